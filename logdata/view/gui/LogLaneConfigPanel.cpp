@@ -9,6 +9,7 @@
 #include "framework/gui/grids/TreeGrid.h"
 #include "framework/gui/shell/DragValueController.h"
 #include "framework/gui/shell/HelpIds.h"
+#include "framework/gui/shell/Splitter.h"
 #include "logdata/config/ChannelsModel.h"
 #include "logdata/config/Palette.h"
 #include "logdata/config/gui/ChannelPicker.h"
@@ -111,9 +112,14 @@ void joinLabel(wxWindow* label, gw::DoubleEdit* edit) {
 LogLaneConfigPanel::LogLaneConfigPanel(wxWindow* parent, LogViewImpl* view)
     : Panel(parent), m_view(view), m_tree(std::make_unique<LaneTreeModel>()),
       m_original(std::make_unique<LaneTreeModel>()) {
+    wxSizer* left = buildLeft(this);
+    wxSizer* right = buildRight(this);
+    // The right part starts at its minimum width; the tree takes the rest.
+    auto* split = new gw::SplitterLayout(this);
+    split->split(left, right, 1);
+    split->setSashPosition(-1, right->CalcMin().x);
     auto* outer = new wxBoxSizer(wxHORIZONTAL);
-    outer->Add(buildLeft(this), 1, wxEXPAND | wxALL, 4);
-    outer->Add(buildRight(this), 0, wxEXPAND | wxALL, 4);
+    outer->Add(split, 1, wxEXPAND | wxALL, 4);
     SetSizer(outer);
     attachHelp();
     connectControls();

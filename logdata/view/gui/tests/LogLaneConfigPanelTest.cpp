@@ -13,6 +13,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TestFrame.h"
+#include "logdata/config/gui/ChannelPicker.h"
 #include "logdata/view/LogLane.h"
 #include "logdata/view/LogTrace.h"
 #include "logdata/view/gui/LogViewImpl.h"
@@ -307,6 +308,25 @@ TEST(LogLaneConfigPanelTest, ControlsCarryTheirHelpTopics) {
         {w.channels().properties, "LogLaneConfig/channelProperties"},
     };
     for (const auto& [window, id] : table) EXPECT_EQ(vorn::helpIdOf(window), std::string(id));
+}
+
+TEST(LogLaneConfigPanelTest, PickingAChannelRenamesTheSelectedTraces) {
+    PanelWorld w;
+    w.panel->selectNodes({w.traceNode(0, 0), w.traceNode(1, 0)});
+    EXPECT_EQ(w.channels().picker->channel(), vorn::String());
+    w.channels().picker->setChannel(vorn::String("Q"));
+    EXPECT_EQ(channelsOf(w.view->lane(0)), (std::vector<std::string>{"Q", "B", "C"}));
+    EXPECT_EQ(channelsOf(w.view->lane(1)), (std::vector<std::string>{"Q"}));
+    EXPECT_EQ(w.channels().divider->GetLabel(), "Multiple Channels");
+}
+
+TEST(LogLaneConfigPanelTest, TheTreeTakesTheRoomTheSettingsLeave) {
+    PanelWorld w;
+    const wxRect tree = w.panel->grid()->GetRect();
+    const wxRect settings = w.lanes().divider->GetRect();
+    EXPECT_LT(tree.GetRight(), settings.x);
+    EXPECT_GT(tree.width, 100);
+    EXPECT_GT(tree.height, 200);
 }
 
 TEST(LogLaneConfigPanelTest, ClearingEmptiesTheTreeAndTheView) {
