@@ -380,6 +380,8 @@ void LogLaneConfigPanel::connectControls() {
 
 void LogLaneConfigPanel::reloadFromView() {
     m_grid->clearSelection();
+    // The view may have joined another log context since the page was made.
+    m_channel.picker->setLogContext(m_view.get() ? m_view->logContext() : nullptr);
     if (m_view.get()) {
         m_view->fillLaneTree(*m_original);
         // The view's notification of the working tree applies it back.
