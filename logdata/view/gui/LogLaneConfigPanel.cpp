@@ -2,6 +2,7 @@
 
 #include "framework/core/Translator.h"
 #include "framework/gui/colour/ColourPicker.h"
+#include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
@@ -20,7 +21,6 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -231,9 +231,9 @@ wxSizer* LogLaneConfigPanel::buildRight(wxWindow* parent) {
     m_channel.axisOffset = numberEdit(parent, false, axisWidth);
     m_channel.axisOffset->setMinimum(-1000);
     m_channel.axisOffset->setMaximum(1000);
-    m_channel.axisColumn = new wxChoice(parent, wxID_ANY);
-    m_channel.axisColumn->Append(vorn::tr("Auto"));
-    for (int i = 0; i < 100; ++i) m_channel.axisColumn->Append(wxString::Format("%d", i));
+    m_channel.axisColumn = new gw::DataBoundComboBox<int>(parent, wxCB_READONLY);
+    m_channel.axisColumn->Append(vorn::tr("Auto"), -1);
+    for (int i = 0; i < 100; ++i) m_channel.axisColumn->Append(vorn::String::Format("%d", i), i);
     m_channel.axisColumn->SetMinSize(wxSize(axisWidth, -1));
     wxStaticText* heightLabel = label("Axis Height", m_channelSection);
     wxStaticText* offsetLabel = label("Axis Offset", m_channelSection);
@@ -368,9 +368,8 @@ void LogLaneConfigPanel::connectControls() {
     traceUser(m_channel.userMax, &C::userMaximum);
     m_channel.axisHeight->numberChanged.connect([this](double v) { writeTraces(&C::percentMul, v); }, this);
     m_channel.axisOffset->numberChanged.connect([this](double v) { writeTraces(&C::percentOffset, v); }, this);
-    m_channel.axisColumn->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
-        writeTraces(&C::axisColumn, int32_t(e.GetSelection() - 1));
-    });
+    m_channel.axisColumn->valueChanged.connect([this](int value) { writeTraces(&C::axisColumn, int32_t(value)); },
+                                               this);
     m_channel.properties->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { showChannelProperties(); });
     m_channel.picker->channelChanged.connect([this](vorn::String name) { onChannelPicked(name); }, this);
     m_channel.colour->changed.connect([this](const vorn::SmartColour& c) { onColourPicked(c); }, this);
@@ -555,14 +554,18 @@ void LogLaneConfigPanel::refreshChannelSection() {
     showNumber(m_channel.axisHeight, m_traceRecords, &LogTraceInfoConfig::percentMul);
     showNumber(m_channel.axisOffset, m_traceRecords, &LogTraceInfoConfig::percentOffset);
 
-    int column = wxNOT_FOUND;
+    gw::DataBoundComboBox<int>* axisColumn = m_channel.axisColumn;
+    axisColumn->setHint(vorn::String());
+    axisColumn->SetSelection(-1);
     if (!m_traceRecords.empty()) {
         const int32_t first = m_traceRecords.front()->axisColumn;
         bool same = true;
         for (const LogTraceInfoConfig* r : m_traceRecords) same = same && r->axisColumn == first;
-        if (same && first >= -1 && first <= 99) column = first + 1;
+        if (!same)
+            axisColumn->showMultiple();
+        else
+            axisColumn->setValue(first);
     }
-    m_channel.axisColumn->SetSelection(column);
     showTally(m_channel.showChartLines, chartLines);
     showTally(m_channel.drawAxis, drawAxis);
     showTally(m_channel.highlightLimits, limits);

@@ -14,10 +14,11 @@
 #include <vector>
 
 class wxButton;
-class wxChoice;
 class wxSizer;
 
 namespace vorn::gui::wx {
+template <class T>
+class DataBoundComboBox;
 class CheckBox;
 class ColourPicker;
 class DoubleEdit;
@@ -92,7 +93,7 @@ public:
         vorn::gui::wx::DoubleEdit* userMax = nullptr;
         vorn::gui::wx::DoubleEdit* axisHeight = nullptr;
         vorn::gui::wx::DoubleEdit* axisOffset = nullptr;
-        wxChoice* axisColumn = nullptr;
+        vorn::gui::wx::DataBoundComboBox<int>* axisColumn = nullptr;
         vorn::gui::wx::CheckBox* showChartLines = nullptr;
         vorn::gui::wx::CheckBox* highlightLimits = nullptr;
         vorn::gui::wx::CheckBox* showLimitBounds = nullptr;

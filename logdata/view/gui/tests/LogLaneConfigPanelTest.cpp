@@ -4,6 +4,7 @@
 #include "logdata/view/gui/LogLaneConfigPanel.h"
 
 #include "framework/gui/colour/ColourPicker.h"
+#include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -133,7 +133,7 @@ TEST(LogLaneConfigPanelTest, NothingSelectedDisablesBothSectionsAndShowsNoValues
         EXPECT_EQ(box->Get3StateValue(), wxCHK_UNCHECKED);
     EXPECT_FALSE(w.lanes().autoRange->GetValue());
     EXPECT_FALSE(w.lanes().userRange->GetValue());
-    EXPECT_EQ(w.channels().axisColumn->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(w.channels().axisColumn->currentIndex(), -1);
     EXPECT_EQ(w.channels().colour->colour().value(), (vorn::ColourRgba{1, 0, 0, 255}));
     EXPECT_TRUE(w.channels().colour->textEdit()->GetHint().empty());
 }
@@ -327,6 +327,24 @@ TEST(LogLaneConfigPanelTest, TheTreeTakesTheRoomTheSettingsLeave) {
     EXPECT_LT(tree.GetRight(), settings.x);
     EXPECT_GT(tree.width, 100);
     EXPECT_GT(tree.height, 200);
+}
+
+TEST(LogLaneConfigPanelTest, AxisColumnShowsTheSharedColumnAndWritesTheChosenOne) {
+    PanelWorld w;
+    auto* combo = w.channels().axisColumn;
+    ASSERT_EQ(combo->GetCount(), 101);
+    EXPECT_EQ(combo->itemText(0), vorn::String("Auto"));
+    EXPECT_EQ(combo->value(), -1);
+    w.traceNode(0, 1)->value.axisColumn = 3;
+    w.panel->selectNodes({w.traceNode(0, 0), w.traceNode(0, 1)});
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(combo->hint(), vorn::String("{Multiple}"));
+    combo->SetSelection(5);  // "4"
+    for (int i : {0, 1}) EXPECT_EQ(w.view->lane(0)->traces()[std::size_t(i)]->config().axisColumn, 4) << i;
+    EXPECT_EQ(w.view->lane(0)->traces()[2]->config().axisColumn, -1);
+    w.panel->selectNodes({w.traceNode(0, 1)});
+    EXPECT_EQ(combo->value(), 4);
+    EXPECT_TRUE(combo->hint().empty());
 }
 
 TEST(LogLaneConfigPanelTest, ClearingEmptiesTheTreeAndTheView) {
