@@ -211,6 +211,7 @@ wxSizer* LogLaneConfigPanel::buildRight(wxWindow* parent) {
     pickRow->Add(channelLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     m_channel.picker = new ChannelPicker(parent, 5);
     m_channel.picker->setLogContext(m_view.get() ? m_view->logContext() : nullptr);
+    m_tree->traits.channels = m_view.get() ? m_view->channelsModel() : nullptr;
     pickRow->Add(m_channel.picker, 1, wxRIGHT, 4);
     m_channel.colour = new gw::ColourPicker(parent, wxBORDER_THEME);
     pickRow->Add(m_channel.colour, 0, wxRIGHT, 4);
@@ -381,6 +382,7 @@ void LogLaneConfigPanel::reloadFromView() {
     m_grid->clearSelection();
     // The view may have joined another log context since the page was made.
     m_channel.picker->setLogContext(m_view.get() ? m_view->logContext() : nullptr);
+    m_tree->traits.channels = m_view.get() ? m_view->channelsModel() : nullptr;
     if (m_view.get()) {
         m_view->fillLaneTree(*m_original);
         // The view's notification of the working tree applies it back.

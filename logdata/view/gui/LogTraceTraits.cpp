@@ -5,6 +5,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/grids/AbstractGrid.h"
 #include "framework/gui/grids/GridCellRenderer.h"
+#include "logdata/config/ChannelsModel.h"
 #include "logdata/config/Palette.h"
 #include "logdata/view/LogLane.h"
 #include "logdata/view/LogTrace.h"
@@ -55,8 +56,10 @@ LogTraceTraits::LogTraceTraits() {
         Column& column = addColumn(headerText(c));
         column.tag = c;
         if (c == NameColumn) {
-            column.dataFunction = [](const LogTraceInfoConfig& row, const vorn::ModelIndex& index, int role) {
+            // The column lives in this object, so the pointer stays valid.
+            column.dataFunction = [this](const LogTraceInfoConfig& row, const vorn::ModelIndex& index, int role) {
                 if (role != vorn::ValueRole && role != vorn::DisplayRole) return vorn::Variant();
+                if (row.kind == 0 && channels.get()) return vorn::Variant(channels->nameWithUnits(row.channel));
                 return vorn::Variant(rowName(row, index.row()));
             };
         } else if (Flag flag = flagOf(c)) {

@@ -5,6 +5,7 @@
 // the colour swatch, the name with its expander); the view fills such a
 // tree from its lanes and rebuilds its lanes from one.
 
+#include "framework/core/GuardedPtr.h"
 #include "framework/core/ListModel.h"
 #include "framework/core/TreeModel.h"
 #include "logdata/view/LogTraceInfo.h"
@@ -18,6 +19,7 @@ class IGridCellRenderer;
 
 namespace yev {
 
+class ChannelsModel;
 class LogLane;
 class LogViewImpl;
 class Palette;
@@ -52,6 +54,11 @@ struct LogTraceTraits : vorn::FieldTraits<LogTraceTraits, LogTraceInfoConfig> {
     enum class CellKind { Grid, CheckBox, Colour, Name };
 
     LogTraceTraits();
+    LogTraceTraits(const LogTraceTraits&) = delete;
+    LogTraceTraits& operator=(const LogTraceTraits&) = delete;
+
+    // When set, trace rows show their channel's name with its units.
+    vorn::GuardedPtr<ChannelsModel> channels;
 
     // Empty outside the columns.
     static vorn::String headerText(int column);

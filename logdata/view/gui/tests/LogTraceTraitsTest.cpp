@@ -6,6 +6,8 @@
 #include "framework/gui/grids/GridCellRenderer.h"
 #include "framework/gui/grids/TreeGrid.h"
 #include "framework/testsupport/TestFrame.h"
+#include "logdata/config/ChannelSettings.h"
+#include "logdata/config/ChannelsModel.h"
 #include "logdata/view/LogLane.h"
 #include "logdata/view/LogTrace.h"
 #include "logdata/view/gui/LogViewImpl.h"
@@ -150,6 +152,23 @@ TEST(LogTraceTraitsTest, NameColumnReadsLaneNumbersAndChannels) {
     EXPECT_EQ(model.text(model.index(1, 0, vorn::ModelIndex()), vorn::DisplayRole), vorn::String("Lane 2"));
     const vorn::ModelIndex lane1 = model.index(0, 0, vorn::ModelIndex());
     EXPECT_EQ(model.text(model.index(1, 0, lane1), vorn::DisplayRole), vorn::String("Load"));
+}
+
+TEST(LogTraceTraitsTest, TraceNamesCarryTheirUnitsWhileAChannelsModelIsSet) {
+    LaneTreeModel model;
+    LogTraceTraits::insertTraceRow(traceRecord("Speed"), nullptr, model);
+    model.notifyAllChanged();
+    const vorn::ModelIndex lane = model.index(0, 0, vorn::ModelIndex());
+    const vorn::ModelIndex row = model.index(0, 0, lane);
+    {
+        ChannelsModel channels;
+        channels.settings(vorn::String("Speed")).displayUnits.unit = vorn::String("rpm");
+        model.traits.channels = &channels;
+        EXPECT_EQ(model.text(row, vorn::DisplayRole), vorn::String("Speed [rpm]"));
+        EXPECT_EQ(model.text(lane, vorn::DisplayRole), vorn::String("Lane 1"));
+    }
+    // The model went: the plain name again.
+    EXPECT_EQ(model.text(row, vorn::DisplayRole), vorn::String("Speed"));
 }
 
 struct ViewHost {
