@@ -21,10 +21,12 @@
 
 #include <wx/sizer.h>
 #include <wx/window.h>
+#include <wx/wupdlock.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace yev {
 
@@ -735,6 +737,38 @@ void LogViewImpl::serialize(vorn::Archive& archive) {
     setXMargin(margin);
     layoutHost();
     if (shown) m_panel->Show();
+    repaint();
+}
+
+}  // namespace yev
+
+namespace yev {
+
+// ---- lane tree ----
+
+void LogViewImpl::fillLaneTree(LaneTreeModel& tree) { LogTraceTraits::fillFromView(*this, tree); }
+
+void LogViewImpl::applyLaneTree(const LaneTreeModel& tree) {
+    if (!m_panel) return;
+    wxWindowUpdateLocker freeze(m_host);
+    removeAllLanes();
+    std::vector<const LaneTreeNode*> laneRows;
+    for (const auto& node : tree.root->children)
+        if (node && node->value.kind != 0) laneRows.push_back(node.get());
+    for (const LaneTreeNode* row : laneRows) {
+        LogLane* lane = addLane();
+        if (!lane) continue;
+        lane->clearTraces();
+        lane->applySettings(row->value);
+        for (const auto& child : row->children)
+            if (child && child->value.kind == 0) lane->addTrace(child->value);
+    }
+    // Adding traces moves a lane's automatic range; the lane's own settings
+    // are put back over it.
+    for (std::size_t i = 0; i < laneRows.size() && i < laneCount(); ++i)
+        if (LogLane* lane = this->lane(i)) lane->applySettings(laneRows[i]->value);
+    layoutHost();
+    lanesChanged();
     repaint();
 }
 

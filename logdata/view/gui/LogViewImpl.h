@@ -17,6 +17,7 @@
 #include "logdata/view/LogViewAsync.h"
 #include "logdata/view/LogViewRange.h"
 #include "logdata/view/RulerScale.h"
+#include "logdata/view/gui/LogTraceTraits.h"
 
 #include <cstdint>
 #include <deque>
@@ -168,6 +169,14 @@ public:
 
     // Whole view, "lanes" included; the caller has entered the view's element.
     void serialize(vorn::Archive& archive);
+
+    // ---- lane tree ----
+    // The lanes as a tree: a lane row with each lane's settings, under it a
+    // copy of each of its traces' records.
+    void fillLaneTree(LaneTreeModel& tree);
+    // Replaces every lane and trace by those of the tree, which is only
+    // read. Trace rows directly under the root have no lane and are skipped.
+    void applyLaneTree(const LaneTreeModel& tree);
 
     vorn::Signal<LogCursor> cursorChanged;
     vorn::Signal<> lanesChanged;
