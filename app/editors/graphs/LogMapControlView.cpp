@@ -367,7 +367,7 @@ void LogMapControlView::onStartStopToggled(bool on) {
     m_togglingStartStop = true;
     m_startStop->SetValue(on);
     m_togglingStartStop = false;
-    if (m_handler && m_handler->hasBaseMap()) m_handler->enabled = on;
+    if (m_handler) m_handler->setAutomapping(on);
     updateStartStopButton();
 }
 
