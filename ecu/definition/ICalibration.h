@@ -156,13 +156,6 @@ public:
     virtual bool setLogMapCell(LogMap* map, int x, int y, float value, int count, uint8_t state) { return false; }
     virtual bool setLogMapTarget(LogMap* map, int x, int y, const Var& value) { return false; }
     virtual bool setLogMapAux(LogMap* map, int x, int y, float value) { return false; }
-    // The same cell with its weight as stored, fraction and all (the count
-    // above is its whole part). A write raises logMapChanged when the value
-    // or the state changed.
-    virtual bool getLogMapSite(LogMap* map, int x, int y, float* value, float* weight, uint8_t* state) const {
-        return false;
-    }
-    virtual bool setLogMapSite(LogMap* map, int x, int y, float value, float weight, uint8_t state) { return false; }
     // Sets every state byte of every region and log-map cell.
     virtual void fill(uint8_t state) {}
     virtual CalibrationAspectSet* aspects() { return nullptr; }

@@ -525,27 +525,13 @@ bool Calibration::getLogMapAux(LogMap* map, int x, int y, float* out) const {
 }
 
 bool Calibration::setLogMapCell(LogMap* map, int x, int y, float value, int count, uint8_t stateValue) {
-    return setLogMapSite(map, x, y, value, float(count), stateValue);
-}
-
-bool Calibration::getLogMapSite(LogMap* map, int x, int y, float* value, float* weight, uint8_t* stateOut) const {
-    const LogMapCells* cells = logMapCells(logMapIndex(map));
-    if (!cells || !cells->contains(x, y)) return false;
-    const std::size_t k = cells->index(x, y);
-    if (value) *value = cells->value[k];
-    if (weight) *weight = cells->weight[k];
-    if (stateOut) *stateOut = cells->state[k];
-    return true;
-}
-
-bool Calibration::setLogMapSite(LogMap* map, int x, int y, float value, float weight, uint8_t stateValue) {
     LogMapCells* cells = logMapCells(map, true);
     if (!cells || !cells->contains(x, y)) return false;
     const std::size_t k = cells->index(x, y);
     if (siteLockingEnabled() && (cells->state[k] & kStateLocked) != 0) return false;
     bool changed = cells->value[k] != value;
     cells->value[k] = value;
-    cells->weight[k] = weight;
+    cells->weight[k] = float(count);
     if (stateValue != kStateKeep && cells->state[k] != stateValue) {
         cells->state[k] = stateValue;
         changed = true;

@@ -168,8 +168,6 @@ public:
     bool setLogMapCell(LogMap* map, int x, int y, float value, int count, uint8_t state) override;
     bool setLogMapTarget(LogMap* map, int x, int y, const Var& value) override;
     bool setLogMapAux(LogMap* map, int x, int y, float value) override;
-    bool getLogMapSite(LogMap* map, int x, int y, float* value, float* weight, uint8_t* state) const override;
-    bool setLogMapSite(LogMap* map, int x, int y, float value, float weight, uint8_t state) override;
     void fill(uint8_t state) override;
     CalibrationAspectSet* aspects() override;
     vorn::String userText() const override { return m_userText; }

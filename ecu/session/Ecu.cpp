@@ -323,12 +323,6 @@ bool Ecu::setLogMapTarget(LogMap* map, int x, int y, const Var& value) {
 bool Ecu::setLogMapAux(LogMap* map, int x, int y, float value) {
     return cal() && cal()->setLogMapAux(map, x, y, value);
 }
-bool Ecu::getLogMapSite(LogMap* map, int x, int y, float* value, float* weight, uint8_t* state) const {
-    return cal() && cal()->getLogMapSite(map, x, y, value, weight, state);
-}
-bool Ecu::setLogMapSite(LogMap* map, int x, int y, float value, float weight, uint8_t state) {
-    return cal() && cal()->setLogMapSite(map, x, y, value, weight, state);
-}
 
 void Ecu::fill(uint8_t state) {
     if (cal()) cal()->fill(state);

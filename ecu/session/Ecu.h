@@ -174,8 +174,6 @@ public:
     bool setLogMapCell(LogMap* map, int x, int y, float value, int count, uint8_t state) override;
     bool setLogMapTarget(LogMap* map, int x, int y, const Var& value) override;
     bool setLogMapAux(LogMap* map, int x, int y, float value) override;
-    bool getLogMapSite(LogMap* map, int x, int y, float* value, float* weight, uint8_t* state) const override;
-    bool setLogMapSite(LogMap* map, int x, int y, float value, float weight, uint8_t state) override;
     void fill(uint8_t state) override;
     CalibrationAspectSet* aspects() override { return nullptr; }
     vorn::String userText() const override;

@@ -97,14 +97,6 @@ MetaObject* LogMap::logParameter() const {
     return vyn() ? static_cast<MetaObject*>(vyn()->channel(logParam)) : nullptr;
 }
 
-MetaObject* LogMap::secondaryParameter() const {
-    return secondaryInUse && vyn() ? static_cast<MetaObject*>(vyn()->channel(secondaryParam)) : nullptr;
-}
-
-MetaObject* LogMap::tertiaryParameter() const {
-    return tertiaryInUse && vyn() ? static_cast<MetaObject*>(vyn()->channel(tertiaryParam)) : nullptr;
-}
-
 uint32_t LogMap::columns() const {
     const MetaObject* map = baseMap();
     const MetaObject* axis = map ? map->axis(0) : nullptr;

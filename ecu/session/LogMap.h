@@ -40,9 +40,6 @@ public:
     MetaObject* baseMap() const;
     // The logged channel; null when the index names none.
     MetaObject* logParameter() const;
-    // The gating channels; null when unused, unset or missing.
-    MetaObject* secondaryParameter() const;
-    MetaObject* tertiaryParameter() const;
     // Cells along x (the base map's first axis) and y (its second, 1 when it
     // has none); 0 without a base map.
     uint32_t columns() const;

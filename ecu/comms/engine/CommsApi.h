@@ -92,8 +92,6 @@ public:
     void addCommsHandler(ICommsHandler* handler);
     void removeCommsHandler(ICommsHandler* handler);
     bool anyHandlerActive() const;
-    // The attached handlers, in the order they were added.
-    const std::vector<ICommsHandler*>& commsHandlers() const { return m_handlers; }
 
     // ---- forwarding ----
     // The session's requests (EcuRequests) go to the engine; without one

@@ -2,9 +2,10 @@
 
 #include "app/logging/pc/base/LogPlaybackHandler.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
-#include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
@@ -47,6 +48,14 @@ void archiveSetting(Archive& archive, const wchar_t* name, double& value, bool (
         if (!text.ToCDouble(&read)) return;
     }
     if (std::isfinite(read) && accept(read)) value = read;
+}
+
+// The secondary (0) or tertiary (1) channel, when the log map uses it.
+MetaObject* gatingParameter(const vorncom::LogMap& map, int which) {
+    const bool inUse = which == 0 ? map.secondaryInUse : map.tertiaryInUse;
+    vorncom::Vyn* definition = map.vyn();
+    if (!inUse || !definition) return nullptr;
+    return definition->channel(which == 0 ? map.secondaryParam : map.tertiaryParam);
 }
 
 bool anyNumber(double) { return true; }
@@ -106,8 +115,8 @@ void LiveLogMapHandler::rebind() {
     MetaObject* map = m_logMap ? m_logMap->baseMap() : nullptr;
     if (m_logMap) {
         objects[kLogParam] = m_logMap->logParameter();
-        objects[kSecondary] = m_logMap->secondaryParameter();
-        objects[kTertiary] = m_logMap->tertiaryParameter();
+        objects[kSecondary] = gatingParameter(*m_logMap, 0);
+        objects[kTertiary] = gatingParameter(*m_logMap, 1);
     }
     if (map) {
         for (int axis = 0; axis < 2; ++axis)
@@ -192,14 +201,7 @@ void LiveLogMapHandler::followAnimationTimer() {
 
 bool LiveLogMapHandler::playbackActive() const {
     if (m_playbackQuery) return m_playbackQuery();
-    vorncom::Ecu* ecu = m_ecu.get();
-    auto* facade = ecu ? dynamic_cast<vorncom::CommsApi*>(ecu->comms()) : nullptr;
-    if (!facade) return false;
-    const auto& handlers = facade->commsHandlers();
-    return std::any_of(handlers.begin(), handlers.end(), [](vorncom::ICommsHandler* h) {
-        auto* playback = dynamic_cast<LogPlaybackHandler*>(h);
-        return playback && playback->isOpen();
-    });
+    return LogPlaybackHandler::isPlayingInto(m_ecu.get());
 }
 
 bool LiveLogMapHandler::setAutomapping(bool on) {
@@ -270,17 +272,33 @@ double LiveLogMapHandler::axisWeight(double p) const {
     return (m_siteAccuracyPercent - 2.0 * p) / span;
 }
 
-bool LiveLogMapHandler::readSite(int x, int y, float& value, float& weight) const {
+vorncom::LogMapCells* LiveLogMapHandler::cells() const {
     vorncom::Ecu* ecu = m_ecu.get();
-    if (!ecu) return false;
-    if (!ecu->getLogMapSite(m_logMap, x, y, &value, &weight, nullptr)) {
-        // A calibration makes a log map's cells on their first write; the
-        // first sample of a fresh one must find them.
-        vorncom::Calibration* stored = ecu->storage();
-        if (!stored || !stored->logMapCells(m_logMap, true)) return false;
-        if (!ecu->getLogMapSite(m_logMap, x, y, &value, &weight, nullptr)) return false;
-    }
-    weight = usableWeight(weight);
+    vorncom::Calibration* stored = ecu ? ecu->storage() : nullptr;
+    // A calibration makes a log map's cells on their first write; the first
+    // sample of a fresh one must find them.
+    return stored && m_logMap ? stored->logMapCells(m_logMap, true) : nullptr;
+}
+
+bool LiveLogMapHandler::readSite(int x, int y, float& value, float& weight, uint8_t* state) const {
+    const vorncom::LogMapCells* store = cells();
+    if (!store || !store->contains(x, y)) return false;
+    const std::size_t k = store->index(x, y);
+    value = store->value[k];
+    weight = usableWeight(store->weight[k]);
+    if (state) *state = store->state[k];
+    return true;
+}
+
+bool LiveLogMapHandler::writeSite(int x, int y, float value, float weight, uint8_t state) {
+    vorncom::Ecu* ecu = m_ecu.get();
+    vorncom::LogMapCells* store = cells();
+    if (!ecu || !store || !store->contains(x, y)) return false;
+    // The session's cell write keeps its rules (locked sites, the change
+    // signal) but holds the weight as a whole count: the fraction is put
+    // back after it.
+    if (!ecu->setLogMapCell(m_logMap, x, y, value, int(std::min(weight, 2.0e9f)), state)) return false;
+    store->weight[store->index(x, y)] = weight;
     return true;
 }
 
@@ -288,7 +306,7 @@ void LiveLogMapHandler::storeSite(double value, double weight, float previousVal
     vorncom::Ecu* ecu = m_ecu.get();
     if (!ecu) return;
     const int x = m_site[0], y = m_site[1];
-    ecu->setLogMapSite(m_logMap, x, y, float(value), float(weight), 1);
+    writeSite(x, y, float(value), float(weight), 1);
     if (truncated(double(float(value))) != truncated(double(previousValue))) cellChanged(x, y);
 }
 
@@ -436,8 +454,8 @@ int LiveLogMapHandler::restartCapturing() {
         for (int y = 0; y < rows; ++y) {
             float value = 0.0f, weight = 0.0f;
             uint8_t state = 0;
-            if (!ecu->getLogMapSite(m_logMap, x, y, &value, &weight, &state) || weight == 0.0f) continue;
-            ecu->setLogMapSite(m_logMap, x, y, value, 0.0f, 0);
+            if (!readSite(x, y, value, weight, &state) || weight == 0.0f) continue;
+            writeSite(x, y, value, 0.0f, 0);
             cellChanged(x, y);
         }
     return rows;
@@ -455,8 +473,8 @@ void LiveLogMapHandler::collectObjects(std::vector<MetaObject*>& out) const {
 
 void LiveLogMapHandler::collectReferencedObjects(std::vector<MetaObject*>& out) const {
     if (!m_logMap) return;
-    for (MetaObject* object : {m_logMap->baseMap(), m_logMap->logParameter(), m_logMap->secondaryParameter(),
-                               m_logMap->tertiaryParameter()})
+    for (MetaObject* object : {m_logMap->baseMap(), m_logMap->logParameter(), gatingParameter(*m_logMap, 0),
+                               gatingParameter(*m_logMap, 1)})
         if (object && std::find(out.begin(), out.end(), object) == out.end()) out.push_back(object);
 }
 

@@ -35,6 +35,7 @@
 namespace vorncom {
 class Ecu;
 class LogMap;
+struct LogMapCells;
 class MetaObject;
 }  // namespace vorncom
 
@@ -124,7 +125,9 @@ private:
     void onWindowValue(int which, const vorncom::Var& raw);
     void onLogValue(const vorncom::Var& raw, int64_t timeMs);
     double axisWeight(double offsetPercent) const;
-    bool readSite(int x, int y, float& value, float& weight) const;
+    vorncom::LogMapCells* cells() const;
+    bool readSite(int x, int y, float& value, float& weight, uint8_t* state = nullptr) const;
+    bool writeSite(int x, int y, float value, float weight, uint8_t state);
     void storeSite(double value, double weight, float previousValue);
     vorncom::SiteIndex siteIndex(int x, int y) const;
     void onLogMapSiteChanged(vorncom::LogMap* map, int x, int y);

@@ -183,9 +183,9 @@ TEST(LiveLogMapEndToEnd, NoAutomaticWriteWhileALogIsPlayedIntoTheSession) {
         },
         20s));
     EXPECT_EQ(rig.fuel(1, 2), before) << "the played values may not correct the map";
-    float weight = 0;
-    ASSERT_TRUE(ecu.getLogMapSite(rig.logMap(), 1, 2, nullptr, &weight, nullptr));
-    EXPECT_FLOAT_EQ(weight, 3.0f) << "the site still fills";
+    const vorncom::LogMapCells* cells = rig.sim.calibration()->logMapCells(rig.logMap(), false);
+    ASSERT_NE(cells, nullptr);
+    EXPECT_FLOAT_EQ(cells->weight[cells->index(1, 2)], 3.0f) << "the site still fills";
     handler.setCapturing(false);
 
     rig.sim.api().removeCommsHandler(&playback);

@@ -104,20 +104,27 @@ struct World {
         send(inputs.rpm, uint32_t(500.0 + 500.0 * columnAt + 0.5), timeMs);
         send(inputs.load, uint32_t(10.0 + 10.0 * rowAt + 0.5), timeMs);
     }
+    // A cell as a calibration file holds it.
+    void setCell(int x, int y, float value, float weight, uint8_t state) {
+        vorncom::LogMapCells* cells = calibration->logMapCells(logMap, true);
+        ASSERT_NE(cells, nullptr);
+        const std::size_t k = cells->index(x, y);
+        cells->value[k] = value;
+        cells->weight[k] = weight;
+        cells->state[k] = state;
+    }
+    // -1 (or 99 for the state) while the calibration has no cells.
     float cellWeight(int x, int y) const {
-        float value = 0, weight = -1;
-        ecu.getLogMapSite(logMap, x, y, &value, &weight, nullptr);
-        return weight;
+        const vorncom::LogMapCells* cells = calibration->logMapCells(logMap, false);
+        return cells ? cells->weight[cells->index(x, y)] : -1.0f;
     }
     float cellValue(int x, int y) const {
-        float value = -1, weight = 0;
-        ecu.getLogMapSite(logMap, x, y, &value, &weight, nullptr);
-        return value;
+        const vorncom::LogMapCells* cells = calibration->logMapCells(logMap, false);
+        return cells ? cells->value[cells->index(x, y)] : -1.0f;
     }
     uint8_t cellState(int x, int y) const {
-        uint8_t state = 99;
-        ecu.getLogMapSite(logMap, x, y, nullptr, nullptr, &state);
-        return state;
+        const vorncom::LogMapCells* cells = calibration->logMapCells(logMap, false);
+        return cells ? cells->state[cells->index(x, y)] : 99;
     }
     double fuelReal(int x, int y) const { return editors_test::realAt(*fuel, x, y, calibration.get()); }
 
@@ -242,12 +249,12 @@ TEST(LiveLogMapHandler, TheSiteWeightIsCappedAndOldValuesGiveWay) {
     EXPECT_FLOAT_EQ(world.cellValue(1, 1), 120.0f);
     EXPECT_DOUBLE_EQ(handler.captureWeight, 3.0);
     // A weight above the cap in a file is brought back to the cap.
-    ASSERT_TRUE(world.ecu.setLogMapSite(world.logMap, 1, 1, 500.0f, 9.0f, 1));
+    world.setCell(1, 1, 500.0f, 9.0f, 1);
     world.send(world.afr, 160, 3000);
     EXPECT_FLOAT_EQ(world.cellValue(1, 1), (500.0f * 2.0f + 160.0f) / 3.0f);
     EXPECT_FLOAT_EQ(world.cellWeight(1, 1), 3.0f);
     // A damaged weight counts as none.
-    ASSERT_TRUE(world.ecu.setLogMapSite(world.logMap, 1, 1, 500.0f, std::numeric_limits<float>::quiet_NaN(), 1));
+    world.setCell(1, 1, 500.0f, std::numeric_limits<float>::quiet_NaN(), 1);
     world.send(world.afr, 160, 4000);
     EXPECT_FLOAT_EQ(world.cellValue(1, 1), 160.0f);
     EXPECT_FLOAT_EQ(world.cellWeight(1, 1), 1.0f);
@@ -393,7 +400,7 @@ TEST(LiveLogMapHandler, RestartClearsWeightsKeepsValuesAndTellsEachSite) {
         float value, weight;
         uint8_t state;
     } const cells[] = {{0, 0, 5.0f, 2.5f, 1}, {3, 2, 7.0f, 0.0f, 3}, {15, 11, 9.0f, 100.0f, 3}};
-    for (const Cell& c : cells) ASSERT_TRUE(world.ecu.setLogMapSite(world.logMap, c.x, c.y, c.value, c.weight, c.state));
+    for (const Cell& c : cells) world.setCell(c.x, c.y, c.value, c.weight, c.state);
     std::vector<std::pair<int, int>> told;
     SignalConnection connection = handler.cellChanged.connect([&](int x, int y) { told.emplace_back(x, y); });
     EXPECT_EQ(handler.restartCapturing(), 12);
@@ -412,7 +419,7 @@ TEST(LiveLogMapHandler, RestartClearsWeightsKeepsValuesAndTellsEachSite) {
 TEST(LiveLogMapHandler, SamplesQueuedOnAnotherThreadWaitForTheGuiSideInOrder) {
     World world;
     LiveLogMapHandler& handler = world.make();
-    ASSERT_TRUE(world.ecu.setLogMapSite(world.logMap, 1, 1, 0.0f, 0.0f, 0));
+    world.setCell(1, 1, 0.0f, 0.0f, 0);
     world.enter(1, 1, 0);
     int processed = 0;
     SignalConnection counted = handler.changed.connect([&] { ++processed; });
