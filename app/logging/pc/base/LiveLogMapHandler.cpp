@@ -112,11 +112,11 @@ SiteIndex LiveLogMapHandler::siteIndex(int x, int y) const {
 void LiveLogMapHandler::rebind() {
     vorncom::Ecu* ecu = m_ecu.get();
     std::array<MetaObject*, kRoleCount> objects{};
-    MetaObject* map = m_logMap ? m_logMap->baseMap() : nullptr;
-    if (m_logMap) {
-        objects[kLogParam] = m_logMap->logParameter();
-        objects[kSecondary] = gatingParameter(*m_logMap, 0);
-        objects[kTertiary] = gatingParameter(*m_logMap, 1);
+    MetaObject* map = logMap() ? logMap()->baseMap() : nullptr;
+    if (logMap()) {
+        objects[kLogParam] = logMap()->logParameter();
+        objects[kSecondary] = gatingParameter(*logMap(), 0);
+        objects[kTertiary] = gatingParameter(*logMap(), 1);
     }
     if (map) {
         for (int axis = 0; axis < 2; ++axis)
@@ -256,10 +256,10 @@ void LiveLogMapHandler::onAxisValue(int axis, const Var& raw, int64_t timeMs) {
 
 void LiveLogMapHandler::onWindowValue(int which, const Var& raw) {
     MetaObject* parameter = m_objects[which == 0 ? kSecondary : kTertiary];
-    if (!parameter || !m_logMap) return;
+    if (!parameter || !logMap()) return;
     vorncom::Ecu* ecu = m_ecu.get();
-    const double lo = which == 0 ? m_logMap->secondaryMin : m_logMap->tertiaryMin;
-    const double hi = which == 0 ? m_logMap->secondaryMax : m_logMap->tertiaryMax;
+    const double lo = which == 0 ? logMap()->secondaryMin : logMap()->tertiaryMin;
+    const double hi = which == 0 ? logMap()->secondaryMax : logMap()->tertiaryMax;
     const Var rawLo = parameter->rawFromReal(Var(lo), SiteIndex::empty(), ecu);
     const Var rawHi = parameter->rawFromReal(Var(hi), SiteIndex::empty(), ecu);
     m_inRange[std::size_t(which)] = raw >= rawLo && raw <= rawHi;
@@ -277,7 +277,7 @@ vorncom::LogMapCells* LiveLogMapHandler::cells() const {
     vorncom::Calibration* stored = ecu ? ecu->storage() : nullptr;
     // A calibration makes a log map's cells on their first write; the first
     // sample of a fresh one must find them.
-    return stored && m_logMap ? stored->logMapCells(m_logMap, true) : nullptr;
+    return stored && logMap() ? stored->logMapCells(logMap(), true) : nullptr;
 }
 
 bool LiveLogMapHandler::readSite(int x, int y, float& value, float& weight, uint8_t* state) const {
@@ -297,7 +297,7 @@ bool LiveLogMapHandler::writeSite(int x, int y, float value, float weight, uint8
     // The session's cell write keeps its rules (locked sites, the change
     // signal) but holds the weight as a whole count: the fraction is put
     // back after it.
-    if (!ecu->setLogMapCell(m_logMap, x, y, value, int(std::min(weight, 2.0e9f)), state)) return false;
+    if (!ecu->setLogMapCell(logMap(), x, y, value, int(std::min(weight, 2.0e9f)), state)) return false;
     store->weight[store->index(x, y)] = weight;
     return true;
 }
@@ -365,7 +365,7 @@ void LiveLogMapHandler::onLogValue(const Var& raw, int64_t timeMs) {
     const Var logged = Var(newValue).convertedTo(logParam->dataType(ecu));
     const Var loggedReal = logParam->realFromRaw(logged, SiteIndex::empty(), ecu);
     Var target;
-    const bool hasTarget = ecu && ecu->getLogMapTarget(m_logMap, m_site[0], m_site[1], &target) && target.isDefined();
+    const bool hasTarget = ecu && ecu->getLogMapTarget(logMap(), m_site[0], m_site[1], &target) && target.isDefined();
     targetError = (hasTarget ? target.toDouble() : 0.0) - loggedReal.toDouble();
     m_correction = targetError * modMultiplier + modOffset;
     const LogMapCorrection proposal = computeCorrection();
@@ -446,9 +446,9 @@ void LiveLogMapHandler::applyOneAdjustment() { applyCorrection(computeCorrection
 
 int LiveLogMapHandler::restartCapturing() {
     vorncom::Ecu* ecu = m_ecu.get();
-    if (!m_logMap) return 0;
-    const int columns = int(m_logMap->columns());
-    const int rows = int(m_logMap->rows());
+    if (!logMap()) return 0;
+    const int columns = int(logMap()->columns());
+    const int rows = int(logMap()->rows());
     if (!ecu) return rows;
     for (int x = 0; x < columns; ++x)
         for (int y = 0; y < rows; ++y) {
@@ -462,19 +462,19 @@ int LiveLogMapHandler::restartCapturing() {
 }
 
 void LiveLogMapHandler::onLogMapSiteChanged(vorncom::LogMap* map, int x, int y) {
-    if (map == m_logMap) cellChanged(x, y);
+    if (map == logMap()) cellChanged(x, y);
 }
 
 // ---- objects and settings -----------------------------------------------------------------
 
 void LiveLogMapHandler::collectObjects(std::vector<MetaObject*>& out) const {
-    if (m_logMap) out.push_back(m_logMap);
+    if (logMap()) out.push_back(logMap());
 }
 
 void LiveLogMapHandler::collectReferencedObjects(std::vector<MetaObject*>& out) const {
-    if (!m_logMap) return;
-    for (MetaObject* object : {m_logMap->baseMap(), m_logMap->logParameter(), gatingParameter(*m_logMap, 0),
-                               gatingParameter(*m_logMap, 1)})
+    if (!logMap()) return;
+    for (MetaObject* object : {logMap()->baseMap(), logMap()->logParameter(), gatingParameter(*logMap(), 0),
+                               gatingParameter(*logMap(), 1)})
         if (object && std::find(out.begin(), out.end(), object) == out.end()) out.push_back(object);
 }
 

@@ -59,7 +59,7 @@ public:
     enum Role : int { kLogParam = 0, kXSource, kYSource, kSecondary, kTertiary, kRoleCount };
 
     // source: where the listeners register; null registers with the
-    // session's comms facade. The log map must outlive the handler.
+    // session's comms facade.
     LiveLogMapHandler(vorncom::LogMap* logMap, vorncom::Ecu* ecu, std::shared_ptr<PCLoggingSource> source = nullptr);
     ~LiveLogMapHandler() override;
     LiveLogMapHandler(const LiveLogMapHandler&) = delete;
@@ -131,8 +131,10 @@ private:
     void storeSite(double value, double weight, float previousValue);
     vorncom::SiteIndex siteIndex(int x, int y) const;
     void onLogMapSiteChanged(vorncom::LogMap* map, int x, int y);
+    vorncom::LogMap* logMap() const { return m_logMap.get(); }
 
-    vorncom::LogMap* m_logMap;
+    // Guarded: a replaced definition takes its log maps with it.
+    GuardedPtr<vorncom::LogMap> m_logMap;
     GuardedPtr<vorncom::Ecu> m_ecu;
     std::shared_ptr<PCLoggingSource> m_source;
     vorncom::MetaObject* m_map = nullptr;

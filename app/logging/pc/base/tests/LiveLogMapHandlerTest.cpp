@@ -528,5 +528,25 @@ TEST(LiveLogMapHandler, WithoutABaseMapNothingHappens) {
     EXPECT_EQ(handler.restartCapturing(), 0);
 }
 
+TEST(LiveLogMapHandler, ALogMapRemovedFromTheDefinitionLeavesAHandlerThatDoesNothing) {
+    World world;
+    LiveLogMapHandler& handler = world.make();
+    world.enter(1, 1, 0);
+    world.send(world.afr, 150, 1000);
+    ASSERT_EQ(handler.lastSampleWeight(), 1.0);
+    world.definition->logMaps().erase(world.logMap);
+    world.logMap = nullptr;
+    // The session announces the changed definition; the handler lets go.
+    world.ecu.definitionReset();
+    EXPECT_FALSE(handler.hasBaseMap());
+    EXPECT_TRUE(world.source->listeners.empty()) << "its listeners are gone with the objects";
+    int processed = 0;
+    SignalConnection counted = handler.changed.connect([&] { ++processed; });
+    world.send(world.afr, 150, 2000);
+    EXPECT_EQ(processed, 0);
+    EXPECT_EQ(handler.restartCapturing(), 0);
+    handler.applyOneAdjustment();
+}
+
 }  // namespace
 }  // namespace vorn
