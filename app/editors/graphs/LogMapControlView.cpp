@@ -367,7 +367,13 @@ void LogMapControlView::onStartStopToggled(bool on) {
     m_togglingStartStop = true;
     m_startStop->SetValue(on);
     m_togglingStartStop = false;
-    if (m_handler && m_handler->hasBaseMap()) m_handler->enabled = on;
+    // A handler may refuse (no base map, or a log playing into the
+    // session): the button shows what it does.
+    if (m_handler && !m_handler->setAutomapping(on)) {
+        m_togglingStartStop = true;
+        m_startStop->SetValue(m_handler->enabled);
+        m_togglingStartStop = false;
+    }
     updateStartStopButton();
 }
 

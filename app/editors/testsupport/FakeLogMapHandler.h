@@ -18,6 +18,10 @@ public:
     void serialize(vorn::Archive&) override {}
     bool hasBaseMap() const override { return baseMap; }
     void applyOneAdjustment() override { ++adjustmentsApplied; }
+    bool setAutomapping(bool on) override {
+        ++automappingRequests;
+        return LogMapHandler::setAutomapping(on);
+    }
     int restartCapturing() override {
         ++restarts;
         return 0;
@@ -27,6 +31,7 @@ public:
     bool baseMap = true;
     int adjustmentsApplied = 0;
     int restarts = 0;
+    int automappingRequests = 0;
 };
 
 struct FakeLogMapHandlerFactory {

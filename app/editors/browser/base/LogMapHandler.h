@@ -50,6 +50,12 @@ public:
     double adjustmentRawPercent = 0.0;
 
     virtual bool hasBaseMap() const { return false; }
+    // Turns automapping on or off; only a handler with a base map takes
+    // it, and one may refuse to turn it on. Whether it now is as asked.
+    virtual bool setAutomapping(bool on) {
+        if (hasBaseMap()) enabled = on;
+        return enabled == on;
+    }
     // Applies the current site's correction to the base map.
     virtual void applyOneAdjustment() {}
     // Drops the captured weight of every site, keeping the averages; the

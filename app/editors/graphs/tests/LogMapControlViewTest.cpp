@@ -265,6 +265,15 @@ TEST(LogMapControlView, StartStopManualStepsAndFiguresOnTheTimerTick) {
     // Stopped with a click: the handler no longer modifies the map.
     ASSERT_TRUE(clickUntil(view->startStopButton(), [&] { return !handler->enabled; }));
     EXPECT_EQ(utf8(view->startStopButton()->GetLabel()), "Start Auto Mapping");
+
+    // A handler that refuses to start leaves the button released.
+    handler->baseMap = false;
+    const int requests = handler->automappingRequests;
+    ASSERT_TRUE(clickUntil(view->startStopButton(), [&] { return handler->automappingRequests > requests; }));
+    EXPECT_FALSE(handler->enabled);
+    EXPECT_FALSE(view->startStopButton()->GetValue());
+    EXPECT_EQ(utf8(view->startStopButton()->GetLabel()), "Start Auto Mapping");
+    handler->baseMap = true;
     view->Update();
     runLoopUntil([] { return false; }, std::chrono::milliseconds(100));
     // The released button is drawn in its green.

@@ -64,6 +64,17 @@ AxisLookup::AxisLookup(IMetaObjectModel* model, int axisIndex) : m_axisIndex(axi
     decideInverse();
 }
 
+AxisLookup::AxisLookup(MetaObject* object, vorncom::ICalibration* calibration, int axisIndex)
+    : m_axisIndex(axisIndex), m_object(object), m_calibration(calibration) {
+    vorncom::Vyn* definition = m_object ? m_object->vyn() : nullptr;
+    if (!definition && m_calibration) definition = m_calibration->vyn();
+    m_definition = vorn::GuardedPtr<vorncom::Vyn>(definition);
+    m_hadDefinition = definition != nullptr;
+    m_calibrationAlive = vorn::GuardedPtr<vorncom::ICalibration>(m_calibration);
+    refreshAxis();
+    decideInverse();
+}
+
 AxisLookup::~AxisLookup() = default;
 
 void AxisLookup::refreshAxis() {

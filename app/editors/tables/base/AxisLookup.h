@@ -41,6 +41,8 @@ class AxisLookup {
 public:
     // axisIndex 0 is the X axis (columns), 1 the Y axis (rows).
     AxisLookup(IMetaObjectModel* model, int axisIndex);
+    // On the object's own axis, read through the calibration (no model).
+    AxisLookup(vorncom::MetaObject* object, vorncom::ICalibration* calibration, int axisIndex);
     virtual ~AxisLookup();
     AxisLookup(const AxisLookup&) = delete;
     AxisLookup& operator=(const AxisLookup&) = delete;

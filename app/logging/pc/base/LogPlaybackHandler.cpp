@@ -17,10 +17,32 @@
 
 namespace vorn {
 
-LogPlaybackHandler::LogPlaybackHandler(const TickSource& clock)
-    : Thread(String("Log playback")), m_tickSource(clock), m_clock(clock) {}
+namespace {
 
-LogPlaybackHandler::~LogPlaybackHandler() { stopThread(); }
+// Every handler alive, made and destroyed on the GUI thread.
+std::vector<LogPlaybackHandler*>& allHandlers() {
+    static std::vector<LogPlaybackHandler*> handlers;
+    return handlers;
+}
+
+}  // namespace
+
+LogPlaybackHandler::LogPlaybackHandler(const TickSource& clock)
+    : Thread(String("Log playback")), m_tickSource(clock), m_clock(clock) {
+    allHandlers().push_back(this);
+}
+
+LogPlaybackHandler::~LogPlaybackHandler() {
+    std::erase(allHandlers(), this);
+    stopThread();
+}
+
+bool LogPlaybackHandler::isPlayingInto(const vorncom::Ecu* session) {
+    if (!session) return false;
+    for (const LogPlaybackHandler* h : allHandlers())
+        if (h->isOpen() && h->m_session.get() == session) return true;
+    return false;
+}
 
 int64_t LogPlaybackHandler::nowUs() { return static_cast<int64_t>(m_clock.now()) * 1000; }
 

@@ -60,6 +60,8 @@ public:
     void load(yev::LogDataSource* source, vorncom::Ecu* session);
     void close();
     bool isOpen() const { return m_source != nullptr; }
+    // Whether any handler has a log open into the session (GUI thread).
+    static bool isPlayingInto(const vorncom::Ecu* session);
 
     // Played from on the thread's next round; while paused or stopped the
     // values at t are delivered at once.
