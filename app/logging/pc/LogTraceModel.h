@@ -5,21 +5,16 @@
 // one of its ancestors moves with that ancestor, and a drop into a dragged
 // node's own subtree is refused.
 
-#include "framework/core/ListModel.h"
-#include "framework/core/TreeModel.h"
-#include "logdata/view/LogTraceInfo.h"
+#include "logdata/view/gui/LogTraceTraits.h"
 
 #include <memory>
 
 namespace yev {
 
-struct LogTraceTraits : vorn::FieldTraits<LogTraceTraits, LogTraceInfoConfig> {
-    LogTraceTraits();
-};
+// The view's own lane tree, with its columns.
+using LogTraceNode = LaneTreeNode;
 
-using LogTraceNode = vorn::TTreeModelValueNode<LogTraceInfoConfig>;
-
-class LogTraceModel : public vorn::TTreeModel<LogTraceNode, LogTraceTraits> {
+class LogTraceModel : public LaneTreeModel {
 public:
     // Appended under parent (the top level when null).
     vorn::RCPtr<LogTraceNode> addNode(const LogTraceInfoConfig& config, LogTraceNode* parent = nullptr);
