@@ -3,11 +3,14 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/logging/pc/LogChannelMappingPanel.h"
 #include "app/logging/pc/LogTransportPanel.h"
+#include "app/logging/pc/LogViewPanel.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "framework/gui/shell/TabPage.h"
+#include "logdata/config/gui/LogViewOptionsPanel.h"
+#include "logdata/view/gui/LogLaneConfigPanel.h"
 
 #include <wx/sizer.h>
 
@@ -22,10 +25,21 @@ LogTransportConfigDialog::LogTransportConfigDialog(LogTransportPanel* transport)
     setFitOnShow(false);
     setContentOrientation(wxVERTICAL);
     m_tabs = new gw::TabControl(this);
+    yev::LogViewImpl* view = transport->logView() ? &transport->logView()->view() : nullptr;
+    m_lanesPage = new yev::LogLaneConfigPanel(m_tabs, view);
+    gw::TabBarPage lanes;
+    lanes.label = tr("Lanes");
+    m_tabs->addPage(m_lanesPage, lanes);
     m_mappingsPage = new LogChannelMappingPanel(m_tabs, transport);
     gw::TabBarPage page;
     page.label = tr("Channel Mappings");
     m_tabs->addPage(m_mappingsPage, page);
+    if (view) {
+        m_optionsPage = new yev::LogViewOptionsPanel(m_tabs, *view);
+        gw::TabBarPage options;
+        options.label = tr("Options");
+        m_tabs->addPage(m_optionsPage, options);
+    }
     // The tabs take the dialog's whole height.
     addContentSizer(1, wxEXPAND);
     addWindow(m_tabs, 1, wxEXPAND);
@@ -45,12 +59,16 @@ LogTransportConfigDialog::~LogTransportConfigDialog() = default;
 
 void LogTransportConfigDialog::setMappings(const LogChannelMappings& mappings) { m_mappingsPage->setMappings(mappings); }
 
-void LogTransportConfigDialog::refresh() { m_mappingsPage->removeRows(); }
+void LogTransportConfigDialog::refresh() {
+    m_lanesPage->reloadFromView();
+    m_mappingsPage->removeRows();
+}
 
 void LogTransportConfigDialog::reloadPages() {
     // The rows show what the handler has just been given rather than the
     // unlinked rows of a bare rebuild, so that the next edit on the page
     // does not drop the loaded links.
+    m_lanesPage->reloadFromView();
     m_mappingsPage->setMappings(m_transport->mappings());
 }
 

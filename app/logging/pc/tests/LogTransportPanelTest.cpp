@@ -11,6 +11,7 @@
 #include "app/logging/pc/LogTraceModel.h"
 #include "app/logging/pc/LogTransportConfigDialog.h"
 #include "app/logging/pc/LogTransportPanel.h"
+#include "app/logging/pc/LogViewPanel.h"
 #include "app/logging/pc/PcLogging.h"
 #include "app/logging/pc/testsupport/PlaybackLogs.h"
 #include "app/mediator/Session.h"
@@ -26,12 +27,18 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/shell/PageContainer.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
+#include "logdata/config/gui/LogViewOptionsPanel.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/formats/LogFileTypes.h"
+#include "logdata/view/LogLane.h"
+#include "logdata/view/LogTrace.h"
+#include "logdata/view/gui/LogLaneConfigPanel.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -182,6 +189,22 @@ TEST_F(LogTransportEndToEnd, AChosenLogPlaysStopsRewindsAndClosesThroughTheButto
     EXPECT_FALSE(page->model().setData(ModelIndex(0, 3), DisplayRole, Variant(String("two")))) << "not a number";
     EXPECT_EQ(panel->mappings()[0].multiplier, 3.0);
     EXPECT_EQ(panel->mappings()[0].offset, 0.0);
+    // The lanes page puts the played channel into the panel's own log view,
+    // and the options page edits that view.
+    panel->configDialog()->lanesPage()->addChannels({String("Run Time")});
+    yev::LogViewImpl& view = panel->logView()->view();
+    ASSERT_GE(view.laneCount(), 1u);
+    bool shown = false;
+    for (std::size_t i = 0; i < view.laneCount(); ++i)
+        for (const auto& trace : view.lane(i)->traces()) shown = shown || trace->config().channel == String("Run Time");
+    EXPECT_TRUE(shown) << "the added channel is a trace of the transport panel's view";
+    ASSERT_NE(panel->configDialog()->optionsPage(), nullptr);
+    const bool markers = view.showMarkers();
+    panel->configDialog()->tabs()->select(2);
+    vorn::gui::wx::CheckBox* box = panel->configDialog()->optionsPage()->checkBox(yev::LogViewOptionsPanel::ShowMarkers);
+    ASSERT_TRUE(runLoopUntil([&] { return box->IsShownOnScreen(); }));
+    click(box);
+    ASSERT_TRUE(runLoopUntil([&] { return view.showMarkers() != markers; }));
     click(panel->configDialog()->okButton());
     ASSERT_TRUE(runLoopUntil([&] { return !panel->configDialog(); }));
 
@@ -294,7 +317,11 @@ TEST_F(LogTransportTest, TheMappingPageShowsOneRowPerChannelNameAndItsEditsReach
     ASSERT_EQ(panel->mappings().size(), 2u) << "a repeated channel name gets one default mapping";
     click(panel->configureButton());
     ASSERT_TRUE(runLoopUntil([&] { return panel->configDialog() && panel->configDialog()->IsShown(); }));
+    // Lanes come first; the mappings are the second page.
+    EXPECT_TRUE(panel->configDialog()->lanesPage()->IsShownOnScreen());
+    panel->configDialog()->tabs()->select(1);
     LogChannelMappingPanel* page = panel->configDialog()->mappingsPage();
+    ASSERT_TRUE(runLoopUntil([&] { return page->IsShownOnScreen(); }));
     ASSERT_EQ(page->model().count(), 2);
 
     // The page keeps the last mapping of each shown channel, and none of a
