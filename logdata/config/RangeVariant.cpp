@@ -1,5 +1,7 @@
 #include "logdata/config/RangeVariant.h"
 
+#include <boost/variant/get.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -11,6 +13,22 @@ namespace {
 [[noreturn]] void throwEmpty() { throw std::domain_error("RangeVariant: empty range"); }
 
 }  // namespace
+
+TimeRange RangeVariant::timeRange() const {
+    if (const TimeRange* range = time()) return *range;
+    throw boost::bad_get();
+}
+
+DistanceRange RangeVariant::distanceRange() const {
+    if (const DistanceRange* range = distance()) return *range;
+    throw boost::bad_get();
+}
+
+bool RangeVariant::isEmptySpan() const {
+    if (const TimeRange* range = time()) return range->start.count >= range->end.count;
+    if (const DistanceRange* range = distance()) return range->start >= range->end;
+    return true;
+}
 
 double AxisValue::asDouble() const { return isTime() ? double(time().count) / 1e9 : distance(); }
 

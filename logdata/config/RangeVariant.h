@@ -58,6 +58,13 @@ public:
     bool isEmpty() const { return kind() < 0; }
     const TimeRange* time() const { return std::get_if<TimeRange>(&m_value); }
     const DistanceRange* distance() const { return std::get_if<DistanceRange>(&m_value); }
+    // By value; boost::bad_get (boost/variant/get.hpp) when the variant
+    // holds the other kind or nothing.
+    TimeRange timeRange() const;
+    DistanceRange distanceRange() const;
+    // Holds nothing, or a range whose start is not before its end. Kept apart
+    // from isEmpty(): a zero-length range still has a kind and a position.
+    bool isEmptySpan() const;
 
     // The smaller value as start; std::domain_error "RangeVariant
     // incompatible types" when the kinds differ.

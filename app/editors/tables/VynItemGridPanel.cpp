@@ -11,6 +11,7 @@
 #include "app/workspace/docking/DockCaption.h"
 #include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockDrop.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/ViewsPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/EcuObject.h"
@@ -41,9 +42,11 @@ using vorn::String;
 
 VynItemGridPanel::VynItemGridPanel(wxWindow* parent, const wxString& name) : vorn::AppViewPanel(parent, name) {
     Bind(wxEVT_CHAR_HOOK, &VynItemGridPanel::onKey, this);
+    m_propertiesConnection = vorn::PropertiesPanel::providerChanged().connect([this] { followPropertiesPanel(); });
 }
 
 VynItemGridPanel::~VynItemGridPanel() {
+    m_propertiesConnection.disconnect();
     m_connections.clear();
     if (AbstractVynItemGrid* g = m_grid.get()) g->setItemModel(nullptr);
 }
@@ -343,6 +346,14 @@ void VynItemGridPanel::selectAll() {
 
 void VynItemGridPanel::selectNone() {
     if (AbstractVynItemGrid* g = m_grid.get()) g->clearSelection();
+}
+
+void VynItemGridPanel::followPropertiesPanel() {
+    vorn::PropertiesPanel* panel = vorn::PropertiesPanel::existing();
+    const bool shown = panel && vorn::isNearestPropertyProvider(panel->currentProvider(), this);
+    if (shown == m_shownInProperties) return;
+    m_shownInProperties = shown;
+    refresh();
 }
 
 void VynItemGridPanel::refresh() {

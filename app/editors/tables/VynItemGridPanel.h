@@ -48,6 +48,9 @@ public:
     virtual bool canApplyValueCommands() const;
 
     AbstractVynItemGrid* grid() const { return m_grid.get(); }
+    // Whether the properties panel shows this panel's properties; the panel
+    // refreshes itself whenever the answer changes.
+    bool shownInProperties() const { return m_shownInProperties; }
     VynItemGridModel* itemModel() const { return m_model.get(); }
 
     // Before Cut, Paste and Delete of rows: asks "View is locked.  Unlock
@@ -153,6 +156,7 @@ protected:
 private:
     void onKey(wxKeyEvent& event);
     void onSelectionChanged();
+    void followPropertiesPanel();
     void onGridDrag(vorn::gui::wx::GridCellEvent& event);
     // Shows where a drop over the list under the point goes.
     void showDropTarget(VynItemGridPanel* target, const wxPoint& point);
@@ -161,6 +165,8 @@ private:
     vorn::GuardedPtr<AbstractVynItemGrid> m_grid;
     vorn::RefCountedGuardedPtr<VynItemGridModel> m_model;
     std::vector<vorn::SignalConnection> m_connections;
+    vorn::SignalConnection m_propertiesConnection;
+    bool m_shownInProperties = false;
     vorn::String m_lastExpression{L"v"};
     vorn::RCPtr<vorn::DockButton> m_lockButton;
     // While rows are dragged: their names and rows, the data, the page whose

@@ -72,19 +72,11 @@ DockComponent* pageArea(WorkPage* page) { return page ? &page->dockArea() : null
 // Takes the page out of the dragged node's container, keeping it, together
 // with what its tab showed.
 bool detachFromContainer(const LayoutModelNode& dragged, TabPage page, gui::wx::TabBarPage& info) {
-    if (gui::wx::TabControl* control = dragged.containerTabControl()) {
-        if (control->indexOfPage(page) < 0) return false;
-        info = control->pageInfo(page);
-        control->detachPage(page);
-        return true;
-    }
-    if (TabsView* tabs = dragged.containerTabsView()) {
-        if (tabs->indexOfTab(page) < 0) return false;
-        info = tabs->tabItem(page);
-        tabs->detachTab(page);
-        return true;
-    }
-    return false;
+    const TabContainerAdapter& container = dragged.container();
+    if (!container.isSet() || container.indexOf(page) < 0) return false;
+    info = container.record(page);
+    container.detach(page);
+    return true;
 }
 
 // Moves a page between containers; only windows change their parent

@@ -263,6 +263,43 @@ void TabContainerAdapter::move(const gui::wx::TabPage& page, const gui::wx::TabP
         tabs->moveTabs({page}, target);
 }
 
+void TabContainerAdapter::insert(const gui::wx::TabBarPage& info, int index, const gui::wx::TabPage& page) const {
+    if (gui::wx::TabControl* control = tabControl())
+        control->insertPage(info, index, page);
+    else if (TabsView* tabs = tabsView())
+        tabs->insertTab(TabsView::TabSidebarItem(info), index, page);
+}
+
+void TabContainerAdapter::detach(const gui::wx::TabPage& page) const {
+    if (gui::wx::TabControl* control = tabControl())
+        control->detachPage(page);
+    else if (TabsView* tabs = tabsView())
+        tabs->detachTab(page);
+}
+
+gui::wx::TabBarPage TabContainerAdapter::record(const gui::wx::TabPage& page) const {
+    if (gui::wx::TabControl* control = tabControl()) return control->pageInfo(page);
+    if (TabsView* tabs = tabsView()) return tabs->tabItem(page);
+    return gui::wx::TabBarPage();
+}
+
+void TabContainerAdapter::setIcon(const gui::wx::TabPage& page, const gui::wx::Icon& icon) const {
+    if (gui::wx::TabControl* control = tabControl()) {
+        gui::wx::TabBarPage info = control->pageInfo(page);
+        info.icon = icon;
+        control->setPageInfo(page, info);
+    } else if (TabsView* tabs = tabsView()) {
+        TabsView::TabSidebarItem item = tabs->tabItem(page);
+        item.icon = icon;
+        tabs->setTabItem(item, page);
+    }
+}
+
+bool TabContainerAdapter::holdsSizer(const gui::wx::TabPage& page) const {
+    if (!isSet()) return false;
+    return record(page).page.sizer() != nullptr;
+}
+
 // ---- the base node ----
 
 LayoutModelNode::LayoutModelNode(const LayoutNodeSpec& spec) {

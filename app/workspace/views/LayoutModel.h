@@ -182,6 +182,16 @@ public:
     void close(const gui::wx::TabPage& page) const;
     // Moves the page to the target page's position.
     void move(const gui::wx::TabPage& page, const gui::wx::TabPage& target) const;
+    // At index in the container (its own rule for an index out of range).
+    void insert(const gui::wx::TabBarPage& info, int index, const gui::wx::TabPage& page) const;
+    // Takes the page out and keeps it; close() destroys it.
+    void detach(const gui::wx::TabPage& page) const;
+    // What the page's tab shows; an empty record without a container.
+    gui::wx::TabBarPage record(const gui::wx::TabPage& page) const;
+    // Rewrites the page's record with only its icon changed.
+    void setIcon(const gui::wx::TabPage& page, const gui::wx::Icon& icon) const;
+    // Whether the page's record names a sizer (a nested view, not a window).
+    bool holdsSizer(const gui::wx::TabPage& page) const;
 
 private:
     GuardedPtr<gui::wx::TabControl> m_tabControl;

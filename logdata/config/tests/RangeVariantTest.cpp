@@ -1,5 +1,6 @@
 #include "logdata/config/RangeVariant.h"
 
+#include <boost/variant/get.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,4 +179,48 @@ TEST(RangeVariantTest, CursorsHoldOneKindAtATime) {
     EXPECT_TRUE(t1 > t2);
     EXPECT_FALSE(d > d);
     EXPECT_EQ(LogCursor(ns(5)), LogCursor(ns(5)));
+}
+
+TEST(RangeVariantTest, ByValueAccessThrowsBadGetForTheOtherKindOrNothing) {
+    const RangeVariant time(TimeRange(TimeValue(10), TimeValue(20)));
+    const RangeVariant distance(DistanceRange(3.5, 7.0));
+    EXPECT_EQ(time.timeRange(), TimeRange(TimeValue(10), TimeValue(20)));
+    EXPECT_EQ(distance.distanceRange(), DistanceRange(3.5, 7.0));
+    EXPECT_THROW(static_cast<void>(time.distanceRange()), boost::bad_get);
+    EXPECT_THROW(static_cast<void>(distance.timeRange()), boost::bad_get);
+    EXPECT_THROW(static_cast<void>(RangeVariant().timeRange()), boost::bad_get);
+    EXPECT_THROW(static_cast<void>(RangeVariant().distanceRange()), boost::bad_get);
+}
+
+TEST(RangeVariantTest, ASpanIsEmptyWhenItsStartIsNotBeforeItsEnd) {
+    DistanceRange backwards;
+    backwards.start = 5.0;
+    backwards.end = 1.0;
+    TimeRange negativeBackwards;
+    negativeBackwards.start = TimeValue(-1);
+    negativeBackwards.end = TimeValue(-2);
+    struct Case {
+        const char* name;
+        RangeVariant range;
+        bool emptySpan;
+    };
+    const Case cases[] = {
+        {"nothing held", RangeVariant(), true},
+        {"time, zero length", RangeVariant(TimeRange(TimeValue(7), TimeValue(7))), true},
+        {"time, one nanosecond", RangeVariant(TimeRange(TimeValue(7), TimeValue(8))), false},
+        {"time, negative start", RangeVariant(TimeRange(TimeValue(-5), TimeValue(-1))), false},
+        {"time, start after end below zero", RangeVariant(negativeBackwards), true},
+        {"distance, zero length", RangeVariant(DistanceRange(2.0, 2.0)), true},
+        {"distance, start after end", RangeVariant(backwards), true},
+        {"distance, tiny span", RangeVariant(DistanceRange(0.0, 1e-12)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.range.isEmptySpan(), c.emptySpan);
+    }
+    // A zero-length range still holds a position: its operations answer.
+    const RangeVariant point(TimeRange(TimeValue(7), TimeValue(7)));
+    EXPECT_FALSE(point.isEmpty());
+    EXPECT_EQ(point.start(), AxisValue(TimeValue(7)));
+    EXPECT_EQ(point.spanSeconds(), 0.0);
 }

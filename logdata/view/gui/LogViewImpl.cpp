@@ -442,16 +442,18 @@ void LogViewImpl::latchFlash(const vorn::String& channel) {
 }
 
 LaneHighlightScope::LaneHighlightScope(LogViewImpl* view, LogLane* lane) : m_view(view), m_lane(lane) {
-    if (!lane) return;
+    if (!view || !lane) return;
     lane->setHighlighted(true);
-    if (view) view->repaint();
+    view->repaint();
 }
 
+// Either may have gone meanwhile; then there is nothing to restore.
 LaneHighlightScope::~LaneHighlightScope() {
     LogLane* lane = m_lane.get();
-    if (!lane) return;
+    LogViewImpl* view = m_view.get();
+    if (!lane || !view) return;
     lane->setHighlighted(false);
-    if (LogViewImpl* view = m_view.get()) view->repaint();
+    view->repaint();
 }
 
 // ---- range, cursor and selection ----

@@ -26,6 +26,7 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/DockDrop.h"
 #include "app/workspace/docking/DockCaption.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/DataListenerHandler.h"
@@ -298,6 +299,42 @@ TEST(ChannelGridWindow, TheQuestionNamesTheLock) {
     }});
     EXPECT_TRUE(panel->confirmUnlock());
     EXPECT_TRUE(found);
+}
+
+// Each list knows whether the properties panel shows it and refreshes when
+// that changes, so a list switching in or out never keeps a stale look.
+TEST(ItemGridWindow, AListRefreshesWhenThePropertiesPanelTurnsToItOrAway) {
+    GridWorld w;
+    auto* first = w.add(new ParameterGridPanel(w.page));
+    auto* second = w.add(new ParameterGridPanel(w.page));
+    first->addChannels({w.rpm});
+    second->addChannels({w.load});
+    vorn::PropertiesPanel* properties = vorn::PropertiesPanel::instance(w.frame.frame);
+    ASSERT_NE(properties, nullptr);
+
+    first->itemModel()->setDirty(true);
+    second->itemModel()->setDirty(true);
+    properties->showPropertiesFor(first, true);
+    EXPECT_TRUE(first->shownInProperties());
+    EXPECT_FALSE(second->shownInProperties());
+    EXPECT_FALSE(first->itemModel()->isDirty()) << "the list turned to refreshed itself";
+    EXPECT_TRUE(second->itemModel()->isDirty()) << "an unaffected list is left alone";
+
+    first->itemModel()->setDirty(true);
+    properties->showPropertiesFor(second, true);
+    EXPECT_FALSE(first->shownInProperties());
+    EXPECT_TRUE(second->shownInProperties());
+    EXPECT_FALSE(first->itemModel()->isDirty()) << "the list turned away from refreshed too";
+    EXPECT_FALSE(second->itemModel()->isDirty());
+
+    first->itemModel()->setDirty(true);
+    properties->showPropertiesFor(second, true);
+    EXPECT_TRUE(first->itemModel()->isDirty()) << "no change of answer, no refresh";
+
+    properties->clear();
+    EXPECT_FALSE(second->shownInProperties());
+    EXPECT_FALSE(first->shownInProperties());
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(properties));
 }
 
 TEST(ItemGridWindow, CopiedNamesPasteIntoAnotherList) {

@@ -21,11 +21,13 @@
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/shell/PageContainer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 
 #include <memory>
@@ -343,6 +345,85 @@ TEST(LayoutModel, TheTabContainerAdapterForwardsToItsContainerAndAnswersNothingW
     settle();
     EXPECT_EQ(layout.panel->tabCount(), 1);
     EXPECT_FALSE(tabs.holds(fuelPage));
+}
+
+// Both kinds of container take the same calls: a page inserted, its record
+// read and its icon rewritten without touching the rest, a page detached and
+// kept, and a sizer page told from a window page.
+TEST(LayoutModel, TheTabContainerAdapterInsertsDetachesAndRewritesTabRecordsInEitherContainer) {
+    Layout layout;
+    struct Case {
+        const char* name;
+        bool tabControl;
+    };
+    for (const Case& c : {Case{"tab control", true}, Case{"tabs view", false}}) {
+        SCOPED_TRACE(c.name);
+        gui::wx::TabControl* control = c.tabControl ? new gui::wx::TabControl(layout.frame) : nullptr;
+        TabsView* tabs = c.tabControl ? nullptr : TabsView::createNested(layout.panel->tabsView());
+        wxWindow* host = control ? static_cast<wxWindow*>(control->pagePanel()) : tabs->containingWindow();
+        TabContainerAdapter adapter;
+        adapter.set(control, tabs);
+
+        auto* first = new wxPanel(host);
+        auto* second = new wxPanel(host);
+        const gui::wx::TabPage firstPage = gui::wx::TabPage::ofWindow(first);
+        const gui::wx::TabPage secondPage = gui::wx::TabPage::ofWindow(second);
+        gui::wx::TabBarPage info(String("Fuel"), gui::wx::Icon());
+        info.toolTip = String("fuel tip");
+        adapter.insert(info, -1, firstPage);
+        adapter.insert(gui::wx::TabBarPage(String("Spark"), gui::wx::Icon()), 0, secondPage);
+        EXPECT_EQ(adapter.indexOf(secondPage), 0) << "the index is passed on";
+        EXPECT_EQ(adapter.indexOf(firstPage), 1);
+        EXPECT_EQ(adapter.record(firstPage).label, String("Fuel"));
+
+        const gui::wx::Icon icon = gui::wx::findThemedPng(String(L"page.png"));
+        ASSERT_TRUE(icon.hasSource());
+        adapter.setIcon(firstPage, icon);
+        const gui::wx::TabBarPage rewritten = adapter.record(firstPage);
+        EXPECT_TRUE(rewritten.icon == icon);
+        EXPECT_EQ(rewritten.label, String("Fuel")) << "only the icon changes";
+        EXPECT_EQ(rewritten.toolTip, String("fuel tip"));
+        EXPECT_FALSE(adapter.record(secondPage).icon.hasSource());
+        EXPECT_FALSE(adapter.holdsSizer(firstPage));
+
+        adapter.detach(secondPage);
+        EXPECT_EQ(adapter.indexOf(secondPage), -1);
+        EXPECT_EQ(adapter.indexOf(firstPage), 0);
+        EXPECT_FALSE(second->IsBeingDeleted()) << "a detached page is kept";
+        EXPECT_TRUE(adapter.record(secondPage).label.empty()) << "no record for a page no longer held";
+        second->Destroy();
+
+        gui::wx::TabPage sizerPage;
+        if (control) {
+            sizerPage = gui::wx::TabPage::ofSizer(new wxBoxSizer(wxVERTICAL));
+            control->insertPage(gui::wx::TabBarPage(String("Group"), gui::wx::Icon()), -1, sizerPage);
+        } else {
+            TabsView* nested = TabsView::createNested(tabs);
+            sizerPage = gui::wx::TabPage::ofSizer(nested);
+            tabs->insertTab(gui::wx::TabSidebarItem(String("Nested"), gui::wx::Icon()), -1, sizerPage);
+        }
+        EXPECT_TRUE(adapter.holdsSizer(sizerPage));
+        EXPECT_FALSE(adapter.holdsSizer(gui::wx::TabPage())) << "no record, no sizer";
+
+        if (control)
+            control->Destroy();
+        else
+            layout.panel->tabsView()->closeTab(gui::wx::TabPage::ofSizer(tabs));
+        settle();
+    }
+
+    TabContainerAdapter none;
+    auto* loose = new wxPanel(layout.frame);
+    const gui::wx::TabPage loosePage = gui::wx::TabPage::ofWindow(loose);
+    none.insert(gui::wx::TabBarPage(String("Loose"), gui::wx::Icon()), 0, loosePage);
+    none.setIcon(loosePage, gui::wx::findThemedPng(String(L"page.png")));
+    none.detach(loosePage);
+    EXPECT_EQ(none.indexOf(loosePage), -1);
+    EXPECT_TRUE(none.record(loosePage).label.empty());
+    EXPECT_FALSE(none.record(loosePage).icon.hasSource());
+    EXPECT_FALSE(none.holdsSizer(loosePage));
+    loose->Destroy();
+    settle();
 }
 
 // ---- a page never opened ----
