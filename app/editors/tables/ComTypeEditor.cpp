@@ -11,6 +11,8 @@
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/views/GridViewModel.h"
 #include "ecu/definition/ComType.h"
+#include "ecu/definition/ICalibration.h"
+#include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/gui/TEnumerationCombo.h"
 #include "ecu/session/Ecu.h"
@@ -297,6 +299,30 @@ wxWindow* CreateKnobValueEditor(ComType* type, wxWindow* parent, const SiteIndex
         }
         (void)edit;
     });
+    // Changes made elsewhere show in the editor unless the user is typing.
+    if (vorncom::ICalibration* calibration = type->calibration()) {
+        calibration->calibrationDataChanged.connect(
+            [edit, field](const vorncom::ICalibration::Changes&) {
+                if (!field->isModifiedByUser()) edit->refresh();
+            },
+            edit);
+        // Live values change while the user may have placed the caret or
+        // selected part of the text: both are kept.
+        calibration->volatileDataChanged.connect(
+            [edit, field, object](const vorncom::ICalibration::Changes& changes) {
+                ComType* o = object.get();
+                if (!o || field->isModifiedByUser() || !vorncom::dataRefOverlapsAny(*o, changes)) return;
+                long from = 0, to = 0;
+                field->GetSelection(&from, &to);
+                const long caret = field->GetInsertionPoint();
+                const String before = field->text();
+                edit->refresh();
+                if (field->text() == before) return;
+                field->SetInsertionPoint(caret);
+                if (from != to) field->SetSelection(from, to);
+            },
+            edit);
+    }
     if (!initialText.empty()) {
         field->setText(initialText);
         field->SetInsertionPointEnd();

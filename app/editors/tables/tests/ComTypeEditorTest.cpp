@@ -317,3 +317,20 @@ TEST(ComTypeEditor, AKnobKeyHeldDownIsOneUndoStepUntilItsRelease) {
     ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 99; }));
     ASSERT_TRUE(runLoopUntil([&] { return w.history.position() == steps + 1; })) << w.history.position() - steps;
 }
+
+TEST(ComTypeEditor, AKnobFieldShowsChangesMadeElsewhereUnlessTheUserIsTyping) {
+    UndoEditorWorld w;
+    auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
+    ASSERT_NE(edit, nullptr);
+    vorn::gui::wx::TextEdit* field = edit->edit();
+    EXPECT_EQ(field->text(), String(L"100"));
+    const double before = edit->knob()->position();
+    w.level->setRaw(Var(uint8_t(77)));
+    EXPECT_EQ(field->text(), String(L"77"));
+    EXPECT_LT(edit->knob()->position(), before) << "the knob follows the value down";
+
+    field->setText(String(L"12"));
+    field->setModifiedByUser(true);
+    w.level->setRaw(Var(uint8_t(78)));
+    EXPECT_EQ(field->text(), String(L"12")) << "what the user types is kept";
+}
