@@ -3,6 +3,7 @@
 #include "app/editors/tables/ComcodeSelector.h"
 #include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/editors/tables/PinSelector.h"
+#include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/ProgramModifierMap.h"
 
 #include "app/editors/tables/base/EcuObjectWatch.h"
@@ -10,10 +11,13 @@
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/views/GridViewModel.h"
 #include "ecu/definition/ComType.h"
+#include "ecu/definition/ICalibration.h"
+#include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/gui/TEnumerationCombo.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/CanId.h"
+#include "framework/core/FromString.h"
 #include "framework/gui/controls/CanIdEdit.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/ComboBoxNative.h"
@@ -33,6 +37,51 @@ using vorncom::Var;
 using vorn::String;
 
 namespace {
+
+// The undo group a knob editor's key press opens, closed on the next key
+// release in any knob editor (the flag is process-wide). The calibration is
+// held guarded so that a group whose calibration has gone is only forgotten.
+bool g_knobUndoOpen = false;
+vorn::GuardedPtr<vorncom::Ecu>& knobUndoCalibration() {
+    static vorn::GuardedPtr<vorncom::Ecu> calibration;
+    return calibration;
+}
+
+class KnobUndoSpan {
+public:
+    explicit KnobUndoSpan(vorncom::Ecu* calibration) : m_calibration(calibration) {}
+    ~KnobUndoSpan() { close(); }
+    KnobUndoSpan(const KnobUndoSpan&) = delete;
+    KnobUndoSpan& operator=(const KnobUndoSpan&) = delete;
+
+    void open() {
+        if (g_knobUndoOpen) return;
+        vorncom::Ecu* calibration = m_calibration.get();
+        vorn::UndoHandler* handler = calibration ? calibration->undoHandler() : nullptr;
+        if (!handler) return;
+        handler->beginUndoMacro(String());
+        knobUndoCalibration() = calibration;
+        g_knobUndoOpen = true;
+    }
+    static void close() {
+        if (!g_knobUndoOpen) return;
+        g_knobUndoOpen = false;
+        vorncom::Ecu* calibration = knobUndoCalibration().get();
+        knobUndoCalibration() = vorn::GuardedPtr<vorncom::Ecu>();
+        if (vorn::UndoHandler* handler = calibration ? calibration->undoHandler() : nullptr) handler->endUndoMacro();
+    }
+
+private:
+    vorn::GuardedPtr<vorncom::Ecu> m_calibration;
+};
+
+int attributeInt(const ComType& object, const wchar_t* key, int fallback) {
+    const String name(key);
+    if (!object.hasAttribute(name)) return fallback;
+    bool ok = false;
+    const int value = vorn::fromString<int>(object.getAttribute(name), &ok);
+    return ok && value > 0 ? value : fallback;
+}
 
 const wchar_t* const kKnobTipTitle = L"Clear the text or selection to enter negative values.";
 const wchar_t* const kKnobTipText =
@@ -166,6 +215,8 @@ double KnobEditorTarget::normalized() {
 void KnobEditorTarget::step(int n) {
     ComType* o = m_object.get();
     if (!o || n == 0) return;
+    // The knob's own steps are sixteen times coarser in coarse mode.
+    if (MetaModelView::coarseStep()) n *= 16;
     const Var raw = o->getRaw(m_site, nullptr, nullptr);
     writeRawIfChanged(*o, m_site, o->stepRaw(raw, n, m_site, nullptr));
 }
@@ -208,22 +259,34 @@ wxWindow* CreateKnobValueEditor(ComType* type, wxWindow* parent, const SiteIndex
     field->escapePressed.connect([edit, notify] { finishLater(edit, notify, true); });
     // One edit tip per editor, shown the first time a sign key steps.
     auto tip = std::make_shared<vorn::GuardedPtr<vorn::gui::wx::BalloonTip>>();
-    field->Bind(wxEVT_KEY_DOWN, [field, edit, object, site, tip](wxKeyEvent& event) {
+    // One undo step spans everything from a key press to its release, also
+    // the steps of a held key; the group is shared by all knob editors.
+    auto undo = std::make_shared<KnobUndoSpan>(dynamic_cast<vorncom::Ecu*>(type->calibration()));
+    field->Bind(wxEVT_KEY_UP, [undo](wxKeyEvent& event) {
+        undo->close();
+        event.Skip();
+    });
+    field->Bind(wxEVT_KEY_DOWN, [field, edit, object, site, tip, undo](wxKeyEvent& event) {
         long from = 0, to = 0;
         field->GetSelection(&from, &to);
         const bool whole = from == 0 && to == field->GetLastPosition() && to > 0;
         const bool atStart = field->GetInsertionPoint() == 0 && from == to;
         const KnobKeyAction action = knobKeyAction(event.GetKeyCode(), atStart, whole);
+        if (action == KnobKeyAction::Commit || action == KnobKeyAction::Cancel) {
+            event.Skip();
+            return;
+        }
+        undo->open();
         if (action != KnobKeyAction::StepUp && action != KnobKeyAction::StepDown) {
             event.Skip();
             return;
         }
         ComType* o = object.get();
         if (!o) return;
-        const int count = knobStepCount(event.ControlDown(), event.ShiftDown(), false);
+        const int count = knobStepSize(event.ControlDown(), event.ShiftDown(), MetaModelView::coarseStep(),
+                                       attributeInt(*o, L"small_inc", 1), attributeInt(*o, L"large_inc", 16));
         const int n = action == KnobKeyAction::StepUp ? count : -count;
         const Var raw = o->getRaw(site, nullptr, nullptr);
-        UndoGroup group(dynamic_cast<vorncom::Ecu*>(o->calibration()), String());
         const bool changed = writeRawIfChanged(*o, site, o->stepRaw(raw, n, site, nullptr));
         if (isKnobSignKey(event.GetKeyCode()) && appSettings().user.balloonTipsEnabled && !tip->get())
             *tip = vorn::gui::wx::BalloonTip::show(field, String(kKnobTipText), String(kKnobTipTitle), 0, 0);
@@ -236,6 +299,30 @@ wxWindow* CreateKnobValueEditor(ComType* type, wxWindow* parent, const SiteIndex
         }
         (void)edit;
     });
+    // Changes made elsewhere show in the editor unless the user is typing.
+    if (vorncom::ICalibration* calibration = type->calibration()) {
+        calibration->calibrationDataChanged.connect(
+            [edit, field](const vorncom::ICalibration::Changes&) {
+                if (!field->isModifiedByUser()) edit->refresh();
+            },
+            edit);
+        // Live values change while the user may have placed the caret or
+        // selected part of the text: both are kept.
+        calibration->volatileDataChanged.connect(
+            [edit, field, object](const vorncom::ICalibration::Changes& changes) {
+                ComType* o = object.get();
+                if (!o || field->isModifiedByUser() || !vorncom::dataRefOverlapsAny(*o, changes)) return;
+                long from = 0, to = 0;
+                field->GetSelection(&from, &to);
+                const long caret = field->GetInsertionPoint();
+                const String before = field->text();
+                edit->refresh();
+                if (field->text() == before) return;
+                field->SetInsertionPoint(caret);
+                if (from != to) field->SetSelection(from, to);
+            },
+            edit);
+    }
     if (!initialText.empty()) {
         field->setText(initialText);
         field->SetInsertionPointEnd();

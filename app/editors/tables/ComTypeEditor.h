@@ -34,7 +34,8 @@ public:
     vorn::String text() override;
     double normalized() override;
     double value() override;
-    // n of the object's steps from the stored value.
+    // n of the object's steps from the stored value (16 x n in the
+    // application's coarse mode).
     void step(int n) override;
     // Minimum, maximum and the real difference one raw step makes at the
     // current value (0.1 until it can be worked out).

@@ -23,6 +23,7 @@
 #include <wx/sizer.h>
 
 #include <cmath>
+#include <utility>
 
 using vorn::String;
 using vorncom::MetaObject;
@@ -164,6 +165,20 @@ bool programModifierMap(vorncom::Parameter* channel, Session* session) {
     return true;
 }
 
+namespace {
+ProgramMapRunner& programMapRunner() {
+    static ProgramMapRunner runner;
+    return runner;
+}
+}  // namespace
+
+void setProgramMapRunner(ProgramMapRunner runner) { programMapRunner() = std::move(runner); }
+
+bool runProgramMap(vorncom::Parameter* channel) {
+    const ProgramMapRunner& runner = programMapRunner();
+    return runner ? runner(channel) : programModifierMap(channel);
+}
+
 // ---- ProgrammingKnobEditor -------------------------------------------------------------------------------------
 
 ProgrammingKnobEditor::ProgrammingKnobEditor(vorncom::Parameter* parameter, wxWindow* parent, const SiteIndex& site,
@@ -188,7 +203,7 @@ ProgrammingKnobEditor::ProgrammingKnobEditor(vorncom::Parameter* parameter, wxWi
     else
         m_program->SetToolTip(vorn::tr("Program"));
     vorn::GuardedPtr<vorncom::Parameter> target(parameter);
-    m_program->clicked.connect([target] { programModifierMap(target.get()); }, this);
+    m_program->clicked.connect([target] { runProgramMap(target.get()); }, this);
     sizer->Add(m_program, 0, wxSHAPED);
     SetSizer(sizer);
     sizer->SetSizeHints(this);

@@ -20,6 +20,8 @@
 
 #include <wx/panel.h>
 
+#include <functional>
+
 class IMetaObjectModel;
 class Session;
 
@@ -74,6 +76,12 @@ private:
 // error box. The session is the program's current one when none is given.
 // Whether the transaction was handed over.
 bool programModifierMap(vorncom::Parameter* channel, Session* session = nullptr);
+
+// What the programming knob editor's Program button runs for its channel;
+// programModifierMap until replaced (an empty runner restores it).
+using ProgramMapRunner = std::function<bool(vorncom::Parameter* channel)>;
+void setProgramMapRunner(ProgramMapRunner runner);
+bool runProgramMap(vorncom::Parameter* channel);
 
 // The in-place editor of a modifier channel: the knob value editor and a
 // button that programs the channel's map. Its text operations are the

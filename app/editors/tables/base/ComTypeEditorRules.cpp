@@ -110,8 +110,10 @@ KnobKeyAction knobKeyAction(int keyCode, bool caretAtStart, bool wholeSelected) 
     }
 }
 
-int knobStepCount(bool ctrl, bool shift, bool stepMultiplier) {
-    if (stepMultiplier) return ctrl ? 1 : 16;
+int knobStepCount(bool ctrl, bool shift, bool stepMultiplier) { return knobStepSize(ctrl, shift, stepMultiplier, 1, 16); }
+
+int knobStepSize(bool ctrl, bool shift, bool coarse, int smallIncrement, int largeIncrement) {
+    if (coarse) return ctrl ? smallIncrement : largeIncrement;
     if (ctrl) return 1;
-    return shift ? 16 : 1;
+    return shift ? largeIncrement : smallIncrement;
 }

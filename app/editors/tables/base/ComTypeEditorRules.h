@@ -75,3 +75,8 @@ bool isKnobSignKey(int keyCode);
 // with Shift, else one; the application's step multiplier makes sixteen the
 // default and Ctrl one.
 int knobStepCount(bool ctrl, bool shift, bool stepMultiplier);
+// The same with the object's own small and large increments: in coarse mode
+// Ctrl takes the small one and everything else the large one; otherwise Ctrl
+// takes exactly 1 (the finest), Shift the large one and a plain key the
+// small one.
+int knobStepSize(bool ctrl, bool shift, bool coarse, int smallIncrement, int largeIncrement);

@@ -4,6 +4,7 @@
 // the caller.
 #include "app/editors/tables/ComTypeEditor.h"
 
+#include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/tables/PinSelector.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
@@ -11,6 +12,7 @@
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/gui/TEnumerationCombo.h"
+#include "framework/core/Command.h"
 #include "framework/gui/controls/CanIdEdit.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/ComboBoxNative.h"
@@ -227,4 +229,108 @@ TEST(ComTypeEditor, PinObjectsGetThePinSelectorOfTheirKind) {
         editor->Destroy();
     }
     EXPECT_EQ(w.changes, 0) << "making and ending the editors writes nothing";
+}
+
+namespace {
+
+// The editor world with the object edited through the ECU session, whose
+// writes go to an undo history.
+struct UndoEditorWorld : EditorWorld {
+    vorn::CommandHistory history;
+    bool coarse = false;
+
+    UndoEditorWorld() {
+        world.definition->setCalibration(&world.ecu);
+        world.ecu.setUndoHandler(&history);
+        MetaModelView::setCoarseStepSource([this] { return coarse; });
+        level->setRaw(Var(uint8_t(100)));
+    }
+    ~UndoEditorWorld() {
+        MetaModelView::setCoarseStepSource(nullptr);
+        world.ecu.setUndoHandler(nullptr);
+    }
+};
+
+}  // namespace
+
+TEST(ComTypeEditor, KnobKeyStepsFollowCoarseModeModifiersAndTheObjectsIncrements) {
+    UndoEditorWorld w;
+    tables_gui_test::PointerFocus focus(w.frame.frame);
+    auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
+    ASSERT_NE(edit, nullptr);
+    vorn::gui::wx::TextEdit* field = edit->edit();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(field));
+    wxUIActionSimulator keys;
+
+    struct Case {
+        const wchar_t* smallInc;  // null: the attribute is empty
+        const wchar_t* largeInc;
+        bool coarse;
+        int key;
+        int modifiers;
+        int delta;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false, ']', wxMOD_NONE, 1},      {nullptr, nullptr, false, ']', wxMOD_CONTROL, 1},
+        {nullptr, nullptr, true, ']', wxMOD_NONE, 16},      {nullptr, nullptr, true, ']', wxMOD_CONTROL, 1},
+        {nullptr, nullptr, true, '[', wxMOD_NONE, -16},     {L"3", L"7", false, ']', wxMOD_NONE, 3},
+        {L"3", L"7", false, ']', wxMOD_SHIFT, 7},           {L"3", L"7", false, '[', wxMOD_CONTROL, -1},
+        {L"3", L"7", true, ']', wxMOD_NONE, 7},             {L"3", L"7", true, ']', wxMOD_CONTROL, 3},
+        {L"3", L"7", true, '[', wxMOD_SHIFT, -7},
+    };
+    for (const Case& c : cases) {
+        // An empty attribute is no number: the defaults 1 and 16 apply.
+        w.level->setAttribute(String(L"small_inc"), c.smallInc ? String(c.smallInc) : String());
+        w.level->setAttribute(String(L"large_inc"), c.largeInc ? String(c.largeInc) : String());
+        w.coarse = c.coarse;
+        const int before = w.raw(w.level);
+        keys.Char(c.key, c.modifiers);
+        ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == before + c.delta; }))
+            << "key " << char(c.key) << " modifiers " << c.modifiers << " coarse " << c.coarse << ": "
+            << w.raw(w.level) - before;
+        EXPECT_EQ(field->text(), String::Format(wxT("%d"), w.raw(w.level)));
+    }
+}
+
+TEST(ComTypeEditor, AKnobKeyHeldDownIsOneUndoStepUntilItsRelease) {
+    UndoEditorWorld w;
+    tables_gui_test::PointerFocus focus(w.frame.frame);
+    auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(edit->edit()));
+    wxUIActionSimulator keys;
+
+    const int steps = w.history.position();
+    keys.KeyDown(']');
+    ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 101; }));
+    keys.KeyDown(']');
+    ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 102; }));
+    keys.KeyDown(']');
+    ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 103; }));
+    keys.KeyUp(']');
+    ASSERT_TRUE(runLoopUntil([&] { return w.history.position() == steps + 1; })) << w.history.position() - steps;
+    w.history.undo();
+    EXPECT_EQ(w.raw(w.level), 100) << "one undo takes back every step of the held key";
+
+    // The next press opens a group of its own.
+    keys.Char('[');
+    ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 99; }));
+    ASSERT_TRUE(runLoopUntil([&] { return w.history.position() == steps + 1; })) << w.history.position() - steps;
+}
+
+TEST(ComTypeEditor, AKnobFieldShowsChangesMadeElsewhereUnlessTheUserIsTyping) {
+    UndoEditorWorld w;
+    auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
+    ASSERT_NE(edit, nullptr);
+    vorn::gui::wx::TextEdit* field = edit->edit();
+    EXPECT_EQ(field->text(), String(L"100"));
+    const double before = edit->knob()->position();
+    w.level->setRaw(Var(uint8_t(77)));
+    EXPECT_EQ(field->text(), String(L"77"));
+    EXPECT_LT(edit->knob()->position(), before) << "the knob follows the value down";
+
+    field->setText(String(L"12"));
+    field->setModifiedByUser(true);
+    w.level->setRaw(Var(uint8_t(78)));
+    EXPECT_EQ(field->text(), String(L"12")) << "what the user types is kept";
 }

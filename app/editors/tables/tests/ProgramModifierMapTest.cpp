@@ -19,6 +19,7 @@
 #include "framework/core/ModelSelection.h"
 #include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/Knob.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -31,11 +32,13 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 using vorn::String;
+using vorn::testing_support::runLoopUntil;
 using vorncom::SiteIndex;
 using vorncom::Var;
 
@@ -184,6 +187,47 @@ TEST(ProgramModifierMap, TheContextIsCheckedFirstAndTheEditorsButtonNamesTheMap)
                   CreateComTypeEditor(w.plain, frame.frame, SiteIndex(), nullptr, 0, String(), wxBORDER_NONE)),
               nullptr)
         << "a channel that modifies no map gets the plain knob";
+}
+
+TEST(ProgramModifierMap, TheProgrammingEditorsKeysStepItsChannelAndItsButtonRunsTheMapProgram) {
+    ProgramWorld w;
+    std::vector<vorncom::Parameter*> runs;
+    setProgramMapRunner([&](vorncom::Parameter* channel) {
+        runs.push_back(channel);
+        return true;
+    });
+    vorn::testing_support::TestFrame frame{"trim editor", wxSize(300, 80)};
+    auto* editor = dynamic_cast<ProgrammingKnobEditor*>(
+        CreateComTypeEditor(w.fuelTrim, frame.frame, SiteIndex(), nullptr, 0, String(), wxBORDER_NONE));
+    ASSERT_NE(editor, nullptr);
+    editor->SetSize(10, 10, 200, 28);
+    editor->Layout();
+    vorn::gui::wx::TextEdit* field = editor->knobEdit()->edit();
+    field->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == field; }));
+    wxUIActionSimulator sim;
+
+    // A bracket key steps by the channel's resolution, Shift by sixteen of them;
+    // the channel cannot go below 0.
+    sim.Char(']');
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(w.fuelTrim->getReal().toDouble() - 0.1) < 1e-9; }))
+        << w.fuelTrim->getReal().toDouble();
+    sim.Char(']', wxMOD_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(w.fuelTrim->getReal().toDouble() - 1.7) < 1e-9; }))
+        << w.fuelTrim->getReal().toDouble();
+    sim.Char('[', wxMOD_SHIFT);
+    sim.Char('[', wxMOD_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] { return w.fuelTrim->getReal().toDouble() == 0.0; }))
+        << w.fuelTrim->getReal().toDouble();
+
+    const wxRect r = editor->programButton()->GetScreenRect();
+    const wxPoint p(r.x + r.width / 2, r.y + r.height / 2);
+    sim.MouseMove(p);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == p; }));
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return !runs.empty(); }));
+    EXPECT_EQ(runs, std::vector<vorncom::Parameter*>{w.fuelTrim});
+    setProgramMapRunner(nullptr);
 }
 
 namespace {
