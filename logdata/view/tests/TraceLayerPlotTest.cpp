@@ -85,7 +85,9 @@ TEST(TraceLayerPlotTest, OneJobPerChangeOfWidthOrRange) {
     ASSERT_TRUE(f.finish(plot));
     EXPECT_EQ(plot.current().points.size(), 100u);  // five samples a column: two points each
     EXPECT_EQ(plot.current().width, 50);
-    plot.update(ch, 60, seconds(0, 25));
+    // Requested only: with the channel open the worker may finish at once,
+    // and a collect would already have filed the new plot.
+    plot.request(ch, 60, seconds(0, 25));
     EXPECT_TRUE(plot.job());
     EXPECT_EQ(plot.previous().points.size(), 100u);  // the complete plot became the previous one
     ASSERT_TRUE(f.finish(plot));
