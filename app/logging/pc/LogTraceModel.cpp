@@ -6,7 +6,7 @@
 
 namespace yev {
 
-LogTraceTraits::LogTraceTraits() {
+LogTraceModelTraits::LogTraceModelTraits() {
     auto& channel = addColumn(vorn::tr("Channel"));
     channel.displayTextFunction = [](const LogTraceInfoConfig& c) {
         return c.kind == 1 && c.channel.empty() ? vorn::tr("Lane") : c.channel;

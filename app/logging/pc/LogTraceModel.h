@@ -13,13 +13,13 @@
 
 namespace yev {
 
-struct LogTraceTraits : vorn::FieldTraits<LogTraceTraits, LogTraceInfoConfig> {
-    LogTraceTraits();
+struct LogTraceModelTraits : vorn::FieldTraits<LogTraceModelTraits, LogTraceInfoConfig> {
+    LogTraceModelTraits();
 };
 
 using LogTraceNode = vorn::TTreeModelValueNode<LogTraceInfoConfig>;
 
-class LogTraceModel : public vorn::TTreeModel<LogTraceNode, LogTraceTraits> {
+class LogTraceModel : public vorn::TTreeModel<LogTraceNode, LogTraceModelTraits> {
 public:
     // Appended under parent (the top level when null).
     vorn::RCPtr<LogTraceNode> addNode(const LogTraceInfoConfig& config, LogTraceNode* parent = nullptr);
