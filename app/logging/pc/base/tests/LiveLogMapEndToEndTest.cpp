@@ -4,7 +4,7 @@
 // map of the session's calibration is corrected.
 #include "app/logging/pc/base/LiveLogMapHandler.h"
 #include "app/logging/pc/base/LogPlaybackHandler.h"
-#include "app/logging/pc/base/tests/PlaybackLogs.h"
+#include "app/logging/pc/testsupport/PlaybackLogs.h"
 
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/fixture/SimRig.h"
