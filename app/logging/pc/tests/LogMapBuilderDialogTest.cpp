@@ -1,0 +1,230 @@
+// The log map builder over a real PC log and a small definition with a log
+// map, driven under Xvfb: the name matching, the span text, "View Log" and
+// "Apply" filling the log map's cells.
+#include "app/logging/pc/LogMapBuilderDialog.h"
+
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/logging/pc/LogViewPanel.h"
+#include "app/logging/pc/testsupport/PlaybackLogs.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/LogMap.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+#include "logdata/formats/LogFileTypes.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::runLoopUntil;
+
+// Fuel over RPM and Load; the log map "Lambda" logs "AFR", gated by
+// "Coolant" between 60 and 120.
+struct BuilderWorld {
+    BuilderWorld() : definition(new vorncom::Vyn()) {
+        vorncom::Vyn* d = definition.get();
+        d->setName(String(L"Builder"));
+        editors_test::addMainAndRam(*d);
+        inputs = editors_test::addRpmAndLoad(*d);
+        fuel = editors_test::addFuelMap(*d, inputs);
+        afr = static_cast<vorncom::Parameter*>(
+            d->channels().append(new vorncom::Parameter(d, String(L"AFR"), {0x8004, 2, 0})));
+        coolant = static_cast<vorncom::Parameter*>(
+            d->channels().append(new vorncom::Parameter(d, String(L"Coolant"), {0x8006, 2, 0})));
+        logMap = static_cast<vorncom::LogMap*>(d->logMaps().append(new vorncom::LogMap(d, String(L"Lambda"))));
+        logMap->baseMapIndex = fuel->vynIndex();
+        logMap->logParam = afr->vynIndex();
+        logMap->secondaryInUse = true;
+        logMap->secondaryParam = coolant->vynIndex();
+        logMap->secondaryMin = 60;
+        logMap->secondaryMax = 120;
+        calibration = vorncom::Calibration::create(d);
+        editors_test::fillFuelMap(*fuel, *calibration);
+    }
+
+    // 99 as the state while the calibration has no cells.
+    struct Cell {
+        float value = -1;
+        float weight = -1;
+        uint8_t state = 99;
+    };
+    Cell cell(int x, int y) const {
+        Cell c;
+        if (const vorncom::LogMapCells* cells = calibration->logMapCells(logMap, false)) {
+            const std::size_t k = cells->index(x, y);
+            c = {cells->value[k], cells->weight[k], cells->state[k]};
+        }
+        return c;
+    }
+
+    RefCountedGuardedPtr<vorncom::Vyn> definition;
+    editors_test::RpmAndLoad inputs;
+    vorncom::Map* fuel = nullptr;
+    vorncom::Parameter* afr = nullptr;
+    vorncom::Parameter* coolant = nullptr;
+    vorncom::LogMap* logMap = nullptr;
+    RefCountedGuardedPtr<vorncom::Calibration> calibration;
+};
+
+class LogMapBuilderDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { yev::registerLogFormats(); }
+    void TearDown() override {
+        if (dialog) dialog->Destroy();
+        runLoopUntil([&] { return !dialog; }, 5s);
+    }
+
+    // One second at 10 ms: RPM 1000 and Load 20 (the site of column 1 and
+    // row 1), AFR 14, Coolant 90; channels left out by name.
+    String writeLog(const char* file, const std::vector<std::string>& leaveOut = {}) {
+        std::vector<playbacktest::LogChannelPlan> plans;
+        const std::pair<const char*, uint64_t> channels[] = {{"RPM", 1000}, {"Load", 20}, {"AFR", 14}, {"Coolant", 90}};
+        for (const auto& [name, value] : channels) {
+            if (std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end()) continue;
+            playbacktest::LogChannelPlan plan{name, {}};
+            for (uint64_t i = 0; i <= 100; ++i) plan.samples.push_back({i * 10, value});
+            plans.push_back(plan);
+        }
+        const String path = String::FromUTF8(folder.file(file).c_str());
+        EXPECT_TRUE(playbacktest::writePlaybackLog(path, plans));
+        return path;
+    }
+
+    LogMapBuilderDialog& open() {
+        dialog = new LogMapBuilderDialog(nullptr, world.logMap, world.calibration.get());
+        dialog->Show();
+        EXPECT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }, 5s));
+        return *dialog;
+    }
+
+    bool load(const String& path) {
+        dialog->openLog(path);
+        return runLoopUntil(
+            [&] {
+                yev::LogFile* f = dialog->currentLogFile();
+                return f && f->isOpen() && !dialog->options().xChannel.IsEmpty();
+            },
+            10s);
+    }
+
+    void click(wxWindow* button) {
+        wxUIActionSimulator sim;
+        const wxRect r = button->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        wxYield();
+        sim.MouseClick();
+    }
+
+    testing_support::TempFolder folder;
+    BuilderWorld world;
+    GuardedPtr<LogMapBuilderDialog> dialog;
+};
+
+std::vector<LogViewDialog*> logViewWindows() {
+    std::vector<LogViewDialog*> out;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<LogViewDialog*>(w); d && !d->IsBeingDeleted()) out.push_back(d);
+    return out;
+}
+
+TEST_F(LogMapBuilderDialogTest, ALoadedLogBindsTheMapsInputsByNameWithoutOverwritingAChosenChannel) {
+    struct Case {
+        const char* name;
+        bool swap;
+        const wchar_t* chosenX;
+        const wchar_t* x;
+        const wchar_t* y;
+    };
+    const Case cases[] = {
+        {"plain", false, L"", L"RPM", L"Load"},
+        {"swapped axes", true, L"", L"Load", L"RPM"},
+        {"x chosen before", false, L"Coolant", L"Coolant", L"Load"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogMapBuilderDialog& d = open();
+        EXPECT_EQ(d.GetTitle(), wxString("Log Map Builder"));
+        d.setSwapAxes(c.swap);
+        d.options().xChannel = String(c.chosenX);
+        ASSERT_TRUE(load(writeLog("a.ZolPcLog")));
+        EXPECT_EQ(d.options().xChannel, String(c.x));
+        EXPECT_EQ(d.options().yChannel, String(c.y));
+        EXPECT_EQ(d.options().valueChannel, String(L"AFR"));
+        EXPECT_EQ(d.options().filters[0].channel, String(L"Coolant"));
+        EXPECT_EQ(d.options().filters[0].minimum, 60.0);
+        EXPECT_EQ(d.options().filters[0].maximum, 120.0);
+        EXPECT_TRUE(d.options().filters[1].channel.IsEmpty());
+
+        // A second log keeps what the first bound, even where it differs.
+        d.options().valueChannel = String(L"Coolant");
+        ASSERT_TRUE(load(writeLog("b.ZolPcLog")));
+        EXPECT_EQ(d.options().valueChannel, String(L"Coolant"));
+        dialog->Destroy();
+        ASSERT_TRUE(runLoopUntil([&] { return !dialog; }, 5s));
+    }
+}
+
+TEST_F(LogMapBuilderDialogTest, ALogWithoutTheLoggedParameterLeavesTheValueChannelEmpty) {
+    LogMapBuilderDialog& d = open();
+    ASSERT_TRUE(load(writeLog("noafr.ZolPcLog", {"AFR"})));
+    EXPECT_EQ(d.options().xChannel, String(L"RPM"));
+    EXPECT_TRUE(d.options().valueChannel.IsEmpty());
+}
+
+TEST_F(LogMapBuilderDialogTest, ViewLogOpensOneWindowShowingTheBoundChannelsWithTheSpanText) {
+    LogMapBuilderDialog& d = open();
+    ASSERT_TRUE(load(writeLog("a.ZolPcLog")));
+    EXPECT_TRUE(d.spanLabel()->GetLabel().StartsWith(wxString(L"\u0394T ")));
+    click(d.viewLogButton());
+    ASSERT_TRUE(runLoopUntil([&] { return logViewWindows().size() == 1 && logViewWindows()[0]->IsShown(); }, 5s));
+    LogViewDialog* window = logViewWindows()[0];
+    EXPECT_EQ(window->GetTitle(), wxString("Log View"));
+    const std::vector<String> expected = {String("RPM"), String("Load"), String("AFR"), String("Coolant")};
+    EXPECT_EQ(window->channels(), expected);
+    EXPECT_EQ(window->logView()->laneCount(), expected.size());
+    EXPECT_TRUE(window->spanLabel()->GetLabel().StartsWith(wxString(L"\u0394T ")));
+
+    // Hidden, then pressed again: the same window comes back.
+    window->Hide();
+    click(d.viewLogButton());
+    ASSERT_TRUE(runLoopUntil([&] { return window->IsShown(); }, 5s));
+    EXPECT_EQ(logViewWindows().size(), 1u);
+    EXPECT_EQ(logViewWindows()[0], window);
+}
+
+TEST_F(LogMapBuilderDialogTest, ApplyFillsTheLogMapsCellsFromTheLog) {
+    LogMapBuilderDialog& d = open();
+    ASSERT_TRUE(load(writeLog("a.ZolPcLog")));
+    EXPECT_EQ(world.cell(1, 1).state, 99);
+    click(d.applyButton());
+    ASSERT_TRUE(runLoopUntil([&] { return world.cell(1, 1).state == 3; }, 5s));
+    const BuilderWorld::Cell hit = world.cell(1, 1);
+    EXPECT_FLOAT_EQ(hit.value, 14.0f);
+    EXPECT_GT(hit.weight, 0.0f);
+    // A site the log never reached: written, with no weight.
+    const BuilderWorld::Cell miss = world.cell(5, 5);
+    EXPECT_EQ(miss.state, 3);
+    EXPECT_EQ(miss.weight, 0.0f);
+    // The base map itself is left alone.
+    EXPECT_DOUBLE_EQ(editors_test::realAt(*world.fuel, 1, 1, world.calibration.get()), (100 + 1 + 16) * 0.1);
+}
+
+}  // namespace
+}  // namespace vorn
