@@ -48,6 +48,7 @@ struct PropertyEditorRequest {
     double minimum = 0.0;
     double range = 0.0;
     int decimals = -1;
+    int base = 10;  // integer editors: the display base
     std::vector<std::pair<String, int64_t>> choices;  // translated text, value
     String title;
     String startFolder;

@@ -10,6 +10,8 @@
 #include "framework/core/Variant.h"
 
 #include <cmath>
+#include <cstddef>
+#include <string>
 #include <type_traits>
 
 namespace vorn {
@@ -119,14 +121,50 @@ struct FilenamePolicy : StringPropertyPolicy {
     }
 };
 
-// Integers in a spin edit.
+// Integers in a spin edit, shown in a display base. Base 2 and 16 texts
+// carry their "0b" or "0x" marker and are zero-filled to fillBits bits (the
+// 16-bit values these properties mostly edit); wider values keep every digit.
+// Base 8 shows the plain digits; any base the text reader has no digits for
+// shows decimal. Text with a marker is read in the marker's base, plain
+// digits in the display base.
 template <class I>
 struct IntegerPropertyPolicy : PropertyPolicy {
+    int displayBase = 10;
+    int fillBits = 16;
+
     using PropertyPolicy::PropertyPolicy;
-    String toText(I value) const { return Variant(value).toString(); }
+    String toText(I value) const {
+        if (!showsOtherBase()) return Variant(value).toString();
+        using U = std::make_unsigned_t<I>;
+        const bool marked = displayBase == 2 || displayBase == 16;
+        // Marked forms show the bit pattern; the others a sign and digits.
+        const bool negative = !marked && value < 0;
+        U v = negative ? static_cast<U>(U(0) - static_cast<U>(value)) : static_cast<U>(value);
+        std::wstring digits;
+        do {
+            const int d = static_cast<int>(v % static_cast<U>(displayBase));
+            digits.insert(digits.begin(), static_cast<wchar_t>(d < 10 ? L'0' + d : L'A' + d - 10));
+            v /= static_cast<U>(displayBase);
+        } while (v != 0);
+        if (marked) {
+            const std::size_t width = std::size_t(displayBase == 16 ? (fillBits + 3) / 4 : fillBits);
+            if (digits.size() < width) digits.insert(0, width - digits.size(), L'0');
+            return String(displayBase == 16 ? L"0x" : L"0b") + String(digits);
+        }
+        return String(negative ? L"-" : L"") + String(digits);
+    }
     bool parseText(const String& text, I& out) const {
+        if (!showsOtherBase()) {
+            bool ok = false;
+            const I v = fromString<I>(text, &ok);
+            if (ok) out = v;
+            return ok;
+        }
+        const String t = text.trimmed();
+        const int marker = numberBase(t);
+        const int base = marker == 2 || marker == 16 ? -1 : displayBase;
         bool ok = false;
-        const I v = fromString<I>(text, &ok);
+        const I v = fromString<I>(t, &ok, base);
         if (ok) out = v;
         return ok;
     }
@@ -138,7 +176,11 @@ struct IntegerPropertyPolicy : PropertyPolicy {
             out = static_cast<I>(value.toUInt64());
         return value.type() != Variant::Null && value.type() != Variant::Empty;
     }
-    void describeEditor(PropertyEditorRequest& request) const { request.kind = PropertyEditorKind::IntegerSpin; }
+    void describeEditor(PropertyEditorRequest& request) const {
+        request.kind = PropertyEditorKind::IntegerSpin;
+        request.base = showsOtherBase() ? displayBase : 10;
+    }
+    bool showsOtherBase() const { return displayBase == 2 || displayBase == 8 || displayBase == 16; }
 };
 
 using IntPolicy = IntegerPropertyPolicy<int>;

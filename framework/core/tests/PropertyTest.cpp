@@ -368,6 +368,66 @@ TEST(PropertyTest, PoliciesGiveTheirTextsAndEditors) {
     EXPECT_EQ(scope.host.requests[2].style, kPropertyEditorBorderNone);
 }
 
+TEST(PropertyTest, IntegerTextsFollowTheDisplayBaseBothWays) {
+    struct Case {
+        unsigned value;
+        int base;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {5, 16, L"0x0005"},
+        {5, 2, L"0b0000000000000101"},
+        {0, 16, L"0x0000"},
+        {65535, 16, L"0xFFFF"},
+        {65535, 2, L"0b1111111111111111"},
+        {0x12345, 16, L"0x12345"},  // wider than the fill: no digit lost
+        {8, 8, L"10"},
+        {35, 36, L"35"},  // no digits for it: decimal
+        {1234, 10, L"1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " base " << c.base);
+        UnsignedIntPolicy policy;
+        policy.displayBase = c.base;
+        EXPECT_EQ(policy.toText(c.value), S(c.text));
+        unsigned back = 77;
+        ASSERT_TRUE(policy.parseText(S(c.text), back));
+        EXPECT_EQ(back, c.value);
+    }
+
+    // Plain digits are read in the display base, a marker wins over it, and
+    // text that is no number keeps the value.
+    HostScope scope;
+    unsigned stored = 1;
+    UnsignedIntPolicy hex;
+    hex.displayBase = 16;
+    RCPtr<Property> field = PropertyFactory::createField(stored, describe(L"limit"), hex);
+    field->setValue(S(L"1F"));
+    EXPECT_EQ(stored, 0x1Fu);
+    field->setValue(S(L" 0b101"));
+    EXPECT_EQ(stored, 5u);
+    field->setValue(S(L"0x"));
+    EXPECT_EQ(stored, 5u);
+    field->setValue(S(L"zz"));
+    EXPECT_EQ(stored, 5u);
+    EXPECT_EQ(field->valueText(), S(L"0x0005"));
+    field->createEditor(nullptr, nullptr);
+    ASSERT_EQ(scope.host.requests.size(), 1u);
+    EXPECT_EQ(scope.host.requests[0].kind, PropertyEditorKind::IntegerSpin);
+    EXPECT_EQ(scope.host.requests[0].base, 16);
+
+    // Signed values in the marked forms show their bit pattern; decimal keeps the sign.
+    SignedIntPolicy sint;
+    EXPECT_EQ(sint.toText(-12), S(L"-12"));
+    sint.displayBase = 16;
+    EXPECT_EQ(sint.toText(-1), S(L"0xFFFFFFFF"));
+    sint.displayBase = 8;
+    EXPECT_EQ(sint.toText(-8), S(L"-10"));
+    int parsed = 0;
+    EXPECT_TRUE(sint.parseText(S(L"-10"), parsed));
+    EXPECT_EQ(parsed, -8);
+}
+
 TEST(PropertyTest, SpinKnobTargetClampsRoundsAndSteps) {
     double value = 5.0;
     RCPtr<Property> property = PropertyFactory::createField(value, describe(L"x"), RealPropertyPolicy(0.0, 2));

@@ -196,7 +196,7 @@ wxWindow* makeCombo(const PropertyEditorRequest& r, bool yesNo) {
 
 wxWindow* makeInteger(const PropertyEditorRequest& r) {
     Property* property = r.property;
-    auto* edit = new IntEdit(r.parent, property->valueVariant().toInt64(), 10, r.style);
+    auto* edit = new IntEdit(r.parent, property->valueVariant().toInt64(), r.base, r.style);
     edit->numberChanged.connect([into = valueInto(property)](int64_t n) { into(n); });
     followProperty(r, edit, [edit](Property& p) { edit->setIntValue(p.valueVariant().toInt64()); });
     return edit;

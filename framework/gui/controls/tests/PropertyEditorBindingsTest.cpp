@@ -59,6 +59,22 @@ TEST(PropertyEditorBindings, RealEditBothWaysAndAfterTheEditorIsGone) {
     EXPECT_DOUBLE_EQ(value, 5);
 }
 
+TEST(PropertyEditorBindings, IntegerEditWorksInThePropertysDisplayBase) {
+    Scope s;
+    unsigned value = 0x1F;
+    UnsignedIntPolicy hex;
+    hex.displayBase = 16;
+    RCPtr<Property> property = PropertyFactory::createField(value, describe("limit"), hex);
+    auto* edit = dynamic_cast<IntEdit*>(property->createEditor(nullptr, s.frame));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->base(), 16);
+    EXPECT_EQ(edit->intValue(), 0x1F);
+    typeAndCommit(edit, "20");
+    EXPECT_EQ(value, 0x20u);
+    property->setValue(String("0x0007"));
+    EXPECT_EQ(edit->intValue(), 7);
+}
+
 TEST(PropertyEditorBindings, MultiPropertyShowsSeveralValuesUntilOneIsChosen) {
     Scope s;
     double a = 1, b = 2;

@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace browser_test {
 namespace {
@@ -310,6 +311,11 @@ TEST(ModelManager, ObjectIdsNeedAResolveBeforeTheyTellMissing) {
             read.serialize(in);
         }
         EXPECT_THROW(read.isMissing(), std::runtime_error) << c.name;
+        try {
+            (void)read.isMissing();
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "TMetaObjectID::isMissing() called before resolve()") << c.name;
+        }
         read.resolve(world.definition.get());
         EXPECT_EQ(read.isMissing(), c.missing) << c.name;
     }
