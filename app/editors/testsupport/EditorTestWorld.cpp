@@ -3,6 +3,7 @@
 #include "ecu/definition/Axis.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
+#include "ecu/session/LogMap.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
@@ -87,6 +88,18 @@ vorncom::Table* addCurveTable(vorncom::Vyn& d, const RpmAndLoad& inputs, const w
     table->setMultiplier(Var(0.1));
     table->setFloatingPoint(true);
     return table;
+}
+
+LambdaLogMap addLambdaLogMap(vorncom::Vyn& d, const vorncom::Map& baseMap) {
+    LambdaLogMap out;
+    out.afr = static_cast<vorncom::Parameter*>(
+        d.channels().append(new vorncom::Parameter(&d, vorn::String(L"AFR"), {0x8004, 2, 0})));
+    out.coolant = static_cast<vorncom::Parameter*>(
+        d.channels().append(new vorncom::Parameter(&d, vorn::String(L"Coolant"), {0x8006, 2, 0})));
+    out.logMap = static_cast<vorncom::LogMap*>(d.logMaps().append(new vorncom::LogMap(&d, vorn::String(L"Lambda"))));
+    out.logMap->baseMapIndex = baseMap.vynIndex();
+    out.logMap->logParam = out.afr->vynIndex();
+    return out;
 }
 
 void fillFuelMap(vorncom::Map& fuel, vorncom::ICalibration& calibration, uint32_t mainSize) {

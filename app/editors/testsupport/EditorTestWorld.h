@@ -17,6 +17,7 @@ namespace vorncom {
 class Axis;
 class Ecu;
 class ICalibration;
+class LogMap;
 class Map;
 class MetaObject;
 class Parameter;
@@ -70,6 +71,15 @@ vorncom::Map* addSizedMap(vorncom::Vyn& definition, const RpmAndLoad& inputs, co
 // breakpoints (a fixed list), its axis following RPM when given.
 vorncom::Table* addCurveTable(vorncom::Vyn& definition, const RpmAndLoad& inputs, const wchar_t* name,
                               uint32_t address, const std::vector<double>& breakpoints);
+
+// The channels "AFR" at 0x8004 and "Coolant" at 0x8006 (2 bytes each) and
+// the log map "Lambda" over the base map, logging AFR.
+struct LambdaLogMap {
+    vorncom::Parameter* afr = nullptr;
+    vorncom::Parameter* coolant = nullptr;
+    vorncom::LogMap* logMap = nullptr;
+};
+LambdaLogMap addLambdaLogMap(vorncom::Vyn& definition, const vorncom::Map& baseMap);
 
 // Zeros mainSize bytes from 0x1000, then sets every Fuel cell to raw
 // 100 + column + 16 x row.

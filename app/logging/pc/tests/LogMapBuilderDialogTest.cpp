@@ -44,13 +44,10 @@ struct BuilderWorld {
         editors_test::addMainAndRam(*d);
         inputs = editors_test::addRpmAndLoad(*d);
         fuel = editors_test::addFuelMap(*d, inputs);
-        afr = static_cast<vorncom::Parameter*>(
-            d->channels().append(new vorncom::Parameter(d, String(L"AFR"), {0x8004, 2, 0})));
-        coolant = static_cast<vorncom::Parameter*>(
-            d->channels().append(new vorncom::Parameter(d, String(L"Coolant"), {0x8006, 2, 0})));
-        logMap = static_cast<vorncom::LogMap*>(d->logMaps().append(new vorncom::LogMap(d, String(L"Lambda"))));
-        logMap->baseMapIndex = fuel->vynIndex();
-        logMap->logParam = afr->vynIndex();
+        const editors_test::LambdaLogMap lambda = editors_test::addLambdaLogMap(*d, *fuel);
+        afr = lambda.afr;
+        coolant = lambda.coolant;
+        logMap = lambda.logMap;
         logMap->secondaryInUse = true;
         logMap->secondaryParam = coolant->vynIndex();
         logMap->secondaryMin = 60;
