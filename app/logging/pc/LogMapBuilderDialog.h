@@ -97,6 +97,8 @@ public:
     gui::wx::Button* viewLogButton() const { return m_viewLog; }
     gui::wx::Button* applyButton() const { return m_apply; }
     gui::wx::Label* spanLabel() const { return m_span; }
+    // Spinning from the open of a log until its load has been handled.
+    gui::wx::Throbber* throbber() const { return m_throbber; }
     LogViewPanel* logView() const { return m_view; }
     yev::XYPlotPanel* xyPlot() const { return m_plot; }
     PropertyModel* optionsModel() const { return m_optionsModel.get(); }

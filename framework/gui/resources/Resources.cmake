@@ -83,6 +83,8 @@ list(APPEND gui_icons arrow-nesw timer zoom-in)
 # The log transport panel's rewind and loop buttons, the mapping page's
 # defaults button and the playback dialog's palette button.
 list(APPEND gui_icons skip_previous loop reset-default palette)
+# The log map builder's View Log button.
+list(APPEND gui_icons line-chart)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")

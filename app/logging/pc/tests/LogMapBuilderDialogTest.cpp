@@ -14,6 +14,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/shell/Throbber.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/formats/LogFileTypes.h"
@@ -115,8 +116,10 @@ protected:
         dialog->openLog(path);
         return runLoopUntil(
             [&] {
+                // Open is not enough: the names are bound when the load is
+                // handled, which stops the throbber.
                 yev::LogFile* f = dialog->currentLogFile();
-                return f && f->isOpen() && !dialog->options().xChannel.IsEmpty();
+                return f && f->isOpen() && !dialog->throbber()->isRunning() && !dialog->options().xChannel.IsEmpty();
             },
             10s);
     }
