@@ -53,7 +53,7 @@ public:
     ~DataRangeHandler() override;
 
     void setLogContext(LogContext* context);
-    // False when the spec equals the stored one.
+    // False when the given range description equals the stored one.
     bool setSpec(const DataRangeSpec& spec);
     const DataRangeSpec& spec() const { return m_spec; }
     const TimeRange& range() const { return m_range; }
