@@ -8,7 +8,9 @@
 //   against the same reads from a flat array;
 // - the channels model's rebuild with 10 open logs of 500 channels each and
 //   with one log of 36,000 channels, every log a layer, against a bare walk
-//   of the same channel records into a name map.
+//   of the same channel records into a name map;
+// - 10 million evaluations of a two-input 16 x 16 function table at random
+//   inputs, against a hand-written bilinear loop over the same table.
 //   build/bench/log_config_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth: 36 million cache samples
 // and 3,600 channels).
@@ -18,6 +20,7 @@
 #include "logdata/config/Layers.h"
 #include "logdata/config/Palette.h"
 #include "logdata/config/SampleCache.h"
+#include "logdata/config/TableInterpolation.h"
 #include "logdata/files/LogContext.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
@@ -230,6 +233,91 @@ void BM_WalkTenLogs(benchmark::State& state) { walk(state, 10, uint32_t(scaled(5
 void BM_RebuildWideLog(benchmark::State& state) { rebuild(state, 1, uint32_t(scaled(36000))); }
 void BM_WalkWideLog(benchmark::State& state) { walk(state, 1, uint32_t(scaled(36000))); }
 
+// ---- function tables ----
+
+constexpr uint32_t kTableSide = 16;
+
+struct FunctionTable {
+    FunctionTable() {
+        std::vector<double> xs, ys;
+        for (uint32_t i = 0; i < kTableSide; ++i) {
+            xs.push_back(500.0 * i);       // engine speed
+            ys.push_back(10.0 + 6.0 * i);  // load, unevenly used below
+        }
+        axes.resize(2);
+        axes[0].setSites(xs);
+        axes[1].setSites(ys);
+        for (uint32_t y = 0; y < kTableSide; ++y)
+            for (uint32_t x = 0; x < kTableSide; ++x) values.push_back(double(x * 7 + y * 3) * 0.25 + double(x * y % 5));
+        std::mt19937_64 random(42);
+        std::uniform_real_distribution<double> speed(-100.0, 7600.0), load(5.0, 105.0);
+        inputs.resize(2 * kInputPairs);
+        for (std::size_t i = 0; i < kInputPairs; ++i) {
+            inputs[2 * i] = speed(random);
+            inputs[2 * i + 1] = load(random);
+        }
+    }
+    static constexpr std::size_t kInputPairs = 4096;
+    std::vector<yev::SiteAxis> axes;
+    std::vector<double> values;
+    std::vector<double> inputs;
+};
+
+const FunctionTable& functionTable() {
+    static const FunctionTable table;
+    return table;
+}
+
+void BM_FunctionTable(benchmark::State& state) {
+    const FunctionTable& t = functionTable();
+    const uint64_t evaluations = scaled(10e6);
+    yev::TableInterpolation interpolation;
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (uint64_t i = 0; i < evaluations; ++i) {
+            const double* in = &t.inputs[2 * (i % FunctionTable::kInputPairs)];
+            sum += interpolation.evaluate(t.axes, in, 2, t.values.data(), t.values.size());
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["evaluations"] = double(evaluations);
+}
+
+// The same table by hand: each input clamped and found by binary search on
+// its sites, then the four corners blended.
+void BM_BareBilinear(benchmark::State& state) {
+    const FunctionTable& t = functionTable();
+    const uint64_t evaluations = scaled(10e6);
+    const std::vector<double>& xs = t.axes[0].sites();
+    const std::vector<double>& ys = t.axes[1].sites();
+    auto locate = [](const std::vector<double>& sites, double v, std::size_t& lower, double& fraction) {
+        if (v <= sites.front()) {
+            lower = 0, fraction = 0.0;
+        } else if (v >= sites.back()) {
+            lower = sites.size() - 2, fraction = 1.0;
+        } else {
+            lower = std::size_t(std::upper_bound(sites.begin(), sites.end(), v) - sites.begin()) - 1;
+            fraction = (v - sites[lower]) / (sites[lower + 1] - sites[lower]);
+        }
+    };
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (uint64_t i = 0; i < evaluations; ++i) {
+            const double* in = &t.inputs[2 * (i % FunctionTable::kInputPairs)];
+            std::size_t x = 0, y = 0;
+            double fx = 0.0, fy = 0.0;
+            locate(xs, in[0], x, fx);
+            locate(ys, in[1], y, fy);
+            const double* row = &t.values[y * kTableSide];
+            const double* next = row + kTableSide;
+            const double low = row[x] + (row[x + 1] - row[x]) * fx;
+            const double high = next[x] + (next[x + 1] - next[x]) * fx;
+            sum += low + (high - low) * fy;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_CacheFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -240,6 +328,8 @@ BENCHMARK(BM_RebuildTenLogs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkTenLogs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildWideLog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkWideLog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareBilinear)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
@@ -256,7 +346,8 @@ int main(int argc, char** argv) {
          {"channels model, 10 logs x 500 channels / name map walk", "BM_RebuildTenLogs", "BM_WalkTenLogs", 10.0},
          {"channels model, 10 logs x 500 channels / 50 ms", "BM_RebuildTenLogs", "", 1.0, 50.0},
          {"channels model, 1 log x 36,000 channels / name map walk", "BM_RebuildWideLog", "BM_WalkWideLog", 10.0},
-         {"channels model, 1 log x 36,000 channels / 1 s", "BM_RebuildWideLog", "", 1.0, 1000.0}});
+         {"channels model, 1 log x 36,000 channels / 1 s", "BM_RebuildWideLog", "", 1.0, 1000.0},
+         {"function table 16 x 16, 10M evaluations / bare bilinear", "BM_FunctionTable", "BM_BareBilinear", 2.0}});
     wxEntryCleanup();
     return result;
 }

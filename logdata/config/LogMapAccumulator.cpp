@@ -31,49 +31,6 @@ void SiteAxis::setSites(std::vector<double> sites) {
     }
 }
 
-void SiteAxis::lookup(double a, Lookup& out) const {
-    const size_t n = m_sites.size();
-    if (n < 2) {
-        out.lowerIndex = out.upperIndex = 0;
-        out.fraction = 0.0;
-        out.lowerSite = out.upperSite = m_first;
-        return;
-    }
-    auto pin = [&](size_t i) {
-        out.lowerIndex = out.upperIndex = i;
-        out.fraction = 0.0;
-        out.lowerSite = out.upperSite = m_sites[i];
-    };
-    if (m_rising) {
-        if (a >= m_last) return pin(n - 1);
-        if (a < m_first || std::isnan(a)) return pin(0);
-        // The first site above a: i < j with site[i] <= a < site[j].
-        const size_t j = size_t(std::upper_bound(m_sites.begin(), m_sites.end(), a) - m_sites.begin());
-        const size_t i = j - 1;
-        out.lowerIndex = i;
-        out.upperIndex = j;
-        out.lowerSite = m_sites[i];
-        out.upperSite = m_sites[j];
-        out.fraction = m_sites[j] == m_sites[i] ? 0.0 : (a - m_sites[i]) / (m_sites[j] - m_sites[i]);
-        return;
-    }
-    if (m_falling) {
-        if (a > m_first || std::isnan(a)) return pin(0);
-        if (a <= m_last) return pin(n - 1);
-        const size_t j = size_t(
-            std::upper_bound(m_sites.begin(), m_sites.end(), a, [](double v, double s) { return v > s; }) -
-            m_sites.begin());
-        const size_t i = j - 1;
-        out.lowerIndex = i;
-        out.upperIndex = j;
-        out.lowerSite = m_sites[i];
-        out.upperSite = m_sites[j];
-        // The share of the upper index, as on a rising axis: a next to
-        // site[j] leans on j.
-        out.fraction = m_sites[j] == m_sites[i] ? 0.0 : (a - m_sites[i]) / (m_sites[j] - m_sites[i]);
-    }
-}
-
 void LogMapAccumulator::configure(const LogMapBuilderOptions& options, const ChannelLookup& find) {
     auto channel = [&](const vorn::String& name) { return name.empty() || !find ? LogChannelPtr() : find(name); };
     m_x.setChannel(channel(options.xChannel));

@@ -14,7 +14,9 @@
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/TimeValue.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -41,14 +43,72 @@ public:
     bool rising() const { return m_rising; }
     bool falling() const { return m_falling; }
     bool isMonotonic() const { return !(m_rising && m_falling); }
-    // Leaves `out` alone on an axis whose sites are all equal.
-    void lookup(double a, Lookup& out) const;
+    // Leaves `out` alone on an axis whose sites are all equal. Inline: it
+    // runs per sample and per table evaluation.
+    inline void lookup(double a, Lookup& out) const;
 
 private:
     std::vector<double> m_sites;
     double m_first = 0.0, m_last = 0.0;
     bool m_rising = false, m_falling = false;
 };
+
+inline void SiteAxis::lookup(double a, Lookup& out) const {
+    const size_t n = m_sites.size();
+    if (n < 2) {
+        out.lowerIndex = out.upperIndex = 0;
+        out.fraction = 0.0;
+        out.lowerSite = out.upperSite = m_first;
+        return;
+    }
+    auto pin = [&](size_t i) {
+        out.lowerIndex = out.upperIndex = i;
+        out.fraction = 0.0;
+        out.lowerSite = out.upperSite = m_sites[i];
+    };
+    if (m_rising) {
+        if (a >= m_last) return pin(n - 1);
+        if (a < m_first || std::isnan(a)) return pin(0);
+        // The last site at or below a: i < j with site[i] <= a < site[j].
+        // Halving without branches on the comparison: inputs jump about the
+        // sites, so a branching search mispredicts on most steps. Sites that
+        // go up and down keep the library's search and its answer.
+        size_t i = 0;
+        if (!m_falling) {
+            const double* sites = m_sites.data();
+            size_t length = n;
+            while (length > 1) {
+                const size_t half = length / 2;
+                i = sites[i + half] <= a ? i + half : i;
+                length -= half;
+            }
+        } else {
+            i = size_t(std::upper_bound(m_sites.begin(), m_sites.end(), a) - m_sites.begin()) - 1;
+        }
+        const size_t j = i + 1;
+        out.lowerIndex = i;
+        out.upperIndex = j;
+        out.lowerSite = m_sites[i];
+        out.upperSite = m_sites[j];
+        out.fraction = m_sites[j] == m_sites[i] ? 0.0 : (a - m_sites[i]) / (m_sites[j] - m_sites[i]);
+        return;
+    }
+    if (m_falling) {
+        if (a > m_first || std::isnan(a)) return pin(0);
+        if (a <= m_last) return pin(n - 1);
+        const size_t j = size_t(
+            std::upper_bound(m_sites.begin(), m_sites.end(), a, [](double v, double s) { return v > s; }) -
+            m_sites.begin());
+        const size_t i = j - 1;
+        out.lowerIndex = i;
+        out.upperIndex = j;
+        out.lowerSite = m_sites[i];
+        out.upperSite = m_sites[j];
+        // The share of the upper index, as on a rising axis: a next to
+        // site[j] leans on j.
+        out.fraction = m_sites[j] == m_sites[i] ? 0.0 : (a - m_sites[i]) / (m_sites[j] - m_sites[i]);
+    }
+}
 
 struct LogMapSample {
     double x = 0.0, y = 0.0, value = 0.0;

@@ -86,3 +86,37 @@ TEST(TableInterpolation, InputsAreLocatedOnTheirOwnAxes) {
     EXPECT_DOUBLE_EQ(t.evaluate(flat, between, 2, grid.data(), grid.size()), 5);
     EXPECT_DOUBLE_EQ(t.evaluate(two, between, 1, grid.data(), grid.size()), 15);
 }
+
+TEST(TableInterpolation, SmallTablesAgreeWithTheGeneralWalk) {
+    // The one- and two-input tables take a shorter road; a third axis of one
+    // site sends the same grid through the general walk, which must give the
+    // very same numbers, on repeated and falling sites and past both ends.
+    auto axis = [](std::vector<double> sites) {
+        yev::SiteAxis a;
+        a.setSites(std::move(sites));
+        return a;
+    };
+    const std::vector<yev::SiteAxis> two{axis({0, 10, 10, 25, 40}), axis({90, 60, 30, 0})};
+    std::vector<yev::SiteAxis> three = two;
+    three.push_back(axis({7}));
+    std::vector<double> grid;
+    for (int i = 0; i < 5 * 4; ++i) grid.push_back(i * 1.75 - (i % 3) * 4.5);
+    TableInterpolation small, general;
+    int checked = 0;
+    for (double x = -5; x <= 45; x += 1.25)
+        for (double y = -10; y <= 100; y += 3.5) {
+            const double in[] = {x, y, 7};
+            const double expected = general.evaluate(three, in, 3, grid.data(), grid.size());
+            ASSERT_EQ(small.evaluate(two, in, 2, grid.data(), grid.size()), expected) << x << ", " << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 1000);
+    // One input against the same walk, short of values (the missing read 0.0).
+    const std::vector<yev::SiteAxis> one{axis({0, 10, 10, 25, 40})};
+    const std::vector<yev::SiteAxis> oneAndFlat{axis({0, 10, 10, 25, 40}), axis({3})};
+    for (double x = -5; x <= 45; x += 0.5) {
+        const double in[] = {x, 3};
+        EXPECT_EQ(small.evaluate(one, in, 1, grid.data(), 4), general.evaluate(oneAndFlat, in, 2, grid.data(), 4))
+            << x;
+    }
+}
