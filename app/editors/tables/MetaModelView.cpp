@@ -117,6 +117,8 @@ MetaModelView::~MetaModelView() {
     m_overlayConnection.disconnect();
     m_modelRemovedConnection.disconnect();
     m_liveReads.setEnabled(false);
+    // The builder works on this view's log map and calibration.
+    if (wxWindow* builder = m_logMapBuilder.get()) builder->Destroy();
     detachModel();
     m_overlayProxy->setSource(nullptr, 0);
 }

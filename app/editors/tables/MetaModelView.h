@@ -28,6 +28,9 @@
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 
+#include <wx/weakref.h>
+#include <wx/window.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -107,6 +110,10 @@ public:
     // The last text of the function tool (empty at first).
     const vorn::String& valueText() const { return m_valueText; }
     void setValueText(const vorn::String& text) { m_valueText = text; }
+    // The log map builder this view opened ("Import Log..."); null when it
+    // has none. The view keeps at most one and closes it when it goes.
+    wxWindow* logMapBuilder() const { return m_logMapBuilder.get(); }
+    void setLogMapBuilder(wxWindow* builder) { m_logMapBuilder = builder; }
 
     // ---- binding ----
     IMetaObjectModel* model() const { return m_model.get(); }
@@ -286,4 +293,5 @@ private:
     vorn::RCPtr<vorn::DockButton> m_chooseButton;
     LiveReadSubscription m_liveReads;
     vorn::String m_valueText;
+    wxWeakRef<wxWindow> m_logMapBuilder;
 };

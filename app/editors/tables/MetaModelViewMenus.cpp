@@ -134,8 +134,7 @@ void MetaModelView::addContextMenuItems(gw::MenuPopup& menu, vorn::MenuStyle sty
     if (bound->isLogMapModel()) {
         menu.appendSeparator();
         appendCommand(menu, *this, "actions/context/applyCorrections", canApplyCorrections(*this));
-        // The log-map builder is not part of this program yet.
-        appendCommand(menu, *this, "actions/context/importLog", false);
+        appendCommand(menu, *this, "actions/context/importLog", canImportLog(*this));
     }
 
     menu.appendSeparator();

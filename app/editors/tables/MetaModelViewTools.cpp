@@ -20,7 +20,11 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/shell/HelpIds.h"
 
+#include "ecu/definition/MetaObject.h"
+#include "ecu/session/Ecu.h"
+
 #include <wx/app.h>
+#include <wx/toplevel.h>
 
 #include <cmath>
 #include <map>
@@ -65,6 +69,64 @@ bool editUserLogMap(UserLogMap* map) {
     const UserLogMapEditor& editor = installedUserLogMapEditor();
     if (!map || !editor) return false;
     editor(map);
+    return true;
+}
+
+namespace {
+
+LogMapBuilderMaker& installedLogMapBuilderMaker() {
+    static LogMapBuilderMaker maker;
+    return maker;
+}
+
+const vorn::HookSlot kHookSlotLogMapBuilderMaker("LogMapBuilderMaker",
+                                                 [] { return bool(installedLogMapBuilderMaker()); });
+
+vorncom::LogMap* logMapOfView(MetaModelView& view) {
+    IMetaObjectModel* model = view.model();
+    return model && model->isLogMapModel() ? model->object()->asLogMap() : nullptr;
+}
+
+}  // namespace
+
+void setLogMapBuilderMaker(LogMapBuilderMaker maker) { installedLogMapBuilderMaker() = std::move(maker); }
+
+const LogMapBuilderMaker& logMapBuilderMaker() { return installedLogMapBuilderMaker(); }
+
+bool canImportLog(MetaModelView& view) {
+    return installedLogMapBuilderMaker() && logMapOfView(view) && view.model()->calibration();
+}
+
+bool runImportLog(MetaModelView& view) {
+    if (!canImportLog(view)) return false;
+    vorncom::LogMap* logMap = logMapOfView(view);
+    const bool swapped = (view.orientation() & kModelOrientSwapped) != 0;
+    wxWindow* window = view.logMapBuilder();
+    auto* builder = dynamic_cast<ILogMapBuilderWindow*>(window);
+    // The view may show another object since it made its builder.
+    if (window && (!builder || builder->builtLogMap() != logMap)) {
+        window->Destroy();
+        view.setLogMapBuilder(nullptr);
+        window = nullptr;
+    }
+    if (window) {
+        builder->setSwapAxes(swapped);
+        window->Show();
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(window); top && top->IsIconized()) top->Iconize(false);
+        window->Raise();
+        return true;
+    }
+    window = installedLogMapBuilderMaker()(dialogParent(view), logMap, view.model()->calibration());
+    builder = dynamic_cast<ILogMapBuilderWindow*>(window);
+    if (!builder) {
+        if (window) window->Destroy();
+        return false;
+    }
+    view.setLogMapBuilder(window);
+    builder->setSwapAxes(swapped);
+    window->Show();
+    window->Raise();
+    builder->browseLogFile();
     return true;
 }
 
@@ -192,7 +254,7 @@ const std::vector<std::string>& viewToolActionIds() {
     static const std::vector<std::string> ids{
         "actions/context/percentChange", "actions/context/absoluteChange", "actions/context/function",
         "actions/context/smooth",        "actions/context/copyFill",       "actions/context/fill",
-        "actions/context/applyCorrections", "actions/context/fuel/viewRaw", "actions/context/fuel/viewDutyCycle",
+        "actions/context/applyCorrections", "actions/context/importLog", "actions/context/fuel/viewRaw", "actions/context/fuel/viewDutyCycle",
         "actions/context/fuel/changeInjectors", "actions/mathsQuickKeys", "actions/optionsQuickKeys",
         "actions/selectionQuickKeys",    "actions/selectAll",              "actions/selectNone",
         "actions/selectRow",             "actions/selectColumn"};
@@ -208,6 +270,7 @@ bool runViewToolAction(MetaModelView& view, const std::string& id) {
     if (id == "actions/context/copyFill") return runCopyFillTool(view);
     if (id == "actions/context/fill") return openFillFrame(&view) != nullptr;
     if (id == "actions/context/applyCorrections") return runApplyCorrections(view);
+    if (id == "actions/context/importLog") return runImportLog(view);
     if (id == "actions/context/fuel/viewRaw") return runViewRaw(view);
     if (id == "actions/context/fuel/viewDutyCycle") return runViewDutyCycle(view);
     if (id == "actions/context/fuel/changeInjectors") return runChangeInjectors(view);

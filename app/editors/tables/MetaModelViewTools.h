@@ -18,6 +18,11 @@ class MetaModelView;
 class UserLogMap;
 class wxWindow;
 
+namespace vorncom {
+class ICalibration;
+class LogMap;
+}  // namespace vorncom
+
 // The last absolute change entered in this run of the program (shared by
 // every view; 0 at first).
 double& sharedAbsoluteChange();
@@ -47,6 +52,31 @@ void setUserLogMapEditor(UserLogMapEditor editor);
 const UserLogMapEditor& userLogMapEditor();
 // Runs the installed editor; false without one.
 bool editUserLogMap(UserLogMap* map);
+
+// The log map builder of "Import Log...", which lives above this layer and
+// whose maker the program installs; unset, the command is disabled. The
+// window made implements ILogMapBuilderWindow.
+class ILogMapBuilderWindow {
+public:
+    virtual vorncom::LogMap* builtLogMap() const = 0;
+    // Exchanges the roles of the map's two axes.
+    virtual void setSwapAxes(bool swap) = 0;
+    // Opens the file dialog of its log file chooser.
+    virtual void browseLogFile() = 0;
+
+protected:
+    ~ILogMapBuilderWindow() = default;
+};
+using LogMapBuilderMaker =
+    std::function<wxWindow*(wxWindow* parent, vorncom::LogMap* logMap, vorncom::ICalibration* calibration)>;
+void setLogMapBuilderMaker(LogMapBuilderMaker maker);
+const LogMapBuilderMaker& logMapBuilderMaker();
+// A log map on the view with a calibration, and a maker installed.
+bool canImportLog(MetaModelView& view);
+// Shows the view's builder (shown, raised, restored) or makes one, shows it
+// and opens its file dialog; either way its swap-axes flag follows the
+// view's swapped X and Y. False when the command is not available.
+bool runImportLog(MetaModelView& view);
 
 // The tool commands by id ("actions/context/smooth", "actions/mathsQuickKeys"
 // ...); false for another id or without a bound model.

@@ -6,6 +6,7 @@
 // View" is the separate trace window of "View Log". GUI thread only.
 
 #include "app/editors/browser/base/LogMapBuilderSteps.h"
+#include "app/editors/tables/MetaModelViewTools.h"
 #include "app/logging/pc/context/LogContextImpl.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/String.h"
@@ -66,6 +67,7 @@ class LogMapBuilderDialog : public gui::wx::Dialog,
                             public EventHandler<yev::events::LogLoaded>,
                             public EventHandler<yev::events::ChannelChanged>,
                             public EventHandler<yev::events::ViewTime>,
+                            public ILogMapBuilderWindow,
                             private ILogMapBuilderLog,
                             private ILogMapPreviewPlot,
                             private ILogMapBuilder {
@@ -78,9 +80,10 @@ public:
     void handle(const yev::events::ViewTime&) override { updateSpanLabel(); }
 
     yev::LogFile* currentLogFile() const;
-    void setSwapAxes(bool swap) { m_steps.axesSwapped = swap; }
+    vorncom::LogMap* builtLogMap() const override { return m_logMap; }
+    void setSwapAxes(bool swap) override { m_steps.axesSwapped = swap; }
     bool swapAxes() const { return m_steps.axesSwapped; }
-    void browseLogFile();
+    void browseLogFile() override;
     // Closes the open logs and loads the path (the result comes as LogLoaded).
     void openLog(const String& path);
 
