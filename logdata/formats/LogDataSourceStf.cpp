@@ -484,9 +484,14 @@ bool LogDataSourceStf::load(const vorn::String& path, vorn::String* error, Chann
 }
 
 void LogDataSourceStf::unload() {
+    // The base closes without the lock; readers still inside a read finish
+    // before the file and its streams go.
+    const bool take = !sourceLock().heldByCurrentThread();
+    if (take) sourceLock().lockWrite();
     releaseIdleReaders();
     releaseCachedData();
     m_file.close();
+    if (take) sourceLock().unlockWrite();
 }
 
 void LogDataSourceStf::info(LogDataSourceInfo& out) {

@@ -291,7 +291,12 @@ bool LogDataSourceVlo::load(const vorn::String& path, vorn::String* error, Chann
     return opened;
 }
 
-void LogDataSourceVlo::unload() { m_reader.close(); }
+void LogDataSourceVlo::unload() {
+    // The base closes without the lock; a reader still inside a read (a plot
+    // or limits worker) finishes before the streams go.
+    ExclusiveHold hold(sourceLock());
+    m_reader.close();
+}
 
 void LogDataSourceVlo::info(LogDataSourceInfo& out) {
     out.channelCount = static_cast<uint32_t>(m_reader.outputInfos().size());

@@ -10,6 +10,7 @@
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -173,6 +174,42 @@ TEST_F(StfDataSourceTest, ReadersOnSeveralThreadsEachGetTheirOwnStream) {
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
     EXPECT_GE(source->idleReaderCount(), 1u);
     EXPECT_LE(source->idleReaderCount(), 4u);
+}
+
+// A plot or limits worker may be inside a read when the log closes: the
+// read finishes on the open file or finds it closed (the sanitizers watch
+// the streams going).
+TEST_F(StfDataSourceTest, ReadsOnOtherThreadsFinishBeforeTheLogCloses) {
+    std::vector<uint16_t> values(2000);
+    for (size_t k = 0; k < values.size(); ++k) values[k] = uint16_t(k * 7);
+    const String path = writeLog(folder, {{"a", values}});
+    for (int round = 0; round < 10; ++round) {
+        const vorn::RCPtr<LogDataSourceStf> source = open(path);
+        std::atomic<int> reads{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        std::vector<int> wrong(3, 0);
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back([&, t] {
+                for (uint64_t start = uint64_t(t); !stop; start = (start + 97) % 1900) {
+                    SampleBlock block = rawRequest(start, 50);
+                    uint64_t next = 0;
+                    const uint32_t n = source->readSamples(0, block, next);
+                    if (n != 0 && n != 50) ++wrong[size_t(t)];
+                    for (uint32_t k = 0; k < n; ++k)
+                        if (rawAt(block, k) != uint16_t((start + k) * 7)) ++wrong[size_t(t)];
+                    ++reads;
+                }
+            });
+        while (reads < 30) std::this_thread::yield();
+        source->close();
+        stop = true;
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(wrong, std::vector<int>(3, 0));
+        SampleBlock after = rawRequest(0, 5);
+        uint64_t next = 0;
+        EXPECT_EQ(source->readSamples(0, after, next), 0u);
+    }
 }
 
 TEST_F(StfDataSourceTest, ActivationHoldsChannelsInFileOrderWithinTheBudget) {

@@ -20,10 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace yev {
@@ -187,6 +189,45 @@ TEST_F(VloSourceTest, DataSourceReadsSeeksAndConvertsMarkers) {
     EXPECT_EQ(utf8(text), ".vlo");
     source->close();
     EXPECT_EQ(source->readSamples(0, raw, next), 0u);
+}
+
+// Workers read while the log closes on another thread: each read either
+// finishes on the open file or finds it closed (the sanitizers watch the
+// streams going).
+TEST_F(VloSourceTest, ReadsOnOtherThreadsFinishBeforeTheLogCloses) {
+    TwoChannelLog log;
+    ASSERT_TRUE(log.write(path("race.ZolPcLog")));
+    for (int round = 0; round < 20; ++round) {
+        vorn::RCPtr<LogDataSourceVlo> source(new LogDataSourceVlo(&host, formatSourceServices()));
+        vorn::String error;
+        ASSERT_TRUE(source->open(path("race.ZolPcLog"), &error)) << utf8(error);
+        std::atomic<int> reads{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < 3; ++w)
+            workers.emplace_back([&, w] {
+                SampleBlock raw;
+                raw.descriptor.rawType = 2;
+                raw.elementSize = 2;
+                raw.size(50, true);
+                uint64_t next = 0;
+                while (!stop) {
+                    raw.start = uint64_t(w * 10);
+                    const uint32_t n = source->readSamples(0, raw, next);
+                    if (n != 0 && n != 50) ADD_FAILURE() << "a read of " << n;
+                    ++reads;
+                }
+            });
+        while (reads < 30) std::this_thread::yield();
+        source->close();
+        stop = true;
+        for (std::thread& t : workers) t.join();
+        SampleBlock after;
+        after.elementSize = 2;
+        after.size(5, false);
+        uint64_t next = 0;
+        EXPECT_EQ(source->readSamples(0, after, next), 0u);
+    }
 }
 
 // Damaged files: each is refused with a reason, nothing crashes, and nothing
