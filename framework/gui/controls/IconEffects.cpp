@@ -243,6 +243,7 @@ bool IconSourceBackground::equals(const IconSource& other) const {
 // -------------------------------------------------------------- factories
 
 Icon makeColourizedIcon(const Icon& icon, const wxColour& colour) {
+    if (!icon.hasSource()) return Icon();
     return Icon(std::make_shared<IconSourceColourized>(icon.source(), colour));
 }
 
@@ -252,6 +253,8 @@ Icon makeDisabledIcon(const Icon& icon) {
 }
 
 Icon makeBackgroundIcon(const Icon& icon, const wxColour& colour) {
+    // Nothing to lay a background under: the icon without a picture stays so.
+    if (!icon.hasSource()) return Icon();
     const SmartColour c(toRgba(colour));
     return Icon(std::make_shared<IconSourceBackground>(icon.source(), c, c, 0));
 }

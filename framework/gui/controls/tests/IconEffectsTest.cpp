@@ -137,6 +137,18 @@ TEST(IconEffects, BackgroundBordersScaleWithThePercent) {
     EXPECT_THROW(over.scaledInside(wxSize(4, 4)), Exception);
 }
 
+TEST(IconEffects, EffectsOfAnIconWithoutAPictureDrawNothing) {
+    // A button may be given no picture; its hover plate and tint are then
+    // empty icons too, which draw as no bitmap instead of reading a null
+    // source.
+    const Icon none;
+    for (const Icon& made : {makeBackgroundIcon(none), makeTintedBackgroundIcon(none),
+                             makeColourizedIcon(none, *wxRED), makeDisabledIcon(none)}) {
+        EXPECT_FALSE(made.hasSource());
+        EXPECT_FALSE(made.bitmap(100).IsOk());
+    }
+}
+
 TEST(IconEffects, AutoThemeFollowsTheThemeWithoutBeingRebuilt) {
     const auto inner = std::make_shared<IconSourceFixed>(filled(4, {0, 0, 0, 255}));
     IconSourceAutoTheme theme(inner);
