@@ -33,6 +33,11 @@ void Slider::setValue(int v) {
     notify();
 }
 
+void Slider::setValueQuietly(int v) {
+    SetValue(v);
+    m_value = GetValue();
+}
+
 void Slider::onScroll(wxScrollEvent& event) {
     event.Skip();
     if (event.GetPosition() == m_value) return;
@@ -72,7 +77,7 @@ wxSizer* SliderWithValueAndUnits::create(wxWindow* parent, int value, int min, i
 }
 
 void SliderWithValueAndUnits::setValue(int v) {
-    slider->SetValue(v);
+    slider->setValueQuietly(v);
     edit->setIntValue(v);
 }
 

@@ -22,6 +22,8 @@ public:
 
     // Clamped by the toolkit; the signals report the clamped value.
     void setValue(int v);
+    // Moves the slider without its signals; value() follows.
+    void setValueQuietly(int v);
     int value() const { return m_value; }
     // GTK widens an empty range by one; the fraction uses the range asked for.
     void SetRange(int minimum, int maximum) override;

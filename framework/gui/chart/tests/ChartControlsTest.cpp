@@ -238,7 +238,13 @@ TEST_F(SliderTest, UnitsCompositeKeepsSliderAndEditInStep) {
     composite.setValue(60);
     EXPECT_TRUE(values.empty());
     EXPECT_EQ(composite.slider->GetValue(), 60);
+    EXPECT_EQ(composite.slider->value(), 60);
     EXPECT_EQ(composite.edit->intValue(), 60);
+    // The user then drags back to where the slider was before: a change.
+    wxScrollEvent back(wxEVT_SCROLL_CHANGED, composite.slider->GetId(), 25);
+    composite.slider->GetEventHandler()->ProcessEvent(back);
+    EXPECT_EQ(values, std::vector<int>{25});
+    EXPECT_EQ(composite.edit->intValue(), 25);
 }
 
 // ----------------------------------------------------------- rotated label
