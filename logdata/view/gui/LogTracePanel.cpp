@@ -430,9 +430,14 @@ void LogTracePanel::onMouse(wxMouseEvent& event) {
         return;
     }
     if (event.LeftDClick() || (event.LeftDown() && !event.ShiftDown())) m_view.clearSelection();
-    if (!event.ShiftDown()) m_anchor = m_view.cursor();
+    // A selection grows from where the press put the cursor; Shift without
+    // a selection grows one from the cursor as it was.
+    const RangeVariant& selection = m_view.selection();
+    if (event.ShiftDown() && (selection.isEmpty() || !(selection.start() < selection.end())))
+        m_anchor = m_view.cursor();
     m_dragShift = event.ShiftDown();
     cursorToPixel(p.x, event.ShiftDown());
+    if (!event.ShiftDown()) m_anchor = m_view.cursor();
     m_drag = Drag::Cursor;
     vorn::gui::wx::startDrag(this, 1, ClientToScreen(p), nullptr);
 }

@@ -911,5 +911,41 @@ TEST(LogViewWindowTest, ACursorDragLeftOfThePlotScrollsAfterHalfASecondAndFollow
     EXPECT_EQ(panel.autoscrollOverflow(), 0);
 }
 
+TEST(LogViewWindowTest, ACursorDragSelectsFromThePressAndShiftClickExtendsIt) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    view.setCursorAt(AxisValue(TimeValue(100000000)));
+    const int64_t step = view.range().snapStep().time.count;
+    const double perPixel = double(view.viewRange().time()->end.count) / view.range().rulerWidth;
+    const double near = double(step) + perPixel;
+    const int y = view.lane(0)->laneRect().height / 2;
+    const int x1 = panel.plotWidth() / 2, x2 = panel.plotWidth() * 3 / 4, x3 = panel.plotWidth() / 4;
+    const auto timeAt = [&](int x) { return double(view.valueAtX(x).time().count); };
+
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + x1, y)));
+    input.MouseDown();
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + (x1 + x2) / 2, y)));
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + x2, y)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    const TimeRange* dragged = view.selection().time();
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_NEAR(double(dragged->start.count), timeAt(x1), near) << "from the press, not the earlier cursor";
+    EXPECT_NEAR(double(dragged->end.count), timeAt(x2), near);
+
+    // Shift with a click on the other side: from the press to there.
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + x3, y)));
+    input.KeyDown(WXK_SHIFT);
+    input.MouseClick();
+    input.KeyUp(WXK_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] {
+        const TimeRange* t = view.selection().time();
+        return t && std::abs(double(t->start.count) - timeAt(x3)) <= near;
+    }));
+    EXPECT_NEAR(double(view.selection().time()->end.count), timeAt(x1), near);
+}
+
 }  // namespace
 }  // namespace yev
