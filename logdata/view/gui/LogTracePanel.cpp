@@ -12,6 +12,7 @@
 #include <wx/dcmemory.h>
 #include <wx/event.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -410,7 +411,10 @@ void LogTracePanel::onMouse(wxMouseEvent& event) {
     const LaneLegendRow* hovered = hoverItems(p, false);
     const std::optional<LaneLegendRow> item = hovered ? std::optional<LaneLegendRow>(*hovered) : std::nullopt;
     const int separator = separatorAt(p);
-    if (separator >= 0 && !event.ButtonDown()) SetCursor(wxCursor(wxCURSOR_SIZENS));
+    if (separator >= 0 && !event.ButtonDown())
+        SetCursor(wxCursor(wxCURSOR_SIZENS));
+    else if (separator < 0 && m_drag == Drag::None)
+        findSelectionEdit(p.x, event.ControlDown(), event.AltDown());
     if (!event.LeftDown() && !event.LeftDClick()) return;
     SetFocus();
     // A press on a legend entry picks its channel and opens the entry's menu
@@ -429,17 +433,66 @@ void LogTracePanel::onMouse(wxMouseEvent& event) {
         vorn::gui::wx::startDrag(this, 1, ClientToScreen(p), nullptr);
         return;
     }
-    if (event.LeftDClick() || (event.LeftDown() && !event.ShiftDown())) m_view.clearSelection();
+    // A press on a selection edge, or inside it with Ctrl, edits the
+    // selection; any other plain press or a double click clears it.
+    const bool onEdge = m_editMode == 0 || m_editMode == 1;
+    if (event.LeftDClick() ||
+        (event.LeftDown() && !event.ShiftDown() && !onEdge && !(event.ControlDown() && m_editMode == 2))) {
+        m_editMode = -1;
+        m_view.clearSelection();
+    }
     // A selection grows from where the press put the cursor; Shift without
     // a selection grows one from the cursor as it was.
-    const RangeVariant& selection = m_view.selection();
+    const RangeVariant selection = m_view.selection();
     if (event.ShiftDown() && (selection.isEmpty() || !(selection.start() < selection.end())))
         m_anchor = m_view.cursor();
     m_dragShift = event.ShiftDown();
-    cursorToPixel(p.x, event.ShiftDown());
-    if (!event.ShiftDown()) m_anchor = m_view.cursor();
+    // Near the cursor line the cursor keeps its distance from the pointer.
+    const int cursorX = cursorLineX();
+    m_cursorOffset = m_nearCursor && cursorX >= 0 ? cursorX - p.x : 0;
+    m_pressX = p.x;
+    m_selectionAtPress = selection;
+    cursorToPixel(p.x + m_cursorOffset, event.ShiftDown());
+    // Dragging an edge moves it against the other, fixed one.
+    if (m_editMode == 0)
+        m_anchor = LogCursor(selection.end());
+    else if (m_editMode == 1)
+        m_anchor = LogCursor(selection.start());
+    else if (!event.ShiftDown())
+        m_anchor = m_view.cursor();
     m_drag = Drag::Cursor;
     vorn::gui::wx::startDrag(this, 1, ClientToScreen(p), nullptr);
+}
+
+void LogTracePanel::findSelectionEdit(int clientX, bool ctrl, bool alt) {
+    const int px = clientX - m_margin;
+    const AxisValue left = m_view.valueAtX(px - 3), here = m_view.valueAtX(px), right = m_view.valueAtX(px + 3);
+    const auto between = [&](const AxisValue& v) { return v.kind() == left.kind() && !(v < left) && !(right < v); };
+    m_nearCursor = between(m_view.cursor().toAxisValue());
+    const RangeVariant& selection = m_view.selection();
+    m_editMode = -1;
+    if (!selection.isEmpty() && selection.start() < selection.end() && selection.kind() == here.kind()) {
+        if (between(selection.start()))
+            m_editMode = 0;
+        else if (between(selection.end()))
+            m_editMode = 1;
+        else if (!(here < selection.start()) && !(selection.end() < here))
+            m_editMode = 2;
+    }
+    // With Ctrl the pointer keeps what it shows, so a move of the whole
+    // selection can be seen coming.
+    if (ctrl) return;
+    const bool beam = !alt && (m_nearCursor || m_editMode == 0 || m_editMode == 1);
+    m_pointerShape = beam ? wxCURSOR_IBEAM : wxCURSOR_ARROW;
+    SetCursor(wxCursor(m_pointerShape));
+}
+
+void LogTracePanel::moveSelectionBy(int dx) {
+    const RangeVariant& from = m_selectionAtPress;
+    if (from.isEmpty() || !(from.start() < from.end())) return;
+    const AxisValue a = m_view.valueAtX(m_view.xOf(from.start()) + dx);
+    const AxisValue b = m_view.valueAtX(m_view.xOf(from.end()) + dx);
+    if (a < b) m_view.setSelection(RangeVariant(a, b));
 }
 
 void LogTracePanel::onDragStart(const wxPoint&) {}
@@ -464,7 +517,13 @@ void LogTracePanel::onDragMove(const wxPoint& screen) {
     }
     case Drag::Cursor:
         trackAutoscroll(p.x);
-        cursorToPixel(p.x, m_dragShift || true);
+        if (m_editMode == 2) {
+            // With Ctrl the whole selection moves with the pointer.
+            cursorToPixel(p.x + m_cursorOffset, false);
+            if (wxGetKeyState(WXK_CONTROL)) moveSelectionBy(p.x - m_pressX);
+        } else {
+            cursorToPixel(p.x + m_cursorOffset, true);
+        }
         break;
     case Drag::Pan: {
         if (m_panStart.isEmpty() || plotWidth() <= 0) return;
@@ -505,6 +564,8 @@ void LogTracePanel::onDragEnd(bool, const wxPoint&) {
     m_drag = Drag::None;
     m_dragSeparator = -1;
     m_boxEdge = -1;
+    m_editMode = -1;
+    m_cursorOffset = 0;
     m_overflow = 0;
     m_scrollTick.disconnect();
     releaseAnimation();

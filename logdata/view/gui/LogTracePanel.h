@@ -15,6 +15,7 @@
 #include "framework/services/threads/Timer.h"
 #include "logdata/view/LogLane.h"
 
+#include <wx/gdicmn.h>
 #include <wx/panel.h>
 
 #include <cstdint>
@@ -123,6 +124,16 @@ public:
     // waits for its data.
     void onDataReady();
 
+    // ---- selection edits ----
+    // What a press at the pointer's last place would edit: 0 the
+    // selection's start, 1 its end, 2 all of it (with Ctrl), -1 nothing.
+    int selectionEditMode() const { return m_editMode; }
+    // The pointer lies within 3 pixels of the cursor line.
+    bool nearCursorLine() const { return m_nearCursor; }
+    // The stock pointer shown over the plot: the I-beam near the cursor
+    // line or a selection edge, else the arrow.
+    wxStockCursor pointerShape() const { return m_pointerShape; }
+
     // ---- key state ----
     double arrowSpeed() const { return m_arrowSpeed; }
     double zoomStep() const { return m_zoomStep; }
@@ -165,6 +176,8 @@ private:
     // Over the legend rows of every lane; the last lane's row under the
     // point wins. Rows lose their hover when the pointer leaves.
     const LaneLegendRow* hoverItems(const wxPoint& point, bool leaving);
+    void findSelectionEdit(int clientX, bool ctrl, bool alt);
+    void moveSelectionBy(int dx);
     void stopFlash();
     void trackAutoscroll(int clientX);
     void connectAnimation(vorn::SignalConnection& connection, void (LogTracePanel::*tick)());
@@ -207,6 +220,12 @@ private:
     int m_highlightLane = -1;
     int m_insertIndex = -1;
     int m_lastCursorX = -1;
+    int m_editMode = -1;
+    bool m_nearCursor = false;
+    wxStockCursor m_pointerShape = wxCURSOR_ARROW;
+    int m_cursorOffset = 0;
+    int m_pressX = 0;
+    RangeVariant m_selectionAtPress;
 
     vorn::MonotonicMs m_clock{vorn::TickSource::system()};
     vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> m_animation;

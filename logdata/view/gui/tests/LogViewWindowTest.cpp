@@ -947,5 +947,69 @@ TEST(LogViewWindowTest, ACursorDragSelectsFromThePressAndShiftClickExtendsIt) {
     EXPECT_NEAR(double(view.selection().time()->end.count), timeAt(x1), near);
 }
 
+TEST(LogViewWindowTest, ASelectionEdgeDragsAloneAndCtrlDragsTheWholeSelection) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    const double perPixel = double(view.viewRange().time()->end.count) / view.range().rulerWidth;
+    const double near = double(view.range().snapStep().time.count) + 2 * perPixel;
+    const auto xAt = [&](int64_t t) { return panel.marginWidth() + int(std::lround(view.xOf(AxisValue(TimeValue(t))))); };
+    const int y = view.lane(0)->laneRect().height / 2;
+    view.setCursorAt(AxisValue(TimeValue(200000000)));
+    view.setSelection(RangeVariant(TimeRange(TimeValue(500000000), TimeValue(1000000000))));
+    ASSERT_TRUE(runLoopUntil([&] { return view.selection().time() && view.selection().time()->end.count == 1000000000; }));
+
+    // What the pointer is over: the cursor line, an edge, the inside.
+    wxUIActionSimulator input;
+    struct Place {
+        int64_t time;
+        int mode;
+        bool nearCursor;
+        wxStockCursor shape;
+    };
+    for (const Place& c : {Place{200000000, -1, true, wxCURSOR_IBEAM}, Place{500000000, 0, false, wxCURSOR_IBEAM},
+                           Place{1000000000, 1, false, wxCURSOR_IBEAM}, Place{750000000, 2, false, wxCURSOR_ARROW},
+                           Place{1500000000, -1, false, wxCURSOR_ARROW}}) {
+        pointAt(input, w.screen(wxPoint(xAt(c.time), y)));
+        ASSERT_TRUE(runLoopUntil([&] { return panel.selectionEditMode() == c.mode; })) << c.time;
+        EXPECT_EQ(panel.nearCursorLine(), c.nearCursor) << c.time;
+        EXPECT_EQ(panel.pointerShape(), c.shape) << c.time;
+    }
+
+    // The end edge dragged out to 1.5 s; the start stays.
+    pointAt(input, w.screen(wxPoint(xAt(1000000000), y)));
+    input.MouseDown();
+    pointAt(input, w.screen(wxPoint(xAt(1250000000), y)));
+    pointAt(input, w.screen(wxPoint(xAt(1500000000), y)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    ASSERT_NE(view.selection().time(), nullptr);
+    EXPECT_EQ(view.selection().time()->start.count, 500000000);
+    EXPECT_NEAR(double(view.selection().time()->end.count), 1500000000.0, near);
+
+    // With Ctrl a drag from inside moves both ends by the pointer's way
+    // (pressed away from the last press, which would make a double click).
+    const TimeRange before = *view.selection().time();
+    pointAt(input, w.screen(wxPoint(xAt(1200000000), y)));
+    ASSERT_TRUE(runLoopUntil([&] { return panel.selectionEditMode() == 2; }));
+    input.KeyDown(WXK_CONTROL);
+    input.MouseDown();
+    pointAt(input, w.screen(wxPoint(xAt(1100000000), y)));
+    pointAt(input, w.screen(wxPoint(xAt(1000000000), y)));
+    input.MouseUp();
+    input.KeyUp(WXK_CONTROL);
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    EXPECT_NEAR(double(view.selection().time()->start.count), double(before.start.count) - 200000000.0, near);
+    EXPECT_NEAR(double(view.selection().time()->end.count), double(before.end.count) - 200000000.0, near);
+
+    // A plain press inside clears it.
+    pointAt(input, w.screen(wxPoint(xAt(900000000), y)));
+    input.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] {
+        const TimeRange* t = view.selection().time();
+        return !t || !(t->start < t->end);
+    }));
+}
+
 }  // namespace
 }  // namespace yev
