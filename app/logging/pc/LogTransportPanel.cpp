@@ -41,6 +41,7 @@
 
 #include <exception>
 #include <functional>
+#include <string>
 #include <typeinfo>
 #include <utility>
 
@@ -587,6 +588,26 @@ void LogTransportPanel::addContextMenuItems(gw::MenuPopup& menu, MenuStyle style
     menu.append(tr("&Close"), gw::findThemedPng(String("cross.png")), [this, alive] {
             if (alive) closeLog();
         })->Enable(loaded);
+}
+
+bool LogTransportPanel::onContextAction(const std::string& actionId, bool checked, gw::ActionEventArgs& args) {
+    if (actionId == "actions/context/editPalette")
+        m_logView->showPaletteDialog();
+    else if (actionId == "actions/context/zoomToAll")
+        m_logView->zoomToAll();
+    else if (actionId == "actions/context/zoomToMainLayer")
+        m_logView->zoomToMainLayer();
+    else if (actionId == "actions/context/zoomToSelection")
+        m_logView->zoom();
+    else if (actionId == "actions/context/verticalExpandAll")
+        m_logView->verticalExpandAll();
+    else if (actionId == "actions/context/verticalUnExpandAll")
+        m_logView->unExpandAll();
+    else if (actionId == "actions/context/closeLog")
+        closeLog();
+    else
+        return AppViewPanel::onContextAction(actionId, checked, args);
+    return true;
 }
 
 }  // namespace vorn

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace yev {
@@ -115,6 +116,10 @@ public:
     void defineProperties(PropertyModel& model) override;
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
     void configure() override { openConfiguration(); }
+    // The application's view actions on a log: the palette, the three range
+    // actions and the two vertical expand actions act on the embedded log
+    // view, "closeLog" closes the played log.
+    bool onContextAction(const std::string& actionId, bool checked, gui::wx::ActionEventArgs& args) override;
     void dockedWindowChanged(DockedWindow* dockedWindow, DockedWindowInfo* info) override;
     String defaultTitle() override;
 

@@ -10,6 +10,7 @@
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/HelpIds.h"
 #include "logdata/config/ChannelsModel.h"
+#include "logdata/config/gui/ChannelNameCell.h"
 #include "logdata/files/LogContext.h"
 
 #include <wx/sizer.h>
@@ -43,6 +44,8 @@ ChannelSelectionDialog::ChannelSelectionDialog(wxWindow* parent, LogContext* con
     m_grid->setSelectionUnit(1);
     m_grid->setSelectionMode(multipleSelection() ? kMultipleRows : kSingleRow);
     m_grid->setModel(&m_sort);
+    // Names sit right of the channel-kind icon's margin.
+    m_grid->setDefaultRenderer(new LogChannelSelectionCellRenderer(context), true);
     m_grid->SetMinSize(wxSize(240, 240));
     helpName("ChannelSelectionDialog/grid", m_grid);
     m_find.setGrid(m_grid->kbdFindGrid());

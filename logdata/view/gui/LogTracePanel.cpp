@@ -10,10 +10,13 @@
 #include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/event.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace yev {
 
@@ -56,6 +59,9 @@ LogTracePanel::LogTracePanel(wxWindow* parent, LogViewImpl& view, int marginWidt
 }
 
 LogTracePanel::~LogTracePanel() {
+    m_flashTick.disconnect();
+    m_scrollTick.disconnect();
+    m_animation.reset();
     m_sliders.clear();
     m_lanes.clear();
 }
@@ -190,6 +196,25 @@ int LogTracePanel::insertIndexAt(const wxPoint& p) const {
     return int(m_lanes.size());
 }
 
+const LaneLegendRow* LogTracePanel::itemAt(const wxPoint& p) const {
+    const LaneLegendRow* any = nullptr;
+    for (const LogLanePtr& lane : m_lanes) {
+        if (!lane) continue;
+        const LaneLegendRow* row = lane->rowAt(p.x, p.y);
+        if (row && row->trace.get()) return row;
+        if (row && !any) any = row;
+    }
+    return any;
+}
+
+const LaneLegendRow* LogTracePanel::hoverItems(const wxPoint& p, bool leaving) {
+    const LaneLegendRow* item = nullptr;
+    for (const LogLanePtr& lane : m_lanes)
+        if (lane)
+            if (const LaneLegendRow* row = lane->updateHover(p.x, p.y, leaving)) item = row;
+    return item;
+}
+
 void LogTracePanel::setMarginWidth(int pixels) {
     if (pixels == m_margin || pixels < 0) return;
     m_margin = pixels;
@@ -282,7 +307,8 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         request.style.viewRange = m_view.viewRange();
         request.style.selectionRange = m_view.selection();
         request.style.showSamplePoints = m_view.showSamplePoints();
-        request.style.flashChannel = m_view.latchedFlashChannel();
+        request.style.flashChannel = m_flashing;
+        request.style.flashPhase = m_flashing.empty() ? -1.0 : flashPhase();
         m_painter->paint(dc, *lane, request);
         // A thin rule between lanes.
         if (i + 1 < m_lanes.size()) {
@@ -349,7 +375,10 @@ bool LogTracePanel::viewBoxEdges(int& left, int& right) const {
 void LogTracePanel::onMouse(wxMouseEvent& event) {
     event.Skip();
     const wxPoint p = event.GetPosition();
-    if (event.Leaving()) return;
+    if (event.Leaving()) {
+        hoverItems(p, true);
+        return;
+    }
     if (event.RightDown()) {
         m_rightLane = laneIndexAt(p);
         m_drag = Drag::Pan;
@@ -378,10 +407,25 @@ void LogTracePanel::onMouse(wxMouseEvent& event) {
         }
         return;
     }
+    // A copy: the rows are rebuilt whenever a lane paints.
+    const LaneLegendRow* hovered = hoverItems(p, false);
+    const std::optional<LaneLegendRow> item = hovered ? std::optional<LaneLegendRow>(*hovered) : std::nullopt;
     const int separator = separatorAt(p);
-    if (separator >= 0 && !event.ButtonDown()) SetCursor(wxCursor(wxCURSOR_SIZENS));
+    if (separator >= 0 && !event.ButtonDown())
+        SetCursor(wxCursor(wxCURSOR_SIZENS));
+    else if (separator < 0 && m_drag == Drag::None)
+        findSelectionEdit(p.x, event.ControlDown(), event.AltDown());
     if (!event.LeftDown() && !event.LeftDClick()) return;
     SetFocus();
+    // A press on a legend entry picks its channel and opens the entry's menu
+    // there; the menu is the host's, so the event travels up after this one.
+    if (item) {
+        m_view.selectItem(*item);
+        auto* menu = new wxContextMenuEvent(wxEVT_CONTEXT_MENU, GetId(), ClientToScreen(p));
+        menu->SetEventObject(this);
+        GetEventHandler()->QueueEvent(menu);
+        return;
+    }
     if (event.LeftDown() && separator >= 0) {
         m_drag = Drag::Separator;
         m_dragSeparator = separator;
@@ -389,12 +433,66 @@ void LogTracePanel::onMouse(wxMouseEvent& event) {
         vorn::gui::wx::startDrag(this, 1, ClientToScreen(p), nullptr);
         return;
     }
-    if (event.LeftDClick() || (event.LeftDown() && !event.ShiftDown())) m_view.clearSelection();
-    if (!event.ShiftDown()) m_anchor = m_view.cursor();
+    // A press on a selection edge, or inside it with Ctrl, edits the
+    // selection; any other plain press or a double click clears it.
+    const bool onEdge = m_editMode == 0 || m_editMode == 1;
+    if (event.LeftDClick() ||
+        (event.LeftDown() && !event.ShiftDown() && !onEdge && !(event.ControlDown() && m_editMode == 2))) {
+        m_editMode = -1;
+        m_view.clearSelection();
+    }
+    // A selection grows from where the press put the cursor; Shift without
+    // a selection grows one from the cursor as it was.
+    const RangeVariant selection = m_view.selection();
+    if (event.ShiftDown() && (selection.isEmpty() || !(selection.start() < selection.end())))
+        m_anchor = m_view.cursor();
     m_dragShift = event.ShiftDown();
-    cursorToPixel(p.x, event.ShiftDown());
+    // Near the cursor line the cursor keeps its distance from the pointer.
+    const int cursorX = cursorLineX();
+    m_cursorOffset = m_nearCursor && cursorX >= 0 ? cursorX - p.x : 0;
+    m_pressX = p.x;
+    m_selectionAtPress = selection;
+    cursorToPixel(p.x + m_cursorOffset, event.ShiftDown());
+    // Dragging an edge moves it against the other, fixed one.
+    if (m_editMode == 0)
+        m_anchor = LogCursor(selection.end());
+    else if (m_editMode == 1)
+        m_anchor = LogCursor(selection.start());
+    else if (!event.ShiftDown())
+        m_anchor = m_view.cursor();
     m_drag = Drag::Cursor;
     vorn::gui::wx::startDrag(this, 1, ClientToScreen(p), nullptr);
+}
+
+void LogTracePanel::findSelectionEdit(int clientX, bool ctrl, bool alt) {
+    const int px = clientX - m_margin;
+    const AxisValue left = m_view.valueAtX(px - 3), here = m_view.valueAtX(px), right = m_view.valueAtX(px + 3);
+    const auto between = [&](const AxisValue& v) { return v.kind() == left.kind() && !(v < left) && !(right < v); };
+    m_nearCursor = between(m_view.cursor().toAxisValue());
+    const RangeVariant& selection = m_view.selection();
+    m_editMode = -1;
+    if (!selection.isEmpty() && selection.start() < selection.end() && selection.kind() == here.kind()) {
+        if (between(selection.start()))
+            m_editMode = 0;
+        else if (between(selection.end()))
+            m_editMode = 1;
+        else if (!(here < selection.start()) && !(selection.end() < here))
+            m_editMode = 2;
+    }
+    // With Ctrl the pointer keeps what it shows, so a move of the whole
+    // selection can be seen coming.
+    if (ctrl) return;
+    const bool beam = !alt && (m_nearCursor || m_editMode == 0 || m_editMode == 1);
+    m_pointerShape = beam ? wxCURSOR_IBEAM : wxCURSOR_ARROW;
+    SetCursor(wxCursor(m_pointerShape));
+}
+
+void LogTracePanel::moveSelectionBy(int dx) {
+    const RangeVariant& from = m_selectionAtPress;
+    if (from.isEmpty() || !(from.start() < from.end())) return;
+    const AxisValue a = m_view.valueAtX(m_view.xOf(from.start()) + dx);
+    const AxisValue b = m_view.valueAtX(m_view.xOf(from.end()) + dx);
+    if (a < b) m_view.setSelection(RangeVariant(a, b));
 }
 
 void LogTracePanel::onDragStart(const wxPoint&) {}
@@ -417,7 +515,16 @@ void LogTracePanel::onDragMove(const wxPoint& screen) {
         m_view.onLanesChanged();
         break;
     }
-    case Drag::Cursor: cursorToPixel(p.x, m_dragShift || true); break;
+    case Drag::Cursor:
+        trackAutoscroll(p.x);
+        if (m_editMode == 2) {
+            // With Ctrl the whole selection moves with the pointer.
+            cursorToPixel(p.x + m_cursorOffset, false);
+            if (wxGetKeyState(WXK_CONTROL)) moveSelectionBy(p.x - m_pressX);
+        } else {
+            cursorToPixel(p.x + m_cursorOffset, true);
+        }
+        break;
     case Drag::Pan: {
         if (m_panStart.isEmpty() || plotWidth() <= 0) return;
         const int dx = screen.x - m_dragStart.x;
@@ -457,6 +564,11 @@ void LogTracePanel::onDragEnd(bool, const wxPoint&) {
     m_drag = Drag::None;
     m_dragSeparator = -1;
     m_boxEdge = -1;
+    m_editMode = -1;
+    m_cursorOffset = 0;
+    m_overflow = 0;
+    m_scrollTick.disconnect();
+    releaseAnimation();
 }
 
 void LogTracePanel::onWheel(wxMouseEvent& event) {
@@ -604,6 +716,103 @@ void LogTracePanel::onDropEvent(vorn::gui::wx::DragDropEvent& event) {
 }
 
 void LogTracePanel::onDragLeaveEvent(vorn::gui::wx::DragDropEvent&) { dragLeave(); }
+
+// ---- flash ----
+
+void LogTracePanel::flash(const vorn::String& channel) {
+    if (channel != m_keepFlashing) m_keepFlashing.clear();
+    const bool shown = std::any_of(m_lanes.begin(), m_lanes.end(),
+                                   [&](const LogLanePtr& l) { return l && l->showsChannel(channel); });
+    if (channel.empty() || !shown || !IsShownOnScreen()) {
+        stopFlash();
+        return;
+    }
+    // A flash that is not running starts its round now.
+    if (m_flashing.empty() || channel != m_keepFlashing) m_flashStart = m_clock.now();
+    m_flashing = channel;
+    if (!m_flashTick.isConnected()) connectAnimation(m_flashTick, &LogTracePanel::flashTick);
+    repaint();
+}
+
+void LogTracePanel::stopFlash() {
+    const bool was = !m_flashing.empty();
+    m_flashing.clear();
+    m_keepFlashing.clear();
+    m_flashTick.disconnect();
+    releaseAnimation();
+    if (was) repaint();
+}
+
+double LogTracePanel::flashPhase() {
+    if (m_flashing.empty()) return 1.0;
+    const double x = double(m_clock.now() - m_flashStart) / 1000.0 * 0.8;
+    if (x > 1.0 && m_flashing == m_keepFlashing) return x - std::floor(x);
+    return x;
+}
+
+void LogTracePanel::flashTick() {
+    if (m_flashing.empty()) return;
+    if (flashPhase() > 1.0) {
+        stopFlash();
+        return;
+    }
+    repaint();
+}
+
+// ---- autoscroll ----
+
+void LogTracePanel::trackAutoscroll(int clientX) {
+    const int width = GetClientSize().x;
+    const int overflow = clientX < m_margin ? clientX - m_margin : (clientX > width ? clientX - width : 0);
+    m_scrollPointerX = clientX;
+    if (overflow == 0) {
+        m_overflow = 0;
+        return;
+    }
+    // The wait before scrolling starts when the pointer leaves the plot.
+    if (m_overflow == 0) {
+        m_scrollStart = m_clock.now();
+        m_scrollLastElapsed = 0;
+    }
+    m_overflow = overflow;
+    if (!m_scrollTick.isConnected()) connectAnimation(m_scrollTick, &LogTracePanel::autoscrollTick);
+}
+
+void LogTracePanel::autoscrollTick() {
+    if (m_overflow == 0 || m_drag != Drag::Cursor) return;
+    const uint64_t elapsed = m_clock.now() - m_scrollStart;
+    if (elapsed > 500) {
+        const uint64_t since = elapsed > m_scrollLastElapsed ? elapsed - m_scrollLastElapsed : 0;
+        const double pixels = double(std::min<uint64_t>(since, 600)) / 100.0 * m_overflow;
+        if (int(pixels) != 0) m_view.range().scrollByPixels(int(pixels));
+        cursorToPixel(m_scrollPointerX, true);
+    }
+    m_scrollLastElapsed = elapsed;
+}
+
+void LogTracePanel::setClock(const vorn::TickSource& clock) {
+    m_clock = vorn::MonotonicMs(clock);
+    m_flashStart = m_scrollStart = m_clock.now();
+}
+
+void LogTracePanel::connectAnimation(vorn::SignalConnection& connection, void (LogTracePanel::*tick)()) {
+    if (!m_animation) m_animation = vorn::gui::wx::AnimTimer::instance();
+    connection = m_animation->tick.connect([this, tick] { (this->*tick)(); }, this);
+}
+
+// The shared timer is let go once neither the flash nor the autoscroll
+// needs its frames.
+void LogTracePanel::releaseAnimation() {
+    if (!m_flashTick.isConnected() && !m_scrollTick.isConnected()) m_animation.reset();
+}
+
+// ---- data ----
+
+void LogTracePanel::onDataReady() {
+    for (const LogLanePtr& lane : m_lanes)
+        if (lane && lane->isPlotting()) return;
+    repaint();
+}
 
 // ---- LogLaneHost ----
 

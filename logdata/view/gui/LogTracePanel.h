@@ -6,12 +6,16 @@
 // zoom, scroll and lane-size changes of its view. GUI thread only.
 
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
 #include "framework/core/SmartColour.h"
 #include "framework/core/String.h"
+#include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/grids/Canvas.h"
 #include "framework/gui/shell/DragDrop.h"
+#include "framework/services/threads/Timer.h"
 #include "logdata/view/LogLane.h"
 
+#include <wx/gdicmn.h>
 #include <wx/panel.h>
 
 #include <cstdint>
@@ -60,6 +64,9 @@ public:
     // i when the point lies strictly between lane i and lane i + 1.
     int separatorAt(const wxPoint& point) const;
     int insertIndexAt(const wxPoint& point) const;
+    // The legend row under the point: the first lane's row of a trace there,
+    // else the first lane's row of any kind; null when there is none.
+    const LaneLegendRow* itemAt(const wxPoint& point) const;
 
     int marginWidth() const { return m_margin; }
     void setMarginWidth(int pixels);
@@ -84,6 +91,48 @@ public:
     // The view-box edge under the pointer at the last motion: 0 left, 1
     // right, -1 none.
     int viewBoxEdge() const { return m_boxEdge; }
+
+    // ---- flash ----
+    // Flashes the channel's curve while a lane shows it and the panel is on
+    // the screen; any other request ends the flash. A channel other than the
+    // one kept flashing clears that mark first.
+    void flash(const vorn::String& channel);
+    // The channel whose flash repeats instead of ending after one round;
+    // set by the view's latch.
+    void setKeepFlashing(const vorn::String& channel) { m_keepFlashing = channel; }
+    const vorn::String& keepFlashingChannel() const { return m_keepFlashing; }
+    const vorn::String& flashingChannel() const { return m_flashing; }
+    // 1 without a flash; else 0.8 per second from the start, wrapped into
+    // [0, 1) for the channel kept flashing.
+    double flashPhase();
+    // One animation frame: the lanes repaint, and a flash past its round ends.
+    void flashTick();
+
+    // ---- autoscroll ----
+    // Pixels the pointer of a cursor drag lies left of the plot (negative)
+    // or right of the panel; 0 inside.
+    int autoscrollOverflow() const { return m_overflow; }
+    // One animation frame: after half a second outside, the view scrolls by
+    // the overflow for every 100 ms since the last frame (600 ms at most)
+    // and the cursor follows the pointer again.
+    void autoscrollTick();
+
+    // Where flash and autoscroll read the time; tests give their own clock.
+    void setClock(const vorn::TickSource& clock);
+
+    // The view's trace results arrived: one repaint once no lane still
+    // waits for its data.
+    void onDataReady();
+
+    // ---- selection edits ----
+    // What a press at the pointer's last place would edit: 0 the
+    // selection's start, 1 its end, 2 all of it (with Ctrl), -1 nothing.
+    int selectionEditMode() const { return m_editMode; }
+    // The pointer lies within 3 pixels of the cursor line.
+    bool nearCursorLine() const { return m_nearCursor; }
+    // The stock pointer shown over the plot: the I-beam near the cursor
+    // line or a selection edge, else the arrow.
+    wxStockCursor pointerShape() const { return m_pointerShape; }
 
     // ---- key state ----
     double arrowSpeed() const { return m_arrowSpeed; }
@@ -124,6 +173,15 @@ private:
     void onDropEvent(vorn::gui::wx::DragDropEvent& event);
     void onDragLeaveEvent(vorn::gui::wx::DragDropEvent& event);
     void lanesAltered();
+    // Over the legend rows of every lane; the last lane's row under the
+    // point wins. Rows lose their hover when the pointer leaves.
+    const LaneLegendRow* hoverItems(const wxPoint& point, bool leaving);
+    void findSelectionEdit(int clientX, bool ctrl, bool alt);
+    void moveSelectionBy(int dx);
+    void stopFlash();
+    void trackAutoscroll(int clientX);
+    void connectAnimation(vorn::SignalConnection& connection, void (LogTracePanel::*tick)());
+    void releaseAnimation();
     void cursorToPixel(int clientX, bool extendSelection);
     void extendSelection(const LogCursor& from, const LogCursor& to);
     // Client x of the view box's edges; false without a box.
@@ -162,6 +220,24 @@ private:
     int m_highlightLane = -1;
     int m_insertIndex = -1;
     int m_lastCursorX = -1;
+    int m_editMode = -1;
+    bool m_nearCursor = false;
+    wxStockCursor m_pointerShape = wxCURSOR_ARROW;
+    int m_cursorOffset = 0;
+    int m_pressX = 0;
+    RangeVariant m_selectionAtPress;
+
+    vorn::MonotonicMs m_clock{vorn::TickSource::system()};
+    vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> m_animation;
+    vorn::String m_flashing;
+    vorn::String m_keepFlashing;
+    uint64_t m_flashStart = 0;
+    vorn::SignalConnection m_flashTick;
+    int m_overflow = 0;
+    int m_scrollPointerX = 0;
+    uint64_t m_scrollStart = 0;
+    uint64_t m_scrollLastElapsed = 0;
+    vorn::SignalConnection m_scrollTick;
 };
 
 }  // namespace yev

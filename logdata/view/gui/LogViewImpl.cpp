@@ -15,6 +15,7 @@
 #include "logdata/files/OpenLogFilesModel.h"
 #include "logdata/view/ArchiveKey.h"
 #include "logdata/view/LogLane.h"
+#include "logdata/view/LogTrace.h"
 #include "logdata/view/gui/LogRuler.h"
 #include "logdata/view/gui/LogTracePanel.h"
 #include "logdata/view/gui/SegmentStrip.h"
@@ -198,7 +199,7 @@ LogViewImpl::LogViewImpl(wxWindow* host)
     m_range.setViewRange(RangeVariant(TimeRange()));
     m_async.start();
     m_async.markersReady.connect([this] { onMarkersReady(); }, this);
-    m_async.tracesReady.connect([this] { repaint(); }, this);
+    m_async.tracesReady.connect([this] { m_panel->onDataReady(); }, this);
     m_async.traceUpdated.connect([this](LogTraceFuturePtr) { repaint(); }, this);
 
     m_rightMargin = vorn::gui::wx::dpiScalePercent(host) * 16 / 100 + 1;
@@ -436,9 +437,24 @@ void LogViewImpl::unExpandAll() {
 }
 void LogViewImpl::onLanesChanged() { lanesChanged(); }
 void LogViewImpl::latchFlash(const vorn::String& channel) {
-    if (m_flashChannel == channel) return;
-    m_flashChannel = channel;
+    if (m_panel->keepFlashingChannel() == channel) return;
+    m_panel->setKeepFlashing(channel);
+    if (!channel.empty()) m_panel->flash(channel);
     repaint();
+}
+
+const vorn::String& LogViewImpl::latchedFlashChannel() const { return m_panel->keepFlashingChannel(); }
+
+void LogViewImpl::selectItem(const LaneLegendRow& item) {
+    const LogTrace* trace = item.trace.get();
+    if (!trace) return;
+    const vorn::String channel = trace->config().channel;
+    if (OpenLogFilesModel* files = openFiles())
+        if (LogChannelPtr picked = files->findChannel(channel)) {
+            files->listeners().send(events::ChannelSelected{picked});
+            return;
+        }
+    m_panel->flash(channel);
 }
 
 LaneHighlightScope::LaneHighlightScope(LogViewImpl* view, LogLane* lane) : m_view(view), m_lane(lane) {
@@ -650,7 +666,10 @@ void LogViewImpl::handle(const events::ViewDistance& e) {
     if (m_range.trackGlobalViewRange && e.range) m_range.setViewRange(*e.range);
     if (m_showViewBox) m_panel->refreshOverlay();
 }
-void LogViewImpl::handle(const events::ChannelSelected&) { repaint(); }
+void LogViewImpl::handle(const events::ChannelSelected& e) {
+    if (e.channel) m_panel->flash(e.channel->name());
+    repaint();
+}
 void LogViewImpl::handle(const events::ChannelRenamed&) { repaint(); }
 void LogViewImpl::handle(const events::MarkersChanged&) { refreshMarkers(); }
 void LogViewImpl::handle(const events::PeakDataChanged&) { repaint(); }

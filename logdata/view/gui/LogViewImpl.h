@@ -42,6 +42,7 @@ class LogContext;
 class LogFile;
 class LogLane;
 class LogTracePanel;
+struct LaneLegendRow;
 class OpenLogFilesModel;
 class Palette;
 class Ruler;
@@ -114,10 +115,15 @@ public:
     LogLane* insertLaneAfter(LogLane* lane);
     void verticalExpandAll();
     void unExpandAll();
-    // The channel whose curve the lanes flash; empty when none is latched.
+    // The channel whose curve the lanes keep flashing; empty when none is
+    // latched. Flashing another channel lets go of the latch.
     void latchFlash(const vorn::String& channel);
     void clearFlashLatch() { latchFlash(vorn::String()); }
-    const vorn::String& latchedFlashChannel() const { return m_flashChannel; }
+    const vorn::String& latchedFlashChannel() const;
+    // A legend entry picked with the mouse: the context hears that its
+    // channel is selected, which flashes it in every view of the context;
+    // without a context this view flashes it.
+    void selectItem(const LaneLegendRow& item);
 
     // ---- what the lanes read ----
     const Palette* palette() const;
@@ -257,7 +263,6 @@ private:
     LogTracePanel* m_panel = nullptr;
     Ruler* m_ruler = nullptr;
     SegmentStrip* m_strip = nullptr;
-    vorn::String m_flashChannel;
 };
 
 // Highlights a lane of a view while it lives, so that a menu shown for the

@@ -23,6 +23,7 @@
 #include "ecu/definition/Parameter.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Model.h"
+#include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
@@ -38,6 +39,7 @@
 #include "logdata/formats/LogFileTypes.h"
 #include "logdata/view/LogLane.h"
 #include "logdata/view/LogTrace.h"
+#include "logdata/view/gui/LogViewImpl.h"
 #include "logdata/view/gui/LogLaneConfigPanel.h"
 
 #include <gtest/gtest.h>
@@ -498,6 +500,66 @@ TEST_F(LogTransportTest, TheServicesAndTheViewRegistryReachTheOnePanel) {
     panel->dockedWindowChanged(nullptr, info.get());
     ASSERT_EQ(info->captionButtons.size(), 1u);
     EXPECT_EQ(utf8(info->captionButtons[0]->toolTip()), "Configure...");
+}
+
+TEST_F(LogTransportTest, TheViewActionsActOnTheEmbeddedLogView) {
+    LogTransportPanel* panel = makePanel();
+    ASSERT_TRUE(loadLog(panel, logPath));
+    yev::LogViewImpl& view = panel->logView()->view();
+    ASSERT_GE(view.laneCount(), 1u);
+    yev::LogLane* lane = view.lane(0);
+    ASSERT_TRUE(lane->addChannel(String("Run Time")));
+    ASSERT_TRUE(runLoopUntil([&] { return view.viewRange().time() && !lane->isPlotting(); }, 10s));
+    const yev::TimeRange all = *view.viewRange().time();
+    ASSERT_LT(all.start, all.end);
+    gui::wx::ActionEventArgs args;
+    const auto act = [&](const char* id) { return panel->onContextAction(id, false, args); };
+
+    // The three range actions: to the selection, back to all, to the main layer.
+    const yev::TimeRange part(yev::TimeValue(all.start.count + (all.end.count - all.start.count) / 4),
+                              yev::TimeValue(all.start.count + (all.end.count - all.start.count) / 2));
+    EXPECT_TRUE(act("actions/context/zoomToSelection"));
+    EXPECT_EQ(*view.viewRange().time(), all) << "no selection, no zoom";
+    view.setSelection(yev::RangeVariant(part));
+    ASSERT_TRUE(runLoopUntil([&] { return view.selection().time() && *view.selection().time() == part; }));
+    EXPECT_TRUE(act("actions/context/zoomToSelection"));
+    EXPECT_EQ(*view.viewRange().time(), part);
+    EXPECT_TRUE(act("actions/context/zoomToAll"));
+    EXPECT_EQ(*view.viewRange().time(), all);
+    view.setViewRange(yev::RangeVariant(part));
+    EXPECT_TRUE(act("actions/context/zoomToMainLayer"));
+    EXPECT_EQ(*view.viewRange().time(), all) << "the main layer is the whole log";
+
+    // Expand fits the lane to its data inside a wide user range; un-expand
+    // gives back the whole range.
+    lane->setAutoMinMax(false);
+    lane->setUserRange(0.0, 1000.0);
+    ASSERT_TRUE(runLoopUntil([&] { return !lane->isPlotting(); }, 10s));
+    EXPECT_TRUE(act("actions/context/verticalExpandAll"));
+    EXPECT_LT(lane->verticalZoom(), 0.2);
+    EXPECT_TRUE(act("actions/context/verticalUnExpandAll"));
+    EXPECT_EQ(lane->verticalZoom(), 1.0);
+
+    // The palette dialog of the panel's own context.
+    struct Dialog : yev::PaletteDialogWindow {
+        int shown = 0;
+        int showInFront() override { return ++shown; }
+    } dialog;
+    yev::Palette* shownPalette = nullptr;
+    yev::LogContextImpl::setPaletteDialogMaker([&](yev::Palette& palette) -> yev::PaletteDialogWindow* {
+        shownPalette = &palette;
+        return &dialog;
+    });
+    EXPECT_TRUE(act("actions/context/editPalette"));
+    yev::LogContextImpl::setPaletteDialogMaker({});
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_EQ(shownPalette, &panel->context().palette());
+
+    // Other actions are not the panel's; Close Log lets go of the log.
+    EXPECT_FALSE(act("actions/context/siteLock"));
+    EXPECT_TRUE(act("actions/context/closeLog"));
+    EXPECT_FALSE(panel->isLogLoaded());
+    EXPECT_TRUE(panel->chooser()->path().empty());
 }
 
 TEST(LogTraceModel, DragsMoveNodesButNeverIntoTheirOwnSubtree) {

@@ -417,6 +417,54 @@ TEST_F(LogViewPanelTest, ARightClickOnALegendEntryShowsItsMenuTitledWithTheEntry
     EXPECT_EQ(hostMenus, 0) << "the host's menu is not shown over a legend entry";
 }
 
+TEST_F(LogViewPanelTest, APressOnALegendEntryOpensItsMenuWhoseChannelPropertiesOpensTheDialog) {
+    yev::LogLane* lane = twoTraces(*panel);
+    ASSERT_NE(lane, nullptr);
+    const yev::LaneLegendRow row = lane->legendRows()[1];
+    ASSERT_EQ(row.name, String("Load"));
+    wxMenu* shown = nullptr;
+    wxString title;
+    panel->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        if (e.GetMenu() && e.GetMenu()->FindItem(LogViewPanel::kChannelProperties)) {
+            shown = e.GetMenu();
+            title = shown->GetTitle();
+        }
+        e.Skip();
+    });
+    // The menu runs its own loop: once it shows, "Channel Properties..." is
+    // chosen in it as the toolkit would and the menu closed; after a bound
+    // it is closed anyway.
+    const std::size_t dialogs = yev::ChannelPropertiesDialog::openDialogs().size();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    std::function<void()> chooseWhenShown = [&] {
+        if (shown) {
+            wxCommandEvent chosen(wxEVT_MENU, LogViewPanel::kChannelProperties);
+            chosen.SetEventObject(shown);
+            shown->ProcessEvent(chosen);
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            return;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            return;
+        }
+        wxTheApp->CallAfter(chooseWhenShown);
+    };
+    yev::LogTracePanel* canvas = panel->view().lanePanel();
+    const wxPoint at = canvas->ClientToScreen(wxPoint(row.x + row.width / 2, row.y + row.height / 2));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(at);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at; }));
+    wxTheApp->CallAfter(chooseWhenShown);
+    mouse.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return yev::ChannelPropertiesDialog::openDialogs().size() > dialogs; }, 6s))
+        << "menu shown " << (shown != nullptr);
+    EXPECT_EQ(title, wxString(row.name));
+    yev::ChannelPropertiesDialog* dialog = yev::ChannelPropertiesDialog::openDialogs().back();
+    ASSERT_EQ(dialog->channels().size(), 1u);
+    EXPECT_EQ(dialog->channels()[0]->name(), String("Load"));
+}
+
 TEST_F(LogViewPanelTest, TheViewRegistryMakesANewPanelForEachName) {
     wxWindow* a = ViewRegistry::instance().create(String("LogViewPanel"), top.frame);
     wxWindow* b = ViewRegistry::instance().create(String("LogViewPanel"), top.frame);

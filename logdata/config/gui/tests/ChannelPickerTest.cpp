@@ -13,12 +13,16 @@
 #include "framework/gui/shell/DragDrop.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "logdata/config/gui/ChannelNameCell.h"
 #include "logdata/config/gui/ChannelSelectionDialog.h"
 #include "logdata/config/gui/tests/ContextLogFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -182,6 +186,44 @@ TEST_F(PickerTest, TheDialogFindsTypedNamesAndTakesSeveralWithMultipleSelection)
         dialog.setMultipleSelection(false);
         EXPECT_FALSE(dialog.multipleSelection());
         EXPECT_EQ(dialog.grid()->selectionMode(), 1);
+    });
+}
+
+TEST_F(PickerTest, TheDialogDrawsEachNameRightOfTheIconMarginSelectedOrNot) {
+    ChannelPicker* picker = make(0);
+    browseWith(picker, [&](ChannelSelectionDialog& dialog) {
+        auto* renderer = dynamic_cast<LogChannelSelectionCellRenderer*>(dialog.grid()->defaultRenderer());
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->context(), log.context.get());
+        wxBitmap bitmap(240, 24);
+        for (int flags : {0, int(vorn::gui::wx::kCellSelected)}) {
+            wxMemoryDC dc(bitmap);
+            dc.SetFont(dialog.grid()->GetFont());
+            vorn::gui::wx::GridCellRenderInfo cell(dialog.grid(), &dc, wxRect(0, 0, 240, 24), 0, 0, flags);
+            renderer->render(cell);
+            const int margin = renderer->policy().iconMargin(dc);
+            EXPECT_EQ(cell.contentRect.x, renderer->policy().horizontalMargin + margin) << flags;
+            const wxColour background = cell.backgroundColour;
+            ASSERT_FALSE(cell.text.empty());
+            dc.SelectObject(wxNullBitmap);
+            // The first column the name touches lies past the margin.
+            const wxImage image = bitmap.ConvertToImage();
+            int first = -1;
+            for (int x = 0; x < image.GetWidth() && first < 0; ++x)
+                for (int y = 2; y < image.GetHeight() - 2; ++y)
+                    if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != background) {
+                        first = x;
+                        break;
+                    }
+            EXPECT_GE(first, margin) << "flags " << flags;
+            // The preferred width holds the margin, the name and both sides.
+            wxMemoryDC measure(bitmap);
+            measure.SetFont(dialog.grid()->GetFont());
+            vorn::gui::wx::GridCellRenderInfo sized(dialog.grid(), &measure, wxRect(0, 0, 240, 24), 0, 0, flags);
+            sized.text = cell.text;
+            EXPECT_EQ(renderer->preferredWidth(sized),
+                      measure.GetTextExtent(cell.text).x + 2 * renderer->policy().horizontalMargin + margin);
+        }
     });
 }
 

@@ -1,7 +1,8 @@
 // The log view in a real frame over a real log context and a small log:
 // lanes painted on the screen, channels dropped on lanes and gaps, the
 // wheel, the zoom bar dragged and double-clicked, cursor keys, a cursor
-// shared by two views of one context, and the view's archive.
+// shared by two views of one context, the view's archive, legend entries
+// under the pointer, the flash of a channel and the autoscroll of a drag.
 // The X headers first: ScreenPixels.h removes their short macro names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -15,6 +16,7 @@
 #include "framework/gui/chart/ZoomScrollBar.h"
 #include "framework/gui/controls/NameListClipboardData.h"
 #include "framework/gui/shell/DragDrop.h"
+#include "framework/services/threads/Timer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TempFolder.h"
@@ -731,6 +733,282 @@ TEST(LogViewWindowTest, TheOptionsPageClickedOverAViewChangesThatView) {
     ASSERT_TRUE(runLoopUntil([&] { return view.showViewBox(); }));
     EXPECT_TRUE(view.trackGlobalViewRange()) << "only the clicked options moved";
     EXPECT_TRUE(view.showLegends());
+}
+
+// A clock that moves only when the test moves it.
+struct FakeClock : vorn::TickSource {
+    uint32_t ms = 1000;
+    uint32_t milliseconds() const override { return ms; }
+    vorn::LocalTimeOfDay localTime() const override { return {}; }
+};
+
+TEST(LogViewWindowTest, APressOnALegendEntryFlashesItsChannelAndOpensTheEntrysMenuThere) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    LogLane* lane = view.lane(0);
+    ASSERT_NE(lane->addTrace(redTrace("Flat")), nullptr);
+    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
+    view.repaint();
+    ASSERT_TRUE(runLoopUntil([&] { return w.plotted() && lane->legendRows().size() == 2; }));
+    std::vector<wxPoint> menus;
+    view.host()->Bind(wxEVT_CONTEXT_MENU, [&](wxContextMenuEvent& e) { menus.push_back(e.GetPosition()); });
+
+    // Over the second entry it is the item under the pointer and hovered.
+    // A copy: the rows are rebuilt at every paint.
+    const LaneLegendRow row = lane->legendRows()[1];
+    ASSERT_EQ(row.name, vorn::String("Ramp"));
+    const wxPoint at(row.x + row.width / 2, row.y + row.height / 2);
+    ASSERT_NE(panel.itemAt(at), nullptr);
+    EXPECT_EQ(panel.itemAt(at)->name, row.name);
+    EXPECT_EQ(panel.itemAt(wxPoint(panel.marginWidth() + panel.plotWidth() / 2, lane->laneRect().height - 3)),
+              nullptr);
+    const LogCursor cursor = view.cursor();
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(at));
+    ASSERT_TRUE(runLoopUntil([&] { return lane->hoveredRow() && lane->hoveredRow()->name == row.name; }));
+
+    // A press picks the channel through the context, which flashes it, and
+    // opens the entry's menu at the pointer; the cursor stays.
+    input.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return !menus.empty(); }));
+    EXPECT_EQ(menus.front(), w.screen(at));
+    EXPECT_EQ(panel.flashingChannel(), vorn::String("Ramp"));
+    EXPECT_EQ(view.cursor(), cursor);
+
+    // Leaving the panel takes the hover away.
+    pointAt(input, panel.GetScreenRect().GetBottomRight() + wxPoint(20, 20));
+    ASSERT_TRUE(runLoopUntil([&] { return lane->hoveredRow() == nullptr; }));
+}
+
+TEST(LogViewWindowTest, AFlashRunsOneRoundUnlessLatchedAndShowsAroundTheCurve) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    FakeClock clock;
+    panel.setClock(clock);
+    LogLane* lane = view.lane(0);
+    lane->setAutoMinMax(false);
+    lane->setUserRange(0, 100);
+    lane->setMultiAxis(false);
+    lane->setShowLegend(false);
+    ASSERT_NE(lane->addTrace(redTrace("Flat")), nullptr);
+    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
+    view.repaint();
+    ASSERT_TRUE(runLoopUntil([&] { return w.plotted(); }));
+    EXPECT_EQ(panel.flashPhase(), 1.0) << "no flash";
+
+    // The screen beside the flat curve before any flash.
+    const LaneRect& plot = lane->plotRect();
+    const int traceY = plot.y + int(std::lround(plot.height * 0.75));
+    const int column = plot.x + plot.width / 2;
+    const auto around = [&] {
+        panel.Update();
+        ScreenPixels px(&panel);
+        std::vector<uint32_t> out;
+        for (int dy = -3; dy <= 3; ++dy) {
+            const wxColour c = px.at(column, traceY + dy);
+            out.push_back(uint32_t(c.Red()) | uint32_t(c.Green()) << 8 | uint32_t(c.Blue()) << 16);
+        }
+        return out;
+    };
+    std::vector<uint32_t> plain;
+    ASSERT_TRUE(runLoopUntil([&] {
+        plain = around();
+        return std::any_of(plain.begin(), plain.end(), [](uint32_t c) { return (c & 0xFF) > 200 && (c >> 8 & 0xFF) < 90; });
+    })) << "the red curve is on the screen";
+
+    // One round of 1.25 s, then the flash ends by itself.
+    panel.flash(vorn::String("Flat"));
+    EXPECT_EQ(panel.flashingChannel(), vorn::String("Flat"));
+    EXPECT_EQ(panel.flashPhase(), 0.0);
+    clock.ms += 1000;
+    panel.flashTick();
+    EXPECT_NEAR(panel.flashPhase(), 0.8, 1e-12);
+    clock.ms += 300;
+    panel.flashTick();
+    EXPECT_TRUE(panel.flashingChannel().empty());
+    EXPECT_EQ(panel.flashPhase(), 1.0);
+
+    // The latched channel keeps flashing, its phase wrapping into [0, 1).
+    view.latchFlash(vorn::String("Flat"));
+    EXPECT_EQ(panel.flashingChannel(), vorn::String("Flat"));
+    clock.ms += 1500;
+    panel.flashTick();
+    EXPECT_NEAR(panel.flashPhase(), 0.2, 1e-12);
+    EXPECT_EQ(panel.flashingChannel(), vorn::String("Flat"));
+
+    // A quarter into a round the pulse is full: the curve is drawn wider in
+    // the flash colour, so the pixels beside the line change.
+    clock.ms += 62;
+    ASSERT_NEAR(panel.flashPhase(), 0.25, 0.001);
+    panel.repaint();
+    ASSERT_TRUE(runLoopUntil([&] { return around() != plain; })) << "the flash shows beside the curve";
+    saveScreenshot(&panel, "log-view-flash.png");
+
+    // Another channel lets go of the latch and starts a round of its own;
+    // one that no lane shows ends the flash, and the curve looks as before.
+    panel.flash(vorn::String("Ramp"));
+    EXPECT_TRUE(view.latchedFlashChannel().empty());
+    EXPECT_EQ(panel.flashingChannel(), vorn::String("Ramp"));
+    EXPECT_EQ(panel.flashPhase(), 0.0);
+    panel.flash(vorn::String("Nowhere"));
+    EXPECT_TRUE(panel.flashingChannel().empty());
+    EXPECT_TRUE(panel.keepFlashingChannel().empty());
+    ASSERT_TRUE(runLoopUntil([&] { return around() == plain; })) << "the flash leaves nothing behind";
+}
+
+TEST(LogViewWindowTest, ACursorDragLeftOfThePlotScrollsAfterHalfASecondAndFollowsThePointer) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    FakeClock clock;
+    panel.setClock(clock);
+    ASSERT_GT(panel.marginWidth(), LogTracePanel::kSliderWidth + 4);
+    const int64_t end = (kSamples - 1) * kPeriod;
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(end / 2), TimeValue(end * 3 / 4))));
+    const TimeRange shown = *view.viewRange().time();
+    const double perPixel = double(shown.end.count - shown.start.count) / view.range().rulerWidth;
+
+    wxUIActionSimulator input;
+    const int y = view.lane(0)->laneRect().height / 2;
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + panel.plotWidth() / 2, y)));
+    input.MouseDown();
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + panel.plotWidth() / 4, y)));
+    EXPECT_EQ(panel.autoscrollOverflow(), 0);
+    // Out to the left: 2 - margin pixels over, no scrolling for 500 ms.
+    pointAt(input, w.screen(wxPoint(2, y)));
+    ASSERT_TRUE(runLoopUntil([&] { return panel.autoscrollOverflow() != 0; }));
+    const int overflow = panel.autoscrollOverflow();
+    EXPECT_EQ(overflow, 2 - panel.marginWidth());
+    clock.ms += 300;
+    panel.autoscrollTick();
+    EXPECT_EQ(*view.viewRange().time(), shown);
+
+    // At 700 ms: 400 ms since the last frame scroll 4 x the overflow, and
+    // the cursor follows to the plot's left edge.
+    clock.ms += 400;
+    panel.autoscrollTick();
+    const TimeRange first = *view.viewRange().time();
+    EXPECT_NEAR(double(first.start.count), double(shown.start.count) + 4.0 * overflow * perPixel, perPixel);
+    EXPECT_EQ(first.end.count - first.start.count, shown.end.count - shown.start.count);
+    EXPECT_NEAR(double(view.cursor().time.count), double(first.start.count), double(kPeriod) + perPixel);
+    // A long frame scrolls at most 600 ms' worth.
+    clock.ms += 5000;
+    panel.autoscrollTick();
+    EXPECT_NEAR(double(view.viewRange().time()->start.count), double(first.start.count) + 6.0 * overflow * perPixel,
+                perPixel);
+
+    // Back inside, and after the release, frames scroll nothing.
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + 10, y)));
+    ASSERT_TRUE(runLoopUntil([&] { return panel.autoscrollOverflow() == 0; }));
+    const TimeRange inside = *view.viewRange().time();
+    clock.ms += 1000;
+    panel.autoscrollTick();
+    EXPECT_EQ(*view.viewRange().time(), inside);
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    EXPECT_EQ(panel.autoscrollOverflow(), 0);
+}
+
+TEST(LogViewWindowTest, ACursorDragSelectsFromThePressAndShiftClickExtendsIt) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    view.setCursorAt(AxisValue(TimeValue(100000000)));
+    const int64_t step = view.range().snapStep().time.count;
+    const double perPixel = double(view.viewRange().time()->end.count) / view.range().rulerWidth;
+    const double near = double(step) + perPixel;
+    const int y = view.lane(0)->laneRect().height / 2;
+    const int x1 = panel.plotWidth() / 2, x2 = panel.plotWidth() * 3 / 4, x3 = panel.plotWidth() / 4;
+    const auto timeAt = [&](int x) { return double(view.valueAtX(x).time().count); };
+
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + x1, y)));
+    input.MouseDown();
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + (x1 + x2) / 2, y)));
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + x2, y)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    const TimeRange* dragged = view.selection().time();
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_NEAR(double(dragged->start.count), timeAt(x1), near) << "from the press, not the earlier cursor";
+    EXPECT_NEAR(double(dragged->end.count), timeAt(x2), near);
+
+    // Shift with a click on the other side: from the press to there.
+    pointAt(input, w.screen(wxPoint(panel.marginWidth() + x3, y)));
+    input.KeyDown(WXK_SHIFT);
+    input.MouseClick();
+    input.KeyUp(WXK_SHIFT);
+    ASSERT_TRUE(runLoopUntil([&] {
+        const TimeRange* t = view.selection().time();
+        return t && std::abs(double(t->start.count) - timeAt(x3)) <= near;
+    }));
+    EXPECT_NEAR(double(view.selection().time()->end.count), timeAt(x1), near);
+}
+
+TEST(LogViewWindowTest, ASelectionEdgeDragsAloneAndCtrlDragsTheWholeSelection) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    const double perPixel = double(view.viewRange().time()->end.count) / view.range().rulerWidth;
+    const double near = double(view.range().snapStep().time.count) + 2 * perPixel;
+    const auto xAt = [&](int64_t t) { return panel.marginWidth() + int(std::lround(view.xOf(AxisValue(TimeValue(t))))); };
+    const int y = view.lane(0)->laneRect().height / 2;
+    view.setCursorAt(AxisValue(TimeValue(200000000)));
+    view.setSelection(RangeVariant(TimeRange(TimeValue(500000000), TimeValue(1000000000))));
+    ASSERT_TRUE(runLoopUntil([&] { return view.selection().time() && view.selection().time()->end.count == 1000000000; }));
+
+    // What the pointer is over: the cursor line, an edge, the inside.
+    wxUIActionSimulator input;
+    struct Place {
+        int64_t time;
+        int mode;
+        bool nearCursor;
+        wxStockCursor shape;
+    };
+    for (const Place& c : {Place{200000000, -1, true, wxCURSOR_IBEAM}, Place{500000000, 0, false, wxCURSOR_IBEAM},
+                           Place{1000000000, 1, false, wxCURSOR_IBEAM}, Place{750000000, 2, false, wxCURSOR_ARROW},
+                           Place{1500000000, -1, false, wxCURSOR_ARROW}}) {
+        pointAt(input, w.screen(wxPoint(xAt(c.time), y)));
+        ASSERT_TRUE(runLoopUntil([&] { return panel.selectionEditMode() == c.mode; })) << c.time;
+        EXPECT_EQ(panel.nearCursorLine(), c.nearCursor) << c.time;
+        EXPECT_EQ(panel.pointerShape(), c.shape) << c.time;
+    }
+
+    // The end edge dragged out to 1.5 s; the start stays.
+    pointAt(input, w.screen(wxPoint(xAt(1000000000), y)));
+    input.MouseDown();
+    pointAt(input, w.screen(wxPoint(xAt(1250000000), y)));
+    pointAt(input, w.screen(wxPoint(xAt(1500000000), y)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    ASSERT_NE(view.selection().time(), nullptr);
+    EXPECT_EQ(view.selection().time()->start.count, 500000000);
+    EXPECT_NEAR(double(view.selection().time()->end.count), 1500000000.0, near);
+
+    // With Ctrl a drag from inside moves both ends by the pointer's way
+    // (pressed away from the last press, which would make a double click).
+    const TimeRange before = *view.selection().time();
+    pointAt(input, w.screen(wxPoint(xAt(1200000000), y)));
+    ASSERT_TRUE(runLoopUntil([&] { return panel.selectionEditMode() == 2; }));
+    input.KeyDown(WXK_CONTROL);
+    input.MouseDown();
+    pointAt(input, w.screen(wxPoint(xAt(1100000000), y)));
+    pointAt(input, w.screen(wxPoint(xAt(1000000000), y)));
+    input.MouseUp();
+    input.KeyUp(WXK_CONTROL);
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    EXPECT_NEAR(double(view.selection().time()->start.count), double(before.start.count) - 200000000.0, near);
+    EXPECT_NEAR(double(view.selection().time()->end.count), double(before.end.count) - 200000000.0, near);
+
+    // A plain press inside clears it.
+    pointAt(input, w.screen(wxPoint(xAt(900000000), y)));
+    input.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] {
+        const TimeRange* t = view.selection().time();
+        return !t || !(t->start < t->end);
+    }));
 }
 
 }  // namespace
