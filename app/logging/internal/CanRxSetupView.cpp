@@ -26,7 +26,7 @@ namespace gw = vorn::gui::wx;
 
 namespace {
 
-void assignTopic(const char* topic, wxWindow* window) {
+void assignRxTopic(const char* topic, wxWindow* window) {
     if (const vorn::HelpIdData* record = vorn::HelpIds::instance().find(topic)) vorn::AssignHelpId(*record, window);
 }
 
@@ -55,9 +55,9 @@ CANRxSetupView::CANRxSetupView(wxWindow* parent) : AppViewPanel(parent, wxString
     m_hexIds->toggled.connect(this, &CANRxSetupView::onHexIdsToggled);
     shownChanged.connect(this, &CANRxSetupView::onShownChanged);
 
-    assignTopic("CANRxSetupView/hexIdsCheck", m_hexIds);
-    assignTopic("CANRxSetupView/channelTabs", m_tabs);
-    assignTopic("CANRxSetupView/closeButton", m_close);
+    assignRxTopic("CANRxSetupView/hexIdsCheck", m_hexIds);
+    assignRxTopic("CANRxSetupView/channelTabs", m_tabs);
+    assignRxTopic("CANRxSetupView/closeButton", m_close);
 
     const int gap = gw::defaultSpacing();
     auto* row = new wxBoxSizer(wxHORIZONTAL);
