@@ -3,6 +3,7 @@
 #include "app/logging/internal/CanRxSetupView.h"
 
 #include "ecu/comms/engine/CommsApi.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
@@ -17,6 +18,7 @@
 #include <wx/font.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <string>
 
 namespace gw = vorn::gui::wx;
@@ -40,6 +42,15 @@ vorn::String hexWord(uint64_t value, uint32_t bytes) {
 }
 
 }  // namespace
+
+uint64_t CANRxMessagePanel::wordFromBytes(const Received& word, bool bigEndian) {
+    uint64_t value = 0;
+    for (uint32_t b = 0; b < word.size; ++b) {
+        const uint8_t byte = word.bytes[bigEndian ? b : word.size - 1 - b];
+        value = value << 8 | byte;
+    }
+    return value;
+}
 
 // ---- CANRxMessagePanel -----------------------------------------------------------------------------------------
 
@@ -83,8 +94,16 @@ CANRxMessagePanel::CANRxMessagePanel(CANRxChannelPage* page, wxWindow* parent, s
 
     // The comms thread only raises the flag; the GUI thread reads it on the
     // next animation tick.
-    m_callback = std::make_shared<vorncom::DataListenerCallback>(
-        [this](const vorncom::DataNotification&) { m_dataChanged.store(true); });
+    m_callback = std::make_shared<vorncom::DataListenerCallback>([this](const vorncom::DataNotification& n) {
+        if (n.bytes && n.tag >= 0 && n.tag < CANRxMessage::kWords) {
+            std::lock_guard<std::mutex> lock(m_receivedLock);
+            Received& word = m_received[std::size_t(n.tag)];
+            word.size = std::min<uint32_t>(n.range.size, uint32_t(word.bytes.size()));
+            std::copy(n.bytes, n.bytes + word.size, word.bytes.begin());
+            word.valid = true;
+        }
+        m_dataChanged.store(true);
+    });
 
     if (IsShown()) registerListeners();
     setSelected(false);
@@ -152,6 +171,8 @@ void CANRxMessagePanel::unregisterListeners() {
     }
     m_listeners.clear();
     m_comms = nullptr;
+    std::lock_guard<std::mutex> lock(m_receivedLock);
+    m_received = {};
 }
 
 void CANRxMessagePanel::updateDataText() {
@@ -159,11 +180,21 @@ void CANRxMessagePanel::updateDataText() {
         m_data->SetLabel(wxString());
         return;
     }
+    std::array<Received, CANRxMessage::kWords> received;
+    {
+        std::lock_guard<std::mutex> lock(m_receivedLock);
+        received = m_received;
+    }
+    vorncom::Ecu* ecu = m_page->view()->ecu();
+    const bool bigEndian = !ecu || !ecu->definition() || ecu->definition()->isBigEndian();
     vorn::String text;
     for (int i = 0; i < CANRxMessage::kWords; ++i) {
         if (i > 0) text += vorn::String(" ");
-        if (const std::optional<CANRxWord> word = m_message->word(i))
-            text += hexWord(m_message->wordValue(i), word->ref.size);
+        const std::optional<CANRxWord> word = m_message->word(i);
+        if (!word) continue;
+        const Received& live = received[std::size_t(i)];
+        const uint64_t value = live.valid ? wordFromBytes(live, bigEndian) : m_message->wordValue(i);
+        text += hexWord(value, word->ref.size);
     }
     m_data->SetLabel(wxString(text));
 }

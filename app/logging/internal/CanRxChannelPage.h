@@ -3,7 +3,9 @@
 // slots, one panel each, divided by thin lines. A message panel edits the
 // slot's identifier and extended flag straight into the calibration and
 // shows the four words the ECU last received for it; it asks the comms
-// for those words only while it is shown. Panels are selected with the
+// for those words only while it is shown. The comms hand live words only to
+// their listeners, so a word shows the bytes last delivered for it (in the
+// definition's byte order), and the word object's value until some arrive. Panels are selected with the
 // mouse, several at once with Control. GUI thread only, except the data
 // listeners' callbacks, which only raise a flag.
 
@@ -14,8 +16,11 @@
 #include "framework/core/Signal.h"
 #include "framework/gui/controls/Panel.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CANRxSetupView;
@@ -66,6 +71,13 @@ public:
     vorn::Signal<CANRxMessagePanel*, wxMouseEvent&, bool> mouse;
 
 private:
+    // The last bytes the comms delivered for a word.
+    struct Received {
+        std::array<uint8_t, 8> bytes{};
+        uint32_t size = 0;
+        bool valid = false;
+    };
+    static uint64_t wordFromBytes(const Received& word, bool bigEndian);
     void onLeftDown(wxMouseEvent& event, bool onControl);
 
     CANRxChannelPage* m_page;
@@ -80,6 +92,8 @@ private:
     // Held by the panel; the comms' listener set keeps it weakly.
     std::shared_ptr<vorncom::DataListenerCallback> m_callback;
     std::atomic<bool> m_dataChanged{false};
+    std::mutex m_receivedLock;
+    std::array<Received, CANRxMessage::kWords> m_received{};
     vorn::GuardedPtr<vorncom::CommsApi> m_comms;
     vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> m_timer;
     vorn::SignalConnection m_tick;

@@ -224,15 +224,30 @@ TEST(CanRxSetup, TheDataTextShowsEachWordInItsWidthAndLeavesAbsentWordsEmpty) {
     m.values[0] = 0xBEEF;
     w.panel(0, 0)->onAnimationTick();
     EXPECT_EQ(w.panel(0, 0)->dataLabel()->GetLabel(), "1234  05 ");
-    const uint8_t bytes[2] = {0xEF, 0xBE};
+    // The delivered bytes are shown in the definition's byte order (big-endian
+    // without one), whatever the word object holds.
+    const uint8_t bytes[2] = {0xBE, 0xEF};
     w.comms().listeners().deliver(wordRef(0, 0, 0), 0, reinterpret_cast<uintptr_t>(bytes), 0, bytes);
     w.panel(0, 0)->onAnimationTick();
     EXPECT_EQ(w.panel(0, 0)->dataLabel()->GetLabel(), "BEEF  05 ");
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> little(new vorncom::Vyn);
+    little->setBigEndian(false);
+    w.ecu.setVyn(little.get());
+    const uint8_t third[1] = {0x7F};
+    w.comms().listeners().deliver(wordRef(0, 0, 2, 1), 0, reinterpret_cast<uintptr_t>(third), 0, third);
+    w.comms().listeners().deliver(wordRef(0, 0, 0), 0, reinterpret_cast<uintptr_t>(bytes), 0, bytes);
+    w.panel(0, 0)->onAnimationTick();
+    EXPECT_EQ(w.panel(0, 0)->dataLabel()->GetLabel(), "EFBE  7F ");
+    EXPECT_EQ(w.panel(0, 1)->dataLabel()->GetLabel(), "000A 00B0 0000 0000DEAD") << "nothing arrived for slot 2";
 
-    // Without a listener there is nothing to show.
+    // Without a listener there is nothing to show; shown again, the word
+    // objects' values until new words arrive.
     w.view->Show(false);
     w.panel(0, 0)->updateDataText();
     EXPECT_EQ(w.panel(0, 0)->dataLabel()->GetLabel(), "");
+    w.view->Show(true);
+    EXPECT_EQ(w.panel(0, 0)->dataLabel()->GetLabel(), "BEEF  05 ");
+    w.ecu.setVyn(nullptr);
 }
 
 TEST(CanRxSetup, AnIdentifierIsAppliedInTheShownBaseAndRestoredWhenItDoesNotParse) {
