@@ -91,7 +91,6 @@ void CANRxSetupView::setEcu(vorncom::Ecu* ecu) {
     m_resetConnection.disconnect();
 
     m_channels.clear();
-    m_modelEcu = ecu;
     m_channels = loadCANRxChannels(ecu);
 
     m_tabs->removeAllPages();

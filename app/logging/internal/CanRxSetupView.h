@@ -63,7 +63,6 @@ private:
     vorn::gui::wx::TabControl* m_tabs = nullptr;
     vorn::gui::wx::Button* m_close = nullptr;
     vorn::GuardedPtr<vorncom::Ecu> m_ecu;
-    vorn::GuardedPtr<vorncom::Ecu> m_modelEcu;
     CANRxChannels m_channels;
     vorn::SignalConnection m_changedConnection;
     vorn::SignalConnection m_definitionConnection;

@@ -15,6 +15,7 @@
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/HtmlView.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,12 @@
 namespace {
 
 using vorn::String;
+
+void keepScreenshot(const wxWindow* window, const wxString& name) {
+    wxFileName::Mkdir(INTLOG_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    vorn::testing_support::ScreenPixels pixels(window);
+    if (pixels.ok()) pixels.image().SaveFile(wxString(INTLOG_SCREENSHOT_FOLDER) + "/" + name, wxBITMAP_TYPE_PNG);
+}
 
 struct AskedFile {
     String title, folder, file, wildcard, name;
@@ -174,6 +181,18 @@ TEST(RadioTelemetryExport, AsksForTheReceiverAndBothFilesAndShowsWhatWasWritten)
     EXPECT_EQ(dialog->panel()->aspectPath(), String::FromUTF8(folder + "/bsr-ids.ZolAspectx"));
     EXPECT_EQ(dialog->panel()->GetName(), "RadioTelExportedPanel");
     EXPECT_EQ(dialog->panel()->htmlView()->GetName(), "htmlWindow");
+
+    // On the screen the page is drawn in the view's own background.
+    vorn::gui::wx::HtmlView* html = dialog->panel()->htmlView();
+    dialog->Raise();
+    const wxColour page = html->GetBackgroundColour();
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] {
+        html->Refresh();
+        html->Update();
+        vorn::testing_support::ScreenPixels pixels(html);
+        return pixels.ok() && pixels.at(html->GetSize().x - 30, html->GetSize().y - 10) == page;
+    }));
+    keepScreenshot(dialog, "radio-telemetry-exported.png");
 
     // Remembered for the next run: the receiver and the package folder.
     EXPECT_EQ(w.lastName(), String("BSR Module"));
