@@ -4,6 +4,7 @@
 
 #include "app/logging/internal/RadioTelemetryExport.h"
 
+#include "app/install/InstalledEcuPicker.h"
 #include "app/settings/user/AppSettings.h"
 
 #include "ecu/definition/Vyn.h"
@@ -15,6 +16,7 @@
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/HtmlView.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -250,6 +252,28 @@ TEST(RadioTelemetryExport, RemembersEachStepOnlyOnceItIsConfirmed) {
             EXPECT_TRUE(w.boxes.empty()) << c.what;
         }
     }
+}
+
+TEST(RadioTelemetryExport, TheProgramsPickerIsAskedForTheReceiverAndCancelEndsTheCommand) {
+    ExportWorld w;
+    RadioTelExportHooks own = setRadioTelExportHooks({});
+    own.pickReceiver = nullptr;
+    setRadioTelExportHooks(own);
+    wxString title;
+    vorn::testing_support::ModalDriver<qvcore::InstalledEcuPickerDlg> cancel({[&](qvcore::InstalledEcuPickerDlg* d) {
+        title = d->GetTitle();
+        d->EndModal(wxID_CANCEL);
+    }});
+    EXPECT_EQ(w.run(), nullptr);
+    EXPECT_EQ(title, "Pick Base Station Receiver ECU Definition");
+    EXPECT_TRUE(w.asked.empty());
+    EXPECT_TRUE(w.boxes.empty());
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(window) && !wxTheApp->IsScheduledForDestruction(window))
+                return false;
+        return true;
+    })) << "the picker goes with the command";
 }
 
 TEST(RadioTelemetryExport, AFailedWriteSaysSoAndOpensNoResult) {
