@@ -292,7 +292,9 @@ private:
                 for (int64_t i = 0; i < k; ++i) {
                     noise = noise * 1103515245u + 12345u;
                     const double at = double(done + i);
-                    const double wobble = double((noise >> 16) % 201) - 100.0;
+                    // A sensor's few counts of noise on slow sweeps, which
+                    // cross the plane on many paths.
+                    const double wobble = double((noise >> 16) % 9) - 4.0;
                     chunk[size_t(i)] = channel == 0 ? int16_t(4000.0 + 3500.0 * std::sin(at / 60000.0) + wobble)
                                                     : int16_t(500.0 + 400.0 * std::sin(at / 7919.0) + wobble);
                 }
