@@ -73,9 +73,11 @@ void XYPlotThread::run() {
 }
 
 void XYPlotThread::publish(const XYImage& image) {
+    // Copied before the lock: the GUI thread waits on it for the image.
+    XYImage copy = image;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_published = image;
+        std::swap(m_published, copy);
         m_hasPublished = true;
         m_wantsImage.store(false);
     }
