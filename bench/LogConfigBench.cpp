@@ -9,18 +9,38 @@
 // - the channels model's rebuild with 10 open logs of 500 channels each and
 //   with one log of 36,000 channels, every log a layer, against a bare walk
 //   of the same channel records into a name map;
+// - the XY plot's density image of two channels of 360 million 2-byte
+//   samples each (1 kHz for 100 h, streamed from a temporary file of
+//   1.44 GB), request to final image through the plot's worker, against a
+//   bare loop decoding the same two channels into column arrays; counters:
+//   "rss_mb" (the growth of the resident memory over the pass) against
+//   "image_mb" (image, time map and hit counts), "gui_max_ms" (the longest
+//   call of the GUI thread into the worker while it runs); and the time
+//   from a newer request to its image while a full pass runs, against 50 ms;
+// - a GPS track of 1 h at 100 Hz (360,000 fixes) built from a loaded log,
+//   against a bare read of its latitude and longitude channels;
 // - 10 million evaluations of a two-input 16 x 16 function table at random
 //   inputs, against a hand-written bilinear loop over the same table.
-//   build/bench/log_config_bench [--scale=0.1] [--benchmark_repetitions=3]
-// --scale multiplies every size (CI runs a tenth: 36 million cache samples
-// and 3,600 channels).
+//   build/bench/log_config_bench [--scale=0.1] [--xy-scale=0.01] [--benchmark_repetitions=3]
+// --scale multiplies every size (CI runs a tenth: 36 million cache samples,
+// 3,600 channels, 36,000 fixes and a million table evaluations); --xy-scale,
+// when given, those of the XY plot instead (CI: a hundredth, 1 h at 1 kHz).
 #include "bench/BenchRatios.h"
 #include "bench/WideLogSource.h"
+#include "framework/core/Signal.h"
+#include "framework/core/TextConversion.h"
+#include "framework/services/units/UnitId.h"
 #include "logdata/config/ChannelsModel.h"
 #include "logdata/config/Layers.h"
 #include "logdata/config/Palette.h"
 #include "logdata/config/SampleCache.h"
 #include "logdata/config/TableInterpolation.h"
+#include "logdata/config/LogFileTrackSource.h"
+#include "logdata/config/Track.h"
+#include "logdata/config/XYPlotThread.h"
+#include "logdata/files/ChannelSampleReader.h"
+#include "logdata/files/DistanceSettings.h"
+#include "logdata/files/SampleBlock.h"
 #include "logdata/files/LogContext.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
@@ -34,9 +54,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -47,6 +70,7 @@
 namespace {
 
 double g_scale = 1.0;
+double g_xyScale = -1.0;
 uint64_t scaled(double n) { return std::max<uint64_t>(1, static_cast<uint64_t>(n * g_scale)); }
 
 constexpr uint64_t kBlock = 4096;
@@ -313,6 +337,372 @@ void BM_BareBilinear(benchmark::State& state) {
             const double low = row[x] + (row[x + 1] - row[x]) * fx;
             const double high = next[x] + (next[x + 1] - next[x]) * fx;
             sum += low + (high - low) * fy;
+// ---- the XY plot ----
+
+constexpr int64_t kMillisecond = 1000000;
+constexpr int32_t kPlotWidth = 1920, kPlotHeight = 1080;
+
+// Two channels of n 2-byte samples in one temporary file, the first (an
+// engine speed, 0 to 8,000) before the second (a load, 0 to 1,000); written
+// once per size and removed at exit.
+class XYSampleFile {
+public:
+    static const XYSampleFile& of(int64_t n) {
+        static std::map<int64_t, std::unique_ptr<XYSampleFile>> files;
+        auto& f = files[n];
+        if (!f) f.reset(new XYSampleFile(n));
+        return *f;
+    }
+    ~XYSampleFile() {
+        ::close(m_fd);
+        std::remove(m_path.c_str());
+    }
+    int fd() const { return m_fd; }
+    int64_t count() const { return m_count; }
+    // Where the channel's first sample lies.
+    off_t base(int channel) const { return off_t(channel) * off_t(m_count) * 2; }
+
+private:
+    explicit XYSampleFile(int64_t n) : m_count(n) {
+        m_path = "/tmp/log_config_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".raw";
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (m_fd < 0) std::abort();
+        std::vector<int16_t> chunk(1 << 20);
+        uint32_t noise = 1;
+        for (int channel = 0; channel < 2; ++channel) {
+            for (int64_t done = 0; done < n;) {
+                const int64_t k = std::min<int64_t>(int64_t(chunk.size()), n - done);
+                for (int64_t i = 0; i < k; ++i) {
+                    noise = noise * 1103515245u + 12345u;
+                    const double at = double(done + i);
+                    // A sensor's few counts of noise on slow sweeps, which
+                    // cross the plane on many paths.
+                    const double wobble = double((noise >> 16) % 9) - 4.0;
+                    chunk[size_t(i)] = channel == 0 ? int16_t(4000.0 + 3500.0 * std::sin(at / 60000.0) + wobble)
+                                                    : int16_t(500.0 + 400.0 * std::sin(at / 7919.0) + wobble);
+                }
+                if (::write(m_fd, chunk.data(), size_t(k) * 2) != k * 2) std::abort();
+                done += k;
+            }
+        }
+    }
+    std::string m_path;
+    int m_fd = -1;
+    int64_t m_count;
+};
+
+// A 1 kHz channel over one half of the file, decoding its 2-byte elements.
+class XYFileChannel : public yev::LogChannel {
+public:
+    XYFileChannel(const XYSampleFile& file, int channel, const char* name)
+        : LogChannel(info(file.count(), name), nullptr), m_file(file), m_base(file.base(channel)) {}
+
+    static yev::LogChannelInfoPtr info(int64_t n, const char* name) {
+        yev::LogChannelInfoPtr i(new yev::LogChannelInfo());
+        i->name = vorn::String(name);
+        i->setFlag(yev::LogChannelInfo::FieldDecode, false);
+        i->layout.setRawType(0x48);
+        i->setFlag(yev::LogChannelInfo::OwnData, true);
+        i->rate = yev::SampleRate::fromNanoseconds(uint64_t(kMillisecond));
+        i->sampleCount = uint64_t(n);
+        i->interpolation = 0;
+        return i;
+    }
+    uint32_t readSamples(yev::SampleBlock& block, uint64_t& next) override {
+        const uint64_t size = uint64_t(m_file.count());
+        const uint64_t first = block.start;
+        const uint32_t n = first >= size ? 0 : uint32_t(std::min<uint64_t>(block.count, size - first));
+        thread_local std::vector<int16_t> raw;
+        raw.resize(n);
+        if (::pread(m_file.fd(), raw.data(), size_t(n) * 2, m_base + off_t(first * 2)) != ssize_t(n) * 2) std::abort();
+        for (uint32_t k = 0; k < n; ++k)
+            block.samples[k] = yev::doubleSample(double(raw[k]));
+        next = first + n;
+        return n;
+    }
+    bool indexAtTime(yev::TimeValue t, uint64_t& index) override {
+        const int64_t i = std::max<int64_t>(0, t.count / kMillisecond);
+        index = uint64_t(std::min<int64_t>(i, m_file.count() - 1));
+        return i < m_file.count();
+    }
+    yev::TimeValue timeAtIndex(uint64_t i) override {
+        return yev::TimeValue(int64_t(std::min<uint64_t>(i, uint64_t(m_file.count() - 1))) * kMillisecond);
+    }
+    bool hasSamples() override { return m_file.count() > 0; }
+    bool onChannelChanged(yev::LogChannel&) override { return false; }
+    yev::TimeValue duration() override { return timeAtIndex(uint64_t(m_file.count())); }
+    bool valueRange(double&, double&) override { return false; }
+    bool isComputed() const override { return false; }
+
+private:
+    const XYSampleFile& m_file;
+    off_t m_base;
+};
+
+int64_t xySamples() { return std::max<int64_t>(1, int64_t(360e6 * (g_xyScale < 0 ? g_scale : g_xyScale))); }
+
+yev::XYPlotRequest xyRequest(const XYSampleFile& file, int32_t width, int32_t height) {
+    yev::XYPlotRequest r;
+    r.render.width = width;
+    r.render.height = height;
+    r.render.xMaximum = 8000;
+    r.render.yMaximum = 1000;
+    r.render.density = true;
+    for (uint32_t i = 0; i < 256; ++i)
+        r.render.colours[i] = 0xFF000000u | (i << 8) | (255 - i);
+    const yev::LogChannelPtr x(new XYFileChannel(file, 0, "Engine Speed"));
+    const yev::LogChannelPtr y(new XYFileChannel(file, 1, "Load"));
+    r.find = [x, y](const vorn::String& name) {
+        return name == x->info()->name ? x : name == y->info()->name ? y : yev::LogChannelPtr();
+    };
+    r.xChannel = x->info()->name;
+    r.yChannel = y->info()->name;
+    return r;
+}
+
+// The worker's image for the last request, handling the GUI thread's queue
+// meanwhile as a window's event loop would; asks for the image every
+// `askEveryMs` (0: never) as a panel painting the partial plot does, and
+// keeps the longest such call and the resident memory's peak.
+struct XYWait {
+    double longestCallMs = 0;
+    double peakMb = 0;
+};
+
+void waitForImage(yev::XYPlotThread& thread, const std::atomic<int>& updates, int before, int32_t width,
+                  int32_t height, int askEveryMs, XYWait& wait) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point asked = Clock::now();
+    yev::XYImage image;
+    for (;;) {
+        wxTheApp->ProcessPendingEvents();
+        if (updates.load() > before && !thread.isBusy()) break;
+        if (askEveryMs > 0 && Clock::now() - asked > std::chrono::milliseconds(askEveryMs)) {
+            const Clock::time_point start = Clock::now();
+            thread.image(image);
+            asked = Clock::now();
+            wait.longestCallMs =
+                std::max(wait.longestCallMs, std::chrono::duration<double, std::milli>(asked - start).count());
+            wait.peakMb = std::max(wait.peakMb, residentMegabytes());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    wait.peakMb = std::max(wait.peakMb, residentMegabytes());
+    if (!thread.image(image) || image.width != width || image.height != height) std::abort();
+}
+
+void BM_XYPlot(benchmark::State& state) {
+    const XYSampleFile& file = XYSampleFile::of(xySamples());
+    yev::XYPlotThread thread;
+    std::atomic<int> updates{0};
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    XYWait wait;
+    double growth = 0;
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        wait.peakMb = before;
+        const int seen = updates.load();
+        thread.request(xyRequest(file, kPlotWidth, kPlotHeight));
+        waitForImage(thread, updates, seen, kPlotWidth, kPlotHeight, 100, wait);
+        growth = std::max(growth, wait.peakMb - before);
+    }
+    state.counters["rss_mb"] = growth;
+    state.counters["image_mb"] = double(kPlotWidth) * kPlotHeight * (4 + 8 + 4) / 1048576.0;
+    state.counters["gui_max_ms"] = wait.longestCallMs;
+}
+
+void BM_BareXYColumns(benchmark::State& state) {
+    const XYSampleFile& file = XYSampleFile::of(xySamples());
+    constexpr int64_t kChunk = 4096;
+    std::vector<int16_t> raw(kChunk);
+    std::vector<double> xs(kChunk), ys(kChunk);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int64_t at = 0; at < file.count(); at += kChunk) {
+            const int64_t k = std::min(kChunk, file.count() - at);
+            if (::pread(file.fd(), raw.data(), size_t(k) * 2, file.base(0) + off_t(at * 2)) != k * 2) std::abort();
+            for (int64_t i = 0; i < k; ++i)
+                xs[size_t(i)] = double(raw[size_t(i)]);
+            if (::pread(file.fd(), raw.data(), size_t(k) * 2, file.base(1) + off_t(at * 2)) != k * 2) std::abort();
+            for (int64_t i = 0; i < k; ++i)
+                ys[size_t(i)] = double(raw[size_t(i)]);
+            benchmark::DoNotOptimize(xs.data());
+            benchmark::DoNotOptimize(ys.data());
+            sum += xs[size_t(k - 1)] + ys[size_t(k - 1)];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// A full pass is running when a newer request comes: the time to the newer
+// one's image (a pixel over the first millisecond of the log).
+void BM_XYAbort(benchmark::State& state) {
+    const XYSampleFile& file = XYSampleFile::of(xySamples());
+    yev::XYPlotThread thread;
+    std::atomic<int> updates{0};
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    XYWait wait;
+    for (auto _ : state) {
+        thread.request(xyRequest(file, kPlotWidth, kPlotHeight));
+        while (!thread.isBusy())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        yev::XYPlotRequest small = xyRequest(file, 1, 1);
+        small.start = yev::TimeValue(0);
+        small.end = yev::TimeValue(kMillisecond);
+        const int seen = updates.load();
+        const auto start = std::chrono::steady_clock::now();
+        thread.request(std::move(small));
+        waitForImage(thread, updates, seen, 1, 1, 0, wait);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// ---- the GPS track ----
+
+constexpr int64_t kFixPeriod = 10 * kMillisecond;  // 100 Hz
+
+// A log of two fixed-rate GPS channels in degrees: an hour's drive at
+// 30 m/s along a winding road.
+class GpsLog : public yev::LogDataSource {
+public:
+    GpsLog(yev::LogDataSourceHost* host, bench::KindsFactory& factory, uint64_t fixes)
+        : LogDataSource(host, {&factory, nullptr, nullptr}) {
+        double lat = 47.0, lon = 8.0;
+        constexpr double kStep = 0.3, kDegreeMetres = 111195.0;
+        for (uint64_t i = 0; i < fixes; ++i) {
+            const double t = double(i) * 0.01;
+            const double heading = 0.8 * std::sin(t / 40.0) + t / 300.0;
+            m_values[0].push_back(lat);
+            m_values[1].push_back(lon);
+            lat += kStep * std::cos(heading) / kDegreeMetres;
+            lon += kStep * std::sin(heading) / (kDegreeMetres * std::cos(lat / 57.2957795));
+        }
+    }
+    uint64_t fixes() const { return m_values[0].size(); }
+    bool isStreamed() override { return false; }
+    bool save(vorn::String*, const vorn::String&) override { return false; }
+    uint32_t readSamples(uint32_t index, yev::SampleBlock& block, uint64_t& next) override {
+        next = block.start;
+        if (index >= 2) return 0;
+        const std::vector<double>& values = m_values[index];
+        const uint32_t n = block.start >= values.size()
+                               ? 0
+                               : uint32_t(std::min<uint64_t>(block.count, values.size() - block.start));
+        for (uint32_t k = 0; k < n; ++k) {
+            block.samples[k] = yev::doubleSample(values[block.start + k]);
+            if (!block.times.empty()) block.times[k] = yev::TimeValue(int64_t(block.start + k) * kFixPeriod);
+        }
+        next = block.start + n;
+        return n;
+    }
+    bool indexAtTime(uint32_t, yev::TimeValue t, uint64_t& index) override {
+        const int64_t i = std::max<int64_t>(0, t.count / kFixPeriod);
+        index = uint64_t(std::min<int64_t>(i, int64_t(fixes()) - 1));
+        return i < int64_t(fixes());
+    }
+    void timeAtIndex(yev::TimeValue& time, uint32_t, uint64_t i) override {
+        time = yev::TimeValue(int64_t(i) * kFixPeriod);
+    }
+    void channelDuration(yev::TimeValue& time, yev::LogChannel&) override { time = duration(); }
+    void displayName(vorn::String& out) override { out = vorn::String("gps"); }
+    bool writeToStf(yev::stf::File&) override { return false; }
+    void createLoggerSetup(vorn::RCPtr<yev::LoggerSetup>& out) override { out.reset(); }
+    bool trim(const yev::TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
+
+protected:
+    bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
+        m_infos.clear();
+        for (const char* name : {"GPS Latitude", "GPS Longitude"}) {
+            yev::LogChannelInfoPtr info(new yev::LogChannelInfo());
+            info->name = vorn::String(name);
+            info->setFlag(yev::LogChannelInfo::FieldDecode, false);
+            info->layout.setRawType(0x48);
+            info->setFlag(yev::LogChannelInfo::Enabled, true);
+            info->rate = yev::SampleRate::fromNanoseconds(uint64_t(kFixPeriod));
+            info->sampleCount = fixes();
+            info->interpolation = 1;
+            info->setFileUnits(vorn::units::UnitID(vorn::String("deg")));
+            m_infos.push_back(info);
+        }
+        buildChannels(set);
+        indexChannels(set);
+        return true;
+    }
+    void unload() override {}
+    void info(yev::LogDataSourceInfo& out) override {
+        out.channelCount = uint32_t(m_infos.size());
+        out.duration = duration();
+    }
+    yev::LogChannelInfoPtr channelInfo(uint32_t index) override { return m_infos.at(index); }
+
+private:
+    yev::TimeValue duration() const { return yev::TimeValue(int64_t(fixes() - 1) * kFixPeriod); }
+
+    std::vector<double> m_values[2];
+    std::vector<yev::LogChannelInfoPtr> m_infos;
+};
+
+// The drive's log, opened and loaded.
+struct OpenGpsLog {
+    OpenGpsLog() {
+        const uint64_t fixes = scaled(360000);
+        yev::registerLogDataSource(83, [this, fixes](yev::LogDataSourceHost* host) {
+            return yev::LogDataSourcePtr(new GpsLog(host, factory, fixes));
+        });
+        yev::setLogTypeDetector([](const vorn::String&) { return 83; });
+        file = yev::LogFilePtr(new yev::LogFile());
+        file->setFileName(vorn::String("/drive.log"));
+        yev::DistanceSettings distance;
+        distance.deriveFromSpeed = distance.deriveFromGps = false;
+        file->setDistanceSettings(distance);
+        file->open();
+        while (!file->isOpen()) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        wxTheApp->ProcessPendingEvents();
+        file->setActive(true);
+        params.useGps = true;
+        params.trackType = yev::TrackParams::kOpenPath;
+        params.latitudeChannel = "GPS Latitude";
+        params.longitudeChannel = "GPS Longitude";
+        params.timeRange = {yev::TimeValue(0), yev::TimeValue(int64_t(fixes - 1) * kFixPeriod)};
+    }
+    ~OpenGpsLog() {
+        file->close();
+        yev::registerLogDataSource(83, {});
+        yev::setLogTypeDetector({});
+    }
+    bench::KindsFactory factory;
+    yev::LogFilePtr file;
+    yev::TrackParams params;
+};
+
+void BM_GpsTrack(benchmark::State& state) {
+    OpenGpsLog log;
+    size_t points = 0;
+    for (auto _ : state) {
+        yev::LogFileTrackSource source(log.file, log.params);
+        yev::Track track;
+        track.params = log.params;
+        if (!yev::buildTrack(source, yev::TrackBuildControl{}, track) || !track.isGood()) {
+            state.SkipWithError(("no track: " + vorn::toUtf8(track.error)).c_str());
+            return;
+        }
+        points = track.points.size();
+    }
+    state.counters["points"] = double(points);
+}
+
+void BM_BareGpsRead(benchmark::State& state) {
+    OpenGpsLog log;
+    for (auto _ : state) {
+        double sum = 0;
+        for (const char* name : {"GPS Latitude", "GPS Longitude"}) {
+            yev::ChannelSampleReader reader(log.file->findChannel(vorn::String(name)));
+            for (reader.rewind(); !reader.atEnd(); reader.next())
+                sum += reader.currentValue().toDouble();
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -330,9 +720,20 @@ BENCHMARK(BM_RebuildWideLog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkWideLog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FunctionTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBilinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XYPlot)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BareXYColumns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_XYAbort)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_GpsTrack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareGpsRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
+    std::vector<char*> rest;
+    for (char* arg : bench::takeScaleArgument(argc, argv, g_scale)) {
+        if (std::strncmp(arg, "--xy-scale=", 11) == 0)
+            g_xyScale = std::atof(arg + 11);
+        else
+            rest.push_back(arg);
+    }
     int n = int(rest.size());
     // The log files report their loads through the toolkit's queue.
     wxAppConsole::SetInstance(new wxAppConsole);
@@ -347,7 +748,10 @@ int main(int argc, char** argv) {
          {"channels model, 10 logs x 500 channels / 50 ms", "BM_RebuildTenLogs", "", 1.0, 50.0},
          {"channels model, 1 log x 36,000 channels / name map walk", "BM_RebuildWideLog", "BM_WalkWideLog", 10.0},
          {"channels model, 1 log x 36,000 channels / 1 s", "BM_RebuildWideLog", "", 1.0, 1000.0},
-         {"function table 16 x 16, 10M evaluations / bare bilinear", "BM_FunctionTable", "BM_BareBilinear", 2.0}});
+         {"function table 16 x 16, 10M evaluations / bare bilinear", "BM_FunctionTable", "BM_BareBilinear", 2.0},
+         {"XY plot, 360M samples per channel / bare decode", "BM_XYPlot", "BM_BareXYColumns", 3.0},
+         {"XY plot, newer request to its image / 50 ms", "BM_XYAbort", "", 1.0, 50.0},
+         {"GPS track, 1 h at 100 Hz / bare channel read", "BM_GpsTrack", "BM_BareGpsRead", 3.0}});
     wxEntryCleanup();
     return result;
 }

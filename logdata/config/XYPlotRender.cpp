@@ -3,7 +3,6 @@
 #include <agg_basics.h>
 #include <agg_color_rgba.h>
 #include <agg_ellipse.h>
-#include <agg_path_storage.h>
 #include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
@@ -15,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace yev {
 
@@ -46,13 +46,21 @@ public:
             for (unsigned cmd = e.vertex(&x, &y); !agg::is_stop(cmd); cmd = e.vertex(&x, &y))
                 m_rasterizer.add_vertex(x, y, cmd);
         } else {
-            agg::path_storage square;
-            square.move_to(cx - r, cy - r);
-            square.line_to(cx + r, cy - r);
-            square.line_to(cx + r, cy + r);
-            square.line_to(cx - r, cy + r);
-            square.close_polygon();
-            m_rasterizer.add_path(square);
+            const double x1 = cx - r, y1 = cy - r, x2 = cx + r, y2 = cy + r;
+            // A square on whole pixels covers them fully: the rasterizer
+            // would blend the same colour into the same pixels, only slower
+            // (the density image draws one per pixel hit).
+            if (std::floor(x1) == x1 && std::floor(y1) == y1 && std::floor(x2) == x2 && std::floor(y2) == y2 &&
+                x2 > x1 && y2 > y1 && std::fabs(x1) < 1e9 && std::fabs(y1) < 1e9 && std::fabs(x2) < 1e9 &&
+                std::fabs(y2) < 1e9) {
+                m_base.blend_bar(int(x1), int(y1), int(x2) - 1, int(y2) - 1, colourOf(colour), agg::cover_full);
+                return;
+            }
+            m_rasterizer.move_to_d(x1, y1);
+            m_rasterizer.line_to_d(x2, y1);
+            m_rasterizer.line_to_d(x2, y2);
+            m_rasterizer.line_to_d(x1, y2);
+            m_rasterizer.close_polygon();
         }
         agg::render_scanlines_aa_solid(m_rasterizer, m_scanline, m_base, colourOf(colour));
     }
@@ -112,57 +120,119 @@ TimeValue XYImage::timeAt(int32_t x, int32_t y) const {
     return found;
 }
 
-bool renderXYPlot(const XYRenderSettings& settings, const std::function<bool(XYPlotSample&)>& next,
-                  const XYRenderControl& control, XYImage& image) {
-    const bool empty = settings.width <= 0 || settings.height <= 0;
-    image.width = empty ? 0 : settings.width;
-    image.height = empty ? 0 : settings.height;
-    const size_t count = size_t(image.width) * size_t(image.height);
-    image.pixels.assign(count, 0u);
-    image.times.assign(count, TimeValue(XYImage::kNoTime));
-    std::vector<float> hits;
-    if (settings.density) hits.assign(count, 0.0f);
-    if (!next) return true;
+namespace {
 
-    MarkerPainter painter(image, settings);
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point lastPublished = Clock::now();
-    XYPlotSample sample;
-    while (next(sample)) {
-        if (!sample.rejected && !std::isnan(sample.x) && !std::isnan(sample.y) && !empty) {
-            const double px = xyPixelX(settings, sample.x);
-            const double py = xyPixelY(settings, sample.y);
+// One pass over the samples into the image: markers as they come, or hit
+// counts coloured at the end.
+class XYPass {
+public:
+    XYPass(const XYRenderSettings& settings, const XYRenderControl& control, XYImage& image)
+        : m_settings(settings), m_control(control), m_image(image),
+          m_empty(settings.width <= 0 || settings.height <= 0) {
+        image.width = m_empty ? 0 : settings.width;
+        image.height = m_empty ? 0 : settings.height;
+        const size_t count = size_t(image.width) * size_t(image.height);
+        image.pixels.assign(count, 0u);
+        image.times.assign(count, TimeValue(XYImage::kNoTime));
+        if (settings.density) m_hits.assign(count, 0.0f);
+        m_painter = std::make_unique<MarkerPainter>(image, settings);
+    }
+
+    void take(const XYPlotSample& sample) {
+        if (!sample.rejected && !std::isnan(sample.x) && !std::isnan(sample.y) && !m_empty) {
+            const double px = xyPixelX(m_settings, sample.x);
+            const double py = xyPixelY(m_settings, sample.y);
             const int32_t ix = xyPixelIndex(px), iy = xyPixelIndex(py);
-            const bool inside = ix >= 0 && iy >= 0 && ix < image.width && iy < image.height;
-            const size_t at = inside ? size_t(iy) * size_t(image.width) + size_t(ix) : 0;
-            if (settings.density) {
-                if (inside) hits[at] += 1.0f;
-            } else if (std::isfinite(px) && std::isfinite(py)) {
-                painter.draw(px + 0.5, py + 0.5, settings.colours[size_t(xyColourIndex(settings, sample.z))]);
+            const bool inside = ix >= 0 && iy >= 0 && ix < m_image.width && iy < m_image.height;
+            const size_t at = inside ? size_t(iy) * size_t(m_image.width) + size_t(ix) : 0;
+            if (m_settings.density) {
+                if (inside) {
+                    // A pixel hit before has its time already, unless that
+                    // time read as none: the time map is only read for the
+                    // first hit, since its reads cost more than the count.
+                    if ((m_hits[at] == 0.0f || m_negativeTimes) && m_image.times[at].count < 0) keepTime(at, sample.time);
+                    m_hits[at] += 1.0f;
+                }
+            } else {
+                if (std::isfinite(px) && std::isfinite(py))
+                    m_painter->draw(px + 0.5, py + 0.5, m_settings.colours[size_t(xyColourIndex(m_settings, sample.z))]);
+                if (inside && m_image.times[at].count < 0) keepTime(at, sample.time);
             }
-            if (inside && image.times[at].count < 0) image.times[at] = sample.time;
         }
-        if (control.sampleDone) control.sampleDone();
-        if (control.aborted && control.aborted()) return false;
-        if (control.publish && control.wantsImage && control.wantsImage()) {
+        if (m_control.sampleDone) m_control.sampleDone();
+    }
+
+    bool aborted() const { return m_control.aborted && m_control.aborted(); }
+
+    void keepTime(size_t at, TimeValue time) {
+        m_image.times[at] = time;
+        if (time.count < 0) m_negativeTimes = true;
+    }
+
+    void offerImage() {
+        if (m_control.publish && m_control.wantsImage && m_control.wantsImage()) {
             const Clock::time_point now = Clock::now();
-            if (now - lastPublished > std::chrono::milliseconds(control.publishPeriodMs)) {
-                control.publish(image);
-                lastPublished = now;
+            if (now - m_lastPublished > std::chrono::milliseconds(m_control.publishPeriodMs)) {
+                m_control.publish(m_image);
+                m_lastPublished = now;
             }
         }
     }
-    if (settings.density && !empty) {
-        const float most = std::max(1.0f, *std::max_element(hits.begin(), hits.end()));
-        for (int32_t row = 0; row < image.height; ++row) {
-            for (int32_t col = 0; col < image.width; ++col) {
-                const float n = hits[size_t(row) * size_t(image.width) + size_t(col)];
+
+    void finish() {
+        if (!m_settings.density || m_empty) return;
+        const float most = std::max(1.0f, *std::max_element(m_hits.begin(), m_hits.end()));
+        for (int32_t row = 0; row < m_image.height; ++row) {
+            for (int32_t col = 0; col < m_image.width; ++col) {
+                const float n = m_hits[size_t(row) * size_t(m_image.width) + size_t(col)];
                 if (n <= 0) continue;
                 const int32_t index = std::clamp(int32_t(n / most * 256.0f), 0, 255);
-                painter.draw(col + 0.5, row + 0.5, settings.colours[size_t(index)]);
+                m_painter->draw(col + 0.5, row + 0.5, m_settings.colours[size_t(index)]);
             }
         }
     }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    const XYRenderSettings& m_settings;
+    const XYRenderControl& m_control;
+    XYImage& m_image;
+    const bool m_empty;
+    std::vector<float> m_hits;
+    std::unique_ptr<MarkerPainter> m_painter;
+    bool m_negativeTimes = false;
+    Clock::time_point m_lastPublished = Clock::now();
+};
+
+}  // namespace
+
+bool renderXYPlot(const XYRenderSettings& settings, const std::function<bool(XYPlotSample&)>& next,
+                  const XYRenderControl& control, XYImage& image) {
+    XYPass pass(settings, control, image);
+    if (!next) return true;
+    XYPlotSample sample;
+    while (next(sample)) {
+        pass.take(sample);
+        if (pass.aborted()) return false;
+        pass.offerImage();
+    }
+    pass.finish();
+    return true;
+}
+
+bool renderXYPlot(const XYRenderSettings& settings, const XYSampleBatches& next, const XYRenderControl& control,
+                  XYImage& image) {
+    XYPass pass(settings, control, image);
+    if (!next) return true;
+    std::vector<XYPlotSample> batch(kXYBatchSize);
+    for (size_t count = next(batch.data(), batch.size()); count > 0; count = next(batch.data(), batch.size())) {
+        for (size_t i = 0; i < count; ++i)
+            pass.take(batch[i]);
+        if (pass.aborted()) return false;
+        pass.offerImage();
+    }
+    pass.finish();
     return true;
 }
 

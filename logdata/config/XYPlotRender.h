@@ -8,6 +8,7 @@
 #include "logdata/files/TimeValue.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -53,7 +54,8 @@ struct XYImage {
 };
 
 struct XYRenderControl {
-    // Asked after every sample: a newer request ends the pass at once.
+    // Asked after every sample (every batch of batched samples): a newer
+    // request ends the pass at once.
     std::function<bool()> aborted;
     // Whether the viewer asked for the image while the pass runs.
     std::function<bool()> wantsImage;
@@ -76,5 +78,13 @@ int32_t xyColourIndex(const XYRenderSettings& s, double z);
 // drawn so far.
 bool renderXYPlot(const XYRenderSettings& settings, const std::function<bool(XYPlotSample&)>& next,
                   const XYRenderControl& control, XYImage& image);
+
+// The same over samples handed out in batches: fills up to `capacity`
+// samples and answers how many, 0 at the end. Long passes read this way,
+// since a call per sample costs more than drawing it.
+using XYSampleBatches = std::function<size_t(XYPlotSample* out, size_t capacity)>;
+constexpr size_t kXYBatchSize = 1024;
+bool renderXYPlot(const XYRenderSettings& settings, const XYSampleBatches& next, const XYRenderControl& control,
+                  XYImage& image);
 
 }  // namespace yev

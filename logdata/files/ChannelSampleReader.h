@@ -44,6 +44,11 @@ public:
         ensureCurrent();
         return m_hasLeadingSample;
     }
+    // Whether sample i stands at timeOfIndex(0) plus i periods.
+    bool hasFixedRate() {
+        ensureCurrent();
+        return isFixedRate();
+    }
     uint64_t indexAtTime(TimeValue t);
     TimeValue timeOfIndex(uint64_t i);
 

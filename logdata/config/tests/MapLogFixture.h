@@ -25,6 +25,8 @@ inline constexpr int64_t kSecond = 1000000000;
 struct Channel {
     const char* name;
     std::vector<double> values;  // one a second from 0 s
+    // A fixed rate of 1 Hz rather than stamped samples.
+    bool fixedRate = false;
 };
 
 inline std::vector<Channel>& logChannels() {
@@ -39,7 +41,9 @@ public:
         for (const Channel& c : logChannels()) {
             std::vector<int64_t> times;
             for (size_t i = 0; i < c.values.size(); ++i) times.push_back(int64_t(i) * kSecond);
-            records.push_back({doubleChannel(vorn::String(c.name), c.values.size()), times, c.values});
+            LogChannelInfoPtr info = doubleChannel(vorn::String(c.name), c.values.size());
+            if (c.fixedRate) info->rate = SampleRate::fromNanoseconds(uint64_t(kSecond));
+            records.push_back({info, times, c.values});
             longest = std::max(longest, c.values.size());
         }
         logDuration = TimeValue(int64_t(longest) * kSecond);

@@ -134,3 +134,43 @@ TEST(XYPlotRenderTest, AbortStopsBetweenSamplesAndPublishesOnlyWhenAsked) {
     EXPECT_FALSE(renderXYPlot(grid(false), endless, control, image));
     EXPECT_EQ(published, 9);
 }
+
+// Batched samples draw what the same samples one by one draw; a pass stops
+// after the batch in which the abort came, and publishes only when asked.
+TEST(XYPlotRenderTest, BatchesDrawLikeSingleSamplesAndAbortBetweenBatches) {
+    std::vector<XYPlotSample> samples;
+    for (int i = 0; i < 3000; ++i)
+        samples.push_back(sample((i * 7) % 11, (i * 3 + i / 17) % 11, double(i % 10) / 10.0, i - 2, i % 13 == 0));
+    auto batches = [&samples](size_t& at) {
+        return [&samples, &at](XYPlotSample* out, size_t capacity) {
+            size_t n = 0;
+            while (n < capacity && at < samples.size()) out[n++] = samples[at++];
+            return n;
+        };
+    };
+    for (bool density : {false, true}) {
+        SCOPED_TRACE(density ? "density" : "markers");
+        XYImage single, batched;
+        ASSERT_TRUE(renderXYPlot(grid(density), feed(samples), {}, single));
+        size_t at = 0;
+        ASSERT_TRUE(renderXYPlot(grid(density), XYSampleBatches(batches(at)), {}, batched));
+        EXPECT_EQ(batched.pixels, single.pixels);
+        EXPECT_EQ(batched.times, single.times);
+        // The first two samples stand before 0 s and are no time to keep.
+        EXPECT_GE(batched.times[size_t(10 * 11 + 0)].count, 0);
+    }
+
+    size_t at = 0;
+    int done = 0, published = 0;
+    XYRenderControl control;
+    control.sampleDone = [&] { ++done; };
+    control.aborted = [&] { return done > 1500; };
+    control.wantsImage = [] { return true; };
+    control.publish = [&](const XYImage&) { ++published; };
+    control.publishPeriodMs = -1;
+    XYImage image;
+    EXPECT_FALSE(renderXYPlot(grid(false), XYSampleBatches(batches(at)), control, image));
+    EXPECT_EQ(done, int(2 * kXYBatchSize));
+    EXPECT_EQ(published, 1);  // after the first batch only
+}
+

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace yev {
@@ -75,6 +76,65 @@ TEST_F(XYPlotThreadTest, PublishesTheLogsSamplesWithTheirTimes) {
     ASSERT_TRUE(runLoopUntil([&] { return updates > again && !thread.isBusy(); }));
     ASSERT_TRUE(thread.image(image));
     EXPECT_EQ(thread.timeAt(1, 9), TimeValue(-1));
+}
+
+// Channels of one fixed rate are read block by block; the image must be
+// the one a stamped copy of X gives, whose samples are read one by one with
+// the values of Y and Z at their times: across block edges, with a range
+// ending inside a block, and with a Y channel that ends before X.
+TEST_F(XYPlotThreadTest, FixedRateChannelsDrawWhatStampedSamplesDraw) {
+    constexpr int kCount = 9000;  // past two of the reader's blocks
+    std::vector<double> xs, ys, zs, shortYs;
+    for (int i = 0; i < kCount; ++i) {
+        xs.push_back(double((i * 7) % 11));
+        ys.push_back(double((i * 3 + i / 13) % 11));
+        zs.push_back(double(i % 10));
+        if (i < 5000) shortYs.push_back(double((i * 5) % 11));
+    }
+    open({{"X", xs, true},
+          {"Y", ys, true},
+          {"Value", zs, true},
+          {"Short Y", shortYs, true},
+          {"Stamped X", xs}});
+    XYPlotThread thread;
+    int updates = 0;
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    auto draw = [&](XYPlotRequest r) {
+        const int before = updates;
+        thread.request(std::move(r));
+        EXPECT_TRUE(runLoopUntil([&] { return updates > before && !thread.isBusy(); }));
+        XYImage image;
+        EXPECT_TRUE(thread.image(image));
+        return image;
+    };
+    struct Case {
+        const char* what;
+        const char* y;
+        bool density;
+        int64_t start, end;  // seconds; equal for the whole log
+    };
+    const Case cases[] = {
+        {"markers over the whole log", "Y", false, 0, 0},
+        {"density over the whole log", "Y", true, 0, 0},
+        {"a range ending inside a block", "Y", false, 1000, 4100},
+        {"a Y channel shorter than X", "Short Y", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XYPlotRequest fixed = plotOf(*file);
+        fixed.render.density = c.density;
+        fixed.yChannel = vorn::String(c.y);
+        fixed.start = TimeValue(c.start * kSecond);
+        fixed.end = TimeValue(c.end * kSecond);
+        XYPlotRequest stamped = fixed;
+        stamped.xChannel = "Stamped X";
+        const XYImage a = draw(fixed), b = draw(stamped);
+        ASSERT_EQ(a.width, 11);
+        ASSERT_EQ(b.width, 11);
+        EXPECT_EQ(a.pixels, b.pixels);
+        EXPECT_EQ(a.times, b.times);
+        EXPECT_NE(std::count(a.pixels.begin(), a.pixels.end(), 0u), std::ptrdiff_t(a.pixels.size()));
+    }
 }
 
 }  // namespace yev

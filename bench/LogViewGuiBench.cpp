@@ -1,0 +1,255 @@
+// The log view's trace panel on the screen: a full repaint of 8 lanes x 4
+// traces x 2 layers at 1920 x 1080 with every trace's polylines already
+// plotted (the gaps, margin, lane backgrounds, axes, legends and the
+// anti-aliased traces of both layers), against one 60 Hz frame; the goal is
+// under 8 ms. Counter "replots": lanes that asked their worker again while
+// timed (0 when only painting was measured).
+//   xvfb-run -a build/bench/log_view_gui_bench [--benchmark_repetitions=3]
+// Needs a display.
+#include "bench/BenchRatios.h"
+#include "bench/BenchToolkit.h"
+#include "bench/WideLogSource.h"
+
+#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/files/LimitsQueue.h"
+#include "logdata/files/LogDataSource.h"
+#include "logdata/files/LogFile.h"
+#include "logdata/files/LogFormatRegistry.h"
+#include "logdata/files/SampleBlock.h"
+#include "logdata/view/LimitsThread.h"
+#include "logdata/view/LogLane.h"
+#include "logdata/view/LogTraceInfo.h"
+#include "logdata/view/gui/LogTracePanel.h"
+#include "logdata/view/gui/LogViewImpl.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kCode = 88;
+constexpr int kLanes = 8, kTraces = 4;
+constexpr int kSamples = 60000;       // 10 min at 100 Hz: more samples than columns
+constexpr int64_t kPeriod = 10000000;  // 10 ms
+
+// Four fixed-rate channels of slow waves with a little noise; the second
+// log's are shifted, so that its layer draws other lines. The process's
+// limits threads compute their ranges, as a format's are.
+class WaveLog : public yev::LogDataSource {
+public:
+    WaveLog(yev::LogDataSourceHost* host, bench::KindsFactory& factory, double shift)
+        : LogDataSource(host, {&factory, &yev::LimitsQueue::instance(), nullptr}) {
+        uint32_t noise = 7;
+        for (int channel = 0; channel < kTraces; ++channel) {
+            std::vector<double>& values = m_values[channel];
+            for (int i = 0; i < kSamples; ++i) {
+                noise = noise * 1103515245u + 12345u;
+                values.push_back(50.0 + 40.0 * std::sin(double(i) / (300.0 + 170.0 * channel) + shift) +
+                                 double((noise >> 16) % 7) - 3.0);
+            }
+        }
+    }
+    bool isStreamed() override { return false; }
+    bool save(vorn::String*, const vorn::String&) override { return false; }
+    uint32_t readSamples(uint32_t index, yev::SampleBlock& block, uint64_t& next) override {
+        next = block.start;
+        if (index >= uint32_t(kTraces)) return 0;
+        const std::vector<double>& values = m_values[index];
+        const uint32_t n = block.start >= values.size()
+                               ? 0
+                               : uint32_t(std::min<uint64_t>(block.count, values.size() - block.start));
+        for (uint32_t k = 0; k < n; ++k) {
+            block.samples[k] = yev::doubleSample(values[block.start + k]);
+            if (!block.times.empty()) block.times[k] = yev::TimeValue(int64_t(block.start + k) * kPeriod);
+        }
+        next = block.start + n;
+        return n;
+    }
+    bool indexAtTime(uint32_t, yev::TimeValue t, uint64_t& index) override {
+        const int64_t i = std::max<int64_t>(0, t.count / kPeriod);
+        index = uint64_t(std::min<int64_t>(i, kSamples - 1));
+        return i < kSamples;
+    }
+    void timeAtIndex(yev::TimeValue& time, uint32_t, uint64_t i) override { time = yev::TimeValue(int64_t(i) * kPeriod); }
+    void channelDuration(yev::TimeValue& time, yev::LogChannel&) override { time = duration(); }
+    void displayName(vorn::String& out) override { out = vorn::String("waves"); }
+    bool writeToStf(yev::stf::File&) override { return false; }
+    void createLoggerSetup(vorn::RCPtr<yev::LoggerSetup>& out) override { out.reset(); }
+    bool trim(const yev::TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
+
+protected:
+    bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
+        m_infos.clear();
+        for (int channel = 0; channel < kTraces; ++channel) {
+            yev::LogChannelInfoPtr info(new yev::LogChannelInfo());
+            info->name = vorn::String::Format("Wave %d", channel);
+            info->setFlag(yev::LogChannelInfo::FieldDecode, false);
+            info->layout.setRawType(0x48);
+            info->setFlag(yev::LogChannelInfo::Enabled, true);
+            info->rate = yev::SampleRate::fromNanoseconds(uint64_t(kPeriod));
+            info->sampleCount = kSamples;
+            info->interpolation = 1;
+            m_infos.push_back(info);
+        }
+        buildChannels(set);
+        indexChannels(set);
+        return true;
+    }
+    void unload() override {}
+    void info(yev::LogDataSourceInfo& out) override {
+        out.channelCount = uint32_t(m_infos.size());
+        out.duration = duration();
+    }
+    yev::LogChannelInfoPtr channelInfo(uint32_t index) override { return m_infos.at(index); }
+
+private:
+    static yev::TimeValue duration() { return yev::TimeValue(int64_t(kSamples - 1) * kPeriod); }
+
+    std::vector<double> m_values[kTraces];
+    std::vector<yev::LogChannelInfoPtr> m_infos;
+};
+
+bool waitFor(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        wxTheApp->Yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Two logs in one context, both layers of a view of 8 lanes of 4 traces,
+// in a frame whose panel is 1920 x 1080.
+struct PanelScene {
+    bench::KindsFactory kinds;
+    std::unique_ptr<yev::LogContextImpl> context;
+    wxFrame* frame = nullptr;
+    std::unique_ptr<yev::LogViewImpl> view;
+    std::vector<yev::LogFilePtr> files;
+    int opened = 0;
+    const std::vector<std::string> paths{"/tmp/log_view_gui_bench_" + std::to_string(::getpid()) + "_1.log",
+                                         "/tmp/log_view_gui_bench_" + std::to_string(::getpid()) + "_2.log"};
+
+    bool build() {
+        yev::LimitsThread::install();
+        yev::registerLogDataSource(kCode, [this](yev::LogDataSourceHost* host) -> yev::LogDataSourcePtr {
+            return yev::LogDataSourcePtr(new WaveLog(host, kinds, 1.3 * double(opened++)));
+        });
+        yev::setLogTypeDetector([](const vorn::String&) { return kCode; });
+        context = std::make_unique<yev::LogContextImpl>();
+        frame = bench::sceneFrame(wxSize(1920, 1080));
+        auto* host = new wxPanel(frame);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(host, 1, wxEXPAND);
+        frame->SetSizer(column);
+        view = std::make_unique<yev::LogViewImpl>(host);
+        for (const std::string& path : paths) {
+            if (FILE* f = std::fopen(path.c_str(), "w")) {
+                std::fputs("log", f);
+                std::fclose(f);
+            }
+            files.push_back(context->openFiles().openLogFile(vorn::String::FromUTF8(path.c_str())));
+        }
+        if (!waitFor([&] { return files[0]->isOpen() && files[1]->isOpen(); })) return false;
+        context->layers().addLayer(files[1].get(), -1);
+        view->setLogContext(context.get());
+        bench::showLaidOut(frame, wxSize(1920, 1080));
+        // The panel itself is the size of the screen the goal names.
+        const wxSize panel = view->lanePanel()->GetClientSize();
+        frame->SetClientSize(frame->GetClientSize() + (wxSize(1920, 1080) - panel));
+        frame->Layout();
+        bench::settle();
+        while (view->laneCount() < std::size_t(kLanes))
+            view->addLane();
+        for (int l = 0; l < kLanes; ++l) {
+            yev::LogLane* lane = view->lane(std::size_t(l));
+            for (int t = 0; t < kTraces; ++t) {
+                yev::LogTraceInfoConfig c;
+                c.channel = vorn::String::Format("Wave %d", (l + t) % kTraces);
+                if (!lane->addTrace(c)) return false;
+            }
+        }
+        view->repaint();
+        return waitFor([&] {
+            wxTheApp->ProcessPendingEvents();
+            return !plotting() && view->lanePanel()->IsShownOnScreen();
+        });
+    }
+    bool plotting() const {
+        for (std::size_t k = 0; k < view->laneCount(); ++k)
+            if (view->lane(k)->isPlotting()) return true;
+        return false;
+    }
+    ~PanelScene() {
+        view.reset();
+        files.clear();
+        if (context) context->openFiles().closeAll();
+        context.reset();
+        if (frame) frame->Destroy();
+        for (const std::string& path : paths)
+            std::remove(path.c_str());
+        yev::registerLogDataSource(kCode, {});
+        yev::setLogTypeDetector({});
+    }
+};
+
+PanelScene* g_scene = nullptr;
+
+void BM_TracePanelRepaint(benchmark::State& state) {
+    if (!g_scene) {
+        state.SkipWithError("the scene did not build");
+        return;
+    }
+    yev::LogTracePanel* panel = g_scene->view->lanePanel();
+    int replots = 0;
+    for (auto _ : state) {
+        panel->repaint();
+        panel->Update();
+        if (g_scene->plotting()) ++replots;
+    }
+    state.counters["replots"] = replots;
+    state.counters["width"] = panel->GetClientSize().x;
+    state.counters["height"] = panel->GetClientSize().y;
+    state.counters["layers"] = double(g_scene->context->layers().activeCount());
+}
+
+}  // namespace
+
+BENCHMARK(BM_TracePanelRepaint)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (!bench::startBareApp(argv)) {
+        std::fprintf(stderr, "%s: needs a display (xvfb-run -a)\n", argv[0]);
+        return 1;
+    }
+    int result = 0;
+    {
+        PanelScene scene;
+        if (scene.build()) g_scene = &scene;
+        result = bench::runWithRatios(
+            argc, argv,
+            {{"trace panel, 8 lanes x 4 traces x 2 layers, 1920x1080 / one frame", "BM_TracePanelRepaint", "",
+              8.0 / bench::kFrameMs, bench::kFrameMs}});
+        g_scene = nullptr;
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
