@@ -337,6 +337,11 @@ void BM_BareBilinear(benchmark::State& state) {
             const double low = row[x] + (row[x + 1] - row[x]) * fx;
             const double high = next[x] + (next[x + 1] - next[x]) * fx;
             sum += low + (high - low) * fy;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 // ---- the XY plot ----
 
 constexpr int64_t kMillisecond = 1000000;
