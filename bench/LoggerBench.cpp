@@ -139,5 +139,5 @@ int main(int argc, char** argv) {
     std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
     return bench::runWithRatios(int(rest.size()), rest.data(),
                                 {{"convert a 64 MiB RX36M logger image / read it and write the log's bytes",
-                                  "BM_ConvertImage", "BM_ReadAndWriteBytes", 15.0}});
+                                  "BM_ConvertImage", "BM_ReadAndWriteBytes", 3.0}});
 }
