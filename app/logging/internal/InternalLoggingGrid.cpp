@@ -1,6 +1,8 @@
 #include "app/logging/internal/InternalLoggingGrid.h"
 
 #include "app/logging/internal/base/InternalLoggingList.h"
+#include "app/workspace/views/ViewsPanel.h"
+#include "app/workspace/views/base/ViewItem.h"
 
 #include "ecu/definition/ICalibration.h"
 #include "framework/core/ModelSelection.h"
@@ -126,17 +128,32 @@ bool InternalLoggingGrid::paste() {
             }
         }
     }
+    // A parameter list dragged from the program's views and copied.
+    const vorn::String listFormat(vorn::ViewItemParameterList::kDragFormat);
+    vorn::ComponentDragData drag;
+    drag.setFormatData(listFormat, {});
+    if (wxTheClipboard->IsSupported(wxDataFormat(listFormat)) && wxTheClipboard->GetData(drag)) {
+        std::vector<vorn::String> dragged;
+        drag.values(listFormat, dragged);
+        if (!dragged.empty()) return insertNames(dragged);
+    }
     gw::NameListClipboardData names;
     if (!wxTheClipboard->IsSupported(names.privateFormat()) || !wxTheClipboard->GetData(names) ||
         names.names().empty()) {
         if (offeredText) m_pasteError = vorn::tr("The clipboard holds no log list to paste.");
         return false;
     }
+    return insertNames(names.names());
+}
+
+bool InternalLoggingGrid::insertNames(const std::vector<vorn::String>& channels) {
+    IInternalLoggingChannel* s = setup();
     wxWindowUpdateLocker frozen(this);
     vorncom::ICalibration* calibration = s->calibration();
     if (calibration) calibration->beginChanges();
     bool any = false;
-    for (const vorn::String& name : names.names())
+    // Names the working definition does not have are skipped.
+    for (const vorn::String& name : channels)
         if (s->findChannel(name)) any |= insertObject(name);
     if (calibration) calibration->endChanges();
     Refresh();

@@ -43,6 +43,8 @@ public:
 
 private:
     void takeThemeColours();
+    // Inserts the named channels from the insertion row on, in one batch.
+    bool insertNames(const std::vector<vorn::String>& channels);
 
     vorn::RCPtr<InternalLoggingModel> m_model;
     vorn::String m_pasteError;

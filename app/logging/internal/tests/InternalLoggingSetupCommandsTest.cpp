@@ -8,6 +8,8 @@
 #include "app/logging/internal/InternalLoggingSetupDialog.h"
 #include "app/logging/internal/base/LogSetupComparison.h"
 #include "app/logging/internal/testsupport/FakeLoggingSetup.h"
+#include "app/workspace/views/ViewsPanel.h"
+#include "app/workspace/views/base/ViewItem.h"
 
 #include "ecu/testsupport/definition/MemoryCalibration.h"
 #include "framework/core/Settings.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -294,6 +297,43 @@ TEST_F(SetupCommands, InsertChannelsFillsFromTheFirstEmptySlotInOneBatchAndSaysW
     picked.clear();
     window->insertChannels();
     EXPECT_EQ(setup.referencedName(1), "Lambda");
+}
+
+TEST_F(SetupCommands, APastedParameterListFromTheViewsFillsRowsFromTheCursor) {
+    open();
+    const vorn::String format(vorn::ViewItemParameterList::kDragFormat);
+    {
+        wxClipboardLocker locker;
+        ASSERT_TRUE(!!locker);
+        auto* dragged = new vorn::ComponentDragData;
+        // The text that goes with a drag is not a log list; the names are.
+        dragged->setText("Lambda Boost Load");
+        dragged->setFormatData(format, {"Lambda", "Boost", "Load"});
+        wxTheClipboard->SetData(dragged);
+    }
+    int notices = 0;
+    vorn::GuardedObject listener;
+    working.dataChanged.connect([&](const vorncom::ICalibration::Changes&) { ++notices; }, &listener);
+    window->grid()->selectRows({1});
+    EXPECT_TRUE(window->grid()->paste());
+    EXPECT_TRUE(window->grid()->pasteError().empty()) << utf8(window->grid()->pasteError());
+    working.dataChanged.disconnect(&listener);
+    // "Boost" is not in the definition and is skipped.
+    EXPECT_EQ(setup.referencedName(0), "RPM");
+    EXPECT_EQ(setup.referencedName(1), "Lambda");
+    EXPECT_EQ(setup.referencedName(2), "Load");
+    EXPECT_EQ(notices, 1);
+
+    // The list reads back within the bytes given, a last name without its
+    // terminator included; a format the receiver did not name is refused.
+    vorn::ComponentDragData received;
+    received.setFormatData(format, {});
+    const char bytes[] = {'R', 'P', 'M', '\0', 'L', 'o', 'a', 'd'};
+    EXPECT_TRUE(received.SetData(wxDataFormat(format), sizeof bytes, bytes));
+    std::vector<vorn::String> names;
+    received.values(format, names);
+    EXPECT_EQ(names, (std::vector<vorn::String>{"RPM", "Load"}));
+    EXPECT_FALSE(received.SetData(wxDataFormat(wxDF_UNICODETEXT), sizeof bytes, bytes));
 }
 
 TEST_F(SetupCommands, TheGridMenuOffersTheRatesThenTheWindowsCommands) {
