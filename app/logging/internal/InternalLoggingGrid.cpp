@@ -35,10 +35,29 @@ InternalLoggingGrid::InternalLoggingGrid(wxWindow* parent)
     SetName(wxT("grid"));
     takeThemeColours();
     setModel(m_model.get());
+    setEditorFactory(this);
     columnAxis()->setDefaultSize(float(gw::scaleInt(this, 90)));
 }
 
-InternalLoggingGrid::~InternalLoggingGrid() { detachModel(); }
+InternalLoggingGrid::~InternalLoggingGrid() {
+    closeEditor(false);
+    setEditorFactory(nullptr);
+    detachModel();
+}
+
+wxWindow* InternalLoggingGrid::createEditor(wxWindow* parent, vorn::Model&, const vorn::ModelIndex& index,
+                                            const gw::ModelEditorStyle&, vorn::ModelEditorHost*) {
+    IInternalLoggingChannel* s = setup();
+    if (!s || index.row() < 0 || index.row() >= s->slotCount()) return nullptr;
+    vorncom::ComType* object = index.column() == 0 ? s->rateObject(index.row()) : s->slotObject(index.row());
+    if (!object) return nullptr;
+    return CreateComTypeEditor(object, parent, vorncom::SiteIndex::empty(), this, 0, vorn::String(), wxBORDER_NONE);
+}
+
+void InternalLoggingGrid::editFinished(bool cancelled) {
+    // The editor wrote its value itself; the grid only closes it.
+    CallAfter([this, cancelled] { closeEditor(!cancelled); });
+}
 
 void InternalLoggingGrid::takeThemeColours() {
     m_model->setColours(rgba(gw::themeColour(kWindowTextColour)), rgba(gw::themeColour(kGreyTextColour)));

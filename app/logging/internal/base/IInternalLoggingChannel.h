@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace vorncom {
+class ComType;
 class ICalibration;
 }
 
@@ -72,6 +73,11 @@ public:
     virtual bool setSlotReference(int index, const vorn::String& channel) = 0;
     // A channel of the working definition by name.
     virtual std::optional<LogChannelInfo> findChannel(const vorn::String& name) const = 0;
+    // The working definition's objects behind a row's cells (the channel
+    // slot, the rate slot), which their in-place editors edit; null for
+    // none, and then the cell has no editor.
+    virtual vorncom::ComType* slotObject(int index) const = 0;
+    virtual vorncom::ComType* rateObject(int index) const = 0;
 
     // ---- rate slots ----
     virtual bool hasRateSlots() const = 0;

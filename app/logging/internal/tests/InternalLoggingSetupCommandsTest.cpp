@@ -11,6 +11,8 @@
 #include "app/workspace/views/ViewsPanel.h"
 #include "app/workspace/views/base/ViewItem.h"
 
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/AuiToolBar.h"
@@ -334,6 +336,37 @@ TEST_F(SetupCommands, APastedParameterListFromTheViewsFillsRowsFromTheCursor) {
     received.values(format, names);
     EXPECT_EQ(names, (std::vector<vorn::String>{"RPM", "Load"}));
     EXPECT_FALSE(received.SetData(wxDataFormat(wxDF_UNICODETEXT), sizeof bytes, bytes));
+}
+
+TEST_F(SetupCommands, ARateCellIsEditedInPlaceThroughItsObjectAndCellsWithoutOneAreNot) {
+    vorncom::Vyn definition;
+    FakeLoggingSetup rated(working, 3, 0, true);
+    for (uint32_t i = 0; i < 3; ++i)
+        rated.rateObjects.push_back(static_cast<vorncom::ComType*>(definition.options().append(new vorncom::Option(
+            &definition, vorn::String(wxString::Format("lograte%u", i)), vorncom::EcuDataRef{FakeLoggingSetup::kRates + i, 1, 0}))));
+    definition.setCalibration(&working);
+    open();
+    InternalLoggingBinding b;
+    b.setup = &rated;
+    b.session = &session;
+    window->bind(b);
+    InternalLoggingGrid* grid = window->grid();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() == 3; }));
+
+    EXPECT_EQ(grid->beginEdit(1, 1, 1), nullptr) << "the channel slots have no object here";
+    wxWindow* editor = grid->beginEdit(1, 0, 1);
+    ASSERT_NE(editor, nullptr);
+    editor->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return focusIn(editor); }));
+    wxUIActionSimulator keys;
+    keys.Char('A', wxMOD_CONTROL);
+    keys.Text("5");
+    keys.Char(WXK_RETURN);
+    EXPECT_TRUE(runLoopUntil([&] { return rated.rateRaw(1) == 5u && grid->editor() == nullptr; }));
+    EXPECT_EQ(rated.rateRaw(0), 0u);
+    EXPECT_EQ(grid->cellText(1, 0), "5");
+    window->bind(InternalLoggingBinding());
+    definition.setCalibration(nullptr);
 }
 
 TEST_F(SetupCommands, TheGridMenuOffersTheRatesThenTheWindowsCommands) {

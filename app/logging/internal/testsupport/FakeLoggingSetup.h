@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace intlog::test {
 
@@ -45,6 +46,8 @@ public:
         }
     }
     int writesOfRate = 0;
+    // The definition objects of the cells, when a test gives them.
+    std::vector<vorncom::ComType*> slotObjects, rateObjects;
     // What an empty slot shows.
     vorn::String emptySlotText;
     // When set, every value write is recorded there, as the working copy's
@@ -115,6 +118,11 @@ public:
         for (const LogChannelInfo& channel : m_channels)
             if (!name.empty() && channel.name == name) return channel;
         return std::nullopt;
+    }
+
+    vorncom::ComType* slotObject(int index) const override { return objectAt(slotObjects, index); }
+    vorncom::ComType* rateObject(int index) const override {
+        return hasRateSlot(index) ? objectAt(rateObjects, index) : nullptr;
     }
 
     // ---- rate slots ----
@@ -257,6 +265,9 @@ private:
             undo->addCommand(command);
         }
         return true;
+    }
+    static vorncom::ComType* objectAt(const std::vector<vorncom::ComType*>& objects, int index) {
+        return index >= 0 && std::size_t(index) < objects.size() ? objects[std::size_t(index)] : nullptr;
     }
     static uint8_t flagMask(const vorn::String& name) {
         if (name == "log always") return 0x02;
