@@ -297,7 +297,7 @@ void InternalLoggingSetupDialog::buildMenus() {
     bar->Append(file, vorn::tr("File"));
     bar->Append(edit, vorn::tr("Edit"));
     SetMenuBar(bar);
-    assignSetupHelp("menubar", this);
+    assignSetupHelp("menubar", bar);
 }
 
 void InternalLoggingSetupDialog::buildToolBar() {

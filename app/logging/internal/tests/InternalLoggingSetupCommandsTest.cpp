@@ -365,6 +365,18 @@ TEST_F(SetupCommands, ARateCellIsEditedInPlaceThroughItsObjectAndCellsWithoutOne
     EXPECT_TRUE(runLoopUntil([&] { return rated.rateRaw(1) == 5u && grid->editor() == nullptr; }));
     EXPECT_EQ(rated.rateRaw(0), 0u);
     EXPECT_EQ(grid->cellText(1, 0), "5");
+
+    // Escape leaves the editor without writing, although it is also the
+    // window's Select None shortcut.
+    editor = grid->beginEdit(2, 0, 1);
+    ASSERT_NE(editor, nullptr);
+    editor->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return focusIn(editor); }));
+    keys.Char('A', wxMOD_CONTROL);
+    keys.Text("9");
+    keys.Char(WXK_ESCAPE);
+    EXPECT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }));
+    EXPECT_EQ(rated.rateRaw(2), 0u);
     window->bind(InternalLoggingBinding());
     definition.setCalibration(nullptr);
 }
