@@ -187,6 +187,35 @@ TEST_F(SetupCommands, ToolBarExportAndImportGoThroughTheFileDialogAndRememberThe
     gw::setFileDialogChooser(previous);
 }
 
+TEST_F(SetupCommands, WithoutASetupTheWindowIsEmptyAndImportAndExportAskNothing) {
+    window = new InternalLoggingSetupDialog(nullptr, InternalLoggingBinding());
+    window->Show();
+    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }));
+    EXPECT_EQ(window->grid()->rowCount(), 0);
+    EXPECT_EQ(window->propertyPanel()->grid()->rowCount(), 0);
+    int asked = 0;
+    gw::FileDialogChooser previous = gw::setFileDialogChooser([&](gw::FileDialog&, gw::FileDialogChoice&) {
+        ++asked;
+        return int(wxID_CANCEL);
+    });
+    clickTool(window->actions().importSetup);
+    clickTool(window->actions().exportSetup);
+    window->importSetup();
+    window->exportSetup();
+    EXPECT_EQ(asked, 0);
+    gw::setFileDialogChooser(previous);
+}
+
+TEST_F(SetupCommands, EscapeInTheGridSelectsNothing) {
+    open();
+    window->grid()->selectRows({0, 1});
+    window->grid()->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return focusIn(window->grid()); }));
+    ASSERT_EQ(window->grid()->selectedRows().size(), 2u);
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    EXPECT_TRUE(runLoopUntil([&] { return window->grid()->selectedRows().empty(); }));
+}
+
 TEST_F(SetupCommands, AnUnreadableSetupFileIsReportedAndTheListStays) {
     open();
     {
