@@ -21,7 +21,6 @@
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
-#include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconLabel.h"
 #include "framework/gui/controls/IconResources.h"
@@ -32,12 +31,13 @@
 #include "framework/gui/shell/TaskDialog.h"
 
 #include <wx/menu.h>
-#include <wx/weakref.h>
-#include <wx/wupdlock.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
+#include <wx/wupdlock.h>
 
+#include <algorithm>
 #include <string>
 
 namespace gw = vorn::gui::wx;
