@@ -24,11 +24,13 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/clipbrd.h>
+#include <wx/filename.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -251,6 +253,12 @@ TEST_F(SetupCommands, ThePropertyPageShowsTheSetupsObjectsAndEditsTheWorkingCopy
         if (vorn::Property* p = grid->propertyOfRow(row)) rows.push_back(utf8(p->label()));
     const std::vector<std::string> expected{"Options", "Log Rate", "Log Always", "Loop Logging", "Conditions"};
     EXPECT_EQ(rows, expected);
+    {
+        wxFileName::Mkdir(INTLOG_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        const vorn::testing_support::ScreenPixels pixels(window);
+        if (pixels.ok())
+            pixels.image().SaveFile(wxString(INTLOG_SCREENSHOT_FOLDER) + "/intlog-setup-window.png", wxBITMAP_TYPE_PNG);
+    }
     vorn::Property* always = window->properties().findProperty("log_always");
     ASSERT_NE(always, nullptr);
     EXPECT_EQ(utf8(always->helpText()), "ECU should always log, regardless of conditions.");
