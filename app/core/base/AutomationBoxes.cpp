@@ -99,13 +99,15 @@ int askAfterException(const String& title, const String& text) {
 
 void installExceptionPrompts() { gui::wx::App::setExceptionPrompts(&warnOfException, &askAfterException); }
 
-AutomationCallScope::AutomationCallScope() {
+AutomationCallScope::AutomationCallScope(uint32_t options) : m_outerOptions(gui::wx::automationCallOptions()) {
     ++gui::wx::automationCallDepth();
+    gui::wx::automationCallOptions() = options;
     lastAutomationError() = String();
 }
 
 AutomationCallScope::~AutomationCallScope() {
     --gui::wx::automationCallDepth();
+    gui::wx::automationCallOptions() = m_outerOptions;
     lastAutomationError() = String();
 }
 

@@ -7,6 +7,7 @@
 #include "framework/core/String.h"
 #include "framework/gui/shell/TaskDialog.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,18 @@ String& lastAutomationError();
 
 // Marks the calling thread as inside an automation call for its lifetime
 // (message boxes are kept as text, not shown), starting with no kept text
-// and leaving none behind.
+// and leaving none behind. The call's options word holds meanwhile.
 class AutomationCallScope {
 public:
-    AutomationCallScope();
+    explicit AutomationCallScope(uint32_t options = 0);
     ~AutomationCallScope();
     AutomationCallScope(const AutomationCallScope&) = delete;
     AutomationCallScope& operator=(const AutomationCallScope&) = delete;
     // What the last suppressed box said.
     std::string text() const;
+
+private:
+    uint32_t m_outerOptions;
 };
 
 // The boxes of application code. Each shows the framework's box (logged,

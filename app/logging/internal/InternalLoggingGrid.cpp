@@ -1,6 +1,8 @@
 #include "app/logging/internal/InternalLoggingGrid.h"
 
 #include "app/logging/internal/base/InternalLoggingList.h"
+#include "app/workspace/views/ViewsPanel.h"
+#include "app/workspace/views/base/ViewItem.h"
 
 #include "ecu/definition/ICalibration.h"
 #include "framework/core/ModelSelection.h"
@@ -33,10 +35,29 @@ InternalLoggingGrid::InternalLoggingGrid(wxWindow* parent)
     SetName(wxT("grid"));
     takeThemeColours();
     setModel(m_model.get());
+    setEditorFactory(this);
     columnAxis()->setDefaultSize(float(gw::scaleInt(this, 90)));
 }
 
-InternalLoggingGrid::~InternalLoggingGrid() { detachModel(); }
+InternalLoggingGrid::~InternalLoggingGrid() {
+    closeEditor(false);
+    setEditorFactory(nullptr);
+    detachModel();
+}
+
+wxWindow* InternalLoggingGrid::createEditor(wxWindow* parent, vorn::Model&, const vorn::ModelIndex& index,
+                                            const gw::ModelEditorStyle&, vorn::ModelEditorHost*) {
+    IInternalLoggingChannel* s = setup();
+    if (!s || index.row() < 0 || index.row() >= s->slotCount()) return nullptr;
+    vorncom::ComType* object = index.column() == 0 ? s->rateObject(index.row()) : s->slotObject(index.row());
+    if (!object) return nullptr;
+    return CreateComTypeEditor(object, parent, vorncom::SiteIndex::empty(), this, 0, vorn::String(), wxBORDER_NONE);
+}
+
+void InternalLoggingGrid::editFinished(bool cancelled) {
+    // The editor wrote its value itself; the grid only closes it.
+    CallAfter([this, cancelled] { closeEditor(!cancelled); });
+}
 
 void InternalLoggingGrid::takeThemeColours() {
     m_model->setColours(rgba(gw::themeColour(kWindowTextColour)), rgba(gw::themeColour(kGreyTextColour)));
@@ -126,17 +147,32 @@ bool InternalLoggingGrid::paste() {
             }
         }
     }
+    // A parameter list dragged from the program's views and copied.
+    const vorn::String listFormat(vorn::ViewItemParameterList::kDragFormat);
+    vorn::ComponentDragData drag;
+    drag.setFormatData(listFormat, {});
+    if (wxTheClipboard->IsSupported(wxDataFormat(listFormat)) && wxTheClipboard->GetData(drag)) {
+        std::vector<vorn::String> dragged;
+        drag.values(listFormat, dragged);
+        if (!dragged.empty()) return insertNames(dragged);
+    }
     gw::NameListClipboardData names;
     if (!wxTheClipboard->IsSupported(names.privateFormat()) || !wxTheClipboard->GetData(names) ||
         names.names().empty()) {
         if (offeredText) m_pasteError = vorn::tr("The clipboard holds no log list to paste.");
         return false;
     }
+    return insertNames(names.names());
+}
+
+bool InternalLoggingGrid::insertNames(const std::vector<vorn::String>& channels) {
+    IInternalLoggingChannel* s = setup();
     wxWindowUpdateLocker frozen(this);
     vorncom::ICalibration* calibration = s->calibration();
     if (calibration) calibration->beginChanges();
     bool any = false;
-    for (const vorn::String& name : names.names())
+    // Names the working definition does not have are skipped.
+    for (const vorn::String& name : channels)
         if (s->findChannel(name)) any |= insertObject(name);
     if (calibration) calibration->endChanges();
     Refresh();

@@ -6,6 +6,7 @@
 // Every change is a write to the working copy, so the window's undo history
 // records it.
 
+#include "app/editors/tables/ComTypeEditor.h"
 #include "app/logging/internal/base/InternalLoggingModel.h"
 
 #include "framework/core/GuardedPtr.h"
@@ -13,7 +14,12 @@
 
 #include <vector>
 
-class InternalLoggingGrid : public vorn::gui::wx::ModelGrid {
+// Its own editor factory: a rate cell edits the rate slot's object with the
+// standard value editor, a channel cell the slot's object with the comm-code
+// selector; cells without an object have no editor.
+class InternalLoggingGrid : public vorn::gui::wx::ModelGrid,
+                            public vorn::gui::wx::ModelEditorFactory,
+                            public IEditorChangeNotify {
 public:
     explicit InternalLoggingGrid(wxWindow* parent);
     ~InternalLoggingGrid() override;
@@ -41,8 +47,14 @@ public:
     void clearDuplicates();
     void sortByRate();
 
+    wxWindow* createEditor(wxWindow* parent, vorn::Model& model, const vorn::ModelIndex& index,
+                           const vorn::gui::wx::ModelEditorStyle& style, vorn::ModelEditorHost* host) override;
+    void editFinished(bool cancelled) override;
+
 private:
     void takeThemeColours();
+    // Inserts the named channels from the insertion row on, in one batch.
+    bool insertNames(const std::vector<vorn::String>& channels);
 
     vorn::RCPtr<InternalLoggingModel> m_model;
     vorn::String m_pasteError;

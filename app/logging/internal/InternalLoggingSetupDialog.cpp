@@ -6,38 +6,47 @@
 #include "app/logging/internal/base/InternalLoggingList.h"
 #include "app/logging/internal/base/LogRates.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "ecu/definition/ICalibration.h"
+#include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Files.h"
+#include "framework/core/Paths.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
+#include "framework/core/Variant.h"
+#include "framework/gui/controls/ActionHandler.h"
+#include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconLabel.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Menu.h"
+#include "framework/gui/grids/PropertyGrid.h"
 #include "framework/gui/shell/HelpIds.h"
+#include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/TaskDialog.h"
 
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
+#include <wx/wupdlock.h>
 
+#include <algorithm>
 #include <string>
 
 namespace gw = vorn::gui::wx;
 
 namespace {
 
-enum MenuId {
-    kUndo = wxID_HIGHEST + 1,
-    kRedo,
-    kCut,
-    kCopy,
-    kPaste,
-    kSelectAll,
-    kSelectNone,
-    kClearDuplicates,
-    kRateBase = wxID_HIGHEST + 100,
-};
+constexpr char kLastSetupFolder[] = "last_lsf";
+// The automation option that keeps the list-fixing question away.
+constexpr uint32_t kNoFixQuestion = 4;
 
 void assignSetupHelp(const char* key, wxWindow* window) {
     vorn::AssignHelpId(vorn::HelpIds::instance().ensure(std::string("InternalLoggingSetupDialog/") + key), window);
@@ -66,15 +75,87 @@ int ask(wxWindow* parent, const vorn::String& title, const char* icon, const vor
     return dialog.ShowModal();
 }
 
+// A condition object's value by its text; one of its enumeration texts
+// when it has an enumeration.
+struct ObjectTextPolicy : vorn::StringPropertyPolicy {
+    std::vector<vorn::String> choices;
+
+    bool parseText(const vorn::String& text, vorn::String& out) const {
+        if (choices.empty()) {
+            out = text;
+            return true;
+        }
+        for (const vorn::String& choice : choices)
+            if (choice.CmpNoCase(text) == 0) {
+                out = choice;
+                return true;
+            }
+        return false;
+    }
+    void describeEditor(vorn::PropertyEditorRequest& request) const {
+        if (choices.empty()) {
+            request.kind = vorn::PropertyEditorKind::Text;
+            return;
+        }
+        request.kind = vorn::PropertyEditorKind::EnumCombo;
+        for (std::size_t i = 0; i < choices.size(); ++i) request.choices.emplace_back(choices[i], int64_t(i));
+    }
+};
+
+struct PageEntry {
+    bool options;
+    const char* label;
+    const wchar_t* key;
+    const char* object;
+    const char* help;
+};
+
+const PageEntry kPageEntries[] = {
+    {true, "Log Rate", L"log_rate", "log rate",
+     "Rate at which the selected channels are recorded.\nWarning: When running code from EPROM, not internal FLASH, "
+     "the logging may corrupt at high engine speeds and fast logging rates."},
+    {true, "Log Always", L"log_always", "log always", "ECU should always log, regardless of conditions."},
+    {true, "Loop Logging", L"loop_logging", "log wrap",
+     "If enabled, the ECU will overwrite the oldest data in logging memory when the log is full."},
+    {true, "Log Engine Running", L"log_engine_running", "log running", "ECU should log only when the engine is running."},
+    {true, "Log Switch", L"log_switch", "log switch", "Logging should only occur when the specified switch input is on."},
+    {true, "Log Switch Input", L"log_switch_input", "log switch input",
+     "Index of the switch used to enable logging.  Only valid if 'Log Switch' is on."},
+    {true, "Log Anti-Lag", L"log_pbw", "log pbw", "Only log when in anti-lag mode."},
+    {false, "Load at least", L"load_threshold", "log load", "Only log when \"Load\" is at least the given value."},
+    {false, "Throttle at least", L"throttle_threshold", "log throttle",
+     "Only log when \"Throttle\" exceeds the given value."},
+    {false, "RPM at least", L"rpm_threshold", "log speed", "Only log when \"Engine Speed\" exceeds the given value."},
+    {false, "Road Speed at least", L"vss_threshold", "log vss",
+     "Only log when \"Road Speed (VSS)\" exceeds the given value."},
+};
+
+vorn::Variant setting(const char* key) {
+    vorn::ISettings* settings = vorn::appSettings();
+    return settings ? settings->value(vorn::String(key), vorn::Variant(vorn::String())) : vorn::Variant(vorn::String());
+}
+
+void storeSetting(const char* key, const vorn::Variant& value) {
+    if (vorn::ISettings* settings = vorn::appSettings()) settings->setValue(vorn::String(key), value);
+}
+
+bool fixQuestionSuppressed() {
+    return gw::automationCallDepth() != 0 && (gw::automationCallOptions() & kNoFixQuestion) != 0;
+}
+
 }  // namespace
 
 InternalLoggingSetupDialog::InternalLoggingSetupDialog(wxWindow* parent, const InternalLoggingBinding& binding)
     : wxFrame(parent, wxID_ANY, vorn::tr("Internal Logging Setup"), wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW) {
     SetName(wxT("InternalLoggingSetupDialog"));
+    m_actions = std::make_unique<Actions>();
+    buildActions();
     buildMenus();
 
     auto* main = new wxBoxSizer(wxVERTICAL);
+    buildToolBar();
+    main->Add(m_toolBar, 0, wxEXPAND);
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);
     auto* info = new gw::IconLabel(this, gw::findThemedPng("info"), vorn::tr("Changing the log list will erase the log."));
@@ -86,8 +167,14 @@ InternalLoggingSetupDialog::InternalLoggingSetupDialog(wxWindow* parent, const I
     assignSetupHelp("grid", m_grid);
     left->Add(m_grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
     m_rates = new LogRatesPanel(this);
+    assignSetupHelp("ratePanel", m_rates);
     left->Add(m_rates, 0, wxEXPAND | wxALL, 5);
     body->Add(left, 1, wxEXPAND);
+    m_propertyPanel = new gw::PropertyGridPanel(this, wxBORDER_THEME);
+    m_propertyPanel->SetName(wxT("propertyGrid"));
+    assignSetupHelp("propertyGrid", m_propertyPanel);
+    m_propertyPanel->grid()->setModel(&m_properties);
+    body->Add(m_propertyPanel, 1, wxEXPAND | wxALL, 5);
     main->Add(body, 1, wxEXPAND);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -135,6 +222,7 @@ InternalLoggingSetupDialog::InternalLoggingSetupDialog(wxWindow* parent, const I
         }
     });
     workingCopyChanged.connect([this]() { refreshCommands(); }, this);
+    gw::attachActionHandler(this);
 
     bind(binding);
     SetSize(gw::scaleSize(this, 600, 500));
@@ -143,49 +231,121 @@ InternalLoggingSetupDialog::InternalLoggingSetupDialog(wxWindow* parent, const I
 }
 
 InternalLoggingSetupDialog::~InternalLoggingSetupDialog() {
+    gw::detachActionHandler(this);
     unbind();
     m_grid->setSetup(nullptr);
+    m_propertyPanel->grid()->setModel(nullptr);
+    m_properties.clear();
 }
 
-void InternalLoggingSetupDialog::buildMenus() {
-    auto* file = new wxMenu;
-    file->Append(wxID_OPEN, vorn::tr("Import..."), vorn::tr("Import an existing setup."));
-    file->Append(wxID_SAVEAS, vorn::tr("Export..."), vorn::tr("Export the internal logging setup."));
-    auto* edit = new wxMenu;
-    edit->Append(kUndo, vorn::tr("Undo\tCtrl-Z"), vorn::tr("Undo the last operation."));
-    edit->Append(kRedo, vorn::tr("Redo\tCtrl-Y"), vorn::tr("Redo the last un-done operation."));
-    edit->AppendSeparator();
-    edit->Append(kCut, vorn::tr("Cu&t\tCtrl-X"), vorn::tr("Cut selection"));
-    edit->Append(kCopy, vorn::tr("Cop&y\tCtrl-C"), vorn::tr("Copy selection"));
-    edit->Append(kPaste, vorn::tr("&Paste\tCtrl-V"), vorn::tr("Paste selection"));
-    edit->AppendSeparator();
-    edit->Append(kSelectAll, vorn::tr("Select &All\tCtrl-A"), vorn::tr("Select All"));
-    edit->Append(kSelectNone, vorn::tr("Select &None"), vorn::tr("Select None"));
-    edit->AppendSeparator();
-    edit->Append(kClearDuplicates, vorn::tr("Clear Duplicates"), vorn::tr("Clear any duplicate items."));
-    auto* bar = new wxMenuBar;
-    bar->Append(file, vorn::tr("File"));
-    bar->Append(edit, vorn::tr("Edit"));
-    SetMenuBar(bar);
-
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { undo(); }, kUndo);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { redo(); }, kRedo);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+void InternalLoggingSetupDialog::buildActions() {
+    Actions& a = *m_actions;
+    const auto set = [this](gw::Action& action, const vorn::String& label, const vorn::String& status,
+                            const char* icon, const char* help, std::function<void()> run) {
+        action.set(this, label, status, gw::findThemedPng(icon));
+        action.setHelpId(std::string("InternalLoggingSetupDialog/action/") + help);
+        action.triggered.connect([run = std::move(run)](bool, gw::ActionEventArgs&) { run(); }, this);
+    };
+    set(a.importSetup, vorn::tr("Import..."), vorn::tr("Import an existing setup."), "folder-open", "importSetup",
+        [this] { importSetup(); });
+    set(a.exportSetup, vorn::tr("Export..."), vorn::tr("Export the internal logging setup."), "save", "exportSetup",
+        [this] { exportSetup(); });
+    set(a.undo, vorn::tr("Undo\tCtrl-Z"), vorn::tr("Undo the last operation."), "undo", "undo", [this] { undo(); });
+    set(a.redo, vorn::tr("Redo\tCtrl-Y"), vorn::tr("Redo the last un-done operation."), "redo", "redo",
+        [this] { redo(); });
+    set(a.cut, vorn::tr("Cu&t\tCtrl-X"), vorn::tr("Cut selection"), "cut", "editCut", [this] {
         m_grid->copy();
         m_grid->deleteSelection();
-    }, kCut);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_grid->copy(); }, kCopy);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    });
+    set(a.copy, vorn::tr("Cop&y\tCtrl-C"), vorn::tr("Copy selection"), "copy", "editCopy", [this] { m_grid->copy(); });
+    set(a.paste, vorn::tr("&Paste\tCtrl-V"), vorn::tr("Paste selection"), "paste", "editPaste", [this] {
         if (!m_grid->paste() && !m_grid->pasteError().empty()) reportError(m_grid->pasteError());
-    }, kPaste);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    });
+    set(a.selectAll, vorn::tr("Select &All\tCtrl-A"), vorn::tr("Select All"), "select-all", "selectAll", [this] {
         std::vector<int> rows;
         if (IInternalLoggingChannel* s = m_binding.setup)
             for (int i = 0; i < s->slotCount(); ++i) rows.push_back(i);
         if (!rows.empty()) m_grid->selectRows(rows);
-    }, kSelectAll);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_grid->clearSelection(); }, kSelectNone);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { m_grid->clearDuplicates(); }, kClearDuplicates);
+    });
+    set(a.selectNone, vorn::tr("Select &None\tESC"), vorn::tr("Select None"), "select-none", "selectNone",
+        [this] { m_grid->clearSelection(); });
+    set(a.clearDuplicates, vorn::tr("Clear Duplicates"), vorn::tr("Clear any duplicate items."), "clear",
+        "clearDuplicates", [this] { m_grid->clearDuplicates(); });
+    set(a.insertChannels, vorn::tr("Insert Channels\tCtrl-I"), vorn::tr("Insert Channels"), "insert-row",
+        "insertChannels", [this] { insertChannels(); });
+}
+
+void InternalLoggingSetupDialog::buildMenus() {
+    Actions& a = *m_actions;
+    auto* file = new gw::MenuPopup;
+    a.importSetup.appendTo(*file);
+    a.exportSetup.appendTo(*file);
+    auto* edit = new gw::MenuPopup;
+    a.undo.appendTo(*edit);
+    a.redo.appendTo(*edit);
+    edit->appendSeparator();
+    a.cut.appendTo(*edit);
+    a.copy.appendTo(*edit);
+    a.paste.appendTo(*edit);
+    edit->appendSeparator();
+    a.selectAll.appendTo(*edit);
+    a.selectNone.appendTo(*edit);
+    edit->appendSeparator();
+    a.insertChannels.appendTo(*edit);
+    a.clearDuplicates.appendTo(*edit);
+    auto* bar = new gw::MenuBar;
+    bar->Append(file, vorn::tr("File"));
+    bar->Append(edit, vorn::tr("Edit"));
+    SetMenuBar(bar);
+    assignSetupHelp("menubar", bar);
+}
+
+void InternalLoggingSetupDialog::buildToolBar() {
+    m_toolBar = new gw::AuiToolBar(this, wxAUI_TB_NO_AUTORESIZE | wxAUI_TB_PLAIN_BACKGROUND);
+    m_toolBar->SetName(wxT("toolbar"));
+    m_toolBar->SetArtProvider(new gw::AuiToolbarArt);
+    assignSetupHelp("toolbar", m_toolBar);
+    Actions& a = *m_actions;
+    a.importSetup.addTo(*m_toolBar);
+    a.exportSetup.addTo(*m_toolBar);
+    m_toolBar->AddSeparator();
+    a.undo.addTo(*m_toolBar);
+    a.redo.addTo(*m_toolBar);
+    m_toolBar->Realize();
+}
+
+void InternalLoggingSetupDialog::rebuildProperties() {
+    m_propertyPanel->grid()->closeEditor(false);
+    m_properties.clear();
+    IInternalLoggingChannel* setup = m_binding.setup;
+    if (setup) {
+        vorn::PropertyCategory* options = m_properties.findOrAddCategory("options", vorn::tr("Options"));
+        vorn::PropertyCategory* conditions = m_properties.findOrAddCategory("conditions", vorn::tr("Conditions"));
+        const std::vector<LogSetupObject> present = setup->conditionObjects();
+        for (const PageEntry& entry : kPageEntries) {
+            const vorn::String object(entry.object);
+            if (std::none_of(present.begin(), present.end(), [&](const LogSetupObject& o) { return o.name == object; }))
+                continue;
+            ObjectTextPolicy policy;
+            policy.saveMode = vorn::PropertyPolicy::SaveNever;
+            policy.choices = setup->objectChoices(object);
+            vorn::GuardedPtr<InternalLoggingSetupDialog> self(this);
+            auto accessor = vorn::makePropertyAccessor(
+                [self, setup, object]() -> vorn::String {
+                    return self && self->m_binding.setup == setup ? setup->objectText(object) : vorn::String();
+                },
+                [self, setup, object](const vorn::String& text) {
+                    if (self && self->m_binding.setup == setup) setup->setObjectText(object, text);
+                });
+            m_properties.addProperty(
+                vorn::RCPtr<vorn::Property>(new vorn::Property2<decltype(accessor), ObjectTextPolicy>(
+                    vorn::makePropertyDescription(vorn::String(entry.key), vorn::tr(entry.label), vorn::tr(entry.help)),
+                    policy, std::move(accessor))),
+                entry.options ? static_cast<vorn::Property*>(options) : static_cast<vorn::Property*>(conditions));
+        }
+    }
+    m_properties.notifyReset();
+    m_propertyPanel->restoreExpansion();
 }
 
 void InternalLoggingSetupDialog::unbind() {
@@ -208,6 +368,7 @@ void InternalLoggingSetupDialog::bind(const InternalLoggingBinding& binding) {
     if (m_binding.setup && m_binding.setup->calibration())
         m_binding.setup->calibration()->dataChanged.connect(
             [this](const vorncom::ICalibration::Changes&) { workingCopyEdited(); }, this);
+    rebuildProperties();
     m_grid->setSetup(m_binding.setup);
     refreshRates();
     refreshCommands();
@@ -228,6 +389,7 @@ bool InternalLoggingSetupDialog::changesEraseLog() const {
 void InternalLoggingSetupDialog::applyChanges() {
     vorncom::ICalibration* working = workingOf(m_binding);
     if (!working || !m_binding.session) return;
+    m_grid->closeEditor(true);
     const bool erases = changesEraseLog();
     m_grid->sortByRate();
     intlog::copyDifferences(*working, *m_binding.session, m_binding.setup->allObjects());
@@ -264,10 +426,13 @@ void InternalLoggingSetupDialog::eraseLog() {
 }
 
 bool InternalLoggingSetupDialog::validateList() {
+    m_grid->closeEditor(true);
     IInternalLoggingChannel* setup = m_binding.setup;
     if (!setup) return true;
     m_grid->sortByRate();
     if (!workingOf(m_binding) || setup->validate(false)) return true;
+    // An automation caller may ask for the list to be left as it is.
+    if (fixQuestionSuppressed()) return false;
     const int choice = ask(
         this, vorn::tr("Invalid log list"), "icon_big_checklist", vorn::tr("Fix Logging List?"),
         vorn::tr("The internal logging list is not valid for this ECU because it includes empty items."),
@@ -356,6 +521,14 @@ void InternalLoggingSetupDialog::offerExternalChanges() {
 }
 
 void InternalLoggingSetupDialog::workingCopyEdited() {
+    // An open property editor shows the new value unless the user is in it.
+    if (wxWindow* editor = m_propertyPanel->grid()->editor()) {
+        bool typing = false;
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (w == editor) typing = true;
+        if (!typing) m_propertyPanel->grid()->closeEditor(false);
+    }
+    m_propertyPanel->grid()->Refresh();
     refreshRates();
     m_grid->Refresh();
     CallAfter([this] { workingCopyChanged(); });
@@ -380,37 +553,44 @@ void InternalLoggingSetupDialog::refreshRates() {
 
 void InternalLoggingSetupDialog::refreshCommands() {
     m_apply->Enable(hasUnappliedChanges());
-    if (wxMenuBar* bar = GetMenuBar()) {
-        bar->Enable(kUndo, m_history.canUndo());
-        bar->Enable(kRedo, m_history.canRedo());
-    }
+    m_actions->undo.setEnabled(m_history.canUndo());
+    m_actions->redo.setEnabled(m_history.canRedo());
+    gw::ActionHandler::instance().update();
 }
 
-void InternalLoggingSetupDialog::onGridMenu() {
-    wxMenu menu;
+std::unique_ptr<gw::MenuPopup> InternalLoggingSetupDialog::buildGridContextMenu() {
+    auto menu = std::make_unique<gw::MenuPopup>();
     IInternalLoggingChannel* setup = m_binding.setup;
     const std::vector<vorn::String> rates = setup ? setup->rateChoices() : std::vector<vorn::String>();
     if (!rates.empty()) {
-        auto* rateMenu = new wxMenu;
-        for (std::size_t i = 0; i < rates.size(); ++i) rateMenu->Append(kRateBase + int(i), rates[i]);
-        menu.AppendSubMenu(rateMenu, vorn::tr("Rate"));
-        menu.Bind(wxEVT_MENU, [this, rates](wxCommandEvent& event) {
-            const int i = event.GetId() - kRateBase;
-            if (i >= 0 && std::size_t(i) < rates.size()) m_grid->setRateOfSelection(rates[std::size_t(i)]);
-            else event.Skip();
-        });
+        gw::MenuPopup* rateMenu = menu->appendSubMenu(vorn::tr("Rate"), gw::Icon());
+        wxWeakRef<InternalLoggingSetupDialog> self(this);
+        for (const vorn::String& rate : rates)
+            rateMenu->append(rate, [self, rate] {
+                if (self) self->m_grid->setRateOfSelection(rate);
+            });
     }
-    menu.Append(kUndo, vorn::tr("Undo\tCtrl-Z"));
-    menu.Append(kRedo, vorn::tr("Redo\tCtrl-Y"));
-    menu.AppendSeparator();
-    menu.Append(kCut, vorn::tr("Cu&t\tCtrl-X"));
-    menu.Append(kCopy, vorn::tr("Cop&y\tCtrl-C"));
-    menu.Append(kPaste, vorn::tr("&Paste\tCtrl-V"));
-    menu.Append(kSelectAll, vorn::tr("Select &All\tCtrl-A"));
-    menu.Append(kSelectNone, vorn::tr("Select &None"));
-    menu.AppendSeparator();
-    menu.Append(kClearDuplicates, vorn::tr("Clear Duplicates"));
-    PopupMenu(&menu);
+    Actions& a = *m_actions;
+    a.undo.appendTo(*menu);
+    a.redo.appendTo(*menu);
+    menu->appendSeparator();
+    a.cut.appendTo(*menu);
+    a.copy.appendTo(*menu);
+    a.paste.appendTo(*menu);
+    a.selectAll.appendTo(*menu);
+    a.selectNone.appendTo(*menu);
+    menu->appendSeparator();
+    a.clearDuplicates.appendTo(*menu);
+    a.insertChannels.appendTo(*menu);
+    menu->appendSeparator();
+    a.exportSetup.appendTo(*menu);
+    a.importSetup.appendTo(*menu);
+    return menu;
+}
+
+void InternalLoggingSetupDialog::onGridMenu() {
+    std::unique_ptr<gw::MenuPopup> menu = buildGridContextMenu();
+    PopupMenu(menu.get());
 }
 
 void InternalLoggingSetupDialog::importFrom(const vorn::String& path) {
@@ -418,9 +598,11 @@ void InternalLoggingSetupDialog::importFrom(const vorn::String& path) {
     if (!setup) return;
     LogSetupChannelErrorList errors;
     try {
+        if (!setup->calibration()) throw vorn::Exception(vorn::tr("Invalid ECU structure"));
         setup->importSetup(path, errors);
     } catch (const vorn::Exception& error) {
-        reportError(error.message());
+        workingCopyEdited();
+        vorn::appExceptionBox(error, {});
         return;
     }
     workingCopyEdited();
@@ -436,8 +618,58 @@ void InternalLoggingSetupDialog::exportTo(const vorn::String& path) {
     try {
         m_binding.setup->exportSetup(path);
     } catch (const vorn::Exception& error) {
-        reportError(error.message());
+        vorn::appExceptionBox(error, {});
     }
+}
+
+vorn::String InternalLoggingSetupDialog::setupFolder() {
+    const vorn::String last = setting(kLastSetupFolder).toString();
+    if (!last.empty() && vorn::isDirectory(last)) return last;
+    const vorn::String folder = vorn::joinPath(vorn::appFolder(4, true), vorn::String("Logging setups"));
+    vorn::createDirectories(folder);
+    return folder;
+}
+
+vorn::String InternalLoggingSetupDialog::chooseSetupFile(bool save) {
+    gw::FileDialog dialog(this,
+                          save ? vorn::tr("Export Internal Logging Setup") : vorn::tr("Import Internal Logging Setup"),
+                          setupFolder(), vorn::String(), vorn::tr("Logging Setup Files (*.lsf)|*.lsf"),
+                          save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST), "filedlg");
+    gw::FileDialogChoice choice;
+    if (gw::chooseInFileDialog(dialog, choice) != wxID_OK || choice.paths.empty()) return vorn::String();
+    storeSetting(kLastSetupFolder, vorn::Variant(choice.directory));
+    return choice.paths.front();
+}
+
+void InternalLoggingSetupDialog::importSetup() {
+    if (!m_binding.setup) return;
+    const vorn::String path = chooseSetupFile(false);
+    if (!path.empty()) importFrom(path);
+}
+
+void InternalLoggingSetupDialog::exportSetup() {
+    if (!m_binding.setup) return;
+    const vorn::String path = chooseSetupFile(true);
+    if (!path.empty()) exportTo(path);
+}
+
+void InternalLoggingSetupDialog::insertChannels() {
+    IInternalLoggingChannel* setup = m_binding.setup;
+    if (!setup || !setup->calibration() || !m_binding.chooseObjects) return;
+    const std::vector<vorn::String> picked = m_binding.chooseObjects(this, vorn::tr("Add Existing Object"));
+    if (picked.empty()) return;
+    wxWindowUpdateLocker frozen(m_grid);
+    vorncom::ICalibration* working = setup->calibration();
+    working->beginChanges();
+    vorn::String refused;
+    for (const vorn::String& name : picked)
+        if (!m_grid->insertObject(name)) {
+            refused = name;
+            break;
+        }
+    working->endChanges();
+    m_grid->Refresh();
+    if (!refused.empty()) vorn::appBox(vorn::tr("Could not insert '%0'").arg(refused), wxOK, this, GetTitle());
 }
 
 void InternalLoggingSetupDialog::reportError(const vorn::String& message) {

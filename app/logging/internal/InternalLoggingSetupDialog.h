@@ -13,18 +13,24 @@
 
 #include "framework/core/Command.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/PropertyModel.h"
 #include "framework/core/Signal.h"
+#include "framework/gui/controls/Action.h"
 
 #include <wx/frame.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class InternalLoggingGrid;
 class LogRatesPanel;
 
 namespace vorn::gui::wx {
+class AuiToolBar;
 class Button;
+class MenuPopup;
+class PropertyGridPanel;
 }
 
 // What the window is bound to: the set-up over the working copy and the
@@ -38,6 +44,10 @@ struct InternalLoggingBinding {
     // Whether the session's comms are connected (the log reset needs them).
     std::function<bool()> commsConnected;
     std::function<void(const vorn::String&)> showStatus;
+    // The "Add Existing Object" picker over the working definition, several
+    // objects at a time: the names picked, in order (none when cancelled).
+    // Unset while there is no definition to pick from.
+    std::function<std::vector<vorn::String>(wxWindow* parent, const vorn::String& title)> chooseObjects;
 };
 
 class InternalLoggingSetupDialog : public wxFrame, public vorn::GuardedObject {
@@ -66,6 +76,29 @@ public:
     // the error window.
     void importFrom(const vorn::String& path);
     void exportTo(const vorn::String& path);
+    // The same through the file dialog, which starts in the folder last
+    // chosen and remembers the new one.
+    void importSetup();
+    void exportSetup();
+    // The folder the file dialogs start in.
+    static vorn::String setupFolder();
+    // Picks existing objects and inserts them at the grid's insertion row;
+    // the first that does not fit ends it with a message.
+    void insertChannels();
+    // The grid's context menu: the rates of slot 0's enumeration, then the
+    // window's commands.
+    std::unique_ptr<vorn::gui::wx::MenuPopup> buildGridContextMenu();
+
+    // The window's commands, shared by the menu bar, the tool bar and the
+    // grid's context menu.
+    struct Actions {
+        vorn::gui::wx::Action importSetup, exportSetup, undo, redo, cut, copy, paste, selectAll, selectNone,
+            clearDuplicates, insertChannels;
+    };
+    Actions& actions() { return *m_actions; }
+    vorn::gui::wx::AuiToolBar* toolBar() const { return m_toolBar; }
+    vorn::gui::wx::PropertyGridPanel* propertyPanel() const { return m_propertyPanel; }
+    vorn::PropertyModel& properties() { return m_properties; }
 
     InternalLoggingGrid* grid() const { return m_grid; }
     LogRatesPanel* ratesPanel() const { return m_rates; }
@@ -77,7 +110,11 @@ public:
     vorn::Signal<> workingCopyChanged;
 
 private:
+    void buildActions();
     void buildMenus();
+    void buildToolBar();
+    void rebuildProperties();
+    vorn::String chooseSetupFile(bool save);
     void unbind();
     void workingCopyEdited();
     void refreshRates();
@@ -89,6 +126,10 @@ private:
     void reportError(const vorn::String& message);
 
     InternalLoggingBinding m_binding;
+    std::unique_ptr<Actions> m_actions;
+    vorn::PropertyModel m_properties;
+    vorn::gui::wx::PropertyGridPanel* m_propertyPanel = nullptr;
+    vorn::gui::wx::AuiToolBar* m_toolBar = nullptr;
     vorn::CommandHistory m_history;
     std::vector<vorncom::ChangeDetail> m_pending;
     InternalLoggingGrid* m_grid = nullptr;

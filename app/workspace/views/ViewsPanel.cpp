@@ -265,22 +265,54 @@ void ComponentDragData::GetAllFormats(wxDataFormat* formats, Direction) const {
 }
 
 size_t ComponentDragData::GetDataSize(const wxDataFormat& format) const {
-    if (!m_hasText) return 0;
-    if (format == wxDataFormat(wxDF_TEXT)) return ansiText(m_text).length() + 1;
-    if (format == wxDataFormat(wxDF_UNICODETEXT)) return 2 * utf16(m_text).size() + 2;
+    if (m_hasText && format == wxDataFormat(wxDF_TEXT)) return ansiText(m_text).length() + 1;
+    if (m_hasText && format == wxDataFormat(wxDF_UNICODETEXT)) return 2 * utf16(m_text).size() + 2;
+    for (const auto& [named, list] : m_formats)
+        if (named == format) {
+            size_t size = 0;
+            for (const String& entry : list) size += entry.utf8_string().size() + 1;
+            return size;
+        }
     return 0;
 }
 
 bool ComponentDragData::GetDataHere(const wxDataFormat& format, void* buffer) const {
-    if (!m_hasText || !buffer) return false;
-    if (format == wxDataFormat(wxDF_TEXT)) {
+    if (!buffer) return false;
+    if (m_hasText && format == wxDataFormat(wxDF_TEXT)) {
         const std::string text = ansiText(m_text);
         std::memcpy(buffer, text.c_str(), text.length() + 1);
         return true;
     }
-    if (format == wxDataFormat(wxDF_UNICODETEXT)) {
+    if (m_hasText && format == wxDataFormat(wxDF_UNICODETEXT)) {
         const std::u16string text = utf16(m_text);
         std::memcpy(buffer, text.c_str(), 2 * text.size() + 2);
+        return true;
+    }
+    for (const auto& [named, list] : m_formats)
+        if (named == format) {
+            char* out = static_cast<char*>(buffer);
+            for (const String& entry : list) {
+                const std::string bytes = entry.utf8_string();
+                std::memcpy(out, bytes.c_str(), bytes.size() + 1);
+                out += bytes.size() + 1;
+            }
+            return true;
+        }
+    return false;
+}
+
+bool ComponentDragData::SetData(const wxDataFormat& format, size_t length, const void* buffer) {
+    for (auto& [named, list] : m_formats) {
+        if (!(named == format)) continue;
+        list.clear();
+        const char* bytes = static_cast<const char*>(buffer);
+        // The last string may lack its terminator; nothing is read past length.
+        size_t start = 0;
+        for (size_t i = 0; bytes && i <= length; ++i)
+            if (i == length || bytes[i] == '\0') {
+                if (i > start || i < length) list.push_back(String::FromUTF8(bytes + start, i - start));
+                start = i + 1;
+            }
         return true;
     }
     return false;

@@ -52,9 +52,10 @@ class Splitter;
 class ViewsPanel;
 class WorkPage;
 
-// A drag payload: an optional text and named lists of strings. Only the
-// text goes through the system; drop targets in the program read the
-// named lists.
+// A drag payload: an optional text and named lists of strings. Drop
+// targets in the program read the named lists of the dragged object; a
+// copy on the clipboard carries them as NUL-terminated UTF-8 strings, read
+// back into the lists a receiving object names (setFormatData with none).
 class ComponentDragData : public wxDataObject {
 public:
     ComponentDragData() = default;
@@ -79,7 +80,8 @@ public:
     void GetAllFormats(wxDataFormat* formats, Direction dir = Get) const override;
     size_t GetDataSize(const wxDataFormat& format) const override;
     bool GetDataHere(const wxDataFormat& format, void* buffer) const override;
-    bool SetData(const wxDataFormat&, size_t, const void*) override { return false; }
+    // Only into a named list; the text is never read back.
+    bool SetData(const wxDataFormat& format, size_t length, const void* buffer) override;
 
 private:
     String m_text;

@@ -24,6 +24,11 @@ int& automationCallDepth() {
     return depth;
 }
 
+uint32_t& automationCallOptions() {
+    thread_local uint32_t options = 0;
+    return options;
+}
+
 String& automationLastError() {
     static String text;
     return text;

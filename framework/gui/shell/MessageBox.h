@@ -8,6 +8,7 @@
 #include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/TaskDialog.h"
 
+#include <cstdint>
 #include <vector>
 
 class wxWindow;
@@ -16,6 +17,9 @@ namespace vorn::gui::wx {
 
 // Non-zero while an automation call runs on the calling thread.
 int& automationCallDepth();
+// The options word the running automation call passed; 0 outside one.
+// Bit 2 asks windows not to offer to fix the lists they check.
+uint32_t& automationCallOptions();
 // The text of the last error reported to automation clients.
 String& automationLastError();
 

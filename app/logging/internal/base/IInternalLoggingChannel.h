@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace vorncom {
+class ComType;
 class ICalibration;
 }
 
@@ -72,6 +73,11 @@ public:
     virtual bool setSlotReference(int index, const vorn::String& channel) = 0;
     // A channel of the working definition by name.
     virtual std::optional<LogChannelInfo> findChannel(const vorn::String& name) const = 0;
+    // The working definition's objects behind a row's cells (the channel
+    // slot, the rate slot), which their in-place editors edit; null for
+    // none, and then the cell has no editor.
+    virtual vorncom::ComType* slotObject(int index) const = 0;
+    virtual vorncom::ComType* rateObject(int index) const = 0;
 
     // ---- rate slots ----
     virtual bool hasRateSlots() const = 0;
@@ -108,6 +114,13 @@ public:
     // The condition objects, then every channel and rate slot.
     virtual std::vector<LogSetupObject> allObjects() const = 0;
     virtual std::optional<LogSetupObject> resetObject() const = 0;
+    // A condition object's value as the property page shows and edits it:
+    // its text, and its enumeration texts in order (empty: typed freely).
+    // A write is an edit of the working copy; false when the text does not
+    // read as a value of the object or there is no such object.
+    virtual vorn::String objectText(const vorn::String& name) const = 0;
+    virtual std::vector<vorn::String> objectChoices(const vorn::String& name) const = 0;
+    virtual bool setObjectText(const vorn::String& name, const vorn::String& text) = 0;
     // What resets the log: a bit field's mask, else the raw form of 1.
     virtual vorncom::EcuRaw resetValue() const = 0;
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace intlog::test {
 
@@ -45,6 +46,8 @@ public:
         }
     }
     int writesOfRate = 0;
+    // The definition objects of the cells, when a test gives them.
+    std::vector<vorncom::ComType*> slotObjects, rateObjects;
     // What an empty slot shows.
     vorn::String emptySlotText;
     // When set, every value write is recorded there, as the working copy's
@@ -117,6 +120,11 @@ public:
         return std::nullopt;
     }
 
+    vorncom::ComType* slotObject(int index) const override { return objectAt(slotObjects, index); }
+    vorncom::ComType* rateObject(int index) const override {
+        return hasRateSlot(index) ? objectAt(rateObjects, index) : nullptr;
+    }
+
     // ---- rate slots ----
     bool hasRateSlots() const override { return m_rateSlots; }
     bool hasRateSlot(int index) const override { return m_rateSlots && index >= 0 && index < m_slotCount; }
@@ -170,6 +178,28 @@ public:
         return LogSetupObject{"log reset", {kFlags, 1, 0}, 0x80};
     }
     vorncom::EcuRaw resetValue() const override { return vorncom::EcuRaw(0x80, 1); }
+    // The bit fields read "Off" and "On", the log rate as its number.
+    vorn::String objectText(const vorn::String& name) const override {
+        if (name == "log rate") return vorn::String(wxString::Format("%u", unsigned(byteAt(kLogRate))));
+        const uint8_t mask = flagMask(name);
+        if (!mask) return vorn::String();
+        return (byteAt(kFlags) & mask) ? vorn::String("On") : vorn::String("Off");
+    }
+    std::vector<vorn::String> objectChoices(const vorn::String& name) const override {
+        if (flagMask(name)) return {"Off", "On"};
+        return {};
+    }
+    bool setObjectText(const vorn::String& name, const vorn::String& text) override {
+        if (name == "log rate") {
+            unsigned long value = 0;
+            if (!text.ToULong(&value) || value > 255) return false;
+            return record({kLogRate, 1, 0}, vorncom::EcuRaw(value, 1));
+        }
+        const uint8_t mask = flagMask(name);
+        if (!mask || (text != "On" && text != "Off")) return false;
+        const uint8_t byte = uint8_t(text == "On" ? (byteAt(kFlags) | mask) : (byteAt(kFlags) & ~mask));
+        return record({kFlags, 1, 0}, vorncom::EcuRaw(byte, 1));
+    }
 
     // ---- whole set-up ----
     vorncom::ICalibration* calibration() const override { return &m_calibration; }
@@ -235,6 +265,14 @@ private:
             undo->addCommand(command);
         }
         return true;
+    }
+    static vorncom::ComType* objectAt(const std::vector<vorncom::ComType*>& objects, int index) {
+        return index >= 0 && std::size_t(index) < objects.size() ? objects[std::size_t(index)] : nullptr;
+    }
+    static uint8_t flagMask(const vorn::String& name) {
+        if (name == "log always") return 0x02;
+        if (name == "log wrap") return 0x01;
+        return 0;
     }
     static vorncom::EcuDataRef slotRef(int index) { return {kSlots + 8 * uint32_t(index), 8, 0}; }
     uint8_t byteAt(uint32_t address) const {
