@@ -23,16 +23,17 @@
 // calibration), timed per frame. Counters: the callbacks' 99th percentile
 // and the GUI side's 99th percentile and maximum per frame.
 #include "bench/BenchRatios.h"
-#include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/logging/pc/base/LiveLogMapHandler.h"
 #include "app/logging/pc/base/PcLogExportChannels.h"
 #include "app/logging/pc/base/PcLogStfExport.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
 #include "app/logging/pc/format/VloWriter.h"
+#include "ecu/definition/Axis.h"
 #include "ecu/definition/DataListeners.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
@@ -324,15 +325,33 @@ struct AutomapWorld {
     AutomapWorld() : definition(new vorncom::Vyn()) {
         vorncom::Vyn* d = definition.get();
         d->setName(vorn::String(L"AutomapBench"));
-        editors_test::addMainAndRam(*d);
-        inputs = editors_test::addRpmAndLoad(*d);
-        map = editors_test::addSizedMap(*d, inputs, L"Fuel", 0x1000, 16, 16);
-        const editors_test::LambdaLogMap lambda = editors_test::addLambdaLogMap(*d, *map);
-        afr = lambda.afr;
-        coolant = lambda.coolant;
-        oil = static_cast<vorncom::Parameter*>(
-            d->channels().append(new vorncom::Parameter(d, vorn::String(L"Oil"), {0x8008, 2, 0})));
-        logMap = lambda.logMap;
+        const vorncom::EcuDataRef none{vorncom::kNoEcuAddress, 1, 0};
+        d->regions().append(new vorncom::Region(d, 1024, {0x1000, 1, 0}, none, vorn::String(L"Main"), 0));
+        d->regions().append(new vorncom::Region(d, 64, {0x8000, 1, 0}, none, vorn::String(L"Ram"), 5));
+        const auto channel = [d](const wchar_t* name, uint32_t address) {
+            return static_cast<vorncom::Parameter*>(
+                d->channels().append(new vorncom::Parameter(d, vorn::String(name), {address, 2, 0})));
+        };
+        rpm = channel(L"RPM", 0x8000);
+        load = channel(L"Load", 0x8002);
+        afr = channel(L"AFR", 0x8004);
+        coolant = channel(L"Coolant", 0x8006);
+        oil = channel(L"Oil", 0x8008);
+        // 16 x 16 cells of 2 bytes (x 0.1) over RPM 500 by 500 and Load 10 by 10.
+        map = static_cast<vorncom::Map*>(d->maps().append(new vorncom::Map(d, vorn::String(L"Fuel"), {0x1000, 2, 0})));
+        map->xAxis().setCount(16);
+        map->xAxis().setFixedStart(vorncom::Var(500.0));
+        map->xAxis().setFixedOffset(vorncom::Var(500.0));
+        map->xAxis().setSourceIndex(rpm->vynIndex());
+        map->yAxis().setCount(16);
+        map->yAxis().setFixedStart(vorncom::Var(10.0));
+        map->yAxis().setFixedOffset(vorncom::Var(10.0));
+        map->yAxis().setSourceIndex(load->vynIndex());
+        map->setMultiplier(vorncom::Var(0.1));
+        map->setFloatingPoint(true);
+        logMap = static_cast<vorncom::LogMap*>(d->logMaps().append(new vorncom::LogMap(d, vorn::String(L"Lambda"))));
+        logMap->baseMapIndex = map->vynIndex();
+        logMap->logParam = afr->vynIndex();
         logMap->secondaryInUse = true;
         logMap->secondaryParam = coolant->vynIndex();
         logMap->secondaryMin = 0;
@@ -361,7 +380,8 @@ struct AutomapWorld {
     }
 
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
-    editors_test::RpmAndLoad inputs;
+    vorncom::Parameter* rpm = nullptr;
+    vorncom::Parameter* load = nullptr;
     vorncom::Map* map = nullptr;
     vorncom::Parameter* afr = nullptr;
     vorncom::Parameter* coolant = nullptr;
