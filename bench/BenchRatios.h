@@ -3,9 +3,13 @@
 // its peer's from the same run: the median when the run has repetitions
 // (--benchmark_repetitions=N; add --benchmark_enable_random_interleaving=true
 // so that load changes hit both sides alike), else the single measurement.
+// A row with a difference goal prints how far its time (or a counter both
+// rows report) lies above its peer's instead, for goals such as "at most
+// 5 us above an empty callback".
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +27,12 @@ struct RatioRow {
     std::string peer;   // empty: the fixed time below is the peer
     double goal = 0;    // the most the ratio may be; 0 for none
     double peerMs = 0;  // a budget, such as one 60 Hz frame, as the peer
+    // The counter of both rows to compare in place of their times, in the
+    // counter's own unit (peerMs is then in that unit too); empty for times.
+    std::string counter{};
+    // The most ours may lie above the peer, in milliseconds or the
+    // counter's unit; 0 for a ratio row.
+    double maxAbove = 0;
 };
 
 // One frame at 60 Hz, the budget of a repaint.
@@ -45,9 +55,12 @@ public:
             const double ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
             const std::string& name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") m_median[name] = ms;
+                if (run.aggregate_name != "median") continue;
+                m_median[name] = ms;
+                for (const auto& [key, counter] : run.counters) m_medianCounters[name][key] = counter.value;
             } else {
                 m_single[name] = ms;
+                for (const auto& [key, counter] : run.counters) m_singleCounters[name][key] = counter.value;
             }
         }
     }
@@ -56,19 +69,63 @@ public:
         benchmark::ConsoleReporter::Finalize();
         std::printf("\n%-52s %12s %12s %8s %8s\n", "Work", "ours", "peer", "ratio", "goal");
         for (const RatioRow& row : m_rows) {
-            const double ours = time(row.ours), peer = row.peer.empty() ? row.peerMs : time(row.peer);
+            if (row.maxAbove > 0) {
+                printDifference(row);
+                continue;
+            }
+            double ours = 0, peer = row.peerMs;
+            if (!value(row.ours, row.counter, ours) || (!row.peer.empty() && !value(row.peer, row.counter, peer)))
+                continue;
             if (ours <= 0 || peer <= 0) continue;
             const double ratio = ours / peer;
             char goal[32] = "";
             if (row.goal > 0)
                 std::snprintf(goal, sizeof goal, "%.2gx %s", row.goal, ratio <= row.goal ? "met" : "missed");
-            std::printf("%-52s %12s %12s %7.2fx %s\n", row.work.c_str(), timeText(ours).c_str(),
-                        timeText(peer).c_str(), ratio, goal);
+            std::printf("%-52s %12s %12s %7.2fx %s\n", row.work.c_str(), valueText(row, ours).c_str(),
+                        valueText(row, peer).c_str(), ratio, goal);
         }
         std::fflush(stdout);
     }
 
 private:
+    // ours - peer against the most it may be; a peer of 0 (an empty
+    // callback's counter, say) is a valid floor here.
+    void printDifference(const RatioRow& row) const {
+        double ours = 0, peer = row.peerMs;
+        bool found = value(row.ours, row.counter, ours);
+        if (!row.peer.empty()) found = value(row.peer, row.counter, peer) && found;
+        if (!found) return;
+        const double above = ours - peer;
+        const auto text = [&row](double v) { return valueText(row, v); };
+        std::printf("%-52s %12s %12s %8s %s\n", row.work.c_str(), text(ours).c_str(), text(peer).c_str(),
+                    ((above < 0 ? "-" : "+") + text(std::fabs(above))).c_str(),
+                    ("+" + text(row.maxAbove) + (above <= row.maxAbove ? " met" : " missed")).c_str());
+    }
+
+    // A time, or a counter's value in its own unit.
+    static std::string valueText(const RatioRow& row, double v) {
+        if (row.counter.empty()) return timeText(v);
+        char t[32];
+        std::snprintf(t, sizeof t, "%.3g", v);
+        return t;
+    }
+
+    bool value(const std::string& name, const std::string& counter, double& out) const {
+        if (counter.empty()) {
+            out = time(name);
+            return out > 0;
+        }
+        for (const auto* table : {&m_medianCounters, &m_singleCounters}) {
+            const auto row = table->find(name);
+            if (row == table->end()) continue;
+            const auto it = row->second.find(counter);
+            if (it == row->second.end()) continue;
+            out = it->second;
+            return true;
+        }
+        return false;
+    }
+
     // A time given in milliseconds, in the unit that shows its digits: rows
     // of nanoseconds would otherwise all read 0.00 ms.
     static std::string timeText(double ms) {
@@ -91,6 +148,8 @@ private:
     std::vector<RatioRow> m_rows;
     std::map<std::string, double> m_median;
     std::map<std::string, double> m_single;
+    std::map<std::string, std::map<std::string, double>> m_medianCounters;
+    std::map<std::string, std::map<std::string, double>> m_singleCounters;
 };
 
 // The main of a benchmark program that ends with the ratio table.

@@ -14,12 +14,31 @@
 // column arrays with a bare loop. Counters: the export's peak resident
 // memory (flat in the log's length, since samples are read in blocks and
 // output spills to files) and 360 million samples extrapolated in minutes.
+//
+// The automapping engine: its five data listeners (the logged value, the
+// map's two axis inputs and two gates) called at 1 kHz each for 60 s of
+// sample time as the comms thread calls them, every call timed, against an
+// empty callback called and timed alike; after each 1/60 s of samples the
+// GUI side works the queue through (sites, weights, corrections into the
+// calibration), timed per frame. Counters: the callbacks' 99th percentile
+// and the GUI side's 99th percentile and maximum per frame.
 #include "bench/BenchRatios.h"
+#include "app/logging/pc/base/LiveLogMapHandler.h"
 #include "app/logging/pc/base/PcLogExportChannels.h"
 #include "app/logging/pc/base/PcLogStfExport.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
 #include "app/logging/pc/format/VloWriter.h"
+#include "ecu/definition/Axis.h"
 #include "ecu/definition/DataListeners.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/Var.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -27,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -283,6 +303,195 @@ void BM_PcLogExportPeer(benchmark::State& state) {
     }
 }
 
+// ---- the automapping engine's callbacks ----
+
+// Keeps what the handler registers; the bench calls the callbacks itself.
+class ListenerSource : public vorn::PCLoggingSource {
+public:
+    vorn::String ecuType() override { return vorn::String(); }
+    vorn::String ecuVersion() override { return vorn::String(); }
+    bool needsByteSwap() override { return false; }
+    int addListener(const vorncom::DataListener& listener) override {
+        listeners.push_back(listener);
+        return 0;
+    }
+    void removeListener(const vorncom::DataListener& listener) override { std::erase(listeners, listener); }
+    std::vector<vorncom::DataListener> listeners;
+};
+
+// A 16 x 16 map over RPM and Load, the log map "Lambda" logging AFR, gated
+// by Coolant and Oil, automapping on.
+struct AutomapWorld {
+    AutomapWorld() : definition(new vorncom::Vyn()) {
+        vorncom::Vyn* d = definition.get();
+        d->setName(vorn::String(L"AutomapBench"));
+        const vorncom::EcuDataRef none{vorncom::kNoEcuAddress, 1, 0};
+        d->regions().append(new vorncom::Region(d, 1024, {0x1000, 1, 0}, none, vorn::String(L"Main"), 0));
+        d->regions().append(new vorncom::Region(d, 64, {0x8000, 1, 0}, none, vorn::String(L"Ram"), 5));
+        const auto channel = [d](const wchar_t* name, uint32_t address) {
+            return static_cast<vorncom::Parameter*>(
+                d->channels().append(new vorncom::Parameter(d, vorn::String(name), {address, 2, 0})));
+        };
+        rpm = channel(L"RPM", 0x8000);
+        load = channel(L"Load", 0x8002);
+        afr = channel(L"AFR", 0x8004);
+        coolant = channel(L"Coolant", 0x8006);
+        oil = channel(L"Oil", 0x8008);
+        // 16 x 16 cells of 2 bytes (x 0.1) over RPM 500 by 500 and Load 10 by 10.
+        map = static_cast<vorncom::Map*>(d->maps().append(new vorncom::Map(d, vorn::String(L"Fuel"), {0x1000, 2, 0})));
+        map->xAxis().setCount(16);
+        map->xAxis().setFixedStart(vorncom::Var(500.0));
+        map->xAxis().setFixedOffset(vorncom::Var(500.0));
+        map->xAxis().setSourceIndex(rpm->vynIndex());
+        map->yAxis().setCount(16);
+        map->yAxis().setFixedStart(vorncom::Var(10.0));
+        map->yAxis().setFixedOffset(vorncom::Var(10.0));
+        map->yAxis().setSourceIndex(load->vynIndex());
+        map->setMultiplier(vorncom::Var(0.1));
+        map->setFloatingPoint(true);
+        logMap = static_cast<vorncom::LogMap*>(d->logMaps().append(new vorncom::LogMap(d, vorn::String(L"Lambda"))));
+        logMap->baseMapIndex = map->vynIndex();
+        logMap->logParam = afr->vynIndex();
+        logMap->secondaryInUse = true;
+        logMap->secondaryParam = coolant->vynIndex();
+        logMap->secondaryMin = 0;
+        logMap->secondaryMax = 60000;
+        logMap->tertiaryInUse = true;
+        logMap->tertiaryParam = oil->vynIndex();
+        logMap->tertiaryMin = 0;
+        logMap->tertiaryMax = 60000;
+        calibration = vorncom::Calibration::create(d);
+        std::vector<uint8_t> blank(1024, 0);
+        calibration->writeWithState(vorncom::EcuDataRef{0x1000, 1024, 0}, blank.data(), nullptr, 1);
+        for (uint32_t r = 0; r < 16; ++r)
+            for (uint32_t c = 0; c < 16; ++c)
+                map->setRaw(vorncom::Var(uint16_t(100 + c + 16 * r)), vorncom::SiteIndex{c, r}, 1, calibration.get());
+        ecu.setVyn(d);
+        ecu.setCalibration(calibration.get());
+        handler = std::make_unique<vorn::LiveLogMapHandler>(logMap, &ecu, source);
+        handler->setPlaybackQuery([] { return false; });
+        handler->weightBeforeChange = 20;
+        handler->setAutomapping(true);
+        handler->setCapturing(true);
+    }
+    ~AutomapWorld() {
+        handler.reset();
+        ecu.setCalibration(nullptr);
+    }
+
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
+    vorncom::Parameter* rpm = nullptr;
+    vorncom::Parameter* load = nullptr;
+    vorncom::Map* map = nullptr;
+    vorncom::Parameter* afr = nullptr;
+    vorncom::Parameter* coolant = nullptr;
+    vorncom::Parameter* oil = nullptr;
+    vorncom::LogMap* logMap = nullptr;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    vorncom::Ecu ecu;
+    std::shared_ptr<ListenerSource> source = std::make_shared<ListenerSource>();
+    std::unique_ptr<vorn::LiveLogMapHandler> handler;
+};
+
+constexpr int kAutomapParameters = 5;
+
+// The raw value of each listener at millisecond t: the operating point
+// walks the sites, a new one every 1.5 s, the logged value drifts.
+uint16_t automapRaw(int role, uint64_t t) {
+    const uint64_t site = t / 1500;
+    switch (role) {
+        case vorn::LiveLogMapHandler::kLogParam: return uint16_t(140 + (t / 7) % 20);
+        case vorn::LiveLogMapHandler::kXSource: return uint16_t(500 + 500 * (site % 16));
+        case vorn::LiveLogMapHandler::kYSource: return uint16_t(10 + 10 * ((site / 16) % 16));
+        default: return uint16_t(200);
+    }
+}
+
+// Calls each of the five callbacks once per millisecond of sample time,
+// timing every call; after each 1/60 s of samples, frame() runs.
+template <class Call, class Frame>
+std::vector<double> callAtOneKilohertz(const std::vector<vorncom::DataListener>& listeners, Call&& call, Frame&& frame) {
+    const uint64_t ms = milliseconds();
+    std::vector<double> timings;
+    timings.reserve(std::size_t(ms) * listeners.size());
+    std::vector<std::array<uint8_t, 2>> bytes(listeners.size());
+    vorncom::DataNotification n;
+    uint64_t nextFrame = 1;
+    for (uint64_t t = 0; t < ms; ++t) {
+        for (std::size_t i = 0; i < listeners.size(); ++i) {
+            const uint16_t raw = automapRaw(listeners[i].tag, t);
+            bytes[i] = {uint8_t(raw), uint8_t(raw >> 8)};
+            n.tag = listeners[i].tag;
+            n.range = listeners[i].range;
+            n.timeUs = 36000000000ull + t * 1000;
+            n.bytes = bytes[i].data();
+            const auto start = Clock::now();
+            call(listeners[i], n);
+            timings.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+        if ((t + 1) * 60 >= nextFrame * 1000) {
+            frame();
+            ++nextFrame;
+        }
+    }
+    return timings;
+}
+
+// What the comms engine does per listener and value: lock the receiver's
+// callback and call it.
+void deliver(const vorncom::DataListener& l, const vorncom::DataNotification& n) {
+    if (auto callback = l.callback.lock()) (*callback)(n);
+}
+
+void BM_AutomapCallbacks(benchmark::State& state) {
+    for (auto _ : state) {
+        AutomapWorld world;
+        if (world.source->listeners.size() != std::size_t(kAutomapParameters)) {
+            state.SkipWithError("the handler did not register five listeners");
+            return;
+        }
+        std::vector<double> frames;
+        std::size_t handled = 0;
+        // The GUI side takes the queue frame by frame, as the animation tick
+        // does; both sides alternate here, so each is timed on its own.
+        std::vector<double> timings = callAtOneKilohertz(world.source->listeners, deliver, [&] {
+            const auto start = Clock::now();
+            handled += world.handler->processPending();
+            frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        });
+        state.counters["callback_p99_us"] = p99(timings);
+        state.counters["gui_frame_max_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+        state.counters["gui_frame_p99_ms"] = p99(frames);
+        state.counters["handled"] = double(handled);
+        // The corrections automapping made, so that the GUI side is seen to
+        // have done the whole of its work.
+        int corrected = 0;
+        for (uint32_t r = 0; r < 16; ++r)
+            for (uint32_t c = 0; c < 16; ++c)
+                if (world.map->getRaw(vorncom::SiteIndex{c, r}, nullptr, &world.ecu).toDouble() != 100 + c + 16 * r)
+                    ++corrected;
+        state.counters["sites_corrected"] = corrected;
+    }
+}
+
+// The same calls and timing into an empty callback, the timing's own floor.
+void BM_AutomapEmptyCallbacks(benchmark::State& state) {
+    for (auto _ : state) {
+        uint64_t sink = 0;
+        auto empty = std::make_shared<vorncom::DataListenerCallback>(
+            [&sink](const vorncom::DataNotification& n) { sink += n.bytes[0]; });
+        std::vector<vorncom::DataListener> listeners(kAutomapParameters);
+        for (int i = 0; i < kAutomapParameters; ++i) {
+            listeners[std::size_t(i)].callback = empty;
+            listeners[std::size_t(i)].tag = i;
+            listeners[std::size_t(i)].range = vorncom::EcuDataRef{0x8000u + 2u * uint32_t(i), 2, 0};
+        }
+        std::vector<double> timings = callAtOneKilohertz(listeners, deliver, [] {});
+        benchmark::DoNotOptimize(sink);
+        state.counters["callback_p99_us"] = p99(timings);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_PcLogExport20ms)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
@@ -291,6 +500,8 @@ BENCHMARK(BM_PcLogExportPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 BENCHMARK(BM_PcLogEngine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_PcLogEnginePeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_PcLogEmptyCallback)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AutomapCallbacks)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AutomapEmptyCallbacks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
@@ -303,7 +514,11 @@ int main(int argc, char** argv) {
         n, rest.data(),
         {{"PC logging 500 locations at 1 kHz / bare buffered writes", "BM_PcLogEngine", "BM_PcLogEnginePeer", 3.0},
          {"PC-log export at 20 ms / read and decode into columns", "BM_PcLogExport20ms", "BM_PcLogExportPeer", 4.0},
-         {"PC-log export at 1 ms / read and decode into columns", "BM_PcLogExport1ms", "BM_PcLogExportPeer", 4.0}});
+         {"PC-log export at 1 ms / read and decode into columns", "BM_PcLogExport1ms", "BM_PcLogExportPeer", 4.0},
+         {"automapping callback p99 (us) / empty callback", "BM_AutomapCallbacks", "BM_AutomapEmptyCallbacks", 0, 0,
+          "callback_p99_us", 5.0},
+         {"automapping GUI work per frame, max (ms) / 1 ms", "BM_AutomapCallbacks", "", 1.0, 1.0,
+          "gui_frame_max_ms"}});
     wxEntryCleanup();
     std::error_code ignored;
     std::filesystem::remove(folder().path / "export.ZolPcLog", ignored);

@@ -55,11 +55,15 @@ public:
             m_divisor = 0;
             return;
         }
-        // An infinity has no fraction; for every finite magnitude the
-        // subtraction is exact, as modf's fraction is.
-        if (std::isinf(magnitude)) return;
+        // A whole number needs no places: every divisor divides 0. Beyond
+        // 2^62 every double is whole, and so is an infinity. The test by
+        // conversion is what most samples take, and it costs far less than
+        // the fraction below.
+        if (!(magnitude < 0x1p62) || double(int64_t(magnitude)) == magnitude) return;
+        // For every finite magnitude the subtraction is exact, as modf's
+        // fraction is.
         const int64_t f = static_cast<int64_t>((magnitude - std::trunc(magnitude)) * 100000000.0);
-        // A whole number needs no places: every divisor divides 0.
+        // A fraction under 1e-8 reads as none.
         if (f == 0) return;
         while (!divisible(f, m_divisor)) {
             ++m_places;

@@ -15,12 +15,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace yev {
 
+namespace {
+
+// x * 256 for a value whose product is a whole number, as lround gives it
+// without the library call: x is a column + 0.5 and y a whole pixel + 0.5.
+inline int32_t subpixel(double v) { return int32_t(int64_t(v * 256.0)); }
+
+}  // namespace
+
 std::vector<SubpixelVertex> polylineVertices(const std::vector<TracePoint>& points, double lower, double upper) {
     std::vector<SubpixelVertex> out;
+    polylineVerticesInto(points, lower, upper, out);
+    return out;
+}
+
+void polylineVerticesInto(const std::vector<TracePoint>& points, double lower, double upper,
+                            std::vector<SubpixelVertex>& out) {
+    out.clear();
     out.reserve(points.size());
     bool start = true;
     for (const TracePoint& p : points) {
@@ -30,10 +46,9 @@ std::vector<SubpixelVertex> polylineVertices(const std::vector<TracePoint>& poin
         }
         const double y = std::floor(std::clamp(p.value, lower, upper)) + 0.5;
         const double x = double(p.column()) + 0.5;
-        out.push_back(SubpixelVertex{int32_t(std::lround(x * 256.0)), int32_t(std::lround(y * 256.0)), start});
+        out.push_back(SubpixelVertex{subpixel(x), subpixel(y), start});
         start = false;
     }
-    return out;
 }
 
 int32_t sampleMarkerAlpha(int64_t sampleCount, int32_t width, int32_t lineAlpha) {
@@ -108,6 +123,19 @@ struct LaneStroker::Agg {
     OutlineRasterizer rasterizer{outline};
     agg::rasterizer_scanline_aa<> scanlines;
     agg::scanline_u8 scanline;
+    // Kept between strokes, so a paint allocates no vertices.
+    std::vector<SubpixelVertex> vertices;
+
+    // An opaque colour written over [x0, x1) x [y0, y1), already clipped:
+    // what blending at full alpha and cover gives, one row filled and
+    // copied to the others.
+    void copyBar(const agg::rgba8& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        const uint8_t pixel[4] = {c.r, c.g, c.b, c.a};
+        const std::size_t bytes = std::size_t(x1 - x0) * 4;
+        uint8_t* first = buffer.row_ptr(y0) + std::size_t(x0) * 4;
+        for (std::size_t i = 0; i < bytes; i += 4) std::memcpy(first + i, pixel, 4);
+        for (int32_t y = y0 + 1; y < y1; ++y) std::memcpy(buffer.row_ptr(y) + std::size_t(x0) * 4, first, bytes);
+    }
 };
 
 LaneStroker::LaneStroker() : m_agg(std::make_unique<Agg>()) {
@@ -140,7 +168,8 @@ void LaneStroker::stroke(const std::vector<TracePoint>& points, uint32_t colour,
     m_agg->outline.color(aggColour(colour, alpha));
     OutlineRasterizer& ras = m_agg->rasterizer;
     bool open = false;
-    for (const SubpixelVertex& v : polylineVertices(points, -100.0, double(m_height) + 100.0)) {
+    polylineVerticesInto(points, -100.0, double(m_height) + 100.0, m_agg->vertices);
+    for (const SubpixelVertex& v : m_agg->vertices) {
         if (v.move) {
             if (open) ras.render(false);
             ras.move_to(v.x, v.y);
@@ -174,7 +203,10 @@ void LaneStroker::fill(uint32_t colour, uint8_t alpha, int32_t x0, int32_t x1) {
     if (x1 < 0 || x1 > m_width) x1 = m_width;
     x0 = std::max(x0, 0);
     if (x0 >= x1) return;
-    m_agg->base.blend_bar(x0, 0, x1 - 1, m_height - 1, aggColour(colour, alpha), agg::cover_full);
+    if (alpha == 255)
+        m_agg->copyBar(aggColour(colour, alpha), x0, 0, x1, m_height);
+    else
+        m_agg->base.blend_bar(x0, 0, x1 - 1, m_height - 1, aggColour(colour, alpha), agg::cover_full);
 }
 
 void LaneStroker::fillRect(uint32_t colour, uint8_t alpha, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -184,7 +216,10 @@ void LaneStroker::fillRect(uint32_t colour, uint8_t alpha, int32_t x0, int32_t y
     x1 = std::min(x1, m_width);
     y1 = std::min(y1, m_height);
     if (x0 >= x1 || y0 >= y1) return;
-    m_agg->base.blend_bar(x0, y0, x1 - 1, y1 - 1, aggColour(colour, alpha), agg::cover_full);
+    if (alpha == 255)
+        m_agg->copyBar(aggColour(colour, alpha), x0, y0, x1, y1);
+    else
+        m_agg->base.blend_bar(x0, y0, x1 - 1, y1 - 1, aggColour(colour, alpha), agg::cover_full);
 }
 
 void LaneStroker::fillGradient(uint32_t colour, uint8_t topAlpha, uint8_t bottomAlpha, int32_t x0, int32_t x1,

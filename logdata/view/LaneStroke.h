@@ -26,6 +26,9 @@ struct SubpixelVertex {
 };
 // Columns and values in pixels; y clamped to [lower, upper], then floor + 0.5.
 std::vector<SubpixelVertex> polylineVertices(const std::vector<TracePoint>& points, double lower, double upper);
+// The same into out, which it replaces; its storage is reused.
+void polylineVerticesInto(const std::vector<TracePoint>& points, double lower, double upper,
+                            std::vector<SubpixelVertex>& out);
 
 // Alpha of the sample markers for a layer plotted from sampleCount samples
 // in a lane width pixels wide, the line's alpha being lineAlpha: 2/3 of it

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace yev {
 
@@ -33,6 +34,101 @@ inline void widen(double v, double& lo, double& hi) {
     if (v < lo && v >= -kLargest) lo = v;
     if (v > hi && v <= kLargest) hi = v;
 }
+
+// The pass over one block, in loops of their own over the block's values,
+// each with its state in locals: in one loop over everything the compiler
+// kept most of that state on the stack, a store and a load per sample. The
+// order of the values within each loop is the samples' order, so sums and
+// choices are those of a single pass.
+struct DoubleRead {
+    double operator()(const PackedSample& s) const {
+        double v;
+        std::memcpy(&v, &s.payload, sizeof v);
+        return v;
+    }
+};
+struct AnyRead {
+    double operator()(const PackedSample& s) const { return sampleValue(s); }
+};
+
+struct BlockPass {
+    bool fromData = true;
+    uint32_t blockSize = 0;
+    double lo = kLargest, hi = -kLargest;
+    DecimalPlacesDetector places;
+    double blockLo = kLargest, blockHi = -kLargest;
+    uint32_t blockCount = 0;
+    std::vector<PeakEntry>* entries = nullptr;
+    // Of the last block: the sum and count of its non-NaN values and their
+    // squared deviations from its mean.
+    double sum = 0.0;
+    uint64_t counted = 0;
+    double squares = 0.0;
+
+    // Finite limits lo..hi taken into the channel's (none when lo > hi).
+    void fold(double l, double h) {
+        if (l < lo) lo = l;
+        if (h > hi) hi = h;
+    }
+
+    template <class Read>
+    [[gnu::noinline]] void run(const PackedSample* samples, uint32_t count, Read read) {
+        // With peak blocks the channel's limits are their blocks' limits.
+        if (fromData && blockSize == 0) {
+            double l = lo, h = hi;
+            for (uint32_t i = 0; i < count; ++i) widen(read(samples[i]), l, h);
+            lo = l;
+            hi = h;
+        }
+        {
+            double total = 0.0;
+            uint64_t n = 0;
+            for (uint32_t i = 0; i < count; ++i) {
+                const double v = read(samples[i]);
+                if (v == v) {
+                    total += v;
+                    ++n;
+                }
+            }
+            sum = total;
+            counted = n;
+        }
+        {
+            DecimalPlacesDetector p = places;
+            for (uint32_t i = 0; i < count; ++i) p.add(read(samples[i]));
+            places = p;
+        }
+        if (blockSize > 0) {
+            double l = blockLo, h = blockHi;
+            uint32_t filled = blockCount;
+            for (uint32_t i = 0; i < count;) {
+                const uint32_t take = std::min(count - i, blockSize - filled);
+                for (const uint32_t end = i + take; i < end; ++i) widen(read(samples[i]), l, h);
+                filled += take;
+                if (fromData) fold(l, h);
+                if (filled == blockSize) {
+                    entries->push_back(peakEntry(l, h));
+                    l = kLargest;
+                    h = -kLargest;
+                    filled = 0;
+                }
+            }
+            blockLo = l;
+            blockHi = h;
+            blockCount = filled;
+        }
+        squares = 0.0;
+        if (counted > 0) {
+            const double mean = sum / double(counted);
+            double q = 0.0;
+            for (uint32_t i = 0; i < count; ++i) {
+                const double v = read(samples[i]);
+                if (v == v) q += (v - mean) * (v - mean);
+            }
+            squares = q;
+        }
+    }
+};
 
 }  // namespace
 
@@ -94,10 +190,10 @@ void LimitsJob::run() {
     }
 
     RunningStatistics moments;
-    DecimalPlacesDetector places;
-    double blockLo = kLargest, blockHi = -kLargest;
-    uint32_t blockCount = 0;
-    double lo = kLargest, hi = -kLargest;
+    BlockPass pass;
+    pass.fromData = fromData;
+    pass.blockSize = blockSize;
+    pass.entries = &peaks.entries;
     double publishedLo = kLargest, publishedHi = -kLargest;
     bool firstPending = true;
 
@@ -105,53 +201,20 @@ void LimitsJob::run() {
         if (stopped() || channel.isCancelled()) return;
         uint32_t count = 0;
         const PackedSample* samples = reader.blockSamples(count);
-        // One loop over the block for the limits, the places and the peak
-        // entries; the block's deviations from its own mean then go into
-        // the running statistics in one step.
-        double sum = 0.0;
-        uint64_t finiteOrInfinite = 0;
         bool doubles = true;
-        for (uint32_t i = 0; i < count; ++i) {
-            doubles = doubles && samples[i].type == 0x48;
-            const double v = sampleValue(samples[i]);
-            if (fromData) widen(v, lo, hi);
-            places.add(v);
-            if (v == v) {
-                sum += v;
-                ++finiteOrInfinite;
-            }
-            if (blockSize > 0) {
-                widen(v, blockLo, blockHi);
-                if (++blockCount == blockSize) {
-                    peaks.entries.push_back(peakEntry(blockLo, blockHi));
-                    blockLo = kLargest;
-                    blockHi = -kLargest;
-                    blockCount = 0;
-                }
-            }
-        }
-        if (finiteOrInfinite > 0) {
-            const double mean = sum / double(finiteOrInfinite);
-            double squares = 0.0;
-            if (doubles) {
-                // No call in the loop, so the sum stays in a register.
-                for (uint32_t i = 0; i < count; ++i) {
-                    double v;
-                    std::memcpy(&v, &samples[i].payload, sizeof v);
-                    if (v == v) squares += (v - mean) * (v - mean);
-                }
-            } else {
-                for (uint32_t i = 0; i < count; ++i) {
-                    const double v = sampleValue(samples[i]);
-                    if (v == v) squares += (v - mean) * (v - mean);
-                }
-            }
-            moments.merge(finiteOrInfinite, mean, squares);
-        }
+        for (uint32_t i = 0; i < count && doubles; ++i) doubles = samples[i].type == 0x48;
+        if (doubles)
+            pass.run(samples, count, DoubleRead{});
+        else
+            pass.run(samples, count, AnyRead{});
+        // The block's deviations from its own mean go into the running
+        // statistics in one step.
+        if (pass.counted > 0) moments.merge(pass.counted, pass.sum / double(pass.counted), pass.squares);
         reader.advance(count);
         const uint64_t position = reader.atEnd() ? n : reader.position();
         progress.update64(int64_t(position), int64_t(n));
 
+        const double lo = pass.lo, hi = pass.hi;
         if (!fromData || (lo == publishedLo && hi == publishedHi)) continue;
         if (channel.isCancelled() || channel.needsCompile()) return;
         if (!firstPending && Clock::now() - watch <= m_interimPeriod) continue;
@@ -159,18 +222,18 @@ void LimitsJob::run() {
         publishedLo = lo;
         publishedHi = hi;
         const LimitsPair p = widenLimits(lo, hi);
-        channel.setStatistics(p.low, p.high, places.places(), false, moments.mean(), moments.deviation());
+        channel.setStatistics(p.low, p.high, pass.places.places(), false, moments.mean(), moments.deviation());
         ++m_interim;
         watch = Clock::now();
     }
-    if (blockSize > 0) peaks.entries.push_back(peakEntry(blockLo, blockHi));
+    if (blockSize > 0) peaks.entries.push_back(peakEntry(pass.blockLo, pass.blockHi));
     if (stopped()) {
         progress.setFraction(1.0);
         return;
     }
     if (fromData) {
-        const LimitsPair p = widenLimits(lo, hi);
-        channel.setStatistics(p.low, p.high, places.places(), true, moments.mean(), moments.deviation());
+        const LimitsPair p = widenLimits(pass.lo, pass.hi);
+        channel.setStatistics(p.low, p.high, pass.places.places(), true, moments.mean(), moments.deviation());
     }
     if (!channel.needsCompile()) {
         channel.replacePeakData(peaks);

@@ -227,6 +227,11 @@ TEST(LogStatisticsTest, TheDecimalPlacesDetector) {
     };
     const Case cases[] = {
         {{1.5, 2.25}, 2}, {{1, 3}, 0}, {{0.000000005}, -1}, {{-0.125}, 3}, {{0.1, 0.1, 0.1}, 1}, {{0.123456789}, -1},
+        // Whole numbers of any size, and infinities, need no places and
+        // leave the places of later values alone.
+        {{-7, 1e17, 0x1p62, 0x1p63, 1e300, std::numeric_limits<double>::infinity(), -1e300}, 0},
+        {{-7, 1e17, 0x1p63, -std::numeric_limits<double>::infinity(), 0.5}, 1},
+        {{12345678.75, 4.0}, 2},
     };
     for (const Case& c : cases) {
         DecimalPlacesDetector detector;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -97,6 +98,39 @@ TEST(LaneStrokeTest, StrokesLeaveGapsAndDrawMarkersInTheTraceColour) {
     empty.attach(nullptr, 0, 0, 0);
     empty.stroke(points, red, 255, 1.0);
     empty.fill(red, 255);
+}
+
+TEST(LaneStrokeTest, OpaqueFillsWriteTheColourWithinTheirBoundsOnly) {
+    // Rows with 8 bytes of padding past the pixels, which no fill touches.
+    constexpr int32_t kWidth = 6, kHeight = 4, kStride = kWidth * 4 + 8;
+    std::vector<uint8_t> pixels(std::size_t(kStride) * kHeight, 0xAB);
+    LaneStroker stroker;
+    stroker.attach(pixels.data(), kWidth, kHeight, kStride);
+    const auto at = [&](int32_t x, int32_t y) { return &pixels[std::size_t(y) * kStride + std::size_t(x) * 4]; };
+    const auto is = [&](int32_t x, int32_t y, std::vector<uint8_t> rgba) {
+        return std::vector<uint8_t>(at(x, y), at(x, y) + 4) == rgba;
+    };
+    stroker.fill(0x00332211u, 255);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) EXPECT_TRUE(is(x, y, {0x11, 0x22, 0x33, 255})) << x << "," << y;
+    stroker.fill(0xFF665544u, 255, 2, 4);
+    stroker.fillRect(0x00998877u, 255, -3, 1, 2, 3);
+    stroker.fillRect(0x00998877u, 255, 5, 3, 9, 9);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            std::vector<uint8_t> want = {0x11, 0x22, 0x33, 255};
+            if (x >= 2 && x < 4) want = {0x44, 0x55, 0x66, 255};
+            if ((x < 2 && y >= 1 && y < 3) || (x == 5 && y == 3)) want = {0x77, 0x88, 0x99, 255};
+            EXPECT_TRUE(is(x, y, want)) << x << "," << y;
+        }
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t k = kWidth * 4; k < kStride; ++k) EXPECT_EQ(pixels[std::size_t(y) * kStride + k], 0xAB);
+    // Nothing for empty or reversed bounds.
+    const std::vector<uint8_t> before = pixels;
+    stroker.fill(0x000000FFu, 255, 4, 4);
+    stroker.fillRect(0x000000FFu, 255, 3, 3, 1, 1);
+    stroker.fillRect(0x000000FFu, 255, 7, 0, 9, 4);
+    EXPECT_EQ(pixels, before);
 }
 
 TEST(LaneStrokeTest, FlashPulsesTwicePerPhaseTowardsTheFlashColour) {

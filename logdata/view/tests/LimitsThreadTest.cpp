@@ -1,10 +1,13 @@
 #include "logdata/view/LimitsThread.h"
+#include "logdata/files/SampleBlock.h"
 #include "logdata/view/tests/ViewTestChannels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -105,6 +108,92 @@ TEST(LimitsThreadTest, OnePassGivesLimitsStatisticsAndPeaks) {
     EXPECT_DOUBLE_EQ(small->info()->mean, 2.5);
     EXPECT_DOUBLE_EQ(small->info()->resolution, std::sqrt(1.25));
     EXPECT_EQ(small->peakDataSamplesPerEntry(), 0u);  // under 8184 samples: none
+}
+
+// The same values as signed integer samples, so that the pass takes its
+// path for samples that are not doubles.
+class IntegerChannel : public TestChannel {
+public:
+    explicit IntegerChannel(std::vector<double> values) : TestChannel({}, values, 1000, 0), m_ints(std::move(values)) {}
+    uint32_t readSamples(SampleBlock& block, uint64_t& next) override {
+        const uint32_t n = TestChannel::readSamples(block, next);
+        for (uint32_t k = 0; k < n; ++k) {
+            block.samples[k].type = 0x88;
+            block.samples[k].payload = uint64_t(int64_t(m_ints[block.start + k]));
+        }
+        return n;
+    }
+
+private:
+    std::vector<double> m_ints;
+};
+
+TEST(LimitsThreadTest, LimitsAndPeaksEqualABruteForcePassOverEverySample) {
+    struct Case {
+        std::size_t samples;
+        bool integers;
+        bool infinities;
+    };
+    // Sizes with a trailing part-block of peak data (8190: blocks of 8, the
+    // last of 6) and of reader blocks; the extremes sit in that part-block
+    // and inside a block.
+    for (const Case c : {Case{8190, false, true}, Case{20005, false, false}, Case{262149, false, true},
+                         Case{20005, true, false}}) {
+        std::vector<double> values(c.samples);
+        uint32_t noise = 7;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            noise = noise * 1103515245u + 12345u;
+            values[i] = double(int32_t((noise >> 8) % 2001) - 1000);
+            if (!c.integers && i % 97 == 5) values[i] = kNaN;
+        }
+        values.back() = 1500;
+        values[values.size() / 2 + 3] = -1700;
+        if (c.infinities) {
+            values[1000] = kInf;
+            values[2001] = -kInf;
+        }
+        vorn::RCPtr<TestChannel> channel = c.integers ? vorn::RCPtr<TestChannel>(new IntegerChannel(values))
+                                                      : fixedChannel(values);
+        LimitsJob(channel).run();
+        const uint32_t block = peakBlockSize(values.size());
+        ASSERT_GT(block, 0u);
+        std::vector<PeakEntry> want;
+        double sum = 0;
+        std::size_t counted = 0;
+        for (std::size_t first = 0; first <= values.size(); first += block) {
+            double lo = 1e300, hi = -1e300;
+            for (std::size_t i = first; i < std::min(values.size(), first + block); ++i)
+                if (std::isfinite(values[i])) {
+                    lo = std::min(lo, values[i]);
+                    hi = std::max(hi, values[i]);
+                }
+            want.push_back(peakEntry(lo, hi));
+        }
+        for (double v : values)
+            if (!std::isnan(v)) {
+                sum += v;
+                ++counted;
+            }
+        const LogChannelInfoPtr info = channel->info();
+        EXPECT_EQ(info->dataRange.low, -1700.0) << c.samples;
+        EXPECT_EQ(info->dataRange.high, 1500.0) << c.samples;
+        EXPECT_EQ(info->decimals, 0) << c.samples;
+        if (c.infinities)
+            EXPECT_TRUE(std::isnan(info->mean)) << c.samples;
+        else
+            EXPECT_NEAR(info->mean, sum / double(counted), 1e-9) << c.samples;
+        std::vector<PeakEntry> got(want.size() + 8);
+        got.resize(channel->readPeakData(0, got.data(), uint32_t(got.size())));
+        ASSERT_EQ(got.size(), want.size()) << c.samples;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            if (std::isnan(want[i].centre)) {
+                EXPECT_TRUE(std::isnan(got[i].centre)) << c.samples << " entry " << i;
+                continue;
+            }
+            EXPECT_EQ(got[i].centre, want[i].centre) << c.samples << " entry " << i;
+            EXPECT_EQ(got[i].halfRange, want[i].halfRange) << c.samples << " entry " << i;
+        }
+    }
 }
 
 TEST(LimitsThreadTest, DecimalsAndConstantChannels) {
