@@ -178,15 +178,19 @@ TEST(LogLaneConfigPanelTest, DifferingValuesShowMultipleUntilTypedOver) {
     EXPECT_EQ(edit->value(), 2.0);
 
     w.panel->selectNodes({w.traceNode(0, 0), w.traceNode(0, 1)});
+    EXPECT_TRUE(edit->GetValue().empty()) << edit->GetValue();
     ASSERT_TRUE(focusAndWait(edit));
-    edit->SelectAll();
+    // Selected with the keys, in order behind the focus change: the entry
+    // may still place its caret when the focus arrives.
     wxUIActionSimulator input;
+    input.Char('a', wxMOD_CONTROL);
     input.Text("7.5");
     input.Char(WXK_RETURN);
     ASSERT_TRUE(runLoopUntil([&] {
         const auto& traces = w.view->lane(0)->traces();
         return traces.size() == 3 && traces[0]->config().userMinimum == 7.5 && traces[1]->config().userMinimum == 7.5;
-    }));
+    })) << "the field shows '" << edit->GetValue() << "', focus on "
+        << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : wxString("nothing"));
     for (int i : {0, 1}) {
         EXPECT_EQ(w.traceNode(0, i)->value.userMinimum, 7.5);
         EXPECT_FALSE(w.traceNode(0, i)->value.autoMinMax);
