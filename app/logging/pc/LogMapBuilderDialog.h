@@ -37,6 +37,7 @@ class Button;
 class FileBrowseLabel;
 class Label;
 class PropertyForm;
+class SplitterLayout;
 class Throbber;
 }  // namespace gui::wx
 
@@ -97,6 +98,7 @@ public:
     yev::LogContextImpl& logContext() { return m_context; }
     LogViewDialog* logViewWindow() const;
     gui::wx::FileBrowseLabel* fileChooser() const { return m_chooser; }
+    gui::wx::SplitterLayout* splitter() const { return m_splitter; }
     gui::wx::Button* viewLogButton() const { return m_viewLog; }
     gui::wx::Button* applyButton() const { return m_apply; }
     gui::wx::Label* spanLabel() const { return m_span; }
@@ -127,6 +129,8 @@ private:
     std::pair<double, double> entry(std::size_t k) const override;
 
     void showError(const String& text);
+    // The file dialog starts in the folder of the last log chosen.
+    void onBrowseClicked();
     LogMapBuilderContext stepsContext();
 
     yev::LogContextImpl m_context;
@@ -134,6 +138,7 @@ private:
     vorncom::LogMap* m_logMap = nullptr;
     vorncom::ICalibration* m_calibration = nullptr;
     LogMapBuilderSteps m_steps;
+    gui::wx::SplitterLayout* m_splitter = nullptr;
     gui::wx::FileBrowseLabel* m_chooser = nullptr;
     gui::wx::Button* m_viewLog = nullptr;
     gui::wx::Throbber* m_throbber = nullptr;
