@@ -13,6 +13,7 @@
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/grids/PropertyForm.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/HelpIds.h"
@@ -176,10 +177,18 @@ LogMapBuilderDialog::LogMapBuilderDialog(wxWindow* parent, vorncom::LogMap* logM
     if (Settings* settings = gw::appSettingsObject()) m_splitter->stateSetting(String(kSplitterKey))->load(*settings);
     Layout();
     refresh();
+
+    m_timer = gw::AnimTimer::instance();
+    if (m_timer) m_tick = m_timer->tick.connect([this] { updateThrobber(); }, this);
+}
+
+void LogMapBuilderDialog::updateThrobber() {
+    m_throbber->setRunning(m_plot->isBusy() || m_loading);
 }
 
 LogMapBuilderDialog::~LogMapBuilderDialog() {
     m_refreshing = true;
+    m_tick.disconnect();
     if (Settings* settings = gw::appSettingsObject()) m_splitter->stateSetting(String(kSplitterKey))->save(*settings);
     m_steps.closing = true;
     m_context.removeListener(static_cast<GuardedObject*>(this));
@@ -224,14 +233,16 @@ void LogMapBuilderDialog::openLog(const String& path) {
     m_file.reset();
     m_context.openFiles().closeAll();
     m_file = m_context.openFiles().openLogFile(path);
-    m_throbber->setRunning(bool(m_file));
+    m_loading = bool(m_file);
+    m_throbber->setRunning(m_loading);
 }
 
 void LogMapBuilderDialog::showError(const String& text) { AppMessageBox(text, wxOK | wxICON_ERROR, this); }
 
 void LogMapBuilderDialog::handle(const yev::events::LogLoaded& e) {
     if (e.logFile.get() != m_file.get()) return;
-    m_throbber->setRunning(false);
+    m_loading = false;
+    m_throbber->setRunning(m_plot->isBusy());
     if (!e.success) {
         showError(tr("Failed to load log file: ") + e.message);
         return;

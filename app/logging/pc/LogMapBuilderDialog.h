@@ -8,7 +8,9 @@
 #include "app/editors/browser/base/LogMapBuilderSteps.h"
 #include "app/editors/tables/MetaModelViewTools.h"
 #include "app/logging/pc/context/LogContextImpl.h"
+#include "framework/core/GuardedPtr.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/Dialog.h"
 #include "logdata/files/LogEvents.h"
@@ -33,6 +35,7 @@ namespace vorn {
 class LogViewPanel;
 
 namespace gui::wx {
+class AnimTimer;
 class Button;
 class FileBrowseLabel;
 class Label;
@@ -102,7 +105,8 @@ public:
     gui::wx::Button* viewLogButton() const { return m_viewLog; }
     gui::wx::Button* applyButton() const { return m_apply; }
     gui::wx::Label* spanLabel() const { return m_span; }
-    // Spinning from the open of a log until its load has been handled.
+    // Spinning from the open of a log until its load has been handled, and
+    // while the XY plot computes.
     gui::wx::Throbber* throbber() const { return m_throbber; }
     LogViewPanel* logView() const { return m_view; }
     yev::XYPlotPanel* xyPlot() const { return m_plot; }
@@ -131,6 +135,9 @@ private:
     void showError(const String& text);
     // The file dialog starts in the folder of the last log chosen.
     void onBrowseClicked();
+    // Each animation tick: spinning while the XY plot computes or the log
+    // still loads.
+    void updateThrobber();
     LogMapBuilderContext stepsContext();
 
     yev::LogContextImpl m_context;
@@ -152,6 +159,10 @@ private:
     std::unique_ptr<yev::LogMapAccumulator> m_accumulator;
     std::vector<double> m_means, m_weights;
     bool m_buildFailed = false;
+    // From the open of a log until its load has been handled.
+    bool m_loading = false;
+    RefCountedGuardedPtr<gui::wx::AnimTimer> m_timer;
+    SignalConnection m_tick;
 };
 
 }  // namespace vorn
