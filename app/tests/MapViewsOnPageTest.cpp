@@ -20,6 +20,8 @@
 #include "app/editors/tables/GridViews.h"
 #include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/logging/pc/LogMapBuilderDialog.h"
+#include "app/workspace/views/AddViewCommands.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
@@ -34,9 +36,13 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/editors/graphs/base/MapGraphSettings.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -70,14 +76,16 @@ namespace fs = std::filesystem;
 
 constexpr const char* kCalibrationVariable = "CALVIX_MAP_VIEWS_CALIBRATION";
 
-// A 16 x 12 fuel map over RPM and load, and a map too large for any page.
+// A 16 x 12 fuel map over RPM and load, and a map too large for any page;
+// the log map "Lambda" over the fuel map.
 vorn::RefCountedGuardedPtr<vorncom::Vyn> viewsDefinition() {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
     vyn->setName(String("MAPVIEWS"));
     editors_test::addMainAndRam(*vyn, 0x2000);
     const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*vyn);
-    editors_test::addFuelMap(*vyn, inputs);
+    vorncom::Map* fuel = editors_test::addFuelMap(*vyn, inputs);
     editors_test::addSizedMap(*vyn, inputs, L"Spark", 0x1200, 40, 40);
+    editors_test::addLambdaLogMap(*vyn, *fuel);
     vyn->finishLoad();
     return vyn;
 }
@@ -139,6 +147,7 @@ private:
             if (run() == "graph") graph(frame);
             if (run() == "function") function(frame);
             if (run() == "dock") dock(frame);
+            if (run() == "importlog") importLog(frame);
         }
         if (frame) frame->ecuMediator()->setModified(false);
         if (wxWindow* top = GetTopWindow()) top->Close(true);
@@ -264,6 +273,64 @@ private:
         for (size_t i = 0; i < std::min<size_t>(watch->shortfalls.size(), 6); ++i) shortText += " " + watch->shortfalls[i];
         if (watch->shortfalls.size() > 6) shortText += " ... (" + std::to_string(watch->shortfalls.size()) + " in all)";
         expect(watch->shortfalls.empty(), "the page's client size never falls short of its size less the bars:" + shortText);
+    }
+
+    // A log map's grid added from the View menu: its context menu's "Import
+    // Log..." is enabled in the program and opens the Log Map Builder with
+    // its file dialog; a second choice shows the same builder.
+    void importLog(AppMainFrame* frame) {
+        vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+        vorncom::Vyn* vyn = frame->ecuMediator()->calibration() ? frame->ecuMediator()->calibration()->vyn() : nullptr;
+        vorncom::LogMap* lambda =
+            vyn && vyn->logMaps().count() == 1 ? dynamic_cast<vorncom::LogMap*>(vyn->logMaps().at(0)) : nullptr;
+        if (!expect(lambda != nullptr, "the definition has its log map")) return;
+        // The picker's choice, as the user makes it.
+        vorn::AddViewHooks hooks;
+        hooks.pickObjects = [lambda](wxWindow*, vorncom::Vyn*, const String&, vorn::AddViewPick) {
+            return std::vector<vorncom::MetaObject*>{static_cast<vorncom::MetaObject*>(lambda)};
+        };
+        vorn::setAddViewHooks(hooks);
+        expect(chooseMenu(frame, {"View", "Log Maps (Automapping)", "Add Log Map Grid..."}),
+               "View > Log Maps (Automapping) > Add Log Map Grid... is there");
+        MapGridPanel* view = nullptr;
+        if (!expect(runLoopUntil([&] {
+                        view = findChild<MapGridPanel>(page);
+                        return view && view->IsShownOnScreen() && view->model();
+                    }, 20s),
+                    "the log map's grid shows on the page"))
+            return;
+        int fileDialogs = 0;
+        const vorn::gui::wx::FileDialogChooser previous = vorn::gui::wx::setFileDialogChooser(
+            [&](vorn::gui::wx::FileDialog&, vorn::gui::wx::FileDialogChoice&) {
+                ++fileDialogs;
+                return int(wxID_CANCEL);
+            });
+        const auto builders = [] {
+            std::vector<vorn::LogMapBuilderDialog*> out;
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<vorn::LogMapBuilderDialog*>(top); d && d->IsShown()) out.push_back(d);
+            return out;
+        };
+        for (int time = 1; time <= 2; ++time) {
+            vorn::gui::wx::MenuPopup menu;
+            view->addContextMenuItems(menu, vorn::MenuStyleOwn, nullptr);
+            wxMenuItem* entry = nullptr;
+            for (wxMenuItem* item : menu.GetMenuItems())
+                if (program_runs::plain(item->GetItemLabelText()) == "Import Log...") entry = item;
+            if (!expect(entry && entry->IsEnabled(), "the grid's context menu has Import Log... enabled")) break;
+            menu.SendEvent(entry->GetId());
+            expect(runLoopUntil([&] { return builders().size() == 1; }, 10s),
+                   "Import Log... shows one Log Map Builder (choice " + std::to_string(time) + ")");
+        }
+        expect(fileDialogs == 1, "the builder's file dialog opened once, with the builder (" +
+                                     std::to_string(fileDialogs) + " times)");
+        if (!builders().empty()) {
+            vorn::LogMapBuilderDialog* builder = builders()[0];
+            builder->Raise();
+            runLoopUntil([&] { return builder->IsShownOnScreen() && builder->applyButton()->IsShownOnScreen(); }, 10s);
+            saveScreenshot(builder, "map-views-log-map-builder.png");
+        }
+        vorn::gui::wx::setFileDialogChooser(previous);
     }
 
     void grid(AppMainFrame* frame) {
@@ -458,6 +525,8 @@ TEST_F(MapViewsOnPage, TheGraphsTextsAndSurfaceLeaveEachOtherRoom) { expectRun("
 TEST_F(MapViewsOnPage, TheGridsFunctionRunsItsScriptOnTheProgramsEngine) { expectRun("function"); }
 
 TEST_F(MapViewsOnPage, ThePagesLayoutRunsOnItsWholeClientSizeAsAPanelDocksBeside) { expectRun("dock"); }
+
+TEST_F(MapViewsOnPage, ImportLogOnALogMapsGridOpensTheLogMapBuilder) { expectRun("importlog"); }
 
 }  // namespace
 

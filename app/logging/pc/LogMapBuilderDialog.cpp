@@ -1,6 +1,7 @@
 #include "app/logging/pc/LogMapBuilderDialog.h"
 
 #include "app/logging/pc/LogViewPanel.h"
+#include "app/settings/user/UserSettings.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"
@@ -12,23 +13,39 @@
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/grids/PropertyForm.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/gui/shell/MessageBox.h"
+#include "framework/gui/shell/Splitter.h"
 #include "framework/gui/shell/Throbber.h"
 #include "logdata/config/LogMapAccumulator.h"
 #include "logdata/config/gui/LogMapBuilderProperties.h"
 #include "logdata/config/gui/XYPlotPanel.h"
 #include "logdata/files/TimeValue.h"
+#include "logdata/formats/LogFileTypes.h"
 #include "logdata/view/LogLane.h"
 
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace vorn {
 
 namespace gw = gui::wx;
+
+namespace {
+
+constexpr const char* kSplitterKey = "LogMapBuilderDialog/splitter";
+
+UserSettings* builderUserSettings() { return dynamic_cast<UserSettings*>(gw::appSettingsObject()); }
+
+}  // namespace
 
 String logViewSpanText(const LogViewPanel& view) {
     int64_t span = 0;
@@ -101,6 +118,8 @@ LogMapBuilderDialog::LogMapBuilderDialog(wxWindow* parent, vorncom::LogMap* logM
 
     m_chooser = new gw::FileBrowseLabel(this, tr("Select Log..."), gw::findThemedPng(String("folder-open.png")));
     m_chooser->browseSettings().message = tr("Select log file");
+    m_chooser->browseSettings().wildcard = yev::logFilesFilter(yev::kLogFilterAllFiles);
+    m_chooser->browseSettings().style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
     m_throbber = new gw::Throbber(this);
     m_viewLog = new gw::Button(this, gw::findThemedPng(String("line-chart.png")), tr("View Log"));
     m_view = new LogViewPanel(this);
@@ -117,6 +136,11 @@ LogMapBuilderDialog::LogMapBuilderDialog(wxWindow* parent, vorncom::LogMap* logM
     m_apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { apply(); });
     m_viewLog->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { showLogView(); });
 
+    m_chooser->browseButton()->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+        onBrowseClicked();
+        event.Skip();
+    });
+
     const int gap = FromDIP(5);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(m_chooser, 1, wxEXPAND);
@@ -129,23 +153,43 @@ LogMapBuilderDialog::LogMapBuilderDialog(wxWindow* parent, vorncom::LogMap* logM
     auto* second = new wxBoxSizer(wxHORIZONTAL);
     second->Add(m_plot, 1, wxEXPAND | wxALL, gap);
     second->Add(m_form, 0, wxEXPAND | wxALL, gap);
+    m_splitter = new gw::SplitterLayout(this);
+    m_splitter->split(first, second, 0);
+    m_splitter->setSashPosition(FromDIP(200), -1);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
     buttons->Add(m_apply, 0, wxALL, gap);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(first, 1, wxEXPAND);
-    column->Add(second, 1, wxEXPAND);
+    column->Add(m_splitter, 1, wxEXPAND);
     column->Add(buttons, 0, wxEXPAND);
     SetSizer(column);
 
+    AssignHelpId(HelpIds::instance().ensure("LogMapBuilderDialog/logFile"), m_chooser);
+    AssignHelpId(HelpIds::instance().ensure("LogMapBuilderDialog/throbber"), m_throbber);
+    AssignHelpId(HelpIds::instance().ensure("LogMapBuilderDialog/viewLog"), m_viewLog);
+    AssignHelpId(HelpIds::instance().ensure("LogMapBuilderDialog/apply"), m_apply);
+
     SetSize(FromDIP(wxSize(800, 600)));
     Centre(wxBOTH);
+    // The splitter's saved position is for the restored size.
     setGeometryKey(String("LogMapBuilderDialog/geometry"));
+    restoreGeometry();
+    if (Settings* settings = gw::appSettingsObject()) m_splitter->stateSetting(String(kSplitterKey))->load(*settings);
+    Layout();
     refresh();
+
+    m_timer = gw::AnimTimer::instance();
+    if (m_timer) m_tick = m_timer->tick.connect([this] { updateThrobber(); }, this);
+}
+
+void LogMapBuilderDialog::updateThrobber() {
+    m_throbber->setRunning(m_plot->isBusy() || m_loading);
 }
 
 LogMapBuilderDialog::~LogMapBuilderDialog() {
     m_refreshing = true;
+    m_tick.disconnect();
+    if (Settings* settings = gw::appSettingsObject()) m_splitter->stateSetting(String(kSplitterKey))->save(*settings);
     m_steps.closing = true;
     m_context.removeListener(static_cast<GuardedObject*>(this));
     m_file.reset();
@@ -160,21 +204,45 @@ yev::LogFile* LogMapBuilderDialog::currentLogFile() const { return m_file.get();
 
 LogViewDialog* LogMapBuilderDialog::logViewWindow() const { return dynamic_cast<LogViewDialog*>(m_steps.logView()); }
 
-void LogMapBuilderDialog::browseLogFile() { m_chooser->browse(); }
+void LogMapBuilderDialog::browseLogFile() {
+    onBrowseClicked();
+    m_chooser->browse();
+}
+
+void LogMapBuilderDialog::onBrowseClicked() {
+    UserSettings* settings = builderUserSettings();
+    if (!settings) return;
+    const String folder = settings->lastLogFolder();
+    if (wxDirExists(wxString(folder))) m_chooser->browseSettings().directory = folder;
+}
 
 void LogMapBuilderDialog::openLog(const String& path) {
+    // The folder of the chosen log is where the next choice starts.
+    if (UserSettings* settings = builderUserSettings(); settings && !path.IsEmpty()) {
+        const String folder = String(wxFileName(wxString(path)).GetPath());
+        if (!folder.IsEmpty() && folder != settings->lastLog) {
+            settings->lastLog = folder;
+            try {
+                settings->save();
+            } catch (const std::exception&) {
+                // Only a convenience: the log loads all the same.
+            }
+        }
+    }
     wxBusyCursor busy;
     m_file.reset();
     m_context.openFiles().closeAll();
     m_file = m_context.openFiles().openLogFile(path);
-    m_throbber->setRunning(bool(m_file));
+    m_loading = bool(m_file);
+    m_throbber->setRunning(m_loading);
 }
 
 void LogMapBuilderDialog::showError(const String& text) { AppMessageBox(text, wxOK | wxICON_ERROR, this); }
 
 void LogMapBuilderDialog::handle(const yev::events::LogLoaded& e) {
     if (e.logFile.get() != m_file.get()) return;
-    m_throbber->setRunning(false);
+    m_loading = false;
+    m_throbber->setRunning(m_plot->isBusy());
     if (!e.success) {
         showError(tr("Failed to load log file: ") + e.message);
         return;

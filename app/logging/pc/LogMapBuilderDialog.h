@@ -8,7 +8,9 @@
 #include "app/editors/browser/base/LogMapBuilderSteps.h"
 #include "app/editors/tables/MetaModelViewTools.h"
 #include "app/logging/pc/context/LogContextImpl.h"
+#include "framework/core/GuardedPtr.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/Dialog.h"
 #include "logdata/files/LogEvents.h"
@@ -33,10 +35,12 @@ namespace vorn {
 class LogViewPanel;
 
 namespace gui::wx {
+class AnimTimer;
 class Button;
 class FileBrowseLabel;
 class Label;
 class PropertyForm;
+class SplitterLayout;
 class Throbber;
 }  // namespace gui::wx
 
@@ -97,10 +101,12 @@ public:
     yev::LogContextImpl& logContext() { return m_context; }
     LogViewDialog* logViewWindow() const;
     gui::wx::FileBrowseLabel* fileChooser() const { return m_chooser; }
+    gui::wx::SplitterLayout* splitter() const { return m_splitter; }
     gui::wx::Button* viewLogButton() const { return m_viewLog; }
     gui::wx::Button* applyButton() const { return m_apply; }
     gui::wx::Label* spanLabel() const { return m_span; }
-    // Spinning from the open of a log until its load has been handled.
+    // Spinning from the open of a log until its load has been handled, and
+    // while the XY plot computes.
     gui::wx::Throbber* throbber() const { return m_throbber; }
     LogViewPanel* logView() const { return m_view; }
     yev::XYPlotPanel* xyPlot() const { return m_plot; }
@@ -127,6 +133,11 @@ private:
     std::pair<double, double> entry(std::size_t k) const override;
 
     void showError(const String& text);
+    // The file dialog starts in the folder of the last log chosen.
+    void onBrowseClicked();
+    // Each animation tick: spinning while the XY plot computes or the log
+    // still loads.
+    void updateThrobber();
     LogMapBuilderContext stepsContext();
 
     yev::LogContextImpl m_context;
@@ -134,6 +145,7 @@ private:
     vorncom::LogMap* m_logMap = nullptr;
     vorncom::ICalibration* m_calibration = nullptr;
     LogMapBuilderSteps m_steps;
+    gui::wx::SplitterLayout* m_splitter = nullptr;
     gui::wx::FileBrowseLabel* m_chooser = nullptr;
     gui::wx::Button* m_viewLog = nullptr;
     gui::wx::Throbber* m_throbber = nullptr;
@@ -147,6 +159,10 @@ private:
     std::unique_ptr<yev::LogMapAccumulator> m_accumulator;
     std::vector<double> m_means, m_weights;
     bool m_buildFailed = false;
+    // From the open of a log until its load has been handled.
+    bool m_loading = false;
+    RefCountedGuardedPtr<gui::wx::AnimTimer> m_timer;
+    SignalConnection m_tick;
 };
 
 }  // namespace vorn

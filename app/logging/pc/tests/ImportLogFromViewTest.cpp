@@ -15,7 +15,6 @@
 #include "ecu/session/LogMap.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/gui/controls/ButtonEdit.h"
-#include "framework/gui/controls/FileBrowseLabel.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/Throbber.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -29,6 +28,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -45,7 +45,7 @@ std::vector<LogMapBuilderDialog*> builders() {
 }
 
 // Fuel over RPM and Load in the ECU session; the log map "Lambda" logs
-// "AFR" over it.
+// "AFR" over it, "Oxygen" logs nothing yet.
 struct ViewWorld {
     ViewWorld() : definition(new vorncom::Vyn()) {
         vorncom::Vyn* d = definition.get();
@@ -54,6 +54,8 @@ struct ViewWorld {
         inputs = editors_test::addRpmAndLoad(*d);
         fuel = editors_test::addFuelMap(*d, inputs);
         logMap = editors_test::addLambdaLogMap(*d, *fuel).logMap;
+        oxygen = static_cast<vorncom::LogMap*>(d->logMaps().append(new vorncom::LogMap(d, String(L"Oxygen"))));
+        oxygen->baseMapIndex = fuel->vynIndex();
         calibration = vorncom::Calibration::create(d);
         editors_test::fillFuelMap(*fuel, *calibration);
         ecu.setVyn(d);
@@ -65,6 +67,7 @@ struct ViewWorld {
     editors_test::RpmAndLoad inputs;
     vorncom::Map* fuel = nullptr;
     vorncom::LogMap* logMap = nullptr;
+    vorncom::LogMap* oxygen = nullptr;
     RefCountedGuardedPtr<vorncom::Calibration> calibration;
     vorncom::Ecu ecu;
 };
@@ -229,6 +232,19 @@ TEST_F(ImportLogFromViewTest, TheViewKeepsOneBuilderThatOpensItsFileDialogAtOnce
     view->Destroy();
     view = nullptr;
     EXPECT_TRUE(runLoopUntil([&] { return !alive && builders().empty(); }, 5s));
+}
+
+TEST_F(ImportLogFromViewTest, AViewThatMovedToAnotherLogMapBuildsThatOne) {
+    show(world.logMap);
+    importLog();
+    ASSERT_EQ(builders().size(), 1u);
+    GuardedPtr<LogMapBuilderDialog> first(builders()[0]);
+    show(world.oxygen);
+    importLog();
+    ASSERT_TRUE(runLoopUntil([&] { return !first && builders().size() == 1; }, 5s)) << "the old builder goes";
+    EXPECT_EQ(builders()[0]->builtLogMap(), world.oxygen);
+    EXPECT_EQ(view->logMapBuilder(), builders()[0]);
+    EXPECT_EQ(fileDialogs, 2);
 }
 
 TEST_F(ImportLogFromViewTest, ACancelledFileDialogLeavesTheBuilderOpenWithoutALog) {

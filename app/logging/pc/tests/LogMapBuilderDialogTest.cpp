@@ -6,6 +6,7 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/logging/pc/LogViewPanel.h"
 #include "app/logging/pc/testsupport/PlaybackLogs.h"
+#include "app/settings/user/AppSettings.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Parameter.h"
@@ -13,7 +14,12 @@
 #include "ecu/session/LogMap.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/controls/FileBrowseLabel.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/HelpIds.h"
+#include "framework/gui/shell/Splitter.h"
 #include "framework/gui/shell/Throbber.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
@@ -26,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +231,82 @@ TEST_F(LogMapBuilderDialogTest, ApplyFillsTheLogMapsCellsFromTheLog) {
     EXPECT_EQ(miss.weight, 0.0f);
     // The base map itself is left alone.
     EXPECT_DOUBLE_EQ(editors_test::realAt(*world.fuel, 1, 1, world.calibration.get()), (100 + 1 + 16) * 0.1);
+}
+
+// The builder's settings go to the program's user settings while this lives.
+struct UserSettingsScope {
+    UserSettingsScope() : before(gui::wx::appSettingsObject()), lastLog(::appSettings().user.lastLog) {
+        gui::wx::setAppSettings(&::appSettings().user);
+    }
+    ~UserSettingsScope() {
+        ::appSettings().user.lastLog = lastLog;
+        gui::wx::setAppSettings(before);
+    }
+    Settings* before;
+    String lastLog;
+};
+
+TEST_F(LogMapBuilderDialogTest, TheSplitterStartsAt200PixelsAndKeepsItsPositionForTheNextBuilder) {
+    UserSettingsScope scope;
+    Settings& settings = ::appSettings().user;
+    settings.remove(String("LogMapBuilderDialog/splitter"));
+    const auto firstPane = [](LogMapBuilderDialog& d) {
+        int a = 0, b = 0;
+        d.splitter()->getSashPosition(&a, &b);
+        return std::make_pair(a, b);
+    };
+    LogMapBuilderDialog& d = open();
+    EXPECT_EQ(firstPane(d), std::make_pair(d.FromDIP(200), -1));
+    d.Layout();
+    EXPECT_EQ(d.splitter()->firstItem()->GetSize().y, d.FromDIP(200)) << "the traces take the first 200 pixels";
+    // The controls carry the help topics the help file is keyed by.
+    const std::pair<wxWindow*, const char*> topics[] = {{d.fileChooser(), "LogMapBuilderDialog/logFile"},
+                                                        {d.throbber(), "LogMapBuilderDialog/throbber"},
+                                                        {d.viewLogButton(), "LogMapBuilderDialog/viewLog"},
+                                                        {d.applyButton(), "LogMapBuilderDialog/apply"}};
+    for (const auto& [window, topic] : topics) EXPECT_EQ(helpIdOf(window), topic);
+
+    d.splitter()->setSashPosition(320, -1);
+    dialog->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return !dialog; }, 5s));
+    EXPECT_EQ(firstPane(open()), std::make_pair(320, -1)) << "restored from the settings";
+    EXPECT_EQ(settings.value(String("LogMapBuilderDialog/splitter")).toString(), String("320,-1"));
+}
+
+TEST_F(LogMapBuilderDialogTest, SelectLogStartsInTheFolderOfTheLastLogChosen) {
+    UserSettingsScope scope;
+    namespace fs = std::filesystem;
+    fs::create_directories(folder.file("first"));
+    fs::create_directories(folder.file("second"));
+    const String first = String::FromUTF8(folder.file("first").c_str());
+    const String second = String::FromUTF8(folder.file("second").c_str());
+    ::appSettings().user.lastLog = first;
+    std::vector<String> startFolders;
+    const String log = writeLog("second/run.ZolPcLog");
+    const gui::wx::FileDialogChooser previous = gui::wx::setFileDialogChooser(
+        [&](gui::wx::FileDialog& fileDialog, gui::wx::FileDialogChoice& choice) {
+            startFolders.push_back(String(fileDialog.GetDirectory()));
+            choice.paths = {log};
+            choice.directory = second;
+            return int(wxID_OK);
+        });
+    LogMapBuilderDialog& d = open();
+    // The user's own click on "Select Log...".
+    click(d.fileChooser()->browseButton());
+    ASSERT_TRUE(runLoopUntil([&] { return startFolders.size() == 1 && d.currentLogFile(); }, 5s));
+    EXPECT_EQ(startFolders[0], first);
+    EXPECT_EQ(::appSettings().user.lastLog, second) << "the chosen log's folder, not the file";
+    d.browseLogFile();
+    ASSERT_EQ(startFolders.size(), 2u);
+    EXPECT_EQ(startFolders[1], second);
+
+    // A remembered folder that is gone is not offered.
+    const String gone = String::FromUTF8(folder.file("gone").c_str());
+    ::appSettings().user.lastLog = gone;
+    d.browseLogFile();
+    ASSERT_EQ(startFolders.size(), 3u);
+    EXPECT_NE(startFolders[2], gone);
+    gui::wx::setFileDialogChooser(previous);
 }
 
 }  // namespace
