@@ -109,8 +109,9 @@ LogTransportPanel::LogTransportPanel(wxWindow* parent)
     });
     m_connections.push_back(m_chooser->pathChanged.connect(
         [this](const String& path) {
-            if (UserSettings* settings = transportUserSettings()) {
-                settings->lastLog = path;
+            // The setting names the folder the next choice starts in.
+            if (UserSettings* settings = transportUserSettings(); settings && !path.IsEmpty()) {
+                settings->lastLog = String(wxFileName(wxString(path)).GetPath());
                 try {
                     settings->save();
                 } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/logging/pc/LogViewPanel.h"
 #include "app/logging/pc/testsupport/PlaybackLogs.h"
+#include "app/logging/pc/testsupport/UserSettingsScope.h"
 #include "app/settings/user/AppSettings.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/definition/Table.h"
@@ -233,18 +234,7 @@ TEST_F(LogMapBuilderDialogTest, ApplyFillsTheLogMapsCellsFromTheLog) {
     EXPECT_DOUBLE_EQ(editors_test::realAt(*world.fuel, 1, 1, world.calibration.get()), (100 + 1 + 16) * 0.1);
 }
 
-// The builder's settings go to the program's user settings while this lives.
-struct UserSettingsScope {
-    UserSettingsScope() : before(gui::wx::appSettingsObject()), lastLog(::appSettings().user.lastLog) {
-        gui::wx::setAppSettings(&::appSettings().user);
-    }
-    ~UserSettingsScope() {
-        ::appSettings().user.lastLog = lastLog;
-        gui::wx::setAppSettings(before);
-    }
-    Settings* before;
-    String lastLog;
-};
+using pclogtest::UserSettingsScope;
 
 TEST_F(LogMapBuilderDialogTest, TheSplitterStartsAt200PixelsAndKeepsItsPositionForTheNextBuilder) {
     UserSettingsScope scope;

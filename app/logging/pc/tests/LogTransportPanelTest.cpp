@@ -14,7 +14,9 @@
 #include "app/logging/pc/LogViewPanel.h"
 #include "app/logging/pc/PcLogging.h"
 #include "app/logging/pc/testsupport/PlaybackLogs.h"
+#include "app/logging/pc/testsupport/UserSettingsScope.h"
 #include "app/mediator/Session.h"
+#include "app/settings/user/AppSettings.h"
 #include "app/workspace/docking/DockCaption.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -26,6 +28,7 @@
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"
@@ -170,6 +173,30 @@ protected:
 };
 
 using LogTransportEndToEnd = LogTransportTest;
+
+// The remembered log folder is the folder the next choice starts in, for
+// the transport panel as for the other windows that choose logs.
+TEST_F(LogTransportTest, AChosenLogsFolderIsWhereTheNextChoiceStarts) {
+    pclogtest::UserSettingsScope scope;
+    const String folderOfLog = String(wxFileName(wxString(logPath)).GetPath());
+    ::appSettings().user.lastLog = String();
+    std::vector<String> startFolders;
+    const gui::wx::FileDialogChooser previous = gui::wx::setFileDialogChooser(
+        [&](gui::wx::FileDialog& fileDialog, gui::wx::FileDialogChoice& choice) {
+            startFolders.push_back(String(fileDialog.GetDirectory()));
+            choice.paths = {logPath};
+            choice.directory = folderOfLog;
+            return int(wxID_OK);
+        });
+    LogTransportPanel* panel = makePanel();
+    click(panel->chooser()->browseButton());
+    ASSERT_TRUE(runLoopUntil([&] { return panel->isLogLoaded(); }, 10s));
+    EXPECT_EQ(::appSettings().user.lastLog, folderOfLog) << "the chosen log's folder, not the file";
+    click(panel->chooser()->browseButton());
+    ASSERT_TRUE(runLoopUntil([&] { return startFolders.size() == 2; }, 5s));
+    EXPECT_EQ(startFolders[1], folderOfLog);
+    gui::wx::setFileDialogChooser(previous);
+}
 
 TEST_F(LogTransportEndToEnd, AChosenLogPlaysStopsRewindsAndClosesThroughTheButtons) {
     LogTransportPanel* panel = makePanel();
