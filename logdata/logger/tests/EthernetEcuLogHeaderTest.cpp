@@ -29,7 +29,7 @@ TEST(EthernetEcuLogHeader, PeriodCodesGiveMicrosecondsOrMillisecondsOverAMillion
 }  // namespace
 }  // namespace yev
 
-#include "logdata/logger/tests/EthernetEcuLogBlockWriter.h"
+#include "logdata/testsupport/EthernetEcuLogBlockWriter.h"
 
 #include <functional>
 #include <string>

@@ -11,7 +11,7 @@
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/formats/ChannelSequenceDecoderTable.h"
 #include "logdata/formats/StfFile.h"
-#include "logdata/logger/tests/EthernetEcuLogBlockWriter.h"
+#include "logdata/testsupport/EthernetEcuLogBlockWriter.h"
 
 #include <gtest/gtest.h>
 
