@@ -1,17 +1,27 @@
 // Converting a logger memory image into an STF log: a generated RX36M image
 // of about 64 MiB (32 two-byte values on every 1 ms tick, 2048-byte pages
 // with check bytes), against reading the image's bytes and writing as many
-// bytes as the converted log holds, in the same run.
+// bytes as the converted log holds, in the same run. And decoding a 64 MiB
+// Ethernet ECU log container (its header, the embedded document with the
+// set-up's screen 0 and record table, and the recorded channels) into an
+// STF log, against reading the container's bytes.
 //   build-rel/bench/logger_bench [--scale=0.1] [--benchmark_repetitions=3]
-// --scale multiplies the image size (CI runs a tenth).
+// --scale multiplies the image and container sizes (CI runs a tenth).
 #include "bench/BenchRatios.h"
+#include "ecu/session/base/Corvane5.h"
+#include "ecu/session/base/StfIds.h"
+#include "framework/core/String.h"
 #include "framework/services/crypto/PageCheckCode.h"
 #include "logdata/formats/InternalLogDecoder.h"
+#include "logdata/logger/EthernetEcuLogProcessor.h"
+#include "logdata/testsupport/EthernetEcuLogBlockWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -130,14 +140,121 @@ void BM_ReadAndWriteBytes(benchmark::State& state) {
     }
 }
 
+// ---- the Ethernet ECU log container ----
+
+namespace ids = vorncom::stf;
+using Processor = yev::EthernetEcuLogProcessor;
+
+constexpr int kRecordedChannels = 16;
+
+void putTable(std::vector<uint8_t>& out, uint16_t entry) {
+    out.push_back(uint8_t(entry));
+    out.push_back(uint8_t(entry >> 8));
+}
+
+// The ECU's document: the set-up with its sources, screen 0 and the record
+// table of two frames, and the log's recorded channels, together about
+// bytes long.
+std::vector<uint8_t> ethernetDocument(uint64_t bytes) {
+    Corvane5::Session document;
+    Corvane5::Item logger = document.root().appendChild(32);
+    const std::array<const char*, 4> names = {"Speed", "Load", "Lambda", "Boost"};
+    std::vector<uint8_t> table;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Corvane5::Item source = logger.appendChild(ids::TID_SOURCE);
+        source.setUtf16(ids::VID_NAME, vorn::String(names[i]));
+        source.setValue<uint16_t>(ids::VID_RECORD_ID, uint16_t(i + 1));
+        source.setValue<uint32_t>(ids::VID_BYTE_MASK, 3u);
+        putTable(table, uint16_t(0x1101 + i));
+        if (i == 1) putTable(table, 0x00FF);
+    }
+    putTable(table, 0xFFFF);
+    Corvane5::Item screen = logger.appendChild(Processor::kScreenType);
+    screen.setValue<uint16_t>(Processor::kScreenNumber, uint16_t(0));
+    Corvane5::Item record = screen.appendChild(Processor::kRecordTableType);
+    record.setValue<uint16_t>(Processor::kTableKind, uint16_t(Processor::kRecordTableKind));
+    record.setValue(Processor::kTableData, table.data(), uint32_t(table.size()));
+    record.setValue<uint32_t>(Processor::kTableSize, uint32_t(table.size()));
+    logger.setValue<uint32_t>(ids::VID_TIME_MS, 60000u);
+    std::vector<uint8_t> samples(std::size_t(std::max<uint64_t>(1, bytes / kRecordedChannels)));
+    for (int c = 0; c < kRecordedChannels; ++c) {
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(i * 7 + std::size_t(c));
+        Corvane5::Item data = logger.appendChild(ids::TID_DATA);
+        data.setUtf16(ids::VID_NAME, vorn::String(vorn::String::Format("Recorded %d", c)));
+        data.setData(samples);
+    }
+    std::vector<uint8_t> out(std::size_t(document.saveSize()));
+    if (document.save(out.data(), out.size()) != 0) out.clear();
+    return out;
+}
+
+struct EthernetSetup {
+    std::filesystem::path folder, container, output;
+    uint64_t containerBytes = 0;
+    EthernetSetup() {
+        folder = std::filesystem::temp_directory_path() / ("calvix-ethernet-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        container = folder / "container.bin";
+        output = folder / "container.stf";
+        yev::testing::EthernetBlock block;
+        block.identifiers = {0x1101, 0x1102, 0x1103, 0x1104};
+        block.words = {{1}, {2}, {3}, {4}};
+        block.periodCode = yev::EthernetEcuLogHeader::kMicrosecondsFlag | 500;
+        block.records = std::vector<std::array<uint16_t, 3>>{{1, 0, 2}, {2, 0, 2}};
+        block.document = ethernetDocument(uint64_t(64.0 * 1024 * 1024 * g_scale));
+        const std::vector<uint8_t> bytes = yev::testing::ethernetBlock(block);
+        containerBytes = bytes.size();
+        std::ofstream(container, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                         std::streamsize(bytes.size()));
+    }
+    ~EthernetSetup() { std::filesystem::remove_all(folder); }
+    bool decode() const {
+        Processor processor;
+        return processor.processFile(vorn::String(container.c_str()), vorn::String(output.c_str()));
+    }
+    static EthernetSetup& get() {
+        static EthernetSetup setup;
+        return setup;
+    }
+};
+
+void BM_DecodeEthernetContainer(benchmark::State& state) {
+    EthernetSetup& s = EthernetSetup::get();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!s.decode()) state.SkipWithError("decoding failed");
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["container_MiB"] = double(s.containerBytes) / (1024.0 * 1024.0);
+    state.counters["log_MiB"] = double(std::filesystem::file_size(s.output)) / (1024.0 * 1024.0);
+}
+
+void BM_ReadEthernetContainer(benchmark::State& state) {
+    EthernetSetup& s = EthernetSetup::get();
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::FILE* in = std::fopen(s.container.c_str(), "rb");
+        std::size_t total = 0;
+        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in)) total += n;
+        std::fclose(in);
+        benchmark::DoNotOptimize(total);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ConvertImage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ReadAndWriteBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_DecodeEthernetContainer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ReadEthernetContainer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
     return bench::runWithRatios(int(rest.size()), rest.data(),
                                 {{"convert a 64 MiB RX36M logger image / read it and write the log's bytes",
-                                  "BM_ConvertImage", "BM_ReadAndWriteBytes", 3.0}});
+                                  "BM_ConvertImage", "BM_ReadAndWriteBytes", 3.0},
+                                 {"decode a 64 MiB Ethernet ECU log container / read its bytes",
+                                  "BM_DecodeEthernetContainer", "BM_ReadEthernetContainer", 2.0}});
 }

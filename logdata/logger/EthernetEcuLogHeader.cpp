@@ -1,6 +1,7 @@
 #include "logdata/logger/EthernetEcuLogHeader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace yev {
@@ -24,6 +25,28 @@ std::size_t EthernetEcuLogMemoryInput::read(void* into, std::size_t size) {
 bool EthernetEcuLogMemoryInput::seek(uint64_t position) {
     if (position > m_size) return false;
     m_position = std::size_t(position);
+    return true;
+}
+
+EthernetEcuLogFileInput::EthernetEcuLogFileInput(vorn::TFileStream& file) : m_file(file), m_size(file.size()) {}
+
+std::size_t EthernetEcuLogFileInput::read(void* into, std::size_t size) {
+    const std::size_t wanted = std::size_t(std::min<uint64_t>(size, m_size - std::min(m_position, m_size)));
+    std::size_t done = 0;
+    while (done < wanted) {
+        const uint32_t part = uint32_t(std::min<std::size_t>(wanted - done, 0x40000000));
+        const int32_t got = m_file.rawRead(static_cast<uint8_t*>(into) + done, part);
+        // A failed or empty read (the file cut meanwhile) is a short read.
+        if (got <= 0) break;
+        done += std::size_t(got);
+    }
+    m_position += done;
+    return done;
+}
+
+bool EthernetEcuLogFileInput::seek(uint64_t position) {
+    if (position > m_size || !m_file.seek(int64_t(position), vorn::TStream::FromStart)) return false;
+    m_position = position;
     return true;
 }
 

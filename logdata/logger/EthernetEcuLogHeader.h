@@ -10,6 +10,7 @@
 // against the end of the input, and a size is checked before a buffer is
 // made for it.
 
+#include "framework/core/FileStream.h"
 #include "framework/core/Rational64.h"
 #include "framework/core/String.h"
 
@@ -45,6 +46,23 @@ private:
     const uint8_t* m_data;
     std::size_t m_size;
     std::size_t m_position = 0;
+};
+
+// A block read from an open file, so the embedded document goes from the
+// file straight into the header without a copy of the whole block in memory.
+// The stream must outlive the input; its size is taken once.
+class EthernetEcuLogFileInput : public EthernetEcuLogInput {
+public:
+    explicit EthernetEcuLogFileInput(vorn::TFileStream& file);
+    std::size_t read(void* into, std::size_t size) override;
+    bool seek(uint64_t position) override;
+    uint64_t position() const override { return m_position; }
+    uint64_t size() const override { return m_size; }
+
+private:
+    vorn::TFileStream& m_file;
+    uint64_t m_size;
+    uint64_t m_position = 0;
 };
 
 struct EthernetEcuLogEntry {

@@ -55,22 +55,26 @@ void EthernetEcuLogProcessor::dropTemporary() {
 }
 
 bool EthernetEcuLogProcessor::processFile(const String& file, const String& output) {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<vorn::TFileStream> stream;
     try {
-        vorn::TFileStream input(file.ToStdWstring(), vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
-        const uint64_t size = input.size();
+        stream = std::make_unique<vorn::TFileStream>(file.ToStdWstring(),
+                                                     vorn::StreamOpenMode::Read | vorn::StreamOpenMode::Share);
         // The end offset is 32-bit: a block never needs more.
-        if (size > UINT32_MAX) throw vorn::Exception(String("The file is too large for an Ethernet ECU log."));
-        bytes.resize(std::size_t(size));
-        if (!bytes.empty()) input.read(bytes.data(), uint32_t(bytes.size()));
+        if (stream->size() > UINT32_MAX) throw vorn::Exception(String("The file is too large for an Ethernet ECU log."));
     } catch (const std::exception& e) {
         report(String("Error processing data: %0").arg(String(String::FromUTF8(e.what()))), Level::Error);
         return false;
     }
-    return processBlock(bytes.data(), bytes.size(), output);
+    EthernetEcuLogFileInput input(*stream);
+    return process(input, output);
 }
 
 bool EthernetEcuLogProcessor::processBlock(const uint8_t* data, std::size_t size, const String& output) {
+    EthernetEcuLogMemoryInput input(data, size);
+    return process(input, output);
+}
+
+bool EthernetEcuLogProcessor::process(EthernetEcuLogInput& input, const String& output) {
     // The records and channels of a conversion stay with the processor, so
     // a second block would be written with the first one's channels.
     if (m_used) {
@@ -83,7 +87,6 @@ bool EthernetEcuLogProcessor::processBlock(const uint8_t* data, std::size_t size
     m_output = output;
     bool result = false;
     try {
-        EthernetEcuLogMemoryInput input(data, size);
         const int32_t code = parseHeader(m_header, input);
         if (code != kEthernetLogOk)
             throw vorn::Exception(String("Invalid Ethernet ECU log (%0): %1").arg(int64_t(code)).arg(m_header.error));

@@ -29,6 +29,8 @@ public:
     // The whole conversion of a block into output; false when it failed
     // (the reason reported, output left untouched). One block per processor.
     bool processBlock(const uint8_t* data, std::size_t size, const vorn::String& output);
+    // The same from a file, read through once: the document goes from the
+    // file into the header without the whole block held in memory.
     bool processFile(const vorn::String& file, const vorn::String& output);
 
     const EthernetEcuLogHeader& header() const { return m_header; }
@@ -40,6 +42,7 @@ protected:
     void finish() override;
 
 private:
+    bool process(EthernetEcuLogInput& input, const vorn::String& output);
     bool readRecordTable(const Corvane5::Item& table);
     void dropTemporary();
 

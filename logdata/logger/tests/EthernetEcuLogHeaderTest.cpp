@@ -29,10 +29,15 @@ TEST(EthernetEcuLogHeader, PeriodCodesGiveMicrosecondsOrMillisecondsOverAMillion
 }  // namespace
 }  // namespace yev
 
-#include "logdata/logger/tests/EthernetEcuLogBlockWriter.h"
+#include "framework/core/FileStream.h"
+#include "logdata/testsupport/EthernetEcuLogBlockWriter.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+
+#include <unistd.h>
 
 namespace yev {
 namespace {
@@ -43,6 +48,37 @@ using testing::EthernetBlock;
 int32_t parse(const std::vector<uint8_t>& bytes, EthernetEcuLogHeader& header) {
     EthernetEcuLogMemoryInput input(bytes.data(), bytes.size());
     return parseHeader(header, input);
+}
+
+// The same bytes read from a file: the file input must give the memory
+// input's result, down to the short reads and failed seeks at its end.
+int32_t parseFile(const std::vector<uint8_t>& bytes, EthernetEcuLogHeader& header) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("calvix-ethernet-header-" + std::to_string(::getpid()) + ".bin");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    int32_t code = -1;
+    {
+        vorn::TFileStream file(path.wstring(), vorn::StreamOpenMode::Read);
+        EthernetEcuLogFileInput input(file);
+        code = parseHeader(header, input);
+    }
+    std::filesystem::remove(path);
+    return code;
+}
+
+void expectSame(const EthernetEcuLogHeader& a, const EthernetEcuLogHeader& b, const char* name) {
+    EXPECT_EQ(a.magic, b.magic) << name;
+    EXPECT_EQ(a.sections, b.sections) << name;
+    EXPECT_EQ(a.endOffset, b.endOffset) << name;
+    ASSERT_EQ(a.entries.size(), b.entries.size()) << name;
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        EXPECT_EQ(a.entries[i].identifier, b.entries[i].identifier) << name;
+        EXPECT_EQ(a.entries[i].words, b.entries[i].words) << name;
+    }
+    EXPECT_EQ(a.periodCode, b.periodCode) << name;
+    EXPECT_EQ(a.records, b.records) << name;
+    EXPECT_EQ(a.document, b.document) << name;
+    EXPECT_EQ(a.error, b.error) << name;
 }
 
 EthernetBlock blockWith(const std::function<void(EthernetBlock&)>& change) {
@@ -77,6 +113,10 @@ TEST(EthernetEcuLogHeader, AWrittenBlockReadsBackFieldForField) {
     EXPECT_EQ(header.document, (std::vector<uint8_t>{'C', 'O', 'R', 'V', 1, 2, 3}));
     EXPECT_EQ(header.endOffset, bytes.size());
     EXPECT_TRUE(header.error.empty());
+
+    EthernetEcuLogHeader fromFile;
+    ASSERT_EQ(parseFile(bytes, fromFile), 0) << fromFile.error;
+    expectSame(fromFile, header, "from a file");
 }
 
 // Damaged and odd blocks as byte fixtures: each gives its code, and a
@@ -140,6 +180,10 @@ TEST(EthernetEcuLogHeader, DamagedAndOddBlocksGiveTheirCodeAndAnEmptyRecord) {
         EXPECT_EQ(header.records.size(), c.records) << c.name;
         EXPECT_EQ(header.document.size(), c.document) << c.name;
         EXPECT_EQ(header.error.empty(), c.code == 0) << c.name;
+        EthernetEcuLogHeader fromFile;
+        fromFile.entries.resize(3);
+        EXPECT_EQ(parseFile(bytes, fromFile), c.code) << c.name << " (from a file)";
+        expectSame(fromFile, header, c.name);
     }
 }
 

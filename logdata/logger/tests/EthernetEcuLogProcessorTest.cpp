@@ -11,7 +11,7 @@
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/formats/ChannelSequenceDecoderTable.h"
 #include "logdata/formats/StfFile.h"
-#include "logdata/logger/tests/EthernetEcuLogBlockWriter.h"
+#include "logdata/testsupport/EthernetEcuLogBlockWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +150,7 @@ TEST(EthernetEcuLogProcessor, ABlockBecomesAnStfLogWithItsRecordTableAndPeriod) 
     EXPECT_TRUE(logger.findChild(ids::TID_DATA, ids::VID_NAME, vorn::String("Speed")));
 
     // The same block from a file.
+    std::vector<std::string> cutMessages;
     const std::vector<uint8_t> bytes = block(SetupSpec{});
     folder.put("block.bin", std::string(bytes.begin(), bytes.end()));
     EthernetEcuLogProcessor fromFile;
@@ -160,6 +161,15 @@ TEST(EthernetEcuLogProcessor, ABlockBecomesAnStfLogWithItsRecordTableAndPeriod) 
     EthernetEcuLogProcessor missing;
     EXPECT_FALSE(missing.processFile(u8s(folder.file("none.bin")), u8s(folder.file("none.stf"))));
     EXPECT_FALSE(folder.exists("none.stf"));
+    // A file cut inside its document fails as the same bytes in memory do.
+    folder.put("cut.bin", std::string(bytes.begin(), bytes.end() - 10));
+    EthernetEcuLogProcessor cut;
+    const vorn::SignalConnection listening = cut.messageSignal.connect([&](const vorn::String& t, vorn::logging::Level) {
+        cutMessages.push_back(std::string(t.utf8_str()));
+    });
+    EXPECT_FALSE(cut.processFile(u8s(folder.file("cut.bin")), u8s(folder.file("cut.stf"))));
+    EXPECT_TRUE(has(Conversion{false, cutMessages}, "Invalid Ethernet ECU log (13)")) << ::testing::PrintToString(cutMessages);
+    EXPECT_FALSE(folder.exists("cut.stf"));
 }
 
 // Each damaged block or set-up fails with its reason and writes no file;

@@ -1,6 +1,7 @@
 #pragma once
-// Builds Ethernet ECU log blocks byte by byte for tests and fuzz seeds: the
-// magic, the section table, the sections in order and the embedded document.
+// Builds Ethernet ECU log blocks byte by byte for tests, fuzz seeds and the
+// logger benchmark: the magic, the section table, the sections in order and
+// the embedded document.
 
 #include <array>
 #include <cstdint>
