@@ -6,7 +6,7 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/logging/pc/LogViewPanel.h"
 #include "app/logging/pc/testsupport/PlaybackLogs.h"
-#include "app/logging/pc/testsupport/UserSettingsScope.h"
+#include "app/logging/pc/tests/UserSettingsScope.h"
 #include "app/settings/user/AppSettings.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/definition/Table.h"

@@ -14,7 +14,7 @@
 #include "app/logging/pc/LogViewPanel.h"
 #include "app/logging/pc/PcLogging.h"
 #include "app/logging/pc/testsupport/PlaybackLogs.h"
-#include "app/logging/pc/testsupport/UserSettingsScope.h"
+#include "app/logging/pc/tests/UserSettingsScope.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/docking/DockCaption.h"
