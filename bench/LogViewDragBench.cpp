@@ -70,6 +70,13 @@ constexpr int kCode = 89;
 constexpr int64_t kPeriod = 1000000;  // 1 kHz
 
 int64_t g_samples = 360000000;
+// Rows that could not measure: the program then fails, so that CI notices.
+int g_failures = 0;
+
+void fail(benchmark::State& state, const char* why) {
+    ++g_failures;
+    state.SkipWithError(why);
+}
 double g_dragSeconds = 5.0;
 
 // n samples of a slow wave with noise, written once.
@@ -423,7 +430,7 @@ void reportDrag(benchmark::State& state, double share) {
     }
     const DragFrames& frames = dragFrames();
     if (!frames.error.empty() || frames.ms.empty()) {
-        state.SkipWithError(frames.error.empty() ? "no frames" : frames.error.c_str());
+        fail(state, frames.error.empty() ? "no frames" : frames.error.c_str());
         return;
     }
     const double ms = share >= 1.0 ? *std::max_element(frames.ms.begin(), frames.ms.end())
@@ -455,27 +462,27 @@ void BM_WheelZoom(benchmark::State& state) {
     wxUIActionSimulator input;
     yev::LogTracePanel* panel = view.lanePanel();
     if (!pointerTo(input, panel->ClientToScreen(wxPoint(panel->GetClientSize().x / 2, 40)))) {
-        state.SkipWithError("the pointer did not reach the panel");
+        fail(state, "the pointer did not reach the panel");
         return;
     }
     int replotted = 0;
     for (auto _ : state) {
         if (!s.show(all)) {
-            state.SkipWithError("the whole log did not settle");
+            fail(state, "the whole log did not settle");
             return;
         }
         const int before = s.readies;
         const auto start = Clock::now();
         if (!turnWheelUp()) {
-            state.SkipWithError("no display for the wheel");
+            fail(state, "no display for the wheel");
             return;
         }
         if (!waitFor([&] { return !(s.shown() == all); }, std::chrono::seconds(10))) {
-            state.SkipWithError("the wheel did not zoom");
+            fail(state, "the wheel did not zoom");
             return;
         }
         if (!s.settledAfter(before, std::chrono::seconds(30))) {
-            state.SkipWithError("the zoomed range did not settle");
+            fail(state, "the zoomed range did not settle");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -490,7 +497,7 @@ void BM_WheelZoom(benchmark::State& state) {
 
 void BM_PeakPlotInView(benchmark::State& state) {
     if (!g_scene || g_zoomColumns <= 0) {
-        state.SkipWithError("the wheel row gave no range");
+        fail(state, "the wheel row gave no range");
         return;
     }
     yev::TracePlotRequest r;
@@ -508,7 +515,7 @@ void BM_PeakPlotInView(benchmark::State& state) {
         benchmark::DoNotOptimize(out.points.data());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    if (path != yev::TracePlotPath::PeakData) state.SkipWithError("the peak path was not taken");
+    if (path != yev::TracePlotPath::PeakData) fail(state, "the peak path was not taken");
 }
 
 }  // namespace
@@ -546,7 +553,7 @@ int main(int argc, char** argv) {
              {"zoom-bar drag, frame 95th percentile / one frame", "BM_DragFrameP95", "", 1.0, bench::kFrameMs},
              {"zoom-bar drag, longest frame / one frame", "BM_DragFrameMax", "", 0, bench::kFrameMs},
              {"wheel zoom to final peak points / peak plot alone", "BM_WheelZoom", "BM_PeakPlotInView", 1.5}});
-        if (!g_scene) result = 1;
+        if (!g_scene || g_failures > 0) result = 1;
         g_scene = nullptr;
     }
     wxTheApp->OnExit();
