@@ -1,0 +1,562 @@
+// The log view on the screen while its workers plot one big file-backed
+// channel (360 million 2-byte samples at 1 kHz, a 720 MB file under /tmp,
+// removed at exit), shown in one lane of a 1920 x 1080 panel:
+// - a zoom-bar drag by real pointer input for 5 s over a tenth of the log,
+//   each step timed from the pointer's move to the view painted over the new
+//   range (a paint hook on the trace panel counts the frames), against the
+//   60 Hz frame: the median, the 95th percentile (goal: under one frame) and
+//   the longest;
+// - one wheel notch over the whole log, timed from the wheel to the final
+//   points painted (the peak path), against the peak-path plot of the same
+//   range of the same channel alone; the goal is at most 1.5x.
+//   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/log_view_drag_bench
+//     [--samples=N] [--drag-seconds=S] [--benchmark_filter=...]
+// CI runs the drag over 10^7 samples (see bench/CMakeLists.txt).
+#include "bench/BenchRatios.h"
+#include "bench/BenchToolkit.h"
+#include "bench/WideLogSource.h"
+
+#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/files/LimitsQueue.h"
+#include "logdata/files/LogDataSource.h"
+#include "logdata/files/LogFile.h"
+#include "logdata/files/LogFormatRegistry.h"
+#include "logdata/files/SampleBlock.h"
+#include "logdata/view/LimitsThread.h"
+#include "logdata/view/LogLane.h"
+#include "logdata/view/LogTraceInfo.h"
+#include "logdata/view/TracePlot.h"
+#include "logdata/view/gui/LogTracePanel.h"
+#include "logdata/view/gui/LogViewImpl.h"
+#include "framework/gui/chart/ZoomScrollBar.h"
+#include "framework/gui/shell/DragDrop.h"
+#include "framework/core/Signal.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+// Xlib's macro would shadow the plot path's enumerator of that name.
+#undef None
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCode = 89;
+constexpr int64_t kPeriod = 1000000;  // 1 kHz
+
+int64_t g_samples = 360000000;
+// Rows that could not measure: the program then fails, so that CI notices.
+int g_failures = 0;
+
+void fail(benchmark::State& state, const char* why) {
+    ++g_failures;
+    state.SkipWithError(why);
+}
+double g_dragSeconds = 5.0;
+
+// n samples of a slow wave with noise, written once.
+class SampleFile {
+public:
+    explicit SampleFile(int64_t n) : m_count(n) {
+        m_path = "/tmp/log_view_drag_bench_" + std::to_string(::getpid()) + ".raw";
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (m_fd < 0) return;
+        std::vector<int16_t> chunk(1 << 20);
+        uint32_t noise = 1;
+        for (int64_t done = 0; done < n;) {
+            const int64_t k = std::min<int64_t>(int64_t(chunk.size()), n - done);
+            for (int64_t i = 0; i < k; ++i) {
+                noise = noise * 1103515245u + 12345u;
+                chunk[size_t(i)] =
+                    int16_t(8000.0 * std::sin(double(done + i) / 50000.0) + double((noise >> 16) % 2001) - 1000.0);
+            }
+            if (::write(m_fd, chunk.data(), size_t(k) * 2) != k * 2) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+            done += k;
+        }
+    }
+    ~SampleFile() {
+        if (m_fd >= 0) ::close(m_fd);
+        std::remove(m_path.c_str());
+    }
+    SampleFile(const SampleFile&) = delete;
+    SampleFile& operator=(const SampleFile&) = delete;
+    bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    int64_t count() const { return m_count; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    int64_t m_count;
+};
+
+// The file as a log of one fixed-rate channel "Big"; the process's limits
+// threads compute its range and peak data, as a format's are.
+class BigLog : public yev::LogDataSource {
+public:
+    BigLog(yev::LogDataSourceHost* host, bench::KindsFactory& factory, const SampleFile& file)
+        : LogDataSource(host, {&factory, &yev::LimitsQueue::instance(), nullptr}), m_file(file) {}
+    bool isStreamed() override { return false; }
+    bool save(vorn::String*, const vorn::String&) override { return false; }
+    uint32_t readSamples(uint32_t index, yev::SampleBlock& block, uint64_t& next) override {
+        next = block.start;
+        const uint64_t size = uint64_t(m_file.count());
+        if (index != 0 || block.start >= size) return 0;
+        const uint32_t n = uint32_t(std::min<uint64_t>(block.count, size - block.start));
+        thread_local std::vector<int16_t> raw;
+        raw.resize(n);
+        if (::pread(m_file.fd(), raw.data(), size_t(n) * 2, off_t(block.start * 2)) != ssize_t(n) * 2) return 0;
+        for (uint32_t k = 0; k < n; ++k) {
+            block.samples[k] = yev::doubleSample(double(raw[k]));
+            if (!block.times.empty()) block.times[k] = yev::TimeValue(int64_t(block.start + k) * kPeriod);
+        }
+        next = block.start + n;
+        return n;
+    }
+    bool indexAtTime(uint32_t, yev::TimeValue t, uint64_t& index) override {
+        const int64_t i = std::max<int64_t>(0, t.count / kPeriod);
+        index = uint64_t(std::min<int64_t>(i, m_file.count() - 1));
+        return i < m_file.count();
+    }
+    void timeAtIndex(yev::TimeValue& time, uint32_t, uint64_t i) override { time = yev::TimeValue(int64_t(i) * kPeriod); }
+    void channelDuration(yev::TimeValue& time, yev::LogChannel&) override { time = duration(); }
+    void displayName(vorn::String& out) override { out = vorn::String("big"); }
+    bool writeToStf(yev::stf::File&) override { return false; }
+    void createLoggerSetup(vorn::RCPtr<yev::LoggerSetup>& out) override { out.reset(); }
+    bool trim(const yev::TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
+
+protected:
+    bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
+        m_infos.clear();
+        yev::LogChannelInfoPtr info(new yev::LogChannelInfo());
+        info->name = vorn::String("Big");
+        info->setFlag(yev::LogChannelInfo::FieldDecode, false);
+        info->layout.setRawType(0x48);
+        info->setFlag(yev::LogChannelInfo::Enabled, true);
+        info->rate = yev::SampleRate::fromNanoseconds(uint64_t(kPeriod));
+        info->sampleCount = uint64_t(m_file.count());
+        info->interpolation = 0;
+        m_infos.push_back(info);
+        buildChannels(set);
+        indexChannels(set);
+        return true;
+    }
+    void unload() override {}
+    void info(yev::LogDataSourceInfo& out) override {
+        out.channelCount = uint32_t(m_infos.size());
+        out.duration = duration();
+    }
+    yev::LogChannelInfoPtr channelInfo(uint32_t index) override { return m_infos.at(index); }
+
+private:
+    yev::TimeValue duration() const { return yev::TimeValue(int64_t(m_file.count() - 1) * kPeriod); }
+
+    const SampleFile& m_file;
+    std::vector<yev::LogChannelInfoPtr> m_infos;
+};
+
+// Runs the toolkit's loop until done, at most limit.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
+    const auto until = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        wxTheApp->Yield();
+        if (wxTheApp->Pending()) continue;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// One notch of the wheel at the pointer: X button 4 (up).
+bool turnWheelUp() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XTestFakeButtonEvent(display, 4, 1, 0);
+    XTestFakeButtonEvent(display, 4, 0, 0);
+    XFlush(display);
+    XCloseDisplay(display);
+    return true;
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t at = std::min(values.size() - 1, std::size_t(std::ceil(share * double(values.size()))) - 1);
+    return values[at];
+}
+
+// The big log in a context, one lane with its one trace, in a frame whose
+// panel is 1920 x 1080; the limits and peak data are done before anything
+// is timed.
+struct DragScene {
+    bench::KindsFactory kinds;
+    SampleFile file{g_samples};
+    std::unique_ptr<yev::LogContextImpl> context;
+    wxFrame* frame = nullptr;
+    std::unique_ptr<yev::LogViewImpl> view;
+    yev::LogFilePtr log;
+    yev::LogChannelPtr channel;
+    int paints = 0;
+    int readies = 0;
+    int readiesAtIdlePaint = -1;
+    vorn::SignalConnection ready;
+    const std::string path = "/tmp/log_view_drag_bench_" + std::to_string(::getpid()) + ".log";
+
+    bool build() {
+        if (!file.ok()) return false;
+        yev::LimitsThread::install();
+        yev::registerLogDataSource(kCode, [this](yev::LogDataSourceHost* host) -> yev::LogDataSourcePtr {
+            return yev::LogDataSourcePtr(new BigLog(host, kinds, file));
+        });
+        yev::setLogTypeDetector([](const vorn::String&) { return kCode; });
+        context = std::make_unique<yev::LogContextImpl>();
+        frame = bench::sceneFrame(wxSize(1920, 1080));
+        auto* host = new wxPanel(frame);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(host, 1, wxEXPAND);
+        frame->SetSizer(column);
+        view = std::make_unique<yev::LogViewImpl>(host);
+        if (FILE* f = std::fopen(path.c_str(), "w")) {
+            std::fputs("log", f);
+            std::fclose(f);
+        }
+        log = context->openFiles().openLogFile(vorn::String::FromUTF8(path.c_str()));
+        if (!log || !waitFor([&] { return log->isOpen(); })) return false;
+        channel = log->findChannel(vorn::String("Big"));
+        if (!channel) return false;
+        view->setLogContext(context.get());
+        frame->Move(0, 0);
+        bench::showLaidOut(frame, wxSize(1920, 1080));
+        const wxSize panel = view->lanePanel()->GetClientSize();
+        frame->SetClientSize(frame->GetClientSize() + (wxSize(1920, 1080) - panel));
+        frame->Layout();
+        bench::settle();
+        if (view->laneCount() == 0) view->addLane();
+        yev::LogTraceInfoConfig c;
+        c.channel = vorn::String("Big");
+        if (!view->lane(0)->addTrace(c)) return false;
+        // A paint that starts with no plot running after a plot came back
+        // shows that plot's final points.
+        view->lanePanel()->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+            ++paints;
+            if (!plotting()) readiesAtIdlePaint = readies;
+            e.Skip();
+        });
+        ready = view->worker().tracesReady.connect([this] { ++readies; });
+        if (!waitFor([&] { return channel->peakDataSamplesPerEntry() != 0; }, std::chrono::minutes(10))) return false;
+        if (!waitIdle()) return false;
+        view->repaint();
+        frame->Update();
+        return waitFor([&] { return !plotting(); });
+    }
+    // The process's other threads are done (the limits of the log's other
+    // channels), so that the timed rows do not share the processors with
+    // them: less than a fifth of a processor used over 200 ms.
+    static bool waitIdle() {
+        const auto until = Clock::now() + std::chrono::minutes(10);
+        while (Clock::now() < until) {
+            const double before = cpuSeconds();
+            const auto start = Clock::now();
+            waitFor([&] { return Clock::now() - start > std::chrono::milliseconds(200); });
+            const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+            if (cpuSeconds() - before < 0.2 * wall) return true;
+        }
+        return false;
+    }
+    static double cpuSeconds() {
+        std::timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    bool plotting() const {
+        for (std::size_t k = 0; k < view->laneCount(); ++k)
+            if (view->lane(k)->isPlotting()) return true;
+        return false;
+    }
+    // The view shows the final points of plots asked for after readiesBefore
+    // plots had come back.
+    bool settledAfter(int readiesBefore, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
+        frame->Update();
+        return waitFor([&] { return readiesAtIdlePaint > readiesBefore && !plotting(); }, limit);
+    }
+    // Shows range and waits for its final points.
+    bool show(const yev::TimeRange& range) {
+        const int before = readies;
+        const bool change = !(shown() == range);
+        view->setViewRange(yev::RangeVariant(range));
+        return change ? settledAfter(before) : waitFor([&] { return !plotting(); });
+    }
+    yev::TimeRange shown() const { return *view->viewRange().time(); }
+    ~DragScene() {
+        ready.disconnect();
+        view.reset();
+        channel.reset();
+        log.reset();
+        if (context) context->openFiles().closeAll();
+        context.reset();
+        if (frame) frame->Destroy();
+        std::remove(path.c_str());
+        yev::registerLogDataSource(kCode, {});
+        yev::setLogTypeDetector({});
+    }
+};
+
+DragScene* g_scene = nullptr;
+
+// Moves the pointer and waits until the server has it there.
+bool pointerTo(wxUIActionSimulator& input, const wxPoint& at) {
+    input.MouseMove(at);
+    return waitFor([&] { return wxGetMousePosition() == at; }, std::chrono::seconds(5));
+}
+
+// The frame times of one drag, made once for the three rows that report them.
+struct DragFrames {
+    std::vector<double> ms;
+    int paints = 0;
+    int readies = 0;
+    int readiesAtIdlePaint = -1;
+    vorn::SignalConnection ready;
+    std::string error;
+};
+
+DragFrames runDrag() {
+    DragFrames result;
+    DragScene& s = *g_scene;
+    yev::LogViewImpl& view = *s.view;
+    vorn::gui::wx::ZoomScrollBar2* bar = view.zoomBar();
+    const yev::TimeRange all = s.shown();
+    const int64_t tenth = (all.end.count - all.start.count) / 10;
+    if (!s.show(yev::TimeRange(all.start, all.start + yev::TimeValue(tenth))) || !waitFor([&] {
+            bar->Update();
+            return bar->thumbRect().width > 0;
+        })) {
+        result.error = "the view did not settle on a tenth of the log";
+        return result;
+    }
+    wxUIActionSimulator input;
+    const wxRect thumb = bar->thumbRect();
+    const wxPoint from = bar->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2));
+    // Back and forth over most of the track, a few pixels a step.
+    const int travel = std::max(40, bar->GetClientSize().x - thumb.width - 40);
+    if (!pointerTo(input, from) ||
+        !waitFor([&] { return bar->hoverPart() == vorn::gui::wx::ZoomScrollBar2::Body; }, std::chrono::seconds(5))) {
+        result.error = "the pointer did not reach the zoom bar's thumb";
+        return result;
+    }
+    input.MouseDown();
+    if (!waitFor([&] { return vorn::gui::wx::DragEventHandler::instance().handler() != nullptr; },
+                 std::chrono::seconds(5))) {
+        input.MouseUp();
+        result.error = "the press did not start a drag";
+        return result;
+    }
+    // The tracker's first move only starts the drag.
+    vorn::gui::wx::DragEventHandler& tracker = vorn::gui::wx::DragEventHandler::instance();
+    input.MouseMove(from + wxPoint(1, 0));
+    if (!waitFor([&] { return tracker.info().started; }, std::chrono::seconds(5))) {
+        input.MouseUp();
+        result.error = "the drag did not start";
+        return result;
+    }
+    int dx = 1, step = 4;
+    const int paintsBefore = s.paints;
+    const auto end = Clock::now() + std::chrono::duration<double>(g_dragSeconds);
+    while (Clock::now() < end) {
+        if (dx + step > travel || dx + step < 0) step = -step;
+        dx += step;
+        const int64_t before = s.shown().start.count;
+        const int paints = s.paints;
+        const auto start = Clock::now();
+        input.MouseMove(from + wxPoint(dx, 0));
+        // The bar has taken the move once the range moved; the frame is done
+        // once the panel painted it.
+        if (!waitFor([&] { return s.shown().start.count != before; }, std::chrono::seconds(5))) {
+            result.error = "a drag step did not move the range (step " + std::to_string(result.ms.size()) +
+                           ", " + std::to_string(dx) + " px)";
+            break;
+        }
+        s.frame->Update();
+        if (!waitFor([&] { return s.paints > paints; }, std::chrono::seconds(5))) {
+            result.error = "a drag step was not painted";
+            break;
+        }
+        result.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    input.MouseUp();
+    waitFor([] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }, std::chrono::seconds(5));
+    result.paints = s.paints - paintsBefore;
+    s.show(all);
+    return result;
+}
+
+const DragFrames& dragFrames() {
+    static const DragFrames frames = runDrag();
+    return frames;
+}
+
+void reportDrag(benchmark::State& state, double share) {
+    if (!g_scene) {
+        state.SkipWithError("the scene did not build");
+        return;
+    }
+    const DragFrames& frames = dragFrames();
+    if (!frames.error.empty() || frames.ms.empty()) {
+        fail(state, frames.error.empty() ? "no frames" : frames.error.c_str());
+        return;
+    }
+    const double ms = share >= 1.0 ? *std::max_element(frames.ms.begin(), frames.ms.end())
+                                   : percentile(frames.ms, share);
+    for (auto _ : state)
+        state.SetIterationTime(ms / 1e3);
+    state.counters["frames"] = double(frames.ms.size());
+    state.counters["paints"] = frames.paints;
+    state.counters["samples"] = double(g_samples);
+}
+
+void BM_DragFrameMedian(benchmark::State& state) { reportDrag(state, 0.5); }
+void BM_DragFrameP95(benchmark::State& state) { reportDrag(state, 0.95); }
+void BM_DragFrameMax(benchmark::State& state) { reportDrag(state, 1.0); }
+
+// The range one notch of the wheel zooms the whole log to, for the peer.
+yev::TimeRange g_zoomed;
+int32_t g_zoomColumns = 0;
+
+void BM_WheelZoom(benchmark::State& state) {
+    if (!g_scene) {
+        state.SkipWithError("the scene did not build");
+        return;
+    }
+    DragScene& s = *g_scene;
+    yev::LogViewImpl& view = *s.view;
+    const yev::TimeRange all = s.shown();
+    view.setCursorAt(yev::AxisValue(yev::TimeValue((all.start.count + all.end.count) / 2)));
+    wxUIActionSimulator input;
+    yev::LogTracePanel* panel = view.lanePanel();
+    if (!pointerTo(input, panel->ClientToScreen(wxPoint(panel->GetClientSize().x / 2, 40)))) {
+        fail(state, "the pointer did not reach the panel");
+        return;
+    }
+    int replotted = 0;
+    for (auto _ : state) {
+        if (!s.show(all)) {
+            fail(state, "the whole log did not settle");
+            return;
+        }
+        const int before = s.readies;
+        const auto start = Clock::now();
+        if (!turnWheelUp()) {
+            fail(state, "no display for the wheel");
+            return;
+        }
+        if (!waitFor([&] { return !(s.shown() == all); }, std::chrono::seconds(10))) {
+            fail(state, "the wheel did not zoom");
+            return;
+        }
+        if (!s.settledAfter(before, std::chrono::seconds(30))) {
+            fail(state, "the zoomed range did not settle");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        ++replotted;
+    }
+    g_zoomed = s.shown();
+    g_zoomColumns = view.lane(0)->drawRect().width;
+    state.counters["zooms"] = replotted;
+    state.counters["columns"] = g_zoomColumns;
+    state.counters["shown_samples"] = double((g_zoomed.end - g_zoomed.start).count / kPeriod);
+}
+
+void BM_PeakPlotInView(benchmark::State& state) {
+    if (!g_scene || g_zoomColumns <= 0) {
+        fail(state, "the wheel row gave no range");
+        return;
+    }
+    yev::TracePlotRequest r;
+    r.channel = g_scene->channel;
+    r.columns = g_zoomColumns;
+    r.viewRange = yev::RangeVariant(g_zoomed);
+    for (int32_t k = 0; k <= r.columns; ++k)
+        r.columnTimes.push_back(g_zoomed.start + yev::TimeValue((g_zoomed.end - g_zoomed.start).count * k / r.columns));
+    r.usePeakData = 1;
+    yev::TracePlotData out;
+    yev::TracePlotPath path = yev::TracePlotPath::None;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        yev::plotTrace(r, out, {}, &path);
+        benchmark::DoNotOptimize(out.points.data());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    if (path != yev::TracePlotPath::PeakData) fail(state, "the peak path was not taken");
+}
+
+}  // namespace
+
+BENCHMARK(BM_DragFrameMedian)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFrameP95)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFrameMax)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelZoom)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakPlotInView)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--samples=", 10) == 0)
+            g_samples = std::max<int64_t>(1000000, std::atoll(argv[i] + 10));
+        else if (std::strncmp(argv[i], "--drag-seconds=", 15) == 0)
+            g_dragSeconds = std::max(0.1, std::atof(argv[i] + 15));
+        else
+            args.push_back(argv[i]);
+    }
+    if (!bench::startBareApp(argv)) {
+        std::fprintf(stderr, "%s: needs a display (xvfb-run -a)\n", argv[0]);
+        return 1;
+    }
+    int result = 0;
+    {
+        DragScene scene;
+        if (scene.build())
+            g_scene = &scene;
+        else
+            std::fprintf(stderr, "%s: the scene did not build\n", argv[0]);
+        result = bench::runWithRatios(
+            int(args.size()), args.data(),
+            {{"zoom-bar drag, frame median / one frame", "BM_DragFrameMedian", "", 0, bench::kFrameMs},
+             {"zoom-bar drag, frame 95th percentile / one frame", "BM_DragFrameP95", "", 1.0, bench::kFrameMs},
+             {"zoom-bar drag, longest frame / one frame", "BM_DragFrameMax", "", 0, bench::kFrameMs},
+             {"wheel zoom to final peak points / peak plot alone", "BM_WheelZoom", "BM_PeakPlotInView", 1.5}});
+        if (!g_scene || g_failures > 0) result = 1;
+        g_scene = nullptr;
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
