@@ -12,7 +12,7 @@
 //   build/bench/log_formats_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
-#include "bench/LogLoadWatch.h"
+#include "bench/WidePcLog.h"
 #include "app/logging/pc/format/VloWriter.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/TextConversion.h"
@@ -68,32 +68,11 @@ Folder& folder() {
     return f;
 }
 
-vorn::VloChannelSpec specFor(const std::string& name) {
-    vorn::VloChannelSpec spec;
-    spec.typeCode = 2;
-    vorn::VloSourceChannel c;
-    c.srcName = vorn::String(name.c_str());
-    vorn::VloOutputChannel o;
-    o.name = c.srcName;
-    o.rawType = 2;
-    c.outputs.push_back(o);
-    spec.description = c.toXml();
-    spec.source = c;
-    return spec;
-}
-
 // 36,000 channels of ten samples each.
 const vorn::String& wideLog() {
     static const vorn::String path = [] {
         const vorn::String p = folder().file("wide.ZolPcLog");
-        vorn::VloWriter writer;
-        writer.open(p);
-        const uint64_t channels = scaled(36000);
-        for (uint64_t c = 0; c < channels; ++c) {
-            const std::size_t i = writer.addChannel(specFor("Wide" + std::to_string(c)));
-            for (uint16_t k = 0; k < 10; ++k) writer.channel(i).writeSample(k * 10u, &k);
-        }
-        writer.close();
+        bench::writeWidePcLog(p, scaled(36000));
         return p;
     }();
     return path;
@@ -109,7 +88,7 @@ const vorn::String& longLog() {
         const vorn::String p = folder().file("long.ZolPcLog");
         vorn::VloWriter writer;
         writer.open(p);
-        for (uint64_t c = 0; c < kLongChannels; ++c) writer.addChannel(specFor("Long" + std::to_string(c)));
+        for (uint64_t c = 0; c < kLongChannels; ++c) writer.addChannel(bench::pcLogSpecFor("Long" + std::to_string(c)));
         const uint64_t n = longSamples();
         for (uint64_t t = 0; t < n; ++t)
             for (uint64_t c = 0; c < kLongChannels; ++c) {
@@ -122,25 +101,8 @@ const vorn::String& longLog() {
     return path;
 }
 
-using LoadWatch = bench::LogLoadWatch;
-
-// Opens the log through the log file and its loader thread; null on failure.
 vorn::RCPtr<yev::LogFile> openLog(const vorn::String& path, std::size_t expected, std::string& error) {
-    LoadWatch watch;
-    vorn::RCPtr<yev::LogFile> file(new yev::LogFile());
-    file->setFileName(path);
-    file->addEventHandler(&watch);
-    file->open();
-    while (watch.loaded == 0 || (watch.loaded > 0 && !watch.channels)) {
-        wxTheApp->ProcessPendingEvents();
-        std::this_thread::yield();
-    }
-    if (watch.loaded < 0 || file->channels().size() < expected) {
-        error = "the log did not open: " + watch.message;
-        file->close();
-        return {};
-    }
-    return file;
+    return bench::openPcLog(path, expected, error);
 }
 
 void BM_OpenPcLog(benchmark::State& state) {

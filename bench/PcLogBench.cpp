@@ -22,6 +22,17 @@
 // GUI side works the queue through (sites, weights, corrections into the
 // calibration), timed per frame. Counters: the callbacks' 99th percentile
 // and the GUI side's 99th percentile and maximum per frame.
+//
+// Playback: a PC log of 200 channels of 2-byte samples every millisecond
+// (360 million samples, 30 minutes; written once, untimed) played whole at
+// 1x and at 16x into an ECU session's comms facade through 200 mappings,
+// round by round on a clock that moves 40 ms per round: the rounds' reads
+// and the updates that scale and deliver the values, against a bare
+// channel sample reader loop over the same samples (goal 3x). Counters: the
+// mean and the longest update (the GUI thread's share; goal under 2 ms).
+// Then 100 seeks while playing, each to the first update there (goal under
+// 100 ms), and the drift of the playing thread on the real clock against the
+// wall clock over a few seconds, per minute (goal under 50 ms).
 #include "bench/BenchRatios.h"
 #include "app/logging/pc/base/LiveLogMapHandler.h"
 #include "app/logging/pc/base/PcLogExportChannels.h"
@@ -39,6 +50,14 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
+#include "bench/WidePcLog.h"
+#include "app/logging/pc/base/LogChannelMappings.h"
+#include "app/logging/pc/base/LogPlaybackHandler.h"
+#include "ecu/comms/engine/CommsApi.h"
+#include "framework/services/threads/Timer.h"
+#include "logdata/files/ChannelSampleReader.h"
+#include "logdata/files/LogFile.h"
+#include "logdata/formats/LogFileTypes.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -47,6 +66,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +74,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -492,6 +513,286 @@ void BM_AutomapEmptyCallbacks(benchmark::State& state) {
     }
 }
 
+
+constexpr int kPlayChannels = 200;
+uint64_t playSamplesPerChannel() { return std::max<uint64_t>(100, uint64_t(1800000 * g_scale)); }
+
+// The played log, written once, round-robin as a logger writes.
+const vorn::String& playbackLog() {
+    static vorn::String path;
+    if (!path.empty()) return path;
+    path = vorn::String::FromUTF8((folder().path / "played.ZolPcLog").string());
+    vorn::VloWriter writer;
+    if (!writer.open(path)) {
+        path.clear();
+        return path;
+    }
+    for (int c = 0; c < kPlayChannels; ++c) writer.addChannel(bench::pcLogSpecFor("Play" + std::to_string(c)));
+    const uint64_t n = playSamplesPerChannel();
+    for (uint64_t t = 0; t < n; ++t)
+        for (int c = 0; c < kPlayChannels; ++c) {
+            const auto v = uint16_t(t + uint64_t(c));
+            writer.channel(std::size_t(c)).writeSample(t, &v);
+        }
+    writer.close();
+    return path;
+}
+
+class FakeTicks : public vorn::TickSource {
+public:
+    uint32_t milliseconds() const override { return ms.load(); }
+    vorn::LocalTimeOfDay localTime() const override { return {10, 0, 0, 0}; }
+    std::atomic<uint32_t> ms{1000};
+};
+
+// The log open, a session whose definition has a 2-byte channel for each of
+// the log's, the mappings between them, and a listener on every channel.
+struct PlaybackWorld {
+    vorn::RCPtr<yev::LogFile> file;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition{new vorncom::Vyn()};
+    vorncom::Ecu ecu{std::make_unique<vorncom::CommsApi>()};
+    vorncom::CommsApi* api = nullptr;
+    std::vector<std::shared_ptr<vorncom::DataListenerCallback>> callbacks;
+    std::vector<vorncom::DataListener> listeners;
+    vorn::LogChannelMappings mappings;
+    uint64_t delivered = 0;
+    std::string error;
+
+    bool build() {
+        const vorn::String& path = playbackLog();
+        if (path.empty()) {
+            error = "cannot write the log";
+            return false;
+        }
+        file = bench::openPcLog(path, kPlayChannels, error);
+        if (!file) return false;
+        definition->setBigEndian(true);
+        for (int c = 0; c < kPlayChannels; ++c)
+            definition->channels().append(std::make_unique<vorncom::Parameter>(
+                definition.get(), vorn::String::Format("Play%d", c), vorncom::EcuDataRef{0x8000u + 2u * uint32_t(c), 2, 0}));
+        ecu.setVyn(definition.get());
+        api = dynamic_cast<vorncom::CommsApi*>(ecu.comms());
+        if (!api) {
+            error = "no comms facade";
+            return false;
+        }
+        for (int c = 0; c < kPlayChannels; ++c) {
+            auto callback = std::make_shared<vorncom::DataListenerCallback>(
+                [this](const vorncom::DataNotification& n) { delivered += n.bytes[0] != 0xFF ? 1 : 0; });
+            callbacks.push_back(callback);
+            vorncom::DataListener l;
+            l.callback = callback;
+            l.range = vorncom::EcuDataRef{0x8000u + 2u * uint32_t(c), 2, 0};
+            l.passive = true;
+            api->listeners().add(l);
+            listeners.push_back(l);
+            vorn::LogChannelMapping m;
+            m.source = vorn::String::Format("Play%d", c);
+            m.parameter = m.source;
+            m.multiplier = 0.5;
+            m.offset = 3;
+            mappings.push_back(m);
+        }
+        api->updateListeners();
+        return true;
+    }
+    ~PlaybackWorld() {
+        if (api) {
+            for (const vorncom::DataListener& l : listeners) api->listeners().remove(l);
+            api->updateListeners();
+        }
+        if (file) file->close();
+    }
+};
+
+PlaybackWorld* playbackWorld(benchmark::State& state) {
+    static PlaybackWorld* world = [] {
+        yev::registerLogFormats();
+        auto* w = new PlaybackWorld;
+        w->build();
+        return w;
+    }();
+    if (!world->error.empty()) {
+        state.SkipWithError(world->error.c_str());
+        return nullptr;
+    }
+    return world;
+}
+
+// The handler in the session's facade with the mappings bound.
+struct PlaybackRun {
+    PlaybackRun(PlaybackWorld& world, const vorn::TickSource& ticks) : world(world), handler(ticks) {
+        handler.setMappings(world.mappings);
+        handler.bindMappings(&world.ecu);
+        world.api->addCommsHandler(&handler);
+    }
+    ~PlaybackRun() {
+        world.api->removeCommsHandler(&handler);
+        handler.close();
+        // The update requests the rounds posted.
+        wxTheApp->ProcessPendingEvents();
+    }
+    PlaybackWorld& world;
+    vorn::LogPlaybackHandler handler;
+};
+
+using Ms = std::chrono::duration<double, std::milli>;
+
+// Plays the whole log at the rate, 40 ms of the clock a round.
+void playWhole(benchmark::State& state, double rate) {
+    PlaybackWorld* world = playbackWorld(state);
+    if (!world) return;
+    for (auto _ : state) {
+        FakeTicks ticks;
+        PlaybackRun run(*world, ticks);
+        run.handler.load(world->file->dataSource(), &world->ecu);
+        // After the load, which starts at the normal rate.
+        run.handler.setRate(rate);
+        run.handler.setLoop(false);
+        run.handler.beginPlayback();
+        world->delivered = 0;
+        double rounds = 0, updates = 0, longest = 0;
+        uint64_t count = 0;
+        for (bool more = true; more; ++count) {
+            ticks.ms += vorn::LogPlaybackHandler::kRoundMs;
+            const auto start = Clock::now();
+            more = run.handler.playRound();
+            const auto read = Clock::now();
+            run.handler.tick();
+            const auto end = Clock::now();
+            rounds += Ms(read - start).count();
+            const double update = Ms(end - read).count();
+            updates += update;
+            longest = std::max(longest, update);
+            if (count % 256 == 0) wxTheApp->ProcessPendingEvents();
+        }
+        state.SetIterationTime((rounds + updates) / 1000);
+        state.counters["updates"] = double(count);
+        state.counters["update_mean_ms"] = updates / double(std::max<uint64_t>(1, count));
+        state.counters["update_max_ms"] = longest;
+        state.counters["delivered"] = double(world->delivered);
+        state.counters["samples"] = double(playSamplesPerChannel()) * kPlayChannels;
+        if (world->delivered == 0) state.SkipWithError("nothing was delivered");
+    }
+}
+
+void BM_Playback1x(benchmark::State& state) { playWhole(state, 1.0); }
+void BM_Playback16x(benchmark::State& state) { playWhole(state, 16.0); }
+
+// The same samples through bare readers, as the rounds read them: time and
+// value of every sample of every channel.
+void BM_PlaybackPeer(benchmark::State& state) {
+    PlaybackWorld* world = playbackWorld(state);
+    if (!world) return;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        double sum = 0;
+        uint64_t count = 0;
+        for (int c = 0; c < kPlayChannels; ++c) {
+            yev::ChannelSampleReader reader(world->file->findChannel(vorn::String::Format("Play%d", c)));
+            for (reader.rewind(); !reader.atEnd(); reader.next()) {
+                sum += reader.currentValue().toDouble() + double(reader.currentTime().count);
+                ++count;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (count != playSamplesPerChannel() * kPlayChannels) state.SkipWithError("a channel read short");
+    }
+}
+
+// 100 seeks to random times. Paused, the seek itself reads and delivers
+// the values there; playing, the thread's next round moves its readers and
+// the update delivers. The row's time is the slowest seek of either kind.
+void BM_PlaybackSeek(benchmark::State& state) {
+    PlaybackWorld* world = playbackWorld(state);
+    if (!world) return;
+    for (auto _ : state) {
+        FakeTicks ticks;
+        PlaybackRun run(*world, ticks);
+        run.handler.load(world->file->dataSource(), &world->ecu);
+        run.handler.setLoop(true);
+        run.handler.beginPlayback();
+        std::mt19937_64 random(7);
+        const int64_t lastMs = int64_t(playSamplesPerChannel()) - 1;
+        double pausedLongest = 0, playingLongest = 0, pausedTotal = 0, playingTotal = 0;
+        for (int i = 0; i < 100; ++i) {
+            ticks.ms += vorn::LogPlaybackHandler::kRoundMs;
+            const int64_t to = int64_t(random() % uint64_t(lastMs));
+            world->delivered = 0;
+            const auto start = Clock::now();
+            run.handler.seek(yev::TimeValue(to * 1000000));
+            const auto sought = Clock::now();
+            run.handler.playRound();
+            run.handler.tick();
+            const auto end = Clock::now();
+            const double paused = Ms(sought - start).count(), playing = Ms(end - sought).count();
+            pausedLongest = std::max(pausedLongest, paused);
+            playingLongest = std::max(playingLongest, playing);
+            pausedTotal += paused;
+            playingTotal += playing;
+            if (run.handler.position().count / 1000000 != to || world->delivered == 0) {
+                state.SkipWithError("the seek did not land");
+                break;
+            }
+        }
+        wxTheApp->ProcessPendingEvents();
+        state.SetIterationTime(std::max(pausedLongest, playingLongest) / 1000);
+        state.counters["paused_mean_ms"] = pausedTotal / 100;
+        state.counters["paused_max_ms"] = pausedLongest;
+        state.counters["playing_mean_ms"] = playingTotal / 100;
+        state.counters["playing_max_ms"] = playingLongest;
+    }
+}
+
+// The playing thread on the real clock against the wall clock: the position
+// after a few seconds over the wall time since the first round, in ms per
+// minute of playing. The row's time is the larger drift of 1x and 16x.
+void BM_PlaybackDrift(benchmark::State& state) {
+    PlaybackWorld* world = playbackWorld(state);
+    if (!world) return;
+    const double seconds = std::clamp(30.0 * g_scale, 0.5, 4.0);
+    for (auto _ : state) {
+        double worst = 0;
+        for (double rate : {1.0, 16.0}) {
+            PlaybackRun run(*world, vorn::TickSource::system());
+            run.handler.setLoop(true);
+            const auto opened = Clock::now();
+            run.handler.open(world->file->dataSource(), &world->ecu);
+            run.handler.setRate(rate);
+            // The clock is based on the thread's first round: the first
+            // position after it, and then the last one, each with its time.
+            int64_t firstPos = -1, lastPos = -1;
+            Clock::time_point firstAt, lastAt;
+            int64_t seen = 0;
+            while (Clock::now() - opened < std::chrono::duration<double>(seconds)) {
+                const int64_t pos = run.handler.position().count;
+                if (pos != seen && pos > 0) {
+                    seen = pos;
+                    if (firstPos < 0) {
+                        firstPos = pos;
+                        firstAt = Clock::now();
+                    }
+                    lastPos = pos;
+                    lastAt = Clock::now();
+                }
+                wxTheApp->ProcessPendingEvents();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            run.handler.close();
+            const double wallMs = Ms(lastAt - firstAt).count();
+            if (firstPos < 0 || wallMs <= 0) {
+                state.SkipWithError("the thread did not play");
+                return;
+            }
+            const double playedMs = double(lastPos - firstPos) / 1e6 / rate;
+            const double perMinute = std::abs(playedMs - wallMs) * 60000.0 / wallMs;
+            state.counters[rate == 1.0 ? "drift_1x_ms_per_min" : "drift_16x_ms_per_min"] = perMinute;
+            worst = std::max(worst, perMinute);
+        }
+        state.SetIterationTime(worst / 1000);
+    }
+}
 }  // namespace
 
 BENCHMARK(BM_PcLogExport20ms)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
@@ -502,6 +803,11 @@ BENCHMARK(BM_PcLogEnginePeer)->Unit(benchmark::kMillisecond)->Iterations(1)->Use
 BENCHMARK(BM_PcLogEmptyCallback)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AutomapCallbacks)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AutomapEmptyCallbacks)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Playback1x)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_Playback16x)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_PlaybackPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_PlaybackSeek)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_PlaybackDrift)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 int main(int argc, char** argv) {
     std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
@@ -518,9 +824,14 @@ int main(int argc, char** argv) {
          {"automapping callback p99 (us) / empty callback", "BM_AutomapCallbacks", "BM_AutomapEmptyCallbacks", 0, 0,
           "callback_p99_us", 5.0},
          {"automapping GUI work per frame, max (ms) / 1 ms", "BM_AutomapCallbacks", "", 1.0, 1.0,
-          "gui_frame_max_ms"}});
+          "gui_frame_max_ms"},
+         {"playback of 200 mapped channels at 1x / bare sample readers", "BM_Playback1x", "BM_PlaybackPeer", 3.0},
+         {"playback of 200 mapped channels at 16x / bare sample readers", "BM_Playback16x", "BM_PlaybackPeer", 3.0},
+         {"slowest of 100 playback seeks / 100 ms", "BM_PlaybackSeek", "", 1.0, 100.0},
+         {"playback drift per minute, worse of 1x and 16x / 50 ms", "BM_PlaybackDrift", "", 1.0, 50.0}});
     wxEntryCleanup();
     std::error_code ignored;
     std::filesystem::remove(folder().path / "export.ZolPcLog", ignored);
+    std::filesystem::remove(folder().path / "played.ZolPcLog", ignored);
     return result;
 }

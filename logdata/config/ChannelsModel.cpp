@@ -388,8 +388,9 @@ void ChannelsModel::recomputeLimits(const std::vector<ChannelName>& names) {
 }
 
 void ChannelsModel::recomputeAllLimits() {
-    for (const ChannelName& name : std::vector<ChannelName>(items.begin(), items.end()))
-        recomputeLimits({name});
+    // One reset and one walk for all names: a reset per name would undo
+    // every name but the last, and walk the channels once per name.
+    recomputeLimits(std::vector<ChannelName>(items.begin(), items.end()));
     refreshCursorValues();
 }
 

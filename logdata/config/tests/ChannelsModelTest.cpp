@@ -132,6 +132,19 @@ TEST_F(ChannelsModelTest, OneRowPerNameWithSettingsReachingEveryChannelOfIt) {
     EXPECT_EQ(model.settings(vorn::String("Speed")).interpolation, Interpolation::Cubic);
 }
 
+TEST_F(ChannelsModelTest, RecomputingAllLimitsKeepsEveryNamesLimits) {
+    LogFilePtr a = open("a.log", "Speed 0 37 speed:km/h\nRpm 0 8000 :rpm\nGear 0 6 :x\n");
+    ChannelsModel model(context());
+    // As the limits threads report: every name's limits, not just the last's.
+    model.recomputeAllLimits();
+    for (const char* name : {"Speed", "Rpm", "Gear"}) {
+        const ChannelSettings& s = model.settings(vorn::String(name));
+        EXPECT_TRUE(s.dataMinimum.set && s.dataMaximum.set) << name;
+        EXPECT_TRUE(s.limitMinimum.set && s.limitMaximum.set) << name;
+    }
+    EXPECT_EQ(model.settings(vorn::String("Speed")).limitMaximum.value, 50.0);
+}
+
 TEST_F(ChannelsModelTest, NewNamesTakeThePaletteColoursInFirstUseOrder) {
     LogFilePtr a = open("a.log", "Speed 0 1 :x\nRpm 0 1 :x\n");
     ChannelsModel model(context());

@@ -79,6 +79,7 @@ void LogPlaybackHandler::load(yev::LogDataSource* source, vorncom::Ecu* session)
             m_channels.push_back(std::move(channel));
         }
     }
+    m_routesValid = false;
     m_position = yev::TimeValue(0);
     m_lastEmitted = yev::TimeValue(0);
     m_seekPending.store(false);
@@ -121,6 +122,7 @@ void LogPlaybackHandler::close() {
     }
     m_paused.store(false);
     m_mappings.clear();
+    m_routesValid = false;
 }
 
 void LogPlaybackHandler::setPaused(bool paused) {
@@ -318,15 +320,29 @@ void LogPlaybackHandler::tick() {
         }
     }
     if (!m_listeners) return;
+    routeMappings();
     for (auto& c : m_channels) {
         if (c->taken.empty()) continue;
-        for (const LogChannelMapping& mapping : m_mappings)
-            if (mapping.linked && mapping.source == c->name) deliver(*c, mapping);
+        for (const std::size_t m : c->routes) {
+            const LogChannelMapping& mapping = m_mappings[m];
+            if (mapping.linked) deliver(*c, mapping);
+        }
     }
     if (position != m_lastEmitted) {
         m_lastEmitted = position;
         positionChanged(position);
     }
+}
+
+void LogPlaybackHandler::routeMappings() {
+    if (m_routesValid) return;
+    // The channels are replaced only on the GUI thread, as the mappings are.
+    for (auto& c : m_channels) {
+        c->routes.clear();
+        for (std::size_t m = 0; m < m_mappings.size(); ++m)
+            if (m_mappings[m].source == c->name) c->routes.push_back(m);
+    }
+    m_routesValid = true;
 }
 
 void LogPlaybackHandler::deliver(PlaybackChannel& channel, const LogChannelMapping& mapping) {

@@ -78,7 +78,10 @@ public:
     yev::TimeValue timeOfDayOffset() const { return m_timeOfDayOffset; }
 
     const LogChannelMappings& mappings() const { return m_mappings; }
-    void setMappings(const LogChannelMappings& mappings) { m_mappings = mappings; }
+    void setMappings(const LogChannelMappings& mappings) {
+        m_mappings = mappings;
+        m_routesValid = false;
+    }
     // Links every mapping to the session definition's channel of its stored
     // name (or to none); nothing without a session.
     void bindMappings(vorncom::Ecu* session);
@@ -116,6 +119,8 @@ private:
         String name;
         yev::LogChannelPtr channel;
         uint32_t index = 0;
+        // The mappings whose source is this channel, in the mappings' order.
+        std::vector<std::size_t> routes;
     };
 
     int64_t nowUs();
@@ -123,6 +128,9 @@ private:
     void postUpdate();
     void onUpdateRequest();
     void deliver(PlaybackChannel& channel, const LogChannelMapping& mapping);
+    // Matches the mappings to the channels by name when either changed, so
+    // that an update does not compare every channel with every mapping.
+    void routeMappings();
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
@@ -144,6 +152,7 @@ private:
     const TickSource& m_tickSource;
     MonotonicMs m_clock;
     LogChannelMappings m_mappings;
+    bool m_routesValid = false;
     GuardedPtr<vorncom::Ecu> m_session;
     GuardedPtr<Session> m_statusSession;
 };

@@ -173,6 +173,20 @@ TEST_F(LogPlaybackTest, DeliversScaledDueSamplesWithTheTimeOfDayAndCapsEachUpdat
     EXPECT_EQ(runTime.size(), 8u);
 }
 
+TEST_F(LogPlaybackTest, MappingsReplacedWhilePlayingRouteTheNextUpdate) {
+    start();
+    play(25);
+    ASSERT_FALSE(mapValue.empty());
+    // "B" now feeds "Map Value" and "A" feeds nothing.
+    handler.setMappings({mapping("B", "Map Value", 3, 0)});
+    handler.bindMappings(&ecu);
+    runTime.clear();
+    mapValue.clear();
+    play(100);
+    EXPECT_EQ(values(mapValue), (std::vector<uint32_t>{21}));
+    EXPECT_TRUE(runTime.empty());
+}
+
 TEST_F(LogPlaybackTest, PositionStaysContinuousAcrossRateChanges) {
     start();
     play(25);
