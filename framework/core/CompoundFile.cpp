@@ -226,6 +226,7 @@ bool CompoundFile::readDirectory() {
         tail.resize(static_cast<std::size_t>(tailLength - 4));
         if (!tail.empty() && !directory.read(tail.data(), tail.size())) return false;
         entry.name.assign(tail, 0, static_cast<std::size_t>(nameLength));
+        m_directoryIndex.emplace(entry.name, m_directory.size());
         m_directory.push_back(std::move(entry));
     }
     return true;
@@ -236,6 +237,7 @@ void CompoundFile::closeFile() {
     m_directoryWriter.reset();
     m_readers.clear();
     m_directory.clear();
+    m_directoryIndex.clear();
     m_file.close();
     m_path.clear();
     m_fileSize = 0;
@@ -304,11 +306,11 @@ CompoundFile::Writer* CompoundFile::createStream(const char* name, int32_t block
 
 CompoundFile::Reader* CompoundFile::openStream(const char* name) {
     if (name && m_file.isOpen()) {
-        for (const DirectoryEntry& entry : m_directory) {
-            if (entry.name == name) {
-                m_readers.emplace_back(new Reader(*this, entry.firstBlock, entry.blockSize, entry.size));
-                return m_readers.back().get();
-            }
+        const auto found = m_directoryIndex.find(name);
+        if (found != m_directoryIndex.end()) {
+            const DirectoryEntry& entry = m_directory[found->second];
+            m_readers.emplace_back(new Reader(*this, entry.firstBlock, entry.blockSize, entry.size));
+            return m_readers.back().get();
         }
     }
     fail(StreamNotFound, 0);

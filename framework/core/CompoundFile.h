@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -139,6 +140,9 @@ private:
     std::vector<uint8_t> m_zeros;
     std::unique_ptr<Writer> m_directoryWriter;
     std::vector<DirectoryEntry> m_directory;
+    // Name to the first entry of that name: logs hold tens of thousands of
+    // streams, opened one by one.
+    std::unordered_map<std::string, std::size_t> m_directoryIndex;
     String m_path;
     int64_t m_fileSize = 0;  // of an opened file
     int32_t m_errorCode = NoError;
