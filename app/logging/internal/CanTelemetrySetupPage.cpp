@@ -7,12 +7,14 @@
 #include "app/logging/internal/base/CanTeleSupport.h"
 #include "app/settings/user/UserSettings.h"
 
+#include "ecu/definition/Enumeration.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
+#include "framework/core/PropertyEditorHost.h"
 #include "framework/core/PropertyPolicy.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/ActionHandler.h"
@@ -33,6 +35,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace gw = vorn::gui::wx;
 using vorn::String;
@@ -50,8 +53,23 @@ const char* const kBitRateHelp =
 using TextAccessor = vorn::PropertyAccessor<std::function<String()>, std::function<void(const String&)>>;
 
 // An ECU object's text: read through the object, written through the
-// calibration only when it differs.
-struct OptionPolicy : vorn::StringPropertyPolicy {};
+// calibration only when it differs. An option picks from its texts.
+struct OptionPolicy : vorn::StringPropertyPolicy {
+    std::vector<std::pair<String, int64_t>> choices;
+
+    void describeEditor(vorn::PropertyEditorRequest& request) const {
+        request.kind = choices.empty() ? vorn::PropertyEditorKind::Text : vorn::PropertyEditorKind::EnumCombo;
+        request.choices = choices;
+    }
+};
+
+OptionPolicy policyFor(vorncom::MetaObject& object) {
+    OptionPolicy policy;
+    if (object.asOption())
+        if (const vorncom::Enumeration* texts = object.enumeration())
+            for (int i = 0; i < texts->count(); ++i) policy.choices.emplace_back(texts->textAt(i), i);
+    return policy;
+}
 
 vorn::RCPtr<vorn::Property> objectProperty(vorncom::MetaObject* object, const char* name, const char* label,
                                            const String& help) {
@@ -66,7 +84,7 @@ vorn::RCPtr<vorn::Property> objectProperty(vorncom::MetaObject* object, const ch
                                   if (!o->isReadOnly()) qvcore::setTextIfChanged(*o, vorncom::SiteIndex::empty(), text);
                           }};
     return vorn::RCPtr<vorn::Property>(new vorn::Property2<TextAccessor, OptionPolicy>(
-        vorn::makePropertyDescription(String(name), tr(label), help), OptionPolicy{}, std::move(accessor)));
+        vorn::makePropertyDescription(String(name), tr(label), help), policyFor(*object), std::move(accessor)));
 }
 
 double realOf(vorncom::MetaObject* object) {

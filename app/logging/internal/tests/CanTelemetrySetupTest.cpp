@@ -9,6 +9,8 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/settings/user/UserSettings.h"
+#include "ecu/definition/Enumeration.h"
+#include "ecu/definition/Option.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/Settings.h"
@@ -18,6 +20,7 @@
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/IconLabel.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "framework/gui/shell/TabBar.h"
@@ -173,10 +176,17 @@ struct World {
 
     explicit World(int channelCount = 1) {
         gw::setAppSettings(&settings);
+        gw::installPropertyEditorHost();
         speed = definition.add(new TestValue(definition.vyn.get(), String("CAN speed"), {0x1000, 1, 0}));
         bitRate = definition.add(new TestValue(definition.vyn.get(), String("CAN bit rate"), {0x1002, 2, 0}));
         chRate = definition.add(new TestValue(definition.vyn.get(), String("CAN rate"), {0x1004, 1, 0}));
-        enable = definition.add(new TestValue(definition.vyn.get(), String("CAN enable"), {0x1005, 1, 0}));
+        auto* onOff = static_cast<vorncom::Enumeration*>(
+            definition.vyn->enumerations().append(new vorncom::Enumeration(definition.vyn.get())));
+        onOff->addEntry(String("Off"), vorncom::Var(uint8_t(0)));
+        onOff->addEntry(String("On"), vorncom::Var(uint8_t(1)));
+        auto* option = definition.add(new vorncom::Option(definition.vyn.get(), String("CAN enable"), {0x1005, 1, 0}));
+        option->setEnumerationIndex(0);
+        enable = option;
         count = definition.add(new TestValue(definition.vyn.get(), String("CAN bytes"), {0x1006, 1, 0}));
         msgRate = definition.add(new TestValue(definition.vyn.get(), String("CAN msg rate"), {0x1007, 1, 0}));
         disable = definition.add(new TestValue(definition.vyn.get(), String("CAN disable"), {0x1008, 1, 0}));
@@ -377,6 +387,22 @@ TEST(CanTelemetrySetup, PropertiesFollowTheObjectsTheChannelAndMessageHave) {
     page->properties().findProperty(String("speed"))->setValue(String("42"));
     EXPECT_EQ(world.definition.bytes()[0], 42);
     EXPECT_EQ(page->properties().findProperty(String("speed"))->valueText(), "42");
+
+    // An option is picked from its texts; other objects are typed.
+    vorn::Property* enable = page->properties().findProperty(String("enable"));
+    EXPECT_EQ(enable->valueText(), "Off");
+    wxWindow* combo = enable->createEditor(&page->properties(), world.frame);
+    auto* options = dynamic_cast<gw::ComboBox*>(combo);
+    ASSERT_NE(options, nullptr);
+    ASSERT_EQ(options->GetCount(), 2);
+    EXPECT_EQ(options->itemText(1), "On");
+    options->selectString(String("On"));
+    EXPECT_EQ(world.definition.bytes()[5], 1);
+    EXPECT_EQ(enable->valueText(), "On");
+    enable->destroyEditor(&page->properties(), combo);
+    wxWindow* text = page->properties().findProperty(String("rate"))->createEditor(&page->properties(), world.frame);
+    EXPECT_EQ(dynamic_cast<gw::ComboBox*>(text), nullptr);
+    page->properties().findProperty(String("rate"))->destroyEditor(&page->properties(), text);
 
     // The second message has no settings objects: only its identifier.
     page->messageSelector()->SetSelection(1);
