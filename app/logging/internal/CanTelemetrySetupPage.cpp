@@ -139,7 +139,7 @@ CanTelemetrySetupPage::CanTelemetrySetupPage(wxWindow* parent, CanTelemetrySetup
          "Export Radio Telemetry (ECU defintition + Aspect file)...", &CanTelemetrySetupView::exportRadioTelemetry);
     make(infoAction, "info.png", "Show Info", "Display CAN setup information.", &CanTelemetrySetupView::showInfo);
 
-    m_toolbar = new gw::AuiToolBar(this, wxAUI_TB_HORZ_LAYOUT | wxAUI_TB_PLAIN_BACKGROUND);
+    m_toolbar = new gw::AuiToolBar(this, wxAUI_TB_PLAIN_BACKGROUND | wxAUI_TB_NO_AUTORESIZE);
     m_toolbar->SetArtProvider(new gw::AuiToolbarArt);
     gw::ActionHandler::instance().registerAuiToolBar(m_toolbar, this);
     importAction.addTo(*m_toolbar);

@@ -16,9 +16,11 @@
 #include "framework/core/Settings.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/IconLabel.h"
+#include "framework/gui/shell/ImageWidget.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -320,7 +322,22 @@ TEST(CanTelemetrySetup, WarningNamesTheFirstConflictInOrder) {
     CanTelemetrySetupPage* page = world.page();
     EXPECT_EQ(page->warningText(), "Message 1 uses the same CAN ID as Message 3.");
     EXPECT_TRUE(page->warning()->IsShown());
+    world.frame->Raise();
+    world.frame->Update();
+    runLoopUntil([&] { return page->warning()->IsShownOnScreen(); });
     keepScreenshot(world.frame, "can-telemetry-warning.png");
+    {
+        // The warning's icon is painted in warm colours beside its text.
+        vorn::testing_support::ScreenPixels pixels(page->warning()->image());
+        ASSERT_TRUE(pixels.ok());
+        bool warm = false;
+        for (int y = 0; y < pixels.image().GetHeight() && !warm; ++y)
+            for (int x = 0; x < pixels.image().GetWidth() && !warm; ++x) {
+                const wxColour c = pixels.at(x, y);
+                warm = c.Red() > c.Blue() + 80 && c.Green() > c.Blue() + 20;
+            }
+        EXPECT_TRUE(warm);
+    }
 
     struct Step {
         std::function<void()> change;
@@ -532,8 +549,10 @@ TEST(CanTelemetrySetup, InformationWindowShowsNotesHeadingsAndByteRows) {
         recorder.title = title;
         return &recorder;
     });
-    gw::ActionEventArgs args;
-    world.page()->infoAction.trigger(args);
+    // The tool bar's tool reaches the page's command through the view.
+    wxCommandEvent tool(wxEVT_TOOL, world.page()->infoAction.id());
+    tool.SetEventObject(world.page()->toolbar());
+    world.page()->toolbar()->GetEventHandler()->ProcessEvent(tool);
     setHtmlWindowMaker(previous);
 
     EXPECT_TRUE(recorder.shown);
