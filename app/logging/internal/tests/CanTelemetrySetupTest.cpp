@@ -322,22 +322,23 @@ TEST(CanTelemetrySetup, WarningNamesTheFirstConflictInOrder) {
     CanTelemetrySetupPage* page = world.page();
     EXPECT_EQ(page->warningText(), "Message 1 uses the same CAN ID as Message 3.");
     EXPECT_TRUE(page->warning()->IsShown());
-    world.frame->Raise();
-    world.frame->Update();
-    runLoopUntil([&] { return page->warning()->IsShownOnScreen(); });
-    keepScreenshot(world.frame, "can-telemetry-warning.png");
-    {
-        // The warning's icon is painted in warm colours beside its text.
-        vorn::testing_support::ScreenPixels pixels(page->warning()->image());
-        ASSERT_TRUE(pixels.ok());
-        bool warm = false;
-        for (int y = 0; y < pixels.image().GetHeight() && !warm; ++y)
-            for (int x = 0; x < pixels.image().GetWidth() && !warm; ++x) {
+    // The warning's icon is painted in warm colours beside its text (read
+    // back from the screen once the frame has been painted).
+    const bool warm = runLoopUntil([&] {
+        page->warning()->Refresh();
+        page->warning()->Update();
+        const vorn::testing_support::ScreenPixels pixels(page->warning()->image());
+        if (!pixels.ok()) return false;
+        for (int y = 0; y < pixels.image().GetHeight(); ++y)
+            for (int x = 0; x < pixels.image().GetWidth(); ++x) {
                 const wxColour c = pixels.at(x, y);
-                warm = c.Red() > c.Blue() + 80 && c.Green() > c.Blue() + 20;
+                if (c.Red() > c.Blue() + 80 && c.Green() > c.Blue() + 20) return true;
             }
-        EXPECT_TRUE(warm);
-    }
+        return false;
+    });
+    const wxRect shown = page->warning()->image()->GetScreenRect();
+    EXPECT_TRUE(warm) << "icon at " << shown.x << "," << shown.y << " size " << shown.width << "x" << shown.height;
+    keepScreenshot(world.frame, "can-telemetry-warning.png");
 
     struct Step {
         std::function<void()> change;
