@@ -24,6 +24,7 @@
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "framework/gui/shell/TabBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -253,6 +254,9 @@ TEST(CanTelemetrySetup, OneTabPerChannelNamedFromTheDefinitionOrNumbered) {
     EXPECT_EQ(world.view->pageCount(), 0);  // no ECU yet
     EXPECT_EQ(world.view->GetName(), "qvpanel");
     EXPECT_FALSE(world.view->closeButton()->IsShown());  // only inside the dialog
+    EXPECT_EQ(vorn::helpIdOf(world.view->tabs()), "CanTelemetrySetupView/channelTabs");
+    EXPECT_EQ(vorn::helpIdOf(world.view->hexIdsCheck()), "CanTelemetrySetupView/hexIdsCheck");
+    EXPECT_EQ(vorn::helpIdOf(world.view->closeButton()), "CanTelemetrySetupView/closeButton");
 
     world.definition.vyn->systemConstants().push_back({String("CAN_CHANNEL_NAME"), String(" 2 "), String("Body")});
     world.definition.vyn->systemConstants().push_back({String("CAN_CHANNEL_NAME"), String("3"), String("")});
