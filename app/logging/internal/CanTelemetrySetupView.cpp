@@ -104,7 +104,14 @@ void CanTelemetrySetupView::setSession(Session* session) {
 
 void CanTelemetrySetupView::setEcu(vorncom::Ecu* ecu) {
     wxBusyCursor busy;
-    TelemetrySetup setup = TelemetrySetup::build(ecu);
+    TelemetrySetup setup;
+    try {
+        setup = TelemetrySetup::build(ecu);
+    } catch (const vorn::Exception& e) {
+        // A view placed for such an ECU shows no channels rather than let
+        // the description's error escape the session change.
+        reportInvalidTelemetry(e);
+    }
 
     m_changedConnection.disconnect();
     m_definitionConnection.disconnect();

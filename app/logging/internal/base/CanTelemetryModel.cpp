@@ -103,13 +103,17 @@ TelemetrySetupLoader setTelemetrySetupLoader(TelemetrySetupLoader loader) {
     return std::exchange(loaderSlot(), std::move(loader));
 }
 
+void reportInvalidTelemetry(const vorn::Exception& error) {
+    const vorn::String text =
+        vorn::tr("CAN Telemetry Definition in ECU Definition File is Invalid:\n\n") + error.message();
+    wxLogger(wxLOG_Warning, __FILE__, __LINE__, "HasCanTelemetry", wxLOG_COMPONENT).Log("%s", wxString(text));
+}
+
 bool HasCanTelemetry(vorncom::Ecu* ecu) {
     try {
         return !TelemetrySetup::build(ecu).channels.empty();
     } catch (const vorn::Exception& e) {
-        const vorn::String text = vorn::tr("CAN Telemetry Definition in ECU Definition File is Invalid:\n\n") +
-                                  e.message();
-        wxLogger(wxLOG_Warning, __FILE__, __LINE__, "HasCanTelemetry", wxLOG_COMPONENT).Log("%s", wxString(text));
+        reportInvalidTelemetry(e);
         return false;
     }
 }

@@ -151,3 +151,5 @@ TelemetrySetupLoader setTelemetrySetupLoader(TelemetrySetupLoader loader);
 // Whether the ECU's definition describes at least one telemetry channel.
 // An invalid description is logged as a warning and answers false.
 bool HasCanTelemetry(vorncom::Ecu* ecu);
+// The warning HasCanTelemetry logs for an invalid description.
+void reportInvalidTelemetry(const vorn::Exception& error);

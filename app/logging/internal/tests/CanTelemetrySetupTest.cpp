@@ -35,6 +35,7 @@
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/weakref.h>
 
 #include <map>
@@ -173,6 +174,7 @@ struct World {
     gw::FileDialogChooser previousChooser;
     std::vector<String> dialogTitles;
     std::optional<String> chosenPath;  // empty: the dialog is cancelled
+    bool loaderThrows = false;
     wxFrame* frame = nullptr;
     CanTelemetrySetupView* view = nullptr;
     vorncom::MetaObject *speed, *bitRate, *chRate, *enable, *count, *msgRate, *disable, *extendedFlag, *rpm;
@@ -204,6 +206,7 @@ struct World {
             channels.push_back(channel);
         }
         previous = setTelemetrySetupLoader([this](vorncom::Ecu* e) {
+            if (loaderThrows) throw InvalidCTeleSetup("Cannot export values larger than 2 bytes");
             CanTeleChannels out;
             if (e == &ecu)
                 for (const auto& c : channels) out.push_back(c);
@@ -274,6 +277,26 @@ TEST(CanTelemetrySetup, OneTabPerChannelNamedFromTheDefinitionOrNumbered) {
     world.view->setEcu(&world.ecu);
     EXPECT_EQ(world.view->pageCount(), 0);
     EXPECT_FALSE(HasCanTelemetry(&world.ecu));
+
+    // An invalid description shows no tabs and is logged, as the
+    // telemetry check logs it.
+    {
+        struct Recording : wxLog {
+            std::vector<wxString> warnings;
+            void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) override {
+                if (level == wxLOG_Warning) warnings.push_back(text);
+            }
+        };
+        auto* log = new Recording;
+        wxLog* before = wxLog::SetActiveTarget(log);
+        world.loaderThrows = true;
+        EXPECT_NO_THROW(world.view->setEcu(&world.ecu));
+        EXPECT_EQ(world.view->pageCount(), 0);
+        world.loaderThrows = false;
+        EXPECT_EQ(log->warnings, std::vector<wxString>{"CAN Telemetry Definition in ECU Definition File is "
+                                                       "Invalid:\n\nCannot export values larger than 2 bytes"});
+        delete wxLog::SetActiveTarget(before);
+    }
 
     // The view registry makes the view by its class name.
     wxWindow* made = vorn::ViewRegistry::instance().create(String("CanTelemetrySetupView"), world.frame);
