@@ -355,6 +355,7 @@ void registerAll() {
     // The controls of the program's windows that carry context help.
     const std::vector<std::pair<const char*, std::vector<std::string_view>>> kWindowGroups = {
         {"CalBrowser", {"acceptButton", "cancelButton", "fileBrowser", "notes", "osFileDialogButton", "toolbar"}},
+        {"CanTelemetrySetupView", {"channelTabs", "closeButton", "hexIdsCheck"}},
         {"ColourPropertyPanel",
          {"addSchemeButton", "exportButton", "importButton", "properties", "removeSchemeButton", "schemeSelect"}},
         {"DefaultLayoutPanel",
