@@ -8,6 +8,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 
 namespace vorn {
 
@@ -82,5 +83,13 @@ private:
 // "0x" and upper-case hexadecimal digits, 8 of them for an extended
 // identifier, else 4 in register layout and 3 otherwise.
 String formatCanId(uint32_t value, CanIdFormat format);
+
+// An identifier as a set-up window shows it: base 10 plain digits, base 16
+// "0x" and upper-case digits, 8 of them for an extended identifier, else 3.
+String canIdText(uint32_t id, bool extended, int base);
+// Typed text read strictly in the shown base (base 16 may start with "0x");
+// spaces around it are ignored. Nothing for other bases, empty text, a digit
+// outside the base or a value past 32 bits.
+std::optional<uint32_t> parseCanIdText(const String& text, int base);
 
 }  // namespace vorn

@@ -15,12 +15,6 @@ TelemetrySetupLoader& loaderSlot() {
     return loader;
 }
 
-int digitValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return 99;
-}
 
 // Names and units come from the definition: shown as text, never as markup.
 vorn::String escaped(const vorn::String& text) {
@@ -49,28 +43,9 @@ void renderRow(std::wstring& html, const TeleInfoRow& row) {
 
 }  // namespace
 
-vorn::String canTeleIdText(uint32_t value, bool extended, int base) {
-    if (base == 10) return vorn::String(std::to_wstring(value));
-    const vorn::String text =
-        vorn::formatCanId(extended ? value | vorn::CanId::kExtended : value & ~vorn::CanId::kExtended,
-                          vorn::CanIdFormat());
-    // The digits follow the "0x" the shared form writes.
-    return vorn::tr("0x%1").arg(vorn::String(text.Mid(2)));
-}
+vorn::String canTeleIdText(uint32_t value, bool extended, int base) { return vorn::canIdText(value, extended, base); }
 
-std::optional<uint32_t> parseCanTeleId(const vorn::String& text, int base) {
-    std::wstring t = text.trimmed().ToStdWstring();
-    if (base == 16 && t.size() > 2 && t[0] == L'0' && (t[1] == L'x' || t[1] == L'X')) t.erase(0, 2);
-    if (t.empty()) return std::nullopt;
-    uint64_t value = 0;
-    for (wchar_t c : t) {
-        const int d = digitValue(c);
-        if (d >= base) return std::nullopt;
-        value = value * uint64_t(base) + uint64_t(d);
-        if (value > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return uint32_t(value);
-}
+std::optional<uint32_t> parseCanTeleId(const vorn::String& text, int base) { return vorn::parseCanIdText(text, base); }
 
 vorn::String renderTeleInfoHtml(const TeleInfo& info) {
     std::wstring html = L"<html><style>body { font-family: sans-serif; }</style><body>\n";
