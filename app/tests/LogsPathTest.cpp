@@ -3,9 +3,8 @@
 // driven through the menus, the windows and real input, against the
 // simulated ECU through the real comms engine. The simulator's wave
 // generators drive three channels; the engineer logs them on the PC, opens
-// the log in the playback panel, reads it at the cursor, plays it into a
-// channel grid, exports it, offers the program broken logs, and starts the
-// program again.
+// the log in the playback panel, reads it at the cursor, and starts the
+// program again to find the panel, its lanes and the log back.
 //
 // The values the path checks are read from the logs themselves through a
 // log context of the test's own, beside the one the windows show, so that
@@ -76,10 +75,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -220,10 +216,6 @@ private:
     yev::LogFilePtr m_file;
 };
 
-[[maybe_unused]] std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // ---- the windows ----
 
@@ -731,6 +723,26 @@ void readAtCursor(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
     }
 }
 
+// Step 10, second run: the playback panel, its settings and its view's
+// lanes come back with the log.
+void startAgain(AppMainFrame* frame) {
+    beginStep(10);
+    const std::string pcLog = program_runs::environment("CALVIX_LOGS_PC_LOG");
+    vorn::LogTransportPanel* transport = nullptr;
+    if (!expect(runLoopUntil([&] { return (transport = shownTransport()) != nullptr; }, 30s),
+                "the log transport panel is back"))
+        return;
+    expect(fs::exists(utf8(vorn::LogTransportPanel::settingsFilePath())) &&
+               fs::path(utf8(vorn::LogTransportPanel::settingsFilePath())).filename() == "log_playback_settings.xml",
+           "the panel's settings are kept in " + utf8(vorn::LogTransportPanel::settingsFilePath()));
+    expect(runLoopUntil([&] { return transport->isLogLoaded() && utf8(transport->fileName()) == pcLog; }, 30s),
+           "the PC log opens again: " + utf8(transport->fileName()) + " for " + pcLog);
+    expect(runLoopUntil([&] {
+               return laneChannels(transport->logView()) == std::vector<std::string>{"RPM", "Load", "Lambda"};
+           }, 20s),
+           "the view's lanes are back: " + joined(laneChannels(transport->logView())));
+}
+
 // The program's own application object with the path's script.
 class LogsPathApp : public program_runs::ScriptedApp {
 public:
@@ -757,6 +769,9 @@ private:
             vorn::LogTransportPanel* transport = nullptr;
             if (ok()) transport = openInPlayback(frame, logged, reference);
             if (ok() && transport) readAtCursor(frame, transport, reference);
+            Checks::instance().note("pclog " + logged.path);
+        } else if (run() == "again") {
+            startAgain(frame);
         }
         if (Checks::instance().failures() > 0) noteWindows();
         beginStep(0);
@@ -773,8 +788,8 @@ int runPath(const std::string& run, int argc, char** argv) {
 
 class LogsPath : public ::testing::Test {
 protected:
-    int run(const std::string& name, const std::vector<std::string>& files) {
-        const program_runs::RunResult result = program_runs::runChild(m_home, name, files);
+    int run(const std::string& name, const std::vector<std::string>& files, const std::vector<std::string>& variables = {}) {
+        const program_runs::RunResult result = program_runs::runChild(m_home, name, files, variables);
         m_checks = result.checks;
         return result.status;
     }
@@ -782,9 +797,15 @@ protected:
     std::string m_checks;
 };
 
-TEST_F(LogsPath, TheSimulatorsValuesLoggedOpenedReadPlayedExportedAndOpenedAgain) {
+TEST_F(LogsPath, TheSimulatorsValuesLoggedOpenedReadAtTheCursorAndBackAfterARestart) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(run("first", {kExampleArchive}), 0) << m_checks;
+    EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
+    // 10. The same HOME again, after File > Exit.
+    const std::size_t at = m_checks.find("NOTE pclog ");
+    ASSERT_NE(at, std::string::npos) << m_checks;
+    const std::string pcLog = m_checks.substr(at + 11, m_checks.find('\n', at) - at - 11);
+    EXPECT_EQ(run("again", {}, {"CALVIX_LOGS_PC_LOG=" + pcLog}), 0) << m_checks;
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
     EXPECT_LT(seconds.count(), 90) << "the whole path";
