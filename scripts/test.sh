@@ -157,8 +157,8 @@ raced=$(date +%s)
 # took half a gigabyte, and compiling and linking it most of this phase.
 static_build="${CALVIX_STATIC_BUILD_DIR:-$build-static}"
 static_programs=(calvix gui_test_launcher program_registries_tests workbench_path_tests command_line_files_tests
-  workspace_restart_tests mediator_gui_tests)
-static_tests='^(ProgramRegistries|WorkbenchPath|CommandLineFiles|WorkspaceRestart|ConnectEndToEnd)\.'
+  workspace_restart_tests mediator_gui_tests logs_path_tests)
+static_tests='^(ProgramRegistries|WorkbenchPath|CommandLineFiles|WorkspaceRestart|ConnectEndToEnd|LogsPath)\.'
 echo "The run command's static build and its path tests:"
 mkdir -p "$static_build"
 static_log="$static_build/ci-build.log"

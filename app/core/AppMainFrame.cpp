@@ -56,7 +56,9 @@
 #include "framework/gui/shell/HelpIds.h"
 
 #include <utility>
+#include <vector>
 
+#include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -215,6 +217,11 @@ AppMainFrame::~AppMainFrame() {
     m_animTimer = {};
     // The views on the pages show models the session owns: they go first.
     if (m_documentArea) m_documentArea->clearTabs();
+    // So do those in the floating windows (the PC-logging frame), which would
+    // otherwise go with this window's children, after the session.
+    const std::vector<wxWindow*> children(GetChildren().begin(), GetChildren().end());
+    for (wxWindow* child : children)
+        if (child->IsTopLevel() && !(wxTheApp && wxTheApp->IsScheduledForDestruction(child))) delete child;
     // A request a script posted finds nothing once this is gone.
     m_appScript.reset();
     // The session points at the mediator; the mediator owns the ECU session.

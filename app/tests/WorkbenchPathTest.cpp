@@ -15,6 +15,7 @@
 #include "app/core/App.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StatusBar.h"
@@ -129,17 +130,16 @@ using program_runs::expect;
 using program_runs::findChild;
 using program_runs::mainFrame;
 using program_runs::plain;
+using program_runs::clickAt;
+using program_runs::clickGridRow;
+using program_runs::connectSimulator;
+using program_runs::connectThroughWarning;
+using program_runs::noteWindows;
+using program_runs::openDialog;
+using program_runs::PromptAnswers;
+using program_runs::chooseSimulatorPort;
 
 // ---- input and windows ----
-
-void clickAt(const wxPoint& p, bool twice = false) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(p);
-    if (twice)
-        sim.MouseDblClick();
-    else
-        sim.MouseClick();
-}
 
 void saveScreenshot(wxWindow* window, const std::string& name) {
     expect(program_runs::saveScreenshot(window, name), "screenshot " + name + " saved");
@@ -147,28 +147,6 @@ void saveScreenshot(wxWindow* window, const std::string& name) {
 
 // Brightness of a colour, 0 to 255.
 int brightness(const wxColour& c) { return (299 * c.Red() + 587 * c.Green() + 114 * c.Blue()) / 1000; }
-
-// The top-level dialog of that kind that is shown, or null.
-template <class D>
-D* openDialog() {
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<D*>(w); d && d->IsShown()) return d;
-    return nullptr;
-}
-
-// Clicks the named row of a port list once the list is filled; false
-// while it is still being filled or lacks the row.
-bool clickRow(qvcore::PortSettingsBasic* ports, const char* name) {
-    if (ports->isBusy()) return false;
-    const qvcore::PortInfoModel& list = ports->visiblePortList();
-    for (int row = 0; row < list.count(); ++row) {
-        if (list.items[row]->name != String(name)) continue;
-        const wxRect cell = ports->grid()->clientCellRect(row, 0);
-        clickAt(ports->grid()->viewport()->ClientToScreen(wxPoint(cell.x + 5, cell.y + cell.height / 2)));
-        return true;
-    }
-    return false;
-}
 
 // The fuel map's bytes in the simulated ECU's memory.
 std::vector<uint8_t> fuelBytesInSimulator() {
@@ -178,141 +156,6 @@ std::vector<uint8_t> fuelBytesInSimulator() {
 }
 
 // ---- the runs ----
-
-// Every shown top-level window with its texts, for a step that failed.
-void noteWindows() {
-    for (wxWindow* w : wxTopLevelWindows) {
-        if (!w->IsShown()) continue;
-        std::string text = plain(w->GetLabel()) + ": ";
-        collectTexts(w, text);
-        Checks::instance().note("window " + text.substr(0, 2000));
-    }
-}
-
-// The boxes a run answers as the engineer would: every modal dialog that
-// no step drives itself ends with its OK, Yes or Save, each noted in the
-// checks with its texts. A step that expects a box reads what it saw.
-class PromptAnswers : public program_runs::BoxAnswers {
-public:
-    PromptAnswers() : BoxAnswers(100) { current() = this; }
-    ~PromptAnswers() override { current() = nullptr; }
-    static PromptAnswers*& current() {
-        static PromptAnswers* answers = nullptr;
-        return answers;
-    }
-    static const std::vector<std::string>& seenSoFar() {
-        static const std::vector<std::string> none;
-        return current() ? current()->seen() : none;
-    }
-    // While set, a step answers the file browser itself; otherwise an
-    // unexpected one is cancelled.
-    static bool& browserDriven() {
-        static bool driven = false;
-        return driven;
-    }
-    // While set, a step chooses in "Select ECU" itself.
-    static bool& ecuPickerDriven() {
-        static bool driven = false;
-        return driven;
-    }
-
-protected:
-    bool drivenByStep(wxDialog* dialog) override {
-        return dynamic_cast<SafetyWarningDialog*>(dialog) ||
-               (dynamic_cast<vorn::layouts::CalBrowser*>(dialog) && browserDriven()) ||
-               (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(dialog) && ecuPickerDriven());
-    }
-    // A new user has no layout file for the ECU yet: the views are added
-    // by hand instead.
-    std::vector<int> answerTo(wxDialog* dialog, const std::string& text) override {
-        if (dynamic_cast<vorn::layouts::CalBrowser*>(dialog)) return {wxID_CANCEL};
-        std::vector<int> buttons = program_runs::newUserAnswer(text);
-        if (buttons.front() != wxID_CANCEL) buttons.push_back(wxID_SAVE);
-        return buttons;
-    }
-};
-
-// ECU > Connect through the safety warning; false when the ECU does not
-// come online.
-bool connectThroughWarning(AppMainFrame* frame) {
-    frame->Raise();
-    // A connection that has just ended (opening a file ends it) may still
-    // show as Online for a moment: the wait for Online below must not take
-    // that for the new connection.
-    expect(runLoopUntil([&] { return frame->statusBar()->commsStatePane()->state() != CommsStatePane::Online; }, 30s),
-           "the comms pane no longer says Online before connecting");
-    {
-        using Warning = vorn::testing_support::ModalDriver<SafetyWarningDialog>;
-        Warning driver({[](SafetyWarningDialog* d) {
-                            if (!d->acknowledgeCheck()->IsChecked()) clickCentre(d->acknowledgeCheck());
-                        },
-                        [](SafetyWarningDialog* d) {
-                            if (!d->acknowledgeCheck()->IsChecked()) return Warning::stayOnThisStep();
-                            clickCentre(d->okButton());
-                        }});
-        expect(chooseMenu(frame, "ECU", "Connect"), "ECU > Connect is there");
-        CommsStatePane* pane = frame->statusBar()->commsStatePane();
-        expect(runLoopUntil([&] { return pane->state() == CommsStatePane::Online; }, 90s), "the comms pane says Online");
-    }
-    return frame->statusBar()->commsStatePane()->state() == CommsStatePane::Online;
-}
-
-// Clicks (or double-clicks) the first column of a grid's row.
-void clickGridRow(gw::AbstractModelGrid* grid, int row, bool twice = false) {
-    const wxRect cell = grid->clientCellRect(row, 0);
-    clickAt(grid->viewport()->ClientToScreen(wxPoint(cell.x + 5, cell.y + cell.height / 2)), twice);
-}
-
-// The simulator's ECU chosen as the engineer chooses it: the "..." beside
-// its field, the definition's name in "Select ECU", a double-click on its
-// version. False when the field does not name the definition then.
-bool chooseSimulatorEcu(vorncom::EcuSimFrameImpl* simulator, const vorncom::EcuIdentity& identity) {
-    using Picker = vorn::testing_support::ModalDriver<qvcore::InstalledEcuPickerDlg>;
-    qvcore::InstalledEcuPicker* picker = simulator->panel()->ecuPicker();
-    const String name(identity.name().c_str());
-    PromptAnswers::ecuPickerDriven() = true;
-    bool chosen = false;
-    // The simulator's window may lie under the main window: raised and
-    // clicked again until the dialog has chosen. Each dialog has a driver
-    // of its own, which ends it when its steps do not.
-    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
-        bool opened = false;
-        Picker driver({[&](qvcore::InstalledEcuPickerDlg* d) {
-                           opened = true;
-                           const auto& names = d->panel()->namesModel();
-                           for (int row = 0; row < names.count(); ++row)
-                               if (names.items[size_t(row)] == name) return clickGridRow(d->panel()->namesGrid(), row);
-                           Picker::stayOnThisStep();
-                       },
-                       [](qvcore::InstalledEcuPickerDlg* d) {
-                           if (d->panel()->versionsModel().count() != 1) return Picker::stayOnThisStep();
-                           clickGridRow(d->panel()->versionsGrid(), 0, true);
-                       }});
-        simulator->Raise();
-        wxTheApp->ProcessPendingEvents();
-        clickCentre(picker->button());
-        chosen = runLoopUntil([&] { return opened && !Picker::running() && picker->value().matches(identity); }, 10s);
-        // A dialog its driver gave up on is closed before the next try.
-        runLoopUntil([] { return !Picker::running(); }, 10s);
-    }
-    PromptAnswers::ecuPickerDriven() = false;
-    return chosen;
-}
-
-// Opens the simulator, chooses the installed definition in it and connects
-// to it through the safety warning; false when it does not come online.
-bool connectSimulator(AppMainFrame* frame, const vorncom::EcuIdentity& identity) {
-    expect(chooseMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is there");
-    vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame();
-    if (!expect(simulator != nullptr && runLoopUntil([&] { return simulator->IsShownOnScreen(); }),
-                "the simulator window shows"))
-        return false;
-    if (!expect(chooseSimulatorEcu(simulator, identity),
-                "\"Select ECU\" chooses the definition for the simulator: " +
-                    simulator->panel()->ecuPicker()->textField()->GetValue().ToStdString()))
-        return false;
-    return connectThroughWarning(frame);
-}
 
 // Steps 1 to 4: start, install, connect, read.
 void firstRun(AppMainFrame* frame) {
@@ -351,24 +194,7 @@ void firstRun(AppMainFrame* frame) {
     // simulator given the installed definition, and connected through the
     // safety warning.
     checks.step(3);
-    {
-        expect(chooseMenu(frame, "ECU", "Connection..."), "ECU > Connection... is there");
-        vorn::PreferencesDialog* preferences = nullptr;
-        expect(runLoopUntil([&] { return (preferences = openDialog<vorn::PreferencesDialog>()) &&
-                                         preferences->IsShownOnScreen(); }, 20s),
-               "the preferences open on their port page");
-        qvcore::PortSettingsBasic* ports = preferences ? findChild<qvcore::PortSettingsBasic>(preferences) : nullptr;
-        if (!expect(ports != nullptr, "the port page is there")) return;
-        expect(runLoopUntil([&] { return ports->IsShownOnScreen() && clickRow(ports, "ECU Simulator"); }, 20s),
-               "the simulator's port is listed and clicked");
-        expect(runLoopUntil([&] { return ports->selectedPort() && ports->selectedPort()->name == String("ECU Simulator"); },
-                            10s),
-               "the simulator's port is selected");
-        if (wxWindow* ok = preferences->FindWindow(wxID_OK)) clickCentre(ok);
-        expect(runLoopUntil([] { return !openDialog<vorn::PreferencesDialog>(); }, 20s), "OK closes the preferences");
-    }
-    expect(vorn::portSetting(appSettings().user, vorn::port_keys::kSelectedType) == int(vorn::PortKindSimulator),
-           "the simulator's port is the selected one");
+    if (!chooseSimulatorPort(frame)) return;
     if (!connectSimulator(frame, identity)) return;
     // The status pane shows it in green.
     expect(runLoopUntil([&] {

@@ -1,5 +1,7 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/mediator/Session.h"
+#include "framework/core/GuardedPtr.h"
 #include "app/workspace/views/AppView.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/StatusBar.h"
@@ -217,6 +219,25 @@ TEST_F(MainFrameTest, TheViewsHearEverySessionTheFrameMakes) {
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard.back(), m_frame->session());
     listening.disconnect();
+}
+
+// A floating window of the frame (the PC-logging frame is one) shows models
+// of the frame's session: it closes while the session is still there.
+TEST_F(MainFrameTest, FloatingWindowsCloseBeforeTheSessionTheyShowGoes) {
+    struct Floating : wxFrame {
+        Floating(wxWindow* parent, Session* shown, bool& sessionAtClose)
+            : wxFrame(parent, wxID_ANY, "floating"), session(shown), atClose(sessionAtClose) {}
+        ~Floating() override { atClose = session.get() != nullptr; }
+        vorn::GuardedPtr<Session> session;
+        bool& atClose;
+    };
+    m_frame = new AppMainFrame(App::mainFrameContext());
+    ASSERT_NE(m_frame->session(), nullptr);
+    bool sessionAtClose = false;
+    new Floating(m_frame, m_frame->session(), sessionAtClose);
+    m_frame->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return !m_frame; }));
+    EXPECT_TRUE(sessionAtClose);
 }
 
 TEST_F(MainFrameTest, FileExitClosesTheFrameAndSavesItsGeometry) {

@@ -5,12 +5,16 @@
 #include "logdata/config/Laps.h"
 #include "logdata/config/LogFileTrackSource.h"
 #include "logdata/config/RangeVariant.h"
+#include "logdata/config/Layers.h"
+#include "logdata/files/LogCursorData.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogValueTypes.h"
 #include "logdata/files/TimeValue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace yev {
 
@@ -91,7 +95,36 @@ void LogContextImpl::handle(const events::LogLoaded& e) {
 void LogContextImpl::handle(const events::LayersChanged& e) {
     // The file model keeps the layers' files active.
     m_files.setLayerFiles(m_layers.files());
+    pushLayerRecords();
     forward(e);
+}
+
+void LogContextImpl::handle(const events::LayerConfigChanged& e) {
+    pushLayerRecords();
+    forward(e);
+}
+
+void LogContextImpl::pushLayerRecords() {
+    std::vector<LogLayerRecord> records;
+    for (uint32_t i = 0; i < m_layers.activeCount(); ++i) {
+        const Layer* layer = m_layers.activeLayer(i);
+        if (!layer || !layer->file) continue;
+        LogLayerRecord record;
+        record.position = int32_t(i);
+        record.file = layer->file;
+        record.start = layer->lapStart;
+        record.timeOffset = layer->timeOffset;
+        record.alignment = layer->alignment;
+        record.distanceOffset = layer->distanceOffset;
+        records.push_back(std::move(record));
+    }
+    const std::vector<LogLayerRecord>& current = m_files.layers();
+    const auto same = [](const LogLayerRecord& a, const LogLayerRecord& b) {
+        return a.position == b.position && a.file.get() == b.file.get() && a.start == b.start &&
+               a.timeOffset == b.timeOffset && a.alignment == b.alignment && a.distanceOffset == b.distanceOffset;
+    };
+    if (records.size() == current.size() && std::equal(records.begin(), records.end(), current.begin(), same)) return;
+    m_files.setLayers(records);
 }
 
 void LogContextImpl::setTrackProgressTasks(TrackProgressTasks tasks) {

@@ -129,7 +129,7 @@ public:
     void handle(const events::TrackChanged& e) override { forward(e); }
     void handle(const events::GpsLapBeaconsChanged& e) override { forward(e); }
     void handle(const events::LayersChanged& e) override;
-    void handle(const events::LayerConfigChanged& e) override { forward(e); }
+    void handle(const events::LayerConfigChanged& e) override;
     void handle(const events::PlotModeChanged& e) override { forward(e); }
     void handle(const events::ChannelSelected& e) override { forward(e); }
     void handle(const events::SelectionTime& e) override { forward(e); }
@@ -141,6 +141,9 @@ public:
     void handle(const events::LayerSelectionCorrelatedAll& e) override { forward(e); }
 
 private:
+    // The open files compute their cursor values for the active layers:
+    // each hears of its own, with the main layer's start.
+    void pushLayerRecords();
     template <class E>
     void forward(const E& event) {
         m_listeners.send(event);

@@ -4,6 +4,8 @@
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
+#include "logdata/config/ChannelsModel.h"
+#include "logdata/files/LogCursorData.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/testsupport/ConfigLogSource.h"
@@ -297,6 +299,34 @@ TEST_F(LogContextImplLoadTest, TrackRequestsShowProgressThenTheResult) {
     EXPECT_EQ(context.track()->error, vorn::String("Invalid Distance Channel"));
     EXPECT_TRUE(context.track()->points.empty());
     EXPECT_EQ(context.trackStatus(), vorn::String("Failed to create track"));
+    context.openFiles().closeAll();
+}
+
+// GPS fixes double as a channel whose value at a time is known: latitude
+// rises by 1e-4 each second.
+TEST_F(LogContextImplLoadTest, TheChannelsModelHasTheMainLayersValuesAtTheCursor) {
+    configtest::Kinds gpsKinds;
+    registerLogDataSource(kCode, [&gpsKinds](LogDataSourceHost* host) -> LogDataSourcePtr {
+        return LogDataSourcePtr(new GpsLog(host, gpsKinds));
+    });
+    LogContextImpl context;
+    View view;
+    context.addListener(&view);
+    ChannelsModel& channels = context.channelsModel();
+    LogFilePtr file = open(context, view, "gps.log");
+    ASSERT_EQ(view.loads, std::vector<bool>{true});
+    ASSERT_EQ(context.layers().activeCount(), 1u);
+    const vorn::String latitude("GPS Latitude");
+    for (const int64_t seconds : {2, 3}) {
+        LogCursorRequest cursor;
+        cursor.time = TimeValue(seconds * 1000000000);
+        context.openFiles().setCursor(cursor);
+        EXPECT_TRUE(runLoopUntil([&] { return std::abs(channels.cursorValue(latitude, 0) - (47.0 + 1e-4 * double(seconds))) < 1e-9; }))
+            << "at " << seconds << " s: " << channels.cursorValue(latitude, 0) << ", shown "
+            << vorn::toUtf8(channels.cursorValueText(latitude, 0));
+        EXPECT_NE(channels.cursorValueText(latitude, 0), vorn::String("-"));
+    }
+    file.reset();
     context.openFiles().closeAll();
 }
 
