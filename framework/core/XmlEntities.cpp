@@ -192,6 +192,20 @@ void encodeEntities(const wchar_t* begin, const wchar_t* end, std::wstring_view 
     }
 }
 
+String escapeHtml(const String& text) {
+    std::wstring out;
+    for (wchar_t c : text.ToStdWstring()) {
+        switch (c) {
+        case L'&': out += L"&amp;"; break;
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        case L'"': out += L"&quot;"; break;
+        default: out += c;
+        }
+    }
+    return String(out);
+}
+
 String encodeEntities(const String& text, std::wstring_view leaveAlone) {
     const std::wstring& in = text.ToStdWstring();
     std::wstring out;

@@ -34,6 +34,10 @@ int32_t xmlEntityCode(std::wstring_view name);
 // return, and everything above U+007F need escaping.
 String encodeEntities(const String& text, std::wstring_view leaveAlone);
 
+// A copy of text fit to stand in HTML text or a quoted attribute: '&', '<',
+// '>' and '"' become "&amp;", "&lt;", "&gt;" and "&quot;"; all else stays.
+String escapeHtml(const String& text);
+
 // Appends the encoded form of [begin, end) to out; with escapeWhitespace tab,
 // line feed and carriage return become "&#x9;", "&#xA;" and "&#xD;" too.
 void encodeEntities(const wchar_t* begin, const wchar_t* end, std::wstring_view leaveAlone,

@@ -14,6 +14,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
+#include "framework/core/XmlEntities.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -31,6 +32,7 @@
 
 namespace gw = vorn::gui::wx;
 using vorn::String;
+using vorn::escapeHtml;
 using vorn::tr;
 
 namespace {
@@ -69,21 +71,6 @@ ReceiverChoice pickInstalledReceiver(wxWindow* parent, const String& title, cons
     }
     if (picker) picker->Destroy();
     return choice;
-}
-
-// The paths are shown inside the page's mark-up.
-String escapeHtml(const String& text) {
-    std::wstring out;
-    for (wchar_t c : text.ToStdWstring()) {
-        switch (c) {
-            case L'&': out += L"&amp;"; break;
-            case L'<': out += L"&lt;"; break;
-            case L'>': out += L"&gt;"; break;
-            case L'"': out += L"&quot;"; break;
-            default: out += c;
-        }
-    }
-    return String(out);
 }
 
 String fileNameOf(const String& path) { return String(wxFileName(path).GetFullName()); }

@@ -2,6 +2,7 @@
 
 #include "framework/core/CanId.h"
 #include "framework/core/Translator.h"
+#include "framework/core/XmlEntities.h"
 
 #include <wx/log.h>
 
@@ -17,19 +18,7 @@ TelemetrySetupLoader& loaderSlot() {
 
 
 // Names and units come from the definition: shown as text, never as markup.
-vorn::String escaped(const vorn::String& text) {
-    std::wstring out;
-    for (wchar_t c : text.ToStdWstring()) {
-        switch (c) {
-            case L'&': out += L"&amp;"; break;
-            case L'<': out += L"&lt;"; break;
-            case L'>': out += L"&gt;"; break;
-            case L'"': out += L"&quot;"; break;
-            default: out += c;
-        }
-    }
-    return vorn::String(out);
-}
+vorn::String escaped(const vorn::String& text) { return vorn::escapeHtml(text); }
 
 void renderRow(std::wstring& html, const TeleInfoRow& row) {
     vorn::String first = (row.kind == TeleInfoRow::Word ? vorn::String("Word %1") : vorn::String("Byte %1"))
