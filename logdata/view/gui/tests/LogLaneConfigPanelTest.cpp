@@ -180,6 +180,8 @@ TEST(LogLaneConfigPanelTest, DifferingValuesShowMultipleUntilTypedOver) {
     w.panel->selectNodes({w.traceNode(0, 0), w.traceNode(0, 1)});
     EXPECT_TRUE(edit->GetValue().empty()) << edit->GetValue();
     ASSERT_TRUE(focusAndWait(edit));
+    // The focus brings back no earlier value: the field stays empty.
+    EXPECT_TRUE(edit->GetValue().empty()) << edit->GetValue();
     // Selected with the keys, in order behind the focus change: the entry
     // may still place its caret when the focus arrives.
     wxUIActionSimulator input;
