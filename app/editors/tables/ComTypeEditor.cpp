@@ -6,6 +6,7 @@
 #include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/ProgramModifierMap.h"
 
+#include "app/editors/tables/base/EcuObjectDAQ.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/editors/tables/base/UndoGroup.h"
 #include "app/settings/user/AppSettings.h"
@@ -30,6 +31,8 @@
 #include <cmath>
 #include <list>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 using vorncom::ComType;
 using vorncom::SiteIndex;
@@ -87,6 +90,26 @@ const wchar_t* const kKnobTipTitle = L"Clear the text or selection to enter nega
 const wchar_t* const kKnobTipText =
     L"Hold SHIFT for larger increments.\nHold CTRL to adjust at the finest possible precision.\nUse ESC to cancel "
     L"edits.\nThese tips can be turned off in the preferences.";
+
+// The knob field's tip: none shown yet, one showing, or switched off in
+// the preferences when it was first due.
+class KnobTips {
+public:
+    bool showing() const { return m_shown.get() != nullptr; }
+    bool switchedOff() const { return m_switchedOff; }
+    void show(wxWindow* field) {
+        if (m_switchedOff || showing()) return;
+        if (!appSettings().user.balloonTipsEnabled) {
+            m_switchedOff = true;
+            return;
+        }
+        m_shown = vorn::gui::wx::BalloonTip::show(field, String(kKnobTipText), String(kKnobTipTitle), 0, 0);
+    }
+
+private:
+    vorn::GuardedPtr<vorn::gui::wx::BalloonTip> m_shown;
+    bool m_switchedOff = false;
+};
 
 // Tells the caller once, after the current event, while the editor lives:
 // the caller destroys the editor in editFinished.
@@ -159,6 +182,30 @@ wxWindow* makeEnumerationCombo(ComType* type, wxWindow* parent, const SiteIndex&
     return combo;
 }
 
+// A combo-box editor shows the stored text again when the value changes
+// elsewhere. Showing it is no choice of the user's: while following is set
+// the combo's own selection handler neither writes nor ends the edit.
+template <class Combo>
+void followValueChanges(Combo* combo, ComType* type, const SiteIndex& site, const std::shared_ptr<bool>& following) {
+    vorncom::ICalibration* calibration = type->calibration();
+    if (!calibration) return;
+    vorn::GuardedPtr<ComType> object(type);
+    auto show = [combo, object, site, following](const vorncom::ICalibration::Changes& changes) {
+        ComType* o = object.get();
+        if (!o || !vorncom::dataRefOverlapsAny(*o, changes)) return;
+        String text;
+        o->getText(text, site, nullptr, nullptr);
+        if (text == String(combo->GetValue())) return;
+        *following = true;
+        combo->selectString(text);
+        *following = false;
+    };
+    if (hasLiveDataAt(*type, site))
+        calibration->volatileDataChanged.connect(show, combo);
+    else
+        calibration->calibrationDataChanged.connect(show, combo);
+}
+
 template <class Combo>
 wxWindow* makeTwoStateCombo(ComType* type, wxWindow* parent, const SiteIndex& site, IEditorChangeNotify* notify,
                             const String& initialText, long style) {
@@ -168,11 +215,14 @@ wxWindow* makeTwoStateCombo(ComType* type, wxWindow* parent, const SiteIndex& si
     type->getText(current, site, nullptr, nullptr);
     auto* combo = new Combo(parent, current, std::list<String>{off, on}, style | wxCB_READONLY | wxWANTS_CHARS);
     vorn::GuardedPtr<ComType> object(type);
-    combo->indexChanged.connect([combo, object, site, notify](int) {
+    auto following = std::make_shared<bool>(false);
+    combo->indexChanged.connect([combo, object, site, notify, following](int) {
+        if (*following) return;
         if (ComType* o = object.get()) writeTextIfChanged(*o, site, String(combo->GetValue()));
         finishLater(combo, notify, false);
     });
     if (!initialText.empty()) combo->selectString(initialText);
+    followValueChanges(combo, type, site, following);
     bindEscape(combo, notify);
     return combo;
 }
@@ -180,6 +230,25 @@ wxWindow* makeTwoStateCombo(ComType* type, wxWindow* parent, const SiteIndex& si
 }  // namespace
 
 // ---- the knob's target -----------------------------------------------------------------------------------------
+
+namespace {
+
+// The knob's span: the object's own limits, else its default ones at the site.
+std::pair<double, double> knobLimits(const ComType* object, const SiteIndex& site) {
+    if (!object) return {0.0, 0.0};
+    Var lower, upper;
+    object->limits(&lower, &upper, nullptr);
+    if (!lower.isDefined() || !upper.isDefined() || lower.toDouble() == upper.toDouble())
+        object->realLimits(&lower, &upper, site, 0, nullptr);
+    return {lower.isDefined() ? lower.toDouble() : 0.0, upper.isDefined() ? upper.toDouble() : 0.0};
+}
+
+}  // namespace
+
+KnobEditorTarget::KnobEditorTarget(ComType* object, const SiteIndex& site)
+    : m_object(object), m_site(site), m_minimum(0.0), m_maximum(0.0) {
+    std::tie(m_minimum, m_maximum) = knobLimits(object, site);
+}
 
 KnobEditorTarget::KnobEditorTarget(ComType* object, const SiteIndex& site, const Var& minimum, const Var& maximum)
     : m_object(object), m_site(site), m_minimum(minimum.toDouble()), m_maximum(maximum.toDouble()) {}
@@ -227,10 +296,10 @@ vorn::gui::wx::Buddyable::Range KnobEditorTarget::range() {
     r.maximum = m_maximum;
     r.step = 0.1;
     if (ComType* o = m_object.get()) {
-        const Var raw = o->getRaw(m_site, nullptr, nullptr);
-        const double here = o->rawToReal(raw, m_site).toDouble();
-        const double next = o->rawToReal(o->stepRaw(raw, 1, m_site, nullptr), m_site).toDouble();
-        if (std::isfinite(here) && std::isfinite(next) && next != here) r.step = std::fabs(next - here);
+        // At either end of the raw range one side has no step; the
+        // resolution is taken from the side that has one.
+        const double resolution = o->realResolution(o->getRaw(m_site, nullptr, nullptr), m_site, nullptr).toDouble();
+        if (std::isfinite(resolution) && resolution > 0) r.step = resolution;
     }
     return r;
 }
@@ -241,9 +310,7 @@ wxWindow* CreateKnobValueEditor(ComType* type, wxWindow* parent, const SiteIndex
                                 uint32_t flags, const String& initialText, long style) {
     vorn::gui::wx::AbstractKnobEdit* edit = (flags & kEditorKnob) ? new vorn::gui::wx::KnobEdit(parent, style)
                                                                    : new vorn::gui::wx::SpinKnobEdit(parent, style);
-    Var lower, upper;
-    type->realLimits(&lower, &upper, site, 0, nullptr);
-    edit->setEditValue(vorn::gui::wx::EditValuePtr(new KnobEditorTarget(type, site, lower, upper)));
+    edit->setEditValue(vorn::gui::wx::EditValuePtr(new KnobEditorTarget(type, site)));
     if (flags & kEditorTextOnly) {
         edit->knob()->Hide();
         edit->Layout();
@@ -257,8 +324,9 @@ wxWindow* CreateKnobValueEditor(ComType* type, wxWindow* parent, const SiteIndex
         finishLater(edit, notify, false);
     });
     field->escapePressed.connect([edit, notify] { finishLater(edit, notify, true); });
-    // One edit tip per editor, shown the first time a sign key steps.
-    auto tip = std::make_shared<vorn::GuardedPtr<vorn::gui::wx::BalloonTip>>();
+    // The edit tip shows while a sign key steps and none is up; tips found
+    // switched off stay off for the editor's life.
+    auto tip = std::make_shared<KnobTips>();
     // One undo step spans everything from a key press to its release, also
     // the steps of a held key; the group is shared by all knob editors.
     auto undo = std::make_shared<KnobUndoSpan>(dynamic_cast<vorncom::Ecu*>(type->calibration()));
@@ -288,14 +356,13 @@ wxWindow* CreateKnobValueEditor(ComType* type, wxWindow* parent, const SiteIndex
         const int n = action == KnobKeyAction::StepUp ? count : -count;
         const Var raw = o->getRaw(site, nullptr, nullptr);
         const bool changed = writeRawIfChanged(*o, site, o->stepRaw(raw, n, site, nullptr));
-        if (isKnobSignKey(event.GetKeyCode()) && appSettings().user.balloonTipsEnabled && !tip->get())
-            *tip = vorn::gui::wx::BalloonTip::show(field, String(kKnobTipText), String(kKnobTipTitle), 0, 0);
+        if (isKnobSignKey(event.GetKeyCode())) tip->show(field);
         if (changed) {
             String shown;
             o->getText(shown, site, nullptr, nullptr);
             field->setText(shown);
             field->SelectAll();
-            if (!tip->get()) field->SetFocus();
+            if (!tip->showing()) field->SetFocus();
         }
         (void)edit;
     });

@@ -25,6 +25,9 @@ class ComType;
 // read, compared and written with write mode 2 only when it differs.
 class KnobEditorTarget : public vorn::gui::wx::EditValue {
 public:
+    // Spans the object's own limits; where they are missing or equal (no
+    // range known) the object's default limits at the site.
+    KnobEditorTarget(vorncom::ComType* object, const vorncom::SiteIndex& site);
     KnobEditorTarget(vorncom::ComType* object, const vorncom::SiteIndex& site, const vorncom::Var& minimum,
                      const vorncom::Var& maximum);
 
@@ -37,8 +40,8 @@ public:
     // n of the object's steps from the stored value (16 x n in the
     // application's coarse mode).
     void step(int n) override;
-    // Minimum, maximum and the real difference one raw step makes at the
-    // current value (0.1 until it can be worked out).
+    // Minimum, maximum and the object's display resolution at the current
+    // value (0.1 until it can be worked out).
     vorn::gui::wx::Buddyable::Range range() override;
 
 private:

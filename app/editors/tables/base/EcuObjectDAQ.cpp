@@ -5,6 +5,7 @@
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Region.h"
+#include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
@@ -20,8 +21,10 @@ bool refLess(const vorncom::EcuDataRef& a, const vorncom::EcuDataRef& b) {
 
 }  // namespace
 
-bool hasLiveData(const vorncom::MetaObject& object) {
-    const vorncom::EcuDataRef ref = object.dataRef();
+bool hasLiveData(const vorncom::MetaObject& object) { return hasLiveDataAt(object, vorncom::SiteIndex::empty()); }
+
+bool hasLiveDataAt(const vorncom::MetaObject& object, const vorncom::SiteIndex& site) {
+    const vorncom::EcuDataRef ref = object.dataRef(site);
     if (ref.address == vorncom::kNoEcuAddress || ref.size == 0) return false;
     const vorncom::Vyn* definition = object.vyn();
     if (!definition) return false;

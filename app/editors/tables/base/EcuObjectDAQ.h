@@ -22,12 +22,15 @@ namespace vorncom {
 class CommsApi;
 class Ecu;
 class MetaObject;
+class SiteIndex;
 }  // namespace vorncom
 
 // Whether the object's value lives in ECU memory that the calibration does
 // not hold (outside every region stored in calibration files), so that only
 // a live read shows it.
 bool hasLiveData(const vorncom::MetaObject& object);
+// The same for the memory of one site of the object.
+bool hasLiveDataAt(const vorncom::MetaObject& object, const vorncom::SiteIndex& site);
 
 class EcuObjectDAQ {
 public:

@@ -6,8 +6,10 @@
 
 #include "app/editors/tables/MetaModelView.h"
 #include "app/editors/tables/tests/PointerFocus.h"
+#include "app/editors/tables/base/EcuObjectDAQ.h"
 #include "app/editors/tables/PinSelector.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
+#include "app/settings/user/AppSettings.h"
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Option.h"
@@ -333,4 +335,134 @@ TEST(ComTypeEditor, AKnobFieldShowsChangesMadeElsewhereUnlessTheUserIsTyping) {
     field->setModifiedByUser(true);
     w.level->setRaw(Var(uint8_t(78)));
     EXPECT_EQ(field->text(), String(L"12")) << "what the user types is kept";
+}
+
+TEST(ComTypeEditor, AKnobTargetSpansTheObjectsLimitsAndStepsByItsResolution) {
+    EditorWorld w;
+    struct Case {
+        std::optional<std::pair<int, int>> limits;  // raw; none: the object has none
+        double low, high;
+    };
+    // Equal limits give no range: the type's whole range stands in.
+    const Case cases[] = {{std::nullopt, 0, 255}, {std::make_pair(10, 60), 10, 60}, {std::make_pair(20, 20), 0, 255}};
+    for (const Case& c : cases) {
+        if (c.limits)
+            w.level->setLimits(Var(uint8_t(c.limits->first)), Var(uint8_t(c.limits->second)));
+        else
+            w.level->setLimits(Var(), Var());
+        w.level->setRaw(Var(uint8_t(40)));
+        vorn::RCPtr<KnobEditorTarget> t(new KnobEditorTarget(w.level, SiteIndex()));
+        const auto range = t->range();
+        EXPECT_EQ(range.minimum, c.low) << c.low << ".." << c.high;
+        EXPECT_EQ(range.maximum, c.high) << c.low << ".." << c.high;
+        EXPECT_DOUBLE_EQ(t->normalized(), (40 - c.low) / (c.high - c.low));
+        t->setNormalized(1.0);
+        EXPECT_EQ(w.raw(w.level), int(c.high));
+        t->setNormalized(0.0);
+        EXPECT_EQ(w.raw(w.level), int(c.low));
+    }
+
+    // The editor's knob spans the same limits.
+    w.level->setLimits(Var(uint8_t(10)), Var(uint8_t(60)));
+    auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, kEditorKnob));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->range().maximum, 60.0);
+
+    // The resolution is one raw step in real units, also at the top of the
+    // raw range where stepping up changes nothing.
+    w.level->setMultiplier(Var(2.0));
+    vorn::RCPtr<KnobEditorTarget> scaled(new KnobEditorTarget(w.level, SiteIndex()));
+    for (int raw : {40, 255}) {
+        w.level->setRaw(Var(uint8_t(raw)));
+        EXPECT_DOUBLE_EQ(scaled->range().step, 2.0) << "raw " << raw;
+    }
+
+    // Without a range the position is 0 and any position writes the low end.
+    vorn::RCPtr<KnobEditorTarget> flat(new KnobEditorTarget(w.level, SiteIndex(), Var(6.0), Var(6.0)));
+    EXPECT_EQ(flat->normalized(), 0.0);
+    flat->setNormalized(0.7);
+    EXPECT_DOUBLE_EQ(w.level->getReal().toDouble(), 6.0);
+}
+
+TEST(ComTypeEditor, KnobTipsSwitchedOffStayOffForTheEditor) {
+    EditorWorld w;
+    tables_gui_test::PointerFocus focus(w.frame.frame);
+    const bool tipsWere = appSettings().user.balloonTipsEnabled;
+    appSettings().user.balloonTipsEnabled = false;
+    auto tipOf = [](wxWindow* field) -> vorn::gui::wx::BalloonTip* {
+        for (wxWindow* child : field->GetChildren())
+            if (auto* b = dynamic_cast<vorn::gui::wx::BalloonTip*>(child)) return b;
+        return nullptr;
+    };
+    auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
+    ASSERT_NE(edit, nullptr);
+    vorn::gui::wx::TextEdit* field = edit->edit();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(field));
+    wxUIActionSimulator keys;
+    field->SelectAll();
+    keys.Char('-');
+    ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 39; })) << w.raw(w.level);
+    EXPECT_EQ(tipOf(field), nullptr) << "tips are switched off";
+
+    // Switched on meanwhile: this editor found them off and stays quiet.
+    appSettings().user.balloonTipsEnabled = true;
+    field->SelectAll();
+    keys.Char('+');
+    ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 40; })) << w.raw(w.level);
+    EXPECT_EQ(tipOf(field), nullptr);
+    edit->Destroy();
+
+    // A new editor asks again.
+    auto* next = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(next->edit()));
+    next->edit()->SelectAll();
+    keys.Char('+');
+    ASSERT_TRUE(runLoopUntil([&] { return w.raw(w.level) == 41; })) << w.raw(w.level);
+    EXPECT_NE(tipOf(next->edit()), nullptr);
+    appSettings().user.balloonTipsEnabled = tipsWere;
+}
+
+TEST(ComTypeEditor, AComboEditorFollowsChangesMadeElsewhereWithoutEndingTheEdit) {
+    EditorWorld w;
+    // One two-state value in calibration memory, one in live memory.
+    Option* live = w.add(L"Live Enable", 0x8001, 1);
+    live->setBitMask(0x01);
+    ASSERT_FALSE(hasLiveData(*w.flag));
+    ASSERT_TRUE(hasLiveData(*live));
+    int bump = 50;
+    for (const bool native : {false, true}) {
+        for (Option* o : {w.flag, live}) {
+            o->setRaw(Var(uint8_t(0)));
+            wxWindow* editor = w.make(o, native ? uint32_t(kEditorNativeCombo) : 0u);
+            ASSERT_NE(editor, nullptr);
+            auto shown = [&] {
+                if (native) return String(static_cast<vorn::gui::wx::ComboBoxNative*>(editor)->GetValue());
+                return String(static_cast<vorn::gui::wx::ComboBox*>(editor)->GetValue());
+            };
+            String off, on;
+            o->rawToText(off, Var(uint8_t(0)), SiteIndex(), -1, nullptr);
+            o->rawToText(on, Var(uint8_t(1)), SiteIndex(), -1, nullptr);
+            ASSERT_EQ(shown(), off);
+            w.notify.cancelled.reset();
+            o->setRaw(Var(uint8_t(1)));
+            if (o == live) {
+                // Live memory is shown as the comms report it, through the
+                // volatile changes only.
+                const vorncom::ICalibration::Changes changes{vorncom::ChangeDetail(o->dataRef())};
+                w.world.calibration->calibrationDataChanged(changes);
+                EXPECT_EQ(shown(), off) << (native ? "native" : "");
+                w.world.calibration->volatileDataChanged(changes);
+            }
+            EXPECT_EQ(shown(), on) << (native ? "native " : "") << std::string(o->name().utf8_str());
+            // A change of another object leaves the combo alone.
+            w.changes = 0;
+            w.level->setRaw(Var(uint8_t(++bump)));
+            EXPECT_EQ(shown(), on);
+            wxYield();
+            EXPECT_FALSE(w.notify.cancelled.has_value()) << "following a change is no choice";
+            EXPECT_EQ(w.changes, 1) << "the test's own write, nothing more";
+            editor->Destroy();
+        }
+    }
 }
