@@ -113,6 +113,9 @@ void GroupPanel::setToolTip(const String& text) {
 
 String GroupPanel::defaultTitle() { return tr("Group"); }
 
+// The group picture the program ships is "gauge-group", as on the page.
+gui::wx::Icon GroupPanel::icon() const { return gui::wx::findThemedPng(String("gauge-group.png")); }
+
 bool GroupPanel::Show(bool show) {
     const bool result = AppViewPanel::Show(show);
     if (m_page) m_page->Show(show);

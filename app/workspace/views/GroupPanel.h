@@ -41,6 +41,7 @@ public:
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
     void setToolTip(const String& text) override;
     String defaultTitle() override;
+    gui::wx::Icon icon() const override;
     bool Show(bool show = true) override;
 
 private:

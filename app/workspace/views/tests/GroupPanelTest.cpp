@@ -157,6 +157,8 @@ TEST(GroupPanel, AnEmptyGroupClosesAndAGroupOffAPageDoesNothing) {
     wxWindow* window = ViewRegistry::instance().create(String("GroupPanel"), f.page);
     auto* panel = dynamic_cast<GroupPanel*>(window);
     ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->icon().hasSource());
+    EXPECT_EQ(panel->icon().name(), String("gauge-group.png"));
     f.page->addWindow(new DockedWindow(window, String("Group"), gui::wx::Icon(), 0));
     settle();
     ASSERT_EQ(windowsOf(*f.page).size(), 1u);
