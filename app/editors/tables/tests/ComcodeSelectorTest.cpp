@@ -222,3 +222,17 @@ TEST(ComcodeSelector, EnterEndsTheEditEscapeCancelsAndNoSelectorMeansNoEditor) {
     setObjectSelectorMaker(nullptr);
     EXPECT_EQ(w.make(w.target), nullptr);
 }
+
+TEST(ComcodeSelector, AnEditorDestroyedIsNotCalledByLaterChangesOrChoices) {
+    ComcodeWorld w;
+    auto* selector = dynamic_cast<ComcodeSelector*>(w.make(w.target));
+    ASSERT_NE(selector, nullptr);
+    wxWeakRef<wxWindow> alive(selector);
+    selector->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return !alive; }));
+    // A change of the code it showed reaches nothing (the sanitizers would
+    // see a call into the gone editor).
+    ComcodeWorld::setCode(*w.target, EcuDataRef{0x8002, 2, 0});
+    EXPECT_EQ(ComcodeWorld::code(*w.target), (EcuDataRef{0x8002, 2, 0}));
+    EXPECT_FALSE(w.notify.cancelled.has_value()) << "a destroyed editor reports nothing";
+}

@@ -442,6 +442,21 @@ TEST(MapOrTableEditor, TheButtonOpensOneGridDialogPerObjectAndTakesItAlong) {
     }
 }
 
+TEST(MapOrTableEditor, ADialogDestroyedOnItsOwnIsMadeAgainByTheNextClick) {
+    GridViewWorld w;
+    auto* button = new MapOrTableEditorButton(w.frame.frame, w.world.boost, &w.session);
+    button->showEditor();
+    wxWeakRef<wxDialog> first(button->dialog());
+    ASSERT_TRUE(first);
+    first->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return !first; }));
+    EXPECT_EQ(button->dialog(), nullptr) << "the button's reference reads as gone";
+    button->showEditor();
+    ASSERT_NE(button->dialog(), nullptr);
+    EXPECT_TRUE(button->dialog()->IsShown());
+    button->Destroy();
+}
+
 // A map whose cells carry a default value gets it back from the context
 // command, as one undo step; an object without defaults leaves the command
 // to others.
