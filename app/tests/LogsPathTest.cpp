@@ -23,6 +23,18 @@
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/automation/simulator/gui/EcuSimPanel.h"
 #include "app/editors/tables/ParameterGridPanel.h"
+#include "app/editors/browser/base/IMetaObjectModel.h"
+#include "app/editors/tables/ApplyCorrectionsDialog.h"
+#include "app/editors/tables/GridViews.h"
+#include "app/editors/tables/MetaGrid2.h"
+#include "app/editors/tables/MetaModelView.h"
+#include "app/editors/tables/base/MetaObjectModelProxy.h"
+#include "app/logging/pc/LogMapBuilderDialog.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/LogMap.h"
+#include "framework/gui/shell/Throbber.h"
+#include "logdata/config/XYPlotRender.h"
+#include "logdata/config/gui/XYPlotPanel.h"
 #include "app/editors/tables/base/ChannelWaveform.h"
 #include "app/editors/tables/base/ParameterGridModel.h"
 #include "app/logging/pc/LogTransportPanel.h"
@@ -70,6 +82,7 @@
 #include <wx/app.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -98,6 +111,8 @@ using program_runs::findChild;
 using program_runs::mainFrame;
 using program_runs::noteWindows;
 using program_runs::PromptAnswers;
+using program_runs::boxesSaying;
+using program_runs::runTransaction;
 
 const std::string kExampleArchive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
 
@@ -205,6 +220,16 @@ public:
             high = std::max(high, v);
         }
         return low <= high;
+    }
+    // The times of the channel's samples.
+    std::vector<yev::TimeValue> sampleTimes(const std::string& channel) const {
+        std::vector<yev::TimeValue> times;
+        yev::LogChannelPtr c = m_file ? m_file->findChannel(String::FromUTF8(channel)) : yev::LogChannelPtr();
+        if (!c) return times;
+        yev::ChannelSampleReader reader(c);
+        reader.rewind();
+        for (; !reader.atEnd(); reader.next()) times.push_back(reader.currentTime());
+        return times;
     }
     double durationSeconds() const {
         yev::LogChannelPtr c = m_file ? m_file->findChannel(String("RPM")) : yev::LogChannelPtr();
@@ -723,6 +748,326 @@ void readAtCursor(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
     }
 }
 
+// ---- step 8: the XY plot and the correction from the log ----
+
+// The shown map grid of the object, or null.
+MapGridPanel* gridOf(wxWindow* root, const vorncom::MetaObject* object) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* grid = dynamic_cast<MapGridPanel*>(child);
+            grid && grid->IsShownOnScreen() && grid->model() && grid->model()->object() == object)
+            return grid;
+        if (MapGridPanel* inner = gridOf(child, object)) return inner;
+    }
+    return nullptr;
+}
+
+// Chooses the entry of a view's context menu as it is built when it opens,
+// by the labels of its submenus and itself.
+bool chooseInContextMenu(MetaModelView* view, const std::vector<std::string>& path) {
+    gw::MenuPopup popup;
+    view->addContextMenuItems(popup, vorn::MenuStyleOwn, nullptr);
+    wxMenu* menu = &popup;
+    for (std::size_t level = 0; level < path.size(); ++level) {
+        wxMenuItem* found = nullptr;
+        for (wxMenuItem* item : menu->GetMenuItems())
+            if (!item->IsSeparator() && utf8(item->GetItemLabelText()) == path[level]) found = item;
+        if (!found || !found->IsEnabled()) return false;
+        if (level + 1 < path.size()) {
+            if (!found->IsSubMenu()) return false;
+            menu = found->GetSubMenu();
+            continue;
+        }
+        wxCommandEvent chosen(wxEVT_MENU, found->GetId());
+        chosen.SetEventObject(menu);
+        if (!menu->ProcessEvent(chosen) && menu != &popup) popup.ProcessEvent(chosen);
+        return true;
+    }
+    return false;
+}
+
+// The number a map grid's cell shows at a site; NaN when it shows none.
+// The map grid shows the map's X axis down its rows.
+double shownAt(MapGridPanel* view, int column, int row) {
+    AbstractMetaObjectModelProxy* proxy = view->grid()->proxy(meta_grid::BlockKind::Cells);
+    if (!proxy) return std::nan("");
+    String text;
+    proxy->cellText(text, proxy->index(column, row, vorn::ModelIndex()));
+    double value = 0;
+    return wxString(text).ToCDouble(&value) ? value : std::nan("");
+}
+
+// The base map's real values, site by site (column major).
+std::vector<double> mapValues(const vorncom::MetaObject& map, vorncom::Ecu* ecu, int columns, int rows) {
+    std::vector<double> values;
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r) {
+            vorncom::Var v;
+            map.getReal(v, vorncom::SiteIndex{uint32_t(c), uint32_t(r)}, nullptr, ecu);
+            values.push_back(v.isDefined() ? v.toDouble() : std::nan(""));
+        }
+    return values;
+}
+
+std::vector<uint8_t> simulatorBytes(const vorncom::EcuDataRef& ref) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    return sim ? sim->image().readRange(ref) : std::vector<uint8_t>();
+}
+
+// Step 8: the log map's grid from the object browser, the Log Map Builder
+// over the PC log with its XY plot, Apply into the log map's cells, the
+// corrections into the base map, written to the ECU and verified, undone.
+void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReference& reference) {
+    beginStep(8);
+    EcuMediator* mediator = frame->ecuMediator();
+    vorncom::Ecu* ecu = mediator->calibration();
+    vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
+    vorncom::LogMap* trim = nullptr;
+    for (int i = 0; vyn && i < vyn->logMaps().count(); ++i)
+        if (vorncom::LogMap* m = vyn->logMaps().at(i)->asLogMap(); m && m->baseMap() && m->logParameter()) trim = m;
+    if (!expect(trim != nullptr, "the definition has a log map over a base map")) return;
+    vorncom::MetaObject* base = trim->baseMap();
+    const int columns = int(trim->columns()), rows = int(trim->rows());
+    const vorncom::EcuDataRef baseRef = base->fullDataRef(ecu);
+
+    // The ECU's base map starts from values of its own (an empty simulator
+    // holds zeros, which a percentage correction keeps): put there and read.
+    {
+        std::vector<uint8_t> bytes(baseRef.size);
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const unsigned raw = 500 + 3 * unsigned(i / 2);
+            bytes[i] = uint8_t(raw >> 8);
+            bytes[i + 1] = uint8_t(raw & 0xFF);
+        }
+        vorncom::EcuSimulation::instance(0)->image().writeRange(baseRef, bytes.data());
+    }
+    const long read = runTransaction(frame, {"ECU", "Read Calibration"}, 60s);
+    ecu = mediator->calibration();
+    if (!expect(read == 0 && ecu && ecu->calibration().get(), "the calibration is read again: " + std::to_string(read)))
+        return;
+    const std::vector<double> before = mapValues(*base, ecu, columns, rows);
+    expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind("[Modified] ", 0) != 0; }, 10s),
+           "the title starts unmodified: " + frame->GetTitle().ToStdString());
+    expect(std::abs(before[1] - 50.3) < 1e-6, "the base map holds the ECU's values: " + std::to_string(before[1]));
+    // No window sets a log map's targets yet: the run sets them through the
+    // calibration, the wanted Lambda 1.0 at every site.
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r) ecu->setLogMapTarget(trim, c, r, vorncom::Var(1.0));
+    Checks::instance().note("the log map's targets are set through the calibration");
+
+    // The log map's grid from the object browser.
+    {
+        using Picker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
+        PromptAnswers::objectPickerDriven() = true;
+        bool picked = false;
+        Picker driver({[&](VynObjectSelectDialog* d) {
+                           d->selectObject(trim);
+                           if (!d->hasSelection()) return Picker::stayOnThisStep();
+                           picked = true;
+                           clickCentre(d->okButton());
+                       }});
+        expect(chooseMenu(frame, {"View", "Log Maps (Automapping)", "Add Log Map Grid..."}),
+               "View > Log Maps (Automapping) > Add Log Map Grid... is there");
+        runLoopUntil([] { return !Picker::running(); }, 10s);
+        PromptAnswers::objectPickerDriven() = false;
+        expect(picked, "the object browser picks the log map");
+    }
+    MapGridPanel* trimGrid = nullptr;
+    if (!expect(runLoopUntil([&] { return (trimGrid = gridOf(frame, trim)) != nullptr; }, 20s),
+                "the log map's grid shows"))
+        return;
+
+    // "Import Log..." opens the builder, whose "Select Log..." takes the PC log.
+    FileAnswers::instance().paths.push_back(logged.path);
+    if (!expect(chooseInContextMenu(trimGrid, {"Import Log..."}), "the log map grid's menu has \"Import Log...\""))
+        return;
+    vorn::LogMapBuilderDialog* builder = nullptr;
+    if (!expect(runLoopUntil([&] { return (builder = shownDialog<vorn::LogMapBuilderDialog>()) != nullptr; }, 20s),
+                "the Log Map Builder opens"))
+        return;
+    expect(utf8(builder->GetTitle()) == "Log Map Builder", "the builder's title: " + utf8(builder->GetTitle()));
+    const bool loaded = runLoopUntil([&] {
+        yev::LogFile* f = builder->currentLogFile();
+        return f && f->isOpen() && !builder->throbber()->isRunning() && !builder->options().xChannel.IsEmpty();
+    }, 20s);
+    if (!expect(loaded && FileAnswers::instance().paths.empty(), "\"Select Log...\" loads the PC log")) return;
+    const std::string xName = utf8(builder->options().xChannel), yName = utf8(builder->options().yChannel);
+    expect(xName == "Load" && yName == "RPM" && utf8(builder->options().valueChannel) == "Lambda",
+           "the map's inputs match the log's channels as the grid shows them: " + xName + ", " + yName + ", " +
+               utf8(builder->options().valueChannel));
+
+    // The scatter: a point where the log's samples lie, none far from them.
+    yev::XYPlotPanel* plot = builder->xyPlot();
+    builder->Raise();
+    expect(runLoopUntil([&] {
+               return !plot->isBusy() && plot->xAxis().channel == builder->options().xChannel &&
+                      plot->xAxis().minimum < plot->xAxis().maximum && plot->yAxis().minimum < plot->yAxis().maximum;
+           }, 20s),
+           "the XY plot computes over the log's channels");
+    yev::XYRenderSettings axes = plot->settings();
+    const wxRect area = plot->plotRect();
+    axes.width = area.width;
+    axes.height = area.height;
+    axes.xMinimum = plot->xAxis().minimum;
+    axes.xMaximum = plot->xAxis().maximum;
+    axes.yMinimum = plot->yAxis().minimum;
+    axes.yMaximum = plot->yAxis().maximum;
+    const auto pixelOf = [&](double vx, double vy) {
+        return wxPoint(area.x + yev::xyPixelIndex(yev::xyPixelX(axes, vx)), area.y + yev::xyPixelIndex(yev::xyPixelY(axes, vy)));
+    };
+    std::vector<wxPoint> samples;
+    // Each of the x channel's samples with the y channel's value then, as
+    // the plot pairs them.
+    for (const yev::TimeValue at : reference.sampleTimes(xName)) {
+        const double vx = reference.valueAt(xName, at), vy = reference.valueAt(yName, at);
+        if (std::isfinite(vx) && std::isfinite(vy)) samples.push_back(pixelOf(vx, vy));
+    }
+    // The empty place of the plot: farthest from every sample.
+    wxPoint empty;
+    double farthest = 0;
+    for (int gx = 1; gx < 10; ++gx)
+        for (int gy = 1; gy < 10; ++gy) {
+            const wxPoint p(area.x + area.width * gx / 10, area.y + area.height * gy / 10);
+            double nearest = INFINITY;
+            for (const wxPoint& s : samples) nearest = std::min(nearest, std::hypot(double(s.x - p.x), double(s.y - p.y)));
+            if (nearest > farthest) {
+                farthest = nearest;
+                empty = p;
+            }
+        }
+    const std::size_t checked[] = {samples.size() / 4, samples.size() / 2, samples.size() * 3 / 4};
+    std::string seen;
+    const bool drawn = !samples.empty() && farthest > 12 && runLoopUntil([&] {
+        vorn::testing_support::ScreenPixels shot(plot);
+        if (!shot.ok()) return false;
+        const uint32_t ground = packed(shot.at(empty.x, empty.y));
+        seen = "ground " + std::to_string(ground) + " at " + std::to_string(empty.x) + "," + std::to_string(empty.y);
+        bool all = true;
+        for (std::size_t k : checked) {
+            const wxPoint p = samples[k];
+            const uint32_t colour = packed(shot.at(p.x, p.y));
+            seen += "; point " + std::to_string(p.x) + "," + std::to_string(p.y) + " = " + std::to_string(colour);
+            all = all && !near(colour, ground, 24);
+        }
+        return all;
+    }, 10s);
+    expect(drawn, "the XY plot draws a point where the log's samples lie (farthest empty place " +
+                      std::to_string(farthest) + " px): " + seen);
+    saveScreenshot(builder, "logs-8-xy.png");
+
+    // "Apply" fills the log map's cells where the log went.
+    clickCentre(builder->applyButton());
+    const vorncom::LogMapCells* cells = nullptr;
+    expect(runLoopUntil([&] {
+               cells = ecu->storage() ? ecu->storage()->logMapCells(trim, false) : nullptr;
+               return cells && std::count(cells->state.begin(), cells->state.end(), uint8_t(3)) > 0;
+           }, 20s),
+           "\"Apply\" fills the log map's cells");
+    double rpmLow = 0, rpmHigh = 0, loadLow = 0, loadHigh = 0;
+    reference.range("RPM", rpmLow, rpmHigh);
+    reference.range("Load", loadLow, loadHigh);
+    struct Reading {
+        int column, row;
+        double value;
+    };
+    std::vector<Reading> readings;
+    std::string outside;
+    for (int c = 0; cells && c < columns; ++c)
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t k = cells->index(c, r);
+            if (cells->state[k] != 3 || cells->weight[k] <= 0) continue;
+            const double real = trim->realFromRaw(vorncom::Var(double(cells->value[k])), vorncom::SiteIndex::empty(), ecu).toDouble();
+            readings.push_back({c, r, real});
+            // The Fuel map's sites lie 500 RPM and 10 Load apart from 500 and 10.
+            const double rpm = 500.0 + 500.0 * c, load = 10.0 + 10.0 * r;
+            if (rpm < rpmLow - 500 || rpm > rpmHigh + 500 || load < loadLow - 10 || load > loadHigh + 10 || real < 0.8 - 1e-3 ||
+                real > 1.2 + 1e-3)
+                outside += " " + std::to_string(c) + "," + std::to_string(r) + "=" + std::to_string(real);
+        }
+    expect(readings.size() >= 4 && outside.empty(),
+           "the cells read Lambda where the log's RPM and Load went: " + std::to_string(readings.size()) + " cells," +
+               (outside.empty() ? std::string(" none elsewhere") : " outside:" + outside));
+
+    // "Apply Corrections..." over the whole log map writes into the base map.
+    expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Grid"}), "View > Maps > Fuel > Grid is there");
+    MapGridPanel* baseGrid = nullptr;
+    expect(runLoopUntil([&] {
+               baseGrid = gridOf(frame, base);
+               return baseGrid && baseGrid->grid()->proxy(meta_grid::BlockKind::Cells);
+           }, 20s),
+           "the base map's grid shows");
+    expect(chooseInContextMenu(trimGrid, {"Select", "Select All"}), "the log map grid's menu has Select > \"Select All\"");
+    if (!expect(chooseInContextMenu(trimGrid, {"Apply Corrections..."}), "the log map grid's menu has \"Apply Corrections...\""))
+        return;
+    ApplyCorrectionsDialog* corrections = nullptr;
+    if (!expect(runLoopUntil([&] { return (corrections = shownDialog<ApplyCorrectionsDialog>()) != nullptr; }, 20s),
+                "the Apply Corrections dialog shows"))
+        return;
+    corrections->Raise();
+    clickCentre(corrections->applyButton());
+    // With the target 1.0, a multiplier of -1 and the correction a
+    // percentage of the base value, a read site's new value is its old one
+    // times the reading.
+    const auto corrected = [&] {
+        const std::vector<double> now = mapValues(*base, ecu, columns, rows);
+        for (const Reading& s : readings) {
+            const std::size_t k = std::size_t(s.column * rows + s.row);
+            if (std::abs(now[k] - before[k] * s.value) > 0.051) return false;
+        }
+        return true;
+    };
+    std::string values;
+    const bool changed = runLoopUntil(corrected, 20s);
+    {
+        const std::vector<double> now = mapValues(*base, ecu, columns, rows);
+        for (const Reading& s : readings) {
+            const std::size_t k = std::size_t(s.column * rows + s.row);
+            values += " " + std::to_string(s.column) + "," + std::to_string(s.row) + ": " + std::to_string(before[k]) +
+                      " x " + std::to_string(s.value) + " -> " + std::to_string(now[k]);
+        }
+    }
+    expect(changed, "the corrections write the base map's read sites:" + values);
+    std::string shown;
+    const bool gridShows = runLoopUntil([&] {
+        const std::vector<double> now = mapValues(*base, ecu, columns, rows);
+        shown.clear();
+        bool all = true;
+        for (const Reading& s : readings) {
+            const double cell = shownAt(baseGrid, s.column, s.row);
+            all = all && std::abs(cell - now[std::size_t(s.column * rows + s.row)]) < 0.051;
+            shown += " " + std::to_string(cell);
+        }
+        return all;
+    }, 10s);
+    expect(gridShows, "the base map's grid shows the new values:" + shown);
+    expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind("[Modified] ", 0) == 0; }, 10s),
+           "the title says modified: " + frame->GetTitle().ToStdString());
+    // Closed, so that the screenshot shows the grids.
+    corrections->Close();
+    expect(runLoopUntil([&] { return !corrections->IsShown(); }, 10s), "the Apply Corrections dialog closes");
+    runLoopFor(300ms);
+    saveScreenshot(frame, "logs-8-corrected.png");
+
+    // Written to the ECU and verified there.
+    const std::vector<double> after = mapValues(*base, ecu, columns, rows);
+    const long written = runTransaction(frame, {"ECU", "Send Current Calibration"}, 60s);
+    expect(written == 0, "the write ends in success: " + std::to_string(written));
+    std::vector<uint8_t> held(baseRef.size);
+    ecu->peek(baseRef, held.data(), nullptr);
+    expect(simulatorBytes(baseRef) == held && held != std::vector<uint8_t>(held.size(), 0),
+           "the simulator's memory holds the corrected base map");
+    const int noDifferences = boxesSaying("No Differences");
+    const long verified = runTransaction(frame, {"ECU", "Verify Calibration..."}, 60s);
+    expect(verified == 0, "the verification ends in success: " + std::to_string(verified));
+    expect(runLoopUntil([&] { return boxesSaying("No Differences") > noDifferences; }, 20s),
+           "the verification finds no differences");
+
+    // Undo gives the old base map back.
+    expect(chooseMenu(frame, "Edit", "Undo"), "Edit > Undo is there and enabled");
+    expect(runLoopUntil([&] { return mapValues(*base, ecu, columns, rows) == before; }, 10s),
+           "Undo gives back the old base map");
+    expect(after != before, "the corrected map differed from the old one");
+}
+
 // Step 10, second run: the playback panel, its settings and its view's
 // lanes come back with the log.
 void startAgain(AppMainFrame* frame) {
@@ -769,6 +1114,7 @@ private:
             vorn::LogTransportPanel* transport = nullptr;
             if (ok()) transport = openInPlayback(frame, logged, reference);
             if (ok() && transport) readAtCursor(frame, transport, reference);
+            if (ok() && transport) correctFromLog(frame, logged, reference);
             Checks::instance().note("pclog " + logged.path);
         } else if (run() == "again") {
             startAgain(frame);

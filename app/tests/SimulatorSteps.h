@@ -10,6 +10,8 @@
 #include "app/core/StatusBar.h"
 #include "app/install/InstalledEcuPicker.h"
 #include "app/install/PortSettingsPanel.h"
+#include "app/editors/browser/VynObjectSelectDialog.h"
+#include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
 #include "app/settings/user/AppSettings.h"
@@ -103,12 +105,18 @@ public:
         static bool driven = false;
         return driven;
     }
+    // While set, a step picks in the object picker itself.
+    static bool& objectPickerDriven() {
+        static bool driven = false;
+        return driven;
+    }
 
 protected:
     bool drivenByStep(wxDialog* dialog) override {
         return dynamic_cast<SafetyWarningDialog*>(dialog) ||
                (dynamic_cast<vorn::layouts::CalBrowser*>(dialog) && browserDriven()) ||
-               (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(dialog) && ecuPickerDriven());
+               (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(dialog) && ecuPickerDriven()) ||
+               (dynamic_cast<VynObjectSelectDialog*>(dialog) && objectPickerDriven());
     }
     // A new user has no layout file for the ECU yet: the views are added
     // by hand instead.
@@ -119,6 +127,33 @@ protected:
         return buttons;
     }
 };
+
+// Runs the mediator's next transaction, started by the menu command, to its
+// end; its result, or -1 when none started or it did not end in time.
+inline long runTransaction(AppMainFrame* frame, const std::vector<std::string>& menu, std::chrono::seconds limit) {
+    EcuMediator* mediator = frame->ecuMediator();
+    if (!chooseMenu(frame, menu)) return -2;
+    long result = -1;
+    std::vector<vorn::SignalConnection> watched;
+    const auto watch = [&] {
+        for (const EcuMediator::TransactionPtr& t : mediator->transactions())
+            if (watched.empty() && t.get())
+                watched.push_back(t->completed.connect([&](vorncom::EcuError code, vorncom::EcuTransaction*) {
+                    result = long(code);
+                }));
+        return !watched.empty();
+    };
+    if (!runLoopUntil(watch, 20s)) return -1;
+    runLoopUntil([&] { return result >= 0 && mediator->transactions().empty(); }, limit);
+    return result;
+}
+
+// How many boxes with that text the run has answered.
+inline int boxesSaying(const std::string& text) {
+    int n = 0;
+    for (const std::string& seen : PromptAnswers::seenSoFar()) n += seen.find(text) != std::string::npos;
+    return n;
+}
 
 // ECU > Connect through the safety warning; false when the ECU does not
 // come online.

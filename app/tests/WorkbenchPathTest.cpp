@@ -138,6 +138,8 @@ using program_runs::noteWindows;
 using program_runs::openDialog;
 using program_runs::PromptAnswers;
 using program_runs::chooseSimulatorPort;
+using program_runs::boxesSaying;
+using program_runs::runTransaction;
 
 // ---- input and windows ----
 
@@ -481,33 +483,6 @@ double fuelInSimulator(int column, int row) {
     const size_t at = 2 * size_t(column * 12 + row);  // the sites lie X by X
     if (bytes.size() < at + 2) return std::nan("");
     return 0.1 * (bytes[at] << 8 | bytes[at + 1]);
-}
-
-// Runs the mediator's next transaction, started by the menu command, to its
-// end; its result, or -1 when none started or it did not end in time.
-long runTransaction(AppMainFrame* frame, const std::vector<std::string>& menu, std::chrono::seconds limit) {
-    EcuMediator* mediator = frame->ecuMediator();
-    if (!chooseMenu(frame, menu)) return -2;
-    long result = -1;
-    std::vector<vorn::SignalConnection> watched;
-    const auto watch = [&] {
-        for (const EcuMediator::TransactionPtr& t : mediator->transactions())
-            if (watched.empty() && t.get())
-                watched.push_back(t->completed.connect([&](vorncom::EcuError code, vorncom::EcuTransaction*) {
-                    result = long(code);
-                }));
-        return !watched.empty();
-    };
-    if (!runLoopUntil(watch, 20s)) return -1;
-    runLoopUntil([&] { return result >= 0 && mediator->transactions().empty(); }, limit);
-    return result;
-}
-
-// How many boxes with that text the run has answered.
-int boxesSaying(const std::string& text) {
-    int n = 0;
-    for (const std::string& seen : PromptAnswers::seenSoFar()) n += seen.find(text) != std::string::npos;
-    return n;
 }
 
 // Step 7: the edited calibration written to the ECU and verified there.
