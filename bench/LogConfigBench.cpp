@@ -26,6 +26,7 @@
 // 3,600 channels, 36,000 fixes and a million table evaluations); --xy-scale,
 // when given, those of the XY plot instead (CI: a hundredth, 1 h at 1 kHz).
 #include "bench/BenchRatios.h"
+#include "bench/FixedRateLogSource.h"
 #include "bench/WideLogSource.h"
 #include "framework/core/Signal.h"
 #include "framework/core/TextConversion.h"
@@ -350,103 +351,29 @@ constexpr int32_t kPlotWidth = 1920, kPlotHeight = 1080;
 // Two channels of n 2-byte samples in one temporary file, the first (an
 // engine speed, 0 to 8,000) before the second (a load, 0 to 1,000); written
 // once per size and removed at exit.
-class XYSampleFile {
-public:
-    static const XYSampleFile& of(int64_t n) {
-        static std::map<int64_t, std::unique_ptr<XYSampleFile>> files;
-        auto& f = files[n];
-        if (!f) f.reset(new XYSampleFile(n));
-        return *f;
+const bench::SampleFile& xySampleFile(int64_t n) {
+    static std::map<int64_t, std::unique_ptr<bench::SampleFile>> files;
+    auto& f = files[n];
+    if (!f) {
+        auto sample = [noise = uint32_t(1)](int channel, int64_t i) mutable {
+            noise = noise * 1103515245u + 12345u;
+            const double at = double(i);
+            // A sensor's few counts of noise on slow sweeps, which cross the
+            // plane on many paths.
+            const double wobble = double((noise >> 16) % 9) - 4.0;
+            return channel == 0 ? int16_t(4000.0 + 3500.0 * std::sin(at / 60000.0) + wobble)
+                                : int16_t(500.0 + 400.0 * std::sin(at / 7919.0) + wobble);
+        };
+        f.reset(new bench::SampleFile("/tmp/log_config_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".raw",
+                                      n, 2, sample));
+        if (!f->ok()) std::abort();
     }
-    ~XYSampleFile() {
-        ::close(m_fd);
-        std::remove(m_path.c_str());
-    }
-    int fd() const { return m_fd; }
-    int64_t count() const { return m_count; }
-    // Where the channel's first sample lies.
-    off_t base(int channel) const { return off_t(channel) * off_t(m_count) * 2; }
-
-private:
-    explicit XYSampleFile(int64_t n) : m_count(n) {
-        m_path = "/tmp/log_config_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".raw";
-        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        if (m_fd < 0) std::abort();
-        std::vector<int16_t> chunk(1 << 20);
-        uint32_t noise = 1;
-        for (int channel = 0; channel < 2; ++channel) {
-            for (int64_t done = 0; done < n;) {
-                const int64_t k = std::min<int64_t>(int64_t(chunk.size()), n - done);
-                for (int64_t i = 0; i < k; ++i) {
-                    noise = noise * 1103515245u + 12345u;
-                    const double at = double(done + i);
-                    // A sensor's few counts of noise on slow sweeps, which
-                    // cross the plane on many paths.
-                    const double wobble = double((noise >> 16) % 9) - 4.0;
-                    chunk[size_t(i)] = channel == 0 ? int16_t(4000.0 + 3500.0 * std::sin(at / 60000.0) + wobble)
-                                                    : int16_t(500.0 + 400.0 * std::sin(at / 7919.0) + wobble);
-                }
-                if (::write(m_fd, chunk.data(), size_t(k) * 2) != k * 2) std::abort();
-                done += k;
-            }
-        }
-    }
-    std::string m_path;
-    int m_fd = -1;
-    int64_t m_count;
-};
-
-// A 1 kHz channel over one half of the file, decoding its 2-byte elements.
-class XYFileChannel : public yev::LogChannel {
-public:
-    XYFileChannel(const XYSampleFile& file, int channel, const char* name)
-        : LogChannel(info(file.count(), name), nullptr), m_file(file), m_base(file.base(channel)) {}
-
-    static yev::LogChannelInfoPtr info(int64_t n, const char* name) {
-        yev::LogChannelInfoPtr i(new yev::LogChannelInfo());
-        i->name = vorn::String(name);
-        i->setFlag(yev::LogChannelInfo::FieldDecode, false);
-        i->layout.setRawType(0x48);
-        i->setFlag(yev::LogChannelInfo::OwnData, true);
-        i->rate = yev::SampleRate::fromNanoseconds(uint64_t(kMillisecond));
-        i->sampleCount = uint64_t(n);
-        i->interpolation = 0;
-        return i;
-    }
-    uint32_t readSamples(yev::SampleBlock& block, uint64_t& next) override {
-        const uint64_t size = uint64_t(m_file.count());
-        const uint64_t first = block.start;
-        const uint32_t n = first >= size ? 0 : uint32_t(std::min<uint64_t>(block.count, size - first));
-        thread_local std::vector<int16_t> raw;
-        raw.resize(n);
-        if (::pread(m_file.fd(), raw.data(), size_t(n) * 2, m_base + off_t(first * 2)) != ssize_t(n) * 2) std::abort();
-        for (uint32_t k = 0; k < n; ++k)
-            block.samples[k] = yev::doubleSample(double(raw[k]));
-        next = first + n;
-        return n;
-    }
-    bool indexAtTime(yev::TimeValue t, uint64_t& index) override {
-        const int64_t i = std::max<int64_t>(0, t.count / kMillisecond);
-        index = uint64_t(std::min<int64_t>(i, m_file.count() - 1));
-        return i < m_file.count();
-    }
-    yev::TimeValue timeAtIndex(uint64_t i) override {
-        return yev::TimeValue(int64_t(std::min<uint64_t>(i, uint64_t(m_file.count() - 1))) * kMillisecond);
-    }
-    bool hasSamples() override { return m_file.count() > 0; }
-    bool onChannelChanged(yev::LogChannel&) override { return false; }
-    yev::TimeValue duration() override { return timeAtIndex(uint64_t(m_file.count())); }
-    bool valueRange(double&, double&) override { return false; }
-    bool isComputed() const override { return false; }
-
-private:
-    const XYSampleFile& m_file;
-    off_t m_base;
-};
+    return *f;
+}
 
 int64_t xySamples() { return std::max<int64_t>(1, int64_t(360e6 * (g_xyScale < 0 ? g_scale : g_xyScale))); }
 
-yev::XYPlotRequest xyRequest(const XYSampleFile& file, int32_t width, int32_t height) {
+yev::XYPlotRequest xyRequest(const bench::SampleFile& file, int32_t width, int32_t height) {
     yev::XYPlotRequest r;
     r.render.width = width;
     r.render.height = height;
@@ -455,8 +382,8 @@ yev::XYPlotRequest xyRequest(const XYSampleFile& file, int32_t width, int32_t he
     r.render.density = true;
     for (uint32_t i = 0; i < 256; ++i)
         r.render.colours[i] = 0xFF000000u | (i << 8) | (255 - i);
-    const yev::LogChannelPtr x(new XYFileChannel(file, 0, "Engine Speed"));
-    const yev::LogChannelPtr y(new XYFileChannel(file, 1, "Load"));
+    const yev::LogChannelPtr x(new bench::FileChannel(file, 0, "Engine Speed", kMillisecond, false));
+    const yev::LogChannelPtr y(new bench::FileChannel(file, 1, "Load", kMillisecond, false));
     r.find = [x, y](const vorn::String& name) {
         return name == x->info()->name ? x : name == y->info()->name ? y : yev::LogChannelPtr();
     };
@@ -497,7 +424,7 @@ void waitForImage(yev::XYPlotThread& thread, const std::atomic<int>& updates, in
 }
 
 void BM_XYPlot(benchmark::State& state) {
-    const XYSampleFile& file = XYSampleFile::of(xySamples());
+    const bench::SampleFile& file = xySampleFile(xySamples());
     yev::XYPlotThread thread;
     std::atomic<int> updates{0};
     vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
@@ -517,7 +444,7 @@ void BM_XYPlot(benchmark::State& state) {
 }
 
 void BM_BareXYColumns(benchmark::State& state) {
-    const XYSampleFile& file = XYSampleFile::of(xySamples());
+    const bench::SampleFile& file = xySampleFile(xySamples());
     constexpr int64_t kChunk = 4096;
     std::vector<int16_t> raw(kChunk);
     std::vector<double> xs(kChunk), ys(kChunk);
@@ -542,7 +469,7 @@ void BM_BareXYColumns(benchmark::State& state) {
 // A full pass is running when a newer request comes: the time to the newer
 // one's image (a pixel over the first millisecond of the log).
 void BM_XYAbort(benchmark::State& state) {
-    const XYSampleFile& file = XYSampleFile::of(xySamples());
+    const bench::SampleFile& file = xySampleFile(xySamples());
     yev::XYPlotThread thread;
     std::atomic<int> updates{0};
     vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
@@ -569,91 +496,30 @@ constexpr int64_t kFixPeriod = 10 * kMillisecond;  // 100 Hz
 
 // A log of two fixed-rate GPS channels in degrees: an hour's drive at
 // 30 m/s along a winding road.
-class GpsLog : public yev::LogDataSource {
-public:
-    GpsLog(yev::LogDataSourceHost* host, bench::KindsFactory& factory, uint64_t fixes)
-        : LogDataSource(host, {&factory, nullptr, nullptr}) {
-        double lat = 47.0, lon = 8.0;
-        constexpr double kStep = 0.3, kDegreeMetres = 111195.0;
-        for (uint64_t i = 0; i < fixes; ++i) {
-            const double t = double(i) * 0.01;
-            const double heading = 0.8 * std::sin(t / 40.0) + t / 300.0;
-            m_values[0].push_back(lat);
-            m_values[1].push_back(lon);
-            lat += kStep * std::cos(heading) / kDegreeMetres;
-            lon += kStep * std::sin(heading) / (kDegreeMetres * std::cos(lat / 57.2957795));
-        }
+yev::LogDataSourcePtr gpsLog(yev::LogDataSourceHost* host, bench::KindsFactory& factory, uint64_t fixes) {
+    std::vector<double> lats, lons;
+    double lat = 47.0, lon = 8.0;
+    constexpr double kStep = 0.3, kDegreeMetres = 111195.0;
+    for (uint64_t i = 0; i < fixes; ++i) {
+        const double t = double(i) * 0.01;
+        const double heading = 0.8 * std::sin(t / 40.0) + t / 300.0;
+        lats.push_back(lat);
+        lons.push_back(lon);
+        lat += kStep * std::cos(heading) / kDegreeMetres;
+        lon += kStep * std::sin(heading) / (kDegreeMetres * std::cos(lat / 57.2957795));
     }
-    uint64_t fixes() const { return m_values[0].size(); }
-    bool isStreamed() override { return false; }
-    bool save(vorn::String*, const vorn::String&) override { return false; }
-    uint32_t readSamples(uint32_t index, yev::SampleBlock& block, uint64_t& next) override {
-        next = block.start;
-        if (index >= 2) return 0;
-        const std::vector<double>& values = m_values[index];
-        const uint32_t n = block.start >= values.size()
-                               ? 0
-                               : uint32_t(std::min<uint64_t>(block.count, values.size() - block.start));
-        for (uint32_t k = 0; k < n; ++k) {
-            block.samples[k] = yev::doubleSample(values[block.start + k]);
-            if (!block.times.empty()) block.times[k] = yev::TimeValue(int64_t(block.start + k) * kFixPeriod);
-        }
-        next = block.start + n;
-        return n;
-    }
-    bool indexAtTime(uint32_t, yev::TimeValue t, uint64_t& index) override {
-        const int64_t i = std::max<int64_t>(0, t.count / kFixPeriod);
-        index = uint64_t(std::min<int64_t>(i, int64_t(fixes()) - 1));
-        return i < int64_t(fixes());
-    }
-    void timeAtIndex(yev::TimeValue& time, uint32_t, uint64_t i) override {
-        time = yev::TimeValue(int64_t(i) * kFixPeriod);
-    }
-    void channelDuration(yev::TimeValue& time, yev::LogChannel&) override { time = duration(); }
-    void displayName(vorn::String& out) override { out = vorn::String("gps"); }
-    bool writeToStf(yev::stf::File&) override { return false; }
-    void createLoggerSetup(vorn::RCPtr<yev::LoggerSetup>& out) override { out.reset(); }
-    bool trim(const yev::TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
-
-protected:
-    bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
-        m_infos.clear();
-        for (const char* name : {"GPS Latitude", "GPS Longitude"}) {
-            yev::LogChannelInfoPtr info(new yev::LogChannelInfo());
-            info->name = vorn::String(name);
-            info->setFlag(yev::LogChannelInfo::FieldDecode, false);
-            info->layout.setRawType(0x48);
-            info->setFlag(yev::LogChannelInfo::Enabled, true);
-            info->rate = yev::SampleRate::fromNanoseconds(uint64_t(kFixPeriod));
-            info->sampleCount = fixes();
-            info->interpolation = 1;
-            info->setFileUnits(vorn::units::UnitID(vorn::String("deg")));
-            m_infos.push_back(info);
-        }
-        buildChannels(set);
-        indexChannels(set);
-        return true;
-    }
-    void unload() override {}
-    void info(yev::LogDataSourceInfo& out) override {
-        out.channelCount = uint32_t(m_infos.size());
-        out.duration = duration();
-    }
-    yev::LogChannelInfoPtr channelInfo(uint32_t index) override { return m_infos.at(index); }
-
-private:
-    yev::TimeValue duration() const { return yev::TimeValue(int64_t(fixes() - 1) * kFixPeriod); }
-
-    std::vector<double> m_values[2];
-    std::vector<yev::LogChannelInfoPtr> m_infos;
-};
+    using Log = bench::FixedRateLog;
+    return yev::LogDataSourcePtr(new Log(host, factory, nullptr, "gps", kFixPeriod, fixes,
+                                         {Log::Channel{"GPS Latitude", 1, Log::memoryReader(std::move(lats)), "deg"},
+                                          Log::Channel{"GPS Longitude", 1, Log::memoryReader(std::move(lons)), "deg"}}));
+}
 
 // The drive's log, opened and loaded.
 struct OpenGpsLog {
     OpenGpsLog() {
         const uint64_t fixes = scaled(360000);
         yev::registerLogDataSource(83, [this, fixes](yev::LogDataSourceHost* host) {
-            return yev::LogDataSourcePtr(new GpsLog(host, factory, fixes));
+            return gpsLog(host, factory, fixes);
         });
         yev::setLogTypeDetector([](const vorn::String&) { return 83; });
         file = yev::LogFilePtr(new yev::LogFile());

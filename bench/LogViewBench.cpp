@@ -19,6 +19,7 @@
 // CI runs the 10^5 and 10^7 rows and the lane paint (see bench/CMakeLists.txt); the 360-million
 // rows write a 720 MB file under /tmp, removed at exit.
 #include "bench/BenchRatios.h"
+#include "bench/FixedRateLogSource.h"
 #include "framework/platform/CurrentProcess.h"
 #include "logdata/files/SampleBlock.h"
 #include "logdata/view/LaneStroke.h"
@@ -52,90 +53,25 @@ constexpr int64_t kPeriod = 1000000;  // 1 kHz
 constexpr int32_t kColumns = 1920;
 constexpr int64_t kFull = 360000000;
 
-// The temporary file of n samples, written once per size.
-class SampleFile {
-public:
-    static const SampleFile& of(int64_t n) {
-        static std::map<int64_t, std::unique_ptr<SampleFile>> files;
-        auto& f = files[n];
-        if (!f) f.reset(new SampleFile(n));
-        return *f;
-    }
-    ~SampleFile() {
-        ::close(m_fd);
-        std::remove(m_path.c_str());
-    }
-    int fd() const { return m_fd; }
-    int64_t count() const { return m_count; }
+using bench::FileChannel;
+using bench::SampleFile;
 
-private:
-    explicit SampleFile(int64_t n) : m_count(n) {
-        m_path = "/tmp/log_view_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".raw";
-        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        std::vector<int16_t> chunk(1 << 20);
-        uint32_t noise = 1;
-        for (int64_t done = 0; done < n;) {
-            const int64_t k = std::min<int64_t>(int64_t(chunk.size()), n - done);
-            for (int64_t i = 0; i < k; ++i) {
-                noise = noise * 1103515245u + 12345u;
-                chunk[size_t(i)] =
-                    int16_t(8000.0 * std::sin(double(done + i) / 50000.0) + double((noise >> 16) % 2001) - 1000.0);
-            }
-            if (::write(m_fd, chunk.data(), size_t(k) * 2) != k * 2) std::abort();
-            done += k;
-        }
+// The temporary file of n samples, written once per size.
+const SampleFile& sampleFile(int64_t n) {
+    static std::map<int64_t, std::unique_ptr<SampleFile>> files;
+    auto& f = files[n];
+    if (!f) {
+        f.reset(new SampleFile("/tmp/log_view_bench_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".raw", n, 1,
+                               bench::noisyWave()));
+        if (!f->ok()) std::abort();
     }
-    std::string m_path;
-    int m_fd = -1;
-    int64_t m_count;
-};
+    return *f;
+}
 
 // A fixed-rate channel over the file, decoding its 2-byte elements.
-class FileChannel : public yev::LogChannel {
-public:
-    explicit FileChannel(const SampleFile& file) : LogChannel(info(file.count()), nullptr), m_file(file) {}
-
-    static yev::LogChannelInfoPtr info(int64_t n) {
-        yev::LogChannelInfoPtr i(new yev::LogChannelInfo());
-        i->name = vorn::String("bench");
-        i->setFlag(yev::LogChannelInfo::FieldDecode, false);
-        i->layout.setRawType(0x48);
-        i->setFlag(yev::LogChannelInfo::OwnData, true);
-        i->setFlag(yev::LogChannelInfo::AutoRange, true);
-        i->rate = yev::SampleRate::fromNanoseconds(uint64_t(kPeriod));
-        i->sampleCount = uint64_t(n);
-        i->interpolation = 0;
-        return i;
-    }
-    uint32_t readSamples(yev::SampleBlock& block, uint64_t& next) override {
-        const uint64_t size = uint64_t(m_file.count());
-        const uint64_t first = block.start;
-        const uint32_t n = first >= size ? 0 : uint32_t(std::min<uint64_t>(block.count, size - first));
-        thread_local std::vector<int16_t> raw;
-        raw.resize(n);
-        if (::pread(m_file.fd(), raw.data(), size_t(n) * 2, off_t(first * 2)) != ssize_t(n) * 2) std::abort();
-        for (uint32_t k = 0; k < n; ++k)
-            block.samples[k] = yev::doubleSample(double(raw[k]));
-        next = first + n;
-        return n;
-    }
-    bool indexAtTime(yev::TimeValue t, uint64_t& index) override {
-        const int64_t i = std::max<int64_t>(0, t.count / kPeriod);
-        index = uint64_t(std::min<int64_t>(i, m_file.count() - 1));
-        return i < m_file.count();
-    }
-    yev::TimeValue timeAtIndex(uint64_t i) override {
-        return yev::TimeValue(int64_t(std::min<uint64_t>(i, uint64_t(m_file.count() - 1))) * kPeriod);
-    }
-    bool hasSamples() override { return m_file.count() > 0; }
-    bool onChannelChanged(yev::LogChannel&) override { return false; }
-    yev::TimeValue duration() override { return timeAtIndex(uint64_t(m_file.count())); }
-    bool valueRange(double&, double&) override { return false; }
-    bool isComputed() const override { return false; }
-
-private:
-    const SampleFile& m_file;
-};
+yev::LogChannelPtr fileChannel(const SampleFile& file) {
+    return yev::LogChannelPtr(new FileChannel(file, 0, "bench", kPeriod, true));
+}
 
 std::vector<yev::TimeValue> columnTimes(int64_t first, int64_t last, int32_t columns) {
     std::vector<yev::TimeValue> times;
@@ -187,8 +123,8 @@ void bareColumns(const SampleFile& file, int64_t first, int64_t last, std::vecto
 }
 
 void BM_RawPlot(benchmark::State& state, int64_t samples) {
-    const SampleFile& file = SampleFile::of(samples);
-    yev::LogChannelPtr channel(new FileChannel(file));
+    const SampleFile& file = sampleFile(samples);
+    yev::LogChannelPtr channel(fileChannel(file));
     const yev::TracePlotRequest r = plotRequest(channel, 0, file.count(), false);
     yev::TracePlotData out;
     for (auto _ : state) {
@@ -198,7 +134,7 @@ void BM_RawPlot(benchmark::State& state, int64_t samples) {
 }
 
 void BM_BareColumns(benchmark::State& state, int64_t samples) {
-    const SampleFile& file = SampleFile::of(samples);
+    const SampleFile& file = sampleFile(samples);
     std::vector<double> lo, hi;
     for (auto _ : state) {
         bareColumns(file, 0, file.count(), lo, hi);
@@ -209,7 +145,7 @@ void BM_BareColumns(benchmark::State& state, int64_t samples) {
 // The full-size channel with its limits and peak data, made once.
 yev::LogChannelPtr limitedFullChannel() {
     static yev::LogChannelPtr channel = [] {
-        yev::LogChannelPtr c(new FileChannel(SampleFile::of(kFull)));
+        yev::LogChannelPtr c(fileChannel(sampleFile(kFull)));
         yev::LimitsJob(c).run();
         return c;
     }();
@@ -246,7 +182,7 @@ void BM_ZoomRequest(benchmark::State& state) {
 }
 
 void BM_RawInView(benchmark::State& state) {
-    yev::LogChannelPtr channel(new FileChannel(SampleFile::of(kFull)));
+    yev::LogChannelPtr channel(fileChannel(sampleFile(kFull)));
     const yev::TracePlotRequest r = plotRequest(channel, kZoomFirst, kZoomLast, false);
     yev::TracePlotData out;
     for (auto _ : state) {
@@ -256,7 +192,7 @@ void BM_RawInView(benchmark::State& state) {
 }
 
 void BM_FirstPartial(benchmark::State& state) {
-    yev::LogChannelPtr channel(new FileChannel(SampleFile::of(kFull)));
+    yev::LogChannelPtr channel(fileChannel(sampleFile(kFull)));
     const yev::TracePlotRequest r = plotRequest(channel, 0, kFull, false);
     yev::TracePlotData out;
     for (auto _ : state) {
@@ -279,10 +215,10 @@ long residentKb() {
 }
 
 void BM_Limits(benchmark::State& state) {
-    const SampleFile& file = SampleFile::of(kFull);
+    const SampleFile& file = sampleFile(kFull);
     double growth = 0;
     for (auto _ : state) {
-        yev::LogChannelPtr channel(new FileChannel(file));
+        yev::LogChannelPtr channel(fileChannel(file));
         const long before = residentKb();
         yev::LimitsJob(channel).run();
         growth = std::max(growth, double(residentKb() - before) / 1024.0);
@@ -291,7 +227,7 @@ void BM_Limits(benchmark::State& state) {
 }
 
 void BM_BareLimits(benchmark::State& state) {
-    const SampleFile& file = SampleFile::of(kFull);
+    const SampleFile& file = sampleFile(kFull);
     std::vector<int16_t> chunk(1 << 16);
     for (auto _ : state) {
         double lo = 1e300, hi = -1e300, sum = 0;
@@ -312,8 +248,8 @@ void BM_BareLimits(benchmark::State& state) {
 
 // Every view asks for the same plot at once; waits for all of them.
 double viewsPlot(int views) {
-    const SampleFile& file = SampleFile::of(10000000);
-    yev::LogChannelPtr channel(new FileChannel(file));
+    const SampleFile& file = sampleFile(10000000);
+    yev::LogChannelPtr channel(fileChannel(file));
     std::vector<std::unique_ptr<yev::LogViewAsync>> workers;
     for (int i = 0; i < views; ++i) {
         workers.push_back(std::make_unique<yev::LogViewAsync>(yev::LogViewAsync::defaultPoolSize(), evenSegments));

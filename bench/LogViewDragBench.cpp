@@ -14,6 +14,7 @@
 // CI runs the drag over 10^7 samples (see bench/CMakeLists.txt).
 #include "bench/BenchRatios.h"
 #include "bench/BenchToolkit.h"
+#include "bench/FixedRateLogSource.h"
 #include "bench/WideLogSource.h"
 
 #include "app/logging/pc/context/LogContextImpl.h"
@@ -79,110 +80,13 @@ void fail(benchmark::State& state, const char* why) {
 }
 double g_dragSeconds = 5.0;
 
-// n samples of a slow wave with noise, written once.
-class SampleFile {
-public:
-    explicit SampleFile(int64_t n) : m_count(n) {
-        m_path = "/tmp/log_view_drag_bench_" + std::to_string(::getpid()) + ".raw";
-        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        if (m_fd < 0) return;
-        std::vector<int16_t> chunk(1 << 20);
-        uint32_t noise = 1;
-        for (int64_t done = 0; done < n;) {
-            const int64_t k = std::min<int64_t>(int64_t(chunk.size()), n - done);
-            for (int64_t i = 0; i < k; ++i) {
-                noise = noise * 1103515245u + 12345u;
-                chunk[size_t(i)] =
-                    int16_t(8000.0 * std::sin(double(done + i) / 50000.0) + double((noise >> 16) % 2001) - 1000.0);
-            }
-            if (::write(m_fd, chunk.data(), size_t(k) * 2) != k * 2) {
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-            done += k;
-        }
-    }
-    ~SampleFile() {
-        if (m_fd >= 0) ::close(m_fd);
-        std::remove(m_path.c_str());
-    }
-    SampleFile(const SampleFile&) = delete;
-    SampleFile& operator=(const SampleFile&) = delete;
-    bool ok() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-    int64_t count() const { return m_count; }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
-    int64_t m_count;
-};
-
 // The file as a log of one fixed-rate channel "Big"; the process's limits
 // threads compute its range and peak data, as a format's are.
-class BigLog : public yev::LogDataSource {
-public:
-    BigLog(yev::LogDataSourceHost* host, bench::KindsFactory& factory, const SampleFile& file)
-        : LogDataSource(host, {&factory, &yev::LimitsQueue::instance(), nullptr}), m_file(file) {}
-    bool isStreamed() override { return false; }
-    bool save(vorn::String*, const vorn::String&) override { return false; }
-    uint32_t readSamples(uint32_t index, yev::SampleBlock& block, uint64_t& next) override {
-        next = block.start;
-        const uint64_t size = uint64_t(m_file.count());
-        if (index != 0 || block.start >= size) return 0;
-        const uint32_t n = uint32_t(std::min<uint64_t>(block.count, size - block.start));
-        thread_local std::vector<int16_t> raw;
-        raw.resize(n);
-        if (::pread(m_file.fd(), raw.data(), size_t(n) * 2, off_t(block.start * 2)) != ssize_t(n) * 2) return 0;
-        for (uint32_t k = 0; k < n; ++k) {
-            block.samples[k] = yev::doubleSample(double(raw[k]));
-            if (!block.times.empty()) block.times[k] = yev::TimeValue(int64_t(block.start + k) * kPeriod);
-        }
-        next = block.start + n;
-        return n;
-    }
-    bool indexAtTime(uint32_t, yev::TimeValue t, uint64_t& index) override {
-        const int64_t i = std::max<int64_t>(0, t.count / kPeriod);
-        index = uint64_t(std::min<int64_t>(i, m_file.count() - 1));
-        return i < m_file.count();
-    }
-    void timeAtIndex(yev::TimeValue& time, uint32_t, uint64_t i) override { time = yev::TimeValue(int64_t(i) * kPeriod); }
-    void channelDuration(yev::TimeValue& time, yev::LogChannel&) override { time = duration(); }
-    void displayName(vorn::String& out) override { out = vorn::String("big"); }
-    bool writeToStf(yev::stf::File&) override { return false; }
-    void createLoggerSetup(vorn::RCPtr<yev::LoggerSetup>& out) override { out.reset(); }
-    bool trim(const yev::TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
-
-protected:
-    bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
-        m_infos.clear();
-        yev::LogChannelInfoPtr info(new yev::LogChannelInfo());
-        info->name = vorn::String("Big");
-        info->setFlag(yev::LogChannelInfo::FieldDecode, false);
-        info->layout.setRawType(0x48);
-        info->setFlag(yev::LogChannelInfo::Enabled, true);
-        info->rate = yev::SampleRate::fromNanoseconds(uint64_t(kPeriod));
-        info->sampleCount = uint64_t(m_file.count());
-        info->interpolation = 0;
-        m_infos.push_back(info);
-        buildChannels(set);
-        indexChannels(set);
-        return true;
-    }
-    void unload() override {}
-    void info(yev::LogDataSourceInfo& out) override {
-        out.channelCount = uint32_t(m_infos.size());
-        out.duration = duration();
-    }
-    yev::LogChannelInfoPtr channelInfo(uint32_t index) override { return m_infos.at(index); }
-
-private:
-    yev::TimeValue duration() const { return yev::TimeValue(int64_t(m_file.count() - 1) * kPeriod); }
-
-    const SampleFile& m_file;
-    std::vector<yev::LogChannelInfoPtr> m_infos;
-};
+yev::LogDataSourcePtr bigLog(yev::LogDataSourceHost* host, bench::KindsFactory& factory, const bench::SampleFile& file) {
+    using Log = bench::FixedRateLog;
+    return yev::LogDataSourcePtr(new Log(host, factory, &yev::LimitsQueue::instance(), "big", kPeriod, uint64_t(file.count()),
+                                         {Log::Channel{"Big", 0, Log::fileReader(file, 0)}}));
+}
 
 // Runs the toolkit's loop until done, at most limit.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
@@ -219,7 +123,9 @@ double percentile(std::vector<double> values, double share) {
 // is timed.
 struct DragScene {
     bench::KindsFactory kinds;
-    SampleFile file{g_samples};
+    // n samples of a slow wave with noise, written once.
+    bench::SampleFile file{"/tmp/log_view_drag_bench_" + std::to_string(::getpid()) + ".raw", g_samples, 1,
+                           bench::noisyWave()};
     std::unique_ptr<yev::LogContextImpl> context;
     wxFrame* frame = nullptr;
     std::unique_ptr<yev::LogViewImpl> view;
@@ -235,7 +141,7 @@ struct DragScene {
         if (!file.ok()) return false;
         yev::LimitsThread::install();
         yev::registerLogDataSource(kCode, [this](yev::LogDataSourceHost* host) -> yev::LogDataSourcePtr {
-            return yev::LogDataSourcePtr(new BigLog(host, kinds, file));
+            return bigLog(host, kinds, file);
         });
         yev::setLogTypeDetector([](const vorn::String&) { return kCode; });
         context = std::make_unique<yev::LogContextImpl>();

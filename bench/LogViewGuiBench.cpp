@@ -8,6 +8,7 @@
 // Needs a display.
 #include "bench/BenchRatios.h"
 #include "bench/BenchToolkit.h"
+#include "bench/FixedRateLogSource.h"
 #include "bench/WideLogSource.h"
 
 #include "app/logging/pc/context/LogContextImpl.h"
@@ -51,79 +52,23 @@ constexpr int64_t kPeriod = 10000000;  // 10 ms
 // Four fixed-rate channels of slow waves with a little noise; the second
 // log's are shifted, so that its layer draws other lines. The process's
 // limits threads compute their ranges, as a format's are.
-class WaveLog : public yev::LogDataSource {
-public:
-    WaveLog(yev::LogDataSourceHost* host, bench::KindsFactory& factory, double shift)
-        : LogDataSource(host, {&factory, &yev::LimitsQueue::instance(), nullptr}) {
-        uint32_t noise = 7;
-        for (int channel = 0; channel < kTraces; ++channel) {
-            std::vector<double>& values = m_values[channel];
-            for (int i = 0; i < kSamples; ++i) {
-                noise = noise * 1103515245u + 12345u;
-                values.push_back(50.0 + 40.0 * std::sin(double(i) / (300.0 + 170.0 * channel) + shift) +
-                                 double((noise >> 16) % 7) - 3.0);
-            }
+yev::LogDataSourcePtr waveLog(yev::LogDataSourceHost* host, bench::KindsFactory& factory, double shift) {
+    using Log = bench::FixedRateLog;
+    static const char* const kNames[kTraces] = {"Wave 0", "Wave 1", "Wave 2", "Wave 3"};
+    std::vector<Log::Channel> channels;
+    uint32_t noise = 7;
+    for (int channel = 0; channel < kTraces; ++channel) {
+        std::vector<double> values;
+        for (int i = 0; i < kSamples; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            values.push_back(50.0 + 40.0 * std::sin(double(i) / (300.0 + 170.0 * channel) + shift) +
+                             double((noise >> 16) % 7) - 3.0);
         }
+        channels.push_back(Log::Channel{kNames[channel], 1, Log::memoryReader(std::move(values))});
     }
-    bool isStreamed() override { return false; }
-    bool save(vorn::String*, const vorn::String&) override { return false; }
-    uint32_t readSamples(uint32_t index, yev::SampleBlock& block, uint64_t& next) override {
-        next = block.start;
-        if (index >= uint32_t(kTraces)) return 0;
-        const std::vector<double>& values = m_values[index];
-        const uint32_t n = block.start >= values.size()
-                               ? 0
-                               : uint32_t(std::min<uint64_t>(block.count, values.size() - block.start));
-        for (uint32_t k = 0; k < n; ++k) {
-            block.samples[k] = yev::doubleSample(values[block.start + k]);
-            if (!block.times.empty()) block.times[k] = yev::TimeValue(int64_t(block.start + k) * kPeriod);
-        }
-        next = block.start + n;
-        return n;
-    }
-    bool indexAtTime(uint32_t, yev::TimeValue t, uint64_t& index) override {
-        const int64_t i = std::max<int64_t>(0, t.count / kPeriod);
-        index = uint64_t(std::min<int64_t>(i, kSamples - 1));
-        return i < kSamples;
-    }
-    void timeAtIndex(yev::TimeValue& time, uint32_t, uint64_t i) override { time = yev::TimeValue(int64_t(i) * kPeriod); }
-    void channelDuration(yev::TimeValue& time, yev::LogChannel&) override { time = duration(); }
-    void displayName(vorn::String& out) override { out = vorn::String("waves"); }
-    bool writeToStf(yev::stf::File&) override { return false; }
-    void createLoggerSetup(vorn::RCPtr<yev::LoggerSetup>& out) override { out.reset(); }
-    bool trim(const yev::TRange&, const std::function<void(double)>&, const uint8_t*) override { return false; }
-
-protected:
-    bool load(const vorn::String&, vorn::String*, ChannelsStateImpl& set) override {
-        m_infos.clear();
-        for (int channel = 0; channel < kTraces; ++channel) {
-            yev::LogChannelInfoPtr info(new yev::LogChannelInfo());
-            info->name = vorn::String::Format("Wave %d", channel);
-            info->setFlag(yev::LogChannelInfo::FieldDecode, false);
-            info->layout.setRawType(0x48);
-            info->setFlag(yev::LogChannelInfo::Enabled, true);
-            info->rate = yev::SampleRate::fromNanoseconds(uint64_t(kPeriod));
-            info->sampleCount = kSamples;
-            info->interpolation = 1;
-            m_infos.push_back(info);
-        }
-        buildChannels(set);
-        indexChannels(set);
-        return true;
-    }
-    void unload() override {}
-    void info(yev::LogDataSourceInfo& out) override {
-        out.channelCount = uint32_t(m_infos.size());
-        out.duration = duration();
-    }
-    yev::LogChannelInfoPtr channelInfo(uint32_t index) override { return m_infos.at(index); }
-
-private:
-    static yev::TimeValue duration() { return yev::TimeValue(int64_t(kSamples - 1) * kPeriod); }
-
-    std::vector<double> m_values[kTraces];
-    std::vector<yev::LogChannelInfoPtr> m_infos;
-};
+    return yev::LogDataSourcePtr(
+        new Log(host, factory, &yev::LimitsQueue::instance(), "waves", kPeriod, kSamples, std::move(channels)));
+}
 
 bool waitFor(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -150,7 +95,7 @@ struct PanelScene {
     bool build() {
         yev::LimitsThread::install();
         yev::registerLogDataSource(kCode, [this](yev::LogDataSourceHost* host) -> yev::LogDataSourcePtr {
-            return yev::LogDataSourcePtr(new WaveLog(host, kinds, 1.3 * double(opened++)));
+            return waveLog(host, kinds, 1.3 * double(opened++));
         });
         yev::setLogTypeDetector([](const vorn::String&) { return kCode; });
         context = std::make_unique<yev::LogContextImpl>();

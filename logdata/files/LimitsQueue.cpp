@@ -59,6 +59,17 @@ void LimitsQueue::withdraw(LogChannel& channel) {
     schedule();
 }
 
+void LimitsQueue::waitUntilIdle(const LogChannelSourceHooks& source) {
+    std::vector<std::shared_ptr<LimitsWorker>> workers;
+    {
+        vorn::Mutex::Lock hold(m_lock);
+        workers = m_workers;
+    }
+    // Outside the lock: a job ending calls scheduleLocked.
+    for (const auto& worker : workers)
+        if (worker) worker->waitWhileRunning(source);
+}
+
 void LimitsQueue::cancelRunning(LogChannel& channel) {
     vorn::Mutex::Lock hold(m_lock);
     if (!m_enabled) return;

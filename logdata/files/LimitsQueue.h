@@ -40,6 +40,9 @@ public:
     // Clears the running flag and asks the thread to end; the queue then
     // destroys the worker, which joins it.
     virtual void stop() = 0;
+    // Returns once the worker runs no job of a channel of this source (at
+    // once when called on the worker's own thread).
+    virtual void waitWhileRunning(const LogChannelSourceHooks& source) = 0;
 };
 
 // Makes and starts a worker bound to the queue.
@@ -61,6 +64,7 @@ public:
     void enqueue(const LogChannelPtr& channel) override;
     void withdraw(LogChannel& channel) override;
     void prioritise(LogChannel& channel) override;
+    void waitUntilIdle(const LogChannelSourceHooks& source) override;
     void cancelRunning(LogChannel& channel);
     // A worker calls it when it finished a task.
     void scheduleLocked();

@@ -74,10 +74,16 @@ LogDataSource::LogDataSource(LogDataSourceHost* host, LogDataSourceServices serv
       m_channels(ChannelsState(new ChannelsStateImpl())) {}
 
 LogDataSource::~LogDataSource() {
-    // A waiting limits task would keep a channel whose source has gone.
-    if (m_services.limits)
-        for (const LogChannelPtr& channel : channels()->all)
-            m_services.limits->withdraw(*channel);
+    // A waiting limits task would keep a channel whose source has gone. The
+    // formats close first; this covers a source destroyed without a close.
+    finishLimitsWork(*channels());
+}
+
+void LogDataSource::finishLimitsWork(const ChannelsStateImpl& set) {
+    if (!m_services.limits) return;
+    for (const LogChannelPtr& channel : set.all)
+        m_services.limits->withdraw(*channel);
+    m_services.limits->waitUntilIdle(*this);
 }
 
 LogDataSource::ChannelsState LogDataSource::cloneSet(const ChannelsStateImpl& set) {
@@ -233,6 +239,9 @@ void LogDataSource::close() {
         channel->cancel();
     next->layerSources.clear();
     m_channels.store(next);
+    // Before the format goes and before the owner may destroy us: a limits
+    // job still running would otherwise store into a closed, freed source.
+    finishLimitsWork(*next);
     unload();
     for (const LogChannelPtr& channel : next->all)
         channel->clearDependencies();

@@ -72,6 +72,10 @@ public:
     virtual void enqueue(const LogChannelPtr& channel) = 0;
     virtual void withdraw(LogChannel& channel) = 0;
     virtual void prioritise(LogChannel& channel) = 0;
+    // Returns once no worker runs a job of a channel of this source. The
+    // caller holds neither the queue's lock nor the source's: a running job
+    // reads through the source's lock.
+    virtual void waitUntilIdle(const LogChannelSourceHooks& source) = 0;
 };
 
 // Makes the channel kinds a source is built from, and knows the maths
@@ -334,6 +338,9 @@ private:
     // Binds each channel's source description to the channel of the set
     // with that description's identifier.
     static void bindSourceChannels(const ChannelsStateImpl& set);
+    // Withdraws the set's limits tasks and waits until no worker still runs
+    // one: a running job calls back into this source.
+    void finishLimitsWork(const ChannelsStateImpl& set);
     void forEachChannel(void (*step)(LogChannel&, LogChannel&), LogChannel& changed);
 
     LogDataSourceHost* m_host;

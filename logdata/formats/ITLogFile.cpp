@@ -570,7 +570,11 @@ LogDataSourceITLog::LogDataSourceITLog(LogDataSourceHost* host, LogDataSourceSer
     m_idle.push_back(std::make_unique<ITLogView>());
 }
 
-LogDataSourceITLog::~LogDataSourceITLog() { freeViews(); }
+LogDataSourceITLog::~LogDataSourceITLog() {
+    // A limits job still running on a channel reads through this format.
+    close();
+    freeViews();
+}
 
 std::unique_ptr<ITLogView> LogDataSourceITLog::takeView() {
     {

@@ -13,6 +13,11 @@ LogDataSourceGlobal::LogDataSourceGlobal(LogDataSourceHost* host, LogDataSourceS
     setGlobal();
 }
 
+LogDataSourceGlobal::~LogDataSourceGlobal() {
+    // A limits job still running on one of its channels calls back here.
+    close();
+}
+
 bool LogDataSourceGlobal::save(vorn::String* error, const vorn::String&) {
     if (error) *error = vorn::tr("Cannot save global maths data source");
     return false;

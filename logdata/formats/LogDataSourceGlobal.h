@@ -16,6 +16,7 @@ namespace yev {
 class LogDataSourceGlobal : public LogDataSource {
 public:
     LogDataSourceGlobal(LogDataSourceHost* host, LogDataSourceServices services);
+    ~LogDataSourceGlobal() override;
 
     bool isStreamed() override { return false; }
     void displayName(vorn::String& out) override { out.clear(); }

@@ -163,6 +163,8 @@ LogDataSourceStf::LogDataSourceStf(LogDataSourceHost* host, LogDataSourceService
 }
 
 LogDataSourceStf::~LogDataSourceStf() {
+    // A limits job still running on a channel reads through this format.
+    close();
     releaseIdleReaders();
     releaseCachedData();
 }

@@ -61,7 +61,11 @@ constexpr uint32_t kChunk = 64;
 LogDataSourceVlo::LogDataSourceVlo(LogDataSourceHost* host, LogDataSourceServices services)
     : LogDataSource(host, services) {}
 
-LogDataSourceVlo::~LogDataSourceVlo() { m_reader.close(); }
+LogDataSourceVlo::~LogDataSourceVlo() {
+    // A limits job still running on a channel reads through this format.
+    close();
+    m_reader.close();
+}
 
 void LogDataSourceVlo::headerText(vorn::String& out) {
     VloSharedHold hold(sourceLock());

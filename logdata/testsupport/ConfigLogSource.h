@@ -55,6 +55,8 @@ public:
     // With a limits queue the log's limits are computed as a real format's are.
     ConfigLog(LogDataSourceHost* host, Kinds& kinds, LogLimitsQueue* limits = nullptr)
         : LogDataSource(host, {&kinds, limits, nullptr}) {}
+    // A limits job still running reads the records.
+    ~ConfigLog() override { close(); }
 
     // Filled by the test, or by a subclass's readRecords on opening.
     std::vector<Record> records;

@@ -292,6 +292,13 @@ void LimitsThread::cancel() {
     m_wake.notify_all();
 }
 
+void LimitsThread::waitWhileRunning(const LogChannelSourceHooks& source) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    // A job that closes its own source must not wait for itself.
+    if (std::this_thread::get_id() == m_threadId) return;
+    m_idle.wait(hold, [&] { return m_runningSource != &source; });
+}
+
 void LimitsThread::stopRequest() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_wake.notify_all();
@@ -299,6 +306,10 @@ void LimitsThread::stopRequest() {
 
 void LimitsThread::run() {
     lowerPriorityOnce();
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_threadId = std::this_thread::get_id();
+    }
     while (isRunning()) {
         LimitThreadTaskPtr task;
         {
@@ -311,6 +322,7 @@ void LimitsThread::run() {
             if (m_task && m_cancel.load() == 0) {
                 task = m_task;
                 m_busy = true;
+                m_runningSource = task->channel ? task->channel->dataSource() : nullptr;
             }
         }
         if (task && isRunning()) {
@@ -322,6 +334,11 @@ void LimitsThread::run() {
                 vorn::logging::error(vorn::String("Limits of '") + task->channel->name() + vorn::String("' failed: ") +
                                      vorn::String(e.what()));
             }
+        }
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_runningSource = nullptr;
+            m_idle.notify_all();
         }
         if (!isRunning()) return;
         {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace yev {
 
@@ -73,6 +74,7 @@ public:
     void assign(const LimitThreadTaskPtr& task) override;
     void cancel() override;
     void stop() override { requestStop(); }
+    void waitWhileRunning(const LogChannelSourceHooks& source) override;
 
     bool isRunningTask(const LogChannel& channel) const;
     bool runsPriorityTask() const;
@@ -85,7 +87,12 @@ private:
     LimitsQueue& m_owner;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
+    // Signalled when a job returns.
+    std::condition_variable m_idle;
     LimitThreadTaskPtr m_task;
+    // The source of the channel whose job runs now, null between jobs.
+    const LogChannelSourceHooks* m_runningSource = nullptr;
+    std::thread::id m_threadId;
     bool m_busy = false;
     std::atomic<int32_t> m_cancel{0};
 };

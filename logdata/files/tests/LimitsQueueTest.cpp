@@ -51,6 +51,7 @@ public:
         m_task.reset();
     }
     void stop() override { m_log.push_back(std::to_string(m_number) + " stops"); }
+    void waitWhileRunning(const LogChannelSourceHooks&) override {}
     // The worker's thread ends its task and asks for the next.
     void finish() {
         m_task.reset();

@@ -112,6 +112,8 @@ public:
     void enqueue(const LogChannelPtr& channel) override { queued.push_back(channel.get()); }
     void withdraw(LogChannel& channel) override { withdrawn.push_back(&channel); }
     void prioritise(LogChannel& channel) override { prioritised.push_back(&channel); }
+    // No worker runs here.
+    void waitUntilIdle(const LogChannelSourceHooks&) override {}
     std::vector<LogChannel*> queued, withdrawn, prioritised;
 };
 

@@ -1,5 +1,6 @@
 #include "logdata/view/LimitsThread.h"
 #include "logdata/files/SampleBlock.h"
+#include "logdata/testsupport/ConfigLogSource.h"
 #include "logdata/view/tests/ViewTestChannels.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -305,6 +308,116 @@ TEST(LimitsThreadTest, CancellingARunningTaskFreesTheThread) {
         std::this_thread::yield();
     EXPECT_EQ(next->peakDataSamplesPerEntry(), 8u);
     EXPECT_EQ(held->peakDataSamplesPerEntry(), 0u);
+    queue.shutdown();
+}
+
+// Where a limits job is held inside its call back to the log's owner, and
+// where the closing thread says it waits for the workers.
+struct CloseGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    bool callReturned = false;
+    bool closerWaits = false;
+    bool closerDone = false;
+
+    template <class P>
+    bool await(P ready) {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(20), ready);
+    }
+    void set(bool CloseGate::*flag) {
+        std::lock_guard<std::mutex> hold(lock);
+        this->*flag = true;
+        changed.notify_all();
+    }
+};
+
+// The log's owner: the job that stores the peak data of "Held" waits here,
+// past the job's last check of its stop flag, with its reads and stores
+// still to come.
+class GatedHost : public LogDataSourceHost {
+public:
+    explicit GatedHost(CloseGate& gate) : m_gate(gate) {}
+    void notifyChannelChanged(LogChannel&) override {}
+    void notifyBaseUnitsChanged() override {}
+    void notifyLimitsChanged() override {}
+    void notifyPeakDataChanged(LogChannel& channel) override {
+        if (channel.name() != vorn::String("Held")) return;
+        m_gate.set(&CloseGate::entered);
+        m_gate.await([this] { return m_gate.open; });
+        m_gate.set(&CloseGate::callReturned);
+    }
+    void notifyChannelsChanged() override {}
+    vorn::String fileName() const override { return vorn::String("gated.log"); }
+
+private:
+    CloseGate& m_gate;
+};
+
+class GatedLog : public configtest::ConfigLog {
+public:
+    GatedLog(GatedHost& host, configtest::Kinds& kinds, LogLimitsQueue* limits) : ConfigLog(&host, kinds, limits) {
+        configtest::Record r;
+        r.info = configtest::doubleChannel(vorn::String("Held"), 100);
+        r.info->setFlag(LogChannelInfo::AutoRange, true);
+        for (int i = 0; i < 100; ++i) {
+            r.times.push_back(int64_t(i) * 1000000);
+            r.values.push_back(double(i));
+        }
+        records.push_back(std::move(r));
+        logDuration = TimeValue(99 * 1000000);
+    }
+};
+
+// The process queue as the log sees it; the gate hears when the log's close
+// starts waiting for the workers.
+class ObservedQueue : public LogLimitsQueue {
+public:
+    ObservedQueue(LimitsQueue& queue, CloseGate& gate) : m_queue(queue), m_gate(gate) {}
+    void enqueue(const LogChannelPtr& channel) override { m_queue.enqueue(channel); }
+    void withdraw(LogChannel& channel) override { m_queue.withdraw(channel); }
+    void prioritise(LogChannel& channel) override { m_queue.prioritise(channel); }
+    void waitUntilIdle(const LogChannelSourceHooks& source) override {
+        m_gate.set(&CloseGate::closerWaits);
+        m_queue.waitUntilIdle(source);
+    }
+
+private:
+    LimitsQueue& m_queue;
+    CloseGate& m_gate;
+};
+
+TEST(LimitsThreadTest, ClosingALogWaitsForTheJobRunningOnItsChannel) {
+    LimitsQueue queue(2);
+    LimitsThread::install(queue);
+    CloseGate gate;
+    ObservedQueue limits(queue, gate);
+    GatedHost host(gate);
+    configtest::Kinds kinds;
+    vorn::RCPtr<GatedLog> log(new GatedLog(host, kinds, &limits));
+    vorn::String error;
+    ASSERT_TRUE(log->open(vorn::String("gated.log"), &error)) << error.ToStdString();
+    log->setActivation(true);
+    ASSERT_TRUE(gate.await([&] { return gate.entered; })) << "no limits job finished the channel";
+
+    // The owner closes the log and lets it go, as a log file does.
+    bool returnedBeforeClose = false;
+    std::thread closer([&] {
+        log->close();
+        {
+            std::lock_guard<std::mutex> hold(gate.lock);
+            returnedBeforeClose = gate.callReturned;
+        }
+        log.reset();
+        gate.set(&CloseGate::closerDone);
+    });
+    // Released once the close waits (or, were it not to wait, has finished).
+    EXPECT_TRUE(gate.await([&] { return gate.closerWaits || gate.closerDone; }));
+    gate.set(&CloseGate::open);
+    closer.join();
+    EXPECT_TRUE(returnedBeforeClose) << "the close returned while a job still ran on the log";
     queue.shutdown();
 }
 
