@@ -359,12 +359,12 @@ void LogTransportPanel::handle(const yev::events::LogLoaded& event) {
         } else {
             m_context->openFiles().closeAll();
         }
-        m_duplicatesAcknowledged = false;
         if (isLogLoaded()) {
             m_chooser->setPath(m_fileName);
         } else {
             m_context->openFiles().closeAll();
             m_fileName.clear();
+            m_duplicatesAcknowledged = false;
         }
         appErrorBox(tr("Log Playback Error: ") + event.message, wxOK, this);
         updateButtons();

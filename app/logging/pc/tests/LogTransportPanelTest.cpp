@@ -521,6 +521,7 @@ TEST_F(LogTransportTest, ADamagedLogChosenKeepsTheLogBefore) {
     mine[0].multiplier = 2.5;
     panel->setMappings(mine);
     ASSERT_TRUE(panel->logView()->firstLane()->addChannel(String("Run Time")));
+    panel->setDuplicatesAcknowledged(true);
     panel->cursorMoved(yev::TimeValue(200000000));
     ASSERT_TRUE(panel->handler().isRunning());
     yev::LogFile* before = panel->currentLog();
@@ -538,6 +539,7 @@ TEST_F(LogTransportTest, ADamagedLogChosenKeepsTheLogBefore) {
         EXPECT_EQ(panel->fileName(), logPath);
         EXPECT_EQ(panel->chooser()->path(), logPath) << "the chooser shows the log that is loaded";
         EXPECT_EQ(panel->mappings(), mine);
+        EXPECT_TRUE(panel->duplicatesAcknowledged()) << "the answered warning stays answered";
         EXPECT_TRUE(panel->handler().isRunning()) << "playback keeps its log";
         EXPECT_EQ(panel->logView()->firstLane()->traces().size(), 1u);
     }
