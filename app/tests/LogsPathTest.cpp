@@ -63,6 +63,7 @@
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/chart/ZoomScrollBar.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
@@ -88,6 +89,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1068,6 +1070,126 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
     expect(after != before, "the corrected map differed from the old one");
 }
 
+// Step 9: a copy of the PC log cut in the middle and a file of random
+// bytes chosen in the playback panel: each gives a clear error box, and the
+// log before stays loaded with its lanes as they were.
+
+// The error box runs a loop of its own, in which the step's wait does not
+// come back: a timer of the step's looks at the box there, before the run's
+// answers press its OK, and keeps its text, its picture and what a few of
+// its pixels show.
+class ErrorBoxWatch : public wxTimer {
+public:
+    ErrorBoxWatch() { Start(30); }
+    void Notify() override {
+        if (seen) return;
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* box = dynamic_cast<gw::CustomDialog*>(w);
+            if (!box || !box->IsModal() || !box->IsShownOnScreen() || !box->bodyLabel()) continue;
+            // The label wraps its text at spaces.
+            text = utf8(box->bodyLabel()->GetLabel());
+            for (char& c : text)
+                if (c == '\n') c = ' ';
+            if (text.find("Log Playback Error") == std::string::npos) continue;
+            box->Update();
+            const wxRect whole = box->GetScreenRect();
+            vorn::testing_support::ScreenPixels pixels(whole);
+            if (!pixels.ok()) return;
+            seen = true;
+            shot = pixels.image();
+            // The text is drawn in the label's colour; the error icon, left
+            // of it, is red.
+            const wxRect label = box->bodyLabel()->GetScreenRect();
+            const uint32_t ink = packed(box->bodyLabel()->GetForegroundColour());
+            for (int y = label.y; y < label.GetBottom(); ++y)
+                for (int x = label.x; x < label.GetRight(); ++x)
+                    textPixels += near(packed(pixels.at(x - whole.x, y - whole.y)), ink, 60);
+            for (int y = label.y - 8; y < label.GetBottom() + 8; ++y)
+                for (int x = whole.x; x < label.x; ++x) {
+                    const wxColour c = pixels.at(x - whole.x, y - whole.y);
+                    redPixels += c.IsOk() && c.Red() > 150 && c.Green() < 90 && c.Blue() < 90;
+                }
+            return;
+        }
+    }
+    bool seen = false;
+    std::string text;
+    wxImage shot;
+    int textPixels = 0;
+    int redPixels = 0;
+};
+
+void chooseBadLogs(vorn::LogTransportPanel* transport, const Logged& logged) {
+    beginStep(9);
+    const fs::path folder = fs::path(logged.path).parent_path();
+    const fs::path cut = folder / "cut in the middle.ZolPcLog";
+    const fs::path noise = folder / "random bytes.ZolPcLog";
+    {
+        std::error_code error;
+        const auto size = fs::file_size(logged.path, error);
+        if (!error) fs::copy_file(logged.path, cut, fs::copy_options::overwrite_existing, error);
+        if (!error) fs::resize_file(cut, size / 2, error);
+        if (!expect(!error && size > 0 && fs::file_size(cut) == size / 2, "the cut copy is written: " + cut.string()))
+            return;
+        std::ofstream out(noise, std::ios::binary);
+        uint32_t state = 0x2545F491u;
+        for (int i = 0; i < 64 * 1024; ++i) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            out.put(char(state & 0xFF));
+        }
+    }
+    vorn::LogViewPanel* view = transport->logView();
+    const std::vector<std::string> lanes = laneChannels(view);
+    yev::LogFile* before = transport->currentLog();
+    const yev::RangeVariant range = view->range();
+    for (const fs::path& bad : {cut, noise}) {
+        const std::string name = bad.filename().string();
+        const std::size_t boxes = PromptAnswers::seenSoFar().size();
+        ErrorBoxWatch watch;
+        chooseInTransport(transport, bad.string());
+        std::string answered;
+        const bool boxSeen = runLoopUntil([&] {
+            const std::vector<std::string>& seen = PromptAnswers::seenSoFar();
+            for (std::size_t i = boxes; i < seen.size(); ++i)
+                if (seen[i].find("Log Playback Error: ") != std::string::npos) answered = seen[i];
+            if (answered.empty()) return false;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) return false;
+            return true;
+        }, 20s);
+        if (!expect(boxSeen, "choosing " + name + " gives an error box that the run answers")) continue;
+        expect(watch.seen && watch.text.rfind("Log Playback Error: ", 0) == 0 &&
+                   watch.text.find(bad.string()) != std::string::npos &&
+                   watch.text.find("damaged") != std::string::npos,
+               "the box says the log cannot be opened, which file and why: " + watch.text);
+        expect(watch.textPixels >= 200 && watch.redPixels >= 200,
+               "the box shows its text and the error icon: " + std::to_string(watch.textPixels) + " text and " +
+                   std::to_string(watch.redPixels) + " red pixels");
+        expect(transport->isLogLoaded() && transport->currentLog() == before && utf8(transport->fileName()) == logged.path,
+               "the log before stays loaded after " + name + ": " + utf8(transport->fileName()));
+        expect(transport->context().logFileCount() == 1 && utf8(transport->chooser()->path()) == logged.path,
+               "only the log before is open and chosen after " + name + ": " +
+                   std::to_string(transport->context().logFileCount()) + " open, " + utf8(transport->chooser()->path()));
+        expect(laneChannels(view) == lanes && view->range() == range,
+               "the lanes and the view stay after " + name + ": " + joined(laneChannels(view)));
+        if (bad == noise && watch.shot.IsOk())
+            expect(watch.shot.SaveFile(wxString(CALVIX_SCREENSHOT_FOLDER) + "/logs-9-bad-input.png", wxBITMAP_TYPE_PNG),
+                   "screenshot logs-9-bad-input.png saved");
+    }
+    // The program goes on: a click in the plot still positions playback.
+    yev::LogLane* first = view->view().lane(0);
+    if (!expect(first != nullptr, "the view still has its lanes")) return;
+    const std::string position = utf8(transport->positionLabel()->GetLabel());
+    transport->GetParent()->Raise();
+    clickAt(view->view().lanePanel()->ClientToScreen(
+        wxPoint(first->plotRect().x + first->plotRect().width * 3 / 5, first->plotRect().y + first->plotRect().height / 2)));
+    expect(runLoopUntil([&] { return utf8(transport->positionLabel()->GetLabel()) != position; }, 10s),
+           "a click in the plot still moves the playback position from " + position + ": " +
+               utf8(transport->positionLabel()->GetLabel()));
+}
+
 // Step 10, second run: the playback panel, its settings and its view's
 // lanes come back with the log.
 void startAgain(AppMainFrame* frame) {
@@ -1115,6 +1237,7 @@ private:
             if (ok()) transport = openInPlayback(frame, logged, reference);
             if (ok() && transport) readAtCursor(frame, transport, reference);
             if (ok() && transport) correctFromLog(frame, logged, reference);
+            if (ok() && transport) chooseBadLogs(transport, logged);
             Checks::instance().note("pclog " + logged.path);
         } else if (run() == "again") {
             startAgain(frame);

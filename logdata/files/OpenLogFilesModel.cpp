@@ -87,6 +87,30 @@ void OpenLogFilesModel::closeAll() {
     mathInfoChanged();
 }
 
+void OpenLogFilesModel::closeFile(LogFile* file) {
+    const auto at = std::find_if(m_files.begin(), m_files.end(), [file](const LogFilePtr& f) { return f.get() == file; });
+    if (at == m_files.end()) return;
+    const LogFilePtr closing = *at;
+    const int row = int(at - m_files.begin());
+    m_files.erase(at);
+    closing->stop();
+    rowsRemoved(vorn::rootIndex(), row, row);
+    notifyAllChanged();
+    closing->close();
+    markChanged();
+    m_pendingCursor.erase(std::remove_if(m_pendingCursor.begin(), m_pendingCursor.end(),
+                                         [&](const vorn::GuardedPtr<LogFile>& f) { return f.get() == closing.get(); }),
+                          m_pendingCursor.end());
+    m_listeners.send(events::LogClosed{vorn::GuardedPtr<LogFile>(closing.get())});
+    m_recent.erase(std::remove_if(m_recent.begin(), m_recent.end(),
+                                  [this](const vorn::GuardedPtr<LogFile>& f) { return !isKnownFile(f.get()); }),
+                   m_recent.end());
+    updateActiveFiles();
+    pushLayerSources();
+    refreshDistance();
+    mathInfoChanged();
+}
+
 void OpenLogFilesModel::stopAll() {
     m_global->stop();
     for (const LogFilePtr& file : m_files)

@@ -44,6 +44,8 @@ public:
     LogFilePtr createLogFile(const vorn::String& path);
     LogFilePtr openLogFile(const vorn::String& path);
     void closeAll();
+    // Closes the one file (an unknown one: nothing); the others stay open.
+    void closeFile(LogFile* file);
     void stopAll();
     // The current layer's file, the layers' files, every open file, then the
     // global layer.

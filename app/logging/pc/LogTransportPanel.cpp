@@ -196,6 +196,7 @@ LogTransportPanel::~LogTransportPanel() {
     if (vorncom::CommsApi* api = commsApi(m_attached.get())) api->removeCommsHandler(&m_handler);
     m_handler.close();
     if (LogTransportConfigDialog* dialog = m_configDialog.get()) dialog->Destroy();
+    m_pendingConnection.disconnect();
     m_context->removeListener(static_cast<GuardedObject*>(this));
     m_context->openFiles().closeAll();
     if (g_transport == this) g_transport = nullptr;
@@ -275,38 +276,102 @@ void LogTransportPanel::chooseLog(const String& path) {
         }
     }
     if (loaded && m_chooser->path() == m_fileName) return;
+    bool loading = false;
     {
         wxBusyCursor busy;
         yev::LogFile* log = currentLog();
-        if (!log || log->fileName() != m_chooser->path()) {
-            closePlayback();
-            m_context->openFiles().closeAll();
+        yev::LogFile* pending = m_pending.get();
+        if (pending && pending->fileName() == m_chooser->path()) {
+            loading = true;
+        } else if (!log || log->fileName() != m_chooser->path()) {
+            dropPendingLog();
             if (wxFileName::FileExists(m_chooser->path())) {
-                setMappings({});
-                m_context->openFiles().openLogFile(m_chooser->path());
+                // The log shown now stays until the new one has loaded: a
+                // damaged file must not cost the user the log they had.
+                yev::LogFilePtr opening = m_context->openFiles().createLogFile(m_chooser->path());
+                m_pending = opening.get();
+                m_pendingConnection = opening->loadFinished.connect(
+                    [this](const yev::LogFileError& result, const yev::LogFilePtr& file) { pendingLoaded(result, file.get()); },
+                    static_cast<GuardedObject*>(this));
+                m_askDefaults = true;
+                loading = true;
+                opening->open();
+            } else {
+                closePlayback();
+                m_context->openFiles().closeAll();
             }
         }
     }
+    if (loading) return;
     loadMappingsFile(mappingsFilePath());
-    if (!m_fileName.empty() && wxFileName::FileExists(m_fileName)) {
-        const LogChannelMappings defaults = defaultMappings();
-        if (!sameMappings(defaults, m_handler.mappings()) &&
-            appBox(tr("Set log playback channel mappings to defaults?"), wxYES_NO | wxICON_QUESTION, this) == wxID_YES)
-            setMappings(defaults);
+    askForDefaultMappings();
+}
+
+void LogTransportPanel::dropPendingLog() {
+    m_pendingConnection.disconnect();
+    m_askDefaults = false;
+    yev::LogFile* pending = m_pending.get();
+    m_pending = nullptr;
+    if (pending) m_context->openFiles().closeFile(pending);
+}
+
+void LogTransportPanel::pendingLoaded(const yev::LogFileError& result, yev::LogFile* file) {
+    if (!file || file != m_pending.get() || !result.ok) return;
+    // Told before the context hears of the load: with the logs before gone
+    // it shows the new one whole, as it shows a first log.
+    m_pendingConnection.disconnect();
+    m_handler.close();
+    std::vector<yev::LogFile*> before;
+    for (uint32_t i = 0; i < m_context->logFileCount(); ++i)
+        if (yev::LogFile* other = m_context->logFileAt(i); other && other != file) before.push_back(other);
+    for (yev::LogFile* other : before) {
+        m_context->layers().removeFile(other);
+        m_context->openFiles().closeFile(other);
     }
+    m_duplicatesAcknowledged = false;
+    if (LogTransportConfigDialog* dialog = m_configDialog.get()) dialog->refresh();
+    setMappings({});
+    loadMappingsFile(mappingsFilePath());
+    updateButtons();
+}
+
+void LogTransportPanel::askForDefaultMappings() {
+    if (!isLogLoaded() || !wxFileName::FileExists(m_fileName)) return;
+    const LogChannelMappings defaults = defaultMappings();
+    if (!sameMappings(defaults, m_handler.mappings()) &&
+        appBox(tr("Set log playback channel mappings to defaults?"), wxYES_NO | wxICON_QUESTION, this) == wxID_YES)
+        setMappings(defaults);
 }
 
 void LogTransportPanel::handle(const yev::events::LogLoaded& event) {
+    yev::LogFile* loadedFile = event.logFile.get();
+    const bool chosen = loadedFile && loadedFile == m_pending.get();
+    if (chosen) {
+        m_pending = nullptr;
+        m_pendingConnection.disconnect();
+    }
+    const bool ask = chosen && std::exchange(m_askDefaults, false);
     if (!event.success) {
-        m_context->openFiles().closeAll();
-        m_fileName.clear();
-        m_duplicatesAcknowledged = false;
+        // Only the file that failed goes; a log loaded before stays as it was.
+        if (loadedFile) {
+            m_context->layers().removeFile(loadedFile);
+            m_context->openFiles().closeFile(loadedFile);
+        } else {
+            m_context->openFiles().closeAll();
+        }
+        if (isLogLoaded()) {
+            m_chooser->setPath(m_fileName);
+        } else {
+            m_context->openFiles().closeAll();
+            m_fileName.clear();
+            m_duplicatesAcknowledged = false;
+        }
         appErrorBox(tr("Log Playback Error: ") + event.message, wxOK, this);
         updateButtons();
         return;
     }
     m_duplicatesAcknowledged = false;
-    if (yev::LogFile* log = event.logFile.get()) m_fileName = log->fileName();
+    if (loadedFile) m_fileName = loadedFile->fileName();
     LogChannelMappings defaults = defaultMappings();
     const LogChannelMappings& current = m_handler.mappings();
     if (!current.empty()) {
@@ -322,6 +387,8 @@ void LogTransportPanel::handle(const yev::events::LogLoaded& event) {
     if (LogTransportConfigDialog* dialog = m_configDialog.get()) dialog->reloadPages();
     rewind();
     updateButtons();
+    // Asked of the log just loaded, once its channels are known.
+    if (ask) askForDefaultMappings();
 }
 
 void LogTransportPanel::closePlayback() {
@@ -428,6 +495,7 @@ void LogTransportPanel::cursorMoved(yev::TimeValue time) {
 
 void LogTransportPanel::closeLog() {
     stop();
+    dropPendingLog();
     m_handler.close();
     m_context->openFiles().closeAll();
     m_chooser->setPath(String());

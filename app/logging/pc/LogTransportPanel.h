@@ -27,6 +27,7 @@
 namespace yev {
 class LogDataSource;
 class LogFile;
+struct LogFileError;
 }  // namespace yev
 
 namespace vorn {
@@ -131,6 +132,11 @@ public:
 
 private:
     bool startPlayback();
+    // The log being loaded beside the current one: it replaces the current
+    // one once loaded, and goes alone when it fails.
+    void pendingLoaded(const yev::LogFileError& result, yev::LogFile* file);
+    void dropPendingLog();
+    void askForDefaultMappings();
     bool checkMappingsBeforePlay();
     void closePlayback();
     void updateButtons();
@@ -158,6 +164,9 @@ private:
     bool m_duplicatesAcknowledged = false;
     bool m_serializing = false;
     bool m_loadingSettings = false;
+    GuardedPtr<yev::LogFile> m_pending;
+    SignalConnection m_pendingConnection;
+    bool m_askDefaults = false;
     GuardedPtr<LogTransportConfigDialog> m_configDialog;
     RCPtr<DockButton> m_configureCaptionButton;
     GuardedPtr<Session> m_attached;

@@ -180,6 +180,41 @@ TEST_F(OpenLogFilesModelTest, EventsOfOrdinaryFilesAreRelayedAndChannelsFoundThr
     EXPECT_FALSE(model.isKnownFile(file.get()));
 }
 
+// One file closed of several: its row and its events go, the others stay
+// open and keep their rows, and a file the model does not know is left be.
+TEST_F(OpenLogFilesModelTest, ClosingOneFileLeavesTheOthersOpen) {
+    struct Closed : vorn::GuardedObject, vorn::EventHandler<events::LogClosed> {
+        void handle(const events::LogClosed& e) override { files.push_back(e.logFile.get()); }
+        std::vector<LogFile*> files;
+    } closed;
+    OpenLogFilesModel model;
+    model.listeners().addListener(&closed);
+    LogFilePtr first = model.openLogFile(put("first.mlog"));
+    LogFilePtr second = model.openLogFile(put("second.mlog"));
+    LogFilePtr third = model.openLogFile(put("third.mlog"));
+    ASSERT_TRUE(runLoopUntil([&] { return first->isOpen() && second->isOpen() && third->isOpen(); }));
+    model.setLayerFiles({second.get()});
+    std::vector<std::pair<int, int>> removed;
+    model.rowsRemoved->connect([&](const vorn::ModelIndex&, int a, int b) { removed.emplace_back(a, b); });
+
+    model.closeFile(second.get());
+    EXPECT_EQ(removed, (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(closed.files, std::vector<LogFile*>{second.get()});
+    EXPECT_FALSE(second->isOpen());
+    EXPECT_FALSE(model.isKnownFile(second.get()));
+    ASSERT_EQ(model.logFileCount(), 2u);
+    EXPECT_EQ(model.logFileAt(0), first.get());
+    EXPECT_EQ(model.logFileAt(1), third.get());
+    EXPECT_TRUE(first->isOpen() && third->isOpen());
+    for (const vorn::GuardedPtr<LogFile>& recent : model.recentFiles()) EXPECT_NE(recent.get(), second.get());
+
+    model.closeFile(second.get());
+    model.closeFile(nullptr);
+    EXPECT_EQ(removed.size(), 1u) << "closing it again, or nothing, changes nothing";
+    EXPECT_EQ(model.logFileCount(), 2u);
+    model.closeAll();
+}
+
 TEST_F(OpenLogFilesModelTest, TheGlobalLayersCatalogueSeesEveryLoadedFileAndIsBuiltAgainAfterAChange) {
     OpenLogFilesModel model;
     ASSERT_TRUE(runLoopUntil([&] { return model.globalLayerFile().isOpen(); }));

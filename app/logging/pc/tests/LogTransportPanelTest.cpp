@@ -34,7 +34,11 @@
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/App.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 #include "logdata/config/gui/LogViewOptionsPanel.h"
@@ -156,7 +160,8 @@ protected:
 
     bool loadLog(LogTransportPanel* panel, const String& path) {
         panel->chooseLog(path);
-        return runLoopUntil([&] { return panel->isLogLoaded(); }, 10s);
+        // The log before stays loaded until the new one has loaded.
+        return runLoopUntil([&] { return panel->isLogLoaded() && panel->fileName() == path; }, 10s);
     }
 
     void TearDown() override {
@@ -436,6 +441,116 @@ TEST_F(LogTransportTest, TheTwoErrorTexts) {
     panel->handler().stopped(String("disk gone"));
     EXPECT_EQ(scope.text(), "Log playback stopped with error:\ndisk gone");
     EXPECT_FALSE(panel->playing());
+}
+
+// Choosing another log asks about the mappings of the log chosen, once it
+// has loaded: asked while it loads, the question would be about the log
+// being left, and the load's own boxes would stack on it.
+TEST_F(LogTransportTest, AnotherLogIsAskedAboutItsDefaultMappingsOnceItHasLoaded) {
+    testing_support::ColourThemeMode dark{gui::wx::App::DarkColourTheme};
+    LogTransportPanel* panel = makePanel();
+    ASSERT_TRUE(loadLog(panel, logPath));
+    vorncom::Parameter* mapValue = findMappedChannel(sim.definition.get(), String("Map Value"));
+    ASSERT_NE(mapValue, nullptr);
+    // "Run Time" played into another channel: kept in the fixed file.
+    LogChannelMappings mine = panel->mappings();
+    ASSERT_EQ(mine.size(), 1u);
+    mine[0].linked = mapValue;
+    mine[0].parameter = String(mapValue->name());
+    panel->setMappings(mine);
+
+    const String otherPath = String::FromUTF8(folder.file("other.ZolPcLog").c_str());
+    ASSERT_TRUE(playbacktest::writePlaybackLog(
+        otherPath, {{"Run Time", {{0, 1}, {10, 2}}}, {"Map Value", {{0, 5}, {10, 6}}}}));
+    struct Asked {
+        std::string text;
+        String fileName;
+        std::vector<String> channels;
+    };
+    std::vector<Asked> asked;
+    using Box = testing_support::ModalDriver<gui::wx::CustomDialog>;
+    std::vector<Box::Step> steps{[&](gui::wx::CustomDialog* box) {
+        asked.push_back({utf8(box->bodyLabel()->GetLabel()), panel->fileName(), panel->channelNames()});
+    }};
+    for (Box::Step& step : Box::clickId(wxID_YES)) steps.push_back(step);
+    Box yes(steps);
+    panel->chooseLog(otherPath);
+    EXPECT_TRUE(asked.empty()) << "nothing is asked before the log has loaded";
+    ASSERT_TRUE(runLoopUntil([&] { return !asked.empty() && !Box::running() && panel->fileName() == otherPath; }, 10s));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Set log playback channel mappings to defaults?");
+    EXPECT_EQ(asked[0].fileName, otherPath) << "asked about the log chosen";
+    EXPECT_EQ(asked[0].channels, (std::vector<String>{String("Run Time"), String("Map Value")}));
+    // Yes gives the chosen log's defaults: each channel into its namesake.
+    const LogChannelMappings& now = panel->mappings();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].linked, runTime);
+    EXPECT_EQ(now[1].linked, mapValue);
+    EXPECT_EQ(now, panel->defaultMappings());
+}
+
+// A damaged file chosen while a log plays gives the load's error and costs
+// nothing: the log before stays loaded, shown and mapped as it was.
+TEST_F(LogTransportTest, ADamagedLogChosenKeepsTheLogBefore) {
+    std::vector<playbacktest::LogChannelPlan> plans;
+    for (const char* name : {"Run Time", "Engine Hours", "Spare"}) {
+        playbacktest::LogChannelPlan plan{name, {}};
+        for (uint64_t i = 0; i < 5000; ++i) plan.samples.push_back({i, i % 1000});
+        plans.push_back(plan);
+    }
+    const std::string whole = folder.file("whole.ZolPcLog");
+    ASSERT_TRUE(playbacktest::writePlaybackLog(String::FromUTF8(whole.c_str()), plans));
+    const std::string cut = folder.file("cut.ZolPcLog");
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
+    const std::string noise = folder.file("noise.ZolPcLog");
+    {
+        std::ofstream out(noise, std::ios::binary);
+        uint32_t state = 0x9E3779B9u;
+        for (int i = 0; i < 64 * 1024; ++i) {
+            state = state * 1664525u + 1013904223u;
+            out.put(char(state >> 24));
+        }
+    }
+    const std::string empty = folder.file("empty.ZolPcLog");
+    std::ofstream(empty, std::ios::binary).close();
+
+    LogTransportPanel* panel = makePanel();
+    ASSERT_TRUE(loadLog(panel, logPath));
+    LogChannelMappings mine = panel->mappings();
+    mine[0].multiplier = 2.5;
+    panel->setMappings(mine);
+    ASSERT_TRUE(panel->logView()->firstLane()->addChannel(String("Run Time")));
+    panel->setDuplicatesAcknowledged(true);
+    panel->cursorMoved(yev::TimeValue(200000000));
+    ASSERT_TRUE(panel->handler().isRunning());
+    yev::LogFile* before = panel->currentLog();
+
+    for (const std::string& bad : {cut, noise, empty}) {
+        SCOPED_TRACE(bad);
+        AutomationCallScope scope;
+        panel->chooseLog(String::FromUTF8(bad.c_str()));
+        ASSERT_TRUE(runLoopUntil([&] { return !scope.text().empty(); }, 10s));
+        EXPECT_EQ(scope.text().rfind("Log Playback Error: ", 0), 0u) << scope.text();
+        EXPECT_NE(scope.text().find(bad), std::string::npos) << "the error names the file: " << scope.text();
+        EXPECT_TRUE(panel->isLogLoaded());
+        EXPECT_EQ(panel->currentLog(), before) << "the same open log, not a reload";
+        EXPECT_EQ(panel->context().logFileCount(), 1u) << "the bad file does not stay open";
+        EXPECT_EQ(panel->fileName(), logPath);
+        EXPECT_EQ(panel->chooser()->path(), logPath) << "the chooser shows the log that is loaded";
+        EXPECT_EQ(panel->mappings(), mine);
+        EXPECT_TRUE(panel->duplicatesAcknowledged()) << "the answered warning stays answered";
+        EXPECT_TRUE(panel->handler().isRunning()) << "playback keeps its log";
+        EXPECT_EQ(panel->logView()->firstLane()->traces().size(), 1u);
+    }
+    // The program goes on: the log before plays, and another log loads.
+    panel->play();
+    EXPECT_TRUE(panel->playing());
+    panel->stop();
+    AutomationCallScope quiet;
+    ASSERT_TRUE(loadLog(panel, String::FromUTF8(whole.c_str())));
+    EXPECT_EQ(panel->fileName(), String::FromUTF8(whole.c_str()));
+    EXPECT_EQ(panel->context().logFileCount(), 1u) << "the log before is closed once the new one loaded";
 }
 
 TEST_F(LogTransportTest, TheSettingsFileAndTheFixedMappingsFileRoundTrip) {
