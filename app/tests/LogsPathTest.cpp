@@ -744,7 +744,11 @@ std::vector<yev::TimeValue> sampleTimes(const LogReference& log, const char* cha
     yev::LogChannelPtr c = log.file() ? log.file()->findChannel(String(channel)) : yev::LogChannelPtr();
     if (!c) return times;
     yev::ChannelSampleReader reader(c);
-    for (reader.rewind(); !reader.atEnd(); reader.next()) times.push_back(reader.currentTime());
+    reader.rewind();
+    // The reader's NaN before a channel that starts after time 0 is none of
+    // the log's samples.
+    if (reader.hasLeadingSample()) reader.next();
+    for (; !reader.atEnd(); reader.next()) times.push_back(reader.currentTime());
     return times;
 }
 
