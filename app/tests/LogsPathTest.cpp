@@ -57,6 +57,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/services/system/Uuid.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
@@ -67,9 +68,11 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
+#include "logdata/config/ChannelsModel.h"
 #include "logdata/config/Palette.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/LogFile.h"
+#include "logdata/maths/MathChannel.h"
 #include "logdata/view/LogLane.h"
 #include "logdata/view/LogTrace.h"
 #include "logdata/view/LogTraceInfo.h"
@@ -90,6 +93,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -750,6 +754,211 @@ void readAtCursor(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
     }
 }
 
+// ---- step 5 ----
+
+// The math channel the path defines: the sum of two logged channels times a
+// constant, which a redefinition changes.
+constexpr const char* kMathsChannel = "RPM and Load";
+constexpr double kMathsFactor = 0.5;
+constexpr double kRedefinedFactor = 0.25;
+
+std::string mathsScript(double factor) { return "('RPM' + 'Load') * " + std::to_string(factor); }
+
+// The times of a channel's samples in the log.
+std::vector<yev::TimeValue> sampleTimes(const LogReference& log, const char* channel) {
+    std::vector<yev::TimeValue> times;
+    yev::LogChannelPtr c = log.file() ? log.file()->findChannel(String(channel)) : yev::LogChannelPtr();
+    if (!c) return times;
+    yev::ChannelSampleReader reader(c);
+    reader.rewind();
+    // The reader's NaN before a channel that starts after time 0 is none of
+    // the log's samples.
+    if (reader.hasLeadingSample()) reader.next();
+    for (; !reader.atEnd(); reader.next()) times.push_back(reader.currentTime());
+    return times;
+}
+
+// The value the test computes for it from the log's own samples. A math
+// channel has the samples of its time base, the input with the most
+// samples (the first on a tie), and holds each until the next: at a time it
+// is the sum of both inputs at the time base's last sample before.
+double mathsValueAt(const LogReference& log, double factor, yev::TimeValue time) {
+    static const std::vector<yev::TimeValue> rpm = sampleTimes(log, "RPM"), load = sampleTimes(log, "Load");
+    const std::vector<yev::TimeValue>& base = load.size() > rpm.size() ? load : rpm;
+    const auto after = std::upper_bound(base.begin(), base.end(), time,
+                                        [](yev::TimeValue t, yev::TimeValue s) { return t.count < s.count; });
+    const yev::TimeValue at = after == base.begin() ? time : *(after - 1);
+    return (log.valueAt("RPM", at) + log.valueAt("Load", at)) * factor;
+}
+
+// No window of the program defines a math channel in a log context (the
+// context answers no to editing maths), so the path hands the definition to
+// the log's data source as the user's maths list, reached through the
+// view's log context. The same key redefines it. Whether the source took it
+// without a compile error; what it said goes into what.
+bool defineMaths(vorn::LogViewPanel* view, const std::string& path, const vorn::Uuid& key, double factor,
+                 std::string& what) {
+    yev::LogContext* context = view->context();
+    yev::LogFile* file = context ? context->lookupLogFile(String::FromUTF8(path)) : nullptr;
+    yev::LogDataSource* source = file ? file->dataSource() : nullptr;
+    if (!source) {
+        what = "the context has no open log " + path;
+        return false;
+    }
+    const yev::LogChannelPtr rpm = file->findChannel(String("RPM"));
+    expect(rpm && !context->mayEditMaths(*rpm), "the log context offers no maths editing");
+    yev::LogChannelInfoPtr definition(new yev::LogChannelInfo());
+    yev::prepareForMaths(*definition, String(kMathsChannel));
+    definition->script = String::FromUTF8(mathsScript(factor));
+    definition->channelId = key;
+    String message;
+    const bool changed = source->setMathsChannelsC({definition}, &message);
+    what = (changed ? "taken" : "not taken") + std::string(message.empty() ? "" : ": ") + utf8(message);
+    return changed && message.empty();
+}
+
+// Whether the lane's first trace crosses a column at the height of the
+// value the test computes there, within one pixel; what was seen goes into
+// what.
+bool traceAtComputed(vorn::LogViewPanel* view, vorn::testing_support::ScreenPixels& shot, yev::LogLane& lane, int x,
+                     const std::function<double(yev::TimeValue)>& value, std::string& what) {
+    if (lane.traces().empty()) return false;
+    yev::LogTrace& trace = *lane.traces().front();
+    double low = 0, high = 1;
+    lane.traceDrawRange(trace, low, high);
+    const yev::LaneRect& plot = lane.plotRect();
+    const double v0 = value(timeAtColumn(view, lane, x - 1)), v1 = value(timeAtColumn(view, lane, x + 1));
+    const double y0 = plot.y + yev::valueToPixel(v0, low, high, plot.height);
+    const double y1 = plot.y + yev::valueToPixel(v1, low, high, plot.height);
+    const std::vector<int> rows = rowsOfColour(shot, plot, x, trace.layerColour(0));
+    what = utf8(trace.config().channel) + " at column " + std::to_string(x) + ": value " + std::to_string(v0) + ".." +
+           std::to_string(v1) + " expects rows " + std::to_string(y0) + ".." + std::to_string(y1) +
+           ", the trace's colour shows at";
+    for (int r : rows) what += " " + std::to_string(r);
+    what += "; plot " + std::to_string(plot.y) + "+" + std::to_string(plot.height) + " range " + std::to_string(low) +
+            ".." + std::to_string(high);
+    if (rows.empty() || std::isnan(v0) || std::isnan(v1)) return false;
+    const double top = std::min(y0, y1) - 1.5, bottom = std::max(y0, y1) + 1.5;
+    for (int r : rows)
+        if (r >= top && r <= bottom) return true;
+    return false;
+}
+
+// Whether the lane's legend shows the value the test computes at the
+// cursor, to the legend's decimals.
+bool legendAtComputed(yev::LogLane& lane, double expected, std::string& what) {
+    if (lane.legendRows().empty()) {
+        what = "no legend row";
+        return false;
+    }
+    const std::string text = utf8(lane.legendRows().front().value);
+    double shown = 0;
+    const bool parsed = wxString::FromUTF8(text).ToCDouble(&shown);
+    const std::size_t dot = text.find('.');
+    const double places = dot == std::string::npos ? 0.0 : double(text.size() - dot - 1);
+    what = "the legend shows " + text + " for " + std::to_string(expected);
+    return parsed && std::abs(shown - expected) <= 0.51 * std::pow(10.0, -places) + 1e-9;
+}
+
+// The lane's trace at three columns and its legend at the cursor, as the
+// test computes them with the factor; once the lane has plotted them.
+bool mathsLaneShows(vorn::LogViewPanel* view, yev::LogLane& lane, const LogReference& reference, double factor,
+                    std::string& seen) {
+    const auto value = [&](yev::TimeValue t) { return mathsValueAt(reference, factor, t); };
+    yev::LogTracePanel* canvas = view->view().lanePanel();
+    seen.clear();
+    if (lane.isPlotting()) {
+        seen = "still plotting";
+        return false;
+    }
+    vorn::testing_support::ScreenPixels shot(canvas);
+    if (!shot.ok()) return false;
+    bool all = true;
+    const yev::LaneRect& plot = lane.plotRect();
+    for (double f : {0.2, 0.5, 0.8}) {
+        std::string what;
+        if (!traceAtComputed(view, shot, lane, plot.x + int(f * plot.width), value, what)) {
+            all = false;
+            seen += what + "; ";
+        }
+    }
+    std::string legend;
+    const yev::TimeValue cursor = view->view().cursor().time;
+    if (!legendAtComputed(lane, value(cursor), legend)) {
+        all = false;
+        seen += legend + " at " + std::to_string(cursor.count) + " ns;";
+        // The samples around the cursor, as each channel holds them.
+        yev::LogContext* context = view->context();
+        yev::LogFile* file = context ? context->logFileAt(0) : nullptr;
+        for (const char* name : {"RPM", "Load", kMathsChannel}) {
+            yev::LogChannelPtr c = file ? file->findChannel(String(name)) : yev::LogChannelPtr();
+            if (!c) continue;
+            yev::ChannelSampleReader reader(c);
+            reader.useChannelTransform();
+            seen += std::string(" ") + name + " interpolation " + std::to_string(reader.interpolation()) + " value " +
+                    std::to_string(reader.valueAt(cursor).toDouble()) + " samples";
+            for (reader.rewind(); !reader.atEnd(); reader.next())
+                if (std::abs(reader.currentTime().count - cursor.count) < 200000000)
+                    seen += " " + std::to_string(reader.currentTime().count) + "=" +
+                            std::to_string(reader.currentValue().toDouble());
+            seen += ";";
+        }
+    }
+    return all;
+}
+
+// Step 5: a math channel over RPM and Load plots in a lane of its own, its
+// legend at the cursor shows the value the test computes, and a
+// redefinition replots it.
+void mathsChannel(AppMainFrame* frame, vorn::LogTransportPanel* transport, const LogReference& reference) {
+    beginStep(5);
+    vorn::LogViewPanel* view = transport->logView();
+    const std::string path = utf8(transport->fileName());
+    const vorn::Uuid key(vorn::Uuid::Create);
+    std::string what;
+    if (!expect(defineMaths(view, path, key, kMathsFactor, what), "the math channel is defined: " + what)) return;
+    yev::ChannelsModel* channels = view->view().channelsModel();
+    if (!expect(runLoopUntil([&] { return channels && channels->findRow(String(kMathsChannel)); }, 10s),
+                "the context's channels list the math channel"))
+        return;
+    const std::size_t lanesBefore = view->laneCount();
+    yev::LogLane* lane = view->addLane();
+    if (!expect(lane && lane->addChannel(String(kMathsChannel)), "a new lane takes the math channel")) return;
+    view->refreshLanes();
+    expect(view->laneCount() == lanesBefore + 1 && laneChannels(view).back() == kMathsChannel,
+           "the math channel has a lane of its own: " + joined(laneChannels(view)));
+    vorn::RefCountedGuardedPtr<yev::LogLane> guard(lane);
+    std::string seen;
+    const bool shown = runLoopUntil([&] { return guard && mathsLaneShows(view, *guard, reference, kMathsFactor, seen); },
+                                    15s);
+    expect(shown, "the math channel's trace and legend show the computed values: " + seen);
+    if (guard && !guard->legendRows().empty())
+        Checks::instance().note("maths legend " + utf8(guard->legendRows().front().value) + " for " +
+                                std::to_string(mathsValueAt(reference, kMathsFactor, view->view().cursor().time)));
+    if (guard && !guard->traces().empty()) {
+        const yev::Palette* palette = view->view().palette();
+        const uint32_t expected = palette && guard->layers() ? palette->layerColourValue(0, 0, *guard->layers()) : 0;
+        expect((guard->traces().front()->layerColour(0) & 0xFFFFFF) == (expected & 0xFFFFFF),
+               "the math channel's trace has the palette's colour");
+    }
+    saveScreenshot(frame, "logs-5-maths.png");
+
+    // The same key with another constant: the lane follows the new values.
+    if (!expect(defineMaths(view, path, key, kRedefinedFactor, what), "the math channel is redefined: " + what)) return;
+    const bool replotted = runLoopUntil(
+        [&] { return guard && mathsLaneShows(view, *guard, reference, kRedefinedFactor, seen); }, 15s);
+    expect(replotted, "the redefined math channel replots with the new values: " + seen);
+
+    // The lane and the definition go again, so that the later steps find
+    // the log as it was written.
+    if (guard) view->view().removeLane(guard.get());
+    yev::LogFile* file = view->context() ? view->context()->lookupLogFile(String::FromUTF8(path)) : nullptr;
+    if (yev::LogDataSource* source = file ? file->dataSource() : nullptr) source->setMathsChannelsC({}, nullptr);
+    expect(runLoopUntil([&] { return channels && !channels->findRow(String(kMathsChannel)); }, 10s) &&
+               view->laneCount() == lanesBefore,
+           "the math channel and its lane are gone again: " + joined(laneChannels(view)));
+}
+
 // ---- step 8: the XY plot and the correction from the log ----
 
 // The shown map grid of the object, or null.
@@ -1236,6 +1445,7 @@ private:
             vorn::LogTransportPanel* transport = nullptr;
             if (ok()) transport = openInPlayback(frame, logged, reference);
             if (ok() && transport) readAtCursor(frame, transport, reference);
+            if (ok() && transport) mathsChannel(frame, transport, reference);
             if (ok() && transport) correctFromLog(frame, logged, reference);
             if (ok() && transport) chooseBadLogs(transport, logged);
             Checks::instance().note("pclog " + logged.path);

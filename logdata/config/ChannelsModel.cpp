@@ -417,15 +417,36 @@ void ChannelsModel::refreshCursorValues() {
     cursorValuesChanged();
 }
 
+std::vector<ChannelsModel::ListedChannel> ChannelsModel::listedChannels(const std::vector<ChannelEntry>& channels) {
+    std::vector<ListedChannel> out;
+    out.reserve(channels.size());
+    for (const ChannelEntry& entry : channels)
+        out.push_back(ListedChannel{entry.channel, entry.info->name, entry.info->flag(LogChannelInfo::Enabled)});
+    return out;
+}
+
+void ChannelsModel::handle(const events::ChannelsChanged&) {
+    if (!m_context.files) return;
+    std::vector<ListedChannel> now;
+    now.reserve(m_listed.size());
+    forEachChannel([&](LogFile&, LogChannel& channel) {
+        if (const LogChannelInfoPtr info = channel.info())
+            now.push_back(ListedChannel{&channel, info->name, info->flag(LogChannelInfo::Enabled)});
+    });
+    if (now != m_listed) rebuild();
+}
+
 void ChannelsModel::rebuild() {
     if (!m_context.files) {
         clear();
         m_cursorTables.clear();
+        m_listed.clear();
         return;
     }
     std::map<const LogChannel*, ChannelName> previous;
     previous.swap(m_knownNames);
     const std::vector<ChannelEntry> channels = collectChannels();
+    m_listed = listedChannels(channels);
     std::vector<ChannelName> rows;
     // By record: a name is one record.
     std::unordered_set<const ChannelSettings*> listed;

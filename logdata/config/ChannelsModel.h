@@ -37,7 +37,8 @@ class ChannelsModel : public vorn::RandomAccessModel<ChannelName, std::deque<Cha
                       public vorn::EventHandler<events::LimitsChanged>,
                       public vorn::EventHandler<events::CursorData>,
                       public vorn::EventHandler<events::LayerConfigChanged>,
-                      public vorn::EventHandler<events::LayersChanged> {
+                      public vorn::EventHandler<events::LayersChanged>,
+                      public vorn::EventHandler<events::ChannelsChanged> {
 public:
     // What the model reads of its log context; without the files every
     // operation that needs them does nothing.
@@ -116,6 +117,11 @@ public:
     void handle(const events::CursorData&) override { refreshCursorValues(); }
     void handle(const events::LayerConfigChanged&) override { rebuild(); }
     void handle(const events::LayersChanged&) override { rebuild(); }
+    // A log's channel set changed after its load (a math channel defined,
+    // redefined or dropped, a channel found later): rebuilt when the
+    // channels, their names or their enabled flags differ from the last
+    // rebuild, so the announcement that follows every load costs no rebuild.
+    void handle(const events::ChannelsChanged&) override;
 
     vorn::Signal<> cursorValuesChanged;
     vorn::Signal<> layersChanged;
@@ -138,6 +144,14 @@ private:
         ChannelSettings* settings;
     };
     std::vector<ChannelEntry> collectChannels();
+    // What a rebuild lists from: each channel with its name and enabled flag.
+    struct ListedChannel {
+        const LogChannel* channel;
+        ChannelName name;
+        bool enabled;
+        friend bool operator==(const ListedChannel&, const ListedChannel&) = default;
+    };
+    static std::vector<ListedChannel> listedChannels(const std::vector<ChannelEntry>& channels);
 
     // Every channel of every open, loaded file, in the files' order.
     template <class Visit>
@@ -154,6 +168,7 @@ private:
     ChannelSettingsTable m_table;
     std::vector<CursorTable> m_cursorTables;
     std::map<const LogChannel*, ChannelName> m_knownNames;
+    std::vector<ListedChannel> m_listed;
 };
 
 }  // namespace yev

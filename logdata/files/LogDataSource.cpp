@@ -675,6 +675,9 @@ bool LogDataSource::setMathsChannels(MathsList list, const std::vector<LogChanne
             *error += status.message;
         }
     }
+    // The file lists its channels again only when it hears of the new set;
+    // whoever handed in the list may not be the file itself.
+    if (m_host) m_host->notifyChannelsChanged();
     return true;
 }
 

@@ -185,8 +185,12 @@ bool MathChannelEngine::runAt(MathVM& vm, MathProgram& program, uint64_t index, 
                               std::atomic<uint64_t>& runs) {
     MathChannelInput* base = program.timeBase();
     if (!base || !base->reader) return false;
-    base->reader->loadBlockFor(index);
-    if (base->reader->position() != index || base->reader->atEnd()) return false;
+    // The channel's samples are its time base channel's; a reader whose
+    // channel starts after time 0 puts a NaN sample in front of them, which
+    // is none of the channel's.
+    const uint64_t at = index + (base->reader->hasLeadingSample() ? 1 : 0);
+    base->reader->loadBlockFor(at);
+    if (base->reader->position() != at || base->reader->atEnd()) return false;
     out = vm.run(program, lanes);
     runs.store(runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);  // one writer each
     return true;

@@ -197,6 +197,38 @@ TEST_F(ChannelsModelTest, ARenamedChannelIsAnnouncedUnlessTheOldNameStillExists)
     EXPECT_EQ(rows(model), (std::vector<std::string>{":Time", ":LapTime", ":Lap", "Velocity", "Engine"}));
 }
 
+TEST_F(ChannelsModelTest, AChannelSetChangedAfterTheLoadIsListedWhenItsFileAnnouncesIt) {
+    LogFilePtr a = open("a.log", "Speed 0 1 :x\n");
+    // Only an active file works on its channel list.
+    a->setActive(true);
+    ChannelsModel model(context());
+    files->listeners().addListener(&model);
+    int rebuilds = 0;
+    vorn::SignalConnection counting =
+        model.rowsInserted->connect([&](const vorn::ModelIndex&, int, int) { ++rebuilds; });
+    const auto listed = [&](const char* name) { return model.findRow(vorn::String(name)) != nullptr; };
+
+    // A channel the log gains later, as a math channel defined on it.
+    LogDataSource& source = *a->dataSource();
+    LogChannelPtr torque(new LogDataChannel(source, configtest::doubleChannel(vorn::String("Torque"), 3), 0));
+    source.addChannel(torque);
+    ASSERT_TRUE(runLoopUntil([&] { return listed("Torque"); }));
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_TRUE(listed("Speed"));
+
+    // An announcement of the same set lists nothing again.
+    auto heard = std::make_shared<bool>(false);
+    vorn::SignalConnection echo = a->channelsChanged.connect([heard](LogFile*) { *heard = true; });
+    a->notifyChannelsChanged();
+    ASSERT_TRUE(runLoopUntil([&] { return *heard; }));
+    EXPECT_EQ(rebuilds, 1);
+
+    source.removeChannel(torque);
+    ASSERT_TRUE(runLoopUntil([&] { return !listed("Torque"); }));
+    EXPECT_TRUE(listed("Speed"));
+    files->listeners().removeListener(&model);
+}
+
 TEST_F(ChannelsModelTest, CursorValuesPerLayer) {
     LogFilePtr a = open("a.log", "Speed 0 1 :x\n");
     a->setActive(true);

@@ -461,6 +461,28 @@ TEST_F(LogDataSourceTest, AddedChannelsComeLastAndTheHostHearsOfThem) {
     EXPECT_EQ(host.channelsChanged, 3);
 }
 
+// The log file lists its channels from what the host hears: a maths list
+// that changes the set must be announced, one that changes nothing not.
+TEST_F(LogDataSourceTest, TheHostHearsOfEveryMathsListThatChangesTheSet) {
+    source->records = {record(description("rpm", every(1000), 2), 1000)};
+    openSource();
+    const int start = host.channelsChanged;
+    const auto power = mathsDefinition("power");
+    ASSERT_TRUE(source->setMathsChannelsC({power}, nullptr));
+    EXPECT_EQ(host.channelsChanged, start + 1) << "a new channel";
+    EXPECT_FALSE(source->setMathsChannelsC({power}, nullptr));
+    EXPECT_EQ(host.channelsChanged, start + 1) << "the same list";
+    auto renamed = mathsDefinition("power kW");
+    renamed->channelId = power->channelId;
+    ASSERT_TRUE(source->setMathsChannelsC({renamed}, nullptr));
+    EXPECT_EQ(host.channelsChanged, start + 2) << "a redefinition";
+    ASSERT_TRUE(source->setMathsChannelsA({mathsDefinition("other list")}, nullptr));
+    EXPECT_EQ(host.channelsChanged, start + 3) << "another list";
+    ASSERT_TRUE(source->setMathsChannelsC({}, nullptr));
+    EXPECT_EQ(host.channelsChanged, start + 4) << "a dropped channel";
+    EXPECT_FALSE(source->channelByName(vorn::String("power kW")));
+}
+
 TEST_F(LogDataSourceTest, ReadersSeeWholeSetsWhileAWriterReplacesThem) {
     source->records = {record(description("rpm", every(1000), 2), 1000)};
     openSource();

@@ -342,6 +342,37 @@ TEST(MathChannel, AnOrderedChannelComputesEachSampleOnceAndServesRepeatsFromItsC
     EXPECT_EQ(t->timeAtIndex(3).count, 20 * kMs);
 }
 
+// A logged channel's first sample mostly comes after time 0 (a PC log polls
+// its channels one after another), and its reader then puts a NaN sample at
+// time 0 in front. The math channel's samples are its time base's own: each
+// is computed from the inputs at that sample's time, the last one too.
+TEST(MathChannel, ATimeBaseThatStartsAfterTimeZeroGivesEachSampleTheValueAtItsOwnTime) {
+    Log log;
+    const auto held = [](const char* name, std::vector<int64_t> times, std::vector<double> values) {
+        LogChannelInfoPtr info = mathtest::channelInfo(name, SampleRate(SampleRate::Variable), values.size(), nullptr);
+        info->interpolation = 0;
+        return LogChannelPtr(new mathtest::TestChannel(info, std::move(times), std::move(values), 0));
+    };
+    // s has the most samples and so is the time base.
+    log.source->addChannel(held("s", {4 * kMs, 9 * kMs, 15 * kMs, 22 * kMs, 30 * kMs}, {1, 2, 3, 4, 5}));
+    log.source->addChannel(held("u", {2 * kMs, 12 * kMs, 25 * kMs}, {100, 200, 300}));
+    for (const uint32_t flags : {0u, uint32_t(LogChannelInfo::OrderedEvaluation)}) {
+        SCOPED_TRACE(flags ? "ordered" : "direct");
+        auto m = log.add(flags ? "ordered" : "direct", "'s' + 'u'", flags);
+        ASSERT_TRUE(m->compileMaths().ok);
+        ASSERT_EQ(m->sampleCount(), 5u);
+        std::vector<double> values;
+        std::vector<int64_t> times;
+        ASSERT_EQ(readInto(*m, 0, 10, values, &times), 5u);
+        EXPECT_EQ(times, (std::vector<int64_t>{4 * kMs, 9 * kMs, 15 * kMs, 22 * kMs, 30 * kMs}));
+        EXPECT_EQ(values, (std::vector<double>{101, 102, 203, 204, 305}));
+        // A read from the middle gives the same samples.
+        ASSERT_EQ(readInto(*m, 3, 2, values, &times), 2u);
+        EXPECT_EQ(values, (std::vector<double>{204, 305}));
+        EXPECT_EQ(times, (std::vector<int64_t>{22 * kMs, 30 * kMs}));
+    }
+}
+
 TEST(MathChannel, AnOrderedChannelAboveOneMebibyteCachesInAFile) {
     Log log(150000);  // 9-byte samples: 1.35 MB
     auto m = log.add("m", "'a' + 'b'", LogChannelInfo::OrderedEvaluation);

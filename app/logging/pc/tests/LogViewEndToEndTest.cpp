@@ -1,7 +1,8 @@
 // A PC log recorded from the simulated ECU through the real comms engine,
 // shown in two log view panels of one log context: a click in one view
-// places the cursor of both. The same log in the playback panel: a click in
-// its log view while stopped starts playback paused there.
+// places the cursor of both, and a math channel defined on the log plots in
+// both and replots in both when redefined. The same log in the playback
+// panel: a click in its log view while stopped starts playback paused there.
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/fixture/SimRig.h"
 #include "app/logging/pc/LogTransportPanel.h"
@@ -16,10 +17,14 @@
 #include "framework/gui/controls/Label.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
+#include "framework/services/system/Uuid.h"
 #include "framework/testsupport/TestFrame.h"
+#include "logdata/config/ChannelsModel.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/formats/LogFileTypes.h"
+#include "logdata/maths/MathChannel.h"
 #include "logdata/view/LogLane.h"
+#include "logdata/view/LogTrace.h"
 #include "logdata/view/gui/LogTracePanel.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +32,10 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -121,6 +129,49 @@ TEST(LogViewEndToEnd, ARecordedSimulatorLogSharesItsCursorAcrossViewsAndPosition
         const double end = double(a->range().time()->end.count);
         EXPECT_NEAR(double(a->view().cursor().time.count), end / 4.0, end / 20.0);
         EXPECT_EQ(b->view().lanePanel()->cursorLineX(), a->view().lanePanel()->cursorLineX());
+
+        // A math channel defined on the log gets a lane in each view, and
+        // both replot it when it is redefined.
+        const Uuid key(Uuid::Create);
+        const auto define = [&](const char* script) {
+            yev::LogChannelInfoPtr maths(new yev::LogChannelInfo());
+            yev::prepareForMaths(*maths, String("Scaled"));
+            maths->script = String(script);
+            maths->channelId = key;
+            String error;
+            EXPECT_TRUE(file->dataSource()->setMathsChannelsC({maths}, &error)) << error.utf8_string();
+        };
+        // The short log's run time may stay 0: the offset keeps the values apart.
+        define("('Run Time' + 10) * 2");
+        ASSERT_TRUE(runLoopUntil([&] { return context.channelsModel().findRow(String("Scaled")) != nullptr; }, 10s));
+        std::vector<RefCountedGuardedPtr<yev::LogLane>> lanes;
+        for (LogViewPanel* v : {a, b}) {
+            yev::LogLane* lane = v->addLane();
+            ASSERT_TRUE(lane && lane->addChannel(String("Scaled")));
+            lanes.emplace_back(lane);
+            v->refreshLanes();
+        }
+        // The largest plotted value of the first trace of a lane; NaN while
+        // it plots.
+        const auto largest = [](yev::LogLane* lane) {
+            double low = 0, high = 0;
+            if (!lane || lane->traces().empty() || !lane->traces().front()->dataExtent(low, high)) return std::nan("");
+            return high;
+        };
+        const auto scaledBy = [&](double factor) {
+            const double expected = (largest(a->firstLane()) + 10) * factor;
+            if (std::isnan(expected)) return false;
+            for (const auto& lane : lanes)
+                if (!(std::abs(largest(lane.get()) - expected) <= 0.01 * expected)) return false;
+            return true;
+        };
+        const auto seen = [&] {
+            return "run time " + std::to_string(largest(a->firstLane())) + ", scaled " + std::to_string(largest(lanes[0].get())) +
+                   " and " + std::to_string(largest(lanes[1].get()));
+        };
+        EXPECT_TRUE(runLoopUntil([&] { return scaledBy(2.0); }, 10s)) << seen();
+        define("('Run Time' + 10) * 3");
+        EXPECT_TRUE(runLoopUntil([&] { return scaledBy(3.0); }, 10s)) << seen();
         delete a;
         delete b;
         file.reset();
