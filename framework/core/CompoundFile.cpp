@@ -2,6 +2,7 @@
 
 #include "framework/core/Translator.h"
 #include "framework/platform/ErrorText.h"
+#include "framework/platform/File.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,8 +96,15 @@ bool CompoundFile::seekTo(int64_t offset) {
 }
 
 bool CompoundFile::readAt(int64_t offset, void* buffer, int32_t count) {
-    if (!seekTo(offset)) return false;
-    const int32_t n = m_file.read(buffer, count);
+    if (offset < 0) return fail(SeekFailed);
+    if (count < 0) {
+        platform::setLastError(87);
+        return fail(ReadFailed);
+    }
+    // One positioned read instead of a seek and a read: every access names
+    // its offset, so nothing depends on where the file pointer is left.
+    const auto n = static_cast<int32_t>(
+        platform::fileReadAt(m_file.handle(), static_cast<uint64_t>(offset), buffer, static_cast<std::size_t>(count)));
     if (n < 0) return fail(ReadFailed);
     if (n != count) return fail(ReadFailed, kErrorHandleEof);
     return true;
@@ -496,6 +504,11 @@ bool CompoundFile::Reader::enterNextBlock() {
     c.inBlock = 0;
     c.next = -1;
     if (c.blockIndex == static_cast<int64_t>(m_blocks.size())) m_blocks.push_back(c.block);
+    // A block walked before has its link in the list already.
+    if (c.blockIndex + 1 < static_cast<int64_t>(m_blocks.size())) {
+        c.next = m_blocks[static_cast<std::size_t>(c.blockIndex + 1)];
+        return true;
+    }
     return m_file.readLink(c.block, c.next);
 }
 
@@ -525,11 +538,12 @@ bool CompoundFile::Reader::seek(uint64_t position) {
     if (position >= m_size || c.firstBlock < 0) return false;
     const auto payload = static_cast<uint64_t>(c.payload);
     const auto index = static_cast<int64_t>(position / payload);
-    if (c.block == -1 || index < c.blockIndex) {
+    if (c.block == -1 || index != c.blockIndex) {
         if (m_blocks.empty() && !enterFirstBlock()) return false;
-        // The chain links only forwards: a seek back starts from the block
+        // The chain links only forwards: a seek starts from the block
         // already walked that is nearest before the target, not from the
-        // chain's start, so random access does not walk the chain each time.
+        // chain's start or the current block, so random access does not
+        // walk the chain each time.
         const auto known = std::min<int64_t>(index, static_cast<int64_t>(m_blocks.size()) - 1);
         if (known != c.blockIndex || c.block == -1) {
             c.block = m_blocks[static_cast<std::size_t>(known)];
