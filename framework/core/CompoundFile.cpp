@@ -125,6 +125,31 @@ bool CompoundFile::readLink(int64_t block, int64_t& link) {
     return true;
 }
 
+bool CompoundFile::readInBlock(int64_t block, int32_t blockSize, int32_t at, void* buffer, int32_t count) {
+    constexpr int32_t kLargestCachedBlock = 1 << 16;
+    if (!m_readOnly || blockSize <= 0 || blockSize > kLargestCachedBlock || at < 0 || count < 0 ||
+        count > blockSize - at || block < 0 || block > m_fileSize - blockSize)
+        return readAt(block + at, buffer, count);
+    if (m_cachedBlock != block || m_blockCache.size() != static_cast<std::size_t>(blockSize)) {
+        m_cachedBlock = -1;
+        m_blockCache.resize(static_cast<std::size_t>(blockSize));
+        const int64_t n = platform::fileReadAt(m_file.handle(), static_cast<uint64_t>(block), m_blockCache.data(),
+                                               m_blockCache.size());
+        // A block that cannot be read whole is read as asked, with that read's error.
+        if (n != blockSize) return readAt(block + at, buffer, count);
+        m_cachedBlock = block;
+    }
+    if (count > 0) std::memcpy(buffer, m_blockCache.data() + at, static_cast<std::size_t>(count));
+    return true;
+}
+
+bool CompoundFile::readLinkInBlock(int64_t block, int32_t blockSize, int64_t& link) {
+    uint8_t bytes[8];
+    if (!readInBlock(block, blockSize, 0, bytes, 8)) return false;
+    link = static_cast<int64_t>(getLe(bytes, 8));
+    return true;
+}
+
 bool CompoundFile::allocateBlock(int32_t blockSize, int64_t& offset) {
     if (!m_file.seek(0, 2)) return fail(SeekFailed);
     const int64_t end = m_file.position();
@@ -249,6 +274,8 @@ void CompoundFile::closeFile() {
     m_file.close();
     m_path.clear();
     m_fileSize = 0;
+    m_cachedBlock = -1;
+    m_blockCache = {};
 }
 
 void CompoundFile::close() {
@@ -491,7 +518,7 @@ bool CompoundFile::Reader::enterFirstBlock() {
     c.position = 0;
     c.next = -1;
     if (m_blocks.empty()) m_blocks.push_back(c.block);
-    return m_file.readLink(c.block, c.next);
+    return m_file.readLinkInBlock(c.block, c.blockSize, c.next);
 }
 
 bool CompoundFile::Reader::enterNextBlock() {
@@ -509,7 +536,7 @@ bool CompoundFile::Reader::enterNextBlock() {
         c.next = m_blocks[static_cast<std::size_t>(c.blockIndex + 1)];
         return true;
     }
-    return m_file.readLink(c.block, c.next);
+    return m_file.readLinkInBlock(c.block, c.blockSize, c.next);
 }
 
 bool CompoundFile::Reader::read(void* bytes, uint64_t length) {
@@ -524,7 +551,7 @@ bool CompoundFile::Reader::read(void* bytes, uint64_t length) {
             if (!enterNextBlock()) return false;
         }
         const auto chunk = static_cast<int32_t>(std::min<uint64_t>(length, uint64_t(c.payload - c.inBlock)));
-        if (!m_file.readAt(c.block + 8 + c.inBlock, out, chunk)) return false;
+        if (!m_file.readInBlock(c.block, c.blockSize, 8 + c.inBlock, out, chunk)) return false;
         c.inBlock += chunk;
         c.position += static_cast<uint64_t>(chunk);
         out += chunk;
@@ -550,7 +577,7 @@ bool CompoundFile::Reader::seek(uint64_t position) {
             c.blockIndex = known;
             c.inBlock = 0;
             c.next = known + 1 < static_cast<int64_t>(m_blocks.size()) ? m_blocks[static_cast<std::size_t>(known + 1)] : -1;
-            if (c.next == -1 && !m_file.readLink(c.block, c.next)) return false;
+            if (c.next == -1 && !m_file.readLinkInBlock(c.block, c.blockSize, c.next)) return false;
         }
     }
     while (c.blockIndex < index) {
