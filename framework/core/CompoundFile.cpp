@@ -135,7 +135,8 @@ bool CompoundFile::readInBlock(int64_t block, int32_t blockSize, int32_t at, voi
         m_blockCache.resize(static_cast<std::size_t>(blockSize));
         const int64_t n = platform::fileReadAt(m_file.handle(), static_cast<uint64_t>(block), m_blockCache.data(),
                                                m_blockCache.size());
-        // A block that cannot be read whole is read as asked, with that read's error.
+        if (n < 0) return fail(ReadFailed);
+        // A block the file ends inside is read as asked, with that read's outcome.
         if (n != blockSize) return readAt(block + at, buffer, count);
         m_cachedBlock = block;
     }
