@@ -283,7 +283,9 @@ TEST_F(CompoundFileTest, RandomReadsOfInterleavedStreamsReturnTheirOwnBytes) {
         ASSERT_TRUE(wa && wb);
         for (std::size_t at = 0; at < a.size(); at += 300) {
             ASSERT_TRUE(wa->write(a.data() + at, std::min<std::size_t>(300, a.size() - at)));
-            if (at < b.size()) ASSERT_TRUE(wb->write(b.data() + at, std::min<std::size_t>(300, b.size() - at)));
+            if (at < b.size()) {
+                ASSERT_TRUE(wb->write(b.data() + at, std::min<std::size_t>(300, b.size() - at)));
+            }
         }
         file.close();
     }
