@@ -2,6 +2,7 @@
 
 #include "framework/core/Translator.h"
 #include "framework/platform/ErrorText.h"
+#include "framework/platform/File.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,8 +96,15 @@ bool CompoundFile::seekTo(int64_t offset) {
 }
 
 bool CompoundFile::readAt(int64_t offset, void* buffer, int32_t count) {
-    if (!seekTo(offset)) return false;
-    const int32_t n = m_file.read(buffer, count);
+    if (offset < 0) return fail(SeekFailed);
+    if (count < 0) {
+        platform::setLastError(87);
+        return fail(ReadFailed);
+    }
+    // One positioned read instead of a seek and a read: every access names
+    // its offset, so nothing depends on where the file pointer is left.
+    const auto n = static_cast<int32_t>(
+        platform::fileReadAt(m_file.handle(), static_cast<uint64_t>(offset), buffer, static_cast<std::size_t>(count)));
     if (n < 0) return fail(ReadFailed);
     if (n != count) return fail(ReadFailed, kErrorHandleEof);
     return true;
@@ -113,6 +121,32 @@ bool CompoundFile::writeAt(int64_t offset, const void* buffer, int32_t count) {
 bool CompoundFile::readLink(int64_t block, int64_t& link) {
     uint8_t bytes[8];
     if (!readAt(block, bytes, 8)) return false;
+    link = static_cast<int64_t>(getLe(bytes, 8));
+    return true;
+}
+
+bool CompoundFile::readInBlock(int64_t block, int32_t blockSize, int32_t at, void* buffer, int32_t count) {
+    constexpr int32_t kLargestCachedBlock = 1 << 16;
+    if (!m_readOnly || blockSize <= 0 || blockSize > kLargestCachedBlock || at < 0 || count < 0 ||
+        count > blockSize - at || block < 0 || block > m_fileSize - blockSize)
+        return readAt(block + at, buffer, count);
+    if (m_cachedBlock != block || m_blockCache.size() != static_cast<std::size_t>(blockSize)) {
+        m_cachedBlock = -1;
+        m_blockCache.resize(static_cast<std::size_t>(blockSize));
+        const int64_t n = platform::fileReadAt(m_file.handle(), static_cast<uint64_t>(block), m_blockCache.data(),
+                                               m_blockCache.size());
+        if (n < 0) return fail(ReadFailed);
+        // A block the file ends inside is read as asked, with that read's outcome.
+        if (n != blockSize) return readAt(block + at, buffer, count);
+        m_cachedBlock = block;
+    }
+    if (count > 0) std::memcpy(buffer, m_blockCache.data() + at, static_cast<std::size_t>(count));
+    return true;
+}
+
+bool CompoundFile::readLinkInBlock(int64_t block, int32_t blockSize, int64_t& link) {
+    uint8_t bytes[8];
+    if (!readInBlock(block, blockSize, 0, bytes, 8)) return false;
     link = static_cast<int64_t>(getLe(bytes, 8));
     return true;
 }
@@ -241,6 +275,8 @@ void CompoundFile::closeFile() {
     m_file.close();
     m_path.clear();
     m_fileSize = 0;
+    m_cachedBlock = -1;
+    m_blockCache = {};
 }
 
 void CompoundFile::close() {
@@ -483,7 +519,7 @@ bool CompoundFile::Reader::enterFirstBlock() {
     c.position = 0;
     c.next = -1;
     if (m_blocks.empty()) m_blocks.push_back(c.block);
-    return m_file.readLink(c.block, c.next);
+    return m_file.readLinkInBlock(c.block, c.blockSize, c.next);
 }
 
 bool CompoundFile::Reader::enterNextBlock() {
@@ -496,7 +532,12 @@ bool CompoundFile::Reader::enterNextBlock() {
     c.inBlock = 0;
     c.next = -1;
     if (c.blockIndex == static_cast<int64_t>(m_blocks.size())) m_blocks.push_back(c.block);
-    return m_file.readLink(c.block, c.next);
+    // A block walked before has its link in the list already.
+    if (c.blockIndex + 1 < static_cast<int64_t>(m_blocks.size())) {
+        c.next = m_blocks[static_cast<std::size_t>(c.blockIndex + 1)];
+        return true;
+    }
+    return m_file.readLinkInBlock(c.block, c.blockSize, c.next);
 }
 
 bool CompoundFile::Reader::read(void* bytes, uint64_t length) {
@@ -511,7 +552,7 @@ bool CompoundFile::Reader::read(void* bytes, uint64_t length) {
             if (!enterNextBlock()) return false;
         }
         const auto chunk = static_cast<int32_t>(std::min<uint64_t>(length, uint64_t(c.payload - c.inBlock)));
-        if (!m_file.readAt(c.block + 8 + c.inBlock, out, chunk)) return false;
+        if (!m_file.readInBlock(c.block, c.blockSize, 8 + c.inBlock, out, chunk)) return false;
         c.inBlock += chunk;
         c.position += static_cast<uint64_t>(chunk);
         out += chunk;
@@ -525,18 +566,19 @@ bool CompoundFile::Reader::seek(uint64_t position) {
     if (position >= m_size || c.firstBlock < 0) return false;
     const auto payload = static_cast<uint64_t>(c.payload);
     const auto index = static_cast<int64_t>(position / payload);
-    if (c.block == -1 || index < c.blockIndex) {
+    if (c.block == -1 || index != c.blockIndex) {
         if (m_blocks.empty() && !enterFirstBlock()) return false;
-        // The chain links only forwards: a seek back starts from the block
+        // The chain links only forwards: a seek starts from the block
         // already walked that is nearest before the target, not from the
-        // chain's start, so random access does not walk the chain each time.
+        // chain's start or the current block, so random access does not
+        // walk the chain each time.
         const auto known = std::min<int64_t>(index, static_cast<int64_t>(m_blocks.size()) - 1);
         if (known != c.blockIndex || c.block == -1) {
             c.block = m_blocks[static_cast<std::size_t>(known)];
             c.blockIndex = known;
             c.inBlock = 0;
             c.next = known + 1 < static_cast<int64_t>(m_blocks.size()) ? m_blocks[static_cast<std::size_t>(known + 1)] : -1;
-            if (c.next == -1 && !m_file.readLink(c.block, c.next)) return false;
+            if (c.next == -1 && !m_file.readLinkInBlock(c.block, c.blockSize, c.next)) return false;
         }
     }
     while (c.blockIndex < index) {

@@ -129,6 +129,11 @@ private:
     bool readAt(int64_t offset, void* buffer, int32_t count);
     bool writeAt(int64_t offset, const void* buffer, int32_t count);
     bool readLink(int64_t block, int64_t& link);
+    // count bytes at byte at of a block of blockSize bytes (link included).
+    // A read-only file keeps the last block read whole, so a stream read in
+    // order costs one read per block however its pages fall across blocks.
+    bool readInBlock(int64_t block, int32_t blockSize, int32_t at, void* buffer, int32_t count);
+    bool readLinkInBlock(int64_t block, int32_t blockSize, int64_t& link);
     // Appends a zero-filled block at the end of the file.
     bool allocateBlock(int32_t blockSize, int64_t& offset);
     bool readDirectory();
@@ -145,6 +150,8 @@ private:
     std::unordered_map<std::string, std::size_t> m_directoryIndex;
     String m_path;
     int64_t m_fileSize = 0;  // of an opened file
+    std::vector<uint8_t> m_blockCache;
+    int64_t m_cachedBlock = -1;
     int32_t m_errorCode = NoError;
     uint32_t m_systemError = 0;
     bool m_throwOnError = true;

@@ -242,13 +242,10 @@ bool ChannelSampleReader::seekLast() {
     return m_current.holdsSamples();
 }
 
-void ChannelSampleReader::next() {
-    if (!m_current.holdsSamples()) return;
-    if (++m_index >= m_current.count) {
-        const uint64_t following = m_current.start + m_current.count;
-        m_index = 0;
-        loadFrom(following);
-    }
+void ChannelSampleReader::loadFollowing() {
+    const uint64_t following = m_current.start + m_current.count;
+    m_index = 0;
+    loadFrom(following);
 }
 
 void ChannelSampleReader::advance(uint64_t n) {

@@ -55,7 +55,10 @@ public:
     bool seek(TimeValue t);
     void loadBlockFor(uint64_t i);
     bool seekLast();
-    void next();
+    // Inline: readers walk every sample through it.
+    void next() {
+        if (m_current.holdsSamples() && ++m_index >= m_current.count) loadFollowing();
+    }
     void advance(uint64_t n);
     bool nextBlock();
     void rewind();
@@ -114,6 +117,8 @@ private:
     void ensureCurrent();
     void loadBlock();
     void loadFrom(uint64_t start);
+    // The block after the one held, the position on its first sample.
+    void loadFollowing();
     bool isFixedRate() const { return m_rate.kind() == SampleRate::Fixed; }
     double valueAsDouble() const;
 

@@ -21,6 +21,20 @@ bool PermitSemaphore::tryTake() {
     return false;
 }
 
+bool PermitSemaphore::tryTake(int n) {
+    int c = m_count.load();
+    while (c >= n)
+        if (m_count.compare_exchange_weak(c, c - n)) return true;
+    return false;
+}
+
+void PermitSemaphore::acquire(int n) {
+    // A free lock costs one exchange instead of one per permit.
+    if (tryTake(n)) return;
+    for (int i = 0; i < n; ++i)
+        acquire();
+}
+
 void PermitSemaphore::acquire() {
     if (tryTake()) return;
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -125,8 +139,7 @@ void ReadWriteLock::lockWrite() {
     const uint32_t id = currentThreadId();
     refuseRecursion(id);
     m_writerMutex.lock();
-    for (int i = 0; i < kPermits; ++i)
-        m_permits.acquire();
+    m_permits.acquire(kPermits);
     m_writer.store(id, std::memory_order_release);
     registerHolder(id);
 }
@@ -145,8 +158,7 @@ void ReadWriteLock::upgradeToWrite() {
     const uint32_t id = currentThreadId();
     if (clearHolder()) m_permits.release();
     m_writerMutex.lock();
-    for (int i = 0; i < kPermits; ++i)
-        m_permits.acquire();
+    m_permits.acquire(kPermits);
     m_writer.store(id, std::memory_order_release);
     registerHolder(id);
 }

@@ -40,10 +40,14 @@ class PermitSemaphore {
 public:
     explicit PermitSemaphore(int permits) : m_count(permits) {}
     void acquire();
+    // n permits, all at once when that many are free, else one by one as
+    // acquire takes them.
+    void acquire(int n);
     void release(int n = 1);
 
 private:
     bool tryTake();
+    bool tryTake(int n);
 
     std::atomic<int> m_count;
     std::atomic<int> m_waiters{0};

@@ -110,7 +110,7 @@ uint32_t LogDataSourceVlo::readSamples(uint32_t channelIndex, SampleBlock& reque
     if (r == 0) return 0;
     s.seekToByte(request.start * r);
     const bool withTimes = !request.times.empty();
-    std::vector<uint64_t> times;
+    std::vector<uint64_t>& times = m_times;
     uint32_t read = 0;
     const uint32_t wanted = request.count;
     if (request.descriptor.rawType == 0x48) {

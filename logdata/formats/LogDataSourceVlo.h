@@ -7,6 +7,9 @@
 #include "logdata/files/LogDataSource.h"
 #include "logdata/formats/YevVloReader.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace yev {
 
 class LogDataSourceVlo final : public LogDataSource {
@@ -43,6 +46,7 @@ protected:
 
 private:
     YevVloReader m_reader;
+    std::vector<uint64_t> m_times;  // a block's times as read, kept between reads (under the lock)
 };
 
 // The processing text of a PC log's set-up exported to STF: where it came

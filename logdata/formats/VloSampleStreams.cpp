@@ -1,5 +1,6 @@
 #include "logdata/formats/VloSampleStreams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -32,29 +33,7 @@ public:
             const auto inBlock = static_cast<uint32_t>((target - block->firstTick) * W);
             cursorSeek(m_blockPosition + inBlock);  // refused at or past the end: stays on the first record
         } else {
-            uint64_t candidate = m_blockPosition;
-            uint8_t off[O];
-            if (cursorRead(off, O) && block->firstTick + littleEndian(off, O) == target) {
-                cursorSeek(candidate);
-                return;
-            }
-            cursorSeek(m_blockPosition);
-            while (cursorPosition() - m_blockPosition < m_blockLength) {
-                candidate = cursorPosition();
-                if (!cursorRead(off, O)) break;
-                const uint64_t tick = block->firstTick + littleEndian(off, O);
-                if (tick == target) break;
-                if (tick > target) {
-                    if (candidate >= R) candidate -= R;
-                    break;
-                }
-                if (!cursorSkip(W)) break;
-            }
-            // The last record of the block when the block ends first.
-            if (cursorPosition() - m_blockPosition >= m_blockLength && candidate + R > m_blockPosition + m_blockLength &&
-                m_blockLength >= R)
-                candidate = m_blockPosition + (m_blockLength / R - 1) * R;
-            cursorSeek(candidate);
+            cursorSeek(seekInBlock(target));
         }
     }
 
@@ -93,6 +72,72 @@ public:
     uint32_t readWidth1(void* v, uint64_t* t, uint32_t n) override { return readInto<1>(v, t, n); }
 
 private:
+    // The byte position seekTick leaves the cursor on within the current
+    // block of an offset stream: the record of the target tick, else the
+    // last one before the first later tick, else (the block ending first)
+    // the block's last whole record. Ticks rise through a block, so the
+    // record is searched for instead of walked to; the guess from the
+    // block's tick span finds evenly logged records in a probe or two, and
+    // halving takes over when guessing does not close in.
+    uint64_t seekInBlock(uint64_t target) {
+        const uint64_t n = m_blockLength / R;
+        if (n == 0) return m_blockPosition;
+        // The first record whose tick is not below the target lies in (lo, hi];
+        // hi == n stands for none.
+        int64_t lo = -1;
+        auto hi = static_cast<int64_t>(n);
+        uint64_t loTick = m_block->firstTick;
+        uint64_t hiTick = upperTickEstimate();
+        bool exact = false;  // record hi was read and holds the target tick
+        for (int probes = 0; hi - lo > 1; ++probes) {
+            int64_t j;
+            if (lo < 0 && target <= loTick) {
+                j = 0;
+            } else if (target > hiTick) {
+                j = hi - 1;
+            } else if (probes < 4 && hiTick > loTick && target > loTick) {
+                const int64_t from = lo < 0 ? 0 : lo;
+                j = from + static_cast<int64_t>(static_cast<double>(hi - from) * static_cast<double>(target - loTick) /
+                                                static_cast<double>(hiTick - loTick));
+            } else {
+                j = lo + (hi - lo) / 2;
+            }
+            j = std::clamp<int64_t>(j, lo + 1, hi - 1);
+            uint64_t tick = 0;
+            // An unreadable record ends the search below it.
+            const bool read = tickAt(static_cast<uint64_t>(j), tick);
+            if (!read || tick >= target) {
+                hi = j;
+                exact = read && tick == target;
+                if (read) hiTick = tick;
+            } else {
+                lo = j;
+                loTick = tick;
+            }
+        }
+        if (hi == static_cast<int64_t>(n)) return m_blockPosition + (n - 1) * R;
+        const uint64_t at = m_blockPosition + static_cast<uint64_t>(hi) * R;
+        if (exact) return at;
+        // The record before the first later one, which for the block's first
+        // record is the record in front of the block.
+        return at >= R ? at - R : at;
+    }
+
+    // Past the block's ticks: the next block's first tick, or past the
+    // stream's end tick once known; only steers the guesses.
+    uint64_t upperTickEstimate() const {
+        if (m_nextBlockTick > m_block->firstTick) return m_nextBlockTick;
+        if (m_cachedEndTick >= m_block->firstTick && m_cachedEndTick != ~uint64_t(0)) return m_cachedEndTick + 1;
+        return m_block->firstTick + m_blockLength / R;
+    }
+
+    bool tickAt(uint64_t record, uint64_t& tick) {
+        uint8_t off[O];
+        if (!cursorSeek(m_blockPosition + record * R) || !cursorRead(off, O)) return false;
+        tick = m_block->firstTick + littleEndian(off, O);
+        return true;
+    }
+
     // The tick of the record at the cursor, the cursor moved past its offset.
     bool readTick(uint64_t& tick) {
         if (!ensurePositioned()) return false;
@@ -114,23 +159,72 @@ private:
         return true;
     }
 
+    // One sample at the cursor the careful way, for a record cut short at
+    // a block's end.
+    template <uint32_t D>
+    bool readOne(uint8_t* out, uint64_t* time) {
+        uint64_t value = 0;
+        if (time) {
+            uint64_t tick = 0;
+            if (!readTick(tick) || !readValue(value)) return false;
+            *time = ticksToMicroseconds(tick);
+        } else {
+            if (!ensurePositioned()) return false;
+            if constexpr (O != 0) {
+                if (!cursorSkip(O)) return false;
+            }
+            if (!readValue(value)) return false;
+        }
+        for (uint32_t b = 0; b < D; ++b) out[b] = static_cast<uint8_t>(value >> (8 * b));
+        return true;
+    }
+
+    // Decodes records of the block at byte offset inBlock held in bytes.
+    template <uint32_t D>
+    void decode(const uint8_t* bytes, uint32_t records, uint64_t inBlock, uint8_t* out, uint64_t* times) {
+        const uint64_t firstTick = m_block->firstTick;
+        uint64_t fixedTick = firstTick + inBlock / R;
+        for (uint32_t k = 0; k < records; ++k, bytes += R, out += D) {
+            if (times) {
+                uint64_t tick;
+                if constexpr (O == 0)
+                    tick = fixedTick++;
+                else
+                    tick = firstTick + littleEndian(bytes, O);
+                times[k] = ticksToMicroseconds(tick);
+            }
+            const uint64_t value = littleEndian(bytes + O, W);
+            for (uint32_t b = 0; b < D; ++b) out[b] = static_cast<uint8_t>(value >> (8 * b));
+        }
+    }
+
+    // Whole records of a block are copied out in runs and decoded from
+    // there, so no call runs per sample.
     template <uint32_t D>
     uint32_t readInto(void* values, uint64_t* times, uint32_t count) {
+        constexpr uint32_t kRun = 4096 / R;
+        uint8_t run[kRun * R];
         auto* out = static_cast<uint8_t*>(values);
-        for (uint32_t i = 0; i < count; ++i) {
-            uint64_t value = 0;
-            if (times) {
-                uint64_t tick = 0;
-                if (!readTick(tick) || !readValue(value)) return i;
-                times[i] = ticksToMicroseconds(tick);
-            } else {
-                if (!ensurePositioned()) return i;
-                if constexpr (O != 0) {
-                    if (!cursorSkip(O)) return i;
-                }
-                if (!readValue(value)) return i;
+        uint32_t i = 0;
+        while (i < count) {
+            if (!ensurePositioned()) return i;
+            const uint64_t start = cursorPosition();
+            const uint64_t inBlock = start - m_blockPosition;
+            const uint64_t whole = inBlock < m_blockLength ? (m_blockLength - inBlock) / R : 0;
+            if (whole == 0) {
+                if (!readOne<D>(out + size_t(i) * D, times ? times + i : nullptr)) return i;
+                ++i;
+                continue;
             }
-            for (uint32_t b = 0; b < D; ++b) out[size_t(i) * D + b] = static_cast<uint8_t>(value >> (8 * b));
+            auto k = static_cast<uint32_t>(std::min<uint64_t>({whole, uint64_t(count - i), uint64_t(kRun)}));
+            if (!cursorRead(run, k * R)) {
+                // The data ended or could not be read: the whole records that arrived count.
+                k = static_cast<uint32_t>((cursorPosition() - start) / R);
+                decode<D>(run, k, inBlock, out + size_t(i) * D, times ? times + i : nullptr);
+                return i + k;
+            }
+            decode<D>(run, k, inBlock, out + size_t(i) * D, times ? times + i : nullptr);
+            i += k;
         }
         return count;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -267,6 +268,55 @@ TEST_F(CompoundFileTest, InterleavedStreamsRoundTrip) {
         }
         file.closeStream(reader);
     }
+}
+
+// Two streams whose blocks alternate in the file, read at once at random
+// places in both directions, paged and not: jumps through the walked chain
+// and the block kept from the last read never hand out another block's bytes.
+TEST_F(CompoundFileTest, RandomReadsOfInterleavedStreamsReturnTheirOwnBytes) {
+    const Bytes a = pattern(30000, 1), b = pattern(21000, 2);
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        CompoundFile::Writer* wa = file.createStream("a", 512);
+        CompoundFile::Writer* wb = file.createStream("b", 512);
+        ASSERT_TRUE(wa && wb);
+        for (std::size_t at = 0; at < a.size(); at += 300) {
+            ASSERT_TRUE(wa->write(a.data() + at, std::min<std::size_t>(300, a.size() - at)));
+            if (at < b.size()) {
+                ASSERT_TRUE(wb->write(b.data() + at, std::min<std::size_t>(300, b.size() - at)));
+            }
+        }
+        file.close();
+    }
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    CompoundFile::Reader* ra = file.openStream("a");
+    CompoundFile::Reader* rb = file.openStream("b");
+    ASSERT_TRUE(ra && rb);
+    std::mt19937 random(5);
+    for (int i = 0; i < 3000; ++i) {
+        const bool first = random() % 2 == 0;
+        CompoundFile::Reader& r = first ? *ra : *rb;
+        const Bytes& data = first ? a : b;
+        const std::size_t at = random() % data.size();
+        const std::size_t n = std::min<std::size_t>(1 + random() % 1500, data.size() - at);
+        Bytes back(n);
+        if (i % 2 == 0) {
+            ASSERT_TRUE(r.seek(at)) << i;
+            ASSERT_TRUE(r.read(back.data(), n)) << i;
+        } else {
+            ASSERT_TRUE(r.seekPaged(at)) << i;
+            ASSERT_TRUE(r.readPaged(back.data(), static_cast<uint32_t>(n))) << i;
+            EXPECT_EQ(r.pagedPosition(), at + n) << i;
+        }
+        ASSERT_TRUE(std::equal(back.begin(), back.end(), data.begin() + static_cast<std::ptrdiff_t>(at))) << i;
+    }
+    // The end stays the end: nothing past a stream's last byte.
+    ASSERT_TRUE(rb->seek(b.size() - 2));
+    uint8_t tail[4] = {};
+    EXPECT_FALSE(rb->read(tail, 4));
+    EXPECT_FALSE(rb->seek(b.size()));
 }
 
 TEST_F(CompoundFileTest, DirectorySpanningBlocksKeepsEveryRecordWhole) {

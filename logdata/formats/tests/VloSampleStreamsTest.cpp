@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,101 @@ TEST_F(VloStreamTest, SeekByTickLandsOnTheSampleAtOrBefore) {
     uint64_t t = 0;
     ASSERT_TRUE(s.readTime(t));
     EXPECT_EQ(t, 200000u);
+}
+
+// Uneven ticks with repeats and gaps that open new blocks; sample i holds
+// the value i, so a read tells which record the cursor is on.
+std::vector<Sample> unevenSamples(uint8_t offsetSize) {
+    const uint64_t steps[] = {1, 0, 3, 1, 40, 1, 1, 260, 2, 1, 0, 0, 7, 1, 1, 70000};
+    std::vector<Sample> out;
+    uint64_t tick = 5;
+    for (uint64_t i = 0; i < 400; ++i) {
+        out.push_back({tick, i});
+        uint64_t step = steps[i % std::size(steps)];
+        if (offsetSize == 1 && step > 1000) step = 999;
+        tick += step;
+    }
+    return out;
+}
+
+// The record a seek by tick is to land on: the first of the target's tick,
+// else the last before it, else the first record.
+std::size_t expectedRecord(const std::vector<Sample>& samples, uint64_t target) {
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (samples[i].tick == target) return i;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (samples[i].tick < target) at = i;
+    return at;
+}
+
+TEST_F(VloStreamTest, SeekByTickOnEveryBoundaryLandsOnTheFirstSampleAtOrBefore) {
+    for (uint8_t o : {uint8_t(1), uint8_t(2), uint8_t(4)}) {
+        ChannelPlan plan;
+        plan.offsetSize = o;
+        plan.samples = unevenSamples(o);
+        vorn::VloReaderStream& s = openOne(plan, "uneven" + std::to_string(o) + ".ZolPcLog");
+        ASSERT_GT(s.index().records.size(), o == 4 ? 0u : 3u) << int(o);
+        std::vector<uint64_t> targets = {0, 4, ~uint64_t(0) / 2};
+        for (std::size_t i = 0; i < plan.samples.size(); ++i) {
+            const uint64_t t = plan.samples[i].tick;
+            targets.insert(targets.end(), {t - 1, t, t + 1});
+            if (i + 1 < plan.samples.size()) targets.push_back(t + (plan.samples[i + 1].tick - t) / 2);
+        }
+        targets.push_back(plan.samples.back().tick + 1000);
+        // Seeks in a random order, so that every search starts from anywhere.
+        std::mt19937_64 random(3);
+        std::shuffle(targets.begin(), targets.end(), random);
+        for (uint64_t target : targets) {
+            const std::size_t expected = expectedRecord(plan.samples, target);
+            s.seekTick(target);
+            uint8_t value[8] = {};
+            uint64_t time = 0;
+            ASSERT_EQ(s.readWidth8(value, &time, 1), 1u) << "o=" << int(o) << " target=" << target;
+            EXPECT_EQ(value[0] | value[1] << 8, int(expected)) << "o=" << int(o) << " target=" << target;
+            EXPECT_EQ(time, plan.samples[expected].tick * 1000) << "o=" << int(o) << " target=" << target;
+        }
+        reader.clear();
+    }
+}
+
+// Runs of any length from any record, across pages and blocks, give the
+// samples as written and stop at the last one.
+TEST_F(VloStreamTest, ReadsFromAnyRecordInAnyCountGiveTheSamplesWritten) {
+    for (uint8_t o : {uint8_t(0), uint8_t(1)}) {
+        ChannelPlan plan;
+        plan.offsetSize = o;
+        for (uint64_t i = 0, tick = 0; i < 5000; ++i, tick += (o != 0 && i % 500 == 499) ? 300 : 1)
+            plan.samples.push_back({tick, i * 7});
+        vorn::VloReaderStream& s = openOne(plan, "runs" + std::to_string(o) + ".ZolPcLog");
+        const uint32_t r = s.recordSize();
+        ASSERT_GT(s.dataLength(), 2u * 4096u);
+        std::vector<uint64_t> starts = {0, 1, 1364, 1365, 1366, 2047, 2048, 4999};
+        for (const vorn::VloPositionRecord& block : s.index().records) {
+            const uint64_t first = block.dataPosition / r;
+            starts.insert(starts.end(), {first, first + 1});
+            if (first > 0) starts.push_back(first - 1);
+        }
+        std::erase_if(starts, [&](uint64_t start) { return start >= plan.samples.size(); });
+        for (uint64_t start : starts) {
+            for (uint32_t count : {1u, 7u, 256u, 5000u}) {
+                const std::string what = "o=" + std::to_string(o) + " start=" + std::to_string(start) +
+                                         " count=" + std::to_string(count);
+                ASSERT_TRUE(s.seekToByte(start * r)) << what;
+                std::vector<uint16_t> values(count);
+                std::vector<uint64_t> times(count);
+                const uint32_t expected = uint32_t(std::min<uint64_t>(count, plan.samples.size() - start));
+                ASSERT_EQ(s.readWidth2(values.data(), times.data(), count), expected) << what;
+                for (uint32_t k = 0; k < expected; ++k) {
+                    const Sample& w = plan.samples[start + k];
+                    ASSERT_EQ(values[k], uint16_t(w.value)) << what << " k=" << k;
+                    ASSERT_EQ(times[k], w.tick * 1000) << what << " k=" << k;
+                }
+            }
+        }
+        EXPECT_FALSE(s.seekToByte(5000 * uint64_t(r))) << "past the end";
+        reader.clear();
+    }
 }
 
 TEST_F(VloStreamTest, WideningIsZeroFilledAndNarrowingKeepsTheLowBytes) {

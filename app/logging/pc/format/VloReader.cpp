@@ -156,6 +156,13 @@ VloReaderStream::VloReaderStream(std::unique_ptr<VloChannelIndex> index) : m_ind
     m_inverse = m_scale.inverse();
     m_fixedRate = m_o == 0;
     m_periodUs = m_index->tickNumerator * 1000000u / m_index->tickDenominator;
+    if (m_scale.denominator != 0 && m_scale.numerator % m_scale.denominator == 0) {
+        m_wholeScale = m_scale.numerator / m_scale.denominator;
+        m_wholeScaleLimit = m_scale.numerator == 0 ? ~uint64_t(0) : ~uint64_t(0) / m_scale.numerator;
+    }
+    const std::vector<VloPositionRecord>& records = m_index->records;
+    for (std::size_t i = 1; i < records.size() && m_positionsAscending; ++i)
+        m_positionsAscending = records[i].dataPosition >= records[i - 1].dataPosition;
 }
 
 VloReaderStream::~VloReaderStream() { closeData(); }
@@ -207,6 +214,20 @@ void VloReaderStream::setCurrentBlock(const VloPositionRecord& record) {
 bool VloReaderStream::seekToByte(uint64_t position) {
     const std::vector<VloPositionRecord>& records = m_index->records;
     if (records.empty() || !m_data) return false;
+    if (m_positionsAscending) {
+        // The last block starting at or before the position holds it, unless
+        // the position lies past the data.
+        auto it = std::upper_bound(records.begin(), records.end(), position,
+                                   [](uint64_t p, const VloPositionRecord& r) { return p < r.dataPosition; });
+        if (it == records.begin()) return false;
+        const VloPositionRecord* r = &*(it - 1);
+        const VloPositionRecord* next = m_index->nextBlock(r);
+        if (position >= (next ? next->dataPosition : dataLength())) return false;
+        // Selecting the current block again would drop the page the cursor holds.
+        if (r != m_block) setCurrentBlock(*r);
+        return cursorSeek(position);
+    }
+    // A damaged index whose blocks go back: walked in order.
     const VloPositionRecord* start =
         (m_block && position >= m_blockPosition) ? m_block : &records.front();
     if (position < start->dataPosition) return false;

@@ -107,7 +107,12 @@ protected:
     bool cursorSkip(uint32_t n);
     // Makes a block current when none is or the current one is used up.
     bool ensurePositioned();
-    uint64_t ticksToMicroseconds(uint64_t tick) const { return tick * m_scale.numerator / m_scale.denominator; }
+    uint64_t ticksToMicroseconds(uint64_t tick) const {
+        // A whole number of microseconds per tick spares the division per
+        // sample; the product is the same as long as it does not wrap.
+        if (tick <= m_wholeScaleLimit) return tick * m_wholeScale;
+        return tick * m_scale.numerator / m_scale.denominator;
+    }
 
     std::unique_ptr<VloChannelIndex> m_index;
     CompoundFile* m_file = nullptr;
@@ -122,6 +127,9 @@ protected:
     bool m_fixedRate = false;
     uint64_t m_periodUs = 0;
     uint64_t m_cachedEndTick = 0;
+    uint64_t m_wholeScale = 0;       // scale numerator / denominator when that divides exactly
+    uint64_t m_wholeScaleLimit = 0;  // the largest tick whose product with the numerator fits
+    bool m_positionsAscending = true;  // block byte positions never go back: blocks found by bisection
 };
 
 // Makes the typed stream for an offset size and the index's type code; null
