@@ -32,6 +32,7 @@
 #include "app/settings/user/PortSettings.h"
 #include "app/settings/user/UserSettings.h"
 #include "app/workspace/views/AppView.h"
+#include "ecu/session/base/EcuError.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
@@ -708,6 +709,8 @@ void AppMainFrame::showProgress(double fraction) {
 }
 
 void AppMainFrame::commsStatusChanged(uint32_t status) {
+    // Disconnect only means something while a connection is there.
+    if (m_actions) m_actions->disconnect.setEnabled(vorncom::CommsStatus{status}.isConnected());
     if (m_session) m_session->commsStatusChanged(vorncom::CommsStatus{status});
     if (qvcore::EcuInfoDialog* info = ecuInfoDialog()) info->panel()->commsStatusChanged(status);
 }

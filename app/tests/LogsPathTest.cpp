@@ -44,6 +44,8 @@
 #include "app/logging/pc/PcLoggingControls.h"
 #include "app/logging/pc/PcLoggingExportDialog.h"
 #include "app/logging/pc/PcLoggingPanel.h"
+#include "app/logging/pc/base/PcLogExportChannels.h"
+#include "app/logging/pc/base/PcLogStfExport.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
 #include "app/logging/pc/context/LogContextImpl.h"
 #include "app/mediator/EcuMediator.h"
@@ -58,6 +60,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "framework/services/system/Uuid.h"
+#include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
@@ -65,6 +68,8 @@
 #include "framework/gui/chart/ZoomScrollBar.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/Dialog.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/shell/ProgressDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
@@ -959,6 +964,232 @@ void mathsChannel(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
            "the math channel and its lane are gone again: " + joined(laneChannels(view)));
 }
 
+// ---- playing the log into the session and exporting it ----
+
+// The channel list on the work page, and the value it shows for a channel.
+ParameterGridPanel* workPageChannels(AppMainFrame* frame) { return findChild<ParameterGridPanel>(frame->documentArea()); }
+
+std::optional<double> shownValue(ParameterGridPanel* list, const char* channel) {
+    ParameterGridModel* model = list ? list->parameterModel() : nullptr;
+    for (int row = 0; model && row < model->entryCount(); ++row) {
+        ParamEntry* entry = model->entry(row);
+        vorncom::Parameter* p = entry ? entry->parameter() : nullptr;
+        if (p && p->name() == String(channel) && entry->value.isDefined()) return entry->value.toDouble();
+    }
+    return std::nullopt;
+}
+
+// The samples of a channel from one time up to another, both included.
+std::vector<double> samplesBetween(const LogReference& log, const char* channel, yev::TimeValue from, yev::TimeValue to) {
+    std::vector<double> values;
+    yev::LogChannelPtr c = log.file() ? log.file()->findChannel(String(channel)) : yev::LogChannelPtr();
+    if (!c) return values;
+    yev::ChannelSampleReader reader(c);
+    reader.useChannelTransform();
+    for (reader.seek(from); !reader.atEnd() && reader.currentTime() <= to; reader.next())
+        if (reader.currentTime() >= from) values.push_back(reader.currentValue().toDouble());
+    return values;
+}
+
+bool among(double value, const std::vector<double>& values) {
+    for (double v : values)
+        if (std::abs(v - value) <= 1e-6 * std::max(1.0, std::abs(v))) return true;
+    return false;
+}
+
+// Step 6: offline, Play in the transport panel: the work page's channel
+// list, mapped through the playback's channel mappings, shows the log's
+// values as it plays; Stop holds the position; Rewind shows the log's first
+// values. Connected again for the steps that follow.
+void playIntoSession(AppMainFrame* frame, vorn::LogTransportPanel* transport, const LogReference& reference) {
+    beginStep(6);
+    ParameterGridPanel* list = workPageChannels(frame);
+    if (!expect(list && list->IsShownOnScreen(), "the channel list shows on the work page")) return;
+    CommsStatePane* comms = frame->statusBar()->commsStatePane();
+    expect(chooseMenu(frame, "ECU", "Disconnect"), "ECU > Disconnect is there");
+    if (!expect(runLoopUntil([&] { return comms->state() != CommsStatePane::Online && !frame->ecuMediator()->isClosing(); },
+                             30s),
+                "the comms pane no longer says Online"))
+        return;
+    const char* const played[] = {"RPM", "Load"};
+    for (const char* name : played) {
+        bool linked = false;
+        for (const vorn::LogChannelMapping& m : transport->mappings())
+            linked = linked || (m.source == String(name) && m.linked && m.linked->name() == String(name));
+        expect(linked, std::string("the playback maps the log's ") + name + " to the session's");
+    }
+
+    transport->GetParent()->Raise();
+    clickCentre(transport->playButton());
+    if (!expect(runLoopUntil([&] { return transport->playing() && transport->handler().isActive(); }, 10s),
+                "Play starts the playback"))
+        return;
+    // As it plays, the list shows the log's samples of the last moments
+    // before the playback's position, one after another.
+    std::vector<double> distinct;
+    std::string seen;
+    const bool followed = runLoopUntil([&] {
+        const yev::TimeValue at = transport->handler().position();
+        bool all = true;
+        for (const char* name : played) {
+            const std::optional<double> v = shownValue(list, name);
+            const std::vector<double> recent = samplesBetween(reference, name, yev::TimeValue(at.count - 400000000), at);
+            const bool ok = v && among(*v, recent);
+            all = all && ok;
+            if (!ok) {
+                seen = std::string(name) + " shows " + (v ? std::to_string(*v) : std::string("nothing")) + " at " +
+                       std::to_string(double(at.count) / 1e9) + " s, the log has";
+                for (double r : recent) seen += " " + std::to_string(r);
+            }
+        }
+        const std::optional<double> rpm = shownValue(list, "RPM");
+        if (all && rpm && !among(*rpm, distinct)) distinct.push_back(*rpm);
+        return distinct.size() >= 4;
+    }, 10s);
+    expect(followed, "the channel list follows the played log: " + std::to_string(distinct.size()) +
+                         " values of RPM seen; " + seen);
+
+    clickCentre(transport->stopButton());
+    if (!expect(runLoopUntil([&] { return !transport->playing() && transport->handler().isPaused(); }, 10s),
+                "Stop pauses the playback"))
+        return;
+    // The thread's last round before the pause may still be on its way.
+    runLoopFor(150ms);
+    const yev::TimeValue held = transport->handler().position();
+    const std::optional<double> heldRpm = shownValue(list, "RPM");
+    runLoopFor(300ms);
+    expect(transport->handler().position() == held && shownValue(list, "RPM") == heldRpm,
+           "stopped, the position and the values hold: " + std::to_string(double(held.count) / 1e9) + " s");
+
+    clickCentre(transport->rewindButton());
+    const double firstRpm = reference.valueAt("RPM", yev::TimeValue(0));
+    expect(runLoopUntil([&] {
+               const std::optional<double> v = shownValue(list, "RPM");
+               return transport->handler().position().count == 0 && transport->logView()->view().cursor().time.count == 0 &&
+                      utf8(transport->positionLabel()->GetLabel()) == utf8(vorn::LogTransportPanel::positionText(yev::TimeValue(0))) && v &&
+                      std::abs(*v - firstRpm) < 1e-6;
+           }, 10s),
+           "Rewind goes back to the start and shows the log's first RPM " + std::to_string(firstRpm) + ": the list shows " +
+               std::to_string(shownValue(list, "RPM").value_or(-1)) + " at " +
+               std::to_string(double(transport->handler().position().count) / 1e9) + " s");
+
+    expect(program_runs::connectThroughWarning(frame), "connected again");
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+}
+
+// The sample of a channel at or after a time: its time and value.
+std::optional<std::pair<yev::TimeValue, double>> sampleFrom(const LogReference& log, const char* channel, yev::TimeValue t) {
+    yev::LogChannelPtr c = log.file() ? log.file()->findChannel(String(channel)) : yev::LogChannelPtr();
+    if (!c) return std::nullopt;
+    yev::ChannelSampleReader reader(c);
+    reader.useChannelTransform();
+    reader.seek(t);
+    for (int i = 0; i < 100000 && !reader.atEnd() && reader.currentTime() < t; ++i) reader.next();
+    if (reader.atEnd() || reader.currentTime() < t) return std::nullopt;
+    return std::make_pair(reader.currentTime(), reader.currentValue().toDouble());
+}
+
+// The last sample of a channel strictly before a time: what an export tick
+// at that time holds.
+std::optional<double> sampleBefore(const LogReference& log, const char* channel, yev::TimeValue t) {
+    yev::LogChannelPtr c = log.file() ? log.file()->findChannel(String(channel)) : yev::LogChannelPtr();
+    if (!c) return std::nullopt;
+    yev::ChannelSampleReader reader(c);
+    reader.useChannelTransform();
+    std::optional<double> last;
+    for (reader.rewind(); !reader.atEnd() && reader.currentTime() < t; reader.next()) last = reader.currentValue().toDouble();
+    return last;
+}
+
+// Step 7: Logging > Export PC Log..., "Select PC Log File" takes the PC log,
+// the export dialog's OK writes the STF log; chosen in the transport panel
+// it shows the same channels, and the samples at the cursor are the PC
+// log's at the export rate. The PC log is chosen again for the later steps.
+std::string exportToStf(AppMainFrame* frame, vorn::LogTransportPanel* transport, const Logged& logged,
+                        const LogReference& reference) {
+    beginStep(7);
+    FileAnswers::instance().paths.push_back(logged.path);
+    const std::size_t asked = FileAnswers::instance().titles.size();
+    if (!expect(chooseMenu(frame, {"Logging", "Export PC Log to ZolLog format..."}),
+                "Logging > Export PC Log to ZolLog format... is there"))
+        return {};
+    expect(FileAnswers::instance().titles.size() == asked + 1 && FileAnswers::instance().titles.back() == "Select PC Log File",
+           "\"Select PC Log File\" asks for the log");
+    vorn::PCLoggingExportDialog* dialog = nullptr;
+    if (!expect(runLoopUntil([&] { return (dialog = shownDialog<vorn::PCLoggingExportDialog>()) && dialog->IsShownOnScreen(); },
+                             20s),
+                "the export dialog shows"))
+        return {};
+    std::vector<std::string> rows;
+    std::vector<int> rates;
+    for (vorn::PCLoggingExportChannel* row : dialog->rows()) {
+        rows.push_back(utf8(row->description()));
+        rates.push_back(row->rateIndex());
+    }
+    expect(rows == std::vector<std::string>{"RPM", "Load", "Lambda"}, "the dialog lists the log's channels: " + joined(rows));
+    const std::string proposed = utf8(dialog->outputEdit()->textField()->text());
+    expect(!proposed.empty(), "the dialog proposes an output name");
+    dialog->Raise();
+    clickCentre(dialog->okButton());
+    vorn::PCLoggingExportProgressDialog* progress = nullptr;
+    if (!expect(runLoopUntil([&] {
+                    progress = vorn::PCLoggingExportDialog::lastProgressDialog();
+                    return progress && progress->exporter() && progress->exporter()->isFinished() && progress->isFinished();
+                }, 30s),
+                "OK runs the export to its end"))
+        return {};
+    const std::string stf = utf8(progress->settings().outputPath);
+    expect(progress->exporter()->succeeded() && utf8(progress->message()->GetLabel()) == "Exported successfully.",
+           "the export succeeds: " + utf8(progress->message()->GetLabel()) + " " + utf8(progress->exporter()->errorText()));
+    expect(fs::exists(stf) && fs::file_size(stf) > 0 && fs::path(stf).filename() == fs::path(proposed).filename(),
+           "the STF log is written under the proposed name " + proposed + ": " + stf);
+    vorn::GuardedPtr<vorn::PCLoggingExportProgressDialog> guard(progress);
+    clickCentre(progress->abortButton());
+    expect(runLoopUntil([&] { return !guard || !guard->IsShown(); }, 10s), "OK closes the progress dialog");
+
+    chooseInTransport(transport, stf);
+    if (!expect(runLoopUntil([&] { return transport->isLogLoaded() && utf8(transport->fileName()) == stf; }, 20s),
+                "the STF log loads in the transport panel: " + utf8(transport->fileName())))
+        return stf;
+    std::vector<std::string> channels;
+    for (const String& name : transport->channelNames()) channels.push_back(utf8(name));
+    expect(channels == std::vector<std::string>{"RPM", "Load", "Lambda"}, "the STF log has the same channels: " + joined(channels));
+    vorn::LogViewPanel* view = transport->logView();
+    expect(runLoopUntil([&] { return laneChannels(view) == std::vector<std::string>{"RPM", "Load", "Lambda"}; }, 10s),
+           "its lanes show them: " + joined(laneChannels(view)));
+
+    LogReference exported;
+    if (!expect(exported.open(stf), "the test reads the STF log")) return stf;
+    yev::LogTracePanel* canvas = view->view().lanePanel();
+    yev::LogLane* first = view->view().lane(0);
+    if (!expect(first != nullptr, "the STF log's view has a lane")) return stf;
+    const int64_t before = view->view().cursor().time.count;
+    clickAt(canvas->ClientToScreen(
+        wxPoint(first->plotRect().x + first->plotRect().width * 3 / 5, first->plotRect().y + first->plotRect().height / 2)));
+    expect(runLoopUntil([&] { return view->view().cursor().time.count != before; }, 10s), "a click places the cursor");
+    const yev::TimeValue cursor = view->view().cursor().time;
+    for (std::size_t i = 0; i < std::size(kWaves); ++i) {
+        const char* name = kWaves[i].channel;
+        const int64_t period = int64_t(vorn::kPcLogExportPeriodsMs[std::size_t(rates[i])]) * 1000000;
+        const auto tick = sampleFrom(exported, name, cursor);
+        const auto next = tick ? sampleFrom(exported, name, yev::TimeValue(tick->first.count + 1)) : std::nullopt;
+        const std::optional<double> pc = tick ? sampleBefore(reference, name, tick->first) : std::nullopt;
+        expect(tick && next && tick->first.count % period == 0 && next->first.count - tick->first.count == period && pc &&
+                   std::abs(tick->second - *pc) <= 1e-6 * std::max(1.0, std::abs(*pc)),
+               std::string("the STF log's ") + name + " at the cursor is the PC log's at " +
+                   utf8(vorn::pcLogExportRateText(rates[i])) + ": " +
+                   (tick ? std::to_string(tick->second) + " at " + std::to_string(tick->first.count) : std::string("none")) +
+                   " for " + (pc ? std::to_string(*pc) : std::string("none")));
+    }
+    saveScreenshot(frame, "logs-7-stf.png");
+
+    chooseInTransport(transport, logged.path);
+    expect(runLoopUntil([&] { return transport->isLogLoaded() && utf8(transport->fileName()) == logged.path; }, 20s),
+           "the PC log loads in the transport panel again");
+    return stf;
+}
+
 // ---- step 8: the XY plot and the correction from the log ----
 
 // The shown map grid of the object, or null.
@@ -1417,6 +1648,15 @@ void startAgain(AppMainFrame* frame) {
                return laneChannels(transport->logView()) == std::vector<std::string>{"RPM", "Load", "Lambda"};
            }, 20s),
            "the view's lanes are back: " + joined(laneChannels(transport->logView())));
+    // The STF log the export wrote opens too, with its channels.
+    const std::string stfLog = program_runs::environment("CALVIX_LOGS_STF_LOG");
+    if (!expect(!stfLog.empty() && fs::exists(stfLog), "the STF log is still there: " + stfLog)) return;
+    chooseInTransport(transport, stfLog);
+    expect(runLoopUntil([&] { return transport->isLogLoaded() && utf8(transport->fileName()) == stfLog; }, 20s),
+           "the STF log opens again: " + utf8(transport->fileName()));
+    std::vector<std::string> channels;
+    for (const String& name : transport->channelNames()) channels.push_back(utf8(name));
+    expect(channels == std::vector<std::string>{"RPM", "Load", "Lambda"}, "the STF log has its channels: " + joined(channels));
 }
 
 // The program's own application object with the path's script.
@@ -1446,9 +1686,13 @@ private:
             if (ok()) transport = openInPlayback(frame, logged, reference);
             if (ok() && transport) readAtCursor(frame, transport, reference);
             if (ok() && transport) mathsChannel(frame, transport, reference);
+            if (ok() && transport) playIntoSession(frame, transport, reference);
+            std::string stfLog;
+            if (ok() && transport) stfLog = exportToStf(frame, transport, logged, reference);
             if (ok() && transport) correctFromLog(frame, logged, reference);
             if (ok() && transport) chooseBadLogs(transport, logged);
             Checks::instance().note("pclog " + logged.path);
+            Checks::instance().note("stflog " + stfLog);
         } else if (run() == "again") {
             startAgain(frame);
         }
@@ -1484,7 +1728,10 @@ TEST_F(LogsPath, TheSimulatorsValuesLoggedOpenedReadAtTheCursorAndBackAfterARest
     const std::size_t at = m_checks.find("NOTE pclog ");
     ASSERT_NE(at, std::string::npos) << m_checks;
     const std::string pcLog = m_checks.substr(at + 11, m_checks.find('\n', at) - at - 11);
-    EXPECT_EQ(run("again", {}, {"CALVIX_LOGS_PC_LOG=" + pcLog}), 0) << m_checks;
+    const std::size_t stfAt = m_checks.find("NOTE stflog ");
+    ASSERT_NE(stfAt, std::string::npos) << m_checks;
+    const std::string stfLog = m_checks.substr(stfAt + 12, m_checks.find('\n', stfAt) - stfAt - 12);
+    EXPECT_EQ(run("again", {}, {"CALVIX_LOGS_PC_LOG=" + pcLog, "CALVIX_LOGS_STF_LOG=" + stfLog}), 0) << m_checks;
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
     EXPECT_LT(seconds.count(), 90) << "the whole path";

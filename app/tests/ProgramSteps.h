@@ -134,8 +134,10 @@ public:
     const std::vector<std::string>& seen() const { return m_seen; }
 
     void Notify() override {
-        for (wxWindow* w : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxDialog*>(w);
+        // The newest box first: one that opens over another is the one that
+        // takes the input.
+        for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+            auto* dialog = dynamic_cast<wxDialog*>(*it);
             if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen() || drivenByStep(dialog)) continue;
             if (dialog != m_current) {
                 m_current = dialog;

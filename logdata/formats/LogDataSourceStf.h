@@ -112,7 +112,9 @@ private:
 // 1900 + year.
 LogDataMarker markerOfRunRecord(const stf::RunRecord& record);
 
-inline constexpr int kStfTypeCodes[] = {2, 3};
+// 10 is the program's own STF kind, known by its extension: the files the
+// PC-log export writes.
+inline constexpr int kStfTypeCodes[] = {2, 3, 10};
 
 // Builds a logger set-up of the STF kind from an open file; the logger
 // set-up installs it, since it sits above the formats.

@@ -255,10 +255,12 @@ TEST_F(FrameConnect, ConnectGoesOnlineInTheCommsPaneAndDisconnectEndsIt) {
         60s));
     EXPECT_EQ(CommsStatePane::shortLabel(pane()->state()), String("Online"));
     EXPECT_EQ(String(m_frame->ecuMediator()->calibration()->vyn()->name()), String(fx::kDefinitionName));
+    EXPECT_TRUE(m_frame->actions()->disconnect.isEnabled()) << "a connection can be ended from the menu";
 
     trigger(m_frame->actions()->disconnect);
     ASSERT_TRUE(runLoopUntil(
         [&] { return pane()->state() == CommsStatePane::Disconnected && !m_frame->ecuMediator()->isClosing(); }, 30s));
+    EXPECT_FALSE(m_frame->actions()->disconnect.isEnabled()) << "nothing is left to disconnect";
 }
 
 // ---- the tool bar ----

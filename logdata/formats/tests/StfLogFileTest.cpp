@@ -134,6 +134,21 @@ TEST_F(StfLogFileTest, OpensThroughTheLoaderWithItsChannels) {
     file->close();
 }
 
+// The program's own STF kind is known by its extension alone, before any
+// look at the content: it opens as the STF log it is.
+TEST_F(StfLogFileTest, ALogUnderTheProgramsOwnStfExtensionOpensToo) {
+    const std::string name = "exported." + stfLogKind().extension.utf8_string();
+    const std::string path = writeLog(folder, name.c_str());
+    ASSERT_EQ(detectLogType(String(wxString::FromUTF8(path.c_str()))), LogTypeCode::StoreLogKind);
+    LoadRecorder recorder;
+    vorn::RCPtr<LogFile> file = openLog(path, recorder);
+    ASSERT_TRUE(recorder.success) << recorder.message;
+    LogChannelPtr channel = file->findChannel(String("RPM"));
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(ChannelSampleReader(channel).sampleCount(), 50u);
+    file->close();
+}
+
 TEST_F(StfLogFileTest, AProtectedLogAsksForItsPasswordOnceAndADamagedOneReportsItsError) {
     const std::string path = writeLog(folder, "protected.stf", "ops-pass");
     gate.password = "wrong";

@@ -357,7 +357,9 @@ void LogPlaybackHandler::deliver(PlaybackChannel& channel, const LogChannelMappi
         // A value the channel's memory cannot hold whole is not delivered.
         if (bytes.size() < ref.size) continue;
         const uint64_t timeUs = static_cast<uint64_t>((sample.time + m_timeOfDayOffset).count / 1000);
-        m_listeners->deliver(ref, 0, 0, 0, bytes.data(), timeUs);
+        // The same words as the comms engine's blocks carry: views read the
+        // bytes through the first and the time stamp from the second.
+        m_listeners->deliver(ref, 0, reinterpret_cast<uintptr_t>(bytes.data()), uintptr_t(timeUs), bytes.data(), timeUs);
     }
 }
 

@@ -75,9 +75,15 @@ TEST(LogPlaybackEndToEnd, ALogPlaysIntoTheSimulatedEcuSessionThroughTheDataPump)
     ASSERT_NE(runTime, nullptr);
 
     // Passive: the engine reads nothing for it, so all it hears is played.
+    // Views read a block as the comms engine hands it over: the bytes
+    // through the first word, the time stamp in the second.
     std::map<uint64_t, double> heard;
+    std::map<uint64_t, double> heardAsViews;
     auto callback = std::make_shared<vorncom::DataListenerCallback>([&](const vorncom::DataNotification& n) {
         heard[n.timeUs] = runTime->fromEcuRaw(vorncom::EcuRaw::fromBytes(n.bytes, int(n.range.size))).toDouble();
+        if (n.u == 0) return;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(n.u) + n.offset;
+        heardAsViews[uint64_t(n.w)] = runTime->fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes, int(n.range.size))).toDouble();
     });
     vorncom::DataListener probe;
     probe.callback = callback;
@@ -110,6 +116,8 @@ TEST(LogPlaybackEndToEnd, ALogPlaysIntoTheSimulatedEcuSessionThroughTheDataPump)
         for (uint64_t i = 0; i < 5; ++i) {
             ASSERT_EQ(heard.count(tod + i * 10000), 1u) << i;
             EXPECT_EQ(heard[tod + i * 10000], 3.0 * double(100 + i) + 2.0) << i;
+            ASSERT_EQ(heardAsViews.count(tod + i * 10000), 1u) << "as views read it, " << i;
+            EXPECT_EQ(heardAsViews[tod + i * 10000], heard[tod + i * 10000]) << i;
         }
         api.removeCommsHandler(&handler);
         handler.close();
