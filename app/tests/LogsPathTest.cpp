@@ -686,9 +686,7 @@ void readAtCursor(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
         }
         return all;
     }, 10s);
-    // The legend's cursor values read the log at other times than the
-    // cursor's (and give nan for some channels): noted, not yet mended.
-    Checks::instance().note(std::string(legendRight ? "legend right" : "legend wrong") + ": " + shown);
+    expect(legendRight, "the legends show the log's values at the cursor: " + shown);
     saveScreenshot(frame, "logs-4-cursor.png");
 
     // The wheel zooms around the cursor.

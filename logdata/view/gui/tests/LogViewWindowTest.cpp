@@ -781,6 +781,32 @@ TEST(LogViewWindowTest, APressOnALegendEntryFlashesItsChannelAndOpensTheEntrysMe
     ASSERT_TRUE(runLoopUntil([&] { return lane->hoveredRow() == nullptr; }));
 }
 
+// The legend's value of a lane's first row, NaN when it reads as none.
+double legendValue(LogLane* lane) {
+    if (lane->legendRows().empty()) return std::nan("");
+    double value = 0;
+    return wxString(lane->legendRows().front().value).ToCDouble(&value) ? value : std::nan("");
+}
+
+TEST(LogViewWindowTest, TheLegendsFollowTheCursorOnceItsValuesArrive) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    ASSERT_NE(view.lane(0)->addTrace(redTrace("Ramp")), nullptr);
+    LogLane* flat = view.addLane();
+    ASSERT_NE(flat->addTrace(redTrace("Flat")), nullptr);
+    LogLane* ramp = view.lane(0);
+    view.repaint();
+    ASSERT_TRUE(runLoopUntil([&] { return w.plotted() && legendValue(ramp) == 0.0 && legendValue(flat) == 25.0; }));
+    // Nothing else redraws the lanes: the values arriving for the cursor
+    // must bring the legends up to date by themselves.
+    for (const double seconds : {1.0, 1.5, 0.25}) {
+        view.setCursorAt(AxisValue(TimeValue(int64_t(seconds * 1e9))));
+        EXPECT_TRUE(runLoopUntil([&] { return std::abs(legendValue(ramp) - seconds * 50.0) < 0.51; }))
+            << seconds << " s shows " << legendValue(ramp);
+        EXPECT_EQ(legendValue(flat), 25.0);
+    }
+}
+
 TEST(LogViewWindowTest, AFlashRunsOneRoundUnlessLatchedAndShowsAroundTheCurve) {
     ViewWorld w;
     LogViewImpl& view = w.view();
