@@ -713,11 +713,9 @@ void readAtCursor(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
         const wxRect r = bar->GetScreenRect();
         const double fraction = all.time() ? double(cursor.count) / double(all.time()->end.count) : 0.5;
         clickAt(wxPoint(r.x + int(fraction * r.width), r.y + r.height / 2), true);
-        // The double click does not come back to all yet: noted, not yet
-        // mended.
-        const bool back = runLoopUntil([&] { return span(view->range()) == span(all); }, 3s);
-        Checks::instance().note(std::string(back ? "zoom bar back to all" : "zoom bar stays zoomed") + ": " +
-                                std::to_string(span(view->range())) + " of " + std::to_string(span(all)));
+        const bool back = runLoopUntil([&] { return span(view->range()) == span(all); }, 10s);
+        expect(back, "the zoom bar's double click shows all of the log again: " + std::to_string(span(view->range())) +
+                         " of " + std::to_string(span(all)));
     }
 }
 

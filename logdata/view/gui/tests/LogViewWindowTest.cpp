@@ -584,6 +584,29 @@ TEST(LogViewWindowTest, TheZoomBarDragsTheRangeAndItsDoubleClickTogglesAllAndThe
     EXPECT_EQ(bar->page(), bar->total());
 }
 
+TEST(LogViewWindowTest, ARealDoubleClickOnTheZoomBarsThumbShowsAllAgain) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    vorn::gui::wx::ZoomScrollBar2* bar = view.zoomBar();
+    const TimeRange all = *view.viewRange().time();
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(all.end.count / 4), TimeValue(all.end.count / 2))));
+    ASSERT_TRUE(runLoopUntil([&] {
+        bar->Update();
+        return bar->page() == all.end.count / 4 && bar->thumbRect().width > 0;
+    }));
+    // The first press's drag of the thumb holds the pointer's grab, and the
+    // second press's drag holds it again: the double click must still reach
+    // the bar.
+    wxUIActionSimulator input;
+    const wxRect thumb = bar->thumbRect();
+    pointAt(input, bar->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2)));
+    input.MouseDblClick();
+    ASSERT_TRUE(runLoopUntil([&] { return *view.viewRange().time() == all; }))
+        << view.viewRange().time()->start.count << ".." << view.viewRange().time()->end.count;
+    EXPECT_EQ(bar->page(), bar->total());
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+}
+
 TEST(LogViewWindowTest, ACursorMovedInOneViewShowsInTheOtherOfTheSameContext) {
     ViewWorld w(2);
     LogViewImpl& a = w.view(0);
