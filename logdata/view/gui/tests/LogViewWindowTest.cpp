@@ -1060,5 +1060,92 @@ TEST(LogViewWindowTest, ASelectionEdgeDragsAloneAndCtrlDragsTheWholeSelection) {
     }));
 }
 
+// A marker being moved: where the view's drags put it.
+struct MovedMarker : LogCursorObject {
+    AxisValue at;
+    int moves = 0;
+    AxisValue position() const override { return at; }
+    void moveTo(const AxisValue& position) override {
+        at = position;
+        ++moves;
+    }
+};
+
+TEST(LogViewWindowTest, APressWithAnActiveCursorObjectDragsItByThePointersWayAndTheCursorFollows) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    const double perPixel = double(view.viewRange().time()->end.count) / view.lane(0)->plotRect().width;
+    const double near = double(view.range().snapStep().time.count) + 2 * perPixel;
+    const auto xAt = [&](int64_t t) { return panel.marginWidth() + int(std::lround(view.xOf(AxisValue(TimeValue(t))))); };
+    const int y = view.lane(0)->laneRect().height / 2;
+    view.setSelection(RangeVariant(TimeRange(TimeValue(1200000000), TimeValue(1600000000))));
+    auto marker = std::make_unique<MovedMarker>();
+    marker->at = AxisValue(TimeValue(500000000));
+    view.setActiveCursorObject(marker.get());
+
+    // Pressed away from the marker at 1 s and dragged a quarter second on:
+    // the marker moves a quarter second from where it was, the cursor stays
+    // under the pointer and the selection is left alone.
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(wxPoint(xAt(1000000000), y)));
+    input.MouseDown();
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(double(view.cursor().time.count) - 1e9) <= near; }))
+        << view.cursor().time.count;
+    pointAt(input, w.screen(wxPoint(xAt(1100000000), y)));
+    pointAt(input, w.screen(wxPoint(xAt(1250000000), y)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    EXPECT_GT(marker->moves, 0);
+    ASSERT_TRUE(marker->at.isTime());
+    EXPECT_NEAR(marker->at.asDouble(), 0.75, 2 * perPixel / 1e9);
+    EXPECT_NEAR(double(view.cursor().time.count), 1250000000.0, near);
+    ASSERT_NE(view.selection().time(), nullptr);
+    EXPECT_EQ(*view.selection().time(), TimeRange(TimeValue(1200000000), TimeValue(1600000000)));
+
+    // Once the object is gone, a drag is the cursor's own again.
+    marker.reset();
+    EXPECT_EQ(view.activeCursorObject(), nullptr);
+    pointAt(input, w.screen(wxPoint(xAt(400000000), y)));
+    input.MouseDown();
+    pointAt(input, w.screen(wxPoint(xAt(500000000), y)));
+    pointAt(input, w.screen(wxPoint(xAt(600000000), y)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    EXPECT_NEAR(double(view.cursor().time.count), 600000000.0, near);
+}
+
+TEST(LogViewWindowTest, CtrlOverTheSelectionShowsTheResizePointerAndAltTheArrowUntilReleased) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    const auto xAt = [&](int64_t t) { return panel.marginWidth() + int(std::lround(view.xOf(AxisValue(TimeValue(t))))); };
+    const int y = view.lane(0)->laneRect().height / 2;
+    view.setCursorAt(AxisValue(TimeValue(200000000)));
+    view.setSelection(RangeVariant(TimeRange(TimeValue(500000000), TimeValue(1000000000))));
+    ASSERT_TRUE(focusAndWait(&panel));
+    wxUIActionSimulator input;
+    struct Case {
+        int64_t time;
+        int key;
+        wxStockCursor before, held;
+    };
+    // Inside the selection Ctrl shows that all of it would move; Alt shows
+    // the arrow even by the cursor line; Ctrl by the cursor line keeps the
+    // I-beam. Each release gives back the pointer of the place.
+    for (const Case& c : {Case{750000000, WXK_CONTROL, wxCURSOR_ARROW, wxCURSOR_SIZEWE},
+                          Case{200000000, WXK_ALT, wxCURSOR_IBEAM, wxCURSOR_ARROW},
+                          Case{200000000, WXK_CONTROL, wxCURSOR_IBEAM, wxCURSOR_IBEAM}}) {
+        const wxPoint at = w.screen(wxPoint(xAt(c.time), y));
+        pointAt(input, at + wxPoint(1, 0));
+        pointAt(input, at);
+        ASSERT_TRUE(runLoopUntil([&] { return panel.shownPointer() == c.before; })) << c.time << " " << c.key;
+        input.KeyDown(c.key);
+        EXPECT_TRUE(runLoopUntil([&] { return panel.shownPointer() == c.held; })) << c.time << " " << c.key;
+        input.KeyUp(c.key);
+        EXPECT_TRUE(runLoopUntil([&] { return panel.shownPointer() == c.before; })) << c.time << " " << c.key;
+    }
+}
+
 }  // namespace
 }  // namespace yev
