@@ -722,9 +722,7 @@ void readAtCursor(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
         }
         return all;
     }, 10s);
-    // The legend's cursor values read the log at other times than the
-    // cursor's (and give nan for some channels): noted, not yet mended.
-    Checks::instance().note(std::string(legendRight ? "legend right" : "legend wrong") + ": " + shown);
+    expect(legendRight, "the legends show the log's values at the cursor: " + shown);
     saveScreenshot(frame, "logs-4-cursor.png");
 
     // The wheel zooms around the cursor.
@@ -751,11 +749,9 @@ void readAtCursor(AppMainFrame* frame, vorn::LogTransportPanel* transport, const
         const wxRect r = bar->GetScreenRect();
         const double fraction = all.time() ? double(cursor.count) / double(all.time()->end.count) : 0.5;
         clickAt(wxPoint(r.x + int(fraction * r.width), r.y + r.height / 2), true);
-        // The double click does not come back to all yet: noted, not yet
-        // mended.
-        const bool back = runLoopUntil([&] { return span(view->range()) == span(all); }, 3s);
-        Checks::instance().note(std::string(back ? "zoom bar back to all" : "zoom bar stays zoomed") + ": " +
-                                std::to_string(span(view->range())) + " of " + std::to_string(span(all)));
+        const bool back = runLoopUntil([&] { return span(view->range()) == span(all); }, 10s);
+        expect(back, "the zoom bar's double click shows all of the log again: " + std::to_string(span(view->range())) +
+                         " of " + std::to_string(span(all)));
     }
 }
 

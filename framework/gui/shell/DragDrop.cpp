@@ -4,7 +4,9 @@
 
 #include <wx/app.h>
 #include <wx/settings.h>
+#include <wx/time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -20,6 +22,9 @@ wxBEGIN_EVENT_TABLE(DragEventHandler, wxEvtHandler)
     EVT_LEFT_UP(DragEventHandler::onButtonUp)
     EVT_MIDDLE_UP(DragEventHandler::onButtonUp)
     EVT_RIGHT_UP(DragEventHandler::onButtonUp)
+    EVT_LEFT_DCLICK(DragEventHandler::onDoubleClick)
+    EVT_MIDDLE_DCLICK(DragEventHandler::onDoubleClick)
+    EVT_RIGHT_DCLICK(DragEventHandler::onDoubleClick)
     EVT_MOUSE_CAPTURE_LOST(DragEventHandler::onCaptureLost)
     EVT_KEY_UP(DragEventHandler::onKeyUp)
 wxEND_EVENT_TABLE()
@@ -50,6 +55,7 @@ DragEventHandler::DragEventHandler() : m_timer(this, -1) {
 
 DragEventHandler::~DragEventHandler() {
     m_timer.Stop();
+    stopWatchingSecondPress();
     if (m_dropTarget) m_dropTarget->Unbind(wxEVT_DESTROY, &DragEventHandler::onTargetDestroyed, this);
 }
 
@@ -67,6 +73,7 @@ void DragEventHandler::startDrag(IDragHandler* handler, int button, const wxPoin
     if (m_handler || !handler) return;
     wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     if (!top) return;
+    stopWatchingSecondPress();
     for (wxEvtHandler* h = top->GetEventHandler(); h; h = h->GetNextHandler())
         if (h == this) throw Exception("Drag event handler already registered with window");
     m_handler = handler;
@@ -147,6 +154,77 @@ void DragEventHandler::onButtonUp(wxMouseEvent& event) {
     m_info.mouseEvent = nullptr;
 }
 
+// The toolkit sends a double click's second press before the double click
+// itself, so the drag that press began holds the capture when the double
+// click comes: the window under the pointer gets it, as it would uncaptured.
+void DragEventHandler::onDoubleClick(wxMouseEvent& event) {
+    wxWindow* window = m_window.get();
+    if (!m_handler || !window) {
+        event.Skip();
+        return;
+    }
+    const wxPoint screen = toScreen(event);
+    wxWindow* target = handlerWindowAt(m_handler, screen);
+    if (!target || target == window) {
+        event.Skip();
+        return;
+    }
+    wxMouseEvent forwarded(event);
+    forwarded.SetPosition(target->ScreenToClient(screen));
+    forwarded.SetEventObject(target);
+    forwarded.SetId(target->GetId());
+    target->GetEventHandler()->ProcessEvent(forwarded);
+}
+
+// The handler's own window where it lies under the point: the windows at a
+// point are found without their stacking, so a floating window's child may
+// hide under another window's.
+wxWindow* DragEventHandler::handlerWindowAt(IDragHandler* handler, const wxPoint& screen) {
+    auto* window = dynamic_cast<wxWindow*>(handler);
+    if (window && window->IsShownOnScreen() && window->GetScreenRect().Contains(screen)) return window;
+    return wxFindWindowAtPoint(screen);
+}
+
+void DragEventHandler::watchSecondPress(wxWindow* top, wxWindow* clicked, const wxPoint& screen) {
+    stopWatchingSecondPress();
+    if (!top || !clicked || clicked == top) return;
+    m_clickTop = top;
+    m_clicked = clicked;
+    m_clickAt = screen;
+    m_clickTime = wxGetLocalTimeMillis();
+    top->Bind(wxEVT_LEFT_DOWN, &DragEventHandler::onSecondPress, this);
+}
+
+void DragEventHandler::stopWatchingSecondPress() {
+    if (wxWindow* top = m_clickTop.get()) top->Unbind(wxEVT_LEFT_DOWN, &DragEventHandler::onSecondPress, this);
+    m_clickTop = nullptr;
+    m_clicked = nullptr;
+}
+
+void DragEventHandler::onSecondPress(wxMouseEvent& event) {
+    event.Skip();
+    wxWindow* top = m_clickTop.get();
+    wxWindow* clicked = m_clicked.get();
+    const wxPoint first = m_clickAt;
+    const wxLongLong elapsed = wxGetLocalTimeMillis() - m_clickTime;
+    stopWatchingSecondPress();
+    if (!top || !clicked) return;
+    const wxPoint screen = top->ClientToScreen(event.GetPosition());
+    if (!clicked->IsShownOnScreen() || !clicked->GetScreenRect().Contains(screen)) return;
+    const int interval = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    const int dx = std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_X), kMinDragDistance);
+    const int dy = std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_Y), kMinDragDistance);
+    if (elapsed > (interval > 0 ? interval : 500) || std::abs(screen.x - first.x) > dx || std::abs(screen.y - first.y) > dy)
+        return;
+    event.Skip(false);
+    wxMouseEvent dclick(event);
+    dclick.SetEventType(wxEVT_LEFT_DCLICK);
+    dclick.SetPosition(clicked->ScreenToClient(screen));
+    dclick.SetEventObject(clicked);
+    dclick.SetId(clicked->GetId());
+    clicked->GetEventHandler()->ProcessEvent(dclick);
+}
+
 void DragEventHandler::onKeyUp(wxKeyEvent& event) {
     m_info.mouseEvent = nullptr;
     if (!m_handler || event.GetKeyCode() != WXK_ESCAPE) {
@@ -189,6 +267,7 @@ void DragEventHandler::finishDrag(bool cancelled) {
         m_info.started = false;
         notDropped = !handler->onDrop(cancelled, m_info.position);
     } else if (!cancelled) {
+        if (m_info.button == 1) watchSecondPress(window, handlerWindowAt(handler, m_info.position), m_info.position);
         handler->onClick(m_info.position);
     }
     setDropTarget(nullptr);

@@ -117,6 +117,13 @@ private:
     DragEventHandler();
     void onMotion(wxMouseEvent& event);
     void onButtonUp(wxMouseEvent& event);
+    void onDoubleClick(wxMouseEvent& event);
+    // A left click ended on the top window: a second press that comes there
+    // before the pointer's grab is gone belongs to the clicked window.
+    void watchSecondPress(wxWindow* top, wxWindow* clicked, const wxPoint& screen);
+    static wxWindow* handlerWindowAt(IDragHandler* handler, const wxPoint& screen);
+    void stopWatchingSecondPress();
+    void onSecondPress(wxMouseEvent& event);
     void onCaptureLost(wxMouseCaptureLostEvent& event);
     void onKeyUp(wxKeyEvent& event);
     void onTimer(wxTimerEvent& event);
@@ -132,6 +139,10 @@ private:
     wxStopWatch m_stopwatch;
     double m_elapsedOffset = 0;
     wxWindow* m_dropTarget = nullptr;
+    wxWeakRef<wxWindow> m_clickTop;
+    wxWeakRef<wxWindow> m_clicked;
+    wxPoint m_clickAt;
+    wxLongLong m_clickTime;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -379,6 +379,19 @@ void LogTracePanel::onMouse(wxMouseEvent& event) {
         hoverItems(p, true);
         return;
     }
+    // A marker being placed or moved follows the pointer's way from the
+    // press; the cursor goes with the pointer.
+    if (event.LeftDown() && m_drag == Drag::None) {
+        if (LogCursorObject* object = m_view.activeCursorObject()) {
+            SetFocus();
+            cursorToPixel(p.x, false);
+            m_objectStart = object->position();
+            m_dragStart = ClientToScreen(p);
+            m_drag = Drag::CursorObject;
+            vorn::gui::wx::startDrag(this, 1, m_dragStart, nullptr);
+            return;
+        }
+    }
     if (event.RightDown()) {
         m_rightLane = laneIndexAt(p);
         m_drag = Drag::Pan;
@@ -400,7 +413,7 @@ void LogTracePanel::onMouse(wxMouseEvent& event) {
             m_boxEdge = 1;
     }
     if (m_boxEdge >= 0) {
-        SetCursor(wxCursor(wxCURSOR_SIZEWE));
+        showPointer(wxCURSOR_SIZEWE);
         if (event.LeftDown()) {
             m_drag = Drag::BoxEdge;
             vorn::gui::wx::startDrag(this, 1, ClientToScreen(p), nullptr);
@@ -412,7 +425,7 @@ void LogTracePanel::onMouse(wxMouseEvent& event) {
     const std::optional<LaneLegendRow> item = hovered ? std::optional<LaneLegendRow>(*hovered) : std::nullopt;
     const int separator = separatorAt(p);
     if (separator >= 0 && !event.ButtonDown())
-        SetCursor(wxCursor(wxCURSOR_SIZENS));
+        showPointer(wxCURSOR_SIZENS);
     else if (separator < 0 && m_drag == Drag::None)
         findSelectionEdit(p.x, event.ControlDown(), event.AltDown());
     if (!event.LeftDown() && !event.LeftDClick()) return;
@@ -479,12 +492,26 @@ void LogTracePanel::findSelectionEdit(int clientX, bool ctrl, bool alt) {
         else if (!(here < selection.start()) && !(selection.end() < here))
             m_editMode = 2;
     }
+    m_plainShape = m_nearCursor || m_editMode == 0 || m_editMode == 1 ? wxCURSOR_IBEAM : wxCURSOR_ARROW;
     // With Ctrl the pointer keeps what it shows, so a move of the whole
     // selection can be seen coming.
     if (ctrl) return;
-    const bool beam = !alt && (m_nearCursor || m_editMode == 0 || m_editMode == 1);
-    m_pointerShape = beam ? wxCURSOR_IBEAM : wxCURSOR_ARROW;
-    SetCursor(wxCursor(m_pointerShape));
+    m_pointerShape = alt ? wxCURSOR_ARROW : m_plainShape;
+    showPointer(m_pointerShape);
+}
+
+void LogTracePanel::showPointer(wxStockCursor shape) {
+    m_shownPointer = shape;
+    SetCursor(wxCursor(shape));
+}
+
+void LogTracePanel::showModifierPointer(bool ctrl, bool alt) {
+    if (alt)
+        showPointer(wxCURSOR_ARROW);
+    else if (ctrl && m_editMode == 2)
+        showPointer(wxCURSOR_SIZEWE);
+    else
+        showPointer(m_plainShape);
 }
 
 void LogTracePanel::moveSelectionBy(int dx) {
@@ -555,6 +582,20 @@ void LogTracePanel::onDragMove(const wxPoint& screen) {
         refreshOverlay();
         break;
     }
+    case Drag::CursorObject: {
+        LogCursorObject* object = m_view.activeCursorObject();
+        LogLane* first = lane(0);
+        const RangeVariant shown = m_view.viewRange();
+        if (!object || !first || first->plotRect().width <= 0 || shown.isEmpty() ||
+            shown.kind() != m_objectStart.kind())
+            return;
+        // The first lane's pixels per unit scale the pointer's way.
+        const double f = double(screen.x - m_dragStart.x) / double(first->plotRect().width);
+        object->moveTo(m_objectStart + (shown.lerp(f) - shown.start()));
+        cursorToPixel(p.x, false);
+        refreshOverlay();
+        break;
+    }
     case Drag::None: break;
     }
 }
@@ -591,6 +632,9 @@ void LogTracePanel::onKeyDown(wxKeyEvent& event) {
     LogViewRange& range = m_view.range();
     const LogCursor before = m_view.cursor();
     const int key = event.GetKeyCode();
+    // The modifier's own press may not carry its flag yet.
+    if (ctrl || alt || key == WXK_CONTROL || key == WXK_ALT)
+        showModifierPointer(ctrl || key == WXK_CONTROL, alt || key == WXK_ALT);
     const auto afterMove = [&] {
         if (shift) extendSelection(before, m_view.cursor());
     };
@@ -653,6 +697,9 @@ void LogTracePanel::onKeyDown(wxKeyEvent& event) {
 }
 
 void LogTracePanel::onKeyUp(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_CONTROL || key == WXK_ALT)
+        showModifierPointer(event.ControlDown() && key != WXK_CONTROL, event.AltDown() && key != WXK_ALT);
     m_arrowSpeed = 1.0;
     m_zoomStep = 0.0;
     event.Skip();

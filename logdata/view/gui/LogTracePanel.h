@@ -13,6 +13,7 @@
 #include "framework/gui/grids/Canvas.h"
 #include "framework/gui/shell/DragDrop.h"
 #include "framework/services/threads/Timer.h"
+#include "logdata/config/RangeVariant.h"
 #include "logdata/view/LogLane.h"
 
 #include <wx/gdicmn.h>
@@ -133,6 +134,8 @@ public:
     // The stock pointer shown over the plot: the I-beam near the cursor
     // line or a selection edge, else the arrow.
     wxStockCursor pointerShape() const { return m_pointerShape; }
+    // The stock pointer the panel set last, also by Ctrl and Alt.
+    wxStockCursor shownPointer() const { return m_shownPointer; }
 
     // ---- key state ----
     double arrowSpeed() const { return m_arrowSpeed; }
@@ -161,7 +164,11 @@ public:
     bool isImmediateDrag(const wxPoint&) override { return true; }
 
 private:
-    enum class Drag { None, Separator, Cursor, Pan, BoxEdge };
+    enum class Drag { None, Separator, Cursor, Pan, BoxEdge, CursorObject };
+    void showPointer(wxStockCursor shape);
+    // Ctrl over a selection being moved shows the horizontal resize, Alt
+    // the arrow; neither gives back the pointer of the last motion.
+    void showModifierPointer(bool ctrl, bool alt);
     void drawBase(wxBitmap& bitmap);
     void drawOverlay(wxBitmap& bitmap);
     void onSize(wxSizeEvent& event);
@@ -223,6 +230,10 @@ private:
     int m_editMode = -1;
     bool m_nearCursor = false;
     wxStockCursor m_pointerShape = wxCURSOR_ARROW;
+    // The shape of the last motion as it would be without Alt.
+    wxStockCursor m_plainShape = wxCURSOR_ARROW;
+    wxStockCursor m_shownPointer = wxCURSOR_ARROW;
+    AxisValue m_objectStart;
     int m_cursorOffset = 0;
     int m_pressX = 0;
     RangeVariant m_selectionAtPress;

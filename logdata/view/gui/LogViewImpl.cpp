@@ -638,7 +638,14 @@ void LogViewImpl::handle(const events::CursorChanged& e) {
     if (m_range.isNotifying()) return;
     m_range.setCursor(cursor);
 }
-void LogViewImpl::handle(const events::CursorData&) { m_panel->refreshOverlay(); }
+void LogViewImpl::handle(const events::CursorData&) {
+    // The legends' values are drawn with the lanes, so new cursor values
+    // redraw the lanes; without legends the overlay is enough.
+    if (m_showLegends)
+        m_panel->repaint();
+    else
+        m_panel->refreshOverlay();
+}
 void LogViewImpl::handle(const events::LogLoaded& e) {
     if (m_host) m_host->SetCursor(wxNullCursor);
     refreshMainLayer();

@@ -48,6 +48,15 @@ class Palette;
 class Ruler;
 class SegmentStrip;
 
+// A marker being placed or moved in a view: while it is the view's active
+// cursor object, a left press in the plot drags it by the pointer's way.
+class LogCursorObject : public vorn::GuardedObject {
+public:
+    virtual ~LogCursorObject() = default;
+    virtual AxisValue position() const = 0;
+    virtual void moveTo(const AxisValue& position) = 0;
+};
+
 class LogViewImpl : public vorn::GuardedObject,
                     public LogViewOptionsHost,
                     public vorn::EventHandler<events::PlotModeChanged>,
@@ -124,6 +133,9 @@ public:
     // channel is selected, which flashes it in every view of the context;
     // without a context this view flashes it.
     void selectItem(const LaneLegendRow& item);
+    // Null for none, also once the object is gone.
+    void setActiveCursorObject(LogCursorObject* object) { m_cursorObject = object; }
+    LogCursorObject* activeCursorObject() const { return m_cursorObject.get(); }
 
     // ---- what the lanes read ----
     const Palette* palette() const;
@@ -236,6 +248,7 @@ private:
     wxWindow* m_host;
     LogContext* m_context = nullptr;
     vorn::GuardedPtr<vorn::GuardedObject> m_contextGuard;
+    vorn::GuardedPtr<LogCursorObject> m_cursorObject;
     bool m_contextIsGuarded = false;
     LogViewAsync m_async;
     LogViewMarkers m_markerFeed;

@@ -584,6 +584,29 @@ TEST(LogViewWindowTest, TheZoomBarDragsTheRangeAndItsDoubleClickTogglesAllAndThe
     EXPECT_EQ(bar->page(), bar->total());
 }
 
+TEST(LogViewWindowTest, ARealDoubleClickOnTheZoomBarsThumbShowsAllAgain) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    vorn::gui::wx::ZoomScrollBar2* bar = view.zoomBar();
+    const TimeRange all = *view.viewRange().time();
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(all.end.count / 4), TimeValue(all.end.count / 2))));
+    ASSERT_TRUE(runLoopUntil([&] {
+        bar->Update();
+        return bar->page() == all.end.count / 4 && bar->thumbRect().width > 0;
+    }));
+    // The first press's drag of the thumb holds the pointer's grab, and the
+    // second press's drag holds it again: the double click must still reach
+    // the bar.
+    wxUIActionSimulator input;
+    const wxRect thumb = bar->thumbRect();
+    pointAt(input, bar->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2)));
+    input.MouseDblClick();
+    ASSERT_TRUE(runLoopUntil([&] { return *view.viewRange().time() == all; }))
+        << view.viewRange().time()->start.count << ".." << view.viewRange().time()->end.count;
+    EXPECT_EQ(bar->page(), bar->total());
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+}
+
 TEST(LogViewWindowTest, ACursorMovedInOneViewShowsInTheOtherOfTheSameContext) {
     ViewWorld w(2);
     LogViewImpl& a = w.view(0);
@@ -779,6 +802,32 @@ TEST(LogViewWindowTest, APressOnALegendEntryFlashesItsChannelAndOpensTheEntrysMe
     // Leaving the panel takes the hover away.
     pointAt(input, panel.GetScreenRect().GetBottomRight() + wxPoint(20, 20));
     ASSERT_TRUE(runLoopUntil([&] { return lane->hoveredRow() == nullptr; }));
+}
+
+// The legend's value of a lane's first row, NaN when it reads as none.
+double legendValue(LogLane* lane) {
+    if (lane->legendRows().empty()) return std::nan("");
+    double value = 0;
+    return wxString(lane->legendRows().front().value).ToCDouble(&value) ? value : std::nan("");
+}
+
+TEST(LogViewWindowTest, TheLegendsFollowTheCursorOnceItsValuesArrive) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    ASSERT_NE(view.lane(0)->addTrace(redTrace("Ramp")), nullptr);
+    LogLane* flat = view.addLane();
+    ASSERT_NE(flat->addTrace(redTrace("Flat")), nullptr);
+    LogLane* ramp = view.lane(0);
+    view.repaint();
+    ASSERT_TRUE(runLoopUntil([&] { return w.plotted() && legendValue(ramp) == 0.0 && legendValue(flat) == 25.0; }));
+    // Nothing else redraws the lanes: the values arriving for the cursor
+    // must bring the legends up to date by themselves.
+    for (const double seconds : {1.0, 1.5, 0.25}) {
+        view.setCursorAt(AxisValue(TimeValue(int64_t(seconds * 1e9))));
+        EXPECT_TRUE(runLoopUntil([&] { return std::abs(legendValue(ramp) - seconds * 50.0) < 0.51; }))
+            << seconds << " s shows " << legendValue(ramp);
+        EXPECT_EQ(legendValue(flat), 25.0);
+    }
 }
 
 TEST(LogViewWindowTest, AFlashRunsOneRoundUnlessLatchedAndShowsAroundTheCurve) {
@@ -1009,6 +1058,93 @@ TEST(LogViewWindowTest, ASelectionEdgeDragsAloneAndCtrlDragsTheWholeSelection) {
         const TimeRange* t = view.selection().time();
         return !t || !(t->start < t->end);
     }));
+}
+
+// A marker being moved: where the view's drags put it.
+struct MovedMarker : LogCursorObject {
+    AxisValue at;
+    int moves = 0;
+    AxisValue position() const override { return at; }
+    void moveTo(const AxisValue& position) override {
+        at = position;
+        ++moves;
+    }
+};
+
+TEST(LogViewWindowTest, APressWithAnActiveCursorObjectDragsItByThePointersWayAndTheCursorFollows) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    const double perPixel = double(view.viewRange().time()->end.count) / view.lane(0)->plotRect().width;
+    const double near = double(view.range().snapStep().time.count) + 2 * perPixel;
+    const auto xAt = [&](int64_t t) { return panel.marginWidth() + int(std::lround(view.xOf(AxisValue(TimeValue(t))))); };
+    const int y = view.lane(0)->laneRect().height / 2;
+    view.setSelection(RangeVariant(TimeRange(TimeValue(1200000000), TimeValue(1600000000))));
+    auto marker = std::make_unique<MovedMarker>();
+    marker->at = AxisValue(TimeValue(500000000));
+    view.setActiveCursorObject(marker.get());
+
+    // Pressed away from the marker at 1 s and dragged a quarter second on:
+    // the marker moves a quarter second from where it was, the cursor stays
+    // under the pointer and the selection is left alone.
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(wxPoint(xAt(1000000000), y)));
+    input.MouseDown();
+    ASSERT_TRUE(runLoopUntil([&] { return std::abs(double(view.cursor().time.count) - 1e9) <= near; }))
+        << view.cursor().time.count;
+    pointAt(input, w.screen(wxPoint(xAt(1100000000), y)));
+    pointAt(input, w.screen(wxPoint(xAt(1250000000), y)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    EXPECT_GT(marker->moves, 0);
+    ASSERT_TRUE(marker->at.isTime());
+    EXPECT_NEAR(marker->at.asDouble(), 0.75, 2 * perPixel / 1e9);
+    EXPECT_NEAR(double(view.cursor().time.count), 1250000000.0, near);
+    ASSERT_NE(view.selection().time(), nullptr);
+    EXPECT_EQ(*view.selection().time(), TimeRange(TimeValue(1200000000), TimeValue(1600000000)));
+
+    // Once the object is gone, a drag is the cursor's own again.
+    marker.reset();
+    EXPECT_EQ(view.activeCursorObject(), nullptr);
+    pointAt(input, w.screen(wxPoint(xAt(400000000), y)));
+    input.MouseDown();
+    pointAt(input, w.screen(wxPoint(xAt(500000000), y)));
+    pointAt(input, w.screen(wxPoint(xAt(600000000), y)));
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    EXPECT_NEAR(double(view.cursor().time.count), 600000000.0, near);
+}
+
+TEST(LogViewWindowTest, CtrlOverTheSelectionShowsTheResizePointerAndAltTheArrowUntilReleased) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    const auto xAt = [&](int64_t t) { return panel.marginWidth() + int(std::lround(view.xOf(AxisValue(TimeValue(t))))); };
+    const int y = view.lane(0)->laneRect().height / 2;
+    view.setCursorAt(AxisValue(TimeValue(200000000)));
+    view.setSelection(RangeVariant(TimeRange(TimeValue(500000000), TimeValue(1000000000))));
+    ASSERT_TRUE(focusAndWait(&panel));
+    wxUIActionSimulator input;
+    struct Case {
+        int64_t time;
+        int key;
+        wxStockCursor before, held;
+    };
+    // Inside the selection Ctrl shows that all of it would move; Alt shows
+    // the arrow even by the cursor line; Ctrl by the cursor line keeps the
+    // I-beam. Each release gives back the pointer of the place.
+    for (const Case& c : {Case{750000000, WXK_CONTROL, wxCURSOR_ARROW, wxCURSOR_SIZEWE},
+                          Case{200000000, WXK_ALT, wxCURSOR_IBEAM, wxCURSOR_ARROW},
+                          Case{200000000, WXK_CONTROL, wxCURSOR_IBEAM, wxCURSOR_IBEAM}}) {
+        const wxPoint at = w.screen(wxPoint(xAt(c.time), y));
+        pointAt(input, at + wxPoint(1, 0));
+        pointAt(input, at);
+        ASSERT_TRUE(runLoopUntil([&] { return panel.shownPointer() == c.before; })) << c.time << " " << c.key;
+        input.KeyDown(c.key);
+        EXPECT_TRUE(runLoopUntil([&] { return panel.shownPointer() == c.held; })) << c.time << " " << c.key;
+        input.KeyUp(c.key);
+        EXPECT_TRUE(runLoopUntil([&] { return panel.shownPointer() == c.before; })) << c.time << " " << c.key;
+    }
 }
 
 }  // namespace
