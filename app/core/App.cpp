@@ -36,6 +36,7 @@
 #include "app/install/PortSelectionDialog.h"
 #include "app/install/EcuInfo.h"
 #include "app/mediator/IspHooks.h"
+#include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/logging/pc/PcLogging.h"
 #include "app/logging/pc/PcLoggingExportDialog.h"
@@ -772,6 +773,7 @@ int App::OnExit() {
     }
     closeHardwareControllers();
     if (AppMainFrame* frame = AppMainFrame::instance()) frame->closeConnectionAndWait();
+    vorncom::EcuSimulation::stopInstances();
     // No limits worker may outlive the statics it computes into.
     yev::LimitsQueue::instance().shutdown();
     platform::uninstallTerminationHandler();

@@ -138,6 +138,16 @@ void EcuSimulation::destroyInstances() {
     }
 }
 
+void EcuSimulation::stopInstances() {
+    std::vector<EcuSimulation*> running;
+    {
+        std::lock_guard lock(slotLock());
+        for (int kind : {1, 0})
+            if (EcuSimulation* s = slot(kind).get()) running.push_back(s);
+    }
+    for (EcuSimulation* s : running) s->stopAndJoin();
+}
+
 EcuSimulation::EcuSimulation(int kind) : m_kind(kind), m_protocol() {
     ispImageReceived.connect(this, &EcuSimulation::onIspImageReceived);
 }

@@ -133,6 +133,10 @@ public:
     static EcuSimulation* instance(int kind);
     // Stops and deletes both (process exit).
     static void destroyInstances();
+    // Stops both threads and keeps the objects, which windows may still
+    // show: a thread left running would post to an application that is
+    // going away.
+    static void stopInstances();
 
     explicit EcuSimulation(int kind);
     ~EcuSimulation() override;

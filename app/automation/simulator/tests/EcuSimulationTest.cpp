@@ -142,6 +142,14 @@ TEST_F(EcuSimulationTest, InstancesExistOnlyForTheTwoKinds) {
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(EcuSimulation::instance(0), serial);
     EXPECT_EQ(serial->kind(), 0);
+    // At exit the threads stop, and the objects stay for windows that
+    // still show them.
+    serial->setDefinition("COM", definition.get(), fx::protocol());
+    serial->start();
+    ASSERT_TRUE(serial->isRunning());
+    EcuSimulation::stopInstances();
+    EXPECT_FALSE(serial->isRunning());
+    EXPECT_EQ(EcuSimulation::instance(0), serial);
     EcuSimulation::destroyInstances();
 }
 
