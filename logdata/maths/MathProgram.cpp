@@ -339,8 +339,11 @@ void MathProgram::competeForTimeBase(MathChannelInput* input) {
         m_timeBase = input;
         return;
     }
-    const uint64_t mine = input->reader->sampleCount();
-    const uint64_t theirs = m_timeBase->reader->sampleCount();
+    // The channels' own counts: the NaN a reader puts before a channel that
+    // starts after time 0 is none of its samples.
+    const uint64_t mine = input->channel->sampleCount();
+    const uint64_t theirs =
+        m_timeBase->channel ? m_timeBase->channel->sampleCount() : m_timeBase->reader->sampleCount();
     const bool mineFixed = isFixedRate(*input), theirsFixed = isFixedRate(*m_timeBase);
     if (mine > theirs || (mineFixed && !theirsFixed)) {
         m_timeBase = input;

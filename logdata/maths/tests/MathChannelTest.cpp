@@ -373,6 +373,29 @@ TEST(MathChannel, ATimeBaseThatStartsAfterTimeZeroGivesEachSampleTheValueAtItsOw
     }
 }
 
+// The NaN a reader puts before a channel that starts after time 0 is no
+// sample of the channel: of two inputs with as many samples, the first met
+// stays the time base even when only the second starts late.
+TEST(MathChannel, TheNaNBeforeALateChannelDoesNotWinItTheTimeBase) {
+    Log log;
+    const auto held = [](const char* name, std::vector<int64_t> times, std::vector<double> values) {
+        LogChannelInfoPtr info = mathtest::channelInfo(name, SampleRate(SampleRate::Variable), values.size(), nullptr);
+        info->interpolation = 0;
+        return LogChannelPtr(new mathtest::TestChannel(info, std::move(times), std::move(values), 0));
+    };
+    log.source->addChannel(held("s", {0, 10 * kMs, 20 * kMs}, {1, 2, 3}));
+    log.source->addChannel(held("u", {5 * kMs, 15 * kMs, 25 * kMs}, {100, 200, 300}));
+    auto m = log.add("m", "'s' + 'u'", 0);
+    ASSERT_TRUE(m->compileMaths().ok);
+    std::vector<double> values;
+    std::vector<int64_t> times;
+    ASSERT_EQ(readInto(*m, 0, 10, values, &times), 3u);
+    EXPECT_EQ(times, (std::vector<int64_t>{0, 10 * kMs, 20 * kMs}));
+    EXPECT_TRUE(std::isnan(values[0]));
+    EXPECT_EQ(values[1], 102);
+    EXPECT_EQ(values[2], 203);
+}
+
 TEST(MathChannel, AnOrderedChannelAboveOneMebibyteCachesInAFile) {
     Log log(150000);  // 9-byte samples: 1.35 MB
     auto m = log.add("m", "'a' + 'b'", LogChannelInfo::OrderedEvaluation);
