@@ -1518,36 +1518,44 @@ class ErrorBoxWatch : public wxTimer {
 public:
     ErrorBoxWatch() { Start(30); }
     void Notify() override {
-        if (seen) return;
+        if (painted()) return;
         for (wxWindow* w : wxTopLevelWindows) {
             auto* box = dynamic_cast<gw::CustomDialog*>(w);
             if (!box || !box->IsModal() || !box->IsShownOnScreen() || !box->bodyLabel()) continue;
             // The label wraps its text at spaces.
-            text = utf8(box->bodyLabel()->GetLabel());
-            for (char& c : text)
+            std::string label = utf8(box->bodyLabel()->GetLabel());
+            for (char& c : label)
                 if (c == '\n') c = ' ';
-            if (text.find("Log Playback Error") == std::string::npos) continue;
+            if (label.find("Log Playback Error") == std::string::npos) continue;
+            text = label;
+            seen = true;
             box->Update();
             const wxRect whole = box->GetScreenRect();
             vorn::testing_support::ScreenPixels pixels(whole);
             if (!pixels.ok()) return;
-            seen = true;
-            shot = pixels.image();
             // The text is drawn in the label's colour; the error icon, left
-            // of it, is red.
-            const wxRect label = box->bodyLabel()->GetScreenRect();
+            // of it, is red. A box shown but not yet drawn by the X server
+            // is looked at again on the next tick, while it is still up.
+            const wxRect body = box->bodyLabel()->GetScreenRect();
             const uint32_t ink = packed(box->bodyLabel()->GetForegroundColour());
-            for (int y = label.y; y < label.GetBottom(); ++y)
-                for (int x = label.x; x < label.GetRight(); ++x)
-                    textPixels += near(packed(pixels.at(x - whole.x, y - whole.y)), ink, 60);
-            for (int y = label.y - 8; y < label.GetBottom() + 8; ++y)
-                for (int x = whole.x; x < label.x; ++x) {
+            int ofText = 0, red = 0;
+            for (int y = body.y; y < body.GetBottom(); ++y)
+                for (int x = body.x; x < body.GetRight(); ++x)
+                    ofText += near(packed(pixels.at(x - whole.x, y - whole.y)), ink, 60);
+            for (int y = body.y - 8; y < body.GetBottom() + 8; ++y)
+                for (int x = whole.x; x < body.x; ++x) {
                     const wxColour c = pixels.at(x - whole.x, y - whole.y);
-                    redPixels += c.IsOk() && c.Red() > 150 && c.Green() < 90 && c.Blue() < 90;
+                    red += c.IsOk() && c.Red() > 150 && c.Green() < 90 && c.Blue() < 90;
                 }
+            if (ofText + red >= textPixels + redPixels) {
+                shot = pixels.image();
+                textPixels = ofText;
+                redPixels = red;
+            }
             return;
         }
     }
+    bool painted() const { return textPixels >= 200 && redPixels >= 200; }
     bool seen = false;
     std::string text;
     wxImage shot;
