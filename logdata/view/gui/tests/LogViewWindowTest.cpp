@@ -978,7 +978,13 @@ TEST(LogViewWindowTest, ACursorDragSelectsFromThePressAndShiftClickExtendsIt) {
     pointAt(input, w.screen(wxPoint(panel.marginWidth() + (x1 + x2) / 2, y)));
     pointAt(input, w.screen(wxPoint(panel.marginWidth() + x2, y)));
     input.MouseUp();
-    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+    // The X server hands the press and release over later: no drag handler
+    // alone is also what comes before the press.
+    ASSERT_TRUE(runLoopUntil([&] {
+        const TimeRange* t = view.selection().time();
+        return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr && t &&
+               std::abs(double(t->end.count) - timeAt(x2)) <= near;
+    }));
     const TimeRange* dragged = view.selection().time();
     ASSERT_NE(dragged, nullptr);
     EXPECT_NEAR(double(dragged->start.count), timeAt(x1), near) << "from the press, not the earlier cursor";
