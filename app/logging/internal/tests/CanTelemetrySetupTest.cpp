@@ -364,7 +364,12 @@ TEST(CanTelemetrySetup, WarningNamesTheFirstConflictInOrder) {
         return false;
     });
     const wxRect shown = page->warning()->image()->GetScreenRect();
-    EXPECT_TRUE(warm) << "icon at " << shown.x << "," << shown.y << " size " << shown.width << "x" << shown.height;
+    // What the page and its frame were, should the icon not be found.
+    EXPECT_TRUE(warm) << "icon at " << shown.x << "," << shown.y << " size " << shown.width << "x" << shown.height
+                      << "; page " << page->GetSize().x << "x" << page->GetSize().y << " shown "
+                      << page->IsShownOnScreen() << page->warning()->image()->IsShownOnScreen() << "; frame at "
+                      << world.frame->GetScreenRect().x << "," << world.frame->GetScreenRect().y << " shown "
+                      << world.frame->IsShownOnScreen();
     keepScreenshot(world.frame, "can-telemetry-warning.png");
 
     struct Step {
