@@ -71,14 +71,23 @@ void OpenLogFilesModel::closeAll() {
         file->stop();
     rowsRemoved(vorn::rootIndex(), 0, int(closing.size()) - 1);
     notifyAllChanged();
-    for (const LogFilePtr& file : closing) {
-        file->close();
-        markChanged();
-        m_pendingCursor.erase(std::remove_if(m_pendingCursor.begin(), m_pendingCursor.end(),
-                                             [&](const vorn::GuardedPtr<LogFile>& f) { return f.get() == file.get(); }),
-                              m_pendingCursor.end());
-        m_listeners.send(events::LogClosed{vorn::GuardedPtr<LogFile>(file.get())});
-    }
+    for (const LogFilePtr& file : closing)
+        closeRemoved(file);
+    afterClosing();
+}
+
+// A file already out of the list: closed, forgotten by the pending cursor
+// work, and announced.
+void OpenLogFilesModel::closeRemoved(const LogFilePtr& file) {
+    file->close();
+    markChanged();
+    m_pendingCursor.erase(std::remove_if(m_pendingCursor.begin(), m_pendingCursor.end(),
+                                         [&](const vorn::GuardedPtr<LogFile>& f) { return f.get() == file.get(); }),
+                          m_pendingCursor.end());
+    m_listeners.send(events::LogClosed{vorn::GuardedPtr<LogFile>(file.get())});
+}
+
+void OpenLogFilesModel::afterClosing() {
     m_recent.erase(std::remove_if(m_recent.begin(), m_recent.end(),
                                   [this](const vorn::GuardedPtr<LogFile>& f) { return !isKnownFile(f.get()); }),
                    m_recent.end());
@@ -96,19 +105,9 @@ void OpenLogFilesModel::closeFile(LogFile* file) {
     closing->stop();
     rowsRemoved(vorn::rootIndex(), row, row);
     notifyAllChanged();
-    closing->close();
-    markChanged();
-    m_pendingCursor.erase(std::remove_if(m_pendingCursor.begin(), m_pendingCursor.end(),
-                                         [&](const vorn::GuardedPtr<LogFile>& f) { return f.get() == closing.get(); }),
-                          m_pendingCursor.end());
-    m_listeners.send(events::LogClosed{vorn::GuardedPtr<LogFile>(closing.get())});
-    m_recent.erase(std::remove_if(m_recent.begin(), m_recent.end(),
-                                  [this](const vorn::GuardedPtr<LogFile>& f) { return !isKnownFile(f.get()); }),
-                   m_recent.end());
+    closeRemoved(closing);
     updateActiveFiles();
-    pushLayerSources();
-    refreshDistance();
-    mathInfoChanged();
+    afterClosing();
 }
 
 void OpenLogFilesModel::stopAll() {

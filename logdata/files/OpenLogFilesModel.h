@@ -151,6 +151,8 @@ public:
 
 private:
     void listenTo(LogFile& file);
+    void closeRemoved(const LogFilePtr& file);
+    void afterClosing();
     static bool sameFile(const vorn::String& a, const vorn::String& b);
 
     std::vector<LogFilePtr> m_files;
