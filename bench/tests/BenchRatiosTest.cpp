@@ -40,7 +40,10 @@ BENCHMARK(BM_CountedPeer);
 
 // Everything the program prints to its standard output, sent to a file.
 std::string runToFile(std::vector<bench::RatioRow> rows = {{"Trivial over its peer", "BM_Trivial", "BM_TrivialPeer", 2}}) {
-    const std::string path = ::testing::TempDir() + "bench_ratios_output.txt";
+    // The tests of this program run side by side, each in a process of its
+    // own: one file each, or they truncate each other's output.
+    const std::string path =
+        ::testing::TempDir() + "bench_ratios_output_" + std::to_string(getpid()) + ".txt";
     std::fflush(stdout);
     std::cout.flush();
     const int saved = dup(STDOUT_FILENO);
@@ -60,6 +63,8 @@ std::string runToFile(std::vector<bench::RatioRow> rows = {{"Trivial over its pe
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
+    in.close();
+    std::remove(path.c_str());
     return text.str();
 }
 
