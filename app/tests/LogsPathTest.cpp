@@ -1171,8 +1171,12 @@ std::string exportToStf(AppMainFrame* frame, vorn::LogTransportPanel* transport,
         const auto tick = sampleFrom(exported, name, cursor);
         const auto next = tick ? sampleFrom(exported, name, yev::TimeValue(tick->first.count + 1)) : std::nullopt;
         const std::optional<double> pc = tick ? sampleBefore(reference, name, tick->first) : std::nullopt;
+        // Read out once: the optimiser's flow check sees through neither
+        // the optional nor the short circuit.
+        const double pcValue = pc.value_or(std::nan(""));
+        const double stfValue = tick ? tick->second : std::nan("");
         expect(tick && next && tick->first.count % period == 0 && next->first.count - tick->first.count == period && pc &&
-                   std::abs(tick->second - *pc) <= 1e-6 * std::max(1.0, std::abs(*pc)),
+                   std::abs(stfValue - pcValue) <= 1e-6 * std::max(1.0, std::abs(pcValue)),
                std::string("the STF log's ") + name + " at the cursor is the PC log's at " +
                    utf8(vorn::pcLogExportRateText(rates[i])) + ": " +
                    (tick ? std::to_string(tick->second) + " at " + std::to_string(tick->first.count) : std::string("none")) +
