@@ -342,17 +342,19 @@ TEST(MathChannel, AnOrderedChannelComputesEachSampleOnceAndServesRepeatsFromItsC
     EXPECT_EQ(t->timeAtIndex(3).count, 20 * kMs);
 }
 
+// A variable-rate channel that holds each value until the next sample.
+LogChannelPtr held(const char* name, std::vector<int64_t> times, std::vector<double> values) {
+    LogChannelInfoPtr info = mathtest::channelInfo(name, SampleRate(SampleRate::Variable), values.size(), nullptr);
+    info->interpolation = 0;
+    return LogChannelPtr(new mathtest::TestChannel(info, std::move(times), std::move(values), 0));
+}
+
 // A logged channel's first sample mostly comes after time 0 (a PC log polls
 // its channels one after another), and its reader then puts a NaN sample at
 // time 0 in front. The math channel's samples are its time base's own: each
 // is computed from the inputs at that sample's time, the last one too.
 TEST(MathChannel, ATimeBaseThatStartsAfterTimeZeroGivesEachSampleTheValueAtItsOwnTime) {
     Log log;
-    const auto held = [](const char* name, std::vector<int64_t> times, std::vector<double> values) {
-        LogChannelInfoPtr info = mathtest::channelInfo(name, SampleRate(SampleRate::Variable), values.size(), nullptr);
-        info->interpolation = 0;
-        return LogChannelPtr(new mathtest::TestChannel(info, std::move(times), std::move(values), 0));
-    };
     // s has the most samples and so is the time base.
     log.source->addChannel(held("s", {4 * kMs, 9 * kMs, 15 * kMs, 22 * kMs, 30 * kMs}, {1, 2, 3, 4, 5}));
     log.source->addChannel(held("u", {2 * kMs, 12 * kMs, 25 * kMs}, {100, 200, 300}));
@@ -378,11 +380,6 @@ TEST(MathChannel, ATimeBaseThatStartsAfterTimeZeroGivesEachSampleTheValueAtItsOw
 // stays the time base even when only the second starts late.
 TEST(MathChannel, TheNaNBeforeALateChannelDoesNotWinItTheTimeBase) {
     Log log;
-    const auto held = [](const char* name, std::vector<int64_t> times, std::vector<double> values) {
-        LogChannelInfoPtr info = mathtest::channelInfo(name, SampleRate(SampleRate::Variable), values.size(), nullptr);
-        info->interpolation = 0;
-        return LogChannelPtr(new mathtest::TestChannel(info, std::move(times), std::move(values), 0));
-    };
     log.source->addChannel(held("s", {0, 10 * kMs, 20 * kMs}, {1, 2, 3}));
     log.source->addChannel(held("u", {5 * kMs, 15 * kMs, 25 * kMs}, {100, 200, 300}));
     auto m = log.add("m", "'s' + 'u'", 0);
