@@ -169,18 +169,18 @@ TEST(ChannelSampleReaderTest, StepBackSwapsBlocksAndReadsNothingTwice) {
     auto ch = fixed(kSecond, values);
     ChannelSampleReader r(ch, 4);
     r.loadBlockFor(8);
-    EXPECT_EQ(ch->reads, 1);
+    EXPECT_EQ(ch->reads.load(), 1);
     r.loadBlockFor(5);  // one block back: the old block is kept
-    EXPECT_EQ(ch->reads, 2);
+    EXPECT_EQ(ch->reads.load(), 2);
     EXPECT_EQ(r.currentValue().toDouble(), 5);
     r.loadBlockFor(9);
-    EXPECT_EQ(ch->reads, 2) << "the kept block serves";
+    EXPECT_EQ(ch->reads.load(), 2) << "the kept block serves";
     EXPECT_EQ(r.currentValue().toDouble(), 9);
     r.loadBlockFor(6);
-    EXPECT_EQ(ch->reads, 2);
+    EXPECT_EQ(ch->reads.load(), 2);
     EXPECT_EQ(r.currentValue().toDouble(), 6);
     r.loadBlockFor(17);
-    EXPECT_EQ(ch->reads, 3);
+    EXPECT_EQ(ch->reads.load(), 3);
 }
 
 TEST(ChannelSampleReaderTest, IntegerTypesOnlyWithoutATransform) {

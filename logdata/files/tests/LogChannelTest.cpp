@@ -316,7 +316,7 @@ TEST(LogChannelTest, ComputeStatisticsLeavesRangedUnrangedAndCancelledChannels) 
         channel->computeStatistics();
         EXPECT_EQ(channel->info().get(), before.get());
     }
-    EXPECT_LT(cancelled->reads, 3) << "a cancelled channel stops within a block";
+    EXPECT_LT(cancelled->reads.load(), 3) << "a cancelled channel stops within a block";
 }
 
 TEST(LogChannelTest, ValueIndexRebuiltFromSamplesNeverPassesTheFirstReach) {

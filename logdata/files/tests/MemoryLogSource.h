@@ -8,6 +8,7 @@
 #include "logdata/files/LogDataSource.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -69,7 +70,8 @@ public:
     bool valueRange(double&, double&) override { return false; }
     bool isComputed() const override { return false; }
 
-    int reads = 0;
+    // Counted from every reader thread of the files that share the channel.
+    std::atomic<int> reads{0};
     int changesSeen = 0;
     int refreshes = 0;
 
