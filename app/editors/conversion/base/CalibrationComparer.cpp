@@ -61,9 +61,6 @@ bool siteEqual(Way way, const ConversionContext& c, const SiteIndex& site) {
         Var realB = source.realFromRaw(b, site, c.sourceCalibration);
         if (c.contextOptionA)
             realB = current.realFromRaw(current.rawFromReal(realB, site, c.destCalibration), site, c.destCalibration);
-        // Var equality takes the left side's type: an integer real would
-        // swallow the fraction of the other.
-        if (realA.isFloating() || realB.isFloating()) return realA.toDouble() == realB.toDouble();
         return realA == realB;
     }
     case Way::Enumeration: {
