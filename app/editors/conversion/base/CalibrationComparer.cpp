@@ -9,6 +9,7 @@
 #include "ecu/definition/TypeDisplayName.h"
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"

@@ -4,6 +4,7 @@
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/Paths.h"

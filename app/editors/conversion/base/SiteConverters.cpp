@@ -8,6 +8,7 @@
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
 #include "framework/core/Translator.h"
 
 #include <algorithm>

@@ -13,6 +13,7 @@
 #include "framework/core/String.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vorncom {
