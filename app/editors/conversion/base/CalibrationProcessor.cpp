@@ -8,12 +8,14 @@
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/TypeDisplayName.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
 #include "ecu/session/CalibrationAspect.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/String.h"
 #include "framework/core/Translator.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <tuple>
 #include <utility>
 
@@ -122,7 +124,11 @@ int CalibrationProcessor::slotOf(const ItemList& list) const {
 
 void CalibrationProcessor::syncMembership() {
     const ItemList* lists[6] = {&usedSource, &unusedSource, &skippedSource, &convertedDest, &unassignedDest, &skippedDest};
-    for (int i = 0; i < 6; ++i) m_members[i] = std::unordered_set<const MetaObject*>(lists[i]->begin(), lists[i]->end());
+    // Owners add and remove whole items between runs, which changes a
+    // list's size; a set of the same size is kept.
+    for (int i = 0; i < 6; ++i)
+        if (m_members[i].size() != lists[i]->size())
+            m_members[i] = std::unordered_set<const MetaObject*>(lists[i]->begin(), lists[i]->end());
 }
 
 bool CalibrationProcessor::has(const ItemList& list, const MetaObject* item) const {
@@ -178,7 +184,12 @@ void CalibrationProcessor::reset() {
 
 namespace {
 
-std::wstring keyOf(const vorn::String& name) { return toStdWString(vorn::toLower(name)); }
+std::wstring keyOf(const vorn::String& name) {
+    std::wstring key;
+    key.reserve(name.length());
+    for (auto c : name) key.push_back(wchar_t(std::towlower(wint_t(wchar_t(c)))));
+    return key;
+}
 
 // Whether every pair the matcher accepts has matching names.
 bool pairsByName(const VynItemMatcher& matcher) {
@@ -227,7 +238,8 @@ MetaObject* MatchIndex::find(const MetaObject* destItem) const {
         const auto found = map.find(key);
         return found == map.end() ? nullptr : &found->second;
     };
-    std::vector<int> candidates;
+    std::vector<int>& candidates = m_candidates;
+    candidates.clear();
     switch (m_key) {
     case Key::Name: {
         const std::wstring name = keyOf(destItem->name());
@@ -383,10 +395,21 @@ void CalibrationProcessor::convertPass(ItemKind kind, const ConversionRule& rule
             continue;
         }
         checkDimensions(c);
-        if (rule.rawCopy)
-            convertItemRaw(c);
-        else
-            convertItem(rule, c);
+        {
+            // One batch per item: the calibration tells its changes once,
+            // when the item is done, which is when the alias check asks.
+            struct Batch {
+                ICalibration* calibration;
+                explicit Batch(ICalibration* c) : calibration(c) { calibration->beginChanges(); }
+                ~Batch() { calibration->endChanges(); }
+                Batch(const Batch&) = delete;
+                Batch& operator=(const Batch&) = delete;
+            } batch(c.destCalibration);
+            if (rule.rawCopy)
+                convertItemRaw(c);
+            else
+                convertItem(rule, c);
+        }
         donePair(item, partner);
         if (c.aliasCheck && changeCount != before) aliasRemarks(kind, item, c, overlaps);
     }

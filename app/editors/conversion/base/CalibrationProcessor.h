@@ -89,6 +89,7 @@ private:
     std::unordered_map<std::wstring, std::vector<int>> m_oldNames;
     std::unordered_map<int, std::vector<int>> m_positions;
     std::map<MemoryKey, std::vector<int>> m_memory;
+    mutable std::vector<int> m_candidates;
 };
 
 // The destination items of a kind by the memory they cover, for the alias

@@ -322,7 +322,43 @@ void InterpolatedSiteConverter::convertAll(AxisMap& map) {
         const int sites = destSites(int(d));
         m_steps[d] = sites > 1 ? double(uint32_t(m - 1u)) / double(sites - 1) : 0.0;
     }
+    readSourceValues();
     walk(map, 0);
+}
+
+void InterpolatedSiteConverter::readSourceValues() {
+    m_sourceValues.clear();
+    m_sourceStrides.clear();
+    ConversionContext& c = *m_context;
+    // Writes into the source itself would change what later sites read.
+    if (m_sourceAxisCount <= 0 || c.sourceCalibration == c.destCalibration) return;
+    uint64_t total = 1;
+    for (int j = 0; j < m_sourceAxisCount; ++j) {
+        const MetaObject* axis = c.sourceItem->axis(j, c.sourceCalibration);
+        if (!axis || axis->siteCount(c.sourceCalibration) <= 0) return;
+        total *= uint64_t(m_sourceLast[std::size_t(j)]) + 1;
+    }
+    if (total > 65536) return;
+    m_sourceStrides.assign(m_sourceLast.size(), 1);
+    for (std::size_t j = m_sourceLast.size(); j-- > 1;)
+        m_sourceStrides[j - 1] = m_sourceStrides[j] * (m_sourceLast[j] + 1);
+    m_sourceValues.reserve(std::size_t(total));
+    std::vector<uint32_t> position(m_sourceLast.size(), 0);
+    for (uint64_t n = 0; n < total; ++n) {
+        m_sourceValues.push_back(sourceReal(SiteIndex(position.data(), int(position.size()))));
+        for (std::size_t j = position.size(); j-- > 0;) {
+            if (++position[j] <= m_sourceLast[j]) break;
+            position[j] = 0;
+        }
+    }
+}
+
+Var InterpolatedSiteConverter::sourceValue(const AxisMap& map) {
+    const SiteIndex site = sourceSite(map, workIndices);
+    if (m_sourceValues.empty()) return sourceReal(site);
+    std::size_t at = 0;
+    for (int j = 0; j < site.count(); ++j) at += std::size_t(site[j]) * m_sourceStrides[std::size_t(j)];
+    return m_sourceValues[at];
 }
 
 void InterpolatedSiteConverter::walk(AxisMap& map, int axis) {
@@ -349,7 +385,7 @@ void InterpolatedSiteConverter::walk(AxisMap& map, int axis) {
 }
 
 Var InterpolatedSiteConverter::interpolate(const AxisMap& map, int axis) {
-    if (axis >= m_destAxisCount) return sourceReal(sourceSite(map, workIndices));
+    if (axis >= m_destAxisCount) return sourceValue(map);
     const std::size_t d = std::size_t(axis);
     workIndices[d] = m_lower[d];
     const Var low = interpolate(map, axis + 1);

@@ -116,6 +116,8 @@ public:
 private:
     void walk(AxisMap& map, int axis);
     Var interpolate(const AxisMap& map, int axis);
+    void readSourceValues();
+    Var sourceValue(const AxisMap& map);
 
     std::vector<double> m_positions;
     std::vector<double> m_fractions;
@@ -123,6 +125,10 @@ private:
     std::vector<uint32_t> m_upper;
     std::vector<uint32_t> m_sourceExtents;
     std::vector<double> m_steps;
+    // The source's real values, read once per site when the item is small
+    // enough, by source site (last axis fastest); empty: read each time.
+    std::vector<Var> m_sourceValues;
+    std::vector<uint32_t> m_sourceStrides;
     RealFunction m_function;
 };
 
