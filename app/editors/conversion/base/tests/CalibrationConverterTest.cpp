@@ -822,3 +822,44 @@ TEST(ItemMatchers, TheIndexOfABigDefinitionFindsWhatTheSearchFinds) {
         EXPECT_GT(found, 20);
     }
 }
+
+TEST(SiteConverters, OneSiteIsCopiedByTheSingleSiteChoiceAndAMissingSourceSiteWritesTheDefault) {
+    Side from(L"From"), to(L"To");
+    vorncom::Table* source = from.table(L"Spark", 0x1100, 4);
+    vorncom::Table* dest = to.table(L"Spark", 0x1100, 4);
+    dest->setMultiplier(vorncom::Var(0.2));
+    from.finish();
+    to.finish();
+    setReal(source, from.calibration.get(), 12.0, {2});
+    struct Case {
+        const char* what;
+        bool rawOnly;
+        bool missing;
+        int expectedRaw;
+        std::vector<const wchar_t*> remarks;
+    };
+    const Case cases[] = {
+        {"a real value", false, false, 60, {}},
+        {"raw only", true, false, 120, {}},
+        {"no source site", true, true, 0,
+         {L"No matching site in Table \"Spark\" at offset [] when converting to Table \"Spark\" at offset [1]. "
+          L"Setting value to 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        to.setRaw(dest, 99, 1);
+        CalibrationConverter converter;
+        std::vector<String> remarks;
+        converter.messages.connect([&](const String& text) { remarks.push_back(text); });
+        const vorncom::VynNameMatcher byName;
+        vorncom::ConversionContext context =
+            converter.makeContext(to.calibration.get(), from.calibration.get(), &byName);
+        context.destItem = dest;
+        context.sourceItem = source;
+        const uint32_t destAt[1] = {1}, sourceAt[1] = {2};
+        const vorncom::SiteIndex destSite(destAt, 1), sourceSite(sourceAt, 1);
+        EXPECT_TRUE(vorncom::convertOneSite(context, destSite, c.missing ? nullptr : &sourceSite, c.rawOnly));
+        EXPECT_EQ(to.raw(dest, 1), c.expectedRaw);
+        EXPECT_EQ(remarks, std::vector<String>(c.remarks.begin(), c.remarks.end()));
+    }
+}
