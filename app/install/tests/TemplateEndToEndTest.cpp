@@ -3,7 +3,7 @@
 // the converted values are written back to the ECU and read back; and one
 // converted by the conversion engine is compared with its source.
 
-#include "app/install/base/ConversionTemplates.h"
+#include "app/editors/conversion/base/ConversionTemplates.h"
 
 #include "app/editors/conversion/base/CalibrationComparer.h"
 #include "app/editors/conversion/base/CalibrationConverter.h"

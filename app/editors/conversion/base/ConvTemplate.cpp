@@ -1,6 +1,6 @@
 #include "app/editors/conversion/base/ConvTemplate.h"
 
-#include "app/install/base/ConversionTemplates.h"
+#include "app/editors/conversion/base/ConversionTemplates.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"

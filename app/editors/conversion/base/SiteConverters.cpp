@@ -1,6 +1,6 @@
 #include "app/editors/conversion/base/SiteConverters.h"
 
-#include "app/install/base/ConversionTemplates.h"
+#include "app/editors/conversion/base/ConversionTemplates.h"
 #include "ecu/definition/Axis.h"
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/EcuItemCollection.h"

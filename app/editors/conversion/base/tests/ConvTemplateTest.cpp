@@ -4,7 +4,7 @@
 
 #include "app/editors/conversion/base/ConvTemplate.h"
 
-#include "app/install/base/ConversionTemplates.h"
+#include "app/editors/conversion/base/ConversionTemplates.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
