@@ -36,6 +36,7 @@
 #include "app/install/PortSelectionDialog.h"
 #include "app/install/EcuInfo.h"
 #include "app/mediator/IspHooks.h"
+#include "app/editors/conversion/base/CalibrationConverter.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/logging/pc/PcLogging.h"
@@ -555,6 +556,22 @@ void installFirmwareAndSimulatorWindows() {
         return dialog.ShowModal() == wxID_OK;
     });
     isp::setPortSelectorMaker([](wxWindow* parent) -> wxWindow* { return new qvcore::PortSelector(parent, nullptr); });
+    // Firmware programming carries the ECU's calibration over to the new
+    // firmware's definition; the remarks go to the new calibration's notes.
+    isp::setCalibrationConverter([](wxWindow*, vorncom::Calibration& source, const vorncom::EcuIdentity& target)
+                                     -> vorn::RefCountedGuardedPtr<vorncom::Calibration> {
+        if (source.vyn() && source.vyn()->identity().matches(target))
+            return vorn::RefCountedGuardedPtr<vorncom::Calibration>(&source);
+        vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = vorncom::openVyn(target);
+        if (!definition) return {};
+        vorn::RefCountedGuardedPtr<vorncom::Calibration> converted = vorncom::Calibration::create(definition.get());
+        vorncom::CalibrationConverter converter;
+        String remarks;
+        converter.messages.connect([&remarks](const String& text) { remarks += text + L"\n"; });
+        converter.convert(converted.get(), &source);
+        if (!remarks.empty()) converted->setNotes(converted->notes() + L"\n" + remarks);
+        return converted;
+    });
     vorncom::registerEcuSimulatorWindow();
     vorn::registerPcLogging();
     // A finished export chosen to open in "Log Playback" goes to the transport panel.

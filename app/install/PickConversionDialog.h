@@ -6,7 +6,7 @@
 //
 // GUI thread only.
 
-#include "app/install/base/ConversionTemplates.h"
+#include "app/editors/conversion/base/ConversionTemplates.h"
 #include "framework/core/ListModel.h"
 #include "framework/gui/shell/Dialog.h"
 

@@ -4,7 +4,7 @@
 #include "app/mediator/EcuMediator.h"
 
 #include "app/core/base/AutomationBoxes.h"
-#include "app/mediator/CalibrationComparer.h"
+#include "app/editors/conversion/base/CalibrationComparer.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediatorHost.h"
 #include "app/mediator/EcuProgressDialog.h"
@@ -173,11 +173,9 @@ EcuMediator::TransactionPtr EcuMediator::verifyCalibration() {
 EcuError EcuMediator::compareWithEcu(vorncom::ICalibration* other) {
     if (!m_ecu) throw vorn::Exception(String("Invalid source ECU"));
     vorncom::CalibrationComparer comparer;
-    comparer.firstOption = false;
-    comparer.aliasCheck = true;
-    vorncom::CalibrationComparison result;
+    vorncom::CompareResult result;
     comparer.compareByIndex(m_ecu.get(), other, &result);
-    const bool same = result.objects.empty() && result.regions.empty();
+    const bool same = result.differences.empty() && result.checksumDifferences.empty();
     if (!inAutomation()) {
         finishVerifyProgress();
         if (same) {
@@ -194,10 +192,9 @@ EcuError EcuMediator::compareWithEcu(vorncom::ICalibration* other) {
 
 EcuError EcuMediator::compareCalibrations(vorncom::ICalibration* first, vorncom::ICalibration* second) {
     vorncom::CalibrationComparer comparer;
-    comparer.aliasCheck = true;
-    vorncom::CalibrationComparison result;
+    vorncom::CompareResult result;
     comparer.compareByIndex(first, second, &result);
-    if (result.objects.empty() && result.regions.empty()) return 0;
+    if (result.differences.empty() && result.checksumDifferences.empty()) return 0;
     if (!inAutomation()) {
         vorn::appMessageBox(vorn::tr("Differences Detected!"), wxOK | wxICON_WARNING, dialogParent());
         if (CalibrationTools* tools = calibrationTools()) tools->openComparison(vorn::tr("Verification"), first, second);

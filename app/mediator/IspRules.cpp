@@ -27,7 +27,7 @@ vorn::String lowerExtension(const vorn::String& path) {
 }
 
 bool isSelectableFirmware(const vorn::String& path) {
-    const vorn::String ext = lowerExtension(path);
+    const vorn::String ext = isp::lowerExtension(path);
     return ext == "fin" || ext == "finx";
 }
 
@@ -98,7 +98,7 @@ Route routeAfterFirmware(const RouteInput& input, const ReinstallAndReread& rein
 }
 
 std::vector<Step> planRun(const RunChoice& choice) {
-    const vorn::String ext = lowerExtension(choice.firmwarePath);
+    const vorn::String ext = isp::lowerExtension(choice.firmwarePath);
     const bool package = ext == "finx";
     std::vector<Step> steps{Step::Connect};
     if (choice.checkEngine && !package) steps.push_back(Step::CheckEngine);

@@ -42,24 +42,31 @@ void Table::setVyn(Vyn* definition) {
 
 bool Table::isAxisSource() const {
     if (m_axisSourceCache >= 0) return m_axisSourceCache != 0;
-    bool found = false;
-    if (const Vyn* definition = vyn()) {
-        const EcuItemCollection* lists[] = {&definition->channels(), &definition->tables(), &definition->maps(),
-                                            &definition->channelTables(), &definition->logMaps()};
-        for (const EcuItemCollection* list : lists) {
-            for (int i = 0; i < list->count() && !found; ++i) {
-                const VynItem* object = list->at(i);
-                for (int a = 0; a < object->axisCount() && !found; ++a) {
-                    MetaObject* axisObject = object->axis(a);
-                    const Axis* ax = axisObject ? axisObject->asAxis() : nullptr;
-                    found = ax && ax->axisTable() == this;
-                }
+    const Vyn* definition = vyn();
+    if (!definition) {
+        m_axisSourceCache = 0;
+        return false;
+    }
+    // One walk answers for every table of the definition: asked table by
+    // table, a definition of thousands of tables took quadratic time.
+    const EcuItemCollection& tables = definition->tables();
+    for (int i = 0; i < tables.count(); ++i)
+        if (auto* table = dynamic_cast<const Table*>(tables.at(i)); table && table->m_axisSourceCache < 0)
+            table->m_axisSourceCache = 0;
+    m_axisSourceCache = 0;
+    const EcuItemCollection* lists[] = {&definition->channels(), &definition->tables(), &definition->maps(),
+                                        &definition->channelTables(), &definition->logMaps()};
+    for (const EcuItemCollection* list : lists) {
+        for (int i = 0; i < list->count(); ++i) {
+            const VynItem* object = list->at(i);
+            for (int a = 0; a < object->axisCount(); ++a) {
+                MetaObject* axisObject = object->axis(a);
+                const Axis* ax = axisObject ? axisObject->asAxis() : nullptr;
+                if (auto* table = ax ? dynamic_cast<const Table*>(ax->axisTable()) : nullptr) table->m_axisSourceCache = 1;
             }
-            if (found) break;
         }
     }
-    m_axisSourceCache = found ? 1 : 0;
-    return found;
+    return m_axisSourceCache != 0;
 }
 
 bool Table::isInvertLookup(ICalibration*) const {

@@ -4,6 +4,7 @@
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/TypeDisplayName.h"
 #include "ecu/definition/Visitor.h"
+#include "ecu/definition/VynItemMatcher.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Archive.h"
 #include "framework/core/FromString.h"
@@ -168,6 +169,30 @@ void VynItem::syncCalibration(ICalibration* cal) const {
     m_cachedGeneration = generation;
     m_cachedDefinitionStamp = stamp;
     invalidateCache();
+}
+
+bool VynNameAndProfileMatcher::inProfiles(const MetaObject* item, const std::vector<int32_t>& profiles) {
+    if (profiles.empty()) return true;
+    auto* object = dynamic_cast<const EcuObject*>(item);
+    static const std::vector<int32_t> kNone;
+    const std::vector<int32_t>& own = object ? object->profileList() : kNone;
+    for (int32_t entry : profiles) {
+        if (entry == -3) continue;
+        if (entry == -2) return true;
+        if (entry == -1) {
+            if (own.empty()) return true;
+            continue;
+        }
+        if (std::find(own.begin(), own.end(), entry) != own.end()) return true;
+    }
+    return false;
+}
+
+bool VynNameAndProfileMatcher::matches(const MetaObject* a, const MetaObject* b) const {
+    if (!a || !b || !VynNameMatcher::namesMatch(a, b)) return false;
+    if (a->vyn() == m_a && b->vyn() == m_b) return inProfiles(a, m_profilesA) && inProfiles(b, m_profilesB);
+    if (a->vyn() == m_b && b->vyn() == m_a) return inProfiles(a, m_profilesB) && inProfiles(b, m_profilesA);
+    return false;
 }
 
 }  // namespace vorncom

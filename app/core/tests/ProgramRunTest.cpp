@@ -795,7 +795,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
     // The script engine's platform gives the program's scripts their contexts.
     for (const char* slot : {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks",
                              "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker",
-                             "PcLoggingServices", "PcLogExport", "LogPlayback"})
+                             "PcLoggingServices", "PcLogExport", "LogPlayback", "CalibrationConverter"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;

@@ -1,9 +1,12 @@
 // End to end: a calibration read from the simulated ECU through the real
 // comms engine is converted by a conversion template to another definition,
-// the converted values are written back to the ECU and read back.
+// the converted values are written back to the ECU and read back; and one
+// converted by the conversion engine is compared with its source.
 
-#include "app/install/base/ConversionTemplates.h"
+#include "app/editors/conversion/base/ConversionTemplates.h"
 
+#include "app/editors/conversion/base/CalibrationComparer.h"
+#include "app/editors/conversion/base/CalibrationConverter.h"
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -113,5 +116,70 @@ TEST(ConversionTemplateEndToEnd, ACalibrationReadFromTheEcuIsConvertedWrittenBac
     request(3, kNewIdleAt, {rawOf(0), rawOf(1)}, 2);
     const std::vector<uint8_t> back = request(2, kNewIdleAt, {}, 2);
     EXPECT_EQ(back, (std::vector<uint8_t>{read[0], uint8_t(read[1] / 2)}));
+    api.disconnect(true);
+}
+
+TEST(ConversionEngineEndToEnd, ACalibrationReadFromTheEcuIsConvertedAndOnlyTheExpectedItemsDiffer) {
+    VynPtr source = fx::makeDefinition();
+    addOption(*source, L"Idle", kIdleAt);
+    addOption(*source, L"Gain", kGainAt);
+    addOption(*source, L"Launch", kGainAt + 1);
+    // The next version: Gain renamed (it keeps its old name), Launch gone,
+    // Extra new, everything elsewhere.
+    VynPtr target = fx::makeDefinition();
+    target->setVersion(String(L"9.99 "));
+    vorncom::setDefinitionIdentity(
+        target.get(), vorncom::EcuIdentity::fromNameAndVersion(target->name(), target->version()));
+    addOption(*target, L"Idle", kNewIdleAt);
+    addOption(*target, L"Gain Factor", kNewGainAt)->addAlias(String(L"Gain"));
+    addOption(*target, L"Extra", kNewGainAt + 1);
+
+    fx::SimEcu sim(source);
+    ASSERT_EQ(sim.open(), 0u);
+    vorncom::CommsApi& api = sim.api();
+    const auto request = [&](uint16_t type, uint32_t address, std::vector<uint8_t> bytes, uint32_t size) {
+        vorncom::CommsMessage message;
+        message.type = type;
+        message.dataRef = vorncom::EcuDataRef{address, size, 0};
+        if (!bytes.empty()) message.data.assign(bytes.data(), bytes.size());
+        const uint64_t id = api.engine()->queueMessage(message, -1, -1);
+        EXPECT_TRUE(runLoopUntil([&] { return sim.mediator.finished(id); }, 10s));
+        return sim.mediator.data[id];
+    };
+    request(3, kIdleAt, {0x31, 0x17, 0x05}, 3);
+    const std::vector<uint8_t> read = request(2, kIdleAt, {}, 3);
+    ASSERT_EQ(read, (std::vector<uint8_t>{0x31, 0x17, 0x05}));
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> fromEcu = vorncom::Calibration::create(source.get());
+    fromEcu->writeWithState(vorncom::EcuDataRef{kIdleAt, 3, 0}, read.data(), nullptr, 1);
+
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> converted = vorncom::Calibration::create(target.get());
+    vorncom::CalibrationConverter converter;
+    converter.convert(converted.get(), fromEcu.get());
+    EXPECT_EQ(target->options().at(1)->getRaw(vorncom::SiteIndex::empty(), nullptr, converted.get()).toInt(), 0x17);
+
+    // The converted calibration against its source: every carried item is
+    // equal; Extra has no source and Launch no destination. Then one
+    // changed value is the only difference.
+    const auto compare = [&](std::vector<String>& differing) {
+        vorncom::CalibrationComparer comparer;
+        vorncom::CompareResult result;
+        EXPECT_FALSE(comparer.compare(converted.get(), fromEcu.get(), &result, false)) << "other versions";
+        for (const auto& [current, old] : result.differences) differing.push_back(current->name());
+        const auto has = [](const vorncom::CalibrationProcessor::ItemList& list, const wchar_t* name) {
+            for (const vorncom::MetaObject* item : list)
+                if (item->name() == String(name)) return true;
+            return false;
+        };
+        EXPECT_TRUE(has(comparer.unassignedDest, L"Extra"));
+        EXPECT_TRUE(has(comparer.unusedSource, L"Launch"));
+        EXPECT_TRUE(has(comparer.convertedDest, L"Gain Factor"));
+    };
+    std::vector<String> differing;
+    compare(differing);
+    EXPECT_TRUE(differing.empty()) << differing.front();
+    target->options().at(0)->setRaw(vorncom::Var(0x32), vorncom::SiteIndex::empty(), 0x1f, converted.get());
+    differing.clear();
+    compare(differing);
+    EXPECT_EQ(differing, std::vector<String>{String(L"Idle")});
     api.disconnect(true);
 }

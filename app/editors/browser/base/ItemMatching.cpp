@@ -41,6 +41,27 @@ vorncom::SiteIndex AxisMap::mapSite(const vorncom::SiteIndex& source) const {
     return site.empty() ? vorncom::SiteIndex() : vorncom::SiteIndex(site.data(), static_cast<int>(site.size()));
 }
 
+void AxisMap::sourceIndices(const std::vector<uint32_t>& destination, std::vector<uint32_t>& out) const {
+    out.assign(map.size(), 0);
+    for (std::size_t j = 0; j < map.size(); ++j)
+        if (const int d = map[j]; d >= 0 && std::size_t(d) < destination.size()) out[j] = destination[std::size_t(d)];
+}
+
+int AxisMap::sourceOf(int destinationAxis) const {
+    for (std::size_t j = 0; j < map.size(); ++j)
+        if (map[j] == destinationAxis) return int(j);
+    return -1;
+}
+
+void AxisMap::pair(int destinationAxis, int sourceAxis) {
+    if (sourceAxis < 0 || std::size_t(sourceAxis) >= map.size()) return;
+    const int previous = sourceOf(destinationAxis);
+    const int other = map[std::size_t(sourceAxis)];
+    if (previous == sourceAxis) return;
+    map[std::size_t(sourceAxis)] = destinationAxis;
+    if (previous >= 0) map[std::size_t(previous)] = other;
+}
+
 vorn::String conversionTemplateLabel(const vorn::String& name, const vorn::String& path) {
     return name + L" (" + vorn::fileName(path) + L")";
 }

@@ -20,6 +20,7 @@ public:
     // The inner matcher is not owned and is asked first.
     explicit BinaryCompatibleVynItemMatcher(const VynItemMatcher& inner) : m_inner(inner) {}
     bool matches(const MetaObject* a, const MetaObject* b) const override;
+    const VynItemMatcher& inner() const { return m_inner; }
 
 private:
     const VynItemMatcher& m_inner;
@@ -35,6 +36,14 @@ public:
     // The destination site of a source site: the default site with the
     // mapped coordinates written in.
     vorncom::SiteIndex mapSite(const vorncom::SiteIndex& source) const;
+    // The other way: each source axis reads the index of the destination
+    // axis it goes to, 0 when none goes to it.
+    void sourceIndices(const std::vector<uint32_t>& destination, std::vector<uint32_t>& out) const;
+    // The source axis that goes to the destination axis, or -1.
+    int sourceOf(int destinationAxis) const;
+    // Makes the source axis go to the destination axis; the destination
+    // axis it went to before takes the source axis that went to this one.
+    void pair(int destinationAxis, int sourceAxis);
 
     // Destination axis position per source axis, or -1; the converter
     // exchanges entries to pair axes scaled alike.

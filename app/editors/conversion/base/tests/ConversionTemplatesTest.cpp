@@ -2,7 +2,7 @@
 // folders, read back, filtered and applied to real calibrations of
 // definitions built in code.
 
-#include "app/install/base/ConversionTemplates.h"
+#include "app/editors/conversion/base/ConversionTemplates.h"
 
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"

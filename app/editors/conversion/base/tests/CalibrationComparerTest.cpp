@@ -1,4 +1,4 @@
-#include "app/mediator/CalibrationComparer.h"
+#include "app/editors/conversion/base/CalibrationComparer.h"
 
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
@@ -20,7 +20,7 @@
 namespace {
 
 using vorncom::CalibrationComparer;
-using vorncom::CalibrationComparison;
+using vorncom::CompareResult;
 using vorncom::EcuDataRef;
 using vorncom::MetaObject;
 using vorncom::Vyn;
@@ -76,10 +76,10 @@ class ShapedCalibration : public vorncom::test::MemoryCalibration {
 public:
     using MemoryCalibration::MemoryCalibration;
     vorncom::CalibrationAspectSet* aspects() override { return &aspectSet; }
-    vorncom::EcuRaw read(vorncom::EcuRaw& out, const EcuDataRef& ref) override {
+    vorncom::EcuRaw readBytes(vorncom::EcuRaw& out, const EcuDataRef& ref, uint8_t* status) override {
         if (ref.size == 1 && ref.address == throwAt) throw vorn::Exception(vorn::String(L"read failed"));
         if (ref.size == 1 && ref.address == changeAt) dataChanged(Changes{});
-        return MemoryCalibration::read(out, ref);
+        return MemoryCalibration::readBytes(out, ref, status);
     }
     // A byte of the first region, as the objects read it.
     void set(uint32_t offset, uint8_t value) {
@@ -123,9 +123,9 @@ std::vector<std::string> names(const std::vector<MetaObject*>& list) {
     return out;
 }
 
-std::vector<std::string> pairs(const CalibrationComparison& result) {
+std::vector<std::string> pairs(const CompareResult& result) {
     std::vector<std::string> out;
-    for (const auto& [a, b] : result.objects) out.push_back(vorn::toUtf8(a->name()) + "=" + vorn::toUtf8(b->name()));
+    for (const auto& [a, b] : result.differences) out.push_back(vorn::toUtf8(a->name()) + "=" + vorn::toUtf8(b->name()));
     return out;
 }
 
@@ -140,22 +140,22 @@ TEST(CalibrationComparer, FindsTheDifferingObjectsByIndexAndListsWhatHadNoCounte
     first.set(0x08 + 3, 9);
     second.set(0x20 + 11, 5);
     CalibrationComparer comparer;
-    CalibrationComparison result;
+    CompareResult result;
     EXPECT_TRUE(comparer.compareByIndex(&first, &second, &result));
     EXPECT_EQ(pairs(result), (std::vector<std::string>{"Limiter=Limiter", "Warmup=Warmup", "Fuel=Fuel"}));
-    EXPECT_EQ(names(comparer.unmatchedSources), std::vector<std::string>{"Launch"}) << "no third option to match";
-    EXPECT_TRUE(comparer.unmatchedTargets.empty());
-    EXPECT_EQ(names(comparer.matchedSources),
+    EXPECT_EQ(names(comparer.unassignedDest), std::vector<std::string>{"Launch"}) << "no third option to match";
+    EXPECT_TRUE(comparer.unusedSource.empty());
+    EXPECT_EQ(names(comparer.convertedDest),
               (std::vector<std::string>{"Idle", "Limiter", "Warmup", "Cranking", "Fuel"}));
-    EXPECT_EQ(comparer.matchedTargets.size(), 5u);
-    EXPECT_EQ(result.regions.size(), 1u) << "the region's bytes differ";
+    EXPECT_EQ(comparer.usedSource.size(), 5u);
+    EXPECT_EQ(result.checksumDifferences.size(), 1u) << "the region's bytes differ";
 
     // The other way round the extra option is a target nothing matched.
     CalibrationComparer reverse;
-    CalibrationComparison back;
+    CompareResult back;
     reverse.compareByIndex(&second, &first, &back);
-    EXPECT_EQ(names(reverse.unmatchedTargets), std::vector<std::string>{"Launch"});
-    EXPECT_TRUE(reverse.unmatchedSources.empty());
+    EXPECT_EQ(names(reverse.unusedSource), std::vector<std::string>{"Launch"});
+    EXPECT_TRUE(reverse.unassignedDest.empty());
 }
 
 TEST(CalibrationComparer, ObjectsOfAnotherShapeOrOtherAxisLengthsDifferWithoutAValueRead) {
@@ -181,7 +181,7 @@ TEST(CalibrationComparer, ObjectsOfAnotherShapeOrOtherAxisLengthsDifferWithoutAV
         // A read of any cell would throw: shapes alone must decide.
         if (!c.differing.empty()) second.throwAt = c.secondMapFlat ? kBase + 0x20 : kBase + 0x08;
         CalibrationComparer comparer;
-        CalibrationComparison result;
+        CompareResult result;
         EXPECT_NO_THROW(comparer.compareByIndex(&first, &second, &result));
         EXPECT_EQ(pairs(result), c.differing);
     }
@@ -200,24 +200,24 @@ TEST(CalibrationComparer, PairsOutsideAnAspectOrIgnoredInConversionAreSkipped) {
     second.aspectSet.aspects().push_back(aspect);
 
     CalibrationComparer comparer;
-    CalibrationComparison result;
+    CompareResult result;
     comparer.compareByIndex(&first, &second, &result);
     EXPECT_EQ(pairs(result), std::vector<std::string>{"Fuel=Fuel"}) << "only the map is in the aspect and not ignored";
-    EXPECT_EQ(names(comparer.skippedSources), (std::vector<std::string>{"Idle", "Limiter", "Launch", "Warmup", "Cranking"}));
-    EXPECT_EQ(names(comparer.skippedTargets), (std::vector<std::string>{"Idle", "Limiter", "Launch", "Warmup", "Cranking"}));
-    EXPECT_TRUE(comparer.unmatchedSources.empty());
-    EXPECT_TRUE(comparer.unmatchedTargets.empty());
+    EXPECT_EQ(names(comparer.skippedDest), (std::vector<std::string>{"Idle", "Limiter", "Launch", "Warmup", "Cranking"}));
+    EXPECT_EQ(names(comparer.skippedSource), (std::vector<std::string>{"Idle", "Limiter", "Launch", "Warmup", "Cranking"}));
+    EXPECT_TRUE(comparer.unassignedDest.empty());
+    EXPECT_TRUE(comparer.unusedSource.empty());
 
     // Without honouring the flags only the aspect decides; an empty aspect
     // selects nothing and restricts nothing.
     second.aspectSet.aspects().clear();
     second.aspectSet.aspects().push_back(vorncom::CalibrationAspect());
     CalibrationComparer plain;
-    plain.honourIgnoreFlags = false;
-    CalibrationComparison all;
+    plain.skipIgnoredItems = false;
+    CompareResult all;
     plain.compareByIndex(&first, &second, &all);
     EXPECT_EQ(pairs(all), (std::vector<std::string>{"Idle=Idle", "Cranking=Cranking", "Fuel=Fuel"}));
-    EXPECT_TRUE(plain.skippedSources.empty());
+    EXPECT_TRUE(plain.skippedDest.empty());
 }
 
 TEST(CalibrationComparer, OnlyComparableRegionsOfBinaryCompatibleCalibrationsAreReported) {
@@ -244,9 +244,9 @@ TEST(CalibrationComparer, OnlyComparableRegionsOfBinaryCompatibleCalibrationsAre
         }
         ShapedCalibration first(a.vyn.get()), second(b.vyn.get());
         if (c.length && c.start != kNoEcuAddress) first.set(40, 3);
-        CalibrationComparison result;
+        CompareResult result;
         EXPECT_TRUE(CalibrationComparer::compareRegions(&first, &second, &result));
-        EXPECT_EQ(result.regions.size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(result.checksumDifferences.size(), c.reported ? 1u : 0u);
     }
 
     // Another name with the same identity text is not binary compatible.
@@ -254,9 +254,9 @@ TEST(CalibrationComparer, OnlyComparableRegionsOfBinaryCompatibleCalibrationsAre
     setDefinitionIdentity(b.vyn.get(), vorncom::definitionIdentity(a.vyn.get()));
     ShapedCalibration first(a.vyn.get()), second(b.vyn.get());
     first.set(40, 3);
-    CalibrationComparison result;
+    CompareResult result;
     EXPECT_FALSE(CalibrationComparer::compareRegions(&first, &second, &result));
-    EXPECT_TRUE(result.regions.empty());
+    EXPECT_TRUE(result.checksumDifferences.empty());
     // A second region makes the counts differ.
     Definition c;
     c.vyn->regions().append(new vorncom::Region(c.vyn.get(), 16, EcuDataRef{0x3000, 1, 0},
@@ -287,9 +287,9 @@ TEST(CalibrationComparer, AnAliasConflictIsToldOnlyWhenTheFirstCalibrationChange
         ShapedCalibration first(a.vyn.get()), second(b.vyn.get());
         first.changeAt = c.changeAt;
         CalibrationComparer comparer;
-        comparer.aliasCheck = c.aliasCheck;
+        comparer.optionB = c.aliasCheck;
         std::vector<std::string> told;
-        comparer.messageSignal.connect([&](const vorn::String& text) { told.push_back(vorn::toUtf8(text)); });
+        comparer.messages.connect([&](const vorn::String& text) { told.push_back(vorn::toUtf8(text)); });
         comparer.compareByIndex(&first, &second, nullptr);
         // Idle's own read changes the calibration too, but nothing compared
         // before it aliases it, and it is never its own alias.

@@ -1,4 +1,4 @@
-#include "app/install/base/ConversionTemplates.h"
+#include "app/editors/conversion/base/ConversionTemplates.h"
 
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/MetaObject.h"

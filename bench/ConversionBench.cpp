@@ -1,0 +1,176 @@
+// Converting and comparing calibrations of a definition of 50,000 objects
+// (2,000 maps of 16 x 16, 8,000 tables of 16, 40,000 options): the
+// conversion into a version with one more breakpoint per map and 500
+// renamed options, and the comparison of two calibrations with 1 % of the
+// sites changed, each against a plain pass that reads every site of two
+// calibrations through the calibration interface and sums them.
+//   build/bench/conversion_bench
+
+#include "BenchRatios.h"
+
+#include "app/editors/conversion/base/CalibrationComparer.h"
+#include "app/editors/conversion/base/CalibrationConverter.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Var.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/base/EcuIdentity.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vorn::String;
+using vorncom::Calibration;
+using vorncom::Var;
+using vorncom::Vyn;
+
+constexpr int kMaps = 2000;
+constexpr int kTables = 8000;
+constexpr int kOptions = 40000;
+constexpr int kRenamed = 500;
+constexpr uint32_t kBase = 0x100000;
+constexpr uint32_t kSize = 0x180000;
+
+vorn::RefCountedGuardedPtr<Vyn> makeDefinition(const wchar_t* version, int mapColumns, bool renamed) {
+    vorn::RefCountedGuardedPtr<Vyn> d(new Vyn());
+    d->setName(String(L"BENCH"));
+    d->storeIdentity(vorncom::EcuIdentity::fromNameAndVersion(String(L"BENCH"), String(version)));
+    d->regions().append(new vorncom::Region(d.get(), kSize, vorncom::EcuDataRef{kBase, 1, 0},
+                                            vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, String(L"Main"), 0));
+    uint32_t at = kBase;
+    for (int i = 0; i < kMaps; ++i) {
+        auto* map = static_cast<vorncom::Map*>(
+            d->maps().append(new vorncom::Map(d.get(), String(L"Map") + String::number(unsigned(i)), {at, 2, 0})));
+        map->xAxis().setCount(mapColumns);
+        map->xAxis().setFixedStart(Var(0.0));
+        map->xAxis().setFixedOffset(Var(100.0));
+        map->yAxis().setCount(16);
+        map->yAxis().setFixedStart(Var(0.0));
+        map->yAxis().setFixedOffset(Var(10.0));
+        map->setMultiplier(Var(0.1));
+        map->setFloatingPoint(true);
+        at += uint32_t(mapColumns * 16 * 2);
+    }
+    for (int i = 0; i < kTables; ++i) {
+        auto* table = static_cast<vorncom::Table*>(
+            d->tables().append(new vorncom::Table(d.get(), String(L"Table") + String::number(unsigned(i)), {at, 2, 0})));
+        table->xAxis().setCount(16);
+        table->xAxis().setFixedStart(Var(0.0));
+        table->xAxis().setFixedOffset(Var(250.0));
+        table->setMultiplier(Var(0.5));
+        table->setFloatingPoint(true);
+        at += 32;
+    }
+    for (int i = 0; i < kOptions; ++i) {
+        const bool rename = renamed && i % (kOptions / kRenamed) == 0;
+        const String old = String(L"Option") + String::number(unsigned(i));
+        auto* option = static_cast<vorncom::Option*>(d->options().append(
+            new vorncom::Option(d.get(), rename ? String(L"Renamed") + String::number(unsigned(i)) : old, {at, 1, 0})));
+        if (rename) option->addAlias(old);
+        at += 1;
+    }
+    return d;
+}
+
+vorncom::SiteIndex site1(uint32_t i) { return vorncom::SiteIndex(&i, 1); }
+vorncom::SiteIndex site2(uint32_t i, uint32_t j) {
+    const uint32_t at[2] = {i, j};
+    return vorncom::SiteIndex(at, 2);
+}
+
+// Every site of every object once, as raw values.
+template <class Visit>
+void forEverySite(const Vyn& d, Calibration* c, Visit visit) {
+    for (int i = 0; i < d.maps().count(); ++i) {
+        const vorncom::MetaObject* map = d.maps().at(i);
+        const uint32_t columns = uint32_t(map->axis(0, c)->siteCount(c)), rows = uint32_t(map->axis(1, c)->siteCount(c));
+        for (uint32_t x = 0; x < columns; ++x)
+            for (uint32_t y = 0; y < rows; ++y) visit(map, site2(x, y));
+    }
+    for (int i = 0; i < d.tables().count(); ++i) {
+        const vorncom::MetaObject* table = d.tables().at(i);
+        for (uint32_t x = 0; x < 16; ++x) visit(table, site1(x));
+    }
+    for (int i = 0; i < d.options().count(); ++i) visit(d.options().at(i), vorncom::SiteIndex::empty());
+}
+
+struct World {
+    vorn::RefCountedGuardedPtr<Vyn> v1 = makeDefinition(L"1.0", 16, false);
+    vorn::RefCountedGuardedPtr<Vyn> v2 = makeDefinition(L"2.0", 17, true);
+    vorn::RefCountedGuardedPtr<Calibration> first = Calibration::create(v1.get());
+    vorn::RefCountedGuardedPtr<Calibration> second = Calibration::create(v1.get());
+
+    World() {
+        uint32_t n = 0;
+        forEverySite(*v1, first.get(), [&](const vorncom::MetaObject* item, const vorncom::SiteIndex& site) {
+            const Var value(int((n * 37u) % 200u));
+            item->setRaw(value, site, 0x1f, first.get());
+            // One site in a hundred differs in the second calibration.
+            item->setRaw(n % 100 == 0 ? Var(int((n * 37u + 1) % 200u)) : value, site, 0x1f, second.get());
+            ++n;
+        });
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void BM_PlainPass(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        double sum = 0;
+        for (Calibration* c : {w.first.get(), w.second.get()})
+            forEverySite(*w.v1, c, [&](const vorncom::MetaObject* item, const vorncom::SiteIndex& site) {
+                sum += item->getRaw(site, nullptr, c).toDouble();
+            });
+        benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+void BM_Convert(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        vorn::RefCountedGuardedPtr<Calibration> dest = Calibration::create(w.v2.get());
+        vorncom::CalibrationConverter converter;
+        const auto start = Clock::now();
+        converter.convert(dest.get(), w.first.get());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (converter.convertedDest.size() != std::size_t(kMaps + kTables + kOptions))
+            state.SkipWithError("not every object was converted");
+    }
+}
+
+void BM_Compare(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        vorncom::CalibrationComparer comparer;
+        vorncom::CompareResult result;
+        const auto start = Clock::now();
+        comparer.compare(w.second.get(), w.first.get(), &result, false);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (result.differences.empty()) state.SkipWithError("no differences found");
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Compare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    return bench::runWithRatios(argc, argv,
+                                {{"convert 50,000 objects to the next version / plain pass", "BM_Convert", "BM_PlainPass", 5},
+                                 {"compare two calibrations, 1 % changed / plain pass", "BM_Compare", "BM_PlainPass", 3}});
+}
