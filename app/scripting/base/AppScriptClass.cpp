@@ -3,10 +3,10 @@
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
 
-#include "framework/core/Exception.h"
-#include "framework/core/Translator.h"
 
 namespace jscript {
+
+JSCRIPT_TYPE_NAME(AppScriptOperations, "class AppScript");
 
 namespace {
 
@@ -15,24 +15,23 @@ vorn::GuardedPtr<AppScriptOperations>& applicationOperations() {
     return operations;
 }
 
-// The application's object, or "Invalid context" thrown when the program
-// has none (a script run without a main frame).
-AppScriptOperations& operationsOrThrow() {
-    AppScriptOperations* operations = AppScriptOperations::application();
-    if (!operations) throw vorn::Exception(vorn::tr("Invalid context"));
-    return *operations;
+void connectEcu(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    callWithThis<AppScriptOperations>(info, [](AppScriptOperations* app) { app->requestConnect(); });
 }
 
-void connectEcu(const v8::FunctionCallbackInfo<v8::Value>&, JScriptContext&) { operationsOrThrow().requestConnect(); }
-
-void verifyCal(const v8::FunctionCallbackInfo<v8::Value>&, JScriptContext&) { operationsOrThrow().requestVerify(); }
+void verifyCal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    callWithThis<AppScriptOperations>(info, [](AppScriptOperations* app) { app->requestVerify(); });
+}
 
 void beginUndoScope(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
-    const vorn::String name = JSValueToString(info.GetIsolate()->GetCurrentContext(), info[0]);
-    operationsOrThrow().beginUndoScope(name);
+    callWithThis<AppScriptOperations>(info, [&](AppScriptOperations* app) {
+        app->beginUndoScope(JSValueToString(info.GetIsolate()->GetCurrentContext(), info[0]));
+    });
 }
 
-void endUndoScope(const v8::FunctionCallbackInfo<v8::Value>&, JScriptContext&) { operationsOrThrow().endUndoScope(); }
+void endUndoScope(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    callWithThis<AppScriptOperations>(info, [](AppScriptOperations* app) { app->endUndoScope(); });
+}
 
 template <ScriptOperation Body, int Minimum>
 void member(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -62,7 +61,9 @@ void registerAppScriptClass() {
         v8::Local<v8::ObjectTemplate> objectTemplate = application->classTemplate(ScriptClass::App, &buildApp);
         v8::Local<v8::Object> object;
         if (!objectTemplate->NewInstance(context.localContext()).ToLocal(&object)) return object;
-        JSSetPrivate(object, static_cast<AppScriptOperations*>(native));
+        // Lower layers define "app" without a native: it is the application's.
+        AppScriptOperations* operations = static_cast<AppScriptOperations*>(native);
+        JSSetPrivate(object, operations ? operations : AppScriptOperations::application());
         return object;
     });
 }

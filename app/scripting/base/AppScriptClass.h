@@ -1,10 +1,12 @@
 #pragma once
 // The script class App, the class of the scripts' global "app": the
 // application's side is an AppScriptOperations object (the main frame's
-// AppScript) and the members act on the application's one such object,
-// whatever their receiver. The members this layer gives: connectEcu and
-// verifyCal (posted, they start after the script), beginUndoScope(name)
-// and endUndoScope(). GUI thread.
+// AppScript). Every member checks its receiver: called on anything but an
+// App object it throws "Invalid object type, expected class AppScript" and
+// does nothing. An App object made without a native is the application's
+// one. The members this layer gives: connectEcu and verifyCal (posted, they
+// start after the script), beginUndoScope(name) and endUndoScope(). GUI
+// thread.
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"

@@ -1,6 +1,9 @@
 #include "app/scripting/base/ScriptCallback.h"
 
 #include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/ScriptEngine.h"
+
+#include "framework/core/Translator.h"
 
 #include <memory>
 
@@ -16,7 +19,14 @@ std::function<void()> JSFunctionToStdFunction(Context& context, v8::Local<v8::Fu
         v8::Local<v8::Function> callee = handle->Get(isolate);
         v8::Local<v8::Context> creation;
         if (!callee->GetCreationContext().ToLocal(&creation)) return;
+        // The callable does not keep its context alive: once that has ended
+        // the function runs no more.
+        if (!Context::of(creation)) {
+            queueScriptError(vorn::tr("Invalid context"));
+            return;
+        }
         v8::Context::Scope entered(creation);
+        ScriptRunScope running(isolate);
         v8::TryCatch tryCatch(isolate);
         // The value is of no use to the caller; a throw is reported below.
         if (callee->Call(creation, v8::Null(isolate), 0, nullptr).IsEmpty())

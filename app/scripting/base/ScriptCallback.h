@@ -3,8 +3,9 @@
 // refresh timer, a stored handler): calling it calls the function in the
 // context it was made in with null as receiver and no arguments. What it
 // throws goes to the error window, never to the native caller. Copies share
-// one handle on the function, released with the last copy. GUI thread: the
-// callable runs on the isolate's thread only.
+// one handle on the function, released with the last copy. Called after its
+// context has ended, it runs nothing and reports "Invalid context". GUI
+// thread: the callable runs on the isolate's thread only.
 
 #include <v8.h>
 
