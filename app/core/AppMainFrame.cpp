@@ -28,6 +28,7 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/scripting/AppScript.h"
+#include "framework/services/units/Units.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
 #include "app/settings/user/PortSettings.h"
 #include "app/settings/user/UserSettings.h"
@@ -139,6 +140,7 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     setUndoHistory(&commandHistory());
     m_appScript = std::make_unique<AppScript>(commandHistory(), [this] { connectToEcu(); },
                                               [this] { verifyCalibration(); });
+    m_appScript->setServices(appScriptServices());
     m_statusBar = new StatusBar(this, this);
     SetStatusBar(m_statusBar);
     m_statusBar->SetStatusText(tr("Ready"));
@@ -1041,4 +1043,39 @@ void AppMainFrame::definitionReset() {
     for (const auto& [id, on] : rows)
         if (vorn::gui::wx::Action* action = m_actions->findAction(id)) action->setEnabled(on);
     rebuildObjectMenus();
+}
+
+AppScriptServices AppMainFrame::appScriptServices() {
+    AppScriptServices services;
+    services.setFullScreen = [this](bool on) { setFullScreenMode(on); };
+    services.isFullScreen = [this] { return isFullScreenMode(); };
+    services.disconnectEcu = [this] {
+        if (m_ecuMediator) m_ecuMediator->closeConnection();
+    };
+    services.readDataLog = [this] {
+        if (m_ecuMediator) m_ecuMediator->readDataLog();
+    };
+    services.startPcLogging = [this] { startPcLogging(); };
+    services.stopPcLogging = [this] { stopPcLogging(); };
+    services.setFreezeChannels = [this](bool on) { setFreeze(on); };
+    services.freezeChannels = [this] { return freezeOn(); };
+    // Bit 0 of the comms status is the link.
+    services.isConnected = [this] {
+        return m_ecuMediator && m_ecuMediator->calibration() && (m_ecuMediator->commsStatus() & 1u) != 0;
+    };
+    services.hasUnits = [this] { return m_session && m_session->unitsModel(); };
+    services.displayUnits = [this](const vorn::String& text) {
+        const vorn::units::UnitID id(text);
+        const vorn::String symbol = m_session->unitsModel()->current().unitSymbol(id);
+        return symbol.isEmpty() ? id.unit : symbol;
+    };
+    services.convertUnits = [this](double value, const vorn::String& fromText,
+                                   const vorn::String& toText) -> std::optional<double> {
+        const vorn::units::UnitID from(fromText), to(toText);
+        if (!from.quantity.isEmpty() && !to.quantity.isEmpty() && from.quantity != to.quantity) return std::nullopt;
+        vorn::LinearTransform transform;
+        if (!m_session->unitsModel()->current().convert(from, to, transform)) return std::nullopt;
+        return transform.apply(value);
+    };
+    return services;
 }

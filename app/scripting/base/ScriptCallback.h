@@ -7,6 +7,8 @@
 // context has ended, it runs nothing and reports "Invalid context". GUI
 // thread: the callable runs on the isolate's thread only.
 
+#include "framework/core/String.h"
+
 #include <v8.h>
 
 #include <functional>
@@ -16,5 +18,7 @@ namespace jscript {
 class Context;
 
 std::function<void()> JSFunctionToStdFunction(Context& context, v8::Local<v8::Function> function);
+// The same with one text argument, handed to the function as a string.
+std::function<void(const vorn::String&)> JSFunctionToStdFunction1(Context& context, v8::Local<v8::Function> function);
 
 }  // namespace jscript

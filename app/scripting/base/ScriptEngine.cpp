@@ -103,6 +103,14 @@ public:
         std::lock_guard lock(s_made);
         if (s_instance) s_instance->disarm(guard);
     }
+    // The watch's limit when it was armed and had not fired (then disarmed).
+    double suspend(IsolateGuard& guard) {
+        std::lock_guard lock(m_mutex);
+        if (!guard.watched || guard.fired) return 0.0;
+        m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), &guard), m_watched.end());
+        guard.watched = false;
+        return guard.watchSeconds;
+    }
     // True when the deadline had passed and the run was terminated.
     bool disarm(IsolateGuard& guard) {
         std::lock_guard lock(m_mutex);
@@ -220,6 +228,14 @@ ScriptRunScope::~ScriptRunScope() {
             m_guard->isolate->CancelTerminateExecution();
         m_guard->stopReported = false;
     }
+}
+
+ScriptWaitScope::ScriptWaitScope(v8::Isolate* isolate) : m_guard(guardOf(isolate)) {
+    if (m_guard) m_seconds = Watchdog::instance().suspend(*m_guard);
+}
+
+ScriptWaitScope::~ScriptWaitScope() {
+    if (m_guard && m_seconds > 0.0) Watchdog::instance().arm(*m_guard, m_seconds);
 }
 
 namespace {

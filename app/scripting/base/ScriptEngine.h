@@ -122,4 +122,18 @@ private:
     bool m_armed = false;
 };
 
+// Around a wait for the user inside a synchronous run (a modal box): the
+// time limit stops counting, and counts afresh when the wait is over.
+class ScriptWaitScope {
+public:
+    explicit ScriptWaitScope(v8::Isolate* isolate);
+    ~ScriptWaitScope();
+    ScriptWaitScope(const ScriptWaitScope&) = delete;
+    ScriptWaitScope& operator=(const ScriptWaitScope&) = delete;
+
+private:
+    IsolateGuard* m_guard = nullptr;
+    double m_seconds = 0.0;
+};
+
 }  // namespace jscript

@@ -11,6 +11,7 @@
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptCallback.h"
 #include "app/scripting/base/ScriptEngine.h"
+#include "app/scripting/base/tests/RecordingApp.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
 
 #include "framework/core/Settings.h"
@@ -211,15 +212,7 @@ TEST(ScriptLimits, ASynchronousRunThatNeverEndsIsStoppedAtTheSettingsTimeLimit) 
     EXPECT_EXIT(childASynchronousRunThatNeverEndsIsStoppedAtTheSettingsTimeLimit(), ::testing::ExitedWithCode(0), "survived");
 }
 
-// The application's side of "app" for the callback's calls.
-class CountingApp : public jscript::AppScriptOperations {
-public:
-    void requestConnect() override { ++calls; }
-    void requestVerify() override { ++calls; }
-    void beginUndoScope(const String&) override { ++calls; }
-    void endUndoScope() override { ++calls; }
-    int calls = 0;
-};
+using CountingApp = script_tests::RecordingApp;
 
 [[noreturn]] void childAStoredCallbackCalledAfterItsContextEndedRunsNothing() {
     ChildChecks checks;
@@ -242,14 +235,14 @@ public:
         }
         kept.Reset(isolate, context->globalProperty("app").As<v8::Object>());
         callbacks.front()();
-        checks.expect(app.calls == 1, "the callback runs while its context lives");
+        checks.expect(app.calls.size() == 1, "the callback runs while its context lives");
     }
     jscript::takePendingScriptErrors();
     for (const std::function<void()>& callback : callbacks) {
         callback();
         checks.expect(pendingErrors() == "Invalid context|", "a late call reports Invalid context");
     }
-    checks.expect(app.calls == 1, "a late call runs nothing");
+    checks.expect(app.calls.size() == 1, "a late call runs nothing");
     // The script object kept past its context casts to nothing.
     {
         script_tests::ScriptTestContext other;
