@@ -3,8 +3,9 @@
 // step that Ctrl+Z takes back, connect asked by a script starts after the
 // script, a looping script shows "Running script..." while the rest of the
 // program repaints and its Cancel ends it without an error, sleep keeps the
-// program running, and a page closed by a deferred command while its
-// script sleeps goes only after the run.
+// program running, a page closed by a deferred command while its
+// script sleeps goes only after the run, and a page script's app reaches
+// the frame's freeze, link state and the session's units.
 
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
@@ -303,6 +304,23 @@ TEST_F(FrameScripts, ConnectAskedByAScriptStartsAfterTheScriptWithTheSavePrompt)
     EXPECT_TRUE(runLoopUntil([&] { return prompted; }, 10s)) << "the mediator's save prompt came up";
     EXPECT_FALSE(promptedBeforeTheEnd);
     EXPECT_TRUE(m_frame->ecuMediator()->isModified()) << "cancelled: nothing saved, no connection";
+}
+
+TEST_F(FrameScripts, APageScriptFreezesTheChannelsOnceAndReadsTheFramesState) {
+    int signalled = 0;
+    vorn::SignalConnection counted = m_frame->freezeChanged.connect([&] { ++signalled; });
+    vorn::WorkPage* page = pageRunning(
+        L"app.freezeChannels(true); app.freezeChannels(true);\n"
+        L"[app.isFreezeChannels, app.isFreezeParameters, app.isConnected, app.isFullScreen,\n"
+        L" app.getDisplayUnits('angle:deg'), app.convertUnits(2, 'angle:rad', 'angle:deg').toFixed(3),\n"
+        L" app.convertUnits(1, 'length:m', 'angle:deg')].join('|')");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitForCompletion());
+    EXPECT_EQ(m_completion->code, AsyncScript::Success);
+    EXPECT_EQ(m_completion->result.toString(), String(L"true|true|false|false|\u00b0|114.592|"));
+    EXPECT_EQ(signalled, 1) << "a second freeze to the same state signals nothing";
+    EXPECT_TRUE(m_frame->freezeOn());
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
 }
 
 TEST_F(FrameScripts, ALoopingPageScriptShowsItsWindowWhileTheProgramRepaintsAndCancelEndsIt) {
