@@ -27,6 +27,7 @@
 #include "app/mediator/CommandStates.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/mediator/SessionUnits.h"
 #include "app/scripting/AppScript.h"
 #include "framework/services/units/Units.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
@@ -1076,6 +1077,29 @@ AppScriptServices AppMainFrame::appScriptServices() {
         vorn::LinearTransform transform;
         if (!m_session->unitsModel()->current().convert(from, to, transform)) return std::nullopt;
         return transform.apply(value);
+    };
+    services.startLogPlayback = [this] { playbackRun(*this, true); };
+    services.stopLogPlayback = [this] { playbackRun(*this, false); };
+    services.setLogPlaybackPosition = [this](int64_t milliseconds) {
+        PcLoggingServices* logging = pcLoggingServices();
+        if (wxWindow* panel = logging ? showLogTransportPanel(*this) : nullptr) logging->seek(panel, milliseconds);
+    };
+    services.unitPreference = [this](const vorn::String& name) -> std::optional<vorn::String> {
+        auto* units = m_session ? dynamic_cast<SessionUnits*>(m_session->unitPreferences()) : nullptr;
+        const std::optional<vorn::UnitSelection> selection =
+            units ? units->preferences().findSelection(name) : std::nullopt;
+        if (!selection) return std::nullopt;
+        return selection->unit.toString();
+    };
+    services.setUnitPreference = [this](const vorn::String& name, const vorn::String& unit) {
+        auto* units = m_session ? dynamic_cast<SessionUnits*>(m_session->unitPreferences()) : nullptr;
+        if (!units) return false;
+        const vorn::units::UnitID wanted(unit);
+        // The preferences answer true for any stored choice: a choice equal
+        // to the one held changes nothing.
+        const std::optional<vorn::UnitSelection> held = units->preferences().findSelection(name);
+        if (held && held->unit == wanted) return false;
+        return units->preferences().setSelectionByName(name, wanted);
     };
     return services;
 }

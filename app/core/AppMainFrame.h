@@ -487,8 +487,9 @@ public:
     // connect and verify are the frame's commands, run after the script.
     AppScript* appScript() const { return m_appScript.get(); }
     // What the script object reaches of this frame: full screen, the
-    // mediator's disconnect and internal log, PC logging, the freeze, the
-    // link state and the session's units.
+    // mediator's disconnect and internal log, PC logging, log playback (the
+    // transport panel, shown first), the freeze, the link state, the
+    // session's units and unit preferences.
     AppScriptServices appScriptServices();
 
     // ---- undo ----

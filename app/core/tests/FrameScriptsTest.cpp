@@ -15,6 +15,7 @@
 #include "app/core/base/StartUpServices.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/mediator/SessionUnits.h"
 #include "app/scripting/AppScript.h"
 #include "app/scripting/AsyncScriptCancelDialog.h"
 #include "app/scripting/PageScript.h"
@@ -26,6 +27,7 @@
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Option.h"
+#include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
@@ -144,6 +146,8 @@ protected:
         // The program's own start-up: pages run their scripts on the engine
         // with the pause's window, and errors go to the error window.
         installStartUpHooks();
+        // The sessions keep the user's unit preferences, as the program's do.
+        installSessionUnits();
         jscript::takePendingScriptErrors();
         m_frame = new AppMainFrame(App::mainFrameContext());
         m_frame->Show();
@@ -320,6 +324,21 @@ TEST_F(FrameScripts, APageScriptFreezesTheChannelsOnceAndReadsTheFramesState) {
     EXPECT_EQ(m_completion->result.toString(), String(L"true|true|false|false|\u00b0|114.592|"));
     EXPECT_EQ(signalled, 1) << "a second freeze to the same state signals nothing";
     EXPECT_TRUE(m_frame->freezeOn());
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+}
+
+TEST_F(FrameScripts, APageScriptSetsAUserScalarsUnitPreferenceOnceAndReadsItBack) {
+    auto* boost = new vorncom::UserScalar(m_definition.get());
+    boost->setName(String(L"Boost"));
+    m_definition->userScalars().append(boost);
+    vorn::WorkPage* page = pageRunning(
+        L"[String(app.getUnitPreference('Boost')), app.setUnitPreference('Boost', 'pressure:kPa'),\n"
+        L" app.setUnitPreference('Boost', 'pressure:kPa'), app.getUnitPreference('Boost'),\n"
+        L" app.setUnitPreference('Nothing', 'pressure:kPa')].join('|')");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitForCompletion());
+    EXPECT_EQ(m_completion->code, AsyncScript::Success);
+    EXPECT_EQ(m_completion->result.toString(), String(L"undefined|true|false|pressure:kPa|false"));
     EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
 }
 
