@@ -25,6 +25,7 @@
 #include "app/core/base/TemporaryFiles.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/CommandStates.h"
+#include "app/editors/tables/base/HoldMode.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/mediator/SessionUnits.h"
@@ -1077,6 +1078,10 @@ AppScriptServices AppMainFrame::appScriptServices() {
         vorn::LinearTransform transform;
         if (!m_session->unitsModel()->current().convert(from, to, transform)) return std::nullopt;
         return transform.apply(value);
+    };
+    // The displays' held extremes: nothing without a loaded definition.
+    services.resetChannelMinMax = [this] {
+        if (m_ecuMediator && m_ecuMediator->calibration()) HoldModeHandler::instance().resetMinMax();
     };
     services.startLogPlayback = [this] { playbackRun(*this, true); };
     services.stopLogPlayback = [this] { playbackRun(*this, false); };

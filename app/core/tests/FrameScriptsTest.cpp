@@ -5,7 +5,8 @@
 // program repaints and its Cancel ends it without an error, sleep keeps the
 // program running, a page closed by a deferred command while its
 // script sleeps goes only after the run, and a page script's app reaches
-// the frame's freeze, link state and the session's units.
+// the frame's freeze, the displays' min/max, the link state, the
+// session's units and unit preferences.
 
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
@@ -14,6 +15,7 @@
 #include "app/core/base/AppCommandHistory.h"
 #include "app/core/base/StartUpServices.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/editors/tables/base/HoldMode.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SessionUnits.h"
 #include "app/scripting/AppScript.h"
@@ -313,8 +315,10 @@ TEST_F(FrameScripts, ConnectAskedByAScriptStartsAfterTheScriptWithTheSavePrompt)
 TEST_F(FrameScripts, APageScriptFreezesTheChannelsOnceAndReadsTheFramesState) {
     int signalled = 0;
     vorn::SignalConnection counted = m_frame->freezeChanged.connect([&] { ++signalled; });
+    int resets = 0;
+    vorn::SignalConnection reset = HoldModeHandler::instance().minMaxReset.connect([&] { ++resets; });
     vorn::WorkPage* page = pageRunning(
-        L"app.freezeChannels(true); app.freezeChannels(true);\n"
+        L"app.freezeChannels(true); app.freezeChannels(true); app.resetChannelMinMax();\n"
         L"[app.isFreezeChannels, app.isFreezeParameters, app.isConnected, app.isFullScreen,\n"
         L" app.getDisplayUnits('angle:deg'), app.convertUnits(2, 'angle:rad', 'angle:deg').toFixed(3),\n"
         L" app.convertUnits(1, 'length:m', 'angle:deg')].join('|')");
@@ -323,6 +327,7 @@ TEST_F(FrameScripts, APageScriptFreezesTheChannelsOnceAndReadsTheFramesState) {
     EXPECT_EQ(m_completion->code, AsyncScript::Success);
     EXPECT_EQ(m_completion->result.toString(), String(L"true|true|false|false|\u00b0|114.592|"));
     EXPECT_EQ(signalled, 1) << "a second freeze to the same state signals nothing";
+    EXPECT_EQ(resets, 1) << "the displays start their extremes afresh";
     EXPECT_TRUE(m_frame->freezeOn());
     EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
 }
