@@ -76,6 +76,11 @@
 
 using namespace vorn;
 
+// Declared by app/editors/tables/base/ParamEntryScript.h, which cannot be
+// read in this unit: its IScriptable and the work page's meet under the
+// using directive above.
+void setChannelScriptApplicationObject(void* application);
+
 namespace {
 
 AppMainFrame* g_mainFrame = nullptr;
@@ -143,6 +148,8 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     m_appScript = std::make_unique<AppScript>(commandHistory(), [this] { connectToEcu(); },
                                               [this] { verifyCalibration(); });
     m_appScript->setServices(appScriptServices());
+    // Channel scripts see the same "app" as every other script.
+    setChannelScriptApplicationObject(static_cast<jscript::AppScriptOperations*>(m_appScript.get()));
     m_statusBar = new StatusBar(this, this);
     SetStatusBar(m_statusBar);
     m_statusBar->SetStatusText(tr("Ready"));
@@ -228,6 +235,7 @@ AppMainFrame::~AppMainFrame() {
     for (wxWindow* child : children)
         if (child->IsTopLevel() && !(wxTheApp && wxTheApp->IsScheduledForDestruction(child))) delete child;
     // A request a script posted finds nothing once this is gone.
+    setChannelScriptApplicationObject(nullptr);
     m_appScript.reset();
     // The session points at the mediator; the mediator owns the ECU session.
     m_session.reset();

@@ -16,6 +16,7 @@
 #include "app/core/base/StartUpServices.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/editors/tables/base/HoldMode.h"
+#include "app/editors/tables/base/ParamEntryScript.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SessionUnits.h"
 #include "app/scripting/AppScript.h"
@@ -35,6 +36,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Command.h"
+#include "framework/core/HookSlots.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -53,6 +55,7 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -344,6 +347,19 @@ TEST_F(FrameScripts, APageScriptSetsAUserScalarsUnitPreferenceOnceAndReadsItBack
     ASSERT_TRUE(waitForCompletion());
     EXPECT_EQ(m_completion->code, AsyncScript::Success);
     EXPECT_EQ(m_completion->result.toString(), String(L"undefined|true|false|pressure:kPa|false"));
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+}
+
+TEST_F(FrameScripts, AChannelScriptSeesTheFramesAppAndItsSlotIsFilled) {
+    const std::vector<String> empty = vorn::emptyHookSlots();
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), String("ChannelScriptApplicationObject")), 0);
+    ParamEntryScriptData channel;
+    channel.setScript(String(L"function calculateRaw() { return app.isFreezeChannels ? 7 : 3; }"));
+    vorncom::Ecu* ecu = m_frame->ecuMediator()->calibration();
+    ASSERT_NE(ecu, nullptr);
+    EXPECT_DOUBLE_EQ(channel.calculateRaw(ecu), 3.0);
+    m_frame->setFreeze(true);
+    EXPECT_DOUBLE_EQ(channel.calculateRaw(ecu), 7.0);
     EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
 }
 
