@@ -2,7 +2,8 @@
 // of the application's history and cannot close what they did not open,
 // connect and verify start only after the script, from the event loop, a
 // script's confirm is true only for Yes in the real box, and its
-// notification reaches the controller with its id and buttons in order.
+// notification reaches the controller with its id and buttons, which stand
+// on the screen in the order the script gave.
 #include "app/scripting/AppScript.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "framework/gui/controls/Button.h"
@@ -11,13 +12,18 @@
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
 
 #include "framework/core/Command.h"
 #include "framework/core/Exception.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
+#include <wx/filename.h>
+#include <wx/frame.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -156,6 +162,46 @@ TEST_F(AppScriptInContext, ANotificationIsShownWithItsIdAndButtonsAndClosedByIt)
     // No id given: the generated one comes back and finds it.
     EXPECT_EQ(run("var generated = app.informationNotification('Done'); app.hasNotification(generated)"), "true");
     run("app.closeNotification(generated)");
+}
+
+TEST_F(AppScriptInContext, ANotificationsButtonsStandOnScreenInTheOrderGiven) {
+    auto* main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(10, 10), wxSize(700, 500));
+    main->Show();
+    vorn::gui::wx::NotificationController& controller = vorn::gui::wx::NotificationController::instance();
+    if (!controller.mainWindow()) controller.setMainWindow(main);
+    ASSERT_EQ(controller.mainWindow(), main);
+    run("app.informationNotification('Three ways on', { id: 'order' }, ['Retry', ['Skip', function () {}],"
+        " { text: 'Stop', id: 'stop' }])");
+    vorn::gui::wx::NotificationPtr shown;
+    for (const vorn::gui::wx::NotificationPtr& n : controller.notifications())
+        if (n && n->id() == "order") shown = n;
+    ASSERT_TRUE(shown);
+    auto buttonsShown = [&] {
+        vorn::gui::wx::NotificationPanel* panel = shown->panel();
+        if (!panel || panel->actionButtons().size() != 3) return false;
+        for (vorn::gui::wx::Button* button : panel->actionButtons())
+            if (!button->IsShownOnScreen()) return false;
+        return true;
+    };
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil(buttonsShown));
+    // Left to right on the screen, as the script listed them.
+    std::vector<std::pair<int, std::string>> placed;
+    for (vorn::gui::wx::Button* button : shown->panel()->actionButtons())
+        placed.emplace_back(button->GetScreenRect().x, vorn::toStdString(vorn::String(button->GetLabel())));
+    std::sort(placed.begin(), placed.end());
+    std::vector<std::string> order;
+    for (const auto& [x, label] : placed) order.push_back(label);
+    EXPECT_EQ(order, (std::vector<std::string>{"Retry", "Skip", "Stop"}));
+    {
+        vorn::testing_support::ScreenPixels pixels(shown->panel()->GetScreenRect());
+        ASSERT_TRUE(pixels.ok());
+        wxFileName::Mkdir(CALVIX_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        wxInitAllImageHandlers();
+        EXPECT_TRUE(pixels.image().SaveFile(wxString(CALVIX_SCREENSHOT_FOLDER) + "/script-notification-buttons.png",
+                                            wxBITMAP_TYPE_PNG));
+    }
+    run("app.closeNotification('order')");
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(main));
 }
 
 }  // namespace
