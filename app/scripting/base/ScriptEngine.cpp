@@ -87,6 +87,7 @@ public:
     }
 
     void arm(IsolateGuard& guard, double seconds) {
+        bool sooner = false;
         {
             std::lock_guard lock(m_mutex);
             guard.watched = true;
@@ -95,8 +96,11 @@ public:
             guard.deadline = std::chrono::steady_clock::now() +
                              std::chrono::microseconds(int64_t(seconds * 1e6));
             m_watched.push_back(&guard);
+            // Runs come thousands a second (value scripts of a grid): the
+            // thread is woken only for a deadline before the one it waits for.
+            sooner = guard.deadline < m_wakeAt;
         }
-        m_wake.notify_all();
+        if (sooner) m_wake.notify_all();
     }
     // Disarms the guard's watch when a watchdog runs.
     static void forget(IsolateGuard& guard) {
@@ -126,6 +130,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<IsolateGuard*> m_watched;
+    // What the thread waits for: the earliest deadline, or for ever.
+    std::chrono::steady_clock::time_point m_wakeAt = std::chrono::steady_clock::time_point::max();
     bool m_running = true;
     std::thread m_thread{[this] { body(); }};  // last: it starts once the rest is built
 
@@ -141,18 +147,14 @@ private:
     void body() {
         std::unique_lock lock(m_mutex);
         while (m_running) {
-            if (m_watched.empty()) {
-                m_wake.wait(lock);
-                continue;
-            }
-            auto next = std::chrono::steady_clock::time_point::max();
+            m_wakeAt = std::chrono::steady_clock::time_point::max();
             for (IsolateGuard* guard : m_watched)
-                if (!guard->fired) next = std::min(next, guard->deadline);
-            if (next == std::chrono::steady_clock::time_point::max()) {
+                if (!guard->fired) m_wakeAt = std::min(m_wakeAt, guard->deadline);
+            if (m_wakeAt == std::chrono::steady_clock::time_point::max()) {
                 m_wake.wait(lock);
                 continue;
             }
-            m_wake.wait_until(lock, next);
+            m_wake.wait_until(lock, m_wakeAt);
             const auto now = std::chrono::steady_clock::now();
             for (IsolateGuard* guard : m_watched) {
                 if (guard->fired || guard->deadline > now) continue;

@@ -2,8 +2,8 @@
 // test sees the program survive: a script that eats memory is stopped with
 // "Script stopped: out of memory" whether it runs synchronously or posted,
 // and the next script runs; a synchronous script that never ends is stopped
-// at the time limit of the user setting, while a monitored run is left to
-// its monitor; a stored callback called after its context has ended runs
+// at the time limit of the user setting (a wait for the user inside it not
+// counting), while a monitored run is left to its monitor; a stored callback called after its context has ended runs
 // nothing and reports "Invalid context".
 #include "app/scripting/base/AppScriptClass.h"
 #include "app/scripting/base/AsyncScript.h"
@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -191,6 +192,26 @@ struct SpinCase {
         const std::string errors = pendingErrors();
         checks.expect(errors == stopped, std::string(c.way) + ": reported " + errors);
         checks.expect(runValue(*context, "'next'") == "next", std::string(c.way) + ": the next run");
+    }
+    // A wait for the user (a modal box) inside a run does not count.
+    {
+        std::unique_ptr<jscript::Context> context = jscript::makeContext();
+        {
+            v8::HandleScope scope(context->isolate());
+            jscript::ContextScope entered(*context);
+            context->setGlobalFunction("askUser", [](const v8::FunctionCallbackInfo<v8::Value>& info) {
+                jscript::ScriptWaitScope waiting(info.GetIsolate());
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            });
+        }
+        // The loop after the wait meets the engine's interrupt checks.
+        checks.expect(runValue(*context, "askUser(); var t = Date.now(); while (Date.now() - t < 100) {} 'answered'") ==
+                          "answered",
+                      "a wait for the user is not stopped");
+        checks.expect(pendingErrors().empty(), "nothing reported for the wait");
+        runValue(*context, "function spin() { askUser(); while (true) {} }");
+        runValue(*context, "spin()");
+        checks.expect(pendingErrors() == stopped, "the limit counts again after the wait");
     }
     // A monitored run is its monitor's: it runs past the limit.
     AsyncScript monitored;
