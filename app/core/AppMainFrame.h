@@ -63,6 +63,7 @@ class EcuInfoDialog;
 class AppActions;
 class AppMainFrame;
 class AppScript;
+struct AppScriptServices;
 class MeasurementRateButton;
 class NewCalWizard;
 class EcuMediator;
@@ -485,6 +486,11 @@ public:
     // The object behind the scripts' global "app", made with the frame: its
     // connect and verify are the frame's commands, run after the script.
     AppScript* appScript() const { return m_appScript.get(); }
+    // What the script object reaches of this frame: full screen, the
+    // mediator's disconnect and internal log, PC logging, log playback (the
+    // transport panel, shown first), the freeze, the link state, the
+    // session's units and unit preferences.
+    AppScriptServices appScriptServices();
 
     // ---- undo ----
     void setUndoHistory(vorn::CommandHistory* history);

@@ -3,8 +3,10 @@
 // step that Ctrl+Z takes back, connect asked by a script starts after the
 // script, a looping script shows "Running script..." while the rest of the
 // program repaints and its Cancel ends it without an error, sleep keeps the
-// program running, and a page closed by a deferred command while its
-// script sleeps goes only after the run.
+// program running, a page closed by a deferred command while its
+// script sleeps goes only after the run, and a page script's app reaches
+// the frame's freeze, the displays' min/max, the link state, the
+// session's units and unit preferences.
 
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
@@ -13,7 +15,10 @@
 #include "app/core/base/AppCommandHistory.h"
 #include "app/core/base/StartUpServices.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/editors/tables/base/HoldMode.h"
+#include "app/editors/tables/base/ParamEntryScript.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/mediator/SessionUnits.h"
 #include "app/scripting/AppScript.h"
 #include "app/scripting/AsyncScriptCancelDialog.h"
 #include "app/scripting/PageScript.h"
@@ -25,11 +30,13 @@
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Option.h"
+#include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Command.h"
+#include "framework/core/HookSlots.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -48,6 +55,7 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -143,6 +151,8 @@ protected:
         // The program's own start-up: pages run their scripts on the engine
         // with the pause's window, and errors go to the error window.
         installStartUpHooks();
+        // The sessions keep the user's unit preferences, as the program's do.
+        installSessionUnits();
         jscript::takePendingScriptErrors();
         m_frame = new AppMainFrame(App::mainFrameContext());
         m_frame->Show();
@@ -303,6 +313,54 @@ TEST_F(FrameScripts, ConnectAskedByAScriptStartsAfterTheScriptWithTheSavePrompt)
     EXPECT_TRUE(runLoopUntil([&] { return prompted; }, 10s)) << "the mediator's save prompt came up";
     EXPECT_FALSE(promptedBeforeTheEnd);
     EXPECT_TRUE(m_frame->ecuMediator()->isModified()) << "cancelled: nothing saved, no connection";
+}
+
+TEST_F(FrameScripts, APageScriptFreezesTheChannelsOnceAndReadsTheFramesState) {
+    int signalled = 0;
+    vorn::SignalConnection counted = m_frame->freezeChanged.connect([&] { ++signalled; });
+    int resets = 0;
+    vorn::SignalConnection reset = HoldModeHandler::instance().minMaxReset.connect([&] { ++resets; });
+    vorn::WorkPage* page = pageRunning(
+        L"app.freezeChannels(true); app.freezeChannels(true); app.resetChannelMinMax();\n"
+        L"[app.isFreezeChannels, app.isFreezeParameters, app.isConnected, app.isFullScreen,\n"
+        L" app.getDisplayUnits('angle:deg'), app.convertUnits(2, 'angle:rad', 'angle:deg').toFixed(3),\n"
+        L" app.convertUnits(1, 'length:m', 'angle:deg')].join('|')");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitForCompletion());
+    EXPECT_EQ(m_completion->code, AsyncScript::Success);
+    EXPECT_EQ(m_completion->result.toString(), String(L"true|true|false|false|\u00b0|114.592|"));
+    EXPECT_EQ(signalled, 1) << "a second freeze to the same state signals nothing";
+    EXPECT_EQ(resets, 1) << "the displays start their extremes afresh";
+    EXPECT_TRUE(m_frame->freezeOn());
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+}
+
+TEST_F(FrameScripts, APageScriptSetsAUserScalarsUnitPreferenceOnceAndReadsItBack) {
+    auto* boost = new vorncom::UserScalar(m_definition.get());
+    boost->setName(String(L"Boost"));
+    m_definition->userScalars().append(boost);
+    vorn::WorkPage* page = pageRunning(
+        L"[String(app.getUnitPreference('Boost')), app.setUnitPreference('Boost', 'pressure:kPa'),\n"
+        L" app.setUnitPreference('Boost', 'pressure:kPa'), app.getUnitPreference('Boost'),\n"
+        L" app.setUnitPreference('Nothing', 'pressure:kPa')].join('|')");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitForCompletion());
+    EXPECT_EQ(m_completion->code, AsyncScript::Success);
+    EXPECT_EQ(m_completion->result.toString(), String(L"undefined|true|false|pressure:kPa|false"));
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+}
+
+TEST_F(FrameScripts, AChannelScriptSeesTheFramesAppAndItsSlotIsFilled) {
+    const std::vector<String> empty = vorn::emptyHookSlots();
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), String("ChannelScriptApplicationObject")), 0);
+    ParamEntryScriptData channel;
+    channel.setScript(String(L"function calculateRaw() { return app.isFreezeChannels ? 7 : 3; }"));
+    vorncom::Ecu* ecu = m_frame->ecuMediator()->calibration();
+    ASSERT_NE(ecu, nullptr);
+    EXPECT_DOUBLE_EQ(channel.calculateRaw(ecu), 3.0);
+    m_frame->setFreeze(true);
+    EXPECT_DOUBLE_EQ(channel.calculateRaw(ecu), 7.0);
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
 }
 
 TEST_F(FrameScripts, ALoopingPageScriptShowsItsWindowWhileTheProgramRepaintsAndCancelEndsIt) {

@@ -179,6 +179,8 @@ void asyncScriptCheckpoint() {
     if (scope && scope->timedOut()) scope->pause(50);
 }
 
+bool asyncScriptInControl() { return AsyncScriptMonitorScope::current() && g_sleepCounter.load() == 0; }
+
 vorn::String nestedSleepText() { return vorn::tr("Can't sleep in a script whilst another script is already sleeping."); }
 
 // ---- monitor scopes ----

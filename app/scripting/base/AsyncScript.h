@@ -159,6 +159,11 @@ AsyncScriptCounters asyncScriptCounters();
 // monitored run.
 void asyncScriptCheckpoint();
 
+// Whether a monitored run has the GUI thread's engine now and is not
+// paused: what runs inside it is watched by its monitor, not by the time
+// limit of synchronous runs.
+bool asyncScriptInControl();
+
 // "Can't sleep in a script whilst another script is already sleeping."
 vorn::String nestedSleepText();
 

@@ -14,6 +14,13 @@ void JSNativeSlot::watch(Context& owner, v8::Local<v8::Object> object) {
     m_object.SetWeak(this, &JSNativeSlot::collected, v8::WeakCallbackType::kParameter);
 }
 
+void JSNativeSlot::contextEnding() {
+    if (m_object.IsEmpty() || !m_owner) return;
+    v8::Local<v8::Object> object = m_object.Get(m_owner->isolate());
+    if (object->InternalFieldCount() > 0) object->SetInternalField(0, v8::Null(m_owner->isolate()));
+    m_object.Reset();
+}
+
 void JSNativeSlot::collected(const v8::WeakCallbackInfo<JSNativeSlot>& info) {
     JSNativeSlot* slot = info.GetParameter();
     slot->m_object.Reset();

@@ -74,6 +74,9 @@ public:
     void* root() const { return m_guard.get() ? m_root : nullptr; }
     // Frees the slot with its script object.
     void watch(Context& owner, v8::Local<v8::Object> object);
+    // The script object, when still alive, forgets the slot: its casts then
+    // fail with "Null internal field.".
+    void contextEnding() override;
 
 private:
     static void collected(const v8::WeakCallbackInfo<JSNativeSlot>& info);

@@ -290,6 +290,14 @@ bool caughtError(v8::Isolate* isolate, v8::TryCatch& tryCatch, const void* owner
     return true;
 }
 
+// A script the engine stopped (out of memory, past the time limit) has no
+// message of its own: the stop's text stands for it, once per run.
+bool stoppedError(v8::Isolate* isolate, v8::TryCatch& tryCatch, const void* owner, JSError& error) {
+    if (!tryCatch.HasTerminated() || !takeScriptStopText(isolate, error.message)) return false;
+    error.owner = wxThread::IsMain() ? owner : nullptr;
+    return true;
+}
+
 }  // namespace
 
 bool reportScriptError(Context* context, v8::TryCatch& tryCatch, const void* owner) {
@@ -297,7 +305,8 @@ bool reportScriptError(Context* context, v8::TryCatch& tryCatch, const void* own
     if (isCancellationMarker(tryCatch.Exception())) return true;
     v8::Isolate* isolate = context ? context->isolate() : v8::Isolate::GetCurrent();
     JSError error;
-    if (caughtError(isolate, tryCatch, owner, error)) postScriptError(error);
+    if (stoppedError(isolate, tryCatch, owner, error) || caughtError(isolate, tryCatch, owner, error))
+        postScriptError(error);
     tryCatch.Reset();
     return true;
 }
@@ -307,7 +316,8 @@ bool Context::reportTo(v8::TryCatch& tryCatch, ErrorSink* sink) {
     if (!tryCatch.HasCaught()) return false;
     if (isCancellationMarker(tryCatch.Exception())) return true;
     JSError error;
-    if (caughtError(m_isolate, tryCatch, nullptr, error)) sink->scriptError(error.message);
+    if (stoppedError(m_isolate, tryCatch, nullptr, error) || caughtError(m_isolate, tryCatch, nullptr, error))
+        sink->scriptError(error.message);
     tryCatch.Reset();
     return true;
 }
@@ -316,6 +326,7 @@ bool Context::reportTo(v8::TryCatch& tryCatch, ErrorSink* sink) {
 
 Script::Script(Context* context, const vorn::String& source, const void* owner) : m_context(context) {
     v8::Isolate* isolate = context->isolate();
+    ScriptRunScope running(isolate);
     v8::TryCatch tryCatch(isolate);
     v8::Local<v8::Context> local = context->localContext();
     v8::Local<v8::Script> script;
@@ -328,6 +339,7 @@ Script::~Script() { m_script.Reset(); }
 bool Script::run(v8::Local<v8::Value>* result, const void* owner) {
     if (m_script.IsEmpty()) return false;
     v8::Isolate* isolate = m_context->isolate();
+    ScriptRunScope running(isolate);
     v8::TryCatch tryCatch(isolate);
     v8::Local<v8::Context> local = m_context->localContext();
     v8::MaybeLocal<v8::Value> value = m_script.Get(isolate)->Run(local);
@@ -341,8 +353,11 @@ bool Script::run(v8::Local<v8::Value>* result, const void* owner) {
 bool Script::run(ScriptValue& completion, ErrorSink* sink) {
     if (m_script.IsEmpty()) return false;
     v8::Isolate* isolate = m_context->isolate();
+    // The engine's own tasks inside the run (tiering) need the isolate entered.
+    v8::Isolate::Scope isolateScope(isolate);
     v8::HandleScope scope(isolate);
     v8::Context::Scope entered(m_context->localContext());
+    ScriptRunScope running(isolate);
     v8::TryCatch tryCatch(isolate);
     v8::MaybeLocal<v8::Value> value = m_script.Get(isolate)->Run(m_context->localContext());
     if (m_context->reportTo(tryCatch, sink)) return false;
@@ -442,6 +457,13 @@ Context::~Context() {
     endEvents();
     if (!m_isolate) return;
     v8::Isolate::Scope isolateScope(m_isolate);
+    {
+        // The engine context outlives this one in every function native code
+        // keeps: it must name no freed Context, and its objects no freed slot.
+        v8::HandleScope scope(m_isolate);
+        if (!m_context.IsEmpty()) m_context.Get(m_isolate)->SetAlignedPointerInEmbedderData(kContextSlot, nullptr);
+        for (auto& [raw, owned] : m_owned) owned->contextEnding();
+    }
     m_owned.clear();
     m_nativeTemplate.Reset();
     m_context.Reset();
@@ -494,6 +516,7 @@ void Context::callFunction(v8::Local<v8::Value>* result, v8::Local<v8::Value> re
                            const void* owner) {
     if (result) *result = v8::Local<v8::Value>();
     if (function.IsEmpty()) return;
+    ScriptRunScope running(m_isolate);
     v8::TryCatch tryCatch(m_isolate);
     v8::MaybeLocal<v8::Value> value = function->Call(localContext(), receiver, argc, argv);
     if (reportException(tryCatch, owner)) return;
@@ -614,6 +637,7 @@ std::unique_ptr<Script> Context::compile(const vorn::String& source, const vorn:
         return script->compiled() ? std::move(script) : nullptr;
     }
     // A sink hears the syntax error itself: compile under a catch of ours.
+    ScriptRunScope running(m_isolate);
     v8::TryCatch tryCatch(m_isolate);
     v8::Local<v8::Script> probe;
     if (!v8::Script::Compile(context, toV8String(m_isolate, source)).ToLocal(&probe)) {
@@ -639,6 +663,7 @@ bool Context::callFunction(const vorn::String& name, const std::vector<ScriptVal
     v8::HandleScope scope(m_isolate);
     v8::Local<v8::Context> context = localContext();
     v8::Context::Scope entered(context);
+    ScriptRunScope running(m_isolate);
     v8::TryCatch tryCatch(m_isolate);
     v8::Local<v8::Value> value;
     if (!context->Global()->Get(context, toV8String(m_isolate, name)).ToLocal(&value) || !value->IsFunction()) {

@@ -171,6 +171,11 @@ private:
 class ContextOwned {
 public:
     virtual ~ContextOwned() = default;
+    // Called as the context ends, before it frees the object, with the
+    // isolate entered and a handle scope open: an object that script
+    // objects point at lets go of them, since those may outlive the context
+    // (in a function native code keeps).
+    virtual void contextEnding() {}
 };
 
 class Context : public vorn::GuardedObject {

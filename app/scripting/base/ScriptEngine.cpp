@@ -1,13 +1,23 @@
 #include "app/scripting/base/ScriptEngine.h"
+#include "app/scripting/base/AsyncScript.h"
 #include "app/scripting/base/ScriptValue.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/Settings.h"
+#include "framework/core/Translator.h"
 
 #include <libplatform/libplatform.h>
 #include <wx/thread.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #ifdef CALVIX_UBSAN_V8_SUPPRESSIONS
 // The sanitizer's defaults in every program that loads the engine; options
@@ -16,6 +26,219 @@ extern "C" const char* __ubsan_default_options() { return "suppressions=" CALVIX
 #endif
 
 namespace jscript {
+
+// What the limits keep of one isolate. The stop and the watch are shared
+// with the watchdog thread (under its lock); the rest belongs to the
+// isolate's thread.
+struct IsolateGuard {
+    v8::Isolate* isolate = nullptr;
+    std::atomic<int> stop{int(ScriptStop::None)};
+    double stopLimitSeconds = 0.0;  // the time limit that fired, for its text
+    bool stopReported = false;
+    int depth = 0;
+    // The watch of a synchronous run; under the watchdog's lock.
+    bool watched = false;
+    bool fired = false;
+    double watchSeconds = 0.0;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+namespace {
+
+// The isolate's data slot that holds its guard: the last, away from the
+// slots other embedders' code is known to take first.
+uint32_t guardSlot() { return v8::Isolate::GetNumberOfDataSlots() - 1; }
+
+std::atomic<size_t> g_heapLimitMegabytes{kDefaultScriptHeapLimitMegabytes};
+std::atomic<double> g_timeLimitSeconds{kDefaultScriptTimeLimitSeconds};
+
+IsolateGuard* guardOf(v8::Isolate* isolate) {
+    return isolate ? static_cast<IsolateGuard*>(isolate->GetData(guardSlot())) : nullptr;
+}
+
+// The engine's call as a script nears the heap limit: the script is ended,
+// and the limit raised enough for it to unwind (the engine puts the first
+// limit back once the heap has shrunk).
+size_t nearHeapLimit(void* data, size_t current, size_t initial) {
+    IsolateGuard* guard = static_cast<IsolateGuard*>(data);
+    guard->stop.store(int(ScriptStop::OutOfMemory));
+    guard->isolate->TerminateExecution();
+    return current + std::max(initial / 2, size_t(32) << 20);
+}
+
+// One thread for the process ends synchronous runs past their deadline. It
+// only terminates the isolate's execution, which V8 allows from any thread.
+class Watchdog {
+public:
+    static Watchdog& instance() {
+        std::lock_guard lock(s_made);
+        // Left alive when the program ends without stopping the engine: its
+        // thread only ever waits then.
+        if (!s_instance) s_instance = new Watchdog;
+        return *s_instance;
+    }
+    static void stop() {
+        Watchdog* watchdog = nullptr;
+        {
+            std::lock_guard lock(s_made);
+            std::swap(watchdog, s_instance);
+        }
+        delete watchdog;
+    }
+
+    void arm(IsolateGuard& guard, double seconds) {
+        bool sooner = false;
+        {
+            std::lock_guard lock(m_mutex);
+            guard.watched = true;
+            guard.fired = false;
+            guard.watchSeconds = seconds;
+            guard.deadline = std::chrono::steady_clock::now() +
+                             std::chrono::microseconds(int64_t(seconds * 1e6));
+            m_watched.push_back(&guard);
+            // Runs come thousands a second (value scripts of a grid): the
+            // thread is woken only for a deadline before the one it waits for.
+            sooner = guard.deadline < m_wakeAt;
+        }
+        if (sooner) m_wake.notify_all();
+    }
+    // Disarms the guard's watch when a watchdog runs.
+    static void forget(IsolateGuard& guard) {
+        std::lock_guard lock(s_made);
+        if (s_instance) s_instance->disarm(guard);
+    }
+    // The watch's limit when it was armed and had not fired (then disarmed).
+    double suspend(IsolateGuard& guard) {
+        std::lock_guard lock(m_mutex);
+        if (!guard.watched || guard.fired) return 0.0;
+        m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), &guard), m_watched.end());
+        guard.watched = false;
+        return guard.watchSeconds;
+    }
+    // True when the deadline had passed and the run was terminated.
+    bool disarm(IsolateGuard& guard) {
+        std::lock_guard lock(m_mutex);
+        m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), &guard), m_watched.end());
+        guard.watched = false;
+        return guard.fired;
+    }
+
+private:
+    static inline std::mutex s_made;
+    static inline Watchdog* s_instance = nullptr;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<IsolateGuard*> m_watched;
+    // What the thread waits for: the earliest deadline, or for ever.
+    std::chrono::steady_clock::time_point m_wakeAt = std::chrono::steady_clock::time_point::max();
+    bool m_running = true;
+    std::thread m_thread{[this] { body(); }};  // last: it starts once the rest is built
+
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_running = false;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    void body() {
+        std::unique_lock lock(m_mutex);
+        while (m_running) {
+            m_wakeAt = std::chrono::steady_clock::time_point::max();
+            for (IsolateGuard* guard : m_watched)
+                if (!guard->fired) m_wakeAt = std::min(m_wakeAt, guard->deadline);
+            if (m_wakeAt == std::chrono::steady_clock::time_point::max()) {
+                m_wake.wait(lock);
+                continue;
+            }
+            m_wake.wait_until(lock, m_wakeAt);
+            const auto now = std::chrono::steady_clock::now();
+            for (IsolateGuard* guard : m_watched) {
+                if (guard->fired || guard->deadline > now) continue;
+                guard->fired = true;
+                guard->stopLimitSeconds = guard->watchSeconds;
+                guard->stop.store(int(ScriptStop::TimeLimit));
+                guard->isolate->TerminateExecution();
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void setScriptHeapLimit(size_t megabytes) { g_heapLimitMegabytes.store(megabytes); }
+
+size_t scriptHeapLimit() { return g_heapLimitMegabytes.load(); }
+
+double synchronousScriptTimeLimit() {
+    if (wxThread::IsMain()) {
+        double seconds = kDefaultScriptTimeLimitSeconds;
+        if (vorn::ISettings* settings = vorn::appSettings()) {
+            const vorn::Variant value = settings->value(vorn::String(kScriptTimeLimitSetting), vorn::Variant());
+            bool ok = false;
+            const double read = value.toDouble(&ok);
+            if (value.type() != vorn::Variant::Null && value.type() != vorn::Variant::Empty && ok) seconds = read;
+        }
+        g_timeLimitSeconds.store(seconds > 0.0 ? seconds : 0.0);
+    }
+    return g_timeLimitSeconds.load();
+}
+
+vorn::String scriptStopText(ScriptStop stop, double limitSeconds) {
+    switch (stop) {
+    case ScriptStop::OutOfMemory: return vorn::tr("Script stopped: out of memory");
+    case ScriptStop::TimeLimit:
+        return vorn::tr("Script stopped: it ran longer than the time limit of %0 seconds (setting \"%1\")")
+            .arg(limitSeconds)
+            .arg(vorn::String(kScriptTimeLimitSetting));
+    case ScriptStop::None: break;
+    }
+    return vorn::String();
+}
+
+bool takeScriptStopText(v8::Isolate* isolate, vorn::String& text) {
+    IsolateGuard* guard = guardOf(isolate);
+    if (!guard || guard->stopReported) return false;
+    const ScriptStop stop = ScriptStop(guard->stop.load());
+    if (stop == ScriptStop::None) return false;
+    guard->stopReported = true;
+    text = scriptStopText(stop, guard->stopLimitSeconds);
+    return true;
+}
+
+ScriptRunScope::ScriptRunScope(v8::Isolate* isolate) : m_guard(guardOf(isolate)) {
+    if (!m_guard) return;
+    ++m_guard->depth;
+    // A run of its own, unless one is watched already or an asynchronous
+    // script that is not paused has the engine (its monitor and Cancel see
+    // to it).
+    if (m_guard->watched || (wxThread::IsMain() && asyncScriptInControl())) return;
+    const double seconds = synchronousScriptTimeLimit();
+    if (seconds <= 0.0) return;
+    Watchdog::instance().arm(*m_guard, seconds);
+    m_armed = true;
+}
+
+ScriptRunScope::~ScriptRunScope() {
+    if (!m_guard) return;
+    const bool fired = m_armed && Watchdog::instance().disarm(*m_guard);
+    if (--m_guard->depth == 0 || fired) {
+        if (m_guard->stop.exchange(int(ScriptStop::None)) != int(ScriptStop::None))
+            m_guard->isolate->CancelTerminateExecution();
+        m_guard->stopReported = false;
+    }
+}
+
+ScriptWaitScope::ScriptWaitScope(v8::Isolate* isolate) : m_guard(guardOf(isolate)) {
+    if (m_guard) m_seconds = Watchdog::instance().suspend(*m_guard);
+}
+
+ScriptWaitScope::~ScriptWaitScope() {
+    if (m_guard && m_seconds > 0.0) Watchdog::instance().arm(*m_guard, m_seconds);
+}
 
 namespace {
 
@@ -39,13 +262,26 @@ JSIsolate::JSIsolate() {
         throw vorn::InternalException(vorn::String(L"The script platform is not running"));
     v8::Isolate::CreateParams params;
     params.array_buffer_allocator = &m_allocator;
+    const size_t megabytes = scriptHeapLimit();
+    if (megabytes > 0) params.constraints.ConfigureDefaultsFromHeapSize(0, megabytes << 20);
     m_isolate = v8::Isolate::New(params);
+    m_guard = std::make_unique<IsolateGuard>();
+    m_guard->isolate = m_isolate;
+    m_isolate->SetData(guardSlot(), m_guard.get());
+    if (megabytes > 0) {
+        m_isolate->AddNearHeapLimitCallback(&nearHeapLimit, m_guard.get());
+        m_isolate->AutomaticallyRestoreInitialHeapLimit(0.5);
+    }
 }
 
 JSIsolate::~JSIsolate() {
     // Its value face holds handles of the isolate.
     vorn::ScriptIsolate::forget(m_isolate);
-    if (m_isolate) m_isolate->Dispose();
+    if (!m_isolate) return;
+    Watchdog::forget(*m_guard);
+    m_isolate->RemoveNearHeapLimitCallback(&nearHeapLimit, 0);
+    m_isolate->SetData(guardSlot(), nullptr);
+    m_isolate->Dispose();
 }
 
 JSIsolate* JSMainThreadIsolate::get() {
@@ -80,6 +316,7 @@ void shutdownScriptPlatform() {
     EngineState& state = engine();
     state.mainIsolate.reset();
     state.pumped = nullptr;
+    Watchdog::stop();
     if (!state.platform) return;
     v8::V8::Dispose();
     // V8 keeps the platform's address until told to forget it.

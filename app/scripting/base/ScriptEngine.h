@@ -8,9 +8,13 @@
 // V8 cannot start again in a process once it was disposed: a start after a
 // stop is refused like a second start.
 
+#include "framework/core/String.h"
+
 #include <v8.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 namespace jscript {
 
@@ -21,6 +25,8 @@ public:
     void* AllocateUninitialized(size_t length) override;
     void Free(void* data, size_t length) override;
 };
+
+struct IsolateGuard;
 
 class JSIsolate {
 public:
@@ -34,8 +40,9 @@ public:
     v8::Isolate* isolate() const { return m_isolate; }
 
 private:
-    // Declared first: the engine uses it until the isolate is disposed.
+    // Declared first: the engine uses them until the isolate is disposed.
     JSIsolateArrayBufferAllocator m_allocator;
+    std::unique_ptr<IsolateGuard> m_guard;
     v8::Isolate* m_isolate = nullptr;
 };
 
@@ -64,5 +71,69 @@ bool scriptPlatformRunning();
 // The platform's clock in seconds, the time base of V8's deadlines; 0 when
 // it does not run.
 double scriptPlatformSeconds();
+
+// ---- the limits a script runs under ----
+//
+// Each isolate has a heap limit: a script that nears it is terminated (the
+// limit raised for its unwind, and back once the heap has shrunk), so that a
+// script that eats memory ends with "Script stopped: out of memory" in the
+// error window instead of ending the program. A synchronous run (one the
+// user has no Cancel for: grid functions, value and channel scripts, stored
+// callbacks) is terminated when it runs past the time limit; asynchronous
+// runs have their monitor and Cancel instead.
+
+// The heap limit of isolates made from now on, in megabytes; 0 leaves V8's
+// own, which ends the process when reached.
+inline constexpr size_t kDefaultScriptHeapLimitMegabytes = 1024;
+void setScriptHeapLimit(size_t megabytes);
+size_t scriptHeapLimit();
+
+// The user setting that holds the time limit of synchronous runs, in
+// seconds; 0 turns the limit off. Read on the GUI thread at the start of
+// each outermost run; other threads use the value read last.
+inline constexpr const wchar_t* kScriptTimeLimitSetting = L"scripting/time_limit_seconds";
+inline constexpr double kDefaultScriptTimeLimitSeconds = 10.0;
+double synchronousScriptTimeLimit();
+
+// Why the engine stopped the script of the isolate.
+enum class ScriptStop { None, OutOfMemory, TimeLimit };
+// The error text of a stop: "Script stopped: out of memory", or the time
+// limit's text naming the limit and its setting; empty for None.
+vorn::String scriptStopText(ScriptStop stop, double limitSeconds);
+// With a caught termination: the text of the isolate's stop the first time
+// it is asked for in that run (true), else false (a cancel, an embedder's
+// own termination, a stop already reported).
+bool takeScriptStopText(v8::Isolate* isolate, vorn::String& text);
+
+// Around every call from native code into scripts of an isolate made by
+// JSIsolate (nothing for another). The outermost call of a synchronous run
+// arms the time limit; the end of the outermost call, or of the call that
+// armed the limit when it fired, clears the isolate's termination, so the
+// next script runs.
+class ScriptRunScope {
+public:
+    explicit ScriptRunScope(v8::Isolate* isolate);
+    ~ScriptRunScope();
+    ScriptRunScope(const ScriptRunScope&) = delete;
+    ScriptRunScope& operator=(const ScriptRunScope&) = delete;
+
+private:
+    IsolateGuard* m_guard = nullptr;
+    bool m_armed = false;
+};
+
+// Around a wait for the user inside a synchronous run (a modal box): the
+// time limit stops counting, and counts afresh when the wait is over.
+class ScriptWaitScope {
+public:
+    explicit ScriptWaitScope(v8::Isolate* isolate);
+    ~ScriptWaitScope();
+    ScriptWaitScope(const ScriptWaitScope&) = delete;
+    ScriptWaitScope& operator=(const ScriptWaitScope&) = delete;
+
+private:
+    IsolateGuard* m_guard = nullptr;
+    double m_seconds = 0.0;
+};
 
 }  // namespace jscript

@@ -1,6 +1,7 @@
 #include "app/scripting/base/ScriptEvents.h"
 
 #include "app/scripting/base/ScriptConversion.h"
+#include "app/scripting/base/ScriptEngine.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 
@@ -51,6 +52,7 @@ void JSEventListener::call(int argc, v8::Local<v8::Value>* argv) {
     v8::Local<v8::Context> created;
     if (!function->GetCreationContext().ToLocal(&created)) return;
     v8::Context::Scope entered(created);
+    ScriptRunScope running(m_isolate);
     v8::TryCatch tryCatch(m_isolate);
     v8::MaybeLocal<v8::Value> ignored = function->Call(created, v8::Null(m_isolate), argc, argv);
     (void)ignored;

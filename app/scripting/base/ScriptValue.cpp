@@ -3,6 +3,7 @@
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptConversion.h"
+#include "app/scripting/base/ScriptEngine.h"
 
 #include <map>
 #include <mutex>
@@ -113,6 +114,7 @@ ScriptValuePtr ScriptValue::call(const ScriptValuePtr& receiver, const std::vect
                                                                      : v8::Undefined(m_isolate).As<v8::Value>());
     v8::Local<v8::Value> self =
         receiver && receiver->m_isolate == m_isolate ? receiver->local() : v8::Undefined(m_isolate).As<v8::Value>();
+    jscript::ScriptRunScope running(m_isolate);
     v8::TryCatch tryCatch(m_isolate);
     v8::Local<v8::Value> result;
     if (!local().As<v8::Function>()->Call(own, self, int(argv.size()), argv.data()).ToLocal(&result)) {

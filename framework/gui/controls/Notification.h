@@ -45,6 +45,8 @@ public:
     Notification();
 
     const std::string& id() const { return m_id; }
+    // Replaces the generated id (before the notification is shown).
+    void setId(const std::string& id) { m_id = id; }
     int level = Information;
     Icon icon;
     // The body of the HTML page shown.
