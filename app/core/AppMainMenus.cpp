@@ -21,6 +21,7 @@
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/platform/CurrentProcess.h"
 
 #include <wx/app.h>
 #include <wx/display.h>
@@ -33,6 +34,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 using vorn::String;
@@ -76,8 +79,8 @@ void trimTrailingSeparators(wxMenu& menu, const std::vector<wxMenu*>& kept) {
 }
 
 bool envSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
+    const std::optional<std::string> value = vorn::platform::environmentVariable(name);
+    return value && !value->empty();
 }
 
 }  // namespace

@@ -20,11 +20,12 @@
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/shell/HelpIds.h"
+#include "framework/platform/CurrentProcess.h"
 #include "framework/services/streams/WholeFile.h"
 #include "framework/services/parsers/ScriptErrors.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,9 +68,9 @@ namespace {
 // real program meets the failure a broken build would give.
 bool resourceHidden(const char* name) {
 #if CALVIX_FAULT_INJECTION
-    const char* hidden = std::getenv("CALVIX_FAULT_HIDDEN_RESOURCES");
+    const std::optional<std::string> hidden = vorn::platform::environmentVariable("CALVIX_FAULT_HIDDEN_RESOURCES");
     if (!hidden) return false;
-    std::string list = std::string(",") + hidden + ",";
+    std::string list = "," + *hidden + ",";
     return list.find(std::string(",") + name + ",") != std::string::npos;
 #else
     (void)name;

@@ -2,9 +2,17 @@
 // The observer list of colour and gradient sources: the most recent
 // subscriber hears first, an observer may be subscribed twice, and observers
 // may subscribe, unsubscribe or destroy the list's owner while they are told.
+//
+// A source such as the unset colour or a preference colour may be followed
+// by every cell of a large table, and the cells come and go one by one: a
+// long list keeps an index from observer to position, so that adding and
+// removing cost the same at any length. Removed entries stay empty until
+// enough of them gather to be swept out in one pass.
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn {
@@ -20,25 +28,30 @@ public:
         if (m_destroyed) *m_destroyed = true;
     }
 
-    void add(Observer* observer) { m_observers.push_back(observer); }
+    void add(Observer* observer) {
+        m_observers.push_back(observer);
+        ++m_live;
+        if (m_index)
+            m_index->emplace(observer, m_observers.size() - 1);
+        else if (m_observers.size() > kIndexedFrom)
+            rebuildIndex();
+    }
 
     // Removes every subscription of the observer.
     void remove(Observer* observer) {
-        if (m_walks > 0) {
-            // Running walks hold indexes: only empty the entries.
-            for (Observer*& o : m_observers)
-                if (o == observer) {
-                    o = nullptr;
-                    m_needsPurge = true;
-                }
-            return;
+        if (m_index) {
+            auto [first, last] = m_index->equal_range(observer);
+            for (auto it = first; it != last; ++it) empty(it->second);
+            m_index->erase(first, last);
+        } else {
+            for (std::size_t i = 0; i < m_observers.size(); ++i)
+                if (m_observers[i] == observer) empty(i);
         }
-        std::erase(m_observers, observer);
+        // Running walks hold positions: the sweep waits for the last of them.
+        if (m_walks == 0) sweep();
     }
 
-    int count() const {
-        return int(std::count_if(m_observers.begin(), m_observers.end(), [](Observer* o) { return o != nullptr; }));
-    }
+    int count() const { return int(m_live); }
 
     // Calls f(observer), most recent subscriber first. Observers added during
     // the walk are not called; the walk stops when the list is destroyed.
@@ -58,16 +71,43 @@ public:
             }
         }
         m_destroyed = outer;
-        if (--m_walks == 0 && m_needsPurge) {
-            std::erase(m_observers, nullptr);
-            m_needsPurge = false;
-        }
+        if (--m_walks == 0) sweep();
     }
 
 private:
-    std::vector<Observer*> m_observers;  // oldest first
+    // Below this length a scan is cheaper than the index.
+    static constexpr std::size_t kIndexedFrom = 32;
+
+    void empty(std::size_t position) {
+        m_observers[position] = nullptr;
+        --m_live;
+    }
+
+    // Short lists drop their empty entries at once; long ones when at least
+    // half of the list is empty, so that each removal pays a bounded share.
+    void sweep() {
+        const std::size_t emptied = m_observers.size() - m_live;
+        if (emptied == 0) return;
+        if (m_index && emptied * 2 < m_observers.size()) return;
+        std::erase(m_observers, nullptr);
+        if (m_observers.size() > kIndexedFrom / 2 && m_index)
+            rebuildIndex();
+        else
+            m_index.reset();
+    }
+
+    void rebuildIndex() {
+        auto index = std::make_unique<std::unordered_multimap<Observer*, std::size_t>>();
+        index->reserve(m_observers.size() * 2);
+        for (std::size_t i = 0; i < m_observers.size(); ++i)
+            if (m_observers[i]) index->emplace(m_observers[i], i);
+        m_index = std::move(index);
+    }
+
+    std::vector<Observer*> m_observers;  // oldest first; removed entries are null
+    std::unique_ptr<std::unordered_multimap<Observer*, std::size_t>> m_index;  // long lists only
+    std::size_t m_live = 0;
     int m_walks = 0;
-    bool m_needsPurge = false;
     bool* m_destroyed = nullptr;  // the innermost running walk's flag
 };
 

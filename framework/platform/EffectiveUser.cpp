@@ -8,4 +8,6 @@ bool effectiveUserIsRoot() { return ::geteuid() == 0; }
 
 uint32_t effectiveUserId() { return static_cast<uint32_t>(::geteuid()); }
 
+uint32_t realUserId() { return static_cast<uint32_t>(::getuid()); }
+
 }  // namespace vorn::platform

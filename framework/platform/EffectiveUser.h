@@ -10,5 +10,7 @@ namespace vorn::platform {
 bool effectiveUserIsRoot();
 // The effective user id, which owns what the process creates.
 uint32_t effectiveUserId();
+// The real user id: who started the process.
+uint32_t realUserId();
 
 }  // namespace vorn::platform

@@ -5,12 +5,14 @@
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "framework/platform/CurrentProcess.h"
+#include "framework/platform/EffectiveUser.h"
+#include "framework/platform/ErrorText.h"
+#include "framework/platform/FileSystem.h"
+
 #include <mutex>
+#include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace yev {
 
@@ -33,18 +35,21 @@ vorn::String defaultNamer(const vorn::String& prefix) {
 }  // namespace
 
 vorn::String defaultTemporaryFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = (tmp && *tmp) ? tmp : "/tmp";
+    namespace pf = vorn::platform;
+    const std::optional<std::string> tmp = pf::environmentVariable("TMPDIR");
+    std::string folder = (tmp && !tmp->empty()) ? *tmp : std::string("/tmp");
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    folder += "/calvix-logs-" + std::to_string(::getuid());
+    const uint32_t user = pf::realUserId();
+    folder += "/calvix-logs-" + std::to_string(user);
     const vorn::String name = vorn::DecodeString(folder, 65001);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    constexpr uint32_t kAlreadyExists = 183;
+    if (!pf::createFolder(folder, 0700) && pf::lastError() != kAlreadyExists)
         throw vorn::Exception(vorn::tr("Failed to create temporary folder %0").arg(name));
     // Someone else may have made the name first: only a real folder of ours
     // that nobody else may enter is used.
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 077) != 0)
+    pf::FileStatus status;
+    if (!pf::linkStatus(folder, status) || !status.directory || status.symbolicLink || status.owner != user ||
+        (status.mode & 077) != 0)
         throw vorn::Exception(vorn::tr("Temporary folder %0 is not private").arg(name));
     return name;
 }

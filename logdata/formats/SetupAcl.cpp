@@ -3,6 +3,7 @@
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Variant.h"
+#include "framework/platform/EffectiveUser.h"
 #include "framework/services/crypto/Digests.h"
 #include "framework/services/system/Uuid.h"
 #include "framework/services/text/Base64.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include <unistd.h>
 
 namespace yev {
 
@@ -70,7 +70,7 @@ std::string setupAclPasswordRecord(const std::string& salt, const std::string& p
 std::string setupAclUserIdentity() {
     // The real user id cannot fail to be read, unlike a Windows token, so
     // there is no fallback identity.
-    static const std::string identity = "uid:" + std::to_string(static_cast<unsigned long>(::getuid()));
+    static const std::string identity = "uid:" + std::to_string(static_cast<unsigned long>(vorn::platform::realUserId()));
     return identity;
 }
 

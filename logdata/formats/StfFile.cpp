@@ -3,6 +3,7 @@
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Settings.h"
+#include "framework/core/Translator.h"
 #include "framework/services/crypto/Sha1.h"
 #include "framework/services/system/DateTime.h"
 
@@ -47,6 +48,17 @@ const char* beaconNameOf(uint16_t type) {
     case 31: return "TRIQF9 BEACON";
     default: return nullptr;
     }
+}
+
+// Why a log did not open, as its user can act on it. The store's own text
+// names the library and, for a file cut short, the wrong cause.
+String openFailureText(const String& path, int code) {
+    if (code == QX5_FILE_NOT_FOUND) return String(vorn::tr("The file \"%1\" does not exist")).arg(path);
+    if (code == QX5_FILE_IN_USE)
+        return String(vorn::tr("The file \"%1\" is in use by another program")).arg(path);
+    if (code == QX5_BAD_PASSWORD)
+        return String(vorn::tr("The file could not be deciphered: it was written with another key, or it is damaged."));
+    return String(vorn::tr("The file is incomplete or damaged: its content could not be read."));
 }
 
 }  // namespace
@@ -133,9 +145,8 @@ void File::close() {
 bool File::openSession(const String& path, uint32_t flags) {
     newSession();
     const Corvane5::FileOptions options = fileOptions(false);
-    if (m_session->open(path, flags, &options) != 0) {
-        m_error = m_session->lastErrorText();
-        if (m_error.empty()) m_error = String("Could not open the file");
+    if (const int code = m_session->open(path, flags, &options); code != 0) {
+        m_error = openFailureText(path, code);
         m_session.reset();
         return false;
     }
@@ -423,9 +434,8 @@ bool File::openTemplate(const String& path) {
     m_runTime = 0;
     newSession();
     const Corvane5::FileOptions options = fileOptions(false);
-    if (m_session->open(path, QX5_FILE_KEEP_IN_SOURCE, &options) != 0) {
-        m_error = m_session->lastErrorText();
-        if (m_error.empty()) m_error = String("Could not open the file");
+    if (const int code = m_session->open(path, QX5_FILE_KEEP_IN_SOURCE, &options); code != 0) {
+        m_error = openFailureText(path, code);
         m_session.reset();
         return false;
     }

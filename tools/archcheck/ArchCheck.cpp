@@ -582,6 +582,18 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
     static const std::regex stringsAndComments(R"re("([^"\\]|\\.)*"|//.*$)re");
 
     static const std::regex include(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
+    // The operating system's environment, user identity and folder calls
+    // belong to the platform layer; called unqualified, from the global
+    // namespace or through std::. A member or a function of our own that
+    // has one of these names is called through an object or a namespace of
+    // ours and is not matched.
+    static const std::regex osCall(
+        R"re((?:^|[^\w.>:]|(?:^|[^\w:])::|\bstd::)(getenv|secure_getenv|setenv|unsetenv|putenv|getuid|geteuid|getgid|getegid|mkdir|lstat)\s*\()re");
+    // Application code shows its boxes through the automation-aware family
+    // of app/core/base/AutomationBoxes.h, never the framework's or the
+    // toolkit's box itself.
+    static const std::regex directBox(R"re((?:^|[^\w])(AppMessageBox\s*\(|wxMessageBox\s*\(|wxMessageDialog\b))re");
+    const std::string boxFamily = "app/core/base/AutomationBoxes.cpp";
     std::map<std::string, std::string> programs;
     for (const fs::path& p : sources) {
         const std::string rel = fs::relative(p, root).generic_string();
@@ -615,6 +627,26 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
                         findings.push_back({rel, lineNo,
                                             from->name + " may not name " + n.owned->name + ", which belongs to " +
                                                 n.layer->name});
+            }
+            // The program's code reaches the operating system through the
+            // platform layer; tests, test support and the tools (benches,
+            // fuzzers, the test launcher) set up processes of their own.
+            if (!test && !isTestSupport(*from) && from->name != "platform" && from->name != "tools" &&
+                line.find('(') != std::string::npos) {
+                const std::string code = std::regex_replace(line, stringsAndComments, "");
+                std::smatch call;
+                if (std::regex_search(code, call, osCall))
+                    findings.push_back({rel, lineNo,
+                                        "the operating-system call " + call[1].str() + " belongs in the platform layer"});
+            }
+            if (!test && rel.rfind("app/", 0) == 0 && rel != boxFamily &&
+                (line.find("MessageBox") != std::string::npos || line.find("MessageDialog") != std::string::npos)) {
+                const std::string code = std::regex_replace(line, stringsAndComments, "");
+                std::smatch box;
+                if (std::regex_search(code, box, directBox))
+                    findings.push_back({rel, lineNo,
+                                        "application code shows its boxes through app/core/base/AutomationBoxes.h, "
+                                        "not " + std::regex_replace(box[1].str(), std::regex("[\\s(]+$"), "")});
             }
             if (!std::regex_search(line, m, include))
                 continue;

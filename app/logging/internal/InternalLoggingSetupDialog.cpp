@@ -197,7 +197,7 @@ InternalLoggingSetupDialog::InternalLoggingSetupDialog(wxWindow* parent, const I
     validate->clicked.connect(
         [this]() {
             if (validateList())
-                wxMessageBox(vorn::tr("The Log List is valid."), GetTitle(), wxOK | wxICON_INFORMATION, this);
+                vorn::appBox(vorn::tr("The Log List is valid."), wxOK | wxICON_INFORMATION, this, GetTitle());
         },
         this);
     m_apply->clicked.connect([this]() { applyChanges(); }, this);
@@ -673,5 +673,5 @@ void InternalLoggingSetupDialog::insertChannels() {
 }
 
 void InternalLoggingSetupDialog::reportError(const vorn::String& message) {
-    wxMessageBox(message, GetTitle(), wxOK | wxICON_ERROR, this);
+    vorn::appBox(message, wxOK | wxICON_ERROR, this, GetTitle());
 }

@@ -1,5 +1,6 @@
 #include "app/logging/pc/LogMapBuilderDialog.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/logging/pc/LogViewPanel.h"
 #include "app/settings/user/UserSettings.h"
 #include "ecu/definition/ICalibration.h"
@@ -237,7 +238,7 @@ void LogMapBuilderDialog::openLog(const String& path) {
     m_throbber->setRunning(m_loading);
 }
 
-void LogMapBuilderDialog::showError(const String& text) { AppMessageBox(text, wxOK | wxICON_ERROR, this); }
+void LogMapBuilderDialog::showError(const String& text) { vorn::appErrorBox(text, wxOK, this); }
 
 void LogMapBuilderDialog::handle(const yev::events::LogLoaded& e) {
     if (e.logFile.get() != m_file.get()) return;

@@ -10,6 +10,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/Files.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/StreamErrors.h"
 #include "framework/core/TextConversion.h"
@@ -46,11 +47,9 @@ fs::path toPath(const vorn::String& path) { return fs::path(vorn::toStdWString(p
 vorn::String fromPath(const fs::path& path) { return vorn::String(path.wstring()); }
 vorn::String fromUtf8Text(const std::string& text) { return vorn::fromUtf8(std::vector<char>(text.begin(), text.end())); }
 
-uint64_t fileTimeOf(const vorn::String& path) {
-    std::error_code error;
-    const auto time = fs::last_write_time(toPath(path), error);
-    return error ? 0 : static_cast<uint64_t>(time.time_since_epoch().count());
-}
+// In the units the lists turn into dates; the file clock's own count has
+// another epoch and unit.
+uint64_t fileTimeOf(const vorn::String& path) { return vorn::lastWriteTime(path); }
 
 bool sameExistingFile(const vorn::String& a, const vorn::String& b) {
     return vorn::platform::sameFile(toPath(a).string(), toPath(b).string());

@@ -206,6 +206,44 @@ TEST(SmartColourObservers, MostRecentHearsFirstAndMayLeaveDuringTheNotice) {
     colour.removeObserver(&third);
 }
 
+// Short lists and lists long enough to be indexed keep the same rules:
+// newest first, a double subscription heard twice and dropped whole, and
+// observers that leave during a notice, themselves or others, not heard.
+TEST(SmartColourObservers, LongListsKeepTheOrderAndTheRulesOfShortOnes) {
+    for (const int length : {3, 40, 500}) {
+        std::vector<std::string> log;
+        SmartColour colour(rgba(1, 1, 1));
+        std::vector<std::unique_ptr<Recorder>> recorders;
+        for (int i = 0; i < length; ++i) {
+            recorders.push_back(std::make_unique<Recorder>(log, std::to_string(i)));
+            colour.addObserver(recorders.back().get());
+        }
+        colour.addObserver(recorders[0].get());  // twice
+        EXPECT_EQ(colour.observerCount(), length + 1);
+        // The newest but one sends away every odd observer while it is told.
+        recorders[std::size_t(length - 2)]->onChange = [&] {
+            for (int i = 1; i < length; i += 2) colour.removeObserver(recorders[std::size_t(i)].get());
+        };
+        colour.setColour(rgba(2, 2, 2));
+        std::vector<std::string> expected{"0", std::to_string(length - 1), std::to_string(length - 2)};
+        for (int i = length - 3; i >= 0; --i)
+            if (i % 2 == 0) expected.push_back(std::to_string(i));
+        EXPECT_EQ(log, expected) << length;
+        EXPECT_EQ(colour.observerCount(), length + 1 - length / 2) << length;
+
+        log.clear();
+        recorders[std::size_t(length - 2)]->onChange = nullptr;
+        colour.removeObserver(recorders[0].get());
+        colour.setColour(rgba(3, 3, 3));
+        expected.clear();
+        for (int i = length - 1; i > 0; --i)
+            if (i % 2 == 0) expected.push_back(std::to_string(i));
+        EXPECT_EQ(log, expected) << length;
+        for (auto& recorder : recorders) colour.removeObserver(recorder.get());
+        EXPECT_EQ(colour.observerCount(), 0);
+    }
+}
+
 TEST(SmartColourObservers, APlatformChangeReachesAChainOnceAndOnlyWhenValuesMove) {
     std::vector<std::string> log;
     SmartColour y(kButtonFace);

@@ -156,6 +156,11 @@ Icon findThemedPng(const String& name) {
     return Icon(themed, name);
 }
 
-Icon findThemedPng(const char* nameWithoutExtension) { return findThemedPng(String(nameWithoutExtension) + ".png"); }
+Icon findThemedPng(const char* name) {
+    // Callers write "logger" and "logger.png" alike; the pictures are all
+    // named with their extension.
+    const String full(name);
+    return findThemedPng(full.EndsWith(".png") ? full : full + ".png");
+}
 
 }  // namespace vorn::gui::wx

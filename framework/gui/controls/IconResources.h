@@ -79,7 +79,7 @@ const ResourceEntry* resourceVariant(const std::string& kind, const std::string&
 // "dark-" variant when there is one, else the plain picture inverted in the
 // dark theme (pictures found under a "__" name stay as they are).
 Icon findThemedPng(const String& name);
-// The same for a narrow name without its ".png".
-Icon findThemedPng(const char* nameWithoutExtension);
+// The same for a narrow name, with or without its ".png".
+Icon findThemedPng(const char* name);
 
 }  // namespace vorn::gui::wx

@@ -49,10 +49,24 @@ void MenuItem::updateBitmap() {
     // GTK shows a bitmap on normal items only (a check item has GTK's check
     // mark) and greys it itself while the item is disabled.
     if (GetKind() != wxITEM_NORMAL) return;
-    if (m_icon.hasSource())
-        SetBitmap(m_icon.bundle());
-    else if (m_checkedIcon.hasSource())
-        SetBitmap(m_checkedIcon.bundle());
+    const Icon& shown = m_icon.hasSource() ? m_icon : m_checkedIcon;
+    if (!shown.hasSource()) return;
+    // GTK makes an item that can show a picture only when the item joins its
+    // menu with one; a plain item already in its menu goes out and in again,
+    // else the picture is set on an item that cannot hold one.
+    wxMenu* menu = GetMenu();
+    if (menu && GetMenuItem() && !GetBitmapBundle().IsOk()) {
+        const int position = menu->GetMenuItems().IndexOf(this);
+        if (position != wxNOT_FOUND) {
+            const bool enabled = IsEnabled();
+            menu->Remove(this);
+            SetBitmap(shown.bundle());
+            menu->Insert(size_t(position), this);
+            Enable(enabled);
+            return;
+        }
+    }
+    SetBitmap(shown.bundle());
 }
 
 // ----------------------------------------------------------------- MenuPopup

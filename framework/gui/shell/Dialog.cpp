@@ -14,6 +14,8 @@
 #include "framework/gui/shell/ImageWidget.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/stockitem.h>
 
@@ -232,6 +234,54 @@ void Dialog::onButtonEvent(wxCommandEvent& event) {
 
 // ---------------------------------------------------------------------------
 
+wxString wrapToWidth(wxWindow* window, const wxString& text, int width) {
+    wxClientDC dc(window);
+    dc.SetFont(window->GetFont());
+    const auto wide = [&](const wxString& s) { return dc.GetTextExtent(s).x; };
+    wxString out;
+    const wxArrayString paragraphs = wxSplit(text, '\n', '\0');
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        if (p > 0) out += '\n';
+        wxString line;
+        bool firstLine = true;
+        const auto emit = [&](const wxString& s) {
+            if (!firstLine) out += '\n';
+            out += s;
+            firstLine = false;
+        };
+        const wxArrayString words = wxSplit(paragraphs[p], ' ', '\0');
+        for (wxString word : words) {
+            const wxString joined = line.empty() ? word : line + ' ' + word;
+            if (wide(joined) <= width || (line.empty() && word.empty())) {
+                line = joined;
+                continue;
+            }
+            if (!line.empty()) emit(line);
+            line.clear();
+            // A word wider than a line (a path) breaks after the last
+            // separator that lets its first part fit, else after the last
+            // character that does.
+            while (word.length() > 1 && wide(word) > width) {
+                wxArrayInt extents;
+                dc.GetPartialTextExtents(word, extents);
+                size_t fits = 1;
+                while (fits < word.length() && extents[fits] <= width) ++fits;
+                size_t cut = fits;
+                for (size_t i = fits; i-- > fits / 2;)
+                    if (wxString("/\\-_.,;:").Find(word[i]) != wxNOT_FOUND) {
+                        cut = i + 1;
+                        break;
+                    }
+                emit(word.Left(cut));
+                word = word.Mid(cut);
+            }
+            line = word;
+        }
+        emit(line);
+    }
+    return out;
+}
+
 std::pair<wxString, wxString> splitHeading(const wxString& description) {
     const size_t pair = description.find("\n\n");
     if (pair != wxString::npos && pair == description.find('\n'))
@@ -275,12 +325,17 @@ CustomDialog::CustomDialog(wxWindow* parent, const wxString& title, const wxStri
     row->Add(m_right, 0, wxTOP | wxBOTTOM | wxEXPAND, 12);
     m_buttonPanel->SetSizer(row);
 
-    const int wrapWidth = 400 * dpiScalePercent(this) / 100;
+    // The box's text lines are at most this wide, and narrower on a screen
+    // too small for them.
+    int wrapWidth = 400 * dpiScalePercent(this) / 100;
+    const int display = wxDisplay::GetFromWindow(parent ? parent : this);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+    wrapWidth = std::max(100, std::min(wrapWidth, screen.width / 2));
     if (description.empty())
         return;
     auto [heading, body] = splitHeading(description);
-    m_body = new Label(this, body);
-    m_body->Wrap(wrapWidth);
+    m_body = new Label(this, wxString());
+    m_body->SetLabel(wrapToWidth(m_body, body, wrapWidth));
     if (heading.empty()) {
         contentSizer()->Add(m_body, 1, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
         return;
@@ -288,7 +343,7 @@ CustomDialog::CustomDialog(wxWindow* parent, const wxString& title, const wxStri
     m_heading = new Label(this, heading);
     m_heading->SetFont(mainInstructionFont(this));
     m_heading->SetForegroundColour(mainInstructionColour());
-    m_heading->Wrap(wrapWidth);
+    m_heading->SetLabel(wrapToWidth(m_heading, heading, wrapWidth));
     auto* box = new BoxSizer(wxVERTICAL, defaultSpacing());
     box->Add(m_heading, 0, wxEXPAND);
     box->Add(m_body, 1, wxEXPAND);

@@ -144,6 +144,11 @@ private:
 wxFont mainInstructionFont(wxWindow* window);
 wxColour mainInstructionColour();
 
+// The text in lines no wider than width in the window's font: words move
+// to the next line, and a word wider than a line (a path) is broken, after a
+// separator where one lets it fit.
+wxString wrapToWidth(wxWindow* window, const wxString& text, int width);
+
 // Splits a description at its first line break when that break starts an
 // empty line: {heading, body}; otherwise {"", description}.
 std::pair<wxString, wxString> splitHeading(const wxString& description);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -268,4 +269,42 @@ TEST(PaletteTest, CountsBelowOneReadAsOne) {
     EXPECT_EQ(palette.channelCount(), 1u);
     EXPECT_EQ(palette.layerCount(), 1u);
     EXPECT_EQ(&palette.colour(5, 7), &palette.colour(0, 0));
+}
+
+// The largest palette a text may hold, its cells fixed colours and colours
+// that follow one of the preference colours, read, written out, read back as
+// a layout hands a palette on, and destroyed. Each cell costs the same
+// whatever the size: the whole round trip takes well under a second in an
+// optimised build, where a cost that grew with the cell count took half a
+// minute (several minutes in the checked test build, where this takes about
+// ten seconds), so the generous bound below separates the two.
+TEST(PaletteTest, TheLargestPaletteReadsWritesAndGoesInTimeThatGrowsWithItsCells) {
+    PalettePreferences preferences;
+    constexpr int kChannels = 4096;
+    constexpr int kLayers = 64;
+    std::wstring text = L"<palette2 nchan=\"4096\" nlayer=\"64\"><data length=\"4096\">";
+    for (int c = 0; c < kChannels; ++c) {
+        text += L"<item length=\"64\">";
+        for (int p = 0; p < kLayers; ++p)
+            text += (c + p) % 2 ? L"<item value=\"Preferences/Palette07\"/>" : L"<item value=\"#102030\"/>";
+        text += L"</item>";
+    }
+    text += L"</data></palette2>";
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        auto palette = std::make_unique<Palette>();
+        ASSERT_TRUE(palette->fromText(String(text)).isEmpty());
+        ASSERT_EQ(palette->channelCount(), 4096u);
+        ASSERT_EQ(palette->layerCount(), 64u);
+        EXPECT_EQ(palette->colour(4095, 62).text(), String(L"Preferences/Palette07"));
+        EXPECT_EQ(palette->colour(4095, 63).text(), String(L"#102030"));
+        const String written = palette->toText();
+        palette.reset();
+        Palette back;
+        ASSERT_TRUE(back.fromText(written).isEmpty());
+        EXPECT_EQ(back.colour(17, 4).text(), String(L"Preferences/Palette07"));
+        EXPECT_EQ(back.colourValue(17, 4), vorn::packRgba(preferences.colour(7).value()));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(90));
 }

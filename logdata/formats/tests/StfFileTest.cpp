@@ -136,7 +136,7 @@ TEST(StfFileTest, HostileDocumentsGiveTheirErrorAndStayUnchanged) {
              const std::string whole = folder.get("doc.stf");
              folder.put("doc.stf", whole.substr(0, whole.size() / 2));
          },
-         nullptr, false},
+         "The file is incomplete or damaged: its content could not be read.", false},
         {"locked access list",
          [](const String& path) {
              File file;

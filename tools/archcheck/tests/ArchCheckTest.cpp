@@ -113,6 +113,60 @@ TEST_F(ArchCheckTree, PlantedForbiddenEdgesAreNamedByFileAndLine) {
     EXPECT_EQ(findings.size(), 6u) << text;
 }
 
+TEST_F(ArchCheckTree, OperatingSystemCallsAboveThePlatformLayerAreNamed) {
+    const char* const map = R"(| Layer | Folders | Targets | May use |
+|---|---|---|---|
+| platform | `lib/platform` | | |
+| base | `lib/base` | | platform |
+| tools | `tools` | | base |
+| testsupport | `lib/testsupport` | | base |
+)";
+    write("lib/platform/Env.cpp", "const char* v = std::getenv(\"HOME\");\nint u = ::getuid();\n");
+    write("lib/base/Folder.cpp",
+          "const char* tmp = std::getenv(\"TMPDIR\");\n"
+          "bool made = ::mkdir(p, 0700) == 0;\n"
+          "int r = lstat(p, &st) + geteuid();\n"
+          "// getenv(\"X\") in a comment, \"setenv(\" in a text\n"
+          "tree.mkdir(x); node->lstat(y); vorn::platform::getenv(z); myGetenv(w);\n");
+    write("lib/base/tests/FolderTest.cpp", "setenv(\"HOME\", h, 1);\n");
+    write("lib/testsupport/Home.cpp", "::setenv(\"HOME\", h, 1);\n");
+    write("tools/Launcher.cpp", "::unsetenv(\"DISPLAY\");\n");
+
+    const auto findings = checkTree(m_dir, parseLayerTable(map));
+    const std::string text = describe(findings);
+    EXPECT_NE(text.find("lib/base/Folder.cpp:1: the operating-system call getenv belongs in the platform layer"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("lib/base/Folder.cpp:2: the operating-system call mkdir"), std::string::npos) << text;
+    EXPECT_NE(text.find("lib/base/Folder.cpp:3: the operating-system call lstat"), std::string::npos) << text;
+    EXPECT_EQ(findings.size(), 3u) << text;
+}
+
+TEST_F(ArchCheckTree, ApplicationBoxesOutsideTheAutomationFamilyAreNamed) {
+    const char* const map = R"(| Layer | Folders | Targets | May use |
+|---|---|---|---|
+| gui | `framework/gui` | | |
+| app | `app` | | gui |
+)";
+    write("framework/gui/shell/MessageBox.cpp", "wxMessageDialog dialog(parent, text);\nint AppMessageBox(x);\n");
+    write("app/core/base/AutomationBoxes.cpp", "return gui::wx::AppMessageBox(text, style);\n");
+    write("app/logging/Setup.cpp",
+          "wxMessageBox(message, GetTitle(), wxOK, this);\n"
+          "AppMessageBox(text, wxOK | wxICON_ERROR, this);\n"
+          "wxMessageDialog box(this, text);\n"
+          "vorn::appBox(text, wxOK, this); // not wxMessageBox(\n"
+          "AppCustomMessageBox(text, icon, buttons);\n");
+    write("app/logging/tests/SetupTest.cpp", "wxMessageBox(\"x\");\n");
+
+    const auto findings = checkTree(m_dir, parseLayerTable(map));
+    const std::string text = describe(findings);
+    const std::string rule = "application code shows its boxes through app/core/base/AutomationBoxes.h, not ";
+    EXPECT_NE(text.find("app/logging/Setup.cpp:1: " + rule + "wxMessageBox\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("app/logging/Setup.cpp:2: " + rule + "AppMessageBox\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("app/logging/Setup.cpp:3: " + rule + "wxMessageDialog\n"), std::string::npos) << text;
+    EXPECT_EQ(findings.size(), 3u) << text;
+}
+
 TEST_F(ArchCheckTree, TwoSourcesWithOneBaseNameInATargetAreReported) {
     write("lib/base/CMakeLists.txt", "calvix_library(base_lib\n  SOURCES a/Text.cpp\n    b/Text.cpp Other.cpp\n"
                                      "  DEPS x)\ncalvix_tests(base_tests SOURCES tests/Text.cpp DEPS base_lib)\n");

@@ -5,6 +5,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/Files.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
 #include "framework/platform/FaultInjection.h"
@@ -96,6 +97,21 @@ TEST_F(EcuInstallTest, InstallFindReinstallAndRemove) {
     EXPECT_EQ(changes, 3);
     EXPECT_FALSE(other->findByIdentity(EcuIdentity::fromNameAndVersion("ENGINE01", "1.02")));
     EXPECT_EQ(manifestText().find("ENGINE01"), std::string::npos);
+}
+
+// The lists show an installation's modified time as a date: it is in the
+// program's file-time units, so a file written just now reads as today.
+TEST_F(EcuInstallTest, AnInstallationsFileTimeIsTheTimeItsFileWasWritten) {
+    auto handler = makeHandler();
+    const uint64_t before = vorn::nowFileTime();
+    handler->installFile(write("outside/engine.vyn", vynBytes("ENGINE01", "1.02")));
+    auto other = makeHandler();  // reads the manifest afresh
+    EcuInstallation found;
+    ASSERT_TRUE(other->findByIdentity(EcuIdentity::fromNameAndVersion("ENGINE01", "1.02"), &found));
+    const uint64_t minute = 60ull * 10'000'000ull;
+    EXPECT_GE(found.fileTime + minute, before);
+    EXPECT_LE(found.fileTime, vorn::nowFileTime() + minute);
+    EXPECT_EQ(found.fileTime, vorn::lastWriteTime(other->absolutePath(found)));
 }
 
 TEST_F(EcuInstallTest, MismatchRefusalAndInvalidFilesLeaveTheManifestAlone) {

@@ -381,5 +381,16 @@ TEST_F(Lookup, ThemedLookupPicksDarkVariantsOrInverts) {
     EXPECT_TRUE(log.contains("FindPng: Resource not found: nothing.png"));
 }
 
+// A narrow name finds the same picture with or without its extension.
+TEST_F(Lookup, ANarrowNameIsFoundWithOrWithoutItsExtension) {
+    LogCapture log;
+    for (const char* name : {"tick", "tick.png"}) {
+        const Icon tick = findThemedPng(name);
+        EXPECT_TRUE(tick.hasSource()) << name;
+        EXPECT_EQ(tick.name(), String("tick.png")) << name;
+    }
+    EXPECT_FALSE(log.contains("not found")) << "a picture was looked up under a wrong name";
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/timer.h>
+
+#include <string>
+#include <vector>
 
 // The program's environment (shell/tests/CallAfterTest.cpp) runs the
 // application.
@@ -113,6 +119,81 @@ TEST(MenuItem, IconsByStateAndSize) {
     // The disabled forms are greyed versions, not the icons themselves.
     const wxImage disabled = item->disabledCheckedIcon().bitmap(100).ConvertToImage();
     EXPECT_NE(disabled.GetGreen(8, 8), 255);
+}
+
+// What GTK complains of while it lives: criticals and warnings of its own
+// domain.
+class GtkComplaints {
+public:
+    GtkComplaints() {
+        m_handler = g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), &record, this);
+    }
+    ~GtkComplaints() { g_log_remove_handler("Gtk", m_handler); }
+    std::string text() const {
+        std::string all;
+        for (const std::string& line : m_lines) all += line + "\n";
+        return all;
+    }
+    bool empty() const { return m_lines.empty(); }
+
+private:
+    static void record(const gchar*, GLogLevelFlags, const gchar* message, gpointer self) {
+        static_cast<GtkComplaints*>(self)->m_lines.emplace_back(message ? message : "");
+    }
+    guint m_handler = 0;
+    std::vector<std::string> m_lines;
+};
+
+// Closes a popup menu once GTK shows it.
+class PopupCloser : public wxTimer {
+public:
+    explicit PopupCloser(wxMenu& menu) : m_menu(menu) { Start(50); }
+    void Notify() override {
+        if (!gtk_widget_get_visible(m_menu.m_menu) || ++m_ticks < 3) return;
+        shown = true;
+        gtk_menu_popdown(GTK_MENU(m_menu.m_menu));
+        Stop();
+    }
+    bool shown = false;
+
+private:
+    wxMenu& m_menu;
+    int m_ticks = 0;
+};
+
+// A picture given to an item before or after it joins its menu shows on it,
+// and check items keep GTK's check mark; building and showing the menu
+// gives GTK nothing to complain of.
+TEST(MenuPopup, PicturesShowOnItemsGivenThemBeforeOrAfterTheyJoinTheMenu) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "menus");
+    frame->Show();
+    GtkComplaints complaints;
+    {
+        MenuPopup menu;
+        MenuItem* after = menu.append(L"Properties", [] {});
+        after->Enable(false);
+        after->setIcon(squareIcon(16, *wxRED));
+        MenuItem* before = menu.append(L"Close", String(), squareIcon(16, *wxBLUE), [] {});
+        wxMenuItem* check = menu.AppendCheckItem(wxID_ANY, "Show Border");
+        check->Check(true);
+        MenuPopup* sub = menu.appendSubMenu(L"Window", squareIcon(16, *wxGREEN));
+        sub->append(L"Select", [] {})->setIcon(squareIcon(16, *wxRED));
+
+        EXPECT_EQ(menu.FindItemByPosition(0), after) << "the item keeps its place";
+        EXPECT_FALSE(after->IsEnabled());
+        // The toolkit's menus show pictures through GTK's image items.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        for (wxMenuItem* item : {static_cast<wxMenuItem*>(after), static_cast<wxMenuItem*>(before)})
+            EXPECT_TRUE(GTK_IS_IMAGE_MENU_ITEM(item->GetMenuItem())) << item->GetItemLabelText();
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        EXPECT_TRUE(check->IsChecked());
+
+        PopupCloser closer(menu);
+        frame->PopupMenu(&menu);
+        EXPECT_TRUE(closer.shown);
+    }
+    EXPECT_TRUE(complaints.empty()) << complaints.text();
+    frame->Destroy();
 }
 
 TEST(MenuMetrics, ClassicSeparatorArithmetic) {

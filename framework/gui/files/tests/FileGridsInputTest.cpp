@@ -18,6 +18,8 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -156,6 +158,43 @@ TEST_F(FileGridsInputTest, SelectionSurvivesReListingAndOpenSignalsFollowListene
     list->openCurrent();
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_EQ(folders.size(), 1u);  // entryOpened has a listener now
+}
+
+// Keys and clicks as a user gives them, through the X server from another
+// program: a click takes one file, Ctrl held down while clicking another
+// adds it.
+TEST_F(FileGridsInputTest, CtrlHeldThroughTheXServerAddsAClickedFile) {
+    if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    put("a.ZolTune");
+    put("b.ZolTune");
+    put("c.txt");
+    list->setSelectionMode(4);
+    show(3);
+    const auto point = [&](const char* name) {
+        const wxRect r = list->clientCellRect(viewRow(name), 0);
+        return list->viewport()->ClientToScreen(wxPoint(r.x + 6, r.y + r.height / 2));
+    };
+    const auto xdotool = [](const std::string& arguments) {
+        ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+    };
+    const auto selected = [&] {
+        std::vector<ShellPath> paths;
+        list->selectedPaths(paths);
+        std::vector<std::string> names;
+        for (const ShellPath& p : paths) names.push_back(fs::path(p.path().utf8_string()).filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const wxPoint a = point("a.ZolTune"), b = point("b.ZolTune");
+    xdotool("mousemove " + std::to_string(a.x) + " " + std::to_string(a.y) + " click 1");
+    ASSERT_TRUE(runLoopUntil([&] { return selected() == std::vector<std::string>{"a.ZolTune"}; }));
+    // The X server takes the moves, keys and clicks in the order given.
+    xdotool("mousemove " + std::to_string(b.x) + " " + std::to_string(b.y));
+    xdotool("keydown ctrl");
+    xdotool("click 1");
+    xdotool("keyup ctrl");
+    EXPECT_TRUE(runLoopUntil([&] { return selected() == std::vector<std::string>{"a.ZolTune", "b.ZolTune"}; }))
+        << ::testing::PrintToString(selected());
 }
 
 TEST_F(FileGridsInputTest, EnterRenamesAndAClickElsewhereDoesNot) {

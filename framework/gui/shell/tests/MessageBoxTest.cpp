@@ -17,7 +17,9 @@
 #include <gtk/gtk.h>
 
 #include <wx/dcmemory.h>
+#include <wx/dcclient.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/stockitem.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -229,6 +231,104 @@ TEST(MessageBoxInput, WithoutThemeTheToolkitBoxRunsWithEveryOtherWindowDisabled)
     EXPECT_TRUE(log.contains("AppMessageBox: Message: Overwrite the map?"));
     parent->Destroy();
     other->Destroy();
+}
+
+// Texts as the program's boxes give them: a heading over a question, a line
+// with a long path, and an error of two lines.
+const std::vector<String>& boxTexts() {
+    static const std::vector<String> texts{
+        String("\"/home/engineer/Documents/Calvix/Calibrations/Engine bench 2026/long run with boost.ZolTune\" has "
+               "been changed by another program since this calibration was opened or saved.\n\nOverwrite it and lose "
+               "those changes, save this calibration under another name, or cancel?"),
+        String("The diagnostics report was saved as:\n/home/engineer/.local/share/Calvix/Diagnostics/"
+               "calvix-diagnostics-2026-12-30-00-55-17-engineer-workstation-0042.zip"),
+        String("Could not open the log \"/home/engineer/Documents/Calvix/Logs/bench run 14.ZolLog\":\nThe file is "
+               "incomplete or damaged: its content could not be read."),
+    };
+    return texts;
+}
+
+// Every label of the box shows all of its text inside the box, and the box
+// fits the screen.
+std::string cutLabels(CustomDialog* box) {
+    std::string problems;
+    const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(box) == wxNOT_FOUND ? 0u : unsigned(wxDisplay::GetFromWindow(box)))
+                              .GetClientArea();
+    const wxRect shown = box->GetScreenRect();
+    if (!screen.Contains(shown))
+        problems += "the box (" + std::to_string(shown.x) + "," + std::to_string(shown.y) + " " + std::to_string(shown.width) + "x" +
+                    std::to_string(shown.height) + ") leaves the screen (" + std::to_string(screen.width) + "x" +
+                    std::to_string(screen.height) + "); ";
+    const wxRect inside(box->ClientToScreen(wxPoint(0, 0)), box->GetClientSize());
+    std::string sizes;
+    std::function<void(wxWindow*)> visit = [&](wxWindow* w) {
+        for (wxWindow* child : w->GetChildren()) {
+            if (auto* label = dynamic_cast<Label*>(child); label && label->IsShown() && !label->GetLabel().empty()) {
+                wxClientDC dc(label);
+                dc.SetFont(label->GetFont());
+                wxCoord width = 0, height = 0;
+                dc.GetMultiLineTextExtent(label->GetLabel(), &width, &height);
+                const wxSize size = label->GetClientSize();
+                const std::string name = label->GetLabel().ToStdString().substr(0, 30);
+                if (width > size.x || height > size.y)
+                    problems += "\"" + name + "\" needs " + std::to_string(width) + "x" + std::to_string(height) +
+                                " but has " + std::to_string(size.x) + "x" + std::to_string(size.y) + "; ";
+                if (!inside.Contains(label->GetScreenRect())) problems += "\"" + name + "\" lies outside the box; ";
+                sizes += "\"" + name + "\" " + std::to_string(size.x) + "x" + std::to_string(size.y) + "; ";
+            }
+            visit(child);
+        }
+    };
+    visit(box);
+    return problems.empty() ? problems : problems + "labels: " + sizes;
+}
+
+TEST(MessageBoxInput, DarkBoxesShowAllOfTheirText) {
+    ColourThemeMode dark(App::DarkColourTheme);
+    registerGuiResources(resourceCollection());
+    for (const String& text : boxTexts()) {
+        std::string problems = "not seen";
+        std::vector<BoxDriver::Step> steps{[&](CustomDialog* box) { problems = cutLabels(box); }};
+        for (auto& step : clickButton(wxID_OK)) steps.push_back(step);
+        BoxDriver driver(steps);
+        AppMessageBox(text, wxOK | wxICON_INFORMATION, nullptr);
+        EXPECT_EQ(problems, "") << text.ToStdString();
+    }
+}
+
+// The toolkit's own box, without a theme: its labels get the height their
+// wrapped text needs at the width they were given.
+TEST(MessageBoxInput, ToolkitBoxesShowAllOfTheirText) {
+    for (const String& text : boxTexts()) {
+        std::string problems = "not seen";
+        NativeBoxDriver driver({[&](GtkWindow* box) {
+                                    problems.clear();
+                                    std::function<void(GtkWidget*)> visit = [&](GtkWidget* w) {
+                                        if (GTK_IS_LABEL(w) && gtk_widget_get_visible(w)) {
+                                            const char* shown = gtk_label_get_text(GTK_LABEL(w));
+                                            GtkAllocation a;
+                                            gtk_widget_get_allocation(w, &a);
+                                            int minimum = 0, natural = 0;
+                                            gtk_widget_get_preferred_height_for_width(w, a.width, &minimum, &natural);
+                                            if (shown && *shown && a.height < minimum)
+                                                problems += std::string(shown).substr(0, 30) + ": height " +
+                                                            std::to_string(a.height) + " of " + std::to_string(minimum) +
+                                                            "; ";
+                                        }
+                                        if (GTK_IS_CONTAINER(w)) {
+                                            GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+                                            for (GList* c = children; c; c = c->next) visit(GTK_WIDGET(c->data));
+                                            g_list_free(children);
+                                        }
+                                    };
+                                    visit(GTK_WIDGET(box));
+                                    gtk_window_present(box);
+                                },
+                                [](GtkWindow*) {},
+                                [](GtkWindow*) { wxUIActionSimulator().Char(WXK_RETURN); }});
+        AppMessageBox(text, wxOK | wxICON_INFORMATION, nullptr);
+        EXPECT_EQ(problems, "") << text.ToStdString();
+    }
 }
 
 TEST(MessageBox, CustomTitles) {
