@@ -12,6 +12,7 @@
 #include "logdata/config/gui/LogViewOptionsPanel.h"
 #include "logdata/view/gui/LogLaneConfigPanel.h"
 
+#include <wx/display.h>
 #include <wx/sizer.h>
 
 namespace vorn {
@@ -51,7 +52,12 @@ LogTransportConfigDialog::LogTransportConfigDialog(LogTransportPanel* transport)
     m_okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); });
     rightButtons()->Add(m_okButton, 0, wxALIGN_CENTRE_VERTICAL);
     m_tabs->select(0);
-    SetSize(FromDIP(wxSize(400, 500)));
+    // At least 400 x 500, larger where the pages need more, within the screen.
+    wxSize size = FromDIP(wxSize(400, 500));
+    size.IncTo(GetBestSize());
+    const int display = wxDisplay::GetFromWindow(transport);
+    size.DecTo(wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().GetSize());
+    SetSize(size);
     Layout();
 }
 

@@ -30,6 +30,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
+#include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/shell/PageContainer.h"
@@ -216,6 +217,24 @@ TEST_F(LogTransportEndToEnd, AChosenLogPlaysStopsRewindsAndClosesThroughTheButto
     // The configuration dialog's grid edits the multiplier; OK closes it.
     click(panel->configureButton());
     ASSERT_TRUE(runLoopUntil([&] { return panel->configDialog() && panel->configDialog()->IsShown(); }));
+    {
+        // It opens at a size that shows its content, and the lanes page's
+        // picture buttons carry pictures and say what they do.
+        LogTransportConfigDialog* dialog = panel->configDialog();
+        const wxSize need = dialog->GetSizer()->GetMinSize();
+        const wxSize has = dialog->GetClientSize();
+        EXPECT_GE(has.x, need.x) << "the dialog is " << has.x << " wide, its content needs " << need.x;
+        EXPECT_GE(has.y, need.y) << "the dialog is " << has.y << " high, its content needs " << need.y;
+        yev::LogLaneConfigPanel* lanes = dialog->lanesPage();
+        for (wxButton* button : {lanes->addLaneButton(), lanes->addChannelButton()}) {
+            EXPECT_TRUE(button->GetBitmap().IsOk() && button->GetBitmap().GetWidth() > 1) << "a picture";
+            EXPECT_FALSE(button->GetToolTipText().IsEmpty()) << "a tool tip";
+        }
+        for (const char* picture : {"add-lane.png", "log-channel-add.png"})
+            EXPECT_TRUE(gui::wx::findPngSilently(String(picture)).hasSource()) << picture << " is shipped";
+        EXPECT_EQ(utf8(lanes->addLaneButton()->GetToolTipText()), "Add Lane");
+        EXPECT_EQ(utf8(lanes->addChannelButton()->GetToolTipText()), "Add Channels...");
+    }
     LogChannelMappingPanel* page = panel->configDialog()->mappingsPage();
     ASSERT_EQ(page->model().count(), 1);
     EXPECT_EQ(utf8(page->model().text(ModelIndex(0, 1), DisplayRole)), "Run Time");
