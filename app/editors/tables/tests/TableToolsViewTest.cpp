@@ -26,6 +26,7 @@
 #include "framework/core/Command.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/NumberEdit.h"
@@ -566,6 +567,39 @@ TEST(TableTools, TheCorrectionsPreviewFollowsThePreviewSettingAndGoesWithTheDial
     dialog->Destroy();
     EXPECT_TRUE(runLoopUntil([&] { return !ApplyCorrectionsDialog::dialogOf(view); }));
     EXPECT_FALSE(base->isOverlayActive());
+}
+
+TEST(TableTools, ApplySaysWhatItCorrectedOrWhyItCorrectedNothing) {
+    ToolsWorld w;
+    MapGridPanel* view = w.dock<MapGridPanel>(w.world.lambda);
+    IMetaObjectModel* base = w.model(w.world.fuel);
+    ApplyCorrectionsDialog* dialog = ApplyCorrectionsDialog::showFor(view);
+    ASSERT_NE(dialog, nullptr);
+    w.model(w.world.lambda)->correctionSettings()->setSelectedOnly(false);
+    const double baseValue = realOf(base, 3, 2);
+    auto pressApply = [&] {
+        wxCommandEvent press(wxEVT_BUTTON, dialog->applyButton()->GetId());
+        press.SetEventObject(dialog->applyButton());
+        dialog->applyButton()->ProcessWindowEvent(press);
+        return utf8(dialog->resultLabel()->unwrappedText());
+    };
+    EXPECT_EQ(utf8(dialog->resultLabel()->unwrappedText()), "") << "nothing to say before Apply";
+    EXPECT_EQ(pressApply(), "Nothing applied: no site has a logged value yet.");
+    vorncom::LogMapCells* cells = w.world.calibration->logMapCells(w.world.lambda, true);
+    ASSERT_NE(cells, nullptr);
+    ASSERT_TRUE(w.world.calibration->setLogMapCell(w.world.lambda, 2, 3, 1.25f, 0, 0));
+    cells->weight[cells->index(2, 3)] = 5.0f;
+    EXPECT_EQ(pressApply(), "Nothing applied: no site with a logged value has a target.");
+    EXPECT_EQ(realOf(base, 3, 2), baseValue);
+    ASSERT_TRUE(w.world.calibration->setLogMapTarget(w.world.lambda, 2, 3, Var(1.25)));
+    EXPECT_EQ(pressApply(), "Nothing applied: the logged values already meet their targets.");
+    EXPECT_EQ(realOf(base, 3, 2), baseValue);
+    ASSERT_TRUE(w.world.calibration->setLogMapTarget(w.world.lambda, 2, 3, Var(1.0)));
+    EXPECT_EQ(pressApply(), "Corrected 1 site of the base map.");
+    EXPECT_NEAR(realOf(base, 3, 2), baseValue * 1.25, 0.051);
+    EXPECT_TRUE(dialog->resultLabel()->IsShown());
+    dialog->Destroy();
+    EXPECT_TRUE(runLoopUntil([&] { return !ApplyCorrectionsDialog::dialogOf(view); }));
 }
 
 TEST(TableTools, CopyFillTakesItsDirectionFromTheArrowKeys) {
