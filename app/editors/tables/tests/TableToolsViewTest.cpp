@@ -602,6 +602,50 @@ TEST(TableTools, ApplySaysWhatItCorrectedOrWhyItCorrectedNothing) {
     EXPECT_TRUE(runLoopUntil([&] { return !ApplyCorrectionsDialog::dialogOf(view); }));
 }
 
+TEST(TableTools, ALogMapGridShowsItsBaseMapsAxesAndWhatWasLogged) {
+    ToolsWorld w;
+    MapGridPanel* fuel = w.dock<MapGridPanel>(w.world.fuel);
+    MapGridPanel* view = w.dock<MapGridPanel>(w.world.lambda);
+    auto texts = [](AbstractMetaObjectModelProxy* p) {
+        std::vector<std::string> out;
+        for (int r = 0; p && r < p->rowCount(ModelIndex()); ++r)
+            for (int c = 0; c < p->columnCount(ModelIndex()); ++c) {
+                String t;
+                p->cellText(t, p->index(r, c, ModelIndex()));
+                out.push_back(utf8(t));
+            }
+        return out;
+    };
+    for (auto kind : {meta_grid::BlockKind::XAxis, meta_grid::BlockKind::YAxis}) {
+        AbstractMetaObjectModelProxy* axis = view->grid()->proxy(kind);
+        ASSERT_NE(axis, nullptr) << "axis block " << int(kind);
+        EXPECT_EQ(texts(axis), texts(fuel->grid()->proxy(kind))) << "the base map's breakpoints";
+        EXPECT_FALSE(texts(axis).empty());
+    }
+    AbstractMetaObjectModelProxy* cells = view->grid()->proxy(meta_grid::BlockKind::Cells);
+    ASSERT_NE(cells, nullptr);
+    const std::vector<std::string> before = texts(cells);
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const std::string& t) { return t.empty(); }))
+        << "nothing logged yet";
+    vorncom::LogMapCells* store = w.world.calibration->logMapCells(w.world.lambda, true);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(w.world.calibration->setLogMapCell(w.world.lambda, 2, 3, 1.25f, 0, 3));
+    store->weight[store->index(2, 3)] = 5.0f;
+    ASSERT_TRUE(w.world.calibration->setLogMapCell(w.world.lambda, 1, 1, 0.5f, 0, 3));
+    std::vector<std::string> after;
+    EXPECT_TRUE(runLoopUntil([&] {
+        after = texts(cells);
+        return std::count(after.begin(), after.end(), "1.25") == 1;
+    })) << "the logged site shows its value";
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& t) { return !t.empty(); }), 1)
+        << "a site without weight shows nothing";
+    const auto at = std::find(after.begin(), after.end(), "1.25") - after.begin();
+    const int columns = cells->columnCount(ModelIndex());
+    Var real;
+    cells->getReal(real, cells->index(int(at) / columns, int(at) % columns, ModelIndex()), nullptr);
+    EXPECT_DOUBLE_EQ(real.isDefined() ? real.toDouble() : 0.0, 1.25) << "the value tools read";
+}
+
 TEST(TableTools, CopyFillTakesItsDirectionFromTheArrowKeys) {
     ToolsWorld w;
     TableGridPanel* view = w.dock<TableGridPanel>(w.world.boost);
