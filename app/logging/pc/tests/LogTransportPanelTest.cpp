@@ -221,10 +221,12 @@ TEST_F(LogTransportEndToEnd, AChosenLogPlaysStopsRewindsAndClosesThroughTheButto
         // It opens at a size that shows its content, and the lanes page's
         // picture buttons carry pictures and say what they do.
         LogTransportConfigDialog* dialog = panel->configDialog();
-        const wxSize need = dialog->GetSizer()->GetMinSize();
-        const wxSize has = dialog->GetClientSize();
-        EXPECT_GE(has.x, need.x) << "the dialog is " << has.x << " wide, its content needs " << need.x;
-        EXPECT_GE(has.y, need.y) << "the dialog is " << has.y << " high, its content needs " << need.y;
+        for (wxWindow* page : std::initializer_list<wxWindow*>{dialog->lanesPage(), dialog->mappingsPage()}) {
+            const wxSize need = page->GetBestSize();
+            const wxSize has = page->GetSize();
+            EXPECT_GE(has.x, need.x) << "a page is " << has.x << " wide, its content needs " << need.x;
+            EXPECT_GE(has.y, need.y) << "a page is " << has.y << " high, its content needs " << need.y;
+        }
         yev::LogLaneConfigPanel* lanes = dialog->lanesPage();
         for (wxButton* button : {lanes->addLaneButton(), lanes->addChannelButton()}) {
             EXPECT_TRUE(button->GetBitmap().IsOk() && button->GetBitmap().GetWidth() > 1) << "a picture";
