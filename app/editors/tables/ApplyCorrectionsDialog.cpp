@@ -11,6 +11,7 @@
 #include "ecu/definition/MetaObject.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/grids/PropertyGrid.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/HelpIds.h"
@@ -57,12 +58,17 @@ ApplyCorrectionsDialog::ApplyCorrectionsDialog(wxWindow* parent, MetaModelView* 
     m_apply->SetName(wxT("apply"));
     vorn::AssignHelpId(vorn::HelpIds::instance().ensure("ApplyCorrectionsDialog/defaults"), m_defaults);
     vorn::AssignHelpId(vorn::HelpIds::instance().ensure("ApplyCorrectionsDialog/apply"), m_apply);
+    // What the last Apply did, or why it did nothing.
+    m_result = new vorn::gui::wx::Label(this, wxString());
+    m_result->SetName(wxT("result"));
+    m_result->setAutoWrap(true);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(m_defaults, 0, wxALL, 5);
     buttons->AddStretchSpacer();
     buttons->Add(m_apply, 0, wxALL, 5);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(m_grid, 1, wxEXPAND | wxALL, 5);
+    column->Add(m_result, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
     column->Add(buttons, 0, wxEXPAND);
     SetSizerAndFit(column);
     setDestroyOnClose(false);
@@ -184,10 +190,23 @@ int ApplyCorrectionsDialog::applyCorrections() {
     if (!view || !model || !settings) return 0;
     m_updating = true;
     LogMapCorrector corrector(settings, model);
-    const int written = corrector.apply(sourceSelection(*view));
+    const WeightedSelection selection = sourceSelection(*view);
+    const int written = corrector.apply(selection);
+    const String why = written > 0 ? String() : corrector.whyNothingApplies(&selection);
     m_updating = false;
+    if (written == 1)
+        showResult(tr("Corrected 1 site of the base map."));
+    else if (written > 1)
+        showResult(String(tr("Corrected %0 sites of the base map.")).arg(written));
+    else
+        showResult(why.empty() ? String(tr("Nothing applied.")) : why);
     update();
     return written;
+}
+
+void ApplyCorrectionsDialog::showResult(const String& text) {
+    m_result->SetLabel(wxString(text));
+    Layout();
 }
 
 bool ApplyCorrectionsDialog::Show(bool show) {

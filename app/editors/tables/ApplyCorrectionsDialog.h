@@ -10,6 +10,7 @@
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
+#include "framework/core/String.h"
 #include "framework/gui/shell/Dialog.h"
 
 #include <vector>
@@ -20,6 +21,7 @@ class MetaModelView;
 
 namespace vorn::gui::wx {
 class Button;
+class Label;
 class PropertyGrid;
 }  // namespace vorn::gui::wx
 
@@ -47,11 +49,14 @@ public:
     vorn::gui::wx::PropertyGrid* grid() const { return m_grid; }
     vorn::gui::wx::Button* defaultsButton() const { return m_defaults; }
     vorn::gui::wx::Button* applyButton() const { return m_apply; }
+    // What the last Apply wrote, or why it wrote nothing.
+    vorn::gui::wx::Label* resultLabel() const { return m_result; }
 
 private:
     void setPreviewActive(bool active);
     void recomputePreview();
     void bindBase(IMetaObjectModel* base);
+    void showResult(const vorn::String& text);
 
     vorn::GuardedPtr<MetaModelView> m_view;
     vorn::GuardedPtr<IMetaObjectModel> m_model;
@@ -62,6 +67,7 @@ private:
     vorn::gui::wx::PropertyGrid* m_grid = nullptr;
     vorn::gui::wx::Button* m_defaults = nullptr;
     vorn::gui::wx::Button* m_apply = nullptr;
+    vorn::gui::wx::Label* m_result = nullptr;
     std::vector<vorn::SignalConnection> m_connections;
     vorn::SignalConnection m_baseConnection;
 };

@@ -21,6 +21,7 @@
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -241,8 +242,13 @@ void MetaGrid2::rebuildBlocks() {
     const int xAxis = swapped ? 1 : 0;
     const int yAxis = swapped ? 0 : 1;
     auto axisModel = [&](int axis) -> IMetaObjectModel* {
-        if (!model || axis >= model->axisCount()) return nullptr;
-        vorncom::MetaObject* object = model->axis(axis);
+        if (!model) return nullptr;
+        vorncom::MetaObject* object = axis < model->axisCount() ? model->axis(axis) : nullptr;
+        // A log map lies over its base map's sites: it shows that map's axes.
+        if (vorncom::MetaObject* self = object ? nullptr : model->object())
+            if (vorncom::LogMap* logMap = self->asLogMap(); logMap && static_cast<vorncom::MetaObject*>(logMap) == self)
+                if (vorncom::MetaObject* base = logMap->baseMap(); base && axis < base->axisCount())
+                    object = base->axis(axis);
         ObjectModelSession* session = model->session();
         if (!object || !session || !session->modelManager()) return nullptr;
         return session->modelManager()->model(object);

@@ -17,13 +17,18 @@ InternalLoggingSetupErrorDialog::InternalLoggingSetupErrorDialog(wxWindow* setup
     const int border = wxSizerFlags::GetDefaultBorder();
     auto* main = new wxBoxSizer(wxVERTICAL);
 
-    m_grid = new gw::ModelGridAuto(this, wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+    // The columns keep their own widths (wider together than the window, so
+    // the grid scrolls across) instead of sharing out the grid's width: an
+    // axis that fills the grid cannot hold pixel widths.
+    m_grid = new gw::ModelGrid(this, new vorn::gui::GridAxisVariable(), wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
     m_grid->SetName(wxT("grid"));
+    m_grid->setShowToolTips(true);
+    m_grid->setEllipsize(true);
     m_grid->setModel(m_errors.get());
     m_grid->createHeaderView();
-    const int widths[] = {120, 300, 300};
-    for (int column = 0; column < 3; ++column)
-        m_grid->columnAxis()->setSize(column, float(gw::scaleInt(this, widths[column])));
+    const int widths[] = {gw::scaleInt(this, 120), gw::scaleInt(this, 300), gw::scaleInt(this, 300)};
+    m_grid->columnAxis()->setSizes(widths, 3);
+    m_grid->relayout();
     main->Add(m_grid, 1, wxEXPAND | wxALL, border);
 
     auto* close = new gw::Button(this, vorn::tr("Close"), 0, wxID_OK);

@@ -12,6 +12,7 @@
 #include "logdata/config/gui/LogViewOptionsPanel.h"
 #include "logdata/view/gui/LogLaneConfigPanel.h"
 
+#include <wx/display.h>
 #include <wx/sizer.h>
 
 namespace vorn {
@@ -51,7 +52,19 @@ LogTransportConfigDialog::LogTransportConfigDialog(LogTransportPanel* transport)
     m_okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); });
     rightButtons()->Add(m_okButton, 0, wxALIGN_CENTRE_VERTICAL);
     m_tabs->select(0);
+    // At least 400 x 500, larger by what the widest and tallest page lacks
+    // there, within the screen.
     SetSize(FromDIP(wxSize(400, 500)));
+    Layout();
+    m_tabs->Layout();
+    wxSize lacking(0, 0);
+    for (wxWindow* page : {static_cast<wxWindow*>(m_lanesPage), static_cast<wxWindow*>(m_mappingsPage),
+                           static_cast<wxWindow*>(m_optionsPage)})
+        if (page) lacking.IncTo(page->GetBestSize() - page->GetSize());
+    wxSize size = GetSize() + lacking;
+    const int display = wxDisplay::GetFromWindow(transport);
+    size.DecTo(wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea().GetSize());
+    SetSize(size);
     Layout();
 }
 

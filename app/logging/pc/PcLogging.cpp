@@ -38,6 +38,7 @@ PCLoggingPanel* showPanel(wxWindow* parent) {
         }
         panel = frame->panel();
         frame->Show();
+        if (frame->IsIconized()) frame->Iconize(false);
         frame->Raise();
     }
     // A view made after the frame raised its session takes the current one.

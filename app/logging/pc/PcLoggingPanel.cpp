@@ -393,6 +393,17 @@ PCLoggingFrame::PCLoggingFrame(wxWindow* parent)
     SetSize(gui::wx::scaleSize(this, 700, 500));
     Centre(wxBOTH);
     if (Settings* settings = gui::wx::appSettingsObject()) geometrySetting()->load(*settings);
+    // The frame is made once and kept: closing it only hides it, so a
+    // recording goes on (the status bar shows it, Logging > Stop PC Logging
+    // ends it) and the set-up stays ready for Start PC Logging.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (!event.CanVeto()) {
+            event.Skip();
+            return;
+        }
+        event.Veto();
+        Hide();
+    });
 }
 
 PCLoggingFrame::~PCLoggingFrame() {

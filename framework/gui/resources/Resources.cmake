@@ -85,6 +85,8 @@ list(APPEND gui_icons arrow-nesw timer zoom-in)
 list(APPEND gui_icons skip_previous loop reset-default palette)
 # The log map builder's View Log button.
 list(APPEND gui_icons line-chart)
+# The playback lanes page's add-lane and add-channel buttons.
+list(APPEND gui_icons add-lane log-channel-add)
 # The CAN telemetry page's DBC and radio telemetry export tools.
 list(APPEND gui_icons database-save beacon)
 set(gui_icon_files "")

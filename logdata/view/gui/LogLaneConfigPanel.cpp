@@ -85,8 +85,10 @@ gw::DoubleEdit* numberEdit(wxWindow* parent, bool readOnly, int minWidth) {
     return edit;
 }
 
-wxButton* iconButton(wxWindow* parent, const char* icon) {
+// A button that shows only its picture says what it does in its tool tip.
+wxButton* iconButton(wxWindow* parent, const char* icon, const char* tip) {
     auto* button = new wxBitmapButton(parent, wxID_ANY, gw::findThemedPng(vorn::String(icon)).bundle());
+    button->SetToolTip(vorn::tr(tip));
     return button;
 }
 
@@ -138,11 +140,11 @@ wxSizer* LogLaneConfigPanel::buildLeft(wxWindow* parent) {
     m_grid->setViewModel(&m_columns);
     column->Add(m_grid, 1, wxEXPAND);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    m_addLane = iconButton(parent, "add-lane.png");
-    m_addChannel = iconButton(parent, "log-channel-add.png");
-    m_remove = iconButton(parent, "delete.png");
-    m_up = iconButton(parent, "arrow-up.png");
-    m_down = iconButton(parent, "arrow-down.png");
+    m_addLane = iconButton(parent, "add-lane.png", "Add Lane");
+    m_addChannel = iconButton(parent, "log-channel-add.png", "Add Channels...");
+    m_remove = iconButton(parent, "delete.png", "Remove");
+    m_up = iconButton(parent, "arrow-up.png", "Move Up");
+    m_down = iconButton(parent, "arrow-down.png", "Move Down");
     for (wxButton* b : {m_addLane, m_addChannel, m_remove, m_up, m_down}) buttons->Add(b, 0, wxRIGHT | wxTOP, 2);
     column->Add(buttons, 0);
     return column;
@@ -214,6 +216,9 @@ wxSizer* LogLaneConfigPanel::buildRight(wxWindow* parent) {
     m_tree->traits.channels = m_view.get() ? m_view->channelsModel() : nullptr;
     pickRow->Add(m_channel.picker, 1, wxRIGHT, 4);
     m_channel.colour = new gw::ColourPicker(parent, wxBORDER_THEME);
+    // A palette colour's reference is a settings path, not a name to read:
+    // the field shows the colour itself.
+    m_channel.colour->setShowHex(true);
     pickRow->Add(m_channel.colour, 0, wxRIGHT, 4);
     m_channel.colourOverride = box("Override", m_channelSection);
     pickRow->Add(m_channel.colourOverride, 0, wxALIGN_CENTER_VERTICAL);
@@ -296,8 +301,11 @@ void LogLaneConfigPanel::attachHelp() {
     for (const auto& [id, window] : named) m_help.emplace_back(id, window);
     for (const auto& [id, window] : m_help) {
         if (!window) continue;
+        // A help topic without a tip of its own leaves the control's tip.
+        const wxString ownTip = window->GetToolTipText();
         vorn::HelpIds::instance().ensure(id);
         vorn::AssignHelpId(std::string(id), window);
+        if (window->GetToolTipText().empty() && !ownTip.empty()) window->SetToolTip(ownTip);
     }
 }
 

@@ -104,6 +104,9 @@ void addLogMapProperties(vorn::PropertyModel& model, vorncom::LogMap& map, Objec
     channelChoice.choices = listChoices(channels, true);
     ChoicePolicy filterChoice;
     filterChoice.choices = {{vorn::tr("Proportional"), LogMap::kProportional}, {vorn::tr("Bell Shaped"), LogMap::kBellShaped}};
+    // The combo lists the filter types by name, not by value.
+    std::sort(filterChoice.choices.begin(), filterChoice.choices.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     vorn::RealPropertyPolicy real;
     real.maxDecimals = 1;
 

@@ -14,6 +14,8 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/gui/grids/PropertyGrid.h"
 #include "framework/testsupport/ScreenPixels.h"
 
@@ -109,6 +111,22 @@ TEST_F(UserLogMapDialogTest, ANewMapShowsEveryPropertyWithItsDefaultsAndKeepsVal
     EXPECT_EQ(dialog->currentLogMap()->removeTimeMs, 200);
     EXPECT_EQ(vorn::toUtf8(property(*dialog, "Logged Value")->valueText()), "(None)");
     EXPECT_TRUE(vorn::testing_support::destroyAndWait(dialog));
+}
+
+TEST_F(UserLogMapDialogTest, TheFilterTypeEditorListsItsNamesInNameOrder) {
+    vorn::gui::wx::installPropertyEditorHost();
+    UserLogMapDialog* dialog = open();
+    vorn::Property* filter = property(*dialog, "Filter Type");
+    ASSERT_TRUE(filter);
+    auto* combo = dynamic_cast<vorn::gui::wx::ComboBox*>(filter->createEditor(&dialog->properties(), dialog));
+    ASSERT_TRUE(combo);
+    std::vector<std::string> items;
+    for (int i = 0; i < combo->GetCount(); ++i) items.push_back(vorn::toUtf8(combo->itemText(i)));
+    EXPECT_EQ(items, (std::vector<std::string>{"Bell Shaped", "Proportional"}));
+    EXPECT_EQ(vorn::toUtf8(combo->getValueString()), "Proportional") << "the map's value stays selected";
+    combo->Destroy();
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(dialog));
+    vorn::gui::wx::setPropertyEditorHost(nullptr);
 }
 
 TEST_F(UserLogMapDialogTest, OkChecksTheMapAndHandsItToTheSession) {

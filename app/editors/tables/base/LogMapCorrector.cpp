@@ -10,6 +10,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
+#include "framework/core/Translator.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -252,6 +253,34 @@ double LogMapCorrector::weightFactor(const ModelIndex& site, const WeightedSelec
     return 1.0;
 }
 
+vorn::String LogMapCorrector::whyNothingApplies(const WeightedSelection* selection) const {
+    if (!isReady()) return vorn::tr("Nothing applied: the log map has no base map to correct.");
+    bool anyReading = false, anyTarget = false, anySelected = false;
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < m_columns; ++c) {
+            const ModelIndex site(r, c);
+            float reading = 0.0f;
+            if (!loggedValue(1.0, site, reading)) continue;
+            anyReading = true;
+            // A target of 0 is the store's unset one; it gives no error.
+            const Var t = target(site);
+            if (!t.isDefined() || t.toDouble() == 0.0) continue;
+            anyTarget = true;
+            const double factor = weightFactor(site, selection);
+            if (!(factor > 0.0)) continue;
+            anySelected = true;
+            const Var value = newBaseValue(site, factor);
+            Var current;
+            m_baseModel->getReal(current, m_baseModel->cellIndex(r, c), nullptr);
+            if (value.isDefined() && (!current.isDefined() || current.toDouble() != value.toDouble()))
+                return vorn::String();
+        }
+    if (!anyReading) return vorn::tr("Nothing applied: no site has a logged value yet.");
+    if (!anyTarget) return vorn::tr("Nothing applied: no site with a logged value has a target.");
+    if (!anySelected) return vorn::tr("Nothing applied: no selected site has a logged value and a target.");
+    return vorn::tr("Nothing applied: the logged values already meet their targets.");
+}
+
 int LogMapCorrector::apply(const WeightedSelection* selection) {
     if (!isReady()) return 0;
     refreshInterpolation();
@@ -272,7 +301,14 @@ int LogMapCorrector::apply(const WeightedSelection* selection) {
             if (!(factor > 0.0)) continue;
             const Var value = newBaseValue(site, factor);
             if (!value.isDefined()) continue;
+            // A site that keeps its value (a zero error, or one too small
+            // for the map's resolution) is not counted and keeps its
+            // readings.
+            Var before, after;
+            base->getRaw(before, base->cellIndex(r, c), nullptr);
             if (!base->setReal(value, base->cellIndex(r, c), 2)) continue;
+            base->getRaw(after, base->cellIndex(r, c), nullptr);
+            if (before.isDefined() && after.isDefined() && before.toDouble() == after.toDouble()) continue;
             // Only the sites written lose their readings: the others keep
             // what was logged for the next correction.
             ++written;

@@ -22,6 +22,7 @@
 #include "ecu/definition/Var.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ModelIndex.h"
+#include "framework/core/String.h"
 
 #include <cstdint>
 #include <vector>
@@ -90,6 +91,11 @@ public:
     // Writes every site whose factor is above 0 and that has a new value;
     // the number of sites written. Nothing when not ready.
     int apply(const WeightedSelection* selection);
+    // Why apply over the selection would write no site: the first of no
+    // base map, no logged reading, no target where there are readings, no
+    // such site in the selection, no site that would change. Empty when
+    // some site would be written.
+    vorn::String whyNothingApplies(const WeightedSelection* selection) const;
 
 private:
     bool cell(const vorn::ModelIndex& site, float& value, float& weight) const;

@@ -485,8 +485,13 @@ bool AbstractMetaObjectModelProxy::readPassedOn(ValueRead read, Var& out, const 
         if (status) *status = 7;
         return true;
     }
-    if (!isDerived()) {
+    if (!isDerived() && !logMap()) {
         (s->*read)(out, mapToSource(index), status);
+        return true;
+    }
+    if (!isDerived()) {
+        if (status) *status = s->cellStatus(mapToSource(index));
+        out = loggedValue(mapToBase(index));
         return true;
     }
     if (IMetaObjectModel* mode = m_modeModel.get()) {
@@ -633,7 +638,33 @@ void AbstractMetaObjectModelProxy::computeText(vorn::String& out, const ModelInd
         if (raw.isDefined()) out = rawHex(raw) + L"h";
         return;
     }
+    if (logMap()) {
+        // A log map's own values are what was logged at its sites.
+        const Var v = loggedValue(s->mapToRoot(si));
+        if (status) *status = s->cellStatus(si);
+        if (v.isDefined()) out = fixed(v.toDouble(), m_precision >= 0 ? m_precision : 2);
+        return;
+    }
     s->valueText(out, si, m_precision, status);
+}
+
+Var AbstractMetaObjectModelProxy::loggedValue(const ModelIndex& base) const {
+    IMetaObjectModel* s = m_source.get();
+    vorncom::LogMap* map = logMap();
+    vorncom::Ecu* cal = s ? s->calibration() : nullptr;
+    if (!map || !cal || base.row() < 0 || base.column() < 0) return Var();
+    float value = 0.0f;
+    int count = 0;
+    if (!cal->getLogMapCell(map, base.column(), base.row(), &value, &count, nullptr)) return Var();
+    float weight = float(count);
+    if (vorncom::Calibration* stored = cal->storage())
+        if (const vorncom::LogMapCells* cells = stored->logMapCells(map, false);
+            cells && cells->contains(base.column(), base.row()))
+            weight = cells->weight[cells->index(base.column(), base.row())];
+    // A site nothing was logged at has no value, not 0.
+    if (!(weight > 0.0f)) return Var();
+    const Var real = map->realFromRaw(Var(double(value)), vorncom::SiteIndex::empty(), cal);
+    return real.isDefined() ? Var(real.toDouble()) : Var();
 }
 
 void AbstractMetaObjectModelProxy::cellText(vorn::String& out, const ModelIndex& index) const {

@@ -196,6 +196,9 @@ private:
     LogMapCorrector* corrector() const;
     // The derived value of a base site; status 7 without a source.
     vorncom::Var derivedValue(const vorn::ModelIndex& base) const;
+    // The log map's accumulated value at a site (real units); empty where
+    // nothing was logged or the object is no log map.
+    vorncom::Var loggedValue(const vorn::ModelIndex& base) const;
     // The read of a value that is not derived here: from the source in
     // Value mode, else from the mode's own model. False when the proxy
     // derives the value itself.

@@ -26,6 +26,7 @@
 #include "framework/core/Command.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/NumberEdit.h"
@@ -566,6 +567,83 @@ TEST(TableTools, TheCorrectionsPreviewFollowsThePreviewSettingAndGoesWithTheDial
     dialog->Destroy();
     EXPECT_TRUE(runLoopUntil([&] { return !ApplyCorrectionsDialog::dialogOf(view); }));
     EXPECT_FALSE(base->isOverlayActive());
+}
+
+TEST(TableTools, ApplySaysWhatItCorrectedOrWhyItCorrectedNothing) {
+    ToolsWorld w;
+    MapGridPanel* view = w.dock<MapGridPanel>(w.world.lambda);
+    IMetaObjectModel* base = w.model(w.world.fuel);
+    ApplyCorrectionsDialog* dialog = ApplyCorrectionsDialog::showFor(view);
+    ASSERT_NE(dialog, nullptr);
+    w.model(w.world.lambda)->correctionSettings()->setSelectedOnly(false);
+    const double baseValue = realOf(base, 3, 2);
+    auto pressApply = [&] {
+        wxCommandEvent press(wxEVT_BUTTON, dialog->applyButton()->GetId());
+        press.SetEventObject(dialog->applyButton());
+        dialog->applyButton()->ProcessWindowEvent(press);
+        return utf8(dialog->resultLabel()->unwrappedText());
+    };
+    EXPECT_EQ(utf8(dialog->resultLabel()->unwrappedText()), "") << "nothing to say before Apply";
+    EXPECT_EQ(pressApply(), "Nothing applied: no site has a logged value yet.");
+    vorncom::LogMapCells* cells = w.world.calibration->logMapCells(w.world.lambda, true);
+    ASSERT_NE(cells, nullptr);
+    ASSERT_TRUE(w.world.calibration->setLogMapCell(w.world.lambda, 2, 3, 1.25f, 0, 0));
+    cells->weight[cells->index(2, 3)] = 5.0f;
+    EXPECT_EQ(pressApply(), "Nothing applied: no site with a logged value has a target.");
+    EXPECT_EQ(realOf(base, 3, 2), baseValue);
+    ASSERT_TRUE(w.world.calibration->setLogMapTarget(w.world.lambda, 2, 3, Var(1.25)));
+    EXPECT_EQ(pressApply(), "Nothing applied: the logged values already meet their targets.");
+    EXPECT_EQ(realOf(base, 3, 2), baseValue);
+    ASSERT_TRUE(w.world.calibration->setLogMapTarget(w.world.lambda, 2, 3, Var(1.0)));
+    EXPECT_EQ(pressApply(), "Corrected 1 site of the base map.");
+    EXPECT_NEAR(realOf(base, 3, 2), baseValue * 1.25, 0.051);
+    EXPECT_TRUE(dialog->resultLabel()->IsShown());
+    dialog->Destroy();
+    EXPECT_TRUE(runLoopUntil([&] { return !ApplyCorrectionsDialog::dialogOf(view); }));
+}
+
+TEST(TableTools, ALogMapGridShowsItsBaseMapsAxesAndWhatWasLogged) {
+    ToolsWorld w;
+    MapGridPanel* fuel = w.dock<MapGridPanel>(w.world.fuel);
+    MapGridPanel* view = w.dock<MapGridPanel>(w.world.lambda);
+    auto texts = [](AbstractMetaObjectModelProxy* p) {
+        std::vector<std::string> out;
+        for (int r = 0; p && r < p->rowCount(ModelIndex()); ++r)
+            for (int c = 0; c < p->columnCount(ModelIndex()); ++c) {
+                String t;
+                p->cellText(t, p->index(r, c, ModelIndex()));
+                out.push_back(utf8(t));
+            }
+        return out;
+    };
+    for (auto kind : {meta_grid::BlockKind::XAxis, meta_grid::BlockKind::YAxis}) {
+        AbstractMetaObjectModelProxy* axis = view->grid()->proxy(kind);
+        ASSERT_NE(axis, nullptr) << "axis block " << int(kind);
+        EXPECT_EQ(texts(axis), texts(fuel->grid()->proxy(kind))) << "the base map's breakpoints";
+        EXPECT_FALSE(texts(axis).empty());
+    }
+    AbstractMetaObjectModelProxy* cells = view->grid()->proxy(meta_grid::BlockKind::Cells);
+    ASSERT_NE(cells, nullptr);
+    const std::vector<std::string> before = texts(cells);
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const std::string& t) { return t.empty(); }))
+        << "nothing logged yet";
+    vorncom::LogMapCells* store = w.world.calibration->logMapCells(w.world.lambda, true);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(w.world.calibration->setLogMapCell(w.world.lambda, 2, 3, 1.25f, 0, 3));
+    store->weight[store->index(2, 3)] = 5.0f;
+    ASSERT_TRUE(w.world.calibration->setLogMapCell(w.world.lambda, 1, 1, 0.5f, 0, 3));
+    std::vector<std::string> after;
+    EXPECT_TRUE(runLoopUntil([&] {
+        after = texts(cells);
+        return std::count(after.begin(), after.end(), "1.25") == 1;
+    })) << "the logged site shows its value";
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& t) { return !t.empty(); }), 1)
+        << "a site without weight shows nothing";
+    const auto at = std::find(after.begin(), after.end(), "1.25") - after.begin();
+    const int columns = cells->columnCount(ModelIndex());
+    Var real;
+    cells->getReal(real, cells->index(int(at) / columns, int(at) % columns, ModelIndex()), nullptr);
+    EXPECT_DOUBLE_EQ(real.isDefined() ? real.toDouble() : 0.0, 1.25) << "the value tools read";
 }
 
 TEST(TableTools, CopyFillTakesItsDirectionFromTheArrowKeys) {

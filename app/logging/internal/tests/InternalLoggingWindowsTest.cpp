@@ -2,7 +2,9 @@
 
 #include "app/logging/internal/InternalLoggingSetupErrorDialog.h"
 
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/GridAxis.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 
@@ -53,6 +55,13 @@ TEST(InternalLoggingSetupErrorWindow, ShowsTheRejectedEntriesInOrderAndKeepsItsO
     EXPECT_EQ(dialog->errors()->columnHeaderText(1, vorn::ModelIndex()), "Entry");
     EXPECT_EQ(dialog->errors()->columnHeaderText(2, vorn::ModelIndex()), "Error");
     EXPECT_EQ(dialog->setupWindow(), owner);
+    // Once laid out on screen the columns hold their own widths.
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    vorn::testing_support::runLoopUntil([&] { return grid->GetClientSize().x > 0; });
+    const int widths[3] = {120, 300, 300};
+    for (int column = 0; column < 3; ++column)
+        EXPECT_EQ(int(grid->columnAxis()->size(column)), vorn::gui::wx::scaleInt(dialog, widths[column])) << column;
+    EXPECT_GT(grid->columnAxis()->totalSize(), grid->GetClientSize().x) << "the grid scrolls across";
     keepScreenshot(dialog, "intlog-setup-errors.png");
 
     // "Close" ends the window, which then goes away by itself.

@@ -30,6 +30,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
+#include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/shell/PageContainer.h"
@@ -216,6 +217,26 @@ TEST_F(LogTransportEndToEnd, AChosenLogPlaysStopsRewindsAndClosesThroughTheButto
     // The configuration dialog's grid edits the multiplier; OK closes it.
     click(panel->configureButton());
     ASSERT_TRUE(runLoopUntil([&] { return panel->configDialog() && panel->configDialog()->IsShown(); }));
+    {
+        // It opens at a size that shows its content, and the lanes page's
+        // picture buttons carry pictures and say what they do.
+        LogTransportConfigDialog* dialog = panel->configDialog();
+        for (wxWindow* page : std::initializer_list<wxWindow*>{dialog->lanesPage(), dialog->mappingsPage()}) {
+            const wxSize need = page->GetBestSize();
+            const wxSize has = page->GetSize();
+            EXPECT_GE(has.x, need.x) << "a page is " << has.x << " wide, its content needs " << need.x;
+            EXPECT_GE(has.y, need.y) << "a page is " << has.y << " high, its content needs " << need.y;
+        }
+        yev::LogLaneConfigPanel* lanes = dialog->lanesPage();
+        for (wxButton* button : {lanes->addLaneButton(), lanes->addChannelButton()}) {
+            EXPECT_TRUE(button->GetBitmap().IsOk() && button->GetBitmap().GetWidth() > 1) << "a picture";
+            EXPECT_FALSE(button->GetToolTipText().IsEmpty()) << "a tool tip";
+        }
+        for (const char* picture : {"add-lane.png", "log-channel-add.png"})
+            EXPECT_TRUE(gui::wx::findPngSilently(String(picture)).hasSource()) << picture << " is shipped";
+        EXPECT_EQ(utf8(lanes->addLaneButton()->GetToolTipText()), "Add Lane");
+        EXPECT_EQ(utf8(lanes->addChannelButton()->GetToolTipText()), "Add Channels...");
+    }
     LogChannelMappingPanel* page = panel->configDialog()->mappingsPage();
     ASSERT_EQ(page->model().count(), 1);
     EXPECT_EQ(utf8(page->model().text(ModelIndex(0, 1), DisplayRole)), "Run Time");

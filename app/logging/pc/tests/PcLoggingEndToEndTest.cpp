@@ -5,6 +5,8 @@
 // the channels' names, and so does the STF log the export dialogs write.
 #include "app/automation/simulator/fixture/SimFixture.h"
 #include "app/automation/simulator/fixture/SimRig.h"
+#include "app/core/base/PcLoggingServices.h"
+#include "app/logging/pc/PcLogging.h"
 #include "app/logging/pc/PcLoggingCompleteDialog.h"
 #include "app/logging/pc/PcLoggingControls.h"
 #include "app/logging/pc/PcLoggingExportDialog.h"
@@ -12,6 +14,7 @@
 #include "app/logging/pc/base/PcLoggingHandler.h"
 #include "app/logging/pc/format/VloReader.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/views/WorkPage.h"
 #include "framework/core/Signal.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
@@ -186,6 +189,100 @@ TEST(PCLoggingEndToEnd, TheViewLogsTheSimulatedEcuAndTheLogReadsBack) {
     }
     EXPECT_TRUE(sawMapInStf);
     PCLoggingCompleteDialog::setExportOpener(nullptr);
+    std::filesystem::remove(PCLoggingPanel::configFilePath().utf8_string());
+}
+
+// The Logging menu's services over the floating frame: closing the frame
+// while it records keeps the recording (and the state the status bar shows)
+// until Logging > Stop PC Logging ends it with the completion dialog, and
+// the set-up stays there for the next Start.
+TEST(PCLoggingEndToEnd, ClosingTheFrameKeepsTheRecordingAndTheSetUpForTheMenu) {
+    testing_support::TempFolder folder("calvix-pclog-close");
+    std::filesystem::remove(PCLoggingPanel::configFilePath().utf8_string());
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = fx::makeDefinition();
+    fx::SimEcu sim(definition);
+    ASSERT_EQ(sim.open(), 0u);
+    String path;
+    {
+        Session session(&sim.ecu(), nullptr, Session::kPrivate);
+        testing_support::TestFrame top("pc logging main", wxSize(300, 200));
+        WorkPageHooks saved = workPageHooks();
+        WorkPageHooks hooks = saved;
+        hooks.currentSession = [&] { return &session; };
+        setWorkPageHooks(hooks);
+        registerPcLogging();
+        PcLoggingServices* services = pcLoggingServices();
+        ASSERT_NE(services, nullptr);
+
+        // Logging > PC Logging > Configure PC Logging.
+        services->showFrame(top.frame);
+        GuardedPtr<PCLoggingFrame> frame(pcLoggingFrame());
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }));
+        PCLoggingPanel* panel = frame->panel();
+        ASSERT_TRUE(panel->addChannel(String("Map Value")));
+        ASSERT_TRUE(panel->controls()->setFolder(String::FromUTF8(folder.path().string())));
+        panel->setFilenameFormat(String("close_%name%"));
+        ASSERT_TRUE(runLoopUntil([&] { return panel->controls()->startEnabled(); }, 10s));
+        std::vector<int> states;
+        SignalConnection watch =
+            panel->controls()->stateChanged.connect([&](PCLoggingState s) { states.push_back(int(s)); });
+
+        // Logging > PC Logging > Start PC Logging, then the window closed.
+        services->startRecording();
+        ASSERT_TRUE(runLoopUntil([&] { return panel->controls()->state() == PCLoggingState::Started; }, 10s));
+        path = panel->controls()->lastPreparedLog();
+        frame->Close();
+        ASSERT_TRUE(runLoopUntil([&] { return !frame || !frame->IsShown(); }));
+        ASSERT_TRUE(frame) << "closing hides the frame";
+        EXPECT_TRUE(services->frameExists());
+        EXPECT_TRUE(services->stopEnabled()) << "the recording goes on";
+        EXPECT_EQ(states, (std::vector<int>{1, 2})) << "no stop was announced";
+        const uint64_t closedAt = panel->handler().status().elapsedUs;
+        ASSERT_TRUE(runLoopUntil([&] { return panel->handler().status().elapsedUs > closedAt + 300000; }, 10s));
+        EXPECT_EQ(completionDialog(), nullptr);
+
+        // Logging > PC Logging > Stop PC Logging ends it as the Stop button does.
+        services->stopRecording();
+        ASSERT_TRUE(runLoopUntil([&] { return completionDialog() != nullptr; }, 10s));
+        GuardedPtr<PCLoggingCompleteDialog> dialog = completionDialog();
+        EXPECT_EQ(states, (std::vector<int>{1, 2, 0}));
+        click(dialog->okButton());
+        ASSERT_TRUE(runLoopUntil([&] { return !dialog; }));
+
+        // Start PC Logging again finds the set-up: it records, it does not ask.
+        EXPECT_TRUE(services->frameExists());
+        panel->setFilenameFormat(String("again_%name%"));
+        services->startRecording();
+        ASSERT_TRUE(runLoopUntil([&] { return panel->controls()->state() == PCLoggingState::Started; }, 10s));
+        panel->requestStop();
+        ASSERT_TRUE(runLoopUntil([&] { return panel->controls()->state() == PCLoggingState::Stopped; }, 10s));
+        services->showFrame(top.frame);
+        EXPECT_EQ(pcLoggingFrame(), frame.get()) << "the same frame comes back";
+        ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }));
+        ASSERT_EQ(frame->panel()->channelCount(), 1u);
+        EXPECT_EQ(utf8(frame->panel()->channelName(0)), "Map Value");
+
+        watch.disconnect();
+        delete frame->panel();
+        frame->Destroy();
+        ASSERT_TRUE(runLoopUntil([] { return pcLoggingFrame() == nullptr; }));
+        setPcLoggingServices(nullptr);
+        setWorkPageHooks(saved);
+    }
+    sim.api().disconnect(true);
+
+    // What was recorded while the window was closed is in the log.
+    VloChannelReader reader(yev::makeVloReaderStreamFor);
+    ASSERT_TRUE(reader.open(path)) << utf8(reader.errorText());
+    ASSERT_EQ(reader.streamCount(), 1u);
+    VloReaderStream& s = reader.stream(0);
+    const uint64_t n = s.index().recordCount;
+    ASSERT_GT(n, 2u);
+    std::vector<uint64_t> values(n), times(n);
+    s.seekTick(0);
+    ASSERT_EQ(s.readWidth(8, values.data(), times.data(), uint32_t(n)), n);
+    EXPECT_GT(times.back() - times.front(), 300000u) << "samples span the time the window was closed";
     std::filesystem::remove(PCLoggingPanel::configFilePath().utf8_string());
 }
 
