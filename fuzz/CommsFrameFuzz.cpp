@@ -1,13 +1,18 @@
-// Arbitrary bytes as ECU link frames and as logger pages. The first byte
-// picks the target: the 13-bit or the extended protocol (parseFrame,
-// applyReply, requestIncomplete and replyIncomplete, split into requests the
-// way the simulator reads them, and the reply checks) or the ECC page
-// stream. Beyond the sanitizers' checks (nothing may be read past the input)
-// it traps when parsed data are longer than the frame, when a missing count
-// is negative or inconsistent, or when the stream hands out more than asked.
+// Arbitrary bytes as ECU link frames, as logger pages and as XCP packets.
+// The first byte picks the target: the 13-bit or the extended protocol
+// (parseFrame, applyReply, requestIncomplete and replyIncomplete, split into
+// requests the way the simulator reads them, and the reply checks), the ECC
+// page stream, or (its top three bits set) the XCP command table over the
+// packets' command codes.
+// Beyond the sanitizers' checks (nothing may be read past the input) it
+// traps when parsed data are longer than the frame, when a missing count is
+// negative or inconsistent, when the stream hands out more than asked, or
+// when the command table names a code other than the one asked for or a
+// code outside the standard's command ranges.
 
 #include "ecu/comms/ports/ECCStream.h"
 #include "ecu/protocol/ProtocolExtended.h"
+#include "ecu/protocol/XcpCommands.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MemoryStream.h"
 
@@ -114,11 +119,47 @@ void fuzzEcc(const uint8_t* data, std::size_t size) {
     }
 }
 
+// A command name of the standard: capitals, digits and underscores.
+bool standardName(const char* name) {
+    if (!name || !*name) return false;
+    for (const char* c = name; *c; ++c)
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_')) return false;
+    return true;
+}
+
+// The input as XCP packets one after another, each a length byte and its
+// bytes: the command code as a capture record reads it (the PID, or 0xC000
+// and the second byte behind the level-1 prefix), looked up in the table.
+void fuzzXcp(const uint8_t* data, std::size_t size) {
+    std::size_t pos = 0;
+    while (pos < size) {
+        const std::size_t length = std::min<std::size_t>(data[pos] % 9, size - pos - 1);
+        const uint8_t* packet = data + pos + 1;
+        pos += 1 + length;
+        if (length == 0) continue;
+        const uint16_t code = length >= 2 && packet[0] == 0xC0 ? uint16_t(0xC000 | packet[1]) : packet[0];
+        const vorncom::XcpCommand* command = vorncom::findXcpCommand(code);
+        if (!command) continue;
+        check(command->code == code && standardName(command->name));
+        // Commands are the PIDs from 0xC0 up, the prefix itself none of them.
+        check((code > 0xC0 && code <= 0xFF) || (code & 0xFF00) == 0xC000);
+        // Every code of the table is found again as itself.
+        check(vorncom::findXcpCommand(command->code) == command);
+    }
+    // The prefix alone, without its second byte, is no command.
+    check(vorncom::findXcpCommand(0xC0) == nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const uint8_t selector = data[0];
+    // The top three bits set pick XCP; the others keep their targets.
+    if ((selector & 0xE0) == 0xE0) {
+        fuzzXcp(data + 1, size - 1);
+        return 0;
+    }
     switch (selector % 3) {
     case 0: fuzzProtocol(vorncom::IProtocolVorn13bit::instance(), true, data + 1, size - 1); break;
     case 1: fuzzProtocol(vorncom::IProtocolVornExtended::instance(), (selector & 4) != 0, data + 1, size - 1); break;

@@ -1,12 +1,14 @@
 // Reads arbitrary bytes as an STF log: the document is opened plain or
 // enciphered, its access list asked, its set-up extracted and its notes,
-// run records and identity read; then it is opened as a data source and
+// run records (sorted, each a marker with a date only of a calendar month)
+// and identity read; then it is opened as a data source and
 // every channel is read with its times. Nothing may crash, allocate past
 // what the input holds, or write to the file that is read.
 
 #include "fuzz/ScratchFolder.h"
 #include "logdata/formats/LogDataSourceStf.h"
 #include "logdata/formats/StfFile.h"
+#include "logdata/formats/StfLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +80,19 @@ void readChannels(const vorn::String& path, bool streamed) {
     source->close();
 }
 
+// The run records come sorted by time, and each makes a marker at its time
+// whose date holds a day only for a month of the calendar.
+void checkRunRecords(const std::vector<yev::stf::RunRecord>& records) {
+    for (std::size_t i = 1; i < records.size(); ++i) check(records[i - 1].timeMs <= records[i].timeMs);
+    for (const yev::stf::RunRecord& record : records) {
+        const yev::LogDataMarker marker = yev::markerOfRunRecord(record);
+        check(marker.time.count == int64_t(record.timeMs) * 1'000'000);
+        check(marker.date.timeOfDayNs() >= 0);
+        if (record.month < 1 || record.month > 12) check(marker.date.dayNumber() == 0);
+        check(record.overridden || record.kind == yev::stf::normaliseMarkerKind(record.kind));
+    }
+}
+
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -99,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)file.unlock("password");
             vorn::String notes;
             file.notesXml(notes);
-            for (const yev::stf::RunRecord& record : file.runRecords()) check(record.month < 256);
+            checkRunRecords(file.runRecords());
             (void)file.identity().displayName();
             yev::stf::File setup;
             if (file.extractSetup(setup)) check(setup.runTimeMs() == 0 && !setup.hasData());

@@ -1515,24 +1515,33 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
 // log before stays loaded with its lanes as they were.
 
 // The error box runs a loop of its own, in which the step's wait does not
-// come back: a timer of the step's looks at the box there, before the run's
-// answers press its OK, and keeps its text, its picture and what a few of
-// its pixels show.
+// come back: a timer of the step's looks at the box there, once the box is
+// mapped and has the focus, and keeps its text, its picture and what a few
+// of its pixels show; the run's answers press its OK only after that.
 class ErrorBoxWatch : public wxTimer {
 public:
-    ErrorBoxWatch() { Start(30); }
+    ErrorBoxWatch() {
+        PromptAnswers::looking() = [this](wxDialog* dialog) { return !painted() && isErrorBox(dialog); };
+        Start(30);
+    }
+    ~ErrorBoxWatch() override { PromptAnswers::looking() = nullptr; }
+    static bool isErrorBox(wxWindow* w) {
+        auto* box = dynamic_cast<gw::CustomDialog*>(w);
+        return box && box->bodyLabel() && utf8(box->bodyLabel()->GetLabel()).find("Log Playback Error") != std::string::npos;
+    }
     void Notify() override {
         if (painted()) return;
         for (wxWindow* w : wxTopLevelWindows) {
             auto* box = dynamic_cast<gw::CustomDialog*>(w);
-            if (!box || !box->IsModal() || !box->IsShownOnScreen() || !box->bodyLabel()) continue;
+            if (!box || !box->IsModal() || !box->IsShownOnScreen() || !isErrorBox(box)) continue;
             // The label wraps its text at spaces.
             std::string label = utf8(box->bodyLabel()->GetLabel());
             for (char& c : label)
                 if (c == '\n') c = ' ';
-            if (label.find("Log Playback Error") == std::string::npos) continue;
             text = label;
             seen = true;
+            // Its pixels are read once the X server has it up.
+            if (!program_runs::holdsFocus(box)) return;
             box->Update();
             const wxRect whole = box->GetScreenRect();
             vorn::testing_support::ScreenPixels pixels(whole);

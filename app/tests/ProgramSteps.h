@@ -6,6 +6,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/tests/ProgramRuns.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 
@@ -18,6 +19,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -125,9 +127,26 @@ inline std::vector<int> newUserAnswer(const std::string& text) {
     return {wxID_OK, wxID_YES};
 }
 
+// Whether the application has seen the keyboard focus arrive in the window
+// or one of its children: the focus event comes from the X server, so the
+// window is mapped there and in its place, where shown on screen is only
+// what the toolkit asked for. The window's own tree is searched for the
+// focus window, which may be one that is gone.
+inline bool holdsFocus(wxWindow* window, const wxWindow* focus) {
+    if (window == focus) return true;
+    for (wxWindow* child : window->GetChildren())
+        if (holdsFocus(child, focus)) return true;
+    return false;
+}
+inline bool holdsFocus(wxWindow* window) {
+    const wxWindow* focus = vorn::gui::wx::App::instance().focusWindow();
+    return focus && holdsFocus(window, focus);
+}
+
 // Answers the modal boxes of a run as a user would and keeps their texts
-// ("title: text | text"), each also noted in the run's checks. A click lost
-// on a loaded machine is sent again.
+// ("title: text | text"), each also noted in the run's checks. A box is
+// answered once the focus has arrived in it, as a user's click could only
+// reach it then; a click lost on a loaded machine is sent again.
 class BoxAnswers : public wxTimer {
 public:
     explicit BoxAnswers(int milliseconds = 50) { Start(milliseconds); }
@@ -139,20 +158,34 @@ public:
         for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
             auto* dialog = dynamic_cast<wxDialog*>(*it);
             if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen() || drivenByStep(dialog)) continue;
-            if (dialog != m_current) {
+            // Known by a weak reference: a box made where a closed one was
+            // is another box.
+            if (dialog != m_current.get()) {
                 m_current = dialog;
                 m_ticks = 0;
+                m_answered = false;
+                m_held = 0;
                 std::string text = plain(dialog->GetTitle()) + ": ";
                 collectTexts(dialog, text);
                 m_seen.push_back(text);
                 note("box " + text);
             }
-            if (++m_ticks % 20 != 4) return;
+            std::vector<wxWindow*> buttons;
             for (int id : answerTo(dialog, m_seen.back()))
-                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen()) {
-                    clickCentre(button);
-                    return;
-                }
+                if (wxWindow* button = dialog->FindWindow(id); button && button->IsShownOnScreen())
+                    buttons.push_back(button);
+            if (buttons.empty()) return;
+            if (!holdsFocus(dialog)) {
+                // Asked for again now and then, should the toolkit's first
+                // request not reach the X server.
+                if (m_ticks++ % 20 == 0) buttons.front()->SetFocus();
+                return;
+            }
+            if (!m_answered && heldBack(dialog) && m_held++ < kHoldTicks) return;
+            if (m_answered && ++m_ticks % 20 != 0) return;
+            m_answered = true;
+            clickCentre(buttons.front());
+            return;
         }
     }
 
@@ -161,11 +194,17 @@ protected:
     virtual bool drivenByStep(wxDialog*) { return false; }
     // The buttons that answer a box with that text, the first shown one.
     virtual std::vector<int> answerTo(wxDialog*, const std::string& text) { return newUserAnswer(text); }
+    // A box a step looks at is answered once the step has seen it, or after
+    // kHoldTicks all the same, so that the run goes on.
+    virtual bool heldBack(wxDialog*) { return false; }
+    static constexpr int kHoldTicks = 100;
 
 private:
     std::vector<std::string> m_seen;
-    wxWindow* m_current = nullptr;
+    wxWeakRef<wxDialog> m_current;
     int m_ticks = 0;
+    int m_held = 0;
+    bool m_answered = false;
 };
 
 }  // namespace program_runs

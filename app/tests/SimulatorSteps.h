@@ -29,6 +29,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,12 @@ public:
         static bool driven = false;
         return driven;
     }
+    // While set, a step that looks at a box before it is answered says
+    // whether it is still looking at that one.
+    static std::function<bool(wxDialog*)>& looking() {
+        static std::function<bool(wxDialog*)> step;
+        return step;
+    }
 
 protected:
     bool drivenByStep(wxDialog* dialog) override {
@@ -118,6 +125,7 @@ protected:
                (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(dialog) && ecuPickerDriven()) ||
                (dynamic_cast<VynObjectSelectDialog*>(dialog) && objectPickerDriven());
     }
+    bool heldBack(wxDialog* dialog) override { return looking() && looking()(dialog); }
     // A new user has no layout file for the ECU yet: the views are added
     // by hand instead.
     std::vector<int> answerTo(wxDialog* dialog, const std::string& text) override {

@@ -12,7 +12,10 @@
 namespace vorn::testing_support {
 
 // Runs the GUI thread's event loop until done() holds or the limit passes;
-// returns done().
+// returns done(). The condition is looked at 2 ms after the last look
+// ended, never at a fixed period: a condition that takes longer (a screen
+// read on a loaded machine) would otherwise keep the timer always due, and
+// GTK, which draws at a lower priority than timers, would never draw.
 inline bool runLoopUntil(const std::function<bool()>& done,
                          std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     wxEventLoop loop;
@@ -24,8 +27,12 @@ inline bool runLoopUntil(const std::function<bool()>& done,
         void Notify() override {
             // A nested loop (a modal box) may be running: this one can only
             // end once control is back in it.
-            if (wxEventLoopBase::GetActive() != &m_loop) return;
-            if (m_done() || std::chrono::steady_clock::now() > m_deadline) m_loop.Exit();
+            if (wxEventLoopBase::GetActive() == &m_loop &&
+                (m_done() || std::chrono::steady_clock::now() > m_deadline)) {
+                m_loop.Exit();
+                return;
+            }
+            StartOnce(2);
         }
 
     private:
@@ -33,7 +40,7 @@ inline bool runLoopUntil(const std::function<bool()>& done,
         const std::function<bool()>& m_done;
         std::chrono::steady_clock::time_point m_deadline;
     } watch(loop, done, deadline);
-    watch.Start(2);
+    watch.StartOnce(2);
     loop.Run();
     watch.Stop();
     return done();

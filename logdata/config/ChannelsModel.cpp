@@ -272,21 +272,33 @@ const LogCursorEntry* ChannelsModel::cursorEntry(const ChannelName& name, uint32
     return nullptr;
 }
 
-double ChannelsModel::cursorValue(const ChannelName& name, uint32_t layer) const {
-    if (!layerFile(layer)) return 0.0;
+const LogCursorEntry* ChannelsModel::currentCursorEntry(LogFile& file, const ChannelName& name, uint32_t layer,
+                                                        LogChannelPtr& channel) const {
     const LogCursorEntry* entry = cursorEntry(name, layer);
+    channel = file.findChannel(name);
+    // A value of the channel's data before its last evaluation (a math
+    // channel since redefined) is none until the file reads it again.
+    if (entry && channel && entry->generation != channel->evaluationGeneration()) return nullptr;
+    return entry;
+}
+
+double ChannelsModel::cursorValue(const ChannelName& name, uint32_t layer) const {
+    LogFile* file = layerFile(layer);
+    if (!file) return 0.0;
+    LogChannelPtr channel;
+    const LogCursorEntry* entry = currentCursorEntry(*file, name, layer, channel);
     return entry ? entry->value : 0.0;
 }
 
 vorn::String ChannelsModel::cursorValueText(const ChannelName& name, uint32_t layer) {
     LogFile* file = layerFile(layer);
     if (!file) return vorn::String();
-    const LogCursorEntry* entry = cursorEntry(name, layer);
+    LogChannelPtr channel;
+    const LogCursorEntry* entry = currentCursorEntry(*file, name, layer, channel);
     if (!entry || (!entry->hasValue && layer != 0)) return vorn::String("-");
     const int32_t decimals = decimalPlaces(name);
     const vorncom::Var value(entry->value);
     vorn::String out;
-    const LogChannelPtr channel = file->findChannel(name);
     const LogChannelInfoPtr info = channel ? channel->info() : LogChannelInfoPtr();
     if (info && info->formatter())
         out = info->formatter()->format(value);

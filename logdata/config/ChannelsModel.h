@@ -98,9 +98,11 @@ public:
     // The first active layer's file first, then the other layers', then the
     // other open files.
     LogChannelPtr findChannel(const ChannelName& name) const;
-    // 0 without a table or an entry.
+    // 0 without a table or an entry, or when the entry is of the channel's
+    // earlier data.
     double cursorValue(const ChannelName& name, uint32_t layer) const;
-    // Empty without such a layer or its file; "-" without a value.
+    // Empty without such a layer or its file; "-" without a value, and for
+    // a value of the channel's earlier data.
     vorn::String cursorValueText(const ChannelName& name, uint32_t layer);
 
     // ---- recomputation ----
@@ -162,6 +164,10 @@ private:
     void combineUnits(const std::vector<ChannelEntry>& channels);
     vorn::units::UnitID normalised(const vorn::units::UnitID& units) const;
     const LogCursorEntry* cursorEntry(const ChannelName& name, uint32_t layer) const;
+    // The entry, unless it holds a value of the channel's earlier data; the
+    // file's channel of that name goes into channel.
+    const LogCursorEntry* currentCursorEntry(LogFile& file, const ChannelName& name, uint32_t layer,
+                                             LogChannelPtr& channel) const;
     LogFile* layerFile(uint32_t layer) const;
 
     Context m_context;

@@ -51,6 +51,9 @@ struct LogCursorEntry {
     bool ownData = false;
     // Not per layer: every layer shows the first layer's value.
     bool shared = false;
+    // The channel's evaluation generation when the value was read: a value
+    // of an earlier one (a math channel since redefined) is not shown.
+    int32_t generation = 0;
 };
 
 struct LogCursorLayer {

@@ -443,16 +443,27 @@ public:
         return d;
     }
 
-    ChannelSampleReader& readerFor(const LogChannelPtr& channel) {
-        std::unique_ptr<ChannelSampleReader>& slot = m_readers[channel.get()];
-        if (!slot) slot = std::make_unique<ChannelSampleReader>();
-        if (slot->channel().get() != channel.get()) slot->setChannel(channel);
-        return *slot;
+    // A reader keeps the blocks it read: one made before the channel's data
+    // changed (a math channel evaluated anew) would give the old values, so
+    // it is made again.
+    ChannelSampleReader& readerFor(const LogChannelPtr& channel, int32_t generation) {
+        CursorReader& slot = m_readers[channel.get()];
+        const int32_t changes = channel->changeCounter();
+        if (!slot.reader || slot.generation != generation || slot.changes != changes) {
+            slot.reader = std::make_unique<ChannelSampleReader>();
+            slot.generation = generation;
+            slot.changes = changes;
+        }
+        if (slot.reader->channel().get() != channel.get()) slot.reader->setChannel(channel);
+        return *slot.reader;
     }
 
     void cursorEntry(LogCursorEntry& entry, const LogChannelPtr& channel, TimeValue t) {
+        // Taken before the samples are read: a value read while the channel
+        // changes is marked with the older generation and read again.
+        entry.generation = channel->evaluationGeneration();
         const LogChannelInfoPtr info = channel->info();
-        ChannelSampleReader& reader = readerFor(channel);
+        ChannelSampleReader& reader = readerFor(channel, entry.generation);
         entry.hasValue = false;
         entry.raw = vorncom::Var();
         entry.value = 0.0;
@@ -920,7 +931,12 @@ public:
     // Layer start time to its distance, for the current distance channel.
     std::map<int64_t, double> m_layerTimes;
     // The worker's readers, one per channel.
-    std::unordered_map<const LogChannel*, std::unique_ptr<ChannelSampleReader>> m_readers;
+    struct CursorReader {
+        std::unique_ptr<ChannelSampleReader> reader;
+        int32_t generation = 0;
+        int32_t changes = 0;
+    };
+    std::unordered_map<const LogChannel*, CursorReader> m_readers;
     bool m_readersInvalid = false;
     std::vector<LogLapBeacon> m_beacons;
     bool m_beaconsDirty = false;
@@ -1233,6 +1249,8 @@ void LogFile::notifyChannelChanged(LogChannel& channel) {
             m_impl->m_distanceChannelChanged = true;
             m_impl->m_distanceScaleChanged = true;
         }
+        // The values at the cursor follow the channel's new data.
+        m_impl->m_cursorDirty = true;
         m_impl->m_wake.notify_all();
     }
     m_impl->postNotify();

@@ -85,7 +85,12 @@ void TraceLayerPlot::request(const vorn::String& channelName, int32_t width, con
         c.infoWordA == wordA && c.infoWordB == wordB && c.dataVersion == dataVersion)
         return;
     // A running job's partial points are overwritten, not kept as previous.
-    if (!m_job && !c.points.empty()) std::swap(m_current, m_previous);
+    // The points of an earlier evaluation (a math channel since redefined)
+    // fill in for nothing: they are of other data.
+    if (c.dataVersion != dataVersion)
+        m_previous = TracePlotState();
+    else if (!m_job && !c.points.empty())
+        std::swap(m_current, m_previous);
     m_current.width = width;
     m_current.viewRange = viewRange;
     m_current.layerPlacement = source.placement;

@@ -4,7 +4,8 @@
 // placement, the channel's conversion, limits, data), picks up partial and
 // final points, and turns them into pixel points and alarm columns. While a
 // new plot is computed the previous one, rescaled to the new range, fills
-// the columns the new one does not reach yet. GUI thread only.
+// the columns the new one does not reach yet, unless the channel has been
+// evaluated anew since. GUI thread only.
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/services/units/UnitId.h"

@@ -660,6 +660,22 @@ void LogViewImpl::handle(const events::ChannelPropertiesChanged&) {
         if (LogLane* l = lane(i)) l->updateColours();
     repaint();
 }
+void LogViewImpl::handle(const events::ChannelChanged& e) {
+    // New data of a channel a lane shows (a math channel compiled or
+    // redefined): its traces see the new stamps at the next paint and plot
+    // it again. Nothing else need announce it.
+    if (!e.channel) return;
+    const vorn::String name = e.channel->info()->name;
+    for (std::size_t i = 0; i < laneCount(); ++i) {
+        const LogLane* l = lane(i);
+        if (!l) continue;
+        for (const LogTracePtr& t : l->traces())
+            if (t && t->config().channel == name) {
+                repaint();
+                return;
+            }
+    }
+}
 void LogViewImpl::handle(const events::AlarmsChanged&) { repaint(); }
 void LogViewImpl::handle(const events::OffsetsChanged&) { repaint(); }
 void LogViewImpl::handle(const events::LimitsChanged&) { repaint(); }

@@ -68,6 +68,7 @@ class LogViewImpl : public vorn::GuardedObject,
                     public vorn::EventHandler<events::CursorData>,
                     public vorn::EventHandler<events::LogLoaded>,
                     public vorn::EventHandler<events::ChannelPropertiesChanged>,
+                    public vorn::EventHandler<events::ChannelChanged>,
                     public vorn::EventHandler<events::AlarmsChanged>,
                     public vorn::EventHandler<events::ViewTime>,
                     public vorn::EventHandler<events::ViewDistance>,
@@ -216,6 +217,7 @@ public:
     void handle(const events::CursorData& e) override;
     void handle(const events::LogLoaded& e) override;
     void handle(const events::ChannelPropertiesChanged& e) override;
+    void handle(const events::ChannelChanged& e) override;
     void handle(const events::AlarmsChanged& e) override;
     void handle(const events::ViewTime& e) override;
     void handle(const events::ViewDistance& e) override;

@@ -16,6 +16,7 @@
 #include "framework/gui/chart/ZoomScrollBar.h"
 #include "framework/gui/controls/NameListClipboardData.h"
 #include "framework/gui/shell/DragDrop.h"
+#include "framework/services/system/Uuid.h"
 #include "framework/services/threads/Timer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
@@ -27,6 +28,7 @@
 #include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
+#include "logdata/maths/MathChannel.h"
 #include "logdata/testsupport/ConfigLogSource.h"
 #include "logdata/view/LimitsThread.h"
 #include "logdata/view/LogLane.h"
@@ -64,7 +66,18 @@ constexpr int64_t kPeriod = 10000000;  // 10 ms: the log lasts 1.99 s
 
 vorn::String text(const std::string& s) { return vorn::String::FromUTF8(s.c_str()); }
 
-using Kinds = configtest::Kinds;
+// The test log's channels, and math channels of the maths library's own
+// kind.
+class Kinds : public configtest::Kinds {
+public:
+    LogChannelPtr makeMathChannel(LogDataSource& source, const LogChannelInfoPtr& definition) override {
+        return LogChannelPtr(new MathChannel(definition, &source));
+    }
+    bool redefine(LogChannel& channel, const LogChannelInfoPtr& definition) override {
+        auto* maths = dynamic_cast<MathChannel*>(&channel);
+        return maths && maths->updateDefinition(definition);
+    }
+};
 
 // Two channels at 100 Hz: "Flat" holds 25, "Ramp" climbs 0 to 99.5. The
 // limits threads of the process compute what the log does not know; a flat
@@ -827,6 +840,77 @@ TEST(LogViewWindowTest, TheLegendsFollowTheCursorOnceItsValuesArrive) {
         EXPECT_TRUE(runLoopUntil([&] { return std::abs(legendValue(ramp) - seconds * 50.0) < 0.51; }))
             << seconds << " s shows " << legendValue(ramp);
         EXPECT_EQ(legendValue(flat), 25.0);
+    }
+}
+
+// A math channel over "Ramp" redefined with the same key: once its lane
+// shows the new definition's trace, the legend at the cursor shows no value
+// of the old definition in any picture, and then the new one's.
+TEST(LogViewWindowTest, ARedefinedMathChannelsLegendShowsTheNewValueAtTheCursorWithItsTrace) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogDataSource* source = w.file->dataSource();
+    ASSERT_NE(source, nullptr);
+    const vorn::Uuid key(vorn::Uuid::Create);
+    const vorn::String name("Scaled Ramp");
+    const auto define = [&](double factor) {
+        LogChannelInfoPtr definition(new LogChannelInfo());
+        prepareForMaths(*definition, name);
+        definition->script = text("'Ramp' * " + std::to_string(factor));
+        definition->channelId = key;
+        vorn::String message;
+        const bool taken = source->setMathsChannelsC({definition}, &message);
+        return taken && message.empty();
+    };
+    ASSERT_TRUE(define(2.0));
+    ChannelsModel* channels = view.channelsModel();
+    ASSERT_TRUE(runLoopUntil([&] { return channels && channels->findRow(name); }));
+    LogLane* lane = view.lane(0);
+    lane->setAutoMinMax(false);
+    lane->setUserRange(0, 400);
+    lane->setMultiAxis(false);
+    ASSERT_NE(lane->addTrace(redTrace("Scaled Ramp")), nullptr);
+    // Ramp is 50 at one second.
+    view.setCursorAt(AxisValue(TimeValue(1000000000)));
+    view.repaint();
+    const LaneRect& plot = lane->plotRect();
+    // Whether the screen shows the trace at the height of the definition's
+    // value a few columns right of the cursor line.
+    const auto traceAt = [&](double factor) {
+        const int x = w.panel().cursorLineX() + 3;
+        const double seconds = view.valueAtX(x - view.xMargin()).asDouble();
+        const double value = 50.0 * seconds * factor;
+        const int y = plot.y + int(std::lround(plot.height * (1.0 - value / 400.0)));
+        ScreenPixels shot(&w.panel());
+        // The line is smoothed: red over the background or a grid line.
+        for (int dy = -3; dy <= 3; ++dy) {
+            const wxColour c = shot.at(x, y + dy);
+            if (c.IsOk() && c.Red() > 120 && c.Red() > 2 * c.Green() && c.Red() > 2 * c.Blue()) return true;
+        }
+        return false;
+    };
+    double before = std::nan("");
+    for (const double factor : {2.0, 4.0, 1.0, 6.0, 3.0}) {
+        if (factor != 2.0) {
+            ASSERT_TRUE(define(factor)) << factor;
+        }
+        const double expected = 50.0 * factor;
+        // Each picture that has the new trace is looked at: its legend is
+        // read as the picture shows it, until it shows a value.
+        std::vector<double> legends;
+        const bool drawn = runLoopUntil([&] {
+            if (!w.plotted() || !traceAt(factor)) return false;
+            legends.push_back(legendValue(lane));
+            return !std::isnan(legends.back());
+        }, std::chrono::seconds(15));
+        if (!drawn) saveScreenshot(&w.panel(), "log-view-redefined-maths.png");
+        ASSERT_TRUE(drawn) << "factor " << factor << ": no trace of the definition at the cursor, the legend shows "
+                           << legendValue(lane);
+        for (const double shown : legends)
+            EXPECT_TRUE(std::isnan(shown) || std::isnan(before) || std::abs(shown - before) > 0.51)
+                << "factor " << factor << ": the old definition's " << shown << " beside the new trace";
+        EXPECT_NEAR(legends.back(), expected, 0.51) << "factor " << factor;
+        before = expected;
     }
 }
 
