@@ -25,6 +25,11 @@ String& lastAutomationError();
 class AutomationCallScope {
 public:
     explicit AutomationCallScope(uint32_t options = 0);
+    // The scope of an automation server member: the outermost one clears the
+    // kept text on entry, and the text outlives the scope, so that the client
+    // can read it after the call; the options word stays the caller's.
+    struct MemberCall {};
+    explicit AutomationCallScope(MemberCall);
     ~AutomationCallScope();
     AutomationCallScope(const AutomationCallScope&) = delete;
     AutomationCallScope& operator=(const AutomationCallScope&) = delete;
@@ -33,6 +38,7 @@ public:
 
 private:
     uint32_t m_outerOptions;
+    bool m_member = false;
 };
 
 // The boxes of application code. Each shows the framework's box (logged,

@@ -34,6 +34,11 @@ String& automationLastError() {
     return text;
 }
 
+uint32_t& automationFileOptions() {
+    static uint32_t options = 0;
+    return options;
+}
+
 namespace {
 
 String appName() { return wxTheApp ? String(wxTheApp->GetAppDisplayName()) : String(); }

@@ -83,7 +83,16 @@ public:
 };
 
 // File options of automation calls.
-enum AutomationFileOptions : int { allowFileOverwrite = 1, silentFileOverwrite = 2 };
+enum AutomationFileOptions : int {
+    allowFileOverwrite = 1,
+    silentFileOverwrite = 2,
+    discardModifiedFiles = 4,
+    promptSaveModified = 8,
+    updateRecentFiles = 16,
+};
+// The file options word the running automation member put in force (the
+// AutomationFileOptions flags); 0 at start-up. GUI thread only.
+uint32_t& automationFileOptions();
 // May the file at path be written during an automation call?
 bool checkAutomationOverwrite(const String& path, int fileOptions);
 
