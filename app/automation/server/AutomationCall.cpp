@@ -13,7 +13,7 @@ MemberCallScope::MemberCallScope()
 
 MemberCallScope::~MemberCallScope() = default;
 
-uint32_t fileOptionsInForce() { return gui::wx::automationFileOptions(); }
+uint32_t fileOptionsInForce() { return vorn::automationFileOptions(); }
 
 void setLastErrorIfEmpty(const String& text) {
     if (lastAutomationError().empty()) lastAutomationError() = text;
@@ -41,14 +41,14 @@ uint32_t fileOptionsOf(ICalvixFileOptions* options) {
     return word;
 }
 
-FileOptionsInForce::FileOptionsInForce(uint32_t word) : m_saved(gui::wx::automationFileOptions()) {
-    gui::wx::automationFileOptions() = word;
+FileOptionsInForce::FileOptionsInForce(uint32_t word) : m_saved(vorn::automationFileOptions()) {
+    vorn::automationFileOptions() = word;
 }
 
-FileOptionsInForce::~FileOptionsInForce() { gui::wx::automationFileOptions() = m_saved; }
+FileOptionsInForce::~FileOptionsInForce() { vorn::automationFileOptions() = m_saved; }
 
 bool automationOverwriteAllowed(const String& path) {
-    return gui::wx::checkAutomationOverwrite(path, int(gui::wx::automationFileOptions()));
+    return gui::wx::checkAutomationOverwrite(path, int(vorn::automationFileOptions()));
 }
 
 namespace {

@@ -334,10 +334,15 @@ void AutomationServer::serve(std::shared_ptr<Connection> connection) {
                                     String("Malformed request: not a JSON object.")));
                 continue;
             }
-            VariantMap a;
             if (m_stopping) break;
-            execute([&] { a = handle(request, *connection); });
-            open = reply(a);
+            // Held by the call itself: an executor that gives up at a stop
+            // may still run it later.
+            auto answerSlot = std::make_shared<VariantMap>();
+            auto held = std::make_shared<const VariantMap>(request);
+            execute([answerSlot, held, connection] { *answerSlot = handle(*held, *connection); });
+            if (answerSlot->empty())
+                *answerSlot = answer(Variant(), HRESULT(0x80010108), 0, String("The server is stopping."));
+            open = reply(*answerSlot);
         }
         if (!open) break;
         if (!discarding && buffer.size() > kMaxMessageBytes) {
@@ -352,7 +357,7 @@ void AutomationServer::serve(std::shared_ptr<Connection> connection) {
     }
     // The objects go on the executor's thread, as they were used there.
     if (!m_stopping)
-        execute([&] { connection->releaseAll(); });
+        execute([connection] { connection->releaseAll(); });
     else
         connection->releaseAll();
     std::lock_guard<std::mutex> lock(m_mutex);

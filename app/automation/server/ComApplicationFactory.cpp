@@ -1,8 +1,8 @@
 #include "app/automation/server/ComApplicationFactory.h"
 
 #include "framework/core/Variant.h"
+#include "framework/platform/Folders.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -57,17 +57,7 @@ HRESULT ComApplicationFactory::LockServer(bool lock) {
     return hresult::S_OK;
 }
 
-std::string serverRecordFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string folder;
-    if (config && *config == '/') {
-        folder = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home && *home ? home : "/") + "/.config";
-    }
-    return folder + "/Calvix";
-}
+std::string serverRecordFolder() { return platform::configHome() + "/Calvix"; }
 
 namespace {
 

@@ -38,6 +38,11 @@ std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx
 
 String& lastAutomationError() { return gui::wx::automationLastError(); }
 
+uint32_t& automationFileOptions() {
+    static uint32_t options = 0;
+    return options;
+}
+
 int appMessageBox(const String& text, long style, wxWindow* parent, const String& title) {
     if (inAutomationCall()) {
         keepForAutomation(text);

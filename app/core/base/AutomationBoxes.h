@@ -41,6 +41,12 @@ private:
     bool m_member = false;
 };
 
+// The file options word the running automation member put in force (the
+// automation server's file option flags: 1 overwrite allowed, 2 overwrite
+// without asking, 4 discard modified, 8 ask to save modified, 16 recent
+// files); 0 at start-up and outside such a member. GUI thread only.
+uint32_t& automationFileOptions();
+
 // The boxes of application code. Each shows the framework's box (logged,
 // themed, the splash closed first) and answers with the button pressed;
 // while an automation call runs on the calling thread each shows nothing,

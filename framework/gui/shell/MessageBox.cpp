@@ -34,11 +34,6 @@ String& automationLastError() {
     return text;
 }
 
-uint32_t& automationFileOptions() {
-    static uint32_t options = 0;
-    return options;
-}
-
 namespace {
 
 String appName() { return wxTheApp ? String(wxTheApp->GetAppDisplayName()) : String(); }

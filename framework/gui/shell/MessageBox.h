@@ -83,16 +83,7 @@ public:
 };
 
 // File options of automation calls.
-enum AutomationFileOptions : int {
-    allowFileOverwrite = 1,
-    silentFileOverwrite = 2,
-    discardModifiedFiles = 4,
-    promptSaveModified = 8,
-    updateRecentFiles = 16,
-};
-// The file options word the running automation member put in force (the
-// AutomationFileOptions flags); 0 at start-up. GUI thread only.
-uint32_t& automationFileOptions();
+enum AutomationFileOptions : int { allowFileOverwrite = 1, silentFileOverwrite = 2 };
 // May the file at path be written during an automation call?
 bool checkAutomationOverwrite(const String& path, int fileOptions);
 

@@ -7,8 +7,11 @@
 
 #include "framework/services/com/ComInterfaces.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vorn::com {
 
