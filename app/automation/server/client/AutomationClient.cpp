@@ -25,7 +25,7 @@ std::unique_ptr<AutomationClient> AutomationClient::connectOrStart(const std::st
                                                                    std::string& why) {
     if (auto client = connect(socketPath)) return client;
     platform::SpawnOptions options;
-    options.arguments = {program, "--automated"};
+    options.arguments = {program, "-automated"};
     options.newSession = true;
     const int pid = platform::spawnProcess(options);
     if (pid < 0) {

@@ -48,7 +48,7 @@ public:
 
     // Connects to the server at the socket; null when nothing answers.
     static std::unique_ptr<AutomationClient> connect(const std::string& socketPath);
-    // Connects, or starts program with "--automated" (an argument vector,
+    // Connects, or starts program with "-automated" (an argument vector,
     // no shell) and waits up to timeoutMs for its socket; null on failure
     // with the reason in why.
     static std::unique_ptr<AutomationClient> connectOrStart(const std::string& socketPath, const std::string& program,
