@@ -55,15 +55,16 @@ TEST_F(Dispatch, QueryInterfaceGivesItselfForItsOwnInterfacesOnly) {
 
 TEST_F(Dispatch, ReleaseCountsDownAndTheLastOneDeletes) {
     auto* options = new ComFileOptions;
-    GuardedPtr<ComApplication> watch(new ComApplication);
+    auto* second = new ComApplication;
+    GuardedPtr<ComApplication> watch(second);
     EXPECT_EQ(options->AddRef(), 2u);
     EXPECT_EQ(options->Release(), 1u);
     EXPECT_EQ(options->Release(), 0u);
-    watch->AddRef();
-    watch->Release();
+    EXPECT_EQ(second->AddRef(), 2u);
+    EXPECT_EQ(second->Release(), 1u);
     EXPECT_TRUE(watch);
     host.startedForAutomation = false;  // no quit for this one
-    watch->Release();
+    EXPECT_EQ(second->Release(), 0u);
     EXPECT_FALSE(watch);
 }
 
