@@ -57,6 +57,7 @@ public:
     void clearEcuStatus() override {}
     void appendEcuStatus(const String&, int) override {}
     void uploadCurrentCalibration() override {}
+    bool newCalibration(const String&, bool) override { return false; }
     Transaction readCalibration(const String&) override { return {}; }
     Transaction writeCalibration(const String&) override { return {}; }
     Transaction verifyCalibration() override { return {}; }

@@ -19,6 +19,8 @@
 #include "ecu/operations/EcuFiles.h"
 #include "ecu/operations/EcuFirmware.h"
 #include "ecu/operations/EcuValueOps.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/EcuComms.h"
 #include "framework/core/Logger.h"
@@ -106,6 +108,19 @@ public:
     void clearEcuStatus() override { mediator()->statusMessages().clear(); }
     void appendEcuStatus(const String& text, int level) override { mediator()->statusMessages().addMessage(text, level); }
     void uploadCurrentCalibration() override { withOptions()->uploadCurrentCalibration(); }
+    bool newCalibration(const String& identityJson, bool setDefaults) override {
+        vorncom::EcuIdentity identity;
+        if (!identity.parseJson(identityJson.utf8_string())) return false;
+        RefCountedGuardedPtr<vorncom::Vyn> definition = vorncom::openVyn(identity);
+        if (!definition.isAlive()) return false;
+        auto calibration = vorncom::Calibration::create(definition.get());
+        definition->setCalibration(calibration.get());
+        // All five default classes.
+        if (setDefaults) vorncom::applyDefinitionDefaults(calibration.get(), 31);
+        AppMainFrame::instance()->closeCalibrationSession(true);
+        withOptions()->setCal(String(), RefCountedGuardedPtr<vorncom::ICalibration>(calibration.get()));
+        return true;
+    }
 
     Transaction readCalibration(const String& path) override { return withOptions()->readCalibrationToFile(path); }
     Transaction writeCalibration(const String& path) override { return withOptions()->uploadCalibrationFile(path); }

@@ -371,9 +371,15 @@ HRESULT ComApplication::AppendEcuStatus(const String& text, const AutomationValu
     });
 }
 
-HRESULT ComApplication::NewCalibration(const String&, const AutomationValue&) {
-    if (!frameHost()) return hresult::E_POINTER;
-    return hresult::E_NOTIMPL;
+HRESULT ComApplication::NewCalibration(const String& identity, const AutomationValue& options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsFromOptions(options));
+        const bool setDefaults = optionBool(true, String("set_defaults"), options);
+        if (identity.empty()) return hresult::E_INVALIDARG;
+        return host->newCalibration(identity, setDefaults) ? hresult::S_OK : hresult::E_INVALIDARG;
+    });
 }
 
 HRESULT ComApplication::GetObject(const String&, const String&, const AutomationValue&, IDispatch** object) {

@@ -123,6 +123,16 @@ TEST_F(ApplicationObject, AppendEcuStatusMapsSeveritiesToLevels) {
     EXPECT_EQ(host.status, std::vector<std::string>{"@0"});
 }
 
+TEST_F(ApplicationObject, NewCalibrationNeedsAFrameAndAnIdentityTheProgramKnows) {
+    EXPECT_EQ(application->NewCalibration(String(), AutomationValue()), hresult::E_INVALIDARG);
+    EXPECT_EQ(application->NewCalibration(String("not json"), AutomationValue()), hresult::E_INVALIDARG);
+    EXPECT_EQ(application->NewCalibration(String("{\"Name\":\"RX4\"}"), options({{"set_defaults", Variant(false)}})),
+              hresult::S_OK);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"new not json with defaults", "new {\"Name\":\"RX4\"}"}));
+    host.frame = false;
+    EXPECT_EQ(application->NewCalibration(String("{}"), AutomationValue()), hresult::E_POINTER);
+}
+
 TEST_F(ApplicationObject, TheEcuObjectIsTheSameEachTime) {
     com::IDispatch* first = nullptr;
     com::IDispatch* second = nullptr;

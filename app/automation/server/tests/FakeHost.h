@@ -82,6 +82,10 @@ public:
         status.push_back(text.utf8_string() + "@" + std::to_string(level));
     }
     void uploadCurrentCalibration() override { calls.push_back("upload"); }
+    bool newCalibration(const String& identity, bool setDefaults) override {
+        calls.push_back("new " + identity.utf8_string() + (setDefaults ? " with defaults" : ""));
+        return identity.utf8_string().front() == '{';
+    }
 
     Transaction next(const std::string& what) {
         calls.push_back(what);
