@@ -8,6 +8,7 @@
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/NamedMutex.h"
+#include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -966,4 +967,28 @@ TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
     EXPECT_TRUE(AutomationClient::connect(socket));
     m_x.sendDeleteMessage(m_x.mainWindows().front());
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+}
+
+// With nothing serving, the client library starts the program for
+// automation itself and reaches it once its socket is there.
+TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    for (const std::string& e : this->environment()) {
+        const std::size_t equals = e.find('=');
+        environment.set(e.substr(0, equals), e.substr(equals + 1));
+    }
+    fs::create_directories(m_home.file("run"));
+    std::string why;
+    auto client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(client) << why;
+    EXPECT_EQ(automationSocketPath(), m_home.file("run") + "/Calvix/automation");
+    ASSERT_GT(client->startedProcess(), 0);
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const CallResult visible = client->call(app.handle, "Visible", "get");
+    EXPECT_EQ(visible.hr, 0);
+    EXPECT_EQ(visible.result.toInt(), 0);  // started for automation: hidden
+    client->release(app.handle);
+    EXPECT_EQ(waitExit(client->startedProcess(), kExitLimit), std::optional<int>(0));
 }
