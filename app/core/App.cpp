@@ -1,4 +1,6 @@
 #include "app/core/App.h"
+
+#include "app/core/AppAutomation.h"
 #include "app/scripting/ScriptTrustBox.h"
 #include "app/scripting/base/JScriptContext.h"
 
@@ -85,6 +87,7 @@
 #include "framework/platform/TerminationRequests.h"
 #include "framework/services/shell/Elevation.h"
 
+#include <iostream>
 #include <wx/filename.h>
 #include <wx/font.h>
 #include <wx/image.h>
@@ -232,6 +235,7 @@ bool App::OnInit() {
     try {
         m_interactive = !switches.automation();
         g_comAutomationMode = switches.automation();
+        installAutomationServer(switches.automation());
         ::registerClassFactory();
         initScriptPlatform();
         SetVendorName("ZOL");
@@ -317,16 +321,16 @@ bool App::runSwitches(const StartSwitches& switches) {
     if (switches.packEcuDefinition) return false;
     if (switches.embedding) logging::info(String("COM Embedding"));
     if (switches.automated) logging::info(String("COM Automated"));
-    // The automation server is not part of this program yet: the
-    // registration switches only record that they were given.
+    // The registration runs write or remove this user's record of the
+    // server and end the start; no elevation is needed for either.
     if (switches.unregister) {
         logging::info(String("COM Unregister"));
-        writeError("The automation server is not available yet: nothing was unregistered.");
+        runAutomationRegistration(false, std::cout, std::cerr);
         return false;
     }
     if (switches.regserver) {
         logging::info(String("COM Regserver"));
-        writeError("The automation server is not available yet: nothing was registered.");
+        runAutomationRegistration(true, std::cout, std::cerr);
         return false;
     }
     return true;
@@ -789,6 +793,7 @@ int App::OnExit() {
         std::rethrow_exception(m_mainLoopException);
     }
     closeHardwareControllers();
+    shutdownAutomationServer();
     if (AppMainFrame* frame = AppMainFrame::instance()) frame->closeConnectionAndWait();
     vorncom::EcuSimulation::stopInstances();
     // No limits worker may outlive the statics it computes into.

@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -107,5 +110,120 @@ bool shutdownWriting(int fd) {
 }
 
 void removeLocalSocket(const std::string& path) { ::unlink(path.c_str()); }
+
+std::string privateSocketFolder(const std::string& name) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/') {
+        std::string folder = runtime;
+        if (folder.back() != '/') folder += '/';
+        return folder + name;
+    }
+    return "/tmp/" + name + "-" + std::to_string(::geteuid());
+}
+
+bool securePrivateFolder(const std::string& folder, uint32_t ownerUid, std::string& why) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = "cannot create " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0) {
+        why = "cannot examine " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        why = folder + " is a symbolic link";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = folder + " is not a folder";
+        return false;
+    }
+    if (st.st_uid != ownerUid) {
+        why = folder + " belongs to another user (" + std::to_string(st.st_uid) + ")";
+        return false;
+    }
+    if ((st.st_mode & 07777) != 0700) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        why = folder + " has mode " + mode + ", not 0700";
+        return false;
+    }
+    return true;
+}
+
+int listenPrivateLocalSocket(const std::string& path) {
+    // The umask is the process's: binding runs one at a time.
+    static std::mutex umaskLock;
+    std::lock_guard<std::mutex> lock(umaskLock);
+    const mode_t old = ::umask(0177);
+    const int fd = listenLocalSocket(path);
+    ::umask(old);
+    if (fd >= 0 && ::chmod(path.c_str(), 0600) != 0) {
+        setLastErrorFromErrno();
+        ::close(fd);
+        ::unlink(path.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+bool localSocketPeerUid(int fd, uint32_t& uid) {
+    struct ucred credentials;
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials) {
+        setLastErrorFromErrno();
+        return false;
+    }
+    uid = credentials.uid;
+    return true;
+}
+
+bool localSocketAnswers(const std::string& path) {
+    const int fd = connectLocalSocket(path);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+int fileModeOf(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return -1;
+    return int(st.st_mode & 07777);
+}
+
+}  // namespace vorn::platform
+
+namespace vorn::platform {
+
+bool sendAll(int fd, const void* data, std::size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::send(fd, bytes + done, size - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            setLastErrorFromErrno();
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+int64_t receiveSome(int fd, void* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, size, 0);
+        if (n >= 0) return n;
+        if (errno != EINTR) {
+            setLastErrorFromErrno();
+            return -1;
+        }
+    }
+}
+
+void closeLocalSocket(int fd) {
+    if (fd >= 0) ::close(fd);
+}
 
 }  // namespace vorn::platform

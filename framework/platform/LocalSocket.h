@@ -5,6 +5,7 @@
 // (ErrorText.h) to the nearest Windows code and answer -1 or false; a name
 // already in use is ERROR_PIPE_BUSY (231).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,5 +27,31 @@ bool shutdownReading(int fd);
 bool shutdownWriting(int fd);
 // Removes the socket file.
 void removeLocalSocket(const std::string& path);
+
+// ---- private sockets: only the user that made them reaches them ----
+
+// The per-user folder of private sockets: "$XDG_RUNTIME_DIR/NAME", or,
+// without that variable, "/tmp/NAME-UID". Never the shared /tmp itself.
+std::string privateSocketFolder(const std::string& name);
+// Creates the folder with mode 0700 when it is missing, then checks it with
+// lstat: a folder, not a link, owned by ownerUid, mode 0700. False with the
+// reason in why otherwise (nothing is changed then).
+bool securePrivateFolder(const std::string& folder, uint32_t ownerUid, std::string& why);
+// listenLocalSocket with the socket file made 0600 (the umask held at 0177
+// while it is bound).
+int listenPrivateLocalSocket(const std::string& path);
+// The user id of a connected peer (SO_PEERCRED); false when unknown.
+bool localSocketPeerUid(int fd, uint32_t& uid);
+// Whether a server answers at path (a connection is made and closed).
+bool localSocketAnswers(const std::string& path);
+// Writes all bytes to a connected socket (no SIGPIPE); false when the
+// peer has gone.
+bool sendAll(int fd, const void* data, std::size_t size);
+// Reads what arrives, blocking: bytes read, 0 at the end, -1 on failure.
+int64_t receiveSome(int fd, void* buffer, std::size_t size);
+// Closes a socket descriptor.
+void closeLocalSocket(int fd);
+// The mode bits (07777) of a file, or -1 when lstat fails.
+int fileModeOf(const std::string& path);
 
 }  // namespace vorn::platform

@@ -1,5 +1,6 @@
 #include "app/core/base/AutomationBoxes.h"
 
+#include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/MessageBox.h"
@@ -11,6 +12,13 @@ namespace vorn {
 namespace {
 
 bool inAutomationCall() { return gui::wx::automationCallDepth() != 0; }
+
+// A box that is not shown leaves its text for the automation client, and a
+// line in the log, so that what the client missed can be read later too.
+void keepForAutomation(const String& text) {
+    lastAutomationError() = text;
+    logging::warning(String("Automation call: box not shown: ") + text);
+}
 
 std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx::TaskDialogButton>& buttons) {
     std::vector<gui::wx::CustomDialogButton> out;
@@ -30,9 +38,14 @@ std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx
 
 String& lastAutomationError() { return gui::wx::automationLastError(); }
 
+uint32_t& automationFileOptions() {
+    static uint32_t options = 0;
+    return options;
+}
+
 int appMessageBox(const String& text, long style, wxWindow* parent, const String& title) {
     if (inAutomationCall()) {
-        lastAutomationError() = text;
+        keepForAutomation(text);
         return wxID_CANCEL;
     }
     return gui::wx::AppMessageBox(text, style | wxICON_EXCLAMATION, parent, title);
@@ -40,7 +53,7 @@ int appMessageBox(const String& text, long style, wxWindow* parent, const String
 
 int appErrorBox(const String& text, long style, wxWindow* parent) {
     if (inAutomationCall()) {
-        lastAutomationError() = text;
+        keepForAutomation(text);
         return wxID_CANCEL;
     }
     return gui::wx::AppMessageBox(text, style | wxICON_ERROR, parent);
@@ -48,7 +61,7 @@ int appErrorBox(const String& text, long style, wxWindow* parent) {
 
 int appBox(const String& text, long style, wxWindow* parent, const String& title) {
     if (inAutomationCall()) {
-        lastAutomationError() = text;
+        keepForAutomation(text);
         return wxID_CANCEL;
     }
     return gui::wx::AppMessageBox(text, style, parent, title);
@@ -57,7 +70,7 @@ int appBox(const String& text, long style, wxWindow* parent, const String& title
 int appErrorBox(const String& text, const String& detail, const std::vector<gui::wx::TaskDialogButton>& buttons,
                 const String& title) {
     if (inAutomationCall()) {
-        lastAutomationError() = text;
+        keepForAutomation(text);
         return wxID_CANCEL;
     }
     return gui::wx::AppDetailedMessageBox(text, detail, wxICON_ERROR, dialogButtons(buttons), title);
@@ -65,7 +78,7 @@ int appErrorBox(const String& text, const String& detail, const std::vector<gui:
 
 int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskDialogButton>& buttons) {
     if (inAutomationCall()) {
-        lastAutomationError() = exception.message();
+        keepForAutomation(exception.message());
         return wxID_CANCEL;
     }
     return appErrorBox(exception.message(), exception.detail(), buttons);
@@ -105,10 +118,16 @@ AutomationCallScope::AutomationCallScope(uint32_t options) : m_outerOptions(gui:
     lastAutomationError() = String();
 }
 
+AutomationCallScope::AutomationCallScope(MemberCall)
+    : m_outerOptions(gui::wx::automationCallOptions()), m_member(true) {
+    // Only the outermost call starts with no text: nested calls add theirs.
+    if (gui::wx::automationCallDepth()++ == 0) lastAutomationError() = String();
+}
+
 AutomationCallScope::~AutomationCallScope() {
     --gui::wx::automationCallDepth();
     gui::wx::automationCallOptions() = m_outerOptions;
-    lastAutomationError() = String();
+    if (!m_member) lastAutomationError() = String();
 }
 
 std::string AutomationCallScope::text() const { return lastAutomationError().utf8_string(); }

@@ -25,6 +25,11 @@ String& lastAutomationError();
 class AutomationCallScope {
 public:
     explicit AutomationCallScope(uint32_t options = 0);
+    // The scope of an automation server member: the outermost one clears the
+    // kept text on entry, and the text outlives the scope, so that the client
+    // can read it after the call; the options word stays the caller's.
+    struct MemberCall {};
+    explicit AutomationCallScope(MemberCall);
     ~AutomationCallScope();
     AutomationCallScope(const AutomationCallScope&) = delete;
     AutomationCallScope& operator=(const AutomationCallScope&) = delete;
@@ -33,7 +38,14 @@ public:
 
 private:
     uint32_t m_outerOptions;
+    bool m_member = false;
 };
+
+// The file options word the running automation member put in force (the
+// automation server's file option flags: 1 overwrite allowed, 2 overwrite
+// without asking, 4 discard modified, 8 ask to save modified, 16 recent
+// files); 0 at start-up and outside such a member. GUI thread only.
+uint32_t& automationFileOptions();
 
 // The boxes of application code. Each shows the framework's box (logged,
 // themed, the splash closed first) and answers with the button pressed;

@@ -2,10 +2,13 @@
 // folders and X server (an Xvfb of its own), watched and driven through
 // Xlib as a window manager would: mapping, WM_DELETE_WINDOW, moves.
 
+#include "app/automation/server/client/AutomationClient.h"
 #include "app/core/base/TemporaryFiles.h"
 #include "ecu/definition/DefinitionArchive.h"
 #include "ecu/definition/files/EcuInstall.h"
+#include "framework/platform/LocalSocket.h"
 #include "framework/platform/NamedMutex.h"
+#include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -410,8 +413,6 @@ TEST_F(ProgramRunTest, SwitchesThatEndTheStartExitWith255AndShowNoWindow) {
         {{"--pack-ecudef", "only-one"}, "Invalid number of arguments"},
         {{"--PACK-ECUDEF", "def.xml", m_home.file("out/new.ZolEcudef")}, "Packing the ECU definition failed: "},
         {{"--pack-ecudef", "def.xml", m_home.file("out/existing.ZolEcudef")}, "Destination file already exists!"},
-        {{"/regserver"}, "not available yet"},
-        {{"-UNREGISTER"}, "not available yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -795,7 +796,8 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
     // The script engine's platform gives the program's scripts their contexts.
     for (const char* slot : {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks",
                              "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker",
-                             "PcLoggingServices", "PcLogExport", "LogPlayback", "CalibrationConverter"})
+                             "PcLoggingServices", "PcLogExport", "LogPlayback", "CalibrationConverter",
+                             "AutomationClassFactory"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;
@@ -856,4 +858,138 @@ TEST_F(ProgramRunTest, AFirstStartMakesTheDocumentsTreeAndKeepsItsFolders) {
     EXPECT_NE(settings.find("<user_settings>"), std::string::npos) << settings;
     EXPECT_NE(settings.find("<last_cal path=\"" + (documents / "Calibrations").string() + "\""), std::string::npos)
         << settings;
+}
+
+// The registration runs write and remove this user's record of the
+// automation server and end the start without a window.
+TEST_F(ProgramRunTest, RegistrationRunsWriteAndRemoveTheUsersServerRecord) {
+    const std::string record = m_home.file("config") + "/Calvix/automation-server.json";
+    const std::string library = m_home.file("config") + "/Calvix/automation-typelib.json";
+    pid_t pid = start({"/regserver"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(255));
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(library));
+    EXPECT_EQ(stderrText().find("failed"), std::string::npos) << stderrText();
+    std::ifstream in(record);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("{8ca708de-6065-4baa-967c-15547cadab10}"), std::string::npos) << text;
+
+    pid = start({"-UNREGISTER"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(255));
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(library));
+    // Again without a record: the type library part reports its failure.
+    pid = start({"/unregister"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(255));
+    EXPECT_NE(stderrText().find("ComUnRegisterTypeLib failed!"), std::string::npos) << stderrText();
+    EXPECT_TRUE(m_x.mainWindows().empty());
+}
+
+// Another program of the same user drives an automated run over the private
+// socket; the run ends when its last client lets go.
+TEST_F(ProgramRunTest, AnAutomatedRunServesItsUserAndEndsWithTheLastClient) {
+    using namespace vorn::automation;
+    const pid_t pid = start({"-automated"});
+    ASSERT_GT(pid, 0);
+    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    std::unique_ptr<AutomationClient> client;
+    const auto deadline = std::chrono::steady_clock::now() + kExitLimit;
+    while (!client && std::chrono::steady_clock::now() < deadline) {
+        client = AutomationClient::connect(socket);
+        if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(client) << stderrText();
+    EXPECT_EQ(vorn::platform::fileModeOf(m_home.file("run") + "/Calvix"), 0700);
+    EXPECT_EQ(vorn::platform::fileModeOf(socket), 0600);
+
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+    const CallResult visible = client->call(app.handle, "Visible", "get");
+    EXPECT_EQ(visible.hr, 0);
+    EXPECT_EQ(visible.result.toInt(), 0);  // an automated run starts hidden
+
+    // Saving onto an existing file with OverwriteAllow 0 is refused, saying why.
+    m_home.put("existing.cal", "keep me");
+    const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
+    ASSERT_EQ(options.hr, 0);
+    ASSERT_EQ(client->call(options.handle, "OverwriteAllow", "put", {vorn::Variant(int32_t(0))}).hr, 0);
+    const CallResult saved =
+        client->call(app.handle, "SaveCalibrationAs", "method",
+                     {vorn::Variant(vorn::String(vorn::String::FromUTF8(m_home.file("existing.cal").c_str()))),
+                      AutomationClient::object(options.handle)});
+    EXPECT_EQ(saved.hr, int32_t(0x80020009));
+    EXPECT_EQ(saved.scode, int32_t(0x80004005));
+    EXPECT_NE(saved.description.utf8_string().find("overwrites are not allowed"), std::string::npos)
+        << saved.description.utf8_string();
+    EXPECT_EQ(m_home.get("existing.cal"), "keep me");
+
+    // A second client of the same user reaches the same application object:
+    // the errors it left are the first client's to read.
+    {
+        auto second = AutomationClient::connect(socket);
+        ASSERT_TRUE(second);
+        const CallResult shared = second->createApplication();
+        ASSERT_EQ(shared.hr, 0);
+        const CallResult last = second->call(shared.handle, "LastErrorString", "get");
+        EXPECT_NE(last.result.toString().utf8_string().find("OverwriteAllow == false"), std::string::npos);
+    }
+    client.reset();
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// A client of an interactive run shares the run's own application object;
+// letting it go leaves the run to its user.
+TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
+    using namespace vorn::automation;
+    const pid_t pid = start();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
+    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    std::unique_ptr<AutomationClient> client;
+    const auto deadline = std::chrono::steady_clock::now() + kExitLimit;
+    while (!client && std::chrono::steady_clock::now() < deadline) {
+        client = AutomationClient::connect(socket);
+        if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(client) << stderrText();
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const CallResult visible = client->call(app.handle, "Visible", "get");
+    EXPECT_EQ(visible.result.toInt(), 1);
+    client.reset();
+    // Still serving, still shown.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the run ended with its client";
+    EXPECT_EQ(m_x.mainWindows().size(), 1u);
+    EXPECT_TRUE(AutomationClient::connect(socket));
+    m_x.sendDeleteMessage(m_x.mainWindows().front());
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+}
+
+// With nothing serving, the client library starts the program for
+// automation itself and reaches it once its socket is there.
+TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    for (const std::string& e : this->environment()) {
+        const std::size_t equals = e.find('=');
+        environment.set(e.substr(0, equals), e.substr(equals + 1));
+    }
+    fs::create_directories(m_home.file("run"));
+    std::string why;
+    auto client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(client) << why;
+    EXPECT_EQ(automationSocketPath(), m_home.file("run") + "/Calvix/automation");
+    ASSERT_GT(client->startedProcess(), 0);
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const CallResult visible = client->call(app.handle, "Visible", "get");
+    EXPECT_EQ(visible.hr, 0);
+    EXPECT_EQ(visible.result.toInt(), 0);  // started for automation: hidden
+    client->release(app.handle);
+    EXPECT_EQ(waitExit(client->startedProcess(), kExitLimit), std::optional<int>(0));
 }

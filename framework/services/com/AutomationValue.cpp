@@ -1,6 +1,58 @@
 #include "framework/services/com/AutomationValue.h"
 
+#include "framework/services/com/ComInterfaces.h"
+
+#include <utility>
+
 namespace vorn::com {
+
+AutomationValue::AutomationValue(const AutomationValue& other)
+    : m_type(other.m_type),
+      m_integer(other.m_integer),
+      m_real(other.m_real),
+      m_text(other.m_text),
+      m_object(other.m_object) {
+    if (m_object) m_object->AddRef();
+}
+
+AutomationValue::AutomationValue(AutomationValue&& other) noexcept
+    : m_type(std::exchange(other.m_type, VT_EMPTY)),
+      m_integer(std::exchange(other.m_integer, 0)),
+      m_real(std::exchange(other.m_real, 0.0)),
+      m_text(std::move(other.m_text)),
+      m_object(std::exchange(other.m_object, nullptr)) {}
+
+AutomationValue& AutomationValue::operator=(const AutomationValue& other) {
+    if (this != &other) {
+        AutomationValue copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+AutomationValue& AutomationValue::operator=(AutomationValue&& other) noexcept {
+    if (this != &other) {
+        releaseObject();
+        m_type = std::exchange(other.m_type, VT_EMPTY);
+        m_integer = std::exchange(other.m_integer, 0);
+        m_real = std::exchange(other.m_real, 0.0);
+        m_text = std::move(other.m_text);
+        other.m_text.clear();
+        m_object = std::exchange(other.m_object, nullptr);
+    }
+    return *this;
+}
+
+AutomationValue::~AutomationValue() { releaseObject(); }
+
+void AutomationValue::releaseObject() {
+    if (IDispatch* object = std::exchange(m_object, nullptr)) object->Release();
+}
+
+bool AutomationValue::operator==(const AutomationValue& other) const {
+    return m_type == other.m_type && m_integer == other.m_integer && m_real == other.m_real &&
+           m_text == other.m_text && m_object == other.m_object;
+}
 
 AutomationValue AutomationValue::integer(VarType type, int64_t value) {
     AutomationValue v(type);
@@ -13,13 +65,15 @@ AutomationValue AutomationValue::integer(VarType type, int64_t value) {
     case VT_UI2: v.m_integer = uint16_t(value); break;
     case VT_UI4:
     case VT_UINT: v.m_integer = uint32_t(value); break;
+    case VT_I8:
+    case VT_UI8: v.m_integer = value; break;
     default: return AutomationValue();
     }
     return v;
 }
 
 AutomationValue AutomationValue::real(VarType type, double value) {
-    if (type != VT_R4 && type != VT_R8) return AutomationValue();
+    if (type != VT_R4 && type != VT_R8 && type != VT_DATE) return AutomationValue();
     AutomationValue v(type);
     v.m_real = type == VT_R4 ? double(float(value)) : value;
     return v;
@@ -34,6 +88,23 @@ AutomationValue AutomationValue::boolean(bool value) {
 AutomationValue AutomationValue::text(std::u16string value) {
     AutomationValue v(VT_BSTR);
     v.m_text = std::move(value);
+    return v;
+}
+
+AutomationValue AutomationValue::error(int32_t code) {
+    AutomationValue v(VT_ERROR);
+    v.m_integer = code;
+    return v;
+}
+
+AutomationValue AutomationValue::object(IDispatch* object) {
+    if (object) object->AddRef();
+    return adoptObject(object);
+}
+
+AutomationValue AutomationValue::adoptObject(IDispatch* object) {
+    AutomationValue v(VT_DISPATCH);
+    v.m_object = object;
     return v;
 }
 

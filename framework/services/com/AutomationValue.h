@@ -3,11 +3,14 @@
 // with other programs (an OLE Automation VARIANT's kinds and numbers), text
 // as UTF-16 with its own length, so NUL characters are kept. Only the kinds
 // scripts and the server exchange are held; any other kind reads as empty.
+// An object value (VT_DISPATCH) holds one reference to its object.
 
 #include <cstdint>
 #include <string>
 
 namespace vorn::com {
+
+class IDispatch;
 
 // The VARTYPE codes of OLE Automation.
 enum VarType : uint16_t {
@@ -20,11 +23,16 @@ enum VarType : uint16_t {
     VT_CY = 6,
     VT_DATE = 7,
     VT_BSTR = 8,
+    VT_DISPATCH = 9,
+    VT_ERROR = 10,
     VT_BOOL = 11,
+    VT_UNKNOWN = 13,
     VT_I1 = 16,
     VT_UI1 = 17,
     VT_UI2 = 18,
     VT_UI4 = 19,
+    VT_I8 = 20,
+    VT_UI8 = 21,
     VT_INT = 22,
     VT_UINT = 23,
 };
@@ -35,31 +43,48 @@ inline constexpr int16_t VARIANT_FALSE = 0;
 class AutomationValue {
 public:
     AutomationValue() = default;
+    AutomationValue(const AutomationValue& other);
+    AutomationValue(AutomationValue&& other) noexcept;
+    AutomationValue& operator=(const AutomationValue& other);
+    AutomationValue& operator=(AutomationValue&& other) noexcept;
+    ~AutomationValue();
 
     static AutomationValue null() { return AutomationValue(VT_NULL); }
-    // Integer kinds (VT_I1 ... VT_UINT) keep the value cut to their width.
+    // Integer kinds (VT_I1 ... VT_UINT, VT_I8, VT_UI8) keep the value cut to
+    // their width.
     static AutomationValue integer(VarType type, int64_t value);
-    static AutomationValue real(VarType type, double value);  // VT_R4 or VT_R8
+    static AutomationValue real(VarType type, double value);  // VT_R4, VT_R8 or VT_DATE
     static AutomationValue boolean(bool value);
     static AutomationValue text(std::u16string value);
+    // VT_ERROR with the code (DISP_E_PARAMNOTFOUND for a left-out argument).
+    static AutomationValue error(int32_t code);
+    // VT_DISPATCH: adds a reference to the object (null gives a null object).
+    static AutomationValue object(IDispatch* object);
+    // VT_DISPATCH taking over the reference the caller holds.
+    static AutomationValue adoptObject(IDispatch* object);
 
     VarType type() const { return m_type; }
-    // The integer kinds' value, signed or unsigned by kind; 0 for others.
+    // The integer kinds' value, signed or unsigned by kind (VT_UI8 as its
+    // bits); 0 for others.
     int64_t integerValue() const { return m_integer; }
     double realValue() const { return m_real; }
     // VARIANT_TRUE or VARIANT_FALSE for VT_BOOL.
     int16_t boolValue() const { return int16_t(m_integer); }
     const std::u16string& textValue() const { return m_text; }
+    // The object of VT_DISPATCH, no reference added; null otherwise.
+    IDispatch* objectValue() const { return m_object; }
 
-    bool operator==(const AutomationValue& other) const = default;
+    bool operator==(const AutomationValue& other) const;
 
 private:
     explicit AutomationValue(VarType type) : m_type(type) {}
+    void releaseObject();
 
     VarType m_type = VT_EMPTY;
     int64_t m_integer = 0;
     double m_real = 0;
     std::u16string m_text;
+    IDispatch* m_object = nullptr;
 };
 
 }  // namespace vorn::com

@@ -1,0 +1,431 @@
+#include "app/automation/server/ComApplication.h"
+
+#include "app/automation/server/AutomationCall.h"
+#include "app/automation/server/ComECU.h"
+#include "app/automation/server/ComFileOptions.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Logger.h"
+#include "framework/core/Translator.h"
+
+#include <chrono>
+
+namespace vorn::automation {
+
+namespace {
+
+AutomationHost* frameHost() {
+    AutomationHost* host = automationHost();
+    return host && host->hasMainFrame() ? host : nullptr;
+}
+
+// Members not built yet: null result, E_NOTIMPL.
+HRESULT notImplemented(IDispatch** result) {
+    if (result) *result = nullptr;
+    return hresult::E_NOTIMPL;
+}
+
+}  // namespace
+
+ComApplication::~ComApplication() {
+    if (m_ecu) m_ecu->Release();
+}
+
+void ComApplication::onFinalRelease() {
+    // Only a run that automation started ends with its last client; an
+    // interactive run stays for its user.
+    AutomationHost* host = automationHost();
+    if (host && host->automationStarted()) {
+        logging::info(String("Automation: the last client let go; ending the run"));
+        host->quit();
+    }
+}
+
+String ComApplication::lastErrorText() const { return lastError(); }
+
+HRESULT ComApplication::get_Visible(int32_t* value) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host) return hresult::E_POINTER;
+        if (!value) return hresult::E_INVALIDARG;
+        *value = host->frameShown() ? 1 : 0;
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::put_Visible(int32_t value) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host) return hresult::E_POINTER;
+        host->showFrame(value != 0);
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::get_FullScreen(int32_t* value) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host) return hresult::E_POINTER;
+        if (!value) return hresult::E_INVALIDARG;
+        *value = host->fullScreen() ? 1 : 0;
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::put_FullScreen(int32_t value) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host) return hresult::E_POINTER;
+        host->setFullScreen(value != 0);
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::get_LastErrorString(String* value) {
+    // No call scope: reading the text must not clear it.
+    return guardedMember([&]() -> HRESULT {
+        if (!frameHost()) return hresult::E_POINTER;
+        if (!value) return hresult::E_POINTER;
+        *value = lastError();
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::CreateFileOptions(IDispatch** options) {
+    if (!options) return hresult::E_INVALIDARG;
+    return automationMember([&]() -> HRESULT {
+        *options = new ComFileOptions;
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::CreateScript(IDispatch** script) { return notImplemented(script); }
+
+HRESULT ComApplication::CreatePortList(IDispatch** ports) {
+    if (!ports) return hresult::E_INVALIDARG;
+    if (!frameHost()) return hresult::E_POINTER;
+    return notImplemented(ports);
+}
+
+HRESULT ComApplication::get_Session(IDispatch** value) {
+    if (!frameHost()) return hresult::E_POINTER;
+    return notImplemented(value);
+}
+
+HRESULT ComApplication::get_Tabs(IDispatch** value) { return get_Session(value); }
+HRESULT ComApplication::get_LogPlayback(IDispatch** value) { return get_Session(value); }
+HRESULT ComApplication::get_Telemetry(IDispatch** value) { return get_Session(value); }
+
+HRESULT ComApplication::get_Ecu(IDispatch** value) {
+    if (!value) return hresult::E_INVALIDARG;
+    return automationMember([&]() -> HRESULT {
+        if (!frameHost()) return hresult::E_POINTER;
+        if (!m_ecu) m_ecu = new ComECU;
+        m_ecu->AddRef();
+        *value = m_ecu;
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::get_PCLogging(IDispatch** value) {
+    if (!value) return hresult::E_INVALIDARG;
+    if (!frameHost()) return hresult::E_POINTER;
+    return notImplemented(value);
+}
+
+HRESULT ComApplication::OpenCalibration(const String& path, ICalvixFileOptions* options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsOf(options));
+        if (!host->openCalibration(path)) {
+            setLastErrorIfEmpty(tr("Failed to open calibration file."));
+            return hresult::E_FAIL;
+        }
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::SaveCalibration(ICalvixFileOptions* options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsOf(options));
+        if (!host->saveCalibration(host->calibrationFileName())) {
+            setLastErrorIfEmpty(tr("Failed to save calibration."));
+            return hresult::E_FAIL;
+        }
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::SaveCalibrationAs(const String& path, ICalvixFileOptions* options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsOf(options));
+        if (!automationOverwriteAllowed(path)) return hresult::E_FAIL;
+        if (!host->saveCalibration(path)) {
+            setLastErrorIfEmpty(tr("Failed to save project."));
+            return hresult::E_FAIL;
+        }
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::CloseCalibration(ICalvixFileOptions* options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host) return hresult::E_POINTER;
+        const uint32_t word = fileOptionsOf(options);
+        FileOptionsInForce inForce(word);
+        return host->closeCalibration((word & SaveModifiedPrompt) != 0) ? hresult::S_OK : hresult::E_FAIL;
+    });
+}
+
+HRESULT ComApplication::get_CalibrationNotes(String* value) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        switch (host->calibrationState()) {
+        case AutomationHost::Calibration::None: setLastError(tr("No ECU.")); return hresult::E_FAIL;
+        case AutomationHost::Calibration::NoDefinition: setLastError(tr("No Calibration.")); return hresult::E_FAIL;
+        case AutomationHost::Calibration::Loaded: break;
+        }
+        if (!value) return hresult::E_INVALIDARG;
+        *value = host->calibrationNotes();
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::put_CalibrationNotes(const String& value) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        switch (host->calibrationState()) {
+        case AutomationHost::Calibration::None: setLastError(tr("No ECU.")); return hresult::E_FAIL;
+        case AutomationHost::Calibration::NoDefinition: setLastError(tr("No Calibration.")); return hresult::E_FAIL;
+        case AutomationHost::Calibration::Loaded: break;
+        }
+        if (!host->setCalibrationNotes(value)) {
+            setLastError(tr("Failed to set notes."));
+            return hresult::E_FAIL;
+        }
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::InstallEcu(const String& path) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = automationHost();
+        if (!host) return hresult::E_POINTER;
+        try {
+            host->installEcu(path);
+        } catch (const Exception& e) {
+            setLastError(e.message());
+            return hresult::E_FAIL;
+        }
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::ConnectEcu() {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        host->connectEcu();
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::DisconnectEcu() {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        host->disconnectEcu();
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::get_IsEcuConnected(int32_t* value) {
+    if (!value) return hresult::E_INVALIDARG;
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        const std::optional<bool> online = host->ecuOnlineIdentified();
+        if (!online) return hresult::E_POINTER;
+        *value = *online ? 1 : 0;
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::get_TabCountTotal(uint32_t* value) {
+    if (!value) return hresult::E_INVALIDARG;
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host) return hresult::E_POINTER;
+        *value = host->tabCount();
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::get_CurrentBaudRate(uint32_t* value) {
+    if (!value) return hresult::E_INVALIDARG;
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        const std::optional<uint32_t> rate = host ? host->baudRate() : std::nullopt;
+        if (!rate) return hresult::E_POINTER;
+        *value = *rate;
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::put_CurrentBaudRate(uint32_t value) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->setBaudRate(value)) return hresult::E_POINTER;
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::CreateOptionsMap(IDispatch** options) {
+    if (!options) return hresult::E_INVALIDARG;
+    return notImplemented(options);
+}
+
+HRESULT ComApplication::SimulateEcu(const AutomationValue& options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsFromOptions(options));
+        const bool ethernet = optionBool(false, String("ethernet"), options);
+        const bool start = optionBool(false, String("start"), options);
+        const bool connect = optionBool(false, String("connect"), options);
+        const bool upload = optionBool(false, String("upload_current_cal"), options);
+        AutomationHost::SimulatedEcu ecu;
+        ecu.identityJson = optionText(options, String("identity"));
+        ecu.name = optionText(options, String("name"));
+        ecu.version = optionText(options, String("version"));
+        host->showSimulator(ethernet, ecu);
+        if (start || connect) host->runSimulator(ethernet);
+        if (!connect) return hresult::S_OK;
+        const auto began = std::chrono::steady_clock::now();
+        for (;;) {
+            host->processPendingEvents();
+            if (host->selectSimulatorPort(ethernet)) break;
+            if (std::chrono::steady_clock::now() - began > std::chrono::milliseconds(kSimulatorPortWaitMs))
+                return hresult::S_FALSE;
+        }
+        if (upload)
+            host->uploadCurrentCalibration();
+        else
+            host->connectEcu();
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::SetSimulationProperty(const AutomationValue& options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsFromOptions(options));
+        const bool ethernet = optionBool(false, String("ethernet"), options);
+        const String channel = optionText(options, String("channel"));
+        const String property = optionText(options, String("prop"));
+        const Variant value = readOption(options, String("value"));
+        if (!channel.empty() || !property.empty()) host->setSimulatorValue(ethernet, channel, property, value);
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::get_HasActiveTransactions(int32_t* value) {
+    if (!value) return hresult::E_INVALIDARG;
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        *value = host->hasActiveTransactions() ? 1 : 0;
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::ClearEcuStatus(const AutomationValue&) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        host->clearEcuStatus();
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::AppendEcuStatus(const String& text, const AutomationValue& options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        bool ok = false;
+        const int severity = readOption(options, String("severity")).toInt(&ok);
+        int level = 0;
+        if (ok && severity == 1) level = 3;
+        if (ok && severity == 2) level = 2;
+        if (ok && severity == 4) level = 1;
+        host->appendEcuStatus(text, level);
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::NewCalibration(const String& identity, const AutomationValue& options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsFromOptions(options));
+        const bool setDefaults = optionBool(true, String("set_defaults"), options);
+        if (identity.empty()) return hresult::E_INVALIDARG;
+        return host->newCalibration(identity, setDefaults) ? hresult::S_OK : hresult::E_INVALIDARG;
+    });
+}
+
+HRESULT ComApplication::GetObject(const String&, const String&, const AutomationValue&, IDispatch** object) {
+    return notImplemented(object);
+}
+
+const DispatchTable<ComApplication>& ComApplication::dispatchTable() {
+    using C = ComApplication;
+    static const DispatchTable<C> table = {
+        bind(1, kGet, &C::get_Visible),
+        bind(1, kPut, &C::put_Visible),
+        bind(2, kGet, &C::get_FullScreen),
+        bind(2, kPut, &C::put_FullScreen),
+        bind(3, kGet, &C::get_LastErrorString),
+        bind(4, kMethod, &C::CreateFileOptions),
+        bind(5, kMethod, &C::CreateScript),
+        bind(6, kMethod, &C::CreatePortList),
+        bind(7, kGet, &C::get_Session),
+        bind(8, kGet, &C::get_Tabs),
+        bind(9, kGet, &C::get_Ecu),
+        bind(10, kGet, &C::get_PCLogging),
+        bind(11, kGet, &C::get_LogPlayback),
+        bind(12, kGet, &C::get_Telemetry),
+        bind(13, kMethod, &C::OpenCalibration),
+        bind(14, kMethod, &C::SaveCalibration),
+        bind(15, kMethod, &C::SaveCalibrationAs),
+        bind(16, kMethod, &C::CloseCalibration),
+        bind(17, kGet, &C::get_CalibrationNotes),
+        bind(17, kPut, &C::put_CalibrationNotes),
+        bind(18, kMethod, &C::InstallEcu),
+        bind(19, kMethod, &C::ConnectEcu),
+        bind(20, kMethod, &C::DisconnectEcu),
+        bind(21, kGet, &C::get_IsEcuConnected),
+        bind(22, kGet, &C::get_TabCountTotal),
+        bind(23, kGet, &C::get_CurrentBaudRate),
+        bind(23, kPut, &C::put_CurrentBaudRate),
+        bind(24, kMethod, &C::CreateOptionsMap),
+        bind(39, kMethod, &C::SimulateEcu),
+        bind(40, kMethod, &C::SetSimulationProperty),
+        bind(41, kGet, &C::get_HasActiveTransactions),
+        bind(44, kMethod, &C::ClearEcuStatus),
+        bind(45, kMethod, &C::AppendEcuStatus),
+        bind(46, kMethod, &C::NewCalibration),
+        bind(47, kMethod, &C::GetObject),
+    };
+    return table;
+}
+
+}  // namespace vorn::automation

@@ -1,0 +1,71 @@
+#pragma once
+// The root automation object, the one the class factory hands out for the
+// coclass Application: it creates option objects, hands out the shared ECU
+// object, opens, saves and closes calibrations, connects the ECU and drives
+// the simulator. Every member reads the host (the main frame and its
+// mediator) when it runs. The last release ends an automation-started run.
+
+#include "app/automation/server/CalvixInterfaces.h"
+#include "app/automation/server/ComObject.h"
+#include "framework/core/GuardedPtr.h"
+
+namespace vorn::automation {
+
+class ComECU;
+
+class ComApplication final : public ComDispatchObject<ICalvixApplication, ComApplication>, public GuardedObject {
+public:
+    ComApplication() = default;
+    ~ComApplication() override;
+
+    HRESULT get_Visible(int32_t* value) override;
+    HRESULT put_Visible(int32_t value) override;
+    HRESULT get_FullScreen(int32_t* value) override;
+    HRESULT put_FullScreen(int32_t value) override;
+    HRESULT get_LastErrorString(String* value) override;
+    HRESULT CreateFileOptions(IDispatch** options) override;
+    HRESULT CreateScript(IDispatch** script) override;
+    HRESULT CreatePortList(IDispatch** ports) override;
+    HRESULT get_Session(IDispatch** value) override;
+    HRESULT get_Tabs(IDispatch** value) override;
+    HRESULT get_Ecu(IDispatch** value) override;
+    HRESULT get_PCLogging(IDispatch** value) override;
+    HRESULT get_LogPlayback(IDispatch** value) override;
+    HRESULT get_Telemetry(IDispatch** value) override;
+    HRESULT OpenCalibration(const String& path, ICalvixFileOptions* options) override;
+    HRESULT SaveCalibration(ICalvixFileOptions* options) override;
+    HRESULT SaveCalibrationAs(const String& path, ICalvixFileOptions* options) override;
+    HRESULT CloseCalibration(ICalvixFileOptions* options) override;
+    HRESULT get_CalibrationNotes(String* value) override;
+    HRESULT put_CalibrationNotes(const String& value) override;
+    HRESULT InstallEcu(const String& path) override;
+    HRESULT ConnectEcu() override;
+    HRESULT DisconnectEcu() override;
+    HRESULT get_IsEcuConnected(int32_t* value) override;
+    HRESULT get_TabCountTotal(uint32_t* value) override;
+    HRESULT get_CurrentBaudRate(uint32_t* value) override;
+    HRESULT put_CurrentBaudRate(uint32_t value) override;
+    HRESULT CreateOptionsMap(IDispatch** options) override;
+    HRESULT SimulateEcu(const AutomationValue& options) override;
+    HRESULT SetSimulationProperty(const AutomationValue& options) override;
+    HRESULT get_HasActiveTransactions(int32_t* value) override;
+    HRESULT ClearEcuStatus(const AutomationValue& options) override;
+    HRESULT AppendEcuStatus(const String& text, const AutomationValue& options) override;
+    HRESULT NewCalibration(const String& identity, const AutomationValue& options) override;
+    HRESULT GetObject(const String& type, const String& name, const AutomationValue& options,
+                      IDispatch** object) override;
+
+    String lastErrorText() const override;
+    static const DispatchTable<ComApplication>& dispatchTable();
+
+    // How long SimulateEcu looks for the simulator's port.
+    static constexpr int kSimulatorPortWaitMs = 2000;
+
+protected:
+    void onFinalRelease() override;
+
+private:
+    ComECU* m_ecu = nullptr;  // one reference, created on first request
+};
+
+}  // namespace vorn::automation

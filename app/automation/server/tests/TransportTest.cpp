@@ -1,0 +1,203 @@
+// The server on a private socket of its own, reached through the client
+// library as another program would reach it.
+#include "app/automation/server/AutomationServer.h"
+#include "app/automation/server/ComApplicationFactory.h"
+#include "app/automation/server/client/AutomationClient.h"
+#include "app/automation/server/tests/FakeHost.h"
+#include "framework/platform/EffectiveUser.h"
+#include "framework/platform/LocalSocket.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace vorn;
+using namespace vorn::automation;
+using namespace vorn::automation::testing;
+using vorn::testing_support::ScopedEnvironment;
+using vorn::testing_support::TempFolder;
+
+namespace {
+
+struct TransportFixture : ::testing::Test {
+    TransportFixture() {
+        environment.set("XDG_RUNTIME_DIR", runtime.str());
+        setLastError(String());
+    }
+    AutomationServer::Options options() const {
+        AutomationServer::Options o;
+        o.socketPath = automationSocketPath();
+        return o;
+    }
+    TempFolder runtime;
+    ScopedEnvironment environment;
+    FakeHost host;
+};
+
+}  // namespace
+
+using Transport = TransportFixture;
+
+TEST_F(Transport, TheSocketAndItsFolderAreTheUsersAlone) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start()) << server.error().utf8_string();
+    EXPECT_EQ(automationSocketPath(), runtime.str() + "/Calvix/automation");
+    EXPECT_EQ(platform::fileModeOf(runtime.str() + "/Calvix"), 0700);
+    EXPECT_EQ(platform::fileModeOf(automationSocketPath()), 0600);
+    // A second instance does not serve while the first does.
+    AutomationServer second(options());
+    EXPECT_FALSE(second.start());
+    EXPECT_NE(second.error().find(String("another instance")), String::npos);
+    server.stop();
+    EXPECT_FALSE(std::filesystem::exists(automationSocketPath()));
+}
+
+TEST_F(Transport, AnUnsafeFolderKeepsTheServerFromStarting) {
+    const std::string folder = runtime.str() + "/Calvix";
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        int64_t owner;
+        const char* reason;
+    };
+    const int64_t me = platform::effectiveUserId();
+    const Row rows[] = {
+        {"open to all", [&] { std::filesystem::create_directory(folder); ::chmod(folder.c_str(), 0777); }, me,
+         "mode 0777"},
+        {"a link", [&] { std::filesystem::create_directory(folder + "-elsewhere");
+                         ::chmod((folder + "-elsewhere").c_str(), 0700);
+                         std::filesystem::create_directory_symlink(folder + "-elsewhere", folder); }, me,
+         "symbolic link"},
+        {"another user's", [&] { std::filesystem::create_directory(folder); ::chmod(folder.c_str(), 0700); }, me + 1,
+         "another user"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(folder + "-elsewhere");
+        row.make();
+        AutomationServer::Options o = options();
+        o.ownerUid = row.owner;
+        AutomationServer server(o);
+        EXPECT_FALSE(server.start());
+        EXPECT_NE(server.error().find(String(row.reason)), String::npos) << server.error().utf8_string();
+        EXPECT_FALSE(server.serving());
+    }
+}
+
+TEST_F(Transport, AStaleSocketIsReplaced) {
+    {
+        std::string why;
+        ASSERT_TRUE(platform::securePrivateFolder(runtime.str() + "/Calvix", platform::effectiveUserId(), why));
+        const int fd = platform::listenPrivateLocalSocket(automationSocketPath());
+        ASSERT_GE(fd, 0);
+        platform::closeLocalSocket(fd);  // the file stays, nobody answers
+    }
+    AutomationServer server(options());
+    EXPECT_TRUE(server.start()) << server.error().utf8_string();
+}
+
+TEST_F(Transport, AClientCallsMembersAndWaitsOnAJob) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+    EXPECT_EQ(app.interfaceName, String("ICalvixApplication"));
+
+    host.online = true;
+    CallResult connected = client->call(app.handle, "isecuconnected", "get");
+    ASSERT_EQ(connected.hr, 0);
+    EXPECT_EQ(connected.result.toInt(), 1);
+
+    const CallResult ecu = client->call(app.handle, "Ecu", "get");
+    ASSERT_EQ(ecu.hr, 0);
+    EXPECT_EQ(ecu.interfaceName, String("ICalvixEcu"));
+    const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
+    ASSERT_EQ(options.hr, 0);
+    EXPECT_EQ(client->call(options.handle, "OverwriteAllow", "put", {Variant(int32_t(1))}).hr, 0);
+    const CallResult job = client->call(ecu.handle, "ReadCalibration",
+                                        "method", {Variant(String(String::FromUTF8(runtime.file("read.cal").c_str()))),
+                                                   AutomationClient::object(options.handle)});
+    ASSERT_EQ(job.hr, 0) << job.description.utf8_string();
+    EXPECT_EQ(job.interfaceName, String("ICalvixJob"));
+    ASSERT_EQ(host.transactions.size(), 1u);
+    EXPECT_EQ(host.calls.back(), "read " + runtime.file("read.cal"));
+
+    host.transaction(0)->end(vorncom::EcuError(3));
+    const CallResult waited = client->call(job.handle, "Wait", "method");
+    EXPECT_EQ(waited.hr, hresult::DISP_E_EXCEPTION);
+    EXPECT_EQ(waited.scode, hresult::E_FAIL);
+    // The job's failure is the application's last error until the next call.
+    const String lastError = client->call(app.handle, "LastErrorString", "get").result.toString();
+    const CallResult error = client->call(job.handle, "Error", "get");
+    EXPECT_FALSE(lastError.empty());
+    EXPECT_EQ(lastError, error.result.toString());
+
+    // Options travel by value as a JSON object.
+    VariantMap severity;
+    severity[String("severity")] = Variant(int32_t(1));
+    EXPECT_EQ(client->call(app.handle, "AppendEcuStatus", "method", {Variant(String("hot")), Variant(severity)}).hr,
+              0);
+    EXPECT_EQ(host.status, std::vector<std::string>{"hot@3"});
+
+    // Closing the connection releases what it held: the application goes.
+    host.startedForAutomation = true;
+    client.reset();
+    for (int i = 0; i < 500 && server.connectionCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(ComApplicationFactory::instance().application(), nullptr);
+    EXPECT_EQ(host.quits, 1);
+}
+
+TEST_F(Transport, APeerOfAnotherUserIsRefused) {
+    AutomationServer::Options o = options();
+    o.peerUid = [](int fd, uint32_t& uid) {
+        platform::localSocketPeerUid(fd, uid);
+        uid += 1;  // as if another user had connected
+        return true;
+    };
+    AutomationServer server(o);
+    ASSERT_TRUE(server.start());
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);  // the kernel accepts; the server closes at once
+    const CallResult r = client->createApplication();
+    EXPECT_LT(r.hr, 0);
+    EXPECT_EQ(server.refusedPeers(), 1);
+    EXPECT_EQ(ComApplicationFactory::instance().application(), nullptr);
+}
+
+TEST_F(Transport, MalformedAndOversizedLinesGetAnErrorAndTheConnectionGoesOn) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    const std::string lines[] = {"{not json", "[1,2]", std::string(70, '[') + std::string(70, ']'),
+                                 "{\"kind\":\"get\",\"handle\":99,\"name\":\"Visible\"}",
+                                 "{\"kind\":\"jump\",\"handle\":1,\"name\":\"Visible\"}",
+                                 std::string(kMaxMessageBytes + 10, 'x')};
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line.substr(0, 40));
+        const CallResult r = client->sendRaw(line);
+        EXPECT_LT(r.hr, 0);
+        EXPECT_FALSE(r.description.empty());
+    }
+    host.startedForAutomation = false;
+    const CallResult app = client->createApplication();
+    EXPECT_EQ(app.hr, 0);
+    const CallResult unknown = client->call(app.handle, "NoSuchMember", "method");
+    EXPECT_EQ(unknown.hr, hresult::DISP_E_UNKNOWNNAME);
+    const CallResult wrongCount = client->callDispId(app.handle, 21, "get", {Variant(1)});
+    EXPECT_EQ(wrongCount.hr, hresult::DISP_E_BADPARAMCOUNT);
+}
+
+TEST_F(Transport, TheClientStartsTheProgramWhenNothingServes) {
+    std::string why;
+    auto client = AutomationClient::connectOrStart(automationSocketPath(), "/bin/false", 2000, why);
+    EXPECT_FALSE(client);
+    EXPECT_NE(why.find("ended before it served"), std::string::npos) << why;
+}

@@ -1,0 +1,270 @@
+#include "app/core/AppAutomation.h"
+
+#include "app/automation/server/AutomationCall.h"
+#include "app/automation/server/AutomationHost.h"
+#include "app/automation/server/AutomationServer.h"
+#include "app/automation/server/ComApplicationFactory.h"
+#include "app/automation/server/client/AutomationClient.h"
+#include "app/automation/simulator/gui/EcuSimFrame.h"
+#include "app/automation/simulator/gui/EcuSimPanel.h"
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/base/StartUpServices.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/settings/user/PortSettings.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/operations/EcuChecks.h"
+#include "ecu/operations/EcuFiles.h"
+#include "ecu/operations/EcuFirmware.h"
+#include "ecu/operations/EcuValueOps.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/session/EcuComms.h"
+#include "framework/core/Logger.h"
+#include "framework/core/MessageDelegate.h"
+#include "framework/platform/Folders.h"
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <ostream>
+
+using namespace vorn;
+using namespace vorn::automation;
+
+namespace {
+
+EcuMediator* mediator() {
+    AppMainFrame* frame = AppMainFrame::instance();
+    return frame ? frame->ecuMediator() : nullptr;
+}
+
+class AppAutomationHost final : public AutomationHost {
+public:
+    explicit AppAutomationHost(bool automationStarted) : m_automationStarted(automationStarted) {}
+
+    bool automationStarted() const override { return m_automationStarted; }
+    void quit() override {
+        postDelegate([] {
+            if (App* app = App::instance()) app->requestClose();
+        });
+    }
+    void runOnGuiThread(const std::function<void()>& call) override { call(); }
+    void processPendingEvents() override {
+        if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    }
+
+    bool hasMainFrame() const override { return AppMainFrame::instance() != nullptr; }
+    bool frameShown() const override { return AppMainFrame::instance()->IsShown(); }
+    void showFrame(bool show) override { AppMainFrame::instance()->Show(show); }
+    bool fullScreen() const override { return AppMainFrame::instance()->isFullScreenMode(); }
+    void setFullScreen(bool on) override { AppMainFrame::instance()->setFullScreenMode(on); }
+    uint32_t tabCount() const override {
+        MainDocumentPanel* area = AppMainFrame::instance()->documentArea();
+        return area ? uint32_t(area->tabCount()) : 0;
+    }
+    bool closeCalibration(bool askToSave) override {
+        return AppMainFrame::instance()->closeCalibrationSession(askToSave);
+    }
+
+    bool hasMediator() const override { return mediator() != nullptr; }
+    bool openCalibration(const String& path) override { return withOptions()->open(path, false); }
+    String calibrationFileName() const override { return mediator()->calibrationFileName(); }
+    bool saveCalibration(const String& path) override { return withOptions()->saveCalibration(path); }
+    Calibration calibrationState() const override {
+        vorncom::Ecu* ecu = mediator()->calibration();
+        if (!ecu) return Calibration::None;
+        return ecu->vyn() ? Calibration::Loaded : Calibration::NoDefinition;
+    }
+    String calibrationNotes() const override { return mediator()->calibration()->notes(); }
+    bool setCalibrationNotes(const String& notes) override { return mediator()->calibration()->setNotes(notes); }
+    void installEcu(const String& path) override { vorncom::EcuInstallHandler::instance().installFile(path); }
+    void connectEcu() override { withOptions()->doConnect(); }
+    void disconnectEcu() override { mediator()->closeConnection(); }
+    std::optional<bool> ecuOnlineIdentified() const override {
+        EcuMediator* m = mediator();
+        vorncom::Ecu* ecu = m ? m->calibration() : nullptr;
+        if (!ecu) return std::nullopt;
+        vorncom::IEcuComms* comms = ecu->comms();
+        return comms && (comms->statusWord() & 0x13) == 3;
+    }
+    std::optional<uint32_t> baudRate() const override {
+        EcuMediator* m = mediator();
+        if (!m || !m->calibration()) return std::nullopt;
+        return uint32_t(m->currentBaudRate());
+    }
+    bool setBaudRate(uint32_t rate) override {
+        EcuMediator* m = mediator();
+        if (!m || !m->calibration()) return false;
+        m->changeBaudRate(rate);
+        return true;
+    }
+    bool hasActiveTransactions() const override { return !mediator()->transactions().empty(); }
+    void clearEcuStatus() override { mediator()->statusMessages().clear(); }
+    void appendEcuStatus(const String& text, int level) override { mediator()->statusMessages().addMessage(text, level); }
+    void uploadCurrentCalibration() override { withOptions()->uploadCurrentCalibration(); }
+    bool newCalibration(const String& identityJson, bool setDefaults) override {
+        vorncom::EcuIdentity identity;
+        if (!identity.parseJson(identityJson.utf8_string())) return false;
+        RefCountedGuardedPtr<vorncom::Vyn> definition = vorncom::openVyn(identity);
+        if (!definition.isAlive()) return false;
+        auto calibration = vorncom::Calibration::create(definition.get());
+        definition->setCalibration(calibration.get());
+        // All five default classes.
+        if (setDefaults) vorncom::applyDefinitionDefaults(calibration.get(), 31);
+        AppMainFrame::instance()->closeCalibrationSession(true);
+        withOptions()->setCal(String(), RefCountedGuardedPtr<vorncom::ICalibration>(calibration.get()));
+        return true;
+    }
+
+    Transaction readCalibration(const String& path) override { return withOptions()->readCalibrationToFile(path); }
+    Transaction writeCalibration(const String& path) override { return withOptions()->uploadCalibrationFile(path); }
+    Transaction verifyCalibration() override { return mediator()->verifyCalibration(); }
+    Transaction clearCalibration(int mode) override { return mediator()->clearCalibration(mode); }
+    Transaction commitCalibration() override { return mediator()->commitCalibration(); }
+    Transaction eraseDataLog() override { return mediator()->eraseDataLog(); }
+    Transaction programGpsBeaconStartLine(double startLongitude, double startLatitude, double endLongitude,
+                                          double endLatitude, double headingRadians) override {
+        vorncom::GpsBeaconStartLine line;
+        line.start_longitude = startLongitude;
+        line.start_latitude = startLatitude;
+        line.end_longitude = endLongitude;
+        line.end_latitude = endLatitude;
+        line.heading_radians = headingRadians;
+        return mediator()->programGpsBeaconStartLine(line);
+    }
+    Transaction runOperation(Operation operation, int32_t fileType, const String& path) override {
+        Transaction t;
+        switch (operation) {
+        case Operation::ProgramFirmwareFin: t = Transaction(new vorncom::EcuUploadFirmware(path)); break;
+        case Operation::ProgramFirmwareBin: t = Transaction(new vorncom::EcuUploadCoProcessorFirmware(path)); break;
+        case Operation::CheckNotRunning: t = Transaction(new vorncom::EcuCheckNotRunning); break;
+        case Operation::ReadEcuFile: t = Transaction(new vorncom::EcuReadEcuFile(fileType, path)); break;
+        case Operation::WriteEcuFile: t = Transaction(new vorncom::EcuWriteEcuFile(fileType, path)); break;
+        case Operation::EraseEcuFile: t = Transaction(new vorncom::EcuEraseEcuFile(fileType)); break;
+        case Operation::ReadLog: t = Transaction(new vorncom::EcuDownloadLog(path)); break;
+        }
+        vorncom::EcuCommsSignals signals;
+        if (!mediator()->runImmediately(t.get(), signals)) return Transaction();
+        return t;
+    }
+
+    void showSimulator(bool ethernet, const SimulatedEcu& ecu) override {
+        vorncom::EcuSimFrameImpl* frame =
+            ethernet ? vorncom::showEthernetEcuSimulator() : vorncom::showEcuSimulator();
+        if (!frame || !frame->panel()) return;
+        frame->panel()->setRunning(false);
+        vorncom::EcuIdentity identity;
+        if (!ecu.identityJson.empty()) {
+            identity.parseJson(ecu.identityJson.utf8_string());
+        } else {
+            identity = vorncom::EcuIdentity::fromNameAndVersion(ecu.name, ecu.version);
+        }
+        frame->panel()->selectEcu(identity);
+    }
+    void runSimulator(bool ethernet) override {
+        vorncom::EcuSimFrameImpl* frame = ethernet ? vorncom::ethernetEcuSimFrame() : vorncom::ecuSimFrame();
+        if (frame && frame->panel()) frame->panel()->setRunning(true);
+    }
+    bool selectSimulatorPort(bool ethernet) override {
+        // The serial simulator's port is there while its simulation runs; the
+        // Ethernet one is found by the port list's network search, not here.
+        if (ethernet) return false;
+        vorncom::EcuSimFrameImpl* frame = vorncom::ecuSimFrame();
+        if (!frame || !frame->panel() || !frame->panel()->isRunning()) return false;
+        setPortSetting(::appSettings().user, port_keys::kSelectedType, int(PortKindSimulator));
+        setPortSetting(::appSettings().user, port_keys::kSelectedName, String("ECU Simulator"));
+        return true;
+    }
+    void setSimulatorValue(bool ethernet, const String& channel, const String& property,
+                           const Variant& value) override {
+        vorncom::EcuSimFrameImpl* frame =
+            ethernet ? vorncom::showEthernetEcuSimulator() : vorncom::showEcuSimulator();
+        if (!frame || !frame->panel()) return;
+        if (!channel.empty())
+            frame->panel()->setChannelValue(channel, value);
+        else
+            frame->panel()->setProperty(property, value);
+    }
+
+private:
+    // The mediator, told the file options the running member put in force.
+    static EcuMediator* withOptions() {
+        EcuMediator* m = mediator();
+        m->setAutomationFileOptions(int(fileOptionsInForce()));
+        return m;
+    }
+
+    bool m_automationStarted;
+};
+
+class AppClassFactory final : public AutomationClassFactory {
+public:
+    explicit AppClassFactory(bool automationStarted) : m_host(automationStarted) { setAutomationHost(&m_host); }
+
+    void registerClassFactory() override {
+        AutomationServer::Options options;
+        options.socketPath = automationSocketPath();
+        options.executor = [this](const std::function<void()>& call) {
+            // The call runs on the GUI thread; the connection's thread waits
+            // for it, and gives up when the server stops meanwhile.
+            auto done = std::make_shared<std::promise<void>>();
+            std::future<void> finished = done->get_future();
+            postDelegate([call, done] {
+                call();
+                done->set_value();
+            });
+            while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+                if (!m_server || m_server->stopping()) return;
+        };
+        m_server = std::make_unique<AutomationServer>(options);
+        m_registered = m_server->start();
+        if (!m_registered) logging::info(String("Automation server not registered: ") + m_server->error());
+    }
+
+    void createApplicationObject() override {
+        void* object = nullptr;
+        if (hresult::succeeded(ComApplicationFactory::instance().CreateInstance(
+                nullptr, ICalvixApplication::iid(), &object)))
+            m_own = static_cast<ICalvixApplication*>(object);
+    }
+
+    void shutdown() {
+        setAutomationHost(nullptr);  // nothing quits from here on
+        if (m_server) m_server->stop();
+        if (ICalvixApplication* own = std::exchange(m_own, nullptr)) own->Release();
+    }
+
+private:
+    AppAutomationHost m_host;
+    std::unique_ptr<AutomationServer> m_server;
+    bool m_registered = false;
+    ICalvixApplication* m_own = nullptr;
+};
+
+std::unique_ptr<AppClassFactory>& factory() {
+    static std::unique_ptr<AppClassFactory> f;
+    return f;
+}
+
+}  // namespace
+
+void installAutomationServer(bool automationStarted) {
+    factory() = std::make_unique<AppClassFactory>(automationStarted);
+    setAutomationClassFactory(factory().get());
+}
+
+void shutdownAutomationServer() {
+    if (factory()) factory()->shutdown();
+}
+
+int runAutomationRegistration(bool registering, std::ostream& out, std::ostream& err) {
+    if (registering)
+        return comRegisterServer(platform::executablePath(), automationSocketPath(), out, err);
+    return comUnregisterServer(out, err);
+}
