@@ -244,20 +244,24 @@ function(calvix_tests target)
   if(NOT IS_DIRECTORY "${workdir}")
     set(workdir "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
+  # Each program lists its tests as it is linked, beside the rest of the
+  # build (CALVIX_TEST_DISCOVERY, POST_BUILD): listed when CTest starts, the
+  # hundred and fifty listings (a GUI one on an X server of its own) ran one
+  # after another before any test.
   if(NOT ARG_REALTIME)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    gtest_discover_tests(${target} DISCOVERY_MODE ${CALVIX_TEST_DISCOVERY} DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY "${workdir}"
       PROPERTIES LABELS "${labels}")
     return()
   endif()
   # Two discoveries over the same program: the named tests, and the rest.
   list(JOIN ARG_REALTIME ":" realtime)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  gtest_discover_tests(${target} DISCOVERY_MODE ${CALVIX_TEST_DISCOVERY} DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${workdir}"
     TEST_FILTER "-${realtime}"
     TEST_LIST ${target}_TESTS
     PROPERTIES LABELS "${labels}")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  gtest_discover_tests(${target} DISCOVERY_MODE ${CALVIX_TEST_DISCOVERY} DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${workdir}"
     TEST_FILTER "${realtime}"
     TEST_LIST ${target}_REALTIME_TESTS
