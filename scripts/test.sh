@@ -261,9 +261,12 @@ if [ "$static_ok" = 1 ] && refuse_warnings "$static_log"; then
     echo "The registrations differ from the ones the whole suite last passed with in this configuration"
     echo "(cmake/registrations.txt), or CALVIX_STATIC_FULL_SUITE=1: the whole suite runs here."
     diff "$recorded_registrations" "$static_build/registrations.txt" || true
-    static_status_before=$status
+    status_before=$status
+    status=0
     run_group "" env
-    if [ "$status" = "$static_status_before" ] && ! cmp -s "$static_build/registrations.txt" "$recorded_registrations"; then
+    static_status=$status
+    [ "$status_before" = 0 ] || status=$status_before
+    if [ "$static_status" = 0 ] && ! cmp -s "$static_build/registrations.txt" "$recorded_registrations"; then
       echo "REGISTRATIONS: the whole suite passed in the static build with the registrations above; record them:"
       echo "  cp $static_build/registrations.txt cmake/registrations.txt"
     fi
