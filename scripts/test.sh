@@ -197,6 +197,30 @@ if [ ! -f "$costs" ] && [ -f scripts/test-costs.txt ]; then
 fi
 echo "Tests labelled realtime (a failure gets a second run): $(ctest --test-dir "$build" -N -L realtime | sed -n 's/^Total Tests: //p')"
 run_group "" env
+tested=$(date +%s)
+
+header_ok=1
+finish_beside "$header_pid" "$header_log" cmake --build "$build" -j "$jobs" --target header_check || header_ok=0
+if [ "$header_ok" = 0 ] || ! refuse_warnings "$header_log"; then
+  grep -n -m 20 -E 'error|FAILED' "$header_log" || true
+  tail -n 40 "$header_log"
+  echo "A header does not compile alone (the header check above)." >&2
+  status=1
+fi
+checked=$(date +%s)
+
+# The port enumeration's thread tests once more under ThreadSanitizer, in a
+# build of their own (the two sanitizers do not mix). They run beside the
+# test build's last runs and the static build's tests.
+tsan_ok=1
+finish_beside "$tsan_pid" "$tsan_log" env CALVIX_JOBS="$jobs" bash app/install/tests/tsan.sh "$build-tsan" build ||
+  tsan_ok=0
+tsan_built=$(date +%s)
+if [ "$tsan_ok" = 1 ]; then
+  bash app/install/tests/tsan.sh "$build-tsan" test >> "$tsan_log" 2>&1 &
+  tsan_test_pid=$!
+fi
+
 # The DPI-dependent GUI tests once more at 144 DPI: GTK takes its font
 # resolution from GDK_DPI_SCALE (Xvfb's -dpi does not reach it).
 run_ctest env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144 ctest "${ctest_options[@]}" -j "$jobs" -L gui \
@@ -213,36 +237,7 @@ run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$job
 # a moment as it appears.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed' || status=1
-tested=$(date +%s)
-
-header_ok=1
-finish_beside "$header_pid" "$header_log" cmake --build "$build" -j "$jobs" --target header_check || header_ok=0
-if [ "$header_ok" = 0 ] || ! refuse_warnings "$header_log"; then
-  grep -n -m 20 -E 'error|FAILED' "$header_log" || true
-  tail -n 40 "$header_log"
-  echo "A header does not compile alone (the header check above)." >&2
-  status=1
-fi
-checked=$(date +%s)
-
-# The port enumeration's thread tests once more under ThreadSanitizer, in a
-# build of their own (the two sanitizers do not mix).
-echo "ThreadSanitizer run of the port enumeration:"
-tsan_ok=1
-finish_beside "$tsan_pid" "$tsan_log" env CALVIX_JOBS="$jobs" bash app/install/tests/tsan.sh "$build-tsan" build ||
-  tsan_ok=0
-tsan_built=$(date +%s)
-if [ "$tsan_ok" = 1 ] && bash app/install/tests/tsan.sh "$build-tsan" test >> "$tsan_log" 2>&1; then
-  tail -n 3 "$tsan_log"
-else
-  # The cause, not only the build's last words: the first errors and the end.
-  grep -n -m 20 -E 'error|FAILED|WARNING: ThreadSanitizer' "$tsan_log" || true
-  tail -n 40 "$tsan_log"
-  echo "The ThreadSanitizer run of the port enumeration failed." >&2
-  status=1
-fi
-cat "$tsan_log" >> "$test_log"
-raced=$(date +%s)
+extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"
 static_ok=1
@@ -283,6 +278,19 @@ else
 fi
 static_tested=$(date +%s)
 
+echo "ThreadSanitizer run of the port enumeration:"
+if [ "$tsan_ok" = 1 ] && wait "$tsan_test_pid"; then
+  tail -n 3 "$tsan_log"
+else
+  # The cause, not only the build's last words: the first errors and the end.
+  grep -n -m 20 -E 'error|FAILED|WARNING: ThreadSanitizer' "$tsan_log" || true
+  tail -n 40 "$tsan_log"
+  echo "The ThreadSanitizer run of the port enumeration failed." >&2
+  status=1
+fi
+cat "$tsan_log" >> "$test_log"
+raced=$(date +%s)
+
 # Each phase's seconds, one a line ("<seconds> <phase>"), for .ci/run's
 # warning when CI passes its budget. The three builds beside the tests
 # count with what was left of them when the tests ended.
@@ -291,13 +299,15 @@ $((installed - started)) installing
 $((built - installed)) building
 $((tested - built)) testing
 $((checked - tested)) the header check's rest
-$((raced - checked)) the ThreadSanitizer build's rest and its run
-$((static_built - raced)) the static build's rest
+$((tsan_built - checked)) the ThreadSanitizer build's rest
+$((extra_tested - tsan_built)) the 144 DPI and window-manager runs
+$((static_built - extra_tested)) the static build's rest
 $((static_tested - static_built)) the static build's tests
+$((raced - static_tested)) the wait for the ThreadSanitizer tests
 PHASES
 
 {
-  echo "Seconds: installing $((installed - started)), building $((built - installed)), testing $((tested - built)), then of the builds that ran beside the tests: the header check $((checked - tested)), ThreadSanitizer $((raced - checked)) (its build $((tsan_built - checked)), its run $((raced - tsan_built))), static build $((static_built - raced)), its tests $((static_tested - static_built))."
+  echo "Seconds: installing $((installed - started)), building $((built - installed)), testing $((tested - built)); then the header check's rest $((checked - tested)), the ThreadSanitizer build's rest $((tsan_built - checked)), the 144 DPI and window-manager runs $((extra_tested - tsan_built)), the static build's rest $((static_built - extra_tested)), its tests $((static_tested - static_built)), the wait for the ThreadSanitizer tests (which ran beside the last two) $((raced - static_tested))."
   # A full disk fails a compile with a message that names no disk.
   echo "Disk: the builds take $(du -sh "$build" "$build-tsan" "$static_build" 2>/dev/null | awk '{printf "%s%s %s", sep, $1, $2; sep = ", "}'); free: $(df -h --output=avail "$build" | tail -n 1 | tr -d ' ')."
   echo "The 20 slowest test runs (seconds):"
