@@ -36,21 +36,41 @@ function(calvix_links_registrations program)
   endif()
 endfunction()
 
-# Called once, at the end of the configuration. Fails when a product source
-# holds a registration and its library was not made with REGISTERS: the
-# program would lose that registration in a static link and no one would
-# be told.
+# Called once, at the end of the configuration. Reads every product source
+# once and fails when
+# - a source holds a registration (CALVIX_REGISTER) and its library was not
+#   made with REGISTERS: the program would lose that registration in a
+#   static link and no one would be told;
+# - a source registers before main in another form: a namespace-scope
+#   variable set by a comma expression ("const bool done = (install(),
+#   true);") or a function marked __attribute__((constructor)). Those the
+#   first check cannot find.
+# Writes the registrations found, one a line ("<source>: <first line>",
+# sorted), to <build>/registrations.txt: scripts/test.sh runs the whole
+# suite in the static configuration when they differ from the recorded
+# cmake/registrations.txt.
+# Links every REGISTERS library whole into the programs named with
+# calvix_links_registrations and, in a static build, into every test
+# program that links it at all.
 function(calvix_link_registering_libraries)
   get_property(libraries GLOBAL PROPERTY CALVIX_LIBRARIES)
   get_property(registering GLOBAL PROPERTY CALVIX_REGISTERING_LIBRARIES)
   get_property(programs GLOBAL PROPERTY CALVIX_REGISTRATION_PROGRAMS)
+  set(register_form "^[ \t]*CALVIX_REGISTER\\(")
+  set(other_forms
+    "^(\\[\\[maybe_unused\\]\\][ \t]*)?((static|inline|const|constinit)[ \t]+)*[A-Za-z_][A-Za-z0-9_:<>]*[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*\\(.*,[ \t]*(true|false|[0-9]+)\\)"
+    "__attribute__[ \t]*\\(\\([ \t]*constructor")
+  list(JOIN other_forms "|" other_form)
   set(unmarked)
+  set(others)
+  set(found)
   foreach(library IN LISTS libraries)
-    if(library IN_LIST registering)
-      continue()
-    endif()
     get_target_property(folder ${library} SOURCE_DIR)
     get_target_property(sources ${library} SOURCES)
+    set(marked FALSE)
+    if(library IN_LIST registering)
+      set(marked TRUE)
+    endif()
     foreach(source IN LISTS sources)
       if(NOT source MATCHES "\\.(cpp|cc)$")
         continue()
@@ -60,11 +80,23 @@ function(calvix_link_registering_libraries)
       if(path MATCHES "/tests/" OR NOT EXISTS "${path}")
         continue()
       endif()
-      file(STRINGS "${path}" uses REGEX "^[ \t]*CALVIX_REGISTER\\(" LIMIT_COUNT 1)
-      if(uses)
-        list(APPEND unmarked "${library} (${path})")
-        break()
+      file(STRINGS "${path}" lines REGEX "${register_form}|${other_form}")
+      if(NOT lines)
+        continue()
       endif()
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${CMAKE_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+      foreach(line IN LISTS lines)
+        string(STRIP "${line}" line)
+        if(line MATCHES "${register_form}")
+          list(APPEND found "${relative}: ${line}")
+          if(NOT marked)
+            list(APPEND unmarked "${library} (${path})")
+            set(marked TRUE)
+          endif()
+        elseif(line MATCHES "${other_form}")
+          list(APPEND others "${relative}: ${line}")
+        endif()
+      endforeach()
     endforeach()
   endforeach()
   if(unmarked)
@@ -72,6 +104,17 @@ function(calvix_link_registering_libraries)
     message(FATAL_ERROR "These libraries hold class registrations but were not made with REGISTERS "
       "(calvix_library), so a static link of the program would drop them:\n  ${text}")
   endif()
+  if(others)
+    list(JOIN others "\n  " text)
+    message(FATAL_ERROR "These sources register before main in a form the configuration cannot find "
+      "(a static link drops what nothing refers to): write each as CALVIX_REGISTER(call) "
+      "(framework/core/StaticRegistration.h):\n  ${text}")
+  endif()
+  list(FILTER found INCLUDE REGEX ".")
+  list(SORT found)
+  list(JOIN found "\n" text)
+  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/registrations.txt" @ONLY CONTENT
+    "# The registrations before main (CALVIX_REGISTER), as the configuration finds them.\n${text}\n")
   foreach(program IN LISTS programs)
     calvix_link_closure(${program} reached)
     foreach(library IN LISTS registering)
@@ -82,6 +125,22 @@ function(calvix_link_registering_libraries)
         target_link_libraries(${program} PRIVATE ${library})
       endif()
       set_property(TARGET ${program} PROPERTY LINK_LIBRARY_OVERRIDE_${library} WHOLE_ARCHIVE)
+    endforeach()
+  endforeach()
+  # A shared library brings every object it holds.
+  if(CALVIX_SHARED_LIBS)
+    return()
+  endif()
+  get_property(tests GLOBAL PROPERTY CALVIX_TEST_PROGRAMS)
+  foreach(program IN LISTS tests)
+    if(program IN_LIST programs)
+      continue()
+    endif()
+    calvix_link_closure(${program} reached)
+    foreach(library IN LISTS registering)
+      if(library IN_LIST reached)
+        set_property(TARGET ${program} PROPERTY LINK_LIBRARY_OVERRIDE_${library} WHOLE_ARCHIVE)
+      endif()
     endforeach()
   endforeach()
 endfunction()
@@ -155,6 +214,7 @@ function(calvix_tests target)
   endif()
   cmake_parse_arguments(ARG "GUI;CONSOLE" "" "SOURCES;DEPS;REALTIME" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY CALVIX_TEST_PROGRAMS ${target})
   # Test files keep small helpers of the same names in anonymous namespaces.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   # A test's own code is glue around the code under test, which keeps the
@@ -184,20 +244,24 @@ function(calvix_tests target)
   if(NOT IS_DIRECTORY "${workdir}")
     set(workdir "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
+  # Each program lists its tests as it is linked, beside the rest of the
+  # build (CALVIX_TEST_DISCOVERY, POST_BUILD): listed when CTest starts, the
+  # hundred and fifty listings (a GUI one on an X server of its own) ran one
+  # after another before any test.
   if(NOT ARG_REALTIME)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    gtest_discover_tests(${target} DISCOVERY_MODE ${CALVIX_TEST_DISCOVERY} DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY "${workdir}"
       PROPERTIES LABELS "${labels}")
     return()
   endif()
   # Two discoveries over the same program: the named tests, and the rest.
   list(JOIN ARG_REALTIME ":" realtime)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  gtest_discover_tests(${target} DISCOVERY_MODE ${CALVIX_TEST_DISCOVERY} DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${workdir}"
     TEST_FILTER "-${realtime}"
     TEST_LIST ${target}_TESTS
     PROPERTIES LABELS "${labels}")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  gtest_discover_tests(${target} DISCOVERY_MODE ${CALVIX_TEST_DISCOVERY} DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${workdir}"
     TEST_FILTER "${realtime}"
     TEST_LIST ${target}_REALTIME_TESTS

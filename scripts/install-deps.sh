@@ -44,17 +44,24 @@ fi
 
 # V8 comes from Debian's Node.js library. Where Node.js itself came from
 # another source, installing libnode-dev is refused for a conflict: then the
-# two packages are unpacked into a folder of the build tree instead.
-if ! dpkg-query -W -f='${Status}' libnode-dev 2>/dev/null | grep -q "install ok installed"; then
-  if ! "${sudo_cmd[@]}" apt-get install -y --no-install-recommends libnode-dev libnode108 2>/dev/null; then
-    v8dir="$here/third_party/libnode"
-    if [ ! -f "$v8dir/.unpacked" ]; then
-      echo "libnode-dev conflicts with the installed Node.js; unpacking it into $v8dir"
-      rm -rf "$v8dir" && mkdir -p "$v8dir/debs"
-      (cd "$v8dir/debs" && apt-get download libnode108 libnode-dev)
-      for deb in "$v8dir"/debs/*.deb; do dpkg -x "$deb" "$v8dir/root"; done
-      touch "$v8dir/.unpacked"
-    fi
+# two packages are unpacked into a folder of the build tree instead. Once
+# they are, a start asks apt nothing more: apt would refuse again, with a
+# screen of unmet dependencies each time.
+v8dir="$here/third_party/libnode"
+if ! dpkg-query -W -f='${Status}' libnode-dev 2>/dev/null | grep -q "install ok installed" &&
+  [ ! -f "$v8dir/.unpacked" ]; then
+  apt_log="$(mktemp)"
+  if ! "${sudo_cmd[@]}" apt-get install -y --no-install-recommends libnode-dev libnode108 > "$apt_log" 2>&1; then
+    echo "libnode-dev conflicts with the installed Node.js; unpacking it into $v8dir"
+    rm -rf "$v8dir" && mkdir -p "$v8dir/debs"
+    # What apt said, for whoever wants to know why.
+    mv "$apt_log" "$v8dir/apt-install.log"
+    (cd "$v8dir/debs" && apt-get download libnode108 libnode-dev)
+    for deb in "$v8dir"/debs/*.deb; do dpkg -x "$deb" "$v8dir/root"; done
+    touch "$v8dir/.unpacked"
+  else
+    echo "Installed libnode-dev."
   fi
+  rm -f "$apt_log"
 fi
 echo "All packages are installed."

@@ -5,16 +5,21 @@
 # programs runs on an X server of its own (tools/guitest), so they run beside
 # all the others.
 #
-# Every test runs once. Only a test labelled "realtime" (it depends on the
-# machine keeping time: threads, timers, folder watching, serial-port timing,
-# time-outs; see calvix_tests in cmake/CalvixTargets.cmake) gets a second run
-# when it fails, and each such re-run is named in the log with its outcome.
+# Every test runs once, all side by side. Only a test labelled "realtime" (it
+# depends on the machine keeping time: threads, timers, folder watching,
+# serial-port timing, time-outs; see calvix_tests in
+# cmake/CalvixTargets.cmake) gets a second run when it fails, and each such
+# re-run is named in the log with its outcome.
 #
-# Then the run command's own configuration (static, see scripts/run.sh) builds
-# the program and the tests that run its start-up, and runs those.
+# While the tests run, the header check, a ThreadSanitizer build and the run
+# command's own configuration (static, see scripts/run.sh) compile beside
+# them at the lowest priority; then the ThreadSanitizer tests and the tests
+# that run the program's start-up in the static build run. When the
+# registrations before main changed (cmake/registrations.txt), the whole
+# suite runs in the static build as well.
 #
 # The seconds of each phase and the slowest tests are written to
-# <build>/ci-times.txt and printed at the end.
+# <build>/ci-times.txt (and <build>/ci-phases.txt) and printed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -52,10 +57,41 @@ refuse_warnings() {
 cmake --build "$build" -j "$jobs" 2>&1 | tee "$build/ci-build.log"
 refuse_warnings "$build/ci-build.log"
 built=$(date +%s)
+
+# Three more builds compile while the tests run, at the lowest priority and
+# with a quarter of the jobs: the header check, the ThreadSanitizer build
+# and the run command's static configuration. They take what the tests
+# leave of the machine (a GUI test waits on its X server and its windows
+# much of the time), and their tests run after the others. A build still
+# going when the tests end is stopped and finished with every job.
+background_jobs="${CALVIX_BACKGROUND_JOBS:-$(( (jobs + 3) / 4 ))}"
+# start_beside <pid variable> <log> <command...>: in a process group of its own.
+start_beside() {
+  local variable="$1" log="$2"
+  shift 2
+  setsid nice -n 19 "$@" > "$log" 2>&1 &
+  printf -v "$variable" '%s' "$!"
+}
+# finish_beside <pid> <log> <command...>: waits for a build started beside
+# the tests; one still going is stopped and the command finishes it.
+finish_beside() {
+  local pid="$1" log="$2"
+  shift 2
+  kill -TERM -- "-$pid" 2> /dev/null || true
+  local finished=0
+  wait "$pid" && finished=1
+  # Until the build's own ninja has gone too: two in one folder would spoil
+  # its logs.
+  while kill -0 -- "-$pid" 2> /dev/null; do sleep 0.2; done
+  [ "$finished" = 0 ] || return 0
+  echo "(finished with every job after the tests)" >> "$log"
+  "$@" >> "$log" 2>&1
+}
+
 # Each header alone in a source of its own: an include that a header needs
 # and does not name fails here, not in a user's build.
-cmake --build "$build" -j "$jobs" --target header_check
-checked=$(date +%s)
+header_log="$build/header-check.log"
+start_beside header_pid "$header_log" cmake --build "$build" -j "$background_jobs" --target header_check
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -77,20 +113,25 @@ run_ctest() {
   "$@" 2>&1 | tee -a "$test_log"
 }
 
-# run_group <selection> <realtime selection> <command prefix...>
-# Runs the selected tests that are not labelled "realtime" once, then the
-# selected "realtime" ones once, and then each "realtime" test that failed
-# once more on its own. Selections are ctest label options.
+# run_group <selection> <command prefix...>
+# Runs the selected tests once, all side by side (the "realtime" ones among
+# the others: they share no resource with them, and a phase of their own
+# left the machine idle while its longest test ran), and then each test
+# labelled "realtime" that failed once more on its own. A failure of any
+# other test is final. Selections are ctest options.
 run_group() {
-  local once timed
-  read -r -a once <<< "$1"
-  read -r -a timed <<< "$2"
-  shift 2
+  local selection
+  read -r -a selection <<< "$1"
+  shift
   local prefix=("$@")
-  run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -j "$jobs" "${once[@]}" || status=1
-
+  local timed
+  timed="$("${prefix[@]}" ctest "${ctest_options[@]}" -N -L realtime "${selection[@]}" |
+    sed -n 's/^ *Test *#[0-9]*: //p')"
   rm -f "$failed_log"
-  run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -j "$jobs" --no-tests=ignore "${timed[@]}" || true
+  if ! run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -j "$jobs" "${selection[@]}"; then
+    # A run that failed without naming a test failed as a whole.
+    [ -f "$failed_log" ] || status=1
+  fi
   [ -f "$failed_log" ] || return 0
   # A re-run writes the log anew.
   local first_failures
@@ -100,6 +141,10 @@ run_group() {
     [ -n "$line" ] || continue
     number="${line%%:*}"
     name="${line#*:}"
+    if ! grep -qxF -- "$name" <<< "$timed"; then
+      status=1
+      continue
+    fi
     echo "RE-RUN: $name failed on its first run; it depends on real-time scheduling, running it once more."
     if run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -I "$number,$number"; then
       echo "RE-RUN: $name passed on its second run (it failed once; see its first run above)."
@@ -112,8 +157,70 @@ run_group() {
   done <<< "$first_failures"
 }
 
+tsan_log="$build/tsan.log"
+start_beside tsan_pid "$tsan_log" env CALVIX_JOBS="$background_jobs" bash app/install/tests/tsan.sh "$build-tsan" build
+
+# The program as users build it: scripts/run.sh's configuration (static
+# libraries, optimised, no sanitizer, no unity build, no fault-injection
+# table), here with the tests that run the program's own start-up. A static
+# link drops what nothing refers to (class registrations) and folds classes
+# of one name, which the shared build above never shows. Only those programs
+# are built: the rest of the tests ran above. They carry no debug
+# information, which changes nothing of what is linked: with it each program
+# took half a gigabyte, and compiling and linking it most of this phase.
+# When the registrations differ from the ones the whole suite last passed
+# with in this configuration (cmake/registrations.txt), or with
+# CALVIX_STATIC_FULL_SUITE=1, every test program is built and the whole
+# suite runs here as well.
+static_build="${CALVIX_STATIC_BUILD_DIR:-$build-static}"
+static_programs=(calvix gui_test_launcher program_registries_tests workbench_path_tests command_line_files_tests
+  workspace_restart_tests mediator_gui_tests logs_path_tests)
+static_tests='^(ProgramRegistries|WorkbenchPath|CommandLineFiles|WorkspaceRestart|ConnectEndToEnd|LogsPath)\.'
+recorded_registrations="$root/cmake/registrations.txt"
+mkdir -p "$static_build"
+static_log="$static_build/ci-build.log"
+static_configure=(cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=ON
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+  -DCALVIX_FAULT_INJECTION=OFF -DCALVIX_BENCHMARKS=OFF -DCALVIX_WARNINGS_AS_ERRORS=ON)
+static_step="$(printf '%q ' "${static_configure[@]}") && $(printf '%q ' cmake --build "$static_build" -j)"
+start_beside static_pid "$static_log" bash -c "$static_step $background_jobs --target ${static_programs[*]}"
+
+# CTest starts the tests that took longest first when it knows their
+# times; a clean clone starts from the times of an earlier run
+# (scripts/test-costs.txt), so that a long test does not start last and
+# hold the run up alone at its end. A test the file does not name starts
+# after the ones it does.
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -f "$costs" ] && [ -f scripts/test-costs.txt ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp scripts/test-costs.txt "$costs"
+fi
 echo "Tests labelled realtime (a failure gets a second run): $(ctest --test-dir "$build" -N -L realtime | sed -n 's/^Total Tests: //p')"
-run_group "-LE realtime" "-L realtime" env
+run_group "" env
+tested=$(date +%s)
+
+header_ok=1
+finish_beside "$header_pid" "$header_log" cmake --build "$build" -j "$jobs" --target header_check || header_ok=0
+if [ "$header_ok" = 0 ] || ! refuse_warnings "$header_log"; then
+  grep -n -m 20 -E 'error|FAILED' "$header_log" || true
+  tail -n 40 "$header_log"
+  echo "A header does not compile alone (the header check above)." >&2
+  status=1
+fi
+checked=$(date +%s)
+
+# The port enumeration's thread tests once more under ThreadSanitizer, in a
+# build of their own (the two sanitizers do not mix). They run beside the
+# test build's last runs and the static build's tests.
+tsan_ok=1
+finish_beside "$tsan_pid" "$tsan_log" env CALVIX_JOBS="$jobs" bash app/install/tests/tsan.sh "$build-tsan" build ||
+  tsan_ok=0
+tsan_built=$(date +%s)
+if [ "$tsan_ok" = 1 ]; then
+  bash app/install/tests/tsan.sh "$build-tsan" test >> "$tsan_log" 2>&1 &
+  tsan_test_pid=$!
+fi
+
 # The DPI-dependent GUI tests once more at 144 DPI: GTK takes its font
 # resolution from GDK_DPI_SCALE (Xvfb's -dpi does not reach it).
 run_ctest env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144 ctest "${ctest_options[@]}" -j "$jobs" -L gui \
@@ -130,12 +237,49 @@ run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$job
 # a moment as it appears.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed' || status=1
-tested=$(date +%s)
-# The port enumeration's thread tests once more under ThreadSanitizer, in a
-# build of their own (the two sanitizers do not mix).
+extra_tested=$(date +%s)
+
+echo "The run command's static build and its path tests:"
+static_ok=1
+finish_beside "$static_pid" "$static_log" bash -c "$static_step $jobs --target ${static_programs[*]}" || static_ok=0
+static_full=0
+if [ "$static_ok" = 1 ] && { [ "${CALVIX_STATIC_FULL_SUITE:-0}" = 1 ] ||
+  ! cmp -s "$static_build/registrations.txt" "$recorded_registrations"; }; then
+  static_full=1
+  # Every test program, with every job now that the tests are done.
+  cmake --build "$static_build" -j "$jobs" >> "$static_log" 2>&1 || static_ok=0
+fi
+if [ "$static_ok" = 1 ] && refuse_warnings "$static_log"; then
+  static_built=$(date +%s)
+  set_ctest_build "$static_build"
+  if [ "$static_full" = 1 ]; then
+    echo "The registrations differ from the ones the whole suite last passed with in this configuration"
+    echo "(cmake/registrations.txt), or CALVIX_STATIC_FULL_SUITE=1: the whole suite runs here."
+    diff "$recorded_registrations" "$static_build/registrations.txt" || true
+    status_before=$status
+    status=0
+    run_group "" env
+    static_status=$status
+    [ "$status_before" = 0 ] || status=$status_before
+    if [ "$static_status" = 0 ] && ! cmp -s "$static_build/registrations.txt" "$recorded_registrations"; then
+      echo "REGISTRATIONS: the whole suite passed in the static build with the registrations above; record them:"
+      echo "  cp $static_build/registrations.txt cmake/registrations.txt"
+    fi
+  else
+    run_group "-R $static_tests" env
+  fi
+  set_ctest_build "$build"
+else
+  static_built=$(date +%s)
+  grep -n -m 20 -E 'error|FAILED' "$static_log" || true
+  tail -n 40 "$static_log"
+  echo "The static build of the run command's configuration failed." >&2
+  status=1
+fi
+static_tested=$(date +%s)
+
 echo "ThreadSanitizer run of the port enumeration:"
-tsan_log="$build/tsan.log"
-if CALVIX_JOBS="$jobs" bash app/install/tests/tsan.sh "$build-tsan" > "$tsan_log" 2>&1; then
+if [ "$tsan_ok" = 1 ] && wait "$tsan_test_pid"; then
   tail -n 3 "$tsan_log"
 else
   # The cause, not only the build's last words: the first errors and the end.
@@ -147,42 +291,23 @@ fi
 cat "$tsan_log" >> "$test_log"
 raced=$(date +%s)
 
-# The program as users build it: scripts/run.sh's configuration (static
-# libraries, optimised, no sanitizer, no unity build, no fault-injection
-# table), here with the tests that run the program's own start-up. A static
-# link drops what nothing refers to (class registrations) and folds classes
-# of one name, which the shared build above never shows. Only those programs
-# are built: the rest of the tests ran above. They carry no debug
-# information, which changes nothing of what is linked: with it each program
-# took half a gigabyte, and compiling and linking it most of this phase.
-static_build="${CALVIX_STATIC_BUILD_DIR:-$build-static}"
-static_programs=(calvix gui_test_launcher program_registries_tests workbench_path_tests command_line_files_tests
-  workspace_restart_tests mediator_gui_tests logs_path_tests)
-static_tests='^(ProgramRegistries|WorkbenchPath|CommandLineFiles|WorkspaceRestart|ConnectEndToEnd|LogsPath)\.'
-echo "The run command's static build and its path tests:"
-mkdir -p "$static_build"
-static_log="$static_build/ci-build.log"
-if cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=ON \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-  -DCALVIX_FAULT_INJECTION=OFF -DCALVIX_WARNINGS_AS_ERRORS=ON \
-  > "$static_log" 2>&1 &&
-  cmake --build "$static_build" -j "$jobs" --target "${static_programs[@]}" >> "$static_log" 2>&1 &&
-  refuse_warnings "$static_log"; then
-  static_built=$(date +%s)
-  set_ctest_build "$static_build"
-  run_group "-R $static_tests -LE realtime" "-R $static_tests -L realtime" env
-  set_ctest_build "$build"
-else
-  static_built=$(date +%s)
-  grep -n -m 20 -E 'error|FAILED' "$static_log" || true
-  tail -n 40 "$static_log"
-  echo "The static build of the run command's configuration failed." >&2
-  status=1
-fi
-static_tested=$(date +%s)
+# Each phase's seconds, one a line ("<seconds> <phase>"), for .ci/run's
+# warning when CI passes its budget. The three builds beside the tests
+# count with what was left of them when the tests ended.
+cat > "$build/ci-phases.txt" <<PHASES
+$((installed - started)) installing
+$((built - installed)) building
+$((tested - built)) testing
+$((checked - tested)) the header check's rest
+$((tsan_built - checked)) the ThreadSanitizer build's rest
+$((extra_tested - tsan_built)) the 144 DPI and window-manager runs
+$((static_built - extra_tested)) the static build's rest
+$((static_tested - static_built)) the static build's tests
+$((raced - static_tested)) the wait for the ThreadSanitizer tests
+PHASES
 
 {
-  echo "Seconds: installing $((installed - started)), building $((built - installed)), header check $((checked - built)), testing $((tested - checked)), ThreadSanitizer run $((raced - tested)), static build $((static_built - raced)), its tests $((static_tested - static_built))."
+  echo "Seconds: installing $((installed - started)), building $((built - installed)), testing $((tested - built)); then the header check's rest $((checked - tested)), the ThreadSanitizer build's rest $((tsan_built - checked)), the 144 DPI and window-manager runs $((extra_tested - tsan_built)), the static build's rest $((static_built - extra_tested)), its tests $((static_tested - static_built)), the wait for the ThreadSanitizer tests (which ran beside the last two) $((raced - static_tested))."
   # A full disk fails a compile with a message that names no disk.
   echo "Disk: the builds take $(du -sh "$build" "$build-tsan" "$static_build" 2>/dev/null | awk '{printf "%s%s %s", sep, $1, $2; sep = ", "}'); free: $(df -h --output=avail "$build" | tail -n 1 | tr -d ' ')."
   echo "The 20 slowest test runs (seconds):"

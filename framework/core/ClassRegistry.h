@@ -3,10 +3,12 @@
 // creator and a class back to its name. Names are matched without regard to
 // case unless the registry is made case-sensitive; the name given for a
 // class keeps the case it was registered with.
-// Registrations run as static initialisers (CALVIX_REGISTER below), so the
-// objects that hold them must be linked whole: their libraries are made with
-// REGISTERS (calvix_library, cmake/CalvixTargets.cmake).
+// Registrations run as static initialisers (CALVIX_REGISTER,
+// StaticRegistration.h), so the objects that hold them must be linked whole:
+// their libraries are made with REGISTERS (calvix_library,
+// cmake/CalvixTargets.cmake).
 #include "framework/core/Exception.h"
+#include "framework/core/StaticRegistration.h"
 #include "framework/core/String.h"
 
 #include <map>
@@ -76,13 +78,3 @@ private:
 };
 
 }  // namespace vorn
-
-#define CALVIX_REGISTRATION_JOIN2(a, b) a##b
-#define CALVIX_REGISTRATION_JOIN(a, b) CALVIX_REGISTRATION_JOIN2(a, b)
-// One static initialiser that runs call (a registration) before main. Named
-// by a counter, not the line: a unity build joins files whose registrations
-// may stand on the same line.
-#define CALVIX_REGISTER(call)                                                                   \
-    namespace {                                                                                 \
-    [[maybe_unused]] const bool CALVIX_REGISTRATION_JOIN(calvixRegistered_, __COUNTER__) = ((call), true); \
-    }

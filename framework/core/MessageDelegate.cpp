@@ -1,5 +1,7 @@
 #include "framework/core/MessageDelegate.h"
 
+#include "framework/core/StaticRegistration.h"
+
 #include <wx/thread.h>
 
 #include <cxxabi.h>
@@ -29,10 +31,8 @@ MessageDelegateServer& MessageDelegateServer::instance() {
     return server;
 }
 
-namespace {
 // Makes the server exist on the main thread before any worker starts.
-const bool g_serverCreated = (MessageDelegateServer::instance(), true);
-}  // namespace
+CALVIX_REGISTER(MessageDelegateServer::instance());
 
 MessageDelegateServer::MessageDelegateServer() = default;
 

@@ -1,5 +1,6 @@
 #include "logdata/maths/MathCatalogue.h"
 
+#include "framework/core/StaticRegistration.h"
 #include "logdata/maths/MathBuiltins.h"
 #include "logdata/maths/MathMessages.h"
 
@@ -32,7 +33,7 @@ ConstMathFunctionModelPtr& modelSlot() {
 }
 
 // Built-ins are in place before anything compiles.
-[[maybe_unused]] const bool kInstalled = (createBuiltinFunctionModel(), true);
+CALVIX_REGISTER(createBuiltinFunctionModel());
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "logdata/maths/MathChannel.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/StaticRegistration.h"
 #include "logdata/files/SampleRate.h"
 #include "logdata/maths/MathMessages.h"
 
@@ -605,7 +606,7 @@ Kinds& kinds() {
     return instance;
 }
 
-[[maybe_unused]] const bool kKindsInstalled = (setMathChannelKinds(&kinds()), true);
+CALVIX_REGISTER(setMathChannelKinds(&kinds()));
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "app/core/base/HelpKeys.h"
 
+#include "framework/core/StaticRegistration.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -434,7 +436,7 @@ void registerAll() {
 
 // Built while static objects are initialised, before the application
 // object exists and before any help text is read.
-const bool g_registered = (registerHelpKeys(), true);
+CALVIX_REGISTER(registerHelpKeys());
 
 }  // namespace
 

@@ -5,24 +5,32 @@
 # results, the second enumeration, the thousand re-enumerations with
 # listeners let go on either thread) run under it.
 #
-#   app/install/tests/tsan.sh [build folder]   (default: build-tsan-ports)
+#   app/install/tests/tsan.sh [build folder] [build|test]
+#   (default: build-tsan-ports, both steps; scripts/test.sh builds while the
+#   other tests run and runs these after them)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 build="${1:-$root/build-tsan-ports}"
+step="${2:-all}"
 jobs="${CALVIX_JOBS:-$(nproc)}"
 
-cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-  -DCMAKE_C_FLAGS="-fsanitize=thread" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
-  -DCALVIX_SANITIZE=OFF \
-  -DCALVIX_TESTS=ON \
-  -DCMAKE_UNITY_BUILD=ON
-cmake --build "$build" -j "$jobs" --target install_tests log_files_tests graphs_tests log_maths_tests
+# Line tables (-g1) are all a report's stacks need.
+if [ "$step" != test ]; then
+  cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS="-fsanitize=thread" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+    -DCALVIX_SANITIZE=OFF \
+    -DCALVIX_TESTS=ON \
+    -DCALVIX_TEST_DISCOVERY=PRE_TEST \
+    -DCMAKE_UNITY_BUILD=ON
+  cmake --build "$build" -j "$jobs" --target install_tests log_files_tests graphs_tests log_maths_tests
+fi
+[ "$step" != build ] || exit 0
 
 # A report is a failure; the second-run policy of realtime tests does not
 # apply to races.

@@ -1,6 +1,7 @@
 #include "framework/services/threads/Thread.h"
 
 #include "framework/core/Logger.h"
+#include "framework/core/StaticRegistration.h"
 #include "framework/platform/CrashReporter.h"
 #include "framework/platform/CurrentProcess.h"
 #include "framework/platform/LocalTime.h"
@@ -11,10 +12,8 @@ namespace vorn {
 
 namespace crash = platform::crashreporter;
 
-namespace {
 // A fatal signal flushes the diagnostic log before the process goes.
-const bool g_flushHookSet = (crash::setFlushHook(&logging::flush), true);
-}  // namespace
+CALVIX_REGISTER(crash::setFlushHook(&logging::flush));
 
 Thread::~Thread() { stopAndJoin(); }
 
