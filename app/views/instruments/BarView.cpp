@@ -6,6 +6,7 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
 #include "framework/core/StringMapPolicy.h"
 #include "framework/core/FunctionProperty.h"

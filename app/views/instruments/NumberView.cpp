@@ -3,6 +3,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"
