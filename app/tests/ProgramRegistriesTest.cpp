@@ -171,7 +171,8 @@ TEST(ProgramRegistries, EveryNameTheMenusCreatorsAndLayoutsAskForIsRegisteredOnc
     }
     // The grids, graphs and option lists of the View menu exist.
     EXPECT_GE(resolved, 10) << "the scan or the program lost the views";
-    for (const char* name : {"OptionsGridPanel", "OptionSelectGridPanel", "TableGraphView", "ParameterGridPanel"})
+    for (const char* name : {"OptionsGridPanel", "OptionSelectGridPanel", "TableGraphView", "ParameterGridPanel",
+                             "NumberView", "BarView"})
         EXPECT_TRUE(asked.count(name) && registered(Family::View, name)) << name;
 
     // Layouts name the dock components and the catalogue's entries by class.

@@ -38,6 +38,13 @@ public:
         return m_object == nullptr;
     }
 
+    // Takes a key without an object: not resolved until resolve().
+    void setKey(const MetaObjectDescription& key) {
+        m_key = key;
+        m_object = nullptr;
+        m_resolved = false;
+    }
+
     // Looks the key's name up among the definition's objects of kind T.
     void resolve(vorncom::Vyn* definition) {
         m_resolved = true;

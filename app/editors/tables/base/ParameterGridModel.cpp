@@ -48,6 +48,86 @@ String upgradedChannelGridTitle(const String& title, bool needsUpgrade) {
 
 // ---- ParamEntry -------------------------------------------------------------------------------------------------
 
+void ParamEntry::setObject(vorncom::Parameter* object, vorncom::ICalibration* calibration) {
+    setObjectId(TMetaObjectID<vorncom::Parameter>(object), calibration);
+}
+
+void ParamEntry::setObjectId(const TMetaObjectID<vorncom::Parameter>& id, vorncom::ICalibration* calibration) {
+    if (id == channel && (!channel.object() || channel.object() == id.object())) return;
+    channel = id;
+    clearCachedTexts();
+    vorncom::Parameter* object = channel.object();
+    if (!object) return;
+    Var low, high;
+    object->realLimits(&low, &high, vorncom::SiteIndex::empty(), 0, calibration);
+    for (LimitValue* end : {&limits.alarmMinimum, &limits.viewMinimum})
+        if (!end->enabled) end->value = low;
+    for (LimitValue* end : {&limits.alarmMaximum, &limits.viewMaximum})
+        if (!end->enabled) end->value = high;
+}
+
+int ParamEntry::alarmState(const Var& value) const {
+    if (value.isUndefined()) return 0;
+    if (limits.alarmMinimum.enabled && limits.alarmMinimum.value.isDefined() && value < limits.alarmMinimum.value)
+        return 1;
+    if (limits.alarmMaximum.enabled && limits.alarmMaximum.value.isDefined() && value > limits.alarmMaximum.value)
+        return 2;
+    return 0;
+}
+
+namespace {
+
+vorncom::DataType dataTypeOfName(const String& name) {
+    for (int code = 0; code < 256; ++code) {
+        const auto type = static_cast<vorncom::DataType>(code);
+        if (name == String(vorncom::dataTypeName(type)) && name != String("error")) return type;
+    }
+    return vorncom::kTypeUndefined;
+}
+
+void serializeLimitEnd(vorn::Archive& archive, const wchar_t* name, LimitValue& end) {
+    vorn::ArchiveElement element(archive, name);
+    if (!element) return;
+    vorn::archiveBoolAttribute(archive, L"enabled", end.enabled);
+    const bool write = !archive.isLoading() && end.value.isDefined();
+    String typeName = write ? String(vorncom::dataTypeName(end.value.type())) : String();
+    String text = write ? end.value.toString() : String();
+    vorn::archiveStringAttribute(archive, L"value_t", typeName);
+    vorn::archiveStringAttribute(archive, L"value", text);
+    if (!archive.isLoading()) return;
+    if (text.isEmpty()) {
+        end.value = Var();
+        return;
+    }
+    const vorncom::DataType type = typeName.isEmpty() ? vorncom::kTypeDouble : dataTypeOfName(typeName);
+    bool ok = false;
+    const Var parsed = type == vorncom::kTypeUndefined ? Var() : Var::parseAs(text, type, &ok);
+    end.value = ok ? parsed : Var::parse(text);
+}
+
+void serializeLimitRange(vorn::Archive& archive, LimitValue& low, LimitValue& high) {
+    serializeLimitEnd(archive, L"min", low);
+    serializeLimitEnd(archive, L"max", high);
+}
+
+}  // namespace
+
+void ParamEntry::serializeLimits(vorn::Archive& archive) {
+    vorn::ArchiveElement element(archive, L"limits");
+    if (!element) return;
+    if (capabilities & kLimitsAlarmRange) {
+        vorn::ArchiveElement alarm(archive, L"alarm_range");
+        if (alarm) serializeLimitRange(archive, limits.alarmMinimum, limits.alarmMaximum);
+    }
+    if (capabilities & kLimitsViewRange) {
+        vorn::ArchiveElement view(archive, L"view_range");
+        if (view) {
+            if (capabilities & kLimitsZeroAtCenter) vorn::archiveBoolAttribute(archive, L"center_zero", limits.zeroAtCenter);
+            serializeLimitRange(archive, limits.viewMinimum, limits.viewMaximum);
+        }
+    }
+}
+
 String ParamEntry::name() const {
     if (vorncom::Parameter* p = parameter()) return p->name();
     return channel.key().name;

@@ -53,6 +53,23 @@ public:
 
     vorncom::Parameter* parameter() const { return channel.object(); }
     vorn::String name() const;
+
+    // ---- the limits a gauge keeps ----
+    // The parts of the limits the entry has (LimitsSections bits).
+    int capabilities = kLimitsAll;
+    // Nothing for the same key and object; otherwise takes the identity and
+    // refills every end that is off from the object's own limits (ends that
+    // are on keep the user's values).
+    void setObjectId(const TMetaObjectID<vorncom::Parameter>& id, vorncom::ICalibration* calibration);
+    void setObject(vorncom::Parameter* object, vorncom::ICalibration* calibration);
+    // 1 below an enabled low alarm end, 2 above an enabled high one, else
+    // 0; a value on a limit is not in alarm.
+    int alarmState(const vorncom::Var& value) const;
+    // The element "limits": "alarm_range" (capability 4) and "view_range"
+    // (capability 2, with "center_zero" under capability 1), each with
+    // "min" and "max" ends carrying "enabled", "value_t" and "value". An
+    // end read without "value_t" holds a 64-bit real.
+    void serializeLimits(vorn::Archive& archive);
     // The value formatted with the entry's decimal places (the channel's own
     // conversion at -1); empty for an undefined value.
     vorn::String format(const vorncom::Var& v, vorncom::ICalibration* calibration) const;

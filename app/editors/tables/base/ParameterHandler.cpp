@@ -4,6 +4,11 @@
 
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
+#include "framework/core/StringMapPolicy.h"
+#include "framework/core/FunctionProperty.h"
+#include "framework/core/PropertyModel.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Translator.h"
@@ -44,23 +49,74 @@ void ParameterHandler::setEnabled(bool on) {
 }
 
 void ParameterHandler::setObject(vorncom::MetaObject* object) {
+    vorncom::Parameter* parameter = object ? object->asParameter() : nullptr;
+    m_id = ObjectId(parameter);
     if (object == m_watch.object()) return;
     m_watch.setObject(object);
     rebind();
 }
 
+void ParameterHandler::resolveId() {
+    vorncom::Ecu* ecu = m_watch.ecu();
+    m_id.resolve(ecu ? ecu->vyn() : nullptr);
+}
+
+bool ParameterHandler::setObjectId(const ObjectId& id) {
+    m_id = id;
+    if (!m_id.isResolved()) resolveId();
+    vorncom::MetaObject* object = m_id.object();
+    if (object == m_watch.object()) return false;
+    m_watch.setObject(object);
+    rebind();
+    return true;
+}
+
+void ParameterHandler::onObjectsChanged() {
+    if (m_id.key().name.IsEmpty()) return;
+    resolveId();
+    vorncom::MetaObject* object = m_id.object();
+    if (object == m_watch.object()) return;
+    m_watch.setObject(object);
+    rebind();
+}
+
+void ParameterHandler::setUpdateRate(int rate) {
+    if (rate == m_rate) return;
+    m_rate = rate;
+    m_watch.setMode(rate);
+}
+
+vorn::String ParameterHandler::valueText() const { return m_watch.object() ? m_watch.valueText() : vorn::String(); }
+
+vorn::String ParameterHandler::unitsText() const {
+    vorn::String out;
+    units(out);
+    return out;
+}
+
 void ParameterHandler::setSession(ObjectModelSession* session) {
     m_calibrationConnection.disconnect();
-    vorncom::MetaObject* object = m_watch.object();
+    m_definitionConnection.disconnect();
+    vorncom::MetaObject* const before = m_watch.object();
+    vorncom::MetaObject* object = before;
     m_watch.setSession(session);
+    if (vorncom::Ecu* ecu = m_watch.ecu())
+        m_definitionConnection = ecu->definitionReset.connect([this] { onObjectsChanged(); }, this);
+    // A channel known by name is looked up in the new ECU's definition.
+    if (!m_id.key().name.IsEmpty()) {
+        resolveId();
+        object = m_id.object();
+        m_watch.setObject(object);
+    }
     m_lastLive = vorncom::Var();
     m_refs.clear();
-    if (object) rebind();
+    if (object || object != before) rebind();
     m_changed = true;
 }
 
 void ParameterHandler::startWatch() {
-    m_watch.start([this](const vorncom::DataNotification& n, const uint8_t* bytes) { heard(bytes, n.range.size); });
+    m_watch.start([this](const vorncom::DataNotification& n, const uint8_t* bytes) { heard(bytes, n.range.size); },
+                  m_rate);
 }
 
 void ParameterHandler::rebind() {
@@ -90,6 +146,7 @@ void ParameterHandler::rebind() {
     }
     m_changed = true;
     if (m_notify) m_notify();
+    if (m_objectChanged) m_objectChanged(*this);
 }
 
 void ParameterHandler::heard(const uint8_t* bytes, uint32_t size) {
@@ -127,4 +184,38 @@ bool ParameterHandler::onIdle() {
     if (!m_enabled || !m_changed) return false;
     if (!m_callback || m_callback(*this)) m_changed = false;
     return true;
+}
+
+std::vector<std::pair<vorn::String, int>> gaugeUpdateRateChoices() {
+    std::vector<std::pair<vorn::String, int>> out;
+    for (const char* text : {"0 (Fastest)", "1 (Half Speed)", "2 (Quarter Speed)", "3 (Default)", "4", "5", "6",
+                             "7 (Slowest)"})
+        out.emplace_back(vorn::tr(text), int(out.size()));
+    out.emplace_back(vorn::String(), -1);
+    return out;
+}
+
+void ParameterHandler::defineParameterProperty(vorn::PropertyModel& model, const char* key, const vorn::String& label,
+                                               const vorn::String& help) {
+    vorn::GuardedPtr<vorn::GuardedObject> alive(this);
+    model.addProperty(vorn::makeFunctionProperty<vorn::String, vorn::StringPropertyPolicy>(
+        key, label, help, vorn::StringPropertyPolicy(vorn::PropertyPolicy::SaveAlways),
+        [this, alive] { return alive ? m_id.key().name : vorn::String(); },
+        [this, alive](const vorn::String& name) {
+            if (!alive) return;
+            ObjectId id;
+            id.setKey(MetaObjectDescription(name, vorn::String()));
+            setObjectId(id);
+        }));
+}
+
+void ParameterHandler::defineUpdateRateProperty(vorn::PropertyModel& model, const char* key,
+                                                const vorn::String& label, const vorn::String& help) {
+    vorn::GuardedPtr<vorn::GuardedObject> alive(this);
+    model.addProperty(vorn::makeFunctionProperty<int, vorn::StringMapPolicy<int>>(
+        key, label, help, vorn::StringMapPolicy<int>(gaugeUpdateRateChoices(), kDefaultUpdateRate),
+        [this, alive] { return alive ? m_rate : kDefaultUpdateRate; },
+        [this, alive](const int& rate) {
+            if (alive) setUpdateRate(rate);
+        }));
 }

@@ -10,6 +10,7 @@
 //
 // GUI thread only.
 
+#include "app/editors/browser/base/MetaObjectID.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "ecu/definition/Var.h"
 #include "framework/core/GuardedPtr.h"
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ObjectModelSession;
@@ -25,6 +27,10 @@ class ObjectModelSession;
 namespace vorncom {
 class Ecu;
 class MetaObject;
+class Parameter;
+}
+namespace vorn {
+class PropertyModel;
 }
 
 // An object that owns a script the script editor can edit.
@@ -66,11 +72,18 @@ private:
     std::unique_ptr<ParamEntryScriptData> m_script;
 };
 
+// The rates a view's channel may be read at: 0 (fastest) to 7 (slowest),
+// then -1 (passed on to the registration as it is) with an empty text; the
+// first eight texts translated.
+std::vector<std::pair<vorn::String, int>> gaugeUpdateRateChoices();
+
 class ParameterHandler : public vorn::GuardedObject {
 public:
     // Called on the idle hook with the handler when it changed; answers
     // whether the view used the change.
     using PanelCallback = std::function<bool(ParameterHandler&)>;
+    using ObjectId = TMetaObjectID<vorncom::Parameter>;
+    static constexpr int kDefaultUpdateRate = 3;
 
     explicit ParameterHandler(PanelCallback callback = {});
     ~ParameterHandler() override;
@@ -100,13 +113,59 @@ public:
     // callback ran.
     bool onIdle();
 
+    // ---- what a gauge binds through ----
+    // The identity is stored as given; an identity not yet looked up is
+    // resolved against the session's definition. Re-binds, and answers
+    // true, only when the resolved object is another one.
+    bool setObjectId(const ObjectId& id);
+    const ObjectId& objectId() const { return m_id; }
+    // Called with the handler after every re-binding.
+    void setObjectChangedCallback(std::function<void(ParameterHandler&)> callback) {
+        m_objectChanged = std::move(callback);
+    }
+    // The stored identity looked up again (the definition's objects
+    // changed); re-binds when that finds another object.
+    void onObjectsChanged();
+    // Shown: listening, and the next tick offers a repaint; hidden: no
+    // listener, ticks ignored.
+    void setActive(bool on) { setEnabled(on); }
+    bool isActive() const { return m_enabled; }
+    void markDirty() { m_changed = true; }
+    bool isDirty() const { return m_changed; }
+    // The animation tick: the panel callback while dirty (onIdle).
+    bool onTick() { return onIdle(); }
+    // The rate class the listener is registered under; a change while
+    // listening registers it again at once.
+    int updateRate() const { return m_rate; }
+    void setUpdateRate(int rate);
+    bool isListening() const { return m_watch.isWatching(); }
+    // The object's text of the current value; empty without an object or
+    // while the ECU is gone.
+    vorn::String valueText() const;
+    vorn::String unitsText() const;
+    bool isEcuLive() const { return isLive(); }
+    vorncom::Ecu* ecu() const { return m_watch.ecu(); }
+
+    // "parameter": the bound object by name (a name the definition lacks
+    // is kept and bound once it has it); "update_rate": a choice over
+    // gaugeUpdateRateChoices. Both at the model's top level.
+    void defineParameterProperty(vorn::PropertyModel& model, const char* key, const vorn::String& label,
+                                 const vorn::String& help);
+    void defineUpdateRateProperty(vorn::PropertyModel& model, const char* key, const vorn::String& label,
+                                  const vorn::String& help);
+
 private:
     void rebind();
     void startWatch();
     void heard(const uint8_t* bytes, uint32_t size);
+    void resolveId();
 
     PanelCallback m_callback;
     std::function<void()> m_notify;
+    std::function<void(ParameterHandler&)> m_objectChanged;
+    ObjectId m_id;
+    int m_rate = kDefaultUpdateRate;
+    vorn::SignalConnection m_definitionConnection;
     vorncom::Var m_lastLive;
     bool m_changed = true;
     EcuObjectWatch m_watch;

@@ -1,7 +1,9 @@
 // The limits of channel rows: the dialog's common settings and apply rule,
 // alarms, and the bar cell's scale.
 
+#include "app/editors/tables/base/ParameterGridModel.h"
 #include "app/editors/tables/base/ParameterLimits.h"
+#include "framework/core/ArchiveXml.h"
 
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 
@@ -106,4 +108,106 @@ TEST(ChannelLimits, BarScaleAndLayout) {
     EXPECT_EQ(bar.alarmMaximumX, -1);
     EXPECT_EQ(barLayout(0, 100, Var(500.0), BarScale{Var(0.0), Var(100.0)}, off).barWidth, 100)
         << "a value past the scale fills the cell, no more";
+}
+
+// ---- the limits a gauge keeps in its entry ----
+
+TEST(GaugeLimits, AlarmStateOnlyPastAnEnabledEnd) {
+    ParamEntry entry;
+    entry.limits.alarmMinimum = {Var(10.0), true};
+    entry.limits.alarmMaximum = {Var(20.0), false};
+    const struct {
+        double value;
+        int state;
+    } cases[] = {{9.9, 1}, {10.0, 0}, {15.0, 0}, {20.0, 0}, {1e300, 0}};
+    for (const auto& c : cases) EXPECT_EQ(entry.alarmState(Var(c.value)), c.state) << c.value;
+    entry.limits.alarmMaximum.enabled = true;
+    EXPECT_EQ(entry.alarmState(Var(20.0)), 0) << "on the limit";
+    EXPECT_EQ(entry.alarmState(Var(20.5)), 2);
+    EXPECT_EQ(entry.alarmState(Var()), 0) << "no value";
+}
+
+TEST(GaugeLimits, RebindingRefillsTheEndsThatAreOff) {
+    // RPM spans its two raw bytes, 0 to 65535; Coolant half of that.
+    tables_test::ItemGridWorld w;
+    ParamEntry entry;
+    entry.setObject(w.rpm, &w.ecu);
+    EXPECT_EQ(entry.limits.alarmMaximum.value.toDouble(), 65535.0);
+    EXPECT_EQ(entry.limits.viewMaximum.value.toDouble(), 65535.0);
+    EXPECT_EQ(entry.limits.viewMinimum.value.toDouble(), 0.0);
+    entry.limits.alarmMaximum = {Var(6500.0), true};
+    entry.limits.viewMinimum = {Var(-10.0), true};
+    entry.setObject(w.coolant, &w.ecu);
+    EXPECT_EQ(entry.limits.alarmMaximum.value.toDouble(), 6500.0) << "an end that is on keeps the user's value";
+    EXPECT_EQ(entry.limits.viewMinimum.value.toDouble(), -10.0);
+    EXPECT_EQ(entry.limits.viewMaximum.value.toDouble(), 32768.0);
+    EXPECT_EQ(entry.limits.alarmMinimum.value.toDouble(), 0.0);
+    EXPECT_EQ(entry.parameter(), w.coolant);
+}
+
+namespace {
+
+String limitsXml(ParamEntry& entry) {
+    vorn::ArchiveXml writer(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement root(writer, L"view");
+        entry.serializeLimits(writer);
+    }
+    String text;
+    writer.toString(text, false);
+    return text;
+}
+
+void readLimits(ParamEntry& entry, const String& text) {
+    vorn::ArchiveXml reader(vorn::Archive::Load);
+    reader.fromString(text);
+    vorn::ArchiveElement root(reader, L"view");
+    entry.serializeLimits(reader);
+}
+
+}  // namespace
+
+TEST(GaugeLimits, TheLimitsElementFollowsTheCapabilities) {
+    ParamEntry number;
+    number.capabilities = kLimitsAlarmRange;
+    number.limits.alarmMinimum = {Var(1.5), true};
+    number.limits.alarmMaximum = {Var(int32_t(90)), false};
+    const String numberText = limitsXml(number);
+    EXPECT_NE(numberText.Find(L"alarm_range"), wxNOT_FOUND) << numberText;
+    EXPECT_EQ(numberText.Find(L"view_range"), wxNOT_FOUND) << numberText;
+    EXPECT_NE(numberText.Find(L"value_t=\"double\""), wxNOT_FOUND) << numberText;
+    EXPECT_NE(numberText.Find(L"value_t=\"int32_t\""), wxNOT_FOUND) << numberText;
+
+    ParamEntry back;
+    back.capabilities = kLimitsAlarmRange;
+    readLimits(back, numberText);
+    EXPECT_EQ(back.limits.alarmMinimum, number.limits.alarmMinimum);
+    EXPECT_EQ(back.limits.alarmMaximum, number.limits.alarmMaximum);
+    EXPECT_EQ(back.limits.alarmMaximum.value.type(), vorncom::kTypeInt32);
+
+    ParamEntry bar;
+    bar.capabilities = kLimitsAlarmRange | kLimitsViewRange | kLimitsViewEnableFixed;
+    bar.limits.viewMinimum = {Var(-50.0), true};
+    bar.limits.viewMaximum = {Var(150.0), true};
+    const String barText = limitsXml(bar);
+    EXPECT_NE(barText.Find(L"alarm_range"), wxNOT_FOUND) << barText;
+    EXPECT_NE(barText.Find(L"view_range"), wxNOT_FOUND) << barText;
+    EXPECT_EQ(barText.Find(L"center_zero"), wxNOT_FOUND) << barText;
+    ParamEntry barBack;
+    barBack.capabilities = bar.capabilities;
+    readLimits(barBack, barText);
+    EXPECT_EQ(barBack.limits.viewMinimum, bar.limits.viewMinimum);
+    EXPECT_EQ(barBack.limits.viewMaximum, bar.limits.viewMaximum);
+}
+
+TEST(GaugeLimits, AnEndWithoutItsTypeReadsA64BitReal) {
+    ParamEntry entry;
+    entry.capabilities = kLimitsAlarmRange;
+    entry.limits.alarmMaximum = {Var(int16_t(7)), false};
+    readLimits(entry, String(L"<view><limits><alarm_range><min enabled=\"1\" value=\"3.5\"/></alarm_range>"
+                             L"</limits></view>"));
+    EXPECT_TRUE(entry.limits.alarmMinimum.enabled);
+    EXPECT_EQ(entry.limits.alarmMinimum.value.type(), vorncom::kTypeDouble);
+    EXPECT_DOUBLE_EQ(entry.limits.alarmMinimum.value.toDouble(), 3.5);
+    EXPECT_EQ(entry.limits.alarmMaximum.value.type(), vorncom::kTypeInt16) << "an absent end is left as it was";
 }

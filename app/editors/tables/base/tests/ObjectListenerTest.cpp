@@ -4,6 +4,8 @@
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/editors/tables/base/ParameterHandler.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
+#include "app/editors/testsupport/tables/ParameterHandlerCases.h"
+#include "framework/core/PropertyModel.h"
 
 #include <gtest/gtest.h>
 
@@ -115,4 +117,83 @@ TEST(ParameterHandler, WithoutObjectAndChannelScripts) {
     EXPECT_EQ(entry->scriptText(), String());
     EXPECT_EQ(entry->scriptTitle(), String(L"Channel script"));
     EXPECT_EQ(told, 2);
+}
+
+TEST(ParameterHandler, ChangeTrackingOnItsOwn) {
+    tables_test::ItemGridWorld w;
+    ParameterHandler handler([](ParameterHandler&) { return true; });
+    handler.setSession(w.session.get());
+    tables_test::runParameterHandlerChangeTracking(w, handler);
+}
+
+TEST(ParameterHandler, ADeclinedRepaintKeepsTheFlagForTheNextTick) {
+    tables_test::ItemGridWorld w;
+    bool accept = false;
+    int offered = 0;
+    ParameterHandler handler([&](ParameterHandler&) {
+        ++offered;
+        return accept;
+    });
+    handler.setSession(w.session.get());
+    handler.setObjectId(ParameterHandler::ObjectId(w.rpm));
+    handler.onTick();
+    EXPECT_TRUE(handler.isDirty());
+    accept = true;
+    handler.onTick();
+    EXPECT_FALSE(handler.isDirty());
+    handler.onTick();
+    EXPECT_EQ(offered, 2) << "nothing is offered while clean";
+}
+
+TEST(ParameterHandler, ListensOnlyWhileActiveAndAtItsRate) {
+    tables_test::ItemGridWorld w;
+    ParameterHandler handler([](ParameterHandler&) { return true; });
+    handler.setActive(false);
+    handler.setSession(w.session.get());
+    handler.setObjectId(ParameterHandler::ObjectId(w.rpm));
+    EXPECT_FALSE(handler.isListening()) << "bound while hidden";
+    EXPECT_EQ(w.comms.listeners().nodeCount(), 0);
+    handler.setActive(true);
+    EXPECT_TRUE(handler.isListening());
+    EXPECT_EQ(handler.updateRate(), 3);
+    EXPECT_GT(w.comms.listeners().nodeCount(), 0);
+    handler.setUpdateRate(0);
+    EXPECT_TRUE(handler.isListening()) << "registered again at the new rate";
+    EXPECT_EQ(handler.updateRate(), 0);
+    handler.setActive(false);
+    EXPECT_EQ(w.comms.listeners().nodeCount(), 0);
+}
+
+TEST(ParameterHandler, TheRateListAndTheTwoProperties) {
+    const std::vector<std::pair<String, int>> rates = gaugeUpdateRateChoices();
+    ASSERT_EQ(rates.size(), 9u);
+    const std::pair<const wchar_t*, int> expected[] = {
+        {L"0 (Fastest)", 0}, {L"1 (Half Speed)", 1}, {L"2 (Quarter Speed)", 2}, {L"3 (Default)", 3}, {L"4", 4},
+        {L"5", 5},           {L"6", 6},              {L"7 (Slowest)", 7},       {L"", -1}};
+    for (size_t i = 0; i < rates.size(); ++i) {
+        EXPECT_EQ(rates[i].first, String(expected[i].first));
+        EXPECT_EQ(rates[i].second, expected[i].second);
+    }
+
+    tables_test::ItemGridWorld w;
+    ParameterHandler handler([](ParameterHandler&) { return true; });
+    handler.setSession(w.session.get());
+    vorn::PropertyModel model;
+    handler.defineParameterProperty(model, "parameter", String(L"Input Value"), String(L"help"));
+    handler.defineUpdateRateProperty(model, "update_rate", String(L"Update Rate"), String(L"help"));
+    vorn::Property* parameter = model.findProperty(String(L"parameter"));
+    vorn::Property* rate = model.findProperty(String(L"update_rate"));
+    ASSERT_NE(parameter, nullptr);
+    ASSERT_NE(rate, nullptr);
+    parameter->setValue(String(L"Load"));
+    EXPECT_EQ(handler.object(), w.load);
+    EXPECT_EQ(rate->valueText(), String(L"3 (Default)"));
+    rate->setValue(String(L"7 (Slowest)"));
+    EXPECT_EQ(handler.updateRate(), 7);
+    rate->setValue(String());
+    EXPECT_EQ(handler.updateRate(), -1);
+    EXPECT_EQ(rate->valueText(), String());
+    parameter->setValue(String(L"Gone"));
+    EXPECT_EQ(handler.object(), nullptr);
+    EXPECT_EQ(parameter->valueText(), String(L"Gone")) << "a name the definition lacks is kept";
 }

@@ -1,0 +1,218 @@
+// The number and bar gauges on the program's own start-up, end to end: the
+// engineer installs the example definition, connects to the simulated ECU
+// through the real comms engine, reads its calibration, and puts a number
+// gauge and a bar gauge for RPM on the work page through View > Channels >
+// Add Number Gauge... and Add Bar Gauge..., picking the channel in the
+// object picker. Both follow the value the simulated ECU holds, dim when the
+// link is dropped and come back when it is made again.
+//
+// The test program runs the program's application object as a child of
+// itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
+// the test's own.
+
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
+#include "app/editors/tables/base/EcuObjectWatch.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/views/instruments/BarView.h"
+#include "app/views/instruments/NumberView.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/menu.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using program_runs::chooseMenu;
+using program_runs::chooseSimulatorPort;
+using program_runs::clickCentre;
+using program_runs::connectSimulator;
+using program_runs::connectThroughWarning;
+using program_runs::expect;
+using program_runs::findChild;
+using program_runs::mainFrame;
+using program_runs::PromptAnswers;
+using program_runs::runTransaction;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+
+const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
+    return vyn;
+}
+
+// The session's RPM channel.
+vorncom::Parameter* rpmOf(AppMainFrame* frame) {
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
+    return vyn ? vyn->findChannelByName(String(L"RPM")) : nullptr;
+}
+
+// The channel's value as the simulated ECU holds it now.
+vorncom::Var simulatedValue(AppMainFrame* frame, vorncom::Parameter& channel) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    if (!sim || !ecu) return vorncom::Var();
+    const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
+    const std::vector<uint8_t> bytes = sim->image().readRange(ref);
+    return bytes.empty() ? vorncom::Var() : decodeLiveValue(channel, bytes.data(), uint32_t(bytes.size()), ecu);
+}
+
+// The simulated ECU's RPM set to a raw value (big-endian, as the
+// definition's bytes are).
+void setSimulatedRaw(AppMainFrame* frame, vorncom::Parameter& channel, uint32_t raw) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    if (!sim || !ecu) return;
+    const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
+    std::vector<uint8_t> bytes(ref.size);
+    for (uint32_t i = 0; i < ref.size; ++i) bytes[ref.size - 1 - i] = uint8_t(raw >> (8 * i));
+    sim->image().writeRange(ref, bytes.data());
+}
+
+// The gauge added by the menu entry with RPM picked in the object picker.
+template <class Gauge>
+Gauge* addGauge(AppMainFrame* frame, vorncom::Parameter* rpm, const char* entry) {
+    using Picker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
+    PromptAnswers::objectPickerDriven() = true;
+    bool picked = false;
+    {
+        Picker driver({[&](VynObjectSelectDialog* d) {
+            d->selectObject(rpm);
+            if (!d->hasSelection()) return Picker::stayOnThisStep();
+            picked = true;
+            clickCentre(d->okButton());
+        }});
+        expect(chooseMenu(frame, {"View", "Channels", entry}), std::string("View > Channels > ") + entry + " is there");
+        runLoopUntil([] { return !Picker::running(); }, 10s);
+    }
+    PromptAnswers::objectPickerDriven() = false;
+    expect(picked, std::string("the object picker picks RPM for ") + entry);
+    Gauge* gauge = nullptr;
+    expect(runLoopUntil([&] { return (gauge = findChild<Gauge>(frame)) && gauge->IsShownOnScreen(); }, 20s),
+           std::string("the gauge of ") + entry + " shows on the work page");
+    return gauge;
+}
+
+// Both gauges have drawn the simulated ECU's value, live or not.
+bool following(AppMainFrame* frame, vorncom::Parameter& rpm, vorn::NumberView* number, vorn::BarView* bar, bool live) {
+    const vorncom::Var now = simulatedValue(frame, rpm);
+    if (now.isUndefined()) return false;
+    String text;
+    rpm.realToText(text, now, vorncom::SiteIndex::empty(), 0, frame->ecuMediator()->calibration());
+    // Not dirty: the value has been drawn since it arrived.
+    return number->drawnValueText().StartsWith(text) && number->currentValue() == now && bar->currentValue() == now &&
+           !number->handler().isDirty() && !bar->handler().isDirty() && number->drawnLive() == live &&
+           bar->drawnLive() == live;
+}
+
+void gaugesRun(AppMainFrame* frame) {
+    const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
+    expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
+           "the definition is installed");
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read");
+    vorncom::Parameter* rpm = rpmOf(frame);
+    if (!expect(rpm != nullptr, "the definition has RPM")) return;
+
+    auto* number = addGauge<vorn::NumberView>(frame, rpm, "Add Number Gauge...");
+    auto* bar = addGauge<vorn::BarView>(frame, rpm, "Add Bar Gauge...");
+    if (!number || !bar) return;
+    expect(number->handler().object() == rpm && bar->handler().object() == rpm, "both gauges show RPM");
+    expect(number->title() == String(L"RPM"), "the number gauge is titled by its channel: " +
+                                                  number->title().ToStdString());
+
+    for (const uint32_t raw : {1200u, 3400u}) {
+        setSimulatedRaw(frame, *rpm, raw);
+        expect(runLoopUntil([&] { return following(frame, *rpm, number, bar, true); }, 20s),
+               "the gauges follow the simulated ECU's RPM, raw " + std::to_string(raw) + ": " +
+                   number->drawnValueText().ToStdString());
+        program_runs::note("raw " + std::to_string(raw) + " shows as " + number->drawnValueText().ToStdString());
+    }
+    program_runs::saveScreenshot(frame, "gauges-live.png");
+
+    expect(chooseMenu(frame, "ECU", "Disconnect"), "ECU > Disconnect is there");
+    expect(runLoopUntil([&] { return !number->drawnLive() && !bar->drawnLive(); }, 30s),
+           "both gauges dim when the link drops");
+    const wxImage dimmed = number->snapshot();
+    const wxColour mid = vorn::GaugeView::midColour(vorn::GaugeView::toColour(number->bgColour),
+                                                    vorn::GaugeView::toColour(number->textColour));
+    bool midShown = false;
+    for (int y = 0; y < dimmed.GetHeight() && !midShown; ++y)
+        for (int x = 0; x < dimmed.GetWidth() && !midShown; ++x)
+            midShown = wxColour(dimmed.GetRed(x, y), dimmed.GetGreen(x, y), dimmed.GetBlue(x, y)) == mid;
+    expect(midShown, "the number gauge draws its last value half-way to its background");
+    program_runs::saveScreenshot(frame, "gauges-dimmed.png");
+
+    if (!connectThroughWarning(frame)) return;
+    setSimulatedRaw(frame, *rpm, 2100u);
+    if (expect(runLoopUntil([&] { return following(frame, *rpm, number, bar, true); }, 30s),
+               "the gauges follow the value again after reconnecting"))
+        program_runs::note("the gauges recovered, showing " + number->drawnValueText().ToStdString());
+    if (mediator) mediator->setModified(false);
+}
+
+class GaugesApp : public program_runs::ScriptedApp {
+public:
+    using ScriptedApp::ScriptedApp;
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<PromptAnswers>(); }
+
+private:
+    void script() override {
+        AppMainFrame* frame = mainFrame();
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) gaugesRun(frame);
+        if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
+        if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
+    }
+};
+
+TEST(GaugesPath, NumberAndBarGaugesFollowTheSimulatedEcuDimOnDisconnectAndRecover) {
+    vorn::testing_support::TempFolder home{"gauges-path"};
+    const program_runs::RunResult result = program_runs::runChild(home, "gauges", {kExampleArchive});
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the gauges recovered"), std::string::npos) << "the run reached its end\n"
+                                                                                  << result.checks;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (program_runs::currentRun()) {
+        wxApp::SetInstance(new GaugesApp(program_runs::currentRun()));
+        const int status = wxEntry(argc, argv);
+        return program_runs::RunChecks::instance().failures() == 0 ? status
+                                                                    : 100 + program_runs::RunChecks::instance().failures();
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
