@@ -4,7 +4,10 @@
 // the change listeners' arrays, unknown events, and the receiver check.
 #include "app/scripting/EcuScriptClass.h"
 
+#include "app/scripting/AppScript.h"
 #include "app/scripting/base/JScriptContext.h"
+#include "framework/core/Command.h"
+#include "framework/testsupport/EventLoopSupport.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/protocol/Operation.h"
 #include "ecu/session/Ecu.h"
@@ -140,6 +143,16 @@ TEST_F(EcuScriptInContext, MembersOnAForeignReceiverThrowAndPropertiesReadNull) 
 TEST_F(EcuScriptInContext, StoreChangesWithoutAMediatorAsksTheCommsAndGivesUndefined) {
     EXPECT_EQ(run("typeof ecu.storeChanges() + ' ' + typeof ecu.commitCalibration()"), "undefined undefined");
     EXPECT_EQ(comms->stores, 2);
+}
+
+TEST_F(EcuScriptInContext, ConnectIsTheApplicationsConnectAndRunsAfterTheScript) {
+    vorn::CommandHistory history;
+    int connects = 0;
+    AppScript app(history, [&] { ++connects; }, {});
+    EXPECT_EQ(run("ecu.connect(); ecu.isConnected"), "false");
+    EXPECT_EQ(connects, 0) << "the connect starts after the script";
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return connects == 1; }));
+    EXPECT_EQ(thrown("ecu.connect.call({})"), "Invalid object type, expected class vorncom::Ecu");
 }
 
 TEST(EcuScriptStore, WithoutAProtocolLayerTheFacadesFailureReachesTheScript) {
