@@ -17,6 +17,7 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/scripting/AppScript.h"
+#include "app/scripting/EcuScriptClass.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptGlobals.h"
 #include "app/workspace/views/AppView.h"
@@ -94,6 +95,25 @@ void AppMainFrame::installScriptHooks() {
     jscript::registerGlobalProvider(String("app"), [](jscript::Context& context) {
         if (jscript::AppScriptOperations* operations = jscript::AppScriptOperations::application())
             jscript::defineRegisteredObject(context, String("app"), String("App"), operations);
+    });
+    // Every context's "ecu" is the mediator's session object.
+    jscript::registerEcuScriptClass();
+    jscript::EcuScriptHost ecuHost;
+    ecuHost.mediator = []() -> EcuMediator* {
+        AppMainFrame* frame = AppMainFrame::instance();
+        return frame ? frame->ecuMediator() : nullptr;
+    };
+    ecuHost.commsStatusSignal = [](vorncom::Ecu& ecu) -> const vorn::Signal<const vorncom::CommsStatus&>* {
+        AppMainFrame* frame = AppMainFrame::instance();
+        Session* session = frame ? frame->session() : nullptr;
+        return session && session->ecu() == &ecu ? &session->commsStatusChanged : nullptr;
+    };
+    jscript::setEcuScriptHost(std::move(ecuHost));
+    jscript::registerGlobalProvider(String("ecu"), [](jscript::Context& context) {
+        AppMainFrame* frame = AppMainFrame::instance();
+        EcuMediator* mediator = frame ? frame->ecuMediator() : nullptr;
+        if (vorncom::Ecu* ecu = mediator ? mediator->calibration() : nullptr)
+            jscript::defineRegisteredObject(context, String("ecu"), String("Ecu"), ecu);
     });
 }
 

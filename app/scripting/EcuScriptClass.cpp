@@ -1,0 +1,438 @@
+#include "app/scripting/EcuScriptClass.h"
+
+#include "app/mediator/EcuMediator.h"
+#include "app/scripting/base/AppScriptClass.h"
+#include "app/scripting/base/AsyncScript.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptConversion.h"
+#include "app/scripting/base/ScriptEngine.h"
+#include "app/scripting/base/ScriptEvents.h"
+#include "ecu/comms/engine/CommsApi.h"
+#include "ecu/protocol/Operation.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
+#include "ecu/session/base/EcuError.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Logger.h"
+#include "framework/core/Translator.h"
+#include "framework/services/threads/Timer.h"
+
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jscript {
+
+namespace {
+
+constexpr uint32_t kDefaultWaitMilliseconds = 20000;
+constexpr uint32_t kWaitStepMilliseconds = 100;
+
+EcuScriptHost& host() {
+    static EcuScriptHost theHost;
+    return theHost;
+}
+
+// An argument's text; false, with the script's exception pending, when its
+// conversion threw (the operation then does not run).
+bool textArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index, vorn::String& out) {
+    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+    v8::Local<v8::String> text;
+    if (!info[index]->ToString(context).ToLocal(&text)) return false;
+    out = JSValueToString(context, text);
+    return true;
+}
+
+void returnBoolean(const v8::FunctionCallbackInfo<v8::Value>& info, bool value) {
+    info.GetReturnValue().Set(v8::Boolean::New(info.GetIsolate(), value));
+}
+
+template <class Body>
+void withEcu(const v8::FunctionCallbackInfo<v8::Value>& info, Body body) {
+    callWithThis<vorncom::Ecu>(info, [&](vorncom::Ecu* ecu) { body(*ecu); });
+}
+
+// The engine behind the session's comms; null without comms or while no
+// connection has made one.
+vorncom::Comms* engineOf(const vorncom::Ecu& ecu) {
+    auto* api = dynamic_cast<vorncom::CommsApi*>(ecu.comms());
+    return api ? api->engine() : nullptr;
+}
+
+bool anyWritePending(const vorncom::Ecu& ecu) {
+    vorncom::Comms* engine = engineOf(ecu);
+    return engine && !engine->isWriteCacheEmpty();
+}
+
+// The script's name in diagnostics: the owner's source name, else "script".
+vorn::String scriptOwnerName(v8::Isolate* isolate) {
+    v8::Local<v8::StackTrace> trace = v8::StackTrace::CurrentStackTrace(isolate, 1);
+    if (trace->GetFrameCount() > 0) {
+        v8::Local<v8::String> name = trace->GetFrame(isolate, 0)->GetScriptName();
+        if (!name.IsEmpty() && name->Length() > 0) return JSValueToString(isolate->GetCurrentContext(), name);
+    }
+    return vorn::String(L"script");
+}
+
+// One step of a wait: the asynchronous run's pause, else the event loop for
+// that long with the other top-level windows disabled. False when the run
+// was cancelled or the pause threw into the script (the wait ends then).
+bool pauseForWait(v8::Isolate* isolate, uint32_t milliseconds) {
+    if (AsyncScriptMonitorScope* scope = AsyncScriptMonitorScope::current()) return scope->pause(milliseconds);
+    // The wait is bounded by its own time-out, not by the run's limit.
+    ScriptWaitScope waiting(isolate);
+    if (!wxTheApp) {
+        wxMilliSleep(milliseconds);
+        return true;
+    }
+    wxWindowDisabler disabler;
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.ScheduleExit(); });
+    timer.StartOnce(int(milliseconds));
+    loop.Run();
+    return true;
+}
+
+// The waits' loop: done() is asked until it answers true or the time-out
+// passes; a step never sleeps past the time-out nor longer than 100 ms.
+template <class Done>
+bool waitUntil(v8::Isolate* isolate, uint32_t timeout, Done done) {
+    vorn::Stopwatch stopwatch;
+    for (;;) {
+        if (done()) return true;
+        const uint64_t elapsed = stopwatch.elapsed();
+        if (elapsed >= timeout) return false;
+        const uint64_t remaining = timeout - elapsed;
+        if (!pauseForWait(isolate, uint32_t(remaining > kWaitStepMilliseconds ? kWaitStepMilliseconds : remaining)))
+            return false;
+        if (isolate->IsExecutionTerminating()) return false;
+    }
+}
+
+// The time-out argument: 20000 ms when absent or negative.
+uint32_t timeoutArgument(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    if (info.Length() < 1 || info[0]->IsUndefined()) return kDefaultWaitMilliseconds;
+    const int32_t value = QvJs_toInt32(info, 0);
+    return value < 0 ? kDefaultWaitMilliseconds : uint32_t(value);
+}
+
+// Hexadecimal text to bytes; nothing for an odd count or another character.
+std::optional<std::vector<uint8_t>> decodeHex(const std::string& text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = nibble(text[i]), low = nibble(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(uint8_t(high << 4 | low));
+    }
+    return bytes;
+}
+
+// ---- members ----
+
+void connect(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [](vorncom::Ecu&) {
+        if (AppScriptOperations* app = AppScriptOperations::application()) app->requestConnect();
+    });
+}
+
+void disconnect(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [](vorncom::Ecu&) {
+        if (AppScriptOperations* app = AppScriptOperations::application()) app->disconnectEcu();
+    });
+}
+
+void isWritePending(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        const uint32_t address = QvJs_toUint32(info, 0);
+        const uint32_t size = QvJs_toUint32(info, 1);
+        vorncom::Comms* engine = engineOf(ecu);
+        returnBoolean(info, engine && engine->isWritePending(vorncom::EcuDataRef{address, size, 0}));
+    });
+}
+
+void isAnyWritePending(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) { returnBoolean(info, anyWritePending(ecu)); });
+}
+
+void waitForWritesDone(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        const uint32_t timeout = timeoutArgument(info);
+        vorn::GuardedPtr<vorncom::Ecu> session(&ecu);
+        returnBoolean(info, waitUntil(info.GetIsolate(), timeout,
+                                      [&] { return !session.get() || !anyWritePending(*session.get()); }));
+    });
+}
+
+void storeChanges(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        vorn::logging::info(vorn::String(L"Scripting: ") + scriptOwnerName(info.GetIsolate()) +
+                            vorn::String(L" stores the ECU's changes"));
+        EcuMediator* mediator = host().mediator ? host().mediator() : nullptr;
+        if (mediator && mediator->calibration() == &ecu)
+            mediator->commitCalibration();
+        else if (vorncom::IEcuComms* comms = ecu.comms())
+            comms->programEe();
+        else
+            throw vorn::Exception(vorn::tr("Comms protocol layer not created"));
+        info.GetReturnValue().SetUndefined();
+    });
+}
+
+void rawWrite(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        vorn::String text;
+        if (!textArgument(info, 0, text)) return;
+        const std::optional<std::vector<uint8_t>> bytes = decodeHex(std::string(text.ToUTF8().data()));
+        if (!bytes) {
+            returnBoolean(info, false);
+            return;
+        }
+        vorncom::IEcuComms* comms = ecu.comms();
+        if (!comms) throw vorn::Exception(vorn::tr("Comms protocol layer not created"));
+        vorncom::CommsMessage message;
+        message.type = vorncom::message_type::kRawFrame;
+        message.dataRef = vorncom::EcuDataRef{0, uint32_t(bytes->size()), 0};
+        message.data.assign(bytes->data(), uint32_t(bytes->size()));
+        // The bytes stay out of the log; who sent how many does not.
+        vorn::logging::info(vorn::String(L"Scripting: ") + scriptOwnerName(info.GetIsolate()) +
+                            vorn::String(L" sends a raw write of ") +
+                            vorn::String::FromUTF8(std::to_string(bytes->size()).c_str()) + vorn::String(L" bytes"));
+        comms->queueMessage(message, -1, -1);
+        returnBoolean(info, true);
+    });
+}
+
+void getFileSetting(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        v8::Isolate* isolate = info.GetIsolate();
+        vorn::String key;
+        if (!textArgument(info, 0, key)) return;
+        const bool hasDefault = info.Length() > 1;
+        const vorn::Variant fallback = hasDefault ? valueToVariant(info[1], isolate) : vorn::Variant();
+        const vorn::Variant value = ecu.valueForKey(key, fallback);
+        if (!hasDefault && (value.type() == vorn::Variant::Null || value.type() == vorn::Variant::Empty)) {
+            info.GetReturnValue().SetUndefined();
+            return;
+        }
+        info.GetReturnValue().Set(variantToValue(value, isolate));
+    });
+}
+
+void setFileSetting(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        vorn::String key;
+        if (!textArgument(info, 0, key)) return;
+        const vorn::Variant value = valueToVariant(info[1], info.GetIsolate());
+        if (!isValidSettingKey(key)) throw vorn::Exception(vorn::tr("Invalid key format"));
+        const bool changed = ecu.setValueForKey(key, value);
+        if (changed) {
+            EcuMediator* mediator = host().mediator ? host().mediator() : nullptr;
+            if (mediator && !mediator->isModified()) mediator->setModified(true);
+        }
+        returnBoolean(info, changed);
+    });
+}
+
+void clearFileSetting(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        vorn::String key;
+        if (textArgument(info, 0, key)) ecu.clearValueForKey(key);
+    });
+}
+
+void on(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        vorn::String name;
+        if (!textArgument(info, 0, name)) return;
+        const std::string event(name.ToUTF8().data());
+        v8::Local<v8::Object> target = info.This();
+        v8::Local<v8::Value> handler = info[1];
+        switch (ecuScriptEvent(event)) {
+        case EcuScriptEvent::Invalid: return;
+        case EcuScriptEvent::CalReset: connectSignalToJsEvent(context, target, event, ecu.calibrationReset, handler); return;
+        case EcuScriptEvent::Change:
+            connectCalChangeSignalToJsEvent(context, target, event, ecu.dataChanged, handler);
+            return;
+        case EcuScriptEvent::ChangedCal:
+            connectCalChangeSignalToJsEvent(context, target, event, ecu.calibrationDataChanged, handler);
+            return;
+        case EcuScriptEvent::ChangedVolatile:
+            connectCalChangeSignalToJsEvent(context, target, event, ecu.volatileDataChanged, handler);
+            return;
+        case EcuScriptEvent::ChangedDetails:
+            connectCalChangeDetailsSignalToJsEvent(context, target, event, ecu.dataChanged, handler);
+            return;
+        case EcuScriptEvent::ChangedCalDetails:
+            connectCalChangeDetailsSignalToJsEvent(context, target, event, ecu.calibrationDataChanged, handler);
+            return;
+        case EcuScriptEvent::ChangedVolatileDetails:
+            connectCalChangeDetailsSignalToJsEvent(context, target, event, ecu.volatileDataChanged, handler);
+            return;
+        case EcuScriptEvent::ChangedLogMap:
+            connectSignalToJsEvent(context, target, event, ecu.logMapChanged, handler,
+                                   [](v8::Isolate* isolate, vorncom::LogMap* map, int x, int y) {
+                                       std::vector<v8::Local<v8::Value>> values;
+                                       values.push_back(map ? v8::Local<v8::Value>(toV8String(isolate, map->name()))
+                                                            : v8::Local<v8::Value>(v8::Undefined(isolate)));
+                                       values.push_back(v8::Integer::New(isolate, x));
+                                       values.push_back(v8::Integer::New(isolate, y));
+                                       return values;
+                                   });
+            return;
+        case EcuScriptEvent::CommsStatusChanged: {
+            const vorn::Signal<const vorncom::CommsStatus&>* signal =
+                host().commsStatusSignal ? host().commsStatusSignal(ecu) : nullptr;
+            if (!signal) {
+                makeEventListener(info.GetIsolate(), handler);  // still refuses a non-function
+                return;
+            }
+            connectSignalToJsEvent(context, target, event, *signal, handler,
+                                   [](v8::Isolate* isolate, const vorncom::CommsStatus& status) {
+                                       return std::vector<v8::Local<v8::Value>>{
+                                           commsStatusToScript(isolate, status.word)};
+                                   });
+            return;
+        }
+        case EcuScriptEvent::ScalingChanged:
+        case EcuScriptEvent::DynamicNamesChanged:
+            // The session object raises neither; a listener is accepted
+            // and never called.
+            makeEventListener(info.GetIsolate(), handler);
+            return;
+        }
+    });
+}
+
+// The removals match by the receiver and need no cast.
+void removeListener(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context) {
+    vorn::String name;
+    v8::Local<v8::Value> event = info.Length() > 0 ? info[0] : v8::Local<v8::Value>(v8::Undefined(info.GetIsolate()));
+    v8::Local<v8::Value> function =
+        info.Length() > 1 ? info[1] : v8::Local<v8::Value>(v8::Undefined(info.GetIsolate()));
+    v8::Local<v8::String> text;
+    if (!event->ToString(info.GetIsolate()->GetCurrentContext()).ToLocal(&text)) return;
+    name = JSValueToString(info.GetIsolate()->GetCurrentContext(), text);
+    if (info.This().IsEmpty()) throw vorn::Exception(vorn::tr("Invalid object"));
+    context.removeEventConnections(info.This(), std::string(name.ToUTF8().data()), function);
+}
+
+void removeAllListeners(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context) {
+    if (info.This().IsEmpty()) throw vorn::Exception(vorn::tr("Invalid object"));
+    if (info.Length() < 1 || info[0]->IsUndefined()) {
+        context.removeEventConnections(info.This());
+        return;
+    }
+    vorn::String name;
+    if (textArgument(info, 0, name)) context.removeEventConnections(info.This(), std::string(name.ToUTF8().data()));
+}
+
+template <ScriptOperation Body, int Minimum>
+void member(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    QvJs_invoke(info, Body, Minimum);
+}
+
+// Read-only properties: null, with the cast's exception if any, on a
+// receiver that is no Ecu object.
+template <v8::Local<v8::Value> (*Read)(v8::Isolate*, vorncom::Ecu&)>
+void property(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    vorncom::Ecu* ecu = JSPrivateCast<vorncom::Ecu>(info.GetIsolate(), info.This());
+    if (!ecu) {
+        info.GetReturnValue().SetNull();
+        return;
+    }
+    info.GetReturnValue().Set(Read(info.GetIsolate(), *ecu));
+}
+
+v8::Local<v8::Value> readConnected(v8::Isolate* isolate, vorncom::Ecu& ecu) {
+    vorncom::IEcuComms* comms = ecu.comms();
+    return v8::Boolean::New(isolate, comms && (comms->statusWord() & vorncom::CommsStatus::kConnected));
+}
+
+v8::Local<v8::Value> readBaudRate(v8::Isolate* isolate, vorncom::Ecu& ecu) {
+    vorncom::IEcuComms* comms = ecu.comms();
+    return v8::Integer::NewFromUnsigned(isolate, comms ? comms->transferRate() : 0);
+}
+
+v8::Local<v8::Value> readOpsPerSecond(v8::Isolate* isolate, vorncom::Ecu& ecu) {
+    vorncom::IEcuComms* comms = ecu.comms();
+    return v8::Number::New(isolate, comms ? comms->operationsPerSecond() : 0.0);
+}
+
+void writeBaudRate(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info) {
+    v8::Isolate* isolate = info.GetIsolate();
+    vorncom::Ecu* ecu = JSPrivateCast<vorncom::Ecu>(isolate, info.This());
+    if (!ecu) return;
+    uint32_t rate = 0;
+    if (!value->Uint32Value(isolate->GetCurrentContext()).To(&rate)) return;
+    try {
+        vorncom::IEcuComms* comms = ecu->comms();
+        if (!comms) throw vorn::Exception(vorn::tr("Comms protocol layer not created"));
+        comms->changeBaudRate(rate);
+    } catch (const vorn::Exception& e) {
+        JSThrow(isolate, e.message());
+    } catch (const std::exception& e) {
+        JSThrow(isolate, vorn::String::FromUTF8(e.what()));
+    }
+}
+
+void buildEcu(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTemplate) {
+    v8::Isolate* isolate = context.isolate();
+    objectTemplate->SetAccessor(toV8String(isolate, "commsOpsPerSec"), &property<&readOpsPerSecond>, nullptr,
+                                v8::Local<v8::Value>(), v8::DEFAULT, v8::ReadOnly);
+    objectTemplate->SetAccessor(toV8String(isolate, "currentBaudRate"), &property<&readBaudRate>, &writeBaudRate);
+    struct Member {
+        const char* name;
+        v8::FunctionCallback callback;
+    };
+    for (const Member& m : {Member{"connect", &member<&connect, 0>}, Member{"disconnect", &member<&disconnect, 0>}})
+        setTemplateFunction(isolate, m.name, objectTemplate, m.callback);
+    objectTemplate->SetAccessor(toV8String(isolate, "isConnected"), &property<&readConnected>, nullptr,
+                                v8::Local<v8::Value>(), v8::DEFAULT, v8::ReadOnly);
+    const Member methods[] = {
+        {"isWritePending", &member<&isWritePending, 2>},
+        {"isAnyWritePending", &member<&isAnyWritePending, 0>},
+        {"waitForWritesDone", &member<&waitForWritesDone, 0>},
+        {"storeChanges", &member<&storeChanges, 0>},
+        {"commitCalibration", &member<&storeChanges, 0>},
+        {"getFileSetting", &member<&getFileSetting, 1>},
+        {"setFileSetting", &member<&setFileSetting, 2>},
+        {"clearFileSetting", &member<&clearFileSetting, 1>},
+        {"rawWrite", &member<&rawWrite, 1>},
+        {"on", &member<&on, 2>},
+        {"removeListener", &member<&removeListener, 0>},
+        {"removeAllListeners", &member<&removeAllListeners, 0>},
+    };
+    for (const Member& m : methods) setTemplateFunction(isolate, m.name, objectTemplate, m.callback);
+}
+
+}  // namespace
+
+void setEcuScriptHost(EcuScriptHost newHost) { host() = std::move(newHost); }
+
+void registerEcuScriptClass() {
+    registerScriptClass(vorn::String("Ecu"), [](Context& context, void* native) -> v8::Local<v8::Object> {
+        JScriptContext* application = context.applicationContext();
+        if (!application) return v8::Local<v8::Object>();
+        v8::Local<v8::ObjectTemplate> objectTemplate = application->classTemplate(ScriptClass::Ecu, &buildEcu);
+        v8::Local<v8::Object> object;
+        if (!objectTemplate->NewInstance(context.localContext()).ToLocal(&object)) return object;
+        JSSetPrivate(object, static_cast<vorncom::Ecu*>(native));
+        return object;
+    });
+}
+
+}  // namespace jscript
