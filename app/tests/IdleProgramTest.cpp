@@ -68,6 +68,9 @@ constexpr auto kWindow = 3s;
 // 10 ms, the sanitizers' and a loaded machine's share): a timer that
 // repaints a view at the animation rate costs several times as much.
 constexpr double kFloorCores = 0.05;
+// A view drawn again on every idle keeps a core near busy (0.8 cores
+// measured in this build); a fresh start with nothing to do stays far below.
+constexpr double kBusyCores = 0.5;
 
 vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
@@ -230,6 +233,8 @@ TEST_F(IdleProgram, AfterASessionItUsesNoMoreThanAFreshStartShowingTheSameViews)
     ASSERT_GE(idle, 0.0);
     std::cout << "idle after the session " << idle << " cores, fresh start " << fresh << " cores\n";
     EXPECT_LE(idle, std::max(2.0 * fresh, kFloorCores)) << "fresh start " << fresh << " cores";
+    // A view that redraws for ever in both runs would pass the comparison.
+    EXPECT_LT(fresh, kBusyCores) << "a fresh start with nothing to do";
 }
 
 }  // namespace
