@@ -96,13 +96,20 @@ double cpuSeconds() {
 }
 
 // The cores the process used while the event loop ran the window with
-// nothing to do.
-double idleCores() {
+// nothing to do; the grid and the graph on the page draw nothing meanwhile.
+double idleCores(AppMainFrame* frame, int* paints = nullptr) {
+    vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+    MapGridPanel* grid = findChild<MapGridPanel>(page);
+    MapGraphWin* graph = findChild<MapGraphWin>(page);
+    const int gridPaints = grid->grid()->paintCount(), graphPaints = graph->canvas()->framesPainted();
     const auto start = std::chrono::steady_clock::now();
     const double before = cpuSeconds();
     runLoopFor(kWindow);
     const double used = cpuSeconds() - before;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    note("paints grid " + std::to_string(grid->grid()->paintCount() - gridPaints) + " graph " +
+         std::to_string(graph->canvas()->framesPainted() - graphPaints));
+    if (paints) *paints = grid->grid()->paintCount() - gridPaints + graph->canvas()->framesPainted() - graphPaints;
     return used / wall;
 }
 
@@ -159,7 +166,11 @@ void afterSession(AppMainFrame* frame) {
     if (vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame()) simulator->Close();
     expect(runLoopUntil([] { return !vorncom::ecuSimFrame() || !vorncom::ecuSimFrame()->IsShownOnScreen(); }, 10s),
            "the simulator window closes");
-    note("cpu " + std::to_string(idleCores()));
+    int paints = 0;
+    note("cpu " + std::to_string(idleCores(frame, &paints)));
+    // Once disconnected nothing changes: a late repaint of the disconnect
+    // may still come, a timer's would come at the animation rate.
+    expect(paints <= 1, "the grid and the graph draw nothing while idle: " + std::to_string(paints) + " paints");
 }
 
 // A fresh start: the calibration file opened and the same views shown.
@@ -172,7 +183,7 @@ void freshStart(AppMainFrame* frame) {
                 "the calibration opens"))
         return;
     if (!openViews(frame)) return;
-    note("cpu " + std::to_string(idleCores()));
+    note("cpu " + std::to_string(idleCores(frame)));
 }
 
 class IdleApp : public program_runs::ScriptedApp {
@@ -212,6 +223,8 @@ protected:
             program_runs::runChild(m_home, name, {kExampleArchive}, {std::string(kCalibrationVariable) + "=" + m_calibration});
         EXPECT_EQ(result.status, 0) << result.checks;
         EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+        if (const std::size_t paints = result.checks.find("NOTE paints "); paints != std::string::npos)
+            std::cout << name << ": " << result.checks.substr(paints + 5, result.checks.find('\n', paints) - paints - 5) << "\n";
         const std::size_t at = result.checks.find("NOTE cpu ");
         if (at == std::string::npos) return -1.0;
         return std::stod(result.checks.substr(at + 9));
