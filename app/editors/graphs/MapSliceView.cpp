@@ -226,7 +226,10 @@ void MapSliceView::updateValueText() {
 
 bool MapSliceView::onSliceValueChanged() {
     updateValueText();
-    if (!m_followSlice || !IsShownOnScreen()) return false;
+    // Not following, the value's text is all there is to show; a hidden
+    // view that follows catches up once shown.
+    if (!m_followSlice) return true;
+    if (!IsShownOnScreen()) return false;
     followSliceNow();
     return true;
 }

@@ -428,23 +428,28 @@ void TableGraphPanel::onIdle(wxIdleEvent& event) {
 // ---- header texts and zoom ----
 
 void TableGraphPanel::setSliceIndexText(const String& text) {
+    if (m_sliceIndexText == text) return;
     m_sliceIndexText = text;
     refreshOverlay();
 }
 void TableGraphPanel::setSliceValueText(const String& text) {
+    if (m_sliceValueText == text) return;
     m_sliceValueText = text;
     refreshOverlay();
 }
 void TableGraphPanel::setCurrentValueText(const String& text) {
+    if (m_currentValueText == text) return;
     m_currentValueText = text;
     refreshOverlay();
 }
 void TableGraphPanel::setCurrentCaption(const String& text) {
+    if (m_currentCaption == text) return;
     m_currentCaption = text;
     m_valueWidth = 0;
     refreshOverlay();
 }
 void TableGraphPanel::setUnitsText(const String& text) {
+    if (m_unitsText == text) return;
     m_unitsText = text;
     refreshOverlay();
 }

@@ -191,6 +191,22 @@ TEST(MapSliceView, TheHeaderNamesTheMapOnItsValueRow) {
     EXPECT_GE(inkWidth(2), panel->GetTextExtent("Grid").x - 2) << "row 2 names the map, not a lone colon";
 }
 
+// A new input value is shown once: a view that does not follow the slice
+// leaves nothing pending, so that the next idle does not draw the same
+// value again (and the paint's own idle again, for ever).
+TEST(MapSliceView, ANewInputIsShownOnceAndThenNothingIsPending) {
+    ViewsWorld w;
+    auto* view = w.place<MapSliceView>(wxSize(480, 360));
+    view->setModel(w.grid());
+    ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }));
+    ASSERT_FALSE(view->followSlice());
+    view->pollWatcher();
+    w.setInputs(2000.0, 31.0);
+    EXPECT_TRUE(view->sliceWatcher().onIdle()) << "the new value is shown";
+    EXPECT_FALSE(view->sliceWatcher().onIdle()) << "and then nothing is left to show";
+    EXPECT_TRUE(runLoopUntil([&] { return !view->sliceWatcher().onIdle(); })) << "the event loop leaves nothing either";
+}
+
 TEST(MapSliceView, RefusedSliceNumbersAndControlsInStep) {
     ViewsWorld w;
     auto* view = w.place<MapSliceView>(wxSize(480, 360));
