@@ -1,21 +1,26 @@
 // The working copy against the session's calibration: differences, Apply's
-// writes, outside changes and the log reset, with bit fields sharing a byte.
+// writes, outside changes and the log reset, with bit fields sharing a byte;
+// once over the test set-up and once over a definition's own channel laid
+// out the same way.
 
+#include "app/logging/internal/base/InternalLoggingChannel.h"
 #include "app/logging/internal/base/LogSetupComparison.h"
 #include "app/logging/internal/testsupport/FakeLoggingSetup.h"
 
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
 using intlog::test::FakeLoggingSetup;
 
-struct Pair {
-    Pair() : working(nullptr), session(nullptr), setup(working, 2, 0, true) {
-        setup.addChannel("RPM", 0x100, 2);
-    }
+struct PairBase {
     uint8_t byte(vorncom::ICalibration& c, uint32_t address) {
         uint8_t b = 0;
         c.peek({address, 1, 0}, &b, nullptr);
@@ -24,12 +29,57 @@ struct Pair {
     void poke(vorncom::ICalibration& c, uint32_t address, uint8_t value) {
         c.write({address, 1, 0}, vorncom::EcuRaw(value, 1), 2, 1);
     }
-    vorncom::test::MemoryCalibration working;
-    vorncom::test::MemoryCalibration session;
-    FakeLoggingSetup setup;
 };
 
-TEST(LogSetupComparison, BitFieldsCountOnlyTheirOwnBits) {
+struct FakePair : PairBase {
+    FakePair() : working(nullptr), session(nullptr), fake(working, 2, 0, true) { fake.addChannel("RPM", 0x100, 2); }
+    void bindRpm(int index) { fake.bind(index, "RPM"); }
+    IInternalLoggingChannel& setupOf() { return fake; }
+    vorncom::test::MemoryCalibration working;
+    vorncom::test::MemoryCalibration session;
+    FakeLoggingSetup fake;
+};
+
+// The fake's memory as a definition's options: two 8-byte log codes, two
+// rates, the log rate and the three bit fields of one byte.
+struct DefinitionPair : PairBase {
+    std::unique_ptr<vorncom::Vyn> vyn = make();
+    vorncom::test::MemoryCalibration working{vyn.get()};
+    vorncom::test::MemoryCalibration session{vyn.get()};
+    InternalLoggingChannel channel{0, vyn.get(), &working};
+
+    static std::unique_ptr<vorncom::Vyn> make() {
+        auto vyn = std::make_unique<vorncom::Vyn>();
+        vorncom::Vyn* d = vyn.get();
+        const auto add = [d](const char* name, uint32_t address, uint32_t size, uint64_t mask = 0) {
+            auto* o = new vorncom::Option(d, vorn::String(name), {address, size, 0});
+            if (mask) o->setBitMask(mask);
+            d->options().append(o);
+        };
+        add("log code 1", FakeLoggingSetup::kSlots, 8);
+        add("log code 2", FakeLoggingSetup::kSlots + 8, 8);
+        add("lograte1", FakeLoggingSetup::kRates, 1);
+        add("lograte2", FakeLoggingSetup::kRates + 1, 1);
+        add("log rate", FakeLoggingSetup::kLogRate, 1);
+        add("log wrap", FakeLoggingSetup::kFlags, 1, 0x01);
+        add("log always", FakeLoggingSetup::kFlags, 1, 0x02);
+        add("log reset", FakeLoggingSetup::kFlags, 1, 0x80);
+        d->channels().append(new vorncom::Parameter(d, vorn::String("RPM"), {0x100, 2, 0}));
+        return vyn;
+    }
+    void bindRpm(int index) {
+        channel.setSlotCode(index, vorncom::EcuComCode::fromDataRef({0x100, 2, 0}));
+        channel.setSlotReference(index, "RPM");
+    }
+    IInternalLoggingChannel& setupOf() { return channel; }
+};
+
+template <class P>
+class LogSetupComparison : public ::testing::Test {};
+using Pairs = ::testing::Types<FakePair, DefinitionPair>;
+TYPED_TEST_SUITE(LogSetupComparison, Pairs);
+
+TYPED_TEST(LogSetupComparison, BitFieldsCountOnlyTheirOwnBits) {
     struct Case {
         const char* what;
         uint8_t workingFlags, sessionFlags;
@@ -43,22 +93,22 @@ TEST(LogSetupComparison, BitFieldsCountOnlyTheirOwnBits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Pair p;
+        TypeParam p;
         p.poke(p.working, FakeLoggingSetup::kFlags, c.workingFlags);
         p.poke(p.session, FakeLoggingSetup::kFlags, c.sessionFlags);
-        EXPECT_EQ(intlog::changesDiffer(&p.working, &p.session, p.setup.allObjects()), c.all);
-        EXPECT_EQ(intlog::changesDiffer(&p.working, &p.session, p.setup.erasingObjects()), c.erasing);
+        EXPECT_EQ(intlog::changesDiffer(&p.working, &p.session, p.setupOf().allObjects()), c.all);
+        EXPECT_EQ(intlog::changesDiffer(&p.working, &p.session, p.setupOf().erasingObjects()), c.erasing);
     }
-    Pair p;
+    TypeParam p;
     p.poke(p.working, FakeLoggingSetup::kLogRate, 5);
-    EXPECT_TRUE(intlog::changesDiffer(&p.working, &p.session, p.setup.erasingObjects()));
-    EXPECT_FALSE(intlog::changesDiffer(nullptr, &p.session, p.setup.erasingObjects()));
-    EXPECT_FALSE(intlog::changesDiffer(&p.working, nullptr, p.setup.erasingObjects()));
+    EXPECT_TRUE(intlog::changesDiffer(&p.working, &p.session, p.setupOf().erasingObjects()));
+    EXPECT_FALSE(intlog::changesDiffer(nullptr, &p.session, p.setupOf().erasingObjects()));
+    EXPECT_FALSE(intlog::changesDiffer(&p.working, nullptr, p.setupOf().erasingObjects()));
 }
 
-TEST(LogSetupComparison, ApplyWritesOnlyDifferingObjectsInOneBatchKeepingForeignBits) {
-    Pair p;
-    p.setup.bind(1, "RPM");
+TYPED_TEST(LogSetupComparison, ApplyWritesOnlyDifferingObjectsInOneBatchKeepingForeignBits) {
+    TypeParam p;
+    p.bindRpm(1);
     p.poke(p.working, FakeLoggingSetup::kFlags, 0x02);   // log always on
     p.poke(p.session, FakeLoggingSetup::kFlags, 0x40);   // a bit that belongs to no set-up object
     int notifications = 0;
@@ -67,34 +117,35 @@ TEST(LogSetupComparison, ApplyWritesOnlyDifferingObjectsInOneBatchKeepingForeign
         ++notifications;
         changedRanges += changes.size();
     });
-    EXPECT_EQ(intlog::copyDifferences(p.working, p.session, p.setup.allObjects()), 2);
+    EXPECT_EQ(intlog::copyDifferences(p.working, p.session, p.setupOf().allObjects()), 2);
     EXPECT_EQ(notifications, 1);
     EXPECT_GE(changedRanges, 1u);
     EXPECT_EQ(p.byte(p.session, FakeLoggingSetup::kFlags), 0x42);
-    EXPECT_FALSE(intlog::changesDiffer(&p.working, &p.session, p.setup.allObjects()));
-    EXPECT_EQ(intlog::copyDifferences(p.working, p.session, p.setup.allObjects()), 0);
+    EXPECT_FALSE(intlog::changesDiffer(&p.working, &p.session, p.setupOf().allObjects()));
+    EXPECT_EQ(intlog::copyDifferences(p.working, p.session, p.setupOf().allObjects()), 0);
 }
 
-TEST(LogSetupComparison, OutsideChangesPickTheObjectsTheyTouch) {
-    Pair p;
+TYPED_TEST(LogSetupComparison, OutsideChangesPickTheObjectsTheyTouch) {
+    TypeParam p;
     const std::vector<vorncom::ChangeDetail> changes{{int32_t(FakeLoggingSetup::kSlots + 9), 1, 0},
                                                      {0x5000, 4, 0}};
-    const auto touched = intlog::objectsTouched(p.setup.allObjects(), changes);
+    const auto touched = intlog::objectsTouched(p.setupOf().allObjects(), changes);
     ASSERT_EQ(touched.size(), 1u);
-    EXPECT_EQ(touched[0].name, "log code 1");
+    // The second channel slot's object (after the log rate and log wrap).
+    EXPECT_EQ(touched[0].name, p.setupOf().erasingObjects()[3].name);
     // Another address space touches nothing.
-    EXPECT_TRUE(intlog::objectsTouched(p.setup.allObjects(), {{int32_t(FakeLoggingSetup::kSlots), 8, 1}}).empty());
+    EXPECT_TRUE(intlog::objectsTouched(p.setupOf().allObjects(), {{int32_t(FakeLoggingSetup::kSlots), 8, 1}}).empty());
     // The flags byte holds three objects.
-    EXPECT_EQ(intlog::objectsTouched(p.setup.allObjects(), {{int32_t(FakeLoggingSetup::kFlags), 1, 0}}).size(), 2u);
+    EXPECT_EQ(intlog::objectsTouched(p.setupOf().allObjects(), {{int32_t(FakeLoggingSetup::kFlags), 1, 0}}).size(), 2u);
 }
 
-TEST(LogSetupComparison, LogResetSetsOnlyTheResetBits) {
-    Pair p;
+TYPED_TEST(LogSetupComparison, LogResetSetsOnlyTheResetBits) {
+    TypeParam p;
     p.poke(p.session, FakeLoggingSetup::kFlags, 0x03);
-    ASSERT_TRUE(p.setup.resetObject());
-    EXPECT_TRUE(intlog::writeLogReset(p.session, *p.setup.resetObject(), p.setup.resetValue()));
+    ASSERT_TRUE(p.setupOf().resetObject());
+    EXPECT_TRUE(intlog::writeLogReset(p.session, *p.setupOf().resetObject(), p.setupOf().resetValue()));
     EXPECT_EQ(p.byte(p.session, FakeLoggingSetup::kFlags), 0x83);
-    EXPECT_FALSE(intlog::writeLogReset(p.session, *p.setup.resetObject(), vorncom::EcuRaw()));
+    EXPECT_FALSE(intlog::writeLogReset(p.session, *p.setupOf().resetObject(), vorncom::EcuRaw()));
 }
 
 }  // namespace
