@@ -1,5 +1,7 @@
 #include "app/scripting/AppScript.h"
 
+#include "app/core/base/AutomationBoxes.h"
+
 #include "framework/core/Command.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Settings.h"
@@ -91,12 +93,13 @@ bool AppScript::isConnected() const { return m_services.isConnected && m_service
 bool AppScript::isDarkTheme() const { return vorn::gui::wx::App::isDarkTheme(); }
 
 bool AppScript::messageBox(Box box, const vorn::String& message) {
-    using vorn::gui::wx::AppMessageBox;
+    // The application's own boxes: logged, themed, and silent with their text
+    // kept while an automation call runs.
     switch (box) {
-    case Box::Question: return AppMessageBox(message, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxID_YES;
-    case Box::Error: AppMessageBox(message, wxOK | wxICON_ERROR); break;
-    case Box::Warning: AppMessageBox(message, wxOK | wxICON_WARNING); break;
-    case Box::Information: AppMessageBox(message, wxOK | wxICON_INFORMATION); break;
+    case Box::Question: return vorn::appBox(message, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxID_YES;
+    case Box::Error: vorn::appErrorBox(message, wxOK); break;
+    case Box::Warning: vorn::appMessageBox(message, wxOK); break;
+    case Box::Information: vorn::appBox(message, wxOK | wxICON_INFORMATION); break;
     }
     return false;
 }
