@@ -10,6 +10,7 @@
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogValueTypes.h"
 
+#include <cmath>
 #include <algorithm>
 #include <set>
 #include <unordered_set>
@@ -296,6 +297,9 @@ vorn::String ChannelsModel::cursorValueText(const ChannelName& name, uint32_t la
     LogChannelPtr channel;
     const LogCursorEntry* entry = currentCursorEntry(*file, name, layer, channel);
     if (!entry || (!entry->hasValue && layer != 0)) return vorn::String("-");
+    // NaN is what the readers give where a channel has no sample yet (before
+    // its first one, or in a gap): no value, not the number "nan".
+    if (std::isnan(entry->value)) return vorn::String("-");
     const int32_t decimals = decimalPlaces(name);
     const vorncom::Var value(entry->value);
     vorn::String out;

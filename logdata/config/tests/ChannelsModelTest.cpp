@@ -31,7 +31,7 @@ vorn::String text(const std::string& s) { return vorn::String::FromUTF8(s.c_str(
 
 // A log whose channels are its lines: "name low high quantity:unit", a
 // leading "!" for a channel that is not listed. Every channel holds the
-// values 1, 2, 3 at 0, 1 and 2 ms.
+// values 1, 2, 3 at 0, 1 and 2 ms, one marked "late" only 2 and 3 at 1 and 2 ms.
 class ListedLog : public configtest::ConfigLog {
 public:
     ListedLog(LogDataSourceHost* host, configtest::Kinds& kinds) : ConfigLog(host, kinds) {}
@@ -51,7 +51,12 @@ protected:
             info->setFlag(LogChannelInfo::Enabled, !hidden);
             info->range = TRange(low, high);
             info->fileUnits = vorn::units::UnitID(text(units));
-            records.push_back({info, {0, 1000000, 2000000}, {1.0, 2.0, 3.0}});
+            // A fifth field "late": the channel's samples start at 1 ms.
+            std::string late;
+            if (fields >> late && late == "late")
+                records.push_back({info, {1000000, 2000000}, {2.0, 3.0}});
+            else
+                records.push_back({info, {0, 1000000, 2000000}, {1.0, 2.0, 3.0}});
         }
         logDuration = TimeValue(2000000);
         return true;
@@ -255,6 +260,24 @@ TEST_F(ChannelsModelTest, CursorValuesPerLayer) {
     EXPECT_EQ(utf8(model.cursorValueText(vorn::String("Speed"), 0)), "2.00");
     const int row = model.indexOf(vorn::String("Speed")).row();
     EXPECT_EQ(utf8(model.text(model.index(row, 1, vorn::rootIndex()), vorn::DisplayRole)), "2.00");
+}
+
+TEST_F(ChannelsModelTest, ACursorBeforeAChannelsFirstSampleShowsNoValue) {
+    LogFilePtr a = open("a.log", "Speed 0 3 :x\nLambda 0 3 :x late\n");
+    a->setActive(true);
+    layers->addLayer(a.get(), -1);
+    ChannelsModel model(context());
+    files->setLayers({LogLayerRecord{0, vorn::GuardedPtr<LogFile>(a.get()), TimeValue(0), TimeValue(0), TimeValue(0), 0}});
+    files->setCursor(LogCursorRequest{false, TimeValue(0), 0.0});
+    ASSERT_TRUE(runLoopUntil([&] {
+        bool ready = false;
+        LogCursorValues values;
+        a->cursorData(values, &ready);
+        return ready && !values.layers.empty();
+    }));
+    model.handle(events::CursorData{vorn::GuardedPtr<LogFile>(a.get())});
+    EXPECT_EQ(utf8(model.cursorValueText(vorn::String("Speed"), 0)), "1");
+    EXPECT_EQ(utf8(model.cursorValueText(vorn::String("Lambda"), 0)), "-");
 }
 
 TEST(ChannelsModelWithoutContextTest, AnswersEmpty) {

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -423,6 +424,50 @@ TEST_F(VloSourceTest, PcLogsOpenAsLogFilesAndReadBackTheirValues) {
     EXPECT_FALSE(failed.success);
     EXPECT_NE(failed.message.find("broken.ZolPcLog"), std::string::npos) << failed.message;
     broken->close();
+    for (int code : kVloTypeCodes) registerLogDataSource(code, {});
+    setLogTypeDetector({});
+}
+
+// A two-byte channel scaled by 0.001, described as PC logging describes a
+// definition's channel (its limits in real units, the scaling's divisor
+// terms 0 and 1), reads back its real values, zero among them.
+TEST_F(VloSourceTest, AScaledPcLogChannelReadsBackItsRealValues) {
+    registerLogFormats();
+    ChannelPlan plan;
+    plan.typeCode = 2;
+    plan.description = described("Lambda", {"Lambda"}, 2);
+    vorn::VloOutputChannel& o = plan.description.outputs[0];
+    o.size = 2;
+    o.min = vorncom::Var(0.0);
+    o.max = vorncom::Var(65.535);
+    o.scaling = vorncom::RationalFunction(vorncom::Var(0.001), vorncom::Var(0.0), vorncom::Var(0.0), vorncom::Var(1.0));
+    o.adjustedScaling = o.scaling;
+    // More than eight samples: blocks of eight decode apart from the rest.
+    const std::vector<uint64_t> raws{0, 800, 1000, 1200, 0, 900, 1100, 1000, 0, 1, 65535, 0};
+    for (uint64_t i = 0; i < raws.size(); ++i) plan.samples.push_back({i * 100, raws[i]});
+    ASSERT_TRUE(vlotest::writeLog(path("scaled.ZolPcLog"), {plan}, {}, {}, true));
+    LoadWatch watch;
+    vorn::RCPtr<LogFile> file(new LogFile(vorn::RefCountedGuardedPtr<LogFile>()));
+    file->setFileName(path("scaled.ZolPcLog"));
+    file->addEventHandler(&watch);
+    file->open();
+    ASSERT_TRUE(runLoopUntil([&] { return watch.loaded; }));
+    ASSERT_TRUE(watch.success) << watch.message;
+    ChannelSampleReader lambda(file->findChannel(vorn::String("Lambda")));
+    std::vector<double> values;
+    for (lambda.rewind(); !lambda.atEnd(); lambda.next()) values.push_back(lambda.currentValue().toDouble());
+    ASSERT_EQ(values.size(), raws.size());
+    for (std::size_t i = 0; i < raws.size(); ++i) EXPECT_DOUBLE_EQ(values[i], 0.001 * double(raws[i])) << i;
+    // The value at a time between samples, as the cursor reads it.
+    const LogChannelPtr channel = file->findChannel(vorn::String("Lambda"));
+    ChannelSampleReader at(channel);
+    const TimeValue t(int64_t(150) * 1000000);
+    ASSERT_TRUE(at.seek(t));
+    const vorncom::Var v = at.valueAt(t);
+    EXPECT_FALSE(std::isnan(v.toDouble())) << v.type();
+    const double shown = channel->info()->scaledValue(v.payload(), uint32_t(v.type())).value;
+    EXPECT_NEAR(shown, 0.8, 0.2 + 1e-9) << v.type() << " " << v.toDouble();
+    file->close();
     for (int code : kVloTypeCodes) registerLogDataSource(code, {});
     setLogTypeDetector({});
 }
