@@ -1,5 +1,7 @@
 #include "MidiController.h"
 
+#include "app/automation/controllers/FaderDeskSurface.h"
+
 #include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"
 
@@ -92,6 +94,8 @@ int findMidiDevice(const String& portName, bool input) {
 
 MidiController::MidiController(const ControllerDeviceName& name, std::unique_ptr<MidiSurface> surface)
     : m_portName(name.name), m_surface(std::move(surface)) {
+    if (!m_surface && FaderDeskSurface::isDeskPort(m_portName))
+        m_surface = std::make_unique<FaderDeskSurface>();
     m_info.name = name;
     m_info.channels = 16;
     m_info.buttons = 128;
@@ -239,8 +243,7 @@ void MidiController::sendFeedback(const ControllerSignalID& id, const Controller
         m_surface->sendFeedback(*this, id, feedback);
         return;
     }
-    const double scaled = std::clamp(feedback.value * 127.0 + (feedback.zeroCentred ? 64.0 : 0.0), 0.0, 127.0);
-    const auto value7 = uint8_t(scaled);
+    const uint8_t value7 = feedbackValue7(feedback);
     const auto channel = uint8_t(id.channel & 0x0F);
     if (id.type == ControllerSignalType::CC)
         sendShort(midiWord(uint8_t(0xB0 | channel), uint8_t(id.index & 0xFF), value7));
@@ -265,6 +268,10 @@ void MidiController::sendRing(uint8_t channel, uint8_t ring, const ControllerFee
     const auto position = uint8_t(scaled);
     const uint8_t mode = feedback.zeroCentred ? 0x11 : 0x21;
     sendShort(midiWord(uint8_t(0xB0 | (channel & 0x0F)), uint8_t(0x30 + ring), uint8_t(mode + position)));
+}
+
+uint8_t feedbackValue7(const ControllerFeedback& feedback) {
+    return uint8_t(std::clamp(feedback.value * 127.0 + (feedback.zeroCentred ? 64.0 : 0.0), 0.0, 127.0));
 }
 
 ControllerSignal relativeSteps(const vorncom::Var& value) {

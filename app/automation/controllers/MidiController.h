@@ -94,6 +94,9 @@ private:
     ControllerDeviceInfo m_info;
 };
 
+// The 7-bit value of a feedback: 0..1 (or -0.5..+0.5 zero-centred) to 0..127.
+uint8_t feedbackValue7(const ControllerFeedback& feedback);
+
 // The steps a relative encoder's value stands for (bit 0x40 the sign).
 ControllerSignal relativeSteps(const vorncom::Var& value);
 
@@ -108,6 +111,8 @@ public:
     // What one timer event does.
     void pollAll();
     int period() const { return m_period; }
+    // Seconds on the timer's clock.
+    double now() const { return m_clock(); }
     bool running() const { return m_running; }
     // Seconds on a steady clock; tests install their own.
     void setClock(std::function<double()> clock);
