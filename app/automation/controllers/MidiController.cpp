@@ -344,8 +344,11 @@ void MidiControllerTimer::setPeriod(int ms) {
 
 void MidiControllerTimer::stop() {
     m_running = false;
+    // Dropped, not only stopped: no toolkit timer outlives the last
+    // controller into the exit of the program.
     if (m_timer)
         m_timer->Stop();
+    m_timer.reset();
 }
 
 }  // namespace vorn
