@@ -10,6 +10,7 @@
 #include "framework/core/SmartColourProperty.h"
 #include "framework/core/StringMapPolicy.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/FontPropertyPolicy.h"
 
 #include <wx/dcmemory.h>
 
@@ -152,6 +153,19 @@ void NumberView::defineProperties(PropertyModel& model) {
     defineLimitsProperty(model, appearance);
     flag("show_value", tr("Show Value"), String(), &NumberView::showValue, true);
     flag("show_label", tr("Show Label"), String(), &NumberView::showLabel, true);
+    const auto font = [&](const char* key, const String& label, gui::wx::FontSelection NumberView::*member) {
+        model.addProperty(makeFunctionProperty<gui::wx::FontSelection, gui::wx::FontPropertyPolicy>(
+                              key, label, String(), gui::wx::FontPropertyPolicy(GetFont()),
+                              [this, alive, member] { return alive ? this->*member : gui::wx::FontSelection(); },
+                              [this, alive, member](const gui::wx::FontSelection& v) {
+                                  if (!alive) return;
+                                  this->*member = v;
+                                  changed();
+                              }),
+                          appearance);
+    };
+    font("label_font", tr("Label Font"), &NumberView::labelFont);
+    font("value_font", tr("Value Font"), &NumberView::valueFont);
     real("value_height_percent", tr("Value Height %"),
          tr("A value of zero disables auto font size fitting if Value Height Max is set"), 100.0,
          &NumberView::valueHeightPercent, &NumberView::setValueHeightPercent);
@@ -202,8 +216,8 @@ void NumberView::serialize(Archive& archive) {
 void NumberView::paint(wxBitmap& bitmap) {
     const wxSize size = m_canvas.drawSize();
     wxMemoryDC dc(bitmap);
-    wxFont labelFont = GetFont();
-    wxFont valueFont = GetFont();
+    wxFont drawLabelFont = labelFont.toFont(GetFont());
+    wxFont drawValueFont = valueFont.toFont(GetFont());
     String value, units, sizing;
     String label = labelText;
     int alarm = 0;
@@ -278,8 +292,9 @@ void NumberView::paint(wxBitmap& bitmap) {
             rect.height -= labelHeight;
         }
         if (!label.empty() && labelHeight > 0) {
-            fitFont(dc, labelFont, label, labelRect.GetSize());
-            dc.SetFont(labelFont);
+            fitFont(dc, drawLabelFont, label, labelRect.GetSize());
+            m_drawnLabelFont = drawLabelFont;
+            dc.SetFont(drawLabelFont);
             dc.DrawLabel(label, labelRect, labelAlign | labelVAlign);
         }
     }
@@ -288,9 +303,10 @@ void NumberView::paint(wxBitmap& bitmap) {
         if (m_valueHeightPercent > 0) fitHeight = int(fitHeight * m_valueHeightPercent / 100.0);
         fitHeight = limitedHeight(fitHeight, m_valueHeightMaxDp, *this);
         if (!(m_valueHeightPercent == 0 && m_valueHeightMaxDp != 0) && fitHeight > 0)
-            fitFont(dc, valueFont, sizing, wxSize(rect.width, fitHeight));
-        m_drawnValuePoints = valueFont.GetFractionalPointSize();
-        dc.SetFont(valueFont);
+            fitFont(dc, drawValueFont, sizing, wxSize(rect.width, fitHeight));
+        m_drawnValuePoints = drawValueFont.GetFractionalPointSize();
+        m_drawnValueFont = drawValueFont;
+        dc.SetFont(drawValueFont);
         dc.DrawLabel(value, rect, valueAlign | valueVAlign);
     }
 }

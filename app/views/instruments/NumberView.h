@@ -7,6 +7,7 @@
 
 #include "app/views/instruments/GaugeView.h"
 #include "framework/core/SmartColour.h"
+#include "framework/gui/controls/FontSelection.h"
 #include "framework/gui/grids/Canvas.h"
 
 #include <wx/font.h>
@@ -37,6 +38,9 @@ public:
     const String& drawnLabelText() const { return m_drawnLabel; }
     int drawnAlarmState() const { return m_drawnAlarm; }
     double drawnValuePoints() const { return m_drawnValuePoints; }
+    // The fonts of the last paint, sizes fitted.
+    const wxFont& drawnLabelFont() const { return m_drawnLabelFont; }
+    const wxFont& drawnValueFont() const { return m_drawnValueFont; }
     const gui::wx::Canvas& canvas() const { return m_canvas; }
 
     SmartColour bgColour{"Preferences/GaugeBackground"};
@@ -50,6 +54,9 @@ public:
     bool showLabel = true;
     bool displayUnitsText = true;
     bool displayUnitsLabel = false;
+    // Face and style; the size is always fitted. Both follow the window's
+    // font until chosen.
+    gui::wx::FontSelection labelFont, valueFont;
     String labelText, prefixText, postfixText, lowLimitText, highLimitText, valueText, maxLengthText;
     int labelAlign = 0;
     int labelVAlign = 2048;
@@ -75,6 +82,7 @@ private:
     String m_drawnValue, m_drawnLabel;
     int m_drawnAlarm = 0;
     double m_drawnValuePoints = 0;
+    wxFont m_drawnLabelFont, m_drawnValueFont;
 };
 
 }  // namespace vorn

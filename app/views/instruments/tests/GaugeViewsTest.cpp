@@ -267,6 +267,57 @@ TEST(NumberView, TitleAndLayoutRoundTrip) {
     EXPECT_EQ(missing->defaultTitle(), String(L"Oil Temp"));
 }
 
+TEST(NumberView, TheFontsAreKeptByTheLayoutAndDrawn) {
+    GaugeWorld w;
+    auto* view = w.place<NumberView>(wxSize(300, 110));
+    view->setChannel(w.world.coolant);
+    ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }));
+    w.world.deliver(0x8004, {40, 0});
+    std::shared_ptr<vorn::PropertyModel> model = view->propertyModel();
+    vorn::Property* labelFont = model->findProperty(String(L"label_font"));
+    vorn::Property* valueFont = model->findProperty(String(L"value_font"));
+    ASSERT_TRUE(labelFont && valueFont);
+    EXPECT_EQ(labelFont->label(), String(L"Label Font"));
+    EXPECT_EQ(valueFont->label(), String(L"Value Font"));
+    // The defaults follow the window's font and are not stored.
+    EXPECT_EQ(valueFont->valueText(), String(L";;"));
+    EXPECT_EQ(xmlOf(*view).Find(L"value_font"), wxNOT_FOUND);
+    view->snapshot();
+    const wxFont plainValue = view->drawnValueFont();
+    EXPECT_EQ(plainValue.GetNumericWeight(), view->GetFont().GetNumericWeight());
+
+    const wxString face = view->GetFont().GetFaceName();
+    valueFont->setValue(String(face + L";bold;italic"));
+    labelFont->setValue(String(L";bold;normal"));
+    EXPECT_EQ(valueFont->valueText(), String(face + L";bold;italic"));
+    view->snapshot();
+    const wxFont drawnValue = view->drawnValueFont();
+    EXPECT_EQ(drawnValue.GetNumericWeight(), 700);
+    EXPECT_EQ(drawnValue.GetStyle(), wxFONTSTYLE_ITALIC);
+    EXPECT_EQ(drawnValue.GetFaceName(), face);
+    EXPECT_EQ(view->drawnLabelFont().GetNumericWeight(), 700);
+    EXPECT_EQ(view->drawnLabelFont().GetStyle(), wxFONTSTYLE_NORMAL);
+    // The size is still fitted to the value strip, not taken from the
+    // window's font.
+    EXPECT_GT(drawnValue.GetFractionalPointSize(), view->GetFont().GetFractionalPointSize());
+    EXPECT_DOUBLE_EQ(drawnValue.GetFractionalPointSize(), view->drawnValuePoints());
+
+    const String text = xmlOf(*view);
+    auto* back = new NumberView(w.frame.frame);
+    back->setSession(&w.session);
+    readInto(*back, text);
+    std::shared_ptr<vorn::PropertyModel> backModel = back->propertyModel();
+    EXPECT_EQ(backModel->findProperty(String(L"value_font"))->valueText(), String(face + L";bold;italic")) << text;
+    EXPECT_EQ(backModel->findProperty(String(L"label_font"))->valueText(), String(L";bold;normal")) << text;
+    EXPECT_TRUE(back->valueFont == view->valueFont);
+
+    // Malformed texts change nothing.
+    for (const wchar_t* bad : {L"", L"Sans", L"a;b;c;d"}) {
+        valueFont->setValue(String(bad));
+        EXPECT_EQ(valueFont->valueText(), String(face + L";bold;italic")) << bad;
+    }
+}
+
 TEST(BarView, FillsFromTheZeroLineVerticalAndHorizontal) {
     GaugeWorld w;
     w.world.coolant->setOffset(Var(-40.0));

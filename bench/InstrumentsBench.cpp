@@ -1,0 +1,278 @@
+// Forty gauges of a work page following live values, against their peer in
+// the same run: 20 number and 20 bar gauges of 200 x 60 px, each on its own
+// channel; a fake comms thread changes the values of 30 of them every
+// millisecond (the other 10 get the same bytes again) and queues the
+// replies, which the GUI thread hands to the listeners at each animation
+// tick, as the comms engine's replies reach them. One tick: the queued
+// replies delivered, the tick raised and the windows painted.
+// Peer: the same 40 windows repainted from their back buffers alone.
+// Goals: the 99th percentile of a tick under one 60 Hz frame, at most 3x the
+// peer's, and no repaint of a gauge whose value did not change.
+//   xvfb-run -a build/bench/instruments_bench [--ticks=600]
+// Needs a display.
+#include "bench/BenchToolkit.h"
+
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
+#include "app/mediator/Session.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/views/instruments/BarView.h"
+#include "app/views/instruments/NumberView.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
+#include "framework/gui/grids/AnimTimer.h"
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kGauges = 40;
+constexpr int kSteady = 10;  // the last gauges: their bytes never change
+constexpr uint32_t kBase = 0x9000;
+constexpr double kFrameMs = 1000.0 / 60;
+
+struct Reply {
+    uint32_t address;
+    uint8_t bytes[2];
+};
+
+// The comms thread's side: every millisecond one reply per channel.
+class FakeComms {
+public:
+    void start() {
+        m_thread = std::thread([this] { run(); });
+    }
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    std::vector<Reply> take() {
+        std::vector<Reply> out;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        out.swap(m_queue);
+        return out;
+    }
+    uint64_t rounds() const { return m_rounds; }
+
+private:
+    void run() {
+        auto next = Clock::now();
+        uint16_t step = 0;
+        while (!m_stop) {
+            next += std::chrono::milliseconds(1);
+            ++step;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (int k = 0; k < kGauges; ++k) {
+                    const uint16_t raw = k >= kGauges - kSteady ? uint16_t(100 + k) : uint16_t((step * 7 + k * 13) % 400);
+                    m_queue.push_back({kBase + uint32_t(2 * k), {uint8_t(raw >> 8), uint8_t(raw)}});
+                }
+            }
+            ++m_rounds;
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<Reply> m_queue;
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_rounds{0};
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+int run(int ticks) {
+    tables_test::ItemGridWorld world;
+    vorncom::Vyn* d = world.definition.get();
+    d->regions().append(new vorncom::Region(d, 2 * kGauges, vorncom::EcuDataRef{kBase, 1, 0},
+                                            vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, vorn::String(L"Bench"), 5));
+    std::vector<vorncom::Parameter*> channels;
+    for (int k = 0; k < kGauges; ++k) {
+        auto* p = static_cast<vorncom::Parameter*>(d->channels().append(new vorncom::Parameter(
+            d, vorn::String(("Channel " + std::to_string(k)).c_str()), {kBase + uint32_t(2 * k), 2, 0})));
+        p->setMultiplier(vorncom::Var(0.5));
+        channels.push_back(p);
+    }
+    Session session{&world.ecu, nullptr, Session::kPrivate};
+
+    wxFrame* frame = bench::sceneFrame(wxSize(1000, 480));
+    auto* grid = new wxGridSizer(8, 5, 0, 0);
+    const wxSize size(200, 60);
+    std::vector<vorn::GaugeView*> gauges;
+    std::vector<int> paints(kGauges, 0);
+    for (int k = 0; k < kGauges; ++k) {
+        vorn::GaugeView* gauge = k % 2 ? static_cast<vorn::GaugeView*>(new vorn::BarView(frame))
+                                       : static_cast<vorn::GaugeView*>(new vorn::NumberView(frame));
+        gauge->setSession(&session);
+        gauge->SetMinSize(size);
+        gauge->SetSize(size);
+        gauge->setChannel(channels[std::size_t(k)]);
+        // Counts the window's paints; the gauge's own handler still draws.
+        gauge->Bind(wxEVT_PAINT, [&paints, k](wxPaintEvent& event) {
+            ++paints[std::size_t(k)];
+            event.Skip();
+        });
+        grid->Add(gauge, 0);
+        gauges.push_back(gauge);
+    }
+    frame->SetSizer(grid);
+    bench::showLaidOut(frame, wxSize(1000, 480));
+    world.runDeferred();
+    for (vorn::GaugeView* g : gauges)
+        if (!g->IsShownOnScreen() || !g->handler().isListening()) {
+            std::fprintf(stderr, "instruments_bench: a gauge is not shown or not listening\n");
+            frame->Destroy();
+            return 1;
+        }
+
+    vorn::gui::wx::AnimTimer* timer = vorn::gui::wx::AnimTimer::instance().get();
+    auto deliver = [&world](const std::vector<Reply>& replies) {
+        for (const Reply& r : replies) world.deliver(r.address, {r.bytes[0], r.bytes[1]});
+    };
+    auto paintAll = [&] {
+        for (vorn::GaugeView* g : gauges) g->Update();
+    };
+
+    FakeComms comms;
+    comms.start();
+    // One round so that every gauge has its first live value drawn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    deliver(comms.take());
+    timer->tick();
+    paintAll();
+    bench::settle();
+
+    std::vector<int> repaintsBefore, paintsBefore = paints;
+    for (vorn::GaugeView* g : gauges) repaintsBefore.push_back(g->repaintCount());
+
+    std::vector<double> tickMs, peerMs, deliverMs;
+    uint64_t delivered = 0;
+    int ticksLost = 0;
+    for (int t = 0; t < ticks; ++t) {
+        // The GUI thread between ticks: a frame's worth of replies arrives.
+        const auto frameStart = Clock::now();
+        std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+        const auto start = Clock::now();
+        const std::vector<Reply> replies = comms.take();
+        deliver(replies);
+        deliverMs.push_back(msSince(start));
+        timer->tick();
+        paintAll();
+        tickMs.push_back(msSince(start));
+        delivered += replies.size();
+        if (replies.empty()) ++ticksLost;
+    }
+    comms.stop();
+
+    std::vector<int> changedRepaints(kGauges), changedPaints(kGauges);
+    for (int k = 0; k < kGauges; ++k) {
+        changedRepaints[std::size_t(k)] = gauges[std::size_t(k)]->repaintCount() - repaintsBefore[std::size_t(k)];
+        changedPaints[std::size_t(k)] = paints[std::size_t(k)] - paintsBefore[std::size_t(k)];
+    }
+
+    // The peer: the same windows copying their back buffers alone.
+    for (int t = 0; t < ticks; ++t) {
+        const auto start = Clock::now();
+        for (vorn::GaugeView* g : gauges) {
+            g->Refresh(false);
+            g->Update();
+        }
+        peerMs.push_back(msSince(start));
+    }
+    int peerRepaints = 0;
+    for (int k = 0; k < kGauges; ++k)
+        peerRepaints += gauges[std::size_t(k)]->repaintCount() - repaintsBefore[std::size_t(k)] -
+                        changedRepaints[std::size_t(k)];
+
+    int liveRepaints = 0, livePaints = 0, steadyRepaints = 0, steadyPaints = 0, mostRepaints = 0;
+    for (int k = 0; k < kGauges; ++k) {
+        const bool steady = k >= kGauges - kSteady;
+        (steady ? steadyRepaints : liveRepaints) += changedRepaints[std::size_t(k)];
+        (steady ? steadyPaints : livePaints) += changedPaints[std::size_t(k)];
+        mostRepaints = std::max(mostRepaints, changedRepaints[std::size_t(k)]);
+    }
+
+    const double p99 = percentile(tickMs, 0.99), peerP99 = percentile(peerMs, 0.99);
+    const double ratio = peerP99 > 0 ? p99 / peerP99 : 0;
+    std::printf("instruments_bench: %d gauges (%d number, %d bar) of %dx%d px, %d changing at 1 kHz, %d steady\n",
+                kGauges, (kGauges + 1) / 2, kGauges / 2, size.x, size.y, kGauges - kSteady, kSteady);
+    std::printf("ticks %d, replies delivered %llu (%.0f per tick), comms rounds %llu, ticks without replies %d\n", ticks,
+                static_cast<unsigned long long>(delivered), double(delivered) / ticks,
+                static_cast<unsigned long long>(comms.rounds()), ticksLost);
+    std::printf("GUI time per tick:       mean %7.3f ms  p50 %7.3f  p99 %7.3f  max %7.3f\n", mean(tickMs),
+                percentile(tickMs, 0.5), p99, percentile(tickMs, 1.0));
+    std::printf("  of which delivery:     mean %7.3f ms  p50 %7.3f  p99 %7.3f\n", mean(deliverMs),
+                percentile(deliverMs, 0.5), percentile(deliverMs, 0.99));
+    std::printf("peer (back buffer copy): mean %7.3f ms  p50 %7.3f  p99 %7.3f  max %7.3f\n", mean(peerMs),
+                percentile(peerMs, 0.5), peerP99, percentile(peerMs, 1.0));
+    std::printf("p99 / one frame (%.1f ms): %.3f (goal < 1)\n", kFrameMs, p99 / kFrameMs);
+    std::printf("p99 / peer p99: %.2fx (goal <= 3)\n", ratio);
+    std::printf("repaints (canvas redraws) of the %d changing gauges: %d (at most %d per gauge, %d ticks)\n",
+                kGauges - kSteady, liveRepaints, mostRepaints, ticks);
+    std::printf("window paints of the changing gauges: %d\n", livePaints);
+    std::printf("repaints of the %d steady gauges: %d, their window paints: %d (goal 0)\n", kSteady, steadyRepaints,
+                steadyPaints);
+    std::printf("repaints during the peer's run: %d (goal 0)\n", peerRepaints);
+    const bool ok = p99 < kFrameMs && ratio <= 3.0 && steadyRepaints == 0 && steadyPaints == 0 && peerRepaints == 0 &&
+                    mostRepaints <= ticks;
+    std::printf("%s\n", ok ? "within the goals" : "OUTSIDE THE GOALS");
+    frame->Destroy();
+    bench::settle();
+    return ok ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int ticks = 600;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--ticks=", 8) == 0) ticks = std::max(1, std::atoi(argv[i] + 8));
+    // The gauges read the user's settings: a folder of the run's own stands in.
+    std::string pattern = (std::filesystem::temp_directory_path() / "instruments-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    ::setenv("HOME", pattern.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
+    if (!bench::startBareApp(argv)) {
+        std::fprintf(stderr, "instruments_bench needs a display (xvfb-run -a)\n");
+        return 1;
+    }
+    appSettings();
+    int result = run(ticks);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+    return result;
+}
