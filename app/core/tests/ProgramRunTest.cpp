@@ -1036,7 +1036,7 @@ TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationT
     };
 
     vorn::VariantMap simulate;
-    simulate[vorn::String("identity")] = vorn::Variant(vorn::String::FromUTF8(identity.toJson().c_str()));
+    simulate[vorn::String("identity")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.toJson().c_str())));
     simulate[vorn::String("connect")] = vorn::Variant(true);
     const CallResult simulated = client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(simulate)});
     ASSERT_EQ(simulated.hr, 0) << simulated.description.utf8_string() << " " << lastError();
