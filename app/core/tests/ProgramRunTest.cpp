@@ -1009,7 +1009,9 @@ TEST_F(ProgramRunTest, DISABLED_TheClientConnectsToTheSimulatedEcuAndReadsItsCal
         vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
     ASSERT_FALSE(identity.name().empty()) << archive;
     {
-        // The example installed in this user's folders, as the program finds them.
+        // The example installed in this user's folders, as the program finds
+        // them, and as the program's archive kind.
+        vorncom::setDefinitionArchiveExtension(vorn::String("ZolEcudef"));
         const fs::path data = m_home.file("data"), config = m_home.file("config");
         vorncom::EcuInstallHandler store(vorn::String((data / "ZOL" / "VYN").wstring()),
                                          vorn::String((config / "ZOL" / "v4_00").wstring()));
