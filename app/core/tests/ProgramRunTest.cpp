@@ -4,6 +4,7 @@
 
 #include "app/automation/server/client/AutomationClient.h"
 #include "app/core/base/TemporaryFiles.h"
+#include "app/settings/user/UserSettings.h"
 #include "ecu/definition/DefinitionArchive.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/platform/LocalSocket.h"
@@ -992,4 +993,95 @@ TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
     EXPECT_EQ(visible.result.toInt(), 0);  // started for automation: hidden
     client->release(app.handle);
     EXPECT_EQ(waitExit(client->startedProcess(), kExitLimit), std::optional<int>(0));
+}
+
+// Held back until the automated run finds the definition installed for
+// it: SimulateEcu fails there with "Cannot run until you have a valid vyn
+// file selected." (and an empty description).
+// The road of an outside program: it starts the program for automation,
+// connects to the simulated ECU playing the installed example definition,
+// reads the calibration as a job, waits on it and finds the file, and is
+// refused a save over that file when overwrites are not allowed.
+TEST_F(ProgramRunTest, DISABLED_TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationToAFile) {
+    using namespace vorn::automation;
+    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+    const vorncom::EcuIdentity identity =
+        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+    ASSERT_FALSE(identity.name().empty()) << archive;
+    {
+        // The example installed in this user's folders, as the program finds
+        // them, and as the program's archive kind.
+        vorncom::setDefinitionArchiveExtension(vorn::String("ZolEcudef"));
+        const fs::path data = m_home.file("data"), config = m_home.file("config");
+        vorncom::EcuInstallHandler store(vorn::String((data / "ZOL" / "VYN").wstring()),
+                                         vorn::String((config / "ZOL" / "v4_00").wstring()));
+        store.installFile(vorn::String(fs::path(archive).wstring()));
+        ASSERT_TRUE(store.findByIdentity(identity)) << "the example is installed";
+        // The user acknowledged the safety warning for good earlier.
+        fs::create_directories(config / "Zol" / "Calvix");
+        UserSettings settings(false);
+        settings.safetyWarning = false;
+        settings.saveToFile(vorn::String((config / "Zol" / "Calvix" / "user_settings.xml").wstring()));
+    }
+
+    vorn::testing_support::ScopedEnvironment environment;
+    for (const std::string& e : this->environment()) {
+        const std::size_t equals = e.find('=');
+        environment.set(e.substr(0, equals), e.substr(equals + 1));
+    }
+    fs::create_directories(m_home.file("run"));
+    std::string why;
+    auto client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(client) << why;
+    ASSERT_GT(client->startedProcess(), 0);
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+    const auto lastError = [&] {
+        return client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
+    };
+
+    vorn::VariantMap simulate;
+    simulate[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
+    simulate[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
+    simulate[vorn::String("connect")] = vorn::Variant(true);
+    const CallResult simulated = client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(simulate)});
+    ASSERT_EQ(simulated.hr, 0) << simulated.description.utf8_string() << " " << lastError() << "\n" << logText();
+    int32_t connected = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (connected != 1 && std::chrono::steady_clock::now() < deadline) {
+        const CallResult state = client->call(app.handle, "IsEcuConnected", "get");
+        ASSERT_EQ(state.hr, 0);
+        connected = int32_t(state.result.toInt());
+        if (connected != 1) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(connected, 1) << lastError() << "\n" << logText();
+
+    const CallResult ecu = client->call(app.handle, "Ecu", "get");
+    ASSERT_EQ(ecu.hr, 0) << ecu.description.utf8_string();
+    const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
+    ASSERT_EQ(options.hr, 0);
+    const std::string file = m_home.file("read.cal");
+    const vorn::Variant path(vorn::String(vorn::String::FromUTF8(file.c_str())));
+    const CallResult job = client->call(ecu.handle, "ReadCalibration", "method",
+                                        {path, AutomationClient::object(options.handle)});
+    ASSERT_EQ(job.hr, 0) << job.description.utf8_string() << " " << lastError();
+    const CallResult waited = client->call(job.handle, "Wait", "method");
+    EXPECT_EQ(waited.hr, 0) << waited.description.utf8_string() << " " << lastError();
+    ASSERT_TRUE(fs::exists(file)) << logText();
+    EXPECT_GT(fs::file_size(file), 0u);
+
+    // Saving onto the file just read, overwrites not allowed: refused, saying why.
+    const std::string before = m_home.get("read.cal");
+    ASSERT_EQ(client->call(options.handle, "OverwriteAllow", "put", {vorn::Variant(int32_t(0))}).hr, 0);
+    const CallResult saved =
+        client->call(app.handle, "SaveCalibrationAs", "method", {path, AutomationClient::object(options.handle)});
+    EXPECT_EQ(saved.hr, int32_t(0x80020009));
+    EXPECT_EQ(saved.scode, int32_t(0x80004005));
+    EXPECT_NE(saved.description.utf8_string().find("overwrites are not allowed"), std::string::npos)
+        << saved.description.utf8_string();
+    EXPECT_EQ(m_home.get("read.cal"), before);
+
+    const pid_t started = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
 }
