@@ -76,6 +76,16 @@
 
 using namespace vorn;
 
+// The close runs boxes and waits for the connection to end, in loops of its
+// own that hand the frame other events: from the frame's table of bound
+// handlers, a search of that table in such a loop drops the entries unbound
+// meanwhile under the search of the close (the toolkit asserts "nNew !=
+// dynamicEvents.size()" at the exit, and the close's search goes on over a
+// shorter table). The static table is never changed.
+wxBEGIN_EVENT_TABLE(AppMainFrame, vorn::gui::wx::Frame)
+    EVT_CLOSE(AppMainFrame::onClose)
+wxEND_EVENT_TABLE()
+
 // Declared by app/editors/tables/base/ParamEntryScript.h, which cannot be
 // read in this unit: its IScriptable and the work page's meet under the
 // using directive above.
@@ -135,7 +145,6 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     } catch (const vorn::Exception& e) {
         logging::warning(e.message());
     }
-    Bind(wxEVT_CLOSE_WINDOW, &AppMainFrame::onClose, this);
     m_dockArea = new vorn::WorkspaceDockArea(this);
     m_actions = std::make_unique<AppActions>(this);
     buildToolBar();

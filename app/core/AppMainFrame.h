@@ -558,6 +558,7 @@ private:
     void buildMenuBar();
     void buildToolBar();
     void onClose(wxCloseEvent& event);
+    wxDECLARE_EVENT_TABLE();
     bool confirmBetaChannel();
     void reportSettingsFailure(const char* logPattern, const char* message, const vorn::String& detail);
     void showStatusMessage(const vorn::String& text, int level, bool flag);

@@ -1445,13 +1445,40 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
                 "the Apply Corrections dialog shows"))
         return;
     corrections->Raise();
+    // The readings the correction is made from, taken as the click reaches
+    // Apply: the live log map goes on averaging the simulator's samples into
+    // the sites the engine runs on, so the cells read after the build may
+    // have moved since. The watch's handler runs before the dialog's (the
+    // one bound last runs first) and goes with the watch.
+    struct ApplyWatch : wxEvtHandler {
+        std::function<void()> atApply;
+        void onApply(wxCommandEvent& event) {
+            if (atApply) atApply();
+            event.Skip();
+        }
+    } watch;
+    std::vector<Reading> used;
+    bool applied = false;
+    watch.atApply = [&] {
+        applied = true;
+        used.clear();
+        const vorncom::LogMapCells* now = ecu->storage() ? ecu->storage()->logMapCells(trim, false) : nullptr;
+        for (int c = 0; now && c < columns; ++c)
+            for (int r = 0; r < rows; ++r)
+                if (const std::size_t k = now->index(c, r); now->weight[k] > 0) {
+                    const vorncom::Var raw(double(now->value[k]));
+                    used.push_back({c, r, trim->realFromRaw(raw, vorncom::SiteIndex::empty(), ecu).toDouble()});
+                }
+    };
+    corrections->applyButton()->Bind(wxEVT_BUTTON, &ApplyWatch::onApply, &watch);
     clickCentre(corrections->applyButton());
     // With the target 1.0, a multiplier of -1 and the correction a
     // percentage of the base value, a read site's new value is its old one
     // times the reading.
     const auto corrected = [&] {
+        if (!applied || used.size() < readings.size()) return false;
         const std::vector<double> now = mapValues(*base, ecu, columns, rows);
-        for (const Reading& s : readings) {
+        for (const Reading& s : used) {
             const std::size_t k = std::size_t(s.column * rows + s.row);
             if (std::abs(now[k] - before[k] * s.value) > 0.051) return false;
         }
@@ -1461,19 +1488,29 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
     const bool changed = runLoopUntil(corrected, 20s);
     {
         const std::vector<double> now = mapValues(*base, ecu, columns, rows);
-        for (const Reading& s : readings) {
+        for (const Reading& s : used) {
             const std::size_t k = std::size_t(s.column * rows + s.row);
             values += " " + std::to_string(s.column) + "," + std::to_string(s.row) + ": " + std::to_string(before[k]) +
                       " x " + std::to_string(s.value) + " -> " + std::to_string(now[k]);
+            // What the log map's cell holds now (a written site loses its
+            // reading): raw value, weight and state.
+            if (const vorncom::LogMapCells* held = ecu->storage() ? ecu->storage()->logMapCells(trim, false) : nullptr;
+                held && held->contains(s.column, s.row)) {
+                const std::size_t at = held->index(s.column, s.row);
+                values += " [" + std::to_string(held->value[at]) + " w" + std::to_string(held->weight[at]) + " s" +
+                          std::to_string(int(held->state[at])) + "]";
+            }
         }
+        values += " result: " + utf8(corrections->resultLabel()->GetLabel());
     }
-    expect(changed, "the corrections write the base map's read sites:" + values);
+    expect(changed, "the corrections write the base map's read sites (" + std::to_string(used.size()) +
+                        " read at Apply):" + values);
     std::string shown;
     const bool gridShows = runLoopUntil([&] {
         const std::vector<double> now = mapValues(*base, ecu, columns, rows);
         shown.clear();
         bool all = true;
-        for (const Reading& s : readings) {
+        for (const Reading& s : used) {
             const double cell = shownAt(baseGrid, s.column, s.row);
             all = all && std::abs(cell - now[std::size_t(s.column * rows + s.row)]) < 0.051;
             shown += " " + std::to_string(cell);
@@ -1712,6 +1749,8 @@ private:
             Checks::instance().note("stflog " + stfLog);
         } else if (run() == "again") {
             startAgain(frame);
+        } else if (run() == "assertion") {
+            wxFAIL_MSG("the run's own assertion");
         }
         if (Checks::instance().failures() > 0) noteWindows();
         beginStep(0);
@@ -1752,6 +1791,15 @@ TEST_F(LogsPath, TheSimulatorsValuesLoggedOpenedReadAtTheCursorAndBackAfterARest
     EXPECT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
     EXPECT_LT(seconds.count(), 90) << "the whole path";
+}
+
+// A failed toolkit assertion in a run (one in the start-up's event tables
+// hung a run in its box before) is written out and fails the run, which
+// ends.
+TEST_F(LogsPath, AFailedToolkitAssertionInARunIsReportedAndTheRunEnds) {
+    EXPECT_NE(run("assertion", {}), 0) << m_checks;
+    EXPECT_NE(m_checks.find("FAIL 0: wx assertion failed: "), std::string::npos) << m_checks;
+    EXPECT_NE(m_checks.find("the run's own assertion"), std::string::npos) << m_checks;
 }
 
 }  // namespace

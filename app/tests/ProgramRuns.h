@@ -10,6 +10,7 @@
 #include "app/core/AppMainFrame.h"
 #include "framework/testsupport/TempFolder.h"
 
+#include <wx/debug.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
@@ -17,15 +18,19 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include <execinfo.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,7 +61,7 @@ public:
     bool expect(bool condition, const std::string& what) {
         if (!condition) {
             ++m_failures;
-            write("FAIL " + std::to_string(m_step) + ": " + what);
+            write("FAIL " + std::to_string(m_step.load()) + ": " + what);
         }
         return condition;
     }
@@ -64,14 +69,30 @@ public:
     int failures() const { return m_failures; }
 
 private:
+    // A failed assertion may report from another thread.
     void write(const std::string& line) {
         const char* path = std::getenv(kChecksVariable);
         if (!path) return;
+        const std::lock_guard<std::mutex> hold(m_lock);
         std::ofstream(path, std::ios::app) << line << '\n';
     }
-    int m_step = 0;
-    int m_failures = 0;
+    std::mutex m_lock;
+    std::atomic<int> m_step = 0;
+    std::atomic<int> m_failures = 0;
 };
+
+// A failed toolkit assertion in a run: its place and the calls that led
+// there go to stderr, and the run fails with it. The toolkit's own handler
+// asks in a modal box that nobody answers, and the run would hang there.
+inline void reportRunAssertion(const wxString& file, int line, const wxString& func, const wxString& cond,
+                               const wxString& msg) {
+    const std::string where = file.utf8_string() + ":" + std::to_string(line) + " in " + func.utf8_string() +
+                              ": \"" + cond.utf8_string() + "\" " + msg.utf8_string();
+    std::fprintf(stderr, "wx assertion failed: %s\n", where.c_str());
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    RunChecks::instance().expect(false, "wx assertion failed: " + where);
+}
 
 struct RunResult {
     // The exit status; 1000 and the signal when the child was killed, -1
@@ -168,7 +189,9 @@ private:
 // would keep the box from returning.
 class ScriptedApp : public ::App {
 public:
-    explicit ScriptedApp(std::string run) : m_run(std::move(run)) {}
+    // The handler is in place before the toolkit starts: an assertion of
+    // the start-up itself must not wait in a box either.
+    explicit ScriptedApp(std::string run) : m_run(std::move(run)) { wxSetAssertHandler(&reportRunAssertion); }
     bool OnInit() override {
         if (!::App::OnInit()) return false;
         m_answers = makeAnswers();

@@ -265,6 +265,16 @@ void LiveLogMapHandler::onWindowValue(int which, const Var& raw) {
     m_inRange[std::size_t(which)] = raw >= rawLo && raw <= rawHi;
 }
 
+double LiveLogMapHandler::cellValueOf(const Var& raw) const {
+    vorncom::Ecu* ecu = m_ecu.get();
+    MetaObject* parameter = m_objects[kLogParam];
+    if (!parameter || !logMap()) return std::nan("");
+    const Var real = parameter->realFromRaw(raw, SiteIndex::empty(), ecu);
+    if (!real.isDefined()) return std::nan("");
+    const Var stored = logMap()->rawFromReal(real, SiteIndex::empty(), ecu);
+    return stored.isDefined() ? stored.toDouble() : real.toDouble();
+}
+
 double LiveLogMapHandler::axisWeight(double p) const {
     if (p < m_weight100Percent / 2.0) return 1.0;
     const double span = m_siteAccuracyPercent - m_weight100Percent;
@@ -341,7 +351,16 @@ void LiveLogMapHandler::onLogValue(const Var& raw, int64_t timeMs) {
     double total = double(storedWeight) + w;
     if (total == 0.0) return;
 
-    const double s = raw.toDouble();
+    // A log map's cells hold the logged value as the log map converts it,
+    // as the Log Map Builder writes them and the grid and Apply Corrections
+    // read them: the parameter's real value, never its raw count, which
+    // averaged into a built site gave that site a reading many times its
+    // own (Lambda's raw 1000 for 1.0).
+    const double s = cellValueOf(raw);
+    if (!std::isfinite(s)) {
+        changed();
+        return;
+    }
     const double cap = weightBeforeChange;
     double newValue = 0.0;
     if (!(cap > 0.0)) {
@@ -361,9 +380,7 @@ void LiveLogMapHandler::onLogValue(const Var& raw, int64_t timeMs) {
     captureWeight = total;
 
     vorncom::Ecu* ecu = m_ecu.get();
-    MetaObject* logParam = m_objects[kLogParam];
-    const Var logged = Var(newValue).convertedTo(logParam->dataType(ecu));
-    const Var loggedReal = logParam->realFromRaw(logged, SiteIndex::empty(), ecu);
+    const Var loggedReal = logMap()->realFromRaw(Var(newValue), SiteIndex::empty(), ecu);
     Var target;
     const bool hasTarget = ecu && ecu->getLogMapTarget(logMap(), m_site[0], m_site[1], &target) && target.isDefined();
     targetError = (hasTarget ? target.toDouble() : 0.0) - loggedReal.toDouble();

@@ -125,6 +125,9 @@ private:
     void onWindowValue(int which, const vorncom::Var& raw);
     void onLogValue(const vorncom::Var& raw, int64_t timeMs);
     double axisWeight(double offsetPercent) const;
+    // A raw sample of the logged parameter as a cell holds it; NaN when it
+    // has no real value.
+    double cellValueOf(const vorncom::Var& raw) const;
     vorncom::LogMapCells* cells() const;
     bool readSite(int x, int y, float& value, float& weight, uint8_t* state = nullptr) const;
     bool writeSite(int x, int y, float value, float weight, uint8_t state);

@@ -177,6 +177,31 @@ TEST(LiveLogMapHandler, SamplesNearTheSiteEntryAreDroppedThenRampUp) {
     }
 }
 
+// The cells hold what the Log Map Builder writes and the grid and Apply
+// Corrections read: the log map's value of the parameter's real reading.
+// A Lambda-like parameter (raw 1190 is 1.19) averaged by its raw count made
+// a built site read 167.7.
+TEST(LiveLogMapHandler, SamplesAreAveragedInTheRealValuesTheBuilderWrites) {
+    struct Case {
+        float builtValue, builtWeight;  // the site as built from a log; weight 0: not built
+        double expected;
+    } const cases[] = {{0.0f, 0.0f, 1.0}, {1.19f, 5.0f, (1.19 * 5.0 + 1.0) / 6.0}};
+    for (const Case& c : cases) {
+        World world;
+        world.afr->setMultiplier(Var(0.001));
+        if (c.builtWeight > 0.0f) world.setCell(1, 1, c.builtValue, c.builtWeight, 3);
+        world.calibration->setLogMapTarget(world.logMap, 1, 1, Var(1.0));
+        LiveLogMapHandler& handler = world.make();
+        world.enter(1, 1, 0);
+        world.send(world.afr, 1000, 1000);
+        ASSERT_DOUBLE_EQ(handler.lastSampleWeight(), 1.0) << c.builtWeight;
+        const Var read = world.logMap->realFromRaw(Var(double(world.cellValue(1, 1))), vorncom::SiteIndex::empty(),
+                                                   world.calibration.get());
+        EXPECT_NEAR(read.toDouble(), c.expected, 1e-5) << c.builtWeight;
+        EXPECT_NEAR(handler.targetError, 1.0 - c.expected, 1e-5) << c.builtWeight;
+    }
+}
+
 TEST(LiveLogMapHandler, AxisWeightFallsWithTheDistanceFromTheSite) {
     // Site accuracy 75 and full weight within 25: half of each is the bound.
     struct Case {
