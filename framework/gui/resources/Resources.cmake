@@ -103,7 +103,7 @@ calvix_render_svg_icons(gui_resource_rows
 # The message-box pictures, drawn on the same view box at 48 pixels and
 # named "<name>.48x48.png".
 set(box_icon_files "")
-foreach(icon IN ITEMS warning error question info lock app-update folder-open connect power cog tab search)
+foreach(icon IN ITEMS warning error question info lock app-update folder-open connect power cog tab search delete)
   list(APPEND box_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
 endforeach()
 set(box_resource_rows "")
