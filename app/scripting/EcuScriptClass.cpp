@@ -18,6 +18,7 @@
 #include "framework/core/Translator.h"
 #include "framework/services/threads/Timer.h"
 
+#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -36,16 +37,6 @@ constexpr uint32_t kWaitStepMilliseconds = 100;
 EcuScriptHost& host() {
     static EcuScriptHost theHost;
     return theHost;
-}
-
-// An argument's text; false, with the script's exception pending, when its
-// conversion threw (the operation then does not run).
-bool textArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index, vorn::String& out) {
-    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
-    v8::Local<v8::String> text;
-    if (!info[index]->ToString(context).ToLocal(&text)) return false;
-    out = JSValueToString(context, text);
-    return true;
 }
 
 void returnBoolean(const v8::FunctionCallbackInfo<v8::Value>& info, bool value) {

@@ -24,16 +24,6 @@ vorn::GuardedPtr<AppScriptOperations>& applicationOperations() {
     return operations;
 }
 
-// An argument's text; false, with the script's exception pending, when its
-// conversion threw (the operation then does not run).
-bool textArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index, vorn::String& out) {
-    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
-    v8::Local<v8::String> text;
-    if (!info[index]->ToString(context).ToLocal(&text)) return false;
-    out = JSValueToString(context, text);
-    return true;
-}
-
 bool numberArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index, double& out) {
     return info[index]->NumberValue(info.GetIsolate()->GetCurrentContext()).To(&out);
 }

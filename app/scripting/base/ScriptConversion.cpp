@@ -166,4 +166,12 @@ v8::Local<v8::Value> automationToValue(v8::Isolate* isolate, const vorn::com::Au
     return v8::Undefined(isolate);
 }
 
+bool textArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index, vorn::String& out) {
+    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+    v8::Local<v8::String> text;
+    if (!info[index]->ToString(context).ToLocal(&text)) return false;
+    out = JSValueToString(context, text);
+    return true;
+}
+
 }  // namespace jscript

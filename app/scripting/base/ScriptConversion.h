@@ -30,4 +30,8 @@ std::vector<vorn::String> arrayToStringList(v8::Isolate* isolate, v8::Local<v8::
 vorn::com::AutomationValue valueToAutomation(v8::Isolate* isolate, v8::Local<v8::Value> value);
 v8::Local<v8::Value> automationToValue(v8::Isolate* isolate, const vorn::com::AutomationValue& value);
 
+// An argument's text; false, with the script's exception pending, when its
+// conversion threw (the operation then does not run).
+bool textArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index, vorn::String& out);
+
 }  // namespace jscript
