@@ -109,7 +109,8 @@ double idleCores(AppMainFrame* frame, int* paints = nullptr) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     note("paints grid " + std::to_string(grid->grid()->paintCount() - gridPaints) + " graph " +
          std::to_string(graph->canvas()->framesPainted() - graphPaints));
-    if (paints) *paints = grid->grid()->paintCount() - gridPaints + graph->canvas()->framesPainted() - graphPaints;
+    // The more of the two: each view may still show the disconnect once.
+    if (paints) *paints = std::max(grid->grid()->paintCount() - gridPaints, graph->canvas()->framesPainted() - graphPaints);
     return used / wall;
 }
 
@@ -169,8 +170,9 @@ void afterSession(AppMainFrame* frame) {
     int paints = 0;
     note("cpu " + std::to_string(idleCores(frame, &paints)));
     // Once disconnected nothing changes: a late repaint of the disconnect
-    // may still come, a timer's would come at the animation rate.
-    expect(paints <= 1, "the grid and the graph draw nothing while idle: " + std::to_string(paints) + " paints");
+    // may still come to each view, a timer's would come at the animation rate.
+    expect(paints <= 1, "the grid and the graph draw nothing while idle: " + std::to_string(paints) +
+                            " paints of one of them");
 }
 
 // A fresh start: the calibration file opened and the same views shown.
