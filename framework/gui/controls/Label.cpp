@@ -46,6 +46,13 @@ void Label::SetLabel(const wxString& text) {
     wxGenericStaticText::SetLabel(text);
 }
 
+void Label::setLabelShown(const wxString& text, const wxString& shown) {
+    m_inWrap = true;
+    SetLabel(shown);
+    m_inWrap = false;
+    m_unwrapped = text;
+}
+
 bool Label::Enable(bool enable) {
     const bool changed = wxGenericStaticText::Enable(enable);
     if (changed) Refresh();

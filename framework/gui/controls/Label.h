@@ -39,6 +39,9 @@ public:
     const wxString& unwrappedText() const { return m_unwrapped; }
 
     void SetLabel(const wxString& text) override;
+    // Shows `shown`, the text already broken into lines, while the text as
+    // set stays `text`.
+    void setLabelShown(const wxString& text, const wxString& shown);
     bool Enable(bool enable = true) override;
 
     // Draws the label as it paints itself.

@@ -335,7 +335,7 @@ CustomDialog::CustomDialog(wxWindow* parent, const wxString& title, const wxStri
         return;
     auto [heading, body] = splitHeading(description);
     m_body = new Label(this, wxString());
-    m_body->SetLabel(wrapToWidth(m_body, body, wrapWidth));
+    m_body->setLabelShown(body, wrapToWidth(m_body, body, wrapWidth));
     if (heading.empty()) {
         contentSizer()->Add(m_body, 1, wxALL | wxALIGN_CENTRE_VERTICAL, 5);
         return;
@@ -343,7 +343,7 @@ CustomDialog::CustomDialog(wxWindow* parent, const wxString& title, const wxStri
     m_heading = new Label(this, heading);
     m_heading->SetFont(mainInstructionFont(this));
     m_heading->SetForegroundColour(mainInstructionColour());
-    m_heading->SetLabel(wrapToWidth(m_heading, heading, wrapWidth));
+    m_heading->setLabelShown(heading, wrapToWidth(m_heading, heading, wrapWidth));
     auto* box = new BoxSizer(wxVERTICAL, defaultSpacing());
     box->Add(m_heading, 0, wxEXPAND);
     box->Add(m_body, 1, wxEXPAND);
