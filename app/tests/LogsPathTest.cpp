@@ -1394,6 +1394,24 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
     }, 10s);
     expect(drawn, "the XY plot draws a point where the log's samples lie (farthest empty place " +
                       std::to_string(farthest) + " px): " + seen);
+    // The density bar above the plot shows the map grid's gradient, end to end.
+    const vorn::Gradient& gradient = plot->pointGradient();
+    const auto gradientAt = [&](double position) {
+        const vorn::ColourRgba c = gradient.colourAt(position);
+        return packed(wxColour(c.red, c.green, c.blue));
+    };
+    std::string barSeen;
+    const bool barDrawn = runLoopUntil([&] {
+        const wxRect bar = plot->colourBarRect();
+        vorn::testing_support::ScreenPixels shot(plot);
+        if (!shot.ok() || bar.width < 16) return false;
+        const int y = bar.y + bar.height / 2, left = bar.x + 3, right = bar.GetRight() - 3;
+        const uint32_t a = packed(shot.at(left, y)), b = packed(shot.at(right, y));
+        barSeen = std::to_string(a) + " .. " + std::to_string(b);
+        return !near(a, b, 24) && near(a, gradientAt(3.0 / (bar.width - 1)), 24) &&
+               near(b, gradientAt(double(bar.width - 4) / (bar.width - 1)), 24);
+    }, 10s);
+    expect(barDrawn, "the density bar shows the map grid's gradient: " + barSeen);
     saveScreenshot(builder, "logs-8-xy.png");
 
     // "Apply" fills the log map's cells where the log went.

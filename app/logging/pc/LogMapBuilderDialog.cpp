@@ -335,6 +335,8 @@ void LogMapBuilderDialog::setChannels(const String& x, const String& y, const St
 
 void LogMapBuilderDialog::setPointSize(int pixels) { m_plot->setMarkerSize(double(pixels)); }
 
+void LogMapBuilderDialog::setGradientPreference(const String& key) { m_plot->setPointGradientPreference(key); }
+
 void LogMapBuilderDialog::setTimeRange(int64_t start, int64_t end) {
     yev::DataRangeSpec spec;
     spec.source = yev::DataRangeSpec::FixedRange;

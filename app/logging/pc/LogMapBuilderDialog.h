@@ -125,7 +125,7 @@ private:
     void setPointSize(int pixels) override;
     void resetAxisViews() override {}
     void setTimeRange(int64_t start, int64_t end) override;
-    void setGradientPreference(const String&) override {}
+    void setGradientPreference(const String& key) override;
     // The binning.
     void setup(const yev::LogMapBuilderOptions& options, ILogMapBuilderLog& log) override;
     void setAxes(const std::vector<double>& first, const std::vector<double>& second) override;

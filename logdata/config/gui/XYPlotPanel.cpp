@@ -93,7 +93,7 @@ uint32_t packed(const vorn::ColourRgba& c) {
 XYPlotPanel::XYPlotPanel(wxWindow* parent) : gw::Panel(parent, wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetMinSize(wxSize(100, 100));
-    vorn::parseSmartGradient(vorn::String("Preferences/XYPlotPoints"), m_gradient);
+    vorn::parseSmartGradient(m_gradientKey, m_gradient);
     m_yRenderer.style.horizontal = false;
     for (gw::AxisRenderer* r : {&m_xRenderer, &m_yRenderer, &m_scaleRenderer}) {
         r->setMinorGridColour(m_minorGrid);
@@ -214,6 +214,16 @@ void XYPlotPanel::setPointGradient(const vorn::Gradient& gradient) {
     changed();
 }
 
+void XYPlotPanel::setPointGradientPreference(const vorn::String& key) {
+    if (key == m_gradientKey) return;
+    m_gradientKey = key;
+    vorn::parseSmartGradient(key, m_gradient);
+    m_tableStale = true;
+    requestThreadDataLater();
+    Refresh(false);
+    changed();
+}
+
 bool XYPlotPanel::Show(bool show) {
     const bool done = gw::Panel::Show(show);
     if (show) requestThreadDataLater();
@@ -329,6 +339,7 @@ void XYPlotPanel::paint(wxDC& dc) {
     dc.DrawText(wxString(title), m_plot.x, m_outer.y);
     const wxRect bar(m_plot.x + titleSize.x + 6 * s / 100, m_outer.y, std::max(0, m_plot.width - titleSize.x - 6 * s / 100),
                      text);
+    m_colourBar = bar;
     if (bar.width > 0) {
         const vorn::Gradient& gradient = m_gradient.gradient();
         for (int i = 0; i < bar.width; ++i) {

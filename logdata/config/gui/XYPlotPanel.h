@@ -103,6 +103,9 @@ public:
     void setMarkerSize(double size);
     void setRange(const DataRangeSpec& spec);
     void setPointGradient(const vorn::Gradient& gradient);
+    // The point gradient of a named gradient setting ("Preferences/MapGrid"),
+    // in place of the plot's own; a key naming none leaves the gradient empty.
+    void setPointGradientPreference(const vorn::String& key);
     bool isBusy() const { return m_thread && m_thread->isBusy(); }
     bool Show(bool show = true) override;
 
@@ -110,6 +113,9 @@ public:
     const XYPlotAxis& yAxis() const { return m_y; }
     const XYPlotAxis& zAxis() const { return m_z; }
     const wxRect& plotRect() const { return m_plot; }
+    const vorn::Gradient& pointGradient() const { return m_gradient.gradient(); }
+    // Where the last paint drew the colour scale's bar, in client pixels.
+    const wxRect& colourBarRect() const { return m_colourBar; }
     const XYRenderSettings& settings() const { return m_settings; }
     const DataRangeHandler& rangeHandler() const { return m_rangeHandler; }
     XYPlotThread* thread() const { return m_thread.get(); }
@@ -142,6 +148,8 @@ private:
     wxRect m_outer, m_plot;
     int m_band = 0;
     vorn::SmartGradient m_gradient;
+    vorn::String m_gradientKey{"Preferences/XYPlotPoints"};
+    wxRect m_colourBar;
     std::unique_ptr<XYPlotThread> m_thread;
     vorn::SignalConnection m_updated;
     XYRenderSettings m_settings;

@@ -8,6 +8,8 @@
 #include "app/logging/pc/testsupport/PlaybackLogs.h"
 #include "app/logging/pc/tests/UserSettingsScope.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/settings/user/GradientSettings.h"
+#include "app/settings/user/UserSettings.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Parameter.h"
@@ -24,6 +26,7 @@
 #include "framework/gui/shell/Throbber.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
+#include "logdata/config/gui/XYPlotPanel.h"
 #include "logdata/formats/LogFileTypes.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +218,20 @@ TEST_F(LogMapBuilderDialogTest, ViewLogOpensOneWindowShowingTheBoundChannelsWith
     ASSERT_TRUE(runLoopUntil([&] { return window->IsShown(); }, 5s));
     EXPECT_EQ(logViewWindows().size(), 1u);
     EXPECT_EQ(logViewWindows()[0], window);
+}
+
+// The plot colours its points and its density bar by the map grid's
+// gradient setting; it has none of its own, so without it both were black.
+TEST_F(LogMapBuilderDialogTest, ThePlotTakesTheMapGridsGradient) {
+    // The settings exist before any window, as in the program.
+    const Gradient& setting = ::appSettings().user.gradients().gradient(String(L"MapGrid")).gradient();
+    const ColourRgba low = setting.colourAt(0.0), high = setting.colourAt(1.0);
+    ASSERT_FALSE(low == high) << "the setting's gradient has one colour";
+    LogMapBuilderDialog& d = open();
+    ASSERT_TRUE(load(writeLog("a.ZolPcLog")));
+    const Gradient& plotted = d.xyPlot()->pointGradient();
+    EXPECT_TRUE(plotted.colourAt(0.0) == low);
+    EXPECT_TRUE(plotted.colourAt(1.0) == high);
 }
 
 TEST_F(LogMapBuilderDialogTest, ApplyFillsTheLogMapsCellsFromTheLog) {

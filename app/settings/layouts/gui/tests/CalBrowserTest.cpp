@@ -4,6 +4,10 @@
 #include "app/settings/layouts/gui/FileBrowserToolBar.h"
 #include "app/settings/layouts/gui/tests/LayoutGuiSupport.h"
 #include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/files/FileGrids.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +119,53 @@ TEST_F(CalBrowserTest, ASelectedFileShowsItsNotesAndAFolderNone) {
     saving->setNotes(S("typed"));
     saving->fileBrowser()->selectionChanged(vorn::ShellPath(S(damaged)));
     EXPECT_EQ(u(saving->notes()), "typed");
+}
+
+}  // namespace
+
+namespace {
+
+// The whole browser as a user meets it: clicks and the Ctrl key come through
+// the X server from another program, not from the toolkit's own simulator.
+TEST_F(CalBrowserTest, CtrlHeldThroughTheXServerPicksASecondCalibration) {
+    if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    write("cals/a.ZolTune");
+    write("cals/b.ZolTune");
+    CalBrowser* browser = open(CalBrowserCalibration, false, folder("cals"));
+    browser->Show();
+    FileBrowserPanel* files = browser->fileBrowser();
+    vorn::gui::wx::FileListGrid* list = files->fileList();
+    const auto viewRow = [&](const char* name) {
+        vorn::Model* shown = list->model();
+        for (int r = 0; r < shown->rowCount(vorn::invalidIndex()); ++r)
+            if (shown->text(shown->index(r, 0, vorn::invalidIndex()), vorn::DisplayRole) == S(name)) return r;
+        return -1;
+    };
+    ASSERT_TRUE(runLoopUntil([&] { return list->IsShownOnScreen() && viewRow("a.ZolTune") >= 0 && viewRow("b.ZolTune") >= 0; }));
+    runLoopFor(80ms);
+    const auto xdotool = [](const std::string& arguments) {
+        ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+    };
+    const auto at = [&](const char* name) {
+        const wxPoint p = cellPoint(list, viewRow(name));
+        return std::to_string(p.x) + " " + std::to_string(p.y);
+    };
+    const auto selected = [&] {
+        std::vector<vorn::ShellPath> paths;
+        list->selectedPaths(paths);
+        std::vector<std::string> names;
+        for (const vorn::ShellPath& p : paths) names.push_back(std::filesystem::path(u(p.path())).filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    xdotool("mousemove " + at("a.ZolTune") + " click 1");
+    ASSERT_TRUE(runLoopUntil([&] { return u(files->name()) == "a.ZolTune"; })) << u(files->name());
+    xdotool("mousemove " + at("b.ZolTune"));
+    xdotool("keydown ctrl");
+    xdotool("click 1");
+    xdotool("keyup ctrl");
+    EXPECT_TRUE(runLoopUntil([&] { return u(files->name()) == "\"a.ZolTune\" \"b.ZolTune\""; })) << u(files->name());
+    EXPECT_EQ(selected(), (std::vector<std::string>{"a.ZolTune", "b.ZolTune"}));
 }
 
 }  // namespace
