@@ -159,7 +159,89 @@ void LaneStroker::attach(uint8_t* pixels, int32_t width, int32_t height, int32_t
     m_agg->base.reset_clipping(true);
 }
 
+bool LaneStroker::drawsColumnRuns(const std::vector<TracePoint>& points, double lineWidth) {
+    if (lineWidth > 1.0 || points.size() < 4) return false;
+    // Points come in column order; a trace that steps back is left to the
+    // lines.
+    int32_t first = 0, last = 0;
+    bool any = false;
+    for (const TracePoint& p : points) {
+        const int32_t c = p.column();
+        if (any && c < last) return false;
+        if (!any) first = c;
+        last = c;
+        any = true;
+    }
+    return int64_t(points.size()) >= 2 * (int64_t(last) - int64_t(first) + 1);
+}
+
 void LaneStroker::stroke(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha, double lineWidth) {
+    if (drawsColumnRuns(points, lineWidth)) {
+        m_lastMiter = false;
+        strokeColumnRuns(points, colour, alpha);
+    } else {
+        strokeLines(points, colour, alpha, lineWidth);
+    }
+}
+
+void LaneStroker::strokeColumnRuns(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha) {
+    if (m_width <= 0 || m_height <= 0) return;
+    const agg::rgba8 c = aggColour(colour, alpha);
+    // Rows one beyond each edge, so a value off the lane still reaches it.
+    const double lower = -1.0, upper = double(m_height);
+    const auto row = [&](double v) { return int32_t(std::floor(std::clamp(v, lower, upper))); };
+    const auto run = [&](int32_t column, int32_t a, int32_t b) {
+        if (column < 0 || column >= m_width) return;
+        const int32_t y0 = std::max(std::min(a, b), 0), y1 = std::min(std::max(a, b), m_height - 1);
+        if (y0 > y1) return;
+        if (alpha == 255)
+            m_agg->base.copy_vline(column, y0, y1, c);
+        else
+            m_agg->base.blend_vline(column, y0, y1, c, agg::cover_full);
+    };
+    bool joined = false;  // the previous point is drawn and not broken off by a gap
+    int32_t previousColumn = 0, previousRow = 0;
+    std::size_t i = 0;
+    while (i < points.size()) {
+        const int32_t column = points[i].column();
+        int32_t low = 0, high = 0;
+        bool drawn = false;
+        for (; i < points.size() && points[i].column() == column; ++i) {
+            const double v = points[i].value;
+            if (std::isnan(v)) {
+                if (drawn) run(column, low, high);
+                drawn = joined = false;
+                continue;
+            }
+            const int32_t y = row(v);
+            if (!drawn) {
+                low = high = y;
+                if (joined && previousColumn == column - 1) {
+                    // The step between the columns, half in each, as a line
+                    // between their centres falls.
+                    const int32_t mid = previousRow + (y - previousRow) / 2;
+                    run(previousColumn, previousRow, mid);
+                    low = std::min(low, mid);
+                    high = std::max(high, mid);
+                } else if (joined) {
+                    // Across empty columns: the line between the two points.
+                    strokeLines({TracePoint(previousColumn, double(previousRow)), TracePoint(column, double(y))}, colour,
+                                alpha, 1.0);
+                }
+                drawn = true;
+            }
+            low = std::min(low, y);
+            high = std::max(high, y);
+            previousRow = y;
+            previousColumn = column;
+            joined = true;
+        }
+        if (drawn) run(column, low, high);
+    }
+}
+
+void LaneStroker::strokeLines(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha,
+                              double lineWidth) {
     if (m_width <= 0 || m_height <= 0) return;
     m_lastMiter = miterJoins(lineWidth);
     m_agg->rasterizer.line_join(m_lastMiter ? agg::outline_miter_join : agg::outline_no_join);

@@ -82,8 +82,18 @@ public:
     // The line join the stroke of a width uses: miter above 1 pixel.
     static bool miterJoins(double lineWidth) { return lineWidth > 1.0; }
     // colour packed red in the low byte; its alpha byte is ignored, alpha
-    // is given.
+    // is given. A trace 1 pixel wide with at least two points a column is
+    // drawn as column runs, others as anti-aliased lines.
     void stroke(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha, double lineWidth);
+    // Whether stroke draws the points as column runs.
+    static bool drawsColumnRuns(const std::vector<TracePoint>& points, double lineWidth);
+    // Anti-aliased polylines, whatever the density.
+    void strokeLines(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha, double lineWidth);
+    // One solid vertical run a column, from the lowest to the highest value
+    // of its points and reaching the previous column's last value, so the
+    // trace stays joined; what a dense trace costs is then its columns, not
+    // its points. A jump over empty columns is an anti-aliased line.
+    void strokeColumnRuns(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha);
     // Six-sided dots of radius 3 on single-sample points inside the lane.
     void sampleMarkers(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha);
     // Blends every pixel with the colour; columns [x0, x1) when given.

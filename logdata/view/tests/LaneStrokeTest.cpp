@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace yev {
@@ -98,6 +100,86 @@ TEST(LaneStrokeTest, StrokesLeaveGapsAndDrawMarkersInTheTraceColour) {
     empty.attach(nullptr, 0, 0, 0);
     empty.stroke(points, red, 255, 1.0);
     empty.fill(red, 255);
+}
+
+// The rows of a column that a stroke changed: first and last, -1 for none.
+std::pair<int32_t, int32_t> inkedRows(const Canvas& c, int32_t x) {
+    int32_t first = -1, last = -1;
+    for (int32_t y = 0; y < c.height; ++y)
+        if (!c.white(x, y)) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    return {first, last};
+}
+
+// A dense trace drawn as column runs: each column inks the rows of its own
+// values and the half steps to its neighbours, nothing beyond them; a gap
+// stays empty, a spike off the lane reaches its edge, a jump over empty
+// columns is still joined.
+TEST(LaneStrokeTest, DenseTracesAreDrawnAsTheRunsOfTheirColumns) {
+    constexpr int32_t kWidth = 80, kHeight = 64;
+    struct Case {
+        const char* name;
+        std::vector<TracePoint> points;
+    };
+    std::vector<TracePoint> noise, gap, spike, jump;
+    uint32_t seed = 11;
+    for (int32_t x = 0; x < kWidth; ++x)
+        for (int k = 0; k < 4; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const double v = 30.0 + 20.0 * std::sin(x / 9.0) + double((seed >> 16) % 9) - 4.0;
+            noise.emplace_back(x, v);
+            gap.emplace_back(x, (x >= 30 && x < 40) ? kNaN : v);
+            spike.emplace_back(x, x == 50 && k == 1 ? -1e9 : v);
+            if (x < 20 || x >= 35) jump.emplace_back(x, v);
+        }
+    const Case cases[] = {{"noise", noise}, {"gap", gap}, {"spike", spike}, {"jump", jump}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(LaneStroker::drawsColumnRuns(k.points, 1.0));
+        Canvas c(kWidth, kHeight);
+        c.stroker.stroke(k.points, 0x000000FFu, 255, 1.0);
+        // Per column: the rows of its values, clamped into the lane.
+        std::vector<std::vector<int32_t>> rows(kWidth);
+        for (const TracePoint& p : k.points)
+            if (!std::isnan(p.value))
+                rows[std::size_t(p.column())].push_back(int32_t(std::floor(std::clamp(p.value, 0.0, kHeight - 1.0))));
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const auto [first, last] = inkedRows(c, x);
+            const std::vector<int32_t>& own = rows[std::size_t(x)];
+            if (own.empty()) {
+                const bool between = x > 0 && x + 1 < kWidth && !rows[std::size_t(x - 1)].empty();
+                if (std::string(k.name) == "jump" && x >= 20 && x < 35) {
+                    EXPECT_GE(first, 0) << "column " << x << " joins the jump";
+                } else if (!between) {
+                    EXPECT_LT(first, 0) << "column " << x << " has no values";
+                }
+                continue;
+            }
+            const int32_t ownLow = *std::min_element(own.begin(), own.end());
+            const int32_t ownHigh = *std::max_element(own.begin(), own.end());
+            for (int32_t value : own) EXPECT_FALSE(c.white(x, value)) << "column " << x << " row " << value;
+            // At most half way to the neighbours' values.
+            int32_t low = ownLow, high = ownHigh;
+            for (int32_t n : {x - 1, x + 1}) {
+                if (n < 0 || n >= kWidth || rows[std::size_t(n)].empty()) continue;
+                const std::vector<int32_t>& other = rows[std::size_t(n)];
+                low = std::min(low, (ownLow + *std::min_element(other.begin(), other.end())) / 2);
+                high = std::max(high, (ownHigh + *std::max_element(other.begin(), other.end()) + 1) / 2);
+            }
+            // One more where the anti-aliased line of a jump starts.
+            EXPECT_GE(first, low - 1) << "column " << x;
+            EXPECT_LE(last, high + 1) << "column " << x;
+        }
+        if (std::string(k.name) == "spike") {
+            EXPECT_FALSE(c.white(50, 0)) << "the spike reaches the lane's edge";
+        }
+    }
+    // Sparse or wide traces keep their anti-aliased lines.
+    EXPECT_FALSE(LaneStroker::drawsColumnRuns({{0, 1.0}, {10, 2.0}, {20, 3.0}, {30, 4.0}}, 1.0));
+    EXPECT_FALSE(LaneStroker::drawsColumnRuns(noise, 2.0));
+    EXPECT_FALSE(LaneStroker::drawsColumnRuns({{5, 1.0}, {4, 2.0}, {5, 3.0}, {4, 4.0}}, 1.0)) << "out of order";
 }
 
 TEST(LaneStrokeTest, OpaqueFillsWriteTheColourWithinTheirBoundsOnly) {
