@@ -194,10 +194,20 @@ void LaneStroker::strokeColumnRuns(const std::vector<TracePoint>& points, uint32
         if (column < 0 || column >= m_width) return;
         const int32_t y0 = std::max(std::min(a, b), 0), y1 = std::min(std::max(a, b), m_height - 1);
         if (y0 > y1) return;
-        if (alpha == 255)
+        if (alpha == 255) {
             m_agg->base.copy_vline(column, y0, y1, c);
-        else
-            m_agg->base.blend_vline(column, y0, y1, c, agg::cover_full);
+            return;
+        }
+        // The blend of the pixel format, in one loop down the column.
+        using Colour = agg::rgba8;
+        const int stride = m_agg->buffer.stride();
+        uint8_t* p = m_agg->buffer.row_ptr(y0) + std::size_t(column) * 4;
+        for (int32_t y = y0; y <= y1; ++y, p += stride) {
+            p[0] = Colour::lerp(p[0], c.r, c.a);
+            p[1] = Colour::lerp(p[1], c.g, c.a);
+            p[2] = Colour::lerp(p[2], c.b, c.a);
+            p[3] = Colour::prelerp(p[3], c.a, c.a);
+        }
     };
     bool joined = false;  // the previous point is drawn and not broken off by a gap
     int32_t previousColumn = 0, previousRow = 0;
