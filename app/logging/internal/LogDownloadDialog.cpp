@@ -9,6 +9,7 @@
 #include "app/logging/internal/TransferRateSwitchDialog.h"
 #include "app/logging/internal/base/FakeDownloadLogTransaction.h"
 #include "app/logging/internal/base/LogNotesDocument.h"
+#include "app/logging/internal/base/LogNotesRewrite.h"
 #include "app/logging/pc/LogFileNameFormatDialog.h"
 #include "app/logging/pc/PcLoggingExportDialog.h"
 #include "app/logging/pc/base/LogFileNameFormatter.h"
@@ -19,7 +20,6 @@
 #include "ecu/operations/EcuValueOps.h"
 #include "ecu/operations/internal_log/ProcessLogThread.h"
 #include "ecu/session/Ecu.h"
-#include "ecu/session/base/Corvane5.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
@@ -42,7 +42,6 @@
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "logdata/formats/LogFileTypes.h"
-#include "store/corvane5.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -72,9 +71,6 @@ constexpr int kSaveLogFileId = 5103;
 constexpr int kDiscardLogFileId = 5104;
 constexpr int kRetryId = 5116;
 constexpr int kExploreId = 5000;
-// The tree item that holds a processed log's values, below the root.
-constexpr uint16_t kLogItemTid = 138;
-constexpr int kNotesVid = 1135;
 
 LogDownloadTransactionMaker& transactionMaker() {
     static LogDownloadTransactionMaker maker;
@@ -813,24 +809,7 @@ void LogDownloadDialog::saveLog() {
 void LogDownloadDialog::rewriteWithNotes(const String& source, const String& target) {
     setHeader("icon_big_info_png", tr("Writing Log File..."));
     try {
-        {
-            Corvane5::LegacySession document;
-            // Values stay in the file: a long log is not read into memory.
-            document.check(document.open(source, QX5_FILE_KEEP_IN_SOURCE), tr("Open log"));
-            Corvane5::Item root = document.root();
-            Corvane5::Item item = root.firstChild(kLogItemTid);
-            if (!item) item = root;
-            String notes = item.getUtf16(kNotesVid);
-            const String typed = notesText();
-            bool replaced = false;
-            if (!m_state->notesAtStart.empty()) {
-                const size_t count = notes.Replace(m_state->notesAtStart, typed, true);
-                replaced = count > 0;
-            }
-            if (!replaced) notes = typed;
-            document.check(item.setUtf16(kNotesVid, notes), tr("Write notes"));
-            document.check(document.save(target), tr("Save log"));
-        }
+        qvcore::rewriteLogNotes(source, target, m_state->notesAtStart, notesText());
         vorn::deleteFile(source);
     } catch (const std::exception&) {
         showError(tr("Failed to write log file"));
