@@ -439,7 +439,11 @@ void LogDownloadDialog::onStatusText(const String& text, int kind) {
         return;
     }
     addMessage(text, 0);
-    if (m_status) m_status->SetLabel(text);
+    if (m_status) {
+        m_status->SetLabel(text);
+        // The line takes the width the new text needs, up to the dialog's.
+        Layout();
+    }
     m_pendingStatus2.clear();
     m_status2Changed = true;
 }
@@ -468,6 +472,7 @@ void LogDownloadDialog::refreshProgress() {
     if (m_status2Changed && m_status2) {
         m_status2->SetLabel(m_pendingStatus2);
         m_status2Changed = false;
+        Layout();
     }
 }
 
