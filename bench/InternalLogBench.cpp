@@ -14,7 +14,7 @@
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/definition/InternalLogFile.h"
 #include "ecu/operations/internal_log/LogProcessor.h"
-#include "ecu/operations/internal_log/tests/LogFixtures.h"
+#include "ecu/testsupport/operations/InternalLogFixtures.h"
 #include "framework/platform/FileSystem.h"
 #include "framework/services/system/AsyncFileMove.h"
 

@@ -11,7 +11,7 @@
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/operations/EcuValueOps.h"
-#include "ecu/operations/internal_log/tests/LogFixtures.h"
+#include "ecu/testsupport/operations/InternalLogFixtures.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/EcuError.h"
