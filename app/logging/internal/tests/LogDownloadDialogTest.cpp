@@ -20,6 +20,8 @@
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/controls/DirBrowseEdit.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -465,4 +467,75 @@ TEST_F(LogDownload, ASecondStartWhileTheDownloadRunsIsRefused) {
     dialog->start();
     EXPECT_EQ(boxes.text(), "A transaction already appears to be in progress.");
     EXPECT_EQ(outcome.starts, 1);
+}
+
+TEST_F(LogDownload, APickedFileTurnsAutoNamingOffAndItsFolderBecomesTheLastLogFolder) {
+    script.rawBytes = smallLog();
+    settings.setValue(String("log_wizard_auto_filename"), vorn::Variant(true));
+    settings.setValue(String("LogDownloadDialog/auto_filename_format"), vorn::Variant(String("run-%datetime%")));
+    open();
+    ASSERT_TRUE(waitFinished());
+    const std::string extension = "." + vorn::toUtf8(LogDownloadDialog::logFileExtension());
+    {
+        SCOPED_TRACE("automatic name: the folder, the format expanded, the extension");
+        ASSERT_TRUE(dialog->autoFileNaming()->GetValue());
+        EXPECT_TRUE(dialog->folderPicker()->IsEnabled());
+        const std::string name = vorn::toUtf8(dialog->filePicker()->path());
+        EXPECT_EQ(name.rfind(folder.str() + "/run-", 0), 0u) << name;
+        EXPECT_EQ(name.find("%"), std::string::npos) << name;
+        EXPECT_EQ(name.substr(name.size() - extension.size()), extension) << name;
+        EXPECT_EQ(utf8(dialog->formatEdit()->GetToolTipText()),
+                  "Example: " + std::filesystem::path(name).filename().string());
+    }
+    const std::filesystem::path elsewhere = folder.path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    const std::string picked = (elsewhere / ("picked" + extension)).string();
+    gw::FileDialogChooser previous = gw::setFileDialogChooser([&](gw::FileDialog&, gw::FileDialogChoice& choice) {
+        choice.paths = {String(String::FromUTF8(picked.c_str()))};
+        choice.directory = String(String::FromUTF8(elsewhere.string().c_str()));
+        return wxID_OK;
+    });
+    dialog->filePicker()->browse();
+    gw::setFileDialogChooser(previous);
+    EXPECT_EQ(vorn::toUtf8(dialog->filePicker()->path()), picked);
+    EXPECT_FALSE(dialog->autoFileNaming()->GetValue()) << "a picked file turns automatic naming off";
+    EXPECT_FALSE(dialog->folderPicker()->IsEnabled());
+    EXPECT_FALSE(dialog->formatEdit()->IsEnabled());
+    EXPECT_EQ(vorn::toUtf8(settings.value(String("last_log"), vorn::Variant()).toString()), elsewhere.string());
+    EXPECT_TRUE(dialog->saveButton()->IsEnabled());
+}
+
+TEST_F(LogDownload, AnExistingTargetIsOverwrittenOnlyWhenTheUserSaysSo) {
+    script.rawBytes = smallLog();
+    open();
+    ASSERT_TRUE(waitFinished());
+    const std::string extension = "." + vorn::toUtf8(LogDownloadDialog::logFileExtension());
+    const std::string target = folder.file("kept" + extension);
+    std::ofstream(target) << "an older log";
+    saveAs(target);
+    {
+        vorn::AutomationCallScope boxes;  // the question is answered "No" (cancel)
+        dialog->onSave();
+        EXPECT_EQ(boxes.text(), target + "\n\nalready exists.  Overwrite?");
+    }
+    EXPECT_FALSE(dialog->state().saved);
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older log");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(vorn::toStdWString(dialog->state().processedFile))));
+}
+
+TEST_F(LogDownload, ASecondSaveWhileTheMoveRunsIsRefused) {
+    script.rawBytes = smallLog();
+    open();
+    ASSERT_TRUE(waitFinished());
+    saveAs(folder.file("moving"));
+    dialog->state().targetFile = String(String::FromUTF8(folder.file("moving.log").c_str()));
+    // A move in place that has not started yet stands for one that runs.
+    dialog->state().move = std::make_unique<vorn::AsyncFileMove>(dialog->state().processedFile,
+                                                                 dialog->state().targetFile, dialog.get());
+    vorn::AutomationCallScope boxes;
+    dialog->saveLog();
+    EXPECT_EQ(boxes.text(), "Move already appears to be in progress.");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("moving.log")));
+    dialog->state().move.reset();
 }
