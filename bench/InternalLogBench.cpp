@@ -2,14 +2,21 @@
 // against copying the file (reading its bytes and writing as many, written
 // through to the disk and renamed into place as the document's save does;
 // the document holds about as many bytes as the log), and against reading
-// its bytes alone, in the same run.
+// its bytes alone, in the same run. Then saving a 500 MB processed log with
+// changed notes (the rewrite through the store) against copying the same
+// file's bytes, its peak memory against the same save with empty notes
+// (each save runs in a child process, whose peak resident size the system
+// reports), and the move of that file on one file system.
 //   build-rel/bench/internal_log_bench --benchmark_repetitions=5
 //   (add --benchmark_enable_random_interleaving=true on a busy machine)
+#include "app/logging/internal/base/LogNotesRewrite.h"
 #include "bench/BenchRatios.h"
+#include "ecu/session/base/Corvane5.h"
 #include "ecu/definition/InternalLogFile.h"
 #include "ecu/operations/internal_log/LogProcessor.h"
-#include "ecu/operations/internal_log/tests/LogFixtures.h"
+#include "ecu/testsupport/operations/InternalLogFixtures.h"
 #include "framework/platform/FileSystem.h"
+#include "framework/services/system/AsyncFileMove.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +26,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,8 +103,116 @@ void BM_CopyBytes(benchmark::State& state) {
     }
 }
 
+// A processed log of 500 MB: the log item with its notes and one data block.
+struct BigLog {
+    std::filesystem::path folder, log, target, copy, moved;
+    BigLog() {
+        folder = std::filesystem::temp_directory_path() / "calvix-internal-log-save-bench";
+        std::filesystem::create_directories(folder);
+        log = folder / "processed.log";
+        target = folder / "saved.log";
+        copy = folder / "copy.log";
+        moved = folder / "moved.log";
+        // Written by a child, so that this process (and the children forked
+        // from it later) does not carry the 500 MB it takes.
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::vector<uint8_t> data(std::size_t(500) * 1000 * 1000);
+            for (std::size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 131 + (i >> 12));
+            Corvane5::LegacySession document;
+            Corvane5::Item item = document.root().appendChild(138);
+            item.setUtf16(1135, vorn::String("Logger notes"));
+            item.setData(data);
+            _exit(document.save(vorn::String(log.c_str())) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    ~BigLog() { std::filesystem::remove_all(folder); }
+    static BigLog& get() {
+        static BigLog log;
+        return log;
+    }
+    bool ok = false;
+};
+
+// Runs the work in a child: its time and its peak resident size in MB.
+template <class Work>
+bool inChild(benchmark::State& state, Work work, double& peakMb) {
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    peakMb = std::max(peakMb, double(usage.ru_maxrss) / 1024.0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void saveWithNotes(benchmark::State& state, const char* notes) {
+    BigLog& b = BigLog::get();
+    if (!b.ok) return state.SkipWithError("the 500 MB log could not be written");
+    double peak = 0;
+    for (auto _ : state) {
+        const bool done = inChild(
+            state,
+            [&] {
+                try {
+                    qvcore::rewriteLogNotes(vorn::String(b.log.c_str()), vorn::String(b.target.c_str()),
+                                            vorn::String("Logger notes"), vorn::String(notes));
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            peak);
+        if (!done) state.SkipWithError("the save failed");
+    }
+    state.counters["peak_MB"] = peak;
+}
+
+void BM_SaveLogWithChangedNotes(benchmark::State& state) { saveWithNotes(state, "Wet track, second stint"); }
+void BM_SaveLogWithEmptyNotes(benchmark::State& state) { saveWithNotes(state, ""); }
+
+void BM_CopyLogBytes(benchmark::State& state) {
+    BigLog& b = BigLog::get();
+    if (!b.ok) return state.SkipWithError("the 500 MB log could not be written");
+    double peak = 0;
+    for (auto _ : state) {
+        const bool done = inChild(
+            state, [&] { return vorn::platform::copyFileWithProgress(b.log.string(), b.copy.string(), true, true, {}) == 0; },
+            peak);
+        if (!done) state.SkipWithError("copy failed");
+    }
+    state.counters["peak_MB"] = peak;
+}
+
+// The move the dialog runs when the notes are unchanged; moved back untimed.
+void BM_MoveLogOnOneFileSystem(benchmark::State& state) {
+    BigLog& b = BigLog::get();
+    if (!b.ok) return state.SkipWithError("the 500 MB log could not be written");
+    struct Listener : vorn::SimpleAsyncFileOperation {
+        void onProgress(double) override {}
+    } listener;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        vorn::AsyncFileMove move(vorn::String(b.log.c_str()), vorn::String(b.moved.c_str()), &listener);
+        move.start();
+        move.stop();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!move.succeeded()) state.SkipWithError("move failed");
+        std::filesystem::rename(b.moved, b.log);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SaveLogWithChangedNotes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SaveLogWithEmptyNotes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_CopyLogBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_MoveLogOnOneFileSystem)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ProcessLog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CopyBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -101,5 +220,11 @@ BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 int main(int argc, char** argv) {
     return bench::runWithRatios(argc, argv,
                                 {{"process a 64 MiB type-5 log / copy the file", "BM_ProcessLog", "BM_CopyBytes", 5.0},
-                                 {"process a 64 MiB type-5 log / read its bytes", "BM_ProcessLog", "BM_ReadBytes"}});
+                                 {"process a 64 MiB type-5 log / read its bytes", "BM_ProcessLog", "BM_ReadBytes"},
+                                 {"save a 500 MB log with changed notes / copy its bytes",
+                                  "BM_SaveLogWithChangedNotes", "BM_CopyLogBytes", 2.0},
+                                 {"peak MB, changed notes above empty notes", "BM_SaveLogWithChangedNotes",
+                                  "BM_SaveLogWithEmptyNotes", 0, 0, "peak_MB", 50},
+                                 {"move the 500 MB log on one file system / 1 s", "BM_MoveLogOnOneFileSystem", "",
+                                  1.0, 1000}});
 }

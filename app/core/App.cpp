@@ -41,6 +41,7 @@
 #include "app/editors/conversion/base/CalibrationConverter.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
+#include "app/logging/internal/InternalLoggingHooks.h"
 #include "app/logging/pc/PcLogging.h"
 #include "app/logging/pc/PcLoggingExportDialog.h"
 #include "app/install/base/PortFactories.h"
@@ -578,6 +579,9 @@ void installFirmwareAndSimulatorWindows() {
     });
     vorncom::registerEcuSimulatorWindow();
     vorn::registerPcLogging();
+    // Logging > Read Internal Log, the log list check and the ECU's internal
+    // logging capability.
+    installInternalLoggingHooks();
     // A finished export chosen to open in "Log Playback" goes to the transport panel.
     vorn::setPcLogPlaybackOpener([](const String& path) {
         if (AppMainFrame* frame = AppMainFrame::instance()) playLogFile(*frame, path);

@@ -26,6 +26,8 @@ CalibrationTools* calibrationTools() { return registeredTools().get(); }
 
 void setEcuCapabilityQuery(EcuCapabilityQuery query) { registeredQuery() = std::move(query); }
 
+const EcuCapabilityQuery& ecuCapabilityQuery() { return registeredQuery(); }
+
 namespace {
 const vorn::HookSlot kHookSlotEcuCapabilityQuery("EcuCapabilityQuery", [] { return bool(registeredQuery()); });
 }  // namespace

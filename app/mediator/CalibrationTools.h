@@ -60,5 +60,8 @@ struct EcuCapabilitySet {
 };
 using EcuCapabilityQuery = std::function<EcuCapabilitySet(vorncom::Ecu&)>;
 void setEcuCapabilityQuery(EcuCapabilityQuery query);
+// The query installed now, so that a part answering some capabilities can
+// leave the others to the query it replaces.
+const EcuCapabilityQuery& ecuCapabilityQuery();
 // All false without a session, without its definition or without a query.
 EcuCapabilitySet ecuCapabilities(vorncom::Ecu* session);

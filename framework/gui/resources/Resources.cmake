@@ -62,6 +62,8 @@ list(APPEND gui_icons key insert-row)
 # The firmware wizard's pictures and the firmware and internal log commands.
 list(APPEND gui_icons icon_chip_big icon_chip_big_tick icon_chip_big_warn icon_big_success icon_big_error
   program-firmware log-read)
+# The internal log download's header pictures.
+list(APPEND gui_icons icon_big_download icon_big_info)
 # The log map control view's stop and restart-capturing buttons.
 list(APPEND gui_icons stop zero-clear)
 # The layout model's wizard steps and the catalogue's parameter tables.

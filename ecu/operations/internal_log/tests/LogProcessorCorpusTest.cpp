@@ -6,7 +6,7 @@
 
 #include "ecu/operations/internal_log/LogProcessor.h"
 
-#include "ecu/operations/internal_log/tests/LogFixtures.h"
+#include "ecu/testsupport/operations/InternalLogFixtures.h"
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"

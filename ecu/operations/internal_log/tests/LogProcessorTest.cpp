@@ -2,7 +2,7 @@
 
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
-#include "ecu/operations/internal_log/tests/LogFixtures.h"
+#include "ecu/testsupport/operations/InternalLogFixtures.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/FileStream.h"

@@ -3,7 +3,7 @@
 
 #include "ecu/operations/internal_log/ProcessLogThread.h"
 
-#include "ecu/operations/internal_log/tests/LogFixtures.h"
+#include "ecu/testsupport/operations/InternalLogFixtures.h"
 #include "ecu/session/base/EcuError.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"

@@ -1,0 +1,108 @@
+// What internal logging lends the program through its hook slots: the
+// session's log list check, the internal logging capability (beside the
+// answers of the query it replaces) and the window Read Internal Log opens.
+#include "app/logging/internal/InternalLoggingHooks.h"
+
+#include "app/core/base/AutomationBoxes.h"
+#include "app/logging/internal/LogDownloadDialog.h"
+#include "app/logging/internal/base/InternalLoggingChannel.h"
+#include "app/mediator/CalibrationTools.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/IspHooks.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/weakref.h>
+
+#include <vector>
+
+using vorn::String;
+
+namespace {
+
+struct Case {
+    const char* what;
+    std::vector<const char*> options;
+    bool bindFirstSlot;
+    int check;
+    bool internalLogging;
+};
+
+}  // namespace
+
+TEST(InternalLoggingHooks, TheListCheckAndTheCapabilityFollowTheSessionsSetup) {
+    EcuMediator mediator(nullptr);
+    vorncom::Ecu& ecu = *mediator.calibration();
+    const EcuCapabilityQuery before = ecuCapabilityQuery();
+    setEcuCapabilityQuery([](vorncom::Ecu&) {
+        EcuCapabilitySet can;
+        can.canTelemetry = true;
+        return can;
+    });
+    installInternalLoggingHooks();
+    ASSERT_TRUE(bool(isp::internalLogListCheck()));
+
+    const std::vector<Case> cases{
+        {"no log code options", {"Idle Speed"}, false, -1, false},
+        {"a slot logging nothing", {"log code 1"}, false, 0, true},
+        {"a slot logging a channel", {"log code 1"}, true, 1, true},
+        {"two options for one slot", {"log code 1", "LOG CODE 1"}, false, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn);
+        definition->setName(String("Bench ECU"));
+        auto* rpm = static_cast<vorncom::Parameter*>(definition->channels().append(
+            new vorncom::Parameter(definition.get(), String("RPM"), vorncom::EcuDataRef{0x100, 2, 0})));
+        uint32_t address = 0x4000;
+        for (const char* name : c.options) {
+            definition->options().append(
+                new vorncom::Option(definition.get(), String(name), vorncom::EcuDataRef{address, 4, 0}));
+            address += 8;
+        }
+        ecu.setVyn(definition.get());
+        vorn::RefCountedGuardedPtr<vorncom::Calibration> values = ecu.newCalibration();
+        if (c.bindFirstSlot) {
+            InternalLoggingChannel channel(0, definition.get(), &ecu);
+            ASSERT_TRUE(channel.setSlotCode(0, vorncom::EcuComCode::fromDataRef(rpm->dataRef())));
+        }
+        EXPECT_EQ(isp::internalLogListCheck()(ecu), c.check);
+        const EcuCapabilitySet capabilities = ecuCapabilities(&ecu);
+        EXPECT_EQ(capabilities.internalLogging, c.internalLogging);
+        EXPECT_TRUE(capabilities.canTelemetry) << "the earlier query's answers stay";
+        ecu.setVyn(nullptr);
+    }
+    EXPECT_FALSE(ecuCapabilities(&ecu).internalLogging) << "no definition";
+    setEcuCapabilityQuery(before);
+    isp::setInternalLogListCheck({});
+}
+
+TEST(InternalLoggingHooks, ReadInternalLogOpensTheDownloadWindowOnce) {
+    vorn::testing_support::TestFrame frame("read log", wxSize(400, 300));
+    EcuMediator mediator(nullptr);
+    installInternalLoggingHooks();
+    // No ECU here: a download that starts anyway is refused at once, quietly.
+    setLogDownloadTransactionMaker([](const String&) { return vorn::RefCountedGuardedPtr<vorncom::EcuTransaction>(); });
+    vorn::AutomationCallScope boxes;
+    mediator.readDataLog();
+    auto* dialog = dynamic_cast<LogDownloadDialog*>(mediator.logDownloadDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->GetTitle(), "Log Download");
+    mediator.readDataLog();
+    EXPECT_EQ(mediator.logDownloadDialog(), dialog) << "a second request shows the same window";
+    wxWeakRef<wxWindow> alive(dialog);
+    dialog->Destroy();
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return alive.get() == nullptr; }));
+    setLogDownloadTransactionMaker({});
+    isp::setLogDownloadDialogMaker({});
+    isp::setInternalLogListCheck({});
+    setEcuCapabilityQuery({});
+}
