@@ -18,12 +18,18 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/PageContainer.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "framework/core/ArchiveXmlDoc.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +37,7 @@
 #include <wx/checkbox.h>
 #include <wx/filename.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 
 #include <cmath>
 #include <memory>
@@ -584,4 +591,107 @@ TEST(TachoConfigDialog, FollowsFontSizeAutoDecimalsClampsAndGlobalSettings) {
     view->configure();
     ASSERT_NE(view->configDialog(), nullptr);
     EXPECT_EQ(view->configDialog()->GetSize(), kept);
+}
+
+TEST(GaugeThresholdsPropertyPolicy, TheCellsButtonEditsTheListAndCancelChangesNothing) {
+    vorn::testing_support::TestFrame frame{"cell", wxSize(300, 80)};
+    TachoRenderer r(nullptr);
+    Recorder rec;
+    rec.attach(r);
+    vorn::PropertyModel model;
+    r.defineProperties(model);
+    vorn::Property* markers = model.findProperty(String("threshold_markers"));
+    ASSERT_NE(markers, nullptr);
+    wxWindow* editor = markers->createEditor(&model, frame.frame);
+    auto* cell = dynamic_cast<vorn::gui::wx::ButtonEdit*>(editor);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->textField()->GetValue(), wxString("{values}"));
+    struct Case {
+        bool ok;
+        std::size_t bands;
+        int announced;
+    };
+    for (const Case& c : {Case{false, 0, 0}, Case{true, 2, 1}}) {
+        const int before = rec.changed;
+        // While the editor runs modally: two bands added, then OK or Cancel.
+        using Driver = vorn::testing_support::ModalDriver<vorn::GaugeThresholdsEditor>;
+        Driver driver({[c](vorn::GaugeThresholdsEditor* dialog) {
+            dialog->panel()->onAdd();
+            dialog->panel()->onAdd();
+            auto* button = wxWindow::FindWindowByName(c.ok ? "okButton" : "cancelButton", dialog);
+            wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+            click.SetEventObject(button);
+            button->ProcessWindowEvent(click);
+        }});
+        wxCommandEvent press(wxEVT_BUTTON, cell->button()->GetId());
+        press.SetEventObject(cell->button());
+        cell->button()->ProcessWindowEvent(press);
+        EXPECT_EQ(r.thresholds().size(), c.bands) << (c.ok ? "OK" : "Cancel");
+        EXPECT_EQ(rec.changed - before, c.announced) << (c.ok ? "OK" : "Cancel");
+        EXPECT_TRUE(runLoopUntil([] { return wxWindow::FindWindowByName("GaugeThresholdsEditor") == nullptr; }))
+            << "the editor is gone";
+    }
+    editor->Destroy();
+}
+
+TEST(TachoConfigDialog, TypedTicksAreTruncatedAndTheTitleFollowsBothWays) {
+    TachoWorld w;
+    TachoView* view = w.place();
+    view->setChannel(w.world.rpm);
+    view->configure();
+    vorn::TachoConfigDialog* dialog = view->configDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    wxWindow* field = dialog->general()->majorTicks->edit();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(field));
+    wxUIActionSimulator keys;
+    keys.Char('A', wxMOD_CONTROL);
+    keys.Text("7.9");
+    keys.Char(WXK_RETURN);
+    EXPECT_TRUE(runLoopUntil([&] { return view->renderer().style().majorTicks == 7; }))
+        << view->renderer().style().majorTicks;
+    dialog->titleEdit()->SetValue("Engine speed");
+    EXPECT_EQ(view->title(), String("Engine speed"));
+    view->setTitle(String("Revs"));
+    EXPECT_EQ(dialog->titleEdit()->GetValue(), wxString("Revs"));
+}
+
+TEST(TachoView, TheLayoutKeepsTheStyleNewTachosStartFrom) {
+    vorn::testing_support::TestFrame frame{"document", wxSize(600, 400)};
+    auto* panel = new vorn::MainDocumentPanel(frame.frame);
+    const auto write = [panel] {
+        vorn::ArchiveXmlDoc doc(vorn::Archive::Save);
+        {
+            vorn::ArchiveElement layout(doc, L"layout");
+            panel->writeTabs(doc);
+        }
+        String out;
+        doc.toString(out);
+        return out;
+    };
+    const auto read = [panel](const String& xml) {
+        vorn::ArchiveXmlDoc doc(vorn::Archive::Load);
+        doc.fromUtf8(std::string(xml.utf8_str()));
+        ASSERT_TRUE(doc.openChild(L"layout"));
+        panel->readTabs(doc);
+    };
+    vorn::TachoStyle& global = vorn::layoutTachoStyle();
+    global.armLength = 0.6;
+    global.majorTicks = 5;
+    const String xml = write();
+    EXPECT_NE(xml.Find(L"<gauge_tacho>"), wxNOT_FOUND) << xml;
+    global.reset();
+    read(xml);
+    EXPECT_EQ(global.armLength, 0.6);
+    EXPECT_EQ(global.majorTicks, 5);
+    TachoWorld w;
+    EXPECT_EQ(w.place()->renderer().style().majorTicks, 5) << "a new tacho starts from the layout's style";
+    String without = xml;
+    const int from = without.Find(L"<gauge_tacho>");
+    const int to = without.Find(L"</gauge_tacho>");
+    ASSERT_TRUE(from != wxNOT_FOUND && to != wxNOT_FOUND);
+    without.erase(std::size_t(from), std::size_t(to - from) + 14);
+    read(without);
+    EXPECT_EQ(global.armLength, 0.9) << "a layout without it resets it";
+    EXPECT_EQ(global.majorTicks, 11);
 }
