@@ -67,18 +67,27 @@ public:
 
     void clear(const ColourRgba& c) { m_base.clear(agg::rgba8(c.red, c.green, c.blue, 255)); }
 
+    // The rasterizer's own add_path leaves its vertex unset before the first
+    // read, which optimised builds warn about.
+    template <class Path>
+    void add(Path& path) {
+        m_raster.reset();
+        double x = 0, y = 0;
+        path.rewind(0);
+        for (unsigned cmd = path.vertex(&x, &y); !agg::is_stop(cmd); cmd = path.vertex(&x, &y))
+            m_raster.add_vertex(x, y, cmd);
+    }
+
     template <class Path>
     void fill(Path& path, const agg::rgba8& colour) {
         if (colour.a == 0) return;
-        m_raster.reset();
-        m_raster.add_path(path);
+        add(path);
         m_solid.color(colour);
         agg::render_scanlines(m_raster, m_scanline, m_solid);
     }
     template <class Path>
     void fill(Path& path, std::function<agg::rgba8(double, double)> colour) {
-        m_raster.reset();
-        m_raster.add_path(path);
+        add(path);
         FunctionSpan span(std::move(colour));
         agg::span_allocator<agg::rgba8> allocator;
         agg::render_scanlines_aa(m_raster, m_scanline, m_base, allocator, span);
