@@ -41,17 +41,33 @@ std::u16string utf16(const String& text) {
 }
 
 // A fill whose colour each pixel asks of a function of its centre.
+template <class F>
 class FunctionSpan {
 public:
     using color_type = agg::rgba8;
-    explicit FunctionSpan(std::function<agg::rgba8(double, double)> colour) : m_colour(std::move(colour)) {}
+    explicit FunctionSpan(const F& colour) : m_colour(colour) {}
     void prepare() {}
     void generate(agg::rgba8* span, int x, int y, unsigned length) {
         for (unsigned i = 0; i < length; ++i) span[i] = m_colour(x + int(i) + 0.5, y + 0.5);
     }
 
 private:
-    std::function<agg::rgba8(double, double)> m_colour;
+    const F& m_colour;
+};
+
+// A fill whose colour depends on the row alone: one call per span.
+class RowSpan {
+public:
+    using color_type = agg::rgba8;
+    explicit RowSpan(std::function<agg::rgba8(double)> colour) : m_colour(std::move(colour)) {}
+    void prepare() {}
+    void generate(agg::rgba8* span, int, int y, unsigned length) {
+        const agg::rgba8 c = m_colour(y + 0.5);
+        for (unsigned i = 0; i < length; ++i) span[i] = c;
+    }
+
+private:
+    std::function<agg::rgba8(double)> m_colour;
 };
 
 // One drawing over a picture: the rasterizer, the scanline, the renderers.
@@ -85,10 +101,17 @@ public:
         m_solid.color(colour);
         agg::render_scanlines(m_raster, m_scanline, m_solid);
     }
-    template <class Path>
-    void fill(Path& path, std::function<agg::rgba8(double, double)> colour) {
+    template <class Path, class F>
+    void fillWith(Path& path, const F& colour) {
         add(path);
-        FunctionSpan span(std::move(colour));
+        FunctionSpan<F> span(colour);
+        agg::span_allocator<agg::rgba8> allocator;
+        agg::render_scanlines_aa(m_raster, m_scanline, m_base, allocator, span);
+    }
+    template <class Path>
+    void fillRows(Path& path, std::function<agg::rgba8(double)> colour) {
+        add(path);
+        RowSpan span(std::move(colour));
         agg::span_allocator<agg::rgba8> allocator;
         agg::render_scanlines_aa(m_raster, m_scanline, m_base, allocator, span);
     }
@@ -98,11 +121,11 @@ public:
         outline.width(width);
         fill(outline, colour);
     }
-    template <class Path>
-    void stroke(Path& path, double width, std::function<agg::rgba8(double, double)> colour) {
+    template <class Path, class F>
+    void strokeWith(Path& path, double width, const F& colour) {
         agg::conv_stroke<Path> outline(path);
         outline.width(width);
-        fill(outline, std::move(colour));
+        fillWith(outline, colour);
     }
 
 private:
@@ -122,7 +145,7 @@ agg::rgba8 tableEntry(const GradientTable& table, double fraction) {
 
 // Colour by the angle around (cx, cy) in a frame turned by `turn`: the
 // fraction |a| / pi of the table.
-std::function<agg::rgba8(double, double)> conic(const GradientTable& table, double cx, double cy, double turn) {
+auto conic(const GradientTable& table, double cx, double cy, double turn) {
     const double c = std::cos(turn), s = std::sin(turn);
     return [&table, cx, cy, c, s](double x, double y) {
         const double dx = x - cx, dy = y - cy;
@@ -131,7 +154,7 @@ std::function<agg::rgba8(double, double)> conic(const GradientTable& table, doub
     };
 }
 
-std::function<agg::rgba8(double, double)> radial(const GradientTable& table, double cx, double cy, double r) {
+auto radial(const GradientTable& table, double cx, double cy, double r) {
     return [&table, cx, cy, r](double x, double y) {
         const double d = std::hypot(x - cx, y - cy);
         return tableEntry(table, r > 0 ? d / r : 0);
@@ -403,19 +426,19 @@ void TachoRenderer::drawStatic(wxImage& target) {
     if (st.bezelWidthOuter != 0) {
         fillGradientTable(st.bezelGradient, table);
         agg::ellipse outline(m.centerX, m.centerY, hw, hh, 100);
-        painter.fill(outline, conic(table, m.centerX, m.centerY, frameTurn));
+        painter.fillWith(outline, conic(table, m.centerX, m.centerY, frameTurn));
     }
     if (st.bezelWidthInner != 0) {
         fillGradientTable(st.bezelInnerGradient, table);
         const double k = 1 - st.bezelWidthOuter;
         agg::ellipse inner(m.centerX, m.centerY, hw * k, hh * k, 100);
-        painter.fill(inner, conic(table, m.centerX, m.centerY, frameTurn + kPi));
+        painter.fillWith(inner, conic(table, m.centerX, m.centerY, frameTurn + kPi));
     }
     {
         fillGradientTable(st.faceGradient, table);
         const double k = 1 - st.bezelWidthInner;
         agg::ellipse face(m.centerX, m.centerY, hw * k, hh * k, 100);
-        painter.fill(face, radial(table, m.centerX, m.centerY, hw * k));
+        painter.fillWith(face, radial(table, m.centerX, m.centerY, hw * k));
     }
     // Bands and ticks need a usable range.
     const double span = m.maximum - m.minimum;
@@ -431,7 +454,7 @@ void TachoRenderer::drawStatic(wxImage& target) {
             if (band.shading == GaugeThreshold::GradientFill) {
                 fillGradientTable(band.gradient, table);
                 const double cx = m.centerX, cy = m.centerY;
-                painter.stroke(arc, width, [&table, cx, cy, a0, a1](double x, double y) {
+                painter.strokeWith(arc, width, [&table, cx, cy, a0, a1](double x, double y) {
                     const double a = std::atan2(std::floor(y) - cy, std::floor(x) - cx);
                     double d = a - a0;
                     while (d < 0) d += 6.283185307179586;
@@ -552,18 +575,18 @@ void TachoRenderer::drawDynamic(wxImage& target) {
     GradientTable table;
     fillGradientTable(st.armBaseBevelGradient, table);
     agg::ellipse bevel(m.centerX, m.centerY, h, h, 36);
-    painter.fill(bevel, conic(table, m.centerX, m.centerY, -4.1887902047863905));
+    painter.fillWith(bevel, conic(table, m.centerX, m.centerY, -4.1887902047863905));
     GradientTable inner;
     fillGradientTable(st.armBaseGradient, inner);
     agg::ellipse disc(m.centerX, m.centerY, 0.9 * h, 0.9 * h, 36);
-    painter.fill(disc, radial(inner, m.centerX - 2 * h, m.centerY - 2 * h, 4 * h));
+    painter.fillWith(disc, radial(inner, m.centerX - 2 * h, m.centerY - 2 * h, 4 * h));
     m_drawn.gloss = false;
     if (st.glossOpacity != 0) {
         const double hw = m.width * 0.5, hh = m.height * 0.5;
         agg::ellipse gloss(m.centerX, m.centerY - (0.85 * hh - 0.7 * hh), 0.8 * hw, 0.7 * hh, 36);
         const agg::rgba8 top = colourWithOpacity(st.glossColour, st.glossOpacity);
         const double y0 = m.centerY - 2 * h - 0.7 * hh, y1 = m.centerY - 2 * h + 0.7 * hh;
-        painter.fill(gloss, [top, y0, y1](double, double y) {
+        painter.fillRows(gloss, [top, y0, y1](double y) {
             const double t = y1 > y0 ? std::clamp((y - y0) / (y1 - y0), 0.0, 1.0) : 0.0;
             const int step = std::clamp(int(t * 256), 0, 255);
             agg::rgba8 c = top;
