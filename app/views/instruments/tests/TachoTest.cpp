@@ -16,7 +16,10 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Gradient.h"
 #include "framework/core/PropertyModel.h"
+#include "app/workspace/docking/DockCaption.h"
+#include "app/workspace/docking/DockedWindow.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/SpinBox.h"
@@ -694,4 +697,41 @@ TEST(TachoView, TheLayoutKeepsTheStyleNewTachosStartFrom) {
     read(without);
     EXPECT_EQ(global.armLength, 0.9) << "a layout without it resets it";
     EXPECT_EQ(global.majorTicks, 11);
+}
+
+TEST(TachoView, TheMenuAndTheCaptionOpenTheConfiguration) {
+    TachoWorld w;
+    TachoView* view = w.place();
+    view->setChannel(w.world.rpm);
+    ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }));
+    vorn::gui::wx::MenuPopup menu;
+    view->addContextMenuItems(menu, vorn::MenuStyleOwn, nullptr);
+    // The entry, a separator, then the view's common entries and the gauge's.
+    int at = -1, limitsAt = -1;
+    for (std::size_t i = 0; i < menu.GetMenuItemCount(); ++i) {
+        const wxString label = menu.FindItemByPosition(i)->GetItemLabelText();
+        if (label == "Configure Gauge..." && at < 0) at = int(i);
+        if (label == "Limits...") limitsAt = int(i);
+    }
+    ASSERT_GE(at, 0);
+    wxMenuItem* first = menu.FindItemByPosition(std::size_t(at));
+    EXPECT_EQ(first->GetHelp(), wxString("Configure the view."));
+    ASSERT_LT(std::size_t(at + 1), menu.GetMenuItemCount());
+    EXPECT_TRUE(menu.FindItemByPosition(std::size_t(at + 1))->IsSeparator());
+    EXPECT_GT(limitsAt, at) << "the gauge's own entries follow";
+    wxCommandEvent choose(wxEVT_MENU, first->GetId());
+    menu.ProcessEvent(choose);
+    ASSERT_NE(view->configDialog(), nullptr) << "the entry opens the dialog";
+    view->configDialog()->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return view->configDialog() == nullptr; }));
+
+    vorn::RCPtr<vorn::DockedWindowInfo> info(new vorn::DockedWindowInfo(view, String("RPM"), vorn::gui::wx::Icon(), 0));
+    view->addCaptionButtons(info.get());
+    ASSERT_EQ(info->captionButtons.size(), 2u) << "the channel picker, then configure";
+    vorn::DockButton& configure = *info->captionButtons[1];
+    EXPECT_EQ(configure.toolTip(), String("Configure..."));
+    configure.setPressed(true);
+    configure.setRect(wxRect(0, 0, 16, 16));
+    configure.releaseAt(wxPoint(8, 8));
+    EXPECT_NE(view->configDialog(), nullptr) << "the caption button opens the dialog";
 }
