@@ -9,6 +9,15 @@
 // Goals: the 99th percentile of a tick under one 60 Hz frame, at most 3x the
 // peer's, and no repaint of a gauge whose value did not change.
 //   xvfb-run -a build/bench/instruments_bench [--ticks=600]
+// With --tacho, the round gauge instead: one dial at 400 x 400 and at
+// 1920 x 1080 with bezels, gloss and 100 minor ticks, a new value every tick
+// (the dynamic layer drawn over a copy of the static one and put into the
+// window's bitmap; static and dynamic together), beside its peer, the cached
+// static layer put into the bitmap alone; then a page of 12 dials of
+// 300 x 300 following live values, beside the same windows repainted from
+// their back buffers. Goals: the dynamic layer under 4 ms, both layers under
+// one 60 Hz frame and at most 4x the peer; the page's p99 under one frame
+// and at most 4x its peer.
 // Needs a display.
 #include "bench/BenchToolkit.h"
 
@@ -17,10 +26,12 @@
 #include "app/settings/user/AppSettings.h"
 #include "app/views/instruments/BarView.h"
 #include "app/views/instruments/NumberView.h"
+#include "app/views/instruments/TachoView.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "framework/gui/grids/AnimTimer.h"
 
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -32,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -252,12 +264,150 @@ int run(int ticks) {
     return ok ? 0 : 2;
 }
 
+// A dial drawn as the view draws it, at a size of its own.
+struct DialTimes {
+    std::vector<double> dynamicMs, bothMs, peerMs;
+};
+
+DialTimes timeDial(vorn::TachoRenderer& renderer, const wxSize& size, int ticks,
+                   const std::function<void(int)>& nextValue) {
+    DialTimes times;
+    wxImage face(size, false), frame(size, false);
+    wxBitmap window(size, 24);
+    const std::size_t bytes = std::size_t(size.x) * std::size_t(size.y) * 3;
+    const auto put = [&window](const wxImage& image) {
+        wxMemoryDC dc(window);
+        dc.DrawBitmap(wxBitmap(image), 0, 0);
+    };
+    renderer.drawStatic(face);
+    for (int t = 0; t < ticks; ++t) {
+        nextValue(t);
+        auto start = Clock::now();
+        std::memcpy(frame.GetData(), face.GetData(), bytes);
+        renderer.drawDynamic(frame);
+        put(frame);
+        times.dynamicMs.push_back(msSince(start));
+        start = Clock::now();
+        renderer.drawStatic(face);
+        std::memcpy(frame.GetData(), face.GetData(), bytes);
+        renderer.drawDynamic(frame);
+        put(frame);
+        times.bothMs.push_back(msSince(start));
+        start = Clock::now();
+        put(face);
+        times.peerMs.push_back(msSince(start));
+    }
+    return times;
+}
+
+int runTacho(int ticks) {
+    tables_test::ItemGridWorld world;
+    vorncom::Vyn* d = world.definition.get();
+    constexpr int kDials = 12;
+    d->regions().append(new vorncom::Region(d, 2 * kDials, vorncom::EcuDataRef{kBase, 1, 0},
+                                            vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, vorn::String(L"Bench"), 5));
+    std::vector<vorncom::Parameter*> channels;
+    for (int k = 0; k < kDials; ++k)
+        channels.push_back(static_cast<vorncom::Parameter*>(d->channels().append(new vorncom::Parameter(
+            d, vorn::String(("Channel " + std::to_string(k)).c_str()), {kBase + uint32_t(2 * k), 2, 0}))));
+    Session session{&world.ecu, nullptr, Session::kPrivate};
+    const auto valueOf = [](int t, int k) { return uint16_t((t * 37 + k * 101) % 4000); };
+    const auto deliverTo = [&world](int k, uint16_t raw) {
+        world.deliver(kBase + uint32_t(2 * k), {uint8_t(raw >> 8), uint8_t(raw)});
+    };
+    bool ok = true;
+
+    // One dial, its layers timed apart from any window.
+    {
+        wxFrame* frame = bench::sceneFrame(wxSize(300, 300));
+        auto* view = new vorn::TachoView(frame);
+        view->setSession(&session);
+        view->setChannel(channels[0]);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        bench::showLaidOut(frame, wxSize(300, 300));
+        world.runDeferred();
+        vorn::TachoRenderer& r = view->renderer();
+        r.setMinimum(vorncom::Var(0.0));
+        r.setMaximum(vorncom::Var(4000.0));
+        r.style().bezelWidthOuter = 0.05;
+        r.style().bezelWidthInner = 0.05;
+        r.style().glossOpacity = 0.5;
+        r.style().majorTicks = 11;
+        r.style().minorTicks = 10;  // 10 x 10 intervals: 101 minor ticks
+        for (const wxSize size : {wxSize(400, 400), wxSize(1920, 1080)}) {
+            const DialTimes times = timeDial(r, size, ticks, [&](int t) { deliverTo(0, valueOf(t, 0)); });
+            const double dynamic = percentile(times.dynamicMs, 0.99), both = percentile(times.bothMs, 0.99),
+                         peer = percentile(times.peerMs, 0.99);
+            const double ratio = peer > 0 ? dynamic / peer : 0;
+            std::printf("one tacho %dx%d, %d ticks: dynamic p99 %7.3f ms (mean %.3f), static+dynamic p99 %7.3f ms "
+                        "(mean %.3f), peer (static layer put alone) p99 %7.3f ms; dynamic / peer %.2fx\n",
+                        size.x, size.y, ticks, dynamic, mean(times.dynamicMs), both, mean(times.bothMs), peer, ratio);
+            ok = ok && dynamic < 4.0 && both < kFrameMs && ratio <= 4.0;
+        }
+        frame->Destroy();
+        bench::settle();
+    }
+
+    // A page of 12 live dials.
+    {
+        wxFrame* frame = bench::sceneFrame(wxSize(1200, 900));
+        auto* grid = new wxGridSizer(3, 4, 0, 0);
+        std::vector<vorn::TachoView*> dials;
+        for (int k = 0; k < kDials; ++k) {
+            auto* view = new vorn::TachoView(frame);
+            view->setSession(&session);
+            view->SetMinSize(wxSize(300, 300));
+            view->SetSize(wxSize(300, 300));
+            view->setChannel(channels[std::size_t(k)]);
+            view->renderer().setMinimum(vorncom::Var(0.0));
+            view->renderer().setMaximum(vorncom::Var(4000.0));
+            grid->Add(view, 0);
+            dials.push_back(view);
+        }
+        frame->SetSizer(grid);
+        bench::showLaidOut(frame, wxSize(1200, 900));
+        world.runDeferred();
+        vorn::gui::wx::AnimTimer* timer = vorn::gui::wx::AnimTimer::instance().get();
+        std::vector<double> tickMs, peerMs;
+        for (int t = 0; t < ticks; ++t) {
+            for (int k = 0; k < kDials; ++k) deliverTo(k, valueOf(t, k));
+            const auto start = Clock::now();
+            timer->tick();
+            for (vorn::TachoView* v : dials) v->Update();
+            tickMs.push_back(msSince(start));
+        }
+        for (int t = 0; t < ticks; ++t) {
+            const auto start = Clock::now();
+            for (vorn::TachoView* v : dials) {
+                v->Refresh(false);
+                v->Update();
+            }
+            peerMs.push_back(msSince(start));
+        }
+        const double p99 = percentile(tickMs, 0.99), peer = percentile(peerMs, 0.99);
+        const double ratio = peer > 0 ? p99 / peer : 0;
+        std::printf("a page of %d tachos of 300x300, %d ticks: repaint p99 %7.3f ms (mean %.3f), peer (back buffers "
+                    "alone) p99 %7.3f ms; ratio %.2fx\n",
+                    kDials, ticks, p99, mean(tickMs), peer, ratio);
+        ok = ok && p99 < kFrameMs && ratio <= 4.0;
+        frame->Destroy();
+        bench::settle();
+    }
+    std::printf("%s\n", ok ? "within the goals" : "OUTSIDE THE GOALS");
+    return ok ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int ticks = 600;
-    for (int i = 1; i < argc; ++i)
+    bool tacho = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--ticks=", 8) == 0) ticks = std::max(1, std::atoi(argv[i] + 8));
+        if (std::strcmp(argv[i], "--tacho") == 0) tacho = true;
+    }
     // The gauges read the user's settings: a folder of the run's own stands in.
     std::string pattern = (std::filesystem::temp_directory_path() / "instruments-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;
@@ -269,7 +419,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     appSettings();
-    int result = run(ticks);
+    int result = tacho ? runTacho(ticks) : run(ticks);
     wxTheApp->OnExit();
     wxEntryCleanup();
     std::error_code ignored;

@@ -4,7 +4,10 @@
 // gauge and a bar gauge for RPM on the work page through View > Channels >
 // Add Number Gauge... and Add Bar Gauge..., picking the channel in the
 // object picker. Both follow the value the simulated ECU holds, dim when the
-// link is dropped and come back when it is made again.
+// link is dropped and come back when it is made again. A second run puts a
+// tacho for RPM on the page through Add Tacho...: its needle and value text
+// follow the values the simulated ECU is given, hidden it has no listener,
+// and its configuration dialog's changes show at once.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -20,6 +23,9 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/views/instruments/BarView.h"
 #include "app/views/instruments/NumberView.h"
+#include "app/views/instruments/TachoConfigDialog.h"
+#include "app/views/instruments/TachoView.h"
+#include "framework/gui/controls/SpinBox.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Vyn.h"
@@ -37,6 +43,7 @@
 #include <wx/menu.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -179,6 +186,67 @@ void gaugesRun(AppMainFrame* frame) {
     if (mediator) mediator->setModified(false);
 }
 
+// The tacho has drawn the simulated ECU's value: its text and its needle's
+// angle on the dial.
+bool tachoFollowing(AppMainFrame* frame, vorncom::Parameter& rpm, vorn::TachoView* tacho) {
+    const vorncom::Var now = simulatedValue(frame, rpm);
+    if (now.isUndefined() || tacho->handler().isDirty() || !tacho->drawnLive()) return false;
+    vorn::TachoRenderer& r = tacho->renderer();
+    const vorn::TachoSource source = r.sourceValues();
+    const vorn::TachoMetrics m = r.metrics(tacho->canvas().drawSize().x, tacho->canvas().drawSize().y);
+    const double angle = vorn::tachoValueAngle(r.style(), now.toDouble(), m.minimum, m.maximum);
+    const String text = vorn::formatValueText(now, r.style().valueDecimalPlaces, source.object, source.calibration);
+    return r.drawn().valueText == text && std::abs(r.drawn().needleAngle - angle) < 1e-9;
+}
+
+void tachoRun(AppMainFrame* frame) {
+    const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
+    expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
+           "the definition is installed");
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read");
+    vorncom::Parameter* rpm = rpmOf(frame);
+    if (!expect(rpm != nullptr, "the definition has RPM")) return;
+    auto* tacho = addGauge<vorn::TachoView>(frame, rpm, "Add Tacho...");
+    if (!tacho) return;
+    expect(tacho->handler().object() == rpm, "the tacho shows RPM");
+    // A dial of 0 to 8000 whatever the channel's own limits.
+    tacho->renderer().setMinimum(vorncom::Var(0.0));
+    tacho->renderer().setMaximum(vorncom::Var(8000.0));
+    for (const uint32_t raw : {1000u, 4000u, 7500u}) {
+        setSimulatedRaw(frame, *rpm, raw);
+        expect(runLoopUntil([&] { return tachoFollowing(frame, *rpm, tacho); }, 20s),
+               "the tacho follows the simulated ECU's RPM, raw " + std::to_string(raw) + ": " +
+                   tacho->renderer().drawn().valueText.ToStdString());
+        program_runs::note("raw " + std::to_string(raw) + " shows as " +
+                           tacho->renderer().drawn().valueText.ToStdString());
+    }
+    program_runs::saveScreenshot(frame, "tacho-live.png");
+
+    tacho->Show(false);
+    expect(!tacho->handler().isListening(), "a hidden tacho has no listener");
+    tacho->Show(true);
+    expect(tacho->handler().isListening(), "shown again, it listens");
+    setSimulatedRaw(frame, *rpm, 2500u);
+    expect(runLoopUntil([&] { return tachoFollowing(frame, *rpm, tacho); }, 20s), "and follows again");
+
+    tacho->configure();
+    vorn::TachoConfigDialog* dialog = tacho->configDialog();
+    if (!expect(dialog != nullptr, "Configure Gauge... opens the dialog")) return;
+    expect(runLoopUntil([&] { return dialog->IsShownOnScreen(); }, 10s), "the dialog shows");
+    const int faces = tacho->staticDraws();
+    dialog->general()->fontSize->setDoubleValue(26);
+    expect(tacho->renderer().style().fontSize == 26, "the dialog's font size reaches the dial");
+    expect(runLoopUntil([&] { return tacho->staticDraws() > faces; }, 10s), "the dial's face is drawn again at once");
+    program_runs::saveScreenshot(frame, "tacho-configured.png");
+    dialog->Close();
+    if (expect(runLoopUntil([&] { return tacho->configDialog() == nullptr; }, 10s), "OK closes the dialog"))
+        program_runs::note("the tacho run reached its end");
+    if (mediator) mediator->setModified(false);
+}
+
 class GaugesApp : public program_runs::ScriptedApp {
 public:
     using ScriptedApp::ScriptedApp;
@@ -189,7 +257,13 @@ protected:
 private:
     void script() override {
         AppMainFrame* frame = mainFrame();
-        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) gaugesRun(frame);
+        const bool tacho = program_runs::currentRun() && std::string(program_runs::currentRun()) == "tacho";
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) {
+            if (tacho)
+                tachoRun(frame);
+            else
+                gaugesRun(frame);
+        }
         if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
         if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
     }
@@ -202,6 +276,15 @@ TEST(GaugesPath, NumberAndBarGaugesFollowTheSimulatedEcuDimOnDisconnectAndRecove
     EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
     EXPECT_NE(result.checks.find("NOTE the gauges recovered"), std::string::npos) << "the run reached its end\n"
                                                                                   << result.checks;
+}
+
+TEST(GaugesPath, ATachoFollowsTheSimulatedEcuAndHasNoListenerWhileHidden) {
+    vorn::testing_support::TempFolder home{"tacho-path"};
+    const program_runs::RunResult result = program_runs::runChild(home, "tacho", {kExampleArchive});
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the tacho run reached its end"), std::string::npos) << "the run reached its end\n"
+                                                                                         << result.checks;
 }
 
 }  // namespace

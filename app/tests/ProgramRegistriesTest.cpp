@@ -172,7 +172,7 @@ TEST(ProgramRegistries, EveryNameTheMenusCreatorsAndLayoutsAskForIsRegisteredOnc
     // The grids, graphs and option lists of the View menu exist.
     EXPECT_GE(resolved, 10) << "the scan or the program lost the views";
     for (const char* name : {"OptionsGridPanel", "OptionSelectGridPanel", "TableGraphView", "ParameterGridPanel",
-                             "NumberView", "BarView"})
+                             "NumberView", "BarView", "TachoView"})
         EXPECT_TRUE(asked.count(name) && registered(Family::View, name)) << name;
 
     // Layouts name the dock components and the catalogue's entries by class.

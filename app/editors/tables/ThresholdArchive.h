@@ -1,12 +1,17 @@
 #pragma once
-// How a gauge keeps one of its coloured value bands in layouts: "minimum"
-// and "maximum", the "shading_type", then the band's "gradient" when it is
-// shaded, else its one "colour". Layouts written before bands could be
-// shaded have no shading type; their bands read as solid.
+// How a gauge keeps its coloured value bands in layouts. One band:
+// "minimum" and "maximum", the "shading_type" ("Solid" or "Gradient"; a
+// number in binary archives), then the band's "gradient" when it is shaded,
+// else its one "colour". Layouts written before bands could be shaded have
+// no shading type; their bands read as solid, as do unknown names. A list:
+// one "item" per band in order (binary archives: the count, then the bands).
+
+#include "app/views/instruments/base/GaugeHelpers.h"
 
 namespace vorn {
 class Archive;
-class GaugeThreshold;
 }  // namespace vorn
 
 void serializeThreshold(vorn::Archive& archive, vorn::GaugeThreshold& threshold);
+// Loading empties the list first; other children than "item" are ignored.
+void serializeThresholds(vorn::Archive& archive, vorn::GaugeThresholdList& thresholds);

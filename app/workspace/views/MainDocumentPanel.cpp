@@ -314,10 +314,25 @@ void MainDocumentPanel::clearTabs() {
 
 // ---- layouts ----
 
+namespace {
+
+std::vector<LayoutDefaultsEntry>& layoutDefaults() {
+    static std::vector<LayoutDefaultsEntry> entries;
+    return entries;
+}
+
+}  // namespace
+
+void registerLayoutDefaults(LayoutDefaultsEntry entry) { layoutDefaults().push_back(std::move(entry)); }
+
 void MainDocumentPanel::writeTabs(Archive& ar) {
     if (ar.isLoading()) throw Exception(String("Invalid archive mode (write expected)"));
     ArchiveElement tabs(ar, L"tabs");
     archiveBoolAttribute(ar, L"locked", m_locked);
+    for (LayoutDefaultsEntry& entry : layoutDefaults()) {
+        ArchiveElement element(ar, entry.element);
+        if (element && entry.serialize) entry.serialize(ar);
+    }
     for (int i = 0; i < tabCount(); ++i) serializeTab(ar, tabAt(i));
     if (m_bottomSidebar) {
         ArchiveElement bottom(ar, L"sidebar-bottom");
@@ -340,6 +355,13 @@ void MainDocumentPanel::readTabs(Archive& ar) {
         bool locked = m_locked;
         archiveBoolAttribute(ar, L"locked", locked);
         setLocked(locked);
+        for (LayoutDefaultsEntry& entry : layoutDefaults()) {
+            ArchiveElement element(ar, entry.element);
+            if (element && entry.serialize)
+                entry.serialize(ar);
+            else if (!element && entry.reset)
+                entry.reset();
+        }
     }
     m_tabs->serializeTabs(ar);
     if (m_bottomSidebar) {

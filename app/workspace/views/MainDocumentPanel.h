@@ -20,6 +20,7 @@
 #include <wx/weakref.h>
 
 #include <functional>
+#include <vector>
 
 namespace vorn {
 
@@ -41,6 +42,16 @@ class LoadingOverlay : public gui::wx::Panel {
 public:
     explicit LoadingOverlay(wxWindow* parent);
 };
+
+// Settings a layout keeps beside its tabs for every view of a kind (the
+// round gauges' style): each one child element of "tabs", written with the
+// layout and read back, or reset when a layout lacks it.
+struct LayoutDefaultsEntry {
+    String element;
+    std::function<void(Archive&)> serialize;
+    std::function<void()> reset;
+};
+void registerLayoutDefaults(LayoutDefaultsEntry entry);
 
 class MainDocumentPanel : public AppViewPanel, public TabBarPageTransformer {
 public:

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <vector>
+
 using vorn::GaugeThreshold;
 using vorn::String;
 
@@ -81,4 +84,98 @@ TEST(ThresholdArchive, ABandWithoutShadingReadsSolidWithItsColour) {
     EXPECT_EQ(back.maximum, 10);
     EXPECT_EQ(back.shading, int(GaugeThreshold::Solid));
     EXPECT_EQ(back.colour.text(), solid.colour.text());
+}
+
+namespace {
+
+vorn::GaugeThresholdList threeBands() {
+    vorn::GaugeThresholdList bands(3);
+    bands[0].minimum = 0;
+    bands[0].maximum = 4000;
+    bands[0].colour = vorn::SmartColour("#00FF00");
+    bands[1].minimum = 4000;
+    bands[1].maximum = 6000;
+    bands[1].shading = GaugeThreshold::GradientFill;
+    bands[2].minimum = 6000;
+    bands[2].maximum = 7000;
+    return bands;
+}
+
+}  // namespace
+
+TEST(ThresholdArchive, AListKeepsOneItemPerBandInOrderAndReadsBackEqual) {
+    vorn::GaugeThresholdList bands = threeBands();
+    vorn::ArchiveXml writer(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement root(writer, L"threshold_markers");
+        serializeThresholds(writer, bands);
+    }
+    String text;
+    writer.toString(text, false);
+    // Three items; the solid ones carry a colour, the shaded one a gradient.
+    std::vector<String> items;
+    for (std::size_t at = text.find(L"<item>"); at != String::npos; at = text.find(L"<item>", at + 1)) {
+        const std::size_t end = text.find(L"</item>", at);
+        ASSERT_NE(end, String::npos) << text;
+        items.push_back(text.substr(at, end - at));
+    }
+    ASSERT_EQ(items.size(), 3u) << text;
+    EXPECT_NE(items[0].find(L"<colour>"), String::npos);
+    EXPECT_EQ(items[0].find(L"<gradient>"), String::npos);
+    EXPECT_NE(items[1].find(L"<gradient>"), String::npos);
+    EXPECT_EQ(items[1].find(L"<colour>"), String::npos);
+    EXPECT_NE(items[1].find(L"Gradient</shading_type>"), String::npos) << "the shading by name: " << items[1];
+    EXPECT_NE(items[2].find(L"Solid</shading_type>"), String::npos) << items[2];
+
+    // Loading replaces what the list held; other children are ignored.
+    String withStranger = text;
+    withStranger.insert(withStranger.find(L"<item>"), String(L"<note>x</note>"));
+    vorn::GaugeThresholdList back(5);
+    vorn::ArchiveXml reader(vorn::Archive::Load);
+    reader.fromString(withStranger);
+    {
+        vorn::ArchiveElement root(reader, L"threshold_markers");
+        serializeThresholds(reader, back);
+    }
+    EXPECT_EQ(back, bands);
+    EXPECT_EQ(back[1].shading, int(GaugeThreshold::GradientFill));
+    EXPECT_EQ(back[0].maximum, 4000);
+}
+
+TEST(ThresholdArchive, AnEmptyListWritesNoItemAndUnknownShadingReadsSolid) {
+    vorn::GaugeThresholdList none;
+    vorn::ArchiveXml writer(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement root(writer, L"threshold_markers");
+        serializeThresholds(writer, none);
+    }
+    String text;
+    writer.toString(text, false);
+    EXPECT_EQ(text.find(L"<item"), String::npos) << text;
+
+    GaugeThreshold shaded;
+    shaded.shading = GaugeThreshold::GradientFill;
+    shaded.colour = vorn::SmartColour("#0000FF");
+    String band = written(shaded);
+    const std::size_t at = band.find(L"Gradient</shading_type>");
+    ASSERT_NE(at, String::npos) << band;
+    band.replace(at, 8, String(L"Striped"));
+    const GaugeThreshold back = read(band);
+    EXPECT_EQ(back.shading, int(GaugeThreshold::Solid));
+}
+
+TEST(ThresholdArchive, AnArchiveWithoutNamesKeepsTheCountAndTheBands) {
+    vorn::GaugeThresholdList bands = threeBands();
+    std::stringstream stream;
+    {
+        vorn::Archive writer(static_cast<std::ostream*>(&stream), vorn::Archive::Save);
+        serializeThresholds(writer, bands);
+    }
+    vorn::GaugeThresholdList back(1);
+    vorn::Archive reader(static_cast<std::istream*>(&stream), vorn::Archive::Load);
+    serializeThresholds(reader, back);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back[1].shading, int(GaugeThreshold::GradientFill));
+    EXPECT_EQ(back[2].minimum, 6000);
+    EXPECT_EQ(back[0].maximum, 4000);
 }

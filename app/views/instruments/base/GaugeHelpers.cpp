@@ -5,6 +5,9 @@
 
 #include <agg_font_cache_manager.h>
 #include <agg_font_freetype.h>
+#include <agg_pixfmt_rgb.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +39,33 @@ GaugeThreshold& GaugeThreshold::operator=(const GaugeThreshold& other) {
     gradient = other.gradient;
     shading = other.shading;
     return *this;
+}
+
+bool GaugeThreshold::operator==(const GaugeThreshold& other) const {
+    return minimum == other.minimum && maximum == other.maximum && colour == other.colour &&
+           gradient == other.gradient && shading == other.shading;
+}
+
+const std::vector<std::pair<String, int>>& shadingTypeEntries() {
+    static const std::vector<std::pair<String, int>> entries{{String("Solid"), GaugeThreshold::Solid},
+                                                             {String("Gradient"), GaugeThreshold::GradientFill}};
+    return entries;
+}
+
+String shadingTypeText(int shading) {
+    for (const auto& [name, value] : shadingTypeEntries())
+        if (value == shading) return name;
+    return String();
+}
+
+int shadingTypeFromText(const String& text, bool* ok) {
+    for (const auto& [name, value] : shadingTypeEntries())
+        if (name == text) {
+            if (ok) *ok = true;
+            return value;
+        }
+    if (ok) *ok = false;
+    return GaugeThreshold::Solid;
 }
 
 void fillGradientTable(const SmartGradient& gradient, GradientTable& table) {
@@ -71,7 +101,8 @@ GaugeTextContext::GaugeTextContext(const String& fontFile) : m_state(std::make_u
     if (!m_state->engine.load_font(path.data(), 0, agg::glyph_ren_agg_gray8))
         throw Exception(tr("Cannot load the font %0").arg(fontFile));
     m_state->engine.hinting(false);
-    m_state->engine.flip_y(false);
+    // Pixels run downwards; advances, all that measuring uses, are the same.
+    m_state->engine.flip_y(true);
     m_state->engine.transform(agg::trans_affine());
 }
 
@@ -118,6 +149,42 @@ TextExtent GaugeTextContext::measure(std::u16string_view text, int wrapWidth) {
         }
     }
     return TextExtent{static_cast<int>(std::ceil(widest)), static_cast<int>(std::ceil(y + D))};
+}
+
+double GaugeTextContext::descent() {
+    if (!m_state) return 0;
+    State& s = *m_state;
+    if (s.engineHeight != style.height) {
+        s.engine.height(style.height);
+        s.engineHeight = style.height;
+    }
+    return std::fabs(s.engine.descender());
+}
+
+void GaugeTextContext::draw(agg::rendering_buffer& pixels, double x, double y, std::u16string_view text,
+                            const agg::rgba8& colour) {
+    if (!m_state || colour.a == 0) return;
+    State& s = *m_state;
+    const double baseline = y + style.height - descent();
+    agg::pixfmt_rgb24 format(pixels);
+    agg::renderer_base<agg::pixfmt_rgb24> base(format);
+    agg::renderer_scanline_aa_solid<agg::renderer_base<agg::pixfmt_rgb24>> solid(base);
+    solid.color(colour);
+    double penX = x;
+    double penY = baseline;
+    s.cache.reset_last_glyph();
+    for (const char16_t ch : text) {
+        if (ch == 0 || ch == u'\n') break;
+        if (ch == u'\r') continue;
+        const agg::glyph_cache* glyph = s.cache.glyph(ch);
+        if (!glyph) continue;
+        if (style.kerning) s.cache.add_kerning(&penX, &penY);
+        s.cache.init_embedded_adaptors(glyph, penX, penY);
+        if (glyph->data_type == agg::glyph_data_gray8)
+            agg::render_scanlines(s.cache.gray8_adaptor(), s.cache.gray8_scanline(), solid);
+        penX += glyph->advance_x;
+        penY += glyph->advance_y;
+    }
 }
 
 }  // namespace vorn

@@ -13,12 +13,15 @@
 #include "framework/services/text/TextConversions.h"  // roundToSignificantDigits
 
 #include <agg_color_rgba.h>
+#include <agg_rendering_buffer.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -37,7 +40,22 @@ public:
     SmartColour colour;
     SmartGradient gradient;
     int shading = Solid;
+
+    // All five fields; a NaN bound never equals anything.
+    bool operator==(const GaugeThreshold& other) const;
+    bool operator!=(const GaugeThreshold& other) const { return !(*this == other); }
 };
+
+using ShadingType = GaugeThreshold::Shading;
+// Equal when the same bands come in the same order.
+using GaugeThresholdList = std::vector<GaugeThreshold>;
+
+// "Solid", "Gradient"; the empty text for a value without a name.
+String shadingTypeText(int shading);
+// Exact names only; anything else gives Solid and ok false.
+int shadingTypeFromText(const String& text, bool* ok = nullptr);
+// The named values in ascending value order.
+const std::vector<std::pair<String, int>>& shadingTypeEntries();
 
 using GradientTable = std::array<ColourRgba, 256>;
 
@@ -107,6 +125,11 @@ public:
     // with wrapping on and wrapWidth >= 0 a glyph that would start at or past
     // wrapWidth - wrapMargin moves whole to a new line.
     TextExtent measure(std::u16string_view text, int wrapWidth = -1);
+    // The font's descent below the baseline at the style's height, positive.
+    double descent();
+    // One line of text into 24-bit red-first pixels, anti-aliased, its top
+    // left at (x, y): the baseline lies the height less the descent below y.
+    void draw(agg::rendering_buffer& pixels, double x, double y, std::u16string_view text, const agg::rgba8& colour);
 
 private:
     struct State;

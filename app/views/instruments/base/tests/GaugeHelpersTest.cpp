@@ -212,3 +212,41 @@ TEST_F(GaugeText, MovingAContextMovesItsFontAndAnUnreadableFontIsRefused) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(GaugeThreshold, ListsAreEqualBandByBandInOrder) {
+    GaugeThresholdList a(2);
+    a[0].maximum = 10;
+    a[1].minimum = 10;
+    a[1].maximum = 20;
+    GaugeThresholdList same = a;
+    EXPECT_EQ(a, same);
+    GaugeThresholdList swapped{a[1], a[0]};
+    EXPECT_NE(a, swapped) << "order matters";
+    for (int field = 0; field < 4; ++field) {
+        GaugeThresholdList other = a;
+        switch (field) {
+        case 0: other[1].maximum = 21; break;
+        case 1: other[1].colour.setColour(ColourRgba{0, 0, 255, 255}); break;
+        case 2: other[1].shading = GaugeThreshold::GradientFill; break;
+        case 3: other[1].minimum = std::nan(""); break;
+        }
+        EXPECT_NE(a, other) << "field " << field;
+    }
+    GaugeThresholdList nan = a;
+    nan[0].minimum = std::nan("");
+    EXPECT_NE(nan, nan) << "a NaN bound never equals";
+    EXPECT_EQ(shadingTypeText(GaugeThreshold::Solid), String("Solid"));
+    EXPECT_EQ(shadingTypeText(GaugeThreshold::GradientFill), String("Gradient"));
+    EXPECT_EQ(shadingTypeText(7), String());
+    bool ok = true;
+    EXPECT_EQ(shadingTypeFromText(String("Gradient"), &ok), int(GaugeThreshold::GradientFill));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(shadingTypeFromText(String("gradient"), &ok), int(GaugeThreshold::Solid));
+    EXPECT_FALSE(ok);
+}
+
+}  // namespace
+}  // namespace vorn
