@@ -216,7 +216,11 @@ RCPtr<Property> PropertyBase2<IntToType<1>, T, Policy>::createMulti(Property* co
 
 template <class T, class Policy>
 void PropertyBase2<IntToType<1>, T, Policy>::serialize(Archive& archive) {
-    serializePropertyValue(archive, *this, nullptr);
+    // A value that needs more than one text is archived by its policy.
+    if constexpr (requires(const Policy& p, Archive& a, PropertyBase2& self) { p.serializeValue(a, self); })
+        Policy::serializeValue(archive, *this);
+    else
+        serializePropertyValue(archive, *this, nullptr);
 }
 
 }  // namespace vorn
