@@ -67,6 +67,15 @@ public:
                           options.inCell ? kPropertyEditorBorderNone : kPropertyEditorBorderTheme);
     }
 
+    // A policy that keeps its editor for later requests takes it back
+    // instead of letting it be destroyed.
+    void destroyEditor(Model* model, wxWindow* editor) override {
+        if constexpr (requires(const Policy& p, wxWindow* w) { p.releaseEditor(w); }) {
+            if (Policy::releaseEditor(editor)) return;
+        }
+        Property::destroyEditor(model, editor);
+    }
+
     bool isDefault() const override { return Policy::isDefaultValue(value()); }
     bool needsSaving() const override {
         switch (Policy::saveMode) {

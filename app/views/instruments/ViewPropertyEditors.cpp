@@ -42,6 +42,9 @@ public:
     void setSelection(const ModelIdMetaObject& value) override {
         if (m_window) m_control->setObject(value.object);
     }
+    void park() override {
+        if (m_window) m_window->Hide();
+    }
     void destroy() override {
         if (m_window) m_window->Destroy();
     }

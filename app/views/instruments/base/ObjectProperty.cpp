@@ -133,6 +133,14 @@ wxWindow* MultiMetaObjectPropertyPolicy::createEditor(const vorn::PropertyEditor
     }
 }
 
+bool MultiMetaObjectPropertyPolicy::releaseEditor(wxWindow* editor) const {
+    MetaObjectPicker* picker = data->picker.get();
+    if (!editor || !picker || picker->window() != editor) return false;
+    data->pickerConnection.disconnect();
+    picker->park();
+    return true;
+}
+
 void MultiMetaObjectPropertyPolicy::writeArchive(vorn::Archive& archive, const ModelIdMetaObject& value) const {
     String text = value.toText();
     vorn::archiveStringAttribute(archive, L"value", text);

@@ -94,6 +94,8 @@ public:
     virtual void setModels(const MetaObjectListModels& models, bool option) = 0;
     // Silent: shows the value as the selection.
     virtual void setSelection(const ModelIdMetaObject& value) = 0;
+    // Hides the window until the next request adopts it.
+    virtual void park() = 0;
     // Destroys the window (and with it the picker).
     virtual void destroy() = 0;
 
@@ -150,6 +152,9 @@ struct MultiMetaObjectPropertyPolicy : vorn::PropertyPolicy {
     void describeEditor(vorn::PropertyEditorRequest& request) const { request.kind = vorn::PropertyEditorKind::Text; }
     // None without lists, without a parent or without an installed maker.
     wxWindow* createEditor(const vorn::PropertyEditorRequest& request) const;
+    // The cached picker is kept for the next request: unwired and hidden,
+    // not destroyed (true). Any other window is not the policy's.
+    bool releaseEditor(wxWindow* editor) const;
 
     // "value" holds the text; the child element "id" the reference.
     void writeArchive(vorn::Archive& archive, const ModelIdMetaObject& value) const;

@@ -129,6 +129,19 @@ TEST(ViewPropertyEditors, OnePickerServesThePropertiesOfAPolicyAndPicksReachTheL
         EXPECT_EQ(second.property->valueText(), S(L"Option:Idle Control"));
         shown->objectChosen(nullptr);
         EXPECT_TRUE(second.value.isEmpty()) << "the none row clears the object";
+
+        // Ending the edit keeps the picker for the next request: hidden and
+        // deaf, never destroyed under a later editor.
+        second.property->destroyEditor(&second.model, editor);
+        ASSERT_TRUE(pickerWindow) << "kept";
+        EXPECT_FALSE(editor->IsShown());
+        shown->objectChosen(w.launch);
+        EXPECT_TRUE(second.value.isEmpty()) << "no property takes picks between edits";
+        EXPECT_EQ(first.property->createEditor(&first.model, firstParent), editor);
+        EXPECT_TRUE(editor->IsShown());
+        EXPECT_EQ(RecordingSelector::made(), 1);
+        shown->objectChosen(w.launch);
+        EXPECT_EQ(first.value.object, w.launch);
     }
     EXPECT_FALSE(pickerWindow) << "the last copy of the policy destroys the picker";
 }
