@@ -4,6 +4,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/EdxManagerDialog.h"
 #include "app/core/NavigationFrame.h"
+#include "app/views/instruments/ViewCatalogues.h"
 #include "app/core/HelpCommands.h"
 #include "app/core/FullScreenOptions.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
@@ -23,6 +24,29 @@
 
 using vorn::String;
 namespace gw = vorn::gui::wx;
+
+namespace {
+
+// The command table as the views' action properties read it.
+class TableCatalogue : public ActionCatalogue {
+public:
+    explicit TableCatalogue(const AppActions& actions) : m_actions(actions) {}
+    std::vector<std::string> actionIds() const override { return m_actions.helpIds(); }
+    bool findAction(const std::string& id, CatalogueEntry& out) const override {
+        const gw::Action* action = m_actions.findAction(id);
+        if (!action) return false;
+        out.label = action->plainLabel();
+        out.accelerator = action->acceleratorText();
+        out.help = action->statusText();
+        out.icon = action->icon();
+        return true;
+    }
+
+private:
+    const AppActions& m_actions;
+};
+
+}  // namespace
 
 AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
     // Checkable commands that show a check mark while checked and nothing
@@ -184,9 +208,20 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
         action->setIcon(gw::Icon());
         action->setCheckedIcon(tick);
     }
+    m_catalogue = std::make_unique<TableCatalogue>(*this);
+    setActionCatalogue(m_catalogue.get());
+}
+
+
+std::vector<std::string> AppActions::helpIds() const {
+    std::vector<std::string> ids;
+    ids.reserve(m_byHelpId.size());
+    for (const auto& entry : m_byHelpId) ids.push_back(entry.first);
+    return ids;
 }
 
 AppActions::~AppActions() {
+    if (actionCatalogue() == m_catalogue.get()) setActionCatalogue(nullptr);
     m_names.clear();
     m_byHelpId.clear();
 }

@@ -13,9 +13,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class ActionCatalogue;
 class AppMainFrame;
 
 class AppActions {
@@ -168,6 +170,8 @@ public:
 
     // The command bound to the full help id ("actions/connect"), or null.
     vorn::gui::wx::Action* findAction(const std::string& helpId) const;
+    // Every bound help id, in key order.
+    std::vector<std::string> helpIds() const;
     // A script's InvokeAction: with a toggle, a checkable command is set to
     // it and raised only when that changes its state; otherwise the command
     // runs as the user's choice (a checkable one flips first). An unknown id
@@ -214,6 +218,9 @@ private:
                      const char* icon, Handler handler);
 
     AppMainFrame* m_frame;
+    // What the views' action properties read; installed while this table
+    // is the newest.
+    std::unique_ptr<ActionCatalogue> m_catalogue;
     std::map<std::string, vorn::gui::wx::Action*> m_byHelpId;
     std::map<const vorn::gui::wx::Action*, vorn::String> m_names;
     std::multimap<const vorn::gui::wx::Action*, std::string> m_slots;

@@ -10,7 +10,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/MessageBox.h"
 
-#include "app/scripting/IconPicker.h"
+#include "app/workspace/views/IconPicker.h"
 
 #include <wx/msgdlg.h>
 

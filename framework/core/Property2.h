@@ -67,6 +67,15 @@ public:
                           options.inCell ? kPropertyEditorBorderNone : kPropertyEditorBorderTheme);
     }
 
+    // A policy that keeps its editor for later requests takes it back
+    // instead of letting it be destroyed.
+    void destroyEditor(Model* model, wxWindow* editor) override {
+        if constexpr (requires(const Policy& p, wxWindow* w) { p.releaseEditor(w); }) {
+            if (Policy::releaseEditor(editor)) return;
+        }
+        Property::destroyEditor(model, editor);
+    }
+
     bool isDefault() const override { return Policy::isDefaultValue(value()); }
     bool needsSaving() const override {
         switch (Policy::saveMode) {
@@ -216,7 +225,11 @@ RCPtr<Property> PropertyBase2<IntToType<1>, T, Policy>::createMulti(Property* co
 
 template <class T, class Policy>
 void PropertyBase2<IntToType<1>, T, Policy>::serialize(Archive& archive) {
-    serializePropertyValue(archive, *this, nullptr);
+    // A value that needs more than one text is archived by its policy.
+    if constexpr (requires(const Policy& p, Archive& a, PropertyBase2& self) { p.serializeValue(a, self); })
+        Policy::serializeValue(archive, *this);
+    else
+        serializePropertyValue(archive, *this, nullptr);
 }
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include "app/core/FullScreenOptions.h"
 #include "app/core/StartUpHooks.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/views/instruments/ViewCatalogues.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
 
 #include "framework/core/Settings.h"
@@ -21,6 +22,7 @@
 
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <set>
@@ -152,3 +154,22 @@ TEST_F(AppActionsTest, AScriptsInvokeSetsOrFlipsACheckableCommandAndIgnoresAnUnk
 }
 
 }  // namespace
+
+// The views' action properties read the frame's commands while the frame
+// lives: the label with its shortcut, the tooltip, every id in key order.
+TEST_F(AppActionsTest, TheViewsActionPropertiesReadTheFramesCommands) {
+    ASSERT_NE(actionCatalogue(), nullptr);
+    EXPECT_EQ(actionLabel("actions/connect"), String("Connect (Shift+F7)"));
+    EXPECT_EQ(actionToolTip("actions/connect").BeforeFirst(L'\n', nullptr), String("Connect"));
+    EXPECT_TRUE(actionToolTip("actions/connect").StartsWith(String("Connect\nShift+F7\n\n")))
+        << actionToolTip("actions/connect");
+    EXPECT_EQ(actionLabel("actions/no-such-command"), String());
+    const std::vector<std::string> ids = actionCatalogue()->actionIds();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "actions/connect"), ids.end());
+    EXPECT_EQ(ids.size(), actions().boundCount());
+    m_frame->Destroy();
+    runLoopFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(actionCatalogue(), nullptr) << "the table goes with its frame";
+    EXPECT_EQ(actionLabel("actions/connect"), String());
+}

@@ -788,7 +788,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
         }
         return found;
     };
-    for (const char* slot : {"CalibrationTools"}) {
+    for (const char* slot : {"CalibrationTools", "UserWizardCatalogue"}) {
         const std::vector<std::string> found = linesOf(slot);
         ASSERT_EQ(found.size(), 1u) << slot << " in:\n" << logText();
         EXPECT_NE(found.front().find("<Debug>"), std::string::npos) << found.front();
@@ -799,7 +799,8 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
                              "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker",
                              "PcLoggingServices", "PcLogExport", "LogPlayback", "CalibrationConverter",
                              "LogDownloadDialogMaker", "InternalLogListCheck", "EcuCapabilityQuery",
-                             "AutomationClassFactory"})
+                             "AutomationClassFactory", "ActionCatalogue", "MetaObjectPickerMaker",
+                             "ScriptPropertyEditorMaker"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;

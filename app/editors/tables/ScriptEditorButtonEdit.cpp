@@ -40,8 +40,17 @@ ScriptEditorButtonEdit::ScriptEditorButtonEdit(wxWindow* parent, IScriptable* ta
     });
 }
 
+void ScriptEditorButtonEdit::setTextRule(std::function<String(const String&)> rule) {
+    m_textRule = std::move(rule);
+    showText();
+}
+
 void ScriptEditorButtonEdit::showText() {
     String text = m_owner ? m_target->scriptText() : String();
+    if (m_textRule) {
+        textField()->setText(m_textRule(text));
+        return;
+    }
     const int end = text.Find(L'\n');
     if (end != wxNOT_FOUND) text = String(text.Left(size_t(end)));
     text.Replace(wxT("\r"), wxEmptyString);

@@ -16,6 +16,8 @@
 
 #include <wx/dialog.h>
 
+#include <functional>
+
 namespace vorn::gui::wx {
 class CodeEditor;
 }
@@ -42,15 +44,19 @@ public:
 
     // Runs the dialog; true when OK stored a text.
     bool openEditor();
+    // How the field shows the script (without one: its first line); shows
+    // it again at once.
+    void setTextRule(std::function<vorn::String(const vorn::String&)> rule);
+    // Shows the target's script again.
+    void showText();
     const vorn::String& title() const { return m_title; }
 
     // The user confirmed or cancelled the dialog.
     vorn::Signal<bool> finished;
 
 private:
-    void showText();
-
     IScriptable* m_target;
     vorn::GuardedPtr<vorn::GuardedObject> m_owner;
     vorn::String m_title;
+    std::function<vorn::String(const vorn::String&)> m_textRule;
 };

@@ -1,7 +1,7 @@
 // The icon property's editor under Xvfb: the field's text for no icon, a
 // named icon and an icon without a name, the icon a script value names, and
 // the icon dialog answered with a choice and cancelled.
-#include "app/scripting/IconPicker.h"
+#include "app/workspace/views/IconPicker.h"
 #include "app/workspace/views/IconDialog.h"
 
 #include "framework/gui/controls/TextEdit.h"

@@ -1,4 +1,4 @@
-#include "app/scripting/IconPicker.h"
+#include "app/workspace/views/IconPicker.h"
 
 #include "app/workspace/views/IconDialog.h"
 
