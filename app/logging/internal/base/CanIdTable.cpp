@@ -1,5 +1,7 @@
 #include "app/logging/internal/base/CanIdTable.h"
 
+#include "app/logging/internal/base/CanTeleEcuValues.h"
+
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Var.h"
@@ -36,7 +38,7 @@ uint32_t CanIdPart::value(vorncom::ICalibration* cal) const {
 bool CanIdPart::write(uint32_t identifier, vorncom::ICalibration* cal) const {
     if (!option) return false;
     const uint32_t raw = ((identifier & mask) >> shift) << trailingZeros(optionMask);
-    return option->setRaw(Var(raw), SiteIndex::empty(), 2, cal);
+    return qvcore::setRawPayload(*option, raw, cal);
 }
 
 void CanIdField::addPart(const CanIdPart& part) {

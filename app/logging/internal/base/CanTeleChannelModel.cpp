@@ -321,7 +321,7 @@ bool CanTeleMessage::fromXml(const vorn::String& text) {
             const EcuComCode code = EcuComCode::fromForm(slot.raw, width);
             raw = width == 2 ? code.toCc16() : width == 3 ? code.toCc24() : code.toCc32();
         }
-        option->setRaw(Var(raw), SiteIndex::empty(), 2, cal);
+        qvcore::setRawPayload(*option, raw, cal);
     }
     return true;
 }
