@@ -248,10 +248,3 @@ bool exportCanTeleDbc(const CanTeleChannelModel& channel, const vorn::String& pa
     return database.writeFile(path);
 }
 
-void CanTeleChannelModel::importSetup(const vorn::String&, std::vector<vorn::String>&) {
-    throw vorn::Exception(vorn::tr("CAN telemetry set-up files cannot be read yet."));
-}
-
-void CanTeleChannelModel::exportSetup(const vorn::String&) {
-    throw vorn::Exception(vorn::tr("CAN telemetry set-up files cannot be written yet."));
-}
