@@ -8,6 +8,7 @@
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/RationalFunction.h"
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"

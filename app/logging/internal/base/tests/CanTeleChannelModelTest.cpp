@@ -353,7 +353,10 @@ TEST(CanTeleChannelModel, APasteWithoutAMessageOrThatDoesNotParseChangesNothing)
     CanTeleChannelModel channel(1, *d.vyn);
     CanTeleMessage& m = *channel.message(1);
     const String before = m.toXml();
-    const std::string deep = std::string(2000, '<') + "ctele_msg>";
+    // Nested past the reader's depth limit.
+    std::string deep;
+    for (int i = 0; i < 1200; ++i) deep += "<ctele_msg>";
+    for (int i = 0; i < 1200; ++i) deep += "</ctele_msg>";
     const char* const pastes[] = {
         "",
         "plain words",
