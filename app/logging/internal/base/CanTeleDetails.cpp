@@ -78,7 +78,10 @@ TeleInfoRow CanTeleChannelModel::channelRow(const vorncom::MetaObject& channel, 
 
 TeleInfoRow CanTeleChannelModel::fixedValueRow(uint64_t raw, int width, int byteIndex) const {
     TeleInfoRow row = rowFor(width, byteIndex);
-    row.cells = {vorn::fixedSlotName(raw & 0xFF)};
+    // A literal 2-byte code is a fixed byte; any other code names memory
+    // that no channel of the definition covers.
+    const bool fixed = (raw & 0xFF00) == 0x7F00 && raw <= 0xFFFF;
+    row.cells = {fixed ? vorn::fixedSlotName(raw & 0xFF) : "Channel 0x" + qvcore::hexText(raw, raw > 0xFFFF ? 8 : 4)};
     row.cells.resize(10);
     return row;
 }

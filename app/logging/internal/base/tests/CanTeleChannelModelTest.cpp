@@ -387,3 +387,51 @@ TEST(CanTeleChannelModel, TheSetupOfASessionReadsTheDefinitionsChannels) {
     EXPECT_TRUE(HasCanTelemetry(&ecu));
     ecu.setVyn(nullptr);
 }
+
+TEST(CanTeleChannelModel, DetailRowsNameTheBytesGainsAndMasksOfTheirValues) {
+    Definition d;
+    auto* rpm = d.channel("rpm", 0x100, 2);
+    rpm->setMask(0x0FF0);
+    d.channel("rpm alias", 0x100, 2);
+    auto* tps = d.channel("tps", 0x110, 1);
+    d.option("ctele1 m01b1");
+    CanTeleChannelModel channel(1, *d.vyn);
+
+    struct Case {
+        const vorncom::MetaObject* object;
+        int width, slot;
+        TeleInfoRow::Kind kind;
+        int shown;
+        const char* gain;
+        bool star;
+        const char* mask;
+    };
+    const Case cases[] = {
+        {tps, 1, 4, TeleInfoRow::Byte, 5, "8 x 256 (msb)", false, "-"},
+        {tps, 1, 3, TeleInfoRow::Byte, 4, "8 x 1 (lsb)", false, "-"},
+        {rpm, 2, 4, TeleInfoRow::Word, 3, "16 Bit", false, "0x0FF0"},
+        {rpm, 1, 2, TeleInfoRow::Byte, 3, "8 x 256 (msb)", true, "0x0FF0"},
+    };
+    for (const Case& c : cases) {
+        const TeleInfoRow row = channel.channelRow(*c.object, c.width, c.slot);
+        const std::string what = vorn::toStdString(c.object->name()) + " at " + std::to_string(c.slot);
+        EXPECT_EQ(row.kind, c.kind) << what;
+        EXPECT_EQ(row.byteIndex, c.shown) << what;
+        ASSERT_EQ(row.cells.size(), 10u) << what;
+        EXPECT_EQ(row.cells[0], c.object->name()) << what;
+        EXPECT_EQ(row.cells[2], String(c.gain)) << what;
+        EXPECT_EQ(row.cells[7], String("No")) << what;
+        EXPECT_EQ(row.cells[8], String(c.mask)) << what;
+        EXPECT_EQ(row.mostSignificant, c.star) << what << ": a value cut to the slot";
+    }
+    // The other channel at rpm's address follows as a further row.
+    const TeleInfoRow word = channel.channelRow(*rpm, 2, 0);
+    ASSERT_EQ(word.subRows.size(), 1u);
+    EXPECT_EQ(word.subRows[0].cells[0], String("rpm alias"));
+    EXPECT_TRUE(word.subRows[0].subRows.empty());
+
+    EXPECT_EQ(channel.fixedValueRow(0x7F0A, 1, 0).cells[0], String("Fixed 0x0A"));
+    EXPECT_EQ(channel.fixedValueRow(0x2180, 2, 2).cells[0], String("Channel 0x2180"));
+    EXPECT_EQ(channel.emptyRow(6).cells[0], String("EMPTY"));
+    EXPECT_EQ(channel.emptyRow(6).byteIndex, 7);
+}
