@@ -23,15 +23,15 @@
 namespace gw = vorn::gui::wx;
 using vorncom::SiteIndex;
 
-bool writeFixedByte(vorncom::Option& option, uint8_t byte) {
+bool writeFixedByte(vorncom::Option& option, uint8_t byte, vorncom::ICalibration* cal) {
     if (option.dataRef().size != 2) return false;
     const vorncom::EcuComCode code(byte, uint8_t(vorncom::EcuComCode::kLiteral | 1));
-    return qvcore::setRawPayload(option, code.toCc16());
+    return qvcore::setRawPayload(option, code.toCc16(), cal);
 }
 
-uint8_t currentFixedByte(const vorncom::Option& option) {
+uint8_t currentFixedByte(const vorncom::Option& option, vorncom::ICalibration* cal) {
     if (option.dataRef().size != 2) return 0;
-    const uint32_t raw = uint32_t(option.getRaw(SiteIndex::empty(), nullptr, nullptr).payload());
+    const uint32_t raw = uint32_t(option.getRaw(SiteIndex::empty(), nullptr, cal).payload());
     const vorncom::EcuComCode code = vorncom::EcuComCode::fromCc16(uint16_t(raw));
     return code.isLiteral() ? uint8_t(code.address()) : 0;
 }
@@ -143,9 +143,9 @@ wxWindow* ComCodeGrid::createEditor(wxWindow* parent, vorn::Model&, const vorn::
 }
 
 void ComCodeGrid::editFixedValue(vorncom::Option* option) {
-    qvcore::ComcodeFixedValueEditor dialog(this, currentFixedByte(*option));
+    qvcore::ComcodeFixedValueEditor dialog(this, currentFixedByte(*option, calibration()));
     if (dialog.ShowModal() != wxID_OK) return;
-    writeFixedByte(*option, uint8_t(dialog.value() & 0xFF));
+    writeFixedByte(*option, uint8_t(dialog.value() & 0xFF), calibration());
     CallAfter([this] { closeEditor(false); });
 }
 

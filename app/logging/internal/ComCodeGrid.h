@@ -18,8 +18,9 @@
 class ComcodeSelector;
 
 namespace vorncom {
+class ICalibration;
 class Option;
-}
+}  // namespace vorncom
 
 // A model grid whose Channel column is edited with the comm-code picker.
 class ComCodeGrid : public vorn::gui::wx::AbstractModelGrid, public vorn::gui::wx::ModelEditorFactory {
@@ -39,6 +40,8 @@ protected:
     // The option a Channel cell edits; null: no editor.
     virtual vorncom::Option* optionAt(int row) const = 0;
     virtual bool offersFixedValue() const { return false; }
+    // Where the edited values go; null: each option's definition's.
+    virtual vorncom::ICalibration* calibration() const { return nullptr; }
     void onKeyDown(wxKeyEvent& event) override;
 
     wxWindow* createEditor(wxWindow* parent, vorn::Model& model, const vorn::ModelIndex& index,
@@ -73,6 +76,7 @@ public:
 protected:
     vorncom::Option* optionAt(int row) const override;
     bool offersFixedValue() const override;
+    vorncom::ICalibration* calibration() const override { return m_model->owner(); }
 
 private:
     void showMenu();
@@ -95,6 +99,6 @@ private:
 
 // Writes the fixed byte into a slot option: a 2-byte literal comm code.
 // False for an option that is not 2 bytes wide.
-bool writeFixedByte(vorncom::Option& option, uint8_t byte);
+bool writeFixedByte(vorncom::Option& option, uint8_t byte, vorncom::ICalibration* cal = nullptr);
 // The fixed byte the option holds, 0 when it holds none.
-uint8_t currentFixedByte(const vorncom::Option& option);
+uint8_t currentFixedByte(const vorncom::Option& option, vorncom::ICalibration* cal = nullptr);

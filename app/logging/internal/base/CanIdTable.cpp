@@ -87,10 +87,11 @@ struct NameCursor {
 
 }  // namespace
 
-CanIdTable::CanIdTable(int channel, const vorncom::Vyn& definition, Kind kind) : m_channel(channel) {
+CanIdTable::CanIdTable(int channel, const vorncom::Vyn& definition, Kind kind, vorncom::ICalibration* calibration)
+    : m_channel(channel) {
     const std::wstring prefix = (kind == Telemetry ? L"ctele" : L"can") + std::to_wstring(channel) +
                                 (kind == Telemetry ? L" id" : L" rxid");
-    vorncom::ICalibration* cal = definition.calibration();
+    vorncom::ICalibration* cal = calibration ? calibration : definition.calibration();
     for (int i = 0; i < definition.options().count(); ++i) {
         vorncom::Option* option = definition.option(i);
         if (!option) continue;

@@ -59,8 +59,8 @@ public:
 
     // Reads the bit-field options of channel N of the definition, in
     // definition order; options whose names end in " ext" are flags, not
-    // fields. The calibration is the definition's.
-    CanIdTable(int channel, const vorncom::Vyn& definition, Kind kind);
+    // fields. Values go through cal (null: the definition's calibration).
+    CanIdTable(int channel, const vorncom::Vyn& definition, Kind kind, vorncom::ICalibration* cal = nullptr);
 
     int channel() const { return m_channel; }
     // Entry of a two-digit message number; null when it has no field.

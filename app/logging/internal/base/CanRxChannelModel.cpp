@@ -17,8 +17,9 @@ vorn::String rxTwoDigits(int n) { return vorn::String(n < 10 ? L"0" : L"") + rxN
 
 }  // namespace
 
-CanRxMessageModel::CanRxMessageModel(int channel, int index, const vorncom::Vyn& definition, const CanIdTable& ids)
-    : m_definition(definition), m_index(index) {
+CanRxMessageModel::CanRxMessageModel(int channel, int index, const vorncom::Vyn& definition, const CanIdTable& ids,
+                                     vorncom::ICalibration* cal)
+    : m_definition(definition), m_calibration(cal), m_index(index) {
     const int n = index + 1;
     m_standardId = ids.plain(n);
     m_standardMask = ids.mask(n);
@@ -30,6 +31,10 @@ CanRxMessageModel::CanRxMessageModel(int channel, int index, const vorncom::Vyn&
     static const wchar_t* const kWordNames[kWords] = {L"W1", L"W2", L"W3", L"W4"};
     for (int w = 0; w < kWords; ++w)
         m_words[std::size_t(w)] = definition.findChannelByName(can + " RX" + rxNumber(n) + " " + kWordNames[w]);
+}
+
+vorncom::ICalibration* CanRxMessageModel::calibration() const {
+    return m_calibration ? m_calibration : m_definition.calibration();
 }
 
 bool CanRxMessageModel::isExtended() const { return extendedFlag() != 0; }
@@ -53,11 +58,11 @@ CANRxIdObject* CanRxMessageModel::identifier() {
 
 uint64_t CanRxMessageModel::extendedFlag() const {
     if (!m_idExtended) return 0;
-    return m_idExtended->getRaw(SiteIndex::empty(), nullptr, m_definition.calibration()).payload();
+    return m_idExtended->getRaw(SiteIndex::empty(), nullptr, calibration()).payload();
 }
 
 void CanRxMessageModel::setExtendedFlag(uint32_t value) {
-    if (m_idExtended) m_idExtended->setRaw(Var(value), SiteIndex::empty(), 2, m_definition.calibration());
+    if (m_idExtended) m_idExtended->setRaw(Var(value), SiteIndex::empty(), 2, calibration());
 }
 
 std::optional<CANRxWord> CanRxMessageModel::word(int i) const {
@@ -69,13 +74,13 @@ std::optional<CANRxWord> CanRxMessageModel::word(int i) const {
 uint64_t CanRxMessageModel::wordValue(int i) const {
     const vorncom::MetaObject* channel = wordChannel(i);
     if (!channel) return 0;
-    return channel->getRaw(SiteIndex::empty(), nullptr, m_definition.calibration()).payload();
+    return channel->getRaw(SiteIndex::empty(), nullptr, calibration()).payload();
 }
 
-CanRxChannelModel::CanRxChannelModel(int channel, const vorncom::Vyn& definition)
-    : m_number(channel), m_ids(channel, definition, CanIdTable::Receive) {
+CanRxChannelModel::CanRxChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal)
+    : m_number(channel), m_ids(channel, definition, CanIdTable::Receive, cal) {
     for (int n = 1; n < m_ids.plainSize(); ++n)
-        m_messages.push_back(std::make_shared<CanRxMessageModel>(channel, n - 1, definition, m_ids));
+        m_messages.push_back(std::make_shared<CanRxMessageModel>(channel, n - 1, definition, m_ids, cal));
 }
 
 CanRxMessageModel* CanRxChannelModel::message(int index) const {
@@ -83,10 +88,11 @@ CanRxMessageModel* CanRxChannelModel::message(int index) const {
     return static_cast<CanRxMessageModel*>(m_messages[std::size_t(index)].get());
 }
 
-std::vector<std::shared_ptr<CanRxChannelModel>> buildCanRxChannels(const vorncom::Vyn& definition) {
+std::vector<std::shared_ptr<CanRxChannelModel>> buildCanRxChannels(const vorncom::Vyn& definition,
+                                                                   vorncom::ICalibration* cal) {
     std::vector<std::shared_ptr<CanRxChannelModel>> out;
     for (int n = 1; n <= CanIdTable::kMaxChannel; ++n) {
-        auto channel = std::make_shared<CanRxChannelModel>(n, definition);
+        auto channel = std::make_shared<CanRxChannelModel>(n, definition, cal);
         if (channel->messages().empty()) break;
         out.push_back(std::move(channel));
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace vorncom {
+class ICalibration;
 class MetaObject;
 class Option;
 class Vyn;
@@ -33,7 +34,8 @@ private:
 
 class CanRxMessageModel : public CANRxMessage {
 public:
-    CanRxMessageModel(int channel, int index, const vorncom::Vyn& definition, const CanIdTable& ids);
+    CanRxMessageModel(int channel, int index, const vorncom::Vyn& definition, const CanIdTable& ids,
+                      vorncom::ICalibration* cal = nullptr);
 
     CanIdField* standardId() const { return m_standardId; }
     CanIdField* standardMask() const { return m_standardMask; }
@@ -59,7 +61,10 @@ public:
     uint64_t wordValue(int i) const override;
 
 private:
+    vorncom::ICalibration* calibration() const;
+
     const vorncom::Vyn& m_definition;
+    vorncom::ICalibration* m_calibration;
     int m_index;
     CanIdField *m_standardId, *m_standardMask, *m_extendedId, *m_extendedMask;
     vorncom::Option* m_idExtended = nullptr;
@@ -71,8 +76,9 @@ private:
 class CanRxChannelModel : public CANRxChannel {
 public:
     // One message for every number from 1 to the highest that has a
-    // standard identifier bit-field.
-    CanRxChannelModel(int channel, const vorncom::Vyn& definition);
+    // standard identifier bit-field; values go through cal (null: the
+    // definition's calibration).
+    CanRxChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal = nullptr);
 
     int number() const { return m_number; }
     const CanIdTable& ids() const { return m_ids; }
@@ -88,4 +94,5 @@ private:
 
 // Channels 1, 2, 3 ... ending before the first without messages, after
 // channel 255 at the latest.
-std::vector<std::shared_ptr<CanRxChannelModel>> buildCanRxChannels(const vorncom::Vyn& definition);
+std::vector<std::shared_ptr<CanRxChannelModel>> buildCanRxChannels(const vorncom::Vyn& definition,
+                                                                   vorncom::ICalibration* cal = nullptr);

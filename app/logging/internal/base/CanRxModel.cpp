@@ -18,7 +18,7 @@ namespace {
 CANRxChannels rxDefinitionChannels(vorncom::Ecu* ecu) {
     CANRxChannels out;
     if (const vorncom::Vyn* definition = ecu ? ecu->vyn() : nullptr)
-        for (auto& channel : buildCanRxChannels(*definition)) out.push_back(std::move(channel));
+        for (auto& channel : buildCanRxChannels(*definition, ecu)) out.push_back(std::move(channel));
     return out;
 }
 

@@ -55,9 +55,12 @@ bool definitionDeclares(const vorncom::Vyn& definition, const wchar_t* flag) {
 
 // ---- TelemetryStream ----
 
-TelemetryStream::TelemetryStream(const vorncom::Vyn& definition) : m_definition(definition) {}
+TelemetryStream::TelemetryStream(const vorncom::Vyn& definition, vorncom::ICalibration* cal)
+    : m_definition(definition), m_calibration(cal) {}
 
-vorncom::ICalibration* TelemetryStream::calibration() const { return calibrationOf(m_definition); }
+vorncom::ICalibration* TelemetryStream::calibration() const {
+    return m_calibration ? m_calibration : calibrationOf(m_definition);
+}
 
 Option* TelemetryStream::item(int index) const {
     return index >= 0 && std::size_t(index) < m_slots.size() ? m_slots[std::size_t(index)] : nullptr;
@@ -100,8 +103,9 @@ bool TelemetryStream::fixedValue(int index, uint64_t& value) const {
 
 // ---- CanTeleMessage ----
 
-CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids)
-    : TelemetryStream(definition), m_number(number) {
+CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
+                               vorncom::ICalibration* cal)
+    : TelemetryStream(definition, cal), m_number(number) {
     const vorn::String f = vorn::String("ctele") + vorn::String(std::to_wstring(channel));
     const vorn::String mm = teleTwoDigits(number), m = vorn::String(std::to_wstring(number));
     auto find = [&](const vorn::String& suffix) { return definition.findOption(f + suffix); };
@@ -328,8 +332,8 @@ bool CanTeleMessage::fromXml(const vorn::String& text) {
 
 // ---- CanTeleChannelModel ----
 
-CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition)
-    : m_number(channel), m_definition(definition), m_ids(channel, definition, CanIdTable::Telemetry) {
+CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal)
+    : m_number(channel), m_definition(definition), m_calibration(cal), m_ids(channel, definition, CanIdTable::Telemetry, cal) {
     const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" m";
     for (int i = 0; i < definition.options().count(); ++i) {
         Option* option = definition.option(i);
@@ -353,7 +357,7 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
         if (number == 0 || position == 0 || (position - 1) * width >= kMaxSlotBytes) continue;
         if (m_messages.size() < std::size_t(number)) m_messages.resize(std::size_t(number));
         auto& entry = m_messages[std::size_t(number - 1)];
-        if (!entry) entry = std::make_shared<CanTeleMessage>(channel, number, definition, m_ids);
+        if (!entry) entry = std::make_shared<CanTeleMessage>(channel, number, definition, m_ids, cal);
         auto* message = static_cast<CanTeleMessage*>(entry.get());
         const int offset = (position - 1) * width;
         if (!message->place(offset, option))
@@ -376,15 +380,20 @@ CanTeleMessage* CanTeleChannelModel::message(int number) const {
     return static_cast<CanTeleMessage*>(m_messages[std::size_t(number - 1)].get());
 }
 
+vorncom::ICalibration* CanTeleChannelModel::calibration() const {
+    return m_calibration ? m_calibration : m_definition.calibration();
+}
+
 vorncom::MetaObject* CanTeleChannelModel::speedObject() const { return m_speed; }
 vorncom::MetaObject* CanTeleChannelModel::bitRateObject() const { return m_bitRate; }
 vorncom::MetaObject* CanTeleChannelModel::rateObject() const { return m_rate; }
 vorncom::MetaObject* CanTeleChannelModel::enableObject() const { return m_enable; }
 
-std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vorncom::Vyn& definition) {
+std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vorncom::Vyn& definition,
+                                                                     vorncom::ICalibration* cal) {
     std::vector<std::shared_ptr<CanTeleChannelModel>> out;
     for (int n = 1; n <= CanIdTable::kMaxChannel; ++n) {
-        auto channel = std::make_shared<CanTeleChannelModel>(n, definition);
+        auto channel = std::make_shared<CanTeleChannelModel>(n, definition, cal);
         if (channel->messages().empty()) break;
         out.push_back(std::move(channel));
     }

@@ -50,7 +50,9 @@ public:
 // The slots, byte-order options and calibration of a message.
 class TelemetryStream : public IVynItemStream {
 public:
-    TelemetryStream(const vorncom::Vyn& definition);
+    // Values go through cal (null: the definition's calibration), normally
+    // the session, so that edits reach a connected ECU.
+    explicit TelemetryStream(const vorncom::Vyn& definition, vorncom::ICalibration* cal = nullptr);
 
     const vorncom::Vyn& definition() const { return m_definition; }
     vorncom::ICalibration* calibration() const;
@@ -71,6 +73,7 @@ public:
 
 protected:
     const vorncom::Vyn& m_definition;
+    vorncom::ICalibration* m_calibration;
     std::vector<vorncom::Option*> m_slots;
     // Eight entries once any byte-order option was found.
     std::vector<vorncom::Option*> m_byteOrder;
@@ -83,7 +86,8 @@ public:
 
     // Message number of channel N, its identifier fields taken from the
     // channel's table.
-    CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids);
+    CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
+                   vorncom::ICalibration* cal = nullptr);
 
     // Adds the option at the byte offset; false when the offset is taken.
     bool place(int offset, vorncom::Option* option);
@@ -141,11 +145,13 @@ public:
     // it is ignored.
     static constexpr int kMaxSlotBytes = 64;
 
-    // Reads channel N of the definition. Throws InvalidCTeleSetup when two
-    // options claim the same offset of one message.
-    CanTeleChannelModel(int channel, const vorncom::Vyn& definition);
+    // Reads channel N of the definition; values go through cal (null: the
+    // definition's calibration). Throws InvalidCTeleSetup when two options
+    // claim the same offset of one message.
+    CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal = nullptr);
 
     const vorncom::Vyn& definition() const { return m_definition; }
+    vorncom::ICalibration* calibration() const;
     const CanIdTable& ids() const { return m_ids; }
     // Entry number - 1; null where a number is not used.
     CanTeleMessage* message(int number) const;
@@ -167,6 +173,7 @@ public:
 private:
     int m_number;
     const vorncom::Vyn& m_definition;
+    vorncom::ICalibration* m_calibration;
     CanIdTable m_ids;
     std::vector<std::shared_ptr<CANTeleMsg>> m_messages;
     vorncom::Option* m_speed = nullptr;
@@ -177,5 +184,6 @@ private:
 
 // Channels 1, 2, 3 ... of the definition, ending before the first without a
 // message, after channel 255 at the latest. Throws InvalidCTeleSetup.
-std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vorncom::Vyn& definition);
+std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vorncom::Vyn& definition,
+                                                                     vorncom::ICalibration* cal = nullptr);
 

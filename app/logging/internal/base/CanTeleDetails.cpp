@@ -67,7 +67,7 @@ TeleInfoRow objectRow(const vorncom::MetaObject& object, int width, int byteInde
 }  // namespace
 
 TeleInfoRow CanTeleChannelModel::channelRow(const vorncom::MetaObject& channel, int width, int byteIndex) const {
-    vorncom::ICalibration* cal = m_definition.calibration();
+    vorncom::ICalibration* cal = calibration();
     TeleInfoRow row = objectRow(channel, width, byteIndex, cal);
     std::vector<vorncom::MetaObject*> others;
     qvcore::channelsAtAddress(m_definition, channel.dataRef(), others);
@@ -123,7 +123,7 @@ struct SignalDescription {
 std::vector<SignalDescription> signalsOf(const CanTeleMessage& message) {
     std::vector<SignalDescription> out;
     const vorncom::Vyn& definition = message.definition();
-    vorncom::ICalibration* cal = definition.calibration();
+    vorncom::ICalibration* cal = message.calibration();
     for (int i = 0; i < message.size(); ++i) {
         if (!message.item(i) || message.rawAt(i) == 0) continue;
         const vorncom::EcuDataRef ref = message.codeAt(i).toDataRef();
@@ -188,7 +188,7 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     out->setId(id);
     out->setSize(uint16_t(message.byteCountObject() ? message.byteCount() : 8));
     qvcore::DbcDatabase& database = *bus.database();
-    vorncom::ICalibration* cal = message.definition().calibration();
+    vorncom::ICalibration* cal = message.calibration();
     for (const SignalDescription& d : signalsOf(message)) {
         qvcore::DbcSignal& signal = *out->addSignal();
         setTextAttribute(signal, database, "vorn_name", d.name);
@@ -244,8 +244,8 @@ bool exportCanTeleDbc(const CanTeleChannelModel& channel, const vorn::String& pa
         out->setTransmitter(node);
         if (const vorncom::MetaObject* rate = message->rateObject())
             out->setCycleTime(int64_t(rate->realFromRaw(rate->getRaw(vorncom::SiteIndex::empty(), nullptr,
-                                                                      channel.definition().calibration()),
-                                                        vorncom::SiteIndex::empty(), channel.definition().calibration())
+                                                                      channel.calibration()),
+                                                        vorncom::SiteIndex::empty(), channel.calibration())
                                           .toDouble()));
     }
     return database.writeFile(path);

@@ -125,7 +125,7 @@ std::optional<double> parseCanSpeed(const vorn::String& text) {
 
 void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String& path) {
     const vorncom::Vyn& definition = channel.definition();
-    vorncom::ICalibration* cal = definition.calibration();
+    vorncom::ICalibration* cal = channel.calibration();
     Corvane5::LegacySession session;
     Corvane5::Item top = session.root().appendChild(kCtsChannelTid);
     ctsCheck(!top.isNull() && top.setVersion("00V01"), "channel item");
@@ -243,7 +243,7 @@ void importCanTeleChannel(CanTeleChannelModel& channel, const vorn::String& path
     const Corvane5::Item top = session.root().firstChild(kCtsChannelTid);
     if (top.isNull()) throw vorn::Exception(vorn::tr("Failed to locate telemetry details in the file"));
     const vorncom::Vyn& definition = channel.definition();
-    vorncom::ICalibration* cal = definition.calibration();
+    vorncom::ICalibration* cal = channel.calibration();
 
     bool found = false;
     const double bitRate = top.getValue<double>(kCtsBitRate, 0.0, &found);

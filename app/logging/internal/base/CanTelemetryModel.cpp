@@ -19,7 +19,7 @@ namespace {
 CanTeleChannels teleDefinitionChannels(vorncom::Ecu* ecu) {
     CanTeleChannels out;
     if (const vorncom::Vyn* definition = ecu ? ecu->vyn() : nullptr)
-        for (auto& channel : buildCanTeleChannels(*definition)) out.push_back(std::move(channel));
+        for (auto& channel : buildCanTeleChannels(*definition, ecu)) out.push_back(std::move(channel));
     return out;
 }
 

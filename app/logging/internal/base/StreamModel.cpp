@@ -20,20 +20,20 @@ struct SlotCode {
     bool hasAddress = false;
 };
 
-SlotCode slotCode(const IVynItemStream& stream, int row) {
+SlotCode slotCode(const IVynItemStream& stream, int row, vorncom::ICalibration* cal) {
     SlotCode out;
     const vorncom::Option* option = row >= 0 && row < stream.size() ? stream.item(row) : nullptr;
     if (!option) return out;
-    const uint64_t raw = option->getRaw(SiteIndex::empty(), nullptr, nullptr).payload();
+    const uint64_t raw = option->getRaw(SiteIndex::empty(), nullptr, cal).payload();
     if (raw == 0) return out;
     out.code = EcuComCode::fromForm(uint32_t(raw), int(option->dataRef().size));
     out.hasAddress = out.code.sizeCode() != 0 && !out.code.isLiteral();
     return out;
 }
 
-uint64_t rawAt(const IVynItemStream& stream, int row) {
+uint64_t rawAt(const IVynItemStream& stream, int row, vorncom::ICalibration* cal) {
     const vorncom::Option* option = row >= 0 && row < stream.size() ? stream.item(row) : nullptr;
-    return option ? option->getRaw(SiteIndex::empty(), nullptr, nullptr).payload() : 0;
+    return option ? option->getRaw(SiteIndex::empty(), nullptr, cal).payload() : 0;
 }
 
 }  // namespace
@@ -60,9 +60,9 @@ void StreamModelCAN::setStream(vorncom::ICalibration* owner, IVynItemStream* str
 bool StreamModelCAN::isFree(int row) const {
     const IVynItemStream* s = stream();
     if (!s || row >= s->size()) return true;
-    if (slotCode(*s, row).hasAddress) return false;
+    if (slotCode(*s, row, owner()).hasAddress) return false;
     for (int i = row - 1; i >= 0; --i) {
-        if (rawAt(*s, i) == 0) continue;
+        if (rawAt(*s, i, owner()) == 0) continue;
         return i + s->itemWidth(i) <= row;
     }
     return true;
@@ -76,7 +76,7 @@ vorn::String StreamModelCAN::detailsText(int row) const {
     uint8_t fixed = 0;
     if (row < s->size() && s->fixedByte(row, fixed))
         return qvcore::formatHexByte(vorn::tr("Fixed Byte, 0x%0 (%1)"), fixed).arg(int(fixed));
-    const SlotCode code = slotCode(*s, row);
+    const SlotCode code = slotCode(*s, row, owner());
     if (!code.hasAddress) return isFree(row) ? vorn::tr("Empty") : vorn::tr("Used by previous item");
     int t = code.code.size();
     const bool lsb = s->isLsb(row);
@@ -121,7 +121,7 @@ vorn::String StreamModelCAN::text(const vorn::ModelIndex& index, int role) const
     };
     if (role == vorn::ToolTipRole) {
         if (index.column() != Channel || !option) return vorn::String();
-        const SlotCode code = slotCode(*s, row);
+        const SlotCode code = slotCode(*s, row, cal);
         vorn::String description;
         if (code.hasAddress) {
             std::vector<vorncom::MetaObject*> objects;
@@ -135,7 +135,7 @@ vorn::String StreamModelCAN::text(const vorn::ModelIndex& index, int role) const
     case Number: return vorn::String(std::to_wstring(row + 1));
     case Channel: {
         // The object the code points at, as the picker shows it.
-        const SlotCode code = slotCode(*s, row);
+        const SlotCode code = slotCode(*s, row, cal);
         if (option && code.hasAddress) {
             std::vector<vorncom::MetaObject*> objects;
             qvcore::channelsAtAddress(*option->vyn(), code.code.toDataRef(), objects);

@@ -385,6 +385,17 @@ TEST(CanTeleChannelModel, TheSetupOfASessionReadsTheDefinitionsChannels) {
     ASSERT_EQ(setup.channels.size(), 2u);
     EXPECT_EQ(setup.channels[1]->number(), 2);
     EXPECT_TRUE(HasCanTelemetry(&ecu));
+
+    // Edits go through the session's calibration, not the definition's.
+    Option* id = d.option("ctele1 id01", 2, 0);
+    vorn::RefCountedGuardedPtr<vorncom::test::MemoryCalibration> session(new vorncom::test::MemoryCalibration(d.vyn.get()));
+    ecu.setCalibration(session.get());
+    const TelemetrySetup bound = TelemetrySetup::build(&ecu);
+    ASSERT_TRUE(bound.channels[0]->messages()[0]->setIdentifier(0x123));
+    EXPECT_EQ(id->getRaw(vorncom::SiteIndex::empty(), nullptr, session.get()).payload(), 0x123u << 5);
+    EXPECT_EQ(d.raw(id), 0u) << "the definition's own calibration is left alone";
+    EXPECT_EQ(bound.channels[0]->messages()[0]->identifier(), 0x123u);
+    ecu.setCalibration(nullptr);
     ecu.setVyn(nullptr);
 }
 
