@@ -8,6 +8,7 @@
 #include "app/core/HelpCommands.h"
 #include "app/core/FullScreenOptions.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
+#include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
@@ -126,6 +127,18 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 });
     // The internal log's download window belongs to the log subsystem.
     requireSlot(receiveInternalLog, "LogDownloadDialogMaker");
+    // The CAN set-up dialogs belong to the telemetry subsystem; each command
+    // replaces the dialog it opened before.
+    setupAction(canTelemetrySetup, "actions/canTelemetrySetup", "CAN &Telemetry Setup...", "telemetry_can_setup_",
+                "can-bus.png", [frame](bool, gw::ActionEventArgs&) {
+                    if (const auto& open = canSetupWindows().telemetry) open(frame, frame->session());
+                });
+    requireSlot(canTelemetrySetup, "CanSetupWindows");
+    setupAction(canRxSetup, "actions/canRxSetup", "CAN &Rx Setup...", "telemetry_can_rx_setup_", "can-signal.png",
+                [frame](bool, gw::ActionEventArgs&) {
+                    if (const auto& open = canSetupWindows().receive) open(frame, frame->session());
+                });
+    requireSlot(canRxSetup, "CanSetupWindows");
     setupAction(fullscreen, "actions/fullscreen", "Toggle full screen mode", "layout_fullscreen_", "fullscreen.png",
                 [frame](bool, gw::ActionEventArgs&) { frame->setFullScreenMode(!frame->isFullScreenMode()); });
     setupAction(fullscreenStatusBar, "actions/fullscreenStatusBar", "Status Bar", "layout_fullscreen_opt_statusbar_", nullptr,

@@ -32,6 +32,20 @@ namespace {
 const vorn::HookSlot kHookSlotEcuCapabilityQuery("EcuCapabilityQuery", [] { return bool(registeredQuery()); });
 }  // namespace
 
+namespace {
+CanSetupWindows& registeredCanWindows() {
+    static CanSetupWindows windows;
+    return windows;
+}
+const vorn::HookSlot kHookSlotCanSetupWindows("CanSetupWindows", [] {
+    return bool(registeredCanWindows().telemetry) && bool(registeredCanWindows().receive);
+});
+}  // namespace
+
+void setCanSetupWindows(CanSetupWindows windows) { registeredCanWindows() = std::move(windows); }
+
+const CanSetupWindows& canSetupWindows() { return registeredCanWindows(); }
+
 EcuCapabilitySet ecuCapabilities(vorncom::Ecu* session) {
     if (!session || !session->vyn() || !registeredQuery()) return {};
     return registeredQuery()(*session);

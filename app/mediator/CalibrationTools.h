@@ -14,6 +14,7 @@
 #include <memory>
 
 class EcuMediator;
+class Session;
 class wxWindow;
 
 namespace vorncom {
@@ -65,3 +66,13 @@ void setEcuCapabilityQuery(EcuCapabilityQuery query);
 const EcuCapabilityQuery& ecuCapabilityQuery();
 // All false without a session, without its definition or without a query.
 EcuCapabilitySet ecuCapabilities(vorncom::Ecu* session);
+
+// The set-up windows of the ECU's CAN telemetry and CAN receive, which
+// their subsystem registers: each opens its dialog for the session on the
+// owner, replacing one it opened before.
+struct CanSetupWindows {
+    std::function<void(wxWindow* owner, Session* session)> telemetry;
+    std::function<void(wxWindow* owner, Session* session)> receive;
+};
+void setCanSetupWindows(CanSetupWindows windows);
+const CanSetupWindows& canSetupWindows();

@@ -1,5 +1,7 @@
 #include "app/logging/internal/CanRxSetupView.h"
 
+#include <wx/weakref.h>
+
 #include "app/core/base/ClassRegistries.h"
 #include "app/logging/internal/CanRxChannelPage.h"
 #include "app/mediator/Session.h"
@@ -201,4 +203,15 @@ CANRxSetupDialog::~CANRxSetupDialog() {
 void CANRxSetupDialog::setSession(Session* session) {
     m_view->stopFollowingFrameSession();
     m_view->setSession(session);
+}
+
+CANRxSetupDialog* CANRxSetupDialog::open(wxWindow* owner, Session* session) {
+    static wxWeakRef<CANRxSetupDialog> current;
+    if (CANRxSetupDialog* previous = current.get()) previous->Destroy();
+    auto* dialog = new CANRxSetupDialog(owner);
+    current = dialog;
+    dialog->setSession(session);
+    dialog->Show();
+    dialog->Raise();
+    return dialog;
 }

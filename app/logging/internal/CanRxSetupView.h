@@ -77,6 +77,10 @@ public:
     void setSession(Session* session);
     CANRxSetupView* view() const { return m_view; }
 
+    // At most one receive set-up dialog: opening again destroys the one
+    // before. Returns the shown dialog.
+    static CANRxSetupDialog* open(wxWindow* owner, Session* session);
+
 private:
     CANRxSetupView* m_view = nullptr;
 };

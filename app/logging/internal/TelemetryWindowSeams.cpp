@@ -1,5 +1,7 @@
 #include "app/logging/internal/TelemetryWindowSeams.h"
 
+#include "app/logging/internal/ComCodeGrid.h"
+
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/popup/HtmlPrintFrame.h"
 
@@ -8,16 +10,6 @@
 namespace gw = vorn::gui::wx;
 
 namespace {
-
-class EmptyStreamGrid : public StreamGridCAN {
-public:
-    explicit EmptyStreamGrid(wxWindow* parent) : m_panel(new gw::Panel(parent, wxString("StreamGridCAN"), wxTAB_TRAVERSAL)) {}
-    wxWindow* window() override { return m_panel; }
-    void setMessage(vorncom::Ecu*, CANTeleMsg*) override {}
-
-private:
-    gw::Panel* m_panel;
-};
 
 // The frame owns the adapter: it goes with the frame.
 class ReportWindow : public HtmlWindow, public wxClientData {
@@ -49,7 +41,7 @@ StreamGridMaker setStreamGridMaker(StreamGridMaker maker) { return std::exchange
 
 std::unique_ptr<StreamGridCAN> makeStreamGrid(wxWindow* parent) {
     if (const StreamGridMaker& maker = streamGridMaker()) return maker(parent);
-    return std::make_unique<EmptyStreamGrid>(parent);
+    return std::make_unique<CanStreamGridHandle>(parent);
 }
 
 HtmlWindowMaker setHtmlWindowMaker(HtmlWindowMaker maker) { return std::exchange(htmlWindowMaker(), std::move(maker)); }

@@ -16,8 +16,8 @@ namespace vorncom {
 class Ecu;
 }
 
-// The byte layout of one message. Without an installed maker the place
-// stays an empty panel that shows nothing.
+// The byte layout of one message. Without an installed maker it is the
+// slot grid over the telemetry model (CanStreamGrid).
 class StreamGridCAN {
 public:
     virtual ~StreamGridCAN() = default;
@@ -28,7 +28,7 @@ public:
 };
 
 using StreamGridMaker = std::function<std::unique_ptr<StreamGridCAN>(wxWindow* parent)>;
-// Installs the maker (empty: the empty panel); returns the previous one.
+// Installs the maker (empty: the slot grid); returns the previous one.
 StreamGridMaker setStreamGridMaker(StreamGridMaker maker);
 std::unique_ptr<StreamGridCAN> makeStreamGrid(wxWindow* parent);
 

@@ -1,5 +1,9 @@
 #include "app/logging/internal/base/CanRxModel.h"
 
+#include "app/logging/internal/base/CanRxChannelModel.h"
+
+#include "ecu/session/Ecu.h"
+
 #include "framework/core/CanId.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
@@ -10,8 +14,16 @@
 
 namespace {
 
+// The definition's own channels unless a caller installs other ones.
+CANRxChannels rxDefinitionChannels(vorncom::Ecu* ecu) {
+    CANRxChannels out;
+    if (const vorncom::Vyn* definition = ecu ? ecu->vyn() : nullptr)
+        for (auto& channel : buildCanRxChannels(*definition, ecu)) out.push_back(std::move(channel));
+    return out;
+}
+
 CANRxLoader& loader() {
-    static CANRxLoader l;
+    static CANRxLoader l = rxDefinitionChannels;
     return l;
 }
 

@@ -83,7 +83,9 @@ using CANRxLoader = std::function<CANRxChannels(vorncom::Ecu*)>;
 // The receive channels of the session object, in channel order; none
 // without an object or while no loader is installed.
 CANRxChannels loadCANRxChannels(vorncom::Ecu* ecu);
-// Installs the loader (empty: none); returns the previous one.
+// Installs the loader (empty: none); returns the previous one. Until one is
+// installed the channels are read from the ECU's definition
+// (buildCanRxChannels).
 CANRxLoader setCANRxLoader(CANRxLoader loader);
 
 // Whether the session object has at least one receive channel. An invalid

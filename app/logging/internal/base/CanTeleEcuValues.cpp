@@ -20,6 +20,12 @@ bool setTextIfChanged(const vorncom::MetaObject& object, const vorncom::SiteInde
     return setRawIfChanged(object, site, raw, calibration);
 }
 
+bool setRawPayload(const vorncom::MetaObject& object, uint64_t payload, vorncom::ICalibration* calibration) {
+    const vorncom::Var current = object.getRaw(vorncom::SiteIndex::empty(), nullptr, calibration);
+    const vorncom::Var raw = current.isUndefined() ? vorncom::Var(payload) : vorncom::Var::fromPayload(current.type(), payload);
+    return object.setRaw(raw, vorncom::SiteIndex::empty(), 2, calibration);
+}
+
 void channelsAtAddress(const vorncom::Vyn& definition, const vorncom::EcuDataRef& reference,
                        std::vector<vorncom::MetaObject*>& channels) {
     const vorncom::EcuItemCollection& list = definition.channels();

@@ -47,6 +47,11 @@ bool setRawIfChanged(const vorncom::MetaObject& object, const vorncom::SiteIndex
 bool setTextIfChanged(const vorncom::MetaObject& object, const vorncom::SiteIndex& site, const vorn::String& text,
                       vorncom::ICalibration* calibration = nullptr);
 
+// Writes the payload as the object's raw value in the type of the value
+// it holds now (a comm-code option takes a comm code, not a plain number);
+// write flags 2. True when it wrote.
+bool setRawPayload(const vorncom::MetaObject& object, uint64_t payload, vorncom::ICalibration* calibration = nullptr);
+
 // Appends, in the definition's channel order, every channel whose address
 // is the reference's.
 void channelsAtAddress(const vorncom::Vyn& definition, const vorncom::EcuDataRef& reference,

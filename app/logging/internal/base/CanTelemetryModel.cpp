@@ -1,5 +1,9 @@
 #include "app/logging/internal/base/CanTelemetryModel.h"
 
+#include "app/logging/internal/base/CanTeleChannelModel.h"
+
+#include "ecu/session/Ecu.h"
+
 #include "framework/core/CanId.h"
 #include "framework/core/Translator.h"
 #include "framework/core/XmlEntities.h"
@@ -11,8 +15,16 @@
 
 namespace {
 
+// The definition's own channels unless a caller installs other ones.
+CanTeleChannels teleDefinitionChannels(vorncom::Ecu* ecu) {
+    CanTeleChannels out;
+    if (const vorncom::Vyn* definition = ecu ? ecu->vyn() : nullptr)
+        for (auto& channel : buildCanTeleChannels(*definition, ecu)) out.push_back(std::move(channel));
+    return out;
+}
+
 TelemetrySetupLoader& loaderSlot() {
-    static TelemetrySetupLoader loader;
+    static TelemetrySetupLoader loader = teleDefinitionChannels;
     return loader;
 }
 

@@ -145,7 +145,9 @@ struct TelemetrySetup {
 };
 
 using TelemetrySetupLoader = std::function<CanTeleChannels(vorncom::Ecu*)>;
-// Installs the loader (empty: none); returns the previous one.
+// Installs the loader (empty: none); returns the previous one. Until one is
+// installed the channels are read from the ECU's definition
+// (buildCanTeleChannels).
 TelemetrySetupLoader setTelemetrySetupLoader(TelemetrySetupLoader loader);
 
 // Whether the ECU's definition describes at least one telemetry channel.

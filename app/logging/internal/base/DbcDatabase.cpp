@@ -55,6 +55,19 @@ std::string quoted(const std::string& text) {
     return out;
 }
 
+// A text value in quotes with line breaks and tabs as spaces, so that it
+// stays on its line; a number as it is.
+std::string attributeText(const CanDbAttributeValue& value) {
+    if (value.kind == CanDbAttributeValue::Text) {
+        std::string text = value.text;
+        for (char& c : text)
+            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+        return quoted(text);
+    }
+    if (value.kind == CanDbAttributeValue::Float) return formatDbcNumber(value.real());
+    return std::to_string(value.integer());
+}
+
 int64_t cycleTimeOf(const DbcMessage& message) {
     std::optional<CanDbAttributeValue> value = message.attributes().find(kCycleTime);
     if (!value) return 0;
@@ -91,6 +104,9 @@ void collectMessage(const DbcMessage& message, BusBlock& block, DbcWriter& write
         if (signal->valueType == CanDbSignal::FloatValue || signal->valueType == CanDbSignal::DoubleValue)
             writer.valueTypes.push_back("SIG_VALTYPE_ " + id + " " + signal->name + " : " +
                                         std::to_string(signal->valueType) + ";");
+        for (const CanDbAttributeList::Entry& attribute : signal->attributes.entries())
+            writer.values.push_back("BA_ " + quoted(attribute.definition->name) + " SG_ " + id + " " + signal->name +
+                                    " " + attributeText(attribute.value) + ";");
         if (!signal->valueDescriptions.empty()) {
             std::string line = "VAL_ " + id + " " + signal->name + " ";
             for (const auto& [raw, text] : signal->valueDescriptions)
@@ -122,6 +138,12 @@ DbcWriter collect(const DbcDatabase& database) {
         for (const std::unique_ptr<DbcMessage>& message : bus->messages())
             if (message) collectMessage(*message, block, writer, anyWritten);
         writer.buses.push_back(std::move(block));
+    }
+    for (const std::unique_ptr<DbcAttributeDefinition>& definition : database.attributeDefinitions()) {
+        if (definition->objectKind != int32_t(DbcObjectKind::Signal)) continue;
+        const bool text = definition->defaultValue.kind == CanDbAttributeValue::Text;
+        writer.definitions.push_back("BA_DEF_ SG_  " + quoted(definition->name) + (text ? " STRING ;" : " INT 0 1;"));
+        writer.defaults.push_back("BA_DEF_DEF_  " + quoted(definition->name) + (text ? " \"\";" : " 0;"));
     }
     writer.definitions.push_back("BA_DEF_  \"DBName\" STRING ;");
     writer.defaults.push_back("BA_DEF_DEF_  \"DBName\" \"\";");

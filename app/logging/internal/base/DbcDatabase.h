@@ -28,6 +28,8 @@ enum class DbcObjectKind : int32_t { Network = 0, Node = 1, Message = 2, Signal 
 struct DbcSignal : CanDbSignal {
     explicit DbcSignal(DbcMessage* owner) : message(owner) {}
     DbcMessage* message;
+    // Values of the database's signal attributes (text or integer).
+    CanDbAttributeList attributes;
 };
 
 struct DbcNode {

@@ -1,0 +1,401 @@
+#include "app/logging/internal/base/CanTeleChannelModel.h"
+
+#include "app/logging/internal/base/CanTeleEcuValues.h"
+#include "app/logging/internal/base/CanTeleSupport.h"
+
+#include "ecu/definition/ICalibration.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Var.h"
+#include "ecu/definition/Vyn.h"
+#include "framework/core/ArchiveXml.h"
+#include "framework/core/Dom.h"
+#include "framework/core/Translator.h"
+#include "framework/core/XmlReader.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+using vorncom::EcuComCode;
+using vorncom::Option;
+using vorncom::SiteIndex;
+using vorncom::Var;
+
+namespace {
+
+vorn::String teleTwoDigits(int n) { return vorn::String(n < 10 ? L"0" : L"") + vorn::String(std::to_wstring(n)); }
+
+vorncom::ICalibration* calibrationOf(const vorncom::Vyn& definition) { return definition.calibration(); }
+
+uint64_t rawOf(const vorncom::MetaObject* object, vorncom::ICalibration* cal) {
+    if (!object) return 0;
+    return object->getRaw(SiteIndex::empty(), nullptr, cal).payload();
+}
+
+// The option's value through its scaling.
+double valueOf(const vorncom::MetaObject* object, vorncom::ICalibration* cal) {
+    if (!object) return 0;
+    return object->realFromRaw(object->getRaw(SiteIndex::empty(), nullptr, cal), SiteIndex::empty(), cal).toDouble();
+}
+
+bool setValue(const vorncom::MetaObject* object, const Var& value, vorncom::ICalibration* cal) {
+    if (!object) return false;
+    return object->setRaw(object->rawFromReal(value, SiteIndex::empty(), cal), SiteIndex::empty(), 2, cal);
+}
+
+int elementSizeOf(const Option* option) { return option ? int(option->dataRef().size) : 0; }
+
+bool definitionDeclares(const vorncom::Vyn& definition, const wchar_t* flag) {
+    for (const vorncom::Vyn::Constant& c : definition.systemConstants())
+        if (!c.empty() && c.front().IsSameAs(wxString(flag), false)) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- TelemetryStream ----
+
+TelemetryStream::TelemetryStream(const vorncom::Vyn& definition, vorncom::ICalibration* cal)
+    : m_definition(definition), m_calibration(cal) {}
+
+vorncom::ICalibration* TelemetryStream::calibration() const {
+    return m_calibration ? m_calibration : calibrationOf(m_definition);
+}
+
+Option* TelemetryStream::item(int index) const {
+    return index >= 0 && std::size_t(index) < m_slots.size() ? m_slots[std::size_t(index)] : nullptr;
+}
+
+Option* TelemetryStream::byteOrderOption(int index) const {
+    return index >= 0 && std::size_t(index) < m_byteOrder.size() ? m_byteOrder[std::size_t(index)] : nullptr;
+}
+
+bool TelemetryStream::isLsb(int index) const { return rawOf(byteOrderOption(index), calibration()) != 0; }
+
+void TelemetryStream::setLsb(int index, bool lsb) {
+    if (Option* option = byteOrderOption(index)) option->setRaw(Var(uint32_t(lsb ? 1 : 0)), SiteIndex::empty(), 2, calibration());
+}
+
+uint64_t TelemetryStream::rawAt(int index) const { return rawOf(item(index), calibration()); }
+
+EcuComCode TelemetryStream::codeAt(int index) const {
+    const Option* option = item(index);
+    if (!option) return EcuComCode();
+    return EcuComCode::fromForm(uint32_t(rawAt(index)), elementSizeOf(option));
+}
+
+bool TelemetryStream::fixedByte(int index, uint8_t& value) const {
+    const Option* option = item(index);
+    if (!option || elementSizeOf(option) != 2) return false;
+    const uint16_t raw = uint16_t(rawAt(index));
+    // A fixed byte is a literal code: it names no object of the definition.
+    if (int16_t(raw) < 0x7F00 || !codeAt(index).isLiteral()) return false;
+    value = uint8_t(raw & 0xFF);
+    return true;
+}
+
+bool TelemetryStream::fixedValue(int index, uint64_t& value) const {
+    uint8_t byte = 0;
+    if (!fixedByte(index, byte)) return false;
+    value = byte;
+    return true;
+}
+
+// ---- CanTeleMessage ----
+
+CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
+                               vorncom::ICalibration* cal)
+    : TelemetryStream(definition, cal), m_number(number) {
+    const vorn::String f = vorn::String("ctele") + vorn::String(std::to_wstring(channel));
+    const vorn::String mm = teleTwoDigits(number), m = vorn::String(std::to_wstring(number));
+    auto find = [&](const vorn::String& suffix) { return definition.findOption(f + suffix); };
+    m_extendedOption = find(" id" + m + " ext");
+    if (!m_extendedOption) m_extendedOption = find(" Extended" + mm);
+    if (!m_extendedOption) m_extendedOption = find(" id" + mm + " ext");
+    m_rate = find(" m" + mm + " rate");
+    if (!m_rate) m_rate = find(" rate" + m);
+    m_bytes = find(" m" + mm + " bytes");
+    m_disable = find(" m" + mm + " disable");
+    m_standard = ids.plain(number);
+    m_extended = ids.extended(number);
+    for (int s = 1; s <= kByteOrderBytes; ++s) {
+        const vorn::String byte = " m" + mm + "." + vorn::String(std::to_wstring(s));
+        Option* order = find(byte + " bigend");
+        if (!order) order = find(byte + " lsb");
+        if (!order) continue;
+        if (m_byteOrder.empty()) m_byteOrder.assign(kByteOrderBytes, nullptr);
+        m_byteOrder[std::size_t(s - 1)] = order;
+    }
+    m_fixedAllowed = !definitionDeclares(definition, L"DISABLE_CAN_TELE_FIXED_VALS");
+}
+
+bool CanTeleMessage::place(int offset, Option* option) {
+    if (m_slots.size() < std::size_t(offset) + 1) m_slots.resize(std::size_t(offset) + 1, nullptr);
+    if (m_slots[std::size_t(offset)]) return false;
+    m_slots[std::size_t(offset)] = option;
+    return true;
+}
+
+CanIdField* CanTeleMessage::canIdField() const {
+    if (m_extendedOption && rawOf(m_extendedOption, calibration()) != 0 && m_extended) return m_extended;
+    return m_standard;
+}
+
+int CanTeleMessage::itemWidth(int index) const {
+    if (index < 0 || index >= size() || !item(index) || rawAt(index) == 0) return 1;
+    if (index % 2 != 0 || codeAt(index).toDataRef().size != 2) return 1;
+    const int next = index + 1;
+    if (next >= size() || !item(next) || rawAt(next) == 0 || codeAt(next).toDataRef().address == vorncom::kNoEcuAddress)
+        return 2;
+    return 1;
+}
+
+int CanTeleMessage::computedByteCount() const {
+    for (int i = size() - 1; i >= 0; --i) {
+        if (!item(i) || rawAt(i) == 0) continue;
+        if (i % 2 != 0) return i + 1;
+        return codeAt(i).toDataRef().size == 2 ? i + 2 : i + 1;
+    }
+    return 0;
+}
+
+int CanTeleMessage::byteCount() const {
+    if (m_bytes) return int(valueOf(m_bytes, calibration()));
+    return computedByteCount();
+}
+
+void CanTeleMessage::autoByteCount() {
+    if (!m_bytes) return;
+    const int computed = computedByteCount();
+    if (int(valueOf(m_bytes, calibration())) != computed) setValue(m_bytes, Var(int32_t(computed)), calibration());
+}
+
+uint32_t CanTeleMessage::identifier() const {
+    const CanIdField* field = canIdField();
+    return field ? field->id() : 0;
+}
+
+bool CanTeleMessage::setIdentifier(uint32_t value) {
+    const CanIdField* field = canIdField();
+    return field && field->setId(value);
+}
+
+bool CanTeleMessage::isExtended() const { return m_extendedOption && rawOf(m_extendedOption, calibration()) != 0; }
+bool CanTeleMessage::isEnabled() const { return !m_disable || rawOf(m_disable, calibration()) == 0; }
+vorncom::MetaObject* CanTeleMessage::extendedObject() const { return m_extendedOption; }
+vorncom::MetaObject* CanTeleMessage::rateObject() const { return m_rate; }
+vorncom::MetaObject* CanTeleMessage::byteCountObject() const { return m_bytes; }
+vorncom::MetaObject* CanTeleMessage::disableObject() const { return m_disable; }
+
+vorncom::MetaObject* CanTeleMessage::channelAt(int slot) const {
+    if (!item(slot) || rawAt(slot) == 0) return nullptr;
+    const vorncom::EcuDataRef ref = codeAt(slot).toDataRef();
+    if (ref.address == vorncom::kNoEcuAddress) return nullptr;
+    std::vector<vorncom::MetaObject*> found;
+    qvcore::channelsAtAddress(m_definition, ref, found);
+    return found.empty() ? nullptr : found.front();
+}
+
+vorn::String CanTeleMessage::toXml() const {
+    vorncom::ICalibration* cal = calibration();
+    vorn::ArchiveXml archive(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement root(archive, L"ctele_msg");
+        if (const CanIdField* field = canIdField()) {
+            int id = int(field->id());
+            vorn::archiveIntAttribute(archive, L"canid", id);
+        }
+        if (m_bytes) {
+            int bytes = int(valueOf(m_bytes, cal));
+            vorn::archiveIntAttribute(archive, L"bytes", bytes);
+        }
+        if (m_extendedOption) {
+            int32_t extended = int32_t(valueOf(m_extendedOption, cal));
+            qvcore::archiveNamedInt(archive, L"extended", extended);
+        }
+        if (m_rate) {
+            double rate = valueOf(m_rate, cal);
+            qvcore::archiveNamedDouble(archive, L"rate", rate);
+        }
+        if (m_disable) {
+            int32_t disable = int32_t(valueOf(m_disable, cal));
+            qvcore::archiveNamedInt(archive, L"disable", disable);
+        }
+        vorn::ArchiveElementIterator slots(archive, vorn::String(L"slot"));
+        for (int i = 0; i < size(); ++i) {
+            slots.next();
+            int idx = i;
+            vorn::archiveIntAttribute(archive, L"idx", idx);
+            if (Option* order = byteOrderOption(i)) {
+                int lsb = int(valueOf(order, cal));
+                vorn::archiveIntAttribute(archive, L"is_lsb", lsb);
+            }
+            const Option* option = item(i);
+            const uint64_t raw = rawAt(i);
+            if (!option || raw == 0) continue;
+            int rawValue = int(uint32_t(raw));
+            vorn::archiveIntAttribute(archive, L"raw", rawValue);
+            std::vector<vorncom::MetaObject*> channels;
+            const vorncom::EcuDataRef ref = codeAt(i).toDataRef();
+            if (ref.address != vorncom::kNoEcuAddress) qvcore::channelsAtAddress(m_definition, ref, channels);
+            vorn::ArchiveElementIterator params(archive, vorn::String(L"param"));
+            for (vorncom::MetaObject* channel : channels) {
+                params.next();
+                vorn::String name = channel->name();
+                vorn::archiveStringAttribute(archive, L"name", name);
+            }
+        }
+    }
+    vorn::String text;
+    archive.toString(text, false);
+    return text;
+}
+
+namespace {
+
+// A pasted message, read whole before anything is written.
+struct PastedMessage {
+    std::optional<int> canId, bytes, extended, disable;
+    std::optional<double> rate;
+    struct Slot {
+        int index = -1;
+        int lsb = 0;
+        uint32_t raw = 0;
+    };
+    std::vector<Slot> slots;
+};
+
+std::optional<PastedMessage> readPasted(const vorn::String& text) {
+    // The text is untrusted: it must parse whole (within the reader's depth
+    // limit) before the archive walks it.
+    vorn::Dom check;
+    if (!vorn::XmlFormat().parse(check, text).ok) return std::nullopt;
+    vorn::ArchiveXml archive(vorn::Archive::Load);
+    archive.fromString(text);
+    vorn::ArchiveElement root(archive, L"ctele_msg");
+    if (!root) return std::nullopt;
+    PastedMessage out;
+    int number = 0;
+    if (vorn::archiveIntAttribute(archive, L"canid", number)) out.canId = number;
+    if (vorn::archiveIntAttribute(archive, L"bytes", number)) out.bytes = number;
+    int32_t child = 0;
+    if (qvcore::archiveNamedInt(archive, L"extended", child)) out.extended = child;
+    double rate = 0;
+    if (qvcore::archiveNamedDouble(archive, L"rate", rate)) out.rate = rate;
+    if (qvcore::archiveNamedInt(archive, L"disable", child)) out.disable = child;
+    vorn::ArchiveElementIterator slots(archive, vorn::String(L"slot"));
+    while (slots.next()) {
+        PastedMessage::Slot slot;
+        vorn::archiveIntAttribute(archive, L"idx", slot.index);
+        vorn::archiveIntAttribute(archive, L"is_lsb", slot.lsb);
+        int raw = 0;
+        if (vorn::archiveIntAttribute(archive, L"raw", raw)) slot.raw = uint32_t(raw);
+        out.slots.push_back(slot);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool CanTeleMessage::fromXml(const vorn::String& text) {
+    std::optional<PastedMessage> pasted;
+    try {
+        pasted = readPasted(text);
+    } catch (const vorn::Exception&) {
+        return false;  // a value that is no number: nothing is applied
+    }
+    if (!pasted) return false;
+    vorncom::ICalibration* cal = calibration();
+    if (pasted->bytes && m_bytes) setValue(m_bytes, Var(int32_t(*pasted->bytes)), cal);
+    if (pasted->extended && m_extendedOption) setValue(m_extendedOption, Var(int32_t(*pasted->extended)), cal);
+    if (pasted->rate && m_rate) setValue(m_rate, Var(*pasted->rate), cal);
+    if (pasted->disable && m_disable) setValue(m_disable, Var(int32_t(*pasted->disable)), cal);
+    // After the extended flag, so that it selects the field.
+    if (pasted->canId)
+        if (const CanIdField* field = canIdField()) field->setId(uint32_t(*pasted->canId));
+    for (const PastedMessage::Slot& slot : pasted->slots) {
+        if (slot.index < 0) continue;
+        if (Option* order = byteOrderOption(slot.index)) setValue(order, Var(int32_t(slot.lsb)), cal);
+        Option* option = item(slot.index);
+        if (!option) continue;
+        const int width = elementSizeOf(option);
+        uint32_t raw = slot.raw;
+        if (width >= 2 && width <= 4) {
+            // The option holds a comm code: the pasted one in the option's form.
+            const EcuComCode code = EcuComCode::fromForm(slot.raw, width);
+            raw = width == 2 ? code.toCc16() : width == 3 ? code.toCc24() : code.toCc32();
+        }
+        qvcore::setRawPayload(*option, raw, cal);
+    }
+    return true;
+}
+
+// ---- CanTeleChannelModel ----
+
+CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal)
+    : m_number(channel), m_definition(definition), m_calibration(cal), m_ids(channel, definition, CanIdTable::Telemetry, cal) {
+    const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" m";
+    for (int i = 0; i < definition.options().count(); ++i) {
+        Option* option = definition.option(i);
+        if (!option) continue;
+        // "ctele" N " m" MM ("w" or "b") P, anything after the digits of P.
+        const std::wstring name = option->name().Lower().ToStdWstring();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::size_t at = prefix.size();
+        auto digit = [&](std::size_t k) { return k < name.size() && name[k] >= L'0' && name[k] <= L'9'; };
+        if (!digit(at) || !digit(at + 1) || at + 2 >= name.size()) continue;
+        const int number = (name[at] - L'0') * 10 + (name[at + 1] - L'0');
+        const wchar_t kind = name[at + 2];
+        if (kind != L'w' && kind != L'b') continue;
+        const int width = kind == L'w' ? 2 : 1;
+        at += 3;
+        if (!digit(at)) continue;
+        // Position 0 would give a negative offset; a position past the frame
+        // would size the slots after it.
+        long position = 0;
+        while (digit(at) && position <= kMaxSlotBytes) position = position * 10 + (name[at++] - L'0');
+        if (number == 0 || position == 0 || (position - 1) * width >= kMaxSlotBytes) continue;
+        if (m_messages.size() < std::size_t(number)) m_messages.resize(std::size_t(number));
+        auto& entry = m_messages[std::size_t(number - 1)];
+        if (!entry) entry = std::make_shared<CanTeleMessage>(channel, number, definition, m_ids, cal);
+        auto* message = static_cast<CanTeleMessage*>(entry.get());
+        const int offset = (position - 1) * width;
+        if (!message->place(offset, option))
+            throw InvalidCTeleSetup(vorn::tr("CAN message %1 offset %2 already occupied by '%3' when adding '%4'.")
+                                        .arg(number)
+                                        .arg(offset)
+                                        .arg(message->occupant(offset)->name())
+                                        .arg(option->name()));
+    }
+    if (m_messages.empty()) return;
+    const vorn::String f = vorn::String("ctele") + vorn::String(std::to_wstring(channel));
+    m_speed = definition.findOption(f + " speed");
+    m_rate = definition.findOption(f + " rate");
+    m_bitRate = definition.findOption(f + " bit rate");
+    m_enable = definition.findOption(f + " enable");
+}
+
+CanTeleMessage* CanTeleChannelModel::message(int number) const {
+    if (number < 1 || std::size_t(number) > m_messages.size()) return nullptr;
+    return static_cast<CanTeleMessage*>(m_messages[std::size_t(number - 1)].get());
+}
+
+vorncom::ICalibration* CanTeleChannelModel::calibration() const {
+    return m_calibration ? m_calibration : m_definition.calibration();
+}
+
+vorncom::MetaObject* CanTeleChannelModel::speedObject() const { return m_speed; }
+vorncom::MetaObject* CanTeleChannelModel::bitRateObject() const { return m_bitRate; }
+vorncom::MetaObject* CanTeleChannelModel::rateObject() const { return m_rate; }
+vorncom::MetaObject* CanTeleChannelModel::enableObject() const { return m_enable; }
+
+std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vorncom::Vyn& definition,
+                                                                     vorncom::ICalibration* cal) {
+    std::vector<std::shared_ptr<CanTeleChannelModel>> out;
+    for (int n = 1; n <= CanIdTable::kMaxChannel; ++n) {
+        auto channel = std::make_shared<CanTeleChannelModel>(n, definition, cal);
+        if (channel->messages().empty()) break;
+        out.push_back(std::move(channel));
+    }
+    return out;
+}

@@ -1,0 +1,448 @@
+#include "app/logging/internal/base/CanTeleChannelModel.h"
+
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Var.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/testsupport/definition/MemoryCalibration.h"
+#include "framework/core/GuardedPtr.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using vorn::String;
+using vorncom::EcuComCode;
+using vorncom::EcuDataRef;
+using vorncom::Option;
+using vorncom::Parameter;
+using vorncom::Var;
+
+namespace {
+
+// A definition built in code, its values in a memory calibration; options
+// get consecutive addresses from 0x4000.
+struct Definition {
+    // Reference counted, as a session holds its definition.
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn{new vorncom::Vyn};
+    vorn::RefCountedGuardedPtr<vorncom::test::MemoryCalibration> cal;
+    uint32_t nextOption = 0x4000;
+
+    Definition() {
+        vyn->setName(String("TELEDEF"));
+        vyn->setVersion(String("1.00"));
+        cal = new vorncom::test::MemoryCalibration(vyn.get());
+        vyn->setCalibration(cal.get());
+    }
+    ~Definition() { vyn->setCalibration(nullptr); }
+
+    Option* option(const char* name, uint32_t size = 2, uint64_t raw = 0) {
+        auto* o = new Option(vyn.get(), String(name), EcuDataRef{nextOption, size, 0});
+        nextOption += 8;
+        vyn->options().append(o);
+        if (raw != 0) set(o, raw);
+        return o;
+    }
+    Parameter* channel(const char* name, uint32_t address, uint32_t size) {
+        return static_cast<Parameter*>(vyn->channels().append(new Parameter(vyn.get(), String(name), {address, size, 0})));
+    }
+    void set(const Option* o, uint64_t raw) { ASSERT_TRUE(o->setRaw(Var(uint32_t(raw)))) << o->name(); }
+    uint64_t raw(const Option* o) const { return o->getRaw().payload(); }
+};
+
+// A 2-byte option's code for an address and a size of 1 or 2 bytes.
+uint16_t code16(uint32_t address, int size) { return EcuComCode::fromDataRef({address, uint32_t(size), 0}).toCc16(); }
+
+std::string what(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const InvalidCTeleSetup& e) {
+        return vorn::toStdString(e.message());
+    }
+    return "(no exception)";
+}
+
+// The names of a message's slots, "-" for an empty one.
+std::vector<std::string> slotNames(const CanTeleMessage& m) {
+    std::vector<std::string> out;
+    for (int i = 0; i < m.size(); ++i) out.push_back(m.item(i) ? vorn::toStdString(m.item(i)->name()) : "-");
+    return out;
+}
+
+}  // namespace
+
+TEST(CanTeleChannelModel, SlotOptionsLandAtTheirOffsetsWhateverTheirCase) {
+    struct Case {
+        std::vector<const char*> options;
+        int message;
+        std::vector<std::string> slots;
+    };
+    const Case cases[] = {
+        {{"ctele1 m01w2", "ctele1 m01b2"}, 1, {"-", "ctele1 m01b2", "ctele1 m01w2"}},
+        {{"CTELE1 M02W1", "Ctele1 m02B4"}, 2, {"CTELE1 M02W1", "-", "-", "Ctele1 m02B4"}},
+        // Position 0, message 0, another channel, a position past any frame
+        // and a name without a position are no slots.
+        {{"ctele1 m01b0", "ctele1 m00b1", "ctele12 m01b1", "ctele1 m01b65", "ctele1 m01w33", "ctele1 m01b", "ctele1 m01b3"},
+         1, {"-", "-", "ctele1 m01b3"}},
+    };
+    for (const Case& c : cases) {
+        Definition d;
+        for (const char* name : c.options) d.option(name);
+        CanTeleChannelModel channel(1, *d.vyn);
+        CanTeleMessage* m = channel.message(c.message);
+        ASSERT_TRUE(m) << c.options.front();
+        EXPECT_EQ(slotNames(*m), c.slots) << c.options.front();
+        EXPECT_EQ(m->number(), c.message);
+    }
+}
+
+TEST(CanTeleChannelModel, TwoOptionsAtOneOffsetNameBothInTheError) {
+    Definition d;
+    d.option("ctele1 m01b1");
+    d.option("ctele1 m01w1");
+    EXPECT_EQ(what([&] { CanTeleChannelModel(1, *d.vyn); }),
+              "CAN message 1 offset 0 already occupied by 'ctele1 m01b1' when adding 'ctele1 m01w1'.");
+    EXPECT_EQ(what([&] { buildCanTeleChannels(*d.vyn); }),
+              "CAN message 1 offset 0 already occupied by 'ctele1 m01b1' when adding 'ctele1 m01w1'.");
+}
+
+TEST(CanTeleChannelModel, UnusedMessageNumbersAreNullAndTheListEndsAtTheFirstEmptyChannel) {
+    Definition d;
+    d.option("ctele1 m01b1");
+    d.option("ctele1 m03b1");
+    d.option("ctele1 speed", 4);
+    d.option("ctele3 m01b1");
+    const auto channels = buildCanTeleChannels(*d.vyn);
+    ASSERT_EQ(channels.size(), 1u) << "channel 2 has no message, so channel 3 is not reached";
+    const auto& messages = channels[0]->messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_TRUE(messages[0] && messages[2]);
+    EXPECT_FALSE(messages[1]);
+    EXPECT_EQ(channels[0]->speedObject(), d.vyn->findOption(String("ctele1 speed")));
+    EXPECT_EQ(channels[0]->rateObject(), nullptr);
+
+    // A channel without messages has no settings either.
+    Definition empty;
+    empty.option("ctele1 speed", 4);
+    EXPECT_EQ(CanTeleChannelModel(1, *empty.vyn).speedObject(), nullptr);
+    EXPECT_TRUE(buildCanTeleChannels(*empty.vyn).empty());
+}
+
+TEST(CanTeleChannelModel, WidthsAndComputedByteCountsFollowTheCodes) {
+    Definition d;
+    d.channel("rpm", 0x100, 2);
+    d.channel("tps", 0x110, 1);
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> raws;  // slots 0.. as byte options
+        std::vector<int> widths;
+        int bytes;
+    };
+    const uint64_t word = code16(0x100, 2), byte = code16(0x110, 1), fixed = 0x7F05;
+    const Case cases[] = {
+        {"word then empty", {word, 0}, {2, 1}, 2},
+        {"word alone", {word}, {2}, 2},
+        {"word then a real code", {word, byte}, {1, 1}, 2},
+        {"word then a fixed byte", {word, fixed}, {2, 1}, 2},
+        {"word at an odd slot", {0, word}, {1, 1}, 2},
+        {"only slot 3", {0, 0, 0, byte}, {1, 1, 1, 1}, 4},
+        {"byte at slot 2", {0, 0, byte}, {1, 1, 1}, 3},
+        {"word at slot 2", {0, 0, word}, {1, 1, 2}, 4},
+        {"nothing", {0, 0}, {1, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        Definition d2;
+        d2.channel("rpm", 0x100, 2);
+        d2.channel("tps", 0x110, 1);
+        for (std::size_t i = 0; i < c.raws.size(); ++i)
+            d2.option(("ctele1 m01b" + std::to_string(i + 1)).c_str(), 2, c.raws[i]);
+        CanTeleChannelModel channel(1, *d2.vyn);
+        const CanTeleMessage& m = *channel.message(1);
+        std::vector<int> widths;
+        for (int i = 0; i < m.size(); ++i) widths.push_back(m.itemWidth(i));
+        EXPECT_EQ(widths, c.widths) << c.name;
+        EXPECT_EQ(m.itemWidth(m.size()), 1) << c.name << ": past the end";
+        EXPECT_EQ(m.byteCount(), c.bytes) << c.name << ": without a bytes option the computed count";
+    }
+}
+
+TEST(CanTeleChannelModel, TheBytesOptionIsTheCountAndAutoCountWritesOnlyAChange) {
+    Definition d;
+    d.channel("rpm", 0x100, 2);
+    d.option("ctele1 m01w2", 2, code16(0x100, 2));
+    Option* bytes = d.option("ctele1 m01 bytes", 1, 8);
+    CanTeleChannelModel channel(1, *d.vyn);
+    CanTeleMessage& m = *channel.message(1);
+    EXPECT_EQ(m.byteCount(), 8);
+    EXPECT_EQ(m.computedByteCount(), 4);
+    m.updateAutoByteCount();
+    EXPECT_EQ(d.raw(bytes), 4u);
+    EXPECT_EQ(m.byteCount(), 4);
+    EXPECT_EQ(m.byteCountObject(), bytes);
+}
+
+TEST(CanTeleChannelModel, FixedBytesAreLiteralTwoByteCodesUnlessTheDefinitionForbidsThem) {
+    Definition d;
+    d.channel("rpm", 0x100, 2);
+    d.option("ctele1 m01b1", 2, 0x7F0A);
+    d.option("ctele1 m01b2", 2, 0x7FFF);
+    d.option("ctele1 m01b3", 2, 0x7EFF);
+    d.option("ctele1 m01b4", 4, 0x7F0A);  // a 4-byte element holds no fixed byte
+    d.option("ctele1 m01b5", 2, code16(0x100, 2));
+    CanTeleChannelModel channel(1, *d.vyn);
+    const CanTeleMessage& m = *channel.message(1);
+    const std::vector<int> expected = {10, 255, -1, -1, -1};
+    for (int i = 0; i < m.size(); ++i) {
+        uint8_t byte = 0;
+        uint64_t wide = 0;
+        const bool fixed = m.fixedByte(i, byte);
+        EXPECT_EQ(fixed ? int(byte) : -1, expected[std::size_t(i)]) << "slot " << i;
+        EXPECT_EQ(m.fixedValue(i, wide), fixed);
+        if (fixed) {
+            EXPECT_EQ(wide, byte);
+        }
+    }
+    EXPECT_TRUE(m.fixedValuesAllowed());
+
+    d.vyn->systemConstants().push_back({String("disable_can_tele_fixed_vals")});
+    EXPECT_FALSE(CanTeleChannelModel(1, *d.vyn).message(1)->fixedValuesAllowed());
+}
+
+TEST(CanTeleChannelModel, IdentifierPartsComeFromBitRangesOrTheRegisterLayout) {
+    Definition d;
+    d.option("ctele1 m01b1");
+    d.option("ctele1 m02b1");
+    Option* plain = d.option("ctele1 id01", 2, 0x2460);
+    // Message 2: the extended identifier in two options, bits 16-28 in the
+    // upper half of a masked 4-byte option, bits 0-15 in another.
+    Option* high = d.option("ctele1 id02x b28-16", 4);
+    high->setMaskValue(0xFFFF0000u);
+    Option* low = d.option("ctele1 id02x b15-0", 4);
+    low->setMaskValue(0x0000FFFFu);
+    Option* extended = d.option("ctele1 id2 ext", 1, 1);
+    Option* standard2 = d.option("ctele1 id02", 2, 0x2000);
+    d.option("ctele1 id03 b40-0", 4, 5);  // a bit past 31: no field
+
+    CanTeleChannelModel channel(1, *d.vyn);
+    const CanIdTable& ids = channel.ids();
+    ASSERT_TRUE(ids.plain(1));
+    EXPECT_EQ(ids.plain(1)->id(), 0x123u);
+    EXPECT_EQ(ids.plain(1)->mask(), 0x7FFu);
+    EXPECT_EQ(ids.plain(3), nullptr);
+    ASSERT_TRUE(ids.extended(2));
+    ASSERT_EQ(ids.extended(2)->parts().size(), 2u);
+    EXPECT_EQ(ids.extended(2)->parts()[0].mask, 0x1FFF0000u);
+    EXPECT_EQ(ids.extended(2)->parts()[0].shift, 16);
+    EXPECT_EQ(ids.extended(2)->mask(), 0x1FFFFFFFu);
+    EXPECT_EQ(ids.extended(2)->parts()[0].optionMask, 0xFFFF0000u);
+
+    CanTeleMessage& m2 = *channel.message(2);
+    EXPECT_TRUE(m2.isExtended());
+    EXPECT_EQ(m2.extendedObject(), extended);
+    EXPECT_EQ(m2.canIdField(), ids.extended(2));
+    ASSERT_TRUE(m2.setIdentifier(0x1ABCDEF1u));
+    EXPECT_EQ(d.raw(high), 0x1ABC0000u);
+    EXPECT_EQ(d.raw(low), 0xDEF1u);
+    EXPECT_EQ(m2.identifier(), 0x1ABCDEF1u);
+    EXPECT_EQ(formatCanId(m2.canIdField(), true, 16), String("0x1ABCDEF1"));
+
+    d.set(extended, 0);
+    EXPECT_EQ(m2.canIdField(), ids.plain(2)) << "not extended: the standard field";
+    EXPECT_EQ(m2.identifier(), 0x100u);
+
+    CanTeleMessage& m1 = *channel.message(1);
+    EXPECT_EQ(formatCanId(m1.canIdField(), false, 16), String("0x123"));
+    EXPECT_EQ(formatCanId(m1.canIdField(), true, 16), String("0x00000123"));
+    EXPECT_EQ(formatCanId(m1.canIdField(), false, 10), String("291"));
+    EXPECT_TRUE(parseCanId(m1.canIdField(), String("0x7FF"), 16));
+    EXPECT_EQ(d.raw(plain), 0xFFE0u);
+    EXPECT_FALSE(parseCanId(m1.canIdField(), String("12G"), 16));
+    EXPECT_EQ(d.raw(plain), 0xFFE0u) << "text that does not parse writes nothing";
+    EXPECT_FALSE(parseCanId(nullptr, String("1"), 10));
+    (void)standard2;
+}
+
+TEST(CanTeleChannelModel, TheExtendedRateAndByteOrderOptionsAreFoundByTheirNames) {
+    struct Case {
+        std::vector<const char*> extra;
+        const char *extended, *rate;
+    };
+    const Case cases[] = {
+        {{"ctele1 id01 ext", "ctele1 Extended01", "ctele1 id1 ext"}, "ctele1 id1 ext", nullptr},
+        {{"ctele1 id01 ext", "ctele1 extended01", "ctele1 rate1"}, "ctele1 extended01", "ctele1 rate1"},
+        {{"ctele1 id01 ext", "ctele1 rate1", "ctele1 m01 rate"}, "ctele1 id01 ext", "ctele1 m01 rate"},
+    };
+    for (const Case& c : cases) {
+        Definition d;
+        d.option("ctele1 m01b1");
+        for (const char* name : c.extra) d.option(name, 1);
+        CanTeleChannelModel channel(1, *d.vyn);
+        const CanTeleMessage& m = *channel.message(1);
+        EXPECT_EQ(m.extendedObject() ? vorn::toStdString(m.extendedObject()->name()) : "", c.extended ? c.extended : "");
+        EXPECT_EQ(m.rateObject() ? vorn::toStdString(m.rateObject()->name()) : "", c.rate ? c.rate : "");
+        EXPECT_FALSE(m.hasByteOrder());
+    }
+
+    Definition d;
+    d.option("ctele1 m01b1");
+    Option* lsb3 = d.option("ctele1 m01.3 lsb", 1);
+    Option* big3 = d.option("ctele1 m01.3 bigend", 1, 1);
+    Option* lsb5 = d.option("ctele1 m01.5 lsb", 1);
+    CanTeleChannelModel channel(1, *d.vyn);
+    CanTeleMessage& m = *channel.message(1);
+    ASSERT_TRUE(m.hasByteOrder());
+    EXPECT_EQ(m.byteOrderOption(2), big3) << "bigend is looked up first";
+    EXPECT_EQ(m.byteOrderOption(4), lsb5);
+    EXPECT_EQ(m.byteOrderOption(0), nullptr);
+    EXPECT_TRUE(m.isLsb(2));
+    m.setLsb(4, true);
+    EXPECT_EQ(d.raw(lsb5), 1u);
+    EXPECT_TRUE(m.isLsb(4));
+    EXPECT_FALSE(m.isLsb(0));
+    m.setLsb(0, true);  // no option: nothing to write
+    EXPECT_FALSE(m.isLsb(0));
+    EXPECT_EQ(d.raw(lsb3), 0u);
+}
+
+TEST(CanTeleChannelModel, AMessageCopiedAsXmlPastesIntoAnotherWithItsIdentifierSlotsAndSettings) {
+    Definition d;
+    d.channel("rpm", 0x100, 2);
+    d.channel("rpm copy", 0x100, 2);
+    auto message = [&](int n, uint64_t id, uint64_t w1, uint64_t b3, uint64_t bytes, uint64_t rate, uint64_t lsb3) {
+        const std::string m = "ctele1 m0" + std::to_string(n);
+        d.option(("ctele1 id0" + std::to_string(n)).c_str(), 2, id);
+        d.option((m + "w1").c_str(), 2, w1);
+        d.option((m + "b3").c_str(), 2, b3);
+        d.option((m + " bytes").c_str(), 1, bytes);
+        d.option((m + " rate").c_str(), 2, rate);
+        d.option((m + ".3 lsb").c_str(), 1, lsb3);
+    };
+    message(1, 0x123u << 5, code16(0x100, 2), 0x7F42, 3, 50, 1);
+    message(2, 0x055u << 5, 0, 0, 8, 10, 0);
+    CanTeleChannelModel channel(1, *d.vyn);
+    CanTeleMessage& source = *channel.message(1);
+    CanTeleMessage& target = *channel.message(2);
+
+    const String xml = source.toXml();
+    const std::string text = vorn::toStdString(xml);
+    EXPECT_NE(text.find("<ctele_msg"), std::string::npos) << text;
+    EXPECT_NE(text.find("canid=\"291\""), std::string::npos) << text;
+    EXPECT_NE(text.find("name=\"rpm\""), std::string::npos) << text;
+    EXPECT_NE(text.find("name=\"rpm copy\""), std::string::npos) << text;
+    EXPECT_NE(text.find("raw=\"32578\""), std::string::npos) << "the fixed byte 0x7F42: " << text;
+
+    ASSERT_TRUE(target.fromXml(xml));
+    EXPECT_EQ(target.identifier(), 0x123u);
+    EXPECT_EQ(target.byteCount(), 3);
+    EXPECT_EQ(target.rawAt(0), code16(0x100, 2));
+    EXPECT_EQ(target.rawAt(2), 0x7F42u);
+    EXPECT_TRUE(target.isLsb(2));
+    EXPECT_EQ(d.raw(static_cast<Option*>(target.rateObject())), 50u);
+    EXPECT_EQ(target.toXml(), xml) << "the copy reads back as the original";
+}
+
+TEST(CanTeleChannelModel, APasteWithoutAMessageOrThatDoesNotParseChangesNothing) {
+    Definition d;
+    d.option("ctele1 id01", 2, 0x2460);
+    d.option("ctele1 m01b1", 2, 0x7F01);
+    d.option("ctele1 m01 bytes", 1, 8);
+    CanTeleChannelModel channel(1, *d.vyn);
+    CanTeleMessage& m = *channel.message(1);
+    const String before = m.toXml();
+    // Nested past the reader's depth limit.
+    std::string deep;
+    for (int i = 0; i < 1200; ++i) deep += "<ctele_msg>";
+    for (int i = 0; i < 1200; ++i) deep += "</ctele_msg>";
+    const char* const pastes[] = {
+        "",
+        "plain words",
+        "<other bytes=\"2\"><slot idx=\"0\" raw=\"1\"/></other>",
+        "<ctele_msg bytes=\"2\"><slot idx=\"0\" raw=\"1\"/>",  // cut short
+        "<ctele_msg bytes=\"two\"/>",
+        deep.c_str(),
+    };
+    for (const char* paste : pastes) {
+        EXPECT_FALSE(m.fromXml(String::FromUTF8(paste))) << paste;
+        EXPECT_EQ(m.toXml(), before) << paste;
+    }
+    // A negative slot index is passed over.
+    EXPECT_TRUE(m.fromXml(String("<ctele_msg><slot idx=\"-1\" raw=\"5\"/></ctele_msg>")));
+    EXPECT_EQ(m.toXml(), before);
+}
+
+TEST(CanTeleChannelModel, TheSetupOfASessionReadsTheDefinitionsChannels) {
+    Definition d;
+    vorncom::Ecu ecu;
+    EXPECT_FALSE(HasCanTelemetry(&ecu));
+    d.option("ctele1 m01b1");
+    d.option("ctele2 m01b1");
+    ecu.setVyn(d.vyn.get());
+    const TelemetrySetup setup = TelemetrySetup::build(&ecu);
+    ASSERT_EQ(setup.channels.size(), 2u);
+    EXPECT_EQ(setup.channels[1]->number(), 2);
+    EXPECT_TRUE(HasCanTelemetry(&ecu));
+
+    // Edits go through the session's calibration, not the definition's.
+    Option* id = d.option("ctele1 id01", 2, 0);
+    vorn::RefCountedGuardedPtr<vorncom::test::MemoryCalibration> session(new vorncom::test::MemoryCalibration(d.vyn.get()));
+    ecu.setCalibration(session.get());
+    const TelemetrySetup bound = TelemetrySetup::build(&ecu);
+    ASSERT_TRUE(bound.channels[0]->messages()[0]->setIdentifier(0x123));
+    EXPECT_EQ(id->getRaw(vorncom::SiteIndex::empty(), nullptr, session.get()).payload(), 0x123u << 5);
+    EXPECT_EQ(d.raw(id), 0u) << "the definition's own calibration is left alone";
+    EXPECT_EQ(bound.channels[0]->messages()[0]->identifier(), 0x123u);
+    ecu.setCalibration(nullptr);
+    ecu.setVyn(nullptr);
+}
+
+TEST(CanTeleChannelModel, DetailRowsNameTheBytesGainsAndMasksOfTheirValues) {
+    Definition d;
+    auto* rpm = d.channel("rpm", 0x100, 2);
+    rpm->setMask(0x0FF0);
+    d.channel("rpm alias", 0x100, 2);
+    auto* tps = d.channel("tps", 0x110, 1);
+    d.option("ctele1 m01b1");
+    CanTeleChannelModel channel(1, *d.vyn);
+
+    struct Case {
+        const vorncom::MetaObject* object;
+        int width, slot;
+        TeleInfoRow::Kind kind;
+        int shown;
+        const char* gain;
+        bool star;
+        const char* mask;
+    };
+    const Case cases[] = {
+        {tps, 1, 4, TeleInfoRow::Byte, 5, "8 x 256 (msb)", false, "-"},
+        {tps, 1, 3, TeleInfoRow::Byte, 4, "8 x 1 (lsb)", false, "-"},
+        {rpm, 2, 4, TeleInfoRow::Word, 3, "16 Bit", false, "0x0FF0"},
+        {rpm, 1, 2, TeleInfoRow::Byte, 3, "8 x 256 (msb)", true, "0x0FF0"},
+    };
+    for (const Case& c : cases) {
+        const TeleInfoRow row = channel.channelRow(*c.object, c.width, c.slot);
+        const std::string what = vorn::toStdString(c.object->name()) + " at " + std::to_string(c.slot);
+        EXPECT_EQ(row.kind, c.kind) << what;
+        EXPECT_EQ(row.byteIndex, c.shown) << what;
+        ASSERT_EQ(row.cells.size(), 10u) << what;
+        EXPECT_EQ(row.cells[0], c.object->name()) << what;
+        EXPECT_EQ(row.cells[2], String(c.gain)) << what;
+        EXPECT_EQ(row.cells[7], String("No")) << what;
+        EXPECT_EQ(row.cells[8], String(c.mask)) << what;
+        EXPECT_EQ(row.mostSignificant, c.star) << what << ": a value cut to the slot";
+    }
+    // The other channel at rpm's address follows as a further row.
+    const TeleInfoRow word = channel.channelRow(*rpm, 2, 0);
+    ASSERT_EQ(word.subRows.size(), 1u);
+    EXPECT_EQ(word.subRows[0].cells[0], String("rpm alias"));
+    EXPECT_TRUE(word.subRows[0].subRows.empty());
+
+    EXPECT_EQ(channel.fixedValueRow(0x7F0A, 1, 0).cells[0], String("Fixed 0x0A"));
+    EXPECT_EQ(channel.fixedValueRow(0x2180, 2, 2).cells[0], String("Channel 0x2180"));
+    EXPECT_EQ(channel.emptyRow(6).cells[0], String("EMPTY"));
+    EXPECT_EQ(channel.emptyRow(6).byteIndex, 7);
+}
