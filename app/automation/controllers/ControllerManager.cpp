@@ -1,5 +1,6 @@
 #include "app/automation/controllers/ControllerManager.h"
 
+#include "app/automation/controllers/ControllerConfigFiles.h"
 #include "app/automation/controllers/MidiController.h"
 #include "app/automation/controllers/PotBoxController.h"
 #include "app/automation/controllers/ShuttleXpressController.h"
@@ -9,6 +10,8 @@
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Files.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Notification.h"
@@ -365,6 +368,7 @@ void ControllerManager::unlinkDevice(const ControllerDeviceKey& key) {
     entry->second.links.clear();
     for (const auto& [id, target] : records) unlinked(device, id, target);
     if (m_save) m_save();
+    if (m_saveOnUnlink) saveConfiguration();
     purgeTargets();
 }
 
@@ -475,6 +479,148 @@ void ControllerManager::sendFeedback(ControllerDevice& device, const ControllerL
     object->limits(&lower, &upper, nullptr);
     const double fraction = Var::interpolationFraction(v, lower, upper);
     device.sendFeedback(link.id, controllerFeedback(fraction, link.scale));
+}
+
+// ---- configuration files ----------------------------------------------------------------------
+
+namespace {
+
+String& controllersFolderOverride() {
+    static String folder;
+    return folder;
+}
+
+}  // namespace
+
+String ControllerManager::controllersFolder() {
+    String folder = controllersFolderOverride();
+    if (folder.isEmpty()) folder = appFolder(1, true) + String(L"/controllers");
+    createDirectories(folder);
+    return folder;
+}
+
+void ControllerManager::setControllersFolder(const String& folder) { controllersFolderOverride() = folder; }
+
+String ControllerManager::definitionFolder(bool create) const {
+    Session* session = m_session.get();
+    vorncom::Vyn* definition = session ? session->vyn() : nullptr;
+    if (!definition) return String();
+    const String folder = controllersFolder() + String(L"/") + definition->name().trimmed();
+    if (create) createDirectories(folder);
+    return folder;
+}
+
+String ControllerManager::configurationPath() const {
+    Session* session = m_session.get();
+    vorncom::Vyn* definition = session ? session->vyn() : nullptr;
+    if (!definition) return String();
+    return controllerConfigurationPath(definitionFolder(false), definition->version().trimmed());
+}
+
+void ControllerManager::showFileError(const char* what, const String& message) {
+    String text = tr(what);
+    text.replaceAll("%0", message);
+    logging::error(text);
+    if (std::shared_ptr<Notification> shown = errorNotification()) gui::wx::closeNotification(shown);
+    m_error = gui::wx::notifyError(text);
+}
+
+void ControllerManager::loadConfiguration() {
+    Session* session = m_session.get();
+    vorncom::Vyn* definition = session ? session->vyn() : nullptr;
+    if (!definition) return;
+    const String folder = definitionFolder(true);
+    String path = configurationPath();
+    bool borrowed = false;
+    if (path.isEmpty() || !fileExists(path)) {
+        path = nearestControllerConfiguration(folder, definition->version().trimmed());
+        if (path.isEmpty() || !fileExists(path)) {
+            clear();
+            return;
+        }
+        borrowed = true;
+    }
+    std::vector<ControllerDeviceRecord> records;
+    String failure;
+    bool failed = false;
+    try {
+        std::vector<ControllerDeviceName> present;
+        availableDevices(present);
+        readControllerConfiguration(path, present, records);
+    } catch (const std::exception& e) {
+        failed = true;
+        failure = String(e.what());
+    }
+    // What was read before an error stays.
+    closeAll();
+    try {
+        for (const ControllerDeviceRecord& record : records) {
+            const ControllerDeviceKey key = ControllerDeviceKey::of(record.name);
+            m_devices[key].name = record.name;
+            device(record.name);
+            DeviceEntry& entry = m_devices[key];
+            for (const ControllerLinkRecord& stored : record.links) {
+                LinkPtr& slot = entry.links[stored.id];
+                if (!slot) {
+                    slot = std::make_shared<ControllerLink>();
+                    slot->id = stored.id;
+                    slot->device = key;
+                }
+                const LinkPtr link = slot;
+                link->scale = {stored.multiplier, stored.zeroCenter};
+                if (stored.hasObject) {
+                    link->target = ControllerTarget();
+                    link->target.name = stored.objectName;
+                    link->target.type = static_cast<int>(stored.objectKind);
+                    bindLink(link->target, link);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!failed) failure = String(e.what());
+        failed = true;
+    }
+    rebind();
+    // Feedback once every link is bound: the devices show the values now.
+    for (auto& [key, entry] : m_devices)
+        if (entry.device)
+            for (auto& [id, link] : entry.links)
+                if (link->target.object && isValueSignal(id.type)) sendFeedback(*entry.device, *link);
+    changed();
+    if (failed) showFileError("<b>Controller Error</b><br/>An error occurred whilst loading controllers:<br/>%0", failure);
+    if (borrowed) saveConfiguration();
+}
+
+void ControllerManager::saveConfiguration() {
+    Session* session = m_session.get();
+    if (!session || !session->vyn()) return;
+    definitionFolder(true);
+    const String path = configurationPath();
+    const bool anyLinks = std::any_of(m_devices.begin(), m_devices.end(),
+                                      [](const auto& e) { return !e.second.links.empty(); });
+    if (!anyLinks && !fileExists(path)) return;
+    std::vector<ControllerDeviceRecord> records;
+    for (const auto& [key, entry] : m_devices) {
+        if (entry.links.empty()) continue;
+        ControllerDeviceRecord record{entry.name, {}};
+        if (record.name.dev.isEmpty()) record.name = ControllerDeviceName{key.dev, key.type, key.dev};
+        for (const auto& [id, link] : entry.links) {
+            ControllerLinkRecord stored;
+            stored.id = id;
+            stored.hasObject = !link->target.name.isEmpty();
+            stored.objectName = link->target.name;
+            stored.objectKind = static_cast<uint32_t>(link->target.type);
+            stored.multiplier = link->scale.multiplier;
+            stored.zeroCenter = link->scale.zeroCenter;
+            record.links.push_back(stored);
+        }
+        records.push_back(std::move(record));
+    }
+    try {
+        writeControllerConfiguration(path, records);
+    } catch (const std::exception& e) {
+        showFileError("<b>Controller Error</b><br/>An error occurred whilst saving controllers:<br/>%0", String(e.what()));
+    }
 }
 
 // ---- devices coming and going -------------------------------------------------------------------

@@ -151,6 +151,19 @@ public:
     // Binds every link again in the session's definition.
     void rebind();
 
+    // The links of the followed session's definition: replaces every device
+    // and link by the definition's file (a version without one borrows the
+    // nearest version's and saves it as its own). Errors are shown, never
+    // thrown.
+    void loadConfiguration();
+    // Writes the links of every device back, present or not.
+    void saveConfiguration();
+    // The file of the followed session's definition; empty without one.
+    String configurationPath() const;
+    // "<user data>/controllers", created when missing; tests replace it.
+    static String controllersFolder();
+    static void setControllersFolder(const String& folder);
+
     // A USB device came or went.
     void onUsbDeviceChange(uint16_t vendor, uint16_t product);
     // A sound device came or went: MIDI ports come and go with them.
@@ -174,6 +187,9 @@ public:
     // What keeps the links when a device's links are dropped (the
     // configuration file's writer); nothing without one.
     void setSaver(std::function<void()> save) { m_save = std::move(save); }
+    // Whether unlinking a device saves the configuration file (the program's
+    // manager does).
+    void setSavesOnUnlink(bool on) { m_saveOnUnlink = on; }
     // The error notification shown for a device that fails to open, while
     // it is on screen.
     std::shared_ptr<Notification> errorNotification() const;
@@ -194,6 +210,8 @@ private:
     void sendFeedback(ControllerDevice& device, const ControllerLink& link) const;
     void onCalibrationChanged(const std::vector<vorncom::ChangeDetail>& changes);
     void connectSession();
+    void showFileError(const char* what, const String& message);
+    String definitionFolder(bool create) const;
 
     GuardedPtr<Session> m_session;
     std::map<ControllerDeviceKey, DeviceEntry> m_devices;
@@ -205,6 +223,7 @@ private:
     std::vector<SignalConnection> m_notifierConnections;
     DeviceMaker m_maker;
     std::function<void()> m_save;
+    bool m_saveOnUnlink = false;
 };
 
 }  // namespace vorn

@@ -14,7 +14,14 @@
 #include "ecu/session/Ecu.h"
 #include "framework/gui/controls/Notification.h"
 
+#include "framework/core/NativePath.h"
+
 #include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <sstream>
 
 #include <cmath>
 #include <memory>
@@ -341,6 +348,122 @@ TEST_F(ControllerManagerTest, OnlyControllerHardwareComingOrGoingChangesTheLists
         EXPECT_EQ(changes > 0, c.changes) << std::hex << c.vendor << ":" << c.product;
     }
     EXPECT_EQ(made_, 1);
+}
+
+namespace fs = boost::filesystem;
+
+// The definition is "Bench" at 2v10; its folder holds the files a test
+// writes.
+class ControllerFilesTest : public ControllerManagerTest {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / fs::unique_path("controllers-%%%%-%%%%");
+        fs::create_directories(root / "Bench");
+        ControllerManager::setControllersFolder(nativepath::fromPath(root));
+        first.vyn->setVersion(String("2v10"));
+        ControllerManagerTest::SetUp();
+    }
+    void TearDown() override {
+        ControllerManagerTest::TearDown();
+        ControllerManager::setControllersFolder(String());
+        fs::remove_all(root);
+    }
+    void write(const std::string& name, const std::string& text) { std::ofstream(root / "Bench" / name) << text; }
+    std::string read(const std::string& name) {
+        std::ifstream in(root / "Bench" / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    fs::path root;
+};
+
+constexpr const char* kTwoDevices = R"(<?xml version="1.0"?>
+<ctrl><cm>
+  <device type="midi" dev="desk-1" name="Old name">
+    <link type="Encoder" index="1" channel="0"><object name="Idle" type="Channel"/><scale multiplier="2.5" zero_center="false"/></link>
+    <link type="CC" index="3" channel="0"><object name="Gone" type="Channel"/></link>
+  </device>
+  <device type="Midi" dev="unplugged">
+    <link type="CC" index="9" channel="1"><object name="Gain" type="Channel"/><scale multiplier="1" zero_center="true"/></link>
+  </device>
+  <device type="Foo" dev="x"><link type="CC" index="1" channel="0"><object name="Idle" type="Channel"/></link></device>
+</cm></ctrl>
+)";
+
+TEST_F(ControllerFilesTest, AVersionWithoutAFileBorrowsTheNearestAndKeepsItAsItsOwn) {
+    write("2v05.xml", "<ctrl><cm/></ctrl>");
+    write("2v20.xml", kTwoDevices);
+    opens = true;
+    manager.loadConfiguration();
+    EXPECT_FALSE(manager.errorNotification());
+    // Unknown types are skipped; the unplugged device keeps its links.
+    ASSERT_EQ(manager.devices().size(), 2u);
+    const auto& desk = manager.devices().at({ControllerDeviceType::Midi, "desk-1"});
+    ASSERT_TRUE(desk.device);
+    ASSERT_EQ(desk.links.size(), 2u);
+    EXPECT_TRUE(desk.links.at(encoder(1))->target.isBound());
+    EXPECT_FALSE(desk.links.at(cc(3))->target.isBound());  // listed, waiting for its object
+    EXPECT_EQ(manager.targets().size(), 3u);
+
+    // The loaded link works at its stored scale.
+    ASSERT_TRUE(first.idle->setRaw(Var(uint16_t(10))));
+    std::static_pointer_cast<FakeDevice>(desk.device)->turn(1, 3);
+    EXPECT_EQ(raw(first.idle), 17);
+
+    // Saved under its own version, the other versions untouched.
+    const std::string own = read("2v10.xml");
+    ASSERT_FALSE(own.empty());
+    EXPECT_NE(own.find("dev=\"unplugged\""), std::string::npos) << own;
+    EXPECT_NE(own.find("name=\"Gone\""), std::string::npos) << own;
+    EXPECT_EQ(own.find("Foo"), std::string::npos) << own;
+    EXPECT_EQ(read("2v05.xml"), "<ctrl><cm/></ctrl>");
+}
+
+TEST_F(ControllerFilesTest, UnplugAndReloadLosesNoLink) {
+    write("2v10.xml", kTwoDevices);
+    manager.loadConfiguration();
+    manager.saveConfiguration();
+    ControllerManager again;
+    again.setDeviceMaker([](const ControllerDeviceName& name) {
+        auto d = std::make_shared<FakeDevice>(name);
+        d->opens = false;  // every device gone now
+        return d;
+    });
+    again.setSession(session.get());
+    again.loadConfiguration();
+    ASSERT_EQ(again.devices().size(), 2u);
+    for (const auto& [key, entry] : again.devices()) EXPECT_FALSE(entry.device);
+    again.saveConfiguration();
+    again.setSession(nullptr);
+    const std::string saved = read("2v10.xml");
+    for (const char* text : {"desk-1", "unplugged", "Idle", "Gone", "Gain", "multiplier=\"2.5"})
+        EXPECT_NE(saved.find(text), std::string::npos) << text << " in " << saved;
+}
+
+TEST_F(ControllerFilesTest, NoLinksAndNoFileWritesNothingAndClearingEmptiesTheFile) {
+    manager.saveConfiguration();
+    EXPECT_FALSE(fs::exists(root / "Bench" / "2v10.xml"));
+    manager.link(device, encoder(1), kNone, targetOf(first.idle), {});
+    manager.saveConfiguration();
+    EXPECT_NE(read("2v10.xml").find("Idle"), std::string::npos);
+    manager.clear();
+    manager.saveConfiguration();
+    const std::string empty = read("2v10.xml");
+    EXPECT_NE(empty.find("<cm"), std::string::npos);
+    EXPECT_EQ(empty.find("device"), std::string::npos) << empty;
+}
+
+TEST_F(ControllerFilesTest, ACorruptFileIsShownAndKeepsWhatWasRead) {
+    write("2v10.xml", std::string(kTwoDevices).substr(0, 260));
+    EXPECT_NO_THROW(manager.loadConfiguration());
+    std::shared_ptr<Notification> shown = manager.errorNotification();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->message.Find("An error occurred whilst loading controllers:"), wxNOT_FOUND);
+    // The program goes on: linking and saving still work.
+    ControllerManager::DevicePtr d = manager.device(deskName);
+    manager.link(d, encoder(4), kNone, targetOf(first.gain), {});
+    EXPECT_EQ(manager.targets().count(targetOf(first.gain)), 1u);
 }
 
 // The program's own MIDI devices over the replaying backend.
