@@ -368,7 +368,7 @@ void ControllerManager::unlinkDevice(const ControllerDeviceKey& key) {
     entry->second.links.clear();
     for (const auto& [id, target] : records) unlinked(device, id, target);
     if (m_save) m_save();
-    if (m_saveOnUnlink) saveConfiguration();
+    if (m_keepsFiles) saveConfiguration();
     purgeTargets();
 }
 
@@ -409,6 +409,7 @@ void ControllerManager::setSession(Session* session) {
     m_session = GuardedPtr<Session>(session);
     connectSession();
     rebind();
+    if (m_keepsFiles) loadConfiguration();
 }
 
 void ControllerManager::connectSession() {
@@ -416,6 +417,9 @@ void ControllerManager::connectSession() {
     vorncom::Ecu* ecu = session ? session->ecu() : nullptr;
     if (!ecu) return;
     m_sessionConnections.emplace_back(ecu->replaced.connect(this, &ControllerManager::rebind));
+    m_sessionConnections.emplace_back(ecu->definitionReset.connect([this] {
+        if (m_keepsFiles) loadConfiguration();
+    }, this));
     m_sessionConnections.emplace_back(ecu->calibrationDataChanged.connect(this, &ControllerManager::onCalibrationChanged));
     m_sessionConnections.emplace_back(ecu->volatileDataChanged.connect(this, &ControllerManager::onCalibrationChanged));
 }

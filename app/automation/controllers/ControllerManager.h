@@ -187,9 +187,11 @@ public:
     // What keeps the links when a device's links are dropped (the
     // configuration file's writer); nothing without one.
     void setSaver(std::function<void()> save) { m_save = std::move(save); }
-    // Whether unlinking a device saves the configuration file (the program's
-    // manager does).
-    void setSavesOnUnlink(bool on) { m_saveOnUnlink = on; }
+    // Whether the manager keeps its links in the configuration files: it
+    // loads the file of each definition the session switches to (and of the
+    // one it has when followed) and saves when a device is unlinked. The
+    // program's manager does.
+    void setKeepsFiles(bool on) { m_keepsFiles = on; }
     // The error notification shown for a device that fails to open, while
     // it is on screen.
     std::shared_ptr<Notification> errorNotification() const;
@@ -223,7 +225,7 @@ private:
     std::vector<SignalConnection> m_notifierConnections;
     DeviceMaker m_maker;
     std::function<void()> m_save;
-    bool m_saveOnUnlink = false;
+    bool m_keepsFiles = false;
 };
 
 }  // namespace vorn

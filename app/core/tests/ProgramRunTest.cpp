@@ -798,7 +798,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
     for (const char* slot : {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks",
                              "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker",
                              "PcLoggingServices", "PcLogExport", "LogPlayback", "CalibrationConverter",
-                             "AutomationClassFactory"})
+                             "AutomationClassFactory", "HardwareControllers"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;
