@@ -100,25 +100,26 @@ void ControllerTarget::bind(vorncom::Vyn* vyn) {
     definition = GuardedPtr<vorncom::Vyn>(vyn);
 }
 
-void ControllerTarget::setValue(double x) const {
+void ControllerTarget::setValue(double x, vorncom::ICalibration* cal) const {
     if (!isBound()) return;
-    vorncom::DataType rawType = object->realToRaw(Var(0.0)).type();
+    const vorncom::SiteIndex& site = vorncom::SiteIndex::empty();
+    vorncom::DataType rawType = object->realToRaw(Var(0.0), site, cal).type();
     if (rawType == vorncom::kTypeUndefined) {
         Var lower;
-        object->rawLimits(&lower, nullptr, vorncom::SiteIndex::empty(), nullptr);
+        object->rawLimits(&lower, nullptr, site, cal);
         rawType = lower.type();
     }
     const Var raw = vorncom::isFloatingType(rawType) ? Var(x) : Var(static_cast<int32_t>(std::trunc(x)));
-    object->setRaw(raw, vorncom::SiteIndex::empty(), MetaObject::kSetterMode, nullptr);
+    object->setRaw(raw, site, MetaObject::kSetterMode, cal);
 }
 
-void ControllerTarget::step(double steps) const {
+void ControllerTarget::step(double steps, vorncom::ICalibration* cal) const {
     if (!isBound() || steps == 0.0) return;
-    const Var current = object->getRaw();
-    const Var next = current.isFloating()
-                         ? current + Var(steps)
-                         : object->stepRaw(current, static_cast<int>(steps), vorncom::SiteIndex::empty(), nullptr);
-    object->setRaw(next, vorncom::SiteIndex::empty(), MetaObject::kSetterMode, nullptr);
+    const vorncom::SiteIndex& site = vorncom::SiteIndex::empty();
+    const Var current = object->getRaw(site, nullptr, cal);
+    const Var next =
+        current.isFloating() ? current + Var(steps) : object->stepRaw(current, static_cast<int>(steps), site, cal);
+    object->setRaw(next, site, MetaObject::kSetterMode, cal);
 }
 
 void ControllerTarget::press(bool pressed) const {
@@ -424,6 +425,11 @@ void ControllerManager::connectSession() {
     m_sessionConnections.emplace_back(ecu->volatileDataChanged.connect(this, &ControllerManager::onCalibrationChanged));
 }
 
+vorncom::ICalibration* ControllerManager::calibration() const {
+    Session* session = m_session.get();
+    return session ? session->ecu() : nullptr;
+}
+
 void ControllerManager::rebind() {
     Session* session = m_session.get();
     vorncom::Vyn* definition = session ? session->vyn() : nullptr;
@@ -467,20 +473,22 @@ void ControllerManager::signalReceived(ControllerDevice* device, const Controlle
     if (isButtonSignal(signal.id.type)) {
         link->target.press(signal.pressed);
     } else if (signal.delta != 0) {
-        link->target.step(static_cast<int32_t>(signal.delta * link->scale.multiplier));
+        link->target.step(static_cast<int32_t>(signal.delta * link->scale.multiplier), calibration());
     } else if (signal.value.isDefined()) {
         double x = toInt32(signal.value);
         if (link->scale.zeroCenter) x -= toInt32(signal.centre);
-        link->target.setValue(x * link->scale.multiplier);
+        link->target.setValue(x * link->scale.multiplier, calibration());
     }
 }
 
 void ControllerManager::sendFeedback(ControllerDevice& device, const ControllerLink& link) const {
     const MetaObject* object = link.target.object;
     if (!object) return;
-    const Var v = object->getReal();
+    vorncom::ICalibration* cal = calibration();
+    Var v;
+    object->getReal(v, vorncom::SiteIndex::empty(), nullptr, cal);
     Var lower, upper;
-    object->limits(&lower, &upper, nullptr);
+    object->limits(&lower, &upper, cal);
     const double fraction = Var::interpolationFraction(v, lower, upper);
     device.sendFeedback(link.id, controllerFeedback(fraction, link.scale));
 }

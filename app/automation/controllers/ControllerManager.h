@@ -24,6 +24,7 @@
 class Session;
 
 namespace vorncom {
+class ICalibration;
 class MetaObject;
 class Parameter;
 class Vyn;
@@ -58,9 +59,10 @@ struct ControllerTarget {
     void bind(vorncom::Vyn* definition);
     bool isBound() const { return object && definition.get(); }
 
-    // What the three kinds of movement do to the object.
-    void setValue(double x) const;
-    void step(double steps) const;
+    // What the three kinds of movement do to the object, in the calibration
+    // given (null: the object's own).
+    void setValue(double x, vorncom::ICalibration* cal = nullptr) const;
+    void step(double steps, vorncom::ICalibration* cal = nullptr) const;
     void press(bool pressed) const;
 
     friend bool operator==(const ControllerTarget& a, const ControllerTarget& b) {
@@ -212,6 +214,8 @@ private:
     void sendFeedback(ControllerDevice& device, const ControllerLink& link) const;
     void onCalibrationChanged(const std::vector<vorncom::ChangeDetail>& changes);
     void connectSession();
+    // The session's ECU session object, which writes reach the ECU through.
+    vorncom::ICalibration* calibration() const;
     void showFileError(const char* what, const String& message);
     String definitionFolder(bool create) const;
 
