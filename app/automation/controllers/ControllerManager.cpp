@@ -166,7 +166,7 @@ ControllerManager& ControllerManager::instance() {
     return *manager;
 }
 
-ControllerManager::ControllerManager() = default;
+ControllerManager::ControllerManager() : m_linkedModel(std::make_unique<LinkedControllersModel>()) {}
 
 ControllerManager::~ControllerManager() {
     m_sessionConnections.clear();
@@ -303,7 +303,7 @@ void ControllerManager::bindLink(const ControllerTarget& target, const LinkPtr& 
         if (it != m_devices.end() && it->second.device && target.object) sendFeedback(*it->second.device, *link);
     }
     rebind();
-    purgeTargets();
+    rebuildLinkedModel();
 }
 
 void ControllerManager::setTargetReference(std::weak_ptr<ControllerLink>& reference, const LinkPtr& link) {
@@ -329,7 +329,7 @@ void ControllerManager::unlinkTarget(const ControllerTarget& target) {
     m_targets.erase(it);
     if (value) unlinkSignal(value->device, value->id);
     if (button) unlinkSignal(button->device, button->id);
-    purgeTargets();
+    rebuildLinkedModel();
 }
 
 void ControllerManager::unlinkSignal(const ControllerDeviceKey& key, const ControllerSignalID& id) {
@@ -355,7 +355,7 @@ void ControllerManager::forgetLink(const ControllerTarget& target, const Control
             if (live && live->id == id) ref->reset();
         }
     }
-    purgeTargets();
+    rebuildLinkedModel();
 }
 
 void ControllerManager::unlinkDevice(const ControllerDeviceKey& key) {
@@ -370,14 +370,14 @@ void ControllerManager::unlinkDevice(const ControllerDeviceKey& key) {
     for (const auto& [id, target] : records) unlinked(device, id, target);
     if (m_save) m_save();
     if (m_keepsFiles) saveConfiguration();
-    purgeTargets();
+    rebuildLinkedModel();
 }
 
 void ControllerManager::clear() {
     std::vector<ControllerDeviceKey> keys;
     for (const auto& [key, entry] : m_devices) keys.push_back(key);
     for (const ControllerDeviceKey& key : keys) unlinkDevice(key);
-    purgeTargets();
+    rebuildLinkedModel();
     rebind();
 }
 
@@ -390,17 +390,40 @@ void ControllerManager::closeAll() {
     }
     m_devices.clear();
     m_watched.clear();
-    purgeTargets();
+    rebuildLinkedModel();
 }
 
-void ControllerManager::purgeTargets() {
+void ControllerManager::rebuildLinkedModel() {
     for (auto it = m_targets.begin(); it != m_targets.end();) {
         if (it->second.value.expired() && it->second.button.expired())
             it = m_targets.erase(it);
         else
             ++it;
     }
-    changed();
+    LinkedControllersModel& model = *m_linkedModel;
+    for (int row = model.count() - 1; row >= 0; --row)
+        if (!m_targets.count(model.items[size_t(row)])) model.removeAt(row);
+    int row = 0;
+    for (const auto& [target, entry] : m_targets) {
+        if (row < model.count() && model.items[size_t(row)] == target) {
+            ++row;
+            continue;
+        }
+        model.insert(row++, target);
+    }
+}
+
+LinkedControllersTraits::LinkedControllersTraits() {
+    for (int c = 0; c < 2; ++c) {
+        auto& column = addColumn(c == 0 ? tr("Name") : tr("Type"));
+        column.displayTextFunction = [this, c](const ControllerTarget& t) { return getDisplayText(t, c); };
+    }
+}
+
+String LinkedControllersTraits::getDisplayText(const ControllerTarget& target, int column) const {
+    if (column == 0) return target.name;
+    if (column == 1) return vorncom::vynObjectTypeName(static_cast<uint32_t>(target.type));
+    return String();
 }
 
 // ---- following the session ----------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "ecu/definition/VynObjectId.h"
 #include "app/core/base/StartUpServices.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/ListModel.h"
 #include "framework/core/Signal.h"
 
 #include <cstdint>
@@ -107,6 +108,14 @@ ControllerFeedback controllerFeedback(double fraction, const ControllerScale& sc
 bool isValueSignal(ControllerSignalType type);
 bool isButtonSignal(ControllerSignalType type);
 
+// The linked targets as rows, for the linked-controllers grid: "Name" and
+// "Type" (the kind's display name), both read only.
+struct LinkedControllersTraits : FieldTraits<LinkedControllersTraits, ControllerTarget> {
+    LinkedControllersTraits();
+    String getDisplayText(const ControllerTarget& target, int column) const;
+};
+using LinkedControllersModel = DequeModel<ControllerTarget, LinkedControllersTraits>;
+
 class ControllerManager : public GuardedObject, public ControllerDeviceListener, public ::HardwareControllers {
 public:
     using DevicePtr = std::shared_ptr<ControllerDevice>;
@@ -181,6 +190,9 @@ public:
     const std::map<ControllerDeviceKey, DeviceEntry>& devices() const { return m_devices; }
     const std::map<ControllerTarget, TargetEntry>& targets() const { return m_targets; }
     const vorncom::DataRefSet& watchedRanges() const { return m_watched; }
+    // One row per linked target, in the target table's order; kept in step
+    // by the manager.
+    LinkedControllersModel& linkedModel() { return *m_linkedModel; }
 
     // How a device is made; the devices of this module unless replaced (an
     // empty maker restores them).
@@ -210,7 +222,9 @@ private:
     void bindLink(const ControllerTarget& target, const LinkPtr& link);
     void setTargetReference(std::weak_ptr<ControllerLink>& reference, const LinkPtr& link);
     void forgetLink(const ControllerTarget& target, const ControllerSignalID& id);
-    void purgeTargets();
+    // Drops targets without a live link, then brings the rows in step,
+    // touching no row that is already right.
+    void rebuildLinkedModel();
     void sendFeedback(ControllerDevice& device, const ControllerLink& link) const;
     void onCalibrationChanged(const std::vector<vorncom::ChangeDetail>& changes);
     void connectSession();
@@ -223,6 +237,7 @@ private:
     std::map<ControllerDeviceKey, DeviceEntry> m_devices;
     std::map<ControllerTarget, TargetEntry> m_targets;
     std::unique_ptr<DeviceNotifier> m_notifier;
+    std::unique_ptr<LinkedControllersModel> m_linkedModel;
     vorncom::DataRefSet m_watched;
     std::weak_ptr<Notification> m_error;
     std::vector<SignalConnection> m_sessionConnections;

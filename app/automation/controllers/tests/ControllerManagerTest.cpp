@@ -15,6 +15,7 @@
 #include "framework/gui/controls/Notification.h"
 
 #include "framework/core/NativePath.h"
+#include "framework/core/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -348,6 +349,47 @@ TEST_F(ControllerManagerTest, OnlyControllerHardwareComingOrGoingChangesTheLists
         EXPECT_EQ(changes > 0, c.changes) << std::hex << c.vendor << ":" << c.product;
     }
     EXPECT_EQ(made_, 1);
+}
+
+std::vector<std::string> rows(const LinkedControllersModel& model) {
+    std::vector<std::string> out;
+    for (int r = 0; r < model.count(); ++r)
+        out.push_back(toUtf8(model.traits.getDisplayText(model.items[size_t(r)], 0)) + "/" +
+                      toUtf8(model.traits.getDisplayText(model.items[size_t(r)], 1)));
+    return out;
+}
+
+TEST_F(ControllerManagerTest, TheLinkedModelListsTargetsByNameThenKind) {
+    LinkedControllersModel& model = manager.linkedModel();
+    std::vector<std::pair<int, int>> inserted;
+    SignalConnection watching =
+        model.rowsInserted->connect([&](const ModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    manager.link(device, encoder(1), button(1), targetOf(first.idle), {});
+    manager.link(device, encoder(2), kNone, targetOf(first.trim), {});
+    // A name before every other one goes in as row 0, touching no other row.
+    inserted.clear();
+    manager.link(device, cc(3), kNone, targetOf(first.gain), {});
+    ASSERT_EQ(inserted.size(), 1u);
+    EXPECT_EQ(inserted[0], std::make_pair(0, 0));
+    // One name of two kinds: two rows, ordered by kind number.
+    ControllerTarget sameName;
+    sameName.name = String("Idle");
+    sameName.type = vorncom::kObjMap;
+    manager.link(device, cc(4), kNone, sameName, {});
+    const std::string channel = toUtf8(vorncom::vynObjectTypeName(vorncom::kObjChannel));
+    const std::string map = toUtf8(vorncom::vynObjectTypeName(vorncom::kObjMap));
+    EXPECT_EQ(rows(model), (std::vector<std::string>{"Gain/" + channel, "Idle/" + channel, "Idle/" + map,
+                                                     "Trim/" + channel}));
+    // The map of that name does not exist: listed all the same.
+    EXPECT_FALSE(manager.devices().at(ControllerDeviceKey::of(deskName)).links.at(cc(4))->target.isBound());
+
+    // The button goes, the value stays: the row stays; the last link takes it.
+    manager.unlinkSignal(ControllerDeviceKey::of(deskName), button(1));
+    EXPECT_EQ(model.count(), 4);
+    manager.unlinkSignal(ControllerDeviceKey::of(deskName), encoder(1));
+    EXPECT_EQ(rows(model), (std::vector<std::string>{"Gain/" + channel, "Idle/" + map, "Trim/" + channel}));
+    manager.clear();
+    EXPECT_EQ(model.count(), 0);
 }
 
 namespace fs = boost::filesystem;
