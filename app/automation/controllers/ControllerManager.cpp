@@ -660,10 +660,10 @@ void ControllerManager::saveConfiguration() {
 
 // ---- devices coming and going -------------------------------------------------------------------
 
-void ControllerManager::watchDevices() {
+void ControllerManager::watchDevices(std::function<std::unique_ptr<IDeviceEventSource>()> opener) {
     m_notifierConnections.clear();
     try {
-        m_notifier = std::make_unique<DeviceNotifier>();
+        m_notifier = opener ? std::make_unique<DeviceNotifier>(std::move(opener)) : std::make_unique<DeviceNotifier>();
         m_notifier->create();
         m_notifier->registerAllInterfaces();
     } catch (const std::exception& e) {

@@ -39,6 +39,7 @@ class Notification;
 namespace vorn {
 
 class DeviceNotifier;
+class IDeviceEventSource;
 using gui::wx::Notification;
 
 // What a linked button does to a modifier channel: folds its trim into its
@@ -181,8 +182,10 @@ public:
     void onSoundDeviceChange();
     // Closes and opens every MIDI device again after a rescan.
     void reopenMidiDevices();
-    // Listens for device arrival and removal from the system.
-    void watchDevices();
+    // Listens for device arrival and removal: from the system unless an
+    // opener of another event source is given.
+    void watchDevices(std::function<std::unique_ptr<IDeviceEventSource>()> opener = {});
+    DeviceNotifier* deviceNotifier() const { return m_notifier.get(); }
 
     void deviceOpened(ControllerDevice*) override {}
     void signalReceived(ControllerDevice* device, const ControllerSignal& signal) override;

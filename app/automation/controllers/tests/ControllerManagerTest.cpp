@@ -13,6 +13,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/gui/controls/Notification.h"
+#include "framework/services/system/DeviceNotifier.h"
 
 #include "framework/core/NativePath.h"
 #include "framework/core/TextConversion.h"
@@ -25,6 +26,9 @@
 #include <sstream>
 
 #include <cmath>
+#include <deque>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 
 namespace vorn {
@@ -561,6 +565,84 @@ TEST_F(ControllerManagerMidiTest, ASoundDeviceChangeReopensTheMidiDevicesAndDism
     backend.queue(in, {midiWord(0xB0, 1, 42)});
     MidiControllerTimer::instance().pollAll();
     EXPECT_EQ(raw(first.idle), 42);
+}
+
+// Device events a test queues; readable while one waits.
+class QueuedDeviceEvents : public IDeviceEventSource {
+public:
+    QueuedDeviceEvents() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+            m_read = fds[0];
+            m_write = fds[1];
+        }
+    }
+    ~QueuedDeviceEvents() override {
+        ::close(m_read);
+        ::close(m_write);
+    }
+    int descriptor() const override { return m_read; }
+    bool next(platform::DeviceEvent& event) override {
+        char byte = 0;
+        if (m_events.empty() || ::read(m_read, &byte, 1) != 1) return false;
+        event = m_events.front();
+        m_events.pop_front();
+        return true;
+    }
+    void push(const platform::DeviceEvent& event) {
+        m_events.push_back(event);
+        const char byte = 1;
+        EXPECT_EQ(::write(m_write, &byte, 1), 1);
+    }
+
+private:
+    std::deque<platform::DeviceEvent> m_events;
+    int m_read = -1;
+    int m_write = -1;
+};
+
+TEST_F(ControllerManagerMidiTest, DevicesComingAndGoingReachTheManagerThroughTheNotifier) {
+    QueuedDeviceEvents* events = nullptr;
+    manager.watchDevices([&] {
+        auto queue = std::make_unique<QueuedDeviceEvents>();
+        events = queue.get();
+        return queue;
+    });
+    ASSERT_TRUE(manager.deviceNotifier() && events);
+    ControllerManager::DevicePtr midi = manager.device(knobs);
+    ASSERT_TRUE(midi);
+    manager.link(midi, ControllerSignalID{ControllerSignalType::CC, 0, 1, 0}, kNone, targetOf(first.idle), {});
+    std::weak_ptr<ControllerDevice> before = midi;
+    midi.reset();
+    int changes = 0;
+    SignalConnection counting = manager.changed.connect([&] { ++changes; });
+
+    // A jog/shuttle unit plugged in: the lists are told, MIDI stays open.
+    platform::DeviceEvent unit;
+    unit.action = platform::DeviceAction::Add;
+    unit.subsystem = "usb";
+    unit.deviceType = "usb_device";
+    unit.hasUsbIds = true;
+    unit.vendorId = 0x0B33;
+    unit.productId = 0x0020;
+    events->push(unit);
+    const int inits = backend.initializeCalls;
+    ASSERT_TRUE(manager.deviceNotifier()->pumpMessages());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(backend.initializeCalls, inits);
+    EXPECT_FALSE(before.expired());
+
+    // A sound card removed: the MIDI devices are made again, links kept.
+    platform::DeviceEvent card;
+    card.action = platform::DeviceAction::Remove;
+    card.subsystem = "sound";
+    events->push(card);
+    ASSERT_TRUE(manager.deviceNotifier()->pumpMessages());
+    EXPECT_GT(backend.initializeCalls, inits);
+    EXPECT_TRUE(before.expired());
+    backend.queue(in, {midiWord(0xB0, 1, 77)});
+    MidiControllerTimer::instance().pollAll();
+    EXPECT_EQ(raw(first.idle), 77);
 }
 
 TEST_F(ControllerManagerMidiTest, AFailedReopenIsShownAndThrowsNothing) {
