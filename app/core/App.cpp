@@ -1,6 +1,7 @@
 #include "app/core/App.h"
 
 #include "app/core/AppAutomation.h"
+#include "app/core/AppControllers.h"
 #include "app/scripting/ScriptTrustBox.h"
 #include "app/scripting/base/JScriptContext.h"
 
@@ -242,6 +243,7 @@ bool App::OnInit() {
         SetVendorName("ZOL");
         setDefinitionStoreNames();
         installStartUpHooks();
+        installHardwareControllers();
         registerLogFormatDetection();
         installPropertyErrorReports();
         applyColourTheme();
@@ -699,6 +701,7 @@ void registerConnectionPorts(AppMainFrame& frame) {
 void App::createMainFrame() {
     auto* frame = new AppMainFrame(mainFrameContext());
     frame->useWorkspaceAndWorkingLayouts();
+    followSessionWithControllers(*frame);
     registerConnectionPorts(*frame);
     vorncom::setAcceptedDefinitionVendors({String("ZOL"), String("VORN")});
     if (!g_comAutomationMode) createApplicationAutomationObject();

@@ -78,7 +78,13 @@ int rescanMidiDevices() {
     MidiBackend& backend = midiBackend();
     backend.terminate();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return backend.initialize();
+    const int code = backend.initialize();
+    if (code != 0) {
+        // The library is down now: the next use tries to start it again.
+        std::lock_guard lock(g_initMutex);
+        g_initialised = false;
+    }
+    return code;
 }
 
 int findMidiDevice(const String& portName, bool input) {

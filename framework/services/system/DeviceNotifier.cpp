@@ -152,6 +152,10 @@ void DeviceNotifier::dispatch(const platform::DeviceEvent& event) {
             usbDeviceArrived(event.vendorId, event.productId, usbId());
             if (!alive) return;
         }
+        if (event.subsystem == "sound") {
+            soundDeviceChanged();
+            if (!alive) return;
+        }
         deviceArrived();
         return;
     case platform::DeviceAction::Remove:
@@ -164,6 +168,10 @@ void DeviceNotifier::dispatch(const platform::DeviceEvent& event) {
         if (!m_allInterfaces) return;
         if (event.hasUsbIds) {
             usbDeviceRemoved(event.vendorId, event.productId, usbId());
+            if (!alive) return;
+        }
+        if (event.subsystem == "sound") {
+            soundDeviceChanged();
             if (!alive) return;
         }
         handleRemoved(platform::kInvalidFile);

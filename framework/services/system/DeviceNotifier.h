@@ -79,6 +79,9 @@ public:
     Signal<unsigned short, unsigned short, const String&> usbDeviceRemoved;
     Signal<char> volumeArrived;
     Signal<char> volumeRemoved;
+    // A device of the sound subsystem came or went (MIDI ports come and go
+    // with them); raised with all interfaces registered.
+    Signal<> soundDeviceChanged;
 
 private:
     class Watch;

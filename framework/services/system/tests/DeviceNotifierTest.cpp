@@ -91,6 +91,7 @@ struct Fixture {
         });
         notifier.volumeArrived.connect([this](char letter) { trace.push_back(std::string("volume ") + letter); });
         notifier.volumeRemoved.connect([this](char letter) { trace.push_back(std::string("volume ") + letter); });
+        notifier.soundDeviceChanged.connect([this] { trace.push_back("sound"); });
     }
 
     void pumpAll() {
@@ -112,6 +113,14 @@ DeviceEvent usbDevice(DeviceAction action, const char* serial = "A1B2C3") {
     event.productId = 0x6001;
     event.serial = serial;
     return event;
+}
+
+DeviceEvent soundCard(DeviceAction action) {
+    DeviceEvent e;
+    e.action = action;
+    e.subsystem = "sound";
+    e.sysName = "card1";
+    return e;
 }
 
 DeviceEvent serialPort(DeviceAction action, uint64_t deviceNumber) {
@@ -229,6 +238,9 @@ TEST(DeviceNotifier, SignalsOfEachEvent) {
          {"changed", "usb removed " + usbId + "A1B2C3", "handle removed -1"}},
         {"port removal", true, serialPort(DeviceAction::Remove, 0x1234), {"changed", "handle removed -1"}},
         {"port removal unregistered", false, serialPort(DeviceAction::Remove, 0x1234), {"changed"}},
+        {"sound card arrival", true, soundCard(DeviceAction::Add), {"changed", "sound", "arrived"}},
+        {"sound card removal", true, soundCard(DeviceAction::Remove), {"changed", "sound", "handle removed -1"}},
+        {"sound card unregistered", false, soundCard(DeviceAction::Add), {"changed"}},
         {"other action", true, [] {
              DeviceEvent e = usbDevice(DeviceAction::Other);
              return e;

@@ -1,0 +1,193 @@
+// A control surface on the program's own start-up, end to end: the
+// engineer's controller file links a MIDI control change to the example's
+// "Lambda" channel; once the program is connected to the simulated ECU
+// through the real comms engine and has read the calibration, the file's
+// link is bound, turning the control (a word appended to the replayed MIDI
+// input) moves the session's value at once, and the control gets the new
+// position back.
+//
+// The test program runs the program's application object as a child of
+// itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
+// the test's own; its MIDI comes from the replay file the test switch names.
+
+#include "app/automation/controllers/ControllerManager.h"
+#include "app/automation/controllers/MidiBackend.h"
+#include "app/automation/controllers/MidiController.h"
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
+#include "app/mediator/EcuMediator.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynObjectId.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/TextConversion.h"
+#include "framework/platform/CurrentProcess.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using program_runs::chooseSimulatorPort;
+using program_runs::connectSimulator;
+using program_runs::expect;
+using program_runs::mainFrame;
+using program_runs::PromptAnswers;
+using program_runs::runTransaction;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+
+const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
+constexpr const char* kReplayVariable = "CALVIX_MIDI_REPLAY";
+// The object the control drives.
+const String kTarget(L"Lambda");
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
+    return vyn;
+}
+
+// The link the engineer made earlier: control change 7 of "Knobs" to the
+// example's "Lambda", as the controller file of its definition version.
+void writeControllerFile(vorncom::Vyn& definition) {
+    vorncom::MetaObject* lambda = definition.findObjectByName(kTarget);
+    if (!expect(lambda != nullptr, "the example has Lambda")) return;
+    const std::string folder = vorn::toUtf8(vorn::ControllerManager::controllersFolder()) + "/" +
+                               vorn::toUtf8(definition.name().trimmed());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/" + vorn::toUtf8(definition.version().trimmed()) + ".xml")
+        << "<?xml version=\"1.0\"?>\n<ctrl><cm><device type=\"Midi\" dev=\"Knobs\">"
+        << "<link type=\"CC\" index=\"7\" channel=\"0\"><object name=\"" << vorn::toUtf8(kTarget) << "\" type=\""
+        << vorn::toUtf8(vorncom::vynObjectTypeName(uint32_t(vorn::controllerObjectKind(*lambda)))) << "\"/>"
+        << "<scale multiplier=\"1\" zero_center=\"false\"/></link></device></cm></ctrl>\n";
+}
+
+void turnControl(int value) {
+    const std::optional<std::string> replay = vorn::platform::environmentVariable(kReplayVariable);
+    if (!expect(replay.has_value(), "the run has its MIDI replay file")) return;
+    char line[32];
+    std::snprintf(line, sizeof line, "B0 07 %02X\n", value);
+    std::ofstream(*replay, std::ios::app) << line;
+}
+
+// The last control change the program sent to "Knobs".
+uint32_t lastFeedback() {
+    auto* replay = dynamic_cast<vorn::ReplayMidiBackend*>(&vorn::midiBackend());
+    if (!replay || replay->countDevices() < 2) return 0;
+    const auto& shorts = replay->port(1).shorts;
+    return shorts.empty() ? 0 : shorts.back();
+}
+
+void controllerRun(AppMainFrame* frame) {
+    const vorn::RefCountedGuardedPtr<vorncom::Vyn> example = exampleDefinition();
+    writeControllerFile(*example);
+    const vorncom::EcuIdentity identity = vorncom::definitionIdentity(example.get());
+    expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
+           "the definition is installed");
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read");
+    vorncom::Ecu* ecu = mediator->calibration();
+    vorncom::MetaObject* lambda = ecu && ecu->vyn() ? ecu->vyn()->findObjectByName(kTarget) : nullptr;
+    if (!expect(lambda != nullptr, "the session's definition has Lambda")) return;
+    program_runs::note("Lambda is of kind " + vorn::toUtf8(vorncom::vynObjectTypeName(uint32_t(vorn::controllerObjectKind(*lambda)))));
+
+    // The definition's controller file was loaded: the surface is open and
+    // its control bound to the channel.
+    vorn::ControllerManager& manager = vorn::ControllerManager::instance();
+    const auto bound = [&] {
+        auto entry = manager.devices().find({vorn::ControllerDeviceType::Midi, String("Knobs")});
+        if (entry == manager.devices().end() || !entry->second.device) return false;
+        auto link = entry->second.links.find({vorn::ControllerSignalType::CC, 0, 7, 0});
+        return link != entry->second.links.end() && link->second->target.object == lambda;
+    };
+    if (!expect(runLoopUntil(bound, 20s), "the controller file links control 7 of Knobs to Lambda")) {
+        for (const auto& [key, entry] : manager.devices())
+            program_runs::note("device " + vorn::toUtf8(key.dev) + (entry.device ? " open" : " closed") + ", links " +
+                               std::to_string(entry.links.size()));
+        return;
+    }
+
+    for (const int value : {40, 12}) {
+        turnControl(value);
+        const auto held = [&] { return lambda->getRaw(vorncom::SiteIndex::empty(), nullptr, ecu).toDouble(); };
+        expect(runLoopUntil([&] { return held() == value; }, 20s),
+               "control 7 at " + std::to_string(value) + " moves the session's value: raw " + std::to_string(held()));
+        // The object's real range decides the 7-bit position the control shows.
+        vorncom::Var lower, upper;
+        lambda->limits(&lower, &upper, ecu);
+        vorncom::Var real;
+        lambda->getReal(real, vorncom::SiteIndex::empty(), nullptr, ecu);
+        const double fraction = vorncom::Var::interpolationFraction(real, lower, upper);
+        const uint32_t expected =
+            vorn::midiWord(0xB0, 7, vorn::feedbackValue7(vorn::controllerFeedback(fraction, {})));
+        expect(runLoopUntil([&] { return lastFeedback() == expected; }, 20s),
+               "the control shows the new position: sent " + std::to_string(lastFeedback()) + ", expected " +
+                   std::to_string(expected));
+    }
+    program_runs::note("the control moved the value");
+    mediator->setModified(false);
+}
+
+class ControllerApp : public program_runs::ScriptedApp {
+public:
+    using ScriptedApp::ScriptedApp;
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<PromptAnswers>(); }
+
+private:
+    void script() override {
+        AppMainFrame* frame = mainFrame();
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) controllerRun(frame);
+        if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
+        if (frame) expect(program_runs::chooseMenu(frame, "File", "Exit"), "File > Exit is there");
+    }
+};
+
+TEST(ControllerPath, AReplayedControlMovesTheLinkedValueAndShowsItsPosition) {
+    vorn::testing_support::TempFolder home{"controller-path"};
+    std::filesystem::create_directories(home.file("files"));
+    const std::string replay = home.file("files/midi.txt");
+    std::ofstream(replay) << "# the surface the run plays\nport Knobs\n";
+    const program_runs::RunResult result =
+        program_runs::runChild(home, "controller", {kExampleArchive}, {std::string(kReplayVariable) + "=" + replay});
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the control moved the value"), std::string::npos)
+        << "the run reached its end\n"
+        << result.checks;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (program_runs::currentRun()) {
+        wxApp::SetInstance(new ControllerApp(program_runs::currentRun()));
+        const int status = wxEntry(argc, argv);
+        return program_runs::RunChecks::instance().failures() == 0 ? status
+                                                                    : 100 + program_runs::RunChecks::instance().failures();
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
