@@ -305,8 +305,15 @@ HRESULT ComApplication::SimulateEcu(const AutomationValue& options) {
         ecu.identityJson = optionText(options, String("identity"));
         ecu.name = optionText(options, String("name"));
         ecu.version = optionText(options, String("version"));
-        host->showSimulator(ethernet, ecu);
-        if (start || connect) host->runSimulator(ethernet);
+        try {
+            host->showSimulator(ethernet, ecu);
+            if (start || connect) host->runSimulator(ethernet);
+        } catch (const Exception& e) {
+            // The simulator's refusal (no definition for the ECU, say) is
+            // the caller's to read, not only the log's.
+            setLastError(e.message());
+            return hresult::E_FAIL;
+        }
         if (!connect) return hresult::S_OK;
         const auto began = std::chrono::steady_clock::now();
         for (;;) {

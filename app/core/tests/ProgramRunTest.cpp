@@ -995,29 +995,19 @@ TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
     EXPECT_EQ(waitExit(client->startedProcess(), kExitLimit), std::optional<int>(0));
 }
 
-// Held back until the automated run finds the definition installed for
-// it: SimulateEcu fails there with "Cannot run until you have a valid vyn
-// file selected." (and an empty description).
 // The road of an outside program: it starts the program for automation,
-// connects to the simulated ECU playing the installed example definition,
+// installs the example definition, connects to the simulated ECU playing it,
 // reads the calibration as a job, waits on it and finds the file, and is
 // refused a save over that file when overwrites are not allowed.
-TEST_F(ProgramRunTest, DISABLED_TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationToAFile) {
+TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationToAFile) {
     using namespace vorn::automation;
     const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
     const vorncom::EcuIdentity identity =
         vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
     ASSERT_FALSE(identity.name().empty()) << archive;
     {
-        // The example installed in this user's folders, as the program finds
-        // them, and as the program's archive kind.
-        vorncom::setDefinitionArchiveExtension(vorn::String("ZolEcudef"));
-        const fs::path data = m_home.file("data"), config = m_home.file("config");
-        vorncom::EcuInstallHandler store(vorn::String((data / "ZOL" / "VYN").wstring()),
-                                         vorn::String((config / "ZOL" / "v4_00").wstring()));
-        store.installFile(vorn::String(fs::path(archive).wstring()));
-        ASSERT_TRUE(store.findByIdentity(identity)) << "the example is installed";
         // The user acknowledged the safety warning for good earlier.
+        const fs::path config = m_home.file("config");
         fs::create_directories(config / "Zol" / "Calvix");
         UserSettings settings(false);
         settings.safetyWarning = false;
@@ -1039,6 +1029,10 @@ TEST_F(ProgramRunTest, DISABLED_TheClientConnectsToTheSimulatedEcuAndReadsItsCal
     const auto lastError = [&] {
         return client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
     };
+    // The outside program installs the example into the program's own store.
+    const CallResult installed = client->call(
+        app.handle, "InstallEcu", "method", {vorn::Variant(vorn::String(vorn::String::FromUTF8(archive.c_str())))});
+    ASSERT_EQ(installed.hr, 0) << installed.description.utf8_string() << " " << lastError();
 
     vorn::VariantMap simulate;
     simulate[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
