@@ -896,13 +896,10 @@ TEST_F(ProgramRunTest, AnAutomatedRunServesItsUserAndEndsWithTheLastClient) {
     const pid_t pid = start({"-automated"});
     ASSERT_GT(pid, 0);
     const std::string socket = m_home.file("run") + "/Calvix/automation";
-    std::unique_ptr<AutomationClient> client;
-    const auto deadline = std::chrono::steady_clock::now() + kExitLimit;
-    while (!client && std::chrono::steady_clock::now() < deadline) {
-        client = AutomationClient::connect(socket);
-        if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(client) << stderrText();
+    std::string why;
+    std::unique_ptr<AutomationClient> client =
+        AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+    ASSERT_TRUE(client) << why << "\n" << stderrText();
     EXPECT_EQ(vorn::platform::fileModeOf(m_home.file("run") + "/Calvix"), 0700);
     EXPECT_EQ(vorn::platform::fileModeOf(socket), 0600);
 
@@ -949,24 +946,32 @@ TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
     const std::string socket = m_home.file("run") + "/Calvix/automation";
-    std::unique_ptr<AutomationClient> client;
-    const auto deadline = std::chrono::steady_clock::now() + kExitLimit;
-    while (!client && std::chrono::steady_clock::now() < deadline) {
-        client = AutomationClient::connect(socket);
-        if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(client) << stderrText();
+    std::string why;
+    std::unique_ptr<AutomationClient> client =
+        AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+    ASSERT_TRUE(client) << why << "\n" << stderrText();
     const CallResult app = client->createApplication();
     ASSERT_EQ(app.hr, 0);
     const CallResult visible = client->call(app.handle, "Visible", "get");
     EXPECT_EQ(visible.result.toInt(), 1);
+    // The release is answered once the GUI thread has let the object go, and
+    // an ending run would have been asked to close there.
+    client->release(app.handle);
     client.reset();
-    // Still serving, still shown.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A call the GUI thread answers after that finds the run serving with
+    // its window shown.
+    auto next = AutomationClient::connect(socket);
+    ASSERT_TRUE(next) << "the run stopped serving with its client";
+    const CallResult again = next->createApplication();
+    ASSERT_EQ(again.hr, 0);
+    EXPECT_NE(again.handle, 0);
+    const CallResult shown = next->call(again.handle, "Visible", "get");
+    EXPECT_EQ(shown.hr, 0);
+    EXPECT_EQ(shown.result.toInt(), 1);
+    next.reset();
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the run ended with its client";
     EXPECT_EQ(m_x.mainWindows().size(), 1u);
-    EXPECT_TRUE(AutomationClient::connect(socket));
     m_x.sendDeleteMessage(m_x.mainWindows().front());
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
 }
