@@ -3,6 +3,8 @@
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
 
+#include <chrono>
+
 namespace vorn::automation {
 
 std::string automationSocketPath() {
@@ -21,8 +23,19 @@ std::unique_ptr<AutomationClient> AutomationClient::connectWhenServing(const std
                                                                        int timeoutMs, std::string& why) {
     int exitHandle = platform::processExitHandle(pid);
     bool ended = false;
-    const int fd = platform::connectLocalSocketWhenListening(socketPath, timeoutMs, exitHandle, &ended);
-    platform::closeHandle(exitHandle);
+    int fd = -1;
+    if (exitHandle >= 0) {
+        fd = platform::connectLocalSocketWhenListening(socketPath, timeoutMs, exitHandle, &ended);
+        platform::closeHandle(exitHandle);
+    } else {
+        // No exit handle from this system: the process's end is looked for
+        // between slices of the wait.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (fd < 0 && !ended && std::chrono::steady_clock::now() < deadline) {
+            fd = platform::connectLocalSocketWhenListening(socketPath, 100);
+            ended = fd < 0 && platform::childHasEnded(pid);
+        }
+    }
     if (fd >= 0) return std::unique_ptr<AutomationClient>(new AutomationClient(fd));
     if (ended || platform::childHasEnded(pid)) {
         why = "the program ended before it served";
