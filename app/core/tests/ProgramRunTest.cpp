@@ -971,7 +971,7 @@ TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
     next.reset();
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the run ended with its client";
-    EXPECT_EQ(m_x.mainWindows().size(), 1u);
+    ASSERT_EQ(m_x.mainWindows().size(), 1u);
     m_x.sendDeleteMessage(m_x.mainWindows().front());
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
 }
