@@ -493,9 +493,9 @@ bool AppMainFrame::loadWorkingLayoutForCurrentEcu() {
             notify = true;
         }
     }
-    if (!vorn::fileExists(p) && !m_helpGenRun) {
-        vorn::layouts::LayoutFileBrowser browser(this, String(tr("Open Layout for %0")).arg(identityTextOf(definition)),
-                                                 false, String());
+    const String openTitle = String(tr("Open Layout for %0")).arg(identityTextOf(definition));
+    if (!vorn::fileExists(p) && !m_helpGenRun && !vorn::skipDialogInAutomationCall(openTitle)) {
+        vorn::layouts::LayoutFileBrowser browser(this, openTitle, false, String());
         browser.setCancelLabel(tr("Use Empty Layout"));
         if (definition) browser.setIdentityWithVersion(definition->identity());
         p = browser.ShowModal() == wxID_OK ? browser.selectedPath() : String();

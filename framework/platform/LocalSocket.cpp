@@ -2,11 +2,15 @@
 
 #include "framework/platform/ErrorText.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -91,6 +95,72 @@ int connectLocalSocket(const std::string& path) {
         return -1;
     }
     return fd;
+}
+
+namespace {
+
+std::string parentFolder(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Reads the queued notifications; false when the folder's own watch ended
+// (the folder went), so that it is watched anew.
+bool drainNotifications(int queue, int folderWatch) {
+    bool folderKept = true;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(queue, buffer, sizeof buffer);
+        if (n <= 0) return folderKept;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->wd == folderWatch && (event->mask & IN_IGNORED)) folderKept = false;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+}  // namespace
+
+int connectLocalSocketWhenListening(const std::string& path, int timeoutMs, int stopFd, bool* stopped) {
+    using Clock = std::chrono::steady_clock;
+    if (stopped) *stopped = false;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    const std::string folder = parentFolder(path);
+    const int queue = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    int folderWatch = -1;
+    for (;;) {
+        // Watched before each try, so a change between the try and the wait
+        // still wakes the wait.
+        if (queue >= 0 && folderWatch < 0) {
+            folderWatch = ::inotify_add_watch(queue, folder.c_str(),
+                                              IN_CREATE | IN_ATTRIB | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
+            // Until the folder is there, its parent tells when it comes.
+            if (folderWatch < 0)
+                ::inotify_add_watch(queue, parentFolder(folder).c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB);
+        }
+        const int fd = connectLocalSocket(path);
+        if (fd >= 0) {
+            if (queue >= 0) ::close(queue);
+            return fd;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd waits[2] = {{queue, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        // Without notifications (none left for this user) the socket is
+        // looked for again now and then.
+        const int wait = queue >= 0 ? int(left) : int(std::min<long long>(left, 50));
+        const int ready = ::poll(waits, stopFd >= 0 ? 2 : 1, wait);
+        if (ready < 0 && errno != EINTR) break;
+        if (stopFd >= 0 && waits[1].revents != 0) {
+            if (stopped) *stopped = true;
+            break;
+        }
+        if (queue >= 0 && (waits[0].revents & POLLIN) && !drainNotifications(queue, folderWatch)) folderWatch = -1;
+    }
+    if (queue >= 0) ::close(queue);
+    return -1;
 }
 
 bool shutdownReading(int fd) {

@@ -44,6 +44,12 @@ int listenPrivateLocalSocket(const std::string& path);
 bool localSocketPeerUid(int fd, uint32_t& uid);
 // Whether a server answers at path (a connection is made and closed).
 bool localSocketAnswers(const std::string& path);
+// Connects to the socket at path once a server listens there, woken by the
+// changes of its folder (the folder made, the socket bound, its mode set
+// after the listen) rather than by a clock. Gives up after timeoutMs, or as
+// soon as stopFd (when not negative; a process's exit handle, say) becomes
+// readable, *stopped saying so. The connection, or -1.
+int connectLocalSocketWhenListening(const std::string& path, int timeoutMs, int stopFd = -1, bool* stopped = nullptr);
 // Writes all bytes to a connected socket (no SIGPIPE); false when the
 // peer has gone.
 bool sendAll(int fd, const void* data, std::size_t size);

@@ -364,6 +364,12 @@ void AutomationServer::serve(std::shared_ptr<Connection> connection) {
     platform::closeLocalSocket(std::exchange(connection->fd, -1));
     --m_open;
     m_connections.remove(connection);
+    m_connectionEnded.notify_all();
+}
+
+bool AutomationServer::waitForConnectionsAtMost(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_connectionEnded.wait_for(lock, limit, [&] { return m_open.load() <= count; });
 }
 
 }  // namespace vorn::automation

@@ -14,6 +14,8 @@
 #include "framework/core/String.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -58,6 +60,9 @@ public:
     const std::string& socketPath() const { return m_options.socketPath; }
     // Connections accepted and still open.
     int connectionCount() const { return m_open.load(); }
+    // Waits until at most count connections are open, or the limit passes;
+    // whether they are.
+    bool waitForConnectionsAtMost(int count, std::chrono::milliseconds limit);
     // Peers refused for their user id so far.
     int refusedPeers() const { return m_refused.load(); }
 
@@ -75,6 +80,7 @@ private:
     int m_listener = -1;
     std::thread m_acceptThread;
     std::mutex m_mutex;
+    std::condition_variable m_connectionEnded;  // signalled under m_mutex
     std::mutex m_directLock;  // the calling-thread executor runs one request at a time
     std::list<std::shared_ptr<Connection>> m_connections;
     std::list<std::thread> m_threads;

@@ -18,6 +18,66 @@ AutomationHost* frameHost() {
     return host && host->hasMainFrame() ? host : nullptr;
 }
 
+// What a member needs of the host before its body runs.
+enum class Needs { Frame, Mediator };
+
+// The body with the host, in the member's call scope, once the host has the
+// main frame (and the session mediator when needed); E_POINTER otherwise.
+template <class F>
+HRESULT withHost(Needs needs, F&& body) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = frameHost();
+        if (!host || (needs == Needs::Mediator && !host->hasMediator())) return hresult::E_POINTER;
+        return body(*host);
+    });
+}
+
+// An action on the host that answers nothing: S_OK once it has run.
+template <class F>
+HRESULT hostAction(Needs needs, F&& act) {
+    return withHost(needs, [&](AutomationHost& host) -> HRESULT {
+        act(host);
+        return hresult::S_OK;
+    });
+}
+
+// A 0/1 property read from the host; the result pointer is checked after
+// the host.
+template <class F>
+HRESULT flagGet(int32_t* value, Needs needs, F&& read) {
+    return withHost(needs, [&](AutomationHost& host) -> HRESULT {
+        if (!value) return hresult::E_INVALIDARG;
+        *value = read(host) ? 1 : 0;
+        return hresult::S_OK;
+    });
+}
+
+// A file operation of the session with the member's file options in force;
+// false from the host is E_FAIL with the failure text, unless a more
+// specific one is kept already.
+template <class F>
+HRESULT sessionFileOperation(ICalvixFileOptions* options, const String& failure, F&& operation) {
+    return withHost(Needs::Mediator, [&](AutomationHost& host) -> HRESULT {
+        FileOptionsInForce inForce(fileOptionsOf(options));
+        if (!operation(host)) {
+            setLastErrorIfEmpty(failure);
+            return hresult::E_FAIL;
+        }
+        return hresult::S_OK;
+    });
+}
+
+// The notes need a calibration whose definition is loaded; E_FAIL saying
+// which is missing otherwise.
+HRESULT calibrationLoaded(AutomationHost& host) {
+    switch (host.calibrationState()) {
+    case AutomationHost::Calibration::None: setLastError(tr("No ECU.")); return hresult::E_FAIL;
+    case AutomationHost::Calibration::NoDefinition: setLastError(tr("No Calibration.")); return hresult::E_FAIL;
+    case AutomationHost::Calibration::Loaded: break;
+    }
+    return hresult::S_OK;
+}
+
 // Members not built yet: null result, E_NOTIMPL.
 HRESULT notImplemented(IDispatch** result) {
     if (result) *result = nullptr;
@@ -43,41 +103,19 @@ void ComApplication::onFinalRelease() {
 String ComApplication::lastErrorText() const { return lastError(); }
 
 HRESULT ComApplication::get_Visible(int32_t* value) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host) return hresult::E_POINTER;
-        if (!value) return hresult::E_INVALIDARG;
-        *value = host->frameShown() ? 1 : 0;
-        return hresult::S_OK;
-    });
+    return flagGet(value, Needs::Frame, [](AutomationHost& host) { return host.frameShown(); });
 }
 
 HRESULT ComApplication::put_Visible(int32_t value) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host) return hresult::E_POINTER;
-        host->showFrame(value != 0);
-        return hresult::S_OK;
-    });
+    return hostAction(Needs::Frame, [&](AutomationHost& host) { host.showFrame(value != 0); });
 }
 
 HRESULT ComApplication::get_FullScreen(int32_t* value) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host) return hresult::E_POINTER;
-        if (!value) return hresult::E_INVALIDARG;
-        *value = host->fullScreen() ? 1 : 0;
-        return hresult::S_OK;
-    });
+    return flagGet(value, Needs::Frame, [](AutomationHost& host) { return host.fullScreen(); });
 }
 
 HRESULT ComApplication::put_FullScreen(int32_t value) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host) return hresult::E_POINTER;
-        host->setFullScreen(value != 0);
-        return hresult::S_OK;
-    });
+    return hostAction(Needs::Frame, [&](AutomationHost& host) { host.setFullScreen(value != 0); });
 }
 
 HRESULT ComApplication::get_LastErrorString(String* value) {
@@ -117,12 +155,10 @@ HRESULT ComApplication::get_Telemetry(IDispatch** value) { return get_Session(va
 
 HRESULT ComApplication::get_Ecu(IDispatch** value) {
     if (!value) return hresult::E_INVALIDARG;
-    return automationMember([&]() -> HRESULT {
-        if (!frameHost()) return hresult::E_POINTER;
+    return hostAction(Needs::Frame, [&](AutomationHost&) {
         if (!m_ecu) m_ecu = new ComECU;
         m_ecu->AddRef();
         *value = m_ecu;
-        return hresult::S_OK;
     });
 }
 
@@ -133,38 +169,21 @@ HRESULT ComApplication::get_PCLogging(IDispatch** value) {
 }
 
 HRESULT ComApplication::OpenCalibration(const String& path, ICalvixFileOptions* options) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
-        FileOptionsInForce inForce(fileOptionsOf(options));
-        if (!host->openCalibration(path)) {
-            setLastErrorIfEmpty(tr("Failed to open calibration file."));
-            return hresult::E_FAIL;
-        }
-        return hresult::S_OK;
-    });
+    return sessionFileOperation(options, tr("Failed to open calibration file."),
+                                [&](AutomationHost& host) { return host.openCalibration(path); });
 }
 
 HRESULT ComApplication::SaveCalibration(ICalvixFileOptions* options) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
-        FileOptionsInForce inForce(fileOptionsOf(options));
-        if (!host->saveCalibration(host->calibrationFileName())) {
-            setLastErrorIfEmpty(tr("Failed to save calibration."));
-            return hresult::E_FAIL;
-        }
-        return hresult::S_OK;
+    return sessionFileOperation(options, tr("Failed to save calibration."), [](AutomationHost& host) {
+        return host.saveCalibration(host.calibrationFileName());
     });
 }
 
 HRESULT ComApplication::SaveCalibrationAs(const String& path, ICalvixFileOptions* options) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+    return withHost(Needs::Mediator, [&](AutomationHost& host) -> HRESULT {
         FileOptionsInForce inForce(fileOptionsOf(options));
         if (!automationOverwriteAllowed(path)) return hresult::E_FAIL;
-        if (!host->saveCalibration(path)) {
+        if (!host.saveCalibration(path)) {
             setLastErrorIfEmpty(tr("Failed to save project."));
             return hresult::E_FAIL;
         }
@@ -173,40 +192,26 @@ HRESULT ComApplication::SaveCalibrationAs(const String& path, ICalvixFileOptions
 }
 
 HRESULT ComApplication::CloseCalibration(ICalvixFileOptions* options) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host) return hresult::E_POINTER;
+    return withHost(Needs::Frame, [&](AutomationHost& host) -> HRESULT {
         const uint32_t word = fileOptionsOf(options);
         FileOptionsInForce inForce(word);
-        return host->closeCalibration((word & SaveModifiedPrompt) != 0) ? hresult::S_OK : hresult::E_FAIL;
+        return host.closeCalibration((word & SaveModifiedPrompt) != 0) ? hresult::S_OK : hresult::E_FAIL;
     });
 }
 
 HRESULT ComApplication::get_CalibrationNotes(String* value) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
-        switch (host->calibrationState()) {
-        case AutomationHost::Calibration::None: setLastError(tr("No ECU.")); return hresult::E_FAIL;
-        case AutomationHost::Calibration::NoDefinition: setLastError(tr("No Calibration.")); return hresult::E_FAIL;
-        case AutomationHost::Calibration::Loaded: break;
-        }
+    return withHost(Needs::Mediator, [&](AutomationHost& host) -> HRESULT {
+        if (const HRESULT loaded = calibrationLoaded(host); loaded != hresult::S_OK) return loaded;
         if (!value) return hresult::E_INVALIDARG;
-        *value = host->calibrationNotes();
+        *value = host.calibrationNotes();
         return hresult::S_OK;
     });
 }
 
 HRESULT ComApplication::put_CalibrationNotes(const String& value) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
-        switch (host->calibrationState()) {
-        case AutomationHost::Calibration::None: setLastError(tr("No ECU.")); return hresult::E_FAIL;
-        case AutomationHost::Calibration::NoDefinition: setLastError(tr("No Calibration.")); return hresult::E_FAIL;
-        case AutomationHost::Calibration::Loaded: break;
-        }
-        if (!host->setCalibrationNotes(value)) {
+    return withHost(Needs::Mediator, [&](AutomationHost& host) -> HRESULT {
+        if (const HRESULT loaded = calibrationLoaded(host); loaded != hresult::S_OK) return loaded;
+        if (!host.setCalibrationNotes(value)) {
             setLastError(tr("Failed to set notes."));
             return hresult::E_FAIL;
         }
@@ -229,29 +234,17 @@ HRESULT ComApplication::InstallEcu(const String& path) {
 }
 
 HRESULT ComApplication::ConnectEcu() {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
-        host->connectEcu();
-        return hresult::S_OK;
-    });
+    return hostAction(Needs::Mediator, [](AutomationHost& host) { host.connectEcu(); });
 }
 
 HRESULT ComApplication::DisconnectEcu() {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
-        host->disconnectEcu();
-        return hresult::S_OK;
-    });
+    return hostAction(Needs::Mediator, [](AutomationHost& host) { host.disconnectEcu(); });
 }
 
 HRESULT ComApplication::get_IsEcuConnected(int32_t* value) {
     if (!value) return hresult::E_INVALIDARG;
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
-        const std::optional<bool> online = host->ecuOnlineIdentified();
+    return withHost(Needs::Mediator, [&](AutomationHost& host) -> HRESULT {
+        const std::optional<bool> online = host.ecuOnlineIdentified();
         if (!online) return hresult::E_POINTER;
         *value = *online ? 1 : 0;
         return hresult::S_OK;
@@ -260,19 +253,13 @@ HRESULT ComApplication::get_IsEcuConnected(int32_t* value) {
 
 HRESULT ComApplication::get_TabCountTotal(uint32_t* value) {
     if (!value) return hresult::E_INVALIDARG;
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host) return hresult::E_POINTER;
-        *value = host->tabCount();
-        return hresult::S_OK;
-    });
+    return hostAction(Needs::Frame, [&](AutomationHost& host) { *value = host.tabCount(); });
 }
 
 HRESULT ComApplication::get_CurrentBaudRate(uint32_t* value) {
     if (!value) return hresult::E_INVALIDARG;
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        const std::optional<uint32_t> rate = host ? host->baudRate() : std::nullopt;
+    return withHost(Needs::Frame, [&](AutomationHost& host) -> HRESULT {
+        const std::optional<uint32_t> rate = host.baudRate();
         if (!rate) return hresult::E_POINTER;
         *value = *rate;
         return hresult::S_OK;
@@ -280,10 +267,8 @@ HRESULT ComApplication::get_CurrentBaudRate(uint32_t* value) {
 }
 
 HRESULT ComApplication::put_CurrentBaudRate(uint32_t value) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->setBaudRate(value)) return hresult::E_POINTER;
-        return hresult::S_OK;
+    return withHost(Needs::Frame, [&](AutomationHost& host) {
+        return host.setBaudRate(value) ? hresult::S_OK : hresult::E_POINTER;
     });
 }
 
@@ -293,9 +278,7 @@ HRESULT ComApplication::CreateOptionsMap(IDispatch** options) {
 }
 
 HRESULT ComApplication::SimulateEcu(const AutomationValue& options) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host) return hresult::E_POINTER;
+    return withHost(Needs::Frame, [&](AutomationHost& host) -> HRESULT {
         FileOptionsInForce inForce(fileOptionsFromOptions(options));
         const bool ethernet = optionBool(false, String("ethernet"), options);
         const bool start = optionBool(false, String("start"), options);
@@ -305,80 +288,69 @@ HRESULT ComApplication::SimulateEcu(const AutomationValue& options) {
         ecu.identityJson = optionText(options, String("identity"));
         ecu.name = optionText(options, String("name"));
         ecu.version = optionText(options, String("version"));
-        host->showSimulator(ethernet, ecu);
-        if (start || connect) host->runSimulator(ethernet);
+        try {
+            host.showSimulator(ethernet, ecu);
+            if (start || connect) host.runSimulator(ethernet);
+        } catch (const Exception& e) {
+            // The simulator's refusal (no definition for the ECU, say) is
+            // the caller's to read, not only the log's.
+            setLastError(e.message());
+            return hresult::E_FAIL;
+        }
         if (!connect) return hresult::S_OK;
         const auto began = std::chrono::steady_clock::now();
         for (;;) {
-            host->processPendingEvents();
-            if (host->selectSimulatorPort(ethernet)) break;
+            host.processPendingEvents();
+            if (host.selectSimulatorPort(ethernet)) break;
             if (std::chrono::steady_clock::now() - began > std::chrono::milliseconds(kSimulatorPortWaitMs))
                 return hresult::S_FALSE;
         }
         if (upload)
-            host->uploadCurrentCalibration();
+            host.uploadCurrentCalibration();
         else
-            host->connectEcu();
+            host.connectEcu();
         return hresult::S_OK;
     });
 }
 
 HRESULT ComApplication::SetSimulationProperty(const AutomationValue& options) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host) return hresult::E_POINTER;
+    return hostAction(Needs::Frame, [&](AutomationHost& host) {
         FileOptionsInForce inForce(fileOptionsFromOptions(options));
         const bool ethernet = optionBool(false, String("ethernet"), options);
         const String channel = optionText(options, String("channel"));
         const String property = optionText(options, String("prop"));
         const Variant value = readOption(options, String("value"));
-        if (!channel.empty() || !property.empty()) host->setSimulatorValue(ethernet, channel, property, value);
-        return hresult::S_OK;
+        if (!channel.empty() || !property.empty()) host.setSimulatorValue(ethernet, channel, property, value);
     });
 }
 
 HRESULT ComApplication::get_HasActiveTransactions(int32_t* value) {
     if (!value) return hresult::E_INVALIDARG;
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
-        *value = host->hasActiveTransactions() ? 1 : 0;
-        return hresult::S_OK;
-    });
+    return flagGet(value, Needs::Mediator, [](AutomationHost& host) { return host.hasActiveTransactions(); });
 }
 
 HRESULT ComApplication::ClearEcuStatus(const AutomationValue&) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
-        host->clearEcuStatus();
-        return hresult::S_OK;
-    });
+    return hostAction(Needs::Mediator, [](AutomationHost& host) { host.clearEcuStatus(); });
 }
 
 HRESULT ComApplication::AppendEcuStatus(const String& text, const AutomationValue& options) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+    return hostAction(Needs::Mediator, [&](AutomationHost& host) {
         bool ok = false;
         const int severity = readOption(options, String("severity")).toInt(&ok);
         int level = 0;
         if (ok && severity == 1) level = 3;
         if (ok && severity == 2) level = 2;
         if (ok && severity == 4) level = 1;
-        host->appendEcuStatus(text, level);
-        return hresult::S_OK;
+        host.appendEcuStatus(text, level);
     });
 }
 
 HRESULT ComApplication::NewCalibration(const String& identity, const AutomationValue& options) {
-    return automationMember([&]() -> HRESULT {
-        AutomationHost* host = frameHost();
-        if (!host || !host->hasMediator()) return hresult::E_POINTER;
+    return withHost(Needs::Mediator, [&](AutomationHost& host) -> HRESULT {
         FileOptionsInForce inForce(fileOptionsFromOptions(options));
         const bool setDefaults = optionBool(true, String("set_defaults"), options);
         if (identity.empty()) return hresult::E_INVALIDARG;
-        return host->newCalibration(identity, setDefaults) ? hresult::S_OK : hresult::E_INVALIDARG;
+        return host.newCalibration(identity, setDefaults) ? hresult::S_OK : hresult::E_INVALIDARG;
     });
 }
 

@@ -43,6 +43,12 @@ uint32_t& automationFileOptions() {
     return options;
 }
 
+bool skipDialogInAutomationCall(const String& text) {
+    if (!inAutomationCall()) return false;
+    keepForAutomation(text);
+    return true;
+}
+
 int appMessageBox(const String& text, long style, wxWindow* parent, const String& title) {
     if (inAutomationCall()) {
         keepForAutomation(text);

@@ -65,6 +65,13 @@ int appErrorBox(const String& text, const String& detail, const std::vector<gui:
 // The same with a vorn::Exception's message and detail.
 int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskDialogButton>& buttons);
 
+// A window of application code that asks the user something and is not one
+// of the boxes above (a chooser, a task dialog): while an automation call
+// runs on the calling thread nobody may be there to answer it, so it is not
+// shown; its text is kept and logged as a box's is, and true tells the
+// caller to go on as if the user had cancelled.
+bool skipDialogInAutomationCall(const String& text);
+
 // ResourceNotFoundException and SendDelegateFailure are the core's
 // (framework/core/Exception.h).
 

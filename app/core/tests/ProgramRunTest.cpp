@@ -898,13 +898,10 @@ TEST_F(ProgramRunTest, AnAutomatedRunServesItsUserAndEndsWithTheLastClient) {
     const pid_t pid = start({"-automated"});
     ASSERT_GT(pid, 0);
     const std::string socket = m_home.file("run") + "/Calvix/automation";
-    std::unique_ptr<AutomationClient> client;
-    const auto deadline = std::chrono::steady_clock::now() + kExitLimit;
-    while (!client && std::chrono::steady_clock::now() < deadline) {
-        client = AutomationClient::connect(socket);
-        if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(client) << stderrText();
+    std::string why;
+    std::unique_ptr<AutomationClient> client =
+        AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+    ASSERT_TRUE(client) << why << "\n" << stderrText();
     EXPECT_EQ(vorn::platform::fileModeOf(m_home.file("run") + "/Calvix"), 0700);
     EXPECT_EQ(vorn::platform::fileModeOf(socket), 0600);
 
@@ -951,24 +948,32 @@ TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(m_x.waitForWindows(1)) << "no window titled " << kTitle;
     const std::string socket = m_home.file("run") + "/Calvix/automation";
-    std::unique_ptr<AutomationClient> client;
-    const auto deadline = std::chrono::steady_clock::now() + kExitLimit;
-    while (!client && std::chrono::steady_clock::now() < deadline) {
-        client = AutomationClient::connect(socket);
-        if (!client) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(client) << stderrText();
+    std::string why;
+    std::unique_ptr<AutomationClient> client =
+        AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+    ASSERT_TRUE(client) << why << "\n" << stderrText();
     const CallResult app = client->createApplication();
     ASSERT_EQ(app.hr, 0);
     const CallResult visible = client->call(app.handle, "Visible", "get");
     EXPECT_EQ(visible.result.toInt(), 1);
+    // The release is answered once the GUI thread has let the object go, and
+    // an ending run would have been asked to close there.
+    client->release(app.handle);
     client.reset();
-    // Still serving, still shown.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // A call the GUI thread answers after that finds the run serving with
+    // its window shown.
+    auto next = AutomationClient::connect(socket);
+    ASSERT_TRUE(next) << "the run stopped serving with its client";
+    const CallResult again = next->createApplication();
+    ASSERT_EQ(again.hr, 0);
+    EXPECT_NE(again.handle, 0);
+    const CallResult shown = next->call(again.handle, "Visible", "get");
+    EXPECT_EQ(shown.hr, 0);
+    EXPECT_EQ(shown.result.toInt(), 1);
+    next.reset();
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the run ended with its client";
-    EXPECT_EQ(m_x.mainWindows().size(), 1u);
-    EXPECT_TRUE(AutomationClient::connect(socket));
+    ASSERT_EQ(m_x.mainWindows().size(), 1u);
     m_x.sendDeleteMessage(m_x.mainWindows().front());
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
 }
@@ -997,29 +1002,19 @@ TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
     EXPECT_EQ(waitExit(client->startedProcess(), kExitLimit), std::optional<int>(0));
 }
 
-// Held back until the automated run finds the definition installed for
-// it: SimulateEcu fails there with "Cannot run until you have a valid vyn
-// file selected." (and an empty description).
 // The road of an outside program: it starts the program for automation,
-// connects to the simulated ECU playing the installed example definition,
+// installs the example definition, connects to the simulated ECU playing it,
 // reads the calibration as a job, waits on it and finds the file, and is
 // refused a save over that file when overwrites are not allowed.
-TEST_F(ProgramRunTest, DISABLED_TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationToAFile) {
+TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationToAFile) {
     using namespace vorn::automation;
     const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
     const vorncom::EcuIdentity identity =
         vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
     ASSERT_FALSE(identity.name().empty()) << archive;
     {
-        // The example installed in this user's folders, as the program finds
-        // them, and as the program's archive kind.
-        vorncom::setDefinitionArchiveExtension(vorn::String("ZolEcudef"));
-        const fs::path data = m_home.file("data"), config = m_home.file("config");
-        vorncom::EcuInstallHandler store(vorn::String((data / "ZOL" / "VYN").wstring()),
-                                         vorn::String((config / "ZOL" / "v4_00").wstring()));
-        store.installFile(vorn::String(fs::path(archive).wstring()));
-        ASSERT_TRUE(store.findByIdentity(identity)) << "the example is installed";
         // The user acknowledged the safety warning for good earlier.
+        const fs::path config = m_home.file("config");
         fs::create_directories(config / "Zol" / "Calvix");
         UserSettings settings(false);
         settings.safetyWarning = false;
@@ -1041,6 +1036,10 @@ TEST_F(ProgramRunTest, DISABLED_TheClientConnectsToTheSimulatedEcuAndReadsItsCal
     const auto lastError = [&] {
         return client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
     };
+    // The outside program installs the example into the program's own store.
+    const CallResult installed = client->call(
+        app.handle, "InstallEcu", "method", {vorn::Variant(vorn::String(vorn::String::FromUTF8(archive.c_str())))});
+    ASSERT_EQ(installed.hr, 0) << installed.description.utf8_string() << " " << lastError();
 
     vorn::VariantMap simulate;
     simulate[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));

@@ -4,7 +4,6 @@
 #include "framework/platform/Process.h"
 
 #include <chrono>
-#include <thread>
 
 namespace vorn::automation {
 
@@ -20,6 +19,32 @@ std::unique_ptr<AutomationClient> AutomationClient::connect(const std::string& s
     return std::unique_ptr<AutomationClient>(new AutomationClient(fd));
 }
 
+std::unique_ptr<AutomationClient> AutomationClient::connectWhenServing(const std::string& socketPath, int pid,
+                                                                       int timeoutMs, std::string& why) {
+    int exitHandle = platform::processExitHandle(pid);
+    bool ended = false;
+    int fd = -1;
+    if (exitHandle >= 0) {
+        fd = platform::connectLocalSocketWhenListening(socketPath, timeoutMs, exitHandle, &ended);
+        platform::closeHandle(exitHandle);
+    } else {
+        // No exit handle from this system: the process's end is looked for
+        // between slices of the wait.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (fd < 0 && !ended && std::chrono::steady_clock::now() < deadline) {
+            fd = platform::connectLocalSocketWhenListening(socketPath, 100);
+            ended = fd < 0 && platform::childHasEnded(pid);
+        }
+    }
+    if (fd >= 0) return std::unique_ptr<AutomationClient>(new AutomationClient(fd));
+    if (ended || platform::childHasEnded(pid)) {
+        why = "the program ended before it served";
+        return nullptr;
+    }
+    why = "no automation server answered within " + std::to_string(timeoutMs) + " ms";
+    return nullptr;
+}
+
 std::unique_ptr<AutomationClient> AutomationClient::connectOrStart(const std::string& socketPath,
                                                                    const std::string& program, int timeoutMs,
                                                                    std::string& why) {
@@ -32,27 +57,16 @@ std::unique_ptr<AutomationClient> AutomationClient::connectOrStart(const std::st
         why = "cannot start " + program;
         return nullptr;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int exitHandle = platform::processExitHandle(pid);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto client = connect(socketPath)) {
-            client->m_started = pid;
-            platform::closeHandle(exitHandle);
-            return client;
-        }
-        // Woken early when the program ends before its socket appears.
-        bool ended = false;
-        platform::waitReadable(&exitHandle, &ended, 1, 50);
-        if (ended || platform::childHasEnded(pid)) {
-            platform::ProcessEnd end;
-            platform::waitProcess(pid, end);
-            why = program + " ended before it served (exit " + std::to_string(end.code) + ")";
-            platform::closeHandle(exitHandle);
-            return nullptr;
-        }
+    auto client = connectWhenServing(socketPath, pid, timeoutMs, why);
+    if (client) {
+        client->m_started = pid;
+        return client;
     }
-    platform::closeHandle(exitHandle);
-    why = "no automation server answered within " + std::to_string(timeoutMs) + " ms";
+    if (platform::childHasEnded(pid)) {
+        platform::ProcessEnd end;
+        platform::waitProcess(pid, end);
+        why = program + " ended before it served (exit " + std::to_string(end.code) + ")";
+    }
     return nullptr;
 }
 

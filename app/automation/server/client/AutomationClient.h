@@ -54,6 +54,13 @@ public:
     static std::unique_ptr<AutomationClient> connectOrStart(const std::string& socketPath, const std::string& program,
                                                             int timeoutMs, std::string& why);
 
+    // Waits up to timeoutMs for the server that the process pid (already
+    // started) brings up at the socket: woken when the socket's folder
+    // changes or the process ends, not by a clock. Null on failure with the
+    // reason in why; the process is left to its caller.
+    static std::unique_ptr<AutomationClient> connectWhenServing(const std::string& socketPath, int pid,
+                                                                int timeoutMs, std::string& why);
+
     // The application object (the coclass Application); its handle.
     CallResult createApplication();
     CallResult call(int64_t handle, const std::string& name, const std::string& kind, const VariantArray& args = {});

@@ -112,6 +112,24 @@ TEST_F(Dispatch, AFailedMemberReachesALateBoundCallerWithItsText) {
     EXPECT_TRUE(silent.description.empty());
 }
 
+// What the simulator says when it cannot run is the caller's to read, as
+// the description and as the last error, and nothing connects.
+TEST_F(Dispatch, ASimulatorThatCannotRunTellsALateBoundCallerWhy) {
+    host.simulatorRefusal = String("Cannot run until you have a valid vyn file selected.");
+    VariantMap connect;
+    connect[String("connect")] = Variant(true);
+    com::ExcepInfo exception;
+    EXPECT_EQ(invokeByName(application, u"SimulateEcu", DispatchKind::Method,
+                           {AutomationValue::adoptObject(newJsonOptions(connect))}, nullptr, &exception),
+              hresult::DISP_E_EXCEPTION);
+    EXPECT_EQ(exception.scode, hresult::E_FAIL);
+    EXPECT_EQ(exception.description, u"Cannot run until you have a valid vyn file selected.");
+    String last;
+    ASSERT_EQ(application->get_LastErrorString(&last), hresult::S_OK);
+    EXPECT_EQ(last, host.simulatorRefusal);
+    EXPECT_EQ(host.connects, 0);
+}
+
 TEST_F(Dispatch, AMemberNotBuiltYetAnswersNotImplemented) {
     com::ExcepInfo exception;
     AutomationValue result;

@@ -7,6 +7,7 @@
 #include "app/automation/server/AutomationCall.h"
 #include "app/automation/server/AutomationHost.h"
 #include "ecu/operations/EcuTransaction.h"
+#include "framework/core/Exception.h"
 
 #include <stdexcept>
 #include <string>
@@ -108,7 +109,11 @@ public:
     void showSimulator(bool ethernet, const SimulatedEcu& ecu) override {
         calls.push_back(std::string(ethernet ? "ethernet simulator " : "simulator ") + ecu.name.utf8_string());
     }
-    void runSimulator(bool) override { calls.push_back("run simulator"); }
+    void runSimulator(bool) override {
+        // As the simulator's panel refuses inside an automation call.
+        if (!simulatorRefusal.empty()) throw Exception(simulatorRefusal);
+        calls.push_back("run simulator");
+    }
     bool selectSimulatorPort(bool) override { return portAppears; }
     void setSimulatorValue(bool, const String& channel, const String& property, const Variant&) override {
         calls.push_back("simulator value " + channel.utf8_string() + property.utf8_string());
@@ -127,6 +132,7 @@ public:
     bool openSucceeds = true;
     bool saveSucceeds = true;
     bool portAppears = true;
+    String simulatorRefusal;  // what running the simulator throws; nothing when empty
     bool refuseOperations = false;
     int throwOnOpen = 0;
     String boxTextOnSave;

@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vorn;
 using namespace vorn::automation;
@@ -148,7 +152,7 @@ TEST_F(Transport, AClientCallsMembersAndWaitsOnAJob) {
     // Closing the connection releases what it held: the application goes.
     host.startedForAutomation = true;
     client.reset();
-    for (int i = 0; i < 500 && server.connectionCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(server.waitForConnectionsAtMost(0, std::chrono::seconds(30)));
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_EQ(ComApplicationFactory::instance().application(), nullptr);
     EXPECT_EQ(host.quits, 1);
@@ -193,6 +197,45 @@ TEST_F(Transport, MalformedAndOversizedLinesGetAnErrorAndTheConnectionGoesOn) {
     EXPECT_EQ(unknown.hr, hresult::DISP_E_UNKNOWNNAME);
     const CallResult wrongCount = client->callDispId(app.handle, 21, "get", {Variant(1)});
     EXPECT_EQ(wrongCount.hr, hresult::DISP_E_BADPARAMCOUNT);
+}
+
+// A client waiting for the server is woken by the socket's arrival, by its
+// stop descriptor, or by the end of its time; never by a clock of its own.
+TEST_F(Transport, AWaitForTheSocketEndsWhenTheServerListensOrTheWaitIsStopped) {
+    using Clock = std::chrono::steady_clock;
+    // Started while the folder does not exist yet.
+    ASSERT_FALSE(std::filesystem::exists(runtime.str() + "/Calvix"));
+    int connected = -1;
+    std::thread waiter([&] { connected = platform::connectLocalSocketWhenListening(automationSocketPath(), 60000); });
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    waiter.join();
+    ASSERT_GE(connected, 0);
+    platform::closeLocalSocket(connected);
+    server.stop();
+
+    // A socket file nobody listens at: the wait ends at its limit.
+    {
+        std::string why;
+        ASSERT_TRUE(platform::securePrivateFolder(runtime.str() + "/Calvix", platform::effectiveUserId(), why));
+        platform::closeLocalSocket(platform::listenPrivateLocalSocket(automationSocketPath()));
+    }
+    const auto began = Clock::now();
+    bool stopped = true;
+    EXPECT_LT(platform::connectLocalSocketWhenListening(automationSocketPath(), 200, -1, &stopped), 0);
+    EXPECT_GE(Clock::now() - began, std::chrono::milliseconds(200));
+    EXPECT_FALSE(stopped);
+
+    // A readable stop descriptor ends a long wait at once.
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    ASSERT_EQ(::write(stop[1], "x", 1), 1);
+    const auto stopBegan = Clock::now();
+    EXPECT_LT(platform::connectLocalSocketWhenListening(automationSocketPath(), 60000, stop[0], &stopped), 0);
+    EXPECT_TRUE(stopped);
+    EXPECT_LT(Clock::now() - stopBegan, std::chrono::seconds(30));
+    ::close(stop[0]);
+    ::close(stop[1]);
 }
 
 TEST_F(Transport, TheClientStartsTheProgramWhenNothingServes) {

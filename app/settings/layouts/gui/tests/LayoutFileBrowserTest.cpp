@@ -1,5 +1,6 @@
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/settings/layouts/DefaultLayouts.h"
 #include "app/settings/layouts/FileNaming.h"
 #include "app/settings/layouts/gui/DefaultLayoutDialogs.h"
@@ -197,6 +198,36 @@ TEST_F(LayoutFileBrowserTest, NoLayoutAtAllAsksAndItsCancelGivesNone) {
     }});
     EXPECT_EQ(u(vorn::layouts::defaultLayoutFor(frame, ecu())), "");
     EXPECT_EQ(instruction, "No default layout found for " + u(ecu().displayNameOrUnknown()));
+}
+
+// Inside an automation call nobody may be there to choose: neither dialog
+// shows, the answer is the cancel's, and what would have asked is kept for
+// the client.
+TEST_F(LayoutFileBrowserTest, DuringAnAutomationCallNeitherChooserShowsAndItsTextIsKept) {
+    using BrowserDriver = vorn::testing_support::ModalDriver<LayoutFileBrowser>;
+    using TaskDriver = vorn::testing_support::ModalDriver<vorn::gui::wx::TaskDialog>;
+    struct Row {
+        const char* what;
+        std::vector<std::string> layouts;
+        std::string kept;
+    };
+    const Row rows[] = {
+        {"two variants", {factory + "/Race/Race.ECU1.01B10.ZolLayout", factory + "/Road/Road.ECU1.01B10.ZolLayout"},
+         "Select default layout"},
+        {"no layout", {}, "No default layout found for " + u(ecu().displayNameOrUnknown())},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(factory);
+        for (const std::string& path : row.layouts) layout(path);
+        BrowserDriver noBrowser(unexpected<LayoutFileBrowser>("the selection dialog"));
+        TaskDriver noTask(unexpected<vorn::gui::wx::TaskDialog>("the no-layout dialog"));
+        vorn::AutomationCallScope call(vorn::AutomationCallScope::MemberCall{});
+        EXPECT_EQ(u(vorn::layouts::defaultLayoutFor(frame, ecu())), "");
+        EXPECT_EQ(u(vorn::lastAutomationError()), row.kept);
+        EXPECT_EQ(remembered(), "");
+    }
+    vorn::lastAutomationError() = vorn::String();
 }
 
 }  // namespace
