@@ -115,6 +115,11 @@ void AppMainFrame::installScriptHooks() {
         if (vorncom::Ecu* ecu = mediator ? mediator->calibration() : nullptr)
             jscript::defineRegisteredObject(context, String("ecu"), String("Ecu"), ecu);
     });
+    // "def" and "vyn" are that ecu's definition object, once one is loaded.
+    for (const char* name : {"def", "vyn"})
+        jscript::registerGlobalProvider(String(name), [](jscript::Context& context) {
+            jscript::defineDefinitionGlobals(context);
+        });
 }
 
 void AppMainFrame::resetCalibrationStates() {

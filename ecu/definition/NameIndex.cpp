@@ -30,10 +30,11 @@ void NameIndex::Table::insert(const std::string& key, VynItem* item) {
     for (Node& node : bucket) {
         if (node.key == key) {
             node.item = item;
+            ++node.entries;
             return;
         }
     }
-    bucket.push_back(Node{key, item});
+    bucket.push_back(Node{key, item, 1});
     ++m_count;
 }
 
@@ -42,6 +43,17 @@ VynItem* NameIndex::Table::find(const std::string& key) const {
     for (const Node& node : m_buckets[std::size_t(bucketOf(key))])
         if (node.key == key) return node.item;
     return nullptr;
+}
+
+int NameIndex::Table::entries(const std::string& key) const {
+    for (const Node& node : m_buckets[std::size_t(bucketOf(key))])
+        if (node.key == key) return node.entries;
+    return 0;
+}
+
+int NameIndex::foldedEntryCount(const vorn::String& name) const {
+    const std::string folded = key(name, true);
+    return m_foldedNames.entries(folded) + m_foldedOldNames.entries(folded);
 }
 
 void NameIndex::clear() {
