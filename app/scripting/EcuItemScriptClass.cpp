@@ -8,10 +8,12 @@
 #include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
+#include "ecu/session/Ecu.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace jscript {
 
@@ -55,6 +57,19 @@ const vorncom::EcuItemCollection* listOf(const vorncom::Vyn& definition, EcuItem
 
 // The site of an axes argument on the item: coordinates past the item's
 // axes are not read, so [x, y, 0, 9] on a map addresses (x, y).
+struct DefinitionSession {
+    vorn::GuardedPtr<vorncom::Vyn> definition;
+    vorn::GuardedPtr<vorncom::Ecu> session;
+};
+
+std::vector<DefinitionSession>& definitionSessions() {
+    static std::vector<DefinitionSession> sessions;
+    return sessions;
+}
+
+// The calibration the item's values are read from and written to.
+vorncom::ICalibration* cal(const MetaObject& item) { return itemCalibration(item); }
+
 vorncom::SiteIndex siteOf(const ScriptSite& site, const MetaObject& item) {
     const int axes = item.axisCount();
     return vorncom::SiteIndex(site.coordinates, site.count > axes && axes >= 0 ? axes : site.count);
@@ -122,14 +137,14 @@ void withItem(const v8::FunctionCallbackInfo<v8::Value>& info, Body body) {
 void getRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 0), item);
-        info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.getRaw(site, nullptr, nullptr)));
+        info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.getRaw(site, nullptr, cal(item))));
     });
 }
 
 void getReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
         vorncom::Var real;
-        item.getReal(real, siteOf(siteFromArgument(info, 0), item), nullptr, nullptr);
+        item.getReal(real, siteOf(siteFromArgument(info, 0), item), nullptr, cal(item));
         info.GetReturnValue().Set(varToJs(info.GetIsolate(), real));
     });
 }
@@ -137,7 +152,7 @@ void getReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
 void getString(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
         vorn::String out;
-        item.getText(out, siteOf(siteFromArgument(info, 0), item), nullptr, nullptr);
+        item.getText(out, siteOf(siteFromArgument(info, 0), item), nullptr, cal(item));
         info.GetReturnValue().Set(toV8String(info.GetIsolate(), out));
     });
 }
@@ -146,7 +161,7 @@ void setRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
         const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
-        info.GetReturnValue().Set(item.setRaw(value, site, MetaObject::kSetterMode, nullptr));
+        info.GetReturnValue().Set(item.setRaw(value, site, MetaObject::kSetterMode, cal(item)));
     });
 }
 
@@ -154,7 +169,7 @@ void setReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
         const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
-        info.GetReturnValue().Set(item.setReal(value, site, MetaObject::kSetterMode, nullptr));
+        info.GetReturnValue().Set(item.setReal(value, site, MetaObject::kSetterMode, cal(item)));
     });
 }
 
@@ -163,7 +178,7 @@ void setString(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&)
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
         vorn::String value;
         if (!textArgument(info, 0, value)) return;
-        info.GetReturnValue().Set(item.setText(value, site, MetaObject::kSetterMode, nullptr));
+        info.GetReturnValue().Set(item.setText(value, site, MetaObject::kSetterMode, cal(item)));
     });
 }
 
@@ -171,7 +186,7 @@ void realFromRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext
     withItem(info, [&](MetaObject& item) {
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
         const vorncom::Var raw = jsToVar(info.GetIsolate(), info[0]);
-        info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.realFromRaw(raw, site, nullptr)));
+        info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.realFromRaw(raw, site, cal(item))));
     });
 }
 
@@ -179,7 +194,7 @@ void rawFromReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext
     withItem(info, [&](MetaObject& item) {
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
         const vorncom::Var real = jsToVar(info.GetIsolate(), info[0]);
-        info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.rawFromReal(real, site, nullptr)));
+        info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.rawFromReal(real, site, cal(item))));
     });
 }
 
@@ -199,7 +214,7 @@ void getAttribute(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContex
 
 void getAxisChannel(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context) {
     withItem(info, [&](MetaObject& item) {
-        MetaObject* channel = item.axisChannel(int(QvJs_toUint32(info, 0)), nullptr);
+        MetaObject* channel = item.axisChannel(int(QvJs_toUint32(info, 0)), cal(item));
         if (!channel) {
             info.GetReturnValue().SetNull();
             return;
@@ -211,7 +226,7 @@ void getAxisChannel(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptCont
 
 void getAxisPosition(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
-        info.GetReturnValue().Set(v8::Number::New(info.GetIsolate(), item.axisPosition(int(QvJs_toUint32(info, 0)))));
+        info.GetReturnValue().Set(v8::Number::New(info.GetIsolate(), item.axisPosition(int(QvJs_toUint32(info, 0)), cal(item))));
     });
 }
 
@@ -237,7 +252,7 @@ void readAxes(v8::Local<v8::Name> name, const v8::PropertyCallbackInfo<v8::Value
 }
 
 v8::Local<v8::Value> readOutput(v8::Isolate* isolate, MetaObject& item) {
-    return varToJs(isolate, item.outputValue());
+    return varToJs(isolate, item.outputValue(cal(item)));
 }
 
 void buildItem(JScriptContext& context, v8::Local<v8::ObjectTemplate> t) {
@@ -309,8 +324,8 @@ void buildObject(JScriptContext& context, v8::Local<v8::ObjectTemplate> t) {
               &getter<E, N, [](v8::Isolate* i, E& o) { return unsignedNumber(i, o.elementSize()); }>);
     addGetter(context, t, "profileCount",
               &getter<E, N, [](v8::Isolate* i, E& o) { return unsignedNumber(i, o.profileCount()); }>);
-    addGetter(context, t, "maxReal", &getter<E, U, [](v8::Isolate* i, E& o) { return varToJs(i, o.maxReal()); }>);
-    addGetter(context, t, "minReal", &getter<E, U, [](v8::Isolate* i, E& o) { return varToJs(i, o.minReal()); }>);
+    addGetter(context, t, "maxReal", &getter<E, U, [](v8::Isolate* i, E& o) { return varToJs(i, o.maxReal(cal(o))); }>);
+    addGetter(context, t, "minReal", &getter<E, U, [](v8::Isolate* i, E& o) { return varToJs(i, o.minReal(cal(o))); }>);
     addGetter(context, t, "maxRaw", &getter<E, U, [](v8::Isolate* i, E& o) { return varToJs(i, o.maxRaw()); }>);
     addGetter(context, t, "minRaw", &getter<E, U, [](v8::Isolate* i, E& o) { return varToJs(i, o.minRaw()); }>);
     addGetter(context, t, "hasEnumeration",
@@ -338,8 +353,8 @@ void buildScaled(JScriptContext& context, v8::Local<v8::ObjectTemplate> t) {
     addGetter(context, t, "mask", &getter<MetaObject, U, [](v8::Isolate* i, MetaObject& o) { return maskValue(i, o.mask()); }>);
     addGetter(context, t, "c", &getter<C, N, [](v8::Isolate* i, C& o) { return varToJs(i, o.c()); }>);
     addGetter(context, t, "m", &getter<C, N, [](v8::Isolate* i, C& o) { return varToJs(i, effectiveMultiplier(o)); }>);
-    addGetter(context, t, "minimum", &getter<C, U, [](v8::Isolate* i, C& o) { return varToJs(i, o.minimum()); }>);
-    addGetter(context, t, "maximum", &getter<C, U, [](v8::Isolate* i, C& o) { return varToJs(i, o.maximum()); }>);
+    addGetter(context, t, "minimum", &getter<C, U, [](v8::Isolate* i, C& o) { return varToJs(i, o.minimum(cal(o))); }>);
+    addGetter(context, t, "maximum", &getter<C, U, [](v8::Isolate* i, C& o) { return varToJs(i, o.maximum(cal(o))); }>);
     addGetter(context, t, "hasUserScalar",
               &getter<C, N, [](v8::Isolate* i, C& o) { return boolean(i, o.hasUserScalar()); }>);
     addGetter(context, t, "hasFunctionTable",
@@ -372,10 +387,10 @@ void setter(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyC
 }
 
 void writeReal(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
-    item.setReal(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, nullptr);
+    item.setReal(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, cal(item));
 }
 void writeRaw(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
-    item.setRaw(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, nullptr);
+    item.setRaw(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, cal(item));
 }
 void writeText(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
     v8::TryCatch tryCatch(isolate);
@@ -385,10 +400,22 @@ void writeText(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value
         return;
     }
     item.setText(JSValueToString(isolate->GetCurrentContext(), converted), vorncom::SiteIndex::empty(),
-                 MetaObject::kSetterMode, nullptr);
+                 MetaObject::kSetterMode, cal(item));
 }
 
-v8::Local<v8::Value> readReal(v8::Isolate* isolate, MetaObject& item) { return varToJs(isolate, item.getReal()); }
+v8::Local<v8::Value> readReal(v8::Isolate* isolate, MetaObject& item) {
+    vorncom::Var real;
+    item.getReal(real, vorncom::SiteIndex::empty(), nullptr, cal(item));
+    return varToJs(isolate, real);
+}
+v8::Local<v8::Value> readRaw(v8::Isolate* isolate, MetaObject& item) {
+    return varToJs(isolate, item.getRaw(vorncom::SiteIndex::empty(), nullptr, cal(item)));
+}
+v8::Local<v8::Value> readText(v8::Isolate* isolate, MetaObject& item) {
+    vorn::String out;
+    item.getText(out, vorncom::SiteIndex::empty(), nullptr, cal(item));
+    return text(isolate, out);
+}
 
 void buildValued(JScriptContext& context, v8::Local<v8::ObjectTemplate> t) {
     buildScaled(context, t);
@@ -396,9 +423,9 @@ void buildValued(JScriptContext& context, v8::Local<v8::ObjectTemplate> t) {
     constexpr Miss N = Miss::Null;
     addGetter(context, t, "value", &getter<M, N, &readReal>, &setter<&writeReal>);
     addGetter(context, t, "real", &getter<M, N, &readReal>, &setter<&writeReal>);
-    addGetter(context, t, "raw", &getter<M, N, [](v8::Isolate* i, M& o) { return varToJs(i, o.getRaw()); }>,
+    addGetter(context, t, "raw", &getter<M, N, &readRaw>,
               &setter<&writeRaw>);
-    addGetter(context, t, "text", &getter<M, N, [](v8::Isolate* i, M& o) { return text(i, o.getText()); }>,
+    addGetter(context, t, "text", &getter<M, N, &readText>,
               &setter<&writeText>);
 }
 
@@ -417,7 +444,7 @@ void applyScaling(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContex
     callWithThis<vorncom::UserScalar>(info, [&](vorncom::UserScalar* scalar) {
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), *scalar);
         const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
-        const vorncom::Var result = inverse ? scalar->applyInverse(value, site, nullptr) : scalar->apply(value, site, nullptr);
+        const vorncom::Var result = inverse ? scalar->applyInverse(value, site, cal(*scalar)) : scalar->apply(value, site, cal(*scalar));
         info.GetReturnValue().Set(varToJs(info.GetIsolate(), result));
     });
 }
@@ -481,6 +508,26 @@ v8::Local<v8::Object> newItemObject(JScriptContext& context, ScriptClass scriptC
     if (!objectTemplate->NewInstance(context.localContext()).ToLocal(&object)) return object;
     wrapMetaObject(object, item);
     return object;
+}
+
+void setItemSession(vorncom::Vyn* definition, vorncom::Ecu* session) {
+    auto& sessions = definitionSessions();
+    std::erase_if(sessions, [&](const DefinitionSession& entry) {
+        return !entry.definition.get() || !entry.session.get() || entry.definition.get() == definition;
+    });
+    if (definition && session) sessions.push_back({definition, session});
+}
+
+vorncom::ICalibration* itemCalibration(const vorncom::MetaObject& item) {
+    vorncom::Vyn* definition = item.vyn();
+    if (!definition) return nullptr;
+    for (const DefinitionSession& entry : definitionSessions()) {
+        vorncom::Ecu* session = entry.session.get();
+        if (entry.definition.get() == definition && session && session->definition().get() == definition &&
+            session->calibration().get())
+            return session;
+    }
+    return nullptr;
 }
 
 bool replaceWithData(v8::Local<v8::Object> object, v8::Local<v8::Context> context, v8::Local<v8::Name> name,

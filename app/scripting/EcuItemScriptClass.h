@@ -17,6 +17,8 @@
 #include <v8.h>
 
 namespace vorncom {
+class Ecu;
+class ICalibration;
 class MetaObject;
 class Vyn;
 class VynItem;
@@ -45,6 +47,14 @@ const EcuItemKindInfo& itemKindInfo(EcuItemKind kind);
 int itemCount(const vorncom::Vyn& definition, EcuItemKind kind);
 vorncom::VynItem* itemAt(const vorncom::Vyn& definition, EcuItemKind kind, int index);
 vorncom::VynItem* findItemByName(vorncom::Vyn& definition, EcuItemKind kind, const vorn::String& name);
+
+// Item values are read from and written to the calibration of the ECU
+// session whose definition the item is (registered when that session's
+// ecu.def is made; writes then reach the ECU as the session sends them),
+// else, with no such session or no calibration in it, the definition's
+// own (null).
+void setItemSession(vorncom::Vyn* definition, vorncom::Ecu* session);
+vorncom::ICalibration* itemCalibration(const vorncom::MetaObject& item);
 
 // A new script object of the class around the item; empty when the engine
 // made none.

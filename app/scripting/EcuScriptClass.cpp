@@ -154,6 +154,7 @@ v8::Local<v8::Private> definitionKey(v8::Isolate* isolate) {
 v8::MaybeLocal<v8::Value> definitionObject(v8::Isolate* isolate, v8::Local<v8::Object> ecuObject, vorncom::Ecu& ecu) {
     vorncom::Vyn* definition = ecu.definition().get();
     if (!definition) return v8::Undefined(isolate);
+    setItemSession(definition, &ecu);
     v8::Local<v8::Context> local = isolate->GetCurrentContext();
     v8::Local<v8::Value> kept;
     if (!ecuObject->GetPrivate(local, definitionKey(isolate)).ToLocal(&kept)) return {};
@@ -313,13 +314,16 @@ void waitForEEDone(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptConte
             return;
         }
         vorn::GuardedPtr<vorncom::MetaObject> channel(found);
+        vorn::GuardedPtr<vorncom::Ecu> sessionOf(&ecu);
         const ListenedRange listened(ecu, found->dataRef());
         returnBoolean(info, waitUntil(info.GetIsolate(), timeout, [&] {
                           vorncom::MetaObject* item = channel.get();
                           if (!item) return false;
                           vorncom::Var value;
                           uint8_t status = vorncom::kStateNoCalibration;
-                          item->getReal(value, vorncom::SiteIndex::empty(), &status, nullptr);
+                          vorncom::Ecu* session = sessionOf.get();
+                          item->getReal(value, vorncom::SiteIndex::empty(), &status,
+                                        session && session->calibration().get() ? session : nullptr);
                           return status != vorncom::kStateNoCalibration && value.isDefined() && value.toDouble() == 0.0;
                       }));
     });

@@ -71,6 +71,7 @@ protected:
 
         ecu = std::make_unique<vorncom::Ecu>(std::make_unique<vorncom::testing::FakeComms>());
         ecu->setVyn(vyn);
+        ecu->setCalibration(definition.calibration.get());
         jscript::registerEcuScriptClass();
         context = std::make_unique<jscript::JScriptContext>(jscript::JSMainThreadIsolate::get());
         context->defineApplicationObject(String(L"ecu"), String(L"Ecu"), ecu.get());
