@@ -611,7 +611,24 @@ void defineDefinitionGlobals(Context& context) {
 }
 
 void registerEcuScriptClass() {
-    registerEcuDefinitionScriptClass();
+    // A definition given to a context that has the session's ecu is that
+    // ecu's definition object, so "vyn", "def" and ecu.def are one object.
+    registerScriptClass(vorn::String("EcuDefinition"), [](Context& context, void* native) -> v8::Local<v8::Object> {
+        JScriptContext* application = context.applicationContext();
+        if (!application) return v8::Local<v8::Object>();
+        auto* definition = static_cast<vorncom::Vyn*>(native);
+        v8::Isolate* isolate = context.isolate();
+        v8::Local<v8::Value> ecuValue = context.globalProperty("ecu");
+        if (ecuValue->IsObject() && ecuValue.As<v8::Object>()->InternalFieldCount() > 1) {
+            v8::TryCatch ignored(isolate);
+            vorncom::Ecu* ecu = JSPrivateCast<vorncom::Ecu>(isolate, ecuValue.As<v8::Object>());
+            v8::Local<v8::Value> object;
+            if (ecu && definition && ecu->definition().get() == definition &&
+                definitionObject(isolate, ecuValue.As<v8::Object>(), *ecu).ToLocal(&object) && object->IsObject())
+                return object.As<v8::Object>();
+        }
+        return newDefinitionObject(*application, definition);
+    });
     registerScriptClass(vorn::String("Ecu"), [](Context& context, void* native) -> v8::Local<v8::Object> {
         JScriptContext* application = context.applicationContext();
         if (!application) return v8::Local<v8::Object>();

@@ -40,7 +40,8 @@ struct EcuScriptHost {
 void setEcuScriptHost(EcuScriptHost host);
 
 // Registers the script classes "Ecu" and "EcuDefinition" (idempotent); an
-// Ecu object is made around the native given, a vorncom::Ecu.
+// Ecu object is made around the native given, a vorncom::Ecu. A definition
+// given to a context whose "ecu" has that definition is ecu.def itself.
 void registerEcuScriptClass();
 
 // Defines the globals "def" and "vyn" of the context, where it lacks them,
