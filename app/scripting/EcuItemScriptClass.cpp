@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -523,7 +524,7 @@ vorncom::ICalibration* itemCalibration(const vorncom::MetaObject& item) {
     if (!definition) return nullptr;
     for (const DefinitionSession& entry : definitionSessions()) {
         vorncom::Ecu* session = entry.session.get();
-        if (entry.definition.get() == definition && session && session->definition().get() == definition &&
+        if (entry.definition.get() == definition && session && session->vyn() == definition &&
             session->calibration().get())
             return session;
     }
@@ -541,10 +542,17 @@ bool replaceWithData(v8::Local<v8::Object> object, v8::Local<v8::Context> contex
 v8::MaybeLocal<v8::Value> cachedItemObject(v8::Isolate* isolate, v8::Local<v8::Object> holder, EcuItemKind kind,
                                            vorncom::VynItem* item) {
     v8::Local<v8::Context> local = isolate->GetCurrentContext();
-    v8::Local<v8::String> key = toV8String(isolate, ("_object_" + std::to_string(item->vynIndex())).c_str());
-    bool has = false;
-    if (!holder->Has(local, key).To(&has)) return {};
-    if (has) return holder->Get(local, key);
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "_object_%d", item->vynIndex());
+    v8::Local<v8::String> key;
+    if (!v8::String::NewFromOneByte(isolate, reinterpret_cast<const uint8_t*>(text), v8::NewStringType::kInternalized,
+                                    length)
+             .ToLocal(&key))
+        return {};
+    // One read: an entry a script set to undefined counts as none.
+    v8::Local<v8::Value> kept;
+    if (!holder->Get(local, key).ToLocal(&kept)) return {};
+    if (!kept->IsUndefined()) return kept;
     JScriptContext* context = JScriptContext::of(holder);
     if (!context) context = dynamic_cast<JScriptContext*>(Context::current(isolate));
     if (!context) return {};

@@ -152,9 +152,8 @@ v8::Local<v8::Private> definitionKey(v8::Isolate* isolate) {
 // once another is loaded. Undefined without a definition; empty with an
 // exception pending.
 v8::MaybeLocal<v8::Value> definitionObject(v8::Isolate* isolate, v8::Local<v8::Object> ecuObject, vorncom::Ecu& ecu) {
-    vorncom::Vyn* definition = ecu.definition().get();
+    vorncom::Vyn* definition = ecu.vyn();
     if (!definition) return v8::Undefined(isolate);
-    setItemSession(definition, &ecu);
     v8::Local<v8::Context> local = isolate->GetCurrentContext();
     v8::Local<v8::Value> kept;
     if (!ecuObject->GetPrivate(local, definitionKey(isolate)).ToLocal(&kept)) return {};
@@ -164,6 +163,7 @@ v8::MaybeLocal<v8::Value> definitionObject(v8::Isolate* isolate, v8::Local<v8::O
     }
     JScriptContext* context = JScriptContext::of(ecuObject);
     if (!context) return v8::Undefined(isolate);
+    setItemSession(definition, &ecu);
     v8::Local<v8::Object> object = newDefinitionObject(*context, definition);
     if (object.IsEmpty()) return {};
     if (ecuObject->SetPrivate(local, definitionKey(isolate), object).IsNothing()) return {};
@@ -182,7 +182,7 @@ void readDefinition(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Valu
 }
 
 vorncom::Vyn& loadedDefinition(vorncom::Ecu& ecu) {
-    vorncom::Vyn* definition = ecu.definition().get();
+    vorncom::Vyn* definition = ecu.vyn();
     if (!definition) throw vorn::Exception(vorn::tr("ECU Definition File not loaded"));
     return *definition;
 }
@@ -623,7 +623,7 @@ void registerEcuScriptClass() {
             v8::TryCatch ignored(isolate);
             vorncom::Ecu* ecu = JSPrivateCast<vorncom::Ecu>(isolate, ecuValue.As<v8::Object>());
             v8::Local<v8::Value> object;
-            if (ecu && definition && ecu->definition().get() == definition &&
+            if (ecu && definition && ecu->vyn() == definition &&
                 definitionObject(isolate, ecuValue.As<v8::Object>(), *ecu).ToLocal(&object) && object->IsObject())
                 return object.As<v8::Object>();
         }

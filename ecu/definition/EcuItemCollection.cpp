@@ -65,8 +65,11 @@ VynItem* EcuItemCollection::findFirst(const vorn::String& name) {
     // The index folds ASCII letters only and keeps the last item of a key.
     bool ascii = true;
     for (const auto c : name) ascii = ascii && c.GetValue() < 128;
-    if (ascii && !m_nameIndex.hasComputedNames() && m_nameIndex.foldedEntryCount(name) <= 1)
-        return m_nameIndex.find(name, NameMatch());
+    if (ascii && !m_nameIndex.hasComputedNames()) {
+        int entries = 0;
+        VynItem* found = m_nameIndex.findFolded(name, entries);
+        if (entries <= 1) return found;
+    }
     for (const auto& item : m_items) {
         if (item->name().CmpNoCase(name) == 0) return item.get();
         for (const vorn::String& old : item->aliases())

@@ -51,6 +51,25 @@ int NameIndex::Table::entries(const std::string& key) const {
     return 0;
 }
 
+VynItem* NameIndex::Table::find(const std::string& key, int& entries) const {
+    for (const Node& node : m_buckets[std::size_t(bucketOf(key))])
+        if (node.key == key) {
+            entries = node.entries;
+            return node.item;
+        }
+    entries = 0;
+    return nullptr;
+}
+
+VynItem* NameIndex::findFolded(const vorn::String& name, int& entries) const {
+    const std::string folded = key(name, true);
+    int names = 0, oldNames = 0;
+    VynItem* found = m_foldedNames.find(folded, names);
+    VynItem* old = m_foldedOldNames.find(folded, oldNames);
+    entries = names + oldNames;
+    return found ? found : old;
+}
+
 int NameIndex::foldedEntryCount(const vorn::String& name) const {
     const std::string folded = key(name, true);
     return m_foldedNames.entries(folded) + m_foldedOldNames.entries(folded);

@@ -43,6 +43,9 @@ public:
     // have the first item of a name knows from it whether the table's last
     // one is the only one.
     int foldedEntryCount(const vorn::String& name) const;
+    // find ignoring case with old names, for stored names only (no computed
+    // names), with foldedEntryCount in entries: one key made for both.
+    VynItem* findFolded(const vorn::String& name, int& entries) const;
     // Whether some item's name is computed from an option.
     bool hasComputedNames() const { return !m_dynamicItems.empty(); }
 
@@ -59,6 +62,8 @@ private:
         void insert(const std::string& key, VynItem* item);
         VynItem* find(const std::string& key) const;
         int entries(const std::string& key) const;
+        // The item and the entry count of the key; null and 0 for none.
+        VynItem* find(const std::string& key, int& entries) const;
         int count() const { return m_count; }
 
     private:
