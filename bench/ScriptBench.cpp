@@ -3,16 +3,28 @@
 // v8::Function::Call, and 1,000,000 script calls of a wrapped getter through
 // the operation wrapper against a bare FunctionTemplate callback; and a
 // 10,000,000-turn loop run as an asynchronous script under the monitor
-// against the same script run by a bare v8::Script::Run.
+// against the same script run by a bare v8::Script::Run; and, over a
+// definition of 5,000 objects, 100,000 ecu.map(name).getReal(site) reads of
+// a 16 x 12 map against the same reads through the C++ interface, and
+// 100,000 ecu.map(name) lookups against the definition's findMapByName.
 #include "app/scripting/base/AsyncScript.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptEngine.h"
+#include "app/scripting/EcuScriptClass.h"
 #include "bench/BenchRatios.h"
+#include "ecu/definition/ComType.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/VynObjectId.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -158,12 +170,112 @@ void BM_BareCallback(benchmark::State& state) { loopOver(state, "bare", bareValu
 
 }  // namespace
 
+// An axis of a number of sites, and a map over two of them.
+class BenchAxis : public vorncom::VynItem {
+public:
+    explicit BenchAxis(int sites) : vorncom::VynItem(nullptr, vorn::String(L"axis")), m_sites(sites) {}
+    vorncom::MetaObject* clone() const override { return new BenchAxis(*this); }
+    int objectId() const override { return vorncom::kObjVirtualObject; }
+    int axisCount(vorncom::ICalibration* = nullptr) const override { return 1; }
+    int siteCount(vorncom::ICalibration* = nullptr) const override { return m_sites; }
+
+private:
+    int m_sites;
+};
+
+class BenchMap : public vorncom::ComType {
+public:
+    BenchMap(vorncom::Vyn* vyn, const BenchAxis* x, const BenchAxis* y)
+        : vorncom::ComType(vyn, vorn::String(L"Fuel Map"), vorncom::EcuDataRef{0x1100, 1, 0}), m_x(x), m_y(y) {}
+    vorncom::MetaObject* clone() const override { return new BenchMap(*this); }
+    int objectId() const override { return vorncom::kObjMap; }
+    int axisCount(vorncom::ICalibration* = nullptr) const override { return 2; }
+    vorncom::MetaObject* axis(int index, vorncom::ICalibration* = nullptr) const override {
+        return const_cast<BenchAxis*>(index == 0 ? m_x : index == 1 ? m_y : nullptr);
+    }
+
+private:
+    const BenchAxis* m_x;
+    const BenchAxis* m_y;
+};
+
+// A definition of 5,000 objects: 4,999 options and the map "Fuel Map" of
+// 16 x 12 sites, last in the lists' walk, with a calibration.
+struct Definition {
+    Definition() : vyn(new vorncom::Vyn) {
+        vyn->regions().append(new vorncom::Region(vyn.get(), 0x400, vorncom::EcuDataRef{0x1000, 1, 0},
+                                                  vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, vorn::String(L"cal"), 0));
+        for (int i = 0; i < 4999; ++i)
+            vyn->options().append(new vorncom::Option(
+                vyn.get(), vorn::String::FromUTF8(("Option " + std::to_string(i)).c_str()), vorncom::EcuDataRef{0x1000, 1, 0}));
+        map = new BenchMap(vyn.get(), &x, &y);
+        vyn->maps().append(map);
+        ecu.setVyn(vyn.get());
+        calibration = ecu.newCalibration();
+        jscript::registerEcuScriptClass();
+        v8::HandleScope scope(world().isolate->isolate());
+        jscript::ContextScope entered(*world().context);
+        world().context->defineApplicationObject(vorn::String(L"ecu"), vorn::String(L"Ecu"), &ecu);
+    }
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn;
+    BenchAxis x{16}, y{12};
+    BenchMap* map = nullptr;
+    vorncom::Ecu ecu;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
+};
+
+Definition& definition() {
+    static Definition d;
+    return d;
+}
+
+void runInWorld(benchmark::State& state, const char* source) {
+    definition();
+    v8::Isolate* isolate = world().isolate->isolate();
+    v8::Isolate::Scope isolateScope(isolate);
+    v8::HandleScope scope(isolate);
+    jscript::ContextScope entered(*world().context);
+    for (auto _ : state) benchmark::DoNotOptimize(runSource(*world().context, source));
+}
+
+void BM_ScriptMapReads(benchmark::State& state) {
+    runInWorld(state, "var s = 0; for (var i = 0; i < 100000; ++i) s += ecu.map('Fuel Map').getReal([i % 16, i % 12]); s");
+}
+
+void BM_NativeMapReads(benchmark::State& state) {
+    Definition& d = definition();
+    for (auto _ : state) {
+        double sum = 0;
+        for (uint32_t i = 0; i < 100000; ++i) {
+            vorncom::Var value;
+            d.map->getReal(value, vorncom::SiteIndex{i % 16, i % 12}, nullptr, &d.ecu);
+            sum += value.toDouble();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_ScriptMapLookups(benchmark::State& state) {
+    runInWorld(state, "var m; for (var i = 0; i < 100000; ++i) m = ecu.map('fuel map'); m");
+}
+
+void BM_NativeMapLookups(benchmark::State& state) {
+    Definition& d = definition();
+    const vorn::String name(L"fuel map");
+    for (auto _ : state)
+        for (int i = 0; i < 100000; ++i) benchmark::DoNotOptimize(d.vyn->findMapByName(name));
+}
+
 BENCHMARK(BM_ContextCallFunction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFunctionCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrappedGetter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MonitoredAsyncScript)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareScriptRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptMapReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeMapReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptMapLookups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeMapLookups)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     world();
@@ -174,5 +286,8 @@ int main(int argc, char** argv) {
          {"1,000,000 wrapped getter calls through QvJs_invoke / bare callback", "BM_WrappedGetter", "BM_BareCallback",
           2},
          {"10,000,000 loop turns as a monitored asynchronous script / v8::Script::Run", "BM_MonitoredAsyncScript",
-          "BM_BareScriptRun", 1.2}});
+          "BM_BareScriptRun", 1.2},
+         {"100,000 ecu.map(name).getReal(site) on a 16 x 12 map / MetaObject::getReal", "BM_ScriptMapReads",
+          "BM_NativeMapReads", 10},
+         {"100,000 ecu.map(name) lookups / Vyn::findMapByName", "BM_ScriptMapLookups", "BM_NativeMapLookups", 3}});
 }

@@ -9,6 +9,7 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/editors/browser/AddViewActions.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"
+#include "app/editors/browser/base/FindInDefinitions.h"
 #include "app/editors/graphs/MapGraphWin.h"
 #include "app/editors/graphs/MapSliceView.h"
 #include "app/editors/tables/MetaModelView.h"
@@ -17,6 +18,7 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/scripting/AppScript.h"
+#include "app/scripting/DefinitionConditions.h"
 #include "app/scripting/EcuScriptClass.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptGlobals.h"
@@ -36,6 +38,21 @@ using vorn::String;
 using vorn::tr;
 
 namespace {
+
+// A definition search's script conditions, on the scripts' own contexts.
+class ScriptFindConditions : public FindConditionEngine {
+public:
+    void compile(const String& definitionCondition, const String& objectCondition) override {
+        m_conditions.compile(definitionCondition, objectCondition);
+    }
+    bool definitionHolds(vorncom::Vyn& definition) override { return m_conditions.definitionHolds(definition); }
+    bool objectHolds(vorncom::Vyn& definition, vorncom::MetaObject& object) override {
+        return m_conditions.objectHolds(definition, object);
+    }
+
+private:
+    jscript::DefinitionConditions m_conditions;
+};
 
 // The views are told of one frame at a time: the frame alive now.
 vorn::WorkPage* currentPageOfFrame() {
@@ -115,6 +132,15 @@ void AppMainFrame::installScriptHooks() {
         if (vorncom::Ecu* ecu = mediator ? mediator->calibration() : nullptr)
             jscript::defineRegisteredObject(context, String("ecu"), String("Ecu"), ecu);
     });
+    // Definition searches run their script conditions on contexts of their own.
+    setFindConditionEngineFactory([]() -> std::unique_ptr<FindConditionEngine> {
+        return std::make_unique<ScriptFindConditions>();
+    });
+    // "def" and "vyn" are that ecu's definition object, once one is loaded.
+    for (const char* name : {"def", "vyn"})
+        jscript::registerGlobalProvider(String(name), [](jscript::Context& context) {
+            jscript::defineDefinitionGlobals(context);
+        });
 }
 
 void AppMainFrame::resetCalibrationStates() {

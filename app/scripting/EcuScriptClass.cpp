@@ -1,5 +1,10 @@
 #include "app/scripting/EcuScriptClass.h"
 
+#include "app/scripting/EcuDefinitionScriptClass.h"
+#include "app/scripting/EcuItemScriptClass.h"
+#include "ecu/definition/DataListeners.h"
+#include "ecu/definition/Parameter.h"
+
 #include "app/mediator/EcuMediator.h"
 #include "app/scripting/base/AppScriptClass.h"
 #include "app/scripting/base/AsyncScript.h"
@@ -23,6 +28,9 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <atomic>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +140,100 @@ std::optional<std::vector<uint8_t>> decodeHex(const std::string& text) {
     return bytes;
 }
 
+// ---- the definition ----
+
+// Where the Ecu object keeps its EcuDefinition object, out of scripts' reach.
+v8::Local<v8::Private> definitionKey(v8::Isolate* isolate) {
+    return v8::Private::ForApi(isolate, toV8String(isolate, "calvix.ecuDefinitionObject"));
+}
+
+// The session's current definition as an EcuDefinition object: the one made
+// on the first read while that definition stays the session's, a new one
+// once another is loaded. Undefined without a definition; empty with an
+// exception pending.
+v8::MaybeLocal<v8::Value> definitionObject(v8::Isolate* isolate, v8::Local<v8::Object> ecuObject, vorncom::Ecu& ecu) {
+    vorncom::Vyn* definition = ecu.vyn();
+    if (!definition) return v8::Undefined(isolate);
+    v8::Local<v8::Context> local = isolate->GetCurrentContext();
+    v8::Local<v8::Value> kept;
+    if (!ecuObject->GetPrivate(local, definitionKey(isolate)).ToLocal(&kept)) return {};
+    if (kept->IsObject()) {
+        v8::TryCatch ignored(isolate);
+        if (JSPrivateCast<vorncom::Vyn>(isolate, kept.As<v8::Object>()) == definition) return kept;
+    }
+    JScriptContext* context = JScriptContext::of(ecuObject);
+    if (!context) return v8::Undefined(isolate);
+    setItemSession(definition, &ecu);
+    v8::Local<v8::Object> object = newDefinitionObject(*context, definition);
+    if (object.IsEmpty()) return {};
+    if (ecuObject->SetPrivate(local, definitionKey(isolate), object).IsNothing()) return {};
+    return object;
+}
+
+void readDefinition(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    v8::Isolate* isolate = info.GetIsolate();
+    vorncom::Ecu* ecu = JSPrivateCast<vorncom::Ecu>(isolate, info.This());
+    if (!ecu) {
+        info.GetReturnValue().SetNull();
+        return;
+    }
+    v8::Local<v8::Value> object;
+    if (definitionObject(isolate, info.This(), *ecu).ToLocal(&object)) info.GetReturnValue().Set(object);
+}
+
+vorncom::Vyn& loadedDefinition(vorncom::Ecu& ecu) {
+    vorncom::Vyn* definition = ecu.vyn();
+    if (!definition) throw vorn::Exception(vorn::tr("ECU Definition File not loaded"));
+    return *definition;
+}
+
+// A finder: the first item of the kind with the name, as the cached object
+// of the session's definition's collection of that kind.
+template <EcuItemKind kind>
+void findItem(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        v8::Isolate* isolate = info.GetIsolate();
+        vorncom::Vyn& definition = loadedDefinition(ecu);
+        v8::Local<v8::Context> local = isolate->GetCurrentContext();
+        v8::Local<v8::Value> definitionValue, collectionValue;
+        if (!definitionObject(isolate, info.This(), ecu).ToLocal(&definitionValue) || !definitionValue->IsObject())
+            return;
+        if (!definitionValue.As<v8::Object>()
+                 ->Get(local, toV8String(isolate, itemKindInfo(kind).collection))
+                 .ToLocal(&collectionValue))
+            return;
+        v8::Local<v8::Object> holder;
+        if (!collectionValue->ToObject(local).ToLocal(&holder)) return;
+        vorn::String name;
+        if (!textArgument(info, 0, name)) return;
+        vorncom::VynItem* item = findItemByName(definition, kind, name);
+        if (!item) {
+            info.GetReturnValue().SetNull();
+            return;
+        }
+        v8::Local<v8::Value> object;
+        if (cachedItemObject(isolate, holder, kind, item).ToLocal(&object)) info.GetReturnValue().Set(object);
+    });
+}
+
+// The channel "Analog NN" of an analog input, a new wrapper each call; the
+// number is taken as an integer ("Analog 12" for 12.9).
+void analogChannel(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        vorncom::Vyn& definition = loadedDefinition(ecu);
+        if (info[0]->IsUndefined()) throw vorn::Exception(vorn::tr("Invalid argument"));
+        char name[32];
+        std::snprintf(name, sizeof name, "Analog %02d", int(QvJs_toInt32(info, 0)));
+        vorncom::VynItem* channel = findItemByName(definition, EcuItemKind::Channel, vorn::String(name));
+        if (!channel) {
+            info.GetReturnValue().SetNull();
+            return;
+        }
+        v8::Local<v8::Object> object = newItemObject(context, ScriptClass::EcuChannel, channel);
+        if (!object.IsEmpty()) info.GetReturnValue().Set(object);
+    });
+}
+
 // ---- members ----
 
 void connect(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
@@ -165,6 +267,65 @@ void waitForWritesDone(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptC
         vorn::GuardedPtr<vorncom::Ecu> session(&ecu);
         returnBoolean(info, waitUntil(info.GetIsolate(), timeout,
                                       [&] { return !session.get() || !anyWritePending(*session.get()); }));
+    });
+}
+
+// Keeps the comms engine reading a range while the wait runs.
+class ListenedRange {
+public:
+    ListenedRange(vorncom::Ecu& ecu, const vorncom::EcuDataRef& range) {
+        m_facade = dynamic_cast<vorncom::CommsApi*>(ecu.comms());
+        if (!m_facade.get()) return;
+        static std::atomic<int32_t> nextTag{1};
+        m_callback = std::make_shared<vorncom::DataListenerCallback>(nullptr);
+        m_listener.callback = m_callback;
+        m_listener.range = range;
+        m_listener.tag = nextTag++;
+        try {
+            m_facade.get()->listeners().add(m_listener);
+            m_facade.get()->updateListeners();
+        } catch (const vorncom::DuplicateDataListenerException&) {
+            m_facade = nullptr;
+        }
+    }
+    ~ListenedRange() {
+        vorncom::CommsApi* facade = m_facade.get();
+        if (!facade) return;
+        facade->listeners().remove(m_listener);
+        facade->updateListeners();
+    }
+    ListenedRange(const ListenedRange&) = delete;
+    ListenedRange& operator=(const ListenedRange&) = delete;
+
+private:
+    vorn::GuardedPtr<vorncom::CommsApi> m_facade;
+    std::shared_ptr<vorncom::DataListenerCallback> m_callback;
+    vorncom::DataListener m_listener;
+};
+
+void waitForEEDone(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        vorncom::Vyn& definition = loadedDefinition(ecu);
+        const uint32_t timeout = timeoutArgument(info);
+        vorncom::VynItem* found = findItemByName(definition, EcuItemKind::Channel, vorn::String(L"error ee checksum"));
+        if (!found) found = findItemByName(definition, EcuItemKind::Channel, vorn::String(L"error checksum"));
+        if (!found) {
+            returnBoolean(info, true);
+            return;
+        }
+        vorn::GuardedPtr<vorncom::MetaObject> channel(found);
+        vorn::GuardedPtr<vorncom::Ecu> sessionOf(&ecu);
+        const ListenedRange listened(ecu, found->dataRef());
+        returnBoolean(info, waitUntil(info.GetIsolate(), timeout, [&] {
+                          vorncom::MetaObject* item = channel.get();
+                          if (!item) return false;
+                          vorncom::Var value;
+                          uint8_t status = vorncom::kStateNoCalibration;
+                          vorncom::Ecu* session = sessionOf.get();
+                          item->getReal(value, vorncom::SiteIndex::empty(), &status,
+                                        session && session->calibration().get() ? session : nullptr);
+                          return status != vorncom::kStateNoCalibration && value.isDefined() && value.toDouble() == 0.0;
+                      }));
     });
 }
 
@@ -382,6 +543,9 @@ void writeBaudRate(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::Pr
 
 void buildEcu(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTemplate) {
     v8::Isolate* isolate = context.isolate();
+    for (const char* name : {"def", "vyn"})
+        objectTemplate->SetAccessor(toV8String(isolate, name), &readDefinition, nullptr, v8::Local<v8::Value>(),
+                                    v8::DEFAULT, v8::ReadOnly);
     objectTemplate->SetAccessor(toV8String(isolate, "commsOpsPerSec"), &property<&readOpsPerSecond>, nullptr,
                                 v8::Local<v8::Value>(), v8::DEFAULT, v8::ReadOnly);
     objectTemplate->SetAccessor(toV8String(isolate, "currentBaudRate"), &property<&readBaudRate>, &writeBaudRate);
@@ -394,11 +558,24 @@ void buildEcu(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTempl
     objectTemplate->SetAccessor(toV8String(isolate, "isConnected"), &property<&readConnected>, nullptr,
                                 v8::Local<v8::Value>(), v8::DEFAULT, v8::ReadOnly);
     const Member methods[] = {
+        {"channel", &member<&findItem<EcuItemKind::Channel>, 1>},
+        {"option", &member<&findItem<EcuItemKind::Option>, 1>},
+        {"table", &member<&findItem<EcuItemKind::Table>, 1>},
+        {"map", &member<&findItem<EcuItemKind::Map>, 1>},
+        {"channelTable", &member<&findItem<EcuItemKind::ChannelTable>, 1>},
+        {"ecuString", &member<&findItem<EcuItemKind::EcuString>, 1>},
+        {"logMap", &member<&findItem<EcuItemKind::LogMap>, 1>},
+        {"logMapTarget", &member<&findItem<EcuItemKind::LogMapTarget>, 1>},
+        {"region", &member<&findItem<EcuItemKind::Region>, 1>},
+        {"category", &member<&findItem<EcuItemKind::Category>, 1>},
+        {"userScalar", &member<&findItem<EcuItemKind::UserScalar>, 1>},
         {"isWritePending", &member<&isWritePending, 2>},
         {"isAnyWritePending", &member<&isAnyWritePending, 0>},
         {"waitForWritesDone", &member<&waitForWritesDone, 0>},
+        {"waitForEEDone", &member<&waitForEEDone, 0>},
         {"storeChanges", &member<&storeChanges, 0>},
         {"commitCalibration", &member<&storeChanges, 0>},
+        {"analogChannel", &member<&analogChannel, 1>},
         {"getFileSetting", &member<&getFileSetting, 1>},
         {"setFileSetting", &member<&setFileSetting, 2>},
         {"clearFileSetting", &member<&clearFileSetting, 1>},
@@ -414,7 +591,44 @@ void buildEcu(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTempl
 
 void setEcuScriptHost(EcuScriptHost newHost) { host() = std::move(newHost); }
 
+void defineDefinitionGlobals(Context& context) {
+    v8::Isolate* isolate = context.isolate();
+    v8::HandleScope scope(isolate);
+    ContextScope entered(context);
+    v8::Local<v8::Value> ecuValue = context.globalProperty("ecu");
+    if (!ecuValue->IsObject() || ecuValue.As<v8::Object>()->InternalFieldCount() < 2) return;
+    v8::TryCatch tryCatch(isolate);
+    v8::Local<v8::Object> ecuObject = ecuValue.As<v8::Object>();
+    vorncom::Ecu* ecu = JSPrivateCast<vorncom::Ecu>(isolate, ecuObject);
+    v8::Local<v8::Value> definition;
+    if (!ecu || !definitionObject(isolate, ecuObject, *ecu).ToLocal(&definition) || !definition->IsObject()) return;
+    v8::Local<v8::Object> global = context.localContext()->Global();
+    for (const char* name : {"def", "vyn"}) {
+        bool has = false;
+        if (global->Has(context.localContext(), toV8String(isolate, name)).To(&has) && !has)
+            if (global->Set(context.localContext(), toV8String(isolate, name), definition).IsNothing()) return;
+    }
+}
+
 void registerEcuScriptClass() {
+    // A definition given to a context that has the session's ecu is that
+    // ecu's definition object, so "vyn", "def" and ecu.def are one object.
+    registerScriptClass(vorn::String("EcuDefinition"), [](Context& context, void* native) -> v8::Local<v8::Object> {
+        JScriptContext* application = context.applicationContext();
+        if (!application) return v8::Local<v8::Object>();
+        auto* definition = static_cast<vorncom::Vyn*>(native);
+        v8::Isolate* isolate = context.isolate();
+        v8::Local<v8::Value> ecuValue = context.globalProperty("ecu");
+        if (ecuValue->IsObject() && ecuValue.As<v8::Object>()->InternalFieldCount() > 1) {
+            v8::TryCatch ignored(isolate);
+            vorncom::Ecu* ecu = JSPrivateCast<vorncom::Ecu>(isolate, ecuValue.As<v8::Object>());
+            v8::Local<v8::Value> object;
+            if (ecu && definition && ecu->vyn() == definition &&
+                definitionObject(isolate, ecuValue.As<v8::Object>(), *ecu).ToLocal(&object) && object->IsObject())
+                return object.As<v8::Object>();
+        }
+        return newDefinitionObject(*application, definition);
+    });
     registerScriptClass(vorn::String("Ecu"), [](Context& context, void* native) -> v8::Local<v8::Object> {
         JScriptContext* application = context.applicationContext();
         if (!application) return v8::Local<v8::Object>();

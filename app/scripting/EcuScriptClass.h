@@ -25,6 +25,8 @@ struct CommsStatus;
 
 namespace jscript {
 
+class Context;
+
 // What the Ecu members reach above the session object; the application
 // fills it at start-up. An empty member gives what a program without that
 // part gives (no mediator: store directly through the comms; no status
@@ -37,8 +39,14 @@ struct EcuScriptHost {
 };
 void setEcuScriptHost(EcuScriptHost host);
 
-// Registers the script class "Ecu" (idempotent); its objects are made
-// around the native given, a vorncom::Ecu.
+// Registers the script classes "Ecu" and "EcuDefinition" (idempotent); an
+// Ecu object is made around the native given, a vorncom::Ecu. A definition
+// given to a context whose "ecu" has that definition is ecu.def itself.
 void registerEcuScriptClass();
+
+// Defines the globals "def" and "vyn" of the context, where it lacks them,
+// as the definition object of its global "ecu" (the same object as ecu.def);
+// nothing without such an ecu or without a loaded definition.
+void defineDefinitionGlobals(Context& context);
 
 }  // namespace jscript

@@ -47,13 +47,35 @@ void EcuItemCollection::copyFrom(const EcuItemCollection& source, Vyn* definitio
     ++m_changes;
 }
 
+void EcuItemCollection::refreshNameIndex() {
+    if (!m_dirty) return;
+    m_nameIndex.clear();
+    for (const auto& item : m_items) m_nameIndex.add(item.get());
+    m_dirty = false;
+}
+
 VynItem* EcuItemCollection::find(const vorn::String& name, NameMatch flags) {
-    if (m_dirty) {
-        m_nameIndex.clear();
-        for (const auto& item : m_items) m_nameIndex.add(item.get());
-        m_dirty = false;
-    }
+    refreshNameIndex();
     return m_nameIndex.find(name, flags);
+}
+
+VynItem* EcuItemCollection::findFirst(const vorn::String& name) {
+    if (name.isEmpty()) return nullptr;
+    refreshNameIndex();
+    // The index folds ASCII letters only and keeps the last item of a key.
+    bool ascii = true;
+    for (const auto c : name) ascii = ascii && c.GetValue() < 128;
+    if (ascii && !m_nameIndex.hasComputedNames()) {
+        int entries = 0;
+        VynItem* found = m_nameIndex.findFolded(name, entries);
+        if (entries <= 1) return found;
+    }
+    for (const auto& item : m_items) {
+        if (item->name().CmpNoCase(name) == 0) return item.get();
+        for (const vorn::String& old : item->aliases())
+            if (old.CmpNoCase(name) == 0) return item.get();
+    }
+    return nullptr;
 }
 
 void EcuItemCollection::erase(VynItem* item) {

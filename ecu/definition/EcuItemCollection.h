@@ -36,6 +36,10 @@ public:
     // The object of that name; rebuilds the name index first when the list
     // changed.
     VynItem* find(const vorn::String& name, NameMatch flags = NameMatch());
+    // The first item in list order whose current name or one of whose old
+    // names equals the text ignoring case; null for none or an empty text.
+    // Hashed when the name is unambiguous, else a walk of the list.
+    VynItem* findFirst(const vorn::String& name);
     // Removes the object at the position its vynIndex names; throws
     // vorn::Exception "EcuItemCollection::erase: Object index was not valid."
     // (removing nothing) when that position does not hold it.
@@ -74,6 +78,7 @@ public:
 
 private:
     void renumberFrom(int position);
+    void refreshNameIndex();
 
     std::vector<std::unique_ptr<VynItem>> m_items;
     bool m_dirty = true;

@@ -30,10 +30,11 @@ void NameIndex::Table::insert(const std::string& key, VynItem* item) {
     for (Node& node : bucket) {
         if (node.key == key) {
             node.item = item;
+            ++node.entries;
             return;
         }
     }
-    bucket.push_back(Node{key, item});
+    bucket.push_back(Node{key, item, 1});
     ++m_count;
 }
 
@@ -42,6 +43,36 @@ VynItem* NameIndex::Table::find(const std::string& key) const {
     for (const Node& node : m_buckets[std::size_t(bucketOf(key))])
         if (node.key == key) return node.item;
     return nullptr;
+}
+
+int NameIndex::Table::entries(const std::string& key) const {
+    for (const Node& node : m_buckets[std::size_t(bucketOf(key))])
+        if (node.key == key) return node.entries;
+    return 0;
+}
+
+VynItem* NameIndex::Table::find(const std::string& key, int& entries) const {
+    for (const Node& node : m_buckets[std::size_t(bucketOf(key))])
+        if (node.key == key) {
+            entries = node.entries;
+            return node.item;
+        }
+    entries = 0;
+    return nullptr;
+}
+
+VynItem* NameIndex::findFolded(const vorn::String& name, int& entries) const {
+    const std::string folded = key(name, true);
+    int names = 0, oldNames = 0;
+    VynItem* found = m_foldedNames.find(folded, names);
+    VynItem* old = m_foldedOldNames.find(folded, oldNames);
+    entries = names + oldNames;
+    return found ? found : old;
+}
+
+int NameIndex::foldedEntryCount(const vorn::String& name) const {
+    const std::string folded = key(name, true);
+    return m_foldedNames.entries(folded) + m_foldedOldNames.entries(folded);
 }
 
 void NameIndex::clear() {

@@ -38,6 +38,16 @@ public:
     // when asked, the old names. Null when nothing matches; an empty name is
     // never found in the tables.
     VynItem* find(const vorn::String& name, NameMatch flags) const;
+    // How many stored and old names were entered under the name's folded
+    // key (an item's own name and alias count twice); a caller that must
+    // have the first item of a name knows from it whether the table's last
+    // one is the only one.
+    int foldedEntryCount(const vorn::String& name) const;
+    // find ignoring case with old names, for stored names only (no computed
+    // names), with foldedEntryCount in entries: one key made for both.
+    VynItem* findFolded(const vorn::String& name, int& entries) const;
+    // Whether some item's name is computed from an option.
+    bool hasComputedNames() const { return !m_dynamicItems.empty(); }
 
     // The key of a name: its UTF-8 bytes, lowered byte by byte (A to Z only)
     // for the folded tables; and the bucket of a key, the low 10 bits of its
@@ -51,12 +61,16 @@ private:
         void clear();
         void insert(const std::string& key, VynItem* item);
         VynItem* find(const std::string& key) const;
+        int entries(const std::string& key) const;
+        // The item and the entry count of the key; null and 0 for none.
+        VynItem* find(const std::string& key, int& entries) const;
         int count() const { return m_count; }
 
     private:
         struct Node {
             std::string key;
             VynItem* item;
+            int entries;
         };
         std::array<std::vector<Node>, kBuckets> m_buckets;
         int m_count = 0;

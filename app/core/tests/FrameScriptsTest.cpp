@@ -363,6 +363,30 @@ TEST_F(FrameScripts, AChannelScriptSeesTheFramesAppAndItsSlotIsFilled) {
     EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
 }
 
+TEST_F(FrameScripts, APageScriptFindsTheSessionsObjectsAndWritesThroughThem) {
+    vorn::WorkPage* page = pageRunning(
+        L"var m = ecu.option('MODE');\n"
+        L"[def === ecu.def, vyn === def, def.name, m.setReal(5), m.value, ecu.option('trim') === def.options.at(1),\n"
+        L" ecu.map('Mode')].join('|')");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitForCompletion());
+    EXPECT_EQ(m_completion->code, AsyncScript::Success);
+    EXPECT_EQ(m_completion->result.toString(), String(L"true|true|SCRIPTS|true|5|true|"));
+    EXPECT_DOUBLE_EQ(optionValue(0), 5.0) << "the write went into the session's calibration";
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+}
+
+TEST_F(FrameScripts, AChannelScriptSeesTheSessionsDefinitionAndSearchesHaveAConditionEngine) {
+    const std::vector<String> empty = vorn::emptyHookSlots();
+    EXPECT_EQ(std::count(empty.begin(), empty.end(), String("FindConditionEngineFactory")), 0);
+    ParamEntryScriptData channel;
+    channel.setScript(String(L"function calculateRaw() { return ecu.option('Trim').vynIndex + vyn.optionCount * 10; }"));
+    vorncom::Ecu* ecu = m_frame->ecuMediator()->calibration();
+    ASSERT_NE(ecu, nullptr);
+    EXPECT_DOUBLE_EQ(channel.calculateRaw(ecu), 21.0);
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+}
+
 TEST_F(FrameScripts, ALoopingPageScriptShowsItsWindowWhileTheProgramRepaintsAndCancelEndsIt) {
     m_blinking = new BlinkingFrame;
     ASSERT_TRUE(runLoopUntil([&] { return m_blinking->IsShownOnScreen() && m_blinking->paints > 0; }));

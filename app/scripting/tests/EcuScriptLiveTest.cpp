@@ -68,6 +68,17 @@ TEST_F(EcuScriptLive, ACachedWriteIsPendingUntilTheWaitHasSeenItIntoTheEcu) {
     EXPECT_EQ(held[1], 0x34);
 }
 
+TEST_F(EcuScriptLive, AValueAScriptWritesThroughAFinderGoesIntoTheSessionsCalibration) {
+    ASSERT_EQ(sim->open(), 0u);
+    EXPECT_EQ(run("var v = ecu.channel('MAP VALUE'); [v === ecu.def.channels.find('map value'), v.setRaw(4660),"
+                  " ecu.waitForWritesDone(), ecu.isAnyWritePending(), v.raw].join()"),
+              "true,true,true,false,4660");
+    uint8_t held[2] = {0, 0};
+    ASSERT_TRUE(sim->ecu().calibration().get());
+    ASSERT_TRUE(sim->ecu().calibration()->peek(vorncom::EcuDataRef{fx::kMapValue, 2, 0}, held, nullptr));
+    EXPECT_EQ(held[0] << 8 | held[1], 0x1234) << "the session's calibration holds it, in the definition's byte order";
+}
+
 TEST_F(EcuScriptLive, AWaitOnWritesTheEcuNeverAnswersEndsAtItsTimeOutWhileTimersRun) {
     ASSERT_EQ(sim->open(), 0u);
     // The next read of the register silences the ECU: the write behind it

@@ -169,3 +169,29 @@ TEST(EcuItemCollection, CopyFromClonesIntoAnotherDefinition) {
     EXPECT_EQ(text(to.find(vorn::String(L"two"))->plainName()), "two");
     EXPECT_EQ(to.find(vorn::String(L"old")), nullptr);
 }
+
+TEST(EcuItemCollection, FindFirstTakesTheLowestIndexOfANameOrOldName) {
+    Vyn vyn;
+    EcuItemCollection list;
+    for (const wchar_t* name : {L"Boost", L"Spark", L"BOOST", L"Turbo", L"\u00C9tat", L"Fuel"})
+        list.append(item(&vyn, name));
+    static_cast<VynItem*>(list.at(1))->addAlias(vorn::String(L"Turbo"));
+    static_cast<VynItem*>(list.at(5))->addAlias(vorn::String(L"\u00C9tAT"));
+    list.markDirty();
+    const struct {
+        const wchar_t* name;
+        int index;
+    } cases[] = {
+        {L"boost", 0},        // two of one name: the first, where the index keeps the second
+        {L"turbo", 1},        // an old name before a later item's name
+        {L"fuel", 5},         // unambiguous: the hashed answer
+        {L"\u00C9TAT", 4},    // a non-ASCII name: compared item by item, in list order
+        {L"nothing", -1},
+        {L"", -1},
+    };
+    for (const auto& c : cases) {
+        VynItem* found = list.findFirst(vorn::String(c.name));
+        EXPECT_EQ(found ? found->vynIndex() : -1, c.index) << vorn::String(c.name).ToStdString();
+    }
+    EXPECT_EQ(list.find(vorn::String(L"boost"))->vynIndex(), 2) << "the hashed lookup keeps its own rule";
+}
