@@ -26,6 +26,7 @@
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/CommandStates.h"
 #include "app/editors/tables/base/HoldMode.h"
+#include "app/editors/tables/base/ParamEntryScript.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/mediator/SessionUnits.h"
@@ -85,11 +86,6 @@ using namespace vorn;
 wxBEGIN_EVENT_TABLE(AppMainFrame, vorn::gui::wx::Frame)
     EVT_CLOSE(AppMainFrame::onClose)
 wxEND_EVENT_TABLE()
-
-// Declared by app/editors/tables/base/ParamEntryScript.h, which cannot be
-// read in this unit: its IScriptable and the work page's meet under the
-// using directive above.
-void setChannelScriptApplicationObject(void* application);
 
 namespace {
 

@@ -235,6 +235,9 @@ public:
     // Whether the global exists; out is its value then (an object by its
     // string conversion).
     bool getGlobal(const vorn::String& name, ScriptValue& out) const;
+    // The enumerable property names of the global object and its
+    // prototypes, in the engine's order (symbols left out, indices as text).
+    std::vector<vorn::String> globalNames() const;
     void deleteGlobal(const vorn::String& name);
     // Each true only when the global exists and is not null.
     bool getGlobalVar(const vorn::String& name, vorncom::Var& out) const;
