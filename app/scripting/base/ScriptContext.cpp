@@ -613,6 +613,20 @@ std::vector<vorn::String> Context::globalNames() const {
     return names;
 }
 
+void Context::setGlobalRecord(const vorn::String& name,
+                              const std::vector<std::pair<vorn::String, ScriptValue>>& fields) {
+    v8::Isolate::Scope isolateScope(m_isolate);
+    v8::HandleScope scope(m_isolate);
+    v8::Local<v8::Context> context = localContext();
+    v8::Context::Scope entered(context);
+    v8::TryCatch tryCatch(m_isolate);
+    v8::Local<v8::Object> record = v8::Object::New(m_isolate);
+    for (const auto& [field, value] : fields)
+        storeResultIgnored(record->DefineOwnProperty(context, toV8String(m_isolate, field), toV8Value(m_isolate, value),
+                                                     static_cast<v8::PropertyAttribute>(v8::ReadOnly | v8::DontDelete)));
+    storeResultIgnored(context->Global()->Set(context, toV8String(m_isolate, name), record));
+}
+
 void Context::deleteGlobal(const vorn::String& name) {
     v8::Isolate::Scope isolateScope(m_isolate);
     v8::HandleScope scope(m_isolate);
