@@ -788,7 +788,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
         }
         return found;
     };
-    for (const char* slot : {"CalibrationTools", "LogDownloadDialogMaker"}) {
+    for (const char* slot : {"LogDownloadDialogMaker"}) {
         const std::vector<std::string> found = linesOf(slot);
         ASSERT_EQ(found.size(), 1u) << slot << " in:\n" << logText();
         EXPECT_NE(found.front().find("<Debug>"), std::string::npos) << found.front();
@@ -798,7 +798,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
     for (const char* slot : {"ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks",
                              "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker",
                              "PcLoggingServices", "PcLogExport", "LogPlayback", "CalibrationConverter",
-                             "AutomationClassFactory"})
+                             "AutomationClassFactory", "CalibrationTools"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;
