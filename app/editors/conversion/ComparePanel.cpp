@@ -123,6 +123,7 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_title->SetFont(m_title->GetFont().MakeBold());
     m_autoClose = new wxCheckBox(this, wxID_ANY, vorn::tr("Auto Close"));
     m_autoClose->SetToolTip(vorn::tr("Close this tab automatically when a new comparison is done."));
+    m_autoClose->SetValue(true);
     m_autoRefresh = new wxCheckBox(this, wxID_ANY, vorn::tr("Auto Refresh"));
     m_autoRefresh->SetToolTip(vorn::tr("Compare again whenever the current calibration changes"));
     m_autoRefresh->SetValue(true);
@@ -164,6 +165,9 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_copyAll->SetToolTip(vorn::tr("Copy every row of the selected lists into the current calibration"));
     m_raw = new wxCheckBox(right, wxID_ANY, vorn::tr("Use Raw Conversion"));
     m_raw->SetToolTip(vorn::tr("Copy the raw values instead of converting the real values"));
+    m_userScalars = new wxCheckBox(right, wxID_ANY, vorn::tr("Enable User Scalars"), wxDefaultPosition, wxDefaultSize,
+                                   wxCHK_3STATE);
+    m_userScalars->SetToolTip(vorn::tr("Take into account scaling options\ne.g. Load Scalar/Load Offset."));
     m_configure = new gw::Button(right, vorn::tr("&Configure Columns..."));
     m_configure->SetToolTip(vorn::tr("Add, remove or edit the difference columns"));
     auto* rightColumn = new wxBoxSizer(wxVERTICAL);
@@ -172,6 +176,7 @@ ComparePanel::ComparePanel(wxWindow* parent)
     buttons->Add(m_copySelection, 0, wxALL, border);
     buttons->Add(m_copyAll, 0, wxALL, border);
     buttons->Add(m_raw, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
+    buttons->Add(m_userScalars, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
     buttons->AddStretchSpacer(1);
     buttons->Add(m_configure, 0, wxALL, border);
     rightColumn->Add(buttons, 0, wxEXPAND);
@@ -196,9 +201,19 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_configure->clicked.connect([this] { configureColumns(); }, this);
     m_refresh->clicked.connect([this] { refresh(); }, this);
     m_autoRefresh->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { updateButtons(); });
+    // A click chooses on or off for both flags; the third state only shows
+    // that they differ.
+    m_userScalars->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        const bool on = m_userScalars->Get3StateValue() == wxCHK_CHECKED;
+        m_context.displayUserScaled = on;
+        m_context.compareUserScaled = on;
+        showUserScalars();
+        requestRefresh();
+    });
     m_refreshRequest.connect([this] { refresh(); }, this);
 
     showModel(m_noSelection.get());
+    showUserScalars();
     closeAutoClosePanels();
     livingPanels().emplace_back(this);
     updateButtons();
@@ -378,6 +393,47 @@ void ComparePanel::updateButtons() {
     m_copyAll->Enable(sources >= 1);
     m_refresh->Enable(!m_autoRefresh->GetValue());
 }
+
+// ---- options --------------------------------------------------------------------------------
+
+void ComparePanel::showUserScalars() {
+    const bool display = m_context.displayUserScaled, compare = m_context.compareUserScaled;
+    m_userScalars->Set3StateValue(display != compare ? wxCHK_UNDETERMINED : (display ? wxCHK_CHECKED : wxCHK_UNCHECKED));
+}
+
+void ComparePanel::setDisplayUserScaled(bool on) {
+    m_context.displayUserScaled = on;
+    showUserScalars();
+    requestRefresh();
+}
+
+void ComparePanel::setCompareUserScaled(bool on) {
+    m_context.compareUserScaled = on;
+    showUserScalars();
+    requestRefresh();
+}
+
+bool ComparePanel::autoRefresh() const { return m_autoRefresh->GetValue(); }
+
+void ComparePanel::setAutoRefresh(bool on) {
+    m_autoRefresh->SetValue(on);
+    updateButtons();
+    if (on && m_pending) requestRefresh();
+}
+
+void ComparePanel::setSnapNearest(bool on) {
+    m_comparer.optionA = on;
+    requestRefresh();
+}
+
+void ComparePanel::setAliasWarnings(bool on) {
+    m_comparer.optionB = on;
+    requestRefresh();
+}
+
+bool ComparePanel::convertRaw() const { return m_raw->GetValue(); }
+
+void ComparePanel::setConvertRaw(bool on) { m_raw->SetValue(on); }
 
 // ---- copying --------------------------------------------------------------------------------
 

@@ -75,6 +75,22 @@ public:
     void requestRefresh();
     void refresh();
 
+    // ---- options (each comparison-affecting one asks for a refresh) ----
+    bool displayUserScaled() const { return m_context.displayUserScaled; }
+    void setDisplayUserScaled(bool on);
+    bool compareUserScaled() const { return m_context.compareUserScaled; }
+    void setCompareUserScaled(bool on);
+    bool autoRefresh() const;
+    // Off enables "&Refresh"; on with a change pending asks for a refresh.
+    void setAutoRefresh(bool on);
+    bool snapNearest() const { return m_comparer.optionA; }
+    void setSnapNearest(bool on);
+    bool aliasWarnings() const { return m_comparer.optionB; }
+    void setAliasWarnings(bool on);
+    bool convertRaw() const;
+    // Only read by the copies: no new comparison.
+    void setConvertRaw(bool on);
+
     void copySelection();
     void copyAll();
     void configureColumns();
@@ -85,6 +101,7 @@ public:
     wxCheckBox* autoCloseBox() const { return m_autoClose; }
     wxCheckBox* autoRefreshBox() const { return m_autoRefresh; }
     wxCheckBox* rawBox() const { return m_raw; }
+    wxCheckBox* userScalarsBox() const { return m_userScalars; }
     vorn::gui::wx::Button* refreshButton() const { return m_refresh; }
     vorn::gui::wx::Button* copySelectionButton() const { return m_copySelection; }
     vorn::gui::wx::Button* copyAllButton() const { return m_copyAll; }
@@ -109,6 +126,7 @@ private:
     void showModel(DifferencesModel* model);
     void onDestinationChanged();
     void updateButtons();
+    void showUserScalars();
     std::vector<int> selectedRows(vorn::gui::wx::ModelGrid* grid) const;
 
     vorn::RefCountedGuardedPtr<ICalibration> m_source;
@@ -135,6 +153,7 @@ private:
     wxCheckBox* m_autoClose = nullptr;
     wxCheckBox* m_autoRefresh = nullptr;
     wxCheckBox* m_raw = nullptr;
+    wxCheckBox* m_userScalars = nullptr;
     vorn::gui::wx::Button* m_refresh = nullptr;
     vorn::gui::wx::Button* m_copySelection = nullptr;
     vorn::gui::wx::Button* m_copyAll = nullptr;

@@ -67,9 +67,9 @@ public:
     ICalibration* current = nullptr;
     // Off: both definitions' user scalars are off while sites are compared
     // or values copied.
-    bool compareUserScaled = true;
+    bool compareUserScaled = false;
     // Off: a value's text is made with its definition's user scalars off.
-    bool displayUserScaled = true;
+    bool displayUserScaled = false;
 
     const std::vector<ColumnScriptEntry>& columns() const { return m_columns; }
     // Replaces the columns and compiles their expressions anew; contexts of

@@ -235,9 +235,10 @@ TEST(ComparePanel, AMissingSideReadsInvalidAndAutoClosePanelsCloseWhenANewOneOpe
     EXPECT_EQ(panel->titleLabel()->GetLabel(), wxString(L"Invalid source or destination"));
 
     vorn::testing_support::TestFrame other("others");
-    auto* closing = new ComparePanel(other.frame);
     auto* staying = new ComparePanel(other.frame);
-    closing->autoCloseBox()->SetValue(true);
+    staying->autoCloseBox()->SetValue(false);
+    auto* closing = new ComparePanel(other.frame);
+    EXPECT_TRUE(closing->autoCloseBox()->GetValue()) << "a new panel closes with the next";
     vorn::GuardedPtr<ComparePanel> closingGuard(closing), stayingGuard(staying);
     auto* fresh = new ComparePanel(other.frame);
     EXPECT_TRUE(runLoopUntil([&] { return !closingGuard; }, 5s));
@@ -262,4 +263,64 @@ TEST(ComparePanel, TheValueOfAListedItemShowsItsSitesUntilTheyAreTooMany) {
     side.vyn->tables().append(wide);
     EXPECT_EQ(vorncom::objectValueText(wide, nullptr),
               String(L"{") + vorncom::typeDisplayName(*wide) + String(L"}"));
+}
+
+TEST(ComparePanel, ANewPanelsOptionsAndTheUserScalarsBoxStandingForBothFlags) {
+    World w;
+    w.source.set(0, 5);
+    ComparePanel* panel = w.makePanel();
+    EXPECT_TRUE(panel->autoRefreshBox()->GetValue());
+    EXPECT_FALSE(panel->refreshButton()->IsEnabled());
+    EXPECT_EQ(panel->userScalarsBox()->Get3StateValue(), wxCHK_UNCHECKED);
+    EXPECT_FALSE(panel->displayUserScaled());
+    EXPECT_FALSE(panel->compareUserScaled());
+    EXPECT_TRUE(panel->snapNearest());
+    EXPECT_TRUE(panel->aliasWarnings());
+    EXPECT_FALSE(panel->convertRaw());
+    panel->setComparison(&w.source.calibration, &w.current.calibration);
+    ASSERT_TRUE(w.compared(panel, 1));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->userScalarsBox()->IsShownOnScreen(); }, 5s));
+
+    panel->setDisplayUserScaled(true);
+    EXPECT_EQ(panel->userScalarsBox()->Get3StateValue(), wxCHK_UNDETERMINED) << "the flags differ";
+    ASSERT_TRUE(w.compared(panel, 2)) << "a user-scaled flag compares again";
+    // A click leaves the third state for on or off (the toolkit picks which)
+    // and both flags follow; the next click turns both the other way.
+    wxCheckBoxState last = wxCHK_UNDETERMINED;
+    for (int i = 0; i < 2; ++i) {
+        const int before = panel->comparisons();
+        const wxCheckBoxState from = panel->userScalarsBox()->Get3StateValue();
+        click(panel->userScalarsBox());
+        ASSERT_TRUE(runLoopUntil([&] { return panel->userScalarsBox()->Get3StateValue() != from; }, 5s));
+        const wxCheckBoxState now = panel->userScalarsBox()->Get3StateValue();
+        EXPECT_NE(now, wxCHK_UNDETERMINED);
+        if (i == 1) {
+            EXPECT_NE(now, last);
+        }
+        last = now;
+        EXPECT_EQ(panel->displayUserScaled(), now == wxCHK_CHECKED);
+        EXPECT_EQ(panel->compareUserScaled(), now == wxCHK_CHECKED);
+        EXPECT_TRUE(w.compared(panel, before + 1));
+    }
+
+    panel->setAliasWarnings(false);
+    EXPECT_TRUE(panel->snapNearest()) << "each comparer option on its own";
+    panel->setSnapNearest(false);
+    EXPECT_FALSE(panel->aliasWarnings());
+    const int compared = panel->comparisons();
+    ASSERT_TRUE(w.compared(panel, compared + 1)) << "the two changes in one cycle compare once";
+
+    panel->setConvertRaw(true);
+    EXPECT_TRUE(panel->rawBox()->GetValue());
+    bool later = false;
+    panel->CallAfter([&] { later = true; });
+    ASSERT_TRUE(runLoopUntil([&] { return later; }, 5s));
+    EXPECT_EQ(panel->comparisons(), compared + 1) << "the raw choice compares nothing";
+
+    panel->setAutoRefresh(false);
+    EXPECT_TRUE(panel->refreshButton()->IsEnabled());
+    w.current.edit(1, 3);
+    panel->setAutoRefresh(true);
+    EXPECT_FALSE(panel->refreshButton()->IsEnabled());
+    EXPECT_TRUE(w.compared(panel, compared + 2)) << "the pending change is compared once Auto Refresh is back";
 }
