@@ -72,7 +72,7 @@ ColumnConfigFrame::ColumnConfigFrame(wxWindow* parent)
     rightColumn->Add(chooser, 0, wxEXPAND);
     rightColumn->Add(m_editor, 1, wxEXPAND | wxALL, border);
     right->SetSizer(rightColumn);
-    splitter->split(left, right, wxHORIZONTAL);
+    splitter->split(left, right, 1);
     splitter->setSashPosition(150, 0);
 
     m_ok = new gw::Button(this, vorn::tr("&OK"));

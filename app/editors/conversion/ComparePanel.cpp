@@ -23,6 +23,7 @@
 #include <wx/filename.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/wrapsizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -119,7 +120,8 @@ ComparePanel::ComparePanel(wxWindow* parent)
     const int border = FromDIP(5);
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    m_title = new wxStaticText(this, wxID_ANY, wxString());
+    // A long pair of paths is shortened in the middle rather than cut.
+    m_title = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
     m_title->SetFont(m_title->GetFont().MakeBold());
     m_autoClose = new wxCheckBox(this, wxID_ANY, vorn::tr("Auto Close"));
     m_autoClose->SetToolTip(vorn::tr("Close this tab automatically when a new comparison is done."));
@@ -172,16 +174,17 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_configure->SetToolTip(vorn::tr("Add, remove or edit the difference columns"));
     auto* rightColumn = new wxBoxSizer(wxVERTICAL);
     rightColumn->Add(m_differencesGrid, 1, wxEXPAND);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    // The row wraps in a narrow pane instead of laying its controls over
+    // each other.
+    auto* buttons = new wxWrapSizer(wxHORIZONTAL);
     buttons->Add(m_copySelection, 0, wxALL, border);
     buttons->Add(m_copyAll, 0, wxALL, border);
     buttons->Add(m_raw, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
     buttons->Add(m_userScalars, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
-    buttons->AddStretchSpacer(1);
     buttons->Add(m_configure, 0, wxALL, border);
     rightColumn->Add(buttons, 0, wxEXPAND);
     right->SetSizer(rightColumn);
-    splitter->split(m_sourcesGrid, right, wxHORIZONTAL);
+    splitter->split(m_sourcesGrid, right, 1);
     splitter->setSashPosition(FromDIP(300), 0);
     gridPage(vorn::tr("Added"), m_onlyInCurrent.get());
     gridPage(vorn::tr("Removed"), m_notInCurrent.get());
