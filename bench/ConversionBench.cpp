@@ -3,13 +3,20 @@
 // conversion into a version with one more breakpoint per map and 500
 // renamed options, and the comparison of two calibrations with 1 % of the
 // sites changed, each against a plain pass that reads every site of two
-// calibrations through the calibration interface and sums them.
+// calibrations through the calibration interface and sums them; then the
+// comparison with the single items' difference model filled and every cell
+// of it read, and a scripted difference column over 10,000 item pairs
+// against the predefined "Difference" column.
 //   build/bench/conversion_bench
 
 #include "BenchRatios.h"
 
 #include "app/editors/conversion/base/CalibrationComparer.h"
 #include "app/editors/conversion/base/CalibrationConverter.h"
+#include "app/editors/conversion/base/DifferenceModels.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptEngine.h"
+#include "framework/core/ModelIndex.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
@@ -163,14 +170,74 @@ void BM_Compare(benchmark::State& state) {
     }
 }
 
+void BM_CompareAndModel(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        vorncom::CalibrationComparer comparer;
+        vorncom::CompareResult result;
+        vorncom::DifferencesContext context;
+        context.current = w.second.get();
+        context.source = w.first.get();
+        const auto start = Clock::now();
+        comparer.compare(w.second.get(), w.first.get(), &result, false);
+        vorn::RCPtr<vorncom::SingleDifferencesModel> model(new vorncom::SingleDifferencesModel(String(L"Option"), &context));
+        for (const auto& [current, source] : result.differences)
+            if (source->axisCount(w.first.get()) == 0) model->append(current, source);
+        std::size_t length = 0;
+        const int rows = model->rowCount(vorn::rootIndex());
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 3; ++c) length += model->text(vorn::ModelIndex(r, c), vorn::DisplayRole).length();
+        benchmark::DoNotOptimize(length);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (rows == 0) state.SkipWithError("no differing options");
+    }
+}
+
+// One column over 10,000 option pairs of the two calibrations.
+void runColumn(benchmark::State& state, const wchar_t* script) {
+    World& w = world();
+    vorncom::DifferencesContext context;
+    context.setColumns({{String(L"column"), String(), String(script)}});
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::size_t length = 0;
+        String text;
+        for (int i = 0; i < 10000; ++i) {
+            const vorncom::ColumnArgument src{w.v1->options().at(i), vorncom::SiteIndex::empty()};
+            const vorncom::ColumnArgument dst{w.v1->options().at(i), vorncom::SiteIndex::empty()};
+            if (!context.columnText(0, src, dst, text)) state.SkipWithError("the column failed");
+            length += text.length();
+        }
+        benchmark::DoNotOptimize(length);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+void BM_DifferenceColumn(benchmark::State& state) { runColumn(state, L"(src.real - dst.real)"); }
+void BM_ScriptColumn(benchmark::State& state) {
+    runColumn(state, L"var d = src.real - dst.real; d > 0 ? 'up ' + d : (d < 0 ? 'down ' + (-d) : src.string)");
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Compare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_CompareAndModel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_DifferenceColumn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ScriptColumn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv) {
-    return bench::runWithRatios(argc, argv,
-                                {{"convert 50,000 objects to the next version / plain pass", "BM_Convert", "BM_PlainPass", 5},
-                                 {"compare two calibrations, 1 % changed / plain pass", "BM_Compare", "BM_PlainPass", 3}});
+    // The difference columns run on V8 with the program's kind of context.
+    jscript::initScriptPlatform();
+    jscript::setContextMaker(jscript::applicationContextMaker());
+    const int status = bench::runWithRatios(
+        argc, argv,
+        {{"convert 50,000 objects to the next version / plain pass", "BM_Convert", "BM_PlainPass", 5},
+         {"compare two calibrations, 1 % changed / plain pass", "BM_Compare", "BM_PlainPass", 3},
+         {"compare and fill the single difference model / plain pass", "BM_CompareAndModel", "BM_PlainPass", 3},
+         {"script column over 10,000 items / \"Difference\" column", "BM_ScriptColumn", "BM_DifferenceColumn", 10}});
+    jscript::setContextMaker({});
+    jscript::shutdownScriptPlatform();
+    return status;
 }

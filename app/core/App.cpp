@@ -39,6 +39,7 @@
 #include "app/install/PortSelectionDialog.h"
 #include "app/install/EcuInfo.h"
 #include "app/mediator/IspHooks.h"
+#include "app/editors/conversion/ConversionTools.h"
 #include "app/editors/conversion/base/CalibrationConverter.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
@@ -579,6 +580,8 @@ void installFirmwareAndSimulatorWindows() {
         if (!remarks.empty()) converted->setNotes(converted->notes() + L"\n" + remarks);
         return converted;
     });
+    // The comparison view behind File > Compare Calibration... and the verify.
+    vorncom::installConversionTools();
     vorncom::registerEcuSimulatorWindow();
     vorn::registerPcLogging();
     // Logging > Read Internal Log, the log list check and the ECU's internal

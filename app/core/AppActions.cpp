@@ -92,9 +92,15 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
     setupAction(editConversionTemplate, "actions/editConversionTemplate", "Build Conversion &Template...",
                 "file_conv_template_", nullptr, frameCommand(&AppMainFrame::editConversionTemplate));
     // The conversion and comparison tools are a subsystem of their own.
-    for (gw::Action* action : {&saveAspect, &compareCalibration, &compareCalibrationDefaults, &convertCalibration,
-                               &editConversionTemplate})
-        requireSlot(*action, "CalibrationTools");
+    // A registration offers only the commands whose members it implements.
+    const std::pair<gw::Action*, CalibrationTools::Member> tools[] = {
+        {&saveAspect, CalibrationTools::AspectSaving},
+        {&compareCalibration, CalibrationTools::Comparison},
+        {&compareCalibrationDefaults, CalibrationTools::DefaultsComparison},
+        {&convertCalibration, CalibrationTools::ConversionWizard},
+        {&editConversionTemplate, CalibrationTools::TemplateBuilder}};
+    for (const auto& [action, member] : tools)
+        requireSlot(*action, "CalibrationTools", [member] { return calibrationTools(member) != nullptr; });
     setupAction(exit, "actions/exit", "E&xit", "file_exit_", nullptr, [frame](bool, gw::ActionEventArgs&) { frame->Close(false); });
     setupAction(undo, "actions/undo", "&Undo", "edit_undo_", "undo.png", frameCommand(&AppMainFrame::undo));
     setupAction(redo, "actions/redo", "&Redo", "edit_redo_", "redo.png", frameCommand(&AppMainFrame::redo));
@@ -269,7 +275,13 @@ gw::Action* AppActions::findActionById(int id) const {
     return nullptr;
 }
 
-void AppActions::requireSlot(gw::Action& action, const char* slotName) { m_slots.emplace(&action, slotName); }
+void AppActions::requireSlot(gw::Action& action, const char* slotName) {
+    m_slots.emplace(&action, RequiredSlot{slotName, {}});
+}
+
+void AppActions::requireSlot(gw::Action& action, const char* slotName, std::function<bool()> implemented) {
+    m_slots.emplace(&action, RequiredSlot{slotName, std::move(implemented)});
+}
 
 std::vector<String> AppActions::emptySlotsOf(const gw::Action& action) const {
     std::vector<String> empty;
@@ -277,8 +289,9 @@ std::vector<String> AppActions::emptySlotsOf(const gw::Action& action) const {
     for (auto it = first; it != last; ++it) {
         bool filled = false;
         for (const vorn::HookSlot* slot : vorn::hookSlots())
-            if (it->second == slot->name()) filled = filled || slot->filled();
-        if (!filled) empty.emplace_back(it->second.c_str());
+            if (it->second.name == slot->name()) filled = filled || slot->filled();
+        if (filled && it->second.implemented) filled = it->second.implemented();
+        if (!filled) empty.emplace_back(it->second.name.c_str());
     }
     return empty;
 }

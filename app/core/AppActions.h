@@ -190,6 +190,9 @@ public:
     // empty the command would do nothing: menus and the tool bar leave it
     // out, though scripts still find it.
     void requireSlot(vorn::gui::wx::Action& action, const char* slotName);
+    // The same, and the filled slot must also pass the check (the hook says
+    // which of its members it implements).
+    void requireSlot(vorn::gui::wx::Action& action, const char* slotName, std::function<bool()> implemented);
     // The slots the command needs that are empty now (a slot no library
     // registered counts as empty), in the order they were required.
     std::vector<vorn::String> emptySlotsOf(const vorn::gui::wx::Action& action) const;
@@ -223,7 +226,11 @@ private:
     std::unique_ptr<ActionCatalogue> m_catalogue;
     std::map<std::string, vorn::gui::wx::Action*> m_byHelpId;
     std::map<const vorn::gui::wx::Action*, vorn::String> m_names;
-    std::multimap<const vorn::gui::wx::Action*, std::string> m_slots;
+    struct RequiredSlot {
+        std::string name;
+        std::function<bool()> implemented;
+    };
+    std::multimap<const vorn::gui::wx::Action*, RequiredSlot> m_slots;
     // The command id the add drop-down repeats.
     int m_addDropdownTarget = 0;
 };

@@ -26,6 +26,7 @@
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/CommandStates.h"
 #include "app/editors/tables/base/HoldMode.h"
+#include "app/editors/tables/base/ParamEntryScript.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/mediator/SessionUnits.h"
@@ -85,11 +86,6 @@ using namespace vorn;
 wxBEGIN_EVENT_TABLE(AppMainFrame, vorn::gui::wx::Frame)
     EVT_CLOSE(AppMainFrame::onClose)
 wxEND_EVENT_TABLE()
-
-// Declared by app/editors/tables/base/ParamEntryScript.h, which cannot be
-// read in this unit: its IScriptable and the work page's meet under the
-// using directive above.
-void setChannelScriptApplicationObject(void* application);
 
 namespace {
 
@@ -551,11 +547,13 @@ void AppMainFrame::updateActionStates() {
     if (!m_actions) return;
     updateFileCommandStates();
     // The tools of the conversion and comparison subsystem, when there.
-    const bool tools = calibrationTools() != nullptr;
-    for (vorn::gui::wx::Action* action : {&m_actions->saveAspect, &m_actions->compareCalibration,
-                                          &m_actions->compareCalibrationDefaults, &m_actions->convertCalibration,
-                                          &m_actions->editConversionTemplate})
-        action->setEnabled(tools);
+    const std::pair<vorn::gui::wx::Action*, CalibrationTools::Member> tools[] = {
+        {&m_actions->saveAspect, CalibrationTools::AspectSaving},
+        {&m_actions->compareCalibration, CalibrationTools::Comparison},
+        {&m_actions->compareCalibrationDefaults, CalibrationTools::DefaultsComparison},
+        {&m_actions->convertCalibration, CalibrationTools::ConversionWizard},
+        {&m_actions->editConversionTemplate, CalibrationTools::TemplateBuilder}};
+    for (const auto& [action, member] : tools) action->setEnabled(calibrationTools(member) != nullptr);
 }
 
 void AppMainFrame::connectSignals(Session* session) {
@@ -964,7 +962,7 @@ void AppMainFrame::saveCalibrationNewVersion() {
 void AppMainFrame::openAspect() { openCalibrationAspect(this, m_ecuMediator.get()); }
 
 void AppMainFrame::saveAspect() {
-    if (CalibrationTools* tools = calibrationTools()) tools->saveAspect(this, m_ecuMediator.get());
+    if (CalibrationTools* tools = calibrationTools(CalibrationTools::AspectSaving)) tools->saveAspect(this, m_ecuMediator.get());
 }
 
 void AppMainFrame::closeCalibration() { closeCalibrationSession(true); }
@@ -982,7 +980,7 @@ bool AppMainFrame::closeCalibrationSession(bool prompt) {
 
 void AppMainFrame::compareCalibration() {
     vorncom::Ecu* ecu = m_session ? m_session->ecu() : nullptr;
-    CalibrationTools* tools = calibrationTools();
+    CalibrationTools* tools = calibrationTools(CalibrationTools::Comparison);
     if (!ecu || !tools) return;
     const String path =
         chooseCalibrationFile(1, tr("Compare Calibration (Source)"), String(), ecu->vyn(), nullptr);
@@ -1002,15 +1000,15 @@ void AppMainFrame::compareCalibration() {
 }
 
 void AppMainFrame::compareCalibrationDefaults() {
-    if (CalibrationTools* tools = calibrationTools()) tools->compareWithDefaults(m_session ? m_session->ecu() : nullptr);
+    if (CalibrationTools* tools = calibrationTools(CalibrationTools::DefaultsComparison)) tools->compareWithDefaults(m_session ? m_session->ecu() : nullptr);
 }
 
 void AppMainFrame::convertCalibration() {
-    if (CalibrationTools* tools = calibrationTools()) tools->runConversionWizard(this, nullptr, nullptr);
+    if (CalibrationTools* tools = calibrationTools(CalibrationTools::ConversionWizard)) tools->runConversionWizard(this, nullptr, nullptr);
 }
 
 void AppMainFrame::editConversionTemplate() {
-    if (CalibrationTools* tools = calibrationTools()) tools->showTemplateBuilder(this);
+    if (CalibrationTools* tools = calibrationTools(CalibrationTools::TemplateBuilder)) tools->showTemplateBuilder(this);
 }
 
 void AppMainFrame::sendCalibration() {

@@ -3,6 +3,7 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/scripting/AsyncScriptCancelDialog.h"
 #include "app/scripting/PageScript.h"
+#include "app/scripting/ScriptEditorFrame.h"
 #include "app/scripting/JSErrorDialog.h"
 #include "app/scripting/JsMessageDialog.h"
 #include "app/scripting/base/JScriptContext.h"
@@ -59,6 +60,8 @@ void installStartUpHooks() {
         jscript::installAsyncScriptPauseHost();
         // Work pages run their scripts when they load (their files permitting).
         jscript::installPageScripts();
+        // Every object's script opens in the one editor window.
+        jscript::ScriptEditorFrame::install();
     });
 }
 

@@ -24,6 +24,11 @@ const vorn::HookSlot kHookSlotCalibrationTools("CalibrationTools", [] { return r
 
 CalibrationTools* calibrationTools() { return registeredTools().get(); }
 
+CalibrationTools* calibrationTools(CalibrationTools::Member member) {
+    CalibrationTools* tools = registeredTools().get();
+    return tools && tools->implements(member) ? tools : nullptr;
+}
+
 void setEcuCapabilityQuery(EcuCapabilityQuery query) { registeredQuery() = std::move(query); }
 
 const EcuCapabilityQuery& ecuCapabilityQuery() { return registeredQuery(); }

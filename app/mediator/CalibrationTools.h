@@ -24,7 +24,14 @@ class ICalibration;
 
 class CalibrationTools {
 public:
+    // The members, for asking which of them a registration implements.
+    enum Member { ConversionWizard, Scanner, Comparison, DefaultsComparison, AspectSaving, TemplateBuilder };
+
     virtual ~CalibrationTools() = default;
+
+    // Whether the member does its work; a command whose member is not
+    // implemented is not offered. Every member by default.
+    virtual bool implements(Member member) const { return true; }
 
     // The conversion wizard, modal. With two calibrations it converts the
     // content of the first into the second; with none the user chooses.
@@ -52,6 +59,8 @@ public:
 void setCalibrationTools(std::shared_ptr<CalibrationTools> tools);
 // The registered tools, or null.
 CalibrationTools* calibrationTools();
+// The registered tools when they implement the member, else null.
+CalibrationTools* calibrationTools(CalibrationTools::Member member);
 
 // What the ECU of the session can do beyond calibrations.
 struct EcuCapabilitySet {

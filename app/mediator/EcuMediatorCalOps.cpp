@@ -183,7 +183,7 @@ EcuError EcuMediator::compareWithEcu(vorncom::ICalibration* other) {
             vorn::appBox(vorn::tr("No Differences"), wxOK | wxICON_INFORMATION, dialogParent());
         } else {
             vorn::appMessageBox(vorn::tr("Differences Detected!"), wxOK | wxICON_WARNING, dialogParent());
-            if (CalibrationTools* tools = calibrationTools())
+            if (CalibrationTools* tools = calibrationTools(CalibrationTools::Comparison))
                 tools->openComparison(vorn::tr("Verification"), other, m_ecu->calibration().get());
         }
     }
@@ -197,7 +197,8 @@ EcuError EcuMediator::compareCalibrations(vorncom::ICalibration* first, vorncom:
     if (result.differences.empty() && result.checksumDifferences.empty()) return 0;
     if (!inAutomation()) {
         vorn::appMessageBox(vorn::tr("Differences Detected!"), wxOK | wxICON_WARNING, dialogParent());
-        if (CalibrationTools* tools = calibrationTools()) tools->openComparison(vorn::tr("Verification"), first, second);
+        if (CalibrationTools* tools = calibrationTools(CalibrationTools::Comparison))
+            tools->openComparison(vorn::tr("Verification"), first, second);
     }
     return kVerificationFailed;
 }

@@ -241,7 +241,7 @@ bool EcuMediator::openMatchingCal() {
     if (!m_ecu || !m_ecu->calibration().get()) return false;
     const String own = m_ecu->calibration()->fileName();
     if (!own.empty() && vorn::fileExists(own)) return true;
-    CalibrationTools* tools = calibrationTools();
+    CalibrationTools* tools = calibrationTools(CalibrationTools::Scanner);
     if (!tools) return false;
     const String chosen = tools->scanForCalibration(dialogParent(), m_ecu->calibration().get());
     return !chosen.empty() && openIntoCurrentCal(chosen);
@@ -445,7 +445,7 @@ int EcuMediator::askAboutChangedFile(const String& path) {
 bool EcuMediator::mergeWithConversion(vorncom::ICalibration* first, vorncom::ICalibration* second) {
     logging::info(String("EcuMediator::mergeWithConversion"));
     if (wxTheApp) wxTheApp->Yield(true);
-    CalibrationTools* tools = calibrationTools();
+    CalibrationTools* tools = calibrationTools(CalibrationTools::ConversionWizard);
     if (!tools || !second) return false;
     if (tools->runConversionWizard(dialogParent(), first, second) != wxID_OK) return false;
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);

@@ -355,7 +355,7 @@ void IspPageSelectCal::onUpdateUI(wxUpdateUIEvent& event) {
     event.Skip();
     const bool file = !autoConvert();
     if (m_calibrationPicker->IsEnabled() != file) m_calibrationPicker->Enable(file);
-    const bool convertable = file && calibrationTools() != nullptr;
+    const bool convertable = file && calibrationTools(CalibrationTools::ConversionWizard) != nullptr;
     if (m_convertButton->IsEnabled() != convertable) m_convertButton->Enable(convertable);
 }
 
@@ -404,7 +404,8 @@ vorn::RefCountedGuardedPtr<vorncom::Calibration> IspPageSelectCal::loadCalibrati
 void IspPageSelectCal::convert() {
     // The conversion tools save the converted file themselves; the picker
     // keeps its file.
-    if (CalibrationTools* tools = calibrationTools()) tools->runConversionWizard(GetParent(), nullptr, nullptr);
+    if (CalibrationTools* tools = calibrationTools(CalibrationTools::ConversionWizard))
+        tools->runConversionWizard(GetParent(), nullptr, nullptr);
 }
 
 // ---- steps ----

@@ -34,6 +34,8 @@ PageScript::~PageScript() {
 
 jscript::AsyncScript& PageScript::script() const { return *m_script; }
 
+jscript::Context* PageScript::context() const { return m_script->context(); }
+
 void PageScript::setSource(const vorn::String& text) { m_script->setSource(text); }
 const vorn::String& PageScript::source() const { return m_script->source(); }
 void PageScript::setName(const vorn::String& name) { m_script->setName(name); }

@@ -23,6 +23,7 @@ public:
     // 1 from a run's request until its end, else 0.
     int state() const override { return m_pending; }
     void run(const std::vector<vorn::ScriptGlobal>& globals) override;
+    jscript::Context* context() const override;
 
     jscript::AsyncScript& script() const;
 

@@ -209,7 +209,7 @@ private:
                                           std::to_string(expected));
         ParamEntry* entry = list ? list->parameterModel()->entry(0) : nullptr;
         if (!expect(entry != nullptr, "the RPM row is there")) return;
-        expect(entry->scriptText() == String(kChannelScript), "the script's text is kept");
+        expect(entry->script() == String(kChannelScript), "the script's text is kept");
         expect(entry->runnableScriptText().empty(), "the script does not run");
     }
 

@@ -11,6 +11,8 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
+#include "app/editors/conversion/ComparePanel.h"
+#include "app/editors/conversion/ConversionTools.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
@@ -18,12 +20,15 @@
 #include "app/workspace/views/MainDocumentPanel.h"
 
 #include "ecu/definition/Option.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Files.h"
+#include "framework/core/ModelIndex.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
@@ -36,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
+#include <wx/stattext.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -156,6 +162,59 @@ TEST_F(CalibrationCommands, TheToolsDecideTheirCommandsAndACancelledCompareOpens
     trigger(actions().compareCalibration);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(tools->calls, 0);
+}
+
+TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenFileAgainstTheOpenOne) {
+    m_definition->regions().append(new vorncom::Region(m_definition.get(), 16, vorncom::EcuDataRef{0x10, 1, 0},
+                                                       vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0},
+                                                       String("Main"), 0));
+    auto* idle = new vorncom::Option(m_definition.get(), String("Idle Speed"), vorncom::EcuDataRef{0x10, 1, 0});
+    m_definition->options().append(idle);
+    const String current = writeCalibration("current.ZolTune");
+    const String source = file("source.ZolTune");
+    {
+        auto modified = vorncom::Calibration::create(m_definition.get());
+        ASSERT_TRUE(idle->setRaw(vorncom::Var(uint8_t(7)), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode,
+                                 modified.get()));
+        ASSERT_EQ(modified->save(source), vorncom::kCalibrationOk);
+    }
+    ASSERT_TRUE(m_frame->openFile(current));
+    vorncom::installConversionTools();
+    m_frame->updateActionStates();
+    EXPECT_TRUE(actions().offered(actions().compareCalibration));
+    EXPECT_TRUE(actions().compareCalibration.isEnabled());
+    for (const gw::Action* hidden : {&actions().convertCalibration, &actions().compareCalibrationDefaults,
+                                     &actions().editConversionTemplate, &actions().saveAspect})
+        EXPECT_FALSE(actions().offered(*hidden)) << hidden->label() << " is not built yet";
+
+    using Browser = ModalDriver<vorn::layouts::CalBrowser>;
+    Browser choose({[&](vorn::layouts::CalBrowser* browser) {
+        browser->selectPath(source);
+        browser->onAccept();
+    }});
+    trigger(actions().compareCalibration);
+    ASSERT_TRUE(runLoopUntil([] {
+        const auto panels = vorncom::ComparePanel::panels();
+        return panels.size() == 1 && panels[0]->comparisons() == 1;
+    }, std::chrono::seconds(10)));
+    vorncom::ComparePanel* panel = vorncom::ComparePanel::panels()[0];
+    // The session's calibration names itself as the ECU.
+    EXPECT_EQ(String(panel->titleLabel()->GetLabel()), String("Comparing source.ZolTune with Current ECU"));
+    vorn::MainDocumentPanel* documents = vorn::MainDocumentPanel::instance();
+    ASSERT_NE(documents, nullptr);
+    EXPECT_EQ(documents->tabTitle(documents->currentTab()), String("Comparison"));
+    ASSERT_EQ(panel->sources().count(), 1);
+    vorncom::DifferencesModel* options = panel->sources().items[0].get();
+    ASSERT_EQ(options->rowCount(vorn::rootIndex()), 1);
+    EXPECT_EQ(options->text(vorn::ModelIndex(0, 0), vorn::DisplayRole), String("Idle Speed"));
+
+    // Copying the source's value into the open calibration ends the difference.
+    ASSERT_TRUE(panel->copyAllButton()->IsEnabled());
+    panel->copyAll();
+    ASSERT_TRUE(runLoopUntil([&] { return panel->comparisons() == 2 && panel->sources().count() == 0; },
+                             std::chrono::seconds(10)))
+        << "the copy's change compares again and nothing differs";
+    EXPECT_TRUE(mediator().isModified());
 }
 
 TEST_F(CalibrationCommands, AResetFollowsTheOpenCalibrationAndLoadsTheLayoutOnlyWithoutTabs) {

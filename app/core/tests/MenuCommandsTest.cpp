@@ -8,6 +8,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/MenuVisibility.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
+#include "app/editors/conversion/ConversionTools.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
 
@@ -150,7 +151,8 @@ TEST_F(MenuCommands, EveryCommandInTheMenusReachesAHandlerWithNoEmptySlotBehindI
 }
 
 TEST_F(MenuCommands, ACommandBehindAnEmptySlotStaysOutUntilTheSlotIsFilled) {
-    // The conversion and comparison tools are not in this program yet.
+    // Without conversion and comparison tools registered.
+    setCalibrationTools(nullptr);
     {
         AppMainFrame& frame = makeFrame();
         EXPECT_NE(actions().findAction("actions/compareCalibration"), nullptr) << "scripts still find it";
@@ -170,6 +172,17 @@ TEST_F(MenuCommands, ACommandBehindAnEmptySlotStaysOutUntilTheSlotIsFilled) {
     EXPECT_TRUE(actions().emptySlotsOf(actions().compareCalibration).empty());
     EXPECT_EQ(itemsOf(actions().compareCalibration), std::vector<std::string>{"File > Compare Calibration..."});
     EXPECT_EQ(itemsOf(actions().convertCalibration), std::vector<std::string>{"File > Convert..."});
+}
+
+TEST_F(MenuCommands, TheProgramsToolsOfferOnlyTheCommandsTheyImplement) {
+    vorncom::installConversionTools();
+    makeFrame();
+    EXPECT_EQ(itemsOf(actions().compareCalibration), std::vector<std::string>{"File > Compare Calibration..."});
+    for (gw::Action* action : {&actions().compareCalibrationDefaults, &actions().convertCalibration,
+                               &actions().editConversionTemplate, &actions().saveAspect}) {
+        EXPECT_TRUE(itemsOf(*action).empty()) << action->label() << " would do nothing";
+        EXPECT_EQ(actions().emptySlotsOf(*action), std::vector<String>{String("CalibrationTools")}) << action->label();
+    }
 }
 
 TEST_F(MenuCommands, SaveCommandsWaitForACalibrationAndSaveForItsChanges) {

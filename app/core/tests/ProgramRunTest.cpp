@@ -788,7 +788,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
         }
         return found;
     };
-    for (const char* slot : {"CalibrationTools", "UserWizardCatalogue"}) {
+    for (const char* slot : {"UserWizardCatalogue"}) {
         const std::vector<std::string> found = linesOf(slot);
         ASSERT_EQ(found.size(), 1u) << slot << " in:\n" << logText();
         EXPECT_NE(found.front().find("<Debug>"), std::string::npos) << found.front();
@@ -800,7 +800,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
                              "PcLoggingServices", "PcLogExport", "LogPlayback", "CalibrationConverter",
                              "LogDownloadDialogMaker", "InternalLogListCheck", "EcuCapabilityQuery",
                              "AutomationClassFactory", "ActionCatalogue", "MetaObjectPickerMaker",
-                             "ScriptPropertyEditorMaker", "HardwareControllers"})
+                             "ScriptPropertyEditorMaker", "HardwareControllers", "CalibrationTools"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;

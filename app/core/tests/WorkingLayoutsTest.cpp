@@ -228,7 +228,8 @@ TEST_F(FrameLayouts, TheMenuBarFollowsTheCommandTableInItsOrder) {
     EXPECT_EQ(file[file.size() - 2], "-");
     EXPECT_EQ(file[file.size() - 3], "Reset Cal States to Unchanged");
     // The conversion tools come before it when they are there.
-    EXPECT_EQ(file[file.size() - 4], calibrationTools() ? "Build Conversion Template..." : "-");
+    EXPECT_EQ(file[file.size() - 4],
+              calibrationTools(CalibrationTools::TemplateBuilder) ? "Build Conversion Template..." : "-");
     // The recent calibrations show while there are some to choose.
     ASSERT_NE(m_frame->recentCalibrationsMenu(), nullptr);
     EXPECT_EQ(std::find(file.begin(), file.end(), String("Recent Calibrations")) != file.end(),

@@ -344,7 +344,7 @@ bool AsyncScript::ensureCompiled() {
     m_script = std::move(script);
     // The globals reflect the session as it is at this compilation.
     for (const char* name : {"app", "ecu", "vyn", "def"}) m_context->deleteGlobal(vorn::String(name));
-    provideGlobals(*m_context);
+    if (m_programGlobals) provideGlobals(*m_context);
     addGlobals(*m_context);
     return true;
 }
@@ -361,7 +361,8 @@ AsyncScript::ErrorCode AsyncScript::run(vorn::Variant& result) {
         bool ran = m_script->run(&value, m_owner);
         destroyCancelWindow();
         if (ran) {
-            result = valueToVariant(value, isolate);
+            result = m_resultAsText ? vorn::Variant(JSValueToString(isolate->GetCurrentContext(), value))
+                                    : valueToVariant(value, isolate);
             code = Success;
         } else {
             m_script.reset();

@@ -89,6 +89,12 @@ public:
     static void destroy(std::unique_ptr<AsyncScript> script);
 
     Context* context() const { return m_context.get(); }
+    // Off: a compilation adds none of the program's globals ("app", "ecu",
+    // ...), only those of addGlobals and the caller's own.
+    void setProgramGlobals(bool on) { m_programGlobals = on; }
+    // On: a run's result is its completion value as the engine's string
+    // conversion writes it ("Infinity", "undefined", ...).
+    void setResultAsText(bool on) { m_resultAsText = on; }
 
     const vorn::Signal<int, const vorn::Variant&> finished;
 
@@ -104,6 +110,8 @@ private:
     vorn::String m_name;
     vorn::String m_source;
     std::unique_ptr<Context> m_context;
+    bool m_programGlobals = true;
+    bool m_resultAsText = false;
     std::unique_ptr<Script> m_script;
     std::shared_ptr<AsyncScriptMonitorThread> m_monitor;
     std::atomic<uint32_t> m_cancel{0};

@@ -591,6 +591,42 @@ bool Context::getGlobal(const vorn::String& name, ScriptValue& out) const {
     return true;
 }
 
+std::vector<vorn::String> Context::globalNames() const {
+    std::vector<vorn::String> names;
+    v8::Isolate::Scope isolateScope(m_isolate);
+    v8::HandleScope scope(m_isolate);
+    v8::Local<v8::Context> context = localContext();
+    v8::Context::Scope entered(context);
+    v8::TryCatch tryCatch(m_isolate);
+    v8::Local<v8::Array> keys;
+    if (!context->Global()
+             ->GetPropertyNames(context, v8::KeyCollectionMode::kIncludePrototypes,
+                                static_cast<v8::PropertyFilter>(v8::ONLY_ENUMERABLE | v8::SKIP_SYMBOLS),
+                                v8::IndexFilter::kIncludeIndices, v8::KeyConversionMode::kConvertToString)
+             .ToLocal(&keys))
+        return names;
+    for (uint32_t i = 0; i < keys->Length(); ++i) {
+        v8::Local<v8::Value> key;
+        if (!keys->Get(context, i).ToLocal(&key) || !key->IsString()) continue;
+        names.push_back(toScriptValue(m_isolate, key).text);
+    }
+    return names;
+}
+
+void Context::setGlobalRecord(const vorn::String& name,
+                              const std::vector<std::pair<vorn::String, ScriptValue>>& fields) {
+    v8::Isolate::Scope isolateScope(m_isolate);
+    v8::HandleScope scope(m_isolate);
+    v8::Local<v8::Context> context = localContext();
+    v8::Context::Scope entered(context);
+    v8::TryCatch tryCatch(m_isolate);
+    v8::Local<v8::Object> record = v8::Object::New(m_isolate);
+    for (const auto& [field, value] : fields)
+        storeResultIgnored(record->DefineOwnProperty(context, toV8String(m_isolate, field), toV8Value(m_isolate, value),
+                                                     static_cast<v8::PropertyAttribute>(v8::ReadOnly | v8::DontDelete)));
+    storeResultIgnored(context->Global()->Set(context, toV8String(m_isolate, name), record));
+}
+
 void Context::deleteGlobal(const vorn::String& name) {
     v8::Isolate::Scope isolateScope(m_isolate);
     v8::HandleScope scope(m_isolate);

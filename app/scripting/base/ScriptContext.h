@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace jscript {
@@ -235,7 +236,13 @@ public:
     // Whether the global exists; out is its value then (an object by its
     // string conversion).
     bool getGlobal(const vorn::String& name, ScriptValue& out) const;
+    // The enumerable property names of the global object and its
+    // prototypes, in the engine's order (symbols left out, indices as text).
+    std::vector<vorn::String> globalNames() const;
     void deleteGlobal(const vorn::String& name);
+    // A global object with read-only properties of the values; an empty
+    // list makes an object every property of which reads as undefined.
+    void setGlobalRecord(const vorn::String& name, const std::vector<std::pair<vorn::String, ScriptValue>>& fields);
     // Each true only when the global exists and is not null.
     bool getGlobalVar(const vorn::String& name, vorncom::Var& out) const;
     bool getGlobalInt(const vorn::String& name, int& out) const;

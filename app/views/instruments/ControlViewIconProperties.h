@@ -12,9 +12,8 @@
 
 #include <string>
 
-class IScriptable;
-
 namespace vorn {
+class IScriptable;
 class PropertyModel;
 }
 
@@ -39,7 +38,7 @@ public:
     virtual const ButtonSettings& buttonSettings() const = 0;
     virtual void setButtonSettings(const ButtonSettings& settings) = 0;
     // The script editor's owner; may be null.
-    virtual IScriptable* buttonScriptOwner() = 0;
+    virtual vorn::IScriptable* buttonScriptOwner() = 0;
 };
 
 struct ComboBoxSettings {

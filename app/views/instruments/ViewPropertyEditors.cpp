@@ -3,6 +3,7 @@
 #include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/editors/tables/ScriptEditorButtonEdit.h"
 #include "app/editors/tables/base/ParameterHandler.h"
+#include "app/scripting/base/Scriptable.h"
 #include "app/views/instruments/base/ObjectProperty.h"
 #include "app/views/instruments/base/ScriptProperty.h"
 #include "framework/core/StaticRegistration.h"
@@ -58,31 +59,35 @@ private:
 
 // The script editor's target: the property itself, so an edit takes the
 // property's set step (and with it the view's setter).
-class PropertyScript : public vorn::GuardedObject, public IScriptable {
+class PropertyScript : public vorn::GuardedObject, public vorn::IScriptable {
 public:
     PropertyScript(ScriptPropertyBase* property, String title) : m_property(property), m_title(std::move(title)) {}
 
     void setScript(const String& text) override {
         if (auto* property = target()) property->setTypedValue(text);
+        scriptChanged();
     }
-    String scriptText() const override {
+    const String& script() const override {
         auto* property = target();
-        return property && !property->isExpired() ? String(property->value()) : String();
+        m_text = property && !property->isExpired() ? String(property->value()) : String();
+        return m_text;
     }
-    String scriptTitle() const override { return m_title; }
+    String title() const override { return m_title; }
 
 private:
     ScriptPropertyBase* target() const { return dynamic_cast<ScriptPropertyBase*>(m_property.get()); }
 
     vorn::GuardedPtr<vorn::Property> m_property;
     String m_title;
+    // What script() hands out, read from the property at each call.
+    mutable String m_text;
 };
 
 wxWindow* makeScriptEditor(const vorn::PropertyEditorRequest& request, const ScriptPropertyPolicy& policy) {
     auto* property = dynamic_cast<ScriptPropertyBase*>(request.property);
     if (!property) return nullptr;
     String title = policy.title;
-    if (title.IsEmpty() && policy.owner) title = policy.owner->scriptTitle();
+    if (title.IsEmpty() && policy.owner) title = policy.owner->title();
     auto* script = new PropertyScript(property, title);
     auto* editor = new ScriptEditorButtonEdit(request.parent, script, script, title, request.style);
     editor->Bind(wxEVT_DESTROY, [editor, script](wxWindowDestroyEvent& event) {

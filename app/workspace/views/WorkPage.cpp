@@ -98,7 +98,7 @@ namespace {
 const vorn::HookSlot kHookSlotWorkPageHooks("WorkPageHooks", [] {
     const auto& h = pageHooks();
     return bool(h.pageTitle) || bool(h.documentChanged) || bool(h.currentSession) || bool(h.appScriptObject) ||
-           bool(h.makeScript) || bool(h.editScript) || bool(h.addLoggingChannels) || bool(h.mergeProperties);
+           bool(h.makeScript) || bool(h.addLoggingChannels) || bool(h.mergeProperties);
 });
 }  // namespace
 
@@ -524,7 +524,7 @@ void WorkPage::addTitleBorderMenuItems(gui::wx::MenuPopup& menu) {
 
 void WorkPage::addScriptMenuItems(gui::wx::MenuPopup& menu) {
     menu.append(tr("Edit Script..."), pageIcon("script.png"), [this] {
-        if (const WorkPageHooks& hooks = pageHooks(); hooks.editScript) hooks.editScript(*this);
+        openScriptEditor(*this);
     });
 }
 
@@ -733,7 +733,7 @@ void WorkPage::setScript(const String& text) {
         m_script = hooks.makeScript && jscript::scriptsMayRunHere() ? hooks.makeScript(*this) : nullptr;
         if (m_script) {
             m_script->setSource(text);
-            m_script->setName(scriptTitle());
+            m_script->setName(title());
             m_script->completed.connect([](const Variant&, int) {}, this);
             if (currentSession()) runScript();
         }
@@ -749,9 +749,11 @@ void WorkPage::removeScript() {
     m_scriptText.clear();
 }
 
-String WorkPage::script() const { return m_scriptText; }
+const String& WorkPage::script() const { return m_scriptText; }
 
-String WorkPage::scriptTitle() const {
+jscript::Context* WorkPage::scriptContext() const { return m_script ? m_script->context() : nullptr; }
+
+String WorkPage::title() const {
     const WorkPageHooks& hooks = pageHooks();
     if (hooks.pageTitle) {
         const String title = hooks.pageTitle(*this);

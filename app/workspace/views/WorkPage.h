@@ -14,6 +14,7 @@
 // page goes without. GUI thread only.
 
 #include "app/workspace/docking/PlacedDockArea.h"
+#include "app/scripting/base/Scriptable.h"
 #include "app/workspace/views/AppView.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
@@ -62,21 +63,10 @@ public:
     virtual void setName(const String& name) = 0;
     virtual int state() const = 0;
     virtual void run(const std::vector<ScriptGlobal>& globals) = 0;
+    // Where the script runs; null before its first run.
+    virtual jscript::Context* context() const { return nullptr; }
 
     Signal<const Variant&, int> completed;
-};
-
-// An object that owns a script, as the script editor sees it.
-class IScriptable {
-public:
-    virtual ~IScriptable() = default;
-    virtual void setScript(const String& text) = 0;
-    virtual String script() const = 0;
-    virtual String secondaryScript() const { return String(); }
-    virtual String scriptTitle() const = 0;
-    virtual int scriptState() const = 0;
-
-    Signal<> scriptChanged;
 };
 
 // A view that holds a work page of its own (the group view): grouping moves
@@ -107,8 +97,6 @@ struct WorkPageHooks {
     std::function<void*()> appScriptObject;
     // A new script for the page; null when there is no script engine.
     std::function<std::unique_ptr<IPageScript>(WorkPage&)> makeScript;
-    // Opens the script editor on the page.
-    std::function<void(IScriptable&)> editScript;
     // PC logging's add-channels.
     std::function<void(const std::vector<vorncom::MetaObject*>&)> addLoggingChannels;
     // The merge of several selected windows' properties into target.
@@ -213,9 +201,12 @@ public:
 
     // ---- script ----
     void setScript(const String& text) override;
-    String script() const override;
-    String scriptTitle() const override;
-    int scriptState() const override;
+    const String& script() const override;
+    // The page's title; without one the group view's, else the top-level
+    // window's, else "Script".
+    String title() const override;
+    jscript::Context* scriptContext() const override;
+    int scriptState() const;
     void removeScript();
     IPageScript* pageScript() const { return m_script.get(); }
     virtual void* scriptObject() { return static_cast<IScriptable*>(this); }

@@ -135,6 +135,18 @@ void keepProfiles(CalibrationProcessor::ItemList& list, const std::vector<int32_
 
 CalibrationComparer::~CalibrationComparer() = default;
 
+bool CalibrationComparer::siteEqual(const ConversionContext& c, const SiteIndex& site) {
+    const MetaObject& current = *c.destItem;
+    const MetaObject& source = *c.sourceItem;
+    if (current.isCommCode(c.destCalibration)) return vorncom::siteEqual(c.sameEcu ? Way::Raw : Way::CommCode, c, site);
+    if (current.enumeration(c.destCalibration)) return vorncom::siteEqual(Way::Enumeration, c, site);
+    if (current.isConvertibleToReal(c.destCalibration)) {
+        if (!source.isConvertibleToReal(c.sourceCalibration)) return false;
+        return vorncom::siteEqual(Way::Real, c, site);
+    }
+    return vorncom::siteEqual(Way::Raw, c, site);
+}
+
 bool CalibrationComparer::itemsEqual(const ConversionContext& c) {
     const MetaObject& current = *c.destItem;
     const MetaObject& source = *c.sourceItem;

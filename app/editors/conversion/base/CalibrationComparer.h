@@ -20,6 +20,7 @@ namespace vorncom {
 class ICalibration;
 class MetaObject;
 class Region;
+class SiteIndex;
 class Vyn;
 
 // What a comparison found: the differing item pairs (current, source) in
@@ -63,6 +64,12 @@ public:
     // Whether the pair holds equal values (the comparison chosen by the
     // current item); may emit a notice.
     bool itemsEqual(const ConversionContext& context);
+    // Whether the pair's values at the site are equal, as the site lists of
+    // the difference models compare them (no notices): an enumeration by
+    // its texts, a real value when both sides have one (a source without
+    // one differs), a comm code by its channels unless both definitions
+    // are of one ECU, else the raw values.
+    static bool siteEqual(const ConversionContext& context, const SiteIndex& site);
 
 private:
     void comparePasses(ConversionContext& context, CompareResult* result, bool suspendUserScalars);

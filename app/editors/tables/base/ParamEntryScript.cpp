@@ -33,7 +33,7 @@ ParamEntryScriptData::~ParamEntryScriptData() {
     m_context.reset();
 }
 
-String ParamEntryScriptData::scriptTitle() const { return vorn::tr("Channel script"); }
+String ParamEntryScriptData::title() const { return vorn::tr("Channel script"); }
 
 bool ParamEntryScriptData::ensureContext() {
     if (m_context) return true;
@@ -55,7 +55,7 @@ void ParamEntryScriptData::setScript(const String& text) {
     m_blocked = !jscript::scriptsMayRunHere();
     if (!m_blocked && ensureContext()) {
         jscript::ContextScope scope(*m_context);
-        m_script = m_context->compile(m_text, scriptTitle(), nullptr);
+        m_script = m_context->compile(m_text, title(), nullptr);
         m_compiled = true;
     }
     scriptChanged();
@@ -87,7 +87,7 @@ double ParamEntryScriptData::calculateRaw(vorncom::Ecu* ecu) {
     jscript::ContextScope scope(*m_context);
     // Compiled once per text (the engine may have come after the text).
     if (!m_compiled) {
-        m_script = m_context->compile(m_text, scriptTitle(), nullptr);
+        m_script = m_context->compile(m_text, title(), nullptr);
         m_compiled = true;
     }
     if (ecu != m_ecu) {

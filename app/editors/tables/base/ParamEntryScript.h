@@ -24,7 +24,7 @@ class Ecu;
 // "app"; null until the program sets it.
 void setChannelScriptApplicationObject(void* application);
 
-class ParamEntryScriptData : public vorn::RCObject, public IScriptable {
+class ParamEntryScriptData : public vorn::RCObject, public vorn::IScriptable {
 public:
     ParamEntryScriptData();
     ~ParamEntryScriptData() override;
@@ -32,9 +32,10 @@ public:
     // Stores the text and compiles it anew; the script runs again from its
     // top level on the next evaluation.
     void setScript(const vorn::String& text) override;
-    vorn::String scriptText() const override { return m_text; }
+    const vorn::String& script() const override { return m_text; }
     // "Channel script".
-    vorn::String scriptTitle() const override;
+    vorn::String title() const override;
+    jscript::Context* scriptContext() const override { return m_context.get(); }
 
     // The raw value calculateRaw() returns for the ECU object; 0.0 whenever
     // there is none.
@@ -44,8 +45,6 @@ public:
     // Whether the text came with a file whose scripts may not run.
     bool isBlocked() const { return m_blocked; }
     bool isPrepared() const { return m_prepared; }
-
-    vorn::Signal<> scriptChanged;
 
 private:
     bool ensureContext();

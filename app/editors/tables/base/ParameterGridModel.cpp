@@ -618,7 +618,7 @@ void ParameterGridModel::serializeObjects(vorn::Archive& archive) {
             }
         }
         if (script) {
-            String text = e->scriptText();
+            String text = e->script();
             vorn::Archive::serializeNamed(archive, L"script", text);
         }
     }

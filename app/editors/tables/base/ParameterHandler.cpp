@@ -24,17 +24,23 @@ void ParamEntryBase::setScript(const vorn::String& text) {
         m_script->setScript(text);
     }
     if (scriptsChanged) scriptsChanged();
+    scriptChanged();
 }
 
-vorn::String ParamEntryBase::scriptText() const { return m_script ? m_script->scriptText() : vorn::String(); }
+const vorn::String& ParamEntryBase::script() const {
+    static const vorn::String none;
+    return m_script ? m_script->script() : none;
+}
+
+jscript::Context* ParamEntryBase::scriptContext() const { return m_script ? m_script->scriptContext() : nullptr; }
 
 vorn::String ParamEntryBase::runnableScriptText() const {
-    return m_script && !m_script->isBlocked() ? m_script->scriptText() : vorn::String();
+    return m_script && !m_script->isBlocked() ? m_script->script() : vorn::String();
 }
 
 double ParamEntryBase::calculateRaw(vorncom::Ecu* ecu) const { return m_script ? m_script->calculateRaw(ecu) : 0.0; }
 
-vorn::String ParamEntryBase::scriptTitle() const { return vorn::tr("Channel script"); }
+vorn::String ParamEntryBase::title() const { return vorn::tr("Channel script"); }
 
 ParameterHandler::ParameterHandler(PanelCallback callback) : m_callback(std::move(callback)) {}
 ParameterHandler::~ParameterHandler() = default;

@@ -11,6 +11,7 @@
 // GUI thread only.
 
 #include "app/editors/browser/base/MetaObjectID.h"
+#include "app/scripting/base/Scriptable.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "ecu/definition/Var.h"
 #include "framework/core/GuardedPtr.h"
@@ -33,20 +34,9 @@ namespace vorn {
 class PropertyModel;
 }
 
-// An object that owns a script the script editor can edit.
-class IScriptable {
-public:
-    virtual ~IScriptable() = default;
-    virtual void setScript(const vorn::String& text) = 0;
-    virtual vorn::String scriptText() const = 0;
-    virtual vorn::String scriptTitle() const = 0;
-    // None here: null.
-    virtual IScriptable* secondaryScript() { return nullptr; }
-};
-
 class ParamEntryScriptData;
 
-class ParamEntryBase : public vorn::RefCountedGuardedObject, public IScriptable {
+class ParamEntryBase : public vorn::RefCountedGuardedObject, public vorn::IScriptable {
 public:
     ParamEntryBase();
     ~ParamEntryBase() override;
@@ -54,8 +44,11 @@ public:
     // A text makes the script data on first use; an empty one removes it.
     // The owner is told either way.
     void setScript(const vorn::String& text) override;
-    vorn::String scriptText() const override;
-    vorn::String scriptTitle() const override;
+    const vorn::String& script() const override;
+    // "Channel script".
+    vorn::String title() const override;
+    // The script data's context; null without script data.
+    jscript::Context* scriptContext() const override;
     // The text when it may run; empty for a script of a file the script
     // trust gate keeps from running.
     vorn::String runnableScriptText() const;

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
@@ -469,35 +470,54 @@ TEST(ChannelGridCells, WaveformEditorsWriteOnlyTheirOwnField) {
     EXPECT_DOUBLE_EQ(w.model()->entry(3)->wave.minimum, ChannelWaveform().minimum);
 }
 
-TEST(ChannelGridCells, TheScriptCellEditsTheRowsScript) {
+namespace {
+
+void clickButton(wxWindow* button) {
+    wxUIActionSimulator mouse;
+    const wxPoint target = button->GetScreenRect().GetPosition() + wxPoint(button->GetSize().x / 2, button->GetSize().y / 2);
+    mouse.MouseMove(target);
+    runLoopUntil([&] { return wxGetMousePosition() == target; }, 2s);
+    mouse.MouseClick();
+}
+
+}  // namespace
+
+TEST(ChannelGridCells, TheScriptCellOpensTheRowsScriptInTheEditorWindow) {
     ChannelWorld w;
     w.model()->setColumnIds({kItemColumnName, kItemColumnValue, kItemColumnFormula});
     w.grid()->resetColumnWidths();
+    w.model()->entry(1)->setScript(String(L"function calculateRaw() {\n  return 7;\n}"));
+    w.model()->entry(2)->setScript(String(L"x = 1"));
+
+    // Without an editor in the program the button opens nothing and the
+    // edit ends as cancelled.
+    vorn::setScriptEditorOpener(nullptr);
     wxWindow* opened = openEditor(w.grid(), 0, kItemColumnFormula);
     ASSERT_NE(opened, nullptr);
     auto* script = dynamic_cast<ScriptEditorButtonEdit*>(opened);
     ASSERT_NE(script, nullptr) << typeid(*opened).name();
     EXPECT_EQ(script->title(), String(L"Script"));
-    String seenTitle;
-    ModalDriver<ScriptEditDialog> cancel({[&](ScriptEditDialog* d) {
-        seenTitle = d->GetTitle();
-        d->editor()->SetText(wxT("not kept"));
-        d->EndModal(wxID_CANCEL);
-    }});
     EXPECT_FALSE(script->openEditor());
-    EXPECT_EQ(seenTitle, String(L"Script"));
-    ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 2s)) << "a cancelled dialog ends the edit";
-    EXPECT_FALSE(w.model()->entry(0)->hasScriptData()) << "Cancel keeps the row without a script";
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 2s)) << "the edit ends";
 
-    script = dynamic_cast<ScriptEditorButtonEdit*>(openEditor(w.grid(), 0, kItemColumnFormula));
-    ASSERT_NE(script, nullptr);
-    ModalDriver<ScriptEditDialog> ok({[&](ScriptEditDialog* d) {
-        d->editor()->SetText(wxT("function calculateRaw() {\n  return 7;\n}"));
-        d->EndModal(wxID_OK);
-    }});
-    EXPECT_TRUE(script->openEditor());
-    EXPECT_EQ(w.model()->entry(0)->scriptText(), String(L"function calculateRaw() {\n  return 7;\n}"));
-    EXPECT_FALSE(w.model()->entry(1)->hasScriptData());
+    std::vector<vorn::IScriptable*> asked;
+    vorn::setScriptEditorOpener([&](vorn::IScriptable& s) { asked.push_back(&s); });
+    struct Row {
+        int row;
+        const wchar_t* shown;
+    };
+    for (const Row& row : {Row{0, L""}, Row{1, L"{Script}"}, Row{2, L"x = 1"}}) {
+        script = dynamic_cast<ScriptEditorButtonEdit*>(openEditor(w.grid(), row.row, kItemColumnFormula));
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(String(script->textField()->GetValue()), String(row.shown)) << row.row;
+        clickButton(script->button());
+        ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 2s)) << "opening ends the edit";
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back(), static_cast<vorn::IScriptable*>(w.model()->entry(row.row))) << row.row;
+    }
+    EXPECT_EQ(asked.size(), 3u);
+    vorn::setScriptEditorOpener(nullptr);
+    EXPECT_FALSE(w.model()->entry(0)->hasScriptData()) << "opening writes nothing";
 }
 
 TEST(ChannelGridProperties, AddToPcLoggingHandsEveryListedChannelToThePcLoggingPage) {

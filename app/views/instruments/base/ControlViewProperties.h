@@ -16,9 +16,9 @@
 #include <vector>
 
 class AbstractMetaObjectListModel;
-class IScriptable;
 
 namespace vorn {
+class IScriptable;
 class PropertyModel;
 }
 
@@ -51,7 +51,7 @@ public:
     virtual double potValue() const = 0;
     virtual void setPotValue(double value) = 0;
     // The script editor's owner; may be null.
-    virtual IScriptable* potScriptOwner() = 0;
+    virtual vorn::IScriptable* potScriptOwner() = 0;
     // The lists the "object" property picks from, in the view's order.
     virtual std::vector<AbstractMetaObjectListModel*> potObjectModels() const = 0;
 };

@@ -16,17 +16,20 @@
 
 #include <functional>
 
-class IScriptable;
 class wxWindow;
+
+namespace vorn {
+class IScriptable;
+}
 
 struct ScriptPropertyPolicy : vorn::StringPropertyPolicy {
     // The script editor's caption.
     vorn::String title;
     // The scripting part of the view that owns the script; may be null.
-    IScriptable* owner = nullptr;
+    vorn::IScriptable* owner = nullptr;
 
     ScriptPropertyPolicy() = default;
-    ScriptPropertyPolicy(const vorn::String& title, IScriptable* owner, long windowStyle = vorn::kPropertyEditorBorderNone)
+    ScriptPropertyPolicy(const vorn::String& title, vorn::IScriptable* owner, long windowStyle = vorn::kPropertyEditorBorderNone)
         : title(title), owner(owner) {
         editorStyle = windowStyle;
     }

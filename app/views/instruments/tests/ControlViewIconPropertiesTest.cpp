@@ -23,7 +23,7 @@ struct RecordButton : vorn::GuardedObject, ButtonPropertyAccess {
     ButtonSettings settings;
     const ButtonSettings& buttonSettings() const override { return settings; }
     void setButtonSettings(const ButtonSettings& s) override { settings = s; }
-    IScriptable* buttonScriptOwner() override { return nullptr; }
+    vorn::IScriptable* buttonScriptOwner() override { return nullptr; }
 };
 
 struct RecordComboBox : vorn::GuardedObject, ComboBoxPropertyAccess {

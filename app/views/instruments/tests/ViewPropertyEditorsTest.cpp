@@ -9,6 +9,7 @@
 #include "app/editors/browser/base/MetaObjectListModel.h"
 #include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/editors/tables/ScriptEditorButtonEdit.h"
+#include "app/scripting/base/Scriptable.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "ecu/definition/Option.h"
 #include "framework/core/PropertyModel.h"
@@ -146,7 +147,7 @@ TEST(ViewPropertyEditors, OnePickerServesThePropertiesOfAPolicyAndPicksReachTheL
     EXPECT_FALSE(pickerWindow) << "the last copy of the policy destroys the picker";
 }
 
-TEST(ViewPropertyEditors, TheScriptFieldShowsItsMarkAndTheDialogSetsTheProperty) {
+TEST(ViewPropertyEditors, TheScriptFieldShowsItsMarkAndTheEditorSetsTheProperty) {
     installViewPropertyEditors();
     vorn::testing_support::TestFrame frame("view property editors", wxSize(400, 300));
     String script = S(L"return checked;");
@@ -159,14 +160,16 @@ TEST(ViewPropertyEditors, TheScriptFieldShowsItsMarkAndTheDialogSetsTheProperty)
     EXPECT_EQ(String(editor->textField()->GetValue()), S(L"return checked;"));
     EXPECT_EQ(editor->title(), S(L"Check Box : Script"));
 
+    // The program's editor window stands in: it reads the target and writes
+    // a new text through it.
     String seenTitle, seenText;
-    ModalDriver<ScriptEditDialog> ok({[&](ScriptEditDialog* d) {
-        seenTitle = d->GetTitle();
-        seenText = d->editor()->GetText();
-        d->editor()->SetText(wxT("function onClick() {\n}\n"));
-        d->EndModal(wxID_OK);
-    }});
+    vorn::setScriptEditorOpener([&](vorn::IScriptable& target) {
+        seenTitle = target.title();
+        seenText = target.script();
+        target.setScript(S(L"function onClick() {\n}\n"));
+    });
     EXPECT_TRUE(editor->openEditor());
+    vorn::setScriptEditorOpener(nullptr);
     EXPECT_EQ(seenTitle, S(L"Check Box : Script"));
     EXPECT_EQ(seenText, S(L"return checked;"));
     EXPECT_EQ(script, S(L"function onClick() {\n}\n"));

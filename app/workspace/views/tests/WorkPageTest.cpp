@@ -665,7 +665,7 @@ TEST(WorkPageScript, WithoutASessionTheScriptIsKeptButNotRun) {
     fixture.page->setScript(String("run();"));
     EXPECT_EQ(made, 1);
     EXPECT_TRUE(runs.empty());
-    EXPECT_EQ(fixture.page->scriptTitle(), String("work page")) << "the top-level window's title";
+    EXPECT_EQ(fixture.page->title(), String("work page")) << "the top-level window's title";
     fixture.page->setScript(String());
     EXPECT_EQ(fixture.page->pageScript(), nullptr);
 }

@@ -114,8 +114,8 @@ TEST(ParameterHandler, WithoutObjectAndChannelScripts) {
     EXPECT_TRUE(entry->hasScriptData());
     entry->setScript(String());
     EXPECT_FALSE(entry->hasScriptData());
-    EXPECT_EQ(entry->scriptText(), String());
-    EXPECT_EQ(entry->scriptTitle(), String(L"Channel script"));
+    EXPECT_EQ(entry->script(), String());
+    EXPECT_EQ(entry->title(), String(L"Channel script"));
     EXPECT_EQ(told, 2);
 }
 

@@ -53,7 +53,7 @@ struct ChannelScriptWorld : tables_test::ItemGridWorld {
 TEST(ChannelScript, CalculateRawGivesTheFunctionsNumberAfterOneRunOfTheTopLevel) {
     ChannelScriptWorld w;
     ParamEntryScriptData script;
-    EXPECT_EQ(script.scriptTitle(), String(L"Channel script"));
+    EXPECT_EQ(script.title(), String(L"Channel script"));
     int changes = 0;
     script.scriptChanged.connect([&] { ++changes; });
     script.setScript(String(kAnswer));
@@ -120,7 +120,7 @@ TEST(ChannelScript, AnEntrysScriptIsRemovedByAnEmptyTextAndNeedsNoEngineToBeKept
     // No engine: the text is kept and nothing is computed.
     const String text(L"app.call(); function calculateRaw() { return 9; }");
     entry.setScript(text);
-    EXPECT_EQ(entry.scriptText(), text);
+    EXPECT_EQ(entry.script(), text);
     EXPECT_DOUBLE_EQ(entry.calculateRaw(&world.ecu), 0.0);
     {
         TestScriptEngine engine;
@@ -158,7 +158,7 @@ TEST(ChannelScript, AScriptFromAFileWhoseScriptsMayNotRunKeepsItsTextAndComputes
             entry.setScript(String(kAnswer));
         }
         EXPECT_EQ(asked, 1);
-        EXPECT_EQ(entry.scriptText(), String(kAnswer)) << "kept for saving";
+        EXPECT_EQ(entry.script(), String(kAnswer)) << "kept for saving";
         EXPECT_EQ(entry.runnableScriptText(), allowed ? String(kAnswer) : String());
         EXPECT_DOUBLE_EQ(entry.calculateRaw(&w.ecu), allowed ? 7.0 : 0.0);
         EXPECT_EQ(w.topLevelRuns, allowed ? 1 : 0);

@@ -121,7 +121,7 @@ TEST(ChannelGrid, LayoutClampsDecimalPlacesAndKeepsMissingChannels) {
     ParameterGridModel third;
     load(third, withWave);
     EXPECT_EQ(third.entry(2)->wave.periodMs, 50.0);
-    EXPECT_EQ(third.entry(2)->scriptText(), String(L"function calculateRaw() { return 1; }"));
+    EXPECT_EQ(third.entry(2)->script(), String(L"function calculateRaw() { return 1; }"));
 }
 
 TEST(ChannelGrid, WatchingTwiceSubscribesEachEntryOnce) {

@@ -27,7 +27,7 @@ struct RecordPot : vorn::GuardedObject, PotPropertyAccess {
     }
     double potValue() const override { return value; }
     void setPotValue(double v) override { value = v; }
-    IScriptable* potScriptOwner() override { return nullptr; }
+    vorn::IScriptable* potScriptOwner() override { return nullptr; }
     std::vector<AbstractMetaObjectListModel*> potObjectModels() const override { return {}; }
 };
 

@@ -1,0 +1,491 @@
+#include "app/editors/conversion/ComparePanel.h"
+
+#include "app/editors/conversion/ColumnConfigFrame.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/TabsView.h"
+#include "ecu/definition/ICalibration.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/TypeDisplayName.h"
+#include "framework/core/ModelIndex.h"
+#include "framework/core/ModelSelection.h"
+#include "framework/core/Settings.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/Splitter.h"
+#include "framework/gui/shell/TabPage.h"
+
+#include <wx/checkbox.h>
+#include <wx/filename.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/wrapsizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <typeinfo>
+
+namespace vorncom {
+
+namespace gw = vorn::gui::wx;
+
+namespace {
+
+std::vector<vorn::GuardedPtr<ComparePanel>>& livingPanels() {
+    static std::vector<vorn::GuardedPtr<ComparePanel>> panels;
+    return panels;
+}
+
+constexpr int kMaxListedSites = 256;
+
+vorn::String siteText(const MetaObject* item, const SiteIndex& site, ICalibration* calibration) {
+    vorn::String text;
+    item->getText(text, site, nullptr, calibration);
+    return text;
+}
+
+int sitesOf(const MetaObject* item, int axis, ICalibration* calibration) {
+    const MetaObject* a = item->axis(axis, calibration);
+    return a ? std::max(0, a->siteCount(calibration)) : 0;
+}
+
+vorn::String fileNameOnly(const vorn::String& path) { return vorn::String(wxFileName(path).GetFullName()); }
+
+}  // namespace
+
+vorn::String objectValueText(const MetaObject* item, ICalibration* calibration) {
+    if (!item) return vorn::String();
+    const int axes = item->axisCount(calibration);
+    if (axes == 0) return siteText(item, SiteIndex::empty(), calibration);
+    const int first = sitesOf(item, 0, calibration);
+    if (axes > 2 || first > kMaxListedSites) return vorn::String(L"{") + typeDisplayName(*item) + vorn::String(L"}");
+    vorn::String text;
+    if (axes == 1) {
+        for (int i = 0; i < first; ++i) {
+            if (i) text += vorn::String(L", ");
+            text += siteText(item, SiteIndex({uint32_t(i)}), calibration);
+        }
+        return text;
+    }
+    const int second = sitesOf(item, 1, calibration);
+    for (int j = 0; j < second; ++j) {
+        for (int i = 0; i < first; ++i) {
+            if (i) text += vorn::String(L", ");
+            text += siteText(item, SiteIndex({uint32_t(i), uint32_t(j)}), calibration);
+        }
+        text += vorn::String(L"\n");
+    }
+    return text;
+}
+
+DifferencesSourceModelTraits::DifferencesSourceModelTraits() {
+    addColumn(vorn::tr("Differences")).displayTextFunction = [](const vorn::RCPtr<DifferencesModel>& m) {
+        return m->title();
+    };
+}
+
+EcuObjectValueModelTraits::EcuObjectValueModelTraits() {
+    addColumn(vorn::tr("Name")).displayTextFunction = [](MetaObject* const& item) {
+        return typeDisplayName(*item) + vorn::String(L": ") + item->name();
+    };
+    addColumn(vorn::tr("Value")).displayTextFunction = [](MetaObject* const& item) {
+        return objectValueText(item, nullptr);
+    };
+}
+
+MessageModelTraits::MessageModelTraits() {
+    addColumn(vorn::tr("Message")).displayTextFunction = [](const vorn::String& text) { return text; };
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+ComparePanel::ComparePanel(wxWindow* parent)
+    : Panel(parent, wxT("ComparePanel"), wxTAB_TRAVERSAL),
+      m_sources(new DifferencesSourceModel()),
+      m_onlyInCurrent(new EcuObjectValueModel()),
+      m_notInCurrent(new EcuObjectValueModel()),
+      m_messages(new MessageModel()),
+      m_noSelection(new EmptyDifferencesModel(vorn::tr("No Selection"))),
+      m_multipleSelection(new EmptyDifferencesModel(vorn::tr("Multiple Selection"))) {
+    m_comparer.optionA = true;
+    m_comparer.optionB = true;
+    const int border = FromDIP(5);
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    // A long pair of paths is shortened in the middle rather than cut.
+    m_title = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+    m_title->SetFont(m_title->GetFont().MakeBold());
+    m_autoClose = new wxCheckBox(this, wxID_ANY, vorn::tr("Auto Close"));
+    m_autoClose->SetToolTip(vorn::tr("Close this tab automatically when a new comparison is done."));
+    m_autoClose->SetValue(true);
+    m_autoRefresh = new wxCheckBox(this, wxID_ANY, vorn::tr("Auto Refresh"));
+    m_autoRefresh->SetToolTip(vorn::tr("Compare again whenever the current calibration changes"));
+    m_autoRefresh->SetValue(true);
+    m_refresh = new gw::Button(this, gw::findThemedPng("refresh.png"), vorn::tr("&Refresh"));
+    m_refresh->SetToolTip(vorn::tr("Compare the two calibrations again now"));
+    top->Add(m_title, 1, wxALIGN_CENTER_VERTICAL | wxALL, border);
+    top->Add(m_autoClose, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
+    top->Add(m_autoRefresh, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
+    top->Add(m_refresh, 0, wxALL, border);
+
+    m_pages = new wxNotebook(this, wxID_ANY);
+    // A notebook deletes its pages outright, which a grid must not meet (its
+    // destroy handler would run after its destructor): every page is a panel.
+    const auto page = [this](const wxString& title) {
+        auto* panel = new gw::Panel(m_pages);
+        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
+        m_pages->AddPage(panel, title);
+        return panel;
+    };
+    const auto gridPage = [&](const wxString& title, vorn::Model* model) {
+        gw::Panel* panel = page(title);
+        auto* grid = new gw::ModelGrid(panel);
+        grid->setModel(model);
+        panel->GetSizer()->Add(grid, 1, wxEXPAND);
+        return grid;
+    };
+    gw::Panel* differences = page(vorn::tr("Differences"));
+    auto* splitter = new gw::Splitter(differences);
+    differences->GetSizer()->Add(splitter, 1, wxEXPAND);
+    splitter->setMinimumPaneSize(150);
+    m_sourcesGrid = new gw::ModelGrid(splitter);
+    m_sourcesGrid->setModel(m_sources.get());
+    auto* right = new wxPanel(splitter);
+    m_differencesGrid = new gw::ModelGrid(right);
+    m_differencesGrid->SetMinSize(wxSize(300, -1));
+    m_copySelection = new gw::Button(right, vorn::tr("Copy &Selection"));
+    m_copySelection->SetToolTip(vorn::tr("Copy the selected rows' source values into the current calibration"));
+    m_copyAll = new gw::Button(right, vorn::tr("Copy &All"));
+    m_copyAll->SetToolTip(vorn::tr("Copy every row of the selected lists into the current calibration"));
+    m_raw = new wxCheckBox(right, wxID_ANY, vorn::tr("Use Raw Conversion"));
+    m_raw->SetToolTip(vorn::tr("Copy the raw values instead of converting the real values"));
+    m_userScalars = new wxCheckBox(right, wxID_ANY, vorn::tr("Enable User Scalars"), wxDefaultPosition, wxDefaultSize,
+                                   wxCHK_3STATE);
+    m_userScalars->SetToolTip(vorn::tr("Take into account scaling options\ne.g. Load Scalar/Load Offset."));
+    m_configure = new gw::Button(right, vorn::tr("&Configure Columns..."));
+    m_configure->SetToolTip(vorn::tr("Add, remove or edit the difference columns"));
+    auto* rightColumn = new wxBoxSizer(wxVERTICAL);
+    rightColumn->Add(m_differencesGrid, 1, wxEXPAND);
+    // The row wraps in a narrow pane instead of laying its controls over
+    // each other.
+    auto* buttons = new wxWrapSizer(wxHORIZONTAL);
+    buttons->Add(m_copySelection, 0, wxALL, border);
+    buttons->Add(m_copyAll, 0, wxALL, border);
+    buttons->Add(m_raw, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
+    buttons->Add(m_userScalars, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
+    buttons->Add(m_configure, 0, wxALL, border);
+    rightColumn->Add(buttons, 0, wxEXPAND);
+    right->SetSizer(rightColumn);
+    splitter->split(m_sourcesGrid, right, 1);
+    splitter->setSashPosition(FromDIP(300), 0);
+    gridPage(vorn::tr("Added"), m_onlyInCurrent.get());
+    gridPage(vorn::tr("Removed"), m_notInCurrent.get());
+    gridPage(vorn::tr("Messages / Warnings"), m_messages.get());
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(top, 0, wxEXPAND);
+    column->Add(m_pages, 1, wxEXPAND);
+    SetSizer(column);
+
+    m_comparer.messages.connect([this](const vorn::String& text) { m_messages->insert(m_messages->count(), text); },
+                                this);
+    m_sourcesGrid->selectionChanged.connect([this](vorn::ModelSelection&) { onSourcesSelected(); }, this);
+    m_differencesGrid->selectionChanged.connect([this](vorn::ModelSelection&) { updateButtons(); }, this);
+    m_copySelection->clicked.connect([this] { copySelection(); }, this);
+    m_copyAll->clicked.connect([this] { copyAll(); }, this);
+    m_configure->clicked.connect([this] { configureColumns(); }, this);
+    m_refresh->clicked.connect([this] { refresh(); }, this);
+    m_autoRefresh->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { updateButtons(); });
+    // A click chooses on or off for both flags; the third state only shows
+    // that they differ.
+    m_userScalars->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        const bool on = m_userScalars->Get3StateValue() == wxCHK_CHECKED;
+        m_context.displayUserScaled = on;
+        m_context.compareUserScaled = on;
+        showUserScalars();
+        requestRefresh();
+    });
+    m_refreshRequest.connect([this] { refresh(); }, this);
+
+    showModel(m_noSelection.get());
+    showUserScalars();
+    closeAutoClosePanels();
+    livingPanels().emplace_back(this);
+    updateButtons();
+}
+
+ComparePanel::~ComparePanel() {
+    auto& panels = livingPanels();
+    panels.erase(std::remove_if(panels.begin(), panels.end(),
+                                [this](const vorn::GuardedPtr<ComparePanel>& p) { return !p || p.get() == this; }),
+                 panels.end());
+    if (ColumnConfigFrame* frame = m_columnFrame.get()) frame->Destroy();
+    // The grids go with the window tree; they must not paint models gone.
+    m_differencesGrid->setModel(nullptr);
+    m_sourcesGrid->setModel(nullptr);
+}
+
+std::vector<ComparePanel*> ComparePanel::panels() {
+    std::vector<ComparePanel*> out;
+    for (const auto& p : livingPanels())
+        if (p) out.push_back(p.get());
+    return out;
+}
+
+ComparePanel* ComparePanel::openComparison(ICalibration* destination, ICalibration* source, const vorn::String& title) {
+    vorn::MainDocumentPanel* documents = vorn::MainDocumentPanel::instance();
+    if (!documents || !documents->hasCalibration()) return nullptr;
+    auto* panel = new ComparePanel(documents);
+    panel->setComparison(source, destination);
+    documents->insertPage(gw::findThemedPng("compare.png"), true, false, gw::TabPage::ofWindow(panel), title);
+    return panel;
+}
+
+void ComparePanel::closeAutoClosePanels() {
+    for (ComparePanel* other : panels()) {
+        if (other == this || !other->m_autoClose->GetValue()) continue;
+        vorn::MainDocumentPanel* documents = vorn::MainDocumentPanel::instance();
+        if (documents && documents->tabsView() && documents->tabsView()->indexOfTab(gw::TabPage::ofWindow(other)) >= 0)
+            documents->closeTab(gw::TabPage::ofWindow(other));
+        else
+            other->Destroy();
+    }
+}
+
+// ---- comparison -----------------------------------------------------------------------------
+
+void ComparePanel::setComparison(ICalibration* source, ICalibration* destination) {
+    for (const auto& model : m_sources->items) model->clear();
+    m_source = source;
+    m_destination = destination;
+    if (!source || !destination) {
+        m_title->SetLabel(vorn::tr("Invalid source or destination"));
+        return;
+    }
+    m_title->SetLabel(vorn::tr("Comparing %1 with %2").arg(fileNameOnly(source->fileName())).arg(destination->fileName()));
+    m_destinationChanged = destination->dataChanged.connect([this](const ICalibration::Changes&) { onDestinationChanged(); },
+                                                            this);
+    requestRefresh();
+}
+
+void ComparePanel::onDestinationChanged() {
+    m_differencesGrid->Refresh();
+    m_pending = true;
+    if (m_autoRefresh->GetValue() && IsShownOnScreen()) requestRefresh();
+}
+
+void ComparePanel::requestRefresh() {
+    if (m_posted) return;
+    m_posted = true;
+    vorn::callAfter(m_refreshRequest);
+}
+
+void ComparePanel::refresh() {
+    m_pending = false;
+    m_posted = false;
+    m_messages->clear();
+    m_messages->notifyAllChanged();
+    if (!m_source || !m_destination) return;
+    wxBusyCursor busy;
+    m_comparer.reset();
+    m_result.differences.clear();
+    m_result.checksumDifferences.clear();
+    m_context.source = m_source.get();
+    m_context.current = m_destination.get();
+    m_comparer.compare(m_destination.get(), m_source.get(), &m_result, !m_context.compareUserScaled);
+    ++m_comparisons;
+    rebuildDifferences();
+}
+
+void ComparePanel::rebuildDifferences() {
+    const std::vector<int> keptSources = selectedRows(m_sourcesGrid);
+    m_sourcesGrid->Freeze();
+    m_differencesGrid->Freeze();
+    showModel(m_noSelection.get());
+    m_sourcesGrid->clearSelection();
+    for (const auto& model : m_sources->items) model->clear();
+    m_sources->clear();
+    std::map<std::string, vorn::RCPtr<SingleDifferencesModel>> singles;
+    std::vector<vorn::RCPtr<DifferencesModel>> multis;
+    for (const auto& [current, source] : m_result.differences) {
+        if (!source) continue;
+        if (source->axisCount(m_source.get()) > 0) {
+            multis.emplace_back(new MultiDifferencesModel(source->name() + vorn::String(L" ") + typeDisplayName(*source),
+                                                          &m_context, current, source));
+            continue;
+        }
+        const std::string kind = typeid(*source).name();
+        auto found = singles.find(kind);
+        if (found == singles.end()) {
+            vorn::RCPtr<SingleDifferencesModel> model(new SingleDifferencesModel(typeDisplayName(*source), &m_context));
+            found = singles.emplace(kind, model).first;
+            m_sources->items.emplace_back(model.get());
+        }
+        found->second->append(current, source);
+    }
+    if (!m_result.checksumDifferences.empty())
+        m_sources->items.emplace_back(
+            new ChecksumDifferencesModel(vorn::tr("Region Checksums"), &m_context, &m_result.checksumDifferences));
+    std::stable_sort(multis.begin(), multis.end(), [](const auto& a, const auto& b) {
+        return a->title().CmpNoCase(b->title()) < 0;
+    });
+    for (auto& model : multis) m_sources->items.push_back(model);
+    m_sources->notifyAllChanged();
+    fillItemLists();
+
+    vorn::ModelSelection restored;
+    for (int row : keptSources)
+        if (row < m_sources->count()) restored.add(vorn::ModelIndex(row, 0));
+    if (restored.count() == 0 && m_sources->count() > 0) restored.add(vorn::ModelIndex(0, 0));
+    m_sourcesGrid->setSelection(restored);
+    onSourcesSelected();
+    m_differencesGrid->Thaw();
+    m_sourcesGrid->Thaw();
+}
+
+void ComparePanel::fillItemLists() {
+    m_onlyInCurrent->clear();
+    for (MetaObject* item : m_comparer.unassignedDest) m_onlyInCurrent->items.push_back(item);
+    m_onlyInCurrent->notifyAllChanged();
+    m_notInCurrent->clear();
+    for (MetaObject* item : m_comparer.unusedSource) m_notInCurrent->items.push_back(item);
+    m_notInCurrent->notifyAllChanged();
+    m_pages->SetPageText(1, vorn::tr("Only in %1").arg(vorn::tr("Current ECU")));
+    m_pages->SetPageText(2, vorn::tr("Not in %1").arg(vorn::tr("Current ECU")));
+}
+
+// ---- selection ------------------------------------------------------------------------------
+
+std::vector<int> ComparePanel::selectedRows(gw::ModelGrid* grid) const {
+    std::set<int> seen;
+    std::vector<int> rows;
+    for (const vorn::ModelIndex& index : grid->selection()) {
+        const int row = index.row();
+        if (row >= 0 && seen.insert(row).second) rows.push_back(row);
+    }
+    return rows;
+}
+
+void ComparePanel::showModel(DifferencesModel* model) {
+    m_shown = model;
+    m_differencesGrid->setModel(model);
+    updateButtons();
+}
+
+void ComparePanel::onSourcesSelected() {
+    const std::vector<int> rows = selectedRows(m_sourcesGrid);
+    if (rows.empty())
+        showModel(m_noSelection.get());
+    else if (rows.size() > 1)
+        showModel(m_multipleSelection.get());
+    else if (rows[0] < m_sources->count())
+        showModel(m_sources->items[static_cast<std::size_t>(rows[0])].get());
+}
+
+void ComparePanel::updateButtons() {
+    const std::size_t sources = selectedRows(m_sourcesGrid).size();
+    m_copySelection->Enable(sources == 1 && m_differencesGrid->selection().count() > 0);
+    m_copyAll->Enable(sources >= 1);
+    m_refresh->Enable(!m_autoRefresh->GetValue());
+}
+
+// ---- options --------------------------------------------------------------------------------
+
+void ComparePanel::showUserScalars() {
+    const bool display = m_context.displayUserScaled, compare = m_context.compareUserScaled;
+    m_userScalars->Set3StateValue(display != compare ? wxCHK_UNDETERMINED : (display ? wxCHK_CHECKED : wxCHK_UNCHECKED));
+}
+
+void ComparePanel::setDisplayUserScaled(bool on) {
+    m_context.displayUserScaled = on;
+    showUserScalars();
+    requestRefresh();
+}
+
+void ComparePanel::setCompareUserScaled(bool on) {
+    m_context.compareUserScaled = on;
+    showUserScalars();
+    requestRefresh();
+}
+
+bool ComparePanel::autoRefresh() const { return m_autoRefresh->GetValue(); }
+
+void ComparePanel::setAutoRefresh(bool on) {
+    m_autoRefresh->SetValue(on);
+    updateButtons();
+    if (on && m_pending) requestRefresh();
+}
+
+void ComparePanel::setSnapNearest(bool on) {
+    m_comparer.optionA = on;
+    requestRefresh();
+}
+
+void ComparePanel::setAliasWarnings(bool on) {
+    m_comparer.optionB = on;
+    requestRefresh();
+}
+
+bool ComparePanel::convertRaw() const { return m_raw->GetValue(); }
+
+void ComparePanel::setConvertRaw(bool on) { m_raw->SetValue(on); }
+
+// ---- copying --------------------------------------------------------------------------------
+
+void ComparePanel::copySelection() {
+    const std::vector<int> sources = selectedRows(m_sourcesGrid);
+    if (sources.size() != 1 || !m_destination || !m_shown) return;
+    const std::vector<int> rows = selectedRows(m_differencesGrid);
+    m_converter.reset();
+    vorn::RCPtr<DifferencesModel> shown = m_shown;
+    m_destination->beginChanges();
+    shown->convertSelection(rows, m_converter, m_raw->GetValue());
+    m_destination->endChanges();
+}
+
+void ComparePanel::copyAll() {
+    const std::vector<int> sources = selectedRows(m_sourcesGrid);
+    if (sources.empty() || !m_destination) return;
+    std::vector<vorn::RCPtr<DifferencesModel>> chosen;
+    for (int row : sources)
+        if (row < m_sources->count()) chosen.push_back(m_sources->items[static_cast<std::size_t>(row)]);
+    m_destination->beginChanges();
+    for (const auto& model : chosen) {
+        m_converter.reset();
+        model->convertAll(m_converter, m_raw->GetValue());
+    }
+    m_destination->endChanges();
+    if (sources.size() > 1 && sources[0] < m_sources->count()) {
+        m_sourcesGrid->setSelection(vorn::ModelSelection(vorn::ModelIndex(sources[0], 0)));
+        onSourcesSelected();
+    }
+}
+
+void ComparePanel::configureColumns() {
+    ColumnConfigFrame* frame = m_columnFrame.get();
+    if (!frame) {
+        frame = new ColumnConfigFrame(this);
+        m_columnFrame = frame;
+        frame->apply.connect(
+            [this](ColumnConfigFrame* f) {
+                m_context.setColumns(f->columns());
+                for (const auto& model : m_sources->items) model->notifyAllChanged();
+                if (m_shown) m_shown->notifyAllChanged();
+                m_differencesGrid->setModel(m_shown.get());
+            },
+            this);
+    }
+    frame->setColumns(m_context.columns());
+    frame->Show();
+    frame->Raise();
+}
+
+}  // namespace vorncom

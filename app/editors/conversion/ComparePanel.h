@@ -1,0 +1,166 @@
+#pragma once
+// The comparison view: a source calibration compared with the current one
+// (the destination, normally the session's). It runs the comparer, groups
+// the differing items into difference models (single items by class, the
+// region checksums, then each table and map by title), shows the user's
+// difference columns, lists the items found on one side only and the
+// comparer's messages, and copies source values into the destination.
+// Changes of the destination refresh it once per event cycle while "Auto
+// Refresh" is checked and the panel is shown.
+//
+// GUI thread only.
+
+#include "app/editors/conversion/base/CalibrationComparer.h"
+#include "app/editors/conversion/base/CalibrationConverter.h"
+#include "app/editors/conversion/base/DifferenceModels.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/ListModel.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+#include "framework/gui/controls/Panel.h"
+
+#include <vector>
+
+class wxCheckBox;
+class wxNotebook;
+class wxStaticText;
+
+namespace vorn::gui::wx {
+class Button;
+class ModelGrid;
+}  // namespace vorn::gui::wx
+
+namespace vorncom {
+
+class ColumnConfigFrame;
+
+struct DifferencesSourceModelTraits
+    : vorn::FieldTraits<DifferencesSourceModelTraits, vorn::RCPtr<DifferencesModel>> {
+    DifferencesSourceModelTraits();
+    vorn::String getDisplayText(const vorn::RCPtr<DifferencesModel>& model, int) const { return model->title(); }
+};
+using DifferencesSourceModel = vorn::DequeModel<vorn::RCPtr<DifferencesModel>, DifferencesSourceModelTraits>;
+
+// The items one side holds alone: "Name" (kind and name) and "Value".
+struct EcuObjectValueModelTraits : vorn::FieldTraits<EcuObjectValueModelTraits, MetaObject*> {
+    EcuObjectValueModelTraits();
+};
+using EcuObjectValueModel = vorn::DequeModel<MetaObject*, EcuObjectValueModelTraits>;
+// The Value column's text: the value of an item without axes, the sites
+// of one axis joined by ", ", a line per second-axis index for two axes,
+// and "{kind}" past 256 sites on the first axis or past two axes.
+vorn::String objectValueText(const MetaObject* item, ICalibration* calibration);
+
+struct MessageModelTraits : vorn::FieldTraits<MessageModelTraits, vorn::String> {
+    MessageModelTraits();
+    vorn::String getDisplayText(const vorn::String& text, int) const { return text; }
+};
+using MessageModel = vorn::DequeModel<vorn::String, MessageModelTraits>;
+
+class ComparePanel : public vorn::gui::wx::Panel {
+public:
+    explicit ComparePanel(wxWindow* parent);
+    ~ComparePanel() override;
+
+    // A new panel as a tab of the document area under the title, comparing
+    // the source with the destination; null when the document area takes
+    // no tab (no calibration is open).
+    static ComparePanel* openComparison(ICalibration* destination, ICalibration* source, const vorn::String& title);
+    static std::vector<ComparePanel*> panels();
+
+    // Both alive: compares on the next event cycle; else the label reads
+    // "Invalid source or destination".
+    void setComparison(ICalibration* source, ICalibration* destination);
+    // One refresh per event cycle, however often asked.
+    void requestRefresh();
+    void refresh();
+
+    // ---- options (each comparison-affecting one asks for a refresh) ----
+    bool displayUserScaled() const { return m_context.displayUserScaled; }
+    void setDisplayUserScaled(bool on);
+    bool compareUserScaled() const { return m_context.compareUserScaled; }
+    void setCompareUserScaled(bool on);
+    bool autoRefresh() const;
+    // Off enables "&Refresh"; on with a change pending asks for a refresh.
+    void setAutoRefresh(bool on);
+    bool snapNearest() const { return m_comparer.optionA; }
+    void setSnapNearest(bool on);
+    bool aliasWarnings() const { return m_comparer.optionB; }
+    void setAliasWarnings(bool on);
+    bool convertRaw() const;
+    // Only read by the copies: no new comparison.
+    void setConvertRaw(bool on);
+
+    void copySelection();
+    void copyAll();
+    void configureColumns();
+    // Closes every other panel whose "Auto Close" is checked.
+    void closeAutoClosePanels();
+
+    wxStaticText* titleLabel() const { return m_title; }
+    wxCheckBox* autoCloseBox() const { return m_autoClose; }
+    wxCheckBox* autoRefreshBox() const { return m_autoRefresh; }
+    wxCheckBox* rawBox() const { return m_raw; }
+    wxCheckBox* userScalarsBox() const { return m_userScalars; }
+    vorn::gui::wx::Button* refreshButton() const { return m_refresh; }
+    vorn::gui::wx::Button* copySelectionButton() const { return m_copySelection; }
+    vorn::gui::wx::Button* copyAllButton() const { return m_copyAll; }
+    vorn::gui::wx::Button* configureButton() const { return m_configure; }
+    vorn::gui::wx::ModelGrid* sourcesGrid() const { return m_sourcesGrid; }
+    vorn::gui::wx::ModelGrid* differencesGrid() const { return m_differencesGrid; }
+    wxNotebook* pages() const { return m_pages; }
+    const DifferencesSourceModel& sources() const { return *m_sources; }
+    const EcuObjectValueModel& onlyInCurrent() const { return *m_onlyInCurrent; }
+    const EcuObjectValueModel& notInCurrent() const { return *m_notInCurrent; }
+    const MessageModel& messages() const { return *m_messages; }
+    DifferencesModel* shownModel() const { return m_shown.get(); }
+    DifferencesContext& context() { return m_context; }
+    ColumnConfigFrame* columnFrame() const { return m_columnFrame.get(); }
+    // How many comparisons ran.
+    int comparisons() const { return m_comparisons; }
+
+private:
+    void rebuildDifferences();
+    void fillItemLists();
+    void onSourcesSelected();
+    void showModel(DifferencesModel* model);
+    void onDestinationChanged();
+    void updateButtons();
+    void showUserScalars();
+    std::vector<int> selectedRows(vorn::gui::wx::ModelGrid* grid) const;
+
+    vorn::RefCountedGuardedPtr<ICalibration> m_source;
+    vorn::RefCountedGuardedPtr<ICalibration> m_destination;
+    CalibrationComparer m_comparer;
+    CompareResult m_result;
+    CalibrationConverter m_converter;
+    DifferencesContext m_context;
+    vorn::RCPtr<DifferencesSourceModel> m_sources;
+    vorn::RCPtr<EcuObjectValueModel> m_onlyInCurrent;
+    vorn::RCPtr<EcuObjectValueModel> m_notInCurrent;
+    vorn::RCPtr<MessageModel> m_messages;
+    vorn::RCPtr<EmptyDifferencesModel> m_noSelection;
+    vorn::RCPtr<EmptyDifferencesModel> m_multipleSelection;
+    vorn::RCPtr<DifferencesModel> m_shown;
+    vorn::SignalConnection m_destinationChanged;
+    vorn::Signal<> m_refreshRequest;
+    vorn::GuardedPtr<ColumnConfigFrame> m_columnFrame;
+    bool m_pending = false;
+    bool m_posted = false;
+    int m_comparisons = 0;
+
+    wxStaticText* m_title = nullptr;
+    wxCheckBox* m_autoClose = nullptr;
+    wxCheckBox* m_autoRefresh = nullptr;
+    wxCheckBox* m_raw = nullptr;
+    wxCheckBox* m_userScalars = nullptr;
+    vorn::gui::wx::Button* m_refresh = nullptr;
+    vorn::gui::wx::Button* m_copySelection = nullptr;
+    vorn::gui::wx::Button* m_copyAll = nullptr;
+    vorn::gui::wx::Button* m_configure = nullptr;
+    vorn::gui::wx::ModelGrid* m_sourcesGrid = nullptr;
+    vorn::gui::wx::ModelGrid* m_differencesGrid = nullptr;
+    wxNotebook* m_pages = nullptr;
+};
+
+}  // namespace vorncom

@@ -1,0 +1,27 @@
+#include "app/editors/conversion/ConversionTools.h"
+
+#include "app/editors/conversion/ComparePanel.h"
+
+#include <wx/defs.h>
+
+#include <memory>
+
+namespace vorncom {
+
+bool ConversionTools::implements(Member member) const { return member == Comparison; }
+
+// The members below are not offered (implements); a caller that asks
+// anyway gets the answer of a cancelled tool.
+int ConversionTools::runConversionWizard(wxWindow*, ICalibration*, ICalibration*) { return wxID_CANCEL; }
+vorn::String ConversionTools::scanForCalibration(wxWindow*, ICalibration*) { return vorn::String(); }
+void ConversionTools::compareWithDefaults(Ecu*) {}
+void ConversionTools::saveAspect(wxWindow*, EcuMediator*) {}
+void ConversionTools::showTemplateBuilder(wxWindow*) {}
+
+void ConversionTools::openComparison(const vorn::String& title, ICalibration* first, ICalibration* second) {
+    ComparePanel::openComparison(second, first, title);
+}
+
+void installConversionTools() { setCalibrationTools(std::make_shared<ConversionTools>()); }
+
+}  // namespace vorncom

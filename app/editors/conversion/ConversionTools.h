@@ -1,0 +1,30 @@
+#pragma once
+// The program's calibration tools as the mediator and the main frame reach
+// them: the comparison view. The conversion wizard, the scanner, the
+// comparison with defaults, the aspect dialog and the template builder are
+// not here yet, so their commands stay hidden (implements says which are).
+//
+// GUI thread only.
+
+#include "app/mediator/CalibrationTools.h"
+
+namespace vorncom {
+
+class ConversionTools : public CalibrationTools {
+public:
+    bool implements(Member member) const override;
+
+    int runConversionWizard(wxWindow* parent, ICalibration* source, ICalibration* target) override;
+    vorn::String scanForCalibration(wxWindow* parent, ICalibration* current) override;
+    // A comparison view of the first (the source) against the second (the
+    // current calibration).
+    void openComparison(const vorn::String& title, ICalibration* first, ICalibration* second) override;
+    void compareWithDefaults(Ecu* session) override;
+    void saveAspect(wxWindow* parent, EcuMediator* mediator) override;
+    void showTemplateBuilder(wxWindow* parent) override;
+};
+
+// Registers the tools with the mediator's hook.
+void installConversionTools();
+
+}  // namespace vorncom

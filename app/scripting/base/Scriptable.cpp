@@ -1,0 +1,58 @@
+#include "app/scripting/base/Scriptable.h"
+
+#include "framework/core/Translator.h"
+
+namespace vorn {
+
+IScriptable::~IScriptable() { destroyed(); }
+
+const String& IScriptable::defaultScript() const {
+    static const String empty;
+    return empty;
+}
+
+jscript::Context* IScriptable::scriptContext() const { return nullptr; }
+
+namespace {
+
+std::function<void(IScriptable&)>& opener() {
+    static std::function<void(IScriptable&)> installed;
+    return installed;
+}
+
+bool isAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+}  // namespace
+
+void setScriptEditorOpener(std::function<void(IScriptable&)> function) { opener() = std::move(function); }
+
+bool openScriptEditor(IScriptable& scriptable) {
+    if (!opener()) return false;
+    opener()(scriptable);
+    return true;
+}
+
+String scriptSummary(const String& script) {
+    if (script.Find(L'\n') == wxNOT_FOUND) return script;
+    return tr("{Script}");
+}
+
+String externalScriptFileStem(const String& title) {
+    std::wstring base = title.ToStdWstring();
+    if (const std::size_t colon = base.find(L':'); colon != std::wstring::npos) base.erase(0, colon + 1);
+    const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\f' || c == L'\v'; };
+    while (!base.empty() && blank(base.front())) base.erase(base.begin());
+    while (!base.empty() && blank(base.back())) base.pop_back();
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        wchar_t& c = base[i];
+        const bool allowed = isAsciiLetter(c) || c == L'_' || c == L'$' ||
+                             (i > 0 && ((c >= L'0' && c <= L'9') || c == L'-' || c == L'.'));
+        if (!allowed)
+            c = L'_';
+        else if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return String(base + L"_");
+}
+
+}  // namespace vorn

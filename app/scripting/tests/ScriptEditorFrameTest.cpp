@@ -1,0 +1,321 @@
+// The script editor window and its code editor under Xvfb, driven through
+// the real toolkit: completion, indentation, folding, the buttons, one
+// window per object, and the round trip through an outside editor program
+// that rewrites the temporary file.
+#include "app/scripting/ScriptCodeEditor.h"
+#include "app/scripting/ScriptEditorFrame.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/Scriptable.h"
+#include "framework/core/AppFolders.h"
+#include "framework/core/Files.h"
+#include "framework/core/Settings.h"
+#include "framework/core/TextConversion.h"
+#include "framework/gui/controls/AutoCompleteHandler.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/CodeEditor.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/MemorySettings.h"
+#include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/stc/stc.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using jscript::ExternalScriptEditor;
+using jscript::ScriptEditorFrame;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+
+namespace {
+
+// An object owning a script, as the work pages and channel entries do.
+class Holder : public vorn::IScriptable {
+public:
+    explicit Holder(String title, String fallback = String()) : m_title(std::move(title)), m_default(std::move(fallback)) {}
+    void setScript(const String& text) override {
+        m_text = text;
+        ++sets;
+        scriptChanged();
+    }
+    const String& script() const override { return m_text; }
+    const String& defaultScript() const override { return m_default; }
+    String title() const override { return m_title; }
+
+    int sets = 0;
+
+private:
+    String m_title;
+    String m_default;
+    String m_text;
+};
+
+vorn::testing_support::MemorySettings* g_settings = nullptr;
+vorn::ISettings* testSettings() { return g_settings; }
+
+class ScriptEditorWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        g_settings = &settings;
+        vorn::setAppSettingsAccessor(&testSettings);
+        vorn::setAppFolderOverride(4, String::FromUTF8(documents.str().c_str()));
+    }
+    void TearDown() override {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* frame = dynamic_cast<ScriptEditorFrame*>(w)) frame->Destroy();
+        runLoopUntil([] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (dynamic_cast<ScriptEditorFrame*>(w)) return false;
+            return true;
+        });
+        vorn::setAppSettingsAccessor(nullptr);
+        vorn::setAppFolderOverride(4, String());
+        g_settings = nullptr;
+    }
+
+    static ScriptEditorFrame* openShown(vorn::IScriptable& holder) {
+        ScriptEditorFrame* window = ScriptEditorFrame::open(holder);
+        EXPECT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
+        return window;
+    }
+    static void click(wxWindow* target) {
+        wxUIActionSimulator mouse;
+        const wxPoint at = target->GetScreenRect().GetPosition() + wxPoint(target->GetSize().x / 2, target->GetSize().y / 2);
+        mouse.MouseMove(at);
+        runLoopUntil([&] { return wxGetMousePosition() == at; }, 2s);
+        mouse.MouseClick();
+    }
+    static bool gone(const vorn::IScriptable& holder) {
+        return runLoopUntil([&] { return ScriptEditorFrame::existing(holder) == nullptr; }, 5s);
+    }
+
+    vorn::testing_support::TestFrame top{"script editor owner"};
+    vorn::testing_support::MemorySettings settings;
+    vorn::testing_support::TempFolder documents{"calvix-script-editor"};
+};
+
+std::vector<std::string> listed(const jscript::CodeEditor& editor) {
+    std::vector<std::string> words;
+    for (const String& w : editor.completions().items) words.push_back(w.ToStdString());
+    return words;
+}
+
+}  // namespace
+
+TEST_F(ScriptEditorWindow, CtrlSpaceListsTheProgramsGlobalsInCodeUnitOrderAndAFullStopAcceptsTheWord) {
+    Holder holder(String(L"Page 1: ramp"));
+    ScriptEditorFrame* window = openShown(holder);
+    jscript::CodeEditor* editor = window->editor();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(editor->control()));
+
+    wxUIActionSimulator keys;
+    keys.Char('t');
+    keys.Char('r');
+    ASSERT_TRUE(runLoopUntil([&] { return editor->text() == String(L"tr"); }, 5s));
+    keys.Char(WXK_SPACE, wxMOD_CONTROL);
+    ASSERT_TRUE(runLoopUntil([&] { return editor->control()->isAutoCompleteShown(); }, 5s));
+    EXPECT_EQ(listed(*editor), (std::vector<std::string>{"InvokeAction", "app", "ecu", "print", "trace", "traceDetail",
+                                                          "traceError", "view", "vyn", "window"}));
+    keys.Char('.');
+    ASSERT_TRUE(runLoopUntil([&] { return !editor->control()->isAutoCompleteShown(); }, 5s));
+    EXPECT_EQ(editor->text(), String(L"trace.")) << "the highlighted word, then the full stop";
+    EXPECT_EQ(editor->control()->GetCurrentPos(), 6);
+}
+
+TEST_F(ScriptEditorWindow, TheCompletionStartsAtTheFirstLetterWalkingLeftOverLettersAndBlanks) {
+    Holder holder(String(L"start"));
+    ScriptEditorFrame* window = openShown(holder);
+    jscript::CodeEditor* editor = window->editor();
+    struct Case {
+        const wchar_t* text;
+        int expected;
+    };
+    for (const Case& c : {Case{L"foo bar", 0}, Case{L"x1", 2}, Case{L"a = b.cd", 6}, Case{L"(  _x", 3}, Case{L"a  b", 0}, Case{L"", 0}}) {
+        editor->setText(String(c.text));
+        editor->control()->GotoPos(editor->control()->GetLength());
+        EXPECT_EQ(editor->completionStart(), c.expected) << String(c.text).ToStdString();
+    }
+}
+
+TEST_F(ScriptEditorWindow, ALiveContextFeedsTheCompletionWithItsGlobalNames) {
+    class WithContext : public Holder {
+    public:
+        WithContext() : Holder(String(L"live")), context(jscript::applicationContextMaker()()) {}
+        jscript::Context* scriptContext() const override { return context.get(); }
+        std::unique_ptr<jscript::Context> context;
+    } holder;
+    ASSERT_NE(holder.context, nullptr);
+    holder.context->setGlobal(String(L"zeta"), 1);
+    holder.context->setGlobal(String(L"Alpha"), 2);
+    ScriptEditorFrame* window = openShown(holder);
+    window->editor()->showCompletion();
+    const std::vector<std::string> words = listed(*window->editor());
+    const auto at = [&](const char* w) { return std::find(words.begin(), words.end(), w) - words.begin(); };
+    ASSERT_LT(at("zeta"), static_cast<long>(words.size()));
+    ASSERT_LT(at("Alpha"), static_cast<long>(words.size()));
+    EXPECT_LT(at("Alpha"), at("zeta"));
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end())) << "in code-unit order";
+}
+
+TEST_F(ScriptEditorWindow, EnterKeepsTheIndentationOfThePreviousLine) {
+    Holder holder(String(L"indent"));
+    ScriptEditorFrame* window = openShown(holder);
+    jscript::CodeEditor* editor = window->editor();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(editor->control()));
+    struct Case {
+        const wchar_t* line;
+        int indentation;
+    };
+    for (const Case& c : {Case{L"        x = 1;", 8}, Case{L"y = 2;", 0}, Case{L"  z = 3;", 2}}) {
+        editor->setText(String(c.line));
+        editor->control()->GotoPos(editor->control()->GetLength());
+        wxUIActionSimulator keys;
+        keys.Char(WXK_RETURN);
+        ASSERT_TRUE(runLoopUntil([&] { return editor->control()->GetLineCount() == 2; }, 5s));
+        runLoopUntil([&] { return editor->control()->GetLineIndentation(1) == c.indentation; }, 2s);
+        EXPECT_EQ(editor->control()->GetLineIndentation(1), c.indentation) << String(c.line).ToStdString();
+        EXPECT_EQ(editor->control()->GetCurrentPos(), editor->control()->PositionFromLine(1) + c.indentation);
+    }
+}
+
+TEST_F(ScriptEditorWindow, TheFoldMarginFoldsABlockHeaderAndNothingElse) {
+    Holder holder(String(L"fold"));
+    holder.setScript(String(L"var a = 1;\nfunction f() {\n  return 1;\n}\nvar b = 2;"));
+    ScriptEditorFrame* window = openShown(holder);
+    vorn::gui::wx::CodeEditor* control = window->editor()->control();
+    ASSERT_TRUE(runLoopUntil([&] { return (control->GetFoldLevel(1) & wxSTC_FOLDLEVELHEADERFLAG) != 0; }, 5s));
+    EXPECT_EQ(control->GetFoldLevel(0) & wxSTC_FOLDLEVELHEADERFLAG, 0);
+    const auto clickMargin = [&](int line) {
+        int x = 0;
+        for (int m = 0; m < 2; ++m) x += control->GetMarginWidth(m);
+        const int y = control->PointFromPosition(control->PositionFromLine(line)).y + control->TextHeight(line) / 2;
+        wxUIActionSimulator mouse;
+        const wxPoint at = control->ClientToScreen(wxPoint(x + control->GetMarginWidth(2) / 2, y));
+        mouse.MouseMove(at);
+        runLoopUntil([&] { return wxGetMousePosition() == at; }, 2s);
+        mouse.MouseClick();
+    };
+    clickMargin(0);
+    clickMargin(1);
+    ASSERT_TRUE(runLoopUntil([&] { return !control->GetLineVisible(2); }, 5s)) << "the block folds";
+    EXPECT_FALSE(control->GetFoldExpanded(1));
+    EXPECT_TRUE(control->GetFoldExpanded(0)) << "a line that is no header stays as it is";
+    EXPECT_TRUE(control->GetLineVisible(4));
+}
+
+TEST_F(ScriptEditorWindow, ApplyKeepsTheWindowCloseAppliesAndClosesClearEmptiesAndClosesTheSystemCloseDropsEdits) {
+    Holder holder(String(L"Logger: buttons"), String(L"function onClick(checked) {\n}"));
+    ScriptEditorFrame* window = openShown(holder);
+    EXPECT_EQ(window->GetTitle(), wxString(L"Logger: buttons"));
+    EXPECT_EQ(window->editor()->text(), String(L"function onClick(checked) {\n}")) << "an empty script shows its default";
+    EXPECT_EQ(ScriptEditorFrame::open(holder), window) << "one window per object";
+
+    click(window->applyButton());
+    ASSERT_TRUE(runLoopUntil([&] { return holder.sets == 1; }, 5s));
+    EXPECT_EQ(holder.script(), String(L"function onClick(checked) {\n}")) << "applying stores the default";
+    EXPECT_TRUE(window->IsShown());
+
+    window->editor()->setText(String(L"a = 1;"));
+    click(window->closeButton());
+    ASSERT_TRUE(gone(holder));
+    EXPECT_EQ(holder.script(), String(L"a = 1;"));
+
+    window = openShown(holder);
+    EXPECT_EQ(window->editor()->text(), String(L"a = 1;"));
+    window->editor()->setText(String(L"not kept"));
+    window->Close();
+    ASSERT_TRUE(gone(holder));
+    EXPECT_EQ(holder.script(), String(L"a = 1;")) << "the system menu's close loses the edit";
+
+    window = openShown(holder);
+    click(window->clearButton());
+    ASSERT_TRUE(gone(holder));
+    EXPECT_EQ(holder.script(), String());
+}
+
+TEST_F(ScriptEditorWindow, AnOpenWindowFollowsTheObjectsScriptAndClosesWhenTheObjectGoes) {
+    auto holder = std::make_unique<Holder>(String(L"follow"));
+    ScriptEditorFrame* window = openShown(*holder);
+    holder->setScript(String(L"b = 2;"));
+    EXPECT_EQ(window->editor()->text(), String(L"b = 2;"));
+    const Holder* address = holder.get();
+    holder.reset();
+    EXPECT_TRUE(gone(*address));
+    EXPECT_TRUE(runLoopUntil([] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (dynamic_cast<ScriptEditorFrame*>(w)) return false;
+        return true;
+    }, 5s));
+}
+
+TEST_F(ScriptEditorWindow, WithoutAnOutsideEditorItsButtonIsDisabledAndSaysHowToSetOne) {
+    Holder holder(String(L"no editor"));
+    ScriptEditorFrame* window = openShown(holder);
+    EXPECT_EQ(window->externalButton()->GetLabel(), wxString(L"Edit in External Editor"));
+    EXPECT_FALSE(window->externalButton()->IsEnabled());
+    EXPECT_NE(window->externalButton()->GetToolTipText().Find(wxT("ScriptEditor/externalEditor")), wxNOT_FOUND);
+    EXPECT_FALSE(window->editExternally());
+    EXPECT_EQ(ExternalScriptEditor::existing(holder), nullptr);
+}
+
+TEST_F(ScriptEditorWindow, AnOutsideEditorsSaveReachesTheObjectAndTheWindowAndTheFileGoesWithTheObject) {
+    // The outside editor: a program that saves the text of the file named
+    // REPLY next to it over the file it is given, as editors save (a new
+    // file moved over the old one).
+    const std::string reply = documents.file("reply.txt");
+    settings.setValue(String(jscript::kExternalEditorSetting),
+                      vorn::Variant(String(String::FromUTF8(("/bin/sh\n-c\ncat '" + reply + "' > \"$0.new\" && mv \"$0.new\" \"$0\"").c_str()))));
+    auto holder = std::make_unique<Holder>(String(L"Logger:  Ramp Up!"));
+    holder->setScript(String(L"x = 1;"));
+    ScriptEditorFrame* window = openShown(*holder);
+    ASSERT_TRUE(window->externalButton()->IsEnabled());
+
+    std::ofstream(reply, std::ios::binary) << "x = 2;\n";
+    click(window->externalButton());
+    ASSERT_TRUE(runLoopUntil([&] { return holder->script() == String(L"x = 2;\n"); }, 10s));
+    EXPECT_EQ(window->editor()->text(), String(L"x = 2;\n"));
+    ExternalScriptEditor* external = ExternalScriptEditor::existing(*holder);
+    ASSERT_NE(external, nullptr);
+    const String path = external->filePath();
+    const String name = path.AfterLast(L'/');
+    EXPECT_TRUE(name.StartsWith(wxT("ramp_up__"))) << name.ToStdString();
+    EXPECT_TRUE(name.EndsWith(wxT(".js")));
+    EXPECT_EQ(name.length(), std::string("ramp_up__").size() + 32 + 3);
+    EXPECT_NE(path.Find(wxT("/Scripts/Temp/")), wxNOT_FOUND);
+    const int sets = holder->sets;
+
+    // The same text saved again changes nothing.
+    window->Close();
+    ASSERT_TRUE(gone(*holder));
+    window = openShown(*holder);
+    const uint64_t before = vorn::lastWriteTime(path);
+    click(window->externalButton());
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::lastWriteTime(path) != before; }, 10s)) << "the editor saved";
+    external->checkFileTime();
+    EXPECT_EQ(holder->sets, sets);
+    std::ofstream(reply, std::ios::binary) << "x = 3;\n";
+    click(window->externalButton());
+    ASSERT_TRUE(runLoopUntil([&] { return holder->script() == String(L"x = 3;\n"); }, 10s));
+    EXPECT_EQ(holder->sets, sets + 1) << "the save of the same text was not taken";
+    EXPECT_EQ(window->editor()->text(), String(L"x = 3;\n"));
+    EXPECT_EQ(ExternalScriptEditor::existing(*holder), external) << "one outside file per object";
+
+    // A change here is written to the file for the outside editor.
+    holder->setScript(String(L"y = 4;"));
+    EXPECT_EQ(vorn::readTextFileUtf8(path), String(L"y = 4;"));
+
+    holder.reset();
+    EXPECT_FALSE(vorn::fileExists(path)) << "the file goes with the object";
+}
