@@ -1,5 +1,6 @@
 #include "app/views/instruments/base/ScopeTimeAxis.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -59,4 +60,59 @@ ScopePlotLayout scopePlotLayout(const ScopeLayoutInput& in) {
         plot.width = in.clientWidth - plot.x - 5;
     }
     return plot;
+}
+
+std::vector<int> scopeAxisColumns(const std::vector<ScopeAxisRequest>& channels) {
+    std::vector<int> taken;
+    for (const ScopeAxisRequest& c : channels)
+        if (c.drawsAxis && c.hasParameter && c.column >= 0) taken.push_back(c.column);
+    std::sort(taken.begin(), taken.end());
+    std::vector<int> columns;
+    int next = 0;
+    for (const ScopeAxisRequest& c : channels) {
+        if (!c.drawsAxis || !c.hasParameter) {
+            columns.push_back(-1);
+            continue;
+        }
+        if (c.column >= 0) {
+            columns.push_back(c.column);
+            continue;
+        }
+        while (std::binary_search(taken.begin(), taken.end(), next)) ++next;
+        columns.push_back(next++);
+    }
+    return columns;
+}
+
+ScopeLegendLayout scopeLegendLayout(const std::vector<int>& nameWidths, int textHeight, int clientWidth,
+                                    bool axesDrawn) {
+    ScopeLegendLayout layout;
+    layout.entries.resize(nameWidths.size());
+    const int rowHeight = textHeight + 4;
+    const int left = axesDrawn ? rowHeight : 2;
+    int x = left;
+    int y = 4;
+    bool any = false;
+    for (std::size_t i = 0; i < nameWidths.size(); ++i) {
+        if (nameWidths[i] < 0) continue;
+        const int width = nameWidths[i] + 18;
+        if (x != left && x + width > clientWidth) {
+            y += rowHeight;
+            x = left;
+        }
+        ScopeLegendPlace& place = layout.entries[i];
+        place.entry = {x, y - 2, width, rowHeight};
+        place.colourBox = {x + 2, y, textHeight, textHeight};
+        if (textHeight > 9) {
+            const int inset = textHeight / 2 - 4;
+            place.colourBox = {place.colourBox.x + inset, place.colourBox.y + inset, place.colourBox.width - 2 * inset,
+                               place.colourBox.height - 2 * inset};
+        }
+        place.textX = place.colourBox.x + place.colourBox.width + 3;
+        place.textY = y;
+        x += width;
+        any = true;
+    }
+    if (any) layout.height = y + rowHeight + 5;
+    return layout;
 }

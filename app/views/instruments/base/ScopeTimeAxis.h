@@ -49,3 +49,41 @@ struct ScopeLayoutInput {
 };
 
 ScopePlotLayout scopePlotLayout(const ScopeLayoutInput& input);
+
+// The value axis columns of the channels, in channel order: -1 for a
+// channel that draws no axis or has no parameter; an explicit column (>= 0)
+// as given; an automatic one (negative) the smallest column no explicit
+// column and no earlier automatic channel has.
+struct ScopeAxisRequest {
+    bool drawsAxis = true;
+    bool hasParameter = true;
+    int column = -1;
+};
+std::vector<int> scopeAxisColumns(const std::vector<ScopeAxisRequest>& channels);
+
+struct ScopeRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ScopeRect&) const = default;
+};
+
+// One legend entry: all zero for a channel without a parameter.
+struct ScopeLegendPlace {
+    ScopeRect entry;
+    ScopeRect colourBox;
+    int textX = 0;
+    int textY = 0;
+};
+
+struct ScopeLegendLayout {
+    std::vector<ScopeLegendPlace> entries;
+    // The room the rows take above the plot; 0 without entries.
+    int height = 0;
+};
+
+// nameWidths: each channel's name width in the window font, negative for a
+// channel without a parameter; textHeight: the height of "Ag".
+ScopeLegendLayout scopeLegendLayout(const std::vector<int>& nameWidths, int textHeight, int clientWidth,
+                                    bool axesDrawn);

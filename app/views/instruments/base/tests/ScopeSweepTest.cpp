@@ -170,3 +170,35 @@ TEST(ScopeTimeAxis, AxesAndLegendGiveWayBelowTenPixelsOfPlot) {
             << c.what;
     }
 }
+
+TEST(ScopeTimeAxis, AutomaticAxisColumnsTakeTheFreeNumbersInChannelOrder) {
+    struct Case {
+        const char* what;
+        std::vector<ScopeAxisRequest> channels;
+        std::vector<int> columns;
+    };
+    const Case cases[] = {
+        {"all automatic", {{true, true, -1}, {true, true, -1}, {true, true, -1}}, {0, 1, 2}},
+        {"around explicit ones", {{true, true, -1}, {true, true, 0}, {true, true, -1}, {true, true, 2}}, {1, 0, 3, 2}},
+        {"no axis or no parameter", {{false, true, -1}, {true, false, 0}, {true, true, -1}}, {-1, -1, 0}},
+        {"a shared explicit column", {{true, true, 1}, {true, true, 1}, {true, true, -1}}, {1, 1, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scopeAxisColumns(c.channels), c.columns) << c.what;
+}
+
+TEST(ScopeTimeAxis, LegendEntriesFlowIntoRowsAndSkipChannelsWithoutAParameter) {
+    // "Ag" 14 high: rows of 18, boxes shrunk by 3 a side; names 40, none, 60, 50 wide.
+    const ScopeLegendLayout legend = scopeLegendLayout({40, -1, 60, 50}, 14, 150, false);
+    ASSERT_EQ(legend.entries.size(), 4u);
+    EXPECT_EQ(legend.entries[0].entry, (ScopeRect{2, 2, 58, 18}));
+    EXPECT_EQ(legend.entries[0].colourBox, (ScopeRect{7, 7, 8, 8}));
+    EXPECT_EQ(legend.entries[0].textX, 18);
+    EXPECT_EQ(legend.entries[1].entry, ScopeRect{}) << "no parameter, no entry";
+    EXPECT_EQ(legend.entries[2].entry, (ScopeRect{60, 2, 78, 18}));
+    EXPECT_EQ(legend.entries[3].entry, (ScopeRect{2, 20, 68, 18})) << "past the width: the next row";
+    EXPECT_EQ(legend.height, 22 + 18 + 5);
+    EXPECT_EQ(scopeLegendLayout({-1, -1}, 14, 150, false).height, 0);
+    const ScopeLegendLayout beside = scopeLegendLayout({40}, 8, 150, true);
+    EXPECT_EQ(beside.entries[0].entry.x, 12) << "with axes the rows start a row height in";
+    EXPECT_EQ(beside.entries[0].colourBox, (ScopeRect{14, 4, 8, 8})) << "small text: the box is not shrunk";
+}
