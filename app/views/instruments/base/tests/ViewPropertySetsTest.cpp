@@ -198,7 +198,8 @@ TEST(ViewPropertySets, TheOptionEditorsSetStraddlesTheBaseDefinitions) {
     font->setValueVariant(vorn::Variant(30.0));
     EXPECT_EQ(view.settings.fontSize, 24.0);
     EXPECT_EQ(view.stores, 3) << "a refused size stores nothing";
-    model.findProperty(S(L"show_dial"))->setValue(font->valueText() == S(L"24") ? S(L"No") : S(L"Yes"));
+    EXPECT_EQ(font->valueText(), S(L"24"));
+    model.findProperty(S(L"show_dial"))->setValue(S(L"No"));
     EXPECT_FALSE(view.settings.showDial);
     EXPECT_TRUE(view.settings.showSpinButtons);
 }
