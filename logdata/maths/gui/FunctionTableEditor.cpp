@@ -20,9 +20,6 @@ namespace {
 using vorncom::FunctionTable;
 using vorncom::Var;
 
-// A new entry of the menu's Insert: raw 0 as a 16-bit unsigned value.
-FunctionTable::Entry newEntry() { return {Var::fromPayload(vorncom::kTypeUInt16, 0), Var(0.0)}; }
-
 wxWindow* createCellEditor(const vorn::EditorRequest<FunctionTable::Entry>& request, int column) {
     const bool appendRow = request.appendRow;
     const FunctionTable::Entry* entry = request.item;
@@ -63,6 +60,10 @@ FunctionTableEntryTraits::FunctionTableEntryTraits() {
     output.description = vorn::tr("The real value");
     output.roleTexts[6] = [](const FunctionTable::Entry&) { return vorn::tr("The real value"); };
     output.createEditorFunction = [](const vorn::EditorRequest<FunctionTable::Entry>& r) { return createCellEditor(r, 1); };
+}
+
+FunctionTable::Entry FunctionTableModel::defaultEntry() {
+    return {Var::fromPayload(vorncom::kTypeUInt16, 0), Var::fromPayload(vorncom::kTypeDouble, 0)};
 }
 
 vorn::String FunctionTableEntryTraits::getDisplayText(const FunctionTable::Entry& entry, int column) const {
@@ -181,7 +182,7 @@ void FunctionTableEditorPanel::runCommand(int command, int row) {
     switch (command) {
     case InsertCommand:
         m_modified = true;
-        m_model->insert(row >= 0 && row < m_model->count() ? row : m_model->count(), newEntry());
+        m_model->insert(row >= 0 && row < m_model->count() ? row : m_model->count(), m_model->newRowEntry());
         break;
     case DeleteCommand:
         if (row < 0 || row >= m_model->count()) return;

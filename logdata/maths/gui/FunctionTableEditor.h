@@ -41,11 +41,17 @@ struct FunctionTableEntryTraits : vorn::FieldTraits<FunctionTableEntryTraits, vo
 // The entries of one table; column 0 "Input" the raw value, 1 "Output" the real.
 class FunctionTableModel : public vorn::DequeModel<vorncom::FunctionTable::Entry, FunctionTableEntryTraits> {
 public:
-    explicit FunctionTableModel(IFunctionTableEditor* owner) : m_owner(owner) {}
+    explicit FunctionTableModel(IFunctionTableEditor* owner) : m_owner(owner), m_newRow(defaultEntry()) {}
     IFunctionTableEditor* owner() const { return m_owner; }
+
+    // Input 0 as a 2-byte unsigned number, output 0.0.
+    static vorncom::FunctionTable::Entry defaultEntry();
+    // What a row made past the end (Insert, a sensor table's new row) starts from.
+    const vorncom::FunctionTable::Entry& newRowEntry() const { return m_newRow; }
 
 private:
     IFunctionTableEditor* m_owner;
+    vorncom::FunctionTable::Entry m_newRow;
 };
 
 class FunctionTableEditorPanel : public vorn::gui::wx::Panel, public IFunctionTableEditor {

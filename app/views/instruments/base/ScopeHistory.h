@@ -3,15 +3,28 @@
 // channel, one sample per pixel column of the plot. When the plot width, the
 // time per division or the channel list changes, the buffers are brought to
 // the new column count keeping the newest samples, and the sample period and
-// time span follow. The scope window owns one and draws from it.
+// time span follow. The scope window owns one and draws from it, and folds
+// every new value into it with putSample.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace vorn {
+
+// One pixel column of one channel: the least, greatest, first and last
+// value that fell into it. A column without data still carries the
+// channel's last value in all four, so that the trace runs through it.
+struct ScopeBucket {
+    double minimum = 0.0;
+    double maximum = 0.0;
+    double first = 0.0;
+    double last = 0.0;
+    bool hasData = false;
+};
 
 template <typename Sample>
 class ScopeHistory {
@@ -35,7 +48,8 @@ public:
     // Microseconds per sample, and period x capacity.
     uint64_t period = 0;
     uint64_t span = 0;
-    bool restart = false;
+    // The next sample starts the sweep at its own time.
+    bool restart = true;
 
     // The microseconds per sample of a time per division, truncated. A
     // negative, NaN or out-of-range time gives 0 or saturates rather than
@@ -92,6 +106,67 @@ public:
         span = period * n;
         for (std::vector<Sample>& buffer : channels) buffer.resize(n);
         if (head >= capacity) head = capacity == 0 ? 0 : capacity - 1;
+    }
+
+    // Folds the value of one channel at time t (microseconds) into the
+    // column t falls in. Columns that time passed over without samples take
+    // each channel's last value without data; a stamp before the sweep's
+    // origin restarts the sweep there, and one two or more spans after it
+    // resets every column. A channel index past the list still moves the
+    // sweep on but stores nothing.
+    void putSample(std::size_t channel, uint64_t t, double value)
+        requires std::is_same_v<Sample, ScopeBucket>
+    {
+        const uint64_t interval = period;
+        const uint32_t n = capacity;
+        if (interval == 0 || n == 0) return;
+        // Each channel's newest value, before a restart moves the head.
+        std::vector<double> lastValues;
+        lastValues.reserve(channels.size());
+        for (const std::vector<Sample>& ring : channels) lastValues.push_back(head < ring.size() ? ring[head].last : 0.0);
+        bool restarted = false;
+        if (restart || t < originTime) {
+            restart = false;
+            originTime = t - t % interval;
+            head = 0;
+            restarted = true;
+        }
+        const uint64_t d = (t - originTime) / interval;
+        const uint32_t index = static_cast<uint32_t>(d % n);
+        const bool wraps = d >= n;
+        const bool clears = restarted || d >= 2 * uint64_t(n);
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            std::vector<Sample>& ring = channels[c];
+            if (ring.size() != n) continue;
+            const double l = lastValues[c];
+            const Sample blank{l, l, l, l, false};
+            if (clears) {
+                std::fill(ring.begin(), ring.end(), blank);
+                continue;
+            }
+            std::size_t from = std::size_t(head) + 1;
+            if (wraps) {
+                for (std::size_t i = from; i < n; ++i) ring[i] = blank;
+                from = 0;
+            }
+            for (std::size_t i = from; i <= index; ++i) ring[i] = blank;
+        }
+        head = index;
+        if (wraps || clears) {
+            const uint64_t aligned = t - t % interval;
+            const uint64_t back = uint64_t(index) * interval;
+            originTime = aligned > back ? aligned - back : 0;
+        }
+        if (channel >= channels.size() || head >= channels[channel].size()) return;
+        Sample& bucket = channels[channel][head];
+        if (!bucket.hasData) {
+            bucket.minimum = bucket.maximum = bucket.first = value;
+            bucket.hasData = true;
+        } else {
+            bucket.minimum = std::min(bucket.minimum, value);
+            bucket.maximum = std::max(bucket.maximum, value);
+        }
+        bucket.last = value;
     }
 };
 

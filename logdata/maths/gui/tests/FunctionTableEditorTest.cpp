@@ -236,3 +236,20 @@ TEST_F(FunctionTableEditorTest, TheMenuInsertsAndDeletesOnlyOverEntries) {
 
 }  // namespace
 }  // namespace yev
+
+TEST(FunctionTableModel, ANewModelIsEmptyAndItsNewRowStartsFromInputZeroAndOutputZero) {
+    struct NoEditor : yev::IFunctionTableEditor {
+        void commitEdit() override {}
+        void setRaw(int, const vorn::String&) override {}
+        void setReal(int, const vorn::String&) override {}
+    } editor;
+    const yev::FunctionTableModel model(&editor);
+    EXPECT_EQ(model.count(), 0);
+    EXPECT_EQ(model.owner(), &editor);
+    const vorncom::FunctionTable::Entry& entry = model.newRowEntry();
+    EXPECT_EQ(entry.key.type(), vorncom::kTypeUInt16);
+    EXPECT_EQ(entry.key.payload(), 0u);
+    EXPECT_EQ(entry.value.type(), vorncom::kTypeDouble);
+    EXPECT_EQ(entry.value.toDouble(), 0.0);
+    EXPECT_EQ(entry.value.payload(), 0u) << "plus zero, not minus zero";
+}
