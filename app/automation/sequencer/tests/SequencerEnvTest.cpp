@@ -132,7 +132,7 @@ TEST_F(SequencerEnvTest, FunctionErrorsLeaveTheExpansion) {
     std::string deep = "$(";
     for (int i = 0; i < 5000; ++i) deep += "@size(";
     deep += "text";
-    deep += std::string(5000, ')') + ")";
+    deep.append(5001, ')');
     EXPECT_NE(thrownBy(deep.c_str()).find("nested too deeply"), std::string::npos);
 }
 
