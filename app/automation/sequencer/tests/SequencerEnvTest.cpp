@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -222,6 +226,37 @@ TEST_F(SequencerEnvTest, SerialPortNamesLiveInVariables) {
     EXPECT_EQ(env.serialPortSettings(3).baud, 19200u);
     EXPECT_EQ(env.serialPortSettings(4).baud, SerialPortBase::Settings().baud);
     EXPECT_EQ(env.canPort(2).get(), nullptr);
+}
+
+// A pseudo-terminal stands in for a serial device.
+struct PseudoTerminal {
+    PseudoTerminal() : master(posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) device = ptsname(master);
+    }
+    ~PseudoTerminal() {
+        if (master >= 0) close(master);
+    }
+    int master;
+    std::string device;
+};
+
+TEST_F(SequencerEnvTest, RenamingASerialPortClosesItButTheSameNameDoesNot) {
+    PseudoTerminal terminal;
+    ASSERT_FALSE(terminal.device.empty());
+    SerialPortBase::Settings settings;
+    settings.baud = 9600;
+    env.setSerialPortSettings(2, settings);
+    env.setSerialPortName(2, String(terminal.device.c_str()));
+    const auto port = env.serialPort(2);
+    ASSERT_NE(port, nullptr);
+    ASSERT_EQ(port->open(terminal.device, env.serialPortSettings(2)), ErrorNone);
+    ASSERT_TRUE(port->isOpen());
+    env.setSerialPortName(2, String(terminal.device.c_str()));
+    EXPECT_TRUE(port->isOpen());
+    EXPECT_EQ(env.serialPort(2), port);  // an open port is kept across requests
+    env.setSerialPortName(2, "/dev/null-port");
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_NE(env.serialPort(2), port);
 }
 
 TEST_F(SequencerEnvTest, TraceRequestsCarryTheTime) {
