@@ -345,8 +345,10 @@ CompoundFile::Reader* CompoundFile::openStream(const char* name) {
         const auto found = m_directoryIndex.find(name);
         if (found != m_directoryIndex.end()) {
             const DirectoryEntry& entry = m_directory[found->second];
-            m_readers.emplace_back(new Reader(*this, entry.firstBlock, entry.blockSize, entry.size));
-            return m_readers.back().get();
+            std::unique_ptr<Reader> owned(new Reader(*this, entry.firstBlock, entry.blockSize, entry.size));
+            Reader* reader = owned.get();
+            m_readers.emplace(reader, std::move(owned));
+            return reader;
         }
     }
     fail(StreamNotFound, 0);
@@ -362,8 +364,8 @@ void CompoundFile::closeStream(Writer* writer) {
 }
 
 void CompoundFile::closeStream(Reader* reader) {
-    auto it = std::find_if(m_readers.begin(), m_readers.end(), [reader](const auto& r) { return r.get() == reader; });
-    if (it != m_readers.end()) m_readers.erase(it);
+    // A reader that is not this file's (or closed already) is left alone.
+    m_readers.erase(reader);
 }
 
 // ---- writer ----
@@ -503,7 +505,8 @@ void CompoundFile::Writer::finalize() {
 
 CompoundFile::Reader::Reader(CompoundFile& file, int64_t firstBlock, int32_t blockSize, uint64_t size)
     : m_file(file), m_size(size) {
-    m_page.reserve(kPageSize);
+    // The page is allocated by the first paged read: an opened log holds a
+    // reader per channel, most of which are never read.
     m_cursor.blockSize = blockSize;
     m_cursor.payload = blockSize - 8;
     m_cursor.firstBlock = firstBlock;

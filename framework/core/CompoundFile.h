@@ -141,7 +141,9 @@ private:
 
     FileHandle m_file;
     std::vector<std::unique_ptr<Writer>> m_writers;
-    std::vector<std::unique_ptr<Reader>> m_readers;
+    // Open readers by address: a log keeps tens of thousands of streams
+    // open, and closing one must not search the others.
+    std::unordered_map<const Reader*, std::unique_ptr<Reader>> m_readers;
     std::vector<uint8_t> m_zeros;
     std::unique_ptr<Writer> m_directoryWriter;
     std::vector<DirectoryEntry> m_directory;

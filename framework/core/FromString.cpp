@@ -2,6 +2,8 @@
 
 #include "framework/core/Translator.h"
 
+#include <charconv>
+#include <cmath>
 #include <iomanip>
 #include <ios>
 #include <locale>
@@ -90,6 +92,62 @@ bool readBinary(const std::wstring& t, T& value) {
     return true;
 }
 
+// A plain decimal text read without a stream: a stream costs a locale set-up
+// per number, and descriptions of logs with tens of thousands of channels
+// hold hundreds of thousands of numbers. Only texts whose every character is
+// part of the number ("-12", "1.5e-3") are taken, and only results the
+// stream would give alike (no overflow, no subnormal); false sends the text
+// the stream's way.
+template <class T>
+bool quickDecimal(const wchar_t* text, std::size_t n, T& value) {
+    char narrow[64];
+    if (n == 0 || n >= sizeof narrow) return false;
+    std::size_t i = 0;
+    if (text[0] == L'-') {
+        if constexpr (std::is_unsigned_v<T> || std::is_same_v<T, bool>) return false;
+        narrow[i] = '-';
+        ++i;
+    }
+    bool digits = false, point = false, exponent = false;
+    for (; i < n; ++i) {
+        const wchar_t c = text[i];
+        if (c >= L'0' && c <= L'9') {
+            digits = true;
+        } else if constexpr (std::is_floating_point_v<T>) {
+            if (c == L'.' && !point && !exponent && digits) {
+                point = true;
+            } else if ((c == L'e' || c == L'E') && !exponent && digits && i + 1 < n) {
+                exponent = true;
+                digits = false;
+                if (text[i + 1] == L'-' || text[i + 1] == L'+') {
+                    narrow[i] = static_cast<char>(c);
+                    ++i;
+                }
+            } else {
+                return false;
+            }
+        } else {
+            return false;
+        }
+        narrow[i] = static_cast<char>(text[i]);
+    }
+    if (!digits) return false;
+    if constexpr (std::is_same_v<T, bool>) {
+        if (n != 1 || (narrow[0] != '0' && narrow[0] != '1')) return false;
+        value = narrow[0] == '1';
+        return true;
+    } else {
+        T parsed{};
+        const auto [end, error] = std::from_chars(narrow, narrow + n, parsed);
+        if (error != std::errc() || end != narrow + n) return false;
+        if constexpr (std::is_floating_point_v<T>) {
+            if (parsed != 0 && !std::isnormal(parsed)) return false;
+        }
+        value = parsed;
+        return true;
+    }
+}
+
 std::istringstream classicStream(const String& text) {
     std::istringstream in(text.toAnsi());
     in.imbue(std::locale::classic());
@@ -140,6 +198,7 @@ T fromString(const String& text, bool* ok, int base) {
             String(tr("Unknown base (%1) for conversion of \"%2\"")).arg(base).arg(String(t)));
     }
 
+    if (T quick = 0; base == 10 && quickDecimal(t.data(), t.size(), quick)) return succeed(quick, ok);
     std::istringstream in = classicStream(String(t));
     in >> std::setbase(base);
     T value = 0;
@@ -153,6 +212,7 @@ T fromString(const String& text, bool* ok, int base) {
 
 template <FromStringPlain T>
 T fromString(const String& text, bool* ok) {
+    if (T quick = T(); quickDecimal(text.wc_str(), text.length(), quick)) return succeed(quick, ok);
     std::istringstream in = classicStream(text);
     if constexpr (std::is_same_v<T, bool>) in >> std::dec >> std::noboolalpha;
     T value = T();

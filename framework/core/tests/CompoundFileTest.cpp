@@ -319,6 +319,62 @@ TEST_F(CompoundFileTest, RandomReadsOfInterleavedStreamsReturnTheirOwnBytes) {
     EXPECT_FALSE(rb->seek(b.size()));
 }
 
+TEST_F(CompoundFileTest, ReadersClosedInAnyOrderLeaveTheOthersReadingTheirOwnBytes) {
+    constexpr int kStreams = 40;
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        for (int i = 0; i < kStreams; ++i) {
+            const Bytes data = pattern(300 + 97 * i, static_cast<unsigned>(i));
+            CompoundFile::Writer* w = file.createStream(("s" + std::to_string(i)).c_str(), 256);
+            ASSERT_NE(w, nullptr);
+            ASSERT_TRUE(w->write(data.data(), data.size()));
+        }
+        file.close();
+    }
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    std::vector<CompoundFile::Reader*> readers(kStreams, nullptr);
+    auto openReader = [&](int i) {
+        readers[i] = file.openStream(("s" + std::to_string(i)).c_str());
+        ASSERT_NE(readers[i], nullptr);
+    };
+    auto expectOwnBytes = [&](int i) {
+        SCOPED_TRACE(i);
+        const Bytes expected = pattern(300 + 97 * i, static_cast<unsigned>(i));
+        Bytes got(expected.size());
+        ASSERT_TRUE(readers[i]->seek(0));
+        ASSERT_TRUE(readers[i]->read(got.data(), got.size()));
+        EXPECT_EQ(got, expected);
+    };
+    for (int i = 0; i < kStreams; ++i) openReader(i);
+    // Closed from the front, the back and the middle; the free places are
+    // taken by readers opened afterwards.
+    for (int i : {0, kStreams - 1, 17, 3, 29}) {
+        file.closeStream(readers[i]);
+        readers[i] = nullptr;
+    }
+    for (int i : {29, 0}) openReader(i);
+    // A reader closed twice, or one of another file, changes nothing here.
+    CompoundFile other;
+    ASSERT_TRUE(other.open(m_path));
+    CompoundFile::Reader* foreign = other.openStream("s5");
+    ASSERT_NE(foreign, nullptr);
+    file.closeStream(foreign);
+    file.closeStream(static_cast<CompoundFile::Reader*>(nullptr));
+    for (int i = 0; i < kStreams; ++i)
+        if (readers[i]) expectOwnBytes(i);
+    file.closeStream(readers[5]);
+    file.closeStream(readers[5]);
+    readers[5] = nullptr;
+    for (int i : {kStreams - 1, 17, 3, 5}) openReader(i);
+    for (int i = 0; i < kStreams; ++i) expectOwnBytes(i);
+    const Bytes fifth = pattern(300 + 97 * 5, 5u);
+    Bytes first(8);
+    EXPECT_TRUE(foreign->read(first.data(), first.size()));
+    EXPECT_EQ(first, Bytes(fifth.begin(), fifth.begin() + 8));
+}
+
 TEST_F(CompoundFileTest, DirectorySpanningBlocksKeepsEveryRecordWhole) {
     // Enough records of varying name length that several land near the end
     // of a directory block and get padded.

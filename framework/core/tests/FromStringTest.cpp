@@ -4,9 +4,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <locale>
+#include <sstream>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 using vorn::BadStringConversion;
 using vorn::String;
@@ -212,6 +218,71 @@ TEST(FromString, RealsUseDotAndRejectOverflow) {
     bool ok = true;
     EXPECT_EQ(fromString<float>(String("1e39"), &ok), 0.0f);
     EXPECT_FALSE(ok);
+}
+
+// What a classic-locale stream reads from the text: the value, or nothing.
+template <class T>
+std::optional<T> streamReading(const char* text) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    if constexpr (std::is_same_v<T, bool>) in >> std::dec >> std::noboolalpha;
+    T value{};
+    in >> value;
+    if (in.fail()) return std::nullopt;
+    return value;
+}
+
+template <class T>
+void expectReadAsTheStreamDoes(const char* text) {
+    SCOPED_TRACE(testing::Message() << "text '" << text << "' as " << typeid(T).name());
+    const std::optional<T> expected = streamReading<T>(text);
+    bool ok = !expected;
+    T value{};
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+        value = fromString<T>(String(text), &ok, 10);
+    else
+        value = fromString<T>(String(text), &ok);
+    ASSERT_EQ(ok, expected.has_value());
+    if (!expected) return;
+    if constexpr (std::is_floating_point_v<T>) {
+        // Bit for bit: the sign of a zero and the last digit count.
+        EXPECT_EQ(std::memcmp(&value, &*expected, sizeof value), 0) << value << " against " << *expected;
+    } else {
+        EXPECT_EQ(value, *expected);
+    }
+}
+
+TEST(FromString, PlainDecimalsReadExactlyAsTheStreamReadsThem) {
+    // Texts the direct reading takes, texts at its edges that go the
+    // stream's way (overflow, subnormals, signs, spaces, trailing text),
+    // and texts neither reads.
+    const char* const reals[] = {"0",        "-0",       "1",         "-1.5",      "3.14159265358979323846",
+                                 "0.1",      "123456789012345678901234567890", "1e308",     "1.7976931348623157e308",
+                                 "1e309",    "-1e309",   "2.2250738585072014e-308",    "4.9e-324",  "1e-400",
+                                 "1.e5",     "1.5E+3",   "7e-2",      "+2",        " 2",        "2 ",
+                                 "1.5x",     "1e",       "1e+",       "-",         ".5",        "5.",
+                                 "0x1p3",    "inf",      "nan",       "00012.50",  "1e39",      "3.4028235e38",
+                                 "1.17549435e-38",       "1e-45"};
+    for (const char* text : reals) {
+        expectReadAsTheStreamDoes<double>(text);
+        expectReadAsTheStreamDoes<float>(text);
+    }
+    const char* const integers[] = {"0",           "-0",          "7",          "-7",         "007",
+                                    "2147483647",  "2147483648",  "-2147483648", "-2147483649", "4294967295",
+                                    "4294967296",  "9223372036854775807",      "9223372036854775808",
+                                    "-9223372036854775808",       "18446744073709551615", "18446744073709551616",
+                                    "12abc",       "+3",          " 3",          "1.5",        "-"};
+    for (const char* text : integers) {
+        expectReadAsTheStreamDoes<int>(text);
+        expectReadAsTheStreamDoes<int64_t>(text);
+        // The stream turns "-7" into a large unsigned value, which the
+        // reading refuses (see above): only texts without a sign here.
+        if (text[0] != '-') {
+            expectReadAsTheStreamDoes<unsigned int>(text);
+            expectReadAsTheStreamDoes<uint64_t>(text);
+        }
+    }
+    for (const char* text : {"0", "1", "2", "01", "-1", "10", " 1"}) expectReadAsTheStreamDoes<bool>(text);
 }
 
 TEST(ToBool, ReadsWordsThenNumbers) {
