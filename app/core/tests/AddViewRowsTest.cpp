@@ -230,7 +230,8 @@ TEST_F(AddViewRows, OnlyCommandsWhoseViewsExistAreOfferedWithTheirShortcuts) {
     ASSERT_NE(bar, nullptr);
     // Views of the program: in the View menu, under their ids.
     for (gw::Action* action : {&actions().addMapGraph, &actions().addMapGrid, &actions().addTableGrid,
-                               &actions().addChannelList, &actions().addOptionsFull, &actions().addOptions}) {
+                               &actions().addChannelList, &actions().addOptionsFull, &actions().addOptions,
+                               &actions().addTacho}) {
         EXPECT_NE(action->owner(), nullptr) << action->helpId();
         EXPECT_NE(bar->FindItem(action->id()), nullptr) << action->helpId();
     }
@@ -238,7 +239,7 @@ TEST_F(AddViewRows, OnlyCommandsWhoseViewsExistAreOfferedWithTheirShortcuts) {
     EXPECT_EQ(actions().nameOf(actions().addMapGraph), String("layout_add_map_graph_"));
     EXPECT_EQ(actions().nameOf(actions().addDial), String()) << "not in the table without its view";
     // A view the program does not have yet gives no entry that adds nothing.
-    for (gw::Action* action : {&actions().addScope, &actions().addTacho, &actions().addDial})
+    for (gw::Action* action : {&actions().addScope, &actions().addDial})
         EXPECT_EQ(bar->FindItem(action->id()), nullptr) << action->helpId();
 
     struct Shortcut {
