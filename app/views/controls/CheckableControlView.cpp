@@ -2,6 +2,7 @@
 
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/WorkPage.h"
+#include "app/mediator/Session.h"
 
 namespace vorn {
 
@@ -21,6 +22,16 @@ ScriptClassTemplatePtr checkableClassTemplate(jscript::JScriptContext& context, 
 void CheckableControlView::setExclusionGroup(const String& group) {
     m_exclusionGroup = group;
     if (isChecked()) uncheckGroupPeers(*this);
+}
+
+void CheckableControlView::setScript(const String& text) {
+    scriptPart().setScript(text);
+    markLayoutModified();
+}
+
+void CheckableControlView::setSession(Session* session) {
+    AppViewPanel::setSession(session);
+    scriptPart().setScriptSession(session);
 }
 
 void CheckableControlView::serializeControl(Archive& ar, String& script) {
@@ -63,7 +74,7 @@ void CheckableControlView::controlChanged() {
     const bool checked = isChecked();
     if (checked) uncheckGroupPeers(*this);
     if (!alive) return;
-    emitScriptEvent("change", {});
+    emitScriptEvent("change", {Variant(checked)});
     if (!alive) return;
     emitScriptEvent(checked ? "checked" : "unchecked", {});
 }
@@ -72,7 +83,7 @@ void CheckableControlView::controlClicked() {
     GuardedPtr<gui::wx::Panel> alive(this);
     if (isChecked()) uncheckGroupPeers(*this);
     if (!alive) return;
-    emitScriptEvent("click", {});
+    emitScriptEvent("click", {Variant(isChecked())});
 }
 
 }  // namespace vorn

@@ -6,10 +6,12 @@
 // has its own script class, built once per script engine instance. GUI
 // thread only.
 
+#include "app/views/controls/ScriptCheckableControl.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "app/scripting/base/ViewScriptClass.h"
 #include "framework/core/Archive.h"
 #include "framework/core/String.h"
+#include "framework/core/Translator.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/ToggleButton.h"
 
@@ -51,6 +53,12 @@ public:
     // A checked view that joins a group unchecks the group's other members.
     virtual void setExclusionGroup(const String& group);
 
+    // The control's value script.
+    virtual ScriptCheckable& scriptPart() = 0;
+    void setScript(const String& text);
+    String script() { return scriptPart().script(); }
+    void setSession(Session* session) override;
+
     // The element that holds the view's own data.
     static constexpr const wchar_t* kArchiveElement = L"control";
     // The element "control" with the attributes "checked" and "script".
@@ -89,7 +97,9 @@ struct CheckableControlTraits;
 template <>
 struct CheckableControlTraits<gui::wx::CheckBox> {
     static constexpr CheckableKind kind = CheckableKind::CheckBox;
-    static gui::wx::CheckBox* make(wxWindow* parent) { return new gui::wx::CheckBox(parent, wxString()); }
+    static ScriptCheckBox* make(wxWindow* parent, GuardedObject* owner) {
+        return new ScriptCheckBox(parent, wxString(), owner);
+    }
     static void setValue(gui::wx::CheckBox& c, bool value) { c.SetValue(value); }
     template <class F, class G>
     static void connect(gui::wx::CheckBox& c, F changed, G clicked, const GuardedObject* receiver) {
@@ -104,10 +114,10 @@ struct CheckableControlTraits<gui::wx::RadioButton> {
     // Each view is a toolkit group of its own: the page's groups decide.
     // GTK cannot clear a radio button, only check another of its group, so
     // the group has a hidden first member that takes the check.
-    static gui::wx::RadioButton* make(wxWindow* parent) {
+    static ScriptRadioButton* make(wxWindow* parent, GuardedObject* owner) {
         auto* hidden = new wxRadioButton(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
         hidden->Hide();
-        return new gui::wx::RadioButton(parent, wxString());
+        return new ScriptRadioButton(parent, wxString(), owner);
     }
     static void setValue(gui::wx::RadioButton& c, bool value) {
         if (value || !c.GetValue()) {
@@ -127,7 +137,9 @@ struct CheckableControlTraits<gui::wx::RadioButton> {
 template <>
 struct CheckableControlTraits<gui::wx::ToggleButton> {
     static constexpr CheckableKind kind = CheckableKind::ToggleButton;
-    static gui::wx::ToggleButton* make(wxWindow* parent) { return new gui::wx::ToggleButton(parent, wxString()); }
+    static ScriptToggleButton* make(wxWindow* parent, GuardedObject* owner) {
+        return new ScriptToggleButton(parent, wxString(), owner);
+    }
     static void setValue(gui::wx::ToggleButton& c, bool value) { c.SetValue(value); }
     template <class F, class G>
     static void connect(gui::wx::ToggleButton& c, F changed, G clicked, const GuardedObject* receiver) {
@@ -142,7 +154,8 @@ public:
     using Traits = CheckableControlTraits<Control>;
 
     CheckableControlViewT(wxWindow* parent, const wxString& name)
-        : CheckableControlView(parent, name), m_control(Traits::make(this)) {
+        : CheckableControlView(parent, name),
+          m_control(Traits::make(this, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)))) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_control, 1, wxEXPAND);
         SetSizer(sizer);
@@ -153,14 +166,19 @@ public:
 
     CheckableKind kind() const override { return Traits::kind; }
     String label() const override { return String(m_control->GetLabel()); }
-    void setLabel(const String& text) override { m_control->SetLabel(text); }
+    void setLabel(const String& text) override {
+        m_control->SetLabel(text);
+        m_control->setScriptTitle(tr("%0 : Script").arg(text));
+    }
     bool isChecked() const override { return m_control->GetValue(); }
     void setChecked(bool checked) override { Traits::setValue(*m_control, checked); }
 
-    Control* control() const { return m_control; }
+    ScriptCheckable& scriptPart() override { return *m_control; }
+
+    ScriptCheckableControl<Control>* control() const { return m_control; }
 
 private:
-    Control* m_control;
+    ScriptCheckableControl<Control>* m_control;
 };
 
 }  // namespace vorn
