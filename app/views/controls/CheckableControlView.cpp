@@ -3,6 +3,8 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/WorkPage.h"
 #include "app/mediator/Session.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptBinding.h"
 
 namespace vorn {
 
@@ -15,8 +17,58 @@ const char* checkableScriptClassName(CheckableKind kind) {
     return "";
 }
 
+namespace {
+
+// The view behind a member's receiver; null, with nothing thrown, when the
+// view is gone or the receiver is no checkable view.
+template <class Info>
+CheckableControlView* viewOf(const Info& info) {
+    v8::TryCatch quiet(info.GetIsolate());
+    auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
+    return guarded ? dynamic_cast<CheckableControlView*>(guarded) : nullptr;
+}
+
+void readText(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    if (CheckableControlView* view = viewOf(info))
+        info.GetReturnValue().Set(jscript::toV8String(info.GetIsolate(), view->label()));
+    else
+        info.GetReturnValue().SetNull();
+}
+
+void writeText(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info) {
+    CheckableControlView* view = viewOf(info);
+    if (!view) return;
+    v8::String::Utf8Value text(info.GetIsolate(), value);
+    view->setLabel(String(wxString::FromUTF8(*text ? *text : "", *text ? text.length() : 0)));
+}
+
+void readChecked(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    if (CheckableControlView* view = viewOf(info))
+        info.GetReturnValue().Set(v8::Boolean::New(info.GetIsolate(), view->isChecked()));
+    else
+        info.GetReturnValue().SetNull();
+}
+
+void writeChecked(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info) {
+    if (CheckableControlView* view = viewOf(info)) view->setChecked(value->BooleanValue(info.GetIsolate()));
+}
+
+}  // namespace
+
 ScriptClassTemplatePtr checkableClassTemplate(jscript::JScriptContext& context, CheckableKind kind) {
-    return cachedClassTemplate(context, checkableScriptClassName(kind), 2, {"text", "checked", "value"});
+    const char* name = checkableScriptClassName(kind);
+    const bool fresh = !context.hasClassTemplate(name);
+    ScriptClassTemplatePtr made = cachedClassTemplate(context, name, 2, {"text", "checked", "value"});
+    if (!fresh || !made) return made;
+    v8::Isolate* isolate = context.isolate();
+    v8::Isolate::Scope isolateScope(isolate);
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::ObjectTemplate> instance = context.instanceTemplate(*made);
+    if (instance.IsEmpty()) return made;
+    instance->SetAccessor(jscript::toV8String(isolate, "text"), readText, writeText);
+    instance->SetAccessor(jscript::toV8String(isolate, "checked"), readChecked, writeChecked);
+    instance->SetAccessor(jscript::toV8String(isolate, "value"), readChecked, writeChecked);
+    return made;
 }
 
 void CheckableControlView::setExclusionGroup(const String& group) {

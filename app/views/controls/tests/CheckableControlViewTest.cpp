@@ -6,6 +6,7 @@
 #include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
 #include "app/views/controls/CheckableControlView.h"
 #include "app/workspace/views/WorkPage.h"
@@ -21,6 +22,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,37 @@ TEST(CheckableGroups, AClickUnchecksTheGroupOnItsPageOnly) {
     EXPECT_TRUE(elsewhere->isChecked());
 }
 
+TEST(CheckableGroups, EachUncheckedPeerTellsChangeFalseThenUncheckedAndTheSameStateTellsNothing) {
+    TwoPages f;
+    CheckBoxView* boxes[] = {f.add<CheckBoxView>(0, "A", {10, 10, 140, 60}), f.add<CheckBoxView>(0, "A", {10, 90, 140, 60}),
+                             f.add<CheckBoxView>(0, "A", {10, 170, 140, 60})};
+    auto* elsewhere = f.add<CheckBoxView>(1, "A", {10, 10, 140, 60});
+    boxes[0]->setChecked(true);
+    ASSERT_TRUE(elsewhere->isChecked());
+
+    script_tests::ScriptTestContext scripts;
+    scripts.run("var events = [];"
+                "function record(who, name) { return function(state) { events.push(who + ' ' + name + '(' + state + ')'); }; }");
+    const char* ids[] = {"b0", "b1", "b2"};
+    for (int i = 0; i < 3; ++i) {
+        boxes[i]->setScriptId(ids[i]);
+        for (const char* event : {"change", "checked", "unchecked"})
+            scripts.context->addEventListener(
+                boxes[i], scripts.object(), event,
+                scripts.run(("record('" + std::string(ids[i]) + "', '" + event + "')").c_str()));
+    }
+    boxes[2]->setChecked(true);
+    EXPECT_EQ(scripts.text("events.join(', ')"),
+              "b0 change(false), b0 unchecked(undefined), b2 change(true), b2 checked(undefined)");
+    EXPECT_TRUE(elsewhere->isChecked()) << "another page";
+
+    scripts.run("events = []");
+    boxes[2]->setChecked(true);
+    boxes[1]->setChecked(false);
+    EXPECT_EQ(scripts.text("events.length"), "0") << "the state it has already";
+    for (CheckBoxView* box : boxes) scripts.context->removeAllEventListeners(box);
+}
+
 TEST(CheckableGroups, MembersInsideNestedSizersAreReached) {
     TwoPages f;
     auto* outside = f.add<CheckBoxView>(0, "G", {10, 10, 140, 60});
@@ -236,6 +269,62 @@ TEST(CheckableScriptClasses, EachKindMakesItsClassOncePerContext) {
         EXPECT_EQ(views[i]->scriptClassTemplate(contexts.first), first) << "reused";
         EXPECT_NE(views[i]->scriptClassTemplate(contexts.second), first) << "another context makes its own";
     }
+}
+
+// A view's script object in an application context, as scripts meet it.
+struct WrappedView {
+    jscript::JScriptContext context{script_tests::mainIsolate()};
+    std::optional<v8::HandleScope> scope;
+
+    WrappedView(CheckableControlView* view, const char* name) {
+        jscript::takePendingScriptErrors();
+        scope.emplace(context.isolate());
+        context.enter();
+        v8::Local<v8::ObjectTemplate> made = context.instanceTemplate(*view->scriptClassTemplate(context));
+        auto* native = static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(view));
+        EXPECT_FALSE(jscript::newWrappedObject(context, v8::Local<v8::Object>(), native, name, made).IsEmpty());
+    }
+    ~WrappedView() {
+        context.exit();
+        scope.reset();
+        jscript::takePendingScriptErrors();
+    }
+    std::string text(const char* source) {
+        jscript::Script script(&context, String::FromUTF8(source), nullptr);
+        v8::Local<v8::Value> result = v8::Undefined(context.isolate());
+        if (!script.run(&result, nullptr)) return "(threw)";
+        return jscript::JSValueToStdString(context.localContext(), result);
+    }
+};
+
+TEST(CheckableScriptClasses, TheMembersReadAndSetTheViewAndAGoneViewReadsNull) {
+    TwoPages f;
+    auto* toggle = f.add<ToggleView>(0, "", {10, 10, 100, 40});
+    toggle->setLabel(String(L"Boost"));
+    toggle->setChecked(false);
+    WrappedView w(toggle, "toggle");
+    struct Case {
+        const char* source;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"toggle.text", "Boost"},
+        {"typeof toggle.checked", "boolean"},
+        {"toggle.checked", "false"},
+        {"toggle.checked = 1; toggle.value", "true"},
+        {"toggle.value = ''; toggle.checked", "false"},
+        {"toggle.text = 12; toggle.text", "12"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(w.text(c.source), c.result) << c.source;
+    EXPECT_EQ(toggle->label(), String(L"12"));
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(toggle->control()->scriptTitle(), String(L"12 : Script")) << "the editor's caption follows the label";
+
+    GuardedPtr<gui::wx::Panel> alive(toggle);
+    f.dockedOf[toggle]->closeActive();
+    ASSERT_TRUE(runLoopUntil([&] { return !alive; }));
+    EXPECT_EQ(w.text("toggle.text"), "null");
+    EXPECT_EQ(w.text("toggle.checked = true; [toggle.checked, toggle.value].join()"), ",") << "null members";
 }
 
 TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
