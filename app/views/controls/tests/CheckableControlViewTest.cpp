@@ -9,6 +9,8 @@
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
 #include "app/views/controls/CheckableControlView.h"
+#include "app/views/controls/CheckableViews.h"
+#include "app/core/base/ClassRegistries.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -325,6 +327,50 @@ TEST(CheckableScriptClasses, TheMembersReadAndSetTheViewAndAGoneViewReadsNull) {
     ASSERT_TRUE(runLoopUntil([&] { return !alive; }));
     EXPECT_EQ(w.text("toggle.text"), "null");
     EXPECT_EQ(w.text("toggle.checked = true; [toggle.checked, toggle.value].join()"), ",") << "null members";
+}
+
+// The three views as a layout makes them: by class name, with their label,
+// and with state and script through a save and a load.
+TEST(CheckableViews, TheRegistryMakesEachKindAndALayoutKeepsItsStateAndScript) {
+    TwoPages f;
+    const struct {
+        const char* className;
+        CheckableKind kind;
+    } kinds[] = {{"CheckBoxView", CheckableKind::CheckBox},
+                 {"RadioButtonView", CheckableKind::RadioButton},
+                 {"ToggleButtonView", CheckableKind::ToggleButton}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.className);
+        auto* view = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String(k.className), f.pages[0]));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->kind(), k.kind);
+        EXPECT_EQ(ViewRegistry::instance().classNameForWriting(*view), String(k.className));
+        EXPECT_EQ(view->label(), String(L"Label"));
+        EXPECT_FALSE(view->isChecked());
+        EXPECT_TRUE(view->script().isEmpty());
+
+        view->setChecked(true);
+        view->setScript(String(L"function onClick(checked) {}\n"));
+        ArchiveXmlDoc out(Archive::Save);
+        {
+            ArchiveElement root(out, L"view");
+            view->serialize(out);
+        }
+        String text;
+        out.toString(text);
+        const std::string xml(text.utf8_str());
+
+        auto* copy = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String(k.className), f.pages[0]));
+        ASSERT_NE(copy, nullptr);
+        ArchiveXmlDoc in(Archive::Load);
+        in.fromUtf8(xml);
+        ASSERT_TRUE(in.openChild(L"view"));
+        copy->serialize(in);
+        EXPECT_TRUE(copy->isChecked()) << xml;
+        EXPECT_EQ(copy->script(), String(L"function onClick(checked) {}\n")) << xml;
+        view->Destroy();
+        copy->Destroy();
+    }
 }
 
 TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
