@@ -2,6 +2,8 @@
 
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/WorkPage.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Menu.h"
 #include "app/mediator/Session.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
@@ -79,6 +81,20 @@ void CheckableControlView::setExclusionGroup(const String& group) {
 void CheckableControlView::setScript(const String& text) {
     scriptPart().setScript(text);
     markLayoutModified();
+    scriptChanged();
+}
+
+String CheckableControlView::scriptTitle() const {
+    return scriptPart().scriptTitle();
+}
+
+void CheckableControlView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) {
+    AppViewPanel::addContextMenuItems(menu, style, event);
+    GuardedPtr<gui::wx::Panel> alive(this);
+    menu.append(tr("Edit Script..."), gui::wx::findThemedPng(String("script.png")), [this, alive] {
+        if (!alive) return;
+        if (const WorkPageHooks& hooks = workPageHooks(); hooks.editScript) hooks.editScript(*this);
+    });
 }
 
 void CheckableControlView::setSession(Session* session) {

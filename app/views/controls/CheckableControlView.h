@@ -8,6 +8,7 @@
 
 #include "app/views/controls/ScriptCheckableControl.h"
 #include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/WorkPage.h"
 #include "app/scripting/base/ViewScriptClass.h"
 #include "framework/core/Archive.h"
 #include "framework/core/String.h"
@@ -39,7 +40,7 @@ ScriptClassTemplatePtr checkableClassTemplate(jscript::JScriptContext& context, 
 
 // ---- the common base ----
 
-class CheckableControlView : public AppViewPanel {
+class CheckableControlView : public AppViewPanel, public IScriptable {
 public:
     CheckableControlView(wxWindow* parent, const wxString& name) : AppViewPanel(parent, name) {}
 
@@ -54,10 +55,18 @@ public:
     virtual void setExclusionGroup(const String& group);
 
     // The control's value script.
-    virtual ScriptCheckable& scriptPart() = 0;
-    void setScript(const String& text);
-    String script() { return scriptPart().script(); }
+    virtual ScriptCheckable& scriptPart() const = 0;
     void setSession(Session* session) override;
+
+    // ---- IScriptable: what the script editor edits ----
+    void setScript(const String& text) override;
+    String script() const override { return scriptPart().script(); }
+    String scriptTitle() const override;
+    // A value script has no run state of its own.
+    int scriptState() const override { return 0; }
+
+    // The view's entries, then "Edit Script...".
+    void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
 
     // The element that holds the view's own data.
     static constexpr const wchar_t* kArchiveElement = L"control";
@@ -173,7 +182,7 @@ public:
     bool isChecked() const override { return m_control->GetValue(); }
     void setChecked(bool checked) override { Traits::setValue(*m_control, checked); }
 
-    ScriptCheckable& scriptPart() override { return *m_control; }
+    ScriptCheckable& scriptPart() const override { return *m_control; }
 
     ScriptCheckableControl<Control>* control() const { return m_control; }
 

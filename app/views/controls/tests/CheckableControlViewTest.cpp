@@ -13,6 +13,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/ArchiveXmlDoc.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -371,6 +372,39 @@ TEST(CheckableViews, TheRegistryMakesEachKindAndALayoutKeepsItsStateAndScript) {
         view->Destroy();
         copy->Destroy();
     }
+}
+
+// "Edit Script..." hands the view to the page's script editor under the
+// label's caption, and what the editor gives back is the view's script.
+TEST(CheckableViews, EditScriptOpensTheEditorOnTheViewsScript) {
+    TwoPages f;
+    auto* view = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String("CheckBoxView"), f.pages[0]));
+    ASSERT_NE(view, nullptr);
+    view->setLabel(String(L"Idle"));
+    const WorkPageHooks saved = workPageHooks();
+    std::vector<std::string> opened;
+    int changes = 0;
+    view->scriptChanged.connect([&] { ++changes; });
+    WorkPageHooks hooks = saved;
+    hooks.editScript = [&](IScriptable& target) {
+        opened.push_back(std::string(target.scriptTitle().utf8_str()));
+        EXPECT_TRUE(target.script().isEmpty());
+        target.setScript(String(L"function onSetValue(checked) {}\n"));
+    };
+    setWorkPageHooks(hooks);
+    gui::wx::MenuPopup menu;
+    view->addContextMenuItems(menu, MenuStyleOwn, nullptr);
+    wxMenuItem* last = menu.FindItemByPosition(menu.GetMenuItemCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(std::string(last->GetItemLabelText().utf8_str()), "Edit Script...");
+    auto* item = dynamic_cast<gui::wx::MenuItem*>(last);
+    ASSERT_TRUE(item && item->callback());
+    item->callback()();
+    setWorkPageHooks(saved);
+    EXPECT_EQ(opened, std::vector<std::string>{"Idle : Script"});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(view->script(), String(L"function onSetValue(checked) {}\n"));
+    view->Destroy();
 }
 
 TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
