@@ -4,6 +4,12 @@
 #include "app/workspace/views/WorkPage.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
+#include "app/views/instruments/base/ScriptProperty.h"
+#include "framework/core/FunctionProperty.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
+
+#include <wx/settings.h>
 #include "app/mediator/Session.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
@@ -95,6 +101,58 @@ void CheckableControlView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuSty
         if (!alive) return;
         if (const WorkPageHooks& hooks = workPageHooks(); hooks.editScript) hooks.editScript(*this);
     });
+}
+
+void CheckableControlView::defineCheckableProperties(PropertyModel& model, const char* categoryKey,
+                                                    const char* categoryLabel, const char* labelHelp) {
+    PropertyCategory* own = model.findOrAddCategory(String(categoryKey), tr(categoryLabel));
+    PropertyCategory* checkable = model.findOrAddCategory(String("checkable"), tr("Checkable Control"));
+    AppViewPanel::defineProperties(model);
+    PropertyCategory* appearance = model.findOrAddCategory(String("appearance"), tr("Appearance"));
+    GuardedPtr<gui::wx::Panel> alive(this);
+    using Text = PropertyPolicyWithDefault<String, StringPropertyPolicy>;
+    const auto labelRow = [this, alive](const char* help) {
+        return makeFunctionProperty<String, Text>(
+            "label", tr("Label"), tr(help), Text(tr("Label"), PropertyPolicy::SaveAlways),
+            [this, alive] { return alive ? label() : String(); },
+            [this, alive](const String& text) {
+                if (alive) setLabel(text);
+            });
+    };
+    model.addProperty(makeFunctionProperty<String, Text>(
+                          "exclusion_group", tr("Exclusion Group"),
+                          tr("Mutual exclusion group (Radio Group).  Only a single control within the same exclusion "
+                             "group may be checked."),
+                          Text(String(), PropertyPolicy::SaveAlways),
+                          [this, alive] { return alive ? exclusionGroup() : String(); },
+                          [this, alive](const String& group) {
+                              if (alive) setExclusionGroup(group);
+                          }),
+                      checkable);
+    // The script is saved with the view's own element, not as a property.
+    ScriptPropertyPolicy scriptPolicy(tr("Script"), nullptr);
+    scriptPolicy.saveMode = PropertyPolicy::SaveNever;
+    model.addProperty(makeFunctionProperty<String, ScriptPropertyPolicy>(
+                          "script", tr("Script"), tr("Edit the script for custom actions / value calculation."),
+                          scriptPolicy, [this, alive] { return alive ? script() : String(); },
+                          [this, alive](const String& text) {
+                              if (alive) setScript(text);
+                          }),
+                      checkable);
+    model.addProperty(labelRow("Sets the button label."), appearance);
+    RealPropertyPolicy sizePolicy(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize(),
+                                  PropertyPolicy::SaveAlways);
+    sizePolicy.minimum = 8.0;
+    sizePolicy.range = 16.0;
+    sizePolicy.maxDecimals = 2;
+    model.addProperty(makeFunctionProperty<double, RealPropertyPolicy>(
+                          "font_size", tr("Font Size"), tr("Size of the text."), sizePolicy,
+                          [this, alive] { return alive ? fontSize() : 0.0; },
+                          [this, alive](const double& points) {
+                              if (alive && points >= 8.0 && points <= 24.0) setFontSize(points);
+                          }),
+                      appearance);
+    model.addProperty(labelRow(labelHelp), own);
 }
 
 void CheckableControlView::setSession(Session* session) {

@@ -65,6 +65,16 @@ public:
     // A value script has no run state of its own.
     int scriptState() const override { return 0; }
 
+    // The font's point size (fractional).
+    virtual double fontSize() const = 0;
+    virtual void setFontSize(double points) = 0;
+
+    // The rows of every checkable view: its own category (key, label),
+    // "checkable", the common view rows, then "exclusion_group", "script",
+    // "label" and "font_size", and last its own "label" row.
+    void defineCheckableProperties(PropertyModel& model, const char* categoryKey, const char* categoryLabel,
+                                   const char* labelHelp);
+
     // The view's entries, then "Edit Script...".
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
 
@@ -183,6 +193,16 @@ public:
     void setChecked(bool checked) override { Traits::setValue(*m_control, checked); }
 
     ScriptCheckable& scriptPart() const override { return *m_control; }
+
+    double fontSize() const override { return m_control->GetFont().GetFractionalPointSize(); }
+    void setFontSize(double points) override {
+        wxFont font = m_control->GetFont();
+        font.SetFractionalPointSize(points);
+        m_control->SetFont(font);
+        this->Layout();
+        this->Refresh();
+        this->markLayoutModified();
+    }
 
     ScriptCheckableControl<Control>* control() const { return m_control; }
 

@@ -5,6 +5,7 @@
 
 #include "app/views/controls/CheckableControlView.h"
 #include "framework/core/Archive.h"
+#include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/IconResources.h"
 
 namespace vorn {
@@ -12,9 +13,21 @@ namespace vorn {
 template <class Control>
 class CheckableViewOf : public CheckableControlViewT<Control> {
 public:
-    CheckableViewOf(wxWindow* parent, const char* className, const char* iconName)
-        : CheckableControlViewT<Control>(parent, className), m_iconName(iconName) {
+    struct Kind {
+        const char* className;
+        const char* iconName;
+        const char* categoryKey;
+        const char* categoryLabel;
+        const char* labelHelp;
+    };
+
+    CheckableViewOf(wxWindow* parent, const Kind& kind)
+        : CheckableControlViewT<Control>(parent, kind.className), m_iconName(kind.iconName), m_kind(kind) {
         this->setLabel(tr("Label"));
+    }
+
+    void defineProperties(PropertyModel& model) override {
+        this->defineCheckableProperties(model, m_kind.categoryKey, m_kind.categoryLabel, m_kind.labelHelp);
     }
 
     gui::wx::Icon icon() const override { return gui::wx::findThemedPng(m_iconName); }
@@ -30,21 +43,27 @@ public:
 
 private:
     const char* m_iconName;
+    Kind m_kind;
 };
 
 class CheckBoxView : public CheckableViewOf<gui::wx::CheckBox> {
 public:
-    explicit CheckBoxView(wxWindow* parent) : CheckableViewOf(parent, "CheckBoxView", "checkbox.png") {}
+    explicit CheckBoxView(wxWindow* parent)
+        : CheckableViewOf(parent, {"CheckBoxView", "checkbox.png", "checkbox1", "CheckBox", "Sets the check box label."}) {}
 };
 
 class RadioButtonView : public CheckableViewOf<gui::wx::RadioButton> {
 public:
-    explicit RadioButtonView(wxWindow* parent) : CheckableViewOf(parent, "RadioButtonView", "radio-checked.png") {}
+    explicit RadioButtonView(wxWindow* parent)
+        : CheckableViewOf(parent,
+                          {"RadioButtonView", "radio-checked.png", "button", "Radio Button", "Sets the radio button label."}) {}
 };
 
 class ToggleButtonView : public CheckableViewOf<gui::wx::ToggleButton> {
 public:
-    explicit ToggleButtonView(wxWindow* parent) : CheckableViewOf(parent, "ToggleButtonView", "toggle-button.png") {}
+    explicit ToggleButtonView(wxWindow* parent)
+        : CheckableViewOf(parent, {"ToggleButtonView", "toggle-button.png", "button", "Toggle Button",
+                                   "Sets the toggle button label."}) {}
 };
 
 }  // namespace vorn

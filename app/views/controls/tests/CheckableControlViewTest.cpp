@@ -13,6 +13,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
@@ -404,6 +405,41 @@ TEST(CheckableViews, EditScriptOpensTheEditorOnTheViewsScript) {
     EXPECT_EQ(opened, std::vector<std::string>{"Idle : Script"});
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(view->script(), String(L"function onSetValue(checked) {}\n"));
+    view->Destroy();
+}
+
+// The properties panel's rows of a checkable view write through to it.
+TEST(CheckableViews, ThePropertyRowsReadAndSetTheView) {
+    TwoPages f;
+    auto* view = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String("RadioButtonView"), f.pages[0]));
+    ASSERT_NE(view, nullptr);
+    std::shared_ptr<PropertyModel> model = view->propertyModel();
+    ASSERT_TRUE(model);
+    for (const char* key : {"button", "checkable", "appearance"}) {
+        Property* category = model->findProperty(String(key));
+        ASSERT_NE(category, nullptr) << key;
+        EXPECT_TRUE(category->isCategory()) << key;
+    }
+    EXPECT_EQ(model->findProperty(String("button"))->label(), String(L"Radio Button"));
+    EXPECT_EQ(model->findProperty(String("checkable"))->label(), String(L"Checkable Control"));
+    struct Row {
+        const char* key;
+        const char* text;
+    };
+    const Row rows[] = {{"exclusion_group", "Speed"}, {"label", "Launch"}, {"script", "function onClick(c) {}"},
+                        {"font_size", "12"}};
+    for (const Row& r : rows) {
+        Property* p = model->findProperty(String(r.key));
+        ASSERT_NE(p, nullptr) << r.key;
+        p->setValue(String(r.text));
+    }
+    EXPECT_EQ(view->exclusionGroup(), String(L"Speed"));
+    EXPECT_EQ(view->label(), String(L"Launch"));
+    EXPECT_EQ(view->script(), String(L"function onClick(c) {}"));
+    EXPECT_DOUBLE_EQ(view->fontSize(), 12.0);
+    EXPECT_FALSE(model->findProperty(String("script"))->needsSaving()) << "saved in the view's own element";
+    model->findProperty(String("font_size"))->setValue(String("40"));
+    EXPECT_DOUBLE_EQ(view->fontSize(), 12.0) << "past the limits: refused";
     view->Destroy();
 }
 
