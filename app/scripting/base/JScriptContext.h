@@ -79,6 +79,10 @@ public:
     // internal fields and member names (a function template named after the
     // class), then the same one; a later call's fields and members are not
     // looked at.
+    // Whether the named class was made in this context already.
+    bool hasClassTemplate(const std::string& className) const {
+        return m_classTemplates.find(className) != m_classTemplates.end();
+    }
     vorn::ScriptClassTemplatePtr classTemplate(const std::string& className, int internalFieldCount,
                                                const std::vector<std::string>& members);
     // The template objects of the class are made from.

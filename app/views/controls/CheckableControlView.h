@@ -6,10 +6,13 @@
 // has its own script class, built once per script engine instance. GUI
 // thread only.
 
+#include "app/views/controls/ScriptCheckableControl.h"
 #include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/WorkPage.h"
 #include "app/scripting/base/ViewScriptClass.h"
 #include "framework/core/Archive.h"
 #include "framework/core/String.h"
+#include "framework/core/Translator.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/ToggleButton.h"
 
@@ -37,7 +40,7 @@ ScriptClassTemplatePtr checkableClassTemplate(jscript::JScriptContext& context, 
 
 // ---- the common base ----
 
-class CheckableControlView : public AppViewPanel {
+class CheckableControlView : public AppViewPanel, public IScriptable {
 public:
     CheckableControlView(wxWindow* parent, const wxString& name) : AppViewPanel(parent, name) {}
 
@@ -50,6 +53,30 @@ public:
     virtual String exclusionGroup() const { return m_exclusionGroup; }
     // A checked view that joins a group unchecks the group's other members.
     virtual void setExclusionGroup(const String& group);
+
+    // The control's value script.
+    virtual ScriptCheckable& scriptPart() const = 0;
+    void setSession(Session* session) override;
+
+    // ---- IScriptable: what the script editor edits ----
+    void setScript(const String& text) override;
+    String script() const override { return scriptPart().script(); }
+    String scriptTitle() const override;
+    // A value script has no run state of its own.
+    int scriptState() const override { return 0; }
+
+    // The font's point size (fractional).
+    virtual double fontSize() const = 0;
+    virtual void setFontSize(double points) = 0;
+
+    // The rows of every checkable view: its own category (key, label),
+    // "checkable", the common view rows, then "exclusion_group", "script",
+    // "label" and "font_size", and last its own "label" row.
+    void defineCheckableProperties(PropertyModel& model, const char* categoryKey, const char* categoryLabel,
+                                   const char* labelHelp);
+
+    // The view's entries, then "Edit Script...".
+    void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
 
     // The element that holds the view's own data.
     static constexpr const wchar_t* kArchiveElement = L"control";
@@ -89,7 +116,9 @@ struct CheckableControlTraits;
 template <>
 struct CheckableControlTraits<gui::wx::CheckBox> {
     static constexpr CheckableKind kind = CheckableKind::CheckBox;
-    static gui::wx::CheckBox* make(wxWindow* parent) { return new gui::wx::CheckBox(parent, wxString()); }
+    static ScriptCheckBox* make(wxWindow* parent, GuardedObject* owner) {
+        return new ScriptCheckBox(parent, wxString(), owner);
+    }
     static void setValue(gui::wx::CheckBox& c, bool value) { c.SetValue(value); }
     template <class F, class G>
     static void connect(gui::wx::CheckBox& c, F changed, G clicked, const GuardedObject* receiver) {
@@ -104,10 +133,10 @@ struct CheckableControlTraits<gui::wx::RadioButton> {
     // Each view is a toolkit group of its own: the page's groups decide.
     // GTK cannot clear a radio button, only check another of its group, so
     // the group has a hidden first member that takes the check.
-    static gui::wx::RadioButton* make(wxWindow* parent) {
+    static ScriptRadioButton* make(wxWindow* parent, GuardedObject* owner) {
         auto* hidden = new wxRadioButton(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
         hidden->Hide();
-        return new gui::wx::RadioButton(parent, wxString());
+        return new ScriptRadioButton(parent, wxString(), owner);
     }
     static void setValue(gui::wx::RadioButton& c, bool value) {
         if (value || !c.GetValue()) {
@@ -127,7 +156,9 @@ struct CheckableControlTraits<gui::wx::RadioButton> {
 template <>
 struct CheckableControlTraits<gui::wx::ToggleButton> {
     static constexpr CheckableKind kind = CheckableKind::ToggleButton;
-    static gui::wx::ToggleButton* make(wxWindow* parent) { return new gui::wx::ToggleButton(parent, wxString()); }
+    static ScriptToggleButton* make(wxWindow* parent, GuardedObject* owner) {
+        return new ScriptToggleButton(parent, wxString(), owner);
+    }
     static void setValue(gui::wx::ToggleButton& c, bool value) { c.SetValue(value); }
     template <class F, class G>
     static void connect(gui::wx::ToggleButton& c, F changed, G clicked, const GuardedObject* receiver) {
@@ -142,7 +173,8 @@ public:
     using Traits = CheckableControlTraits<Control>;
 
     CheckableControlViewT(wxWindow* parent, const wxString& name)
-        : CheckableControlView(parent, name), m_control(Traits::make(this)) {
+        : CheckableControlView(parent, name),
+          m_control(Traits::make(this, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)))) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_control, 1, wxEXPAND);
         SetSizer(sizer);
@@ -153,14 +185,29 @@ public:
 
     CheckableKind kind() const override { return Traits::kind; }
     String label() const override { return String(m_control->GetLabel()); }
-    void setLabel(const String& text) override { m_control->SetLabel(text); }
+    void setLabel(const String& text) override {
+        m_control->SetLabel(text);
+        m_control->setScriptTitle(tr("%0 : Script").arg(text));
+    }
     bool isChecked() const override { return m_control->GetValue(); }
     void setChecked(bool checked) override { Traits::setValue(*m_control, checked); }
 
-    Control* control() const { return m_control; }
+    ScriptCheckable& scriptPart() const override { return *m_control; }
+
+    double fontSize() const override { return m_control->GetFont().GetFractionalPointSize(); }
+    void setFontSize(double points) override {
+        wxFont font = m_control->GetFont();
+        font.SetFractionalPointSize(points);
+        m_control->SetFont(font);
+        this->Layout();
+        this->Refresh();
+        this->markLayoutModified();
+    }
+
+    ScriptCheckableControl<Control>* control() const { return m_control; }
 
 private:
-    Control* m_control;
+    ScriptCheckableControl<Control>* m_control;
 };
 
 }  // namespace vorn

@@ -219,6 +219,12 @@ bool ValueScript::call(Handler handler, const std::vector<ScriptValue>& argument
     }
     try {
         const bool ok = m_context->callFunction(name, arguments, result, m_owner);
+        // A setter that threw is disabled like a getter; its result is not used.
+        if (!ok && handler == kSetValue) {
+            m_latched[handler] = true;
+            jscript::queueScriptError(failure);
+            return false;
+        }
         if (handler == kGetValue || handler == kGetMin || handler == kGetMax) {
             if (!ok || result.kind == ScriptValue::Undefined) {
                 m_latched[handler] = true;
@@ -235,8 +241,11 @@ bool ValueScript::call(Handler handler, const std::vector<ScriptValue>& argument
 }
 
 void ValueScript::getValue() {
+    // The owner's current value is the one argument, so a handler that only
+    // returns it keeps the value as it is.
+    const std::vector<ScriptValue> arguments{m_owner ? m_owner->valueForScript() : ScriptValue::undefined()};
     ScriptValue result;
-    if (call(kGetValue, {}, result) && m_owner) m_owner->takeScriptValue(result);
+    if (call(kGetValue, arguments, result) && m_owner) m_owner->takeScriptValue(result);
 }
 
 void ValueScript::setValue(const ScriptValue& value) {
@@ -261,6 +270,22 @@ bool ValueScript::programButton() {
     if (!m_context || !ecu() || !m_handles[kProgramButton]) return false;
     ScriptValue result;
     call(kProgramButton, {}, result);
+    return true;
+}
+
+bool ValueScript::callOptional(const String& functionName, const std::vector<ScriptValue>& arguments) {
+    prepare();
+    if (!m_compiled || !m_context || !ecu() || m_needsPreparing) return false;
+    SnoopScope scope(*this);
+    if (!m_context->hasFunction(functionName)) return false;
+    ScriptValue result;
+    bool ok = false;
+    try {
+        ok = m_context->callFunction(functionName, arguments, result, m_owner);
+    } catch (const vorn::Exception&) {
+        ok = false;
+    }
+    if (!ok) jscript::queueScriptError(vorn::tr("Error in %0 function").arg(functionName));
     return true;
 }
 

@@ -69,6 +69,10 @@ public:
     std::pair<bool, double> getMax();
     // Whether the handler was called.
     bool programButton();
+    // Calls a global function of the script that none of the handlers
+    // above is (a control's "onClick"): false when there is none or no
+    // script runs. A failure is reported every time and never disables it.
+    bool callOptional(const vorn::String& functionName, const std::vector<jscript::ScriptValue>& arguments);
     // Runs a native callback inside the context with the snoop installed;
     // an exception is queued as "Error in <name> function".
     void callInContext(const vorn::String& functionName, const std::function<void()>& callback);

@@ -6,10 +6,15 @@
 #include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
 #include "app/views/controls/CheckableControlView.h"
+#include "app/views/controls/CheckableViews.h"
+#include "app/core/base/ClassRegistries.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -21,6 +26,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +156,37 @@ TEST(CheckableGroups, AClickUnchecksTheGroupOnItsPageOnly) {
     EXPECT_TRUE(elsewhere->isChecked());
 }
 
+TEST(CheckableGroups, EachUncheckedPeerTellsChangeFalseThenUncheckedAndTheSameStateTellsNothing) {
+    TwoPages f;
+    CheckBoxView* boxes[] = {f.add<CheckBoxView>(0, "A", {10, 10, 140, 60}), f.add<CheckBoxView>(0, "A", {10, 90, 140, 60}),
+                             f.add<CheckBoxView>(0, "A", {10, 170, 140, 60})};
+    auto* elsewhere = f.add<CheckBoxView>(1, "A", {10, 10, 140, 60});
+    boxes[0]->setChecked(true);
+    ASSERT_TRUE(elsewhere->isChecked());
+
+    script_tests::ScriptTestContext scripts;
+    scripts.run("var events = [];"
+                "function record(who, name) { return function(state) { events.push(who + ' ' + name + '(' + state + ')'); }; }");
+    const char* ids[] = {"b0", "b1", "b2"};
+    for (int i = 0; i < 3; ++i) {
+        boxes[i]->setScriptId(ids[i]);
+        for (const char* event : {"change", "checked", "unchecked"})
+            scripts.context->addEventListener(
+                boxes[i], scripts.object(), event,
+                scripts.run(("record('" + std::string(ids[i]) + "', '" + event + "')").c_str()));
+    }
+    boxes[2]->setChecked(true);
+    EXPECT_EQ(scripts.text("events.join(', ')"),
+              "b0 change(false), b0 unchecked(undefined), b2 change(true), b2 checked(undefined)");
+    EXPECT_TRUE(elsewhere->isChecked()) << "another page";
+
+    scripts.run("events = []");
+    boxes[2]->setChecked(true);
+    boxes[1]->setChecked(false);
+    EXPECT_EQ(scripts.text("events.length"), "0") << "the state it has already";
+    for (CheckBoxView* box : boxes) scripts.context->removeAllEventListeners(box);
+}
+
 TEST(CheckableGroups, MembersInsideNestedSizersAreReached) {
     TwoPages f;
     auto* outside = f.add<CheckBoxView>(0, "G", {10, 10, 140, 60});
@@ -236,6 +273,174 @@ TEST(CheckableScriptClasses, EachKindMakesItsClassOncePerContext) {
         EXPECT_EQ(views[i]->scriptClassTemplate(contexts.first), first) << "reused";
         EXPECT_NE(views[i]->scriptClassTemplate(contexts.second), first) << "another context makes its own";
     }
+}
+
+// A view's script object in an application context, as scripts meet it.
+struct WrappedView {
+    jscript::JScriptContext context{script_tests::mainIsolate()};
+    std::optional<v8::HandleScope> scope;
+
+    WrappedView(CheckableControlView* view, const char* name) {
+        jscript::takePendingScriptErrors();
+        scope.emplace(context.isolate());
+        context.enter();
+        v8::Local<v8::ObjectTemplate> made = context.instanceTemplate(*view->scriptClassTemplate(context));
+        auto* native = static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(view));
+        EXPECT_FALSE(jscript::newWrappedObject(context, v8::Local<v8::Object>(), native, name, made).IsEmpty());
+    }
+    ~WrappedView() {
+        context.exit();
+        scope.reset();
+        jscript::takePendingScriptErrors();
+    }
+    std::string text(const char* source) {
+        jscript::Script script(&context, String::FromUTF8(source), nullptr);
+        v8::Local<v8::Value> result = v8::Undefined(context.isolate());
+        if (!script.run(&result, nullptr)) return "(threw)";
+        return jscript::JSValueToStdString(context.localContext(), result);
+    }
+};
+
+TEST(CheckableScriptClasses, TheMembersReadAndSetTheViewAndAGoneViewReadsNull) {
+    TwoPages f;
+    auto* toggle = f.add<ToggleView>(0, "", {10, 10, 100, 40});
+    toggle->setLabel(String(L"Boost"));
+    toggle->setChecked(false);
+    WrappedView w(toggle, "toggle");
+    struct Case {
+        const char* source;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"toggle.text", "Boost"},
+        {"typeof toggle.checked", "boolean"},
+        {"toggle.checked", "false"},
+        {"toggle.checked = 1; toggle.value", "true"},
+        {"toggle.value = ''; toggle.checked", "false"},
+        {"toggle.text = 12; toggle.text", "12"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(w.text(c.source), c.result) << c.source;
+    EXPECT_EQ(toggle->label(), String(L"12"));
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_EQ(toggle->control()->scriptTitle(), String(L"12 : Script")) << "the editor's caption follows the label";
+
+    GuardedPtr<gui::wx::Panel> alive(toggle);
+    f.dockedOf[toggle]->closeActive();
+    ASSERT_TRUE(runLoopUntil([&] { return !alive; }));
+    EXPECT_EQ(w.text("toggle.text"), "null");
+    EXPECT_EQ(w.text("toggle.checked = true; [toggle.checked, toggle.value].join()"), ",") << "null members";
+}
+
+// The three views as a layout makes them: by class name, with their label,
+// and with state and script through a save and a load.
+TEST(CheckableViews, TheRegistryMakesEachKindAndALayoutKeepsItsStateAndScript) {
+    TwoPages f;
+    const struct {
+        const char* className;
+        CheckableKind kind;
+    } kinds[] = {{"CheckBoxView", CheckableKind::CheckBox},
+                 {"RadioButtonView", CheckableKind::RadioButton},
+                 {"ToggleButtonView", CheckableKind::ToggleButton}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.className);
+        auto* view = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String(k.className), f.pages[0]));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->kind(), k.kind);
+        EXPECT_EQ(ViewRegistry::instance().classNameForWriting(*view), String(k.className));
+        EXPECT_EQ(view->label(), String(L"Label"));
+        EXPECT_FALSE(view->isChecked());
+        EXPECT_TRUE(view->script().isEmpty());
+
+        view->setChecked(true);
+        view->setScript(String(L"function onClick(checked) {}\n"));
+        ArchiveXmlDoc out(Archive::Save);
+        {
+            ArchiveElement root(out, L"view");
+            view->serialize(out);
+        }
+        String text;
+        out.toString(text);
+        const std::string xml(text.utf8_str());
+
+        auto* copy = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String(k.className), f.pages[0]));
+        ASSERT_NE(copy, nullptr);
+        ArchiveXmlDoc in(Archive::Load);
+        in.fromUtf8(xml);
+        ASSERT_TRUE(in.openChild(L"view"));
+        copy->serialize(in);
+        EXPECT_TRUE(copy->isChecked()) << xml;
+        EXPECT_EQ(copy->script(), String(L"function onClick(checked) {}\n")) << xml;
+        view->Destroy();
+        copy->Destroy();
+    }
+}
+
+// "Edit Script..." hands the view to the page's script editor under the
+// label's caption, and what the editor gives back is the view's script.
+TEST(CheckableViews, EditScriptOpensTheEditorOnTheViewsScript) {
+    TwoPages f;
+    auto* view = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String("CheckBoxView"), f.pages[0]));
+    ASSERT_NE(view, nullptr);
+    view->setLabel(String(L"Idle"));
+    const WorkPageHooks saved = workPageHooks();
+    std::vector<std::string> opened;
+    int changes = 0;
+    view->scriptChanged.connect([&] { ++changes; });
+    WorkPageHooks hooks = saved;
+    hooks.editScript = [&](IScriptable& target) {
+        opened.push_back(std::string(target.scriptTitle().utf8_str()));
+        EXPECT_TRUE(target.script().isEmpty());
+        target.setScript(String(L"function onSetValue(checked) {}\n"));
+    };
+    setWorkPageHooks(hooks);
+    gui::wx::MenuPopup menu;
+    view->addContextMenuItems(menu, MenuStyleOwn, nullptr);
+    wxMenuItem* last = menu.FindItemByPosition(menu.GetMenuItemCount() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(std::string(last->GetItemLabelText().utf8_str()), "Edit Script...");
+    auto* item = dynamic_cast<gui::wx::MenuItem*>(last);
+    ASSERT_TRUE(item && item->callback());
+    item->callback()();
+    setWorkPageHooks(saved);
+    EXPECT_EQ(opened, std::vector<std::string>{"Idle : Script"});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(view->script(), String(L"function onSetValue(checked) {}\n"));
+    view->Destroy();
+}
+
+// The properties panel's rows of a checkable view write through to it.
+TEST(CheckableViews, ThePropertyRowsReadAndSetTheView) {
+    TwoPages f;
+    auto* view = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String("RadioButtonView"), f.pages[0]));
+    ASSERT_NE(view, nullptr);
+    std::shared_ptr<PropertyModel> model = view->propertyModel();
+    ASSERT_TRUE(model);
+    for (const char* key : {"button", "checkable", "appearance"}) {
+        Property* category = model->findProperty(String(key));
+        ASSERT_NE(category, nullptr) << key;
+        EXPECT_TRUE(category->isCategory()) << key;
+    }
+    EXPECT_EQ(model->findProperty(String("button"))->label(), String(L"Radio Button"));
+    EXPECT_EQ(model->findProperty(String("checkable"))->label(), String(L"Checkable Control"));
+    struct Row {
+        const char* key;
+        const char* text;
+    };
+    const Row rows[] = {{"exclusion_group", "Speed"}, {"label", "Launch"}, {"script", "function onClick(c) {}"},
+                        {"font_size", "12"}};
+    for (const Row& r : rows) {
+        Property* p = model->findProperty(String(r.key));
+        ASSERT_NE(p, nullptr) << r.key;
+        p->setValue(String(r.text));
+    }
+    EXPECT_EQ(view->exclusionGroup(), String(L"Speed"));
+    EXPECT_EQ(view->label(), String(L"Launch"));
+    EXPECT_EQ(view->script(), String(L"function onClick(c) {}"));
+    EXPECT_DOUBLE_EQ(view->fontSize(), 12.0);
+    EXPECT_FALSE(model->findProperty(String("script"))->needsSaving()) << "saved in the view's own element";
+    model->findProperty(String("font_size"))->setValue(String("40"));
+    EXPECT_DOUBLE_EQ(view->fontSize(), 12.0) << "past the limits: refused";
+    view->Destroy();
 }
 
 TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
