@@ -90,7 +90,7 @@ void CheckableControlView::setScript(const String& text) {
     scriptChanged();
 }
 
-String CheckableControlView::scriptTitle() const {
+String CheckableControlView::title() const {
     return scriptPart().scriptTitle();
 }
 
@@ -99,7 +99,7 @@ void CheckableControlView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuSty
     GuardedPtr<gui::wx::Panel> alive(this);
     menu.append(tr("Edit Script..."), gui::wx::findThemedPng(String("script.png")), [this, alive] {
         if (!alive) return;
-        if (const WorkPageHooks& hooks = workPageHooks(); hooks.editScript) hooks.editScript(*this);
+        openScriptEditor(*this);
     });
 }
 

@@ -60,10 +60,13 @@ public:
 
     // ---- IScriptable: what the script editor edits ----
     void setScript(const String& text) override;
-    String script() const override { return scriptPart().script(); }
-    String scriptTitle() const override;
-    // A value script has no run state of its own.
-    int scriptState() const override { return 0; }
+    const String& script() const override {
+        m_scriptText = scriptPart().script();
+        return m_scriptText;
+    }
+    String title() const override;
+    // What the editor offers for a view without a script.
+    const String& defaultScript() const override { return ScriptCheckable::defaultScript(); }
 
     // The font's point size (fractional).
     virtual double fontSize() const = 0;
@@ -103,6 +106,8 @@ protected:
     void controlClicked();
 
 private:
+    // What script() hands out, read from the control at each call.
+    mutable String m_scriptText;
     String m_exclusionGroup;
 };
 

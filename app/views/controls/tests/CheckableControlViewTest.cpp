@@ -382,17 +382,17 @@ TEST(CheckableViews, EditScriptOpensTheEditorOnTheViewsScript) {
     auto* view = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String("CheckBoxView"), f.pages[0]));
     ASSERT_NE(view, nullptr);
     view->setLabel(String(L"Idle"));
-    const WorkPageHooks saved = workPageHooks();
     std::vector<std::string> opened;
     int changes = 0;
     view->scriptChanged.connect([&] { ++changes; });
-    WorkPageHooks hooks = saved;
-    hooks.editScript = [&](IScriptable& target) {
-        opened.push_back(std::string(target.scriptTitle().utf8_str()));
+    // The program's editor window stands in: it reads the view and writes a
+    // new text through it.
+    setScriptEditorOpener([&](IScriptable& target) {
+        opened.push_back(std::string(target.title().utf8_str()));
         EXPECT_TRUE(target.script().isEmpty());
+        EXPECT_EQ(target.defaultScript(), ScriptCheckable::defaultScript());
         target.setScript(String(L"function onSetValue(checked) {}\n"));
-    };
-    setWorkPageHooks(hooks);
+    });
     gui::wx::MenuPopup menu;
     view->addContextMenuItems(menu, MenuStyleOwn, nullptr);
     wxMenuItem* last = menu.FindItemByPosition(menu.GetMenuItemCount() - 1);
@@ -401,7 +401,7 @@ TEST(CheckableViews, EditScriptOpensTheEditorOnTheViewsScript) {
     auto* item = dynamic_cast<gui::wx::MenuItem*>(last);
     ASSERT_TRUE(item && item->callback());
     item->callback()();
-    setWorkPageHooks(saved);
+    setScriptEditorOpener(nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{"Idle : Script"});
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(view->script(), String(L"function onSetValue(checked) {}\n"));
