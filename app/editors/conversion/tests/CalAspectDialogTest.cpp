@@ -1,5 +1,5 @@
 // The aspect dialog under Xvfb over a small definition built in code: the
-// fresh dialog, moves by the real buttons, Ctrl+Z and Ctrl+Y through the
+// fresh dialog, moves by the real buttons and by double clicks, Ctrl+Z and Ctrl+Y through the
 // dialog's accelerators, an undo that brings another kind's tab to the
 // front, and additions grouped so that one undo takes them all back.
 #include "app/editors/conversion/CalAspectDialog.h"
@@ -73,6 +73,15 @@ struct World {
         runLoopUntil([&] { return wxGetMousePosition() == at; }, 2s);
         mouse.MouseClick();
     }
+    void doubleClickRow(vorn::gui::wx::ModelGrid* grid, int row) {
+        const wxRect cell = grid->cellRect(row, 0);
+        wxWindow* input = grid->viewport() ? static_cast<wxWindow*>(grid->viewport()) : grid;
+        const wxPoint at = input->ClientToScreen(wxPoint(cell.x + 10, cell.y + cell.height / 2));
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(at);
+        runLoopUntil([&] { return wxGetMousePosition() == at; }, 2s);
+        mouse.MouseDblClick();
+    }
     void ctrl(int key) {
         // Keys reach a grid at its viewport.
         vorn::gui::wx::ModelGrid* grid = dialog->notIncludedGrid();
@@ -107,6 +116,18 @@ TEST(CalAspectDialog, FreshDialogShowsEveryOptionNotIncluded) {
     EXPECT_EQ(world.dialog->tabBar()->currentIndex(), 0);
     EXPECT_EQ(world.left(), (Rows{"Idle", "Limiter"}));
     EXPECT_TRUE(world.right().empty());
+}
+
+TEST(CalAspectDialog, DoubleClickedRowsMoveToTheOtherList) {
+    World world;
+    // Sorted, "Limiter" is the second row of the not-included list.
+    world.doubleClickRow(world.dialog->notIncludedGrid(), 1);
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 1; }, 5s));
+    EXPECT_EQ(world.right(), (Rows{"Limiter"}));
+    EXPECT_EQ(world.left(), (Rows{"Idle"}));
+    world.doubleClickRow(world.dialog->includedGrid(), 0);
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().empty(); }, 5s));
+    EXPECT_EQ(world.left(), (Rows{"Idle", "Limiter"}));
 }
 
 TEST(CalAspectDialog, MovingTwoTablesIsOneStepForCtrlZAndCtrlY) {
