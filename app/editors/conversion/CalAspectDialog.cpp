@@ -1,0 +1,213 @@
+#include "app/editors/conversion/CalAspectDialog.h"
+
+#include "app/mediator/EcuMediator.h"
+#include "ecu/definition/ICalibration.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/ModelIndex.h"
+#include "framework/core/ModelSelection.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/IconLabel.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/Splitter.h"
+#include "framework/gui/shell/TabBar.h"
+#include "framework/gui/shell/TabPage.h"
+
+#include <wx/accel.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+namespace gw = vorn::gui::wx;
+using vorn::String;
+using vorn::tr;
+
+namespace vorncom {
+
+CalAspectDialog* CalAspectDialog::create(wxWindow* parent, EcuMediator* mediator) {
+    Ecu* session = mediator ? mediator->calibration() : nullptr;
+    if (!session) return nullptr;
+    const vorn::RefCountedGuardedPtr<ICalibration> calibration = session->calibration();
+    // Only a calibration kept in a file has items an aspect file can name.
+    if (!calibration || !calibration->asCalibration() || !calibration->vyn()) return nullptr;
+    return new CalAspectDialog(parent, calibration.get());
+}
+
+CalAspectDialog::CalAspectDialog(wxWindow* parent, ICalibration* calibration)
+    : gw::Dialog(parent, wxString(tr("Create Calibration Aspect")),
+                 wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER, wxID_ANY, wxT("CalAspectDialog")),
+      m_calibration(calibration),
+      m_creator(std::make_unique<CalAspectCreator>(calibration ? calibration->vyn() : nullptr, &m_history)),
+      m_leftSort(new vorn::ModelProxySort()),
+      m_rightSort(new vorn::ModelProxySort()) {
+    const wxSize size = gw::scaleSize(this, 400, 400);
+    auto* intro = new gw::IconLabel(this, gw::findThemedPng(String("info.png")),
+                                    tr("Select items to store in the aspect file."));
+    if (intro->label()) intro->label()->Wrap(gw::scaleInt(this, 350));
+
+    m_tabs = new gw::TabBar(this);
+    m_tabs->SetName(wxT("tabBar"));
+    const char* icons[3] = {"option.png", "table-graph.png", "map-grid.png"};
+    const String labels[3] = {tr("Options"), tr("Tables"), tr("Maps")};
+    for (int i = 0; i < 3; ++i) {
+        gw::TabBarPage page;
+        page.label = labels[i];
+        page.icon = gw::findThemedPng(icons[i]);
+        page.tag = kKinds[i];
+        m_tabs->addPage(nullptr, page);
+    }
+
+    auto* splitter = new gw::Splitter(this);
+    splitter->setMinimumPaneSize(40);
+    auto* left = new wxPanel(splitter, wxID_ANY);
+    left->SetName(wxT("leftPanel"));
+    auto* right = new wxPanel(splitter, wxID_ANY);
+    right->SetName(wxT("rightPanel"));
+    m_leftGrid = new gw::ModelGrid(left);
+    m_leftGrid->SetName(wxT("removeList"));
+    m_leftGrid->setModel(m_leftSort.get());
+    m_rightGrid = new gw::ModelGrid(right);
+    m_rightGrid->SetName(wxT("keepList"));
+    m_rightGrid->setModel(m_rightSort.get());
+
+    struct MoveButton {
+        const char* text;
+        String tip;
+        const char* name;
+        bool include;
+        bool all;
+    };
+    const MoveButton moves[4] = {{">>", tr("Move All Right"), "moveAllRight", true, true},
+                                 {">", tr("Move Selected Right"), "moveSelecedRight", true, false},
+                                 {"<", tr("Move Selected Left"), "moveSelectedLeft", false, false},
+                                 {"<<", tr("Move All Left"), "moveAllLeft", false, true}};
+    auto* buttonColumn = new wxBoxSizer(wxVERTICAL);
+    buttonColumn->AddStretchSpacer();
+    for (const MoveButton& move : moves) {
+        auto* button = new gw::Button(left, String(move.text));
+        button->SetName(move.name);
+        button->SetToolTip(move.tip);
+        const bool include = move.include;
+        if (move.all)
+            button->Bind(wxEVT_BUTTON, [this, include](wxCommandEvent&) { moveEverything(include); });
+        else
+            button->Bind(wxEVT_BUTTON, [this, include](wxCommandEvent&) { moveSelected(include); });
+        buttonColumn->Add(button, 0, wxALL, 2);
+    }
+    buttonColumn->AddStretchSpacer();
+
+    auto* leftList = new wxBoxSizer(wxVERTICAL);
+    leftList->Add(new wxStaticText(left, wxID_ANY, tr("Not Included")), 0, wxBOTTOM, 3);
+    leftList->Add(m_leftGrid, 1, wxEXPAND);
+    auto* leftRow = new wxBoxSizer(wxHORIZONTAL);
+    leftRow->Add(leftList, 1, wxEXPAND);
+    leftRow->Add(buttonColumn, 0, wxEXPAND | wxLEFT, 3);
+    left->SetSizer(leftRow);
+    auto* rightList = new wxBoxSizer(wxVERTICAL);
+    rightList->Add(new wxStaticText(right, wxID_ANY, tr("Included In Aspect")), 0, wxBOTTOM, 3);
+    rightList->Add(m_rightGrid, 1, wxEXPAND);
+    right->SetSizer(rightList);
+    splitter->split(left, right, wxHORIZONTAL);
+
+    auto* cancel = new gw::Button(this, tr("&Cancel"), 0, wxID_CANCEL);
+    cancel->SetName(wxT("cancelButton"));
+    cancel->SetToolTip(tr("Close without saving an aspect"));
+    SetEscapeId(wxID_CANCEL);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(cancel, 0, wxALL, 5);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(intro, 0, wxEXPAND | wxALL, 5);
+    column->Add(m_tabs, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    column->Add(splitter, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    column->Add(buttons, 0, wxEXPAND);
+    SetSizer(column);
+    SetSize(size);
+    CentreOnScreen();
+
+    wxAcceleratorEntry keys[2];
+    keys[0].Set(wxACCEL_CTRL, 'Z', kUndoId);
+    keys[1].Set(wxACCEL_CTRL, 'Y', kRedoId);
+    SetAcceleratorTable(wxAcceleratorTable(2, keys));
+    Bind(wxEVT_MENU, &CalAspectDialog::onUndo, this, kUndoId);
+    Bind(wxEVT_MENU, &CalAspectDialog::onRedo, this, kRedoId);
+
+    // Rows activated (double click, Enter) move to the other side.
+    m_connections.push_back(m_leftGrid->activated.connect([this](vorn::ModelIndex) { moveSelected(true); }));
+    m_connections.push_back(m_rightGrid->activated.connect([this](vorn::ModelIndex) { moveSelected(false); }));
+    m_connections.push_back(m_tabs->currentPageChanged.connect([this](gw::TabPage) {
+        const int index = m_tabs->currentIndex();
+        if (index >= 0 && index < 3) showKind(kKinds[index]);
+    }));
+    m_connections.push_back(m_creator->kindChanged.connect([this](int kind) { showKind(kind); }));
+    showKind(kKinds[0]);
+}
+
+CalAspectDialog::~CalAspectDialog() {
+    for (auto& connection : m_connections) connection.disconnect();
+    // The grids go with the window; the views let go of the models first.
+    m_leftSort->setSourceModel(nullptr);
+    m_rightSort->setSourceModel(nullptr);
+}
+
+void CalAspectDialog::showKind(int kind) {
+    if (kind == m_kind || !CalAspectCreator::isListKind(kind)) return;
+    const int tab = int(std::find(std::begin(kKinds), std::end(kKinds), kind) - std::begin(kKinds));
+    if (m_tabs->currentIndex() != tab) m_tabs->select(tab);
+    m_leftGrid->Freeze();
+    m_rightGrid->Freeze();
+    m_leftSort->setSourceModel(nullptr);
+    m_rightSort->setSourceModel(nullptr);
+    m_kind = kind;
+    m_leftModel = new CalAspectModel(*m_creator, kind, CalAspectCreator::kNotIncluded);
+    m_rightModel = new CalAspectModel(*m_creator, kind, CalAspectCreator::kIncluded);
+    m_leftSort->setSourceModel(m_leftModel.get());
+    m_leftSort->setSort(0, vorn::SortAscending);
+    m_rightSort->setSourceModel(m_rightModel.get());
+    m_rightSort->setSort(0, vorn::SortAscending);
+    m_leftGrid->Thaw();
+    m_rightGrid->Thaw();
+}
+
+void CalAspectDialog::addObject(MetaObject* object) {
+    if (object) m_creator->addObject(object);
+}
+
+std::vector<int32_t> CalAspectDialog::selectedIndexes(int side) const {
+    std::vector<int32_t> out;
+    CalAspectModel* model = side == CalAspectCreator::kIncluded ? m_rightModel.get() : m_leftModel.get();
+    gw::ModelGrid* grid = side == CalAspectCreator::kIncluded ? m_rightGrid : m_leftGrid;
+    if (model) model->selectedObjectIndexes(grid->selectionIn(model), out);
+    return out;
+}
+
+void CalAspectDialog::moveSelected(bool include) {
+    const int from = include ? CalAspectCreator::kNotIncluded : CalAspectCreator::kIncluded;
+    moveSelection(*m_creator, m_kind, selectedIndexes(from), include);
+    (include ? m_leftGrid : m_rightGrid)->clearSelection();
+}
+
+void CalAspectDialog::moveEverything(bool include) {
+    moveAll(*m_creator, m_kind, include);
+    (include ? m_leftGrid : m_rightGrid)->clearSelection();
+}
+
+std::vector<String> CalAspectDialog::rows(int side) const {
+    vorn::ModelProxySort* sorted = side == CalAspectCreator::kIncluded ? m_rightSort.get() : m_leftSort.get();
+    std::vector<String> out;
+    for (int row = 0; row < sorted->rowCount(vorn::rootIndex()); ++row)
+        out.push_back(sorted->text(sorted->index(row, 0, vorn::rootIndex()), vorn::DisplayRole));
+    return out;
+}
+
+void CalAspectDialog::onUndo(wxCommandEvent&) { m_history.undo(); }
+void CalAspectDialog::onRedo(wxCommandEvent&) { m_history.redo(); }
+
+}  // namespace vorncom
