@@ -167,6 +167,7 @@ void LinkedControllersDialog::onActivated(int row) {
 
 void showLinkedControllers(wxWindow* parent, const ControllerTarget* target, ControllerManager& manager) {
     if (LinkedControllersDialog* open = g_openLinked.get()) {
+        open->Iconize(false);
         open->Show();
         open->Raise();
         // The toolkit flashes only from inside a running loop.
