@@ -11,6 +11,7 @@
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
+#include "app/automation/controllers/gui/LinkedControllersDialog.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/settings/layouts/gui/LayoutSearchDialog.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
@@ -191,6 +192,9 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                         frame->sessionChanged.connect([dialog](Session* session) { dialog->setSession(session); },
                                                       static_cast<vorn::GuardedObject*>(dialog));
                 });
+    setupAction(linkedControllers, "actions/linkedControllers", "&Linked Controllers...",
+                "configure_linked_controllers_", "potbox.png",
+                [frame](bool, gw::ActionEventArgs&) { vorn::showLinkedControllers(frame); });
     setupAction(find, "actions/find", "&Find View...\tCtrl+F", "edit_find_in_layout_", "search.png",
                 [frame](bool, gw::ActionEventArgs&) { vorn::showLayoutSearch(frame); });
 

@@ -2,6 +2,7 @@
 
 #include "app/automation/controllers/ControllerManager.h"
 #include "app/automation/controllers/MidiReplayFile.h"
+#include "app/automation/controllers/gui/LinkToControllerDialog.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/base/StartUpServices.h"
 #include "app/editors/tables/ProgramModifierMap.h"
@@ -28,6 +29,7 @@ void installHardwareControllers() {
     manager.setKeepsFiles(true);
     setHardwareControllers(&manager);
     vorn::setControllerMapProgrammer([](vorncom::Parameter* channel) { programModifierMap(channel); });
+    vorn::installControllerLinkDialogs(manager);
     manager.watchDevices();
 }
 

@@ -373,6 +373,10 @@ void ControllerManager::unlinkDevice(const ControllerDeviceKey& key) {
     rebuildLinkedModel();
 }
 
+void ControllerManager::linkObjectToController(const ControllerTarget& target, wxWindow* parent) {
+    if (m_linkDialogOpener) m_linkDialogOpener(target, parent);
+}
+
 void ControllerManager::clear() {
     std::vector<ControllerDeviceKey> keys;
     for (const auto& [key, entry] : m_devices) keys.push_back(key);

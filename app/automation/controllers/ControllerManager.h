@@ -23,6 +23,7 @@
 #include <vector>
 
 class Session;
+class wxWindow;
 
 namespace vorncom {
 class ICalibration;
@@ -209,6 +210,11 @@ public:
     // one it has when followed) and saves when a device is unlinked. The
     // program's manager does.
     void setKeepsFiles(bool on) { m_keepsFiles = on; }
+    // Opens the link dialog for the target over parent, through the opener
+    // the program's windows install; nothing happens without one.
+    using LinkDialogOpener = std::function<void(const ControllerTarget& target, wxWindow* parent)>;
+    void setLinkDialogOpener(LinkDialogOpener opener) { m_linkDialogOpener = std::move(opener); }
+    void linkObjectToController(const ControllerTarget& target, wxWindow* parent);
     // The error notification shown for a device that fails to open, while
     // it is on screen.
     std::shared_ptr<Notification> errorNotification() const;
@@ -246,6 +252,7 @@ private:
     std::vector<SignalConnection> m_sessionConnections;
     std::vector<SignalConnection> m_notifierConnections;
     DeviceMaker m_maker;
+    LinkDialogOpener m_linkDialogOpener;
     std::function<void()> m_save;
     bool m_keepsFiles = false;
 };

@@ -3,6 +3,7 @@
 // its full help id, named for the shortcut files, and run by its handler; a
 // checkable command is toggled before its handler sees the new state.
 
+#include "app/automation/controllers/gui/LinkedControllersDialog.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
@@ -66,6 +67,7 @@ TEST_F(AppActionsTest, EachCommandTakesItsTextsAndShortcutFromItsHelpRecord) {
         {"actions/fullscreen", "layout_fullscreen_", "Toggle full screen mode", 0, WXK_F11},
         {"actions/exit", "file_exit_", "E&xit", 0, 0},
         {"actions/safetyWarning", "actions/safetyWarning", "Safety &Warning...", 0, 0},
+        {"actions/linkedControllers", "configure_linked_controllers_", "&Linked Controllers...", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.helpId);
@@ -91,6 +93,23 @@ TEST_F(AppActionsTest, EachCommandTakesItsTextsAndShortcutFromItsHelpRecord) {
     EXPECT_EQ(actions().findAction("actions/noSuchCommand"), nullptr);
     EXPECT_EQ(actions().findAction("connect"), nullptr) << "the full help id is the key";
     EXPECT_EQ(appActions(), m_frame->actions());
+}
+
+TEST_F(AppActionsTest, LinkedControllersOpensOneWindowOverTheFrame) {
+    ASSERT_EQ(vorn::openLinkedControllersDialog(), nullptr);
+    EXPECT_TRUE(actions().linkedControllers.icon().hasSource());
+    vorn::gui::wx::ActionEventArgs event;
+    actions().linkedControllers.trigger(event);
+    vorn::LinkedControllersDialog* window = vorn::openLinkedControllersDialog();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetParent(), m_frame.get());
+    EXPECT_EQ(window->GetTitle(), "Linked Controllers");
+    EXPECT_TRUE(window->IsShown());
+    // The open window comes back rather than a second one.
+    actions().linkedControllers.trigger(event);
+    EXPECT_EQ(vorn::openLinkedControllersDialog(), window);
+    window->Close();
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([] { return !vorn::openLinkedControllersDialog(); }));
 }
 
 TEST_F(AppActionsTest, FullScreenOptionsAreCheckableAndToggledBeforeTheirHandler) {
