@@ -183,6 +183,7 @@ bool CompoundFile::create(const String& path) {
     c.firstBlock = c.block = 0;
     c.blockIndex = 0;
     c.next = 0;
+    m_directoryWriter->m_blocks.push_back(0);
     uint8_t header[kDirectoryHeaderSize] = {};
     putLe(header + 24, kDirectoryBlockSize, 4);
     std::memcpy(header + 28, kMagic, sizeof kMagic);
@@ -417,6 +418,7 @@ bool CompoundFile::Writer::nextBlock() {
     } else {
         ++c.blockIndex;
     }
+    m_blocks.push_back(offset);
     c.block = offset;
     c.inBlock = 0;
     c.next = 0;
@@ -464,6 +466,16 @@ bool CompoundFile::Writer::seek(uint64_t position) {
         // The end of a block: the next write moves on from there.
         --index;
         inBlock = c.payload;
+    }
+    if (index < static_cast<int64_t>(m_blocks.size())) {
+        const auto i = static_cast<std::size_t>(index);
+        c.block = m_blocks[i];
+        c.blockIndex = index;
+        // The chain ends at the last block this writer appended.
+        c.next = i + 1 < m_blocks.size() ? m_blocks[i + 1] : 0;
+        c.inBlock = inBlock;
+        c.position = position;
+        return true;
     }
     int64_t block = c.block, at = c.blockIndex, next = c.next;
     if (block == -1 || index < at) {

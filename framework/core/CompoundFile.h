@@ -199,6 +199,10 @@ private:
     uint64_t m_sizeCopiesOffset; // logical offset of the size copies in the directory
     uint64_t m_size = 0;
     uint64_t m_finalizedSize = 0;
+    // File offsets of the chain's blocks, in order: the writer made every
+    // one of them, so a seek back (the directory rewrites a stream's size
+    // copies each time one closes) costs no walk along the chain.
+    std::vector<int64_t> m_blocks;
 };
 
 class CompoundFile::Reader {

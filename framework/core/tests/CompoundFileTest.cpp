@@ -438,6 +438,36 @@ TEST_F(CompoundFileTest, WriterSeekOverwritesInPlace) {
     EXPECT_EQ(back, data);
 }
 
+TEST_F(CompoundFileTest, SeeksBackAndForthAcrossBlocksOverwriteWhatTheyShould) {
+    // Block size 40: 32 payload bytes, so positions land on, just before
+    // and just after block ends.
+    std::mt19937 random(21);
+    Bytes model;
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        CompoundFile::Writer* writer = file.createStream("a", 40);
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE(step);
+            const auto at = static_cast<std::size_t>(random() % (model.size() + 1));
+            const auto length = static_cast<std::size_t>(random() % 80);
+            ASSERT_TRUE(writer->seek(at));
+            const Bytes data = pattern(length, static_cast<unsigned>(step));
+            ASSERT_TRUE(writer->write(data.data(), data.size()));
+            if (model.size() < at + length) model.resize(at + length);
+            std::copy(data.begin(), data.end(), model.begin() + static_cast<std::ptrdiff_t>(at));
+            ASSERT_EQ(writer->size(), model.size());
+            ASSERT_EQ(writer->position(), at + length);
+        }
+    }
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    CompoundFile::Reader* reader = file.openStream("a");
+    Bytes back(model.size());
+    ASSERT_TRUE(reader->read(back.data(), back.size()));
+    EXPECT_EQ(back, model);
+}
+
 TEST_F(CompoundFileTest, SizesOnDiskAreThoseOfTheLastFinalize) {
     CompoundFile file;
     ASSERT_TRUE(file.create(m_path));
@@ -488,6 +518,41 @@ TEST_F(CompoundFileTest, SmallWritesReachTheFileABlockAtATime) {
     Bytes back(data.size());
     ASSERT_TRUE(reader->read(back.data(), back.size()));
     EXPECT_EQ(back, data);
+}
+
+// Closing a stream rewrites its size copies inside the directory: with
+// thousands of streams the directory spans many blocks, and going back into
+// it must not read the chain from its start each time.
+TEST_F(CompoundFileTest, ClosingManyStreamsReadsNothingBack) {
+    constexpr int kStreams = 3000;
+    uint64_t reads = 0;
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        std::vector<CompoundFile::Writer*> writers;
+        for (int i = 0; i < kStreams; ++i) {
+            writers.push_back(file.createStream(("channel_" + std::to_string(i)).c_str(), 64));
+            ASSERT_NE(writers.back(), nullptr);
+            const uint8_t value = static_cast<uint8_t>(i);
+            ASSERT_TRUE(writers.back()->write(&value, 1));
+        }
+        platform::ScopedFileFault counter(platform::FileCall::Read, ~uint64_t(0), EIO);
+        for (auto* writer : writers) file.closeStream(writer);
+        reads = counter.calls();
+        file.close();
+    }
+    EXPECT_EQ(reads, 0u);
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    ASSERT_EQ(file.directory().size(), std::size_t(kStreams));
+    for (int i = 0; i < kStreams; i += 499) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(file.directory()[i].size, 1u);
+        CompoundFile::Reader* reader = file.openStream(("channel_" + std::to_string(i)).c_str());
+        uint8_t value = 0;
+        ASSERT_TRUE(reader->read(&value, 1));
+        EXPECT_EQ(value, static_cast<uint8_t>(i));
+    }
 }
 
 // A write that fails (a full disk) keeps what the stream took: the next
