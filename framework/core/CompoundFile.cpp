@@ -293,7 +293,7 @@ void CompoundFile::close() {
         }
     };
     attempt([this] { flush(); });
-    for (auto& writer : m_writers) attempt([&writer] { writer->finalize(); });
+    for (auto& [key, writer] : m_writers) attempt([&writer] { writer->finalize(); });
     m_writers.clear();
     if (m_directoryWriter) attempt([this] { m_directoryWriter->finalize(); });
     closeFile();
@@ -302,7 +302,7 @@ void CompoundFile::close() {
 
 bool CompoundFile::flush() {
     if (!m_file.isOpen() || m_readOnly) return true;
-    for (auto& writer : m_writers)
+    for (auto& [key, writer] : m_writers)
         if (!writer->flushPending()) return false;
     if (m_directoryWriter && !m_directoryWriter->flushPending()) return false;
     if (!m_file.flush()) return fail(FlushFailed);
@@ -337,8 +337,10 @@ CompoundFile::Writer* CompoundFile::createStream(const char* name, int32_t block
     if (!directory.write(record.data(), record.size())) return nullptr;
     directory.finalize();
 
-    m_writers.emplace_back(new Writer(*this, blockSize, linkField, sizeCopies));
-    return m_writers.back().get();
+    std::unique_ptr<Writer> owned(new Writer(*this, blockSize, linkField, sizeCopies));
+    Writer* writer = owned.get();
+    m_writers.emplace(writer, std::move(owned));
+    return writer;
 }
 
 CompoundFile::Reader* CompoundFile::openStream(const char* name) {
@@ -357,9 +359,10 @@ CompoundFile::Reader* CompoundFile::openStream(const char* name) {
 }
 
 void CompoundFile::closeStream(Writer* writer) {
-    auto it = std::find_if(m_writers.begin(), m_writers.end(), [writer](const auto& w) { return w.get() == writer; });
+    // A writer that is not this file's (or closed already) is left alone.
+    auto it = m_writers.find(writer);
     if (it == m_writers.end()) return;
-    std::unique_ptr<Writer> owned = std::move(*it);
+    std::unique_ptr<Writer> owned = std::move(it->second);
     m_writers.erase(it);
     owned->finalize();
 }

@@ -140,7 +140,9 @@ private:
     void closeFile();
 
     FileHandle m_file;
-    std::vector<std::unique_ptr<Writer>> m_writers;
+    // Open writers by address, as the readers: a log creates two streams a
+    // channel and closes them one by one.
+    std::unordered_map<const Writer*, std::unique_ptr<Writer>> m_writers;
     // Open readers by address: a log keeps tens of thousands of streams
     // open, and closing one must not search the others.
     std::unordered_map<const Reader*, std::unique_ptr<Reader>> m_readers;

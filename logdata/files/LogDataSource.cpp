@@ -271,6 +271,10 @@ LogChannelPtr LogDataSource::installDistanceChannel(const LogChannelPtr& distanc
         if (keepSameExpression && calculated && previous->distance && previous->calculatedDistance &&
             previous->distance->info()->script == calculated->info()->script)
             return previous->distance;
+        // Nothing changes (a log without any distance, asked again): a wide
+        // log's lists are not copied and indexed again for it.
+        if (distance.get() == previous->distance.get() && calculated.get() == previous->calculatedDistance.get())
+            return distance;
         const ChannelsState next = cloneSet(*previous);
         next->distance = distance;
         if (next->calculatedDistance && next->calculatedDistance.get() != calculated.get()) {

@@ -539,6 +539,14 @@ TEST_F(CompoundFileTest, ClosingManyStreamsReadsNothingBack) {
         platform::ScopedFileFault counter(platform::FileCall::Read, ~uint64_t(0), EIO);
         for (auto* writer : writers) file.closeStream(writer);
         reads = counter.calls();
+        // Closed twice, or another file's: nothing happens.
+        CompoundFile other;
+        ASSERT_TRUE(other.create(String((m_dir / "other.cmp").string().c_str())));
+        CompoundFile::Writer* foreign = other.createStream("channel_0", 64);
+        file.closeStream(writers.front());
+        file.closeStream(foreign);
+        ASSERT_TRUE(foreign->write("x", 1));
+        other.close();
         file.close();
     }
     EXPECT_EQ(reads, 0u);

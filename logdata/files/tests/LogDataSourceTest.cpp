@@ -619,8 +619,13 @@ TEST_F(LogDataSourceTest, ADistanceChannelReplacedIsAbortedWhenCalculatedAndAnno
     EXPECT_EQ(source->distanceChannel().get(), speed.get());
     for (const LogChannelPtr& channel : withCalculated->all)
         EXPECT_EQ(static_cast<logtest::MemoryChannel&>(*channel).changesSeen, 1) << vorn::toUtf8(channel->name());
+    const auto withSpeed = source->channels();
     source->installDistanceChannel(speed, LogChannelPtr());
     EXPECT_FALSE(speed->isCancelled()) << "a recorded distance channel is never aborted";
+    // The same distance again changes nothing: no new lists, no announcement.
+    EXPECT_EQ(source->channels().get(), withSpeed.get());
+    for (const LogChannelPtr& channel : withSpeed->all)
+        EXPECT_EQ(static_cast<logtest::MemoryChannel&>(*channel).changesSeen, 1) << vorn::toUtf8(channel->name());
 }
 
 }  // namespace

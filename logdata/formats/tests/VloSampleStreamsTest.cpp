@@ -2,6 +2,7 @@
 #include "logdata/formats/tests/VloFixtures.h"
 
 #include "app/logging/pc/format/VloReader.h"
+#include "app/logging/pc/format/VloWriter.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
@@ -341,6 +342,70 @@ TEST_F(VloStreamTest, ACutLastRecordIsNeverReturned) {
     cut->seekTick(5);
     ASSERT_TRUE(cut->readTime(t));
     EXPECT_EQ(t, 1000u);
+}
+
+// A wide log's descriptions are parsed several at a time: every channel gets
+// its own, exactly as parsing its text alone gives it, and a damaged one
+// leaves only that channel undescribed.
+TEST_F(VloStreamTest, AWideLogsChannelsEachGetTheirOwnDescription) {
+    constexpr int kChannels = 3000;
+    constexpr int kDamaged = 1777;
+    const vorn::String wide = path("wide.ZolPcLog");
+    {
+        vorn::VloWriter writer;
+        ASSERT_TRUE(writer.open(wide));
+        for (int i = 0; i < kChannels; ++i) {
+            vorn::VloSourceChannel c;
+            c.srcName = vorn::String(("Source" + std::to_string(i)).c_str());
+            c.address = 0x1000u + 4u * static_cast<uint32_t>(i);
+            c.size = 2;
+            for (int k = 0; k <= i % 3; ++k) {
+                vorn::VloOutputChannel o;
+                o.name = vorn::String(("Out" + std::to_string(i) + "_" + std::to_string(k)).c_str());
+                o.units = k == 0 ? vorn::String("rpm") : vorn::String("kPa");
+                o.bitmask = static_cast<uint64_t>(i);
+                o.scaling = vorncom::RationalFunction(0.5 * (k + 1), double(i));
+                o.adjustedScaling = o.scaling;
+                c.outputs.push_back(o);
+            }
+            vorn::VloChannelSpec spec;
+            spec.typeCode = 2;
+            spec.source = c;
+            spec.description = i == kDamaged ? vorn::String("<channel><src_name>Cut") : c.toXml();
+            const std::size_t at = writer.addChannel(spec);
+            const uint16_t value = static_cast<uint16_t>(i);
+            ASSERT_TRUE(writer.channel(at).writeSample(0, &value));
+        }
+        writer.close();
+    }
+    ASSERT_TRUE(reader.open(wide)) << vorn::toUtf8(reader.errorText());
+    ASSERT_EQ(reader.streamCount(), std::size_t(kChannels));
+    for (std::size_t s = 0; s < reader.streamCount(); ++s) {
+        const vorn::VloChannelIndex& index = reader.stream(s).index();
+        vorn::VloSourceChannel alone;
+        vorn::VloSourceChannel::fromXml(index.description, alone);
+        const vorn::VloSourceChannel& got = index.source;
+        ASSERT_EQ(got.srcName, alone.srcName) << s;
+        ASSERT_EQ(got.address, alone.address) << s;
+        ASSERT_EQ(got.outputs.size(), alone.outputs.size()) << s;
+        for (std::size_t k = 0; k < got.outputs.size(); ++k) {
+            ASSERT_EQ(got.outputs[k].name, alone.outputs[k].name) << s;
+            ASSERT_EQ(got.outputs[k].units, alone.outputs[k].units) << s;
+            ASSERT_EQ(got.outputs[k].bitmask, alone.outputs[k].bitmask) << s;
+            ASSERT_EQ(got.outputs[k].rawToReal(vorncom::Var(uint16_t(8))), alone.outputs[k].rawToReal(vorncom::Var(uint16_t(8))))
+                << s;
+        }
+        if (got.srcName.empty()) {
+            EXPECT_EQ(index.description, vorn::String("<channel><src_name>Cut")) << s;
+            EXPECT_TRUE(got.outputs.empty());
+            continue;
+        }
+        const int i = std::stoi(vorn::toUtf8(got.srcName).substr(6));
+        EXPECT_NE(i, kDamaged);
+        EXPECT_EQ(got.address, 0x1000u + 4u * static_cast<uint32_t>(i));
+        EXPECT_EQ(got.outputs.size(), std::size_t(i % 3 + 1));
+        EXPECT_EQ(got.outputs.back().bitmask, static_cast<uint64_t>(i));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace vorn {
 
@@ -41,7 +42,7 @@ bool endsWith(const std::string& name, const char* suffix) {
 
 // ---- channel index ----
 
-bool VloChannelIndex::read(CompoundFile& file, const char* streamName) {
+bool VloChannelIndex::read(CompoundFile& file, const char* streamName, bool describe) {
     const bool throwing = file.throwOnError();
     file.setThrowOnError(false);
     CompoundFile::Reader* r = file.openStream(streamName);
@@ -64,7 +65,8 @@ bool VloChannelIndex::read(CompoundFile& file, const char* streamName) {
         throw Exception(text);
     }
     if (!readUtf16String(*r, description)) return false;
-    VloSourceChannel::fromXml(description, source);
+    source = VloSourceChannel();
+    if (describe) VloSourceChannel::fromXml(description, source);
     uint32_t structureSize = 0, rate = 0, offset = 0, valueSize = 0;
     if (!readU32(*r, typeCode) || !readU32(*r, structureSize) || !readU32(*r, rate) || !readU32(*r, offset) ||
         !readU32(*r, valueSize))
@@ -368,7 +370,7 @@ void VloChannelReader::createStreams() {
             text.Replace("%2", why);
             throw Exception(text);
         };
-        if (!index->read(*m_file, entry.name.c_str())) fail(tr("unreadable channel format"));
+        if (!index->read(*m_file, entry.name.c_str(), false)) fail(tr("unreadable channel format"));
         const uint8_t o = index->offsetSize;
         if (o != 0 && o != 1 && o != 2 && o != 3 && o != 4 && o != 8) throw Exception(tr("Invalid offset size"));
         if (index->records.empty()) continue;  // a channel that never got a sample
@@ -379,6 +381,40 @@ void VloChannelReader::createStreams() {
         if (!stream->openData(*m_file, dataName.c_str())) fail(tr("missing data stream"));
         m_streams.push_back(std::move(stream));
     }
+    describeStreams();
+}
+
+void VloChannelReader::describeStreams() {
+    // Parsing the descriptions is most of the work of opening a wide log,
+    // and each is independent of the others: several threads share it.
+    const std::size_t count = m_streams.size();
+    auto describe = [this](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            VloChannelIndex& index = m_streams[i]->index();
+            try {
+                VloSourceChannel::fromXml(index.description, index.source);
+            } catch (...) {  // an undescribed channel, as for a damaged text
+                index.source = VloSourceChannel();
+            }
+        }
+    };
+    constexpr std::size_t kPerThread = 1024;
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min<std::size_t>({hardware, 8, (count + kPerThread - 1) / kPerThread});
+    if (threads <= 1) {
+        describe(0, count);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    const std::size_t share = (count + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t from = std::min(count, t * share);
+        const std::size_t to = std::min(count, from + share);
+        workers.emplace_back(describe, from, to);
+    }
+    describe(0, std::min(count, share));
+    for (std::thread& worker : workers) worker.join();
 }
 
 void VloChannelReader::readMarkers() {

@@ -39,8 +39,9 @@ public:
     // or foreign; vorn::Exception for an unsupported version, structure size
     // or position-record version and a value size that does not match the
     // type. Records cut short at the end (a run that stopped mid-write) end
-    // the list.
-    bool read(CompoundFile& file, const char* streamName);
+    // the list. Without describe the description stays text and source
+    // empty (the reader parses many of them at once).
+    bool read(CompoundFile& file, const char* streamName, bool describe = true);
 
     // The block that holds a tick (see the stream's seek by tick).
     const VloPositionRecord* findBlock(uint64_t tick) const;
@@ -173,6 +174,7 @@ public:
 
 private:
     void createStreams();
+    void describeStreams();
     void readMarkers();
     bool readFirstText(const char* stream, String& out);
 
