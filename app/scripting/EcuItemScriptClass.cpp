@@ -2,6 +2,7 @@
 
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptConversion.h"
+#include "app/scripting/base/ScriptEngine.h"
 #include "ecu/definition/Category.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/EcuObject.h"
@@ -542,13 +543,7 @@ bool replaceWithData(v8::Local<v8::Object> object, v8::Local<v8::Context> contex
 v8::MaybeLocal<v8::Value> cachedItemObject(v8::Isolate* isolate, v8::Local<v8::Object> holder, EcuItemKind kind,
                                            vorncom::VynItem* item) {
     v8::Local<v8::Context> local = isolate->GetCurrentContext();
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "_object_%d", item->vynIndex());
-    v8::Local<v8::String> key;
-    if (!v8::String::NewFromOneByte(isolate, reinterpret_cast<const uint8_t*>(text), v8::NewStringType::kInternalized,
-                                    length)
-             .ToLocal(&key))
-        return {};
+    const v8::Local<v8::String> key = isolateIndexedString(isolate, "_object_", item->vynIndex());
     // One read: an entry a script set to undefined counts as none.
     v8::Local<v8::Value> kept;
     if (!holder->Get(local, key).ToLocal(&kept)) return {};

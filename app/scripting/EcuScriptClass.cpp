@@ -144,7 +144,7 @@ std::optional<std::vector<uint8_t>> decodeHex(const std::string& text) {
 
 // Where the Ecu object keeps its EcuDefinition object, out of scripts' reach.
 v8::Local<v8::Private> definitionKey(v8::Isolate* isolate) {
-    return v8::Private::ForApi(isolate, toV8String(isolate, "calvix.ecuDefinitionObject"));
+    return isolatePrivate(isolate, "calvix.ecuDefinitionObject");
 }
 
 // The session's current definition as an EcuDefinition object: the one made
@@ -157,10 +157,7 @@ v8::MaybeLocal<v8::Value> definitionObject(v8::Isolate* isolate, v8::Local<v8::O
     v8::Local<v8::Context> local = isolate->GetCurrentContext();
     v8::Local<v8::Value> kept;
     if (!ecuObject->GetPrivate(local, definitionKey(isolate)).ToLocal(&kept)) return {};
-    if (kept->IsObject()) {
-        v8::TryCatch ignored(isolate);
-        if (JSPrivateCast<vorncom::Vyn>(isolate, kept.As<v8::Object>()) == definition) return kept;
-    }
+    if (kept->IsObject() && JSNativeOf<vorncom::Vyn>(kept.As<v8::Object>()) == definition) return kept;
     JScriptContext* context = JScriptContext::of(ecuObject);
     if (!context) return v8::Undefined(isolate);
     setItemSession(definition, &ecu);
@@ -199,7 +196,7 @@ void findItem(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) 
         if (!definitionObject(isolate, info.This(), ecu).ToLocal(&definitionValue) || !definitionValue->IsObject())
             return;
         if (!definitionValue.As<v8::Object>()
-                 ->Get(local, toV8String(isolate, itemKindInfo(kind).collection))
+                 ->Get(local, isolateString(isolate, itemKindInfo(kind).collection))
                  .ToLocal(&collectionValue))
             return;
         v8::Local<v8::Object> holder;
