@@ -10,6 +10,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 
 #include <array>
 #include <cstdint>
@@ -37,8 +38,8 @@ constexpr std::array<EcuItemKindInfo, size_t(EcuItemKind::Count)> kKinds = {{
     {"userScalar", "userscalars", ScriptClass::EcuUserScalar},
 }};
 
-// The list of a kind; log-map targets have none of their own (the program's
-// definition model keeps no target objects), so theirs is null.
+// The list of a kind; log-map targets have none of their own (target n is
+// log map n's), so theirs is null.
 const vorncom::EcuItemCollection* listOf(const vorncom::Vyn& definition, EcuItemKind kind) {
     switch (kind) {
     case EcuItemKind::Channel: return &definition.channels();
@@ -494,12 +495,23 @@ int itemCount(const vorncom::Vyn& definition, EcuItemKind kind) {
     return list ? list->count() : 0;
 }
 
+namespace {
+
+vorncom::VynItem* targetOf(vorncom::VynItem* item) {
+    vorncom::LogMap* logMap = item ? item->asLogMap() : nullptr;
+    return logMap ? logMap->target() : nullptr;
+}
+
+}  // namespace
+
 vorncom::VynItem* itemAt(const vorncom::Vyn& definition, EcuItemKind kind, int index) {
+    if (kind == EcuItemKind::LogMapTarget) return targetOf(itemAt(definition, EcuItemKind::LogMap, index));
     const vorncom::EcuItemCollection* list = listOf(definition, kind);
     return list && index >= 0 && index < list->count() ? list->at(index) : nullptr;
 }
 
 vorncom::VynItem* findItemByName(vorncom::Vyn& definition, EcuItemKind kind, const vorn::String& name) {
+    if (kind == EcuItemKind::LogMapTarget) return targetOf(findItemByName(definition, EcuItemKind::LogMap, name));
     auto* list = const_cast<vorncom::EcuItemCollection*>(listOf(definition, kind));
     return list ? list->findFirst(name) : nullptr;
 }
