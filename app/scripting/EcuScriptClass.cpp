@@ -14,6 +14,7 @@
 #include "app/scripting/base/ScriptEngine.h"
 #include "app/scripting/base/ScriptEvents.h"
 #include "ecu/comms/engine/CommsApi.h"
+#include "ecu/operations/EcuChecks.h"
 #include "ecu/protocol/Operation.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
@@ -28,7 +29,9 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -365,6 +368,23 @@ void rawWrite(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) 
     });
 }
 
+// Clears count bytes of ECU memory from the address, one write of a zero
+// byte each, as an ECU operation of the session; returns before it runs.
+void dbgClearArray(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        vorncom::IEcuTxnMediator* runner = ecu.comms() && host().operationRunner ? host().operationRunner(ecu) : nullptr;
+        if (!runner) throw vorn::Exception(vorn::tr("No connection"));
+        const uint32_t address = QvJs_toUint32(info, 0);
+        const uint32_t count = QvJs_toUint32(info, 1);
+        vorn::logging::info(vorn::String(L"Scripting: ") + scriptOwnerName(info.GetIsolate()) +
+                            vorn::String(L" clears ") + vorn::String::FromUTF8(std::to_string(count).c_str()) +
+                            vorn::String(L" bytes of ECU memory"));
+        const vorn::RefCountedGuardedPtr<vorncom::EcuTransaction> clear(new vorncom::EcuClearArray(
+            vorn::tr("Clear Array"), vorncom::EcuDataRef{address, 1, 0}, int(std::min<uint32_t>(count, INT32_MAX))));
+        runner->runImmediately(clear.get(), vorncom::EcuCommsSignals());
+    });
+}
+
 void getFileSetting(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withEcu(info, [&](vorncom::Ecu& ecu) {
         v8::Isolate* isolate = info.GetIsolate();
@@ -577,6 +597,7 @@ void buildEcu(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTempl
         {"setFileSetting", &member<&setFileSetting, 2>},
         {"clearFileSetting", &member<&clearFileSetting, 1>},
         {"rawWrite", &member<&rawWrite, 1>},
+        {"dbgClearArray", &member<&dbgClearArray, 2>},
         {"on", &member<&on, 2>},
         {"removeListener", &member<&removeListener, 0>},
         {"removeAllListeners", &member<&removeAllListeners, 0>},
