@@ -120,6 +120,11 @@ void AppMainFrame::installScriptHooks() {
         AppMainFrame* frame = AppMainFrame::instance();
         return frame ? frame->ecuMediator() : nullptr;
     };
+    ecuHost.operationRunner = [](vorncom::Ecu& ecu) -> vorncom::IEcuTxnMediator* {
+        AppMainFrame* frame = AppMainFrame::instance();
+        EcuMediator* mediator = frame ? frame->ecuMediator() : nullptr;
+        return mediator && mediator->calibration() == &ecu ? mediator : nullptr;
+    };
     ecuHost.commsStatusSignal = [](vorncom::Ecu& ecu) -> const vorn::Signal<const vorncom::CommsStatus&>* {
         AppMainFrame* frame = AppMainFrame::instance();
         Session* session = frame ? frame->session() : nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/scripting/EcuItemScriptClass.h"
 #include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptEngine.h"
 #include "ecu/definition/VynItem.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The kind a collection object presents, kept where scripts cannot reach.
 v8::Local<v8::Private> kindKey(v8::Isolate* isolate) {
-    return v8::Private::ForApi(isolate, toV8String(isolate, "calvix.itemCollectionKind"));
+    return isolatePrivate(isolate, "calvix.itemCollectionKind");
 }
 
 // The collection's definition and kind; false (with the cast's exception

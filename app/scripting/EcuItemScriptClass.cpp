@@ -2,6 +2,7 @@
 
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptConversion.h"
+#include "app/scripting/base/ScriptEngine.h"
 #include "ecu/definition/Category.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/EcuObject.h"
@@ -9,6 +10,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 
 #include <array>
 #include <cstdint>
@@ -36,8 +38,8 @@ constexpr std::array<EcuItemKindInfo, size_t(EcuItemKind::Count)> kKinds = {{
     {"userScalar", "userscalars", ScriptClass::EcuUserScalar},
 }};
 
-// The list of a kind; log-map targets have none of their own (the program's
-// definition model keeps no target objects), so theirs is null.
+// The list of a kind; log-map targets have none of their own (target n is
+// log map n's), so theirs is null.
 const vorncom::EcuItemCollection* listOf(const vorncom::Vyn& definition, EcuItemKind kind) {
     switch (kind) {
     case EcuItemKind::Channel: return &definition.channels();
@@ -493,12 +495,23 @@ int itemCount(const vorncom::Vyn& definition, EcuItemKind kind) {
     return list ? list->count() : 0;
 }
 
+namespace {
+
+vorncom::VynItem* targetOf(vorncom::VynItem* item) {
+    vorncom::LogMap* logMap = item ? item->asLogMap() : nullptr;
+    return logMap ? logMap->target() : nullptr;
+}
+
+}  // namespace
+
 vorncom::VynItem* itemAt(const vorncom::Vyn& definition, EcuItemKind kind, int index) {
+    if (kind == EcuItemKind::LogMapTarget) return targetOf(itemAt(definition, EcuItemKind::LogMap, index));
     const vorncom::EcuItemCollection* list = listOf(definition, kind);
     return list && index >= 0 && index < list->count() ? list->at(index) : nullptr;
 }
 
 vorncom::VynItem* findItemByName(vorncom::Vyn& definition, EcuItemKind kind, const vorn::String& name) {
+    if (kind == EcuItemKind::LogMapTarget) return targetOf(findItemByName(definition, EcuItemKind::LogMap, name));
     auto* list = const_cast<vorncom::EcuItemCollection*>(listOf(definition, kind));
     return list ? list->findFirst(name) : nullptr;
 }
@@ -542,13 +555,7 @@ bool replaceWithData(v8::Local<v8::Object> object, v8::Local<v8::Context> contex
 v8::MaybeLocal<v8::Value> cachedItemObject(v8::Isolate* isolate, v8::Local<v8::Object> holder, EcuItemKind kind,
                                            vorncom::VynItem* item) {
     v8::Local<v8::Context> local = isolate->GetCurrentContext();
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "_object_%d", item->vynIndex());
-    v8::Local<v8::String> key;
-    if (!v8::String::NewFromOneByte(isolate, reinterpret_cast<const uint8_t*>(text), v8::NewStringType::kInternalized,
-                                    length)
-             .ToLocal(&key))
-        return {};
+    const v8::Local<v8::String> key = isolateIndexedString(isolate, "_object_", item->vynIndex());
     // One read: an entry a script set to undefined counts as none.
     v8::Local<v8::Value> kept;
     if (!holder->Get(local, key).ToLocal(&kept)) return {};

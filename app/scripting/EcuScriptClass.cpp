@@ -14,6 +14,7 @@
 #include "app/scripting/base/ScriptEngine.h"
 #include "app/scripting/base/ScriptEvents.h"
 #include "ecu/comms/engine/CommsApi.h"
+#include "ecu/operations/EcuChecks.h"
 #include "ecu/protocol/Operation.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
@@ -28,7 +29,9 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -144,7 +147,7 @@ std::optional<std::vector<uint8_t>> decodeHex(const std::string& text) {
 
 // Where the Ecu object keeps its EcuDefinition object, out of scripts' reach.
 v8::Local<v8::Private> definitionKey(v8::Isolate* isolate) {
-    return v8::Private::ForApi(isolate, toV8String(isolate, "calvix.ecuDefinitionObject"));
+    return isolatePrivate(isolate, "calvix.ecuDefinitionObject");
 }
 
 // The session's current definition as an EcuDefinition object: the one made
@@ -157,10 +160,7 @@ v8::MaybeLocal<v8::Value> definitionObject(v8::Isolate* isolate, v8::Local<v8::O
     v8::Local<v8::Context> local = isolate->GetCurrentContext();
     v8::Local<v8::Value> kept;
     if (!ecuObject->GetPrivate(local, definitionKey(isolate)).ToLocal(&kept)) return {};
-    if (kept->IsObject()) {
-        v8::TryCatch ignored(isolate);
-        if (JSPrivateCast<vorncom::Vyn>(isolate, kept.As<v8::Object>()) == definition) return kept;
-    }
+    if (kept->IsObject() && JSNativeOf<vorncom::Vyn>(kept.As<v8::Object>()) == definition) return kept;
     JScriptContext* context = JScriptContext::of(ecuObject);
     if (!context) return v8::Undefined(isolate);
     setItemSession(definition, &ecu);
@@ -199,7 +199,7 @@ void findItem(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) 
         if (!definitionObject(isolate, info.This(), ecu).ToLocal(&definitionValue) || !definitionValue->IsObject())
             return;
         if (!definitionValue.As<v8::Object>()
-                 ->Get(local, toV8String(isolate, itemKindInfo(kind).collection))
+                 ->Get(local, isolateString(isolate, itemKindInfo(kind).collection))
                  .ToLocal(&collectionValue))
             return;
         v8::Local<v8::Object> holder;
@@ -365,6 +365,23 @@ void rawWrite(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) 
                             vorn::String::FromUTF8(std::to_string(bytes->size()).c_str()) + vorn::String(L" bytes"));
         comms->queueMessage(message, -1, -1);
         returnBoolean(info, true);
+    });
+}
+
+// Clears count bytes of ECU memory from the address, one write of a zero
+// byte each, as an ECU operation of the session; returns before it runs.
+void dbgClearArray(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    withEcu(info, [&](vorncom::Ecu& ecu) {
+        vorncom::IEcuTxnMediator* runner = ecu.comms() && host().operationRunner ? host().operationRunner(ecu) : nullptr;
+        if (!runner) throw vorn::Exception(vorn::tr("No connection"));
+        const uint32_t address = QvJs_toUint32(info, 0);
+        const uint32_t count = QvJs_toUint32(info, 1);
+        vorn::logging::info(vorn::String(L"Scripting: ") + scriptOwnerName(info.GetIsolate()) +
+                            vorn::String(L" clears ") + vorn::String::FromUTF8(std::to_string(count).c_str()) +
+                            vorn::String(L" bytes of ECU memory"));
+        const vorn::RefCountedGuardedPtr<vorncom::EcuTransaction> clear(new vorncom::EcuClearArray(
+            vorn::tr("Clear Array"), vorncom::EcuDataRef{address, 1, 0}, int(std::min<uint32_t>(count, INT32_MAX))));
+        runner->runImmediately(clear.get(), vorncom::EcuCommsSignals());
     });
 }
 
@@ -580,6 +597,7 @@ void buildEcu(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTempl
         {"setFileSetting", &member<&setFileSetting, 2>},
         {"clearFileSetting", &member<&clearFileSetting, 1>},
         {"rawWrite", &member<&rawWrite, 1>},
+        {"dbgClearArray", &member<&dbgClearArray, 2>},
         {"on", &member<&on, 2>},
         {"removeListener", &member<&removeListener, 0>},
         {"removeAllListeners", &member<&removeAllListeners, 0>},

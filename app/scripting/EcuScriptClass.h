@@ -3,7 +3,8 @@
 // is the ECU session object (vorncom::Ecu). Through it a script reads the
 // comms state, asks for and waits on queued writes, stores the ECU's
 // calibration in its non-volatile memory, keeps settings in the calibration
-// file, sends raw bytes and listens to the session's change signals. Every
+// file, sends raw bytes, clears ECU memory and listens to the session's
+// change signals. Every
 // member checks its receiver ("Invalid object type, expected class
 // vorncom::Ecu"); a property read on a foreign receiver gives null.
 //
@@ -20,6 +21,7 @@ class EcuMediator;
 
 namespace vorncom {
 class Ecu;
+class IEcuTxnMediator;
 struct CommsStatus;
 }  // namespace vorncom
 
@@ -36,6 +38,9 @@ struct EcuScriptHost {
     std::function<EcuMediator*()> mediator;
     // The comms-status signal of the session of that ECU; null: none.
     std::function<const vorn::Signal<const vorncom::CommsStatus&>*(vorncom::Ecu&)> commsStatusSignal;
+    // What runs ECU operations on that ECU (its session's mediator); null:
+    // none, and such an operation reports "No connection".
+    std::function<vorncom::IEcuTxnMediator*(vorncom::Ecu&)> operationRunner;
 };
 void setEcuScriptHost(EcuScriptHost host);
 

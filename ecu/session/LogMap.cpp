@@ -1,5 +1,6 @@
 #include "ecu/session/LogMap.h"
 
+#include "ecu/definition/ICalibration.h"
 #include "ecu/definition/KindRegistry.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
@@ -19,6 +20,13 @@ struct LogMap::Cache {};
 namespace {
 
 const TypeDisplayNameRegistrar<LogMap> logMapDisplayName("Log Map");
+const TypeDisplayNameRegistrar<LogMapTarget> logMapTargetDisplayName("Log Map Target");
+
+// A target's cell: the site's first two coordinates, 0 for those it lacks.
+void cellOf(const SiteIndex& site, int& x, int& y) {
+    x = site.count() > 0 ? int(site[0]) : 0;
+    y = site.count() > 1 ? int(site[1]) : 0;
+}
 
 vorn::String newUuidText() {
     vorn::Uuid id;
@@ -83,6 +91,40 @@ LogMap::LogMap(const LogMap& other)
       m_uuid(other.m_uuid) {}
 
 LogMap::~LogMap() = default;
+
+LogMapTarget* LogMap::target() {
+    if (!m_target) m_target = std::make_unique<LogMapTarget>(*this);
+    return m_target.get();
+}
+
+LogMapTarget::LogMapTarget(LogMap& logMap) : VynItem(logMap.vyn(), logMap.plainName()), m_logMap(&logMap) {}
+
+int LogMapTarget::accept(vorn::Visitor& visitor) {
+    if (auto* target = dynamic_cast<vorn::VTarget<LogMapTarget>*>(&visitor)) return target->visit(*this);
+    return VynItem::accept(visitor);
+}
+
+int LogMapTarget::siteCount(ICalibration*) const { return int(m_logMap->columns() * m_logMap->rows()); }
+
+Var LogMapTarget::getRaw(const SiteIndex& site, uint8_t* status, ICalibration* cal) const {
+    ICalibration* target = cal ? cal : calibration();
+    if (!target) {
+        if (status) *status = kStateNoCalibration;
+        return Var();
+    }
+    int x = 0, y = 0;
+    cellOf(site, x, y);
+    Var value;
+    if (x < 0 || y < 0 || !target->getLogMapTarget(m_logMap, x, y, &value)) return Var();
+    return value;
+}
+
+bool LogMapTarget::setRaw(const Var& raw, const SiteIndex& site, int, ICalibration* cal) const {
+    ICalibration* target = cal ? cal : calibration();
+    int x = 0, y = 0;
+    cellOf(site, x, y);
+    return target && x >= 0 && y >= 0 && raw.isDefined() && target->setLogMapTarget(m_logMap, x, y, raw);
+}
 
 int LogMap::accept(vorn::Visitor& visitor) {
     if (auto* target = dynamic_cast<vorn::VTarget<LogMap>*>(&visitor)) return target->visit(*this);

@@ -2,8 +2,9 @@
 // The log-map definition object (kind 17, "Log Map"): the map it corrects
 // from logged readings, the logged parameter and two filter parameters, the
 // timing, weighting and filter settings, and its uuid. Its cells live in the
-// calibration (Calibration::logMapCells). Also the archive steps that
-// calibrations and views use for log maps.
+// calibration (Calibration::logMapCells). Its target (kind 19, "Log Map
+// Target") is the object of the cells' target values. Also the archive steps
+// that calibrations and views use for log maps.
 
 #include "ecu/definition/VynItem.h"
 #include "framework/core/String.h"
@@ -16,6 +17,8 @@ class Archive;
 }
 
 namespace vorncom {
+
+class LogMapTarget;
 
 class LogMap : public VynItem {
 public:
@@ -49,6 +52,9 @@ public:
     void setUuid(const vorn::String& uuid) { m_uuid = uuid; }
     // Whether derived data is cached (dropped by copies).
     bool hasCache() const { return m_cache != nullptr; }
+    // The log map's target, made on the first call and owned by the log map
+    // (a copy makes its own).
+    LogMapTarget* target();
 
     // Settings, in declaration order.
     int baseMapIndex = 0;
@@ -75,6 +81,38 @@ private:
     struct Cache;
     std::unique_ptr<Cache> m_cache;
     vorn::String m_uuid;
+    std::unique_ptr<LogMapTarget> m_target;
+};
+
+// The target values of a log map's cells. The definition keeps no list of
+// targets: the n-th target is the n-th log map's, so a target has its log
+// map's name and index and is found through them. Its sites are the log
+// map's cells (x, y); their values are the calibration's targets, real and
+// raw alike.
+class LogMapTarget : public VynItem {
+public:
+    explicit LogMapTarget(LogMap& logMap);
+
+    int accept(vorn::Visitor& visitor) override;
+    MetaObject* clone() const override { return new LogMapTarget(*m_logMap); }
+    int objectId() const override { return 19; }
+    LogMapTarget* asLogMapTarget() override { return this; }
+    LogMap* logMap() override { return m_logMap; }
+
+    vorn::String name(ICalibration* cal = nullptr) const override { return m_logMap->name(cal); }
+    int vynIndex() const override { return m_logMap->vynIndex(); }
+    int axisCount(ICalibration* cal = nullptr) const override { return 2; }
+    int siteCount(ICalibration* cal = nullptr) const override;
+    bool isWritable(ICalibration* cal = nullptr) const override { return true; }
+    // Undefined for a cell outside the log map or without a calibration
+    // (status 7 then).
+    Var getRaw(const SiteIndex& site, uint8_t* status, ICalibration* cal) const override;
+    Var readRaw(const SiteIndex& site, ICalibration* cal) const override { return getRaw(site, nullptr, cal); }
+    bool setRaw(const Var& raw, const SiteIndex& site, int mode, ICalibration* cal) const override;
+    Var rawFromReal(const Var& real, const SiteIndex& site, ICalibration* cal) const override { return real; }
+
+private:
+    LogMap* m_logMap;
 };
 
 // A new log map of the definition (not yet in its list).

@@ -10,8 +10,10 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace jscript {
 
@@ -20,6 +22,31 @@ namespace {
 ScriptHost& host() {
     static ScriptHost h;
     return h;
+}
+
+// The script folders the host gave last, for contexts made off the GUI
+// thread (a worker's search conditions): they never call into the host.
+struct KeptFolders {
+    std::mutex lock;
+    std::vector<vorn::String> folders;
+};
+
+KeptFolders& keptFolders() {
+    static KeptFolders kept;
+    return kept;
+}
+
+// The host's folders, asked on the GUI thread and kept for the others.
+std::vector<vorn::String> scriptFoldersOfHost() {
+    KeptFolders& kept = keptFolders();
+    if (!wxThread::IsMain()) {
+        std::lock_guard<std::mutex> hold(kept.lock);
+        return kept.folders;
+    }
+    std::vector<vorn::String> folders = host().scriptFolders ? host().scriptFolders() : std::vector<vorn::String>();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    kept.folders = folders;
+    return folders;
 }
 
 vorn::String argumentText(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
@@ -182,7 +209,10 @@ void JScriptIncludeWizardScript(const v8::FunctionCallbackInfo<v8::Value>& info)
 
 }  // namespace
 
-void setScriptHost(ScriptHost h) { host() = std::move(h); }
+void setScriptHost(ScriptHost h) {
+    host() = std::move(h);
+    scriptFoldersOfHost();
+}
 
 const ScriptHost& scriptHost() { return host(); }
 
@@ -203,7 +233,7 @@ JScriptContext::JScriptContext(JSIsolate* isolate) : Context(isolate->isolate())
     setGlobalFunction("InvokeAction", JScriptInvokeAction);
     setGlobalFunction("RunWizard", JScriptRunWizard);
     setGlobalFunction("IncludeWizardScript", JScriptIncludeWizardScript);
-    if (host().scriptFolders) scriptFolders = host().scriptFolders();
+    scriptFolders = scriptFoldersOfHost();
 }
 
 JScriptContext::~JScriptContext() {

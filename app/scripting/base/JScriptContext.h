@@ -44,7 +44,9 @@ struct ScriptHost {
     std::function<bool(const vorn::String& id, vorn::String& source)> wizardScript;
     std::function<void(const vorn::String& id)> runWizard;
     // The folders scripts are loaded from: the program's own first, then
-    // the user's.
+    // the user's. Asked on the GUI thread only (when the host is set and
+    // for each context made there); a context made on another thread takes
+    // the folders it gave last.
     std::function<std::vector<vorn::String>()> scriptFolders;
 };
 

@@ -162,6 +162,16 @@ T* JSPrivateCast(v8::Isolate* isolate, v8::Local<v8::Object> object) {
     return native;
 }
 
+// The native behind a script object when it is a T; null, and nothing
+// thrown, for anything else.
+template <class T>
+T* JSNativeOf(v8::Local<v8::Object> object) {
+    if (object.IsEmpty() || object->InternalFieldCount() < 2) return nullptr;
+    const JSNativeSlot* slot = detail::slotOf(object);
+    const JSCastChecker* checker = slot ? detail::checkerOf(object) : nullptr;
+    return checker ? checker->cast<T>(slot) : nullptr;
+}
+
 // The value form: a non-object gives "JSPrivateCast<%0> failed: Value is
 // not an object.".
 template <class T>

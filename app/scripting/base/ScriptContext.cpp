@@ -136,6 +136,22 @@ std::u16string utf16Of(const vorn::String& text) {
 }
 
 vorn::String stringOfUtf16(const uint16_t* data, int length) {
+    // Short texts, the names members are called with, are copied once.
+    constexpr int kShort = 128;
+    if (length <= kShort) {
+        wchar_t units[kShort];
+        int count = 0;
+        for (int i = 0; i < length; ++i) {
+            const uint32_t unit = data[i];
+            if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length && data[i + 1] >= 0xDC00 && data[i + 1] < 0xE000) {
+                units[count++] = wchar_t(0x10000 + ((unit - 0xD800) << 10) + (data[i + 1] - 0xDC00));
+                ++i;
+            } else {
+                units[count++] = wchar_t(unit);
+            }
+        }
+        return vorn::String(units, size_t(count));
+    }
     std::wstring out;
     out.reserve(size_t(length));
     for (int i = 0; i < length; ++i) {
@@ -171,6 +187,19 @@ v8::Local<v8::String> toV8String(v8::Isolate* isolate, const char* text) {
 
 vorn::String JSValueToString(v8::Local<v8::Context> context, v8::Local<v8::Value> value) {
     v8::Isolate* isolate = context->GetIsolate();
+    if (!value.IsEmpty() && value->IsString()) {
+        // A string converts without a call into the engine's conversions.
+        v8::Local<v8::String> text = value.As<v8::String>();
+        constexpr int kShort = 128;
+        const int length = text->Length();
+        if (length <= kShort) {
+            uint16_t units[kShort];
+            text->Write(isolate, units, 0, length, v8::String::NO_NULL_TERMINATION);
+            return stringOfUtf16(units, length);
+        }
+        v8::String::Value units(isolate, text);
+        return stringOfUtf16(*units, units.length());
+    }
     v8::TryCatch tryCatch(isolate);
     v8::Local<v8::String> text;
     if (value.IsEmpty() || !value->ToString(context).ToLocal(&text)) return vorn::String();

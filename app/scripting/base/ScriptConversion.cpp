@@ -168,8 +168,12 @@ v8::Local<v8::Value> automationToValue(v8::Isolate* isolate, const vorn::com::Au
 
 bool textArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index, vorn::String& out) {
     v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+    v8::Local<v8::Value> value = info[index];
     v8::Local<v8::String> text;
-    if (!info[index]->ToString(context).ToLocal(&text)) return false;
+    if (value->IsString())
+        text = value.As<v8::String>();
+    else if (!value->ToString(context).ToLocal(&text))
+        return false;
     out = JSValueToString(context, text);
     return true;
 }

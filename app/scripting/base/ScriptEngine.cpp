@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef CALVIX_UBSAN_V8_SUPPRESSIONS
@@ -41,6 +44,11 @@ struct IsolateGuard {
     bool fired = false;
     double watchSeconds = 0.0;
     std::chrono::steady_clock::time_point deadline;
+    // Keys kept for the isolate's life (its own thread only); a few dozen
+    // at most, so searched in order.
+    std::vector<std::pair<const char*, v8::Eternal<v8::String>>> strings;
+    std::vector<std::pair<const char*, v8::Eternal<v8::Private>>> privates;
+    std::vector<std::pair<const char*, std::vector<v8::Eternal<v8::String>>>> indexedStrings;
 };
 
 namespace {
@@ -256,6 +264,61 @@ EngineState& engine() {
 }
 
 }  // namespace
+
+namespace {
+
+v8::Local<v8::String> internalized(v8::Isolate* isolate, const char* text, size_t length) {
+    v8::Local<v8::String> made;
+    if (!v8::String::NewFromOneByte(isolate, reinterpret_cast<const uint8_t*>(text), v8::NewStringType::kInternalized,
+                                    int(length))
+             .ToLocal(&made))
+        return v8::String::Empty(isolate);
+    return made;
+}
+
+v8::Local<v8::String> indexedText(v8::Isolate* isolate, const char* prefix, int index) {
+    char text[64];
+    const size_t prefixLength = std::min(std::strlen(prefix), sizeof text - 16);
+    std::memcpy(text, prefix, prefixLength);
+    const std::to_chars_result end = std::to_chars(text + prefixLength, text + sizeof text, index);
+    return internalized(isolate, text, size_t(end.ptr - text));
+}
+
+template <class Value>
+Value& keptFor(std::vector<std::pair<const char*, Value>>& kept, const char* literal) {
+    for (auto& [key, value] : kept)
+        if (key == literal) return value;
+    kept.emplace_back(literal, Value());
+    return kept.back().second;
+}
+
+}  // namespace
+
+v8::Local<v8::String> isolateString(v8::Isolate* isolate, const char* literal) {
+    IsolateGuard* guard = guardOf(isolate);
+    if (!guard) return internalized(isolate, literal, std::strlen(literal));
+    v8::Eternal<v8::String>& kept = keptFor(guard->strings, literal);
+    if (kept.IsEmpty()) kept.Set(isolate, internalized(isolate, literal, std::strlen(literal)));
+    return kept.Get(isolate);
+}
+
+v8::Local<v8::Private> isolatePrivate(v8::Isolate* isolate, const char* literal) {
+    IsolateGuard* guard = guardOf(isolate);
+    if (!guard) return v8::Private::ForApi(isolate, internalized(isolate, literal, std::strlen(literal)));
+    v8::Eternal<v8::Private>& kept = keptFor(guard->privates, literal);
+    if (kept.IsEmpty()) kept.Set(isolate, v8::Private::ForApi(isolate, isolateString(isolate, literal)));
+    return kept.Get(isolate);
+}
+
+v8::Local<v8::String> isolateIndexedString(v8::Isolate* isolate, const char* prefix, int index) {
+    IsolateGuard* guard = guardOf(isolate);
+    if (!guard || index < 0) return indexedText(isolate, prefix, index);
+    std::vector<v8::Eternal<v8::String>>& kept = keptFor(guard->indexedStrings, prefix);
+    if (size_t(index) >= kept.size()) kept.resize(size_t(index) + 1);
+    v8::Eternal<v8::String>& slot = kept[size_t(index)];
+    if (slot.IsEmpty()) slot.Set(isolate, indexedText(isolate, prefix, index));
+    return slot.Get(isolate);
+}
 
 JSIsolate::JSIsolate() {
     if (!engine().platform)

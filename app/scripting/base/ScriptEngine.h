@@ -72,6 +72,19 @@ bool scriptPlatformRunning();
 // it does not run.
 double scriptPlatformSeconds();
 
+// ---- keys kept per isolate ----
+//
+// Property and private keys that members ask for on every call are made
+// once per isolate and kept while it lives, so a call pays a table lookup
+// instead of making and internalizing the text again. `literal` must be an
+// ASCII text of static storage: its address is the key. An isolate not made by
+// JSIsolate gets a new handle each time. The isolate's thread only.
+v8::Local<v8::String> isolateString(v8::Isolate* isolate, const char* literal);
+v8::Local<v8::Private> isolatePrivate(v8::Isolate* isolate, const char* literal);
+// The internalized text "<prefix><index>" (index 0 or more), kept per
+// isolate for each prefix literal; made anew for a negative index.
+v8::Local<v8::String> isolateIndexedString(v8::Isolate* isolate, const char* prefix, int index);
+
 // ---- the limits a script runs under ----
 //
 // Each isolate has a heap limit: a script that nears it is terminated (the

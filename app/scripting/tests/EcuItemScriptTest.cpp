@@ -10,6 +10,7 @@
 #include "ecu/definition/Option.h"
 #include "ecu/definition/UserScalar.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "ecu/testsupport/operations/FakeEcu.h"
 
@@ -247,6 +248,30 @@ TEST_F(EcuItemScript, TheDefinitionCountsAndCollections) {
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.expression), c.result) << c.expression;
     EXPECT_EQ(thrown("def.maps.indexOf()"), "Invalid argument");
+}
+
+TEST_F(EcuItemScript, ALogMapsTargetIsFoundThroughTheLogMapAndIsOneObject) {
+    auto* learn = new vorncom::LogMap(definition.vyn.get(), String(L"Fuel Learn"));
+    learn->addAlias(String(L"Learn Old"));
+    definition.vyn->logMaps().append(learn);
+    const struct {
+        const char* expression;
+        const char* result;
+    } cases[] = {
+        {"[def.logMapCount, def.logmaptargets.length].join()", "1,1"},
+        {"var t = ecu.logMapTarget('FUEL LEARN'); [t.name, t.vynIndex, t.typeName, t.axisCount].join()",
+         "Fuel Learn,0,Log Map Target,2"},
+        {"[t === ecu.logMapTarget('learn old'), t === def.logmaptargets.at(0),"
+         " t === def.logmaptargets.find('fuel learn'), t === ecu.logMap('Fuel Learn'),"
+         " ecu.logMap('Fuel Learn').typeName].join()",
+         "true,true,true,false,Log Map"},
+        {"[def.logmaptargets.indexOf(t), def.logmaps.indexOf(t),"
+         " def.logmaptargets.indexOf(ecu.logMap('Fuel Learn'))].join()",
+         "0,-1,-1"},
+        {"[ecu.logMapTarget('Fuel'), def.logmaptargets.at(1), def.logmaptargets.at(-1)].join()", ",,"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.expression), c.result) << c.expression;
+    EXPECT_EQ(learn->target()->vynIndex(), 0);
 }
 
 TEST_F(EcuItemScript, MembersCheckTheirReceiversClass) {

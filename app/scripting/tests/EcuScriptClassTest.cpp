@@ -140,6 +140,26 @@ TEST_F(EcuScriptInContext, MembersOnAForeignReceiverThrowAndPropertiesReadNull) 
     EXPECT_EQ(run("Object.create(ecu).isConnected === null && Object.create(ecu).currentBaudRate === null"), "true");
 }
 
+TEST_F(EcuScriptInContext, AnArrayClearWithoutTheSessionsRunnerIsNoConnection) {
+    // No runner at all, then one for another session only.
+    EXPECT_EQ(thrown("ecu.dbgClearArray(16384, 4)"), "No connection");
+    vorncom::testing::ScriptedMediator other;
+    vorncom::Ecu elsewhere;
+    other.ecu = &elsewhere;
+    jscript::EcuScriptHost host;
+    host.operationRunner = [&](vorncom::Ecu& ecu) -> vorncom::IEcuTxnMediator* {
+        return &ecu == other.ecu ? &other : nullptr;
+    };
+    jscript::setEcuScriptHost(std::move(host));
+    struct HostReset {
+        ~HostReset() { jscript::setEcuScriptHost({}); }
+    } reset;
+    EXPECT_EQ(thrown("ecu.dbgClearArray(16384, 4)"), "No connection");
+    EXPECT_EQ(thrown("ecu.dbgClearArray(16384)"), "Invalid number of arguments");
+    EXPECT_TRUE(comms->order.empty()) << "nothing was asked of the comms";
+    EXPECT_TRUE(other.completes.empty());
+}
+
 TEST_F(EcuScriptInContext, StoreChangesWithoutAMediatorAsksTheCommsAndGivesUndefined) {
     EXPECT_EQ(run("typeof ecu.storeChanges() + ' ' + typeof ecu.commitCalibration()"), "undefined undefined");
     EXPECT_EQ(comms->stores, 2);

@@ -2,7 +2,7 @@
 // the real comms engine: the connection state, a cached write that the wait
 // sees through to the ECU's memory, and a wait on writes the ECU never
 // answers, which ends at its time-out while the GUI thread keeps running
-// its timers.
+// its timers; an array clear run as the session's operation.
 #include "app/scripting/EcuScriptClass.h"
 
 #include "app/automation/simulator/EcuSimulation.h"
@@ -10,12 +10,15 @@
 #include "app/automation/simulator/fixture/SimRig.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "ecu/comms/engine/VornComms.h"
+#include "ecu/testsupport/operations/FakeEcu.h"
+#include "framework/testsupport/EventLoopSupport.h"
 #include "framework/services/threads/Timer.h"
 
 #include <wx/timer.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -102,6 +105,36 @@ TEST_F(EcuScriptLive, AWaitOnWritesTheEcuNeverAnswersEndsAtItsTimeOutWhileTimers
     EXPECT_GE(elapsed, 490u);
     EXPECT_LT(elapsed, 3000u);
     EXPECT_GE(ticks, 5) << "the GUI thread ran its timers during the wait";
+}
+
+TEST_F(EcuScriptLive, AnArrayClearRunsAsTheSessionsOperationAndZeroesThatMemoryOnly) {
+    ASSERT_EQ(sim->open(), 0u);
+    vorncom::testing::ScriptedMediator runner;
+    runner.ecu = &sim->ecu();
+    jscript::EcuScriptHost host;
+    host.operationRunner = [&](vorncom::Ecu& ecu) -> vorncom::IEcuTxnMediator* {
+        return &ecu == runner.ecu ? &runner : nullptr;
+    };
+    jscript::setEcuScriptHost(std::move(host));
+    struct HostReset {
+        ~HostReset() { jscript::setEcuScriptHost({}); }
+    } reset;
+    const uint32_t start = fx::kMapValue + 0x10;
+    auto held = [&](uint32_t address) {
+        uint8_t byte = 0;
+        sim->simulation()->image().readRange(vorncom::EcuDataRef{address, 1, 0}, &byte);
+        return byte;
+    };
+    for (uint32_t a = start - 1; a <= start + 4; ++a) ASSERT_NE(held(a), 0) << "the fill holds no zero at " << a;
+    EXPECT_EQ(run("typeof ecu.dbgClearArray(" + std::to_string(start) + ", 4)"), "undefined");
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !runner.completes.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(runner.completes, std::vector<vorncom::EcuError>{0});
+    // The writes the operation queued reach the ECU behind it.
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil(
+        [&] { return held(start) == 0 && held(start + 1) == 0 && held(start + 2) == 0 && held(start + 3) == 0; },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(held(start - 1), fx::patternByte(start - 1)) << "the byte before";
+    EXPECT_EQ(held(start + 4), fx::patternByte(start + 4)) << "the byte after";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // filter-type names.
 
 #include "ecu/session/LogMap.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "ecu/definition/KindRegistry.h"
 #include "ecu/definition/TypeDisplayName.h"
@@ -62,6 +63,45 @@ TEST(LogMap, ItsKindIsShownAsLogMap) {
     EXPECT_EQ(typeDisplayName(typeid(LogMap)).utf8_string(), "Log Map");
     EXPECT_EQ(typeDisplayName(*def.logMap()).utf8_string(), "Log Map");
     EXPECT_EQ(def.logMap()->text(2).utf8_string(), "Log Map");
+}
+
+TEST(LogMap, ItsTargetIsMadeOnceWithItsNameAndIndexAndHoldsTheCalibrationsTargets) {
+    Definition def;
+    LogMap* map = def.logMap();
+    LogMapTarget* target = map->target();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(map->target(), target) << "kept from the first call";
+    EXPECT_EQ(target->logMap(), map);
+    EXPECT_EQ(target->asLogMapTarget(), target);
+    EXPECT_EQ(target->objectId(), 19);
+    EXPECT_EQ(target->name(), map->name());
+    EXPECT_EQ(target->vynIndex(), map->vynIndex());
+    EXPECT_EQ(target->text(2).utf8_string(), "Log Map Target");
+    EXPECT_EQ(target->axisCount(), 2);
+    EXPECT_EQ(target->siteCount(), 12);
+    std::unique_ptr<MetaObject> copy(map->clone());
+    EXPECT_NE(copy->asLogMap()->target(), target) << "a copy makes its own";
+
+    // Without a calibration nothing reads and nothing is written.
+    uint8_t status = 0;
+    EXPECT_FALSE(target->getRaw(SiteIndex{2, 1}, &status, nullptr).isDefined());
+    EXPECT_EQ(status, kStateNoCalibration);
+    EXPECT_FALSE(target->setReal(Var(1.0), SiteIndex{2, 1}, 2, nullptr));
+
+    vorn::RefCountedGuardedPtr<Calibration> cal = Calibration::create(def.get());
+    ASSERT_TRUE(cal->setLogMapTarget(map, 2, 1, Var(14.5)));
+    Var real;
+    target->getReal(real, SiteIndex{2, 1}, nullptr, cal.get());
+    EXPECT_DOUBLE_EQ(real.toDouble(), 14.5);
+    EXPECT_TRUE(target->setReal(Var(13.0), SiteIndex{3, 2}, 2, cal.get()));
+    Var written;
+    ASSERT_TRUE(cal->getLogMapTarget(map, 3, 2, &written));
+    EXPECT_DOUBLE_EQ(written.toDouble(), 13.0);
+    const SiteIndex outside[] = {SiteIndex{4, 0}, SiteIndex{0, 3}};
+    for (const SiteIndex& site : outside) {
+        EXPECT_FALSE(target->getRaw(site, nullptr, cal.get()).isDefined()) << site[0] << "," << site[1];
+        EXPECT_FALSE(target->setRaw(Var(1.0), site, 2, cal.get())) << site[0] << "," << site[1];
+    }
 }
 
 TEST(LogMap, ArchiveRoundTripAndFilterNames) {

@@ -123,6 +123,27 @@ TEST_F(Globals, AWorkersTraceIsWrittenOnTheGuiThreadOnceItsPostArrives) {
     EXPECT_EQ(log.calls, (std::vector<std::string>{"trace3+ from the worker"}));
 }
 
+TEST_F(Globals, AWorkersContextTakesTheFoldersTheHostGaveOnTheGuiThreadWithoutAskingIt) {
+    jscript::ScriptHost h = jscript::scriptHost();
+    HostLog* log = &this->log;
+    h.scriptFolders = [log] {
+        log->calls.push_back(wxThread::IsMain() ? "folders" : "folders OFF-GUI");
+        return std::vector<String>{String(L"/srv/scripts")};
+    };
+    jscript::setScriptHost(std::move(h));
+    std::vector<String> workerFolders;
+    std::thread worker([&] {
+        jscript::JSIsolate own;
+        v8::Isolate::Scope isolateScope(own.isolate());
+        v8::HandleScope scope(own.isolate());
+        JScriptContext context(&own);
+        workerFolders = context.scriptFolders;
+    });
+    worker.join();
+    EXPECT_EQ(workerFolders, std::vector<String>{String(L"/srv/scripts")});
+    EXPECT_EQ(log->calls, std::vector<std::string>{"folders"}) << "asked once, when the host was set";
+}
+
 TEST_F(Globals, InvokeActionRunsLaterUnlessToldNotToAndPassesTheToggleWhenGiven) {
     struct Case {
         const char* call;

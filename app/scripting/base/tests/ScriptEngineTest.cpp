@@ -132,6 +132,44 @@ TEST(ScriptPlatform, AWorkerCannotTakeTheMainIsolateButRunsScriptsInItsOwn) {
     EXPECT_EQ(workerResult, "2,4,6");
 }
 
+TEST(ScriptPlatform, KeptKeysReadTheirTextsAndEachIsolateKeepsItsOwn) {
+    // The keys' texts on one isolate, twice over (the second time from what
+    // it kept), with a private set through one key and read through another.
+    auto keyTexts = [](v8::Isolate* isolate) {
+        v8::HandleScope scope(isolate);
+        v8::Local<v8::Context> local = v8::Context::New(isolate);
+        v8::Context::Scope entered(local);
+        std::vector<std::string> texts;
+        for (int round = 0; round < 2; ++round) {
+            for (int index : {12, 0, 3, -1}) {
+                v8::Local<v8::String> key = jscript::isolateIndexedString(isolate, "_object_", index);
+                texts.push_back(jscript::JSValueToStdString(local, key));
+            }
+            texts.push_back(jscript::JSValueToStdString(local, jscript::isolateString(isolate, "maps")));
+        }
+        v8::Local<v8::Object> object = v8::Object::New(isolate);
+        v8::Local<v8::Private> key = jscript::isolatePrivate(isolate, "test.kept");
+        const bool set = object->SetPrivate(local, key, v8::Integer::New(isolate, 7)).FromMaybe(false);
+        v8::Local<v8::Value> read;
+        texts.push_back(set && object->GetPrivate(local, jscript::isolatePrivate(isolate, "test.kept")).ToLocal(&read)
+                            ? jscript::JSValueToStdString(local, read)
+                            : "<none>");
+        return texts;
+    };
+    const std::vector<std::string> expected{"_object_12", "_object_0", "_object_3", "_object_-1", "maps",
+                                            "_object_12", "_object_0", "_object_3", "_object_-1", "maps", "7"};
+    EXPECT_EQ(keyTexts(mainIsolate()), expected);
+    std::vector<std::string> onWorker;
+    std::thread worker([&] {
+        jscript::JSIsolate own;
+        v8::Isolate::Scope isolateScope(own.isolate());
+        onWorker = keyTexts(own.isolate());
+    });
+    worker.join();
+    EXPECT_EQ(onWorker, expected);
+    EXPECT_EQ(keyTexts(mainIsolate()), expected) << "the main isolate's keys outlast the worker's isolate";
+}
+
 TEST(ScriptPlatform, ArrayBuffersComeZeroFilledFromTheCHeap) {
     jscript::JSIsolateArrayBufferAllocator allocator;
     unsigned char* block = static_cast<unsigned char*>(allocator.Allocate(64));
