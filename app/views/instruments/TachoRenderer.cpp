@@ -90,21 +90,6 @@ private:
     Hidden m_hidden;
 };
 
-// A fill whose colour depends on the row alone: one call per span.
-class RowSpan {
-public:
-    using color_type = agg::rgba8;
-    explicit RowSpan(std::function<agg::rgba8(double)> colour) : m_colour(std::move(colour)) {}
-    void prepare() {}
-    void generate(agg::rgba8* span, int, int y, unsigned length) {
-        const agg::rgba8 c = m_colour(y + 0.5);
-        for (unsigned i = 0; i < length; ++i) span[i] = c;
-    }
-
-private:
-    std::function<agg::rgba8(double)> m_colour;
-};
-
 // One drawing over a picture: the rasterizer, the scanline, the renderers.
 class Painter {
 public:
@@ -143,12 +128,17 @@ public:
         agg::span_allocator<agg::rgba8> allocator;
         agg::render_scanlines_aa(m_raster, m_scanline, m_base, allocator, span);
     }
-    template <class Path>
-    void fillRows(Path& path, std::function<agg::rgba8(double)> colour) {
+    // One solid colour a row: the runs a row covers whole are blended as
+    // lines of one colour.
+    template <class Path, class F>
+    void fillRows(Path& path, const F& colour) {
         add(path);
-        RowSpan span(std::move(colour));
-        agg::span_allocator<agg::rgba8> allocator;
-        agg::render_scanlines_aa(m_raster, m_scanline, m_base, allocator, span);
+        if (!m_raster.rewind_scanlines()) return;
+        m_scanline.reset(m_raster.min_x(), m_raster.max_x());
+        while (m_raster.sweep_scanline(m_scanline)) {
+            const agg::rgba8 c = colour(m_scanline.y() + 0.5);
+            if (c.a != 0) agg::render_scanline_aa_solid(m_scanline, m_base, c);
+        }
     }
     template <class Path>
     void stroke(Path& path, double width, const agg::rgba8& colour) {
