@@ -74,6 +74,7 @@ TachoConfigGeneral::TachoConfigGeneral(wxWindow* parent, TachoConfigDialog& dial
     if (inputSelector) {
         inputSelector->window()->SetName(wxT("inputObject"));
         inputSelector->window()->SetToolTip(tr("The channel the tacho shows"));
+        inputSelector->window()->SetMinSize(wxSize(FromDIP(180), -1));
     } else {
         inputObject = new gui::wx::ButtonEdit(this, String(), wxT("..."));
         inputObject->SetName(wxT("inputObject"));

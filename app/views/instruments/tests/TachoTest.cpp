@@ -657,6 +657,11 @@ TEST(TachoConfigDialog, TypedTicksAreTruncatedAndTheTitleFollowsBothWays) {
     keys.Char(WXK_RETURN);
     EXPECT_TRUE(runLoopUntil([&] { return view->renderer().style().majorTicks == 7; }))
         << view->renderer().style().majorTicks;
+    // The first page shows all its rows at the dialog's first size.
+    const vorn::TachoConfigGeneral& g = *dialog->general();
+    const wxRect tabs = dialog->tabs()->GetScreenRect(), last = g.valueDecimalsAuto->GetScreenRect();
+    EXPECT_LE(last.GetBottom(), tabs.GetBottom())
+        << "the last row ends at " << last.GetBottom() - tabs.y << " of " << tabs.height;
     dialog->titleEdit()->SetValue("Engine speed");
     EXPECT_EQ(view->title(), String("Engine speed"));
     view->setTitle(String("Revs"));
