@@ -264,7 +264,10 @@ int run(int ticks) {
     return ok ? 0 : 2;
 }
 
-// A dial drawn as the view draws it, at a size of its own.
+// A dial drawn as the view draws it, at a size of its own: the static layer
+// into the face bitmap's pixels; for a new value, the face copied into the
+// frame bitmap, the moving parts drawn into its pixels and the frame put
+// into the window's bitmap (the canvas's two layers and its paint).
 struct DialTimes {
     std::vector<double> dynamicMs, bothMs, peerMs;
 };
@@ -272,29 +275,32 @@ struct DialTimes {
 DialTimes timeDial(vorn::TachoRenderer& renderer, const wxSize& size, int ticks,
                    const std::function<void(int)>& nextValue) {
     DialTimes times;
-    wxImage face(size, false), frame(size, false);
-    wxBitmap window(size, 24);
-    const std::size_t bytes = std::size_t(size.x) * std::size_t(size.y) * 3;
-    const auto put = [&window](const wxImage& image) {
-        wxMemoryDC dc(window);
-        dc.DrawBitmap(wxBitmap(image), 0, 0);
+    wxBitmap face(size, 24), frame(size, 24), window(size, 24);
+    const auto copy = [&size](wxBitmap& from, wxBitmap& to) {
+        wxMemoryDC source(from);
+        wxMemoryDC target(to);
+        target.Blit(0, 0, size.x, size.y, &source, 0, 0, wxCOPY);
     };
-    renderer.drawStatic(face);
+    const auto drawFace = [&] {
+        vorn::drawIntoBitmap(face, size, [&renderer](const vorn::GaugePixels& p) { renderer.drawStatic(p); });
+    };
+    const auto drawFrame = [&] {
+        copy(face, frame);
+        vorn::drawIntoBitmap(frame, size, [&renderer](const vorn::GaugePixels& p) { renderer.drawDynamic(p); });
+        copy(frame, window);
+    };
+    drawFace();
     for (int t = 0; t < ticks; ++t) {
         nextValue(t);
         auto start = Clock::now();
-        std::memcpy(frame.GetData(), face.GetData(), bytes);
-        renderer.drawDynamic(frame);
-        put(frame);
+        drawFrame();
         times.dynamicMs.push_back(msSince(start));
         start = Clock::now();
-        renderer.drawStatic(face);
-        std::memcpy(frame.GetData(), face.GetData(), bytes);
-        renderer.drawDynamic(frame);
-        put(frame);
+        drawFace();
+        drawFrame();
         times.bothMs.push_back(msSince(start));
         start = Clock::now();
-        put(face);
+        copy(face, window);
         times.peerMs.push_back(msSince(start));
     }
     return times;

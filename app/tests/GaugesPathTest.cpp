@@ -15,6 +15,8 @@
 
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
+#include "app/editors/browser/MetaObjectSelector.h"
+#include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
@@ -241,6 +243,24 @@ void tachoRun(AppMainFrame* frame) {
     expect(tacho->renderer().style().fontSize == 26, "the dialog's font size reaches the dial");
     expect(runLoopUntil([&] { return tacho->staticDraws() > faces; }, 10s), "the dial's face is drawn again at once");
     program_runs::saveScreenshot(frame, "tacho-configured.png");
+    // "Input Value" is the program's object selector over the parameters.
+    ObjectSelectorControl* input = dialog->general()->inputSelector;
+    auto* selector = input ? dynamic_cast<MetaObjectSelector*>(input->window()) : nullptr;
+    if (expect(selector != nullptr, "the dialog's input is the program's object selector")) {
+        expect(selector->currentObject() == rpm, "it shows the tacho's channel");
+        vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+        vorncom::Parameter* other = nullptr;
+        if (vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr)
+            for (int i = 0; i < vyn->channels().count() && !other; ++i)
+                if (auto* p = dynamic_cast<vorncom::Parameter*>(vyn->channels().at(i)); p && p != rpm) other = p;
+        if (expect(other != nullptr, "the definition has a second channel")) {
+            selector->chooseObject(other);
+            expect(tacho->handler().object() == other, "the channel chosen there drives the tacho");
+            expect(tacho->title() == other->name(), "and names it");
+            selector->chooseObject(rpm);
+            expect(tacho->handler().object() == rpm, "RPM chosen again");
+        }
+    }
     dialog->Close();
     if (expect(runLoopUntil([&] { return tacho->configDialog() == nullptr; }, 10s), "OK closes the dialog"))
         program_runs::note("the tacho run reached its end");

@@ -1,8 +1,13 @@
 #include "app/views/instruments/TachoConfigDialog.h"
 
+#include "app/editors/browser/base/ModelManager.h"
+#include "app/editors/tables/ObjectSelectorControl.h"
+#include "app/mediator/Session.h"
 #include "app/views/instruments/GaugeThresholds.h"
 #include "app/views/instruments/TachoView.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/gui/VarEdit.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/ButtonEdit.h"
@@ -44,8 +49,6 @@ int toInt(double v) {
     return int(t);
 }
 
-String limitText(const vorncom::Var& value) { return TachoLimitPolicy().toText(value); }
-
 }  // namespace
 
 // ---- General ----
@@ -66,20 +69,32 @@ TachoConfigGeneral::TachoConfigGeneral(wxWindow* parent, TachoConfigDialog& dial
         c->SetToolTip(tip);
         return c;
     };
-    inputObject = new gui::wx::ButtonEdit(this, String(), wxT("..."));
-    inputObject->SetName(wxT("inputObject"));
-    inputObject->textField()->SetEditable(false);
-    inputObject->button()->SetToolTip(tr("Pick the channel the tacho shows"));
-    minimum = new gui::wx::TextEdit(this, String());
-    minimum->SetName(wxT("minimum"));
-    minimum->SetHint(tr("Not Set"));
-    minimum->SetMinSize(wxSize(FromDIP(180), -1));
-    minimum->SetToolTip(tr("The lowest value of the dial; empty for the channel's own"));
-    maximum = new gui::wx::TextEdit(this, String());
-    maximum->SetName(wxT("maximum"));
-    maximum->SetHint(tr("Not Set"));
-    maximum->SetMinSize(wxSize(FromDIP(180), -1));
-    maximum->SetToolTip(tr("The highest value of the dial; empty for the channel's own"));
+    inputSelector = makeObjectSelector(this);
+    if (inputSelector && !inputSelector->window()) inputSelector = nullptr;
+    if (inputSelector) {
+        inputSelector->window()->SetName(wxT("inputObject"));
+        inputSelector->window()->SetToolTip(tr("The channel the tacho shows"));
+        inputSelector->window()->SetMinSize(wxSize(FromDIP(180), -1));
+    } else {
+        inputObject = new gui::wx::ButtonEdit(this, String(), wxT("..."));
+        inputObject->SetName(wxT("inputObject"));
+        inputObject->textField()->SetEditable(false);
+        inputObject->button()->SetToolTip(tr("Pick the channel the tacho shows"));
+    }
+    const auto limitEdit = [this](const wxString& name, const String& tip) {
+        vorncom::VarEdit::Params params;
+        // Clearing the text or the reset button leave the end unset.
+        params.hasDefault = true;
+        params.emptyText = tr("Not Set");
+        auto* edit = new vorncom::VarEdit(this, params);
+        edit->SetName(name);
+        edit->SetMinSize(wxSize(FromDIP(180), -1));
+        edit->SetToolTip(tip);
+        edit->textEdit()->SetToolTip(tip);
+        return edit;
+    };
+    minimum = limitEdit(wxT("minimum"), tr("The lowest value of the dial; empty for the channel's own"));
+    maximum = limitEdit(wxT("maximum"), tr("The highest value of the dial; empty for the channel's own"));
     multiplier = spin(kLowest, kHighest, wxT("multiplier"), tr("Values are multiplied by this before display"));
     innerLabel = new gui::wx::TextEdit(this, String());
     innerLabel->SetName(wxT("innerLabel"));
@@ -109,7 +124,7 @@ TachoConfigGeneral::TachoConfigGeneral(wxWindow* parent, TachoConfigDialog& dial
         into->Add(line, 0, wxEXPAND | wxALL, 2);
     };
     auto* general = box(tr("General"));
-    row(general, tr("Input Value"), inputObject);
+    row(general, tr("Input Value"), inputSelector ? inputSelector->window() : static_cast<wxWindow*>(inputObject));
     row(general, tr("Inner label"), innerLabel);
     auto* value = box(tr("Value"));
     row(value, tr("Minimum"), minimum);
@@ -131,18 +146,23 @@ TachoConfigGeneral::TachoConfigGeneral(wxWindow* parent, TachoConfigDialog& dial
 
     GuardedPtr<GuardedObject> alive(static_cast<GuardedObject*>(this));
     const auto quiet = [this] { return m_dialog.reloading(); };
-    inputObject->button()->clicked.connect([this, quiet] {
-        if (!quiet()) m_view.selectNewObject();
-    }, this);
-    const auto limit = [this, quiet](gui::wx::TextEdit* edit, bool isMinimum) {
-        edit->committed.connect([this, quiet, isMinimum, edit](const String& text) {
+    if (inputSelector) {
+        inputSelector->objectChosen.connect([this, quiet](vorncom::MetaObject* object) {
             if (quiet()) return;
-            vorncom::Var v;
-            // Text that is no number keeps the value the dial has.
-            if (!TachoLimitPolicy().parseText(text, v)) {
-                edit->ChangeValue(limitText(isMinimum ? m_view.renderer().minimum() : m_view.renderer().maximum()));
-                return;
-            }
+            // Only a parameter can drive the dial; anything else keeps the channel.
+            if (object && object->asParameter())
+                m_view.setObject(object);
+            else
+                loadInput();
+        }, this);
+    } else {
+        inputObject->button()->clicked.connect([this, quiet] {
+            if (!quiet()) m_view.selectNewObject();
+        }, this);
+    }
+    const auto limit = [this, quiet](vorncom::VarEdit* edit, bool isMinimum) {
+        edit->valueChanged.connect([this, quiet, isMinimum](vorncom::Var v) {
+            if (quiet()) return;
             if (isMinimum)
                 m_view.renderer().setMinimum(v);
             else
@@ -187,6 +207,20 @@ TachoConfigGeneral::TachoConfigGeneral(wxWindow* parent, TachoConfigDialog& dial
     (void)r;
 }
 
+void TachoConfigGeneral::loadInput() {
+    vorncom::MetaObject* object = m_view.handler().object();
+    if (inputSelector) {
+        Session* session = m_view.session();
+        ModelManager* manager = session ? session->modelManager() : nullptr;
+        ObjectSelectorControl::Lists lists;
+        if (manager) lists.emplace_back(manager->vynObjectModelFor<vorncom::Parameter>());
+        inputSelector->setLists(lists);
+        inputSelector->setObject(object);
+    } else {
+        inputObject->textField()->ChangeValue(object ? object->name() : String());
+    }
+}
+
 void TachoConfigGeneral::changed() { m_view.renderer().onPropertyChanged(); }
 
 void TachoConfigGeneral::fontSizeFollows(gui::wx::SpinBoxDouble* spin, wxCheckBox* box, double TachoStyle::*member) {
@@ -227,10 +261,14 @@ void TachoConfigGeneral::decimalsFollow(gui::wx::SpinBoxDouble* spin, wxCheckBox
 void TachoConfigGeneral::load() {
     TachoRenderer& r = m_view.renderer();
     const TachoStyle& s = r.style();
-    vorncom::MetaObject* object = m_view.handler().object();
-    inputObject->textField()->ChangeValue(object ? object->name() : String());
-    minimum->ChangeValue(limitText(r.minimum()));
-    maximum->ChangeValue(limitText(r.maximum()));
+    loadInput();
+    const auto limitRow = [](vorncom::VarEdit* edit, const vorncom::Var& value) {
+        vorncom::VarEdit::Params params = edit->params();
+        params.value = value;
+        edit->setParams(params);
+    };
+    limitRow(minimum, r.minimum());
+    limitRow(maximum, r.maximum());
     multiplier->setDoubleValue(r.multiplier());
     innerLabel->ChangeValue(r.innerLabel());
     showValue->SetValue(s.showValue);

@@ -16,7 +16,12 @@
 #include <memory>
 #include <vector>
 
+class ObjectSelectorControl;
 class wxCheckBox;
+
+namespace vorncom {
+class VarEdit;
+}
 
 namespace vorn {
 
@@ -41,9 +46,14 @@ public:
     TachoConfigGeneral(wxWindow* parent, TachoConfigDialog& dialog, TachoView& view);
     void load();
 
+    // The program's object selector over the calibration's parameters; where
+    // none is installed, inputObject instead: the channel's name with "..."
+    // for the gauge's channel picker. Exactly one of the two is set.
+    ObjectSelectorControl* inputSelector = nullptr;
     gui::wx::ButtonEdit* inputObject = nullptr;
-    gui::wx::TextEdit* minimum = nullptr;
-    gui::wx::TextEdit* maximum = nullptr;
+    // "Not Set" while empty: the dial then takes that end from the channel.
+    vorncom::VarEdit* minimum = nullptr;
+    vorncom::VarEdit* maximum = nullptr;
     gui::wx::SpinBoxDouble* multiplier = nullptr;
     gui::wx::TextEdit* innerLabel = nullptr;
     wxCheckBox* showValue = nullptr;
@@ -60,6 +70,7 @@ public:
     wxCheckBox* valueDecimalsAuto = nullptr;
 
 private:
+    void loadInput();
     void fontSizeFollows(gui::wx::SpinBoxDouble* spin, wxCheckBox* box, double TachoStyle::*member);
     void decimalsFollow(gui::wx::SpinBoxDouble* spin, wxCheckBox* box, int TachoStyle::*member);
     void changed();

@@ -40,41 +40,61 @@ std::u16string utf16(const String& text) {
     return out;
 }
 
+// An ellipse that a later opaque fill covers whole: pixels whose centres lie
+// this far inside it are painted over without blending, so their colour
+// need not be worked out.
+struct Hidden {
+    double cx = 0, cy = 0, a = 0, b = 0;
+    bool on = false;
+
+    // The ellipse's interior, kept clear of its anti-aliased rim and of the
+    // chords of its polygon.
+    static Hidden inside(double cx, double cy, double a, double b) {
+        const double shortest = std::min(a, b);
+        const double margin = 2 + 0.001 * std::max(a, b);
+        if (!(shortest > margin)) return {};
+        const double s = 1 - margin / shortest;
+        return Hidden{cx, cy, a * s, b * s, true};
+    }
+    // The hidden run [from, to) of the pixel columns of row y.
+    void columns(int y, int& from, int& to) const {
+        from = to = 0;
+        if (!on) return;
+        const double dy = (y + 0.5 - cy) / b;
+        const double left = 1 - dy * dy;
+        if (!(left > 0)) return;
+        const double half = a * std::sqrt(left);
+        from = int(std::ceil(cx - half - 0.5));
+        to = int(std::floor(cx + half - 0.5)) + 1;
+    }
+};
+
 // A fill whose colour each pixel asks of a function of its centre.
 template <class F>
 class FunctionSpan {
 public:
     using color_type = agg::rgba8;
-    explicit FunctionSpan(const F& colour) : m_colour(colour) {}
+    explicit FunctionSpan(const F& colour, const Hidden& hidden = {}) : m_colour(colour), m_hidden(hidden) {}
     void prepare() {}
     void generate(agg::rgba8* span, int x, int y, unsigned length) {
-        for (unsigned i = 0; i < length; ++i) span[i] = m_colour(x + int(i) + 0.5, y + 0.5);
+        int from = 0, to = 0;
+        m_hidden.columns(y, from, to);
+        for (unsigned i = 0; i < length; ++i) {
+            const int px = x + int(i);
+            span[i] = px >= from && px < to ? agg::rgba8(0, 0, 0, 255) : m_colour(px + 0.5, y + 0.5);
+        }
     }
 
 private:
     const F& m_colour;
-};
-
-// A fill whose colour depends on the row alone: one call per span.
-class RowSpan {
-public:
-    using color_type = agg::rgba8;
-    explicit RowSpan(std::function<agg::rgba8(double)> colour) : m_colour(std::move(colour)) {}
-    void prepare() {}
-    void generate(agg::rgba8* span, int, int y, unsigned length) {
-        const agg::rgba8 c = m_colour(y + 0.5);
-        for (unsigned i = 0; i < length; ++i) span[i] = c;
-    }
-
-private:
-    std::function<agg::rgba8(double)> m_colour;
+    Hidden m_hidden;
 };
 
 // One drawing over a picture: the rasterizer, the scanline, the renderers.
 class Painter {
 public:
-    explicit Painter(wxImage& image)
-        : m_buffer(image.GetData(), unsigned(image.GetWidth()), unsigned(image.GetHeight()), image.GetWidth() * 3),
+    explicit Painter(const GaugePixels& pixels)
+        : m_buffer(pixels.data, unsigned(pixels.width), unsigned(pixels.height), pixels.stride),
           m_format(m_buffer),
           m_base(m_format),
           m_solid(m_base) {}
@@ -102,18 +122,23 @@ public:
         agg::render_scanlines(m_raster, m_scanline, m_solid);
     }
     template <class Path, class F>
-    void fillWith(Path& path, const F& colour) {
+    void fillWith(Path& path, const F& colour, const Hidden& hidden = {}) {
         add(path);
-        FunctionSpan<F> span(colour);
+        FunctionSpan<F> span(colour, hidden);
         agg::span_allocator<agg::rgba8> allocator;
         agg::render_scanlines_aa(m_raster, m_scanline, m_base, allocator, span);
     }
-    template <class Path>
-    void fillRows(Path& path, std::function<agg::rgba8(double)> colour) {
+    // One solid colour a row: the runs a row covers whole are blended as
+    // lines of one colour.
+    template <class Path, class F>
+    void fillRows(Path& path, const F& colour) {
         add(path);
-        RowSpan span(std::move(colour));
-        agg::span_allocator<agg::rgba8> allocator;
-        agg::render_scanlines_aa(m_raster, m_scanline, m_base, allocator, span);
+        if (!m_raster.rewind_scanlines()) return;
+        m_scanline.reset(m_raster.min_x(), m_raster.max_x());
+        while (m_raster.sweep_scanline(m_scanline)) {
+            const agg::rgba8 c = colour(m_scanline.y() + 0.5);
+            if (c.a != 0) agg::render_scanline_aa_solid(m_scanline, m_base, c);
+        }
     }
     template <class Path>
     void stroke(Path& path, double width, const agg::rgba8& colour) {
@@ -137,7 +162,11 @@ private:
     agg::scanline_u8 m_scanline;
 };
 
-agg::rgba8 tableEntry(const GradientTable& table, double fraction) {
+bool opaque(const GradientTable& table) {
+    return std::all_of(table.begin(), table.end(), [](const ColourRgba& c) { return c.alpha == 255; });
+}
+
+inline agg::rgba8 tableEntry(const GradientTable& table, double fraction) {
     const int i = std::clamp(int(fraction * 256), 0, 255);
     const ColourRgba& c = table[std::size_t(i)];
     return agg::rgba8(c.red, c.green, c.blue, c.alpha);
@@ -156,7 +185,8 @@ auto conic(const GradientTable& table, double cx, double cy, double turn) {
 
 auto radial(const GradientTable& table, double cx, double cy, double r) {
     return [&table, cx, cy, r](double x, double y) {
-        const double d = std::hypot(x - cx, y - cy);
+        const double dx = x - cx, dy = y - cy;
+        const double d = std::sqrt(dx * dx + dy * dy);
         return tableEntry(table, r > 0 ? d / r : 0);
     };
 }
@@ -411,34 +441,42 @@ void TachoRenderer::useFontSize(double size) {
 
 // ---- the static layer ----
 
-void TachoRenderer::drawStatic(wxImage& target) {
-    if (!target.IsOk() || target.GetWidth() <= 0 || target.GetHeight() <= 0) return;
+void TachoRenderer::drawStatic(const GaugePixels& target) {
+    if (!target.ok()) return;
     Painter painter(target);
     const TachoStyle& st = m_style;
     painter.clear(st.backgroundColour.value());
     const TachoSource src = sourceValues();
-    const TachoMetrics m = computeTachoMetrics(st, src, target.GetWidth(), target.GetHeight());
+    const TachoMetrics m = computeTachoMetrics(st, src, target.width, target.height);
     m_drawn.tickLabels.clear();
     m_drawn.bandCount = 0;
     const double hw = m.width / 2.0, hh = m.height / 2.0;
     const double frameTurn = -4 * kPi / 3;
-    GradientTable table;
+    // The bezels and the face, back to front. Each later disc that is
+    // opaque hides the middle of the ones below it, whose angle-dependent
+    // colours are then worked out only where they show.
+    GradientTable table, innerTable, faceTable;
+    fillGradientTable(st.faceGradient, faceTable);
+    const bool innerBezel = st.bezelWidthInner != 0;
+    if (innerBezel) fillGradientTable(st.bezelInnerGradient, innerTable);
+    const double innerK = 1 - st.bezelWidthOuter, faceK = 1 - st.bezelWidthInner;
+    const auto hiddenBy = [&](bool withInner) {
+        double k = opaque(faceTable) ? faceK : 0;
+        if (withInner && opaque(innerTable)) k = std::max(k, innerK);
+        return k > 0 ? Hidden::inside(m.centerX, m.centerY, hw * k, hh * k) : Hidden{};
+    };
     if (st.bezelWidthOuter != 0) {
         fillGradientTable(st.bezelGradient, table);
         agg::ellipse outline(m.centerX, m.centerY, hw, hh, 100);
-        painter.fillWith(outline, conic(table, m.centerX, m.centerY, frameTurn));
+        painter.fillWith(outline, conic(table, m.centerX, m.centerY, frameTurn), hiddenBy(innerBezel));
     }
-    if (st.bezelWidthInner != 0) {
-        fillGradientTable(st.bezelInnerGradient, table);
-        const double k = 1 - st.bezelWidthOuter;
-        agg::ellipse inner(m.centerX, m.centerY, hw * k, hh * k, 100);
-        painter.fillWith(inner, conic(table, m.centerX, m.centerY, frameTurn + kPi));
+    if (innerBezel) {
+        agg::ellipse inner(m.centerX, m.centerY, hw * innerK, hh * innerK, 100);
+        painter.fillWith(inner, conic(innerTable, m.centerX, m.centerY, frameTurn + kPi), hiddenBy(false));
     }
     {
-        fillGradientTable(st.faceGradient, table);
-        const double k = 1 - st.bezelWidthInner;
-        agg::ellipse face(m.centerX, m.centerY, hw * k, hh * k, 100);
-        painter.fillWith(face, radial(table, m.centerX, m.centerY, hw * k));
+        agg::ellipse face(m.centerX, m.centerY, hw * faceK, hh * faceK, 100);
+        painter.fillWith(face, radial(faceTable, m.centerX, m.centerY, hw * faceK));
     }
     // Bands and ticks need a usable range.
     const double span = m.maximum - m.minimum;
@@ -528,8 +566,8 @@ void TachoRenderer::drawStatic(wxImage& target) {
 
 // ---- the dynamic layer ----
 
-void TachoRenderer::drawDynamic(wxImage& target) {
-    if (!target.IsOk() || target.GetWidth() <= 0 || target.GetHeight() <= 0) return;
+void TachoRenderer::drawDynamic(const GaugePixels& target) {
+    if (!target.ok()) return;
     Painter painter(target);
     const TachoStyle& st = m_style;
     const double availability = isLive() ? 1.0 : 0.5;
@@ -538,7 +576,7 @@ void TachoRenderer::drawDynamic(wxImage& target) {
     agg::rgba8 glow = colourWithOpacity(st.armatureGlowColour, st.armatureGlowOpacity);
     glow.a = agg::int8u(glow.a * availability);
     const TachoSource src = sourceValues();
-    const TachoMetrics m = computeTachoMetrics(st, src, target.GetWidth(), target.GetHeight());
+    const TachoMetrics m = computeTachoMetrics(st, src, target.width, target.height);
     const vorncom::Var value = currentValue();
     m_drawn.valueText.clear();
     if (st.showValue && m_text) {

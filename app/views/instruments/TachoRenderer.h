@@ -30,6 +30,21 @@ namespace vorn {
 class Property;
 class PropertyModel;
 
+// A 24-bit picture drawn into in place: rows of red, green and blue bytes,
+// `stride` bytes apart (a window bitmap's own pixels, or a wxImage's).
+struct GaugePixels {
+    unsigned char* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+
+    bool ok() const { return data && width > 0 && height > 0 && stride >= width * 3; }
+    static GaugePixels of(wxImage& image) {
+        if (!image.IsOk()) return {};
+        return GaugePixels{image.GetData(), image.GetWidth(), image.GetHeight(), image.GetWidth() * 3};
+    }
+};
+
 // The base of gauge renderers: a data source and two drawing passes.
 class GaugeRenderer {
 public:
@@ -40,8 +55,10 @@ public:
 
     virtual void defineProperties(PropertyModel& model) = 0;
     // The picture is drawn whole, at its own size.
-    virtual void drawStatic(wxImage& target) = 0;
-    virtual void drawDynamic(wxImage& target) = 0;
+    virtual void drawStatic(const GaugePixels& target) = 0;
+    virtual void drawDynamic(const GaugePixels& target) = 0;
+    void drawStatic(wxImage& target) { drawStatic(GaugePixels::of(target)); }
+    void drawDynamic(wxImage& target) { drawDynamic(GaugePixels::of(target)); }
     ParameterHandler* source() const { return m_source; }
 
 private:
@@ -104,8 +121,10 @@ public:
                                       Property* parent = nullptr);
 
     // ---- drawing ----
-    void drawStatic(wxImage& target) override;
-    void drawDynamic(wxImage& target) override;
+    using GaugeRenderer::drawDynamic;
+    using GaugeRenderer::drawStatic;
+    void drawStatic(const GaugePixels& target) override;
+    void drawDynamic(const GaugePixels& target) override;
     TachoSource sourceValues() const;
     TachoMetrics metrics(int width, int height) const;
     // The value the needle shows: the last live one, else the ECU's image.

@@ -10,8 +10,11 @@
 #include "framework/gui/controls/Menu.h"
 
 #include <wx/dcmemory.h>
+#include <wx/rawbmp.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace vorn {
 
@@ -39,6 +42,60 @@ void serializeLayoutStyle(Archive& archive) {
     TachoRenderer::defineStyleProperties(model, style, archivedStyleKeys(), [] {});
     model.serialize(archive);
 }
+
+// Whether the toolkit's 24-bit pixels run red first; worked out once by
+// writing a pixel and reading it back through the toolkit's conversion.
+bool nativeRedFirst() {
+    static const bool redFirst = [] {
+        wxBitmap probe(1, 1, 24);
+        {
+            wxNativePixelData data(probe);
+            if (!data) return true;
+            auto* p = reinterpret_cast<unsigned char*>(data.GetPixels().m_ptr);
+            p[0] = 0xE0;
+            p[1] = 0x80;
+            p[2] = 0x20;
+        }
+        const wxImage image = probe.ConvertToImage();
+        return !(image.IsOk() && image.GetRed(0, 0) == 0x20);
+    }();
+    return redFirst;
+}
+
+void swapRedAndBlue(const GaugePixels& pixels) {
+    for (int y = 0; y < pixels.height; ++y) {
+        unsigned char* p = pixels.data + std::ptrdiff_t(y) * pixels.stride;
+        for (int x = 0; x < pixels.width; ++x, p += 3) std::swap(p[0], p[2]);
+    }
+}
+
+}  // namespace
+
+void drawIntoBitmap(wxBitmap& bitmap, const wxSize& size, const std::function<void(const GaugePixels&)>& draw) {
+    {
+        wxNativePixelData data(bitmap);
+        if (data) {
+            const GaugePixels pixels{reinterpret_cast<unsigned char*>(data.GetPixels().m_ptr),
+                                     std::min(size.x, data.GetWidth()), std::min(size.y, data.GetHeight()),
+                                     data.GetRowStride()};
+            if (pixels.ok()) {
+                const bool swap = !nativeRedFirst();
+                if (swap) swapRedAndBlue(pixels);
+                draw(pixels);
+                if (swap) swapRedAndBlue(pixels);
+                return;
+            }
+        }
+    }
+    wxImage image = bitmap.ConvertToImage();
+    if (!image.IsOk()) return;
+    if (image.GetWidth() != size.x || image.GetHeight() != size.y) image.Resize(size, wxPoint(0, 0));
+    draw(GaugePixels::of(image));
+    wxMemoryDC dc(bitmap);
+    dc.DrawBitmap(wxBitmap(image), 0, 0);
+}
+
+namespace {
 
 bool registerTachoView() {
     registerView(typeid(TachoView), "TachoView", [](wxWindow* parent) -> wxWindow* { return new TachoView(parent); });
@@ -123,19 +180,14 @@ void TachoView::drawFace(wxBitmap& bitmap) {
     const wxSize size = m_canvas.drawSize();
     ++m_staticDraws;
     if (size.x <= 0 || size.y <= 0) return;
-    if (!m_face.IsOk() || m_face.GetSize() != size) m_face.Create(size, false);
-    m_renderer->drawStatic(m_face);
-    wxMemoryDC dc(bitmap);
-    dc.DrawBitmap(wxBitmap(m_face), 0, 0);
+    drawIntoBitmap(bitmap, size, [this](const GaugePixels& pixels) { m_renderer->drawStatic(pixels); });
 }
 
 void TachoView::drawMovingParts(wxBitmap& bitmap) {
-    if (!m_face.IsOk()) return;
-    if (!m_frame.IsOk() || m_frame.GetSize() != m_face.GetSize()) m_frame.Create(m_face.GetSize(), false);
-    std::memcpy(m_frame.GetData(), m_face.GetData(), std::size_t(m_face.GetWidth()) * m_face.GetHeight() * 3);
-    m_renderer->drawDynamic(m_frame);
-    wxMemoryDC dc(bitmap);
-    dc.DrawBitmap(wxBitmap(m_frame), 0, 0);
+    // The canvas has copied the face into this layer already.
+    const wxSize size = m_canvas.drawSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    drawIntoBitmap(bitmap, size, [this](const GaugePixels& pixels) { m_renderer->drawDynamic(pixels); });
 }
 
 void TachoView::configure() {

@@ -9,9 +9,10 @@
 #include "app/views/instruments/TachoRenderer.h"
 #include "framework/gui/grids/Canvas.h"
 
-#include <wx/image.h>
+#include <wx/bitmap.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <memory>
 
 namespace vorn {
@@ -59,11 +60,14 @@ private:
     std::unique_ptr<TachoRenderer> m_renderer;
     wxWeakRef<wxWindow> m_dialog;
     gui::wx::Canvas m_canvas;
-    wxImage m_face;
-    wxImage m_frame;
     int m_staticDraws = 0;
     RCPtr<DockButton> m_configButton;
 };
+
+// Runs draw on the bitmap's own pixels, width x height of size, so that a
+// frame costs no conversion of a whole picture; where the toolkit gives no
+// such access, on a copy put back through a device context.
+void drawIntoBitmap(wxBitmap& bitmap, const wxSize& size, const std::function<void(const GaugePixels&)>& draw);
 
 // The style every new tacho starts from, kept with the layout under
 // "gauge_tacho"; a layout without it resets it.

@@ -10,6 +10,8 @@
 #include "app/views/instruments/TachoView.h"
 
 #include "app/core/base/ClassRegistries.h"
+#include "app/editors/tables/ObjectSelectorControl.h"
+#include "ecu/definition/gui/VarEdit.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
@@ -43,7 +45,9 @@
 #include <wx/uiaction.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using vorn::ColourRgba;
 using vorn::GaugeThreshold;
@@ -653,6 +657,11 @@ TEST(TachoConfigDialog, TypedTicksAreTruncatedAndTheTitleFollowsBothWays) {
     keys.Char(WXK_RETURN);
     EXPECT_TRUE(runLoopUntil([&] { return view->renderer().style().majorTicks == 7; }))
         << view->renderer().style().majorTicks;
+    // The first page shows all its rows at the dialog's first size.
+    const vorn::TachoConfigGeneral& g = *dialog->general();
+    const wxRect tabs = dialog->tabs()->GetScreenRect(), last = g.valueDecimalsAuto->GetScreenRect();
+    EXPECT_LE(last.GetBottom(), tabs.GetBottom())
+        << "the last row ends at " << last.GetBottom() - tabs.y << " of " << tabs.height;
     dialog->titleEdit()->SetValue("Engine speed");
     EXPECT_EQ(view->title(), String("Engine speed"));
     view->setTitle(String("Revs"));
@@ -734,4 +743,179 @@ TEST(TachoView, TheMenuAndTheCaptionOpenTheConfiguration) {
     configure.setRect(wxRect(0, 0, 16, 16));
     configure.releaseAt(wxPoint(8, 8));
     EXPECT_NE(view->configDialog(), nullptr) << "the caption button opens the dialog";
+}
+
+namespace tacho_test {
+
+// A window with the browser selector's operations, standing in for the
+// program's selector, which sits above these views.
+class ChannelSelector : public wxWindow {
+public:
+    ChannelSelector(wxWindow* parent, long style) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {}
+    void setModels(const ObjectSelectorControl::Lists& lists) { models = lists; }
+    void setObject(const vorncom::MetaObject* object) { shown = const_cast<vorncom::MetaObject*>(object); }
+    vorncom::MetaObject* currentObject() const { return shown; }
+    void setMultipleSelection(bool) {}
+
+    vorn::Signal<vorncom::MetaObject*> objectChosen;
+    vorn::Signal<const std::vector<vorncom::MetaObject*>&> objectsPicked;
+    ObjectSelectorControl::Lists models;
+    vorncom::MetaObject* shown = nullptr;
+};
+
+}  // namespace tacho_test
+
+TEST(TachoConfigDialog, TheObjectSelectorPicksTheChannelAndTheLimitEditsSetOrClearTheRange) {
+    installObjectSelector<tacho_test::ChannelSelector>();
+    struct Uninstall {
+        ~Uninstall() { setObjectSelectorMaker(nullptr); }
+    } uninstall;
+    TachoWorld w;
+    TachoView* view = w.place();
+    view->setChannel(w.world.rpm);
+    view->renderer().setMinimum(Var(500.0));
+    view->configure();
+    vorn::TachoConfigDialog* dialog = view->configDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    vorn::TachoConfigGeneral& g = *dialog->general();
+    ASSERT_NE(g.inputSelector, nullptr);
+    EXPECT_EQ(g.inputObject, nullptr);
+    auto* selector = dynamic_cast<tacho_test::ChannelSelector*>(g.inputSelector->window());
+    ASSERT_NE(selector, nullptr);
+    // Over the calibration's parameters, showing the channel.
+    ASSERT_EQ(selector->models.size(), 1u);
+    ASSERT_TRUE(selector->models[0]);
+    bool listsRpm = false;
+    for (int i = 0; i < selector->models[0]->objectCount(); ++i)
+        listsRpm = listsRpm || selector->models[0]->objectAt(i) == w.world.rpm;
+    EXPECT_TRUE(listsRpm);
+    EXPECT_EQ(selector->shown, w.world.rpm);
+
+    // A parameter chosen binds the view; a map does not.
+    selector->objectChosen(w.world.coolant);
+    EXPECT_EQ(view->handler().object(), w.world.coolant);
+    EXPECT_EQ(view->title(), String("Coolant"));
+    EXPECT_EQ(selector->shown, w.world.coolant) << "the reload shows the new channel";
+    selector->objectChosen(w.world.fuel);
+    EXPECT_EQ(view->handler().object(), w.world.coolant);
+    EXPECT_EQ(selector->shown, w.world.coolant);
+
+    // The limits: typed and confirmed, then cleared in three ways.
+    EXPECT_EQ(g.minimum->textEdit()->GetValue(), wxString("500"));
+    EXPECT_EQ(g.maximum->textEdit()->GetValue(), wxString("Not Set"));
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(g.maximum->textEdit()));
+    wxUIActionSimulator keys;
+    keys.Char('A', wxMOD_CONTROL);
+    keys.Text("7000");
+    keys.Char(WXK_RETURN);
+    EXPECT_TRUE(runLoopUntil([&] { return view->renderer().maximum().isDefined(); }));
+    EXPECT_EQ(view->renderer().maximum().toDouble(), 7000);
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+        bool defined;
+        double value;
+    };
+    const Case cases[] = {
+        {"no number", [&] { g.minimum->onTextEntered(String("two")); }, true, 500},
+        {"another number", [&] { g.minimum->onTextEntered(String("250")); }, true, 250},
+        {"emptied", [&] { g.minimum->onTextEntered(String("")); }, false, 0},
+        {"typed again", [&] { g.minimum->onTextEntered(String("100")); }, true, 100},
+        {"\"Not Set\" typed", [&] { g.minimum->onTextEntered(String("Not Set")); }, false, 0},
+        {"typed once more", [&] { g.minimum->onTextEntered(String("50")); }, true, 50},
+        {"reset", [&] { g.minimum->resetToDefault(); }, false, 0},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        const Var& minimum = view->renderer().minimum();
+        EXPECT_EQ(minimum.isDefined(), c.defined) << c.how;
+        if (c.defined) {
+            EXPECT_EQ(minimum.toDouble(), c.value) << c.how;
+        } else {
+            EXPECT_EQ(g.minimum->textEdit()->GetValue(), wxString("Not Set")) << c.how;
+        }
+    }
+    // A range set elsewhere shows in the dialog.
+    view->renderer().setMinimum(Var(10.0));
+    EXPECT_EQ(g.minimum->textEdit()->GetValue(), wxString("10"));
+}
+
+TEST(TachoRenderer, BezelsShowWhereTheyAreNotCoveredAndThroughATranslucentFace) {
+    static constexpr ColourRgba kOuter{90, 60, 30, 255}, kInner{30, 90, 60, 255};
+    // Nothing on the dial is drawn dark, so the colour of any skipped pixel
+    // that showed would stand out.
+    const auto style = [](vorn::TachoStyle& s) {
+        plainStyle(s);
+        s.tickColour.setColour(ColourRgba{250, 0, 250, 255});
+        s.labelOpacity = 0;
+        s.bezelWidthOuter = 0.1;
+        s.bezelGradient = flat(kOuter);
+        s.bezelWidthInner = 0.2;
+        s.bezelInnerGradient = flat(kInner);
+    };
+    struct Case {
+        int width, height;
+        double scaleY;
+    };
+    for (const Case& c : {Case{200, 200, 1.0}, Case{640, 360, 1.0}, Case{300, 300, 0.5}}) {
+        TachoRenderer r(nullptr);
+        style(r.style());
+        r.style().scaleY = c.scaleY;
+        const wxImage image = drawn(r, c.width, c.height);
+        int dark = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (image.GetRed(x, y) < 20 && image.GetGreen(x, y) < 20 && image.GetBlue(x, y) < 20) ++dark;
+        EXPECT_EQ(dark, 0) << c.width << "x" << c.height;
+    }
+    // Each ring in its colour, along a ray from the centre (radius 100).
+    TachoRenderer r(nullptr);
+    style(r.style());
+    const wxImage rings = drawn(r, 200, 200, "tacho_rings.png");
+    EXPECT_TRUE(near(pixel(rings, 100, 195), kOuter)) << text(pixel(rings, 100, 195));
+    EXPECT_TRUE(near(pixel(rings, 100, 185), kInner)) << text(pixel(rings, 100, 185));
+    EXPECT_TRUE(near(pixel(rings, 100, 150), kFace)) << text(pixel(rings, 100, 150));
+    // A face that lets half through shows the bezels under its middle.
+    r.style().faceGradient = flat(ColourRgba{200, 200, 200, 128});
+    const wxImage seeThrough = drawn(r, 200, 200);
+    const ColourRgba under = pixel(seeThrough, 100, 150);
+    EXPECT_TRUE(near(under, ColourRgba{115, 145, 130, 255}, 8)) << text(under);
+}
+
+TEST(TachoView, ThePaintedWindowShowsTheRenderersPicture) {
+    TachoWorld w;
+    TachoView* view = w.place(wxSize(260, 220));
+    view->setChannel(w.world.rpm);
+    vorn::TachoStyle& s = view->renderer().style();
+    s.bezelWidthOuter = 0.05;
+    s.bezelWidthInner = 0.05;
+    s.glossOpacity = 0.5;
+    s.minorTicks = 5;
+    s.armatureColour.setColour(ColourRgba{220, 30, 10, 255});
+    view->renderer().onPropertyChanged();
+    w.rpm(3000);
+    view->handler().onTick();
+    ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }));
+    const wxImage painted = view->snapshot();
+    ASSERT_TRUE(painted.IsOk());
+    keep(painted, "tacho_painted.png");
+    wxImage expected(painted.GetWidth(), painted.GetHeight(), false);
+    view->renderer().drawStatic(expected);
+    view->renderer().drawDynamic(expected);
+    int differing = 0;
+    for (int y = 0; y < painted.GetHeight(); ++y)
+        for (int x = 0; x < painted.GetWidth(); ++x)
+            if (painted.GetRed(x, y) != expected.GetRed(x, y) || painted.GetGreen(x, y) != expected.GetGreen(x, y) ||
+                painted.GetBlue(x, y) != expected.GetBlue(x, y))
+                ++differing;
+    EXPECT_EQ(differing, 0);
+    // The needle is where the renderer says, in its colour, red first.
+    const TachoRenderer::Drawn& d = view->renderer().drawn();
+    // Half-way out, where the kite is some pixels wide; half strong, as the
+    // gauge is not live.
+    const vorn::TachoMetrics m = view->renderer().metrics(painted.GetWidth(), painted.GetHeight());
+    const ColourRgba onNeedle = pixel(painted, (m.centerX + d.needleTip.x) / 2, (m.centerY + d.needleTip.y) / 2);
+    EXPECT_GT(int(onNeedle.red), int(onNeedle.blue) + 60) << text(onNeedle);
+    EXPECT_GT(int(onNeedle.red), int(onNeedle.green) + 60) << text(onNeedle);
 }
