@@ -16,6 +16,7 @@
 #include "framework/gui/shell/Frame.h"
 #include "framework/gui/shell/ScrolledWindow.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>

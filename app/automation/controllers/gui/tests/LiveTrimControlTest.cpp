@@ -31,6 +31,7 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <memory>
 #include <string>
@@ -150,10 +151,10 @@ TEST_F(LiveTrimTest, WithoutTrimsOnlyTheLabelShowsAndTheFrameMayShrinkTo100By200
     EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
 
     // Replacing the definition rebuilds the window with the new one's trims.
-    LiveTrimControlPanel* before = frame->panel();
+    wxWeakRef<LiveTrimControlPanel> before = frame->panel();
     use(five);
     ASSERT_NE(frame->panel(), nullptr);
-    EXPECT_NE(frame->panel(), before);
+    EXPECT_FALSE(before) << "the old panel is gone";
     ASSERT_EQ(frame->panel()->channels().size(), 5u);
     EXPECT_EQ(frame->panel()->channels()[0]->channel(), five.trims[0]);
     EXPECT_EQ(frame->panel()->emptyLabel(), nullptr);
