@@ -12,6 +12,7 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
 #include "app/automation/controllers/gui/LinkedControllersDialog.h"
+#include "app/automation/controllers/gui/LiveTrimControl.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/settings/layouts/gui/LayoutSearchDialog.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
@@ -195,6 +196,14 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
     setupAction(linkedControllers, "actions/linkedControllers", "&Linked Controllers...",
                 "configure_linked_controllers_", "potbox.png",
                 [frame](bool, gw::ActionEventArgs&) { vorn::showLinkedControllers(frame); });
+    vorn::setLiveTrimHelpHandler([](int topic, wxWindow* parent) { showHelpTopic(topic, parent); });
+    // A new window each time, following the frame's session.
+    setupAction(liveTrimContol, "actions/liveTrimContol", "&Live Trim Control", "live_trim_control_", "potbox.png",
+                [frame](bool, gw::ActionEventArgs&) {
+                    vorn::LiveTrimControlFrame* trim = vorn::showLiveTrimControl(frame, frame->session());
+                    frame->sessionChanged.connect([trim](Session* session) { trim->setSession(session); },
+                                                  static_cast<vorn::GuardedObject*>(trim));
+                });
     setupAction(find, "actions/find", "&Find View...\tCtrl+F", "edit_find_in_layout_", "search.png",
                 [frame](bool, gw::ActionEventArgs&) { vorn::showLayoutSearch(frame); });
 

@@ -300,6 +300,8 @@ void AppMainFrame::updateFileCommandStates() {
     m_actions->saveCalibrationAs.setEnabled(open);
     m_actions->saveCalibrationNewVersion.setEnabled(open && !m_ecuMediator->calibrationFileName().empty());
     m_actions->resetCalStates.setEnabled(open);
+    // A comparison needs the open calibration as its destination.
+    m_actions->compareCalibration.setEnabled(open && calibrationTools(CalibrationTools::Comparison) != nullptr);
 }
 
 void AppMainFrame::onClose(wxCloseEvent& event) {
@@ -549,7 +551,6 @@ void AppMainFrame::updateActionStates() {
     // The tools of the conversion and comparison subsystem, when there.
     const std::pair<vorn::gui::wx::Action*, CalibrationTools::Member> tools[] = {
         {&m_actions->saveAspect, CalibrationTools::AspectSaving},
-        {&m_actions->compareCalibration, CalibrationTools::Comparison},
         {&m_actions->compareCalibrationDefaults, CalibrationTools::DefaultsComparison},
         {&m_actions->convertCalibration, CalibrationTools::ConversionWizard},
         {&m_actions->editConversionTemplate, CalibrationTools::TemplateBuilder}};
@@ -981,7 +982,7 @@ bool AppMainFrame::closeCalibrationSession(bool prompt) {
 void AppMainFrame::compareCalibration() {
     vorncom::Ecu* ecu = m_session ? m_session->ecu() : nullptr;
     CalibrationTools* tools = calibrationTools(CalibrationTools::Comparison);
-    if (!ecu || !tools) return;
+    if (!ecu || !ecu->calibration().get() || !tools) return;
     const String path =
         chooseCalibrationFile(1, tr("Compare Calibration (Source)"), String(), ecu->vyn(), nullptr);
     if (path.empty()) return;

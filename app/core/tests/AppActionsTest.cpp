@@ -4,6 +4,7 @@
 // checkable command is toggled before its handler sees the new state.
 
 #include "app/automation/controllers/gui/LinkedControllersDialog.h"
+#include "app/automation/controllers/gui/LiveTrimControl.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
@@ -68,6 +69,7 @@ TEST_F(AppActionsTest, EachCommandTakesItsTextsAndShortcutFromItsHelpRecord) {
         {"actions/exit", "file_exit_", "E&xit", 0, 0},
         {"actions/safetyWarning", "actions/safetyWarning", "Safety &Warning...", 0, 0},
         {"actions/linkedControllers", "configure_linked_controllers_", "&Linked Controllers...", 0, 0},
+        {"actions/liveTrimContol", "live_trim_control_", "&Live Trim Control", wxACCEL_CTRL, 'T'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.helpId);
@@ -110,6 +112,24 @@ TEST_F(AppActionsTest, LinkedControllersOpensOneWindowOverTheFrame) {
     EXPECT_EQ(vorn::openLinkedControllersDialog(), window);
     window->Close();
     EXPECT_TRUE(vorn::testing_support::runLoopUntil([] { return !vorn::openLinkedControllersDialog(); }));
+}
+
+TEST_F(AppActionsTest, LiveTrimControlOpensANewWindowOverTheFrameEachTime) {
+    ASSERT_EQ(vorn::openLiveTrimControl(), nullptr);
+    EXPECT_TRUE(actions().liveTrimContol.icon().hasSource());
+    vorn::gui::wx::ActionEventArgs event;
+    actions().liveTrimContol.trigger(event);
+    wxWeakRef<vorn::LiveTrimControlFrame> first = vorn::openLiveTrimControl();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetParent(), m_frame.get());
+    EXPECT_EQ(first->GetTitle(), "Live Trim Control");
+    EXPECT_EQ(first->session(), m_frame->session());
+    actions().liveTrimContol.trigger(event);
+    vorn::LiveTrimControlFrame* second = vorn::openLiveTrimControl();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first.get());
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !first; })) << "the old window closes";
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(second));
 }
 
 TEST_F(AppActionsTest, FullScreenOptionsAreCheckableAndToggledBeforeTheirHandler) {

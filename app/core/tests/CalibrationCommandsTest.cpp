@@ -149,6 +149,8 @@ TEST_F(CalibrationCommands, TheToolsDecideTheirCommandsAndACancelledCompareOpens
     EXPECT_FALSE(actions().convertCalibration.isEnabled()) << "no conversion tools";
     auto tools = std::make_shared<CountingTools>();
     setCalibrationTools(tools);
+    // The comparison's destination.
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("destination.ZolTune")));
     m_frame->updateActionStates();
     EXPECT_TRUE(actions().convertCalibration.isEnabled());
     EXPECT_TRUE(actions().compareCalibration.isEnabled());
@@ -215,6 +217,26 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
                              std::chrono::seconds(10)))
         << "the copy's change compares again and nothing differs";
     EXPECT_TRUE(mediator().isModified());
+}
+
+TEST_F(CalibrationCommands, FileCompareCalibrationIsEnabledOnlyWhileACalibrationIsOpen) {
+    vorncom::installConversionTools();
+    m_frame->updateActionStates();
+    EXPECT_TRUE(actions().offered(actions().compareCalibration));
+    EXPECT_FALSE(actions().compareCalibration.isEnabled()) << "nothing to compare with";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_frame->openFile(writeCalibration("open.ZolTune")));
+        EXPECT_TRUE(actions().compareCalibration.isEnabled());
+        m_frame->updateActionStates();
+        EXPECT_TRUE(actions().compareCalibration.isEnabled()) << "the tools' own check agrees";
+        ASSERT_TRUE(m_frame->closeCalibrationSession(true));
+        EXPECT_FALSE(actions().compareCalibration.isEnabled());
+    }
+    // Triggered anyway (a script, a shortcut pressed before the menu is
+    // updated), it opens no comparison.
+    trigger(actions().compareCalibration);
+    EXPECT_TRUE(vorncom::ComparePanel::panels().empty());
 }
 
 TEST_F(CalibrationCommands, AResetFollowsTheOpenCalibrationAndLoadsTheLayoutOnlyWithoutTabs) {

@@ -37,7 +37,9 @@ EcuProgramMap::EcuProgramMap(vorncom::Parameter* channel, Session* session)
     vorncom::Map* map = channel ? channel->modifierMap() : nullptr;
     m_map = map;
     m_mapModel = session && map ? session->metaObjectModel(map) : nullptr;
-    if (channel) m_trim = channel->getReal();
+    // Through the session's ECU object: the definition's objects need not be
+    // bound to it, and a trim read elsewhere would be lost when it is zeroed.
+    if (channel) channel->getReal(m_trim, SiteIndex::empty(), nullptr, session ? session->ecu() : nullptr);
 }
 
 EcuProgramMap::~EcuProgramMap() = default;

@@ -141,6 +141,26 @@ TEST(ProgramModifierMap, TheTrimFoldsIntoTheRunningSiteAsAPercentageOnAFuelMapAn
     }
 }
 
+TEST(ProgramModifierMap, TheTrimIsReadThroughTheSessionWhenTheDefinitionIsNotBoundToIt) {
+    // As in the program: the session's ECU object holds the values, the
+    // definition's objects are not bound to it.
+    ProgramWorld w;
+    w.definition->setCalibration(nullptr);
+    w.sparkTrim->setReal(Var(5.0), SiteIndex::empty(), 2, &w.ecu);
+    const auto at = [&w](uint32_t x, uint32_t y) {
+        Var v;
+        w.spark->getReal(v, SiteIndex{x, y}, nullptr, &w.ecu);
+        return v.toDouble();
+    };
+    const double before = at(3, 3);
+    EXPECT_EQ(w.program(w.sparkTrim, 2000, 40), 0);
+    EXPECT_NEAR(at(3, 3), before + 5, 0.051) << "the trim is folded in, not lost";
+    Var trim;
+    w.sparkTrim->getReal(trim, SiteIndex::empty(), nullptr, &w.ecu);
+    EXPECT_NEAR(trim.toDouble(), 0.0, 1e-9);
+    w.definition->setCalibration(&w.ecu);
+}
+
 TEST(ProgramModifierMap, AnEngineBetweenBreakpointsOrALockedSiteIsRefusedAndChangesNothing) {
     ProgramWorld w;
     w.fuelTrim->setReal(Var(5.0));
