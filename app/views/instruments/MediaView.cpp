@@ -1,12 +1,12 @@
 #include "app/views/instruments/MediaView.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
-#include "framework/gui/shell/MessageBox.h"
 #include "framework/services/system/DllHandler.h"
 
 #include <wx/filedlg.h>
@@ -101,11 +101,7 @@ bool MediaView::loadMedia(const String& path) {
 
 void MediaView::reportFailure(const String& text) {
     // No box while an automation call runs: its client reads the text.
-    if (gui::wx::automationCallDepth() > 0) {
-        gui::wx::automationLastError() = text;
-        return;
-    }
-    gui::wx::AppMessageBox(text, wxOK | wxICON_ERROR, this);
+    appErrorBox(text, wxOK, this);
 }
 
 void MediaView::play() {

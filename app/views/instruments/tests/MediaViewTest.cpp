@@ -3,13 +3,13 @@
 // saved again, and only regular files handed to the player (no playback).
 #include "app/views/instruments/MediaView.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Logger.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/shell/Dialog.h"
-#include "framework/gui/shell/MessageBox.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
@@ -69,16 +69,6 @@ void readInto(AppView& view, const String& text) {
     view.serialize(reader);
 }
 
-// While it lives, failures go to the automation client's last error, not
-// into a box.
-struct AutomationCall {
-    AutomationCall() {
-        ++gui::wx::automationCallDepth();
-        gui::wx::automationLastError() = String();
-    }
-    ~AutomationCall() { --gui::wx::automationCallDepth(); }
-};
-
 TEST(MediaView, TheRegistryMakesItAndANewViewKeepsNoMediaElement) {
     TestFrame frame("media view", wxSize(500, 500));
     wxWindow* made = ViewRegistry::instance().create(String("MediaView"), static_cast<wxWindow*>(frame.frame));
@@ -124,16 +114,17 @@ TEST(MediaView, OnlyARegularFileReachesThePlayerAndAFailedLoadKeepsTheSource) {
     const String kept(folder.file("kept.mpg").c_str());
     TestFrame frame("media view loads", wxSize(500, 500));
     auto* view = new MediaView(frame.frame);
-    AutomationCall call;
+    // Inside an automation call failures become the call's error text, not boxes.
+    AutomationCallScope call;
     readInto(*view, String("<view><media src=\"") + kept + String("\"/></view>"));
     ASSERT_EQ(view->source(), kept);
 
     const String notFiles[] = {String(folder.path().c_str()), String("http://localhost:9/run.mpg"),
                                String("/dev/zero"), String(folder.file("absent.avi").c_str())};
     for (const String& path : notFiles) {
-        gui::wx::automationLastError() = String();
+        lastAutomationError() = String();
         EXPECT_FALSE(view->loadMedia(path)) << path.ToStdString();
-        EXPECT_EQ(gui::wx::automationLastError(), String("Failed to load media \"") + path + String("\""));
+        EXPECT_EQ(lastAutomationError(), String("Failed to load media \"") + path + String("\""));
         EXPECT_EQ(view->source(), kept) << path.ToStdString();
     }
 
@@ -144,12 +135,12 @@ TEST(MediaView, OnlyARegularFileReachesThePlayerAndAFailedLoadKeepsTheSource) {
         ++asked;
         return String();
     };
-    gui::wx::automationLastError() = String();
+    lastAutomationError() = String();
     view->openMedia();
     MediaView::fileChooser() = before;
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(view->source(), kept);
-    EXPECT_TRUE(gui::wx::automationLastError().empty());
+    EXPECT_TRUE(lastAutomationError().empty());
     EXPECT_TRUE(view->loadMedia(String()));
     EXPECT_TRUE(view->source().empty());
     EXPECT_EQ(xmlOf(*view).Find("media"), wxNOT_FOUND);
