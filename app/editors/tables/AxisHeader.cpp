@@ -17,6 +17,7 @@
 #include "app/settings/user/AppSettings.h"
 
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -66,10 +67,17 @@ AxisHeaderGauge::AxisHeaderGauge(wxWindow* parent, int orientation)
     Bind(wxEVT_PAINT, &AxisHeaderGauge::onPaint, this);
 }
 
-void AxisHeaderGauge::setPosition(double fraction) {
-    if (fraction == m_position) return;
-    m_position = fraction;
+bool AxisHeaderGauge::setSite(int index, double fraction, int count) {
+    if (index < 0) {
+        fraction = 0.0;
+        index = -1;
+    }
+    if (index == m_index && fraction == m_fraction && count == m_count) return false;
+    m_index = index;
+    m_fraction = fraction;
+    m_count = count;
     Refresh(false);
+    return true;
 }
 
 void AxisHeaderGauge::setGaugeColour(const vorn::SmartColour& colour) {
@@ -77,18 +85,59 @@ void AxisHeaderGauge::setGaugeColour(const vorn::SmartColour& colour) {
     Refresh(false);
 }
 
-void AxisHeaderGauge::onPaint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    const wxSize size = GetClientSize();
+wxColour AxisHeaderGauge::markerColour(double fraction) {
+    // HSV with full saturation and value: hue 0 to 120 lies in the first
+    // two sectors.
+    const double hue = std::clamp(1.0 - 2.0 * std::fabs(fraction), 0.0, 1.0) * 120.0;
+    const int sector = int(std::floor(hue / 60.0));
+    const double rise = hue / 60.0 - sector;
+    const auto byte = [](double v) { return static_cast<unsigned char>(std::lround(v * 255.0)); };
+    if (sector >= 2) return wxColour(0, 255, 0);
+    if (sector == 1) return wxColour(byte(1.0 - rise), 255, 0);
+    return wxColour(255, byte(rise), 0);
+}
+
+void AxisHeaderGauge::drawHighlight(wxDC& dc, const wxRect& rect, const wxColour& base) const {
+    const wxColour from = vorn::gui::wx::blendColours(base, *wxWHITE, 0.5);
+    const wxColour to = vorn::gui::wx::blendColours(base, *wxWHITE, 0.1);
+    if (m_orientation == wxHORIZONTAL)
+        dc.GradientFillLinear(wxRect(rect.x, rect.y, rect.width, std::min(2, rect.height)), from, to, wxDOWN);
+    else
+        dc.GradientFillLinear(wxRect(rect.x, rect.y, std::min(2, rect.width), rect.height), from, to, wxRIGHT);
+}
+
+wxBitmap AxisHeaderGauge::render(const wxSize& size) const {
+    wxBitmap bitmap(std::max(1, size.x), std::max(1, size.y), 24);
+    wxMemoryDC dc(bitmap);
+    const wxRect client(0, 0, std::max(1, size.x), std::max(1, size.y));
     const wxColour background = vorn::gui::wx::toWxColour(m_colour);
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(background));
-    dc.DrawRectangle(0, 0, size.x, size.y);
-    if (m_position < 0.0) return;
-    dc.SetBrush(wxBrush(vorn::gui::wx::contrastingTextColour(background)));
-    const double f = std::clamp(m_position, 0.0, 1.0);
-    if (m_orientation == wxHORIZONTAL) dc.DrawRectangle(int(f * size.x) - 2, 0, 4, size.y);
-    else dc.DrawRectangle(0, int(f * size.y) - 2, size.x, 4);
+    dc.DrawRectangle(client);
+    drawHighlight(dc, client, background);
+    if (m_index < 0 || m_count <= 0) return bitmap;
+    const int along = m_orientation == wxHORIZONTAL ? client.width : client.height;
+    int start = 0;
+    int length = 0;
+    if (!m_span || !m_span(m_index, start, length)) {
+        start = int(double(m_index) * along / m_count);
+        length = int(double(m_index + 1) * along / m_count) - start;
+    }
+    const int centre = int(std::lround(start + length * (m_fraction + 0.5)));
+    wxRect marker = m_orientation == wxHORIZONTAL ? wxRect(centre - 2, 0, 5, 5) : wxRect(0, centre - 2, 5, 5);
+    marker.Intersect(client);
+    if (marker.IsEmpty()) return bitmap;
+    const wxColour colour = markerColour(m_fraction);
+    dc.SetBrush(wxBrush(colour));
+    dc.DrawRectangle(marker);
+    drawHighlight(dc, marker, colour);
+    return bitmap;
+}
+
+void AxisHeaderGauge::onPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const wxBitmap bitmap = render(GetClientSize());
+    if (bitmap.IsOk()) dc.DrawBitmap(bitmap, 0, 0);
 }
 
 // ---- the window ------------------------------------------------------------------------------------------
@@ -113,6 +162,18 @@ AxisHeaderWindow::AxisHeaderWindow(MetaGrid* owner, vorncom::MetaObject* axis, A
         if (m_subtitle) m_subtitle->setVertical();
     }
     m_gauge = new AxisHeaderGauge(m_outerPanel, orientation);
+    // The marker sits over the breakpoint's own cell, as the strip's grid
+    // places and scrolls it.
+    m_gauge->setCellSpan([this](int index, int& start, int& length) {
+        if (!m_grid || index < 0 || index >= count()) return false;
+        const bool horizontal = m_orientation == wxHORIZONTAL;
+        const wxRect cell = horizontal ? m_grid->cellRect(0, index) : m_grid->cellRect(index, 0);
+        if (cell.IsEmpty()) return false;
+        const wxPoint at = m_gauge->ScreenToClient(m_grid->ClientToScreen(cell.GetTopLeft()));
+        start = horizontal ? at.x : at.y;
+        length = horizontal ? cell.width : cell.height;
+        return true;
+    });
 
     // The cell across the strip can be dragged to change its thickness.
     if (orientation == wxHORIZONTAL) m_grid->rowAxis()->setResizable(0, true);
@@ -308,7 +369,7 @@ void AxisHeaderWindow::scrollTo(int pixels) {
     m_syncing = false;
 }
 
-void AxisHeaderWindow::setGaugePosition(double fraction) { m_gauge->setPosition(fraction); }
+void AxisHeaderWindow::setGaugeSite(int index, double fraction) { m_gauge->setSite(index, fraction, count()); }
 
 void AxisHeaderWindow::setTextColour(const vorn::SmartColour& colour) {
     m_title->setColour(colour);

@@ -18,7 +18,10 @@
 #include "framework/core/SmartColour.h"
 #include "framework/gui/grids/GridHeader.h"
 
+#include <wx/bitmap.h>
 #include <wx/weakref.h>
+
+#include <functional>
 
 class AxisLookup;
 class MetaGrid;
@@ -33,20 +36,43 @@ class Panel;
 }  // namespace vorn::gui::wx
 
 // The live position of the axis input along the breakpoints: a thin strip
-// with a marker.
+// with a 5 x 5 marker over the breakpoint cell where the value lies, green
+// on the breakpoint and turning red half-way to the next one. Only a change
+// of the site repaints it.
 class AxisHeaderGauge : public vorn::gui::wx::Panel {
 public:
     AxisHeaderGauge(wxWindow* parent, int orientation);
-    // A fraction of the strip's length, or below 0 for none.
-    void setPosition(double fraction);
-    double position() const { return m_position; }
+    // The nearest of count breakpoints and the signed fraction (-0.5 to
+    // 0.5) by which the value lies beyond it; an index below 0 for none.
+    // False, and nothing repainted, when the site is the one shown.
+    bool setSite(int index, double fraction, int count);
+    // The site as a fraction of the strip's length, or below 0 for none.
+    double position() const {
+        return m_index >= 0 && m_count > 0 ? (double(m_index) + m_fraction + 0.5) / double(m_count) : -1.0;
+    }
+    int siteIndex() const { return m_index; }
     void setGaugeColour(const vorn::SmartColour& colour);
+    // Where breakpoint cell index starts along the strip and how long it is,
+    // in the gauge's coordinates; false to share the strip out evenly.
+    void setCellSpan(std::function<bool(int index, int& start, int& length)> span) { m_span = std::move(span); }
+
+    // The strip as it paints at that client size.
+    wxBitmap render(const wxSize& size) const;
+    // Green (hue 120) at fraction 0 down to red (hue 0) at +-0.5.
+    static wxColour markerColour(double fraction);
 
 private:
     void onPaint(wxPaintEvent& event);
+    // Two pixels across the strip's lit edge, from the colour half-way to
+    // white to a tenth of the way.
+    void drawHighlight(wxDC& dc, const wxRect& rect, const wxColour& base) const;
+
     int m_orientation;
-    double m_position = -1.0;
+    int m_index = -1;
+    double m_fraction = 0.0;
+    int m_count = 0;
     vorn::SmartColour m_colour;
+    std::function<bool(int, int&, int&)> m_span;
 };
 
 class AxisHeaderWindow : public MetaModelView {
@@ -84,8 +110,9 @@ public:
     void scrollTo(int pixels);
     int count() const;
     void refitGrid();
-    // The live position along the axis (a fraction, below 0 for none).
-    void setGaugePosition(double fraction);
+    // The live site on the axis: the nearest breakpoint and the signed
+    // fraction beyond it; an index below 0 for none.
+    void setGaugeSite(int index, double fraction);
 
     // ---- MetaModelView ----
     WeightedSelection selection() const override;

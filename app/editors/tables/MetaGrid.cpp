@@ -604,9 +604,9 @@ void MetaGrid::followValue(const FollowUpdate& update) {
         double fraction = 0.0;
         const int n = w->count();
         if (n > 0 && lookup->lookupReal(update.value, &index, &fraction))
-            w->setGaugePosition((double(index) + fraction + 0.5) / double(n));
+            w->setGaugeSite(index, fraction);
         else
-            w->setGaugePosition(-1.0);
+            w->setGaugeSite(-1, 0.0);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/editors/tables/OptionGridPanels.h"
 
+#include "app/editors/tables/OptionCellRenderer.h"
+
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/ClassRegistry.h"
 #include "app/editors/browser/base/ModelManager.h"
@@ -45,27 +47,36 @@ int stateOfObject(const vorncom::MetaObject& object, vorncom::ICalibration* cali
 
 }  // namespace
 
-void OptionGrid::drawCell(vorn::gui::wx::GridCellRenderInfo& info) {
+OptionGrid::OptionGrid(wxWindow* parent) : VynItemGrid(parent) {
+    vorn::GuardedPtr<OptionGrid> self(this);
+    OptionCellSource source;
+    source.isValueCell = [self](const vorn::gui::wx::GridCellRenderInfo& info) {
+        return self && self->isValueCell(info);
+    };
+    source.stateOf = [self](const vorn::gui::wx::GridCellRenderInfo& info, int& state) {
+        vorncom::MetaObject* object = self ? self->valueObject(info) : nullptr;
+        if (!object) return false;
+        state = stateOfObject(*object, self->itemModel()->ecu());
+        return true;
+    };
+    setDefaultRenderer(new OptionCellRenderer(std::move(source)), true);
+}
+
+bool OptionGrid::isValueCell(const vorn::gui::wx::GridCellRenderInfo& info) {
     VynItemGridModel* m = itemModel();
     vorn::Model* shown = model();
-    vorncom::MetaObject* object = nullptr;
-    if (m && shown) {
-        const vorn::ModelIndex mapped = shown->mapToModel(info.index(), m);
-        if (mapped.row() >= 0 && m->columnIdAt(mapped.column()) == kItemColumnValue) object = m->objectAt(mapped.row());
-    }
-    if (!object) {
-        VynItemGrid::drawCell(info);
-        return;
-    }
-    // The text narrowed by the two strips that show the change state.
-    const wxRect cell = info.cellRect;
-    info.contentRect.Deflate(4, 0);
-    VynItemGrid::drawCell(info);
-    wxDC& dc = *info.dc;
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(stateColour(stateOfObject(*object, m->ecu()))));
-    dc.DrawRectangle(cell.x, cell.y, 4, cell.height);
-    dc.DrawRectangle(cell.GetRight() - 3, cell.y, 4, cell.height);
+    if (!m || !shown) return false;
+    const vorn::ModelIndex mapped = shown->mapToModel(info.index(), m);
+    return mapped.column() >= 0 && m->columnIdAt(mapped.column()) == kItemColumnValue;
+}
+
+vorncom::MetaObject* OptionGrid::valueObject(const vorn::gui::wx::GridCellRenderInfo& info) {
+    VynItemGridModel* m = itemModel();
+    vorn::Model* shown = model();
+    if (!m || !shown) return nullptr;
+    const vorn::ModelIndex mapped = shown->mapToModel(info.index(), m);
+    if (mapped.row() < 0 || m->columnIdAt(mapped.column()) != kItemColumnValue) return nullptr;
+    return m->objectAt(mapped.row());
 }
 
 int OptionGridPanelBase::setSelectedState(int state) {

@@ -9,11 +9,15 @@
 #include "app/editors/tables/VynItemGridPanel.h"
 #include "app/editors/tables/base/OptionGridModels.h"
 
-// The option grid with the state strips in its Value column.
+// The option grid: its cells are drawn by the option cell renderer, with
+// the state bars in the Value column.
 class OptionGrid : public VynItemGrid {
 public:
-    using VynItemGrid::VynItemGrid;
-    void drawCell(vorn::gui::wx::GridCellRenderInfo& info) override;
+    explicit OptionGrid(wxWindow* parent);
+    // The option of a Value cell's row, through the shown order; null for
+    // every other cell.
+    vorncom::MetaObject* valueObject(const vorn::gui::wx::GridCellRenderInfo& info);
+    bool isValueCell(const vorn::gui::wx::GridCellRenderInfo& info);
 };
 
 class OptionGridPanelBase : public VynItemGridPanel {

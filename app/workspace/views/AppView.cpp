@@ -23,12 +23,12 @@
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/MessageBox.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/menu.h>
-#include <wx/textdlg.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -656,9 +656,18 @@ void AppView::takeScreenshot() {
 }
 
 void AppView::renameInteractively() {
-    wxTextEntryDialog dialog(m_window, tr("Enter a new title for the window:"), tr("Rename"), title());
-    if (dialog.ShowModal() != wxID_OK) return;
-    setTitle(String(dialog.GetValue()).Trim(true).Trim(false));
+    gui::wx::CustomDialogButton ok;
+    ok.id = wxID_OK;
+    ok.label = tr("&OK");
+    ok.flags = gui::wx::CustomDialogButton::Default;
+    gui::wx::CustomDialogButton cancel;
+    cancel.id = wxID_CANCEL;
+    cancel.label = tr("&Cancel");
+    String text = title();
+    if (gui::wx::textPrompt(m_window, tr("Enter a new title for the window:"), text,
+                            gui::wx::findThemedPng(String("rename.png")), {ok, cancel}) != wxID_OK)
+        return;
+    setTitle(text.Trim(true).Trim(false));
 }
 
 // ---- action hooks ----

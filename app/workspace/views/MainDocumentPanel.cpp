@@ -290,7 +290,7 @@ void MainDocumentPanel::closeCurrentTab() {
     cancel.label = tr("&Cancel");
     cancel.flags = gw::CustomDialogButton::Default;
     const int answer =
-        gw::AppCustomMessageBox(tr("Are you sure you want to close the current tab?"), wxICON_QUESTION, {ok, cancel});
+        gw::messagePrompt(nullptr, tr("Are you sure you want to close the current tab?"), wxICON_QUESTION, {ok, cancel});
     if (answer == wxID_OK) closeTab(currentTab());
 }
 

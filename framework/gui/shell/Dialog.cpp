@@ -415,11 +415,18 @@ void CustomDialog::addButtons(const std::vector<CustomDialogButton>& specs) {
 int CustomDialog::ShowModal() {
     if (m_fitOnShow)
         Fit();
-    wxWindow* on = GetParent() ? GetParent() : wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    if (on && on != this)
+    // A dialog without an owner still opens over the program, on its top
+    // window, rather than in the middle of the screen.
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (GetParent()) {
         CentreOnParent(wxBOTH);
-    else
+    } else if (top && top != this && top->IsShown()) {
+        const wxRect on = top->GetScreenRect();
+        const wxSize size = GetSize();
+        SetPosition(wxPoint(on.x + (on.width - size.x) / 2, on.y + (on.height - size.y) / 2));
+    } else {
         Centre(wxBOTH);
+    }
     return Dialog::ShowModal();
 }
 

@@ -207,6 +207,55 @@ int AppDetailedMessageBox(const String& text, const String& details, long iconKi
     return AppDetailedMessageBox(text, details, messageBoxArt(iconKind), buttons, title);
 }
 
+int textPrompt(wxWindow* parent, const String& message, String& text, const Icon& icon,
+               const std::vector<CustomDialogButton>& buttons) {
+    closeSplash();
+    if (!parent) parent = topWindow();
+    auto* dialog = new CustomDialog(parent, appName(), message);
+    if (icon.hasSource()) dialog->addImage(icon);
+    dialog->addContentSizer(1, wxEXPAND | wxALL);
+    auto* edit = new TextEdit(dialog, text);
+    // Wide enough for a title or a file name without scrolling.
+    edit->SetMinSize(wxSize(320 * dpiScalePercent(dialog) / 100, -1));
+    dialog->addWindow(edit, 1, wxEXPAND | wxALL, 5);
+    dialog->addButtons(buttons);
+
+    int enterId = wxID_OK;
+    for (const CustomDialogButton& b : buttons)
+        if (b.flags & CustomDialogButton::Default) {
+            enterId = b.id;
+            break;
+        }
+    GuardedPtr<Dialog> alive(dialog);
+    edit->Bind(wxEVT_CHAR_HOOK, [alive, enterId](wxKeyEvent& event) {
+        if ((event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER) && alive && alive->IsModal()) {
+            alive->EndModal(enterId);
+            return;
+        }
+        event.Skip();
+    });
+    // A default button takes the focus when it is added; the edit has it
+    // once the dialog is up.
+    GuardedPtr<TextEdit> field(edit);
+    postDelegate([field] {
+        if (!field) return;
+        field->SetFocus();
+        field->SelectAll();
+    });
+    edit->SetFocus();
+    edit->SelectAll();
+
+    const int result = dialog->ShowModal();
+    text = String(edit->GetValue());
+    dialog->Destroy();
+    return result;
+}
+
+int messagePrompt(wxWindow* parent, const String& message, long iconStyle,
+                  const std::vector<CustomDialogButton>& buttons, const String& title) {
+    return AppCustomMessageBox(message, messageBoxArt(iconStyle), buttons, parent, title);
+}
+
 namespace msgbox {
 
 String AppGetTextFromUser(const String& message, const String& title, const Icon& icon, wxWindow* parent,

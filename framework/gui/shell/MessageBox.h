@@ -50,6 +50,21 @@ String messageBoxTitle(const String& title);
 // The icon of a kind in the message-box size.
 Icon messageBoxArt(long iconKind);
 
+// The program's simple modal questions. Each returns the id of the button
+// that closed the prompt; callers act only on the id they expect. No parent
+// means the application's top window.
+//
+// One line of text: the edit starts with text, all of it selected, and
+// Enter in it presses the default button (OK when no button is the
+// default). The edit's text comes back in text whichever button closed the
+// prompt.
+int textPrompt(wxWindow* parent, const String& message, String& text, const Icon& icon,
+               const std::vector<CustomDialogButton>& buttons);
+// A message with the icon of a message-box style flag (wxICON_QUESTION, ...)
+// and the buttons, titled as AppCustomMessageBox is.
+int messagePrompt(wxWindow* parent, const String& message, long iconStyle,
+                  const std::vector<CustomDialogButton>& buttons, const String& title = String());
+
 namespace msgbox {
 // The entered text; empty when the user cancels.
 String AppGetTextFromUser(const String& message, const String& title, const Icon& icon, wxWindow* parent,

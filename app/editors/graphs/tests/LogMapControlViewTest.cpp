@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
@@ -128,6 +130,18 @@ struct ControlWorld {
 };
 
 }  // namespace
+
+TEST(LogMapControlViewFigures, ValuesKeepThreeSignificantDigitsBelowAThousandAndThreeDecimalsFromIt) {
+    const struct {
+        double x, shown;
+    } cases[] = {
+        {123.456, 123},           {0.0123456, 0.0123},  {999.94, 1000},       {1000.0004, 1000},
+        {1000.0006, 1000.001},    {-0.0004, -0.0004},   {0, 0},               {-2.5, -2.5},
+        {-1234.5675, -1234.568},  {12345.6789, 12345.679},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(LogMapControlView::displayRound(c.x), c.shown, 1e-9) << c.x;
+    EXPECT_TRUE(std::isnan(LogMapControlView::displayRound(std::nan(""))));
+}
 
 TEST(LogMapControlViewFigures, TextsOfTheThreeFigures) {
     struct ErrorCase {

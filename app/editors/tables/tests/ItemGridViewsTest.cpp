@@ -6,6 +6,7 @@
 #include "app/editors/tables/FunctionDialog.h"
 #include "framework/gui/shell/Splitter.h"
 #include "app/editors/tables/LimitsDialog.h"
+#include "app/editors/tables/OptionCellRenderer.h"
 #include "app/editors/tables/OptionGridPanels.h"
 #include "app/editors/tables/ParameterGridPanel.h"
 #include "app/editors/tables/ValueEntryDialog.h"
@@ -23,6 +24,8 @@
 #include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/Session.h"
+#include "app/settings/user/AppSettings.h"
+#include "app/settings/user/UserSettings.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/DockDrop.h"
 #include "app/workspace/docking/DockCaption.h"
@@ -416,6 +419,76 @@ TEST(OptionGridWindows, SetStateSkipsTheReadOnlyOptionAndTheFullListSortsByName)
     EXPECT_EQ(state(w.boost), 2);
     EXPECT_EQ(state(w.launch), launchBefore);
     saveScreenshot(full->grid(), "option-grid-states.png");
+}
+
+TEST(OptionGridWindows, ValueCellsShowTheStateInTwoBarsAndModifiedOptionsBoldByTheSetting) {
+    GridWorld w;
+    auto* panel = w.add(new OptionSelectGridPanel(w.page));
+    panel->optionModel()->addOptions({w.idle, w.boost});
+    AbstractVynItemGrid* grid = panel->grid();
+    auto* renderer = dynamic_cast<OptionCellRenderer*>(grid->defaultRenderer());
+    ASSERT_NE(renderer, nullptr);
+    const auto colourOf = [](int code) {
+        const uint32_t rgba = appSettings().user.stateColour(code);
+        return wxColour(uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8));
+    };
+    const wxRect cell(0, 0, 120, 20);
+    struct Drawn {
+        int bold = -1;
+        wxColour left, right, background;
+    };
+    const auto draw = [&](int row, int column) {
+        wxBitmap bitmap(cell.width, cell.height, 24);
+        Drawn out;
+        {
+            wxMemoryDC dc(bitmap);
+            vorn::gui::wx::GridCellRenderInfo info(grid, &dc, cell, row, column, 0);
+            renderer->render(info);
+            out.bold = info.bold;
+            out.background = info.backgroundColour;
+        }
+        const wxImage image = bitmap.ConvertToImage();
+        const auto at = [&](int x) { return wxColour(image.GetRed(x, 10), image.GetGreen(x, 10), image.GetBlue(x, 10)); };
+        out.left = at(1);
+        out.right = at(cell.width - 2);
+        return out;
+    };
+    const bool boldBefore = appSettings().user.displayModifiedBold;
+    const struct {
+        int state;
+        int colourCode;
+        bool bold;
+        bool boldSetting;
+    } cases[] = {
+        {0, 0, false, true}, {2, 2, true, true}, {2, 2, false, false},
+        {9, 0, true, true},  {7, 7, true, true}, {5, 5, true, true},
+    };
+    for (const auto& c : cases) {
+        appSettings().user.displayModifiedBold = c.boldSetting;
+        w.idle->setRaw(vorncom::Var(uint8_t(1)), vorncom::SiteIndex::empty(), c.state, &w.ecu);
+        const Drawn value = draw(0, 1);
+        EXPECT_EQ(value.left, colourOf(c.colourCode)) << c.state;
+        EXPECT_EQ(value.right, colourOf(c.colourCode)) << c.state;
+        EXPECT_EQ(value.bold, c.bold ? 1 : 0) << c.state << (c.boldSetting ? "" : " with the setting off");
+        // The name beside it: no bars, plain.
+        const Drawn name = draw(0, 0);
+        EXPECT_EQ(name.left, name.background) << c.state;
+        EXPECT_EQ(name.bold, 0);
+    }
+    appSettings().user.displayModifiedBold = boldBefore;
+    ASSERT_NE(colourOf(2), draw(0, 0).background) << "the changed colour shows against the background";
+
+    // Only the Value cell is wider, and its editor leaves both bars free.
+    wxBitmap scratch(cell.width, cell.height, 24);
+    wxMemoryDC dc(scratch);
+    vorn::gui::wx::BasicGridCellRenderer plain;
+    for (int column : {0, 1, 2}) {
+        vorn::gui::wx::GridCellRenderInfo info(grid, &dc, cell, 0, column, 0);
+        renderer->prepare(info);
+        vorn::gui::wx::GridCellRenderInfo same = info;
+        EXPECT_EQ(renderer->preferredWidth(info), plain.preferredWidth(same) + (column == 1 ? 8 : 0)) << column;
+        EXPECT_EQ(renderer->contentRect(info), column == 1 ? wxRect(4, 0, 112, 20) : cell) << column;
+    }
 }
 
 TEST(ChannelGridWindow, LayoutKeepsEntriesAndUpgradesTheOldTitleOnce) {

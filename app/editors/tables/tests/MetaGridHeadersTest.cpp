@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <wx/filename.h>
 #include <wx/image.h>
 
@@ -206,6 +208,63 @@ TEST(MetaGridHeaders, StripsHaveRotatedTitlesFivePixelGaugesAndTheSubtitleOnlyFo
     w.grid->followValue(update);
     EXPECT_NEAR(x->gauge()->position(), 0.5, 0.01);
     EXPECT_LT(y->gauge()->position(), 0.0);
+}
+
+TEST(MetaGridHeaders, TheGaugeMarksTheBreakpointsCellGreenOnItAndRedHalfWayAndRepaintsOnlyForANewSite) {
+    HeaderWorld w;
+    AxisHeaderWindow* x = w.x();
+    ASSERT_TRUE(x);
+    AxisHeaderGauge* gauge = x->gauge();
+    const wxSize size = gauge->GetClientSize();
+    ASSERT_GT(size.x, 100);
+    gauge->setSite(-1, 0.0, x->count());
+    const wxImage empty = gauge->render(size).ConvertToImage();
+    const wxColour strip(empty.GetRed(size.x / 2, 4), empty.GetGreen(size.x / 2, 4), empty.GetBlue(size.x / 2, 4));
+    // Load breakpoints 10 .. 120: 70 is breakpoint 6 itself, 72.5 a quarter
+    // beyond it, 75 half-way to the next.
+    const struct {
+        double load;
+        double fraction;
+        wxColour colour;
+    } cases[] = {
+        {70.0, 0.0, wxColour(0, 255, 0)},
+        {72.5, 0.25, wxColour(255, 255, 0)},
+        {67.5, -0.25, wxColour(255, 255, 0)},
+    };
+    const wxRect cell = x->grid()->cellRect(0, 6);
+    const int cellStart = gauge->ScreenToClient(x->grid()->ClientToScreen(cell.GetTopLeft())).x;
+    for (const auto& c : cases) {
+        FollowUpdate update;
+        update.axis = 1;
+        update.value = vorncom::Var(c.load);
+        w.grid->followValue(update);
+        ASSERT_EQ(gauge->siteIndex(), 6) << c.load;
+        const wxImage image = gauge->render(size).ConvertToImage();
+        const int centre = int(std::lround(cellStart + cell.width * (c.fraction + 0.5)));
+        const auto at = [&](int px, int py) { return wxColour(image.GetRed(px, py), image.GetGreen(px, py), image.GetBlue(px, py)); };
+        // Below the lit edge the marker is its plain colour, five wide.
+        EXPECT_EQ(at(centre, 3), c.colour) << c.load;
+        EXPECT_EQ(at(centre - 2, 4), c.colour) << c.load;
+        EXPECT_EQ(at(centre + 2, 4), c.colour) << c.load;
+        EXPECT_EQ(at(centre + 4, 4), strip) << c.load;
+        EXPECT_EQ(at(centre - 4, 4), strip) << c.load;
+        EXPECT_NE(at(centre, 0), c.colour) << "the marker's lit edge";
+        if (c.fraction == 0.0) {
+            const wxString folder(VORN_TABLES_SCREENSHOT_FOLDER);
+            wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+            image.SaveFile(folder + "/axis-gauge-marker.png", wxBITMAP_TYPE_PNG);
+        }
+    }
+    EXPECT_EQ(AxisHeaderGauge::markerColour(0.5), wxColour(255, 0, 0));
+    EXPECT_EQ(AxisHeaderGauge::markerColour(-0.5), wxColour(255, 0, 0));
+    // The same site again asks for no repaint; another one does.
+    EXPECT_FALSE(gauge->setSite(6, -0.25, x->count()));
+    EXPECT_TRUE(gauge->setSite(7, -0.25, x->count()));
+    EXPECT_TRUE(gauge->setSite(-1, 0.0, x->count()));
+    EXPECT_FALSE(gauge->setSite(-3, 0.4, x->count())) << "no site is no site";
+    const wxImage none = gauge->render(size).ConvertToImage();
+    for (int px = 0; px < size.x; px += 7)
+        EXPECT_EQ(wxColour(none.GetRed(px, 4), none.GetGreen(px, 4), none.GetBlue(px, 4)), strip) << px;
 }
 
 TEST(MetaGridHeaders, WithoutTheAxesStyleThereAreNoStripsAndNoAxisElements) {

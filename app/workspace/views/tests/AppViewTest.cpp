@@ -13,8 +13,11 @@
 #include "framework/gui/controls/IconLabel.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +332,42 @@ TEST(AppViewScreenshot, TheViewIsPreparedAndThenDrawnIntoTheImage) {
     ASSERT_TRUE(image.IsOk());
     EXPECT_EQ(image.GetSize(), wxSize(120, 90));
     EXPECT_EQ(wxColour(image.GetRed(60, 45), image.GetGreen(60, 45), image.GetBlue(60, 45)), wxColour(200, 100, 0));
+}
+
+TEST(AppViewTitles, RenameAsksForTheTitleAndTakesItTrimmedOnlyOnOk) {
+    TestFrame frame("view rename", wxSize(500, 400));
+    auto* page = new TestPage(frame.frame);
+    auto* view = new CountingView(page);
+    RefCountedGuardedPtr<DockedWindow> docked = dockOnPage(*page, view, "Boost");
+    using Driver = testing_support::ModalDriver<gui::wx::CustomDialog>;
+    struct Case {
+        int button;
+        const char* typed;
+        const char* title;
+    };
+    const Case cases[] = {
+        {wxID_CANCEL, "Spark", "Boost"},       // the typed text is dropped
+        {wxID_OK, "  Spark Map  ", "Spark Map"},
+    };
+    for (const Case& c : cases) {
+        String message;
+        String offered;
+        std::vector<Driver::Step> steps{[&](gui::wx::CustomDialog* d) {
+            message = d->bodyLabel() ? String(d->bodyLabel()->GetLabel()) : String();
+            for (wxWindow* child : d->GetChildren())
+                if (auto* edit = dynamic_cast<gui::wx::TextEdit*>(child)) {
+                    offered = String(edit->GetValue());
+                    edit->SetValue(c.typed);
+                }
+        }};
+        for (auto& s : Driver::clickId(c.button)) steps.push_back(s);
+        Driver driver(steps);
+        view->renameInteractively();
+        EXPECT_EQ(message, "Enter a new title for the window:");
+        EXPECT_EQ(offered, "Boost") << "the current title is offered";
+        EXPECT_EQ(view->title(), c.title) << c.typed;
+    }
+    EXPECT_EQ(docked->activeInfo()->title, "Spark Map");
 }
 
 TEST(AppViewPlacing, AWindowGoesBesideTheRectangleWhereThereIsMoreRoomAndStaysOnTheDisplay) {

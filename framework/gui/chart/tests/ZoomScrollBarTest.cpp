@@ -389,6 +389,22 @@ TEST_F(EncoderKnobPaint, RingAndValueArcFromTheStartOrFromZero) {
     saveScreenshot(frame, "encoder-knob-full.png");
 }
 
+TEST_F(EncoderKnobPaint, AKnobOfEightPixelsOrLessStaysBackgroundAndFromNineTheRingIsDrawn) {
+    // At 96 DPI the line is 2 pixels wide: the ring needs an inner radius
+    // (half the side less the line) larger than that.
+    for (int side : {4, 7, 8, 9, 12}) {
+        const wxImage image = paint(knob(0, 100, 60), side);
+        int drawn = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != white) ++drawn;
+        if (side <= 8)
+            EXPECT_EQ(drawn, 0) << side;
+        else
+            EXPECT_GT(drawn, 0) << side;
+    }
+}
+
 TEST_F(EncoderKnobPaint, LimitZonesValueOutsideTheLimitsAndThePointer) {
     auto state = knob(0, 1, 0.9);
     state.lowLimit = 0.2;

@@ -11,6 +11,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,101 @@ TEST(MessageBoxInput, DetailedBoxAndTextPrompt) {
         << "the default was selected, so typing replaced it";
     BoxDriver cancelDriver(clickButton(wxID_CANCEL));
     EXPECT_EQ(msgbox::AppGetTextFromUser(String("Name"), String(), wxICON_QUESTION, nullptr, String("Fuel")), "");
+}
+
+CustomDialogButton promptButton(int id, const char* label, int flags = 0) {
+    CustomDialogButton b;
+    b.id = id;
+    b.label = String(label);
+    b.flags = flags;
+    return b;
+}
+
+TextEdit* promptEdit(CustomDialog* box) {
+    for (wxWindow* child : box->GetChildren())
+        if (auto* edit = dynamic_cast<TextEdit*>(child)) return edit;
+    return nullptr;
+}
+
+TEST(Prompts, TheTextComesBackWhicheverButtonClosedThePromptAndEnterPressesTheDefault) {
+    const std::vector<CustomDialogButton> buttons{promptButton(wxID_CANCEL, "&Cancel"),
+                                                  promptButton(wxID_APPLY, "&Rename", CustomDialogButton::Default)};
+    auto typeOver = [](CustomDialog*) { wxUIActionSimulator().Text("Boost"); };
+    auto press = [](int key) { return [key](CustomDialog*) { wxUIActionSimulator().Char(key); }; };
+    struct Case {
+        const char* how;
+        std::vector<BoxDriver::Step> steps;
+        int id;
+        const char* text;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"Enter in the edit", {[](CustomDialog*) {}, typeOver, press(WXK_RETURN)}, wxID_APPLY, "Boost"});
+    {
+        std::vector<BoxDriver::Step> steps{[](CustomDialog*) {}, typeOver};
+        for (auto& s : clickButton(wxID_CANCEL)) steps.push_back(s);
+        cases.push_back({"Cancel after typing", steps, wxID_CANCEL, "Boost"});
+    }
+    cases.push_back({"Escape untouched", {[](CustomDialog*) {}, press(WXK_ESCAPE)}, wxID_CANCEL, "Fuel Map"});
+    for (Case& c : cases) {
+        String text("Fuel Map");
+        String selected;
+        std::vector<BoxDriver::Step> steps{[&selected](CustomDialog* box) {
+            if (TextEdit* edit = promptEdit(box)) selected = String(edit->GetStringSelection());
+        }};
+        for (auto& s : c.steps) steps.push_back(s);
+        BoxDriver driver(steps);
+        EXPECT_EQ(textPrompt(nullptr, String("Enter a new title for the window:"), text, Icon(), buttons), c.id) << c.how;
+        EXPECT_EQ(text, c.text) << c.how << ": the edit's text is handed back";
+        EXPECT_EQ(selected, "Fuel Map") << c.how << ": the text starts selected";
+    }
+}
+
+TEST(Prompts, APromptWithoutAParentOpensCentredOnTheTopWindow) {
+    testing_support::TestFrame top("prompt owner", wxSize(500, 360), true, wxPoint(30, 20));
+    wxWindow* before = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(top.frame);
+    const wxRect owner = top.frame->GetScreenRect();
+    const auto centreOf = [](const wxRect& r) { return wxPoint(r.x + r.width / 2, r.y + r.height / 2); };
+    struct Seen {
+        wxRect rect;
+        wxWindow* parent = nullptr;
+    };
+    auto record = [](Seen& seen) {
+        return [&seen](CustomDialog* box) {
+            seen.rect = box->GetScreenRect();
+            seen.parent = box->GetParent();
+        };
+    };
+    const std::vector<CustomDialogButton> buttons{promptButton(wxID_OK, "&OK"), promptButton(wxID_CANCEL, "&Cancel")};
+
+    Seen asked;
+    {
+        std::vector<BoxDriver::Step> steps{record(asked)};
+        for (auto& s : clickButton(wxID_OK)) steps.push_back(s);
+        BoxDriver driver(steps);
+        EXPECT_EQ(messagePrompt(nullptr, String("Are you sure you want to close the current tab?"), wxICON_QUESTION,
+                                buttons),
+                  wxID_OK);
+    }
+    EXPECT_EQ(asked.parent, top.frame) << "the top window owns the prompt";
+
+    // A custom dialog made without any owner is placed on the top window too.
+    Seen alone;
+    {
+        std::vector<BoxDriver::Step> steps{record(alone)};
+        for (auto& s : clickButton(wxID_CANCEL)) steps.push_back(s);
+        BoxDriver driver(steps);
+        auto* dialog = new CustomDialog(nullptr, String("Question"), String("Keep the page?"));
+        dialog->addButtons(buttons);
+        EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
+        dialog->Destroy();
+    }
+    EXPECT_EQ(alone.parent, nullptr);
+    wxTheApp->SetTopWindow(before);
+    for (const Seen* seen : {&asked, &alone}) {
+        EXPECT_NEAR(centreOf(seen->rect).x, centreOf(owner).x, 2);
+        EXPECT_NEAR(centreOf(seen->rect).y, centreOf(owner).y, 2);
+    }
 }
 
 TEST(MessageBoxInput, FileConflictQuestion) {

@@ -15,6 +15,7 @@
 
 #include <wx/defs.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -189,4 +190,33 @@ TEST(TrailHandler, ATableDepositsFromItsOneInputInRowZero) {
     EXPECT_DOUBLE_EQ(trails.value(2, 0), 1.0);
     EXPECT_DOUBLE_EQ(trails.value(1, 0), 0.0);
     EXPECT_FALSE(trails.setYInput(Var(40.0), 3000)) << "a second input changes nothing";
+}
+
+TEST(TrailHandler, FiniteTrailsFadeOverTwentyTenthsAndAResizedGridRestartsEmpty) {
+    TrailWorld world;
+    TrailHandler trails;
+    trails.bind(world.model());
+    trails.setGridSize(16, 12);
+    trails.setInfinite(false);
+    trails.setTime(2.0);
+    uint64_t t = 1000;
+    trails.update(t);
+    trails.setXInput(Var(3000.0), t += 100000);
+    trails.setYInput(Var(40.0), t += 100000);
+    ASSERT_DOUBLE_EQ(trails.value(5, 3), 1.0);
+    // The site moves away; each tenth of a second takes a twentieth.
+    trails.setXInput(Var(5000.0), t);
+    trails.update(t);
+    for (int step = 1; step <= 20; ++step) {
+        trails.update(t += 100000);
+        EXPECT_NEAR(trails.value(5, 3), std::max(0.0, 1.0 - step * 0.05), 1e-5) << step;
+    }
+    EXPECT_EQ(trails.value(5, 3), 0.0) << "never below 0";
+
+    // A new grid size: empty, and the next update only records its time.
+    trails.setGridSize(16, 13);
+    EXPECT_FALSE(trails.update(t += 100000));
+    for (int column = 0; column < 16; ++column) EXPECT_EQ(trails.value(column, 3), 0.0) << column;
+    EXPECT_TRUE(trails.update(t += 100000));
+    EXPECT_EQ(trails.value(9, 3), 1.0) << "then the site is marked again";
 }
