@@ -12,6 +12,7 @@
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
@@ -221,6 +222,31 @@ TEST(ScopeConfigDialog, TheTimePerDivisionAndTheOptionsReachTheScopeAtOnce) {
     EXPECT_TRUE(w.view.scope()->drawAxes());
     // Channels pushed back whole on every apply: still the two of them.
     EXPECT_EQ(w.view.scope()->channels().size(), 2u);
+}
+
+TEST(ScopeConfigDialog, AnEditOfOneChannelKeepsTheHistoryOfEveryChannel) {
+    DialogWorld w;
+    Scope* scope = w.view.scope();
+    for (uint32_t i = 0; i < 40; ++i)
+        for (std::size_t c = 0; c < 2; ++c) scope->addSample(c, 3'000'000 + i * 3333u, double(10 * c + i));
+    ASSERT_TRUE(scope->rings()[0][scope->currentIndex()].hasData);
+    const uint32_t current = scope->currentIndex();
+    const int applies = w.view.applies;
+    w.dialog->setColour(1, vorn::SmartColour(paletteColour(5)));
+    w.dialog->setPercentMul(0, 50.0);
+    EXPECT_EQ(w.view.applies, applies + 2);
+    EXPECT_EQ(scope->channels()[1].colour.value(), paletteColour(5));
+    // The same sweep type is not set again, so the rings are not cleared.
+    EXPECT_EQ(scope->currentIndex(), current);
+    for (std::size_t c = 0; c < 2; ++c) {
+        EXPECT_TRUE(scope->rings()[c][current].hasData) << c;
+        EXPECT_EQ(scope->rings()[c][current].last, double(10 * c + 39)) << c;
+    }
+    // Choosing the other type does clear them.
+    w.dialog->scopeTypeBox()->setValue(int(kScopeScrollFromRight));
+    w.dialog->apply();
+    EXPECT_EQ(scope->scopeType(), kScopeScrollFromRight);
+    for (const vorn::ScopeBucket& b : scope->rings()[0]) EXPECT_FALSE(b.hasData);
 }
 
 }  // namespace
