@@ -48,6 +48,15 @@ bool pixelsRedFirst() {
     return redFirst;
 }
 
+// A pixel position from a channel's arithmetic, truncated; ranges and
+// percentages typed in can make it huge or not a number, which then lands
+// far off the plot instead of overflowing the conversion.
+int toPixel(double value) {
+    constexpr double kFar = 1e6;
+    if (!(value == value)) return 0;
+    return int(std::clamp(value, -kFar, kFar));
+}
+
 ScopeChannelScale scaleOf(const ScopeChannelInfo& c) {
     return {c.minimumValue(), c.maximumValue(), c.percentHeight, c.percentOffset};
 }
@@ -298,10 +307,11 @@ void Scope::drawScale(wxDC& dc, const wxColour& background, const wxColour& text
     int pixelOffset = 0;
     if (!m_channels.empty()) {
         const ScopeChannelInfo& first = m_channels.front();
-        length = unsigned(std::max(0.0, m_plotHeight * (first.percentHeight / 100.0)));
+        length = unsigned(std::max(0, toPixel(m_plotHeight * (first.percentHeight / 100.0))));
         lo = first.minimumValue();
         hi = first.maximumValue();
-        pixelOffset = m_plotY - int(m_plotHeight * first.percentOffset / 100.0);
+        if (!std::isfinite(lo) || !std::isfinite(hi)) lo = hi = 0.0;
+        pixelOffset = m_plotY - toPixel(m_plotHeight * first.percentOffset / 100.0);
     }
     gui::wx::AxisTickGen grid(length, GetFont(), lo, hi);
     bool minor = false;
@@ -350,10 +360,12 @@ void Scope::drawChannelAxis(wxDC& dc, const ScopeChannelInfo& channel, int colum
     const double lo = channel.minimumValue();
     const double hi = channel.maximumValue();
     const ScopeValueRange range = scopeValueRange(scaleOf(channel), m_amplitude, m_verticalOffset);
-    if (!(range.width != 0.0) || m_plotWidth <= 0) return;
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(range.width) || !std::isfinite(range.bottom) ||
+        range.width == 0.0 || m_plotWidth <= 0)
+        return;
     const double k = m_plotHeight / range.width;
-    const int yMax = m_plotY + int(m_plotHeight - (hi - range.bottom) * k);
-    const int length = int(m_plotHeight - (lo - range.bottom) * k) - (yMax - m_plotY);
+    const int yMax = m_plotY + toPixel(m_plotHeight - (hi - range.bottom) * k);
+    const int length = toPixel(m_plotHeight - (lo - range.bottom) * k) - (yMax - m_plotY);
     if (length <= 0) return;
     gui::wx::AxisTickGen ticks(unsigned(length), GetFont(), lo, hi);
     const wxColour colour = gui::wx::toWxColour(channel.colour);

@@ -26,6 +26,7 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace vorn {
@@ -59,7 +60,8 @@ wxWindow* numberEditor(const EditorRequest<ScopeChannelInfo>& request, double st
     edit->committed.connect([liveModel, model, row, setter](const String& text) {
         double value = 0.0;
         ScopeConfigDialog* dialog = liveModel ? dialogOf(model) : nullptr;
-        if (dialog && text.trimmed().ToCDouble(&value)) (dialog->*setter)(row, value);
+        // Not a number and infinity are no range or percentage either.
+        if (dialog && text.trimmed().ToCDouble(&value) && std::isfinite(value)) (dialog->*setter)(row, value);
     });
     return edit;
 }

@@ -18,6 +18,7 @@
 #include <wx/filename.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 
 using vorn::Scope;
@@ -295,6 +296,38 @@ TEST(ScopeWindow, TheTimePerDivisionResizesTheRingsAtOnceAndANarrowerScopeKeepsT
     EXPECT_EQ(ring[w.scope->currentIndex()].last, newest);
     // The columns before the newest are the samples just before it, in order.
     EXPECT_EQ(ring[w.scope->currentIndex() - 1].last, newest - 1);
+}
+
+TEST(ScopeWindow, RangesAndPercentagesOutOfAllProportionDrawNoAxisAndKeepTheTraceOnThePlot) {
+    struct Case {
+        const char* name;
+        double minimum;
+        double maximum;
+        double percentHeight;
+        double percentOffset;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : {Case{"infinite maximum", 0.0, inf, 100.0, 0.0}, Case{"no number", nan, 1.0, 100.0, 0.0},
+                          Case{"huge range", -1e300, 1e300, 100.0, 0.0},
+                          Case{"huge percentages", 0.0, 1.0, 1e300, -1e300}}) {
+        SCOPED_TRACE(c.name);
+        ScopeWorld w(wxSize(300, 200));
+        ScopeChannelInfo channel = w.channel(w.world.rpm, c.minimum, c.maximum);
+        channel.percentHeight = c.percentHeight;
+        channel.percentOffset = c.percentOffset;
+        w.scope->setChannels({channel});
+        (void)w.scope->snapshot();
+        w.sweep(0, 1'000'000, [](uint32_t i) { return double(i % 7); });
+        const wxImage image = w.scope->snapshot();
+        ASSERT_TRUE(image.IsOk());
+        // Nothing of the channel's colour outside the plot and its axis column.
+        const ScopeRect plot = w.scope->plotRect();
+        const wxColour green(0, 150, 0);
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = plot.x + plot.width + 1; x < image.GetWidth(); ++x)
+                ASSERT_GT(distance(at(image, x, y), green), 60) << x << "," << y;
+    }
 }
 
 }  // namespace
