@@ -96,6 +96,9 @@ public:
     void invalidateCache() const override;
 
     // ---- operations ComType adds ----
+    // Whether the object has two states only (a single bit or a boolean),
+    // so that a check box can show and set it.
+    bool suitsCheckBox(ICalibration* cal = nullptr) const { return isBit(cal); }
     // The object whose real values an inverse-lookup table's axis supplies;
     // null (tables give one).
     virtual const MetaObject* axisSource(ICalibration* cal = nullptr) const { return nullptr; }

@@ -120,10 +120,9 @@ public:
         const uint64_t interval = period;
         const uint32_t n = capacity;
         if (interval == 0 || n == 0) return;
-        // Each channel's newest value, before a restart moves the head.
-        std::vector<double> lastValues;
-        lastValues.reserve(channels.size());
-        for (const std::vector<Sample>& ring : channels) lastValues.push_back(head < ring.size() ? ring[head].last : 0.0);
+        // Each channel's newest value is in the bucket the head names now,
+        // before a restart moves the head.
+        const uint32_t oldHead = head;
         bool restarted = false;
         if (restart || t < originTime) {
             restart = false;
@@ -135,10 +134,14 @@ public:
         const uint32_t index = static_cast<uint32_t>(d % n);
         const bool wraps = d >= n;
         const bool clears = restarted || d >= 2 * uint64_t(n);
-        for (std::size_t c = 0; c < channels.size(); ++c) {
+        // Within the current column nothing is passed over: no channel's
+        // buckets need blanking.
+        const bool passes = clears || wraps || index != oldHead;
+        for (std::size_t c = 0; passes && c < channels.size(); ++c) {
             std::vector<Sample>& ring = channels[c];
             if (ring.size() != n) continue;
-            const double l = lastValues[c];
+            // Read before any of the ring's buckets is written.
+            const double l = oldHead < ring.size() ? ring[oldHead].last : 0.0;
             const Sample blank{l, l, l, l, false};
             if (clears) {
                 std::fill(ring.begin(), ring.end(), blank);

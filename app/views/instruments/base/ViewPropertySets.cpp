@@ -2,6 +2,8 @@
 
 #include "app/views/instruments/base/ScriptProperty.h"
 #include "app/views/instruments/base/SettingProperty.h"
+#include "ecu/definition/ComType.h"
+#include "ecu/definition/ICalibration.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
@@ -43,6 +45,16 @@ bool BoundedRealPolicy::fromVariant(const vorn::Variant& variant, double& out) c
     if (!(value >= minimum && value <= minimum + range)) return false;
     out = value;
     return true;
+}
+
+OptionEditorObjectTraits optionEditorObjectTraits(vorncom::MetaObject* object, vorncom::ICalibration* calibration) {
+    OptionEditorObjectTraits traits;
+    if (!object) return traits;
+    vorncom::ComType* value = object->asComType();
+    traits.suitedToCheckBox = value && value->suitsCheckBox(calibration);
+    traits.inDefinitionItem = object->asVynItem() != nullptr;
+    traits.readOnly = object->isReadOnly(calibration);
+    return traits;
 }
 
 OptionEditorChoice chooseOptionEditor(const OptionEditorSettings& settings, const OptionEditorObjectTraits& object) {

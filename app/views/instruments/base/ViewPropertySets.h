@@ -20,6 +20,11 @@
 
 class AbstractMetaObjectListModel;
 
+namespace vorncom {
+class ICalibration;
+class MetaObject;
+}  // namespace vorncom
+
 namespace vorn {
 class IScriptable;
 class PropertyModel;
@@ -78,6 +83,10 @@ struct OptionEditorObjectTraits {
     bool inDefinitionItem = false;  // it belongs to an item of a definition
     bool readOnly = false;
 };
+
+// What the object model says of the object: suited when it is a two-state
+// ECU value, in a definition item, read-only in the calibration.
+OptionEditorObjectTraits optionEditorObjectTraits(vorncom::MetaObject* object, vorncom::ICalibration* calibration);
 
 // A check box for a suited object when the view asks for one, and only
 // when it can be written; an unwritable suited object shows the read-only
