@@ -7,6 +7,7 @@
 // and the option values that set the receiver's own CAN telemetry to the
 // same identifiers, bytes, rates and slots. GUI thread only.
 
+#include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/base/EcuIdentity.h"
