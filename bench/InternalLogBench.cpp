@@ -6,13 +6,23 @@
 // changed notes (the rewrite through the store) against copying the same
 // file's bytes, its peak memory against the same save with empty notes
 // (each save runs in a child process, whose peak resident size the system
-// reports), and the move of that file on one file system.
+// reports), and the move of that file on one file system. Last, the CAN
+// telemetry of 98 messages of 8 slots in a definition of 5,000 options:
+// reading the set-up from the options, writing its DBC file and reading
+// the file back, against one plain pass over the same options' values.
 //   build-rel/bench/internal_log_bench --benchmark_repetitions=5
 //   (add --benchmark_enable_random_interleaving=true on a busy machine)
+#include "app/logging/internal/base/CanTeleChannelModel.h"
+#include "app/logging/internal/base/CanTeleDbc.h"
 #include "app/logging/internal/base/LogNotesRewrite.h"
 #include "bench/BenchRatios.h"
 #include "ecu/session/base/Corvane5.h"
+#include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/InternalLogFile.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/operations/internal_log/LogProcessor.h"
 #include "ecu/testsupport/operations/InternalLogFixtures.h"
 #include "framework/platform/FileSystem.h"
@@ -24,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -207,8 +218,76 @@ void BM_MoveLogOnOneFileSystem(benchmark::State& state) {
     }
 }
 
+// 98 messages x 8 byte slots with identifiers, bytes and rates, each slot
+// carrying a channel of its own; the rest of the 5,000 options are plain.
+struct Telemetry {
+    static constexpr int kOptions = 5000, kMessages = 98, kSlots = 8;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn{new vorncom::Vyn};
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> cal;
+    std::filesystem::path dbc = std::filesystem::temp_directory_path() / "calvix-can-tele-bench.dbc";
+    Telemetry() {
+        vyn->setName(vorn::String("BENCH"));
+        cal = vorncom::Calibration::create(vyn.get());
+        uint32_t address = 0x10000;
+        auto option = [&](const std::string& name, uint32_t size, uint32_t raw) {
+            auto* o = new vorncom::Option(vyn.get(), vorn::String(name.c_str()), vorncom::EcuDataRef{address, size, 0});
+            address += 4;
+            vyn->options().append(o);
+            o->setRaw(vorncom::Var(raw), vorncom::SiteIndex::empty(), 2, cal.get());
+        };
+        for (int m = 1; m <= kMessages; ++m) {
+            const std::string mm = (m < 10 ? "0" : "") + std::to_string(m);
+            for (int p = 1; p <= kSlots; ++p) {
+                const uint32_t channel = 0x100 + uint32_t((m * kSlots + p) * 2);
+                vyn->channels().append(new vorncom::Parameter(
+                    vyn.get(), vorn::String(("ch " + mm + "." + std::to_string(p)).c_str()), {channel, 1, 0}));
+                option("ctele1 m" + mm + "b" + std::to_string(p), 2,
+                       vorncom::EcuComCode::fromDataRef({channel, 1, 0}).toCc16());
+            }
+            option("ctele1 id" + mm, 2, uint32_t(0x100 + m) << 5);
+            option("ctele1 m" + mm + " bytes", 1, kSlots);
+            option("ctele1 m" + mm + " rate", 2, 10);
+        }
+        while (vyn->options().count() < kOptions) option("plain " + std::to_string(vyn->options().count()), 2, 7);
+    }
+    ~Telemetry() { std::filesystem::remove(dbc); }
+    static Telemetry& get() {
+        static Telemetry t;
+        return t;
+    }
+};
+
+void BM_CanTeleSetupAndDbc(benchmark::State& state) {
+    Telemetry& t = Telemetry::get();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto channels = buildCanTeleChannels(*t.vyn, t.cal.get());
+        if (channels.size() != 1 || !exportCanTeleDbc(*channels.front(), vorn::String(t.dbc.c_str())))
+            state.SkipWithError("the DBC was not written");
+        std::ifstream in(t.dbc, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        benchmark::DoNotOptimize(text.data());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["dbc_kB"] = double(text.size()) / 1000;
+    }
+}
+
+void BM_PlainPassOverOptions(benchmark::State& state) {
+    Telemetry& t = Telemetry::get();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        uint64_t sum = 0;
+        for (int i = 0; i < t.vyn->options().count(); ++i)
+            sum += t.vyn->option(i)->getRaw(vorncom::SiteIndex::empty(), nullptr, t.cal.get()).payload();
+        benchmark::DoNotOptimize(sum);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_CanTeleSetupAndDbc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_PlainPassOverOptions)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_SaveLogWithChangedNotes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_SaveLogWithEmptyNotes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CopyLogBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -226,5 +305,7 @@ int main(int argc, char** argv) {
                                  {"peak MB, changed notes above empty notes", "BM_SaveLogWithChangedNotes",
                                   "BM_SaveLogWithEmptyNotes", 0, 0, "peak_MB", 50},
                                  {"move the 500 MB log on one file system / 1 s", "BM_MoveLogOnOneFileSystem", "",
-                                  1.0, 1000}});
+                                  1.0, 1000},
+                                 {"CAN telemetry set-up and DBC, 98 x 8 slots / a pass over 5,000 options",
+                                  "BM_CanTeleSetupAndDbc", "BM_PlainPassOverOptions", 5.0}});
 }

@@ -135,6 +135,12 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 });
     // The internal log's download window belongs to the log subsystem.
     requireSlot(receiveInternalLog, "LogDownloadDialogMaker");
+    setupAction(setupInternalLogging, "actions/setupInternalLogging", "ECU &Internal Logging Setup...",
+                "logging_internal_setup_", "logger.png", [frame](bool, gw::ActionEventArgs&) {
+                    if (const auto& open = internalLoggingSetupWindow()) open(frame, frame->session());
+                });
+    if (setupInternalLogging.statusText().empty()) setupInternalLogging.setStatusText(String("Setup ECU internal logging."));
+    requireSlot(setupInternalLogging, "InternalLoggingSetupWindow");
     // The CAN set-up dialogs belong to the telemetry subsystem; each command
     // replaces the dialog it opened before.
     setupAction(canTelemetrySetup, "actions/canTelemetrySetup", "CAN &Telemetry Setup...", "telemetry_can_setup_",

@@ -96,6 +96,7 @@ public:
     vorn::gui::wx::Action manageEcudefExtensions;
     vorn::gui::wx::Action ecuInfo;
     // Telemetry
+    vorn::gui::wx::Action setupInternalLogging;
     vorn::gui::wx::Action canTelemetrySetup;
     vorn::gui::wx::Action canRxSetup;
     // View

@@ -51,6 +51,19 @@ void setCanSetupWindows(CanSetupWindows windows) { registeredCanWindows() = std:
 
 const CanSetupWindows& canSetupWindows() { return registeredCanWindows(); }
 
+namespace {
+InternalLoggingSetupWindow& registeredLoggingWindow() {
+    static InternalLoggingSetupWindow window;
+    return window;
+}
+const vorn::HookSlot kHookSlotInternalLoggingSetupWindow("InternalLoggingSetupWindow",
+                                                         [] { return bool(registeredLoggingWindow()); });
+}  // namespace
+
+void setInternalLoggingSetupWindow(InternalLoggingSetupWindow window) { registeredLoggingWindow() = std::move(window); }
+
+const InternalLoggingSetupWindow& internalLoggingSetupWindow() { return registeredLoggingWindow(); }
+
 EcuCapabilitySet ecuCapabilities(vorncom::Ecu* session) {
     if (!session || !session->vyn() || !registeredQuery()) return {};
     return registeredQuery()(*session);

@@ -85,3 +85,9 @@ struct CanSetupWindows {
 };
 void setCanSetupWindows(CanSetupWindows windows);
 const CanSetupWindows& canSetupWindows();
+
+// The internal logging set-up window, which the log subsystem registers:
+// opens it for the session on the owner, replacing one it opened before.
+using InternalLoggingSetupWindow = std::function<void(wxWindow* owner, Session* session)>;
+void setInternalLoggingSetupWindow(InternalLoggingSetupWindow window);
+const InternalLoggingSetupWindow& internalLoggingSetupWindow();

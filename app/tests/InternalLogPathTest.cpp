@@ -1,6 +1,7 @@
 // The ECU's internal log downloaded on the program's own start-up, end to
 // end: the engineer installs the example definition, connects to the
-// simulated ECU through the real comms engine, chooses Logging > Read
+// simulated ECU through the real comms engine, finds Logging > ECU
+// Internal Logging Setup... following the session, chooses Logging > Read
 // Internal Log..., answers the transfer-rate question ("Don't Switch") and
 // the erase question ("Erase ECU"), has the simulated ECU's logger memory
 // processed, types notes, saves the log and opens it in "Log Playback".
@@ -10,7 +11,9 @@
 // the test's own.
 
 #include "app/core/App.h"
+#include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/logging/internal/InternalLoggingHooks.h"
 #include "app/logging/internal/LogDownloadDialog.h"
 #include "app/logging/internal/LogDownloadEraseDialog.h"
 #include "app/logging/internal/TransferRateSwitchDialog.h"
@@ -19,10 +22,12 @@
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "app/tests/SimulatorSteps.h"
+#include "ecu/definition/Option.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
@@ -93,6 +98,29 @@ std::string rowsOf(LogDownloadDialog* dialog) {
     return out;
 }
 
+// The set-up command on the connected session: shown in the Logging menu,
+// and enabled only for a definition with log slots, which the example's
+// is not.
+void setupRun(AppMainFrame* frame) {
+    const std::string label = program_runs::plain(frame->actions()->setupInternalLogging.label());
+    vorncom::Ecu* ecu = frame->ecuMediator() ? frame->ecuMediator()->calibration() : nullptr;
+    if (!expect(ecu && ecu->vyn(), "the session has the definition")) return;
+    int slots = 0;
+    for (int i = 0; i < ecu->vyn()->options().count(); ++i)
+        if (ecu->vyn()->option(i)->name().Lower().StartsWith("log code")) ++slots;
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int menu = bar ? bar->FindMenu("Logging") : wxNOT_FOUND;
+    wxMenuItem* entry = nullptr;
+    if (menu != wxNOT_FOUND)
+        for (wxMenuItem* item : bar->GetMenu(size_t(menu))->GetMenuItems())
+            if (!item->IsSeparator() && program_runs::plain(item->GetItemLabelText()) == label) entry = item;
+    if (!expect(entry != nullptr, "Logging > " + label + " is shown")) return;
+    expect(hasInternalLogging(*ecu) == (slots > 0), "the capability follows the definition's log slots");
+    expect(runLoopUntil([&] { return entry->IsEnabled() == (slots > 0); }, 10s),
+           "the command is enabled only for a definition with log slots");
+    note("the set-up command follows the session (" + std::to_string(slots) + " log slots)");
+}
+
 void downloadRun(AppMainFrame* frame) {
     const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
     expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
@@ -101,6 +129,7 @@ void downloadRun(AppMainFrame* frame) {
     EcuMediator* mediator = frame->ecuMediator();
     expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
     expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read");
+    setupRun(frame);
 
     bool rateAsked = false;
     using RateDriver = vorn::testing_support::ModalDriver<TransferRateSwitchDialog>;
@@ -179,6 +208,7 @@ TEST(InternalLogPath, TheLogIsDownloadedErasedProcessedSavedWithNotesAndOpenedIn
     const program_runs::RunResult result = program_runs::runChild(home, "download", {kExampleArchive});
     EXPECT_EQ(result.status, 0) << result.checks;
     EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the set-up command follows the session"), std::string::npos) << result.checks;
     EXPECT_NE(result.checks.find("NOTE the internal log was saved and opened"), std::string::npos)
         << "the run reached its end\n"
         << result.checks;

@@ -799,6 +799,7 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
                              "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker",
                              "PcLoggingServices", "PcLogExport", "LogPlayback", "CalibrationConverter",
                              "LogDownloadDialogMaker", "InternalLogListCheck", "EcuCapabilityQuery",
+                             "InternalLoggingSetupWindow",
                              "AutomationClassFactory", "ActionCatalogue", "MetaObjectPickerMaker",
                              "ScriptPropertyEditorMaker", "HardwareControllers", "CalibrationTools"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";

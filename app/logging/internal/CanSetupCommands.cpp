@@ -2,27 +2,39 @@
 
 #include "app/logging/internal/CanRxSetupView.h"
 #include "app/logging/internal/CanTelemetrySetupView.h"
+#include "app/logging/internal/RadioTelemetryExport.h"
+#include "app/logging/internal/base/CanDataChannels.h"
 #include "app/logging/internal/base/CanRxModel.h"
 #include "app/logging/internal/base/CanTelemetryModel.h"
-#include "app/logging/internal/base/InternalLoggingChannel.h"
+#include "app/logging/internal/base/RadioTelemetry.h"
 
 #include "ecu/session/Ecu.h"
 #include "framework/core/StaticRegistration.h"
 
-EcuCapabilitySet canAndLoggingCapabilities(vorncom::Ecu& ecu) {
-    EcuCapabilitySet set;
+EcuCapabilitySet canCapabilities(vorncom::Ecu& ecu, EcuCapabilitySet set) {
     set.canTelemetry = HasCanTelemetry(&ecu);
     set.canReceive = HasCanRX(&ecu);
-    try {
-        set.internalLogging = !buildInternalLoggingChannels(ecu.vyn()).empty();
-    } catch (const vorn::Exception&) {
-        set.internalLogging = false;  // the set-up window reports the conflict
-    }
     return set;
 }
 
+RadioTelemetryModel radioTelemetryModel() {
+    RadioTelemetryModel model;
+    model.hasCanDataChannels = [](const vorncom::Vyn& receiver) { return hasCanDataChannels(receiver); };
+    model.exportRadioTelemetry = [](vorncom::Vyn& receiver, vorncom::Ecu* vehicle, const vorn::String& definitionPath,
+                                    const vorn::String& aspectPath) {
+        if (!vehicle || !vehicle->vyn()) return false;
+        return exportRadioTelemetry(receiver, *vehicle->vyn(), vehicle, definitionPath, aspectPath);
+    };
+    return model;
+}
+
 void installCanSetupCommands() {
-    setEcuCapabilityQuery(canAndLoggingCapabilities);
+    setEcuCapabilityQuery([previous = ecuCapabilityQuery()](vorncom::Ecu& ecu) {
+        return canCapabilities(ecu, previous ? previous(ecu) : EcuCapabilitySet{});
+    });
+    CanTelemetrySetupView::setRadioTelemetryExport([](CanTelemetrySetupView& view, CanTelemetrySetupPage&) {
+        runRadioTelemetryExport(&view, view.session(), view.ecu(), radioTelemetryModel());
+    });
     setCanSetupWindows({[](wxWindow* owner, Session* session) { CanTelemetrySetupDialog::open(owner, session); },
                         [](wxWindow* owner, Session* session) { CANRxSetupDialog::open(owner, session); }});
 }

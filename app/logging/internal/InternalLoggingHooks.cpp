@@ -2,11 +2,18 @@
 
 #include "app/logging/internal/LogDownloadDialog.h"
 #include "app/logging/internal/base/InternalLoggingChannel.h"
+#include "app/logging/internal/base/LogSetupComparison.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/IspHooks.h"
+#include "app/mediator/Session.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
 
+#include <wx/weakref.h>
+
+#include <memory>
 #include <vector>
 
 namespace {
@@ -24,7 +31,66 @@ std::vector<vorn::RCPtr<InternalLoggingChannel>> channelsOf(vorncom::Ecu& sessio
     return out;
 }
 
+// The set-up window's private ECU.
+struct WorkingCopy {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    vorn::RefCountedGuardedPtr<vorncom::Ecu> ecu;
+    vorn::RCPtr<InternalLoggingChannel> channel;
+
+    ~WorkingCopy() {
+        channel.reset();
+        ecu->setUndoHandler(nullptr);
+        ecu->setCalibration(nullptr);
+        ecu->setVyn(nullptr);
+    }
+};
+
 }  // namespace
+
+InternalLoggingBinding internalLoggingBinding(Session* session) {
+    InternalLoggingBinding binding;
+    vorncom::Ecu* source = session ? session->ecu() : nullptr;
+    if (!source || !source->vyn()) return binding;
+    auto copy = std::make_shared<WorkingCopy>();
+    copy->definition = new vorncom::Vyn(*source->vyn());
+    auto* stored = dynamic_cast<vorncom::Calibration*>(source->calibration().get());
+    copy->calibration = stored ? vorn::RefCountedGuardedPtr<vorncom::Calibration>(stored->clone())
+                               : vorncom::Calibration::create(copy->definition.get());
+    copy->ecu = new vorncom::Ecu;
+    copy->ecu->setVyn(copy->definition.get());
+    copy->ecu->setCalibration(copy->calibration.get());
+    try {
+        copy->channel = new InternalLoggingChannel(0, copy->definition.get(), copy->ecu.get());
+    } catch (const vorn::Exception&) {
+        return binding;  // options in conflict: no set-up to edit
+    }
+    if (copy->channel->slotCount() == 0) return binding;
+    // Without a calibration of the session's to clone, the set-up's own
+    // values are what the window needs.
+    if (!stored) intlog::copyDifferences(*source, *copy->ecu, copy->channel->allObjects());
+
+    binding.setup = copy->channel.get();
+    binding.session = source;
+    binding.setUndoHandler = [weak = std::weak_ptr<WorkingCopy>(copy)](vorn::UndoHandler* handler) {
+        if (const auto c = weak.lock()) c->ecu->setUndoHandler(handler);
+    };
+    binding.commsConnected = [guarded = vorn::GuardedPtr<Session>(session)] {
+        return guarded && guarded->isConnected();
+    };
+    binding.keepAlive = copy;
+    return binding;
+}
+
+InternalLoggingSetupDialog* openInternalLoggingSetup(wxWindow* owner, Session* session) {
+    static wxWeakRef<InternalLoggingSetupDialog> open;
+    if (open) open->Destroy();
+    auto* window = new InternalLoggingSetupDialog(owner, internalLoggingBinding(session));
+    open = window;
+    window->Show();
+    window->Raise();
+    return window;
+}
 
 int checkInternalLogList(vorncom::Ecu& session) {
     const std::vector<vorn::RCPtr<InternalLoggingChannel>> channels = channelsOf(session);
@@ -37,6 +103,7 @@ bool hasInternalLogging(vorncom::Ecu& session) { return !channelsOf(session).emp
 void installInternalLoggingHooks() {
     installLogDownloadDialog();
     isp::setInternalLogListCheck(&checkInternalLogList);
+    setInternalLoggingSetupWindow([](wxWindow* owner, Session* session) { openInternalLoggingSetup(owner, session); });
     setEcuCapabilityQuery([previous = ecuCapabilityQuery()](vorncom::Ecu& session) {
         EcuCapabilitySet capabilities = previous ? previous(session) : EcuCapabilitySet{};
         capabilities.internalLogging = hasInternalLogging(session);

@@ -349,7 +349,7 @@ void InternalLoggingSetupDialog::rebuildProperties() {
 }
 
 void InternalLoggingSetupDialog::unbind() {
-    if (m_binding.session) m_binding.session->dataChanged.disconnect(this);
+    if (m_session) m_session->dataChanged.disconnect(this);
     if (m_binding.setup && m_binding.setup->calibration()) m_binding.setup->calibration()->dataChanged.disconnect(this);
     if (m_binding.setUndoHandler) m_binding.setUndoHandler(nullptr);
     m_pending.clear();
@@ -361,6 +361,7 @@ void InternalLoggingSetupDialog::bind(const InternalLoggingBinding& binding) {
     m_grid->setSetup(nullptr);
     m_history.clear();
     m_binding = binding;
+    m_session = binding.session;
     if (m_binding.setUndoHandler) m_binding.setUndoHandler(&m_history);
     if (m_binding.session)
         m_binding.session->dataChanged.connect(
@@ -599,6 +600,7 @@ void InternalLoggingSetupDialog::importFrom(const vorn::String& path) {
     LogSetupChannelErrorList errors;
     try {
         if (!setup->calibration()) throw vorn::Exception(vorn::tr("Invalid ECU structure"));
+        if (!setup->calibration()->vyn()) throw vorn::Exception(vorn::tr("ECU definition not selected"));
         setup->importSetup(path, errors);
     } catch (const vorn::Exception& error) {
         workingCopyEdited();

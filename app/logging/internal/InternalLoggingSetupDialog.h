@@ -11,6 +11,7 @@
 #include "app/logging/internal/base/IInternalLoggingChannel.h"
 #include "app/logging/internal/base/LogSetupComparison.h"
 
+#include "ecu/definition/ICalibration.h"
 #include "framework/core/Command.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/PropertyModel.h"
@@ -48,6 +49,8 @@ struct InternalLoggingBinding {
     // objects at a time: the names picked, in order (none when cancelled).
     // Unset while there is no definition to pick from.
     std::function<std::vector<vorn::String>(wxWindow* parent, const vorn::String& title)> chooseObjects;
+    // What keeps the working copy alive while the window is bound to it.
+    std::shared_ptr<void> keepAlive;
 };
 
 class InternalLoggingSetupDialog : public wxFrame, public vorn::GuardedObject {
@@ -126,6 +129,8 @@ private:
     void reportError(const vorn::String& message);
 
     InternalLoggingBinding m_binding;
+    // The session's calibration as long as it lives.
+    vorn::GuardedPtr<vorncom::ICalibration> m_session;
     std::unique_ptr<Actions> m_actions;
     vorn::PropertyModel m_properties;
     vorn::gui::wx::PropertyGridPanel* m_propertyPanel = nullptr;

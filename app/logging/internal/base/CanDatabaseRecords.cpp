@@ -1,5 +1,7 @@
 #include "app/logging/internal/base/CanDatabaseRecords.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace qvcore {
@@ -34,6 +36,26 @@ std::optional<CanDbAttributeValue> CanDbAttributeList::find(const std::string& n
     for (const Entry& entry : m_entries)
         if (entry.definition != nullptr && entry.definition->name == name) return entry.value;
     return std::nullopt;
+}
+
+}  // namespace qvcore
+
+namespace qvcore {
+
+bool CanDbAttributeList::flag(const std::string& name) const {
+    const std::optional<CanDbAttributeValue> value = find(name);
+    if (!value) return false;
+    switch (value->kind) {
+    case CanDbAttributeValue::Integer:
+        return value->integer() != 0;
+    case CanDbAttributeValue::Float:
+        return value->real() != 0.0;
+    default: {
+        std::string text = value->text;
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return text == "1" || text == "true";
+    }
+    }
 }
 
 }  // namespace qvcore

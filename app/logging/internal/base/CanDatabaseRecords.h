@@ -62,6 +62,9 @@ public:
     void set(const CanDbAttributeDefinition* definition, const CanDbAttributeValue& value);
     // The value of the first entry whose definition has exactly this name.
     std::optional<CanDbAttributeValue> find(const std::string& name) const;
+    // A boolean attribute: a non-zero number or the text "1" or "true" (any
+    // case); false when the attribute is missing.
+    bool flag(const std::string& name) const;
     const std::vector<Entry>& entries() const { return m_entries; }
 
 private:

@@ -13,6 +13,7 @@
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Translator.h"
+#include "framework/core/XmlEntities.h"
 
 #include <bit>
 #include <cmath>
@@ -48,7 +49,16 @@ TeleInfoRow objectRow(const vorncom::MetaObject& object, int width, int byteInde
     row.mostSignificant = width < elementSize;
     if (row.mostSignificant)
         scaling = scaling.compose(RationalFunction(std::pow(256.0, elementSize - width), 0.0));
-    const vorn::String equation = scaling.toText();
+    // The page shows this cell as mark-up: the equation and the enumeration's
+    // texts are escaped here.
+    vorn::String equation = vorn::escapeHtml(scaling.toText());
+    if (const vorncom::Enumeration* list = object.enumeration(cal)) {
+        equation += "<br/><table>\r\n";
+        for (const vorncom::Enumeration::Entry& entry : list->entries())
+            equation += "<tr>\r\n<td>" + vorn::escapeHtml(entry.value.toString(10)) + "</td><td>" +
+                        vorn::escapeHtml(entry.text) + "</td></tr>\r\n";
+        equation += "</table>\r\n";
+    }
     Var lower, upper;
     object.limits(&lower, &upper, cal);
     vorn::String scalar = vorn::tr("{rational}"), offset = vorn::tr("{rational}");

@@ -32,14 +32,30 @@ TelemetrySetupLoader& loaderSlot() {
 // Names and units come from the definition: shown as text, never as markup.
 vorn::String escaped(const vorn::String& text) { return vorn::escapeHtml(text); }
 
+void cell(std::wstring& html, const std::wstring& text) { html += L"<td valign=\"top\">" + text + L"</td>"; }
+
+// The last cell, the scaling equation, is mark-up already (its enumeration
+// table); the others are texts.
+void renderCells(std::wstring& html, const TeleInfoRow& row) {
+    for (std::size_t i = 0; i < row.cells.size(); ++i)
+        cell(html, i + 1 == kTeleInfoCells ? row.cells[i].ToStdWstring() : escaped(row.cells[i]).ToStdWstring());
+}
+
 void renderRow(std::wstring& html, const TeleInfoRow& row) {
     vorn::String first = (row.kind == TeleInfoRow::Word ? vorn::String("Word %1") : vorn::String("Byte %1"))
                              .arg(vorn::String(std::to_wstring(row.byteIndex)));
     if (row.mostSignificant) first += "*";
-    html += L"<tr><td>" + escaped(first).ToStdWstring() + L"</td>";
-    for (const vorn::String& cell : row.cells) html += L"<td>" + escaped(cell).ToStdWstring() + L"</td>";
-    html += L"</tr>\n";
-    for (const TeleInfoRow& sub : row.subRows) renderRow(html, sub);
+    html += L"<tr>";
+    cell(html, escaped(first).ToStdWstring());
+    renderCells(html, row);
+    html += L"</tr>";
+    // Further objects at the same memory, under the slot's label.
+    for (const TeleInfoRow& sub : row.subRows) {
+        html += L"<tr>";
+        cell(html, L"");
+        renderCells(html, sub);
+        html += L"</tr>";
+    }
 }
 
 }  // namespace
@@ -49,21 +65,23 @@ vorn::String canTeleIdText(uint32_t value, bool extended, int base) { return vor
 std::optional<uint32_t> parseCanTeleId(const vorn::String& text, int base) { return vorn::parseCanIdText(text, base); }
 
 vorn::String renderTeleInfoHtml(const TeleInfo& info) {
-    std::wstring html = L"<html><style>body { font-family: sans-serif; }</style><body>\n";
-    html += L"<h2>Telemetry Details</h2>\n";
-    html += L"<p>" + escaped(info.header).ToStdWstring() + L"</p>\n";
-    static const wchar_t* const kColumns[] = {L"Byte", L"Name", L"Units", L"Gain", L"Scalar", L"Offset",
-                                              L"Min", L"Max", L"Signed?", L"Bitmask", L"Scaling Equation"};
+    std::wstring html = L"<html><head><style type=\"text/css\">*{font-family:sans-serif;}</style></head><body>"
+                        L"<h2>Telemetry Details</h2>";
+    html += L"<p>" + escaped(info.header).ToStdWstring() + L"</p>";
     for (const TeleInfoMessage& message : info.messages) {
         // The heading carries its own line break tags.
-        html += L"<p>" + message.text.ToStdWstring() + L"</p>\n<table border=\"1\" cellspacing=\"0\">\n<tr>";
-        for (const wchar_t* column : kColumns) html += std::wstring(L"<th>") + column + L"</th>";
-        html += L"</tr>\n";
-        if (message.rows.empty()) html += L"<tr><td colspan=\"11\">No Data</td></tr>\n";
+        html += L"<p>" + message.text.ToStdWstring() + L"</p><table border=\"0\" cellspacing=\"5\" width=\"100%\">";
+        if (message.rows.empty()) {
+            html += L"<thead><tr bgcolor=\"#EEEEEE\"><td>No Data</td></tr></thead>";
+        } else {
+            html += L"<thead><tr bgcolor=\"#EEEEEE\"><td>Byte</td><td>Name</td><td>Units</td><td>Gain</td>"
+                    L"<td>Scalar</td><td>Offset</td><td>Min</td><td>Max</td><td>Signed?</td><td>Bitmask</td>"
+                    L"<td>Scaling Equation</td></tr></thead>";
+        }
         for (const TeleInfoRow& row : message.rows) renderRow(html, row);
-        html += L"</table>\n";
+        html += L"</table>";
     }
-    html += L"<p>" + info.notes.ToStdWstring() + L"</p>\n";
+    html += L"<p>" + info.notes.ToStdWstring() + L"</p>";
     html += L"</body></html>";
     return vorn::String(html);
 }

@@ -10,6 +10,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/String.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,10 @@ vorn::String canTeleIdText(uint32_t value, bool extended, int base);
 // the base (base 16 may start with "0x"); empty when it does not parse.
 std::optional<uint32_t> parseCanTeleId(const vorn::String& text, int base);
 
+// Name, Units, Gain, Scalar, Offset, Min, Max, Signed?, Bitmask, Scaling
+// Equation.
+inline constexpr std::size_t kTeleInfoCells = 10;
+
 // One row of a message's byte table in the channel information.
 struct TeleInfoRow {
     enum Kind { Byte, Word };
@@ -52,6 +57,8 @@ struct TeleInfoRow {
     bool mostSignificant = false;
     // Name, Units, Gain, Scalar, Offset, Min, Max, Signed?, Bitmask and
     // Scaling Equation (the first column, Byte, is made from the kind).
+    // Texts, shown as they are; the scaling equation alone is mark-up (the
+    // enumeration's table follows the equation).
     std::vector<vorn::String> cells;
     std::vector<TeleInfoRow> subRows;
 };

@@ -596,9 +596,9 @@ TEST(CanTelemetrySetup, InformationWindowShowsNotesHeadingsAndByteRows) {
     const wchar_t* const expected[] = {
         L"<p>Telemetry information for CAN channel 1: Body</p>",
         L"<p>CAN message 1<br />CAN ID: 0x123 (291) - standard</p>",
-        L"<td>Word 0</td><td>RPM</td>",
-        L"<td>Byte 1</td><td>fixed 7</td>",
-        L"<td>Byte 2</td><td>unused</td>",
+        L"<td valign=\"top\">Word 0</td><td valign=\"top\">RPM</td>",
+        L"<td valign=\"top\">Byte 1</td><td valign=\"top\">fixed 7</td>",
+        L"<td valign=\"top\">Byte 2</td><td valign=\"top\">unused</td>",
         L"<p>CAN message 3<br />CAN ID: 0x001ABCDE (1752286) - extended</p>",
         L"No Data",
         L"<p>CAN Speed: 50<br />CAN Bit Rate: 0xC149<br />All CAN codes are displayed as 16 or 32 bit values.<br />"
@@ -611,7 +611,7 @@ TEST(CanTelemetrySetup, InformationWindowShowsNotesHeadingsAndByteRows) {
         at = found;
     }
     // Rows stop at the byte count, and the null message has no entry text.
-    EXPECT_EQ(html.find(L"<td>Byte 3</td>"), std::wstring::npos);
+    EXPECT_EQ(html.find(L"<td valign=\"top\">Byte 3</td>"), std::wstring::npos);
     EXPECT_EQ(html.find(L"CAN message 2"), std::wstring::npos);
 
     // Without speed and bit rate the two fixed notes remain.

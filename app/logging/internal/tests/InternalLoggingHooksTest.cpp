@@ -4,13 +4,17 @@
 #include "app/logging/internal/InternalLoggingHooks.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/logging/internal/InternalLoggingGrid.h"
+#include "app/logging/internal/InternalLoggingSetupDialog.h"
 #include "app/logging/internal/LogDownloadDialog.h"
 #include "app/logging/internal/base/InternalLoggingChannel.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/IspHooks.h"
+#include "app/mediator/Session.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
@@ -19,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/weakref.h>
 
 #include <vector>
@@ -105,4 +110,63 @@ TEST(InternalLoggingHooks, ReadInternalLogOpensTheDownloadWindowOnce) {
     isp::setLogDownloadDialogMaker({});
     isp::setInternalLogListCheck({});
     setEcuCapabilityQuery({});
+}
+
+TEST(InternalLoggingHooks, TheSetupWindowEditsAWorkingCopyWithItsOwnHistoryUntilApplied) {
+    vorn::testing_support::TestFrame frame("setup", wxSize(400, 300));
+    vorncom::Ecu ecu;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn);
+    definition->setName(String("Bench ECU"));
+    // The set-up lies in the calibration's region, as on a real ECU.
+    auto* region = new vorncom::Region(definition.get(), 0x200, {0x4000, 1, 0}, {vorncom::kNoEcuAddress, 1, 0},
+                                       String("CAL"), 0);
+    region->setLayout(vorncom::Region::kLayoutNoChecksum);
+    definition->regions().append(region);
+    definition->channels().append(new vorncom::Parameter(definition.get(), String("RPM"), {0x100, 2, 0}));
+    for (const char* name : {"log code 1", "log code 2"})
+        definition->options().append(new vorncom::Option(definition.get(), String(name),
+                                                         {0x4000u + 8u * uint32_t(definition->options().count()), 4, 0}));
+    auto* rate = new vorncom::Option(definition.get(), String("log rate"), {0x4100, 1, 0});
+    definition->options().append(rate);
+    ecu.setVyn(definition.get());
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> values = ecu.newCalibration();
+    Session session(&ecu, nullptr, Session::kPrivate);
+    const auto sessionRate = [&] { return rate->getRaw(vorncom::SiteIndex::empty(), nullptr, &ecu).payload(); };
+
+    installInternalLoggingHooks();
+    const InternalLoggingSetupWindow& open = internalLoggingSetupWindow();
+    ASSERT_TRUE(bool(open));
+    open(frame.frame, &session);
+    open(frame.frame, &session);
+    InternalLoggingSetupDialog* window = nullptr;
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] {
+        int shown = 0;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<InternalLoggingSetupDialog*>(w); d && !wxTheApp->IsScheduledForDestruction(w)) {
+                ++shown;
+                window = d;
+            }
+        return shown == 1;
+    })) << "the second command replaced the first window";
+    EXPECT_EQ(window->GetParent(), frame.frame);
+    EXPECT_EQ(window->grid()->rowCount(), 2);
+
+    // An edit changes the working copy only, and is the window's to undo.
+    window->stepRate(+1);
+    EXPECT_EQ(sessionRate(), 0u);
+    EXPECT_TRUE(window->hasUnappliedChanges());
+    EXPECT_TRUE(window->history().canUndo());
+    window->undo();
+    EXPECT_FALSE(window->hasUnappliedChanges());
+    window->redo();
+    EXPECT_TRUE(window->hasUnappliedChanges());
+    // Apply writes it to the session.
+    window->applyChanges();
+    EXPECT_EQ(sessionRate(), 1u);
+    EXPECT_FALSE(window->hasUnappliedChanges());
+
+    wxWeakRef<wxWindow> alive(window);
+    window->Destroy();
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !alive; }));
+    ecu.setVyn(nullptr);
 }

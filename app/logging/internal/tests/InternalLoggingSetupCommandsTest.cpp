@@ -63,7 +63,7 @@ vorn::ISettings* testSettings() { return g_settings; }
 // A three-slot set-up in step with its session, the settings in memory.
 class SetupCommands : public ::testing::Test {
 protected:
-    SetupCommands() : working(nullptr), session(nullptr), setup(working, 3) {
+    SetupCommands() : working(definition.get()), session(nullptr), setup(working, 3) {
         setup.addChannel("RPM", 0x100, 2);
         setup.addChannel("Load", 0x104, 1);
         setup.addChannel("Lambda", 0x108, 4);
@@ -115,6 +115,8 @@ protected:
 
     vorn::testing_support::TempFolder folder{"intlog-setup"};
     vorn::testing_support::MemorySettings settings;
+    // The working copy's own definition.
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition{new vorncom::Vyn};
     vorncom::test::MemoryCalibration working;
     vorncom::test::MemoryCalibration session;
     FakeLoggingSetup setup;
@@ -227,6 +229,38 @@ TEST_F(SetupCommands, AnUnreadableSetupFileIsReportedAndTheListStays) {
     }
     EXPECT_EQ(setup.referencedName(0), "RPM");
     EXPECT_FALSE(window->hasUnappliedChanges());
+}
+
+TEST_F(SetupCommands, AnImportWithoutTheWorkingDefinitionIsRefusedAndTheListStays) {
+    // A working copy whose definition is gone.
+    vorncom::test::MemoryCalibration orphan(nullptr);
+    FakeLoggingSetup bare(orphan, 1);
+    bare.addChannel("RPM", 0x100, 2);
+    bare.bind(0, "RPM");
+    const std::string path = folder.file("one.lsf");
+    std::ofstream(path) << "0 RPM\n";
+    InternalLoggingBinding b;
+    b.setup = &bare;
+    b.session = &session;
+    window = new InternalLoggingSetupDialog(nullptr, b);
+    window->Show();
+    {
+        vorn::AutomationCallScope boxes;
+        window->importFrom(vorn::String::FromUTF8(path));
+        EXPECT_EQ(boxes.text(), "ECU definition not selected");
+    }
+    EXPECT_EQ(bare.referencedName(0), "RPM");
+    wxWeakRef<wxWindow> first(window);
+    window->Destroy();
+    window = nullptr;
+    ASSERT_TRUE(runLoopUntil([&] { return first.get() == nullptr; }));
+    // With its definition the same file reads.
+    open();
+    {
+        vorn::AutomationCallScope boxes;
+        window->importFrom(vorn::String::FromUTF8(path));
+        EXPECT_EQ(boxes.text(), "");
+    }
 }
 
 TEST_F(SetupCommands, UndoAndRedoToolsFollowTheHistory) {

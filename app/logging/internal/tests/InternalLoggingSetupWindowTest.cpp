@@ -9,6 +9,7 @@
 #include "app/logging/internal/base/LogSetupComparison.h"
 #include "app/logging/internal/testsupport/FakeLoggingSetup.h"
 
+#include "ecu/definition/Vyn.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
@@ -49,7 +50,7 @@ void poke(vorncom::ICalibration& c, uint32_t address, uint8_t value) {
 
 // A three-slot set-up, every slot bound and the session in step with it.
 struct Session {
-    Session() : working(nullptr), session(nullptr), setup(working, 3) {
+    Session() : working(definition.get()), session(nullptr), setup(working, 3) {
         setup.addChannel("RPM", 0x100, 2);
         setup.addChannel("Load", 0x104, 1);
         setup.addChannel("Lambda", 0x108, 4);
@@ -67,6 +68,8 @@ struct Session {
         b.showStatus = [this](const vorn::String& text) { statuses.push_back(text); };
         return b;
     }
+    // The working copy's own definition.
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition{new vorncom::Vyn};
     vorncom::test::MemoryCalibration working;
     vorncom::test::MemoryCalibration session;
     FakeLoggingSetup setup;

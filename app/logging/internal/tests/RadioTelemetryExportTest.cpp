@@ -4,10 +4,17 @@
 
 #include "app/logging/internal/RadioTelemetryExport.h"
 
+#include "app/logging/internal/CanSetupCommands.h"
+
 #include "app/install/InstalledEcuPicker.h"
 #include "app/settings/user/AppSettings.h"
 
+#include "ecu/definition/EcuComCode.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
@@ -36,6 +43,7 @@
 namespace {
 
 using vorn::String;
+using vorncom::Var;
 
 void keepScreenshot(const wxWindow* window, const wxString& name) {
     wxFileName::Mkdir(INTLOG_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
@@ -353,3 +361,43 @@ TEST(RadioTelemetryExport, TheLinksInstallShowAndApplyTheFiles) {
 }
 
 }  // namespace
+
+TEST(RadioTelemetryExport, TheProgramsModelWritesTheReceiversDefinitionAndAspect) {
+    ExportWorld w;
+    w.model = radioTelemetryModel();
+    // The vehicle sends its engine speed in word 1 of message 1; the
+    // receiver takes that word into a CANDATA channel.
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> car(new vorncom::Vyn);
+    car->setName(String("CAR"));
+    car->channels().append(new vorncom::Parameter(car.get(), String("Engine Speed"), {0x100, 2, 0}));
+    auto* slot = new vorncom::Option(car.get(), String("ctele1 m01w1"), {0x4000, 2, 0});
+    car->options().append(slot);
+    const auto cal = vorncom::Calibration::create(car.get());
+    car->setCalibration(cal.get());
+    ASSERT_TRUE(slot->setRaw(Var(uint32_t(vorncom::EcuComCode::fromDataRef({0x100, 2, 0}).toCc16()))));
+    w.vehicle.setVyn(car.get());
+    w.vehicle.setCalibration(cal.get());
+    w.receiver->setName(String("BASE"));
+    w.receiver->channels().append(new vorncom::Parameter(w.receiver.get(), String("candata1_m01w1"), {0x800, 2, 0}));
+
+    const std::string folder = w.temp.path().string();
+    w.answers = {folder + "/bsr.vyn", folder + "/bsr.ZolAspectx"};
+    ASSERT_NE(w.run(), nullptr);
+    EXPECT_TRUE(w.boxes.empty());
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> written(new vorncom::Vyn);
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String::FromUTF8(folder + "/bsr.vyn"), *written, data);
+    EXPECT_TRUE(written->findChannel(String("Engine Speed (CAN1)"), vorncom::NameMatch{true, false}));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/bsr.ZolAspectx"));
+
+    // A receiver without CANDATA channels is refused with the warning.
+    w.receiver->channel(0)->setName(String("battery"));
+    w.answers = {folder + "/other.vyn", folder + "/other.ZolAspectx"};
+    EXPECT_EQ(w.run(), nullptr);
+    ASSERT_EQ(w.boxes.size(), 1u);
+    EXPECT_EQ(w.boxes[0].text, String("VYN file does not have CANDATA channels."));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/other.vyn"));
+    w.vehicle.setCalibration(nullptr);
+    w.vehicle.setVyn(nullptr);
+    car->setCalibration(nullptr);
+}

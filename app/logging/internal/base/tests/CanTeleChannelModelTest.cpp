@@ -1,5 +1,6 @@
 #include "app/logging/internal/base/CanTeleChannelModel.h"
 
+#include "ecu/definition/Enumeration.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Var.h"
@@ -445,4 +446,25 @@ TEST(CanTeleChannelModel, DetailRowsNameTheBytesGainsAndMasksOfTheirValues) {
     EXPECT_EQ(channel.fixedValueRow(0x2180, 2, 2).cells[0], String("Channel 0x2180"));
     EXPECT_EQ(channel.emptyRow(6).cells[0], String("EMPTY"));
     EXPECT_EQ(channel.emptyRow(6).byteIndex, 7);
+}
+
+TEST(CanTeleChannelModel, AnEnumeratedValuesEquationIsFollowedByItsTableWithTextsEscaped) {
+    Definition d;
+    auto* gear = d.channel("gear", 0x120, 1);
+    auto* list = new vorncom::Enumeration(d.vyn.get());
+    list->addEntry(String("Park"), Var(int32_t(0)));
+    list->addEntry(String("<Drive>"), Var(int32_t(1)));
+    d.vyn->enumerations().append(list);
+    gear->setEnumerationIndex(list->vynIndex());
+    d.channel("speed", 0x122, 1);
+    d.option("ctele1 m01b1");
+    CanTeleChannelModel channel(1, *d.vyn);
+
+    const String equation = channel.channelRow(*gear, 1, 0).cells[9];
+    const String table = "<br/><table>\r\n<tr>\r\n<td>0</td><td>Park</td></tr>\r\n"
+                         "<tr>\r\n<td>1</td><td>&lt;Drive&gt;</td></tr>\r\n</table>\r\n";
+    ASSERT_TRUE(equation.EndsWith(table)) << vorn::toStdString(equation);
+    EXPECT_FALSE(equation.StartsWith("<br/>")) << "the equation comes first";
+    // Without an enumeration the cell is the equation alone.
+    EXPECT_EQ(channel.channelRow(*d.vyn->channel(1), 1, 0).cells[9].Find("<table>"), wxNOT_FOUND);
 }

@@ -61,15 +61,18 @@ TEST(CanTelemetryModel, InformationDocumentHasHeadingsTablesAndNotesLast) {
     info.messages.push_back(TeleInfoMessage{"CAN message 2<br />CAN ID: 0x124 (292) - standard", {}});
 
     const std::wstring html = renderTeleInfoHtml(info).ToStdWstring();
-    ASSERT_EQ(html.rfind(L"<html>", 0), 0u);
-    EXPECT_NE(html.find(L"sans-serif"), std::wstring::npos);
+    ASSERT_EQ(html.rfind(L"<html><head><style type=\"text/css\">*{font-family:sans-serif;}</style></head><body>", 0),
+              0u);
     const std::size_t heading = html.find(L"<h2>Telemetry Details</h2>");
     const std::size_t header = html.find(L"<p>Telemetry information for CAN channel 1: Body &lt;A&amp;B&gt;</p>");
     const std::size_t message1 = html.find(L"<p>CAN message 1<br />CAN ID: 0x123 (291) - standard</p>");
-    const std::size_t msb = html.find(L"<td>Word 0*</td><td>RPM</td><td>rpm</td>");
-    const std::size_t subRow = html.find(L"<td>Byte 1</td><td>low</td>");
+    const std::size_t msb = html.find(L"<tr><td valign=\"top\">Word 0*</td><td valign=\"top\">RPM</td>"
+                                      L"<td valign=\"top\">rpm</td>");
+    // A further object at the same memory has an empty first cell.
+    const std::size_t subRow = html.find(L"</tr><tr><td valign=\"top\"></td><td valign=\"top\">low</td></tr>");
     const std::size_t message2 = html.find(L"CAN message 2");
-    const std::size_t noData = html.find(L"No Data");
+    const std::size_t noData = html.find(L"<table border=\"0\" cellspacing=\"5\" width=\"100%\"><thead>"
+                                         L"<tr bgcolor=\"#EEEEEE\"><td>No Data</td></tr></thead></table>");
     const std::size_t notes = html.find(L"<p>CAN Speed: 500k<br /></p>");
     for (std::size_t at : {heading, header, message1, msb, subRow, message2, noData, notes})
         ASSERT_NE(at, std::wstring::npos) << html;
@@ -81,8 +84,10 @@ TEST(CanTelemetryModel, InformationDocumentHasHeadingsTablesAndNotesLast) {
     EXPECT_LT(message2, noData);
     EXPECT_LT(noData, notes);
     EXPECT_EQ(html.find(L"No Data"), html.rfind(L"No Data"));  // only the empty table
-    EXPECT_NE(html.find(L"<th>Byte</th><th>Name</th><th>Units</th><th>Gain</th><th>Scalar</th><th>Offset</th>"
-                        L"<th>Min</th><th>Max</th><th>Signed?</th><th>Bitmask</th><th>Scaling Equation</th>"),
+    EXPECT_NE(html.find(L"<table border=\"0\" cellspacing=\"5\" width=\"100%\"><thead><tr bgcolor=\"#EEEEEE\">"
+                        L"<td>Byte</td><td>Name</td><td>Units</td><td>Gain</td><td>Scalar</td><td>Offset</td>"
+                        L"<td>Min</td><td>Max</td><td>Signed?</td><td>Bitmask</td><td>Scaling Equation</td>"
+                        L"</tr></thead><tr>"),
               std::wstring::npos);
     EXPECT_EQ(html.substr(html.size() - 14), L"</body></html>");
 }
