@@ -7,6 +7,7 @@
 #include "framework/core/Translator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 namespace vorn {
@@ -138,8 +139,11 @@ void SeqController::drive() {
     GuardedPtr<SeqController> alive(this);
     m_driving = true;
     int started = 0;
+    const auto turnStart = std::chrono::steady_clock::now();
     while (m_hasQueued) {
-        if (started == kStartsPerTurn) {
+        // The clock is read once per stretch of starts.
+        if (started >= kStartsPerTurn && started % kStartsPerTurn == 0 &&
+            std::chrono::steady_clock::now() - turnStart >= std::chrono::milliseconds(kTurnMilliseconds)) {
             m_driving = false;
             // One millisecond, not none: a timer always due would keep the
             // event loop from ever finding itself idle or ending.

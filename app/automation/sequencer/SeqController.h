@@ -3,8 +3,8 @@
 // step, starts it, waits for its final state, applies repeat counts, fail
 // modes and jumps, and reports the state of the whole run and the current
 // step. Steps that finish inside their run are driven from one loop rather
-// than by nested calls, and after a long stretch of them the next start
-// waits for the timer service's next tick, so the event loop (timers and
+// than by nested calls, and after a stretch of them (256 starts and 8 ms)
+// the next start waits for the timer service's next tick, so the event loop (timers and
 // input too, which a chain of posted calls would starve) is served and
 // Cancel can end an endless loop of jumps.
 
@@ -28,9 +28,10 @@ class TimerSingleShot;
 class SeqController : public RefCountedGuardedObject {
 public:
     enum RunMode : int { SingleStep = 0, All = 1, Selection = 2 };
-    // Steps started in a row within one call before the next start waits
-    // for the event loop.
+    // A stretch of steps that finish at once waits for the event loop once
+    // it has started this many steps and run this long.
     static constexpr int kStartsPerTurn = 256;
+    static constexpr int kTurnMilliseconds = 8;
 
     SeqController();
     ~SeqController() override;

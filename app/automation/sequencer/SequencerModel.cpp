@@ -7,7 +7,10 @@
 #include "framework/core/SmartColour.h"
 #include "framework/core/Translator.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
+#include <utility>
 #include <unordered_set>
 
 namespace vorn {
@@ -88,7 +91,16 @@ SequencerModelItemTraits::SequencerModelItemTraits() {
 
 SequencerModel::SequencerModel(SequencerEnv* env, SeqController* controller) : m_env(env), m_controller(controller) {
     traits.model = this;
-    rowsInserted->connect([this](const ModelIndex&, int, int) { m_nodesStale = true; }, this);
+    rowsInserted->connect([this](const ModelIndex& parent, int first, int last) {
+        if (m_nodesStale) return;  // rebuilt at the next look-up
+        SequencerNode* under = parent.isInvalid() ? root.get() : itemNode(parent);
+        if (!under) {
+            m_nodesStale = true;
+            return;
+        }
+        for (int row = std::max(first, 0); row <= last && row < under->childCount(); ++row)
+            remember(under->children[std::size_t(row)], row);
+    }, this);
     rowsRemoved->connect([this](const ModelIndex&, int, int) {
         // Removed steps must not be kept alive here.
         m_nodes.clear();
@@ -137,38 +149,77 @@ SeqItem* SequencerModel::itemAt(const ModelIndex& index) const {
     return node ? node->value.get() : nullptr;
 }
 
-SequencerNode* SequencerModel::nodeOf(const SeqItem* item) const {
+void SequencerModel::walk(const std::function<void(SequencerNode&, int)>& visit) const {
+    // Depth first, each parent before its children, rows in order; the
+    // tree's own next-node walk looks each row up among its siblings.
+    std::vector<std::pair<SequencerNode*, int>> pending;
+    for (int row = root->childCount() - 1; row >= 0; --row) pending.emplace_back(root->children[std::size_t(row)].get(), row);
+    while (!pending.empty()) {
+        const auto [node, row] = pending.back();
+        pending.pop_back();
+        visit(*node, row);
+        for (int child = node->childCount() - 1; child >= 0; --child)
+            pending.emplace_back(node->children[std::size_t(child)].get(), child);
+    }
+}
+
+void SequencerModel::remember(const NodePtr& node, int row) const {
+    std::vector<std::pair<NodePtr, int>> pending{{node, row}};
+    while (!pending.empty()) {
+        auto [next, at] = pending.back();
+        pending.pop_back();
+        if (next->value) m_nodes[next->value.get()] = NodeEntry{next, at};
+        for (int child = 0; child < next->childCount(); ++child) pending.emplace_back(next->children[std::size_t(child)], child);
+    }
+}
+
+const SequencerModel::NodeEntry* SequencerModel::entryOf(const SeqItem* item) const {
     if (!item) return nullptr;
     auto inTree = [this](const SequencerNode* node) {
         while (node && node->parent) node = node->parent;
         return node == root.get();
     };
     auto found = m_nodes.find(item);
-    if (found != m_nodes.end() && found->second->value.get() == item && inTree(found->second.get()))
-        return found->second.get();
+    if (found != m_nodes.end() && found->second.node->value.get() == item && inTree(found->second.node.get()))
+        return &found->second;
     if (!m_nodesStale) return nullptr;
     m_nodes.clear();
-    for (NodePtr node = nextNode(root.get()); node; node = nextNode(node.get()))
-        if (node->value) m_nodes[node->value.get()] = node;
+    walk([this](SequencerNode& node, int row) {
+        if (node.value) m_nodes[node.value.get()] = NodeEntry{NodePtr(&node), row};
+    });
     m_nodesStale = false;
     found = m_nodes.find(item);
-    return found == m_nodes.end() ? nullptr : found->second.get();
+    return found == m_nodes.end() ? nullptr : &found->second;
+}
+
+SequencerNode* SequencerModel::nodeOf(const SeqItem* item) const {
+    const NodeEntry* entry = entryOf(item);
+    return entry ? entry->node.get() : nullptr;
 }
 
 ModelIndex SequencerModel::indexOf(const SeqItem* item) const {
-    const SequencerNode* node = nodeOf(item);
-    return node ? indexOfNode(node) : invalidIndex();
+    const NodeEntry* entry = entryOf(item);
+    if (!entry) return invalidIndex();
+    SequencerNode* node = entry->node.get();
+    SequencerNode* parent = node->parent;
+    // The row kept with the step, checked; found again when rows moved.
+    if (entry->row < 0 || entry->row >= parent->childCount() || parent->children[std::size_t(entry->row)].get() != node)
+        entry->row = parent->indexOf(node);
+    return ModelIndex(entry->row, 0, parent == root.get() ? nullptr : parent);
 }
 
 void SequencerModel::findByName(const String& name, std::vector<ModelIndex>& found) const {
-    for (NodePtr node = nextNode(root.get()); node; node = nextNode(node.get()))
-        if (node->value && node->value->name() == name) found.push_back(indexOfNode(node.get()));
+    walk([&](SequencerNode& node, int row) {
+        if (node.value && node.value->name() == name)
+            found.emplace_back(row, 0, node.parent == root.get() ? nullptr : node.parent);
+    });
 }
 
 std::vector<SeqItem*> SequencerModel::allItems() const {
     std::vector<SeqItem*> items;
-    for (NodePtr node = nextNode(root.get()); node; node = nextNode(node.get()))
-        if (node->value) items.push_back(node->value.get());
+    walk([&](SequencerNode& node, int) {
+        if (node.value) items.push_back(node.value.get());
+    });
     return items;
 }
 
@@ -234,7 +285,7 @@ void SequencerModel::writeNode(Archive& archive, SequencerNode& node) {
 
 SeqItemPtr SequencerModel::readOne(Archive& archive) { return archiveStep(archive, nullptr, this); }
 
-void SequencerModel::readChildren(Archive& archive, SequencerNode* parent) {
+void SequencerModel::readChildren(Archive& archive, SequencerNode* parent, bool attached) {
     ArchiveElementIterator tests(archive, String(L"test"));
     while (tests.next()) {
         SeqItemPtr item = readOne(archive);
@@ -242,8 +293,8 @@ void SequencerModel::readChildren(Archive& archive, SequencerNode* parent) {
         if (!item) continue;
         NodePtr node(new SequencerNode(item));
         parent->appendChild(node);
-        m_nodesStale = true;
-        readChildren(archive, node.get());
+        if (attached) remember(node, parent->childCount() - 1);
+        readChildren(archive, node.get(), attached);
     }
 }
 
@@ -259,7 +310,7 @@ void SequencerModel::archive(Archive& archive) {
     }
     clear();
     try {
-        readChildren(archive, root.get());
+        readChildren(archive, root.get(), true);
     } catch (...) {
         announceRead();
         throw;
@@ -291,7 +342,7 @@ void SequencerModel::insertNode(const NodePtr& node, const ModelIndex& before) {
 std::vector<SeqItemPtr> SequencerModel::pasteItems(Archive& archive, const ModelIndex& before) {
     // Read into a detached root first, so a failure adds nothing.
     NodePtr holder(new SequencerNode());
-    readChildren(archive, holder.get());
+    readChildren(archive, holder.get(), false);
     std::vector<SeqItemPtr> items;
     const std::vector<NodePtr> nodes = holder->children;
     while (holder->childCount() > 0) holder->removeChildAt(0);

@@ -16,6 +16,7 @@
 #include "framework/core/Signal.h"
 #include "framework/core/TreeModel.h"
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -95,16 +96,24 @@ public:
 
 private:
     SequencerNode* nodeOf(const SeqItem* item) const;
+    struct NodeEntry {
+        NodePtr node;
+        mutable int row = -1;  // a hint, checked before use
+    };
+    const NodeEntry* entryOf(const SeqItem* item) const;
+    void remember(const NodePtr& node, int row) const;
+    void walk(const std::function<void(SequencerNode&, int)>& visit) const;
     void announceRow(const SeqItem* item);
     void writeNode(Archive& archive, SequencerNode& node);
-    void readChildren(Archive& archive, SequencerNode* parent);
+    void readChildren(Archive& archive, SequencerNode* parent, bool attached);
     void insertNode(const NodePtr& node, const ModelIndex& before);
     void announceRead();
     SeqItemPtr readOne(Archive& archive);
 
-    // Steps by identity, for the notifications steps send per state change;
-    // rebuilt when the tree changed since.
-    mutable std::unordered_map<const SeqItem*, NodePtr> m_nodes;
+    // Steps by identity, for the notifications steps send per state change:
+    // kept up as rows are inserted, rebuilt at the next look-up after rows
+    // were removed.
+    mutable std::unordered_map<const SeqItem*, NodeEntry> m_nodes;
     mutable bool m_nodesStale = true;
     GuardedPtr<SequencerEnv> m_env;
     GuardedPtr<GuardedObject> m_controller;
