@@ -322,18 +322,22 @@ void SequencerModel::archiveSelection(Archive& archive, const ModelSelection& se
     ModelSelection rows = selection;
     rows.toRowSelection();
     std::unordered_set<const SequencerNode*> chosen;
-    std::vector<NodePtr> nodes;
     for (const ModelIndex& index : rows)
-        if (SequencerNode* node = itemNode(index); node && chosen.insert(node).second) nodes.emplace_back(node);
-    for (const NodePtr& node : nodes) {
-        bool inside = false;
-        for (const SequencerNode* p = node->parent; p && !inside; p = p->parent) inside = chosen.count(p) != 0;
-        if (!inside) writeNode(archive, *node);
-    }
+        if (SequencerNode* node = itemNode(index)) chosen.insert(node);
+    // In the tree's order, whatever the order of the selection.
+    std::vector<NodePtr> nodes;
+    walk([&](SequencerNode& node, int) {
+        if (!chosen.count(&node)) return;
+        for (const SequencerNode* p = node.parent; p; p = p->parent)
+            if (chosen.count(p)) return;
+        nodes.emplace_back(&node);
+    });
+    for (const NodePtr& node : nodes) writeNode(archive, *node);
 }
 
-void SequencerModel::insertNode(const NodePtr& node, const ModelIndex& before) {
-    SequencerNode* target = itemNode(before);
+void SequencerModel::insertNode(const NodePtr& node, const ModelIndex& before) { insertBefore(node, itemNode(before)); }
+
+void SequencerModel::insertBefore(const NodePtr& node, SequencerNode* target) {
     SequencerNode* parentNode = target && target->parent ? target->parent : root.get();
     const int position = target && target->parent ? parentNode->indexOf(target) : -1;
     parentNode->insertChild(position, node, this);
@@ -346,8 +350,10 @@ std::vector<SeqItemPtr> SequencerModel::pasteItems(Archive& archive, const Model
     std::vector<SeqItemPtr> items;
     const std::vector<NodePtr> nodes = holder->children;
     while (holder->childCount() > 0) holder->removeChildAt(0);
+    // The step to insert before, held while rows shift under it.
+    const NodePtr target(itemNode(before));
     for (const NodePtr& node : nodes) {
-        insertNode(node, before);
+        insertBefore(node, target.get());
         items.push_back(node->value);
     }
     notifyAllChanged();

@@ -82,7 +82,7 @@ public:
     // nested inside.
     void archive(Archive& archive);
     // The selected steps whose ancestors are not selected, with their
-    // subtrees: what the clipboard carries.
+    // subtrees, in the tree's order: what the clipboard carries.
     void archiveSelection(Archive& archive, const ModelSelection& selection);
     // Reads "test" elements and inserts their steps, with their children,
     // before the step at index (at the end of the top level when invalid);
@@ -107,6 +107,7 @@ private:
     void writeNode(Archive& archive, SequencerNode& node);
     void readChildren(Archive& archive, SequencerNode* parent, bool attached);
     void insertNode(const NodePtr& node, const ModelIndex& before);
+    void insertBefore(const NodePtr& node, SequencerNode* target);
     void announceRead();
     SeqItemPtr readOne(Archive& archive);
 

@@ -247,6 +247,34 @@ TEST(SequencerArchive, AGroupWithConditionsRoundTripsAndUnknownKindsAreDropped) 
     }
 }
 
+TEST(SequencerArchive, CopiedStepsCarryTheirSubtreesAndPasteBeforeAStep) {
+    Sequencer s;
+    s.build({{0, "ok", "A"}, {0, "group", "G"}, {1, "ok", "X"}, {1, "ok", "Y"}, {0, "ok", "B"}});
+    ModelSelection selection(s.index("G"));
+    selection.setCurrent(s.index("X"));  // inside the group: goes with it
+    selection.setCurrent(s.index("B"));
+    ArchiveXml clipboard(Archive::Save);
+    {
+        ArchiveElement items(clipboard, L"items");
+        s.model->archiveSelection(clipboard, selection);
+    }
+    String text;
+    clipboard.toString(text, false);
+
+    Sequencer target;
+    target.build({{0, "ok", "First"}, {0, "ok", "Last"}});
+    ArchiveXml pasted(Archive::Load);
+    pasted.fromString(text);
+    ArchiveElement items(pasted, L"items");
+    const std::vector<SeqItemPtr> inserted = target.model->pasteItems(pasted, target.index("Last"));
+    ASSERT_EQ(inserted.size(), 2u);
+    EXPECT_EQ(target.statesText(), "First:Stopped G:Stopped X:Stopped Y:Stopped B:Stopped Last:Stopped");
+    EXPECT_EQ(target.model->parent(target.index("Y")), target.index("G"));
+    // The pasted steps are the model's own: they run with it.
+    target.controller->runAll();
+    EXPECT_EQ(target.startedText(), "First,G,X,Y,B,Last");
+}
+
 TEST(SequencerArchive, WritesTheSequenceFormOfTheFixture) {
     Sequencer s;
     s.build({{0, "group", "Setup"}, {1, "ok", "ecu"}, {1, "wait", "Settle", true, 1, SeqItemFailMode::Continue, "50"}});
