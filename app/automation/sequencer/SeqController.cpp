@@ -82,15 +82,24 @@ void SeqController::runSelection(const ModelSelection& selection) {
 void SeqController::cancel() {
     if (!m_running) return;
     m_runState = SeqItemState::Canceling;
-    if (m_hasQueued && !m_driving) {
-        // The next step waits for the event loop: it never starts.
-        m_hasQueued = false;
-        m_resumeConnection.disconnect();
-        m_resume.reset();
+    if (m_hasQueued) {
+        // The driving loop ends the run before its next start; a start that
+        // waits for the event loop never comes.
+        if (!m_driving) {
+            m_hasQueued = false;
+            m_resumeConnection.disconnect();
+            m_resume.reset();
+            setRunState(SeqItemState::Canceled);
+        }
+        return;
+    }
+    SeqItem* item = currentItem();
+    // A step that is gone or no longer running would never end the run.
+    if (!item || (item->state() != SeqItemState::Running && item->state() != SeqItemState::Canceling)) {
         setRunState(SeqItemState::Canceled);
         return;
     }
-    if (SeqItem* item = currentItem()) item->requestCancel();
+    item->requestCancel();
 }
 
 bool SeqController::gotoItem(const String& name, String* error) {
@@ -156,6 +165,10 @@ void SeqController::drive() {
         }
         const ModelIndex index = m_queued;
         m_hasQueued = false;
+        if (m_runState == SeqItemState::Canceling) {
+            setRunState(SeqItemState::Canceled);
+            break;
+        }
         startNow(index);
         if (!alive) return;
         ++started;

@@ -174,6 +174,21 @@ TEST(SeqController, CancelEndsAWaitAndTheGroupsAroundIt) {
     EXPECT_EQ(s.item("N")->state(), SeqItemState::Stopped);
 }
 
+TEST(SeqController, CancelEndsARunWhoseRunningStepWasRemoved) {
+    Sequencer s;
+    s.build({{0, "wait", "W", true, 0, SeqItemFailMode::FailSequence, "600000"}, {0, "ok", "N"}});
+    s.controller->runAll();
+    ASSERT_TRUE(s.controller->running());
+    s.model->removeRows(ModelSelection(s.index("W")));
+    s.controller->cancel();
+    EXPECT_FALSE(s.controller->running());
+    EXPECT_EQ(s.controller->runState(), SeqItemState::Canceled);
+    // A new run can start.
+    s.controller->runAll();
+    EXPECT_EQ(s.controller->runState(), SeqItemState::Passed);
+    EXPECT_EQ(s.statesText(), "N:Passed");
+}
+
 TEST(SeqController, AZeroWaitPassesAtTheNextTickAndACanceledWaitNeverFires) {
     Sequencer s;
     s.build({{0, "wait", "W", true, 0, SeqItemFailMode::FailSequence, "0"}, {0, "wait", "Long", true, 0,
