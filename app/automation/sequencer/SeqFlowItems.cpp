@@ -163,7 +163,7 @@ SeqItemScript::SeqItemScript(SequencerModel* model) : SeqItem(model), m_script(k
     setDefaultDescription(tr("Run Script"));
     m_scriptObject = std::make_unique<SeqScript>(static_cast<IScriptable*>(this), this, env());
     m_scriptObject->setName(tr("Item script"));
-    m_scriptObject->setSource(m_script);
+    m_scriptObject->setScriptText(m_script);
     m_scriptObject->finished.connect([this](int code, const Variant& result) { onScriptFinished(code, result); },
                                      static_cast<SeqItem*>(this));
 }
@@ -174,7 +174,7 @@ String SeqItemScript::title() const { return name() + String(" - Script"); }
 
 void SeqItemScript::setScript(const String& text) {
     m_script = text;
-    m_scriptObject->setSource(text);
+    m_scriptObject->setScriptText(text);
     notifyChanged();
     scriptChanged();
 }
@@ -195,7 +195,7 @@ void SeqItemScript::archive(Archive& archive) {
     Archive::serializeNamed(archive, L"script", text);
     if (archive.isLoading()) {
         m_script = text;
-        m_scriptObject->setSource(text);
+        m_scriptObject->setScriptText(text);
     }
 }
 

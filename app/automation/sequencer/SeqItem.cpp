@@ -234,7 +234,7 @@ void SeqItem::setConditionScript(const String& text) {
         m_conditionScript->setName(tr("Test item condition script"));
     }
     m_condition = text;
-    if (m_conditionScript) m_conditionScript->setSource(text);
+    if (m_conditionScript) m_conditionScript->setScriptText(text);
     notifyChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "app/automation/sequencer/SeqItem.h"
 #include "app/automation/sequencer/SequencerEnv.h"
 #include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/ScriptTrust.h"
 #include "framework/core/Settings.h"
 
 namespace vorn {
@@ -13,6 +14,11 @@ SeqScript::SeqScript(const IScriptable* owner, SeqItem* item, SequencerEnv* env)
 }
 
 SeqScript::~SeqScript() = default;
+
+void SeqScript::setScriptText(const String& text) {
+    m_blocked = !text.empty() && !jscript::scriptsMayRunHere();
+    setSource(text);
+}
 
 void SeqScript::runLater() {
     m_cancelled = false;
@@ -26,6 +32,10 @@ void SeqScript::runNow() {
     if (m_cancelled) {
         m_cancelled = false;
         finished(int(Cancelled), result);
+        return;
+    }
+    if (m_blocked) {
+        finished(int(CompileFailed), result);
         return;
     }
     GuardedPtr<SeqScript> alive(this);

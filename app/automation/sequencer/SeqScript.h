@@ -9,6 +9,7 @@
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
+#include "framework/core/String.h"
 #include "framework/core/Variant.h"
 
 namespace vorn {
@@ -25,6 +26,12 @@ public:
 
     SeqItem* item() const { return m_item.get(); }
     SequencerEnv* env() const { return m_env.get(); }
+
+    // The script's text. Set while a document is read whose scripts may
+    // not run (ScriptDocumentScope), the text is kept but never runs: each
+    // call ends CompileFailed, as an empty script's does.
+    void setScriptText(const String& text);
+    bool blocked() const { return m_blocked; }
 
     // Runs the function after the current event, through the call-after
     // queue; a cancel before then ends it as Cancelled without running.
@@ -47,6 +54,7 @@ private:
     GuardedPtr<SequencerEnv> m_env;
     bool m_pending = false;
     bool m_cancelled = false;
+    bool m_blocked = false;
 };
 
 }  // namespace vorn

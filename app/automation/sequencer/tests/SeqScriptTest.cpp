@@ -7,8 +7,11 @@
 #include "app/automation/sequencer/SeqScript.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/ScriptTrust.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
+#include "framework/core/ArchiveXml.h"
 #include "framework/testsupport/ConsoleApp.h"
+#include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +147,50 @@ TEST_F(SeqScripts, AJumpFromAStepScriptContinuesAtItsTarget) {
     ASSERT_TRUE(runLoopUntil([&] { return !s.controller->running(); }));
     EXPECT_EQ(s.startedText(), "S,Target");
     EXPECT_EQ(s.controller->runState(), SeqItemState::Passed);
+}
+
+TEST_F(SeqScripts, AForeignSequenceKeepsItsScriptsButDoesNotRunThem) {
+    testing_support::MemorySettings settings;
+    int asked = 0;
+    jscript::ScriptTrust trust(settings, {}, [&](const String&) {
+        ++asked;
+        return false;
+    });
+    jscript::setScriptTrust(&trust);
+    Sequencer source;
+    SeqItemScript* step = scriptStep(source, "function run() { sequencer.set('ran', 1); return true; }");
+    source.build({{0, "ok", "Guarded"}});
+    source.item("Guarded")->setConditionScript(String("function run() { sequencer.set('ran', 2); return true; }"));
+    ArchiveXml file(Archive::Save);
+    {
+        ArchiveElement items(file, L"items");
+        source.model->archive(file);
+    }
+    String text;
+    file.toString(text, false);
+
+    Sequencer foreign;
+    {
+        // Read as a file from elsewhere whose scripts the user refused.
+        jscript::ScriptDocumentScope reading(String("/nonexistent/downloaded.sequence"));
+        ArchiveXml read(Archive::Load);
+        read.fromString(text);
+        ArchiveElement items(read, L"items");
+        foreign.model->archive(read);
+    }
+    jscript::setScriptTrust(nullptr);
+    foreign.controller->runSingle(foreign.index("S"));
+    ASSERT_TRUE(runLoopUntil([&] { return !foreign.controller->running(); }));
+    EXPECT_EQ(utf8(foreign.item("S")->resultMessage()), "Script compilation failed.");
+    foreign.controller->runSingle(foreign.index("Guarded"));
+    ASSERT_TRUE(runLoopUntil([&] { return !foreign.controller->running(); }));
+    EXPECT_EQ(foreign.item("Guarded")->state(), SeqItemState::Failed);
+    EXPECT_FALSE(foreign.env->hasVariable(String("ran")));
+    EXPECT_FALSE(foreign.env->hasVariable(String("Guarded")));
+    // The texts stay, to be saved again; the source's steps still run.
+    EXPECT_EQ(utf8(static_cast<SeqItemScript*>(foreign.item("S"))->script()), utf8(step->script()));
+    runToEnd(source, source.index("S"));
+    EXPECT_EQ(source.env->lookup(String("ran")).toInt64(), 1);
 }
 
 TEST_F(SeqScripts, CancelEndsAScriptStepBeforeItRuns) {
