@@ -1,5 +1,6 @@
 #include "app/automation/sequencer/SequencerEnv.h"
 
+#include "app/automation/sequencer/SeqController.h"
 #include "ecu/comms/ports/CanPort.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Translator.h"
@@ -201,5 +202,9 @@ GuardedPtr<CanPort> SequencerEnv::canPort(int index) { return m_canPorts[index];
 void SequencerEnv::trace(const String& text) { traceRequested(text, true); }
 
 void SequencerEnv::clearTrace() { clearTraceRequested(); }
+
+void SequencerEnv::setController(SeqController* controller) { m_controller = controller; }
+
+SeqController* SequencerEnv::controller() const { return static_cast<SeqController*>(m_controller.get()); }
 
 }  // namespace vorn

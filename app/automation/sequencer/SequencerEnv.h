@@ -19,6 +19,7 @@ namespace vorn {
 
 class SerialPortAsync;
 class CanPort;
+class SeqController;
 
 class SequencerEnv : public RefCountedGuardedObject {
 public:
@@ -67,6 +68,11 @@ public:
     void trace(const String& text);
     void clearTrace();
 
+    // The controller that runs this environment's sequence, for the jumps
+    // that step scripts ask for; null when none is set or it is gone.
+    void setController(SeqController* controller);
+    SeqController* controller() const;
+
     Signal<const String&, const Variant&> variableChanged;
     Signal<> variablesChanged;
     // The text and whether the trace line carries the time.
@@ -86,6 +92,7 @@ private:
     std::vector<String> m_names;
     std::map<int, SerialEntry> m_serialPorts;
     std::map<int, GuardedPtr<CanPort>> m_canPorts;
+    GuardedPtr<GuardedObject> m_controller;
 };
 
 // The variable that holds the device name of serial port index.

@@ -21,8 +21,12 @@ class AbstractViewItem;
 class AuditNode;
 class SeqItem;
 // What a family's owner hands the creators: the document, definition or
-// sequence the new object belongs to.
-class CreationContext;
+// sequence the new object belongs to. Creators cast it to the owner they
+// expect.
+class CreationContext {
+public:
+    virtual ~CreationContext() = default;
+};
 
 // Views: the creator places the view under the given parent.
 using ViewCreator = std::function<wxWindow*(wxWindow* parent)>;
