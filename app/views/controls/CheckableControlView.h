@@ -8,6 +8,7 @@
 
 #include "app/views/controls/ScriptCheckableControl.h"
 #include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
 #include "app/scripting/base/ViewScriptClass.h"
 #include "framework/core/Archive.h"
@@ -44,7 +45,7 @@ ScriptClassTemplatePtr checkableClassTemplate(jscript::JScriptContext& context, 
 
 // ---- the common base ----
 
-class CheckableControlView : public AppViewPanel, public IScriptable {
+class CheckableControlView : public AppViewPanel, public IScriptable, public ICreatedView {
 public:
     CheckableControlView(wxWindow* parent, const wxString& name) : AppViewPanel(parent, name) {}
 
@@ -57,6 +58,9 @@ public:
     virtual String exclusionGroup() const { return m_exclusionGroup; }
     // A checked view that joins a group unchecks the group's other members.
     virtual void setExclusionGroup(const String& group);
+
+    // The label the user gave when adding the view.
+    void setCaption(const String& caption) override { setLabel(caption); }
 
     // The control's value script.
     virtual ScriptCheckable& scriptPart() const = 0;
