@@ -8,13 +8,18 @@
 
 #include "app/views/controls/ScriptCheckableControl.h"
 #include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
 #include "app/scripting/base/ViewScriptClass.h"
 #include "framework/core/Archive.h"
 #include "framework/core/String.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/StyleSheet.h"
 #include "framework/gui/controls/ToggleButton.h"
+#include "framework/gui/shell/AppSettings.h"
 
 #include <wx/sizer.h>
 
@@ -40,7 +45,7 @@ ScriptClassTemplatePtr checkableClassTemplate(jscript::JScriptContext& context, 
 
 // ---- the common base ----
 
-class CheckableControlView : public AppViewPanel, public IScriptable {
+class CheckableControlView : public AppViewPanel, public IScriptable, public ICreatedView {
 public:
     CheckableControlView(wxWindow* parent, const wxString& name) : AppViewPanel(parent, name) {}
 
@@ -53,6 +58,9 @@ public:
     virtual String exclusionGroup() const { return m_exclusionGroup; }
     // A checked view that joins a group unchecks the group's other members.
     virtual void setExclusionGroup(const String& group);
+
+    // The label the user gave when adding the view.
+    void setCaption(const String& caption) override { setLabel(caption); }
 
     // The control's value script.
     virtual ScriptCheckable& scriptPart() const = 0;
@@ -180,12 +188,17 @@ public:
     CheckableControlViewT(wxWindow* parent, const wxString& name)
         : CheckableControlView(parent, name),
           m_control(Traits::make(this, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)))) {
+        this->setBestSize(gui::wx::scaleSize(this, 100, 70));
+        // The control fills the view inside a margin of the default spacing.
+        auto* inner = new wxBoxSizer(wxVERTICAL);
+        inner->Add(m_control, 1, wxEXPAND);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(m_control, 1, wxEXPAND);
+        sizer->Add(inner, 1, wxEXPAND | wxALL, gui::wx::defaultSpacing());
         SetSizer(sizer);
         Traits::connect(
             *m_control, [this] { controlChanged(); }, [this] { controlClicked(); },
             static_cast<const GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
+        updateLayoutHints();
     }
 
     CheckableKind kind() const override { return Traits::kind; }
@@ -193,6 +206,8 @@ public:
     void setLabel(const String& text) override {
         m_control->SetLabel(text);
         m_control->setScriptTitle(tr("%0 : Script").arg(text));
+        updateLayoutHints();
+        this->markLayoutModified();
     }
     bool isChecked() const override { return m_control->GetValue(); }
     void setChecked(bool checked) override { Traits::setValue(*m_control, checked); }
@@ -204,12 +219,47 @@ public:
         wxFont font = m_control->GetFont();
         font.SetFractionalPointSize(points);
         m_control->SetFont(font);
+        updateLayoutHints();
+        // GTK measures a native control's new font when it next styles it.
+        GuardedPtr<gui::wx::Panel> alive(this);
+        this->CallAfter([this, alive] {
+            if (alive) updateLayoutHints();
+        });
         this->Layout();
         this->Refresh();
         this->markLayoutModified();
     }
 
     ScriptCheckableControl<Control>* control() const { return m_control; }
+
+    // The view's tip, and the control's, which covers the view.
+    void setToolTip(const String& text) override {
+        CheckableControlView::setToolTip(text);
+        m_control->SetToolTip(text);
+    }
+    // A control paints itself anew; the view has nothing of its own to draw.
+    void settingsChanged(gui::wx::SettingsChangedEvent& event) override { event.Skip(); }
+
+    // The docking's size hints from the control: it keeps its height, at its
+    // best and minimum sizes.
+    void updateLayoutHints() {
+        gui::wx::StyleSheet* styles = this->defaultStyleSheet();
+        styles->set("layout_shrink_y", std::string("0"));
+        styles->set("layout_grow_y", std::string("0"));
+        m_control->InvalidateBestSize();
+        const wxSize best = m_control->GetBestSize();
+        const wxSize minimum = m_control->GetMinSize();
+        const auto length = [styles](const char* name, int pixels) {
+            if (pixels >= 0)
+                styles->setLength(name, pixels);
+            else
+                styles->setOrRemove(name, std::string());
+        };
+        length("best_height", best.y);
+        length("best_width", best.x);
+        length("min_height", minimum.y);
+        length("min_width", minimum.x);
+    }
 
 private:
     ScriptCheckableControl<Control>* m_control;

@@ -59,11 +59,40 @@ public:
                           {"RadioButtonView", "radio-checked.png", "button", "Radio Button", "Sets the radio button label."}) {}
 };
 
+// The toggle button fills the view unless "stretch" is cleared, then it
+// sits at its best size near the top left. It shows one picture while up
+// and another while pressed, and has ten colours of its own.
 class ToggleButtonView : public CheckableViewOf<gui::wx::ToggleButton> {
 public:
-    explicit ToggleButtonView(wxWindow* parent)
-        : CheckableViewOf(parent, {"ToggleButtonView", "toggle-button.png", "button", "Toggle Button",
-                                   "Sets the toggle button label."}) {}
+    explicit ToggleButtonView(wxWindow* parent);
+
+    // The picture of the normal state; one without a source shows none.
+    void setIcon(const gui::wx::Icon& icon);
+    const gui::wx::Icon& normalIcon() const { return m_icon; }
+    // The picture of the pressed state; the normal one is given again.
+    void setToggledIcon(const gui::wx::Icon& icon);
+    const gui::wx::Icon& toggledIcon() const { return m_toggledIcon; }
+    // Removes the normal picture only.
+    void clearIcon();
+    // The icon dialog on the view; OK on a picture makes it the normal one.
+    void pickIcon();
+
+    bool isStretched() const { return m_stretch; }
+    void setStretch(bool stretch);
+
+    void defineProperties(PropertyModel& model) override;
+    void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
+    // The checkable archive, then the elements "icon" and "icon_toggled".
+    void serialize(Archive& ar) override;
+
+private:
+    void placeButton();
+    void onSize(wxSizeEvent& event);
+    wxBitmap bitmapOf(const gui::wx::Icon& icon);
+
+    bool m_stretch = true;
+    gui::wx::Icon m_icon;
+    gui::wx::Icon m_toggledIcon;
 };
 
 }  // namespace vorn

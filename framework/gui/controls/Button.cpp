@@ -191,10 +191,16 @@ wxBitmap ButtonBase::stateBitmap(int state) const {
 
 void ButtonBase::setStateBitmap(const wxBitmap& bitmap, int state) {
     if (bitmap.IsOk()) {
-        if (!m_customImageData)
+        if (!m_customImageData) {
             m_customImageData = std::make_unique<wxODButtonImageData>(*this, bitmap);
-        else
+            // A pressed picture alone must not show in the normal state.
+            if (state != StateNormal) {
+                m_customImageData->setBitmap(wxBitmap(), StateNormal);
+                m_customImageData->setBitmap(bitmap, state);
+            }
+        } else {
             m_customImageData->setBitmap(bitmap, state);
+        }
         InvalidateBestSize();
     } else {
         m_customImageData.reset();

@@ -36,7 +36,9 @@ class ButtonBaseBase : public wxControl {
 public:
     enum State { StateNormal = 0, StateCurrent = 1, StatePressed = 2, StateDisabled = 3, StateFocus = 4, StateMax };
 
-    // The bitmap of a state; an invalid bitmap drops the image data.
+    // The bitmap of a state; an invalid bitmap drops the image data. The
+    // first bitmap given holds only its own state (the others fall back to
+    // the normal one, which is empty until given).
     virtual void setStateBitmap(const wxBitmap& bitmap, int state) = 0;
     // The bitmap as the normal one.
     void setBitmap(const wxBitmap& bitmap) { setStateBitmap(bitmap, StateNormal); }
@@ -54,6 +56,25 @@ class ButtonBase : public ButtonBaseBase, public IColourObserver {
 public:
     ButtonBase(wxWindow* parent, wxWindowID id, const wxString& label, long style, const wxString& name);
     ~ButtonBase() override;
+
+    // The ten colours, in the order the button keeps them.
+    enum ColourRole : int {
+        HoverBackground = 0,
+        PressedBackground,
+        PressedHoverBackground,
+        DisabledBackground,
+        Background,
+        HoverForeground,
+        PressedForeground,
+        PressedHoverForeground,
+        DisabledForeground,
+        Foreground,
+        ColourRoleCount
+    };
+    // The colour itself: the button follows changes made to it in place, as
+    // a colour property makes them.
+    SmartColour& colour(ColourRole role) { return colours()[role]; }
+    const SmartColour& colour(ColourRole role) const { return (&m_hoverBackground)[role]; }
 
     void setHoverBackground(const SmartColour& colour);
     void setPressedBackground(const SmartColour& colour);

@@ -443,6 +443,70 @@ TEST(CheckableViews, ThePropertyRowsReadAndSetTheView) {
     view->Destroy();
 }
 
+// The docking's size hints follow the control's label and font; the tip
+// reaches the control, which covers the view.
+TEST(CheckableViews, TheLayoutHintsFollowTheControlAndTheTipReachesIt) {
+    TwoPages f;
+    for (const char* className : {"CheckBoxView", "RadioButtonView", "ToggleButtonView"}) {
+        SCOPED_TRACE(className);
+        auto* view = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String(className), f.pages[0]));
+        ASSERT_NE(view, nullptr);
+        wxWindow* control = nullptr;
+        for (wxWindow* child : view->GetChildren())
+            if (child->IsShown()) control = child;
+        ASSERT_NE(control, nullptr);
+        const gui::wx::StyleSheet* styles = view->defaultStyleSheet();
+        auto hint = [styles](const char* name) {
+            const gui::wx::StyleValue* v = styles->lookupOwn(name);
+            return v ? v->text : std::string("(none)");
+        };
+        auto px = [](int n) { return std::to_string(n) + "px"; };
+        auto expectFollows = [&](const char* when) {
+            EXPECT_EQ(hint("layout_shrink_y"), "0") << when;
+            EXPECT_EQ(hint("layout_grow_y"), "0") << when;
+            EXPECT_EQ(hint("best_width"), px(control->GetBestSize().x)) << when;
+            EXPECT_EQ(hint("best_height"), px(control->GetBestSize().y)) << when;
+        };
+        expectFollows("new");
+        const std::string before = hint("best_width");
+        view->setLabel(String(L"A much longer label than the first one"));
+        expectFollows("longer label");
+        EXPECT_NE(hint("best_width"), before);
+        const std::string smaller = hint("best_width") + " " + hint("best_height");
+        view->setFontSize(22.0);
+        // The toolkit may measure a native control's new font only later.
+        EXPECT_TRUE(runLoopUntil([&] {
+            return hint("best_width") + " " + hint("best_height") != smaller;
+        })) << smaller;
+        expectFollows("larger font");
+        EXPECT_NE(hint("best_width") + " " + hint("best_height"), smaller);
+
+        view->setToolTip(String(L"Boost on"));
+        EXPECT_EQ(std::string(control->GetToolTipText().utf8_str()), "Boost on");
+        EXPECT_EQ(std::string(view->GetToolTipText().utf8_str()), "Boost on");
+        view->Destroy();
+    }
+}
+
+// A check box and a radio button fill their view inside the default margin.
+TEST(CheckableViews, TheControlFillsTheViewInsideTheDefaultMargin) {
+    TwoPages f;
+    for (const char* className : {"CheckBoxView", "RadioButtonView"}) {
+        SCOPED_TRACE(className);
+        auto* view = dynamic_cast<CheckableControlView*>(ViewRegistry::instance().create(String(className), f.pages[0]));
+        ASSERT_NE(view, nullptr);
+        view->SetSize(wxSize(220, 90));
+        view->Layout();
+        wxWindow* control = nullptr;
+        for (wxWindow* child : view->GetChildren())
+            if (child->IsShown()) control = child;
+        ASSERT_NE(control, nullptr);
+        const int m = gui::wx::defaultSpacing();
+        EXPECT_EQ(control->GetRect(), wxRect(m, m, view->GetClientSize().x - 2 * m, view->GetClientSize().y - 2 * m));
+        view->Destroy();
+    }
+}
+
 TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
     TwoPages f;
     auto* plain = new AppViewPanel(f.pages[0], "PlainView");

@@ -1,0 +1,209 @@
+// The check box view on the program's own start-up, end to end: the
+// engineer installs the example definition, connects to the simulated ECU
+// through the real comms engine, reads its calibration, and puts a check box
+// on the work page through View > Other > Add Check Box..., naming it in the
+// label prompt. Its value script reads the example's Lambda (the example has
+// no options; Lambda is a value the ECU takes writes of): the box follows a
+// change of it made elsewhere in the session, and clicks on it write it
+// through onSetValue.
+//
+// The test program runs the program's application object as a child of
+// itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
+// the test's own.
+
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/base/StartUpServices.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/views/controls/CheckableViews.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using program_runs::chooseMenu;
+using program_runs::chooseSimulatorPort;
+using program_runs::clickCentre;
+using program_runs::connectSimulator;
+using program_runs::expect;
+using program_runs::findChild;
+using program_runs::mainFrame;
+using program_runs::runTransaction;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+
+const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
+// The raw values the check box writes for on and off.
+constexpr double kHigh = 40;
+constexpr double kLow = 12;
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
+    return vyn;
+}
+
+// The prompt for the new view's label is typed into by the run itself.
+class CheckableAnswers : public program_runs::PromptAnswers {
+public:
+    static bool& labelPromptDriven() {
+        static bool driven = false;
+        return driven;
+    }
+
+protected:
+    bool drivenByStep(wxDialog* dialog) override {
+        return (labelPromptDriven() && dynamic_cast<vorn::gui::wx::CustomDialog*>(dialog)) ||
+               PromptAnswers::drivenByStep(dialog);
+    }
+};
+
+double sessionRaw(vorncom::Ecu* ecu, vorncom::MetaObject& value) {
+    return value.getRaw(vorncom::SiteIndex::empty(), nullptr, ecu).toDouble();
+}
+
+void setSessionRaw(vorncom::Ecu* ecu, vorncom::MetaObject& value, double raw) {
+    value.setRaw(vorncom::Var(raw), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, ecu);
+}
+
+// A user's click: the pointer is where the X server says before the button
+// goes down.
+void clickOn(wxWindow* control) {
+    const wxRect r = control->GetScreenRect();
+    const wxPoint at(r.x + std::min(10, r.width / 2), r.y + r.height / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(at);
+    runLoopUntil([&] { return wxGetMousePosition() == at; }, 5s);
+    mouse.MouseClick();
+}
+
+vorn::CheckBoxView* addCheckBox(AppMainFrame* frame) {
+    using Prompt = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
+    CheckableAnswers::labelPromptDriven() = true;
+    bool typed = false;
+    {
+        Prompt driver({[&](vorn::gui::wx::CustomDialog* d) {
+            auto* edit = findChild<vorn::gui::wx::TextEdit>(d);
+            if (!edit) return Prompt::stayOnThisStep();
+            edit->ChangeValue("Boost");
+            typed = true;
+            if (wxWindow* ok = d->FindWindow(wxID_OK)) clickCentre(ok);
+        }});
+        expect(chooseMenu(frame, {"View", "Other", "Add Check Box..."}), "View > Other > Add Check Box... is there");
+        runLoopUntil([] { return !Prompt::running(); }, 20s);
+    }
+    CheckableAnswers::labelPromptDriven() = false;
+    expect(typed, "the label prompt takes \"Boost\"");
+    vorn::CheckBoxView* box = nullptr;
+    expect(runLoopUntil([&] { return (box = findChild<vorn::CheckBoxView>(frame)) && box->IsShownOnScreen(); }, 20s),
+           "the check box shows on the work page");
+    return box;
+}
+
+void checkBoxRun(AppMainFrame* frame) {
+    const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
+    expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
+           "the definition is installed");
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read");
+    vorncom::Ecu* ecu = mediator->calibration();
+    vorncom::MetaObject* lambda = ecu && ecu->vyn() ? ecu->vyn()->findObjectByName(String(L"Lambda")) : nullptr;
+    if (!expect(lambda != nullptr, "the example has Lambda")) return;
+    setSessionRaw(ecu, *lambda, kLow);
+
+    vorn::CheckBoxView* box = addCheckBox(frame);
+    if (!box) return;
+    expect(box->label() == String(L"Boost"), "the check box is labelled as typed: " + box->label().utf8_string());
+    // Lambda above its middle counts as on; the box writes one end or the other.
+    box->setScript(String::FromUTF8("function onGetValue(checked) { return ecu.channel('Lambda').getRaw() > 26; }\n"
+                                    "function onSetValue(checked) { ecu.channel('Lambda').setRaw(checked ? 40 : 12); }\n"));
+    expect(runLoopUntil([&] { return !box->isChecked(); }, 10s), "the script shows Lambda low as off");
+
+    // Changed elsewhere in the session: the box follows.
+    setSessionRaw(ecu, *lambda, kHigh);
+    expect(runLoopUntil([&] { return box->isChecked(); }, 20s),
+           "the check box follows Lambda set high elsewhere, session raw " + std::to_string(sessionRaw(ecu, *lambda)) +
+               ", script error: " + box->control()->scriptErrorText().utf8_string());
+
+    // The user's clicks write Lambda through onSetValue.
+    clickOn(box->control());
+    expect(runLoopUntil([&] { return !box->isChecked() && sessionRaw(ecu, *lambda) == kLow; }, 20s),
+           "a click clears the box and sets Lambda low: raw " + std::to_string(sessionRaw(ecu, *lambda)));
+    clickOn(box->control());
+    expect(runLoopUntil([&] { return box->isChecked() && sessionRaw(ecu, *lambda) == kHigh; }, 20s),
+           "a second click checks the box and sets Lambda high: raw " + std::to_string(sessionRaw(ecu, *lambda)));
+    program_runs::saveScreenshot(frame, "check-box-on.png");
+    expect(box->control()->scriptErrorText().empty(),
+           "the script ran without error: " + box->control()->scriptErrorText().utf8_string());
+    program_runs::note("the check box run reached its end");
+    mediator->setModified(false);
+}
+
+class CheckableApp : public program_runs::ScriptedApp {
+public:
+    using ScriptedApp::ScriptedApp;
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<CheckableAnswers>(); }
+
+private:
+    void script() override {
+        AppMainFrame* frame = mainFrame();
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) checkBoxRun(frame);
+        if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
+        if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
+    }
+};
+
+TEST(CheckableViewsPath, ACheckBoxFollowsAnEcuValueAndAClickWritesIt) {
+    vorn::testing_support::TempFolder home{"checkable-path"};
+    const program_runs::RunResult result = program_runs::runChild(home, "checkbox", {kExampleArchive});
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the check box run reached its end"), std::string::npos)
+        << "the run reached its end\n"
+        << result.checks;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (program_runs::currentRun()) {
+        // The program's scripts run on V8, as the calvix executable has them.
+        setScriptPlatform(&engineScriptPlatform());
+        wxApp::SetInstance(new CheckableApp(program_runs::currentRun()));
+        const int status = wxEntry(argc, argv);
+        return program_runs::RunChecks::instance().failures() == 0 ? status
+                                                                    : 100 + program_runs::RunChecks::instance().failures();
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
