@@ -2,6 +2,8 @@
 // Aspect... saves the fuel map of the open calibration to an aspect file,
 // the map is changed, and File > Open Calibration Aspect... applies the file:
 // the map's values are back, as one step of the calibration's undo history.
+// Compared with the file again, the comparison's Create Aspect... offers the
+// changed map.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -12,6 +14,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/editors/conversion/CalAspectDialog.h"
+#include "app/editors/conversion/ComparePanel.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
@@ -219,6 +222,43 @@ private:
             undo->undo();
             expect(fuelValues(session)[0] == 20.0, "undone, the changed values return");
         }
+
+        // 5. Compared with the calibration file, the changed map differs:
+        // the panel's Create Aspect... opens the dialog with it included,
+        // and one undo takes it out again.
+        checks.step(5);
+        {
+            ModalDriver<vorn::layouts::CalBrowser> choose({[&](vorn::layouts::CalBrowser* browser) {
+                browser->selectPath(String(file.c_str()));
+                browser->onAccept();
+            }});
+            expect(chooseMenu(frame, "File", "Compare Calibration..."), "File > Compare Calibration... is there");
+        }
+        vorncom::ComparePanel* panel = nullptr;
+        expect(runLoopUntil([&] {
+                   const auto panels = vorncom::ComparePanel::panels();
+                   panel = panels.size() == 1 ? panels[0] : nullptr;
+                   return panel && panel->comparisons() >= 1 && panel->sources().count() == 1;
+               }, 30s),
+               "a comparison lists the changed map");
+        if (!panel) return;
+        std::vector<std::string> included;
+        bool emptiedByOneUndo = false;
+        {
+            using Dialog = vorncom::CalAspectDialog;
+            ModalDriver<Dialog> look({[&](Dialog* d) {
+                for (int32_t index : d->creator().included(vorncom::kObjMap))
+                    included.push_back(d->creator().objectName(vorncom::kObjMap, index).utf8_string());
+                d->history().undo();
+                emptiedByOneUndo = d->creator().included(vorncom::kObjMap).empty();
+                d->EndModal(wxID_CANCEL);
+            }});
+            // Called, not clicked: a simulated click on the panel inside the
+            // main window does not arrive (it does in the panel's own tests).
+            panel->createAspect();
+        }
+        expect(included == std::vector<std::string>{"Fuel"}, "the differing map is included");
+        expect(emptiedByOneUndo, "one undo takes the added items out");
     }
 };
 
