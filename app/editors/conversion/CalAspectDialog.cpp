@@ -165,7 +165,8 @@ CalAspectDialog::CalAspectDialog(wxWindow* parent, ICalibration* calibration)
     column->Add(options, 0, wxEXPAND);
     column->Add(buttons, 0, wxEXPAND);
     SetSizer(column);
-    SetSize(size.x, std::max(size.y, column->GetMinSize().y));
+    // The button rows may need more than the default size at a large font.
+    SetSize(std::max(size.x, column->GetMinSize().x), std::max(size.y, column->GetMinSize().y));
     CentreOnScreen();
 
     wxAcceleratorEntry keys[2];

@@ -182,6 +182,18 @@ TEST(CalibrationAspectFile, DamagedFilesAreRefusedAndLeaveTheAspectAsItWas) {
         EXPECT_TRUE(aspect == before);
         EXPECT_EQ(aspect.description(), String(L"before"));
     }
+    // A file that cannot be written says which, and nothing is left behind.
+    CalibrationAspect aspect;
+    aspect.add(kObjTable, String(L"Kept"));
+    const String unwritable = wide(folder.file("no-such-folder/x.ZolAspectx"));
+    try {
+        aspect.save(unwritable);
+        ADD_FAILURE() << "saved without an error";
+    } catch (const vorn::Exception& error) {
+        EXPECT_NE(vorn::toUtf8(error.message()).find("Cannot save the aspect file"), std::string::npos)
+            << vorn::toUtf8(error.message());
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("no-such-folder")));
 }
 
 TEST(CalibrationAspectFile, OddPartsOfAReadableFileAreSkippedWithAWarningEach) {
