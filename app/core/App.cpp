@@ -10,6 +10,7 @@
 #include "app/core/HelpCommands.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
+#include "app/editors/conversion/CalAspectDialog.h"
 #include "ecu/session/Calibration.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/CrashReporting.h"
@@ -617,6 +618,7 @@ void installViewsPanelCommands() {
 
 void App::installAspectOpening() {
     CalAspectOpening& services = calAspectOpening();
+    services.load = readAspectFile;
     services.chooseFile = [](wxWindow* parent, const String& title, const String& folder) {
         vorn::layouts::CalBrowser browser(
             parent, title, vorn::layouts::CalBrowserAspect | vorn::layouts::CalBrowserAspectLegacy, false, folder);
@@ -634,6 +636,23 @@ void App::installAspectOpening() {
         if (AppMainFrame* frame = AppMainFrame::instance()) frame->loadTabs({tabFile}, false);
     };
     services.showHelp = [](int topic) { showHelpTopic(topic, AppMainFrame::instance()); };
+
+    vorncom::CalAspectFileChoosers choosers;
+    choosers.chooseSaveFile = [](wxWindow* parent, const String& title, bool legacy, const String& folder,
+                                 String& description) {
+        vorn::layouts::CalBrowser browser(
+            parent, title, legacy ? vorn::layouts::CalBrowserAspectLegacy : vorn::layouts::CalBrowserAspect, true,
+            folder);
+        if (browser.ShowModal() != wxID_OK) return String();
+        description = browser.notes();
+        return browser.selectedPath();
+    };
+    choosers.chooseTemplate = [](wxWindow* parent, const String& title, const String& folder) {
+        vorn::layouts::CalBrowser browser(
+            parent, title, vorn::layouts::CalBrowserAspect | vorn::layouts::CalBrowserAspectLegacy, false, folder);
+        return browser.ShowModal() == wxID_OK ? browser.selectedPath() : String();
+    };
+    vorncom::setCalAspectFileChoosers(std::move(choosers));
 }
 
 void App::loadUserSettings() {

@@ -185,8 +185,9 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
     m_frame->updateActionStates();
     EXPECT_TRUE(actions().offered(actions().compareCalibration));
     EXPECT_TRUE(actions().compareCalibration.isEnabled());
+    EXPECT_TRUE(actions().offered(actions().saveAspect));
     for (const gw::Action* hidden : {&actions().convertCalibration, &actions().compareCalibrationDefaults,
-                                     &actions().editConversionTemplate, &actions().saveAspect})
+                                     &actions().editConversionTemplate})
         EXPECT_FALSE(actions().offered(*hidden)) << hidden->label() << " is not built yet";
 
     using Browser = ModalDriver<vorn::layouts::CalBrowser>;
@@ -303,13 +304,14 @@ private:
 class AspectCommands : public CalibrationCommands {
 protected:
     void SetUp() override {
-        // The reader is registered before the frame makes its commands.
+        // The reader is registered before the frame makes its commands, in
+        // place of the program's file reader.
+        App::installAspectOpening();
         calAspectOpening().load = [this](const String& path, std::vector<String>& warnings) {
             m_loaded.push_back(path);
             warnings.push_back(String("Unknown item skipped"));
             return std::unique_ptr<OpenedAspect>(new RecordedAspect(m_tabFile, m_applied));
         };
-        App::installAspectOpening();
         CalibrationCommands::SetUp();
         m_definition->options().append(
             new vorncom::Option(m_definition.get(), String("Idle Speed"), vorncom::EcuDataRef{0x10, 1, 0}));

@@ -801,7 +801,8 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
                              "LogDownloadDialogMaker", "InternalLogListCheck", "EcuCapabilityQuery",
                              "InternalLoggingSetupWindow",
                              "AutomationClassFactory", "ActionCatalogue", "MetaObjectPickerMaker",
-                             "ScriptPropertyEditorMaker", "HardwareControllers", "CalibrationTools"})
+                             "ScriptPropertyEditorMaker", "HardwareControllers", "CalibrationTools",
+                             "CalibrationAspectReader"})
         EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
     // After the frame is made: its own registrations count.
     std::size_t frame = 0, first = 0;

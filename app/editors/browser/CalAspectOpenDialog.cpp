@@ -5,6 +5,8 @@
 #include "app/editors/browser/CalAspectOpenModel.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/user/AppSettings.h"
+#include "ecu/definition/VynObjectId.h"
+#include "ecu/session/CalibrationAspect.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Paths.h"
@@ -40,6 +42,44 @@ String joinedLines(const std::vector<String>& lines) {
 }
 
 }  // namespace
+
+namespace {
+
+class FileOpenedAspect : public OpenedAspect {
+public:
+    explicit FileOpenedAspect(vorncom::CalibrationAspect aspect) : m_aspect(std::move(aspect)) {}
+
+    void forEachItem(const std::function<void(int kind, const ItemPtr& item)>& visit) const override {
+        // Entries that only name an object carry no values to import.
+        for (int kind : {int(vorncom::kObjOption), int(vorncom::kObjTable), int(vorncom::kObjMap)})
+            for (const vorncom::CalibrationAspect::Entry& entry : m_aspect.entries())
+                if (entry.kind == kind && entry.item) visit(kind, entry.item);
+    }
+    void removeItem(int kind, const ItemPtr& item) override { m_aspect.removeItem(kind, item); }
+    // The page template kept in the file is not offered: the program opens
+    // tabs from tab files only.
+    bool hasTabFile() const override { return false; }
+    String tabFile() const override { return String(); }
+    void applyTo(vorncom::Ecu* calibration, std::vector<String>& warnings) override {
+        vorncom::Vyn* definition = calibration ? calibration->definition().get() : nullptr;
+        m_aspect.applyTo(definition, calibration, warnings, calibration ? calibration->undoHandler() : nullptr);
+    }
+
+private:
+    vorncom::CalibrationAspect m_aspect;
+};
+
+}  // namespace
+
+std::unique_ptr<OpenedAspect> readAspectFile(const String& path, std::vector<String>& warnings) {
+    vorncom::CalibrationAspect aspect;
+    aspect.load(path, warnings);
+    return std::make_unique<FileOpenedAspect>(std::move(aspect));
+}
+
+bool readAspectSelection(const String& path, vorncom::CalibrationAspect& out, std::vector<String>& warnings) {
+    return out.load(path, warnings);
+}
 
 CalAspectOpening& calAspectOpening() {
     static CalAspectOpening services;

@@ -21,6 +21,7 @@ class CalAspectOpenModel;
 class EcuMediator;
 
 namespace vorncom {
+class CalibrationAspect;
 class Ecu;
 class Vyn;
 }  // namespace vorncom
@@ -53,6 +54,16 @@ struct CalAspectOpening {
     std::function<void(const vorn::String& tabFile)> openTabFile;
     std::function<void(int topic)> showHelp;
 };
+// The aspect file at path as an OpenedAspect (the calibration model's
+// reader): warnings into warnings; throws vorn::Exception for a file that
+// cannot be read. The items are written through the session's definition,
+// as one undo step of the session's undo handler.
+std::unique_ptr<OpenedAspect> readAspectFile(const vorn::String& path, std::vector<vorn::String>& warnings);
+// The same file as a selection for a template (CalAspectLoader); throws as
+// readAspectFile does.
+bool readAspectSelection(const vorn::String& path, vorncom::CalibrationAspect& out,
+                         std::vector<vorn::String>& warnings);
+
 // The services in use (none set: each step that needs one is skipped).
 CalAspectOpening& calAspectOpening();
 void setCalAspectOpening(CalAspectOpening services);

@@ -1,6 +1,12 @@
 #include "app/editors/conversion/CalAspectDialog.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/settings/user/AppSettings.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/CalibrationAspect.h"
+#include "framework/core/Exception.h"
+#include "framework/core/Paths.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/session/Ecu.h"
@@ -8,6 +14,7 @@
 #include "framework/core/ModelSelection.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconLabel.h"
 #include "framework/gui/controls/IconResources.h"
@@ -29,6 +36,18 @@ using vorn::String;
 using vorn::tr;
 
 namespace vorncom {
+
+namespace {
+// The user settings' folder for aspect files, shared with the open command.
+const String kAspectFolder(L"aspect");
+}  // namespace
+
+CalAspectFileChoosers& calAspectFileChoosers() {
+    static CalAspectFileChoosers choosers;
+    return choosers;
+}
+
+void setCalAspectFileChoosers(CalAspectFileChoosers choosers) { calAspectFileChoosers() = std::move(choosers); }
 
 CalAspectDialog* CalAspectDialog::create(wxWindow* parent, EcuMediator* mediator) {
     Ecu* session = mediator ? mediator->calibration() : nullptr;
@@ -119,17 +138,35 @@ CalAspectDialog::CalAspectDialog(wxWindow* parent, ICalibration* calibration)
     cancel->SetName(wxT("cancelButton"));
     cancel->SetToolTip(tr("Close without saving an aspect"));
     SetEscapeId(wxID_CANCEL);
+    m_loadTemplate = new gw::Button(this, tr("&Load Aspect As Template..."));
+    m_loadTemplate->SetName(wxT("loadAspectAsTemplateButton"));
+    m_loadTemplate->SetToolTip(tr("Include the items an aspect file names"));
+    m_legacy = new gw::CheckBox(this, tr("Save legacy format"));
+    m_legacy->SetName(wxT("exportLegacyFormat"));
+    m_legacy->SetToolTip(tr("Save to a legacy aspect file"));
+    m_save = new gw::Button(this, tr("&Save"));
+    m_save->SetName(wxT("saveButton"));
+    m_save->SetToolTip(tr("Save the included items with their values to an aspect file"));
+    auto* options = new wxBoxSizer(wxHORIZONTAL);
+    options->Add(m_loadTemplate, 0, wxALL, 5);
+    options->AddStretchSpacer();
+    options->Add(m_legacy, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
+    buttons->Add(m_save, 0, wxALL, 5);
     buttons->Add(cancel, 0, wxALL, 5);
+    m_save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { save(); });
+    m_loadTemplate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { chooseTemplate(); });
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(intro, 0, wxEXPAND | wxALL, 5);
     column->Add(m_tabs, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
     column->Add(splitter, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    column->Add(options, 0, wxEXPAND);
     column->Add(buttons, 0, wxEXPAND);
     SetSizer(column);
-    SetSize(size);
+    // The button rows may need more than the default size at a large font.
+    SetSize(std::max(size.x, column->GetMinSize().x), std::max(size.y, column->GetMinSize().y));
     CentreOnScreen();
 
     wxAcceleratorEntry keys[2];
@@ -205,6 +242,77 @@ std::vector<String> CalAspectDialog::rows(int side) const {
     for (int row = 0; row < sorted->rowCount(vorn::rootIndex()); ++row)
         out.push_back(sorted->text(sorted->index(row, 0, vorn::rootIndex()), vorn::DisplayRole));
     return out;
+}
+
+void CalAspectDialog::showError(const String& text) {
+    vorn::appMessageBox(tr("An error occurred:\n%1").arg(text), wxOK, this);
+}
+
+void CalAspectDialog::reshowKind() {
+    const int kind = m_kind;
+    m_kind = kNoKind;
+    showKind(kind);
+}
+
+void CalAspectDialog::save() {
+    const CalAspectFileChoosers& choosers = calAspectFileChoosers();
+    if (!choosers.chooseSaveFile) return;
+    if (m_creator->createAspect()->aspect.empty()) {
+        vorn::appMessageBox(tr("Include at least one item in the aspect before saving it."), wxOK, this);
+        return;
+    }
+    UserSettings& user = ::appSettings().user;
+    String description;
+    const String path = choosers.chooseSaveFile(this, tr("Choose a file to save calibration aspect as."),
+                                                m_legacy->GetValue(), user.getLastFolder(kAspectFolder), description);
+    if (path.empty()) return;
+    user.setLastFolder(kAspectFolder, vorn::parentPath(path));
+    try {
+        saveTo(path, description);
+    } catch (const vorn::Exception& error) {
+        showError(error.message());
+        return;
+    }
+    EndModal(wxID_OK);
+}
+
+void CalAspectDialog::saveTo(const String& path, const String& description) {
+    std::unique_ptr<CreatedCalibrationAspect> created = m_creator->createAspect();
+    CalibrationAspect& aspect = created->aspect;
+    aspect.setIdentity(created->identity);
+    aspect.setDescription(description);
+    ICalibration* calibration = m_calibration.get();
+    if (!calibration) throw vorn::Exception(tr("The calibration is no longer open."));
+    std::vector<String> warnings;
+    aspect.readValues(m_creator->definition(), calibration, warnings);
+    aspect.save(path);
+    m_savedPath = path;
+}
+
+void CalAspectDialog::chooseTemplate() {
+    const CalAspectFileChoosers& choosers = calAspectFileChoosers();
+    if (!choosers.chooseTemplate) return;
+    UserSettings& user = ::appSettings().user;
+    const String path = choosers.chooseTemplate(this, tr("Choose a template to open"), user.getLastFolder(kAspectFolder));
+    if (path.empty()) return;
+    user.setLastFolder(kAspectFolder, vorn::parentPath(path));
+    try {
+        loadTemplate(path);
+    } catch (const vorn::Exception& error) {
+        showError(error.message());
+    }
+}
+
+bool CalAspectDialog::loadTemplate(const String& path) {
+    const CalAspectLoader loader = [](const String& file, CalibrationAspect& out, std::vector<String>& warnings) {
+        return out.load(file, warnings);
+    };
+    const auto showWarnings = [this](const String& text, const String& detail) {
+        vorn::appErrorBox(text, detail, {gw::TaskDialogButton()});
+    };
+    const bool loaded = m_creator->loadTemplate(path, loader, showWarnings);
+    if (loaded) reshowKind();
+    return loaded;
 }
 
 void CalAspectDialog::onUndo(wxCommandEvent&) { m_history.undo(); }

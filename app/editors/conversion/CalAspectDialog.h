@@ -3,7 +3,9 @@
 // tables and maps between "Not Included" and "Included In Aspect", one tab
 // per kind, with the move buttons or by activating rows. Every move is one
 // step of the dialog's own history (Ctrl+Z, Ctrl+Y); undoing a step of
-// another kind brings that kind's tab to the front.
+// another kind brings that kind's tab to the front. "&Save" writes the
+// included objects with their values from the calibration to an aspect
+// file; "&Load Aspect As Template..." includes the objects a file names.
 //
 // GUI thread only.
 
@@ -15,14 +17,17 @@
 #include "framework/gui/shell/Dialog.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class EcuMediator;
 class wxCommandEvent;
+class wxWindow;
 
 namespace vorn::gui::wx {
 class Button;
+class CheckBox;
 class ModelGrid;
 class TabBar;
 }  // namespace vorn::gui::wx
@@ -31,6 +36,22 @@ namespace vorncom {
 
 class ICalibration;
 class MetaObject;
+
+// The file choosers the dialog asks, which the program installs (the
+// calibration file dialog). Each answers the chosen path, or empty when
+// cancelled; none installed: Save and the template load do nothing.
+struct CalAspectFileChoosers {
+    // Save mode, for the legacy aspect kind only when legacy is set, else
+    // the aspect kind; description receives the text typed with the file.
+    std::function<vorn::String(wxWindow* parent, const vorn::String& title, bool legacy, const vorn::String& folder,
+                               vorn::String& description)>
+        chooseSaveFile;
+    // Open mode, for both aspect kinds.
+    std::function<vorn::String(wxWindow* parent, const vorn::String& title, const vorn::String& folder)>
+        chooseTemplate;
+};
+CalAspectFileChoosers& calAspectFileChoosers();
+void setCalAspectFileChoosers(CalAspectFileChoosers choosers);
 
 class CalAspectDialog : public vorn::gui::wx::Dialog {
 public:
@@ -61,6 +82,26 @@ public:
     vorn::gui::wx::TabBar* tabBar() const { return m_tabs; }
     // The rows of a side as listed, sorted by name.
     std::vector<vorn::String> rows(int side) const;
+    vorn::gui::wx::Button* saveButton() const { return m_save; }
+    vorn::gui::wx::Button* loadTemplateButton() const { return m_loadTemplate; }
+    vorn::gui::wx::CheckBox* legacyBox() const { return m_legacy; }
+
+    // What "&Save" does: asks for the file, then saveTo it and ends the
+    // dialog with OK; an error is shown and the dialog stays.
+    void save();
+    // The included objects with their values from the calibration, the
+    // definition's identity and the description, to the file; throws
+    // vorn::Exception when it cannot be written.
+    void saveTo(const vorn::String& path, const vorn::String& description);
+    // The path last saved to; empty before.
+    const vorn::String& savedPath() const { return m_savedPath; }
+    // What "&Load Aspect As Template..." does: asks for the file, then
+    // loadTemplate; an error is shown.
+    void chooseTemplate();
+    // Includes the objects the aspect file names, after clearing the
+    // history and the lists; false, changing nothing, when it names none.
+    // Throws vorn::Exception when the file cannot be read.
+    bool loadTemplate(const vorn::String& path);
 
     static constexpr int kUndoId = 6101;
     static constexpr int kRedoId = 6102;
@@ -71,6 +112,9 @@ private:
     std::vector<int32_t> selectedIndexes(int side) const;
     void onUndo(wxCommandEvent&);
     void onRedo(wxCommandEvent&);
+    void showError(const vorn::String& text);
+    // Rebuilds the current kind's models (the creator rebuilt its lists).
+    void reshowKind();
 
     vorn::RefCountedGuardedPtr<ICalibration> m_calibration;
     vorn::CommandHistory m_history;
@@ -81,6 +125,10 @@ private:
     vorn::gui::wx::TabBar* m_tabs = nullptr;
     vorn::gui::wx::ModelGrid* m_leftGrid = nullptr;
     vorn::gui::wx::ModelGrid* m_rightGrid = nullptr;
+    vorn::gui::wx::Button* m_save = nullptr;
+    vorn::gui::wx::Button* m_loadTemplate = nullptr;
+    vorn::gui::wx::CheckBox* m_legacy = nullptr;
+    vorn::String m_savedPath;
     std::vector<vorn::SignalConnection> m_connections;
 };
 

@@ -1,12 +1,20 @@
 #include "app/editors/conversion/ComparePanel.h"
 
+#include "app/core/base/AutomationBoxes.h"
+#include "app/editors/conversion/CalAspectDialog.h"
 #include "app/editors/conversion/ColumnConfigFrame.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
+#include "app/workspace/views/WorkPage.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/TabsView.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/TypeDisplayName.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Command.h"
+#include "framework/core/GuardedPtr.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/Settings.h"
@@ -172,6 +180,9 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_userScalars->SetToolTip(vorn::tr("Take into account scaling options\ne.g. Load Scalar/Load Offset."));
     m_configure = new gw::Button(right, vorn::tr("&Configure Columns..."));
     m_configure->SetToolTip(vorn::tr("Add, remove or edit the difference columns"));
+    m_createAspect = new gw::Button(right, vorn::tr("Create Aspect..."));
+    m_createAspect->SetName(wxT("createAspect"));
+    m_createAspect->SetToolTip(vorn::tr("Save the differing items of the current calibration to an aspect file"));
     auto* rightColumn = new wxBoxSizer(wxVERTICAL);
     rightColumn->Add(m_differencesGrid, 1, wxEXPAND);
     // The row wraps in a narrow pane instead of laying its controls over
@@ -182,6 +193,7 @@ ComparePanel::ComparePanel(wxWindow* parent)
     buttons->Add(m_raw, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
     buttons->Add(m_userScalars, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
     buttons->Add(m_configure, 0, wxALL, border);
+    buttons->Add(m_createAspect, 0, wxALL, border);
     rightColumn->Add(buttons, 0, wxEXPAND);
     right->SetSizer(rightColumn);
     splitter->split(m_sourcesGrid, right, 1);
@@ -202,6 +214,7 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_copySelection->clicked.connect([this] { copySelection(); }, this);
     m_copyAll->clicked.connect([this] { copyAll(); }, this);
     m_configure->clicked.connect([this] { configureColumns(); }, this);
+    m_createAspect->clicked.connect([this] { createAspect(); }, this);
     m_refresh->clicked.connect([this] { refresh(); }, this);
     m_autoRefresh->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { updateButtons(); });
     // A click chooses on or off for both flags; the third state only shows
@@ -437,6 +450,27 @@ void ComparePanel::setAliasWarnings(bool on) {
 bool ComparePanel::convertRaw() const { return m_raw->GetValue(); }
 
 void ComparePanel::setConvertRaw(bool on) { m_raw->SetValue(on); }
+
+void ComparePanel::createAspect() {
+    const vorn::WorkPageHooks& hooks = vorn::workPageHooks();
+    Session* session = hooks.currentSession ? hooks.currentSession() : nullptr;
+    EcuMediator* mediator = session ? session->mediator() : nullptr;
+    Ecu* current = mediator ? mediator->calibration() : nullptr;
+    if (!current || m_destination.get() != static_cast<ICalibration*>(current)) {
+        vorn::appMessageBox(vorn::tr("Can only generate an aspect file if you are comparing against the current ECU."),
+                            wxOK, this);
+        return;
+    }
+    CalAspectDialog* dialog = CalAspectDialog::create(wxGetTopLevelParent(this), mediator);
+    if (!dialog) return;
+    vorn::GuardedPtr<CalAspectDialog> alive(dialog);
+    vorn::CommandHistory& history = dialog->history();
+    history.beginUndoMacro(vorn::String(L"Add comparison items"));
+    for (const auto& pair : m_result.differences) dialog->addObject(pair.first);
+    history.endUndoMacro();
+    dialog->ShowModal();
+    if (alive) dialog->Destroy();
+}
 
 // ---- copying --------------------------------------------------------------------------------
 

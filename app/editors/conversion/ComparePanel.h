@@ -93,6 +93,11 @@ public:
 
     void copySelection();
     void copyAll();
+    // "Create Aspect...": the aspect dialog with every differing object of
+    // the current calibration included (one undo step), shown modally; a
+    // comparison against another calibration than the session's only says
+    // so.
+    void createAspect();
     void configureColumns();
     // Closes every other panel whose "Auto Close" is checked.
     void closeAutoClosePanels();
@@ -106,6 +111,7 @@ public:
     vorn::gui::wx::Button* copySelectionButton() const { return m_copySelection; }
     vorn::gui::wx::Button* copyAllButton() const { return m_copyAll; }
     vorn::gui::wx::Button* configureButton() const { return m_configure; }
+    vorn::gui::wx::Button* createAspectButton() const { return m_createAspect; }
     vorn::gui::wx::ModelGrid* sourcesGrid() const { return m_sourcesGrid; }
     vorn::gui::wx::ModelGrid* differencesGrid() const { return m_differencesGrid; }
     wxNotebook* pages() const { return m_pages; }
@@ -157,6 +163,7 @@ private:
     vorn::gui::wx::Button* m_refresh = nullptr;
     vorn::gui::wx::Button* m_copySelection = nullptr;
     vorn::gui::wx::Button* m_copyAll = nullptr;
+    vorn::gui::wx::Button* m_createAspect = nullptr;
     vorn::gui::wx::Button* m_configure = nullptr;
     vorn::gui::wx::ModelGrid* m_sourcesGrid = nullptr;
     vorn::gui::wx::ModelGrid* m_differencesGrid = nullptr;

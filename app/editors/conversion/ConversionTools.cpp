@@ -1,6 +1,8 @@
 #include "app/editors/conversion/ConversionTools.h"
 
+#include "app/editors/conversion/CalAspectDialog.h"
 #include "app/editors/conversion/ComparePanel.h"
+#include "framework/core/GuardedPtr.h"
 
 #include <wx/defs.h>
 
@@ -8,18 +10,25 @@
 
 namespace vorncom {
 
-bool ConversionTools::implements(Member member) const { return member == Comparison; }
+bool ConversionTools::implements(Member member) const { return member == Comparison || member == AspectSaving; }
 
 // The members below are not offered (implements); a caller that asks
 // anyway gets the answer of a cancelled tool.
 int ConversionTools::runConversionWizard(wxWindow*, ICalibration*, ICalibration*) { return wxID_CANCEL; }
 vorn::String ConversionTools::scanForCalibration(wxWindow*, ICalibration*) { return vorn::String(); }
 void ConversionTools::compareWithDefaults(Ecu*) {}
-void ConversionTools::saveAspect(wxWindow*, EcuMediator*) {}
 void ConversionTools::showTemplateBuilder(wxWindow*) {}
 
 void ConversionTools::openComparison(const vorn::String& title, ICalibration* first, ICalibration* second) {
     ComparePanel::openComparison(second, first, title);
+}
+
+void ConversionTools::saveAspect(wxWindow* parent, EcuMediator* mediator) {
+    CalAspectDialog* dialog = CalAspectDialog::create(parent, mediator);
+    if (!dialog) return;
+    vorn::GuardedPtr<CalAspectDialog> alive(dialog);
+    dialog->ShowModal();
+    if (alive) dialog->Destroy();
 }
 
 void installConversionTools() { setCalibrationTools(std::make_shared<ConversionTools>()); }

@@ -4,6 +4,13 @@
 // front, and additions grouped so that one undo takes them all back.
 #include "app/editors/conversion/CalAspectDialog.h"
 
+#include "app/core/base/AutomationBoxes.h"
+#include "ecu/session/CalibrationAspect.h"
+#include "framework/core/Exception.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/TempFolder.h"
+
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Table.h"
@@ -182,6 +189,126 @@ TEST(CalAspectDialog, AdditionsInOneMacroAreUndoneTogether) {
     ASSERT_TRUE(runLoopUntil([&] { return world.right().empty(); }, 5s));
     EXPECT_TRUE(world.dialog->creator().included(kTable).empty());
     EXPECT_TRUE(world.dialog->creator().included(kOption).empty());
+}
+
+// The file choosers replaced by ones that answer a path and record what
+// they were asked.
+struct Choosers {
+    std::string savePath, templatePath;
+    std::vector<std::string> titles;
+    std::vector<bool> legacyAsked;
+    Choosers() {
+        vorncom::CalAspectFileChoosers c;
+        c.chooseSaveFile = [this](wxWindow*, const String& title, bool legacy, const String&, String& description) {
+            titles.push_back(vorn::toUtf8(title));
+            legacyAsked.push_back(legacy);
+            description = String(L"Warm idle");
+            return String(std::wstring(savePath.begin(), savePath.end()).c_str());
+        };
+        c.chooseTemplate = [this](wxWindow*, const String& title, const String&) {
+            titles.push_back(vorn::toUtf8(title));
+            return String(std::wstring(templatePath.begin(), templatePath.end()).c_str());
+        };
+        vorncom::setCalAspectFileChoosers(std::move(c));
+    }
+    ~Choosers() { vorncom::setCalAspectFileChoosers(vorncom::CalAspectFileChoosers()); }
+};
+
+using ModalAspect = vorn::testing_support::ModalDriver<CalAspectDialog>;
+
+// Steps that move the pointer onto the named child and click it.
+void addClick(std::vector<ModalAspect::Step>& steps, const char* name) {
+    steps.push_back([name](CalAspectDialog* d) {
+        const wxRect r = wxWindow::FindWindowByName(name, d)->GetScreenRect();
+        wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    });
+    steps.push_back([](CalAspectDialog*) { wxUIActionSimulator().MouseClick(); });
+}
+
+String wideText(const std::string& s) { return String(std::wstring(s.begin(), s.end()).c_str()); }
+
+TEST(CalAspectDialog, SaveWritesTheIncludedItemsWithTheirCalibrationValuesInTheChosenFormat) {
+    World world;
+    vorn::testing_support::TempFolder folder("aspect-save");
+    vorncom::MetaObject* limiter = world.vyn->options().at(0);
+    vorncom::MetaObject* idle = world.vyn->options().at(1);
+    ASSERT_TRUE(limiter->setReal(vorncom::Var(42.0), vorncom::SiteIndex::empty(), 2, world.owned.get()));
+    ASSERT_TRUE(idle->setReal(vorncom::Var(17.0), vorncom::SiteIndex::empty(), 2, world.owned.get()));
+    struct Case {
+        bool legacy;
+        const char* file;
+    };
+    for (const Case c : {Case{false, "options.ZolAspectx"}, Case{true, "options.ZolAspect"}}) {
+        SCOPED_TRACE(c.file);
+        Choosers choosers;
+        choosers.savePath = folder.file(c.file);
+        auto* dialog = new CalAspectDialog(nullptr, world.owned.get());
+        dialog->legacyBox()->SetValue(c.legacy);
+        std::vector<ModalAspect::Step> steps;
+        addClick(steps, "moveAllRight");
+        steps.push_back([](CalAspectDialog* d) {
+            if (d->rows(CalAspectCreator::kIncluded).size() != 2) ModalAspect::stayOnThisStep();
+        });
+        addClick(steps, "saveButton");
+        ModalAspect driver(steps);
+        vorn::AutomationCallScope boxes;
+        EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+        EXPECT_EQ(boxes.text(), "");
+        EXPECT_EQ(vorn::toUtf8(dialog->savedPath()), choosers.savePath);
+        dialog->Destroy();
+        EXPECT_EQ(choosers.titles, (std::vector<std::string>{"Choose a file to save calibration aspect as."}));
+        EXPECT_EQ(choosers.legacyAsked, std::vector<bool>{c.legacy});
+
+        vorncom::CalibrationAspect saved;
+        std::vector<String> warnings;
+        ASSERT_TRUE(saved.load(wideText(choosers.savePath), warnings)) << folder.get(c.file);
+        EXPECT_TRUE(warnings.empty());
+        EXPECT_EQ(saved.description(), String(L"Warm idle"));
+        ASSERT_EQ(saved.entries().size(), 2u);
+        std::vector<std::pair<std::string, double>> values;
+        for (const auto& entry : saved.entries()) {
+            EXPECT_EQ(entry.kind, kOption);
+            ASSERT_TRUE(entry.item) << folder.get(c.file);
+            ASSERT_EQ(entry.item->values.size(), 1u);
+            values.emplace_back(vorn::toUtf8(entry.name), entry.item->values[0].toDouble());
+        }
+        EXPECT_EQ(values, (std::vector<std::pair<std::string, double>>{{"Limiter", 42.0}, {"Idle", 17.0}}));
+    }
+}
+
+TEST(CalAspectDialog, ATemplateIncludesTheObjectsItNamesAndADamagedOneIsShownAsAnError) {
+    World world;
+    vorn::testing_support::TempFolder folder("aspect-template");
+    {
+        vorncom::CalibrationAspect named;
+        named.add(kTable, String(L"Cranking"));
+        named.add(kOption, String(L"Idle"));
+        named.add(kMap, String(L"NotInThisDefinition"));
+        named.save(wideText(folder.file("named.ZolAspectx")));
+    }
+    folder.put("damaged.ZolAspect", "<calibration_aspect><group kind=");
+    Choosers choosers;
+    // Something to undo before: loading a template starts a new history.
+    world.selectLeft({"Limiter"});
+    world.click(world.child<wxWindow>("moveSelecedRight"));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 1; }, 5s));
+
+    choosers.templatePath = folder.file("named.ZolAspectx");
+    world.click(world.dialog->loadTemplateButton());
+    ASSERT_TRUE(runLoopUntil([&] { return world.right() == Rows{"Idle"}; }, 5s)) << "options shown";
+    EXPECT_EQ(choosers.titles, (std::vector<std::string>{"Choose a template to open"}));
+    EXPECT_EQ(world.left(), (Rows{"Limiter"}));
+    EXPECT_EQ(world.dialog->creator().included(kTable).size(), 1u);
+    EXPECT_TRUE(world.dialog->creator().included(kMap).empty());
+    EXPECT_FALSE(world.dialog->history().canUndo());
+
+    choosers.templatePath = folder.file("damaged.ZolAspect");
+    vorn::AutomationCallScope boxes;
+    world.click(world.dialog->loadTemplateButton());
+    ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }, 5s));
+    EXPECT_NE(boxes.text().find("An error occurred:\nCannot read the aspect file"), std::string::npos) << boxes.text();
+    EXPECT_EQ(world.right(), (Rows{"Idle"})) << "the lists are as they were";
+    EXPECT_EQ(world.dialog->creator().included(kTable).size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // pair, "Auto Close" and the value texts of the item lists.
 #include "app/editors/conversion/ComparePanel.h"
 
+#include "app/core/base/AutomationBoxes.h"
+#include "app/editors/conversion/CalAspectDialog.h"
+#include "framework/testsupport/ModalDriver.h"
+
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Table.h"
@@ -323,4 +327,18 @@ TEST(ComparePanel, ANewPanelsOptionsAndTheUserScalarsBoxStandingForBothFlags) {
     panel->setAutoRefresh(true);
     EXPECT_FALSE(panel->refreshButton()->IsEnabled());
     EXPECT_TRUE(w.compared(panel, compared + 2)) << "the pending change is compared once Auto Refresh is back";
+}
+
+TEST(ComparePanel, CreateAspectAgainstACalibrationOtherThanTheSessionsOnlySaysSo) {
+    World w;
+    ComparePanel* panel = w.makePanel();
+    panel->setComparison(&w.source.calibration, &w.current.calibration);
+    ASSERT_TRUE(w.compared(panel, 1));
+    ASSERT_TRUE(panel->createAspectButton()->IsShownOnScreen());
+    EXPECT_FALSE(panel->createAspectButton()->GetToolTipText().empty());
+    vorn::AutomationCallScope boxes;
+    click(panel->createAspectButton());
+    ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }, 5s));
+    EXPECT_EQ(boxes.text(), "Can only generate an aspect file if you are comparing against the current ECU.");
+    EXPECT_EQ(vorn::testing_support::ModalDriver<vorncom::CalAspectDialog>::running(), nullptr);
 }
