@@ -26,8 +26,8 @@ std::set<std::string>& missingObjects() {
 class ObjectNode : public AuditNode {
 public:
     ObjectNode() {
-        addConnector();
-        addConnector();
+        addJunction(AuditJunction::Input, String("in"));
+        addJunction(AuditJunction::Output, String("out"));
     }
     explicit ObjectNode(const char* name, int x0 = 0, int y0 = 0) : ObjectNode() {
         object = String(name);
@@ -47,7 +47,7 @@ protected:
 
 class SubmoduleNode : public AuditNode {
 public:
-    SubmoduleNode() { addConnector(); }
+    SubmoduleNode() { addJunction(AuditJunction::Input, String("in")); }
     AuditGraph graph;
     int afterReads = 0;
     AuditGraph* subGraph() override { return &graph; }
@@ -84,7 +84,7 @@ Node& add(AuditGraph& graph, std::unique_ptr<Node> node) {
 }
 
 AuditEdge& join(AuditGraph& graph, AuditNode& a, AuditNode& b) {
-    return graph.addEdge(std::make_unique<AuditEdge>(a.connectors().back().get(), b.connectors().front().get()));
+    return graph.addEdge(std::make_unique<AuditEdge>(a.junctions().back().get(), b.junctions().front().get()));
 }
 
 String writeGraph(AuditGraph& graph) {
@@ -122,11 +122,11 @@ TEST(AuditGraph, PlacementSnapsToTheGridAndToUnselectedNodes) {
     EXPECT_EQ(graph.snapPoint(12, 14), std::make_pair(10, 10));
 
     ObjectNode& node = add(graph, std::make_unique<ObjectNode>("n", 100, 40));
-    EXPECT_EQ(graph.snapToNodes(103, 200), std::make_pair(100, 200));
-    EXPECT_EQ(graph.snapToNodes(158, 72), std::make_pair(160, 70));
-    EXPECT_EQ(graph.snapToNodes(105, 35), std::make_pair(105, 35)) << "at the distance itself nothing snaps";
+    EXPECT_EQ(graph.alignPoint(103, 200), std::make_pair(100, 200));
+    EXPECT_EQ(graph.alignPoint(158, 72), std::make_pair(160, 70));
+    EXPECT_EQ(graph.alignPoint(105, 35), std::make_pair(105, 35)) << "at the distance itself nothing snaps";
     node.selected = true;
-    EXPECT_EQ(graph.snapToNodes(103, 42), std::make_pair(103, 42)) << "a node being moved attracts nothing";
+    EXPECT_EQ(graph.alignPoint(103, 42), std::make_pair(103, 42)) << "a node being moved attracts nothing";
 
     AuditGraph large(150);
     EXPECT_EQ(large.gridSize, 7);
@@ -258,8 +258,8 @@ TEST(AuditGraph, RemovingANodeTakesItsEdgesFromBothEnds) {
     graph.setModified(false);
     graph.removeNode(&b);
     EXPECT_TRUE(graph.edges().empty());
-    EXPECT_TRUE(a.connectors().back()->edges().empty());
-    EXPECT_TRUE(c.connectors().front()->edges().empty());
+    EXPECT_TRUE(a.junctions().back()->edges().empty());
+    EXPECT_TRUE(c.junctions().front()->edges().empty());
     EXPECT_EQ(objectNames(graph), (std::vector<std::string>{"A", "C"}));
     EXPECT_TRUE(graph.isModified());
     graph.setModified(false);
