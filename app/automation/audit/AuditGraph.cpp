@@ -198,42 +198,115 @@ void AuditNode::hitTest(int px, int py, AuditHit& hit) {
 }
 
 void AuditNode::serialize(Archive& archive) {
-    archiveDoubleAttribute(archive, L"x", x);
-    archiveDoubleAttribute(archive, L"y", y);
-    archiveDoubleAttribute(archive, L"w", w);
-    archiveDoubleAttribute(archive, L"h", h);
-    if (archive.isLoading()) {
-        // Stored geometry becomes pixels by truncation: keep it finite and in
-        // range, whatever the file says.
-        bool fixed = false;
-        for (double* v : {&x, &y, &w, &h}) {
-            const double low = (v == &w || v == &h) ? 0.0 : -kMaxCoordinate;
-            const double kept = std::isfinite(*v) ? std::clamp(*v, low, kMaxCoordinate) : 0.0;
-            fixed = fixed || kept != *v;
-            *v = kept;
-        }
-        if (fixed) archive.reportWarning(String(L"Audit node geometry out of range was corrected"));
-    }
+    serializeGeometry(archive);
     serializeContent(archive);
+    serializeJunctions(archive);
+}
+
+void AuditNode::serializeGeometry(Archive& archive) {
+    serializeObjectId(archive, this, L"id");
+    {
+        ArchiveElement pos(archive, L"pos");
+        if (pos) {
+            archiveDoubleAttribute(archive, L"x", x);
+            archiveDoubleAttribute(archive, L"y", y);
+        }
+    }
+    {
+        ArchiveElement size(archive, L"size");
+        if (size) {
+            archiveDoubleAttribute(archive, L"width", w);
+            archiveDoubleAttribute(archive, L"height", h);
+        }
+    }
+    {
+        ArchiveElement scale(archive, L"font_scale");
+        if (scale) Archive::transferValue(archive, fontScale);
+    }
+    if (!archive.isLoading()) return;
+    // Stored geometry becomes pixels by truncation: keep it finite and in
+    // range, whatever the file says.
+    bool fixed = false;
+    for (double* v : {&x, &y, &w, &h}) {
+        const double low = (v == &w || v == &h) ? 0.0 : -kMaxCoordinate;
+        const double kept = std::isfinite(*v) ? std::clamp(*v, low, kMaxCoordinate) : 0.0;
+        fixed = fixed || kept != *v;
+        *v = kept;
+    }
+    if (!std::isfinite(fontScale) || fontScale < 0.1 || fontScale > 10.0) {
+        fontScale = 1.0;
+        fixed = true;
+    }
+    if (fixed) archive.reportWarning(String(L"Audit node geometry out of range was corrected"));
+    m_layoutStale = true;
+}
+
+namespace {
+
+const wchar_t* const kDirectionNames[] = {L"in", L"out"};
+const wchar_t* const kSideNames[] = {L"left", L"right", L"top", L"bottom"};
+
+// A name of the table, or its number in an archive that stores numbers; an
+// unknown name reads as 0.
+template <size_t N>
+void archiveNamedInt(Archive& archive, const wchar_t* attribute, int& value, const wchar_t* const (&names)[N]) {
+    if (archive.isBinary()) {
+        archiveIntAttribute(archive, attribute, value);
+        if (archive.isLoading() && (value < 0 || value >= int(N))) value = 0;
+        return;
+    }
+    String text = value >= 0 && value < int(N) ? String(names[value]) : String();
+    archiveStringAttribute(archive, attribute, text);
+    if (!archive.isLoading()) return;
+    value = 0;
+    for (size_t i = 0; i < N; ++i)
+        if (text == String(names[i])) value = int(i);
+}
+
+}  // namespace
+
+void AuditNode::serializeJunctions(Archive& archive) {
+    ArchiveElement element(archive, L"junctions");
     if (!archive.isLoading()) {
         for (const std::unique_ptr<AuditJunction>& junction : m_junctions) {
-            ArchiveElement element(archive, L"c");
+            ArchiveElement j(archive, L"j");
             serializeObjectId(archive, junction.get(), L"id");
+            archiveStringAttribute(archive, L"name", junction->name);
+            archiveStringAttribute(archive, L"idname", junction->idName);
+            archiveDoubleAttribute(archive, L"x", junction->x);
+            archiveDoubleAttribute(archive, L"y", junction->y);
+            archiveNamedInt(archive, L"dir", junction->direction, kDirectionNames);
+            archiveNamedInt(archive, L"side", junction->side, kSideNames);
         }
         return;
     }
+    if (!element) return;  // the kind's own junctions stay
+    m_junctions.clear();
     m_layoutStale = true;
-    ArchiveElementIterator it(archive, String(L"c"));
-    size_t i = 0;
+    int inputs = 0;
+    ArchiveElementIterator it(archive, String(L"j"));
     while (it.next()) {
-        if (i == m_junctions.size()) addJunction(AuditJunction::Input, String());
-        serializeObjectId(archive, m_junctions[i++].get(), L"id");
+        auto junction = std::make_unique<AuditJunction>(*this, AuditJunction::Input, String());
+        serializeObjectId(archive, junction.get(), L"id");
+        archiveStringAttribute(archive, L"name", junction->name);
+        archiveStringAttribute(archive, L"idname", junction->idName);
+        archiveDoubleAttribute(archive, L"x", junction->x);
+        archiveDoubleAttribute(archive, L"y", junction->y);
+        if (!std::isfinite(junction->x) || !std::isfinite(junction->y)) junction->x = junction->y = 0;
+        archiveNamedInt(archive, L"dir", junction->direction, kDirectionNames);
+        junction->side = junction->direction;  // a missing side: inputs left, outputs right
+        archiveNamedInt(archive, L"side", junction->side, kSideNames);
+        if (junction->direction == AuditJunction::Input && ++inputs > kMaxInputs)
+            throw ArchiveException(String(L"An audit node has more than 64 inputs."));
+        if (m_junctions.size() == size_t(kMaxJunctions))
+            throw ArchiveException(String(L"An audit node has more than 128 junctions."));
+        m_junctions.push_back(std::move(junction));
     }
 }
 
 void AuditEdge::serialize(Archive& archive) {
-    serializePointer(archive, from, L"from", false);
-    serializePointer(archive, to, L"to", false);
+    serializePointer(archive, from, L"a_id", false);
+    serializePointer(archive, to, L"b_id", false);
 }
 
 // ---- the graph ---------------------------------------------------------------------------------
@@ -530,6 +603,7 @@ void AuditGraph::serialize(Archive& archive) {
     }
     if (!uuid.empty() && !m_id.fromString(uuid.utf8_string()))
         throw ArchiveException(String(L"Invalid audit graph identity: ") + uuid);
+    if (g_readDepth >= kMaxDepth) throw ArchiveException(String(L"Audit sub-modules are nested too deeply."));
     clear();
     ++g_readDepth;
     try {
@@ -566,11 +640,16 @@ void AuditGraph::writeNodesAndEdges(Archive& archive, bool selectedOnly) {
 
 void AuditGraph::readNodesAndEdges(Archive& archive, bool markSelected) {
     Tracking tracking(archive);
+    // Dropped nodes stay alive for as long as the pass may still hold ids of
+    // theirs, so that no reference read later leads into freed memory.
+    m_dropped.clear();
     {
         ArchiveElement nodes(archive, L"nodes");
         if (nodes) {
+            size_t count = 0;
             ArchiveElementIterator it(archive, String(L"n"));
             while (it.next()) {
+                if (++count > kMaxNodes) throw ArchiveException(String(L"An audit graph has more than 10000 nodes."));
                 String kind;
                 archiveStringAttribute(archive, L"class", kind);
                 std::unique_ptr<AuditNode> node(auditNodeRegistry().create(kind));
@@ -580,8 +659,14 @@ void AuditGraph::readNodesAndEdges(Archive& archive, bool markSelected) {
                 }
                 try {
                     node->serialize(archive);
-                } catch (const AuditNodeObjectNotFound&) {
-                    continue;  // the object left the definition: the rest still loads
+                } catch (const AuditNodeObjectNotFound& e) {
+                    // the object left the definition: the rest still loads
+                    archive.reportWarning(e.message());
+                    m_dropped.push_back(std::move(node));
+                    continue;
+                } catch (...) {
+                    m_dropped.push_back(std::move(node));
+                    throw;
                 }
                 if (markSelected) node->selected = true;
                 addNode(std::move(node));
@@ -590,11 +675,22 @@ void AuditGraph::readNodesAndEdges(Archive& archive, bool markSelected) {
     }
     ArchiveElement edges(archive, L"edges");
     if (!edges) return;
+    size_t count = 0;
     ArchiveElementIterator it(archive, String(L"e"));
     while (it.next()) {
+        if (++count > kMaxEdges) throw ArchiveException(String(L"An audit graph has more than 40000 edges."));
         auto edge = std::make_unique<AuditEdge>();
-        edge->serialize(archive);
-        if (edge->resolved()) addEdge(std::move(edge));
+        try {
+            edge->serialize(archive);
+        } catch (const ArchiveExceptionIncompatiblePtr&) {
+            archive.reportWarning(String(L"An audit edge names no junction and was dropped"));
+            continue;
+        }
+        // Only from an output to an input of two nodes of this graph.
+        if (!edge->resolved() || edge->from->node().graph() != this || edge->to->node().graph() != this ||
+            edge->from->direction != AuditJunction::Output || edge->to->direction != AuditJunction::Input)
+            continue;
+        addEdge(std::move(edge));
     }
 }
 

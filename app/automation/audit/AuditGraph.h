@@ -135,10 +135,17 @@ public:
     virtual AuditGraph* subGraph() { return nullptr; }
     // After the whole tree was read; a sub-module passes it to its graph.
     virtual void afterRead(Archive& archive) {}
-    // Position and size, the kind's content, then the junctions (tracked,
+    // By default geometry, the kind's content, then the junctions (tracked,
     // so that edges find them). A kind whose content throws registers no
     // junction, so no edge can lead into a node that was dropped.
-    void serialize(Archive& archive);
+    virtual void serialize(Archive& archive);
+    // The node's tracked id, "pos", "size" and "font_scale".
+    void serializeGeometry(Archive& archive);
+    // One "j" per junction inside "junctions". Reading replaces the node's
+    // junctions (a new node's have no edges yet); at most kMaxInputs inputs.
+    void serializeJunctions(Archive& archive);
+    static constexpr int kMaxInputs = 64;
+    static constexpr int kMaxJunctions = 2 * kMaxInputs;
 
     // Geometry changes mark the layout stale and tell the graph.
     virtual void invalidate();
@@ -285,6 +292,11 @@ public:
     void resizeSelection(int dx, int dy);
     void resizeNodeTo(AuditNode* node, int w, int h);
 
+    // What a file or the clipboard may hold; more is refused when read.
+    static constexpr size_t kMaxNodes = 10000;
+    static constexpr size_t kMaxEdges = 40000;
+    static constexpr int kMaxDepth = 32;
+
     // The graph's own archive form: its tracking id and GUID, then every
     // node and edge. Reading clears first; the outermost graph read runs
     // afterRead over the tree once all of it is in.
@@ -316,6 +328,7 @@ private:
     bool m_boundsStale = true;
     AuditRect m_bounds;
     AuditJunction* m_hot = nullptr;
+    std::vector<std::unique_ptr<AuditNode>> m_dropped;
 };
 
 }  // namespace vorn

@@ -268,5 +268,51 @@ TEST(AuditGraph, RemovingANodeTakesItsEdgesFromBothEnds) {
     EXPECT_TRUE(graph.isModified());
 }
 
+TEST(AuditGraph, AnEdgeIntoAnotherGraphIsDroppedWhenRead) {
+    AuditGraph graph;
+    ObjectNode& a = add(graph, std::make_unique<ObjectNode>("A"));
+    SubmoduleNode& module = add(graph, std::make_unique<SubmoduleNode>());
+    add(module.graph, std::make_unique<ObjectNode>("Inner"));
+    join(graph, a, module);
+    std::string text = writeGraph(graph).utf8_string();
+    // The inner node's input, written inside the module, is junction 8.
+    ASSERT_NE(text.find(R"(<j id="8" name="in")"), std::string::npos) << text;
+    const size_t edges = text.rfind("<edges>");
+    ASSERT_NE(edges, std::string::npos) << text;
+    text.insert(edges + 7, R"(<e a_id="4" b_id="8"/>)");
+
+    AuditGraph read;
+    readGraph(read, String(text.c_str()));
+    ASSERT_EQ(read.nodes().size(), 2u);
+    ASSERT_EQ(read.edges().size(), 1u) << "only the edge into the module's own input is kept";
+    EXPECT_EQ(&read.edges()[0]->to->node(), read.nodes()[1].get());
+    auto* readModule = dynamic_cast<SubmoduleNode*>(read.nodes()[1].get());
+    ASSERT_NE(readModule, nullptr);
+    EXPECT_TRUE(readModule->graph.nodes()[0]->junctions()[0]->edges().empty());
+}
+
+TEST(AuditGraph, ModulesNestedTooDeeplyAreRefusedWithAnError) {
+    auto nested = [](int depth) {
+        std::string xml = R"(<audit_graph id="1"><nodes>)";
+        for (int i = 0; i < depth; ++i) {
+            xml += "<n class=\"SubmoduleNode\" id=\"" + std::to_string(2 + 2 * i) + "\"><graph id=\"" +
+                   std::to_string(3 + 2 * i) + "\"><nodes>";
+        }
+        for (int i = 0; i < depth; ++i) xml += "</nodes></graph></n>";
+        return xml + "</nodes></audit_graph>";
+    };
+    AuditGraph fits;
+    readGraph(fits, String(nested(AuditGraph::kMaxDepth - 1).c_str()));
+    int levels = 0;
+    for (AuditGraph* g = &fits; !g->nodes().empty(); g = g->nodes()[0]->subGraph()) ++levels;
+    EXPECT_EQ(levels, AuditGraph::kMaxDepth - 1);
+
+    AuditGraph deep;
+    EXPECT_THROW(readGraph(deep, String(nested(AuditGraph::kMaxDepth + 100).c_str())), ArchiveException);
+    AuditGraph after;
+    readGraph(after, String(nested(2).c_str()));
+    EXPECT_EQ(after.nodes().size(), 1u) << "a refused read leaves later reads whole";
+}
+
 }  // namespace
 }  // namespace vorn

@@ -356,7 +356,7 @@ TEST(AuditModel, GeometryReadFromAFileStaysFiniteAndInRange) {
     std::string text = written.utf8_string();
     for (auto [from, to] : {std::pair<std::string, std::string>{"x=\"10\"", "x=\"1e300\""},
                             {"y=\"10\"", "y=\"-1e300\""},
-                            {"w=\"60\"", "w=\"-5\""}}) {
+                            {"width=\"60\"", "width=\"-5\""}}) {
         const size_t at = text.find(from);
         ASSERT_NE(at, std::string::npos) << from << " in " << text;
         text.replace(at, from.size(), to);
@@ -375,6 +375,64 @@ TEST(AuditModel, GeometryReadFromAFileStaysFiniteAndInRange) {
     EXPECT_EQ(node.w, 0.0);
     EXPECT_EQ(node.h, 30.0);
     EXPECT_FALSE(read.bounds().empty()) << "pixels come out of the corrected values";
+}
+
+AuditGraph& readFixture(AuditGraph& graph, const char* xml) {
+    ArchiveXml reader(Archive::Load);
+    reader.fromString(String(xml));
+    ArchiveTracking tracking(reader);
+    ArchiveElement root(reader, L"audit_graph");
+    graph.serialize(reader);
+    return graph;
+}
+
+TEST(AuditModel, ReadingKeepsOnlyEdgesFromAnOutputToAnInputAndDefaultsSides) {
+    AuditGraph graph;
+    readFixture(graph, R"(<audit_graph id="1"><nodes>
+        <n class="BoxNode" id="2"><pos x="10" y="10"/><size width="60" height="30"/><junctions>
+          <j id="3" name="in" idname="in" dir="in" side="top"/><j id="4" name="out" idname="out" dir="out"/>
+        </junctions></n>
+        <n class="BoxNode" id="5"><pos x="200" y="10"/><size width="60" height="30"/><junctions>
+          <j id="6" name="in" idname="in" dir="in"/><j id="7" name="out" idname="out" dir="out" side="middle"/>
+        </junctions></n>
+        <n class="NoSuchKind" id="8"/>
+      </nodes><edges>
+        <e a_id="4" b_id="6"/>
+        <e a_id="7" b_id="4"/>
+        <e a_id="6" b_id="3"/>
+        <e a_id="2" b_id="3"/>
+        <e a_id="99" b_id="3"/>
+        <e a_id="7"/>
+      </edges></audit_graph>)");
+    ASSERT_EQ(graph.nodes().size(), 2u);
+    AuditNode& a = *graph.nodes()[0];
+    AuditNode& b = *graph.nodes()[1];
+    EXPECT_EQ(a.positionPx(), std::make_pair(10, 10));
+    EXPECT_EQ(b.sizePx(), std::make_pair(60, 30));
+    ASSERT_EQ(graph.edges().size(), 1u) << "output to output, input to input, a node id and unknown ids are dropped";
+    EXPECT_EQ(graph.edges()[0]->from, out(a));
+    EXPECT_EQ(graph.edges()[0]->to, in(b));
+    EXPECT_TRUE(in(a)->edges().empty());
+    EXPECT_EQ(in(a)->side, int(AuditJunction::Top));
+    EXPECT_EQ(out(a)->side, int(AuditJunction::Right)) << "a missing side follows the direction";
+    EXPECT_EQ(in(b)->side, int(AuditJunction::Left));
+    EXPECT_EQ(out(b)->side, int(AuditJunction::Left)) << "an unknown name reads as 0";
+}
+
+TEST(AuditModel, ReadingRefusesANodeWithMoreThan64Inputs) {
+    for (int inputs : {64, 65}) {
+        std::string xml = R"(<audit_graph id="1"><nodes><n class="BoxNode" id="2"><junctions>)";
+        for (int i = 0; i < inputs; ++i) xml += "<j id=\"" + std::to_string(10 + i) + "\" dir=\"in\"/>";
+        xml += "</junctions></n></nodes></audit_graph>";
+        AuditGraph graph;
+        if (inputs == 64) {
+            readFixture(graph, xml.c_str());
+            ASSERT_EQ(graph.nodes().size(), 1u);
+            EXPECT_EQ(graph.nodes()[0]->junctions().size(), 64u);
+        } else {
+            EXPECT_THROW(readFixture(graph, xml.c_str()), ArchiveException);
+        }
+    }
 }
 
 }  // namespace
