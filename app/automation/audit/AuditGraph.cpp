@@ -2,6 +2,9 @@
 
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
+#include "framework/core/ArchiveXml.h"
+#include "framework/core/Dom.h"
+#include "framework/core/XmlReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -729,6 +732,51 @@ AuditGraph* AuditGraph::findGraph(const Uuid& id) {
         if (AuditGraph* sub = node->subGraph())
             if (AuditGraph* found = sub->findGraph(id)) return found;
     return nullptr;
+}
+
+String AuditGraph::copyText(AuditGraph& root) {
+    ArchiveXml writer(Archive::Save);
+    {
+        ArchiveTracking tracking(writer);
+        ArchiveElement element(writer, L"audit_graph");
+        root.archiveGraphIds(writer, this);
+        writeNodesAndEdges(writer, true);
+    }
+    String text;
+    writer.toString(text, false);
+    return text;
+}
+
+bool AuditGraph::pasteText(const String& text, AuditGraph& root) {
+    // Parsed whole first: text that is no well-formed XML, or nests deeper
+    // than the reader allows, is refused before the graph changes.
+    // Plain text that is no markup at all is simply not ours.
+    const std::wstring& chars = text.ToStdWstring();
+    const size_t start = chars.find_first_not_of(L" \t\r\n");
+    if (start == std::wstring::npos || chars[start] != L'<') return false;
+    Dom document;
+    const XmlParseResult parsed = XmlFormat().parse(document, text);
+    if (!parsed.ok) throw DomXmlException(parsed);
+    ArchiveXml reader(Archive::Load);
+    reader.swapDocument(document);
+    ArchiveTracking tracking(reader);
+    ArchiveElement element(reader, L"audit_graph");
+    if (!element) return false;
+    const size_t before = m_nodes.size();
+    std::vector<bool> wasSelected;
+    for (const std::unique_ptr<AuditNode>& node : m_nodes) wasSelected.push_back(node->selected);
+    try {
+        root.archiveGraphIds(reader, nullptr);
+        clearSelection();
+        readNodesAndEdges(reader, true);
+        for (size_t i = before; i < m_nodes.size(); ++i) m_nodes[i]->afterRead(reader);
+    } catch (...) {
+        while (m_nodes.size() > before) removeNode(m_nodes.back().get());
+        for (size_t i = 0; i < before; ++i) m_nodes[i]->selected = wasSelected[i];
+        throw;
+    }
+    touch();
+    return m_nodes.size() > before;
 }
 
 void AuditGraph::afterRead(Archive& archive) {

@@ -308,6 +308,17 @@ public:
     // direction. Reading ties each known GUID's graph to its stored id.
     void archiveGraphIds(Archive& archive, const AuditGraph* excluded);
     AuditGraph* findGraph(const Uuid& id);
+    // The clipboard text of this graph's selection: an "audit_graph"
+    // document with the identity table of root's tree (this graph and what
+    // is below it left out), then the selected nodes and the edges between
+    // them.
+    String copyText(AuditGraph& root);
+    // Adds the nodes of a copied text, keeping their positions; afterwards
+    // exactly they are selected and pasted jumps lead into the graphs of
+    // root's tree that the text names. A text without "audit_graph" changes
+    // nothing and gives false; malformed text throws before anything
+    // changes, and a refused read takes back what it added.
+    bool pasteText(const String& text, AuditGraph& root);
     void afterRead(Archive& archive);
 
     std::pair<int, int> snapPoint(int x, int y) const;

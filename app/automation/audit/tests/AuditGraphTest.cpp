@@ -314,5 +314,85 @@ TEST(AuditGraph, ModulesNestedTooDeeplyAreRefusedWithAnError) {
     EXPECT_EQ(after.nodes().size(), 1u) << "a refused read leaves later reads whole";
 }
 
+TEST(AuditGraph, PastingTwiceSelectsOnlyTheSecondCopy) {
+    AuditGraph graph;
+    ObjectNode& a = add(graph, std::make_unique<ObjectNode>("A", 10, 10));
+    ObjectNode& b = add(graph, std::make_unique<ObjectNode>("B", 100, 10));
+    add(graph, std::make_unique<ObjectNode>("C", 200, 10));
+    join(graph, a, b);
+    a.selected = b.selected = true;
+    const String text = graph.copyText(graph);
+
+    EXPECT_TRUE(graph.pasteText(text, graph));
+    EXPECT_TRUE(graph.pasteText(text, graph));
+    EXPECT_EQ(objectNames(graph), (std::vector<std::string>{"A", "B", "C", "A", "B", "A", "B"}));
+    for (size_t i = 0; i < graph.nodes().size(); ++i)
+        EXPECT_EQ(graph.nodes()[i]->selected, i >= 5) << "node " << i;
+    ASSERT_EQ(graph.edges().size(), 3u);
+    for (size_t pair = 0; pair < 3; ++pair) {
+        const size_t first = pair == 0 ? 0 : 1 + 2 * pair;
+        EXPECT_EQ(&graph.edges()[pair]->from->node(), graph.nodes()[first].get()) << pair;
+        EXPECT_EQ(&graph.edges()[pair]->to->node(), graph.nodes()[first + 1].get()) << pair;
+    }
+    EXPECT_EQ(graph.nodes()[5]->x, 10) << "pasted nodes keep their positions";
+}
+
+TEST(AuditGraph, APasteDropsAMissingObjectWithItsEdges) {
+    const char* fixture = R"(<audit_graph><nodes>
+        <n class="ObjectNode" id="2" object="Gone"><pos x="10" y="10"/><size width="60" height="30"/>
+          <junctions><j id="3" dir="in"/><j id="4" dir="out"/></junctions></n>
+        <n class="ObjectNode" id="5" object="Kept"><pos x="100" y="10"/><size width="60" height="30"/>
+          <junctions><j id="6" dir="in"/><j id="7" dir="out"/></junctions></n>
+      </nodes><edges><e a_id="4" b_id="6"/><e a_id="7" b_id="3"/></edges></audit_graph>)";
+    AuditGraph graph;
+    ObjectNode& existing = add(graph, std::make_unique<ObjectNode>("Existing"));
+    existing.selected = true;
+    missingObjects() = {"Gone"};
+    EXPECT_TRUE(graph.pasteText(String(fixture), graph));
+    missingObjects().clear();
+    EXPECT_EQ(objectNames(graph), (std::vector<std::string>{"Existing", "Kept"}));
+    EXPECT_TRUE(graph.edges().empty());
+    EXPECT_FALSE(existing.selected);
+    EXPECT_TRUE(graph.nodes()[1]->selected);
+    EXPECT_EQ(graph.nodes()[1]->x, 100);
+}
+
+TEST(AuditGraph, AFailedOrForeignPasteChangesNothing) {
+    std::string tooMany = R"(<audit_graph><nodes><n class="ObjectNode" id="2" object="Fine"/>)"
+                          R"(<n class="ObjectNode" id="3" object="Wide"><junctions>)";
+    for (int i = 0; i < 65; ++i) tooMany += "<j id=\"" + std::to_string(10 + i) + "\" dir=\"in\"/>";
+    tooMany += "</junctions></n></nodes></audit_graph>";
+    std::string deep = "<audit_graph><nodes>";
+    for (int i = 0; i < 100000; ++i) deep += "<n>";
+    for (int i = 0; i < 100000; ++i) deep += "</n>";
+    deep += "</nodes></audit_graph>";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool throws;
+    } const cases[] = {
+        {"another document", "<layout><nodes/></layout>", false},
+        {"plain text", "A, B", false},
+        {"nested too deeply", deep, true},
+        {"cut short", "<audit_graph><nodes><n class=\"ObjectNode\"", true},
+        {"a node with 65 inputs", tooMany, true},
+    };
+    for (const Case& c : cases) {
+        AuditGraph graph;
+        ObjectNode& a = add(graph, std::make_unique<ObjectNode>("A"));
+        ObjectNode& b = add(graph, std::make_unique<ObjectNode>("B"));
+        join(graph, a, b);
+        a.selected = true;
+        if (c.throws)
+            EXPECT_THROW(graph.pasteText(String(c.text.c_str()), graph), Exception) << c.what;
+        else
+            EXPECT_FALSE(graph.pasteText(String(c.text.c_str()), graph)) << c.what;
+        EXPECT_EQ(objectNames(graph), (std::vector<std::string>{"A", "B"})) << c.what;
+        EXPECT_EQ(graph.edges().size(), 1u) << c.what;
+        EXPECT_TRUE(a.selected) << c.what;
+        EXPECT_FALSE(b.selected) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vorn
