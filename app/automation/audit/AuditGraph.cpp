@@ -21,6 +21,8 @@ thread_local int g_readDepth = 0;
 
 // Graph units beyond which a stored position or size is not believed.
 constexpr double kMaxCoordinate = 1.0e6;
+constexpr double kMinZoom = 0.01;
+constexpr double kMaxZoom = 100.0;
 
 // The archive's tracking registry, or one bound for the caller's scope.
 class Tracking {
@@ -354,7 +356,8 @@ double AuditGraph::zoom() const {
 
 void AuditGraph::setZoom(double zoom) {
     if (!(zoom > 0) || !std::isfinite(zoom)) return;
-    m_zoom = zoom;
+    // Stored coordinates times the zoom must stay within int pixels.
+    m_zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     for (const std::unique_ptr<AuditNode>& node : m_nodes) node->m_layoutStale = true;
     touch();
 }

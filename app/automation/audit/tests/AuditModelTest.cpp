@@ -375,6 +375,10 @@ TEST(AuditModel, GeometryReadFromAFileStaysFiniteAndInRange) {
     EXPECT_EQ(node.w, 0.0);
     EXPECT_EQ(node.h, 30.0);
     EXPECT_FALSE(read.bounds().empty()) << "pixels come out of the corrected values";
+    read.setZoom(1.0e9);
+    EXPECT_EQ(node.positionPx().first, 100000000) << "the zoom is held to 100";
+    read.setZoom(0.0);
+    EXPECT_EQ(read.zoom(), 100.0) << "a zoom of 0 is ignored";
 }
 
 AuditGraph& readFixture(AuditGraph& graph, const char* xml) {
