@@ -35,11 +35,6 @@ MetaObjectFinderRegistry& MetaObjectFinderRegistry::instance() {
     return registry;
 }
 
-AuditNodeFactory& AuditNodeFactory::instance() {
-    static AuditNodeFactory registry;
-    return registry;
-}
-
 SeqItemFactory& SeqItemFactory::instance() {
     static SeqItemFactory registry;
     return registry;

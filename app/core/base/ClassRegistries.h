@@ -18,7 +18,6 @@ namespace vorn {
 
 class DockComponent;
 class AbstractViewItem;
-class AuditNode;
 class SeqItem;
 // What a family's owner hands the creators: the document, definition or
 // sequence the new object belongs to. Creators cast it to the owner they
@@ -95,12 +94,6 @@ public:
         const MetaObjectKindEntry* kind = entry(kindName);
         return kind && kind->finder ? kind->finder(context, objectName) : nullptr;
     }
-};
-
-using AuditNodeCreator = std::function<AuditNode*(CreationContext* context)>;
-class AuditNodeFactory : public ClassRegistry<AuditNode, AuditNodeCreator> {
-public:
-    static AuditNodeFactory& instance();
 };
 
 using SeqItemCreator = std::function<SeqItem*(CreationContext* context)>;

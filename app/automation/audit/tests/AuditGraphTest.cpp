@@ -26,8 +26,8 @@ std::set<std::string>& missingObjects() {
 class ObjectNode : public AuditNode {
 public:
     ObjectNode() {
-        addConnector();
-        addConnector();
+        addJunction(AuditJunction::Input, String("in"));
+        addJunction(AuditJunction::Output, String("out"));
     }
     explicit ObjectNode(const char* name, int x0 = 0, int y0 = 0) : ObjectNode() {
         object = String(name);
@@ -47,7 +47,7 @@ protected:
 
 class SubmoduleNode : public AuditNode {
 public:
-    SubmoduleNode() { addConnector(); }
+    SubmoduleNode() { addJunction(AuditJunction::Input, String("in")); }
     AuditGraph graph;
     int afterReads = 0;
     AuditGraph* subGraph() override { return &graph; }
@@ -84,7 +84,7 @@ Node& add(AuditGraph& graph, std::unique_ptr<Node> node) {
 }
 
 AuditEdge& join(AuditGraph& graph, AuditNode& a, AuditNode& b) {
-    return graph.addEdge(std::make_unique<AuditEdge>(a.connectors().back().get(), b.connectors().front().get()));
+    return graph.addEdge(std::make_unique<AuditEdge>(a.junctions().back().get(), b.junctions().front().get()));
 }
 
 String writeGraph(AuditGraph& graph) {
@@ -122,11 +122,11 @@ TEST(AuditGraph, PlacementSnapsToTheGridAndToUnselectedNodes) {
     EXPECT_EQ(graph.snapPoint(12, 14), std::make_pair(10, 10));
 
     ObjectNode& node = add(graph, std::make_unique<ObjectNode>("n", 100, 40));
-    EXPECT_EQ(graph.snapToNodes(103, 200), std::make_pair(100, 200));
-    EXPECT_EQ(graph.snapToNodes(158, 72), std::make_pair(160, 70));
-    EXPECT_EQ(graph.snapToNodes(105, 35), std::make_pair(105, 35)) << "at the distance itself nothing snaps";
+    EXPECT_EQ(graph.alignPoint(103, 200), std::make_pair(100, 200));
+    EXPECT_EQ(graph.alignPoint(158, 72), std::make_pair(160, 70));
+    EXPECT_EQ(graph.alignPoint(105, 35), std::make_pair(105, 35)) << "at the distance itself nothing snaps";
     node.selected = true;
-    EXPECT_EQ(graph.snapToNodes(103, 42), std::make_pair(103, 42)) << "a node being moved attracts nothing";
+    EXPECT_EQ(graph.alignPoint(103, 42), std::make_pair(103, 42)) << "a node being moved attracts nothing";
 
     AuditGraph large(150);
     EXPECT_EQ(large.gridSize, 7);
@@ -258,14 +258,140 @@ TEST(AuditGraph, RemovingANodeTakesItsEdgesFromBothEnds) {
     graph.setModified(false);
     graph.removeNode(&b);
     EXPECT_TRUE(graph.edges().empty());
-    EXPECT_TRUE(a.connectors().back()->edges().empty());
-    EXPECT_TRUE(c.connectors().front()->edges().empty());
+    EXPECT_TRUE(a.junctions().back()->edges().empty());
+    EXPECT_TRUE(c.junctions().front()->edges().empty());
     EXPECT_EQ(objectNames(graph), (std::vector<std::string>{"A", "C"}));
     EXPECT_TRUE(graph.isModified());
     graph.setModified(false);
     graph.clear();
     EXPECT_TRUE(graph.nodes().empty());
     EXPECT_TRUE(graph.isModified());
+}
+
+TEST(AuditGraph, AnEdgeIntoAnotherGraphIsDroppedWhenRead) {
+    AuditGraph graph;
+    ObjectNode& a = add(graph, std::make_unique<ObjectNode>("A"));
+    SubmoduleNode& module = add(graph, std::make_unique<SubmoduleNode>());
+    add(module.graph, std::make_unique<ObjectNode>("Inner"));
+    join(graph, a, module);
+    std::string text = writeGraph(graph).utf8_string();
+    // The inner node's input, written inside the module, is junction 8.
+    ASSERT_NE(text.find(R"(<j id="8" name="in")"), std::string::npos) << text;
+    const size_t edges = text.rfind("<edges>");
+    ASSERT_NE(edges, std::string::npos) << text;
+    text.insert(edges + 7, R"(<e a_id="4" b_id="8"/>)");
+
+    AuditGraph read;
+    readGraph(read, String(text.c_str()));
+    ASSERT_EQ(read.nodes().size(), 2u);
+    ASSERT_EQ(read.edges().size(), 1u) << "only the edge into the module's own input is kept";
+    EXPECT_EQ(&read.edges()[0]->to->node(), read.nodes()[1].get());
+    auto* readModule = dynamic_cast<SubmoduleNode*>(read.nodes()[1].get());
+    ASSERT_NE(readModule, nullptr);
+    EXPECT_TRUE(readModule->graph.nodes()[0]->junctions()[0]->edges().empty());
+}
+
+TEST(AuditGraph, ModulesNestedTooDeeplyAreRefusedWithAnError) {
+    auto nested = [](int depth) {
+        std::string xml = R"(<audit_graph id="1"><nodes>)";
+        for (int i = 0; i < depth; ++i) {
+            xml += "<n class=\"SubmoduleNode\" id=\"" + std::to_string(2 + 2 * i) + "\"><graph id=\"" +
+                   std::to_string(3 + 2 * i) + "\"><nodes>";
+        }
+        for (int i = 0; i < depth; ++i) xml += "</nodes></graph></n>";
+        return xml + "</nodes></audit_graph>";
+    };
+    AuditGraph fits;
+    readGraph(fits, String(nested(AuditGraph::kMaxDepth - 1).c_str()));
+    int levels = 0;
+    for (AuditGraph* g = &fits; !g->nodes().empty(); g = g->nodes()[0]->subGraph()) ++levels;
+    EXPECT_EQ(levels, AuditGraph::kMaxDepth - 1);
+
+    AuditGraph deep;
+    EXPECT_THROW(readGraph(deep, String(nested(AuditGraph::kMaxDepth + 100).c_str())), ArchiveException);
+    AuditGraph after;
+    readGraph(after, String(nested(2).c_str()));
+    EXPECT_EQ(after.nodes().size(), 1u) << "a refused read leaves later reads whole";
+}
+
+TEST(AuditGraph, PastingTwiceSelectsOnlyTheSecondCopy) {
+    AuditGraph graph;
+    ObjectNode& a = add(graph, std::make_unique<ObjectNode>("A", 10, 10));
+    ObjectNode& b = add(graph, std::make_unique<ObjectNode>("B", 100, 10));
+    add(graph, std::make_unique<ObjectNode>("C", 200, 10));
+    join(graph, a, b);
+    a.selected = b.selected = true;
+    const String text = graph.copyText(graph);
+
+    EXPECT_TRUE(graph.pasteText(text, graph));
+    EXPECT_TRUE(graph.pasteText(text, graph));
+    EXPECT_EQ(objectNames(graph), (std::vector<std::string>{"A", "B", "C", "A", "B", "A", "B"}));
+    for (size_t i = 0; i < graph.nodes().size(); ++i)
+        EXPECT_EQ(graph.nodes()[i]->selected, i >= 5) << "node " << i;
+    ASSERT_EQ(graph.edges().size(), 3u);
+    for (size_t pair = 0; pair < 3; ++pair) {
+        const size_t first = pair == 0 ? 0 : 1 + 2 * pair;
+        EXPECT_EQ(&graph.edges()[pair]->from->node(), graph.nodes()[first].get()) << pair;
+        EXPECT_EQ(&graph.edges()[pair]->to->node(), graph.nodes()[first + 1].get()) << pair;
+    }
+    EXPECT_EQ(graph.nodes()[5]->x, 10) << "pasted nodes keep their positions";
+}
+
+TEST(AuditGraph, APasteDropsAMissingObjectWithItsEdges) {
+    const char* fixture = R"(<audit_graph><nodes>
+        <n class="ObjectNode" id="2" object="Gone"><pos x="10" y="10"/><size width="60" height="30"/>
+          <junctions><j id="3" dir="in"/><j id="4" dir="out"/></junctions></n>
+        <n class="ObjectNode" id="5" object="Kept"><pos x="100" y="10"/><size width="60" height="30"/>
+          <junctions><j id="6" dir="in"/><j id="7" dir="out"/></junctions></n>
+      </nodes><edges><e a_id="4" b_id="6"/><e a_id="7" b_id="3"/></edges></audit_graph>)";
+    AuditGraph graph;
+    ObjectNode& existing = add(graph, std::make_unique<ObjectNode>("Existing"));
+    existing.selected = true;
+    missingObjects() = {"Gone"};
+    EXPECT_TRUE(graph.pasteText(String(fixture), graph));
+    missingObjects().clear();
+    EXPECT_EQ(objectNames(graph), (std::vector<std::string>{"Existing", "Kept"}));
+    EXPECT_TRUE(graph.edges().empty());
+    EXPECT_FALSE(existing.selected);
+    EXPECT_TRUE(graph.nodes()[1]->selected);
+    EXPECT_EQ(graph.nodes()[1]->x, 100);
+}
+
+TEST(AuditGraph, AFailedOrForeignPasteChangesNothing) {
+    std::string tooMany = R"(<audit_graph><nodes><n class="ObjectNode" id="2" object="Fine"/>)"
+                          R"(<n class="ObjectNode" id="3" object="Wide"><junctions>)";
+    for (int i = 0; i < 65; ++i) tooMany += "<j id=\"" + std::to_string(10 + i) + "\" dir=\"in\"/>";
+    tooMany += "</junctions></n></nodes></audit_graph>";
+    std::string deep = "<audit_graph><nodes>";
+    for (int i = 0; i < 100000; ++i) deep += "<n>";
+    for (int i = 0; i < 100000; ++i) deep += "</n>";
+    deep += "</nodes></audit_graph>";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool throws;
+    } const cases[] = {
+        {"another document", "<layout><nodes/></layout>", false},
+        {"plain text", "A, B", false},
+        {"nested too deeply", deep, true},
+        {"cut short", "<audit_graph><nodes><n class=\"ObjectNode\"", true},
+        {"a node with 65 inputs", tooMany, true},
+    };
+    for (const Case& c : cases) {
+        AuditGraph graph;
+        ObjectNode& a = add(graph, std::make_unique<ObjectNode>("A"));
+        ObjectNode& b = add(graph, std::make_unique<ObjectNode>("B"));
+        join(graph, a, b);
+        a.selected = true;
+        if (c.throws)
+            EXPECT_THROW(graph.pasteText(String(c.text.c_str()), graph), Exception) << c.what;
+        else
+            EXPECT_FALSE(graph.pasteText(String(c.text.c_str()), graph)) << c.what;
+        EXPECT_EQ(objectNames(graph), (std::vector<std::string>{"A", "B"})) << c.what;
+        EXPECT_EQ(graph.edges().size(), 1u) << c.what;
+        EXPECT_TRUE(a.selected) << c.what;
+        EXPECT_FALSE(b.selected) << c.what;
+    }
 }
 
 }  // namespace
