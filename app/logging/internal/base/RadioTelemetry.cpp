@@ -13,7 +13,7 @@
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Calibration.h"
-#include "framework/core/ArchiveXml.h"
+#include "ecu/session/CalibrationAspect.h"
 #include "framework/core/Translator.h"
 
 #include <wx/log.h>
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 using vorn::String;
@@ -228,52 +229,32 @@ RadioTelemetryPackage buildRadioTelemetryPackage(const Vyn& receiver, const Vyn&
 }
 
 void writeRadioTelemetryAspect(const String& path, const RadioTelemetryAspect& aspect) {
-    vorn::ArchiveXml archive(path, vorn::Archive::Save);
-    archive.setPrettyPrint(true);
-    {
-        vorn::ArchiveElement root(archive, L"calibration_aspect");
-        String identity = String::FromUTF8(aspect.identity.toJson());
-        vorn::archiveStringAttribute(archive, L"identity", identity);
-        vorn::ArchiveElement options(archive, L"options");
-        for (const RadioTelemetryAspect::Value& value : aspect.options) {
-            vorn::ArchiveElement item(archive, L"item");
-            String name = value.name;
-            vorn::archiveStringAttribute(archive, L"name", name);
-            vorncom::CalibrationAspectItem values;
-            values.name = value.name;
-            values.values = {value.value};
-            values.valueTexts = {value.text};
-            String list = vorncom::writeAspectValues(values).value_or(String());
-            vorn::archiveStringAttribute(archive, L"values", list);
-            String text = value.text;
-            vorn::archiveStringAttribute(archive, L"text", text);
-        }
+    // The program's own aspect file, so that Open Calibration Aspect...
+    // applies the receiver's options.
+    vorncom::CalibrationAspect file;
+    file.setIdentity(aspect.identity);
+    for (const RadioTelemetryAspect::Value& value : aspect.options) {
+        auto item = std::make_shared<vorncom::CalibrationAspectItem>();
+        item->name = value.name;
+        item->values = {value.value};
+        item->valueTexts = {value.text};
+        file.addItem(vorncom::kObjOption, item);
     }
-    archive.finish();
+    file.save(path);
 }
 
 RadioTelemetryAspect readRadioTelemetryAspect(const String& path) {
+    vorncom::CalibrationAspect file;
+    std::vector<String> warnings;
+    file.load(path, warnings);
     RadioTelemetryAspect out;
-    vorn::ArchiveXml archive(path, vorn::Archive::Load);
-    vorn::ArchiveElement root(archive, L"calibration_aspect");
-    if (!root) throw vorn::Exception(vorn::tr("Failed to locate the aspect in the file"));
-    String identity;
-    vorn::archiveStringAttribute(archive, L"identity", identity);
-    if (!out.identity.parseJson(vorn::toStdString(identity)))
-        throw vorn::Exception(vorn::tr("Failed to locate the aspect in the file"));
-    vorn::ArchiveElement options(archive, L"options");
-    if (!options) return out;
-    vorn::ArchiveElementIterator items(archive, String(L"item"));
-    while (items.next()) {
+    out.identity = file.identity();
+    for (const vorncom::CalibrationAspect::Entry& entry : file.entries()) {
+        if (entry.kind != vorncom::kObjOption || !entry.item) continue;
         RadioTelemetryAspect::Value value;
-        String list;
-        vorn::archiveStringAttribute(archive, L"name", value.name);
-        vorn::archiveStringAttribute(archive, L"values", list);
-        vorn::archiveStringAttribute(archive, L"text", value.text);
-        vorncom::CalibrationAspectItem item;
-        const std::string narrow = vorn::toStdString(list);
-        vorncom::CalibrationAspectValueParser(item, narrow.data(), narrow.data() + narrow.size()).parse();
-        if (!item.values.empty()) value.value = item.values.front();
+        value.name = entry.name;
+        if (!entry.item->values.empty()) value.value = entry.item->values.front();
+        if (!entry.item->valueTexts.empty()) value.text = entry.item->valueTexts.front();
         out.options.push_back(std::move(value));
     }
     return out;

@@ -48,10 +48,9 @@ inline constexpr const wchar_t* kRadioTelemetryCategory = L"generated_radio_tele
 RadioTelemetryPackage buildRadioTelemetryPackage(const vorncom::Vyn& receiver, const vorncom::Vyn& vehicle,
                                                  vorncom::ICalibration* vehicleCal = nullptr);
 
-// Writes the aspect as an XML document: element "calibration_aspect" with
-// the identity's JSON text, and one "item" per option under "options"
-// with its name and its value list. Throws vorn::Exception when the file
-// cannot be written.
+// Writes the aspect as a calibration aspect file (the identity and one
+// option item per value). Throws vorn::Exception when the file cannot be
+// written.
 void writeRadioTelemetryAspect(const vorn::String& path, const RadioTelemetryAspect& aspect);
 // Reads what writeRadioTelemetryAspect wrote. Throws vorn::Exception.
 RadioTelemetryAspect readRadioTelemetryAspect(const vorn::String& path);
