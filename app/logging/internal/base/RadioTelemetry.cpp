@@ -11,6 +11,7 @@
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/VynObjectId.h"
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/CalibrationAspect.h"
@@ -238,7 +239,7 @@ void writeRadioTelemetryAspect(const String& path, const RadioTelemetryAspect& a
         item->name = value.name;
         item->values = {value.value};
         item->valueTexts = {value.text};
-        file.addItem(vorncom::kObjOption, item);
+        file.addItem(kObjOption, item);
     }
     file.save(path);
 }
@@ -250,7 +251,7 @@ RadioTelemetryAspect readRadioTelemetryAspect(const String& path) {
     RadioTelemetryAspect out;
     out.identity = file.identity();
     for (const vorncom::CalibrationAspect::Entry& entry : file.entries()) {
-        if (entry.kind != vorncom::kObjOption || !entry.item) continue;
+        if (entry.kind != kObjOption || !entry.item) continue;
         RadioTelemetryAspect::Value value;
         value.name = entry.name;
         if (!entry.item->values.empty()) value.value = entry.item->values.front();
