@@ -239,7 +239,7 @@ void writeRadioTelemetryAspect(const String& path, const RadioTelemetryAspect& a
         item->name = value.name;
         item->values = {value.value};
         item->valueTexts = {value.text};
-        file.addItem(kObjOption, item);
+        file.addItem(vorncom::kObjOption, item);
     }
     file.save(path);
 }
@@ -251,7 +251,7 @@ RadioTelemetryAspect readRadioTelemetryAspect(const String& path) {
     RadioTelemetryAspect out;
     out.identity = file.identity();
     for (const vorncom::CalibrationAspect::Entry& entry : file.entries()) {
-        if (entry.kind != kObjOption || !entry.item) continue;
+        if (entry.kind != vorncom::kObjOption || !entry.item) continue;
         RadioTelemetryAspect::Value value;
         value.name = entry.name;
         if (!entry.item->values.empty()) value.value = entry.item->values.front();
