@@ -339,7 +339,9 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
         Option* option = definition.option(i);
         if (!option) continue;
         // "ctele" N " m" MM ("w" or "b") P, anything after the digits of P.
-        const std::wstring name = option->name().Lower().ToStdWstring();
+        const vorn::String text = option->name();
+        if (!qvcore::startsWithNoCase(text, prefix)) continue;
+        const std::wstring name = text.Lower().ToStdWstring();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         std::size_t at = prefix.size();
         auto digit = [&](std::size_t k) { return k < name.size() && name[k] >= L'0' && name[k] <= L'9'; };

@@ -130,7 +130,7 @@ struct SignalDescription {
     uint64_t mask = 0;
 };
 
-std::vector<SignalDescription> signalsOf(const CanTeleMessage& message) {
+std::vector<SignalDescription> signalsOf(const CanTeleMessage& message, const qvcore::ChannelAddressIndex* index) {
     std::vector<SignalDescription> out;
     const vorncom::Vyn& definition = message.definition();
     vorncom::ICalibration* cal = message.calibration();
@@ -139,7 +139,7 @@ std::vector<SignalDescription> signalsOf(const CanTeleMessage& message) {
         const vorncom::EcuDataRef ref = message.codeAt(i).toDataRef();
         if (ref.address == vorncom::kNoEcuAddress) continue;
         std::vector<vorncom::MetaObject*> objects;
-        qvcore::channelsAtAddress(definition, ref, objects);
+        qvcore::channelsAtAddress(definition, index, ref, objects);
         const int width = message.itemWidth(i);
         // Without byte-order options a value goes in the definition's order.
         const bool lsbFirst = message.hasByteOrder() ? message.isLsb(i) : !definition.isBigEndian();
@@ -189,7 +189,8 @@ void setTextAttribute(qvcore::DbcSignal& signal, qvcore::DbcDatabase& database, 
 
 }  // namespace
 
-qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel) {
+qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel,
+                                    const qvcore::ChannelAddressIndex* channels) {
     qvcore::DbcMessage* out = bus.addMessage();
     const vorn::String name = vorn::String("CTele%0_M%1").arg(channel).arg(message.number());
     out->setName(dbcSymbol(name));
@@ -199,7 +200,7 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     out->setSize(uint16_t(message.byteCountObject() ? message.byteCount() : 8));
     qvcore::DbcDatabase& database = *bus.database();
     vorncom::ICalibration* cal = message.calibration();
-    for (const SignalDescription& d : signalsOf(message)) {
+    for (const SignalDescription& d : signalsOf(message, channels)) {
         qvcore::DbcSignal& signal = *out->addSignal();
         setTextAttribute(signal, database, "vorn_name", d.name);
         setTextAttribute(signal, database, "vorn_units", d.units);
@@ -247,10 +248,11 @@ bool exportCanTeleDbc(const CanTeleChannelModel& channel, const vorn::String& pa
     const vorn::String suffix = vorn::String("CTele%0").arg(channel.number());
     bus.setName(dbcSymbol(channel.definition().name() + "_" + suffix));
     bus.addNodeNames({node});
+    const qvcore::ChannelAddressIndex channels(channel.definition());
     for (const auto& entry : channel.messages()) {
         const auto* message = static_cast<const CanTeleMessage*>(entry.get());
         if (!message || (message->identifier() == 0 && message->byteCount() == 0)) continue;
-        qvcore::DbcMessage* out = buildDbcMessage(*message, bus, channel.number());
+        qvcore::DbcMessage* out = buildDbcMessage(*message, bus, channel.number(), &channels);
         out->setTransmitter(node);
         if (const vorncom::MetaObject* rate = message->rateObject())
             out->setCycleTime(int64_t(rate->realFromRaw(rate->getRaw(vorncom::SiteIndex::empty(), nullptr,
