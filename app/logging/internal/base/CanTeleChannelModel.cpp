@@ -45,6 +45,25 @@ bool setValue(const vorncom::MetaObject* object, const Var& value, vorncom::ICal
 
 int elementSizeOf(const Option* option) { return option ? int(option->dataRef().size) : 0; }
 
+// The lower-cased names and old names of the options that begin with
+// "ctele" N " "; none when a name is computed from a value, as the
+// definition's name index then answers for names no list shows.
+std::optional<std::unordered_set<std::wstring>> channelOptionNames(int channel, const vorncom::Vyn& definition) {
+    const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" ";
+    std::unordered_set<std::wstring> names;
+    auto add = [&](const vorn::String& name) {
+        if (qvcore::startsWithNoCase(name, prefix)) names.insert(name.Lower().ToStdWstring());
+    };
+    for (int i = 0; i < definition.options().count(); ++i) {
+        const Option* option = definition.option(i);
+        if (!option) continue;
+        if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) return std::nullopt;
+        add(option->plainName());
+        for (const vorn::String& old : option->aliases()) add(old);
+    }
+    return names;
+}
+
 bool definitionDeclares(const vorncom::Vyn& definition, const wchar_t* flag) {
     for (const vorncom::Vyn::Constant& c : definition.systemConstants())
         if (!c.empty() && c.front().IsSameAs(wxString(flag), false)) return true;
@@ -104,11 +123,17 @@ bool TelemetryStream::fixedValue(int index, uint64_t& value) const {
 // ---- CanTeleMessage ----
 
 CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
-                               vorncom::ICalibration* cal)
+                               vorncom::ICalibration* cal, const std::unordered_set<std::wstring>* names)
     : TelemetryStream(definition, cal), m_number(number) {
     const vorn::String f = vorn::String("ctele") + vorn::String(std::to_wstring(channel));
     const vorn::String mm = teleTwoDigits(number), m = vorn::String(std::to_wstring(number));
-    auto find = [&](const vorn::String& suffix) { return definition.findOption(f + suffix); };
+    // Most of these names are absent; the set answers that without the
+    // definition's name index.
+    auto find = [&](const vorn::String& suffix) -> Option* {
+        const vorn::String name = f + suffix;
+        if (names && !names->contains(name.Lower().ToStdWstring())) return nullptr;
+        return definition.findOption(name);
+    };
     m_extendedOption = find(" id" + m + " ext");
     if (!m_extendedOption) m_extendedOption = find(" Extended" + mm);
     if (!m_extendedOption) m_extendedOption = find(" id" + mm + " ext");
@@ -335,6 +360,9 @@ bool CanTeleMessage::fromXml(const vorn::String& text) {
 CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal)
     : m_number(channel), m_definition(definition), m_calibration(cal), m_ids(channel, definition, CanIdTable::Telemetry, cal) {
     const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" m";
+    // Built with the first message: a channel without messages needs none.
+    std::optional<std::unordered_set<std::wstring>> names;
+    bool namesRead = false;
     for (int i = 0; i < definition.options().count(); ++i) {
         Option* option = definition.option(i);
         if (!option) continue;
@@ -359,7 +387,11 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
         if (number == 0 || position == 0 || (position - 1) * width >= kMaxSlotBytes) continue;
         if (m_messages.size() < std::size_t(number)) m_messages.resize(std::size_t(number));
         auto& entry = m_messages[std::size_t(number - 1)];
-        if (!entry) entry = std::make_shared<CanTeleMessage>(channel, number, definition, m_ids, cal);
+        if (!entry && !namesRead) {
+            names = channelOptionNames(channel, definition);
+            namesRead = true;
+        }
+        if (!entry) entry = std::make_shared<CanTeleMessage>(channel, number, definition, m_ids, cal, names ? &*names : nullptr);
         auto* message = static_cast<CanTeleMessage*>(entry.get());
         const int offset = (position - 1) * width;
         if (!message->place(offset, option))

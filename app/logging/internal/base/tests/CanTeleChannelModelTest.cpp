@@ -267,6 +267,33 @@ TEST(CanTeleChannelModel, IdentifierPartsComeFromBitRangesOrTheRegisterLayout) {
     (void)standard2;
 }
 
+TEST(CanTeleChannelModel, MessageOptionsAreFoundInAnyCaseAndByTheirOldNames) {
+    // Each case: the option's current name, an old name, and which message
+    // role it must take. The message must find what the definition's own
+    // lookup finds.
+    struct Case {
+        const char *name, *oldName;
+        std::function<vorncom::MetaObject*(const CanTeleMessage&)> role;
+    };
+    const Case cases[] = {
+        {"CTELE1 M01 RATE", nullptr, [](const CanTeleMessage& m) { return m.rateObject(); }},
+        {"renamed bytes", "ctele1 m01 bytes", [](const CanTeleMessage& m) { return m.byteCountObject(); }},
+        {"Ctele1 M01 Disable", nullptr, [](const CanTeleMessage& m) { return m.disableObject(); }},
+        {"extended flag", "CTELE1 ID1 EXT", [](const CanTeleMessage& m) { return m.extendedObject(); }},
+        {"order", "ctele1 m01.2 LSB", [](const CanTeleMessage& m) { return m.byteOrderOption(1); }},
+    };
+    for (const Case& c : cases) {
+        Definition d;
+        d.option("ctele1 m01b1");
+        Option* o = d.option(c.name, 1);
+        if (c.oldName) o->addAlias(String(c.oldName));
+        const vorn::String looked = c.oldName ? String(c.oldName) : String(c.name);
+        ASSERT_EQ(d.vyn->findOption(looked), o) << c.name;
+        CanTeleChannelModel channel(1, *d.vyn);
+        EXPECT_EQ(c.role(*channel.message(1)), o) << c.name;
+    }
+}
+
 TEST(CanTeleChannelModel, TheExtendedRateAndByteOrderOptionsAreFoundByTheirNames) {
     struct Case {
         std::vector<const char*> extra;
