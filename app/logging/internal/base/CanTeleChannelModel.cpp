@@ -23,8 +23,6 @@ using vorncom::Var;
 
 namespace {
 
-vorn::String teleTwoDigits(int n) { return vorn::String(n < 10 ? L"0" : L"") + vorn::String(std::to_wstring(n)); }
-
 vorncom::ICalibration* calibrationOf(const vorncom::Vyn& definition) { return definition.calibration(); }
 
 uint64_t rawOf(const vorncom::MetaObject* object, vorncom::ICalibration* cal) {
@@ -46,18 +44,23 @@ bool setValue(const vorncom::MetaObject* object, const Var& value, vorncom::ICal
 int elementSizeOf(const Option* option) { return option ? int(option->dataRef().size) : 0; }
 
 // The lower-cased names and old names of the options that begin with
-// "ctele" N " "; none when a name is computed from a value, as the
-// definition's name index then answers for names no list shows.
-std::optional<std::unordered_set<std::wstring>> channelOptionNames(int channel, const vorncom::Vyn& definition) {
+// "ctele" N " ", each with its option (null when several carry it); none
+// when a name is computed from a value, as the definition's name index then
+// answers for names no list shows.
+std::optional<std::unordered_map<std::wstring, Option*>> channelOptionNames(int channel,
+                                                                            const vorncom::Vyn& definition) {
     const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" ";
-    std::unordered_set<std::wstring> names;
-    auto add = [&](const vorn::String& name) {
-        if (qvcore::startsWithNoCase(name, prefix)) names.insert(name.Lower().ToStdWstring());
-    };
+    std::unordered_map<std::wstring, Option*> names;
     for (int i = 0; i < definition.options().count(); ++i) {
-        const Option* option = definition.option(i);
+        Option* option = definition.option(i);
         if (!option) continue;
         if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) return std::nullopt;
+        auto add = [&](const vorn::String& name) {
+            if (!qvcore::startsWithNoCase(name, prefix)) return;
+            const auto [at, added] = names.try_emplace(name.Lower().ToStdWstring(), option);
+            // A name two options share is left to the definition's lookup.
+            if (!added && at->second != option) at->second = nullptr;
+        };
         add(option->plainName());
         for (const vorn::String& old : option->aliases()) add(old);
     }
@@ -123,30 +126,38 @@ bool TelemetryStream::fixedValue(int index, uint64_t& value) const {
 // ---- CanTeleMessage ----
 
 CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
-                               vorncom::ICalibration* cal, const std::unordered_set<std::wstring>* names)
+                               vorncom::ICalibration* cal, const std::unordered_map<std::wstring, Option*>* names)
     : TelemetryStream(definition, cal), m_number(number) {
-    const vorn::String f = vorn::String("ctele") + vorn::String(std::to_wstring(channel));
-    const vorn::String mm = teleTwoDigits(number), m = vorn::String(std::to_wstring(number));
-    // Most of these names are absent; the set answers that without the
+    // Names are put together as plain wide strings: there are some twenty
+    // per message and most are absent, which the set answers without the
     // definition's name index.
-    auto find = [&](const vorn::String& suffix) -> Option* {
-        const vorn::String name = f + suffix;
-        if (names && !names->contains(name.Lower().ToStdWstring())) return nullptr;
-        return definition.findOption(name);
+    const std::wstring f = L"ctele" + std::to_wstring(channel);
+    const std::wstring m = std::to_wstring(number), mm = (number < 10 ? L"0" : L"") + m;
+    auto find = [&](const std::wstring& suffix) -> Option* {
+        const std::wstring name = f + suffix;
+        if (names) {
+            std::wstring lower = name;
+            for (wchar_t& c : lower)
+                if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+            const auto found = names->find(lower);
+            if (found == names->end()) return nullptr;
+            if (found->second) return found->second;
+        }
+        return definition.findOption(vorn::String(name));
     };
-    m_extendedOption = find(" id" + m + " ext");
-    if (!m_extendedOption) m_extendedOption = find(" Extended" + mm);
-    if (!m_extendedOption) m_extendedOption = find(" id" + mm + " ext");
-    m_rate = find(" m" + mm + " rate");
-    if (!m_rate) m_rate = find(" rate" + m);
-    m_bytes = find(" m" + mm + " bytes");
-    m_disable = find(" m" + mm + " disable");
+    m_extendedOption = find(L" id" + m + L" ext");
+    if (!m_extendedOption) m_extendedOption = find(L" Extended" + mm);
+    if (!m_extendedOption) m_extendedOption = find(L" id" + mm + L" ext");
+    m_rate = find(L" m" + mm + L" rate");
+    if (!m_rate) m_rate = find(L" rate" + m);
+    m_bytes = find(L" m" + mm + L" bytes");
+    m_disable = find(L" m" + mm + L" disable");
     m_standard = ids.plain(number);
     m_extended = ids.extended(number);
     for (int s = 1; s <= kByteOrderBytes; ++s) {
-        const vorn::String byte = " m" + mm + "." + vorn::String(std::to_wstring(s));
-        Option* order = find(byte + " bigend");
-        if (!order) order = find(byte + " lsb");
+        const std::wstring byte = L" m" + mm + L"." + std::to_wstring(s);
+        Option* order = find(byte + L" bigend");
+        if (!order) order = find(byte + L" lsb");
         if (!order) continue;
         if (m_byteOrder.empty()) m_byteOrder.assign(kByteOrderBytes, nullptr);
         m_byteOrder[std::size_t(s - 1)] = order;
@@ -361,7 +372,7 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
     : m_number(channel), m_definition(definition), m_calibration(cal), m_ids(channel, definition, CanIdTable::Telemetry, cal) {
     const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" m";
     // Built with the first message: a channel without messages needs none.
-    std::optional<std::unordered_set<std::wstring>> names;
+    std::optional<std::unordered_map<std::wstring, Option*>> names;
     bool namesRead = false;
     for (int i = 0; i < definition.options().count(); ++i) {
         Option* option = definition.option(i);

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace vorncom {
@@ -89,9 +89,11 @@ public:
     // Message number of channel N, its identifier fields taken from the
     // channel's table. When names is given it holds, lower-cased, every
     // name and old name of the definition's options that begins with
-    // "ctele" N " ", and only those are looked up in the definition.
+    // "ctele" N " ", with the one option that carries it (null when several
+    // do: those are looked up in the definition).
     CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
-                   vorncom::ICalibration* cal = nullptr, const std::unordered_set<std::wstring>* names = nullptr);
+                   vorncom::ICalibration* cal = nullptr,
+                   const std::unordered_map<std::wstring, vorncom::Option*>* names = nullptr);
 
     // Adds the option at the byte offset; false when the offset is taken.
     bool place(int offset, vorncom::Option* option);

@@ -292,6 +292,20 @@ TEST(CanTeleChannelModel, MessageOptionsAreFoundInAnyCaseAndByTheirOldNames) {
         CanTeleChannelModel channel(1, *d.vyn);
         EXPECT_EQ(c.role(*channel.message(1)), o) << c.name;
     }
+
+    // Two options answering to one name: the message takes the one the
+    // definition's lookup gives.
+    for (bool aliasFirst : {false, true}) {
+        Definition d;
+        d.option("ctele1 m01b1");
+        Option* first = d.option(aliasFirst ? "first" : "ctele1 m01 rate", 1);
+        Option* second = d.option(aliasFirst ? "ctele1 M01 Rate" : "second", 1);
+        (aliasFirst ? first : second)->addAlias(String("CTELE1 m01 RATE"));
+        Option* expected = d.vyn->findOption(String("ctele1 m01 rate"));
+        ASSERT_TRUE(expected == first || expected == second);
+        CanTeleChannelModel channel(1, *d.vyn);
+        EXPECT_EQ(channel.message(1)->rateObject(), expected) << aliasFirst;
+    }
 }
 
 TEST(CanTeleChannelModel, TheExtendedRateAndByteOrderOptionsAreFoundByTheirNames) {
