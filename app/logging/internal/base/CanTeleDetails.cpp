@@ -17,6 +17,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <string>
 
 using vorncom::RationalFunction;
@@ -180,10 +181,26 @@ std::vector<SignalDescription> signalsOf(const CanTeleMessage& message, const qv
     return out;
 }
 
-void setTextAttribute(qvcore::DbcSignal& signal, qvcore::DbcDatabase& database, const char* name,
+// The signal attributes' definitions, looked up once per message (in this
+// order, which is the order the file declares them in) when the first
+// signal needs them.
+struct SignalAttributeDefinitions {
+    qvcore::DbcAttributeDefinition *name, *units, *description, *format, *floatOutput;
+    explicit SignalAttributeDefinitions(qvcore::DbcDatabase& database) {
+        auto text = [&](const char* key) {
+            return database.attributeDefinition(key, qvcore::DbcObjectKind::Signal, qvcore::CanDbAttributeValue::Text);
+        };
+        name = text("vorn_name");
+        units = text("vorn_units");
+        description = text("vorn_description");
+        format = text("vorn_format");
+        floatOutput = database.attributeDefinition("vorn_is_float_output", qvcore::DbcObjectKind::Signal,
+                                                   qvcore::CanDbAttributeValue::Integer);
+    }
+};
+
+void setTextAttribute(qvcore::DbcSignal& signal, qvcore::DbcAttributeDefinition* definition,
                       const vorn::String& value) {
-    qvcore::DbcAttributeDefinition* definition =
-        database.attributeDefinition(name, qvcore::DbcObjectKind::Signal, qvcore::CanDbAttributeValue::Text);
     signal.attributes.set(definition, qvcore::CanDbAttributeValue(std::string(value.utf8_str())));
 }
 
@@ -200,15 +217,15 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     out->setSize(uint16_t(message.byteCountObject() ? message.byteCount() : 8));
     qvcore::DbcDatabase& database = *bus.database();
     vorncom::ICalibration* cal = message.calibration();
+    std::optional<SignalAttributeDefinitions> attributes;
     for (const SignalDescription& d : signalsOf(message, channels)) {
         qvcore::DbcSignal& signal = *out->addSignal();
-        setTextAttribute(signal, database, "vorn_name", d.name);
-        setTextAttribute(signal, database, "vorn_units", d.units);
-        setTextAttribute(signal, database, "vorn_description", d.description);
-        setTextAttribute(signal, database, "vorn_format", d.format);
-        signal.attributes.set(database.attributeDefinition("vorn_is_float_output", qvcore::DbcObjectKind::Signal,
-                                                           qvcore::CanDbAttributeValue::Integer),
-                              qvcore::CanDbAttributeValue(int64_t(d.floatOutput ? 1 : 0)));
+        if (!attributes) attributes.emplace(database);
+        setTextAttribute(signal, attributes->name, d.name);
+        setTextAttribute(signal, attributes->units, d.units);
+        setTextAttribute(signal, attributes->description, d.description);
+        setTextAttribute(signal, attributes->format, d.format);
+        signal.attributes.set(attributes->floatOutput, qvcore::CanDbAttributeValue(int64_t(d.floatOutput ? 1 : 0)));
         signal.name = dbcSymbol(d.name);
         signal.unit = std::string(d.units.mb_str(wxConvISO8859_1));
         signal.flags = uint8_t((d.lsbFirst ? 0 : qvcore::CanDbSignal::BigEndian) |
