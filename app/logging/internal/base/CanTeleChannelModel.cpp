@@ -436,8 +436,25 @@ vorncom::MetaObject* CanTeleChannelModel::enableObject() const { return m_enable
 
 std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vorncom::Vyn& definition,
                                                                      vorncom::ICalibration* cal) {
+    // The channel numbers some option name begins "ctele" N " m" with, read
+    // in one walk: only those can have messages, so the channel after the
+    // last one is not built just to be found empty.
+    std::vector<bool> named(std::size_t(CanIdTable::kMaxChannel) + 1, false);
+    for (int i = 0; i < definition.options().count(); ++i) {
+        const Option* option = definition.option(i);
+        if (!option) continue;
+        const vorn::String name = option->name();
+        if (!qvcore::startsWithNoCase(name, L"ctele")) continue;
+        const std::size_t length = std::size_t(name.length());
+        std::size_t at = 5, number = 0;
+        while (at < length && name[at] >= '0' && name[at] <= '9' && number <= std::size_t(CanIdTable::kMaxChannel))
+            number = number * 10 + std::size_t(name[at++].GetValue() - '0');
+        if (number == 0 || number > std::size_t(CanIdTable::kMaxChannel)) continue;
+        if (qvcore::startsWithNoCase(name.Mid(at, 2), L" m")) named[number] = true;
+    }
     std::vector<std::shared_ptr<CanTeleChannelModel>> out;
     for (int n = 1; n <= CanIdTable::kMaxChannel; ++n) {
+        if (!named[std::size_t(n)]) break;
         auto channel = std::make_shared<CanTeleChannelModel>(n, definition, cal);
         if (channel->messages().empty()) break;
         out.push_back(std::move(channel));

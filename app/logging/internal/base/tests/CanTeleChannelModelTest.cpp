@@ -131,6 +131,27 @@ TEST(CanTeleChannelModel, UnusedMessageNumbersAreNullAndTheListEndsAtTheFirstEmp
     empty.option("ctele1 speed", 4);
     EXPECT_EQ(CanTeleChannelModel(1, *empty.vyn).speedObject(), nullptr);
     EXPECT_TRUE(buildCanTeleChannels(*empty.vyn).empty());
+
+    // Channels follow one another up to the first without a message, even
+    // when a later one's names begin the same way.
+    struct Case {
+        std::vector<const char*> names;
+        std::size_t channels;
+    };
+    const Case cases[] = {
+        {{"ctele1 m01b1", "CTELE2 M02W1"}, 2},
+        {{"ctele1 m01b1", "ctele2 mystery", "ctele3 m01b1"}, 1},
+        {{"ctele2 m01b1"}, 0},
+        {{"ctele1 m01b1", "ctele01 m01b1", "ctele2m01b1", "ctele12 m01b1"}, 1},
+        {{"ctele255 m01b1", "ctele1 m01b1"}, 1},
+    };
+    for (const Case& c : cases) {
+        Definition many;
+        for (const char* name : c.names) many.option(name, 2);
+        const auto channels = buildCanTeleChannels(*many.vyn);
+        EXPECT_EQ(channels.size(), c.channels) << c.names.front() << " " << c.names.back();
+        for (std::size_t i = 0; i < channels.size(); ++i) EXPECT_EQ(channels[i]->number(), int(i + 1));
+    }
 }
 
 TEST(CanTeleChannelModel, WidthsAndComputedByteCountsFollowTheCodes) {
