@@ -443,14 +443,18 @@ std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vor
     for (int i = 0; i < definition.options().count(); ++i) {
         const Option* option = definition.option(i);
         if (!option) continue;
-        const vorn::String name = option->name();
+        // The stored name is read in place; a name computed from a value is
+        // asked for as the channel's walk asks.
+        const bool computed = option->nameSourceIndex() >= 0 && definition.dynamicNames();
+        const vorn::String shown = computed ? option->name() : vorn::String();
+        const vorn::String& name = computed ? shown : option->plainName();
         if (!qvcore::startsWithNoCase(name, L"ctele")) continue;
         const std::size_t length = std::size_t(name.length());
         std::size_t at = 5, number = 0;
         while (at < length && name[at] >= '0' && name[at] <= '9' && number <= std::size_t(CanIdTable::kMaxChannel))
             number = number * 10 + std::size_t(name[at++].GetValue() - '0');
         if (number == 0 || number > std::size_t(CanIdTable::kMaxChannel)) continue;
-        if (qvcore::startsWithNoCase(name.Mid(at, 2), L" m")) named[number] = true;
+        if (at + 1 < length && name[at] == ' ' && (name[at + 1] == 'm' || name[at + 1] == 'M')) named[number] = true;
     }
     std::vector<std::shared_ptr<CanTeleChannelModel>> out;
     for (int n = 1; n <= CanIdTable::kMaxChannel; ++n) {
