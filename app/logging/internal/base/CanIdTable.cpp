@@ -96,7 +96,8 @@ CanIdTable::CanIdTable(int channel, const vorncom::Vyn& definition, Kind kind, v
     for (int i = 0; i < definition.options().count(); ++i) {
         vorncom::Option* option = definition.option(i);
         if (!option) continue;
-        const vorn::String text = option->name();
+        vorn::String scratch;
+        const vorn::String& text = qvcore::shownName(*option, scratch);
         if (!qvcore::startsWithNoCase(text, prefix)) continue;
         const std::wstring name = text.Lower().ToStdWstring();
         NameCursor cursor{name};

@@ -378,7 +378,8 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
         Option* option = definition.option(i);
         if (!option) continue;
         // "ctele" N " m" MM ("w" or "b") P, anything after the digits of P.
-        const vorn::String text = option->name();
+        vorn::String scratch;
+        const vorn::String& text = qvcore::shownName(*option, scratch);
         if (!qvcore::startsWithNoCase(text, prefix)) continue;
         const std::wstring name = text.Lower().ToStdWstring();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
@@ -445,9 +446,8 @@ std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vor
         if (!option) continue;
         // The stored name is read in place; a name computed from a value is
         // asked for as the channel's walk asks.
-        const bool computed = option->nameSourceIndex() >= 0 && definition.dynamicNames();
-        const vorn::String shown = computed ? option->name() : vorn::String();
-        const vorn::String& name = computed ? shown : option->plainName();
+        vorn::String scratch;
+        const vorn::String& name = qvcore::shownName(*option, scratch);
         if (!qvcore::startsWithNoCase(name, L"ctele")) continue;
         const std::size_t length = std::size_t(name.length());
         std::size_t at = 5, number = 0;

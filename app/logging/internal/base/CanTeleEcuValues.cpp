@@ -28,6 +28,13 @@ bool setRawPayload(const vorncom::MetaObject& object, uint64_t payload, vorncom:
     return object.setRaw(raw, vorncom::SiteIndex::empty(), 2, calibration);
 }
 
+const vorn::String& shownName(const vorncom::VynItem& item, vorn::String& scratch) {
+    const vorncom::Vyn* definition = item.vyn();
+    if (item.nameSourceIndex() < 0 || !definition || !definition->dynamicNames()) return item.plainName();
+    scratch = item.name();
+    return scratch;
+}
+
 void channelsAtAddress(const vorncom::Vyn& definition, const vorncom::EcuDataRef& reference,
                        std::vector<vorncom::MetaObject*>& channels) {
     const vorncom::EcuItemCollection& list = definition.channels();

@@ -15,6 +15,7 @@
 namespace vorncom {
 class ICalibration;
 class Vyn;
+class VynItem;
 }  // namespace vorncom
 
 namespace qvcore {
@@ -51,6 +52,10 @@ bool setTextIfChanged(const vorncom::MetaObject& object, const vorncom::SiteInde
 // it holds now (a comm-code option takes a comm code, not a plain number);
 // write flags 2. True when it wrote.
 bool setRawPayload(const vorncom::MetaObject& object, uint64_t payload, vorncom::ICalibration* calibration = nullptr);
+
+// The item's name as name() gives it, read in place when it is the stored
+// one (no name computed from a value); scratch holds a computed one.
+const vorn::String& shownName(const vorncom::VynItem& item, vorn::String& scratch);
 
 // Appends, in the definition's channel order, every channel whose address
 // is the reference's. Walks every channel: a pass over many slots builds a

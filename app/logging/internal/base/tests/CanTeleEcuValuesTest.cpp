@@ -2,6 +2,8 @@
 
 #include "app/logging/internal/base/DbcDatabase.h"
 
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +91,24 @@ TEST(CanTeleEcuValues, TheAddressIndexAnswersAsTheWalkOfTheChannels) {
     EXPECT_EQ(shared[0]->name(), vorn::String(L"c0"));
     EXPECT_EQ(shared[1]->name(), vorn::String(L"c2"));
     EXPECT_EQ(shared[2]->name(), vorn::String(L"c7"));
+}
+
+TEST(CanTeleEcuValues, TheShownNameIsTheNameTheItemGives) {
+    TestDefinition def;
+    auto* plain = def.add(new TestValue(def.vyn.get(), vorn::String(L"ctele1 m01b1"), {0x1000, 1, 0}));
+    auto* aliased = def.add(new TestValue(def.vyn.get(), vorn::String(L"Renamed"), {0x1001, 1, 0}));
+    aliased->addAlias(vorn::String(L"ctele1 m01b2"));
+    auto* sourced = def.add(new TestValue(def.vyn.get(), vorn::String(L"Sourced"), {0x1002, 1, 0}));
+    def.attach();
+    sourced->setNameSource(0);
+    for (bool dynamic : {true, false}) {
+        def.vyn->setDynamicNames(dynamic);
+        for (const vorncom::VynItem* item : {static_cast<vorncom::VynItem*>(plain), static_cast<vorncom::VynItem*>(aliased),
+                                             static_cast<vorncom::VynItem*>(sourced)}) {
+            vorn::String scratch;
+            EXPECT_EQ(shownName(*item, scratch), item->name()) << item->plainName() << " " << dynamic;
+        }
+    }
 }
 
 TEST(CanTeleEcuValues, MessageBindingTakesEveryOtherObject) {
