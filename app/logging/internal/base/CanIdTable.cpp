@@ -1,6 +1,7 @@
 #include "app/logging/internal/base/CanIdTable.h"
 
 #include "app/logging/internal/base/CanTeleEcuValues.h"
+#include "app/logging/internal/base/CanTeleSupport.h"
 
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Option.h"
@@ -95,7 +96,10 @@ CanIdTable::CanIdTable(int channel, const vorncom::Vyn& definition, Kind kind, v
     for (int i = 0; i < definition.options().count(); ++i) {
         vorncom::Option* option = definition.option(i);
         if (!option) continue;
-        const std::wstring name = option->name().Lower().ToStdWstring();
+        vorn::String scratch;
+        const vorn::String& text = qvcore::shownName(*option, scratch);
+        if (!qvcore::startsWithNoCase(text, prefix)) continue;
+        const std::wstring name = text.Lower().ToStdWstring();
         NameCursor cursor{name};
         if (!cursor.take(prefix)) continue;
         const bool isMask = kind == Receive && cursor.take(L'm');

@@ -23,8 +23,6 @@ using vorncom::Var;
 
 namespace {
 
-vorn::String teleTwoDigits(int n) { return vorn::String(n < 10 ? L"0" : L"") + vorn::String(std::to_wstring(n)); }
-
 vorncom::ICalibration* calibrationOf(const vorncom::Vyn& definition) { return definition.calibration(); }
 
 uint64_t rawOf(const vorncom::MetaObject* object, vorncom::ICalibration* cal) {
@@ -44,6 +42,30 @@ bool setValue(const vorncom::MetaObject* object, const Var& value, vorncom::ICal
 }
 
 int elementSizeOf(const Option* option) { return option ? int(option->dataRef().size) : 0; }
+
+// The lower-cased names and old names of the options that begin with
+// "ctele" N " ", each with its option (null when several carry it); none
+// when a name is computed from a value, as the definition's name index then
+// answers for names no list shows.
+std::optional<std::unordered_map<std::wstring, Option*>> channelOptionNames(int channel,
+                                                                            const vorncom::Vyn& definition) {
+    const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" ";
+    std::unordered_map<std::wstring, Option*> names;
+    for (int i = 0; i < definition.options().count(); ++i) {
+        Option* option = definition.option(i);
+        if (!option) continue;
+        if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) return std::nullopt;
+        auto add = [&](const vorn::String& name) {
+            if (!qvcore::startsWithNoCase(name, prefix)) return;
+            const auto [at, added] = names.try_emplace(name.Lower().ToStdWstring(), option);
+            // A name two options share is left to the definition's lookup.
+            if (!added && at->second != option) at->second = nullptr;
+        };
+        add(option->plainName());
+        for (const vorn::String& old : option->aliases()) add(old);
+    }
+    return names;
+}
 
 bool definitionDeclares(const vorncom::Vyn& definition, const wchar_t* flag) {
     for (const vorncom::Vyn::Constant& c : definition.systemConstants())
@@ -104,24 +126,38 @@ bool TelemetryStream::fixedValue(int index, uint64_t& value) const {
 // ---- CanTeleMessage ----
 
 CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
-                               vorncom::ICalibration* cal)
+                               vorncom::ICalibration* cal, const std::unordered_map<std::wstring, Option*>* names)
     : TelemetryStream(definition, cal), m_number(number) {
-    const vorn::String f = vorn::String("ctele") + vorn::String(std::to_wstring(channel));
-    const vorn::String mm = teleTwoDigits(number), m = vorn::String(std::to_wstring(number));
-    auto find = [&](const vorn::String& suffix) { return definition.findOption(f + suffix); };
-    m_extendedOption = find(" id" + m + " ext");
-    if (!m_extendedOption) m_extendedOption = find(" Extended" + mm);
-    if (!m_extendedOption) m_extendedOption = find(" id" + mm + " ext");
-    m_rate = find(" m" + mm + " rate");
-    if (!m_rate) m_rate = find(" rate" + m);
-    m_bytes = find(" m" + mm + " bytes");
-    m_disable = find(" m" + mm + " disable");
+    // Names are put together as plain wide strings: there are some twenty
+    // per message and most are absent, which the set answers without the
+    // definition's name index.
+    const std::wstring f = L"ctele" + std::to_wstring(channel);
+    const std::wstring m = std::to_wstring(number), mm = (number < 10 ? L"0" : L"") + m;
+    auto find = [&](const std::wstring& suffix) -> Option* {
+        const std::wstring name = f + suffix;
+        if (names) {
+            std::wstring lower = name;
+            for (wchar_t& c : lower)
+                if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+            const auto found = names->find(lower);
+            if (found == names->end()) return nullptr;
+            if (found->second) return found->second;
+        }
+        return definition.findOption(vorn::String(name));
+    };
+    m_extendedOption = find(L" id" + m + L" ext");
+    if (!m_extendedOption) m_extendedOption = find(L" Extended" + mm);
+    if (!m_extendedOption) m_extendedOption = find(L" id" + mm + L" ext");
+    m_rate = find(L" m" + mm + L" rate");
+    if (!m_rate) m_rate = find(L" rate" + m);
+    m_bytes = find(L" m" + mm + L" bytes");
+    m_disable = find(L" m" + mm + L" disable");
     m_standard = ids.plain(number);
     m_extended = ids.extended(number);
     for (int s = 1; s <= kByteOrderBytes; ++s) {
-        const vorn::String byte = " m" + mm + "." + vorn::String(std::to_wstring(s));
-        Option* order = find(byte + " bigend");
-        if (!order) order = find(byte + " lsb");
+        const std::wstring byte = L" m" + mm + L"." + std::to_wstring(s);
+        Option* order = find(byte + L" bigend");
+        if (!order) order = find(byte + L" lsb");
         if (!order) continue;
         if (m_byteOrder.empty()) m_byteOrder.assign(kByteOrderBytes, nullptr);
         m_byteOrder[std::size_t(s - 1)] = order;
@@ -335,11 +371,17 @@ bool CanTeleMessage::fromXml(const vorn::String& text) {
 CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal)
     : m_number(channel), m_definition(definition), m_calibration(cal), m_ids(channel, definition, CanIdTable::Telemetry, cal) {
     const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" m";
+    // Built with the first message: a channel without messages needs none.
+    std::optional<std::unordered_map<std::wstring, Option*>> names;
+    bool namesRead = false;
     for (int i = 0; i < definition.options().count(); ++i) {
         Option* option = definition.option(i);
         if (!option) continue;
         // "ctele" N " m" MM ("w" or "b") P, anything after the digits of P.
-        const std::wstring name = option->name().Lower().ToStdWstring();
+        vorn::String scratch;
+        const vorn::String& text = qvcore::shownName(*option, scratch);
+        if (!qvcore::startsWithNoCase(text, prefix)) continue;
+        const std::wstring name = text.Lower().ToStdWstring();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         std::size_t at = prefix.size();
         auto digit = [&](std::size_t k) { return k < name.size() && name[k] >= L'0' && name[k] <= L'9'; };
@@ -357,7 +399,11 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
         if (number == 0 || position == 0 || (position - 1) * width >= kMaxSlotBytes) continue;
         if (m_messages.size() < std::size_t(number)) m_messages.resize(std::size_t(number));
         auto& entry = m_messages[std::size_t(number - 1)];
-        if (!entry) entry = std::make_shared<CanTeleMessage>(channel, number, definition, m_ids, cal);
+        if (!entry && !namesRead) {
+            names = channelOptionNames(channel, definition);
+            namesRead = true;
+        }
+        if (!entry) entry = std::make_shared<CanTeleMessage>(channel, number, definition, m_ids, cal, names ? &*names : nullptr);
         auto* message = static_cast<CanTeleMessage*>(entry.get());
         const int offset = (position - 1) * width;
         if (!message->place(offset, option))
@@ -391,8 +437,28 @@ vorncom::MetaObject* CanTeleChannelModel::enableObject() const { return m_enable
 
 std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vorncom::Vyn& definition,
                                                                      vorncom::ICalibration* cal) {
+    // The channel numbers some option name begins "ctele" N " m" with, read
+    // in one walk: only those can have messages, so the channel after the
+    // last one is not built just to be found empty.
+    std::vector<bool> named(std::size_t(CanIdTable::kMaxChannel) + 1, false);
+    for (int i = 0; i < definition.options().count(); ++i) {
+        const Option* option = definition.option(i);
+        if (!option) continue;
+        // The stored name is read in place; a name computed from a value is
+        // asked for as the channel's walk asks.
+        vorn::String scratch;
+        const vorn::String& name = qvcore::shownName(*option, scratch);
+        if (!qvcore::startsWithNoCase(name, L"ctele")) continue;
+        const std::size_t length = std::size_t(name.length());
+        std::size_t at = 5, number = 0;
+        while (at < length && name[at] >= '0' && name[at] <= '9' && number <= std::size_t(CanIdTable::kMaxChannel))
+            number = number * 10 + std::size_t(name[at++].GetValue() - '0');
+        if (number == 0 || number > std::size_t(CanIdTable::kMaxChannel)) continue;
+        if (at + 1 < length && name[at] == ' ' && (name[at + 1] == 'm' || name[at + 1] == 'M')) named[number] = true;
+    }
     std::vector<std::shared_ptr<CanTeleChannelModel>> out;
     for (int n = 1; n <= CanIdTable::kMaxChannel; ++n) {
+        if (!named[std::size_t(n)]) break;
         auto channel = std::make_shared<CanTeleChannelModel>(n, definition, cal);
         if (channel->messages().empty()) break;
         out.push_back(std::move(channel));

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorncom {
@@ -85,9 +87,13 @@ public:
     static constexpr int kByteOrderBytes = 8;
 
     // Message number of channel N, its identifier fields taken from the
-    // channel's table.
+    // channel's table. When names is given it holds, lower-cased, every
+    // name and old name of the definition's options that begins with
+    // "ctele" N " ", with the one option that carries it (null when several
+    // do: those are looked up in the definition).
     CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
-                   vorncom::ICalibration* cal = nullptr);
+                   vorncom::ICalibration* cal = nullptr,
+                   const std::unordered_map<std::wstring, vorncom::Option*>* names = nullptr);
 
     // Adds the option at the byte offset; false when the offset is taken.
     bool place(int offset, vorncom::Option* option);

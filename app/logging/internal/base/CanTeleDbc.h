@@ -14,13 +14,19 @@
 class CanTeleMessage;
 class CanTeleChannelModel;
 
+namespace qvcore {
+class ChannelAddressIndex;
+}
+
 // Every character other than ASCII letters, digits and "_" as "_".
 std::string dbcSymbol(const vorn::String& text);
 
 // Adds the DBC message of a telemetry message of channel N to the bus and
 // returns it: name "CTele" N "_M" M, identifier (bit 31 set when
-// extended), length (8 without a bytes option) and signals.
-qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel);
+// extended), length (8 without a bytes option) and signals. A pass over
+// many messages passes an index of the definition's channels built once.
+qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel,
+                                    const qvcore::ChannelAddressIndex* channels = nullptr);
 
 // Writes the channel's database: node the definition's name, database
 // name that and "_CTele" N; messages whose identifier or byte count is not

@@ -17,6 +17,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <string>
 
 using vorncom::RationalFunction;
@@ -130,7 +131,7 @@ struct SignalDescription {
     uint64_t mask = 0;
 };
 
-std::vector<SignalDescription> signalsOf(const CanTeleMessage& message) {
+std::vector<SignalDescription> signalsOf(const CanTeleMessage& message, const qvcore::ChannelAddressIndex* index) {
     std::vector<SignalDescription> out;
     const vorncom::Vyn& definition = message.definition();
     vorncom::ICalibration* cal = message.calibration();
@@ -139,7 +140,7 @@ std::vector<SignalDescription> signalsOf(const CanTeleMessage& message) {
         const vorncom::EcuDataRef ref = message.codeAt(i).toDataRef();
         if (ref.address == vorncom::kNoEcuAddress) continue;
         std::vector<vorncom::MetaObject*> objects;
-        qvcore::channelsAtAddress(definition, ref, objects);
+        qvcore::channelsAtAddress(definition, index, ref, objects);
         const int width = message.itemWidth(i);
         // Without byte-order options a value goes in the definition's order.
         const bool lsbFirst = message.hasByteOrder() ? message.isLsb(i) : !definition.isBigEndian();
@@ -180,16 +181,33 @@ std::vector<SignalDescription> signalsOf(const CanTeleMessage& message) {
     return out;
 }
 
-void setTextAttribute(qvcore::DbcSignal& signal, qvcore::DbcDatabase& database, const char* name,
+// The signal attributes' definitions, looked up once per message (in this
+// order, which is the order the file declares them in) when the first
+// signal needs them.
+struct SignalAttributeDefinitions {
+    qvcore::DbcAttributeDefinition *name, *units, *description, *format, *floatOutput;
+    explicit SignalAttributeDefinitions(qvcore::DbcDatabase& database) {
+        auto text = [&](const char* key) {
+            return database.attributeDefinition(key, qvcore::DbcObjectKind::Signal, qvcore::CanDbAttributeValue::Text);
+        };
+        name = text("vorn_name");
+        units = text("vorn_units");
+        description = text("vorn_description");
+        format = text("vorn_format");
+        floatOutput = database.attributeDefinition("vorn_is_float_output", qvcore::DbcObjectKind::Signal,
+                                                   qvcore::CanDbAttributeValue::Integer);
+    }
+};
+
+void setTextAttribute(qvcore::DbcSignal& signal, qvcore::DbcAttributeDefinition* definition,
                       const vorn::String& value) {
-    qvcore::DbcAttributeDefinition* definition =
-        database.attributeDefinition(name, qvcore::DbcObjectKind::Signal, qvcore::CanDbAttributeValue::Text);
     signal.attributes.set(definition, qvcore::CanDbAttributeValue(std::string(value.utf8_str())));
 }
 
 }  // namespace
 
-qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel) {
+qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel,
+                                    const qvcore::ChannelAddressIndex* channels) {
     qvcore::DbcMessage* out = bus.addMessage();
     const vorn::String name = vorn::String("CTele%0_M%1").arg(channel).arg(message.number());
     out->setName(dbcSymbol(name));
@@ -199,15 +217,15 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     out->setSize(uint16_t(message.byteCountObject() ? message.byteCount() : 8));
     qvcore::DbcDatabase& database = *bus.database();
     vorncom::ICalibration* cal = message.calibration();
-    for (const SignalDescription& d : signalsOf(message)) {
+    std::optional<SignalAttributeDefinitions> attributes;
+    for (const SignalDescription& d : signalsOf(message, channels)) {
         qvcore::DbcSignal& signal = *out->addSignal();
-        setTextAttribute(signal, database, "vorn_name", d.name);
-        setTextAttribute(signal, database, "vorn_units", d.units);
-        setTextAttribute(signal, database, "vorn_description", d.description);
-        setTextAttribute(signal, database, "vorn_format", d.format);
-        signal.attributes.set(database.attributeDefinition("vorn_is_float_output", qvcore::DbcObjectKind::Signal,
-                                                           qvcore::CanDbAttributeValue::Integer),
-                              qvcore::CanDbAttributeValue(int64_t(d.floatOutput ? 1 : 0)));
+        if (!attributes) attributes.emplace(database);
+        setTextAttribute(signal, attributes->name, d.name);
+        setTextAttribute(signal, attributes->units, d.units);
+        setTextAttribute(signal, attributes->description, d.description);
+        setTextAttribute(signal, attributes->format, d.format);
+        signal.attributes.set(attributes->floatOutput, qvcore::CanDbAttributeValue(int64_t(d.floatOutput ? 1 : 0)));
         signal.name = dbcSymbol(d.name);
         signal.unit = std::string(d.units.mb_str(wxConvISO8859_1));
         signal.flags = uint8_t((d.lsbFirst ? 0 : qvcore::CanDbSignal::BigEndian) |
@@ -247,10 +265,11 @@ bool exportCanTeleDbc(const CanTeleChannelModel& channel, const vorn::String& pa
     const vorn::String suffix = vorn::String("CTele%0").arg(channel.number());
     bus.setName(dbcSymbol(channel.definition().name() + "_" + suffix));
     bus.addNodeNames({node});
+    const qvcore::ChannelAddressIndex channels(channel.definition());
     for (const auto& entry : channel.messages()) {
         const auto* message = static_cast<const CanTeleMessage*>(entry.get());
         if (!message || (message->identifier() == 0 && message->byteCount() == 0)) continue;
-        qvcore::DbcMessage* out = buildDbcMessage(*message, bus, channel.number());
+        qvcore::DbcMessage* out = buildDbcMessage(*message, bus, channel.number(), &channels);
         out->setTransmitter(node);
         if (const vorncom::MetaObject* rate = message->rateObject())
             out->setCycleTime(int64_t(rate->realFromRaw(rate->getRaw(vorncom::SiteIndex::empty(), nullptr,

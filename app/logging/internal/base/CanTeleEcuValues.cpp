@@ -4,6 +4,8 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
 
+#include <algorithm>
+
 namespace qvcore {
 
 bool setRawIfChanged(const vorncom::MetaObject& object, const vorncom::SiteIndex& site, const vorncom::Var& raw,
@@ -26,6 +28,13 @@ bool setRawPayload(const vorncom::MetaObject& object, uint64_t payload, vorncom:
     return object.setRaw(raw, vorncom::SiteIndex::empty(), 2, calibration);
 }
 
+const vorn::String& shownName(const vorncom::VynItem& item, vorn::String& scratch) {
+    const vorncom::Vyn* definition = item.vyn();
+    if (item.nameSourceIndex() < 0 || !definition || !definition->dynamicNames()) return item.plainName();
+    scratch = item.name();
+    return scratch;
+}
+
 void channelsAtAddress(const vorncom::Vyn& definition, const vorncom::EcuDataRef& reference,
                        std::vector<vorncom::MetaObject*>& channels) {
     const vorncom::EcuItemCollection& list = definition.channels();
@@ -33,6 +42,30 @@ void channelsAtAddress(const vorncom::Vyn& definition, const vorncom::EcuDataRef
         vorncom::VynItem* channel = list.at(i);
         if (channel && channel->dataRef().address == reference.address) channels.push_back(channel);
     }
+}
+
+ChannelAddressIndex::ChannelAddressIndex(const vorncom::Vyn& definition) {
+    const vorncom::EcuItemCollection& list = definition.channels();
+    m_entries.reserve(std::size_t(list.count()));
+    for (int i = 0; i < list.count(); ++i)
+        if (vorncom::VynItem* channel = list.at(i)) m_entries.push_back({channel->dataRef().address, channel});
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.address < b.address; });
+}
+
+void ChannelAddressIndex::channelsAt(const vorncom::EcuDataRef& reference,
+                                     std::vector<vorncom::MetaObject*>& channels) const {
+    auto at = std::lower_bound(m_entries.begin(), m_entries.end(), reference.address,
+                               [](const Entry& e, uint32_t address) { return e.address < address; });
+    for (; at != m_entries.end() && at->address == reference.address; ++at) channels.push_back(at->channel);
+}
+
+void channelsAtAddress(const vorncom::Vyn& definition, const ChannelAddressIndex* index,
+                       const vorncom::EcuDataRef& reference, std::vector<vorncom::MetaObject*>& channels) {
+    if (index)
+        index->channelsAt(reference, channels);
+    else
+        channelsAtAddress(definition, reference, channels);
 }
 
 CanDataMessageBinding makeCanDataMessageBinding(DbcMessage* message,

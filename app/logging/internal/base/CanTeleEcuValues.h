@@ -15,6 +15,7 @@
 namespace vorncom {
 class ICalibration;
 class Vyn;
+class VynItem;
 }  // namespace vorncom
 
 namespace qvcore {
@@ -52,9 +53,37 @@ bool setTextIfChanged(const vorncom::MetaObject& object, const vorncom::SiteInde
 // write flags 2. True when it wrote.
 bool setRawPayload(const vorncom::MetaObject& object, uint64_t payload, vorncom::ICalibration* calibration = nullptr);
 
+// The item's name as name() gives it, read in place when it is the stored
+// one (no name computed from a value); scratch holds a computed one.
+const vorn::String& shownName(const vorncom::VynItem& item, vorn::String& scratch);
+
 // Appends, in the definition's channel order, every channel whose address
-// is the reference's.
+// is the reference's. Walks every channel: a pass over many slots builds a
+// ChannelAddressIndex once instead.
 void channelsAtAddress(const vorncom::Vyn& definition, const vorncom::EcuDataRef& reference,
                        std::vector<vorncom::MetaObject*>& channels);
+
+// The definition's channels ordered by address, for a pass that asks for
+// the channels of many addresses. Holds pointers into the channel list: it
+// answers for the list as it was when built, so it lives for one pass.
+class ChannelAddressIndex {
+public:
+    explicit ChannelAddressIndex(const vorncom::Vyn& definition);
+    // As channelsAtAddress: appends, in channel order, the channels at the
+    // reference's address.
+    void channelsAt(const vorncom::EcuDataRef& reference, std::vector<vorncom::MetaObject*>& channels) const;
+
+private:
+    struct Entry {
+        uint32_t address;
+        vorncom::MetaObject* channel;
+    };
+    // Sorted by address, channel order kept among equal addresses.
+    std::vector<Entry> m_entries;
+};
+
+// The index when there is one, else the walk of the definition's channels.
+void channelsAtAddress(const vorncom::Vyn& definition, const ChannelAddressIndex* index,
+                       const vorncom::EcuDataRef& reference, std::vector<vorncom::MetaObject*>& channels);
 
 }  // namespace qvcore

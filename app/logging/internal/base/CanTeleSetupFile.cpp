@@ -136,6 +136,7 @@ void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String
     if (channel.rateObject()) ctsPut(top, kCtsRate, ctsValueOf(channel.rateObject(), cal), "rate");
     if (channel.enableObject()) ctsPut(top, kCtsEnable, uint8_t(ctsValueOf(channel.enableObject(), cal) != 0), "enable");
 
+    const qvcore::ChannelAddressIndex channels(definition);
     const auto& messages = channel.messages();
     for (std::size_t m = 0; m < messages.size(); ++m) {
         const auto* message = static_cast<const CanTeleMessage*>(messages[m].get());
@@ -151,7 +152,7 @@ void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String
             uint8_t fixed = 0;
             const bool isFixed = message->fixedByte(i, fixed);
             std::vector<vorncom::MetaObject*> objects;
-            if (ref.address != vorncom::kNoEcuAddress) qvcore::channelsAtAddress(definition, ref, objects);
+            if (ref.address != vorncom::kNoEcuAddress) channels.channelsAt(ref, objects);
 
             Corvane5::Item slot = top.appendChild(kCtsSlotTid);
             ctsCheck(!slot.isNull(), "slot item");

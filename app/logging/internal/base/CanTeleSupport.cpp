@@ -5,8 +5,22 @@
 #include "framework/core/Utilities.h"
 
 #include <cmath>
+#include <cwctype>
 
 namespace qvcore {
+
+bool startsWithNoCase(const vorn::String& text, const std::wstring& prefix) {
+    if (std::size_t(text.length()) < prefix.size()) return false;
+    auto c = text.begin();
+    for (wchar_t p : prefix) {
+        const wxUniChar::value_type u = (*c).GetValue();
+        const wxUniChar::value_type lower =
+            u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u < 0x80 ? u : wxUniChar::value_type(std::towlower(wint_t(u)));
+        if (lower != wxUniChar::value_type(p)) return false;
+        ++c;
+    }
+    return true;
+}
 
 int lowestBit(uint64_t value) {
     int index = 0;

@@ -6,6 +6,7 @@
 #include "framework/core/String.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 class Archive;
@@ -35,6 +36,10 @@ struct PayloadBits {
 void placeBits(PayloadBits& bits, uint16_t startBit, uint16_t length, bool bigEndian);
 
 // Two upper-case hexadecimal digits, and a value zero-filled to width.
+// True when the text begins with the lower-case ASCII prefix, ignoring
+// case; reads in place, so a walk over thousands of names copies none.
+bool startsWithNoCase(const vorn::String& text, const std::wstring& prefix);
+
 vorn::String hexByteText(uint8_t byte);
 vorn::String hexText(uint64_t value, int width);
 

@@ -83,10 +83,29 @@ int64_t cycleTimeOf(const DbcMessage& message) {
     return 0;
 }
 
+// Appends each piece to the text: a message of many signals makes
+// thousands of lines, so no piece is built as a temporary of its own.
+void appendAll(std::string&) {}
+template <class First, class... Rest>
+void appendAll(std::string& text, const First& first, const Rest&... rest) {
+    text += first;
+    appendAll(text, rest...);
+}
+
+void appendQuoted(std::string& out, const std::string& text) {
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+
 void collectMessage(const DbcMessage& message, BusBlock& block, DbcWriter& writer, bool& anyWritten) {
     const std::string id = std::to_string(message.id());
-    std::string entry = "BO_ " + id + " " + message.name() + ": " + std::to_string(message.size()) + " " +
-                        (message.transmitter().empty() ? std::string(kDummyNode) : message.transmitter());
+    std::string entry;
+    appendAll(entry, "BO_ ", id, " ", message.name(), ": ", std::to_string(message.size()), " ",
+              message.transmitter().empty() ? std::string(kDummyNode) : message.transmitter());
     int64_t cycle = cycleTimeOf(message);
     if (cycle >= 0) {
         writer.values.push_back("BA_ \"GenMsgSendType\" BO_ " + id + " 0;");
@@ -95,22 +114,30 @@ void collectMessage(const DbcMessage& message, BusBlock& block, DbcWriter& write
     }
     for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
         if (!signal) continue;
-        entry += kLineEnd;
-        entry += " SG_ " + signal->name + " : " + std::to_string(signal->startBit) + "|" +
-                 std::to_string(signal->length) + "@" + (signal->isBigEndian() ? "0" : "1") +
-                 (signal->isSigned() ? "-" : "+") + " (" + formatDbcNumber(signal->factor) + "," +
-                 formatDbcNumber(signal->offset) + ") [" + formatDbcNumber(signal->minimum) + "|" +
-                 formatDbcNumber(signal->maximum) + "] \"" + signal->unit + "\" " + kDummyNode;
-        if (signal->valueType == CanDbSignal::FloatValue || signal->valueType == CanDbSignal::DoubleValue)
-            writer.valueTypes.push_back("SIG_VALTYPE_ " + id + " " + signal->name + " : " +
-                                        std::to_string(signal->valueType) + ";");
-        for (const CanDbAttributeList::Entry& attribute : signal->attributes.entries())
-            writer.values.push_back("BA_ " + quoted(attribute.definition->name) + " SG_ " + id + " " + signal->name +
-                                    " " + attributeText(attribute.value) + ";");
+        appendAll(entry, kLineEnd, " SG_ ", signal->name, " : ", std::to_string(signal->startBit), "|",
+                  std::to_string(signal->length), "@", signal->isBigEndian() ? "0" : "1",
+                  signal->isSigned() ? "-" : "+", " (", formatDbcNumber(signal->factor), ",",
+                  formatDbcNumber(signal->offset), ") [", formatDbcNumber(signal->minimum), "|",
+                  formatDbcNumber(signal->maximum), "] \"", signal->unit, "\" ", kDummyNode);
+        if (signal->valueType == CanDbSignal::FloatValue || signal->valueType == CanDbSignal::DoubleValue) {
+            std::string line;
+            appendAll(line, "SIG_VALTYPE_ ", id, " ", signal->name, " : ", std::to_string(signal->valueType), ";");
+            writer.valueTypes.push_back(std::move(line));
+        }
+        for (const CanDbAttributeList::Entry& attribute : signal->attributes.entries()) {
+            std::string line = "BA_ ";
+            appendQuoted(line, attribute.definition->name);
+            appendAll(line, " SG_ ", id, " ", signal->name, " ", attributeText(attribute.value), ";");
+            writer.values.push_back(std::move(line));
+        }
         if (!signal->valueDescriptions.empty()) {
-            std::string line = "VAL_ " + id + " " + signal->name + " ";
-            for (const auto& [raw, text] : signal->valueDescriptions)
-                line += std::to_string(static_cast<uint32_t>(raw)) + " " + quoted(text) + " ";
+            std::string line;
+            appendAll(line, "VAL_ ", id, " ", signal->name, " ");
+            for (const auto& [raw, text] : signal->valueDescriptions) {
+                appendAll(line, std::to_string(static_cast<uint32_t>(raw)), " ");
+                appendQuoted(line, text);
+                line += ' ';
+            }
             line += ";";
             writer.valueDescriptions.push_back(std::move(line));
         }

@@ -131,6 +131,27 @@ TEST(CanTeleChannelModel, UnusedMessageNumbersAreNullAndTheListEndsAtTheFirstEmp
     empty.option("ctele1 speed", 4);
     EXPECT_EQ(CanTeleChannelModel(1, *empty.vyn).speedObject(), nullptr);
     EXPECT_TRUE(buildCanTeleChannels(*empty.vyn).empty());
+
+    // Channels follow one another up to the first without a message, even
+    // when a later one's names begin the same way.
+    struct Case {
+        std::vector<const char*> names;
+        std::size_t channels;
+    };
+    const Case cases[] = {
+        {{"ctele1 m01b1", "CTELE2 M02W1"}, 2},
+        {{"ctele1 m01b1", "ctele2 mystery", "ctele3 m01b1"}, 1},
+        {{"ctele2 m01b1"}, 0},
+        {{"ctele1 m01b1", "ctele01 m01b1", "ctele2m01b1", "ctele12 m01b1"}, 1},
+        {{"ctele255 m01b1", "ctele1 m01b1"}, 1},
+    };
+    for (const Case& c : cases) {
+        Definition many;
+        for (const char* name : c.names) many.option(name, 2);
+        const auto channels = buildCanTeleChannels(*many.vyn);
+        EXPECT_EQ(channels.size(), c.channels) << c.names.front() << " " << c.names.back();
+        for (std::size_t i = 0; i < channels.size(); ++i) EXPECT_EQ(channels[i]->number(), int(i + 1));
+    }
 }
 
 TEST(CanTeleChannelModel, WidthsAndComputedByteCountsFollowTheCodes) {
@@ -265,6 +286,47 @@ TEST(CanTeleChannelModel, IdentifierPartsComeFromBitRangesOrTheRegisterLayout) {
     EXPECT_EQ(d.raw(plain), 0xFFE0u) << "text that does not parse writes nothing";
     EXPECT_FALSE(parseCanId(nullptr, String("1"), 10));
     (void)standard2;
+}
+
+TEST(CanTeleChannelModel, MessageOptionsAreFoundInAnyCaseAndByTheirOldNames) {
+    // Each case: the option's current name, an old name, and which message
+    // role it must take. The message must find what the definition's own
+    // lookup finds.
+    struct Case {
+        const char *name, *oldName;
+        std::function<vorncom::MetaObject*(const CanTeleMessage&)> role;
+    };
+    const Case cases[] = {
+        {"CTELE1 M01 RATE", nullptr, [](const CanTeleMessage& m) { return m.rateObject(); }},
+        {"renamed bytes", "ctele1 m01 bytes", [](const CanTeleMessage& m) { return m.byteCountObject(); }},
+        {"Ctele1 M01 Disable", nullptr, [](const CanTeleMessage& m) { return m.disableObject(); }},
+        {"extended flag", "CTELE1 ID1 EXT", [](const CanTeleMessage& m) { return m.extendedObject(); }},
+        {"order", "ctele1 m01.2 LSB", [](const CanTeleMessage& m) { return m.byteOrderOption(1); }},
+    };
+    for (const Case& c : cases) {
+        Definition d;
+        d.option("ctele1 m01b1");
+        Option* o = d.option(c.name, 1);
+        if (c.oldName) o->addAlias(String(c.oldName));
+        const vorn::String looked = c.oldName ? String(c.oldName) : String(c.name);
+        ASSERT_EQ(d.vyn->findOption(looked), o) << c.name;
+        CanTeleChannelModel channel(1, *d.vyn);
+        EXPECT_EQ(c.role(*channel.message(1)), o) << c.name;
+    }
+
+    // Two options answering to one name: the message takes the one the
+    // definition's lookup gives.
+    for (bool aliasFirst : {false, true}) {
+        Definition d;
+        d.option("ctele1 m01b1");
+        Option* first = d.option(aliasFirst ? "first" : "ctele1 m01 rate", 1);
+        Option* second = d.option(aliasFirst ? "ctele1 M01 Rate" : "second", 1);
+        (aliasFirst ? first : second)->addAlias(String("CTELE1 m01 RATE"));
+        Option* expected = d.vyn->findOption(String("ctele1 m01 rate"));
+        ASSERT_TRUE(expected == first || expected == second);
+        CanTeleChannelModel channel(1, *d.vyn);
+        EXPECT_EQ(channel.message(1)->rateObject(), expected) << aliasFirst;
+    }
 }
 
 TEST(CanTeleChannelModel, TheExtendedRateAndByteOrderOptionsAreFoundByTheirNames) {

@@ -1,5 +1,6 @@
 #include "app/logging/internal/base/CanTeleChannelModel.h"
 #include "app/logging/internal/base/CanTeleDbc.h"
+#include "app/logging/internal/base/CanTeleEcuValues.h"
 
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/Option.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -212,4 +214,28 @@ for frame in sorted(db.frames, key=lambda f: f.name):
     // significant bit, bit 7 of the value's first byte.
     EXPECT_NE(output.find("signal rpm 7 16 0 0 0.25 0.0 0.0 4000.0 rpm\n"), std::string::npos) << output;
     EXPECT_NE(output.find("signal gear 23 8 0 0 1.0 0.0 0.0 255.0 gear\n"), std::string::npos) << output;
+}
+
+TEST(CanTeleDbc, AMessageBuiltOverTheChannelIndexEqualsOneBuiltByWalkingTheChannels) {
+    Definition d;
+    d.channel("late", 0x300, 2);
+    d.channel("rpm", 0x100, 2, 0.5);
+    d.channel("rpm copy", 0x100, 2, 2);
+    d.channel("tps", 0x104, 1);
+    d.slot(1, "w", 1, 0x100, 2);
+    d.slot(1, "b", 3, 0x104, 1);
+    d.slot(1, "w", 3, 0x300, 2);
+    d.slot(1, "b", 7, 0x500, 1);  // no channel there
+    d.option("ctele1 id01", 2, 0x101 << 5);
+    CanTeleChannelModel channel(1, *d.vyn);
+    const qvcore::ChannelAddressIndex index(*d.vyn);
+    qvcore::DbcDatabase walked, indexed;
+    const qvcore::DbcMessage& a = *buildDbcMessage(*channel.message(1), *walked.addBus(), 1);
+    const qvcore::DbcMessage& b = *buildDbcMessage(*channel.message(1), *indexed.addBus(), 1, &index);
+    for (const qvcore::DbcMessage* m : {&a, &b}) {
+        std::vector<std::string> names;
+        for (const auto& s : m->signals()) names.push_back(s->name);
+        EXPECT_EQ(names, (std::vector<std::string>{"rpm", "rpm_copy", "tps", "late"}));
+    }
+    EXPECT_EQ(indexed.text(), walked.text());
 }

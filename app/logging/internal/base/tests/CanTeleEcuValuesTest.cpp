@@ -2,10 +2,13 @@
 
 #include "app/logging/internal/base/DbcDatabase.h"
 
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 using namespace qvcore;
@@ -63,6 +66,49 @@ TEST(CanTeleEcuValues, ChannelsAtAnAddressInDefinitionOrder) {
     std::vector<MetaObject*> none;
     channelsAtAddress(*def.vyn, EcuDataRef{0x2000, 1, 0}, none);
     EXPECT_TRUE(none.empty());
+}
+
+TEST(CanTeleEcuValues, TheAddressIndexAnswersAsTheWalkOfTheChannels) {
+    // Addresses out of order, shared by several channels, and repeated after
+    // others, so that the index must keep the definition's order.
+    TestDefinition def;
+    const uint32_t addresses[] = {0x3000, 0x1010, 0x3000, 0x0, 0x2000, 0x1010, 0xFFFF0000, 0x3000, 0x1011};
+    for (std::size_t i = 0; i < std::size(addresses); ++i)
+        def.add(new TestValue(def.vyn.get(), vorn::String(L"c%1").arg(int(i)), {addresses[i], 1, 0}));
+    const ChannelAddressIndex index(*def.vyn);
+    const uint32_t asked[] = {0x3000, 0x1010, 0x0, 0x2000, 0xFFFF0000, 0x1011, 0x1012, 0x0FFF, 0xFFFFFFFF, kNoEcuAddress};
+    for (uint32_t address : asked) {
+        std::vector<MetaObject*> walked, indexed, chosen;
+        channelsAtAddress(*def.vyn, EcuDataRef{address, 2, 0}, walked);
+        index.channelsAt(EcuDataRef{address, 2, 0}, indexed);
+        channelsAtAddress(*def.vyn, &index, EcuDataRef{address, 2, 0}, chosen);
+        EXPECT_EQ(indexed, walked) << std::hex << address;
+        EXPECT_EQ(chosen, walked) << std::hex << address;
+    }
+    std::vector<MetaObject*> shared;
+    index.channelsAt(EcuDataRef{0x3000, 1, 0}, shared);
+    ASSERT_EQ(shared.size(), 3u);
+    EXPECT_EQ(shared[0]->name(), vorn::String(L"c0"));
+    EXPECT_EQ(shared[1]->name(), vorn::String(L"c2"));
+    EXPECT_EQ(shared[2]->name(), vorn::String(L"c7"));
+}
+
+TEST(CanTeleEcuValues, TheShownNameIsTheNameTheItemGives) {
+    TestDefinition def;
+    auto* plain = def.add(new TestValue(def.vyn.get(), vorn::String(L"ctele1 m01b1"), {0x1000, 1, 0}));
+    auto* aliased = def.add(new TestValue(def.vyn.get(), vorn::String(L"Renamed"), {0x1001, 1, 0}));
+    aliased->addAlias(vorn::String(L"ctele1 m01b2"));
+    auto* sourced = def.add(new TestValue(def.vyn.get(), vorn::String(L"Sourced"), {0x1002, 1, 0}));
+    def.attach();
+    sourced->setNameSource(0);
+    for (bool dynamic : {true, false}) {
+        def.vyn->setDynamicNames(dynamic);
+        for (const vorncom::VynItem* item : {static_cast<vorncom::VynItem*>(plain), static_cast<vorncom::VynItem*>(aliased),
+                                             static_cast<vorncom::VynItem*>(sourced)}) {
+            vorn::String scratch;
+            EXPECT_EQ(shownName(*item, scratch), item->name()) << item->plainName() << " " << dynamic;
+        }
+    }
 }
 
 TEST(CanTeleEcuValues, MessageBindingTakesEveryOtherObject) {

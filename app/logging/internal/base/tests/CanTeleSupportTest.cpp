@@ -20,6 +20,26 @@ TEST(CanTeleSupport, LowestBit) {
     for (auto [value, expected] : cases) EXPECT_EQ(lowestBit(value), expected) << std::hex << value;
 }
 
+TEST(CanTeleSupport, StartsWithNoCaseAgreesWithLowering) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* prefix;
+        bool expected;
+    };
+    const Case cases[] = {
+        {L"ctele1 m01b1", L"ctele1 m", true},  {L"CTELE1 M01B1", L"ctele1 m", true},
+        {L"CTele1 m", L"ctele1 m", true},      {L"ctele1", L"ctele1 m", false},
+        {L"ctele12 m01b1", L"ctele1 m", false}, {L"xctele1 m", L"ctele1 m", false},
+        {L"", L"can1 rxid", false},            {L"CAN1 RXIDM01", L"can1 rxid", true},
+        {L"c\u00e4n1 rxid", L"can1 rxid", false},   {L"anything", L"", true},
+    };
+    for (const Case& c : cases) {
+        const vorn::String text(c.text);
+        EXPECT_EQ(startsWithNoCase(text, c.prefix), c.expected) << text;
+        EXPECT_EQ(text.Lower().StartsWith(c.prefix), c.expected) << text;  // the rule it stands for
+    }
+}
+
 TEST(CanTeleSupport, ShiftBySignedAmount) {
     EXPECT_EQ(shiftBySignedAmount({0}, 0xABCDu), 0xABCDu);
     EXPECT_EQ(shiftBySignedAmount({4}, 0xABCDu), 0xABCD0u);
