@@ -237,6 +237,7 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
     setupFrameRows(frame);
     setupEverydayRows(frame);
     setupViewToolRows(frame);
+    setupViewContextRows(frame);
     setupAddViewRows(frame);
     setupChannelRows(frame);
 

@@ -128,6 +128,8 @@ public:
     vorn::gui::wx::Action previewInUserMode, launchUserMode, layoutFileButtons, layoutClear, lock;
     vorn::gui::wx::Action saveWorkingLayout, revertToLastWorkingLayout, deleteWorkingLayout;
     vorn::gui::wx::Action autoSaveLayoutAlwaysAsk, autoSaveLayoutAlwaysSave, autoSaveLayoutAlwaysDiscard;
+    // The commands of the focused view's context menu.
+    vorn::gui::wx::Action contextConfigure, contextRename, contextFloatWindow, contextScreenshot, contextInterpolate, contextInterpolateRows, contextInterpolateCols, contextSiteLock, contextSiteUnlock, contextSortAscending, contextSortDescending, contextSortNone, contextPercentChange, contextAbsoluteChange, contextFunction, contextSmooth, contextCopyFill, contextFill, contextShowRawValues, contextDefaultsReset, contextApplyCorrections, contextImportLog, contextSetLimits, contextInsert, contextLockGrid, contextMaptableMenu, contextFollowHard, contextFollowSoft, contextResetTrails, contextConfigureTrails, contextSelectSiteAtCursor, contextZoomInFine, contextZoomInCoarse, contextZoomOutFine, contextZoomOutCoarse, contextRotationMode, contextSetStateUnchanged, contextSetStateCalibrated, contextSetStateChanged, contextSetStateCalculated, contextSetStatePasted, contextSetStateOptimized, contextSelectStateUnchanged, contextSelectStateCalibrated, contextSelectStateChanged, contextSelectStateCalculated, contextSelectStatePasted, contextSelectStateOptimized, contextColourModeDefault, contextColourModeNone, contextColourModeState, contextColourModeStateText, contextColourModeGradient, contextColourModeStateAndGradient, contextEditPalette, contextZoomToSelection, contextZoomToMainLayer, contextZoomToAll, contextVerticalExpandAll, contextVerticalUnExpandAll, contextCloseLog;
     // Configure
     vorn::gui::wx::Action actions, units, linkedControllers, darkMode, programSerial;
 
@@ -215,6 +217,8 @@ private:
     // once its view classes are registered, and the Add drop-down, which
     // repeats the one last chosen from its list.
     void setupAddViewRows(AppMainFrame* frame);
+    // The focused view's context commands.
+    void setupViewContextRows(AppMainFrame* frame);
     // The reset of the channels' observed ranges.
     void setupChannelRows(AppMainFrame* frame);
     using Handler = std::function<void(bool checked, vorn::gui::wx::ActionEventArgs& event)>;

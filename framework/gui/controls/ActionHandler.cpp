@@ -416,11 +416,25 @@ void ActionHandler::onCharHook(wxKeyEvent& event) {
     // A character typed into a field is the field's.
     if (dynamic_cast<wxTextEntryBase*>(focused)) return;
     wxWindow* window = focused ? wxGetTopLevelParent(focused) : nullptr;
-    Action* action = window ? plainCharacterAction(window, keyCode) : nullptr;
-    if (!action) return;
-    ActionEventArgs args;
-    args.action = action;
-    if (invoke(args)) event.Skip(false);
+    if (!window) return;
+    Action* first = plainCharacterAction(window, keyCode);
+    if (!first) return;
+    // Several commands may share a letter (a frame command and view
+    // commands): each of the first one's window is offered in turn until
+    // one takes it.
+    std::vector<Action*> candidates;
+    for (Action* action : m_actions)
+        if (action->owner() == first->owner() && action->isEnabled() && action->hasPlainCharacterShortcut() &&
+            action->accelerator().GetKeyCode() == keyCode)
+            candidates.push_back(action);
+    for (Action* action : candidates) {
+        ActionEventArgs args;
+        args.action = action;
+        if (invoke(args)) {
+            event.Skip(false);
+            return;
+        }
+    }
 }
 
 void attachActionHandler(wxWindow* window) { ActionHandler::instance().attachWindow(window); }

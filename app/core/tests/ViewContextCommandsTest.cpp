@@ -1,0 +1,247 @@
+// The command table's view context commands on the main frame: each goes
+// to the view that holds the keyboard focus, searched up from the focused
+// control; a view that does not take it, or no view at all, leaves it
+// unhandled, and a letter shared by several commands reaches the one the
+// focused view takes.
+
+#include "app/core/App.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/editors/tables/GridViews.h"
+#include "app/editors/tables/MetaGrid2.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "framework/gui/shell/App.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using vorn::String;
+using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
+namespace gw = vorn::gui::wx;
+
+// A plain view with a button inside a panel inside it; it records what it
+// was asked and takes only the commands it is told to.
+class RecordingView : public vorn::AppViewPanel {
+public:
+    explicit RecordingView(wxWindow* parent) : vorn::AppViewPanel(parent, "RecordingView") {
+        auto* inner = new wxPanel(this);
+        button = new wxButton(inner, wxID_ANY, "Inner", wxPoint(4, 4));
+        SetSize(200, 120);
+    }
+    void configure() override { ++configured; }
+    bool onContextAction(const std::string& actionId, bool checked, gw::ActionEventArgs& args) override {
+        asked.push_back(actionId);
+        lastChecked = checked;
+        for (const std::string& id : takes)
+            if (id == actionId) return true;
+        return vorn::AppViewPanel::onContextAction(actionId, checked, args);
+    }
+
+    wxButton* button = nullptr;
+    int configured = 0;
+    bool lastChecked = false;
+    std::vector<std::string> takes;
+    std::vector<std::string> asked;
+};
+
+class ViewContextCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_settings = std::make_unique<FrameTestSettings>(m_folder);
+        m_frame = new AppMainFrame(App::mainFrameContext());
+        m_frame->Show();
+        m_frame->Raise();
+        vorncom::Vyn* d = m_definition.get();
+        d->setName(String("CTXCMDS"));
+        editors_test::addMainAndRam(*d);
+        const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
+        m_map = editors_test::addSizedMap(*d, inputs, L"Trim", 0x1300, 4, 3);
+        m_calibration = vorncom::Calibration::create(d);
+        ASSERT_TRUE(m_frame->ecuMediator()->setCal(
+            String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(m_calibration.get())));
+        ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+    }
+    void TearDown() override {
+        if (m_frame) {
+            m_frame->ecuMediator()->setModified(false);
+            m_frame->Destroy();
+        }
+        runLoopFor(20ms);
+        m_settings.reset();
+    }
+
+    AppActions& actions() { return *m_frame->actions(); }
+
+    vorn::WorkPage* page() {
+        vorn::MainDocumentPanel* area = m_frame->documentArea();
+        if (area->tabCount() == 0) area->addWorkPage(String("Page"));
+        return area->currentWorkPage();
+    }
+    template <class View>
+    View* place(View* view) {
+        vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
+            new vorn::DockedWindow(view, String("View"), gw::Icon(), 0));
+        page()->addWindow(docked.get());
+        m_frame->Layout();
+        return view;
+    }
+
+    static bool focusInside(wxWindow* window, wxWindow* target = nullptr) {
+        (target ? target : window)->SetFocus();
+        return runLoopUntil(
+            [window] {
+                for (wxWindow* w = gw::App::instance().focusWindow(); w; w = w->GetParent())
+                    if (w == window) return true;
+                return false;
+            },
+            5s);
+    }
+    static bool trigger(gw::Action& action) {
+        gw::ActionEventArgs event;
+        event.action = &action;
+        event.handled = true;
+        action.trigger(event);
+        return event.handled;
+    }
+
+    vorn::testing_support::TempFolder m_folder;
+    std::unique_ptr<FrameTestSettings> m_settings;
+    wxWeakRef<AppMainFrame> m_frame;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition{new vorncom::Vyn()};
+    vorncom::Map* m_map = nullptr;
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> m_calibration;
+};
+
+TEST_F(ViewContextCommands, TheRowsAreBoundUnderTheirIdsWithNamesShortcutsAndCheckMarks) {
+    struct Case {
+        const char* helpId;
+        const char* name;
+        const char* label;
+        int modifiers;
+        int key;
+        bool checkable;
+    };
+    const Case cases[] = {
+        {"actions/context/configure", "actions/context/configure", "Configure", 0, 0, false},
+        {"actions/context/rename", "object_rename_", "Rename...", wxACCEL_CTRL, 'R', false},
+        {"actions/context/interpolateRows", "object_interpolate_rows_", "Interpolate Rows", 0, 'X', false},
+        {"actions/context/zoomInCoarse", "object_zoom_in_coarse_", "Zoom In (coarse)", wxACCEL_SHIFT, 'Z', false},
+        {"actions/context/percentChange", "object_percent_change_", "&Percent Change...",
+         wxACCEL_CTRL | wxACCEL_SHIFT, 'P', false},
+        {"actions/context/insert", "object_insert_", "Insert", 0, WXK_INSERT, false},
+        {"actions/context/selectSiteAtCursor", "object_select_site_at_cursor_", "Select Site at Cursor", 0, WXK_SPACE,
+         false},
+        {"actions/context/setStatePasted", "object_set_state_pasted_", "Set State to Pasted", 0, 0, false},
+        {"actions/context/colourModeStateText", "object_colour_mode_state_text_", "State Text", 0, 0, true},
+        {"actions/context/verticalUnExpandAll", "actions/context/verticalUnExpandAll", "Un-Expand All", 0, 'U', false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helpId);
+        gw::Action* action = actions().findAction(c.helpId);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(String(action->label()).BeforeFirst('\t'), String(c.label));
+        EXPECT_EQ(actions().nameOf(*action), String(c.name));
+        EXPECT_EQ(action->defaultAccelerator().GetKeyCode(), c.key);
+        EXPECT_EQ(action->accelerator().GetKeyCode(), c.key);
+        if (c.key) {
+            EXPECT_EQ(action->accelerator().GetFlags(), c.modifiers);
+        }
+        EXPECT_EQ(action->isCheckable(), c.checkable);
+    }
+    // Both view commands on U share it.
+    EXPECT_EQ(actions().contextSiteUnlock.accelerator().GetKeyCode(), 'U');
+}
+
+TEST_F(ViewContextCommands, ACommandReachesTheViewUpFromTheFocusedControlOrStaysUnhandled) {
+    // No view has the focus: nothing is handled.
+    auto* field = new wxTextCtrl(m_frame.get(), wxID_ANY, wxString(), wxPoint(0, 0), wxSize(120, -1));
+    ASSERT_TRUE(focusInside(field));
+    EXPECT_FALSE(trigger(actions().contextConfigure));
+    EXPECT_FALSE(trigger(actions().contextInterpolate));
+
+    // The focus on a button two levels inside a plain view: configure runs
+    // the view's own and is handled; a grid command it does not take is
+    // asked of it and left unhandled; one it takes is handled.
+    RecordingView* view = place(new RecordingView(page()));
+    ASSERT_TRUE(focusInside(view, view->button));
+    EXPECT_TRUE(trigger(actions().contextConfigure));
+    EXPECT_EQ(view->configured, 1);
+    EXPECT_FALSE(trigger(actions().contextInterpolate));
+    ASSERT_EQ(view->asked.size(), 1u);
+    EXPECT_EQ(view->asked.back(), "actions/context/interpolate");
+    view->takes = {"actions/context/setStateCalculated"};
+    EXPECT_TRUE(trigger(actions().contextSetStateCalculated));
+    EXPECT_EQ(view->asked.back(), "actions/context/setStateCalculated");
+
+    // A checkable colour mode flips before the view sees it.
+    view->takes = {"actions/context/colourModeGradient"};
+    EXPECT_TRUE(trigger(actions().contextColourModeGradient));
+    EXPECT_TRUE(view->lastChecked);
+    EXPECT_TRUE(actions().contextColourModeGradient.isChecked());
+
+    // The focus inside a map grid: its grid commands reach the map view,
+    // not the plain view docked beside it.
+    auto* grid = new MapGridPanel(page());
+    grid->setSession(m_frame->session());
+    grid->setMetaObjectModel(m_frame->session()->metaObjectModel(m_map));
+    place(grid);
+    ASSERT_TRUE(focusInside(grid, grid->grid()));
+    const std::size_t askedBefore = view->asked.size();
+    EXPECT_TRUE(trigger(actions().contextSiteUnlock));
+    EXPECT_TRUE(trigger(actions().contextInterpolate));
+    EXPECT_EQ(view->asked.size(), askedBefore);
+    // A graph command the grid does not take stays unhandled.
+    EXPECT_FALSE(trigger(actions().contextZoomInFine));
+    field->Destroy();
+}
+
+TEST_F(ViewContextCommands, ALetterSharedByTwoViewCommandsReachesTheOneTheFocusedViewTakes) {
+    // U is "Unlock all sites" first and "Un-Expand All" second; a view that
+    // takes only the second gets it from the key.
+    RecordingView* view = place(new RecordingView(page()));
+    view->takes = {"actions/context/verticalUnExpandAll"};
+    wxUIActionSimulator keys;
+    bool arrived = false;
+    for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
+        ASSERT_TRUE(focusInside(view, view->button));
+        keys.Char('u');
+        arrived = runLoopUntil(
+            [&] {
+                for (const std::string& id : view->asked)
+                    if (id == "actions/context/verticalUnExpandAll") return true;
+                return false;
+            },
+            2s);
+    }
+    ASSERT_TRUE(arrived);
+    // The unlock was offered first and declined.
+    ASSERT_GE(view->asked.size(), 2u);
+    EXPECT_EQ(view->asked[view->asked.size() - 2], "actions/context/siteUnlock");
+}
+
+}  // namespace
