@@ -1,5 +1,6 @@
 #include "app/scripting/EcuItemScriptClass.h"
 
+#include "app/scripting/base/AddrSnoop.h"
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptConversion.h"
 #include "app/scripting/base/ScriptEngine.h"
@@ -73,6 +74,11 @@ std::vector<DefinitionSession>& definitionSessions() {
 // The calibration the item's values are read from and written to.
 vorncom::ICalibration* cal(const MetaObject& item) { return itemCalibration(item); }
 
+// Tells the running script's owner which memory the value access touched.
+void reportAccess(const MetaObject& item, bool isWrite) {
+    if (IAddrSnoop* snoop = installedAddrSnoop()) snoop->snoop(item.fullDataRef(cal(item)), isWrite);
+}
+
 vorncom::SiteIndex siteOf(const ScriptSite& site, const MetaObject& item) {
     const int axes = item.axisCount();
     return vorncom::SiteIndex(site.coordinates, site.count > axes && axes >= 0 ? axes : site.count);
@@ -140,6 +146,7 @@ void withItem(const v8::FunctionCallbackInfo<v8::Value>& info, Body body) {
 void getRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 0), item);
+        reportAccess(item, false);
         info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.getRaw(site, nullptr, cal(item))));
     });
 }
@@ -147,6 +154,7 @@ void getRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
 void getReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
         vorncom::Var real;
+        reportAccess(item, false);
         item.getReal(real, siteOf(siteFromArgument(info, 0), item), nullptr, cal(item));
         info.GetReturnValue().Set(varToJs(info.GetIsolate(), real));
     });
@@ -155,6 +163,7 @@ void getReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
 void getString(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
         vorn::String out;
+        reportAccess(item, false);
         item.getText(out, siteOf(siteFromArgument(info, 0), item), nullptr, cal(item));
         info.GetReturnValue().Set(toV8String(info.GetIsolate(), out));
     });
@@ -165,6 +174,7 @@ void setRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
         const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
         info.GetReturnValue().Set(item.setRaw(value, site, MetaObject::kSetterMode, cal(item)));
+        reportAccess(item, true);
     });
 }
 
@@ -173,6 +183,7 @@ void setReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
         const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
         info.GetReturnValue().Set(item.setReal(value, site, MetaObject::kSetterMode, cal(item)));
+        reportAccess(item, true);
     });
 }
 
@@ -182,6 +193,7 @@ void setString(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&)
         vorn::String value;
         if (!textArgument(info, 0, value)) return;
         info.GetReturnValue().Set(item.setText(value, site, MetaObject::kSetterMode, cal(item)));
+        reportAccess(item, true);
     });
 }
 
@@ -391,9 +403,11 @@ void setter(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyC
 
 void writeReal(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
     item.setReal(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, cal(item));
+    reportAccess(item, true);
 }
 void writeRaw(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
     item.setRaw(jsToVar(isolate, value), vorncom::SiteIndex::empty(), MetaObject::kSetterMode, cal(item));
+    reportAccess(item, true);
 }
 void writeText(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value> value) {
     v8::TryCatch tryCatch(isolate);
@@ -404,18 +418,22 @@ void writeText(v8::Isolate* isolate, const MetaObject& item, v8::Local<v8::Value
     }
     item.setText(JSValueToString(isolate->GetCurrentContext(), converted), vorncom::SiteIndex::empty(),
                  MetaObject::kSetterMode, cal(item));
+    reportAccess(item, true);
 }
 
 v8::Local<v8::Value> readReal(v8::Isolate* isolate, MetaObject& item) {
     vorncom::Var real;
+    reportAccess(item, false);
     item.getReal(real, vorncom::SiteIndex::empty(), nullptr, cal(item));
     return varToJs(isolate, real);
 }
 v8::Local<v8::Value> readRaw(v8::Isolate* isolate, MetaObject& item) {
+    reportAccess(item, false);
     return varToJs(isolate, item.getRaw(vorncom::SiteIndex::empty(), nullptr, cal(item)));
 }
 v8::Local<v8::Value> readText(v8::Isolate* isolate, MetaObject& item) {
     vorn::String out;
+    reportAccess(item, false);
     item.getText(out, vorncom::SiteIndex::empty(), nullptr, cal(item));
     return text(isolate, out);
 }

@@ -4,13 +4,14 @@
 // on the work page through View > Other > Add Check Box..., naming it in the
 // label prompt. Its value script reads the example's Lambda (the example has
 // no options; Lambda is a value the ECU takes writes of): the box follows a
-// change of it made elsewhere in the session, and clicks on it write it
-// through onSetValue.
+// change of it made elsewhere in the session every time, and clicks on it
+// write it through onSetValue, on to the simulated ECU.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
 // the test's own.
 
+#include "app/automation/simulator/EcuSimulation.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/base/StartUpServices.h"
@@ -19,6 +20,7 @@
 #include "app/tests/SimulatorSteps.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/views/controls/CheckableViews.h"
+#include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Vyn.h"
@@ -92,6 +94,14 @@ void setSessionRaw(vorncom::Ecu* ecu, vorncom::MetaObject& value, double raw) {
     value.setRaw(vorncom::Var(raw), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, ecu);
 }
 
+// The raw value the simulated ECU's memory holds for the object.
+double simulatorRaw(vorncom::Ecu* ecu, const vorncom::MetaObject& value) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    if (!sim) return -1;
+    const std::vector<uint8_t> bytes = sim->image().readRange(value.fullDataRef(ecu));
+    return value.fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes.data(), int(bytes.size()))).toDouble();
+}
+
 // A user's click: the pointer is where the X server says before the button
 // goes down.
 void clickOn(wxWindow* control) {
@@ -152,14 +162,25 @@ void checkBoxRun(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return box->isChecked(); }, 20s),
            "the check box follows Lambda set high elsewhere, session raw " + std::to_string(sessionRaw(ecu, *lambda)) +
                ", script error: " + box->control()->scriptErrorText().utf8_string());
+    // And back again: the script runs on every change, not only the first.
+    setSessionRaw(ecu, *lambda, kLow);
+    expect(runLoopUntil([&] { return !box->isChecked(); }, 20s),
+           "the check box follows Lambda set back low, session raw " + std::to_string(sessionRaw(ecu, *lambda)));
+    setSessionRaw(ecu, *lambda, kHigh);
+    expect(runLoopUntil([&] { return box->isChecked(); }, 20s),
+           "the check box follows Lambda set high once more, session raw " + std::to_string(sessionRaw(ecu, *lambda)));
 
     // The user's clicks write Lambda through onSetValue.
     clickOn(box->control());
     expect(runLoopUntil([&] { return !box->isChecked() && sessionRaw(ecu, *lambda) == kLow; }, 20s),
            "a click clears the box and sets Lambda low: raw " + std::to_string(sessionRaw(ecu, *lambda)));
+    expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == kLow; }, 30s),
+           "the click's value reaches the ECU: raw " + std::to_string(simulatorRaw(ecu, *lambda)));
     clickOn(box->control());
     expect(runLoopUntil([&] { return box->isChecked() && sessionRaw(ecu, *lambda) == kHigh; }, 20s),
            "a second click checks the box and sets Lambda high: raw " + std::to_string(sessionRaw(ecu, *lambda)));
+    expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == kHigh; }, 30s),
+           "the second click's value reaches the ECU: raw " + std::to_string(simulatorRaw(ecu, *lambda)));
     program_runs::saveScreenshot(frame, "check-box-on.png");
     expect(box->control()->scriptErrorText().empty(),
            "the script ran without error: " + box->control()->scriptErrorText().utf8_string());

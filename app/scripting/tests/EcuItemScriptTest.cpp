@@ -5,6 +5,7 @@
 // scalar, a category) with an in-memory calibration.
 #include "app/scripting/EcuScriptClass.h"
 
+#include "app/scripting/base/AddrSnoop.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "ecu/definition/Category.h"
 #include "ecu/definition/Option.h"
@@ -105,6 +106,56 @@ protected:
     std::unique_ptr<vorncom::Ecu> ecu;
     std::unique_ptr<jscript::JScriptContext> context;
 };
+
+// What a running script touched, as a control's value script hears it.
+struct RecordingSnoop : IAddrSnoop {
+    std::vector<std::pair<EcuDataRef, bool>> heard;
+    void snoop(const EcuDataRef& reference, bool isWrite) override { heard.emplace_back(reference, isWrite); }
+};
+
+TEST_F(EcuItemScript, EveryValueReadAndWriteIsReportedToTheInstalledSnoop) {
+    const struct {
+        const char* statement;
+        uint32_t address, size;
+        bool isWrite;
+    } cases[] = {
+        {"ecu.option('Idle Target').getRaw()", 0x1000, 2, false},
+        {"ecu.option('Idle Target').getReal()", 0x1000, 2, false},
+        {"ecu.option('Mode').getText()", 0x1002, 1, false},
+        {"ecu.option('Mode').raw", 0x1002, 1, false},
+        {"ecu.option('Mode').value", 0x1002, 1, false},
+        {"ecu.option('Mode').text", 0x1002, 1, false},
+        {"ecu.channel('RPM').getRaw()", 0x10F0, 2, false},
+        {"ecu.option('Quarter').setRaw(8)", 0x1010, 2, true},
+        {"ecu.option('Quarter').setReal(3)", 0x1010, 2, true},
+        {"ecu.option('Mode').setText('4')", 0x1002, 1, true},
+        {"ecu.option('Mode').raw = 6", 0x1002, 1, true},
+        {"ecu.option('Mode').value = 7", 0x1002, 1, true},
+        {"ecu.option('Mode').text = '2'", 0x1002, 1, true},
+    };
+    RecordingSnoop snoop;
+    for (const auto& c : cases) {
+        snoop.heard.clear();
+        IAddrSnoop* before = installAddrSnoop(&snoop);
+        const std::string result = run(c.statement);
+        installAddrSnoop(before);
+        EXPECT_NE(result, "<failed>") << c.statement;
+        ASSERT_EQ(snoop.heard.size(), 1u) << c.statement;
+        EXPECT_EQ(snoop.heard[0].first.address, c.address) << c.statement;
+        EXPECT_EQ(snoop.heard[0].first.size, c.size) << c.statement;
+        EXPECT_EQ(snoop.heard[0].second, c.isWrite) << c.statement;
+    }
+    // The whole map is what a read of one of its cells touches.
+    snoop.heard.clear();
+    installAddrSnoop(&snoop);
+    EXPECT_EQ(run("ecu.map('Fuel').getRaw([2, 1])"), "21");
+    installAddrSnoop(nullptr);
+    ASSERT_EQ(snoop.heard.size(), 1u);
+    EXPECT_EQ(snoop.heard[0].first.address, 0x1020u);
+    EXPECT_GE(snoop.heard[0].first.size, 12u) << "all 4 x 3 cells";
+    // Without a snoop the accesses work as before.
+    EXPECT_EQ(run("ecu.option('Mode').raw = 3; ecu.option('Mode').raw"), "3");
+}
 
 TEST_F(EcuItemScript, FindersMatchCaseAndOldNamesAndTheLowerIndexWins) {
     const struct {

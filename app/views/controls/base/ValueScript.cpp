@@ -5,6 +5,7 @@
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "ecu/comms/engine/CommsApi.h"
+#include "ecu/comms/engine/VornComms.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
@@ -15,11 +16,6 @@ using jscript::ScriptValue;
 using vorn::String;
 
 namespace {
-
-IAddrSnoop*& installed() {
-    static IAddrSnoop* snoop = nullptr;
-    return snoop;
-}
 
 const wchar_t* const kHandlerNames[5] = {L"onGetValue", L"onSetValue", L"onGetMin", L"onGetMax", L"onProgramButton"};
 
@@ -37,18 +33,15 @@ bool touched(const std::vector<vorncom::EcuDataRef>& list, const vorncom::EcuDat
 
 }  // namespace
 
-IAddrSnoop* installedAddrSnoop() { return installed(); }
-
 // Installs the script's snoop (and enters its context) for one call.
 class ValueScript::SnoopScope {
 public:
-    SnoopScope(ValueScript& script) : m_previous(installed()), m_context(script.m_context.get()) {
-        installed() = &script;
+    SnoopScope(ValueScript& script) : m_previous(installAddrSnoop(&script)), m_context(script.m_context.get()) {
         if (m_context) m_context->enter();
     }
     ~SnoopScope() {
         if (m_context) m_context->exit();
-        installed() = m_previous;
+        installAddrSnoop(m_previous);
     }
     SnoopScope(const SnoopScope&) = delete;
     SnoopScope& operator=(const SnoopScope&) = delete;
@@ -62,7 +55,7 @@ ValueScript::ValueScript(IValueScript* owner, vorn::GuardedObject* view) : m_own
 
 ValueScript::~ValueScript() {
     detach();
-    if (installed() == this) installed() = nullptr;
+    if (installedAddrSnoop() == this) installAddrSnoop(nullptr);
 }
 
 vorncom::Ecu* ValueScript::ecu() const { return m_session ? m_session->ecu() : nullptr; }
@@ -302,6 +295,7 @@ void ValueScript::callInContext(const String& functionName, const std::function<
 void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
     if (isWrite) {
         if (!listed(m_written, reference)) m_written.push_back(reference);
+        sendToEcu(reference);
         return;
     }
     if (listed(m_read, reference)) return;
@@ -323,4 +317,21 @@ void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
     }
     m_watches.push_back(std::move(watch));
     comms->updateListeners();
+}
+
+vorncom::Comms* ValueScript::connectedEngine() const {
+    vorncom::CommsApi* comms = commsFacadeOf(ecu());
+    return comms && comms->isConnected() ? comms->engine() : nullptr;
+}
+
+void ValueScript::sendToEcu(const vorncom::EcuDataRef& reference) {
+    vorncom::Ecu* e = ecu();
+    vorncom::Comms* engine = connectedEngine();
+    if (!e || !engine || reference.address == vorncom::kNoEcuAddress || reference.size == 0) return;
+    // The session took the write: its bytes are what the ECU must get.
+    std::vector<uint8_t> bytes(reference.size);
+    if (!e->peek(reference, bytes.data(), nullptr)) return;
+    engine->writeCached(reference, bytes.data());
+    // Sent now: the script's write is the user's action, not a batch.
+    engine->flushWriteCache();
 }

@@ -9,6 +9,7 @@
 // reports. A handler that fails is not tried again until the script or the
 // session is set again (programButton excepted). GUI thread only.
 
+#include "app/scripting/base/AddrSnoop.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "ecu/definition/DataListeners.h"
 #include "framework/core/GuardedPtr.h"
@@ -22,17 +23,10 @@
 class ObjectModelSession;
 
 namespace vorncom {
+class Comms;
 class Ecu;
-}
+}  // namespace vorncom
 
-// Told of every ECU memory access made while it is installed (the ECU
-// script classes report their reads and writes to installedAddrSnoop()).
-class IAddrSnoop {
-public:
-    virtual ~IAddrSnoop() = default;
-    virtual void snoop(const vorncom::EcuDataRef& reference, bool isWrite) = 0;
-};
-IAddrSnoop* installedAddrSnoop();
 
 // What a value script asks of the view that owns it.
 class IValueScript : public jscript::ErrorSink {
@@ -107,6 +101,9 @@ private:
     // Calls a handler: false when skipped or failed; result its value.
     bool call(Handler handler, const std::vector<jscript::ScriptValue>& arguments, jscript::ScriptValue& result);
     void onChanges(const std::vector<vorncom::EcuDataRef>& changed);
+    // A write the script made goes on to a connected ECU.
+    void sendToEcu(const vorncom::EcuDataRef& reference);
+    vorncom::Comms* connectedEngine() const;
 
     IValueScript* m_owner;
     vorn::GuardedPtr<vorn::GuardedObject> m_view;
