@@ -394,6 +394,10 @@ LiveTrimControlFrame::LiveTrimControlFrame(wxWindow* parent)
     m_sizer = new wxBoxSizer(wxVERTICAL);
     m_info = new gw::IconLabel(this, gw::findThemedPng("info.png"),
                                tr("Trim values are not permanently stored until applied to their base map"));
+    // The line is wider than a narrow window: it wraps rather than being cut.
+    m_info->label()->setAutoWrap(true);
+    // Its height follows the wrapped lines, not the one line it was made with.
+    m_info->SetMinSize(wxDefaultSize);
     m_sizer->Add(m_info, 0, wxEXPAND | wxALL, gw::defaultSpacing());
     topic("LiveTrimControlFrame/info", m_info);
     SetSizer(m_sizer);

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/weakref.h>
 
@@ -149,6 +150,22 @@ TEST_F(LiveTrimTest, WithoutTrimsOnlyTheLabelShowsAndTheFrameMayShrinkTo100By200
     EXPECT_EQ(frame->panel()->emptyLabel()->GetLabel(), "No modifiers available\nfor this ECU.");
     EXPECT_EQ(frame->GetMinSize(), wxSize(100, 200));
     EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
+    // The info line is shown whole, wrapped to the window, also when narrow.
+    for (int width : {400, 250}) {
+        frame->SetSize(wxSize(width, 400));
+        frame->Layout();
+        gui::wx::Label* info = frame->infoLabel()->label();
+        auto textSize = [info] {
+            wxClientDC dc(info);
+            dc.SetFont(info->GetFont());
+            return dc.GetMultiLineTextExtent(info->GetLabel());
+        };
+        // The wrap lays the frame out again on the next turn of the loop.
+        runLoopUntil([&] { return textSize().x <= info->GetSize().x && textSize().y <= info->GetSize().y; });
+        EXPECT_LE(textSize().x, info->GetSize().x) << width << ": " << info->GetLabel().ToStdString();
+        EXPECT_LE(textSize().y, info->GetSize().y) << width;
+        EXPECT_LE(frame->infoLabel()->GetRect().GetRight(), frame->GetClientSize().x) << width;
+    }
 
     // Replacing the definition rebuilds the window with the new one's trims.
     wxWeakRef<LiveTrimControlPanel> before = frame->panel();
