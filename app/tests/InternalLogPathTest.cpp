@@ -115,7 +115,7 @@ void setupRun(AppMainFrame* frame) {
         for (wxMenuItem* item : bar->GetMenu(size_t(menu))->GetMenuItems())
             if (!item->IsSeparator() && program_runs::plain(item->GetItemLabelText()) == label) entry = item;
     if (!expect(entry != nullptr, "Logging > " + label + " is shown")) return;
-    expect(hasInternalLogging(*ecu) == (slots > 0), "the capability follows the definition's log slots");
+    expect(hasInternalLogging(ecu) == (slots > 0), "the capability follows the definition's log slots");
     expect(runLoopUntil([&] { return entry->IsEnabled() == (slots > 0); }, 10s),
            "the command is enabled only for a definition with log slots");
     note("the set-up command follows the session (" + std::to_string(slots) + " log slots)");

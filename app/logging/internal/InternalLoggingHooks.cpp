@@ -98,7 +98,7 @@ int checkInternalLogList(vorncom::Ecu& session) {
     return channels.front()->validate(false) ? 1 : 0;
 }
 
-bool hasInternalLogging(vorncom::Ecu& session) { return !channelsOf(session).empty(); }
+bool hasInternalLogging(vorncom::Ecu* session) { return session && !channelsOf(*session).empty(); }
 
 void installInternalLoggingHooks() {
     installLogDownloadDialog();
@@ -106,7 +106,7 @@ void installInternalLoggingHooks() {
     setInternalLoggingSetupWindow([](wxWindow* owner, Session* session) { openInternalLoggingSetup(owner, session); });
     setEcuCapabilityQuery([previous = ecuCapabilityQuery()](vorncom::Ecu& session) {
         EcuCapabilitySet capabilities = previous ? previous(session) : EcuCapabilitySet{};
-        capabilities.internalLogging = hasInternalLogging(session);
+        capabilities.internalLogging = hasInternalLogging(&session);
         return capabilities;
     });
 }

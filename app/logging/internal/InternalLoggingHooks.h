@@ -17,8 +17,9 @@ class Ecu;
 // -1 the definition has no log list (or none that reads), 0 its list does
 // not validate, 1 it does; nothing is filled in.
 int checkInternalLogList(vorncom::Ecu& session);
-// Whether the session's definition has an internal logging set-up.
-bool hasInternalLogging(vorncom::Ecu& session);
+// Whether the session's definition has an internal logging set-up; no
+// session has none.
+bool hasInternalLogging(vorncom::Ecu* session);
 
 // The set-up window's binding for the session's ECU: a working ECU with a
 // copy of the definition and of the calibration and no comms, so that an

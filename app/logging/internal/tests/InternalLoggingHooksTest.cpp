@@ -81,10 +81,12 @@ TEST(InternalLoggingHooks, TheListCheckAndTheCapabilityFollowTheSessionsSetup) {
         EXPECT_EQ(isp::internalLogListCheck()(ecu), c.check);
         const EcuCapabilitySet capabilities = ecuCapabilities(&ecu);
         EXPECT_EQ(capabilities.internalLogging, c.internalLogging);
+        EXPECT_EQ(hasInternalLogging(&ecu), c.internalLogging);
         EXPECT_TRUE(capabilities.canTelemetry) << "the earlier query's answers stay";
         ecu.setVyn(nullptr);
     }
     EXPECT_FALSE(ecuCapabilities(&ecu).internalLogging) << "no definition";
+    EXPECT_FALSE(hasInternalLogging(nullptr)) << "no session";
     setEcuCapabilityQuery(before);
     isp::setInternalLogListCheck({});
 }
