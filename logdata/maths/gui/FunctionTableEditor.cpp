@@ -1,5 +1,7 @@
 #include "logdata/maths/gui/FunctionTableEditor.h"
 
+#include <algorithm>
+
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/TextEdit.h"
@@ -8,6 +10,7 @@
 #include "logdata/maths/FunctionTableText.h"
 
 #include <wx/clipbrd.h>
+
 #include <wx/dataobj.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -64,6 +67,41 @@ FunctionTableEntryTraits::FunctionTableEntryTraits() {
 
 FunctionTable::Entry FunctionTableModel::defaultEntry() {
     return {Var::fromPayload(vorncom::kTypeUInt16, 0), Var::fromPayload(vorncom::kTypeDouble, 0)};
+}
+
+void FunctionTableModel::setEntries(const std::vector<FunctionTable::Entry>& entries) {
+    const int old = count();
+    items.clear();
+    if (old > 0) rowsRemoved(vorn::rootIndex(), 0, old - 1);
+    items.assign(entries.begin(), entries.end());
+    if (!items.empty()) rowsInserted(vorn::rootIndex(), 0, count() - 1);
+    notifyAllChanged();
+}
+
+int FunctionTableModel::moveRowsTo(const vorn::ModelSelection& selection, int target) {
+    return moveRows(selection, target);
+}
+
+bool FunctionTableModel::moveSelected(const vorn::ModelSelection& selection, int direction) {
+    return moveRowsBy(selection, direction);
+}
+
+void FunctionTableModel::sort(int column, int order) {
+    if (order != 1 && order != 2) return;
+    auto valueOf = [column](const FunctionTable::Entry& e) -> const Var& { return column == 0 ? e.key : e.value; };
+    std::stable_sort(items.begin(), items.end(), [&](const FunctionTable::Entry& a, const FunctionTable::Entry& b) {
+        return order == 1 ? valueOf(a) < valueOf(b) : valueOf(b) < valueOf(a);
+    });
+    notifyAllChanged();
+}
+
+vorn::ModelIndex FunctionTableModel::findCell(const vorn::String& text, int column, bool exact) const {
+    if (column == 0 || column == 1)
+        for (int row = 0; row < count(); ++row) {
+            const vorn::String cell = traits.getDisplayText(items[std::size_t(row)], column);
+            if (exact ? cell == text : cell.CmpNoCase(text) == 0) return index(row, column, vorn::rootIndex());
+        }
+    return vorn::invalidIndex();
 }
 
 vorn::String FunctionTableEntryTraits::getDisplayText(const FunctionTable::Entry& entry, int column) const {

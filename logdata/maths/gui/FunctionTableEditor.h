@@ -13,6 +13,7 @@
 #include "framework/gui/shell/Dialog.h"
 
 #include <memory>
+#include <vector>
 
 class wxMenu;
 
@@ -48,6 +49,26 @@ public:
     static vorncom::FunctionTable::Entry defaultEntry();
     // What a row made past the end (Insert, a sensor table's new row) starts from.
     const vorncom::FunctionTable::Entry& newRowEntry() const { return m_newRow; }
+
+    using DequeModel::removeRow;
+    using DequeModel::sort;
+    // Replaces every row: the old rows reported removed, the new inserted,
+    // then the whole-model change.
+    void setEntries(const std::vector<vorncom::FunctionTable::Entry>& entries);
+    void removeRow(int row) { removeRow(row, vorn::rootIndex()); }
+    // The selected rows, in order, before target (negative: the end); the
+    // block's new first row, -1 for an empty selection.
+    int moveRowsTo(const vorn::ModelSelection& selection, int target);
+    // One place up (direction < 0) or down; false when a selected row is
+    // already at that end.
+    bool moveSelected(const vorn::ModelSelection& selection, int direction);
+    // By the column's value (0 input, 1 output), order 1 ascending, 2
+    // descending; other orders leave the rows.
+    void sort(int column, int order);
+    // The first row whose cell text in the column equals the text (letter
+    // case ignored unless exact); an invalid index when none does. Not the
+    // framework's find, which searches by role.
+    vorn::ModelIndex findCell(const vorn::String& text, int column, bool exact) const;
 
 private:
     IFunctionTableEditor* m_owner;

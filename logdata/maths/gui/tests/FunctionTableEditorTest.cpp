@@ -253,3 +253,101 @@ TEST(FunctionTableModel, ANewModelIsEmptyAndItsNewRowStartsFromInputZeroAndOutpu
     EXPECT_EQ(entry.value.toDouble(), 0.0);
     EXPECT_EQ(entry.value.payload(), 0u) << "plus zero, not minus zero";
 }
+
+namespace {
+
+struct NoTableEditor : yev::IFunctionTableEditor {
+    void commitEdit() override {}
+    void setRaw(int, const vorn::String&) override {}
+    void setReal(int, const vorn::String&) override {}
+};
+
+std::vector<double> inputsOf(const yev::FunctionTableModel& model) {
+    std::vector<double> out;
+    for (const auto& e : model.items) out.push_back(e.key.toDouble());
+    return out;
+}
+
+vorn::ModelSelection rowsOf(const yev::FunctionTableModel& model, std::initializer_list<int> rows) {
+    vorn::ModelSelection selection;
+    for (int row : rows) selection.add(model.index(row, 0, vorn::rootIndex()));
+    return selection;
+}
+
+}  // namespace
+
+TEST(FunctionTableModel, RowsMoveAsABlockOrOnePlaceAndReportWhereTheyWent) {
+    NoTableEditor editor;
+    yev::FunctionTableModel model(&editor);
+    std::vector<vorncom::FunctionTable::Entry> five;
+    for (int i = 0; i < 5; ++i) five.push_back({vorncom::Var(double(i)), vorncom::Var(double(10 * i))});
+
+    struct Case {
+        const char* what;
+        std::initializer_list<int> rows;
+        int target;
+        int first;
+        std::vector<double> order;
+    };
+    const Case blocks[] = {
+        {"to the top", {1, 3}, 0, 0, {1, 3, 0, 2, 4}},
+        {"to the end", {1, 3}, -1, 3, {0, 2, 4, 1, 3}},
+        {"into the middle", {0, 4}, 2, 1, {1, 0, 4, 2, 3}},
+        {"nothing selected", {}, 0, -1, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : blocks) {
+        SCOPED_TRACE(c.what);
+        model.setEntries(five);
+        EXPECT_EQ(model.moveRowsTo(rowsOf(model, c.rows), c.target), c.first);
+        EXPECT_EQ(inputsOf(model), c.order);
+    }
+
+    model.setEntries(five);
+    EXPECT_FALSE(model.moveSelected(rowsOf(model, {0, 2}), -1)) << "row 0 is already at the top";
+    EXPECT_EQ(inputsOf(model), (std::vector<double>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(model.moveSelected(rowsOf(model, {1, 3}), -1));
+    EXPECT_EQ(inputsOf(model), (std::vector<double>{1, 0, 3, 2, 4}));
+    EXPECT_FALSE(model.moveSelected(rowsOf(model, {4}), 1)) << "the last row cannot go down";
+    EXPECT_TRUE(model.moveSelected(rowsOf(model, {0, 2}), 1));
+    EXPECT_EQ(inputsOf(model), (std::vector<double>{0, 1, 2, 3, 4}));
+}
+
+TEST(FunctionTableModel, EntriesAreReplacedSortedAndFoundWithTheirNotifications) {
+    NoTableEditor editor;
+    yev::FunctionTableModel model(&editor);
+    int removed = 0, inserted = 0, changes = 0;
+    const vorn::SignalConnection c1 = model.rowsRemoved->connect([&](const vorn::ModelIndex&, int first, int last) { removed += last - first + 1; });
+    const vorn::SignalConnection c2 = model.rowsInserted->connect([&](const vorn::ModelIndex&, int first, int last) { inserted += last - first + 1; });
+    const vorn::SignalConnection c3 = model.dataChanged->connect([&](const vorn::ModelSelection&, const vorn::Model*) { ++changes; });
+
+    model.clear();
+    EXPECT_EQ(removed, 0) << "an empty model reports no removal";
+    EXPECT_EQ(changes, 1) << "but still says it changed";
+
+    model.setEntries({{vorncom::Var(1.5), vorncom::Var(3.0)},
+                      {vorncom::Var(-2.0), vorncom::Var(9.0)},
+                      {vorncom::Var(0.25), vorncom::Var(-1.0)}});
+    EXPECT_EQ(inserted, 3);
+    model.setEntries({{vorncom::Var(1.5), vorncom::Var(3.0)},
+                      {vorncom::Var(-2.0), vorncom::Var(9.0)},
+                      {vorncom::Var(0.25), vorncom::Var(-1.0)}});
+    EXPECT_EQ(removed, 3) << "the old rows go first";
+    EXPECT_EQ(inserted, 6);
+
+    model.sort(0, 1);
+    EXPECT_EQ(inputsOf(model), (std::vector<double>{-2.0, 0.25, 1.5})) << "by value, not by text";
+    model.sort(1, 2);
+    EXPECT_EQ(inputsOf(model), (std::vector<double>{-2.0, 1.5, 0.25}));
+    model.sort(0, 0);
+    EXPECT_EQ(inputsOf(model), (std::vector<double>{-2.0, 1.5, 0.25})) << "an order other than 1 and 2 sorts nothing";
+
+    const vorn::String shown = model.items[1].key.toString();
+    EXPECT_EQ(model.findCell(shown, 0, true).row(), 1);
+    EXPECT_EQ(model.findCell(shown + "0", 0, false).row(), -1) << "the text must match, not the number";
+    EXPECT_EQ(model.findCell(shown, 1, true).row(), -1);
+    EXPECT_EQ(model.findCell(shown, 2, false).row(), -1);
+
+    model.removeRow(0);
+    EXPECT_EQ(removed, 4);
+    EXPECT_EQ(inputsOf(model), (std::vector<double>{1.5, 0.25}));
+}
