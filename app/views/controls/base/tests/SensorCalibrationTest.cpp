@@ -1,0 +1,316 @@
+#include "app/views/controls/base/SensorCalibration.h"
+
+#include "ecu/definition/Axis.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "framework/core/Exception.h"
+#include "framework/services/units/Units.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using vorncom::EcuDataRef;
+using vorncom::SiteIndex;
+using vorncom::Var;
+
+std::shared_ptr<const units::UnitsModel> builtIn() {
+    return std::make_shared<units::UnitsModel>(units::builtinUnits());
+}
+
+// A coolant sensor: a u16 table of temperatures (0.1 a step) over an axis
+// table of u16 volts (0.01 a step), 11 sites each, in one region.
+struct SensorWorld {
+    RefCountedGuardedPtr<vorncom::Vyn> vyn{new vorncom::Vyn()};
+    vorncom::Parameter* volts = nullptr;
+    vorncom::Table* axis = nullptr;
+    vorncom::Table* sensor = nullptr;
+    RefCountedGuardedPtr<vorncom::Calibration> cal;
+
+    explicit SensorWorld(int sites = 11) {
+        vyn->regions().append(new vorncom::Region(vyn.get(), 0x1000, EcuDataRef{0x1000, 1, 0},
+                                                  EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, String("Main"), 0));
+        // The breakpoints of a sensor table are read through the sensor's
+        // channel: its scaling gives them their volts.
+        volts = static_cast<vorncom::Parameter*>(
+            vyn->channels().append(new vorncom::Parameter(vyn.get(), String("Coolant Volts"), {0x8000, 2, 0})));
+        volts->setMultiplier(Var(0.01));
+        volts->setFloatingPoint(true);
+        volts->setUnits(units::UnitID("V", "voltage"));
+        axis = static_cast<vorncom::Table*>(
+            vyn->tables().append(new vorncom::Table(vyn.get(), String("Coolant Axis"), {0x1040, 2, 0})));
+        axis->xAxis().setCount(sites);
+        axis->xAxis().setFixedStart(Var(0.0));
+        axis->xAxis().setFixedOffset(Var(1.0));
+        axis->xAxis().setSourceIndex(volts->vynIndex());
+        axis->setMultiplier(Var(0.01));
+        axis->setFloatingPoint(true);
+        axis->setUnits(units::UnitID("V", "voltage"));
+        sensor = static_cast<vorncom::Table*>(
+            vyn->tables().append(new vorncom::Table(vyn.get(), String("Coolant"), {0x1100, 2, 0})));
+        sensor->xAxis().setKind(vorncom::Axis::kFlagged | vorncom::Axis::kTableAxis);
+        sensor->xAxis().setSourceIndex(axis->vynIndex());
+        sensor->xAxis().setCount(sites);
+        sensor->setMultiplier(Var(0.1));
+        sensor->setFloatingPoint(true);
+        sensor->setUnits(units::UnitID("C", "temperature"));
+        cal = vorncom::Calibration::create(vyn.get());
+        std::vector<uint8_t> blank(0x1000, 0);
+        cal->writeWithState(EcuDataRef{0x1000, 0x1000, 0}, blank.data(), nullptr, 1);
+    }
+
+    SensorCalibration calibration() { return SensorCalibration(sensor, builtIn(), cal.get()); }
+};
+
+double rawAt(const vorncom::MetaObject& object, uint32_t site, vorncom::ICalibration* cal) {
+    return object.getRaw(SiteIndex({site}), nullptr, cal).toDouble();
+}
+
+TEST(SensorMargin, TextsReadAsPercentOutputUnitsOrRawCounts) {
+    struct Case {
+        const char* text;
+        double value;
+        bool percent, outputUnits;
+    };
+    const Case cases[] = {
+        {"", 0, false, false},     {"5%", 5, true, false},    {"0x10", 16, false, false},
+        {"10h", 16, false, false}, {"10H", 16, false, false}, {"$10", 16, false, false},
+        {"0b101", 5, false, false}, {"2.5", 2.5, false, true}, {"2,5", 2.5, false, true},
+        {"16", 16, false, false},  {"12z", 12, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SensorMargin m = SensorMargin::parse(c.text);
+        EXPECT_EQ(m.value, c.value);
+        EXPECT_EQ(m.percent, c.percent);
+        EXPECT_EQ(m.outputUnits, c.outputUnits);
+    }
+    for (const char* bad : {"abc", "%", "0x", "h"}) {
+        SCOPED_TRACE(bad);
+        try {
+            SensorMargin::parse(bad);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), String("Invalid sensor margin: ") + bad);
+        }
+    }
+}
+
+TEST(SensorCalibrationMathData, TheFunctionReadsItsInputAndBadTextIsAnErrorNotACrash) {
+    struct Case {
+        const char* text;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"x * 2 + 1", 3, 7},
+        {"$1 * $1", 3, 9},
+        {"(1.0 * X) + 0.0", 4.5, 4.5},
+        {"42", 3, 42},
+        {"sqrt(x)", 16, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SensorCalibrationMathData maths;
+        ASSERT_TRUE(maths.compile(c.text).ok);
+        EXPECT_DOUBLE_EQ(maths.evaluate(c.x), c.y);
+        EXPECT_DOUBLE_EQ(maths.evaluate(c.x), c.y) << "the machine is reused";
+    }
+    SensorCalibrationMathData constant;
+    ASSERT_TRUE(constant.compile("7").ok);
+    EXPECT_EQ(constant.inputIndex(), -1) << "a text that reads no input is a constant";
+
+    SensorCalibrationMathData none;
+    EXPECT_EQ(none.evaluate(2.5), 2.5) << "without a program the input comes back";
+    for (const char* bad : {"x +", "nosuchfunction(x)", "(((("}) {
+        SCOPED_TRACE(bad);
+        SensorCalibrationMathData maths;
+        const yev::MathCompileResult r = maths.compile(bad);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.message.isEmpty());
+        EXPECT_FALSE(maths.hasProgram());
+    }
+    EXPECT_THROW(functionCharacteristic(11, 0, 10, "x +"), Exception);
+}
+
+TEST(SensorCalibration, APullUpDividerTurnsOhmsIntoVoltsAndBack) {
+    SensorWorld world;
+    SensorCalibration c = world.calibration();
+    c.pullup = true;
+    c.pullupResistance = 1000.0;
+    c.setInputUnit(units::UnitID("ohm", "resistance"));
+    EXPECT_DOUBLE_EQ(c.inputToAxis(Var(1000.0)).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(c.axisToInput(Var(2.5)).toDouble(), 1000.0);
+    EXPECT_EQ(c.axisToInput(Var(5.0)).type(), vorncom::kTypeUndefined) << "the supply voltage has no resistance";
+
+    SensorCalibration kilo = world.calibration();
+    kilo.pullup = true;
+    kilo.pullupResistance = 1000.0;
+    kilo.setInputUnit(units::UnitID("kohm", "resistance"));
+    EXPECT_DOUBLE_EQ(kilo.inputToAxis(Var(1.0)).toDouble(), 2.5) << "1 kohm is 1000 ohm";
+
+    SensorCalibration same = world.calibration();
+    same.setInputUnit(units::UnitID("V", "voltage"));
+    EXPECT_DOUBLE_EQ(same.inputToAxis(Var(3.3)).toDouble(), 3.3);
+    SensorCalibration milli = world.calibration();
+    milli.setInputUnit(units::UnitID("mV", "voltage"));
+    EXPECT_DOUBLE_EQ(milli.inputToAxis(Var(3300.0)).toDouble(), 3.3);
+    SensorCalibration wrong = world.calibration();
+    wrong.setInputUnit(units::UnitID("C", "temperature"));
+    EXPECT_EQ(wrong.inputToAxis(Var(1.0)).type(), vorncom::kTypeUndefined);
+    EXPECT_FALSE(wrong.inputConversionValid());
+}
+
+TEST(SensorCalibration, ALinearLawIsWrittenOnBothTablesAndSurvivesTheStoreFile) {
+    SensorWorld world;
+    SensorCalibration c = world.calibration();
+    c.setFunctionTable(linearCharacteristic(11, 0, 10, 2, 1));
+    c.optimizeScaling = false;
+    const SensorCalibrationResult r = c.apply();
+    ASSERT_TRUE(r.ok) << r.message;
+    ASSERT_EQ(c.points().size(), 11u);
+    for (uint32_t i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(c.points()[i].axis.toDouble(), double(i));
+        EXPECT_DOUBLE_EQ(c.points()[i].value.toDouble(), 2.0 * i + 1);
+    }
+    EXPECT_FALSE(c.differsFromCalibration()) << "what was written is what it would write";
+
+    testing_support::TempFolder folder;
+    const String path = String::FromUTF8(folder.file("sensor.cal"));
+    ASSERT_EQ(world.cal->save(path), vorncom::kCalibrationOk);
+    RefCountedGuardedPtr<vorncom::Calibration> back = vorncom::Calibration::create(world.vyn.get());
+    ASSERT_EQ(back->loadFile(path, 0), vorncom::kCalibrationOk);
+    for (uint32_t i = 0; i < 11; ++i) {
+        EXPECT_EQ(rawAt(*world.axis, i, back.get()), 100.0 * i);
+        EXPECT_EQ(rawAt(*world.sensor, i, back.get()), 10.0 * (2 * i + 1));
+    }
+}
+
+TEST(SensorCalibration, TwoPointsFillTheAxisResampledOrRepeated) {
+    SensorWorld world(16);
+    RCPtr<vorncom::FunctionTable> twoPoints(new vorncom::FunctionTable());
+    twoPoints->entries = {{Var(0.5), Var(120.0)}, {Var(4.5), Var(-40.0)}};
+    twoPoints->updateRanges();
+
+    SensorCalibration kept = world.calibration();
+    kept.interpolateOutput = false;
+    kept.setFunctionTable(twoPoints);
+    ASSERT_TRUE(kept.computePoints().ok);
+    ASSERT_EQ(kept.points().size(), 16u);
+    EXPECT_DOUBLE_EQ(kept.points()[0].axis.toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(kept.points()[0].value.toDouble(), 120.0);
+    for (std::size_t i = 1; i < 16; ++i) EXPECT_DOUBLE_EQ(kept.points()[i].value.toDouble(), -40.0) << i;
+
+    SensorCalibration resampled = world.calibration();
+    resampled.setFunctionTable(twoPoints);
+    ASSERT_TRUE(resampled.computePoints().ok);
+    ASSERT_EQ(resampled.points().size(), 16u);
+    for (std::size_t i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        const double x = 0.5 + 4.0 * double(i) / 15.0;
+        EXPECT_NEAR(resampled.points()[i].axis.toDouble(), x, 1e-9);
+        EXPECT_NEAR(resampled.points()[i].value.toDouble(), 120.0 - 40.0 * (x - 0.5), 1e-9);
+    }
+
+    SensorWorld tiny(16);
+    SensorCalibration one = tiny.calibration();
+    RCPtr<vorncom::FunctionTable> single(new vorncom::FunctionTable());
+    single->entries = {{Var(1.0), Var(2.0)}};
+    one.interpolateOutput = false;
+    one.setFunctionTable(single);
+    const SensorCalibrationResult r = one.computePoints();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "The sensor table has less than 2 steps and cannot be calibrated.");
+}
+
+TEST(SensorCalibration, AComputedAxisGetsItsCountStartAndStepWritten) {
+    SensorWorld world;
+    auto option = [&](const char* name, uint32_t address, double multiplier) {
+        auto* o = static_cast<vorncom::Option*>(
+            world.vyn->options().append(new vorncom::Option(world.vyn.get(), String(name), EcuDataRef{address, 4, 0})));
+        o->setFloatingPoint(true);
+        o->setFloatingRaw(true);
+        o->setMultiplier(Var(multiplier));
+        return o;
+    };
+    // A sensor table without a breakpoint table: its axis counts, starts and
+    // steps from three options.
+    auto* count = option("Points", 0x1200, 1.0);
+    count->setFloatingPoint(false);
+    count->setFloatingRaw(false);
+    option("Start", 0x1204, 1.0);
+    option("Step", 0x1208, 1.0);
+    auto* table = static_cast<vorncom::Table*>(
+        world.vyn->tables().append(new vorncom::Table(world.vyn.get(), String("Pressure"), {0x1300, 2, 0})));
+    vorncom::Axis& axis = table->xAxis();
+    axis.setKind(vorncom::Axis::kFlagged | vorncom::Axis::kCountFromOption | vorncom::Axis::kStartFromOption |
+                 vorncom::Axis::kOffsetFromOption);
+    axis.setCountOption(count->vynIndex());
+    axis.setStartOption(count->vynIndex() + 1);
+    axis.setOffsetOption(count->vynIndex() + 2);
+    count->setReal(Var(11.0), SiteIndex::empty(), 2, world.cal.get());
+    axis.setMaxCount(32);
+
+    SensorCalibration c(table, builtIn(), world.cal.get());
+    c.setFunctionTable(linearCharacteristic(11, 0, 5, 1, 0));
+    c.optimizeScaling = false;
+    ASSERT_TRUE(c.computePoints().ok);
+    Var start, step, points;
+    world.vyn->option(count->vynIndex() + 1)->getReal(start, SiteIndex::empty(), nullptr, world.cal.get());
+    world.vyn->option(count->vynIndex() + 2)->getReal(step, SiteIndex::empty(), nullptr, world.cal.get());
+    count->getReal(points, SiteIndex::empty(), nullptr, world.cal.get());
+    EXPECT_EQ(points.toDouble(), 11.0);
+    EXPECT_DOUBLE_EQ(start.toDouble(), 0.0);
+    EXPECT_NEAR(step.toDouble(), 5.0 / 11.0, 1e-6) << "the divisor is the point count";
+}
+
+TEST(SensorCalibration, FailuresAreReportedAsMessagesAndAFloatTableNeverRescales) {
+    EXPECT_THROW(SensorCalibration(nullptr, builtIn()), Exception);
+
+    SensorWorld world;
+    SensorCalibration pull = world.calibration();
+    pull.pullup = true;
+    pull.pullupResistance = 0.0;
+    pull.setInputUnit(units::UnitID("ohm", "resistance"));
+    pull.setFunctionTable(linearCharacteristic(11, 0, 10, 2, 1));
+    EXPECT_EQ(pull.apply().message, "Error applying sensor table - invalid pullup resistance value.");
+
+    SensorCalibration output = world.calibration();
+    output.setOutputUnit(units::UnitID("V", "voltage"));
+    output.setFunctionTable(linearCharacteristic(11, 0, 10, 2, 1));
+    EXPECT_EQ(output.apply().message, "Error applying sensor table - failed to convert output units.");
+
+    SensorCalibration fahrenheit = world.calibration();
+    fahrenheit.setOutputUnit(units::UnitID("F", "temperature"));
+    fahrenheit.setFunctionTable(linearCharacteristic(11, 0, 10, 18, 32));
+    ASSERT_TRUE(fahrenheit.apply().ok);
+    EXPECT_NEAR(fahrenheit.points()[1].value.toDouble(), 10.0, 1e-9) << "50 F is 10 C";
+
+    SensorCalibration big = world.calibration();
+    big.setFunctionTable(linearCharacteristic(11, 0, 10, 2000, 0));
+    const SensorCalibrationResult r = big.apply();
+    EXPECT_FALSE(r.ok) << "values past the u16 range cannot be held";
+    EXPECT_TRUE(r.message.StartsWith("Error applying sensor table - there are significant errors (up to ")) << r.message;
+
+    world.sensor->setFloatingPoint(true);
+    SensorWorld floating;
+    floating.sensor->setFloatingRaw(true);
+    SensorCalibration f = floating.calibration();
+    EXPECT_FALSE(f.canOptimizeScaling());
+    EXPECT_TRUE(f.itemsToRescale().empty());
+    EXPECT_TRUE(f.optimizeScalingNow().ok);
+}
+
+}  // namespace
+}  // namespace vorn
