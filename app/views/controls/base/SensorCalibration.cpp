@@ -36,6 +36,15 @@ constexpr int kScratchMode = 31;
 
 SiteIndex site(uint32_t i) { return SiteIndex({i}); }
 
+// Site i of an object with one axis; a scalar has only its default site.
+SiteIndex siteOf(const MetaObject& object, uint32_t i, vorncom::ICalibration* cal) {
+    return object.axisCount(cal) > 0 ? site(i) : SiteIndex::empty();
+}
+
+int sitesOf(const MetaObject& object, vorncom::ICalibration* cal) {
+    return object.axisCount(cal) > 0 ? std::max(object.siteCount(cal), 0) : 1;
+}
+
 bool unitEmpty(const units::UnitID& u) { return u.unit.isEmpty() && u.quantity.isEmpty(); }
 
 Var realOf(const MetaObject& object, const SiteIndex& at, vorncom::ICalibration* cal) {
@@ -229,7 +238,7 @@ SensorCalibration::SensorCalibration(vorncom::Table* table, std::shared_ptr<cons
     if (!m_cal && table->vyn()) m_cal = table->vyn()->calibration();
     m_zeroValue = Var::fromPayload(table->dataType(m_cal), 0);
     m_scaling = table->scaling();
-    if (MetaObject* scalar = table->userScalar()) m_userScalar = scalar->asUserScalar();
+    if (MetaObject* scalar = table->activeUserScalar(m_cal)) m_userScalar = scalar->asUserScalar();
     if (m_userScalar) {
         m_scalarMultiplier = m_userScalar->dependency(2, m_cal);
         m_scalarOffset = m_userScalar->dependency(3, m_cal);
@@ -479,9 +488,9 @@ void SensorCalibration::copyRawInto(const MetaObject& object, vorncom::ICalibrat
         }
         if (dependency && dependency != &object && inRegions(*dependency)) copyRawInto(*dependency, target, depth + 1);
     }
-    const int sites = std::max(object.siteCount(m_cal), 1);
+    const int sites = sitesOf(object, m_cal);
     for (int i = 0; i < sites; ++i) {
-        const SiteIndex at = object.axisCount(m_cal) > 0 && object.siteCount(m_cal) > 0 ? site(uint32_t(i)) : SiteIndex::empty();
+        const SiteIndex at = siteOf(object, uint32_t(i), m_cal);
         object.setRaw(object.getRaw(at, nullptr, m_cal), at, kScratchMode, &target);
     }
 }
@@ -504,7 +513,7 @@ std::vector<MetaObject*> SensorCalibration::itemsToRescale() {
             for (int i = 0; i < list->count(); ++i) visit(list->at(i));
     };
     eachObject([&](MetaObject* object) {
-        if (object && object->userScalar() == m_userScalar) addCandidate(object);
+        if (object && object->activeUserScalar(m_cal) == m_userScalar) addCandidate(object);
     });
     for (MetaObject* channel : {outputChannel, outputChannel2}) {
         if (!channel) continue;
@@ -530,15 +539,19 @@ std::vector<MetaObject*> SensorCalibration::itemsToRescale() {
         }
         if (m_scalarMultiplier) m_scalarMultiplier->setReal(fit.multiplier, SiteIndex::empty(), kScratchMode, &copy);
         if (m_scalarOffset) m_scalarOffset->setReal(fit.offset, SiteIndex::empty(), kScratchMode, &copy);
+        // The user scalar keeps the scaling it last resolved; the scratch's
+        // new options must be read again.
+        m_userScalar->invalidateCache();
         bool changes = false;
-        const int sites = std::max(candidate->siteCount(m_cal), 1);
+        const int sites = sitesOf(*candidate, m_cal);
         for (int i = 0; i < sites && !changes; ++i) {
-            const SiteIndex at = candidate->siteCount(m_cal) > 0 ? site(uint32_t(i)) : SiteIndex::empty();
+            const SiteIndex at = siteOf(*candidate, uint32_t(i), m_cal);
             candidate->setReal(realOf(*candidate, at, m_cal), at, kScratchMode, &copy);
             changes = !(candidate->getRaw(at, nullptr, &copy) == candidate->getRaw(at, nullptr, m_cal));
         }
         if (changes) items.push_back(candidate);
     }
+    m_userScalar->invalidateCache();
     return items;
 }
 
@@ -555,14 +568,18 @@ SensorCalibrationResult SensorCalibration::optimizeScalingNow() {
     }
     if (m_scalarMultiplier) m_scalarMultiplier->setReal(fit.multiplier, SiteIndex::empty(), kWriteMode, m_cal);
     if (m_scalarOffset) m_scalarOffset->setReal(fit.offset, SiteIndex::empty(), kWriteMode, m_cal);
+    m_userScalar->invalidateCache();
     for (MetaObject* dependent : dependents) {
         if (!dependent) continue;
-        const int sites = std::max(dependent->siteCount(m_cal), 1);
+        const int sites = sitesOf(*dependent, m_cal);
         for (int i = 0; i < sites; ++i) {
-            const SiteIndex at = dependent->siteCount(m_cal) > 0 ? site(uint32_t(i)) : SiteIndex::empty();
-            dependent->setReal(realOf(*dependent, at, m_scratch.get()), at, kScratchMode, m_cal);
+            const SiteIndex at = siteOf(*dependent, uint32_t(i), m_cal);
+            const Var kept = realOf(*dependent, at, m_scratch.get());
+            m_userScalar->invalidateCache();
+            dependent->setReal(kept, at, kScratchMode, m_cal);
         }
     }
+    m_userScalar->invalidateCache();
     return SensorCalibrationResult::success();
 }
 

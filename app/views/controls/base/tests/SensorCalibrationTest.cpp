@@ -6,6 +6,7 @@
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Table.h"
+#include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "framework/core/Exception.h"
@@ -310,6 +311,90 @@ TEST(SensorCalibration, FailuresAreReportedAsMessagesAndAFloatTableNeverRescales
     EXPECT_FALSE(f.canOptimizeScaling());
     EXPECT_TRUE(f.itemsToRescale().empty());
     EXPECT_TRUE(f.optimizeScalingNow().ok);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A u8 coolant table shown in degrees through an option user scalar (gain
+// and offset in two float options) that a fan threshold option shares.
+struct ScaledWorld : SensorWorld {
+    vorncom::UserScalar* scalar = nullptr;
+    vorncom::Option* gain = nullptr;
+    vorncom::Option* offset = nullptr;
+    vorncom::Option* fan = nullptr;
+
+    ScaledWorld() {
+        auto floatOption = [&](const char* name, uint32_t address) {
+            auto* o = static_cast<vorncom::Option*>(
+                vyn->options().append(new vorncom::Option(vyn.get(), String(name), EcuDataRef{address, 4, 0})));
+            o->setFloatingRaw(true);
+            o->setFloatingPoint(true);
+            return o;
+        };
+        gain = floatOption("Temp Gain", 0x1200);
+        offset = floatOption("Temp Offset", 0x1204);
+        scalar = static_cast<vorncom::UserScalar*>(vyn->userScalars().append(new vorncom::UserScalar(vyn.get())));
+        scalar->setName(String("Temp"));
+        scalar->setEnabled(true);
+        scalar->setScalarOptionIndex(gain->vynIndex());
+        scalar->setOffsetOptionIndex(offset->vynIndex());
+        fan = static_cast<vorncom::Option*>(
+            vyn->options().append(new vorncom::Option(vyn.get(), String("Fan On"), EcuDataRef{0x1208, 1, 0})));
+        fan->setUserScalarIndex(scalar->vynIndex());
+        fan->setFloatingPoint(true);
+        sensor->setDataRef(EcuDataRef{0x1100, 1, 0});
+        sensor->setMultiplier(Var(1.0));
+        sensor->setUserScalarIndex(scalar->vynIndex());
+        gain->setReal(Var(1.0), SiteIndex::empty(), 2, cal.get());
+        offset->setReal(Var(0.0), SiteIndex::empty(), 2, cal.get());
+        fan->setRaw(Var(uint8_t(90)), SiteIndex::empty(), 2, cal.get());
+    }
+    double realOf(const vorncom::MetaObject& o) {
+        Var v;
+        o.getReal(v, SiteIndex::empty(), nullptr, cal.get());
+        return v.toDouble();
+    }
+};
+
+TEST(SensorCalibration, AFittedScalingRescalesWhatSharesItSoItsValuesStay) {
+    ScaledWorld world;
+    SensorCalibration c = world.calibration();
+    c.setFunctionTable(linearCharacteristic(11, 0, 5, 32, -40));
+    ASSERT_TRUE(c.canOptimizeScaling());
+    const SensorCalibration::Fit fit = c.computeScaling();
+    ASSERT_TRUE(fit.ok) << fit.message;
+    EXPECT_NEAR(fit.multiplier.toDouble(), 160.0 / 255.0, 1e-9);
+    EXPECT_NEAR(fit.offset.toDouble(), -40.0, 1e-9);
+    EXPECT_TRUE(c.differsFromCalibration());
+
+    const std::vector<vorncom::MetaObject*> rescale = c.itemsToRescale();
+    ASSERT_EQ(rescale, std::vector<vorncom::MetaObject*>{world.fan}) << "the fan threshold shares the scaling";
+    EXPECT_DOUBLE_EQ(world.realOf(*world.fan), 90.0) << "asking changed nothing";
+
+    c.dependents = rescale;
+    const SensorCalibrationResult r = c.apply();
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_NEAR(world.realOf(*world.gain), 160.0 / 255.0, 1e-6);
+    EXPECT_NEAR(world.realOf(*world.offset), -40.0, 1e-6);
+    EXPECT_NEAR(world.realOf(*world.fan), 90.0, 160.0 / 255.0) << "the threshold keeps its degrees";
+    EXPECT_NE(world.fan->getRaw(SiteIndex::empty(), nullptr, world.cal.get()).toDouble(), 90.0);
+    EXPECT_NEAR(rawAt(*world.sensor, 0, world.cal.get()), 0.0, 0.5);
+    EXPECT_NEAR(rawAt(*world.sensor, 10, world.cal.get()), 255.0, 0.5);
+    EXPECT_FALSE(c.differsFromCalibration());
+
+    SensorCalibration headroom = world.calibration();
+    headroom.setFunctionTable(linearCharacteristic(11, 0, 5, 32, -40));
+    headroom.lowerHeadroom = SensorMargin::parse("0x10");
+    headroom.upperHeadroom = SensorMargin::parse("5%");
+    const SensorCalibration::Fit roomy = headroom.computeScaling();
+    ASSERT_TRUE(roomy.ok);
+    // Raw 16 .. 255 - 12 (5 % of 255 in u8) now spans -40 .. 120.
+    EXPECT_NEAR(roomy.multiplier.toDouble(), 160.0 / (243.0 - 16.0), 1e-9);
+    EXPECT_NEAR(roomy.offset.toDouble(), -40.0 - 16.0 * 160.0 / 227.0, 1e-9);
 }
 
 }  // namespace
