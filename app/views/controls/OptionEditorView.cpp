@@ -15,6 +15,7 @@
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Buddyable.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -26,7 +27,7 @@
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
 
-CALVIX_REGISTER(vorn::registerView(typeid(vorn::OptionEditorView), vorn::OptionEditorView::kClassName,
+CALVIX_REGISTER(vorn::registerView(typeid(vorn::OptionEditorView), "OptionEditorView",
                                    [](wxWindow* parent) -> wxWindow* { return new vorn::OptionEditorView(parent); }))
 
 namespace vorn {
