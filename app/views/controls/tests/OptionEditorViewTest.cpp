@@ -12,6 +12,8 @@
 #include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
 #include "app/views/instruments/ComTypeCheckBox.h"
 #include "app/workspace/docking/DockedWindow.h"
@@ -41,6 +43,7 @@
 #include <wx/uiaction.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vorn {
@@ -362,6 +365,62 @@ TEST(OptionEditorView, ALayoutFileComesBackIntoOneBuildWithEverySetting) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(String(box->GetLabel()), String(L"Boost On"));
     EXPECT_EQ(copy->acquisition().registrationCount(), 0) << "calibration memory needs no live reads";
+}
+
+// The view's script object in an application context, as scripts meet it.
+struct WrappedEditor {
+    jscript::JScriptContext context{script_tests::mainIsolate()};
+    std::optional<v8::HandleScope> scope;
+
+    WrappedEditor(OptionEditorView* view, const char* name) {
+        jscript::takePendingScriptErrors();
+        scope.emplace(context.isolate());
+        context.enter();
+        ScriptClassTemplatePtr made = view->scriptTemplate(context);
+        EXPECT_EQ(made->className(), std::string("OptionEditor"));
+        EXPECT_EQ(made->members(), std::vector<std::string>{"value"});
+        EXPECT_EQ(view->scriptTemplate(context), made) << "made once per context";
+        auto* native = static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(view));
+        EXPECT_FALSE(
+            jscript::newWrappedObject(context, v8::Local<v8::Object>(), native, name, context.instanceTemplate(*made))
+                .IsEmpty());
+    }
+    ~WrappedEditor() {
+        context.exit();
+        scope.reset();
+        jscript::takePendingScriptErrors();
+    }
+    std::string text(const char* source) {
+        jscript::Script script(&context, String::FromUTF8(source), nullptr);
+        v8::Local<v8::Value> result = v8::Undefined(context.isolate());
+        if (!script.run(&result, nullptr)) return "(threw)";
+        return jscript::JSValueToStdString(context.localContext(), result);
+    }
+};
+
+TEST(OptionEditorView, ItsValueReadsAndWritesTheObjectForScriptsAndAGoneViewReadsNull) {
+    EditorWorld f;
+    ASSERT_TRUE(f.mode->setReal(Var(1.0), vorncom::SiteIndex::empty(), 2, &f.w.ecu));
+    OptionEditorView* view = f.add(f.mode);
+    OptionEditorView* unbound = f.make();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(unbound, nullptr);
+    WrappedEditor w(view, "editor");
+    EXPECT_EQ(w.text("editor.value"), "1");
+    EXPECT_EQ(w.text("editor.value = 2; editor.value"), "2");
+    EXPECT_EQ(f.raw(f.mode), 2.0) << "written to the calibration";
+    auto* combo = dynamic_cast<gui::wx::ComboBox*>(view->editor());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(runLoopUntil([&] { return combo->getValueString() == String(L"Run"); }));
+    EXPECT_FALSE(unbound->setValue(Var(2.0))) << "nothing to write without an object";
+    EXPECT_FALSE(unbound->value().isDefined());
+
+    GuardedPtr<gui::wx::Panel> alive(view);
+    view->closeInDock();
+    ASSERT_TRUE(runLoopUntil([&] { return !alive; }));
+    EXPECT_EQ(w.text("editor.value"), "null");
+    EXPECT_EQ(w.text("editor.value = 0; 'done'"), "done") << "a write to a gone view does nothing";
+    EXPECT_EQ(f.raw(f.mode), 2.0);
 }
 
 TEST(OptionEditorView, AnObjectInLiveMemoryIsReadFromTheEcuWhileItIsBound) {
