@@ -262,6 +262,13 @@ TEST(OptionEditorView, AChoiceMadeWithTheMouseWritesTheEnumerationAndTellsScript
     // A change of another object tells nothing.
     ASSERT_TRUE(f.w.idle->setReal(Var(1.0), vorncom::SiteIndex::empty(), 2, &f.w.ecu));
     EXPECT_EQ(scripts.text("changes.join(',')"), "1,2");
+    // The object's enabled state follows at its next change.
+    f.mode->setEnabled(false);
+    ASSERT_TRUE(f.mode->setReal(Var(0.0), vorncom::SiteIndex::empty(), 2, &f.w.ecu));
+    EXPECT_TRUE(runLoopUntil([&] { return !view->IsEnabled(); }));
+    f.mode->setEnabled(true);
+    ASSERT_TRUE(f.mode->setReal(Var(1.0), vorncom::SiteIndex::empty(), 2, &f.w.ecu));
+    EXPECT_TRUE(runLoopUntil([&] { return view->IsEnabled(); }));
     scripts.context->removeAllEventListeners(view);
 }
 
@@ -321,6 +328,23 @@ TEST(OptionEditorView, APickedObjectNamesTheViewAfterItAsAnIdentifier) {
         EXPECT_EQ(unbound->object(), nullptr);
         EXPECT_EQ(unbound->editor(), nullptr);
     }
+}
+
+TEST(OptionEditorView, TheObjectRowPicksFromTheListsOfTheSessionGivenAfterIt) {
+    EditorWorld f;
+    auto* view = dynamic_cast<OptionEditorView*>(ViewRegistry::instance().create(String("OptionEditorView"), f.page));
+    ASSERT_NE(view, nullptr);
+    Property* object = view->propertyModel()->findProperty(String("object"));
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(view->optionEditorObjectModels().empty()) << "no session, no lists";
+    view->setSession(&f.session);
+    const std::vector<AbstractMetaObjectListModel*> lists = view->optionEditorObjectModels();
+    ASSERT_EQ(lists.size(), 2u) << "options, then channels (no user objects)";
+    object = view->propertyModel()->findProperty(String("object"));
+    ASSERT_NE(object, nullptr);
+    object->setValue(metaObjectModelId(*lists.front()) + String(L":Idle Control"));
+    EXPECT_EQ(view->object(), f.w.idle) << "the row was defined again over the session's lists";
+    EXPECT_EQ(view->title(), String(L"Idle Control"));
 }
 
 TEST(OptionEditorView, ALayoutFileComesBackIntoOneBuildWithEverySetting) {
