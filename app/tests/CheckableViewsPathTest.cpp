@@ -7,6 +7,10 @@
 // change of it made elsewhere in the session every time, and clicks on it
 // write it through onSetValue, on to the simulated ECU.
 //
+// The option editor goes the same way: View > Other > Add Option Editor...,
+// Lambda picked in "Select Object" (the example's values are channels), the
+// view bound to it, named "edit_lambda" and titled after it on the page.
+//
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
 // the test's own.
@@ -19,7 +23,9 @@
 #include "app/tests/ProgramSteps.h"
 #include "app/tests/SimulatorSteps.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/views/controls/CheckableViews.h"
+#include "app/views/controls/OptionEditorView.h"
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
@@ -78,11 +84,15 @@ public:
         static bool driven = false;
         return driven;
     }
+    static bool& pickerDriven() {
+        static bool driven = false;
+        return driven;
+    }
 
 protected:
     bool drivenByStep(wxDialog* dialog) override {
         return (labelPromptDriven() && dynamic_cast<vorn::gui::wx::CustomDialog*>(dialog)) ||
-               PromptAnswers::drivenByStep(dialog);
+               (pickerDriven() && dynamic_cast<VynObjectSelectDialog*>(dialog)) || PromptAnswers::drivenByStep(dialog);
     }
 };
 
@@ -136,17 +146,30 @@ vorn::CheckBoxView* addCheckBox(AppMainFrame* frame) {
     return box;
 }
 
-void checkBoxRun(AppMainFrame* frame) {
+// The example installed, the simulated ECU connected and its calibration
+// read: the session's ECU object, null when a step failed.
+vorncom::Ecu* connectAndRead(AppMainFrame* frame) {
     const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
     expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
            "the definition is installed");
-    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return;
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return nullptr;
     EcuMediator* mediator = frame->ecuMediator();
     expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
     expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read");
-    vorncom::Ecu* ecu = mediator->calibration();
+    return mediator->calibration();
+}
+
+vorncom::MetaObject* exampleLambda(vorncom::Ecu* ecu) {
     vorncom::MetaObject* lambda = ecu && ecu->vyn() ? ecu->vyn()->findObjectByName(String(L"Lambda")) : nullptr;
-    if (!expect(lambda != nullptr, "the example has Lambda")) return;
+    expect(lambda != nullptr, "the example has Lambda");
+    return lambda;
+}
+
+void checkBoxRun(AppMainFrame* frame) {
+    vorncom::Ecu* ecu = connectAndRead(frame);
+    EcuMediator* mediator = frame->ecuMediator();
+    vorncom::MetaObject* lambda = exampleLambda(ecu);
+    if (!lambda) return;
     setSessionRaw(ecu, *lambda, kLow);
 
     vorn::CheckBoxView* box = addCheckBox(frame);
@@ -188,6 +211,39 @@ void checkBoxRun(AppMainFrame* frame) {
     mediator->setModified(false);
 }
 
+void optionEditorRun(AppMainFrame* frame) {
+    vorncom::Ecu* ecu = connectAndRead(frame);
+    vorncom::MetaObject* lambda = exampleLambda(ecu);
+    if (!lambda) return;
+
+    using Picker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
+    CheckableAnswers::pickerDriven() = true;
+    bool picked = false;
+    {
+        Picker driver({[&](VynObjectSelectDialog* d) {
+            d->selectObject(lambda);
+            picked = d->selectedObject() == lambda;
+            d->EndModal(wxID_OK);
+        }});
+        expect(chooseMenu(frame, {"View", "Other", "Add Option Editor..."}), "View > Other > Add Option Editor... is there");
+        runLoopUntil([] { return !Picker::running(); }, 20s);
+    }
+    CheckableAnswers::pickerDriven() = false;
+    expect(picked, "Select Object offers Lambda");
+    vorn::OptionEditorView* view = nullptr;
+    if (!expect(runLoopUntil([&] { return (view = findChild<vorn::OptionEditorView>(frame)) && view->IsShownOnScreen(); },
+                             20s),
+                "the option editor shows on the work page"))
+        return;
+    expect(view->object() == lambda, "the option editor edits Lambda");
+    expect(view->scriptId() == "edit_lambda", "the view is named edit_lambda: " + view->scriptId());
+    expect(view->title() == lambda->name(), "the view is titled Lambda: " + view->title().utf8_string());
+    expect(view->editor() != nullptr && view->editor()->IsShownOnScreen(), "the view shows its editor");
+    program_runs::saveScreenshot(frame, "option-editor.png");
+    program_runs::note("the option editor run reached its end");
+    frame->ecuMediator()->setModified(false);
+}
+
 class CheckableApp : public program_runs::ScriptedApp {
 public:
     using ScriptedApp::ScriptedApp;
@@ -198,7 +254,12 @@ protected:
 private:
     void script() override {
         AppMainFrame* frame = mainFrame();
-        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) checkBoxRun(frame);
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) {
+            if (run() == "option-editor")
+                optionEditorRun(frame);
+            else
+                checkBoxRun(frame);
+        }
         if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
         if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
     }
@@ -210,6 +271,16 @@ TEST(CheckableViewsPath, ACheckBoxFollowsAnEcuValueAndAClickWritesIt) {
     EXPECT_EQ(result.status, 0) << result.checks;
     EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
     EXPECT_NE(result.checks.find("NOTE the check box run reached its end"), std::string::npos)
+        << "the run reached its end\n"
+        << result.checks;
+}
+
+TEST(CheckableViewsPath, AnOptionEditorAddedFromTheViewMenuIsBoundToThePickedValue) {
+    vorn::testing_support::TempFolder home{"option-editor-path"};
+    const program_runs::RunResult result = program_runs::runChild(home, "option-editor", {kExampleArchive});
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the option editor run reached its end"), std::string::npos)
         << "the run reached its end\n"
         << result.checks;
 }

@@ -371,6 +371,8 @@ DockedViewPtr createOptionEditorView(Session* session, wxWindow* parent, AppView
     AppView* view = nullptr;
     DockedViewPtr docked = createViewOfKind("createOptionEditorView", session, parent, &view);
     if (!docked) return docked;
+    // The editor is titled after the object the user picks for it.
+    if (ICreatedView* created = createdView(view)) created->selectObject();
     docked->setTitle(view->title());
     if (out) *out = view;
     return docked;

@@ -49,6 +49,8 @@ public:
     virtual void setSlice(int, int) {}
     virtual void setChannel(vorncom::MetaObject*) {}
     virtual void setWizardPath(const String&) {}
+    // Asks the user for the view's object, right after it was created.
+    virtual void selectObject() {}
 };
 
 // The application's wizards, as the creators need them.
