@@ -49,20 +49,30 @@ vorn::String functionTableText(const vorncom::FunctionTable& table) {
     return text;
 }
 
-vorn::RCPtr<vorncom::FunctionTable> parseFunctionTable(const vorn::String& text) {
+vorn::RCPtr<vorncom::FunctionTable> parseFunctionTable(const vorn::String& text, bool realKeys) {
     vorn::RCPtr<vorncom::FunctionTable> table(new vorncom::FunctionTable());
     const std::string utf8 = vorn::toUtf8(text);
     const std::vector<std::string_view> lines = split(utf8, "\r\n");
+    auto startsPoint = [realKeys](std::string_view line) {
+        const char c = line.front();
+        return (c >= '0' && c <= '9') || (realKeys && (c == '-' || c == '+' || c == '.'));
+    };
     std::size_t first = 0;
-    while (first < lines.size() && !(lines[first].front() >= '0' && lines[first].front() <= '9')) {
+    while (first < lines.size() && !startsPoint(lines[first])) {
         if (++first > kMaxHeaderLines) return table;
     }
     std::vector<vorncom::FunctionTable::Entry> entries;
     for (std::size_t i = first; i < lines.size(); ++i) {
         const std::vector<std::string_view> pieces = split(lines[i], ",\t ");
         int32_t raw = 0;
-        double real = 0.0;
-        if (pieces.size() < 2 || !readWhole(pieces[0], raw) || !readReal(pieces[1], real)) return table;
+        double key = 0.0, real = 0.0;
+        if (pieces.size() < 2 || !readReal(pieces[1], real)) return table;
+        if (realKeys) {
+            if (!readReal(pieces[0], key)) return table;
+            entries.push_back({vorncom::Var(key), vorncom::Var(real)});
+            continue;
+        }
+        if (!readWhole(pieces[0], raw)) return table;
         entries.push_back({vorncom::Var(raw), vorncom::Var(real)});
     }
     table->entries = std::move(entries);

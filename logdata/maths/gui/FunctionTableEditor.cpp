@@ -184,7 +184,7 @@ void FunctionTableEditorPanel::pasteTable() {
     wxTheClipboard->Close();
     vorn::String text = read ? vorn::String(data.GetText()) : vorn::String();
     text = text.trimmed();
-    const vorn::RCPtr<FunctionTable> parsed = text.isEmpty() ? vorn::RCPtr<FunctionTable>() : parseFunctionTable(text);
+    const vorn::RCPtr<FunctionTable> parsed = text.isEmpty() ? vorn::RCPtr<FunctionTable>() : parseFunctionTable(text, m_realInputs);
     if (!parsed || parsed->entries.empty()) {
         vorn::gui::wx::AppMessageBox(vorn::tr(kIncompatibleClipboard), wxOK | wxICON_EXCLAMATION, this);
         return;

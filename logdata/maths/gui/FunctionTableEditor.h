@@ -99,6 +99,9 @@ public:
     void setFirstFlag(bool value);
     void setSecondFlag(bool value);
 
+    // Inputs read as real numbers when pasted (a sensor's volts), not raw
+    // integers.
+    void setRealInputs(bool on) { m_realInputs = on; }
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
     const vorn::RCPtr<vorncom::FunctionTable>& table() const { return m_table; }
@@ -114,6 +117,7 @@ private:
     std::unique_ptr<vorn::ModelProxyBackInserter> m_rows;
     vorn::RCPtr<vorncom::FunctionTable> m_table;
     bool m_modified = false;
+    bool m_realInputs = false;
     vorn::gui::wx::ModelGridAuto* m_grid = nullptr;
 };
 
