@@ -88,6 +88,7 @@ ScopePanel::ScopePanel(wxWindow* parent) : AppViewPanel(parent, wxT("ScopePanel"
 }
 
 ScopePanel::~ScopePanel() {
+    m_definitionConnection.disconnect();
     if (wxWindow* dialog = m_dialog.get()) dialog->Destroy();
     m_paramModel.setLiveWatch(false);
 }
@@ -407,17 +408,27 @@ void ScopePanel::serialize(Archive& ar) {
 
 void ScopePanel::setSession(Session* session) {
     AppView::setSession(session);
+    m_definitionConnection.disconnect();
+    if (vorncom::Ecu* ecu = session ? session->ecu() : nullptr)
+        m_definitionConnection = ecu->definitionReset.connect(
+            [this] { rebindChannels(); }, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
     m_paramModel.setSession(session);
-    // Channels read before a definition was there find their objects now.
-    std::vector<ScopeChannelInfo> list = m_scope->channels();
-    bool found = false;
-    for (ScopeChannelInfo& c : list)
-        if (!c.object() && !c.parameter.key().name.IsEmpty()) {
-            resolve(c.parameter);
-            found = found || c.object();
-        }
-    if (found) replaceChannels(list);
+    rebindChannels();
     m_paramModel.setLiveWatch(IsShown());
+}
+
+void ScopePanel::rebindChannels() {
+    // The channels find their objects again by their keys, in the session's
+    // definition now: none keeps an object of a definition that went.
+    std::vector<ScopeChannelInfo> list = m_scope->channels();
+    bool changed = false;
+    for (ScopeChannelInfo& c : list) {
+        if (c.parameter.key().name.IsEmpty()) continue;
+        vorncom::Parameter* before = c.object();
+        resolve(c.parameter);
+        changed = changed || c.object() != before;
+    }
+    if (changed) replaceChannels(list);
 }
 
 String ScopePanel::defaultTitle() {

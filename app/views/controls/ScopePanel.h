@@ -14,6 +14,7 @@
 #include "app/workspace/views/AppViewPanel.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
 
 #include <wx/weakref.h>
 
@@ -119,6 +120,7 @@ private:
     void replaceChannels(const std::vector<ScopeChannelInfo>& channels);
     void setChannelEnd(bool upper, double value);
     void resolve(ParameterId& id) const;
+    void rebindChannels();
 
     Scope* m_scope = nullptr;
     double m_amplitude = 1.0;
@@ -126,6 +128,7 @@ private:
     ScopeParamModel m_paramModel;
     wxWeakRef<wxWindow> m_dialog;
     RCPtr<DockButton> m_configButton;
+    SignalConnection m_definitionConnection;
 };
 
 }  // namespace vorn

@@ -330,3 +330,22 @@ TEST(ScopePanel, TheDialogAndThePropertiesShowEachOthersChanges) {
     EXPECT_EQ(property(view, "maximum")->valueVariant().toDouble(), 4321.0);
     EXPECT_EQ(view->scopeType(), kScopeScrollFromRight) << "the dialog's apply kept the type the property set";
 }
+
+TEST(ScopePanel, AReplacedDefinitionGivesTheChannelsTheNewDefinitionsObjectsByName) {
+    ScopeViewWorld w;
+    ScopePanel* view = w.panel;
+    std::vector<ScopeChannelInfo> channels(2);
+    channels[0].parameter.set(w.world.rpm);
+    channels[1].parameter.set(w.world.load);
+    view->setChannels(channels);
+    tables_test::ItemGridWorld other;
+    w.world.ecu.setVyn(other.definition.get());
+    const std::vector<ScopeChannelInfo>& now = view->scope()->channels();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].object(), other.rpm) << "no channel keeps an object of the definition that went";
+    EXPECT_EQ(now[1].object(), other.load);
+    EXPECT_EQ(view->paramModel().entry(0)->parameter(), other.rpm);
+    EXPECT_EQ(view->paramModel().entry(1)->parameter(), other.load);
+    w.world.ecu.setVyn(w.world.definition.get());
+    EXPECT_EQ(view->scope()->channels()[0].object(), w.world.rpm);
+}
