@@ -18,6 +18,12 @@
 // their back buffers. Goals: the dynamic layer under 4 ms, both layers under
 // one 60 Hz frame and at most 4x the peer; the page's p99 under one frame
 // and at most 4x its peer.
+// With --scope-page, a page of 4 oscilloscope views of 1920 px (8 channels
+// each) and 20 number gauges, every channel sampled at 1 kHz with the
+// samples' read times (a frame's 17 samples handed to the listeners before
+// each tick), beside its peer, the same windows repainted from their back
+// buffers. Goals: each frame's repaints under one 60 Hz frame at the 99th
+// percentile and at most 4x the peer.
 // With --scope, the oscilloscope: 16 channels sampled at 10 kHz for 60 s of
 // stamps folded into a scope 1920 px wide, each sample timed (in batches of
 // one stamp for all channels), beside its peer, a bare loop merging the same
@@ -30,9 +36,11 @@
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/views/controls/ScopePanel.h"
 #include "app/views/instruments/BarView.h"
 #include "app/views/instruments/NumberView.h"
 #include "app/views/instruments/Scope.h"
+#include "app/views/instruments/ScopeConfigDialog.h"
 #include "app/views/instruments/TachoView.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
@@ -508,16 +516,120 @@ int runScope() {
     return ok ? 0 : 2;
 }
 
+int runScopePage(int ticks) {
+    constexpr int kScopes = 4;
+    constexpr int kPerScope = 8;
+    constexpr int kChannels = kScopes * kPerScope;
+    constexpr int kGauges = 20;
+    constexpr int kSamplesPerFrame = 17;  // 1 kHz over a 60 Hz frame
+    tables_test::ItemGridWorld world;
+    vorncom::Vyn* d = world.definition.get();
+    d->regions().append(new vorncom::Region(d, 2 * kChannels, vorncom::EcuDataRef{kBase, 1, 0},
+                                            vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, vorn::String(L"Bench"), 5));
+    std::vector<vorncom::Parameter*> channels;
+    for (int k = 0; k < kChannels; ++k)
+        channels.push_back(static_cast<vorncom::Parameter*>(d->channels().append(new vorncom::Parameter(
+            d, vorn::String(("Channel " + std::to_string(k)).c_str()), {kBase + uint32_t(2 * k), 2, 0}))));
+    Session session{&world.ecu, nullptr, Session::kPrivate};
+
+    const wxSize size(1940, 4 * 220 + 2 * 80);
+    wxFrame* frame = bench::sceneFrame(size);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    std::vector<vorn::ScopePanel*> scopes;
+    for (int s = 0; s < kScopes; ++s) {
+        auto* view = new vorn::ScopePanel(frame);
+        view->setSession(&session);
+        std::vector<vorn::ScopeChannelInfo> list(kPerScope);
+        for (int c = 0; c < kPerScope; ++c) {
+            list[std::size_t(c)].parameter.set(channels[std::size_t(s * kPerScope + c)]);
+            list[std::size_t(c)].minimum = vorncom::Var(0.0);
+            list[std::size_t(c)].maximum = vorncom::Var(4000.0);
+            list[std::size_t(c)].colour = vorn::SmartColour(vorn::ScopeConfigDialog::palette()[std::size_t(c)]);
+        }
+        view->setChannels(list);
+        view->SetMinSize(wxSize(1920 + 20, 220));
+        column->Add(view, 0, wxEXPAND);
+        scopes.push_back(view);
+    }
+    auto* gaugeGrid = new wxGridSizer(2, kGauges / 2, 0, 0);
+    std::vector<vorn::NumberView*> gauges;
+    for (int k = 0; k < kGauges; ++k) {
+        auto* view = new vorn::NumberView(frame);
+        view->setSession(&session);
+        view->SetMinSize(wxSize(190, 80));
+        view->setChannel(channels[std::size_t(k)]);
+        gaugeGrid->Add(view, 0);
+        gauges.push_back(view);
+    }
+    column->Add(gaugeGrid, 0);
+    frame->SetSizer(column);
+    bench::showLaidOut(frame, size);
+    world.runDeferred();
+
+    uint64_t t = 1'000'000;
+    std::vector<std::vector<uint8_t>> bytes(kChannels, std::vector<uint8_t>(2));
+    auto feed = [&](int tick) {
+        for (int s = 0; s < kSamplesPerFrame; ++s) {
+            t += 1000;
+            for (int k = 0; k < kChannels; ++k) {
+                const uint16_t raw = uint16_t(2000 + 1900 * std::sin((tick * kSamplesPerFrame + s) * 0.01 + k));
+                bytes[std::size_t(k)] = {uint8_t(raw >> 8), uint8_t(raw)};
+                const vorncom::EcuDataRef block{kBase + uint32_t(2 * k), 2, 0};
+                world.comms.listeners().deliver(block, 0, reinterpret_cast<uintptr_t>(bytes[std::size_t(k)].data()),
+                                                0, nullptr, t);
+            }
+        }
+    };
+    vorn::gui::wx::AnimTimer* timer = vorn::gui::wx::AnimTimer::instance().get();
+    std::vector<double> tickMs, peerMs;
+    for (int tick = 0; tick < ticks; ++tick) {
+        feed(tick);
+        const auto start = Clock::now();
+        timer->tick();
+        for (vorn::ScopePanel* v : scopes) v->scope()->Update();
+        for (vorn::NumberView* v : gauges) v->Update();
+        tickMs.push_back(msSince(start));
+    }
+    for (int tick = 0; tick < ticks; ++tick) {
+        const auto start = Clock::now();
+        for (vorn::ScopePanel* v : scopes) {
+            v->scope()->Refresh(false);
+            v->scope()->Update();
+        }
+        for (vorn::NumberView* v : gauges) {
+            v->Refresh(false);
+            v->Update();
+        }
+        peerMs.push_back(msSince(start));
+    }
+    const double p99 = percentile(tickMs, 0.99), peer = percentile(peerMs, 0.99);
+    const double ratio = peer > 0 ? p99 / peer : 0;
+    uint64_t drawn = 0;
+    for (vorn::ScopePanel* v : scopes) drawn += uint64_t(v->scope()->renderCount());
+    std::printf("a page of %d scopes of %u columns (%d channels each) and %d number gauges, samples at 1 kHz, %d "
+                "ticks: repaint p99 %7.3f ms (mean %.3f), peer (back buffers alone) p99 %7.3f ms; ratio %.2fx; "
+                "%llu scope renders\n",
+                kScopes, scopes.front()->scope()->bucketCount(), kPerScope, kGauges, ticks, p99, mean(tickMs), peer,
+                ratio, static_cast<unsigned long long>(drawn));
+    const bool ok = p99 < kFrameMs && ratio <= 4.0;
+    std::printf("%s\n", ok ? "within the goals" : "OUTSIDE THE GOALS");
+    frame->Destroy();
+    bench::settle();
+    return ok ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int ticks = 600;
     bool tacho = false;
     bool scopeRun = false;
+    bool scopePage = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--ticks=", 8) == 0) ticks = std::max(1, std::atoi(argv[i] + 8));
         if (std::strcmp(argv[i], "--tacho") == 0) tacho = true;
         if (std::strcmp(argv[i], "--scope") == 0) scopeRun = true;
+        if (std::strcmp(argv[i], "--scope-page") == 0) scopePage = true;
     }
     // The gauges read the user's settings: a folder of the run's own stands in.
     std::string pattern = (std::filesystem::temp_directory_path() / "instruments-bench-XXXXXX").string();
@@ -530,7 +642,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     appSettings();
-    int result = scopeRun ? runScope() : tacho ? runTacho(ticks) : run(ticks);
+    int result = scopePage ? runScopePage(ticks) : scopeRun ? runScope() : tacho ? runTacho(ticks) : run(ticks);
     wxTheApp->OnExit();
     wxEntryCleanup();
     std::error_code ignored;

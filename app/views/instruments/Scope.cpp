@@ -8,6 +8,7 @@
 #include "framework/gui/grids/AnimTimer.h"
 
 #include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgb.h>
 #include <agg_rasterizer_scanline_aa.h>
@@ -15,6 +16,7 @@
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_p.h>
+#include <agg_trans_affine.h>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -69,7 +71,7 @@ struct TraceJob {
 
 template <class PixelFormat>
 void drawTraceJobs(agg::rendering_buffer& buffer, const std::vector<TraceJob>& jobs, bool cursor, double cursorX,
-                   uint32_t current, ScopeType type, int width, int height, uint32_t count) {
+                   uint32_t current, ScopeType type, int width, int height) {
     PixelFormat pixels(buffer);
     agg::renderer_base<PixelFormat> base(pixels);
     agg::renderer_scanline_aa_solid<agg::renderer_base<PixelFormat>> solid(base);
@@ -87,12 +89,18 @@ void drawTraceJobs(agg::rendering_buffer& buffer, const std::vector<TraceJob>& j
         solid.color(agg::rgba8(255, 0, 0, 221));
         agg::render_scanlines(rasterizer, scanline, solid);
     }
+    // The traces' rows start one below the plot's top frame line and span
+    // one row fewer than the plot: the vertex rules put a channel's maximum
+    // half a row above their first row and its minimum on their last, so
+    // both ends land on the frame's lines, inside the plot.
+    agg::trans_affine_translation down(0.0, 1.0);
     for (const TraceJob& job : jobs) {
-        ScopeTraceSource source(*job.ring, current, type, width, height, count, job.mapping);
+        ScopeTraceSource source(job.ring, &current, type, width, std::max(0, height - 1), job.mapping);
         agg::conv_stroke<ScopeTraceSource> stroke(source);
         stroke.width(1.0);
+        agg::conv_transform<agg::conv_stroke<ScopeTraceSource>> placed(stroke, down);
         rasterizer.reset();
-        rasterizer.add_path(stroke);
+        rasterizer.add_path(placed);
         solid.color(agg::rgba8(job.colour.Red(), job.colour.Green(), job.colour.Blue(), 255));
         agg::render_scanlines(rasterizer, scanline, solid);
     }
@@ -457,10 +465,10 @@ void Scope::drawTraces(wxBitmap& bitmap) {
     agg::rendering_buffer buffer(origin, unsigned(width), unsigned(height), data.GetRowStride());
     if (pixelsRedFirst())
         drawTraceJobs<agg::pixfmt_rgb24>(buffer, jobs, cursor, cursorX, m_history.head, m_type, m_plotWidth,
-                                         m_plotHeight, count);
+                                         m_plotHeight);
     else
         drawTraceJobs<agg::pixfmt_bgr24>(buffer, jobs, cursor, cursorX, m_history.head, m_type, m_plotWidth,
-                                         m_plotHeight, count);
+                                         m_plotHeight);
 }
 
 }  // namespace vorn

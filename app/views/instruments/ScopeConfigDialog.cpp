@@ -323,8 +323,15 @@ void ScopeConfigDialog::loadOptions() {
     m_loading = false;
 }
 
+void ScopeConfigDialog::updateFromScope() {
+    if (m_applying) return;
+    loadOptions();
+    loadChannels();
+}
+
 void ScopeConfigDialog::apply() {
     if (!m_view) return;
+    m_applying = true;
     const std::vector<ScopeChannelInfo> channels(m_model->items.begin(), m_model->items.end());
     m_view->setChannels(channels);
     m_view->setDrawAxes(m_drawAxes->GetValue());
@@ -335,6 +342,7 @@ void ScopeConfigDialog::apply() {
     if (!m_view->scope() || m_view->scope()->scopeType() != chosen) m_view->setScopeType(chosen);
     m_view->setAxisFontSize(m_fontSize->GetValue());
     m_view->setMsPerDiv(m_msPerDiv->value());
+    m_applying = false;
 }
 
 ScopeChannelInfo ScopeConfigDialog::newRow(vorncom::MetaObject* object) const {

@@ -64,6 +64,9 @@ public:
     void apply();
     void loadChannels();
     void loadOptions();
+    // The options and the table again from the view's scope, unless the
+    // dialog itself is applying them.
+    void updateFromScope();
 
     // Rows for the picked objects, at the end, each with the object's
     // limits and the next palette colour.
@@ -128,6 +131,8 @@ private:
     Picker m_picker;
     // Set while the controls are loaded, so that loading applies nothing.
     bool m_loading = false;
+    // Set while apply() hands the dialog's state to the view.
+    bool m_applying = false;
 };
 
 }  // namespace vorn

@@ -13,6 +13,7 @@
 #include "framework/core/Translator.h"
 
 #include <algorithm>
+#include <chrono>
 
 using vorn::ModelIndex;
 using vorn::String;
@@ -253,7 +254,7 @@ void ParameterGridModel::subscribe(ParamEntry& entry) {
                                                                              const vorncom::DataNotification& n) {
             ParamEntry* e = guarded.get();
             ParameterGridModel* m = model.get();
-            if (e && m) m->deliver(*e, reinterpret_cast<const uint8_t*>(n.u) + n.offset, n.range.size);
+            if (e && m) m->deliver(*e, reinterpret_cast<const uint8_t*>(n.u) + n.offset, n.range.size, n.timeUs);
         });
     }
     entry.listener = vorncom::DataListener();
@@ -303,12 +304,43 @@ void ParameterGridModel::setLiveWatch(bool on) {
     }
 }
 
-void ParameterGridModel::deliver(ParamEntry& entry, const uint8_t* bytes, uint32_t size) {
+void ParameterGridModel::deliver(ParamEntry& entry, const uint8_t* bytes, uint32_t size, uint64_t timeUs) {
     vorncom::Parameter* channel = entry.parameter();
     vorncom::Ecu* ecu = liveEcu();
     if (!channel || !bytes) return;
     if (m_freezable && ecu && ecu->freeze) return;
-    if (entry.takeValue(decodeLiveValue(*channel, bytes, size, ecu))) setDirty(true);
+    const vorncom::Var value = decodeLiveValue(*channel, bytes, size, ecu);
+    for (std::size_t row = 0; row < m_entries.size(); ++row) {
+        if (m_entries[row].get() != &entry) continue;
+        if (timeUs == 0)
+            timeUs = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+        valueReceived(int(row), channel, value, timeUs);
+        break;
+    }
+    if (entry.takeValue(value)) setDirty(true);
+}
+
+void ParameterGridModel::setChannels(const std::vector<TMetaObjectID<vorncom::Parameter>>& channels) {
+    unsubscribeAll();
+    m_entries.clear();
+    for (const TMetaObjectID<vorncom::Parameter>& id : channels) {
+        vorn::RefCountedGuardedPtr<ParamEntry> fresh(new ParamEntry);
+        fresh->channel = id;
+        if (!fresh->parameter()) resolve(*fresh);
+        fresh->watching = m_live;
+        m_entries.push_back(fresh);
+    }
+    resubscribeAll();
+    listWasChanged();
+}
+
+int ParameterGridModel::subscribedCount() const {
+    int n = 0;
+    for (const auto& e : m_entries)
+        if (e && e->subscribed) ++n;
+    return n;
 }
 
 void ParameterGridModel::setChannelAt(int row, vorncom::Parameter* channel) {

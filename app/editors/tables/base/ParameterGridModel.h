@@ -101,6 +101,11 @@ public:
     // with null, removes the row.
     void setChannelAt(int row, vorncom::Parameter* channel);
     void addChannels(const std::vector<vorncom::Parameter*>& channels);
+    // Every row replaced by one per channel, in order; an unresolved
+    // channel keeps its row and its key, and receives nothing.
+    void setChannels(const std::vector<TMetaObjectID<vorncom::Parameter>>& channels);
+    // The rows listening to the ECU's comms now.
+    int subscribedCount() const;
     // Nothing outside the list or for the present rate; otherwise the
     // entry takes it, resubscribes, the row is reported changed and the
     // layout marked modified.
@@ -124,7 +129,8 @@ public:
 
     // Hands a block of live data to the entries it covers (the comms call
     // this through each entry's listener).
-    void deliver(ParamEntry& entry, const uint8_t* bytes, uint32_t size);
+    // timeUs is when the block was read (0: not known).
+    void deliver(ParamEntry& entry, const uint8_t* bytes, uint32_t size, uint64_t timeUs = 0);
 
     // ---- VynItemGridModel ----
     int objectRowCount() const override { return m_loading ? 0 : int(m_entries.size()); }
@@ -155,6 +161,9 @@ public:
 
 protected:
     void onObjectsChanged(const std::vector<vorncom::MetaObject*>& objects) override;
+    // Each live value of a row as it arrives, decoded to the channel's real
+    // value, with the time it was read (microseconds, never 0).
+    virtual void valueReceived(int row, vorncom::Parameter* channel, const vorncom::Var& value, uint64_t timeUs) {}
 
 private:
     std::vector<vorn::SignalConnection> m_holdConnections;

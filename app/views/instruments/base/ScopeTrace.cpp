@@ -33,40 +33,51 @@ ScopeTraceMapping scopeTraceMapping(const ScopeChannelScale& c, double amplitude
     return mapping;
 }
 
-ScopeTraceSource::ScopeTraceSource(const std::vector<vorn::ScopeBucket>& ring, uint32_t current, ScopeType type,
-                                   double width, double height, uint32_t count, const ScopeTraceMapping& mapping)
-    : m_width(width), m_height(height), m_mapping(mapping) {
-    const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(ring.size()));
-    if (n == 0) return;
-    for (uint32_t k = 0; k < n; ++k) {
-        // Scrolling from the right, the current bucket is at the right edge.
-        const uint32_t bucket = type == kScopeScrollFromRight ? (current % n + n - k) % n : k;
-        const uint32_t i = type == kScopeScrollFromRight ? n - 1 - k : k;
-        const double x = double(i) * width / double(count);
-        const vorn::ScopeBucket& b = ring[bucket];
-        add(x, b.first, m_vertices.empty() ? MoveTo : LineTo);
-        if (b.hasData && b.minimum != b.maximum) {
-            add(x + 0.5, b.maximum, MoveTo);
-            add(x + 0.5, b.minimum, LineTo);
-            add(x, b.last, MoveTo);
-        }
-    }
-}
+ScopeTraceSource::ScopeTraceSource(const std::vector<vorn::ScopeBucket>* columns, const uint32_t* head,
+                                   ScopeType mode, double width, double height, const ScopeTraceMapping& mapping)
+    : m_columns(columns), m_head(head), m_mapping(mapping), m_width(width), m_height(height), m_mode(mode) {}
 
-void ScopeTraceSource::add(double x, double value, unsigned command) {
-    const double h = m_height;
-    double y = h - h * m_mapping.scale * (value + m_mapping.shift) - h * m_mapping.offsetFraction;
-    // NaN and huge values stay on the plot's edge instead of reaching the rasteriser.
-    y = y != y ? h + 1.0 : std::clamp(y, -1.0, h + 1.0);
-    m_vertices.push_back({std::clamp(x, -1.0, m_width + 1.0), y + 0.5, command});
+void ScopeTraceSource::rewind(unsigned) {
+    m_index = 0;
+    m_step = 0;
 }
-
-void ScopeTraceSource::rewind(unsigned) { m_next = 0; }
 
 unsigned ScopeTraceSource::vertex(double* x, double* y) {
-    if (m_next >= m_vertices.size()) return Stop;
-    const Vertex& v = m_vertices[m_next++];
-    *x = v.x;
-    *y = v.y;
-    return v.command;
+    const std::size_t n = m_columns ? m_columns->size() : 0;
+    if (m_index >= n) return Stop;
+    std::size_t column = m_index;
+    std::size_t slot = m_index;
+    if (m_mode == kScopeScrollFromRight) {
+        // The newest column at the right edge, older ones leftwards through
+        // the ring's wrapped end.
+        const std::size_t head = m_head ? std::min<std::size_t>(*m_head, n - 1) : 0;
+        column = head >= m_index ? head - m_index : head + n - m_index;
+        slot = n - m_index - 1;
+    }
+    const vorn::ScopeBucket& b = (*m_columns)[column];
+    double value = b.last;
+    switch (m_step) {
+    case 0:
+        value = b.first;
+        if (b.maximum == b.minimum || !b.hasData) m_step = 4;
+        break;
+    case 1: value = b.maximum; break;
+    case 2: value = b.minimum; break;
+    default: break;
+    }
+    ++m_step;
+    const double h = m_height;
+    double px = std::clamp(double(slot) * m_width / double(n), -1.0, m_width + 1.0);
+    double py = h - h * m_mapping.scale * (value + m_mapping.shift) - h * m_mapping.offsetFraction;
+    // NaN and huge values stay on the plot's edge instead of reaching the rasteriser.
+    py = (py != py ? h + 1.0 : std::clamp(py, -1.0, h + 1.0)) - 0.5;
+    if (m_step == 2 || m_step == 3) px += 0.5;
+    const unsigned command = m_step == 2 || m_step == 4 ? MoveTo : LineTo;
+    if (m_step > 3) {
+        ++m_index;
+        m_step = 0;
+    }
+    *x = px;
+    *y = py;
+    return command;
 }

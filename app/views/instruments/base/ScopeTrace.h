@@ -38,28 +38,31 @@ ScopeValueRange scopeValueRange(const ScopeChannelScale& channel, double amplitu
 // its maximum maps v to H x (1 - v).
 ScopeTraceMapping scopeTraceMapping(const ScopeChannelScale& channel, double amplitude, double verticalOffset);
 
+// Reads a channel's columns in place and allocates nothing, so a paint
+// costs at most four vertices a column. Each column with a spread gives a
+// line to its first value, a separate bar from its greatest to its least
+// value at the pixel centre, and a move to its last value, from which the
+// next column's line starts; a column without a spread, or one a time jump
+// filled, gives its first value only, so gaps are bridged by a flat line.
 class ScopeTraceSource {
 public:
     // The AGG path commands it answers.
     enum Command : unsigned { Stop = 0, MoveTo = 1, LineTo = 2 };
 
-    ScopeTraceSource(const std::vector<vorn::ScopeBucket>& ring, uint32_t current, ScopeType type, double width,
-                     double height, uint32_t count, const ScopeTraceMapping& mapping);
+    // columns and head are read at each vertex; both must outlive the source.
+    ScopeTraceSource(const std::vector<vorn::ScopeBucket>* columns, const uint32_t* head, ScopeType mode,
+                     double width, double height, const ScopeTraceMapping& mapping);
 
     void rewind(unsigned pathId = 0);
     unsigned vertex(double* x, double* y);
 
 private:
-    struct Vertex {
-        double x;
-        double y;
-        unsigned command;
-    };
-    void add(double x, double value, unsigned command);
-
-    std::vector<Vertex> m_vertices;
-    std::size_t m_next = 0;
+    const std::vector<vorn::ScopeBucket>* m_columns;
+    const uint32_t* m_head;
+    ScopeTraceMapping m_mapping;
+    std::size_t m_index = 0;
+    int m_step = 0;
     double m_width;
     double m_height;
-    ScopeTraceMapping m_mapping;
+    ScopeType m_mode;
 };

@@ -1,6 +1,6 @@
 // The scope trace's vertices over a small ring in both sweep modes, the
-// flat channel's mapping, and a trace that stays on its axis when the
-// scope's amplitude and vertical offset change.
+// flat channel's mapping, the columns read in place, and a trace that stays
+// on its axis when the scope's amplitude and vertical offset change.
 
 #include "app/views/instruments/base/ScopeTrace.h"
 
@@ -46,13 +46,16 @@ TEST(ScopeTrace, ABucketWithARangeDrawsItsStrokeAndLeavesFromItsLastValue) {
     };
     const Case cases[] = {
         {kScopeNormal, 2,
-         "M0,50.5 L10,60.5 M10.5,20.5 L10.5,80.5 M10,40.5 L20,40.5 L30,0.5 M30.5,0.5 L30.5,100.5 M30,100.5 "},
+         "L0,49.5 L10,59.5 M10.5,19.5 L10.5,79.5 M10,39.5 L20,39.5 L30,-0.5 M30.5,-0.5 L30.5,99.5 M30,99.5 "},
         // The current bucket (2) at the right edge, older ones leftwards.
         {kScopeScrollFromRight, 2,
-         "M30,40.5 L20,60.5 M20.5,20.5 L20.5,80.5 M20,40.5 L10,50.5 L0,0.5 M0.5,0.5 L0.5,100.5 M0,100.5 "},
+         "L30,39.5 L20,59.5 M20.5,19.5 L20.5,79.5 M20,39.5 L10,49.5 L0,-0.5 M0.5,-0.5 L0.5,99.5 M0,99.5 "},
+        // The newest column is the ring's first: older ones come from its end.
+        {kScopeScrollFromRight, 0,
+         "L30,49.5 L20,-0.5 M20.5,-0.5 L20.5,99.5 M20,99.5 L10,39.5 L0,59.5 M0.5,19.5 L0.5,79.5 M0,39.5 "},
     };
     for (const Case& c : cases) {
-        ScopeTraceSource source(ring, c.current, c.type, 40.0, 100.0, 4, tenOver());
+        ScopeTraceSource source(&ring, &c.current, c.type, 40.0, 100.0, tenOver());
         EXPECT_EQ(path(source), c.vertices) << int(c.type);
         EXPECT_EQ(path(source), c.vertices) << "a rewind starts again";
     }
@@ -60,30 +63,50 @@ TEST(ScopeTrace, ABucketWithARangeDrawsItsStrokeAndLeavesFromItsLastValue) {
 
 TEST(ScopeTrace, HeightOffsetAndAFlatChannelPlaceTheValues) {
     const std::vector<ScopeBucket> ring = {blank(0.25), blank(5)};
+    const std::vector<ScopeBucket> ends = {blank(0), blank(10)};
     struct Case {
         const char* what;
+        const std::vector<ScopeBucket>* ring;
         ScopeTraceMapping mapping;
         const char* vertices;
     };
     const Case cases[] = {
-        {"half height", tenOver(50.0), "M0,99.25 L5,75.5 "},
-        {"half height, raised by a quarter", tenOver(50.0, 25.0), "M0,74.25 L5,50.5 "},
-        // Minimum equals maximum: y = H x (1 - v), clamped to the plot's edge.
-        {"a flat channel", scopeTraceMapping({3.0, 3.0, 100.0, 40.0}, 2.0, 0.5), "M0,75.5 L5,-0.5 "},
+        {"the minimum on the bottom edge, the maximum on the top", &ends, tenOver(), "L0,99.5 L5,-0.5 "},
+        {"half height", &ring, tenOver(50.0), "L0,98.25 L5,74.5 "},
+        {"half height, raised by a quarter", &ring, tenOver(50.0, 25.0), "L0,73.25 L5,49.5 "},
+        {"the band in the upper half", &ends, tenOver(50.0, 50.0), "L0,49.5 L5,-0.5 "},
+        // Minimum equals maximum: y = H x (1 - v) - 0.5, clamped to the plot's edge.
+        {"a flat channel", &ring, scopeTraceMapping({3.0, 3.0, 100.0, 40.0}, 2.0, 0.5), "L0,74.5 L5,-1.5 "},
     };
+    const uint32_t head = 0;
     for (const Case& c : cases) {
-        ScopeTraceSource source(ring, 0, kScopeNormal, 10.0, 100.0, 2, c.mapping);
+        ScopeTraceSource source(c.ring, &head, kScopeNormal, 10.0, 100.0, c.mapping);
         EXPECT_EQ(path(source), c.vertices) << c.what;
     }
 }
 
 TEST(ScopeTrace, ValuesOffThePlotOrNotANumberStayOnItsEdge) {
     const std::vector<ScopeBucket> ring = {blank(1e300), blank(-50), blank(std::numeric_limits<double>::quiet_NaN())};
-    ScopeTraceSource source(ring, 0, kScopeNormal, 30.0, 100.0, 3, tenOver());
-    EXPECT_EQ(path(source), "M0,-0.5 L10,101.5 L20,101.5 ");
+    const uint32_t head = 0;
+    ScopeTraceSource source(&ring, &head, kScopeNormal, 30.0, 100.0, tenOver());
+    EXPECT_EQ(path(source), "L0,-1.5 L10,100.5 L20,100.5 ");
     const std::vector<ScopeBucket> none;
-    ScopeTraceSource empty(none, 0, kScopeNormal, 30.0, 100.0, 3, tenOver());
-    EXPECT_EQ(path(empty), "");
+    for (ScopeType type : {kScopeNormal, kScopeScrollFromRight}) {
+        ScopeTraceSource empty(&none, &head, type, 30.0, 100.0, tenOver());
+        EXPECT_EQ(path(empty), "") << int(type);
+        ScopeTraceSource noColumns(nullptr, &head, type, 30.0, 100.0, tenOver());
+        EXPECT_EQ(path(noColumns), "") << int(type);
+    }
+}
+
+TEST(ScopeTrace, EachRewindReadsTheColumnsAndTheNewestIndexAsTheyAreThen) {
+    std::vector<ScopeBucket> ring = {blank(1), blank(2), blank(3)};
+    uint32_t head = 1;
+    ScopeTraceSource source(&ring, &head, kScopeScrollFromRight, 30.0, 100.0, tenOver());
+    EXPECT_EQ(path(source), "L20,79.5 L10,89.5 L0,69.5 ");
+    ring[1] = data(4, 6, 4, 6);
+    head = 2;
+    EXPECT_EQ(path(source), "L20,69.5 L10,59.5 M10.5,39.5 L10.5,59.5 M10,39.5 L0,89.5 ");
 }
 
 TEST(ScopeTrace, TheTraceMeetsItsAxisAtEveryAmplitudeAndOffset) {

@@ -1,0 +1,262 @@
+// The oscilloscope view on the program's own start-up, end to end: the
+// engineer installs the example definition, connects to the simulated ECU
+// through the real comms engine, reads its calibration, and puts a scope for
+// RPM on the work page through View > Channels > Add Scope..., picking the
+// channel in the object picker. The configuration dialog adds a second
+// channel; both are polled and their values, as the simulated ECU holds
+// them, reach the scope's sweep. Hidden, the view polls nothing; shown
+// again, the samples come back.
+//
+// The test program runs the program's application object as a child of
+// itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
+// the test's own.
+
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
+#include "app/editors/browser/VynObjectSelectDialog.h"
+#include "app/editors/tables/base/EcuObjectWatch.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
+#include "app/views/controls/ScopePanel.h"
+#include "app/views/instruments/Scope.h"
+#include "app/views/instruments/ScopeConfigDialog.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using program_runs::chooseMenu;
+using program_runs::chooseSimulatorPort;
+using program_runs::clickCentre;
+using program_runs::connectSimulator;
+using program_runs::expect;
+using program_runs::findChild;
+using program_runs::mainFrame;
+using program_runs::PromptAnswers;
+using program_runs::runTransaction;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+
+const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
+    return vyn;
+}
+
+vorncom::Var simulatedValue(AppMainFrame* frame, vorncom::Parameter& channel) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    if (!sim || !ecu) return vorncom::Var();
+    const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
+    const std::vector<uint8_t> bytes = sim->image().readRange(ref);
+    return bytes.empty() ? vorncom::Var() : decodeLiveValue(channel, bytes.data(), uint32_t(bytes.size()), ecu);
+}
+
+// The channel set to a raw value in the simulated ECU (big-endian, as the
+// definition's bytes are).
+void setSimulatedRaw(AppMainFrame* frame, vorncom::Parameter& channel, uint32_t raw) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    if (!sim || !ecu) return;
+    const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
+    std::vector<uint8_t> bytes(ref.size);
+    for (uint32_t i = 0; i < ref.size; ++i) bytes[ref.size - 1 - i] = uint8_t(raw >> (8 * i));
+    sim->image().writeRange(ref, bytes.data());
+}
+
+// Columns of the channel's ring that hold a sample.
+int sampledColumns(vorn::Scope& scope, std::size_t channel) {
+    if (channel >= scope.rings().size()) return 0;
+    int n = 0;
+    for (const vorn::ScopeBucket& b : scope.rings()[channel])
+        if (b.hasData) ++n;
+    return n;
+}
+
+// The channel's newest sample is the simulated ECU's value.
+bool showsSimulated(AppMainFrame* frame, vorn::Scope& scope, std::size_t channel, vorncom::Parameter& parameter) {
+    const vorncom::Var now = simulatedValue(frame, parameter);
+    if (now.isUndefined() || channel >= scope.rings().size()) return false;
+    const std::vector<vorn::ScopeBucket>& ring = scope.rings()[channel];
+    if (scope.currentIndex() >= ring.size()) return false;
+    const vorn::ScopeBucket& newest = ring[scope.currentIndex()];
+    return newest.hasData && std::abs(newest.last - now.toDouble()) < 1e-9;
+}
+
+void scopeRun(AppMainFrame* frame) {
+    const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
+    expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
+           "the definition is installed");
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read");
+    vorncom::Ecu* ecu = mediator->calibration();
+    vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
+    vorncom::Parameter* rpm = vyn ? vyn->findChannelByName(String(L"RPM")) : nullptr;
+    if (!expect(rpm != nullptr, "the definition has RPM")) return;
+    vorncom::Parameter* other = nullptr;
+    for (int i = 0; i < vyn->channels().count() && !other; ++i)
+        if (auto* p = dynamic_cast<vorncom::Parameter*>(vyn->channels().at(i)); p && p != rpm) other = p;
+    if (!expect(other != nullptr, "the definition has a second channel")) return;
+
+    using Picker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
+    PromptAnswers::objectPickerDriven() = true;
+    bool picked = false;
+    {
+        Picker driver({[&](VynObjectSelectDialog* d) {
+            d->selectObject(rpm);
+            if (!d->hasSelection()) return Picker::stayOnThisStep();
+            picked = true;
+            clickCentre(d->okButton());
+        }});
+        expect(chooseMenu(frame, {"View", "Channels", "Add Scope..."}), "View > Channels > Add Scope... is there");
+        runLoopUntil([] { return !Picker::running(); }, 10s);
+    }
+    PromptAnswers::objectPickerDriven() = false;
+    expect(picked, "the object picker picks RPM for the scope");
+    vorn::ScopePanel* view = nullptr;
+    if (!expect(runLoopUntil([&] { return (view = findChild<vorn::ScopePanel>(frame)) && view->IsShownOnScreen(); },
+                             20s),
+                "the scope shows on the work page"))
+        return;
+    vorn::Scope& scope = *view->scope();
+    expect(view->parameter().object() == rpm, "its first channel is RPM");
+    expect(view->title() == String(L"RPM : Scope"), "it is titled by its channel: " + view->title().ToStdString());
+
+    // The dialog adds the second channel, picked by the test.
+    view->configure();
+    vorn::ScopeConfigDialog* dialog = view->configDialog();
+    if (!expect(dialog != nullptr, "Configure Scope... opens the dialog")) return;
+    expect(runLoopUntil([&] { return dialog->IsShownOnScreen(); }, 10s), "the dialog shows");
+    dialog->setPicker([&](wxWindow*, std::vector<vorncom::MetaObject*>& out) {
+        out = {other};
+        return true;
+    });
+    dialog->addChannels();
+    if (!expect(scope.channels().size() == 2 && scope.channels()[1].object() == other,
+                "the dialog's new row is the scope's second channel at once"))
+        return;
+    expect(runLoopUntil([&] { return view->paramModel().subscribedCount() == 2; }, 10s), "both channels are polled");
+
+    setSimulatedRaw(frame, *rpm, 2400u);
+    expect(runLoopUntil(
+               [&] {
+                   return showsSimulated(frame, scope, 0, *rpm) && showsSimulated(frame, scope, 1, *other) &&
+                          sampledColumns(scope, 0) > 3 && sampledColumns(scope, 1) > 3;
+               },
+               30s),
+           "both channels sweep the simulated ECU's values");
+    setSimulatedRaw(frame, *rpm, 5200u);
+    expect(runLoopUntil([&] { return showsSimulated(frame, scope, 0, *rpm); }, 30s), "and RPM's new value follows");
+    program_runs::note("RPM shows as " + std::to_string(scope.rings()[0][scope.currentIndex()].last) + " over " +
+                       std::to_string(sampledColumns(scope, 0)) + " columns");
+    dialog->onOk();
+    expect(runLoopUntil([&] { return view->configDialog() == nullptr; }, 10s), "OK closes the dialog");
+
+    // On the screen, RPM's trace runs through every column the sweep has
+    // passed (away from the axes and the cursor): its anti-aliased line
+    // comes near its colour in each.
+    const wxColour blue = vorn::gui::wx::toWxColour(scope.channels()[0].colour);
+    int traced = 0;
+    int columns = 0;
+    auto traceShown = [&] {
+        const wxImage picture = vorn::testing_support::ScreenPixels(&scope).image();
+        const ScopeRect plot = scope.plotRect();
+        if (!picture.IsOk() || plot.x + plot.width > picture.GetWidth() || plot.y + plot.height > picture.GetHeight())
+            return false;
+        const int from = plot.x + 3;
+        const int to = std::min(plot.x + int(scope.currentIndex()) - 3, plot.x + plot.width - 1);
+        columns = to - from;
+        traced = 0;
+        for (int x = from; x < to; ++x) {
+            bool near = false;
+            for (int y = plot.y; y < plot.y + plot.height && !near; ++y)
+                near = std::abs(picture.GetRed(x, y) - blue.Red()) + std::abs(picture.GetGreen(x, y) - blue.Green()) +
+                           std::abs(picture.GetBlue(x, y) - blue.Blue()) <
+                       90;
+            if (near) ++traced;
+        }
+        return columns > 10 && traced == columns;
+    };
+    expect(runLoopUntil(traceShown, 20s), "RPM's trace runs through every swept column: " + std::to_string(traced) +
+                                              " of " + std::to_string(columns));
+    program_runs::saveScreenshot(frame, "scope-live.png");
+
+    view->Show(false);
+    expect(view->paramModel().subscribedCount() == 0, "a hidden scope polls nothing");
+    view->clear();
+    view->Show(true);
+    expect(view->paramModel().subscribedCount() == 2, "shown again, both channels are polled");
+    if (expect(runLoopUntil([&] { return sampledColumns(scope, 0) > 0 && sampledColumns(scope, 1) > 0; }, 30s),
+               "and their samples come back"))
+        program_runs::note("the scope run reached its end");
+    if (mediator) mediator->setModified(false);
+}
+
+class ScopeApp : public program_runs::ScriptedApp {
+public:
+    using ScriptedApp::ScriptedApp;
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<PromptAnswers>(); }
+
+private:
+    void script() override {
+        AppMainFrame* frame = mainFrame();
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) scopeRun(frame);
+        if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
+        if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
+    }
+};
+
+TEST(ScopePath, AScopePollsTwoSimulatedChannelsAndNothingWhileHidden) {
+    vorn::testing_support::TempFolder home{"scope-path"};
+    const program_runs::RunResult result = program_runs::runChild(home, "scope", {kExampleArchive});
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the scope run reached its end"), std::string::npos) << "the run reached its end\n"
+                                                                                         << result.checks;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (program_runs::currentRun()) {
+        wxApp::SetInstance(new ScopeApp(program_runs::currentRun()));
+        const int status = wxEntry(argc, argv);
+        return program_runs::RunChecks::instance().failures() == 0 ? status
+                                                                    : 100 + program_runs::RunChecks::instance().failures();
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
