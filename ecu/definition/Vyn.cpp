@@ -782,6 +782,7 @@ void Vyn::userScalarsChanged() {
     for (int i = 0; i < m_userScalars.count(); ++i)
         if (const UserScalar* scalar = userScalar(i)) scalar->invalidateCache();
     bumpRevision();
+    unitsChanged();
 }
 
 }  // namespace vorncom
