@@ -3,6 +3,7 @@
 // archive, word wrap on narrowing, a drag target found late, and the
 // disabled text colour in the drawn pixels.
 #include "app/views/controls/LabelView.h"
+#include "app/views/controls/tests/PageViewWorld.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
@@ -38,46 +39,9 @@ namespace {
 
 using testing_support::runLoopUntil;
 
-std::unique_ptr<vorncom::Ecu> makeEcu() { return std::make_unique<vorncom::Ecu>(std::make_unique<vorncom::CommsApi>()); }
-
-// A page in a frame over a session whose definition has the channels
-// "Engine Speed" (rpm) and "Load" (%).
-struct LabelWorld {
-    RefCountedGuardedPtr<vorncom::Vyn> definition{new vorncom::Vyn()};
-    vorncom::Parameter* rpm = nullptr;
-    vorncom::Parameter* load = nullptr;
-    RefCountedGuardedPtr<vorncom::Calibration> calibration;
-    std::unique_ptr<vorncom::Ecu> ecuObject = makeEcu();
-    vorncom::Ecu& ecu = *ecuObject;
-    std::unique_ptr<Session> session;
-    testing_support::TestFrame frame{"label views", wxSize(700, 400)};
-    WorkPage* page = nullptr;
-
-    LabelWorld() {
-        vorncom::Vyn* d = definition.get();
-        editors_test::addMainAndRam(*d);
-        const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
-        rpm = inputs.rpm;
-        load = inputs.load;
-        rpm->setName(String(L"Engine Speed"));
-        rpm->setUnits(units::UnitID(String(L"rpm")));
-        load->setUnits(units::UnitID(String(L"%")));
-        calibration = vorncom::Calibration::create(d);
-        ecu.setVyn(d);
-        ecu.setCalibration(calibration.get());
-        session = std::make_unique<Session>(&ecu, nullptr, Session::kPrivate);
-        page = new WorkPage(frame.frame);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(page, 1, wxEXPAND);
-        frame.frame->SetSizer(sizer);
-        frame.frame->Layout();
-    }
-    ~LabelWorld() {
-        frame.frame->DestroyChildren();
-        session.reset();
-        ecu.setCalibration(nullptr);
-    }
-
+// A page over a session whose definition has the channels "Engine Speed"
+// (rpm) and "Load" (%).
+struct LabelWorld : PageViewWorld {
     // Made by the page's creator for labels, as "Add Label..." does after
     // its prompt, and placed at the rectangle.
     LabelView* addLabel(const wchar_t* caption, const wxRect& rect) {
