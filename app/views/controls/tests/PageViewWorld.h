@@ -1,10 +1,12 @@
 #pragma once
 // What the page view tests share: a work page in a frame over a session
 // whose definition has the channels "Engine Speed" (rpm, 0x8000) and "Load"
-// (%, 0x8002) and an in-memory calibration.
+// (%, 0x8002) and an in-memory calibration; the session keeps unit
+// preferences.
 
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/Session.h"
+#include "app/mediator/SessionUnits.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/Parameter.h"
@@ -44,6 +46,8 @@ struct PageViewWorld {
         calibration = vorncom::Calibration::create(d);
         ecu.setVyn(d);
         ecu.setCalibration(calibration.get());
+        // The session keeps the user's unit preferences, as the program's do.
+        installSessionUnits();
         session = std::make_unique<Session>(&ecu, nullptr, Session::kPrivate);
         page = new WorkPage(frame.frame);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -54,6 +58,7 @@ struct PageViewWorld {
     ~PageViewWorld() {
         frame.frame->DestroyChildren();
         session.reset();
+        setSessionUnitPreferencesFactory({});
         ecu.setCalibration(nullptr);
     }
 };
