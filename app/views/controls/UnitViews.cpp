@@ -13,6 +13,7 @@
 #include "ecu/session/Ecu.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Layout.h"
