@@ -1,7 +1,6 @@
 #include "ecu/definition/Vyn.h"
 
 #include "ecu/definition/Category.h"
-#include "ecu/definition/DefinitionUnits.h"
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/EcuRegister.h"
@@ -783,12 +782,7 @@ void Vyn::userScalarsChanged() {
     for (int i = 0; i < m_userScalars.count(); ++i)
         if (const UserScalar* scalar = userScalar(i)) scalar->invalidateCache();
     bumpRevision();
-    definitionUnitsChanged()(this);
-}
-
-vorn::Signal<Vyn*>& definitionUnitsChanged() {
-    static vorn::Signal<Vyn*> signal;
-    return signal;
+    unitsChanged();
 }
 
 }  // namespace vorncom

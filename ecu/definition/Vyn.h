@@ -428,8 +428,11 @@ public:
     // their scaling again.
     void setUnitSelection(std::shared_ptr<const vorn::units::UnitsModel> selection);
     // The user scalars' units or scalings changed from outside (a unit
-    // choice applied): their cached scalings go and the revision moves.
+    // choice applied): their cached scalings go, the revision moves and
+    // unitsChanged is emitted.
     void userScalarsChanged();
+    // The units objects show may have changed (GUI thread).
+    vorn::Signal<> unitsChanged;
     // The quantities and units the definition declares itself; null when it
     // declares none.
     const vorn::units::UnitsModel* ownUnits() const { return m_ownUnits.get(); }

@@ -9,7 +9,6 @@
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/views/instruments/ComTypeCheckBox.h"
 #include "ecu/definition/ComType.h"
-#include "ecu/definition/DefinitionUnits.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
@@ -236,12 +235,8 @@ void OptionEditorView::watchSession(Session* session) {
     m_acquisition.setEcu(ecu);
     if (!ecu) return;
     GuardedObject* guard = optionEditorGuard(this);
-    const GuardedPtr<Session> watched(session);
-    m_sessionConnections.emplace_back(vorncom::definitionUnitsChanged().connect(
-        [this, watched](vorncom::Vyn* definition) {
-            if (watched && definition && definition == watched->vyn()) unitsCheck();
-        },
-        guard));
+    if (vorncom::Vyn* definition = session->vyn())
+        m_sessionConnections.emplace_back(definition->unitsChanged.connect([this] { unitsCheck(); }, guard));
     const auto changed = [this](const vorncom::ICalibration::Changes& changes) { calibrationChanged(changes); };
     m_sessionConnections.emplace_back(ecu->calibrationDataChanged.connect(changed, guard));
     m_sessionConnections.emplace_back(ecu->volatileDataChanged.connect(changed, guard));

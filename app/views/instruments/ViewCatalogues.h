@@ -45,6 +45,9 @@ public:
     virtual vorn::ModelIndex indexOf(const std::string& id) const = 0;
     // Empty for an index that holds no wizard.
     virtual std::string idAt(const vorn::ModelIndex& index) const = 0;
+    // Starts the wizard; false when this catalogue cannot run wizards or
+    // has none with the id.
+    virtual bool runWizard(const std::string& id) { return false; }
 };
 
 // The catalogues stay the caller's; null empties the slot.

@@ -107,6 +107,11 @@ void UserScalarSelector::setUserScalar(vorncom::UserScalar* scalar) {
     refresh();
 }
 
+void UserScalarSelector::setUnitPreferences(UnitPreferences* preferences) {
+    m_preferences = preferences;
+    refresh();
+}
+
 String UserScalarSelector::dialogTitle() const {
     if (!m_dialogTitle.isEmpty()) return m_dialogTitle;
     String title = tr("Configure %0 [%1]");

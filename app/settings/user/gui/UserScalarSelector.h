@@ -62,6 +62,9 @@ public:
     Signal<vorncom::UserScalar*> changed;
 
     void setUserScalar(vorncom::UserScalar* scalar);
+    // Where choices are stored (null: nowhere); the list is built again.
+    void setUnitPreferences(UnitPreferences* preferences);
+    UnitPreferences* unitPreferences() const { return m_preferences; }
     vorncom::UserScalar* userScalar() const { return m_scalar; }
     // The dialog's title; empty: "Configure <name> [<source unit>]".
     void setDialogTitle(const String& title) { m_dialogTitle = title; }

@@ -1,0 +1,160 @@
+// The unit selector and unit preference views on a real work page over a
+// session with unit preferences: "change" only for another unit, a name
+// the definition lacks choosing nothing, a picked unit recorded, applied
+// (a label's unit reference follows it) and saved, and the selector
+// following a unit change made elsewhere.
+#include "app/views/controls/LabelView.h"
+#include "app/views/controls/UnitViews.h"
+#include "app/views/controls/tests/PageViewWorld.h"
+
+#include "app/core/base/ClassRegistries.h"
+#include "app/scripting/testsupport/ScriptTestSupport.h"
+#include "app/settings/user/UnitPreferences.h"
+#include "app/settings/user/gui/UserScalarSelector.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/ViewCreation.h"
+#include "ecu/definition/UserScalar.h"
+#include "framework/core/Property.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/services/units/Units.h"
+#include "logdata/config/gui/UnitSelector.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+
+#include <memory>
+#include <string>
+
+namespace vorn {
+namespace {
+
+struct UnitWorld : PageViewWorld {
+    vorncom::UserScalar* boost = nullptr;
+    int layoutChanges = 0;
+    SignalConnection counting;
+
+    UnitWorld() {
+        boost = new vorncom::UserScalar(definition.get());
+        boost->setName(String(L"Boost"));
+        boost->setUnits(units::UnitID(String(L"pressure:kPa")));
+        boost->setEnabled(true);
+        definition->userScalars().append(boost);
+        // A channel shown in the user scalar's units.
+        auto* pressure = static_cast<vorncom::Parameter*>(definition->channels().append(
+            new vorncom::Parameter(definition.get(), String(L"Boost Pressure"), {0x8004, 2, 0})));
+        pressure->setUserScalar(boost);
+        // The unit system the objects convert with, as the session hands it
+        // over when its units change.
+        definition->setUnitSelection(std::make_shared<const units::UnitsModel>(session->unitsModel()->current()));
+        counting = viewLayoutModifiedSignal().connect([this] { ++layoutChanges; });
+    }
+
+    // Made by the page's creator of the kind, as the page's Add menu does.
+    template <class View>
+    View* add(const char* creator) {
+        AppView* made = nullptr;
+        DockedViewPtr docked = createViewOfKind(creator, session.get(), page, &made);
+        if (!docked) return nullptr;
+        page->addWindow(docked.get());
+        return dynamic_cast<View*>(made);
+    }
+};
+
+// Records the "change" events of a view as "(argument)" texts.
+struct ChangeLog {
+    script_tests::ScriptTestContext scripts;
+    AppView* view;
+    ChangeLog(AppView* view, const char* id) : view(view) {
+        scripts.run("var changes = []; function record(u) { changes.push('(' + u + ')'); }");
+        view->setScriptId(id);
+        scripts.context->addEventListener(view, scripts.object(), "change", scripts.run("record"));
+    }
+    ~ChangeLog() { scripts.context->removeAllEventListeners(view); }
+    std::string text() { return scripts.text("changes.join(' ')"); }
+};
+
+TEST(UnitSelectorView, AnotherUnitFiresChangeOnceAndTheSameUnitNothing) {
+    UnitWorld w;
+    auto* view = w.add<UnitSelectorView>("createUnitSelectorView");
+    ASSERT_NE(view, nullptr) << "registered under its class name";
+    EXPECT_EQ(view->GetName(), wxString("UnitSelectorView"));
+    ChangeLog log(view, "units1");
+    Property* units = view->propertyModel()->findProperty(String(L"units"));
+    ASSERT_NE(units, nullptr);
+
+    const int before = w.layoutChanges;
+    units->setValue(String(L"pressure:bar"));
+    EXPECT_EQ(view->units(), String(L"pressure:bar"));
+    EXPECT_EQ(log.text(), "(pressure:bar)");
+    EXPECT_GT(w.layoutChanges, before) << "the layout is modified";
+
+    const int after = w.layoutChanges;
+    units->setValue(String(L"pressure:bar"));
+    EXPECT_EQ(log.text(), "(pressure:bar)") << "the same unit fires nothing";
+    EXPECT_EQ(w.layoutChanges, after);
+
+    units->setValue(String(L"pressure:kPa"));
+    EXPECT_EQ(log.text(), "(pressure:bar) (pressure:kPa)");
+    EXPECT_EQ(units->valueText(), String(L"pressure:kPa"));
+}
+
+// The row of the selector's drop-down that offers the unit; -1.
+int rowOf(UserScalarSelector* selector, const wchar_t* unit) {
+    const std::vector<units::Unit>& rows = selector->choices().units();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].id.toString() == String(unit)) return int(i);
+    return -1;
+}
+
+TEST(UnitPreferenceView, AMissingNameChoosesNothingAndAPickedUnitIsRecordedAppliedAndSaved) {
+    UnitWorld w;
+    auto* view = w.add<UnitPreferenceView>("createUnitPreferenceView");
+    ASSERT_NE(view, nullptr) << "registered under its class name";
+    ASSERT_NE(view->unitPreferences(), nullptr) << "the session's preferences";
+    EXPECT_EQ(view->propertyModel()->findProperty(String(L"unit_preference")), nullptr)
+        << "no object picker is offered";
+    ChangeLog log(view, "pref1");
+    Property* name = view->propertyModel()->findProperty(String(L"unit_preference_name"));
+    ASSERT_NE(name, nullptr);
+
+    // A name that no user scalar has: kept, but nothing to choose for.
+    name->setValue(String(L"Turbo"));
+    EXPECT_EQ(view->unitPreferenceName(), String(L"Turbo"));
+    EXPECT_EQ(view->userScalar(), nullptr);
+    EXPECT_EQ(view->selector()->userScalar(), nullptr);
+    view->selector()->onRowChosen(0);
+    EXPECT_EQ(log.text(), "") << "no user scalar, no change";
+    EXPECT_FALSE(view->unitPreferences()->findSelection(String(L"Turbo")).has_value());
+
+    // A label on the same page names a channel in the user scalar's units.
+    AppView* made = nullptr;
+    DockedViewPtr docked = createLabelView(w.session.get(), w.page, &made, String(L"Boost [$[boost pressure]]"));
+    ASSERT_TRUE(docked);
+    w.page->addWindow(docked.get());
+    auto* label = dynamic_cast<LabelView*>(made);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->displayText(), String(L"Boost [kPa]"));
+
+    name->setValue(String(L"Boost"));
+    ASSERT_EQ(view->userScalar(), w.boost);
+    const int bar = rowOf(view->selector(), L"pressure:bar");
+    ASSERT_GE(bar, 0) << "the units of the scalar's quantity are offered";
+    view->selector()->onRowChosen(bar);
+    EXPECT_EQ(log.text(), "(pressure:bar)");
+    EXPECT_EQ(view->units(), String(L"pressure:bar"));
+    const std::optional<UnitSelection> kept = view->unitPreferences()->findSelection(String(L"Boost"));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->unit.toString(), String(L"pressure:bar"));
+    EXPECT_EQ(label->displayText(), String(L"Boost [bar]")) << "applied to the definition";
+    EXPECT_TRUE(wxFileName::FileExists(UnitPreferences::userFilePath())) << "saved";
+
+    // A choice applied elsewhere shows in the view.
+    view->unitPreferences()->setSelection(w.boost, units::UnitID(String(L"pressure:psi")));
+    view->unitPreferences()->applyTo(*w.definition);
+    EXPECT_EQ(view->units(), String(L"pressure:psi"));
+    EXPECT_EQ(log.text(), "(pressure:bar)") << "not the user's pick: no change";
+}
+
+}  // namespace
+}  // namespace vorn
