@@ -222,8 +222,14 @@ void PotView::dialChanged(double value) {
     }
     if (vorncom::MetaObject* bound = object()) {
         vorncom::Ecu* ecu = m_objectSession ? m_objectSession->ecu() : nullptr;
-        // The session's ECU is the current calibration.
-        if (ecu) bound->setReal(vorncom::Var(value), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, ecu);
+        // The session's ECU is the current calibration. The object's echo
+        // of the dial's own write is not a change from elsewhere.
+        if (ecu) {
+            FlagScope writing(m_writing);
+            bound->setReal(vorncom::Var(value), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, ecu);
+        }
+        if (!alive) return;
+        if (!m_enableScript && m_listener.object()) showValueText(m_listener.valueText());
         if (!alive) return;
     }
     emitScriptEvent("change", {Variant(value)});
@@ -232,7 +238,7 @@ void PotView::dialChanged(double value) {
 // Once per burst of changes, after the event that made them: a turn of
 // the dial writes the object, and the object's answer must not re-enter it.
 void PotView::postListenerChanged() {
-    if (m_listenerPending) return;
+    if (m_listenerPending || m_writing) return;
     m_listenerPending = true;
     GuardedPtr<gui::wx::Panel> alive(this);
     postDeferred([this, alive] {

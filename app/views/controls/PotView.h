@@ -157,6 +157,7 @@ private:
     MetaObjectListener m_listener;
     bool m_serialising = false;
     bool m_listenerPending = false;
+    bool m_writing = false;
     // A "value" read with the properties waits until the limits it
     // belongs to are read too.
     bool m_readingProperties = false;
