@@ -198,7 +198,12 @@ PotView::~PotView() {
 
 // ---- the value ----
 
-double PotView::value() const { return m_dial->knobValue(); }
+// The value last set when the dial still stands where it put it: the
+// position's round trip would change its last digits.
+double PotView::value() const {
+    if (m_setValue && m_dial->position() == m_setValue->second) return m_setValue->first;
+    return m_dial->knobValue();
+}
 double PotView::minimum() const { return m_dial->offset(); }
 double PotView::maximum() const { return m_dial->offset() + m_dial->scale(); }
 
@@ -209,11 +214,16 @@ void PotView::setValue(double value) {
         m_readValue = value;
         return;
     }
-    if (!std::isfinite(value) || value == m_dial->knobValue()) return;
-    m_dial->setPosition(m_dial->normalize(value));
+    if (!std::isfinite(value) || value == this->value()) return;
+    const double position = std::clamp(m_dial->normalize(value), 0.0, 1.0);
+    const double low = std::min(minimum(), maximum());
+    const double high = std::max(minimum(), maximum());
+    m_setValue = std::make_pair(std::clamp(value, low, high), position);
+    m_dial->setPosition(position);
 }
 
-void PotView::dialChanged(double value) {
+void PotView::dialChanged(double) {
+    const double value = this->value();
     GuardedPtr<gui::wx::Panel> alive(this);
     if (ValueScript* script = valueScript(); script && m_enableScript) {
         script->setValue(jscript::ScriptValue::of(value));
@@ -314,7 +324,7 @@ void PotView::objectChanged() {
 
 void PotView::applyRange(const PotRange& range) {
     gui::wx::UpdateSuppressionGuard<gui::wx::Knob> quiet(*m_dial);
-    const double kept = m_dial->knobValue();
+    const double kept = value();
     m_dial->setRange(range.minimum, range.maximum);
     m_band = range.band;
     if (range.band)

@@ -162,6 +162,8 @@ private:
     // belongs to are read too.
     bool m_readingProperties = false;
     std::optional<double> m_readValue;
+    // The value last set and the position it gave.
+    std::optional<std::pair<double, double>> m_setValue;
     std::optional<std::pair<double, double>> m_band;
     ObjectModelSession* m_objectSession = nullptr;
     mutable String m_scriptText;
