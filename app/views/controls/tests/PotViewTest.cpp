@@ -10,6 +10,7 @@
 #include "app/editors/tables/ProgramModifierMap.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptTrust.h"
 #include "app/scripting/testsupport/ScriptEngineForTests.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
 #include "app/workspace/views/ViewArchive.h"
@@ -17,6 +18,7 @@
 #include "ecu/definition/Parameter.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/Label.h"
@@ -452,6 +454,55 @@ TEST(PotView, ALayoutFileKeepsTheScriptDisabledTheLimitsAndTheValue) {
     }
     EXPECT_NE(xml.find("class=\"PotView\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("<pot script="), std::string::npos) << xml;
+}
+
+// A pot read from a layout whose scripts the user refused keeps its script
+// and its flag for saving, but the script never runs: the dial keeps its
+// limits and its value from the layout.
+TEST(PotView, AScriptFromALayoutWhoseScriptsMayNotRunNeverRuns) {
+    PotWorld w;
+    scripting_test::TestScriptEngine engine;
+    scripting_test::TestScriptClass ecuClass{L"Ecu"};
+    scripting_test::TestScriptClass definitionClass{L"EcuDefinition"};
+    PotView* pot = w.make(false);
+    ASSERT_NE(pot, nullptr);
+    const String text(L"function onGetMax() { return 10; }\nfunction onGetValue() { return 9.5; }\n");
+    pot->setScript(text);
+    testing_support::TempFolder folder;
+    const String path = String::FromUTF8((folder.path() / "shared.layout").string());
+    {
+        ArchiveXmlDoc out(path, Archive::Save);
+        ArchiveElement root(out, L"layout");
+        wxWindow* window = pot;
+        ViewArchive::serialize(out, window, w.frame.frame);
+    }
+    Settings answers;
+    int asked = 0;
+    jscript::ScriptTrust gate(answers, {}, [&](const String&) {
+        ++asked;
+        return false;
+    });
+    jscript::setScriptTrust(&gate);
+    PotView* copy = nullptr;
+    {
+        jscript::ScriptDocumentScope reading(path);
+        ArchiveXmlDoc in(path, Archive::Load);
+        ASSERT_TRUE(in.openChild(L"layout"));
+        wxWindow* read = nullptr;
+        ViewArchive::serialize(in, read, w.frame.frame);
+        copy = dynamic_cast<PotView*>(read);
+    }
+    ASSERT_NE(copy, nullptr);
+    copy->setObjectSession(w.session.get());
+    w.runDeferred();
+    copy->setValue(0.25);
+    w.runDeferred();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(copy->script(), text) << "kept for saving";
+    EXPECT_TRUE(copy->isScriptEnabled());
+    EXPECT_EQ(std::make_pair(copy->minimum(), copy->maximum()), std::make_pair(-1.0, 1.0)) << "no limit ran";
+    EXPECT_DOUBLE_EQ(copy->value(), 0.25) << "onGetValue never ran";
+    jscript::setScriptTrust(nullptr);
 }
 
 }  // namespace
