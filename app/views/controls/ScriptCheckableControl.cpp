@@ -4,8 +4,6 @@
 
 namespace vorn {
 
-ScriptCheckable::~ScriptCheckable() { m_valueScript.reset(); }
-
 const String& ScriptCheckable::defaultScript() {
     static const String text(
         L"function onClick(checked)\n"
@@ -30,40 +28,17 @@ const String& ScriptCheckable::defaultScript() {
 }
 
 void ScriptCheckable::setScript(const String& text) {
-    if (m_valueScript) {
-        m_valueScript->setScript(text);
-    } else {
-        m_valueScript = std::make_unique<ValueScript>(this, m_ownerView);
-        m_valueScript->setScript(text);
-        m_valueScript->setSession(m_session);
-    }
+    setScriptText(text);
     scriptChanged();
 }
 
-String ScriptCheckable::script() const { return m_valueScript ? m_valueScript->script() : String(); }
-
-String ScriptCheckable::scriptErrorText() const { return m_valueScript ? m_valueScript->errorText() : String(); }
-
-void ScriptCheckable::setScriptSession(ObjectModelSession* session) {
-    if (session == m_session) return;
-    m_session = session;
-    if (m_valueScript) m_valueScript->setSession(session);
-}
-
-void ScriptCheckable::scriptError(const String& message) {
-    jscript::JSError error;
-    error.owner = this;
-    error.message = message;
-    jscript::postScriptError(error);
-}
-
 void ScriptCheckable::stateChanged() {
-    if (m_valueScript && !m_valueScript->script().isEmpty()) m_valueScript->setValue(valueForScript());
+    if (valueScript() && !valueScript()->script().isEmpty()) valueScript()->setValue(valueForScript());
 }
 
 void ScriptCheckable::userClicked() {
-    if (m_valueScript && !m_valueScript->script().isEmpty())
-        m_valueScript->callOptional(String(L"onClick"), {valueForScript()});
+    if (valueScript() && !valueScript()->script().isEmpty())
+        valueScript()->callOptional(String(L"onClick"), {valueForScript()});
 }
 
 }  // namespace vorn

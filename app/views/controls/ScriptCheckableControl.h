@@ -22,12 +22,9 @@ class ObjectModelSession;
 namespace vorn {
 
 // The script part, the same for every control class.
-class ScriptCheckable : public IValueScript {
+class ScriptCheckable : public ValueScriptHolder {
 public:
-    explicit ScriptCheckable(GuardedObject* ownerView) : m_ownerView(ownerView) {}
-    ~ScriptCheckable() override;
-    ScriptCheckable(const ScriptCheckable&) = delete;
-    ScriptCheckable& operator=(const ScriptCheckable&) = delete;
+    explicit ScriptCheckable(GuardedObject* ownerView) : ValueScriptHolder(ownerView) {}
 
     // The text offered when the user opens an empty script; never stored.
     static const String& defaultScript();
@@ -35,28 +32,16 @@ public:
     // The first call makes the value script; later ones replace its text.
     void setScript(const String& text);
     // Empty while no script was set.
-    String script() const;
-    bool hasValueScript() const { return m_valueScript != nullptr; }
-    ValueScript* valueScript() const { return m_valueScript.get(); }
+    String script() const { return scriptText(); }
     // The script editor's caption.
     const String& scriptTitle() const { return m_title; }
     void setScriptTitle(const String& title) { m_title = title; }
-    // The session whose ECU the script reads and writes; kept for a script
-    // set later.
-    void setScriptSession(ObjectModelSession* session);
-    // The error text of the last compile or run, for the editor.
-    String scriptErrorText() const;
 
     Signal<> scriptChanged;
 
     // ---- IValueScript ----
     jscript::ScriptValue valueForScript() const override { return jscript::ScriptValue::of(scriptState()); }
     void takeScriptValue(const jscript::ScriptValue& value) override { setScriptState(value.toBoolean()); }
-    void scriptLoaded() override {}
-    void scriptUnloaded() override {}
-    // A compile or run error of the script, shown in the script error
-    // window under this control.
-    void scriptError(const String& message) override;
 
 protected:
     virtual bool scriptState() const = 0;
@@ -67,9 +52,6 @@ protected:
     void userClicked();
 
 private:
-    GuardedObject* m_ownerView;
-    ObjectModelSession* m_session = nullptr;
-    std::unique_ptr<ValueScript> m_valueScript;
     String m_title;
 };
 

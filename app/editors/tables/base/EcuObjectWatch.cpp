@@ -177,6 +177,7 @@ void MetaObjectListener::connectEcu() {
     const auto onChanges = [this](const vorncom::ICalibration::Changes& changes) {
         for (const vorncom::ChangeDetail& change : changes)
             if (touches(m_refs, change)) {
+                m_liveValue = vorncom::Var();
                 markChanged();
                 return;
             }
@@ -191,6 +192,7 @@ void MetaObjectListener::setObject(vorncom::MetaObject* object) {
     m_watch.setObject(object);
     m_refs.clear();
     m_lastLive = vorncom::Var();
+    m_liveValue = vorncom::Var();
     if (object) m_refs.push_back(object->fullDataRef(m_watch.ecu()));
     connectEcu();
     if (m_enabled && object)
@@ -213,7 +215,23 @@ void MetaObjectListener::heard(const uint8_t* bytes, uint32_t size) {
     const vorncom::Var value = decodeLiveValue(*object, bytes, size, m_watch.ecu());
     if (m_lastLive.isDefined() && value == m_lastLive) return;
     m_lastLive = value;
+    m_liveValue = value;
     markChanged();
+}
+
+vorncom::Var MetaObjectListener::value() const {
+    if (!m_watch.object() || !m_watch.ecu()) return vorncom::Var();
+    if (m_liveValue.isDefined()) return m_liveValue;
+    return m_watch.value();
+}
+
+vorn::String MetaObjectListener::valueText() const {
+    vorncom::MetaObject* object = m_watch.object();
+    if (!object || !m_watch.ecu()) return vorn::String();
+    if (!m_liveValue.isDefined()) return m_watch.valueText();
+    vorn::String out;
+    object->realToText(out, m_liveValue, vorncom::SiteIndex::empty(), -1, m_watch.ecu());
+    return out;
 }
 
 bool MetaObjectListener::onIdle(const std::function<bool()>& consume) {

@@ -99,6 +99,12 @@ public:
     vorncom::MetaObject* object() const { return m_watch.object(); }
 
     bool isChanged() const { return m_changed; }
+    // The object's value as last heard: the live value when live data came
+    // after the last calibration change, else the session's value; empty
+    // without an object or a session.
+    vorncom::Var value() const;
+    // The object's value text in display units; empty without an object.
+    vorn::String valueText() const;
     // The view's idle hook: when changed, calls the callback and clears the
     // flag when it answers that it used the change; whether it was called.
     bool onIdle(const std::function<bool()>& consume);
@@ -117,4 +123,6 @@ private:
     bool m_enabled = true;
     std::vector<vorncom::EcuDataRef> m_refs;
     vorncom::Var m_lastLive;
+    // What value() answers with, dropped by a calibration change.
+    vorncom::Var m_liveValue;
 };

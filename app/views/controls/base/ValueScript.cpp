@@ -335,3 +335,36 @@ void ValueScript::sendToEcu(const vorncom::EcuDataRef& reference) {
     // Sent now: the script's write is the user's action, not a batch.
     engine->flushWriteCache();
 }
+
+// ---- ValueScriptHolder ----
+
+ValueScriptHolder::~ValueScriptHolder() { m_valueScript.reset(); }
+
+void ValueScriptHolder::setScriptText(const String& text) {
+    if (m_valueScript) {
+        m_valueScript->setScript(text);
+        return;
+    }
+    m_valueScript = std::make_unique<ValueScript>(this, m_ownerView);
+    m_valueScript->setScript(text);
+    m_valueScript->setSession(m_session);
+}
+
+void ValueScriptHolder::dropScript() { m_valueScript.reset(); }
+
+String ValueScriptHolder::scriptText() const { return m_valueScript ? m_valueScript->script() : String(); }
+
+String ValueScriptHolder::scriptErrorText() const { return m_valueScript ? m_valueScript->errorText() : String(); }
+
+void ValueScriptHolder::setScriptSession(ObjectModelSession* session) {
+    if (session == m_session) return;
+    m_session = session;
+    if (m_valueScript) m_valueScript->setSession(session);
+}
+
+void ValueScriptHolder::scriptError(const String& message) {
+    jscript::JSError error;
+    error.owner = this;
+    error.message = message;
+    jscript::postScriptError(error);
+}

@@ -16,6 +16,7 @@
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -123,4 +124,56 @@ private:
     std::vector<vorncom::EcuDataRef> m_read;
     std::vector<Watch> m_watches;
     std::vector<vorn::SignalConnection> m_connections;
+};
+
+// The value script a control owns, made with the first text it is given
+// and told the session the control works in, also one set later. Compile
+// and run errors go to the script error window under the owner. GUI
+// thread only.
+class ValueScriptHolder : public IValueScript {
+public:
+    // ownerView: the view the script sees as "window" and "view" (may be null).
+    explicit ValueScriptHolder(vorn::GuardedObject* ownerView) : m_ownerView(ownerView) {}
+    // The script goes first: it calls back into its owner until it is gone.
+    ~ValueScriptHolder() override;
+    ValueScriptHolder(const ValueScriptHolder&) = delete;
+    ValueScriptHolder& operator=(const ValueScriptHolder&) = delete;
+
+    // Makes the value script on the first call; later ones replace its text.
+    void setScriptText(const vorn::String& text);
+    // Destroys the value script: the control then has none.
+    void dropScript();
+    // Empty while there is no value script.
+    vorn::String scriptText() const;
+    bool hasValueScript() const { return m_valueScript != nullptr; }
+    ValueScript* valueScript() const { return m_valueScript.get(); }
+    // Kept for a script set later.
+    void setScriptSession(ObjectModelSession* session);
+    ObjectModelSession* scriptSession() const { return m_session; }
+    // The error text of the last compile or run, for the editor.
+    vorn::String scriptErrorText() const;
+
+    // ---- IValueScript ----
+    void scriptLoaded() override {}
+    void scriptUnloaded() override {}
+    void scriptError(const vorn::String& message) override;
+
+private:
+    vorn::GuardedObject* m_ownerView;
+    ObjectModelSession* m_session = nullptr;
+    std::unique_ptr<ValueScript> m_valueScript;
+};
+
+// Sets the flag for a scope and puts back what it was when the scope ends,
+// also when an exception ends it.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag), m_previous(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = m_previous; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_previous;
 };

@@ -38,6 +38,34 @@ TEST(ObjectListener, ReportsLiveChangesOnlyWhileEnabledAndOnlyNewValues) {
     EXPECT_EQ(used, 3);
 }
 
+// What a view bound to the object shows: the live value heard last, until
+// a change of the session's calibration makes the session's value current.
+TEST(ObjectListener, ItsValueIsTheLastLiveValueUntilTheSessionsValueChanges) {
+    tables_test::ItemGridWorld w;
+    MetaObjectListener listener;
+    EXPECT_FALSE(listener.value().isDefined()) << "no object";
+    listener.setSession(w.session.get());
+    listener.setObject(w.rpm);
+    const auto setSession = [&](double raw) {
+        w.rpm->setRaw(vorncom::Var(raw), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, &w.ecu);
+    };
+    const auto shown = [&] { return listener.value().toDouble(); };
+    setSession(7);
+    EXPECT_EQ(shown(), 7.0) << "the session's value before live data";
+    w.deliver(0x8000, {5, 0});
+    EXPECT_EQ(shown(), 5.0) << "live data";
+    String sessionText;
+    w.rpm->getText(sessionText, vorncom::SiteIndex::empty(), nullptr, &w.ecu);
+    EXPECT_NE(listener.valueText(), sessionText) << "the text of the live value, not of the session's 7";
+    EXPECT_FALSE(listener.valueText().isEmpty());
+    setSession(9);
+    EXPECT_EQ(shown(), 9.0) << "a calibration change: the session's value again";
+    w.deliver(0x8000, {6, 0});
+    EXPECT_EQ(shown(), 6.0);
+    listener.setObject(w.coolant);
+    EXPECT_EQ(shown(), 0.0) << "another object: its own value, not the old live one";
+}
+
 TEST(ObjectListener, ChangesBetweenTwoTicksGiveOneCallAndADeclinedOneIsOfferedAgain) {
     tables_test::ItemGridWorld w;
     MetaObjectListener listener;

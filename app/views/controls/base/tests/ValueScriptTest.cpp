@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 
 using jscript::ScriptValue;
 using scripting_test::TestScriptClass;
@@ -208,3 +209,22 @@ TEST(ValueScript, AScriptFromAFileWhoseScriptsMayNotRunBehavesAsAnEmptyOne) {
     jscript::setScriptTrust(nullptr);
 }
 
+
+// What a view's serialising flag rests on: the flag is back to what it was
+// when the scope ends, also when an exception ends it.
+TEST(FlagScope, PutsBackThePreviousStateAlsoWhenAnExceptionPasses) {
+    for (const bool before : {false, true}) {
+        bool flag = before;
+        {
+            FlagScope scope(flag);
+            EXPECT_TRUE(flag);
+        }
+        EXPECT_EQ(flag, before);
+        try {
+            FlagScope scope(flag);
+            throw std::runtime_error("archive broke");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(flag, before);
+    }
+}
