@@ -340,8 +340,8 @@ void AuditNodeConfigDialog::fillJumpTargetMenu(wxMenu& menu) {
     };
     item(menu, tr("<none>"), nullptr, "cross.png");
     AuditGraph* own = m_node ? m_node->graph() : nullptr;
-    if (!own) return;
-    AuditGraph* root = own->root();
+    AuditGraph* root = m_treeRoot ? m_treeRoot.get() : own ? own->root() : nullptr;
+    if (!root) return;
     item(menu, root->name(), root, "audit-go.png");
     menu.AppendSeparator();
     addJumpTargetItems(menu, *root);

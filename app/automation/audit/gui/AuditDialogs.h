@@ -78,6 +78,8 @@ public:
     void setJumpTarget(AuditGraph* graph);
     // "<none>", the root graph, then the tree's modules sorted by name.
     void fillJumpTargetMenu(wxMenu& menu);
+    // The tree a node not yet added will join; by default its graph's.
+    void setTreeRoot(AuditGraph* root) { m_treeRoot = root; }
 
     std::vector<AuditJunctionRow>& inputs() { return m_inputs; }
     std::vector<AuditJunctionRow>& outputs() { return m_outputs; }
@@ -116,6 +118,7 @@ private:
     int m_flags;
     bool m_create;
     GuardedPtr<AuditGraph> m_target;
+    GuardedPtr<AuditGraph> m_treeRoot;
     std::vector<AuditJunctionRow> m_inputs, m_outputs;
     wxTextCtrl* m_name = nullptr;
     wxStaticText* m_targetLabel = nullptr;
