@@ -74,7 +74,12 @@ struct AuditPainter::Raster {
     template <class Source>
     void render(Source& source, const wxColour& colour) {
         rasterizer.reset();
-        rasterizer.add_path(source);
+        // add_path's own loop, with the vertex initialised: the optimiser
+        // cannot see that the first vertex always sets it.
+        double x = 0, y = 0;
+        source.rewind(0);
+        for (unsigned cmd = source.vertex(&x, &y); !agg::is_stop(cmd); cmd = source.vertex(&x, &y))
+            rasterizer.add_vertex(x, y, cmd);
         agg::render_scanlines_aa_solid(rasterizer, scanline, base, toAgg(colour));
     }
 };

@@ -12,6 +12,7 @@
 #include "app/settings/user/ColourSettings.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/DragDrop.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
@@ -24,7 +25,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -339,6 +343,93 @@ TEST(AuditView, ArrowKeysNudgeByThePixelOrTheGridAndControlResizes) {
             << "key " << c.key << " gives " << a.positionPx().first << "," << a.positionPx().second << " "
             << a.sizePx().first << "x" << a.sizePx().second;
     }
+}
+
+TEST(AuditView, ControlClickAddsToTheSelectionAndTheDragMovesAllSelected) {
+    ViewWorld w;
+    ASSERT_TRUE(w.painted);
+    auto& a = w.addOperator(60, 60);
+    auto& b = w.addOperator(260, 60);
+    a.selected = true;
+    ASSERT_TRUE(w.repainted());
+    const auto [ax, ay] = a.positionPx();
+    const auto [bx, by] = b.positionPx();
+    w.mouse.KeyDown(WXK_CONTROL);
+    w.pressAndMove(w.screenOf(bx + 30, by + 40), w.screenOf(bx + 30 + 40, by + 40 + 50));
+    w.mouse.KeyUp(WXK_CONTROL);
+    EXPECT_TRUE(a.selected && b.selected) << "Control adds the node and keeps the others";
+    w.release();
+    EXPECT_EQ(b.positionPx(), std::make_pair(bx + 40, by + 50));
+    EXPECT_EQ(a.positionPx(), std::make_pair(ax + 40, ay + 50)) << "every selected node moves";
+}
+
+TEST(AuditView, PressingAnInputTakesItsEdgeAndADoubleClickClearsAJunctionEvenLocked) {
+    ViewWorld w;
+    ASSERT_TRUE(w.painted);
+    auto& a = w.addOperator(40, 60);
+    auto& b = w.addOperator(260, 120);
+    auto& c = w.addOperator(40, 220);
+    w.graph().addEdge(a.junctions()[1].get(), b.junctions()[0].get());
+    w.graph().addEdge(c.junctions()[1].get(), b.junctions()[0].get());
+    w.graph().addEdge(a.junctions()[1].get(), c.junctions()[0].get());
+    ASSERT_EQ(w.graph().edges().size(), 2u) << "an input holds one edge";
+    ASSERT_TRUE(w.repainted());
+    // A press on b's input drops its edge at once, even when the drag
+    // then lands on nothing.
+    w.pressAndMove(w.screenOf(*b.junctions()[0]), w.screenOf(200, 320));
+    EXPECT_TRUE(b.junctions()[0]->edges().empty() ||
+                b.junctions()[0]->edges()[0]->from == &w.graph().mouseNode().output());
+    w.release();
+    EXPECT_TRUE(b.junctions()[0]->edges().empty());
+    ASSERT_EQ(w.graph().edges().size(), 1u);
+    // Locked, a double click on a's output still clears it.
+    w.view->setLocked(true);
+    ASSERT_TRUE(w.repainted());
+    const wxPoint pin = w.screenOf(*a.junctions()[1]);
+    w.mouse.MouseMove(pin);
+    runLoopUntil([&] { return wxGetMousePosition() == pin; });
+    w.mouse.MouseDblClick();
+    EXPECT_TRUE(runLoopUntil([&] { return w.graph().edges().empty(); }));
+}
+
+// The labels of a context menu opened over a graph point.
+std::vector<std::string> contextMenuAt(ViewWorld& w, const wxPoint& graphPoint) {
+    gui::wx::MenuPopup menu;
+    wxContextMenuEvent event(wxEVT_CONTEXT_MENU, w.view->viewport()->GetId(), w.screenOf(graphPoint.x, graphPoint.y));
+    w.view->addContextMenuItems(menu, MenuStyleOwn, &event);
+    std::vector<std::string> labels;
+    for (wxMenuItem* item : menu.GetMenuItems())
+        if (!item->IsSeparator()) labels.push_back(item->GetItemLabelText().utf8_string());
+    return labels;
+}
+
+bool has(const std::vector<std::string>& labels, const char* label) {
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+TEST(AuditView, TheContextMenuFollowsTheSelectionAndTheLock) {
+    ViewWorld w;
+    ASSERT_TRUE(w.painted);
+    auto& a = w.addOperator(60, 60);
+    auto& b = w.addOperator(260, 60);
+    ASSERT_TRUE(w.repainted());
+    const auto [bx, by] = b.positionPx();
+    a.selected = true;
+    auto labels = contextMenuAt(w, wxPoint(bx + 30, by + 40));
+    EXPECT_TRUE(b.selected && !a.selected) << "a node not selected is selected alone";
+    EXPECT_TRUE(has(labels, "Delete Node"));
+    EXPECT_TRUE(has(labels, "Configure Node..."));
+    EXPECT_TRUE(has(labels, "Add Operator..."));
+    EXPECT_TRUE(has(labels, "Lock Layout"));
+    a.selected = true;
+    labels = contextMenuAt(w, wxPoint(bx + 30, by + 40));
+    EXPECT_TRUE(has(labels, "Delete Nodes"));
+    EXPECT_FALSE(has(labels, "Delete Node"));
+    w.view->setLocked(true);
+    labels = contextMenuAt(w, wxPoint(20, 300));
+    EXPECT_TRUE(has(labels, "Unlock Layout"));
+    EXPECT_FALSE(has(labels, "Add Operator..."));
+    EXPECT_FALSE(has(labels, "Paste"));
 }
 
 }  // namespace
