@@ -432,5 +432,33 @@ TEST(AuditView, TheContextMenuFollowsTheSelectionAndTheLock) {
     EXPECT_FALSE(has(labels, "Paste"));
 }
 
+TEST(AuditView, ADragGrowsTheScrolledAreaAndItShrinksOnlyWhenTheDragEnds) {
+    ViewWorld w;
+    ASSERT_TRUE(w.painted);
+    auto& a = w.addOperator(400, 300);
+    a.selected = true;
+    ASSERT_TRUE(w.repainted());
+    const wxSize before = w.view->virtualSize();
+    const AuditRect bounds = w.graph().bounds();
+    EXPECT_EQ(before, wxSize(bounds.x + bounds.w, bounds.y + bounds.h));
+    const auto [ax, ay] = a.positionPx();
+    const wxPoint grip(ax + 30, ay + 40);
+    w.pressAndMove(w.screenOf(grip.x, grip.y), w.screenOf(grip.x + 150, grip.y + 100));
+    ASSERT_TRUE(runLoopUntil([&] { return a.positionPx() == std::make_pair(ax + 150, ay + 100); }));
+    const wxSize grown = w.view->virtualSize();
+    EXPECT_GT(grown.x, before.x + 100);
+    EXPECT_GT(grown.y, before.y + 60);
+    // Back where it started, still dragging: the area keeps at least what it
+    // had when the drag began.
+    const wxPoint home = w.screenOf(grip.x, grip.y);
+    w.mouse.MouseMove(home);
+    ASSERT_TRUE(runLoopUntil([&] { return a.positionPx() == std::make_pair(ax, ay); }));
+    const wxSize held = w.view->virtualSize();
+    EXPECT_GE(held.x, w.view->drawingArea()->GetClientSize().x);
+    EXPECT_GE(held.y, w.view->drawingArea()->GetClientSize().y);
+    w.release();
+    EXPECT_EQ(w.view->virtualSize(), before) << "the drag's end lets it shrink to the graph";
+}
+
 }  // namespace
 }  // namespace vorn
