@@ -1,7 +1,10 @@
 #include "app/automation/audit/gui/AuditDialogs.h"
 
 #include "app/automation/audit/gui/AuditNodes.h"
+#include "app/automation/audit/gui/AuditPainter.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 
 #include <wx/bmpbuttn.h>
@@ -9,6 +12,7 @@
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -16,6 +20,8 @@
 #include <wx/textdlg.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -179,10 +185,24 @@ AuditNodeConfigDialog::AuditNodeConfigDialog(wxWindow* parent, AuditNode* node, 
     m_horizontal->SetToolTip(wx(tr("Inputs on the left, outputs on the right")));
     m_vertical->SetToolTip(wx(tr("Inputs on top, outputs at the bottom")));
     m_user->SetToolTip(wx(tr("Sides as set in the lists")));
-    for (wxRadioButton* radio : {m_horizontal, m_vertical, m_user}) {
-        layoutRow->Add(radio, 0, wxRIGHT, 8);
-        radio->Enable((flags & EditJunctions) != 0);
+    const double zoom = gui::wx::dpiScalePercent(this) / 100.0;
+    wxRadioButton* radios[3] = {m_horizontal, m_vertical, m_user};
+    const wxString previewTips[3] = {wx(tr("Put the inputs on the left and the outputs on the right")),
+                                     wx(tr("Put the inputs on top and the outputs at the bottom")),
+                                     wx(tr("The sides as set in the lists"))};
+    for (int i = 0; i < 3; ++i) {
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        radios[i]->Enable((flags & EditJunctions) != 0);
+        column->Add(radios[i], 0, wxBOTTOM, 2);
+        m_previews[i] = new wxButton(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        m_previews[i]->SetBitmap(renderPreview(AuditJunctionLayout(i), zoom));
+        m_previews[i]->SetToolTip(previewTips[i]);
+        m_previews[i]->Enable((flags & EditJunctions) != 0);
+        column->Add(m_previews[i], 0);
+        layoutRow->Add(column, 0, wxRIGHT, 8);
     }
+    m_previews[0]->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { applyHorizontal(); });
+    m_previews[1]->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { applyVertical(); });
     m_horizontal->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { applyHorizontal(); });
     m_vertical->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { applyVertical(); });
     sizer->Add(layoutRow, 0, wxALL, 6);
@@ -383,6 +403,31 @@ void AuditNodeConfigDialog::showJumpTargetMenu() {
     fillJumpTargetMenu(menu);
     const wxRect button = m_targetButton->GetRect();
     PopupMenu(&menu, button.x, button.y + button.height - 1);
+}
+
+wxBitmap AuditNodeConfigDialog::renderPreview(AuditJunctionLayout layout, double zoom) {
+    const int side = std::max(16, int(54 * zoom));
+    wxImage image(side, side);
+    AuditGraph graph;
+    graph.setZoom(zoom);
+    auto& sample = static_cast<AuditNodeOperator&>(graph.addNode(std::make_unique<AuditNodeOperator>()));
+    const int inputSide = layout == AuditJunctionLayout::Vertical ? AuditJunction::Top : AuditJunction::Left;
+    const int outputSide = layout == AuditJunctionLayout::Vertical ? AuditJunction::Bottom : AuditJunction::Right;
+    if (layout == AuditJunctionLayout::User) {
+        sample.setText(tr("User"));
+    } else {
+        for (int i = 0; i < 2; ++i) sample.addJunction(AuditJunction::Input, String()).side = inputSide;
+        sample.addJunction(AuditJunction::Output, String()).side = outputSide;
+    }
+    const wxColour back = gui::wx::themeColour(15);
+    AuditPainter painter(image, graph.style, auditUserColours(), gui::wx::themeColour(13),
+                         wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT), int(zoom * 100));
+    const int margin = int(std::ceil(painter.style().pinRadius)) + 1;
+    sample.setPositionPx(margin, margin);
+    sample.setSizePx(side - 2 * margin, side - 2 * margin);
+    painter.clear(back);
+    drawAuditGraph(graph, painter);
+    return wxBitmap(image, 24);
 }
 
 bool AuditNodeConfigDialog::addInputRow(const String& name) {

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class wxBitmap;
 class wxButton;
 class wxGrid;
 class wxGridEvent;
@@ -93,6 +94,10 @@ public:
     void applyHorizontal();
     void applyVertical();
     AuditJunctionLayout layoutChoice() const;
+    // A sample operator node laid out the way the choice names, 54 pixels
+    // square at the zoom, on the dialog's background.
+    static wxBitmap renderPreview(AuditJunctionLayout layout, double zoom);
+    wxButton* previewButton(AuditJunctionLayout layout) const { return m_previews[int(layout)]; }
     // After the rows changed in code: grids and layout buttons follow.
     void rowsChanged();
 
@@ -127,6 +132,7 @@ private:
     wxRadioButton* m_horizontal = nullptr;
     wxRadioButton* m_vertical = nullptr;
     wxRadioButton* m_user = nullptr;
+    wxButton* m_previews[3] = {nullptr, nullptr, nullptr};
     wxGrid* m_inputGrid = nullptr;
     wxGrid* m_outputGrid = nullptr;
     wxButton* m_apply = nullptr;

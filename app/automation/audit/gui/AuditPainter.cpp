@@ -1,5 +1,7 @@
 #include "app/automation/audit/gui/AuditPainter.h"
 
+#include "framework/core/SmartColour.h"
+#include "framework/gui/controls/Colours.h"
 #include "framework/gui/shell/TextElision.h"
 
 #include <agg_conv_curve.h>
@@ -83,6 +85,18 @@ struct AuditPainter::Raster {
         agg::render_scanlines_aa_solid(rasterizer, scanline, base, toAgg(colour));
     }
 };
+
+AuditPainter::Colours auditUserColours() {
+    static const char* const keys[AuditPainter::ColourCount] = {
+        "AuditBg",       "AuditEdge",       "AuditOutput",      "AuditInput",     "AuditInOutHover",
+        "AuditShadow",   "AuditTitleBg",    "AuditNodeFill",    "AuditModuleFill", "AuditNodeOutline",
+        "AuditNodeText", "AuditInOutText",  "AuditInOutTextBg",
+    };
+    AuditPainter::Colours colours;
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = gui::wx::toWxColour(preferenceColour(String(keys[i])).value());
+    return colours;
+}
 
 wxColour auditMixHalfway(const wxColour& colour, const wxColour& highlight) {
     auto mix = [](int a, int h) {

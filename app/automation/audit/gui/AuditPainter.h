@@ -97,6 +97,10 @@ private:
     std::unique_ptr<Raster> m_raster;
 };
 
+// The audit colour group of the user's colour preferences, in the painter's
+// order.
+AuditPainter::Colours auditUserColours();
+
 // Each 8-bit channel, alpha included, half-way from the colour to the
 // highlight, rounded as the renderer's blending rounds.
 wxColour auditMixHalfway(const wxColour& colour, const wxColour& highlight);

@@ -34,12 +34,6 @@ namespace vorn {
 
 namespace {
 
-// The user's colour preferences, in the painter's order.
-const char* const kColourKeys[AuditPainter::ColourCount] = {
-    "AuditBg",        "AuditEdge",        "AuditOutput",   "AuditInput",    "AuditInOutHover",
-    "AuditShadow",    "AuditTitleBg",     "AuditNodeFill", "AuditModuleFill", "AuditNodeOutline",
-    "AuditNodeText",  "AuditInOutText",   "AuditInOutTextBg",
-};
 
 bool sameHit(const AuditHit& a, const AuditHit& b) {
     return a.node == b.node && a.junction == b.junction && a.onGrip == b.onGrip;
@@ -118,14 +112,7 @@ AuditView::~AuditView() {
 
 gui::wx::Icon AuditView::icon() const { return gui::wx::findThemedPng(String("audit.png")); }
 
-AuditPainter::Colours AuditView::colours() const {
-    AuditPainter::Colours colours;
-    for (size_t i = 0; i < colours.size(); ++i) {
-        const SmartColour colour = preferenceColour(String(kColourKeys[i]));
-        colours[i] = gui::wx::toWxColour(colour.value());
-    }
-    return colours;
-}
+AuditPainter::Colours AuditView::colours() const { return auditUserColours(); }
 
 wxPoint AuditView::scrollOffset() const {
     int ux = 0, uy = 0, vx = 0, vy = 0;

@@ -7,6 +7,7 @@
 #include "app/automation/audit/gui/AuditNodes.h"
 #include "app/automation/audit/gui/AuditPainter.h"
 
+#include "app/settings/user/ColourSettings.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/ArchiveXml.h"
@@ -380,6 +381,37 @@ TEST(AuditDialogs, ADialogWhoseNodeGoesForgetsItAndAppliesNothing) {
     dialog->apply();
     EXPECT_FALSE(dialog->IsShown());
     dialog->Destroy();
+}
+
+TEST(AuditDialogs, TheLayoutPreviewsShowTheirSidesAndApplyThem) {
+    ColourSettings colours(false);  // the user's audit colours
+    const wxBitmap horizontal = AuditNodeConfigDialog::renderPreview(AuditJunctionLayout::Horizontal, 1.0);
+    const wxBitmap vertical = AuditNodeConfigDialog::renderPreview(AuditJunctionLayout::Vertical, 1.0);
+    ASSERT_TRUE(horizontal.IsOk() && vertical.IsOk());
+    EXPECT_EQ(horizontal.GetSize(), wxSize(54, 54));
+    EXPECT_EQ(AuditNodeConfigDialog::renderPreview(AuditJunctionLayout::User, 2.0).GetSize(), wxSize(108, 108));
+    // The pins sit on the sides the choice names: the middle of the left
+    // edge differs between the two, the background corner does not.
+    const wxImage h = horizontal.ConvertToImage(), v = vertical.ConvertToImage();
+    auto differs = [&](int x, int y) {
+        return h.GetRed(x, y) != v.GetRed(x, y) || h.GetGreen(x, y) != v.GetGreen(x, y) ||
+               h.GetBlue(x, y) != v.GetBlue(x, y);
+    };
+    bool leftDiffers = false;
+    for (int y = 10; y < 44; ++y) leftDiffers = leftDiffers || differs(7, y);
+    EXPECT_TRUE(leftDiffers);
+    EXPECT_FALSE(differs(0, 0));
+
+    WindowHost host;
+    AuditNodeOperator node;
+    AuditOperatorDialog dialog(host.frame, &node, true);
+    wxCommandEvent click(wxEVT_BUTTON, dialog.previewButton(AuditJunctionLayout::Vertical)->GetId());
+    click.SetEventObject(dialog.previewButton(AuditJunctionLayout::Vertical));
+    dialog.previewButton(AuditJunctionLayout::Vertical)->ProcessWindowEvent(click);
+    EXPECT_EQ(dialog.layoutChoice(), AuditJunctionLayout::Vertical);
+    EXPECT_EQ(dialog.inputGrid()->GetCellValue(0, 1), L"Top");
+    EXPECT_EQ(dialog.outputGrid()->GetCellValue(0, 1), L"Bottom");
+    EXPECT_FALSE(dialog.previewButton(AuditJunctionLayout::User)->GetToolTipText().empty());
 }
 
 }  // namespace
