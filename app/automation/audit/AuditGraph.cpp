@@ -69,6 +69,19 @@ void AuditJunction::setPositionPx(int px, int py) {
     y = py * inverse;
 }
 
+void AuditNode::activate() {
+    if (m_graph && m_graph->navigationMode()) {
+        if (canNavigate()) navigate();
+    } else if (isConfigurable()) {
+        configure();
+    }
+}
+
+AuditNodeMouse::AuditNodeMouse() {
+    addJunction(AuditJunction::Input, String());
+    addJunction(AuditJunction::Output, String());
+}
+
 AuditNode::~AuditNode() {
     destroyed(this);
 }
@@ -316,13 +329,33 @@ void AuditEdge::serialize(Archive& archive) {
 
 // ---- the graph ---------------------------------------------------------------------------------
 
-AuditGraph::AuditGraph(int dpiPercent) : gridSize(5 * dpiPercent / 100), snapDistance(5 * dpiPercent / 100) {}
+AuditGraph::AuditGraph(int dpiPercent)
+    : gridSize(5 * dpiPercent / 100), snapDistance(5 * dpiPercent / 100), m_mouse(std::make_unique<AuditNodeMouse>()) {
+    m_mouse->m_graph = this;
+}
 
 AuditGraph::~AuditGraph() {
     destroyed(this);
     m_hot = nullptr;
     m_edges.clear();
     m_nodes.clear();
+    m_mouse.reset();
+}
+
+AuditHost* AuditGraph::host() const {
+    const AuditGraph* graph = this;
+    while (graph->m_parent) graph = graph->m_parent;
+    return graph->m_host;
+}
+
+void AuditGraph::setNavigationMode(bool on) {
+    m_navigationMode = on;
+    for (const std::unique_ptr<AuditNode>& node : m_nodes) node->setNavigationMode(on);
+}
+
+void AuditGraph::setWindowsShown(bool on) {
+    m_windowsShown = on;
+    for (const std::unique_ptr<AuditNode>& node : m_nodes) node->setWindowsShown(on);
 }
 
 void AuditGraph::setParent(AuditGraph* parent, AuditNode* owner) {
@@ -333,6 +366,7 @@ void AuditGraph::setParent(AuditGraph* parent, AuditNode* owner) {
         snapDistance = parent->snapDistance;
         snapToGrid = parent->snapToGrid;
         snapToNodesOn = parent->snapToNodesOn;
+        m_navigationMode = parent->m_navigationMode;
     }
 }
 
@@ -391,6 +425,7 @@ AuditNode& AuditGraph::addNode(std::unique_ptr<AuditNode> node) {
     m_nodes.push_back(std::move(node));
     m_modified = true;
     m_boundsStale = true;
+    m_nodes.back()->attached();
     return *m_nodes.back();
 }
 
@@ -442,6 +477,7 @@ void AuditGraph::removeNode(AuditNode* node) {
 
 void AuditGraph::clear() {
     m_hot = nullptr;
+    for (const std::unique_ptr<AuditJunction>& junction : m_mouse->junctions()) junction->edges().clear();
     m_edges.clear();
     m_nodes.clear();
     m_modified = true;

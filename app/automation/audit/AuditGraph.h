@@ -26,6 +26,16 @@ class Archive;
 class AuditEdge;
 class AuditGraph;
 class AuditNode;
+class AuditPainter;
+
+// What shows a graph tree: the view that owns the root graph. Nodes reach it
+// through their graph to navigate and to tell the user something.
+class AuditHost {
+public:
+    virtual ~AuditHost() = default;
+    virtual void showGraph(AuditGraph& graph) = 0;
+    virtual void showMessage(const String& text) = 0;
+};
 
 // Reading a node whose ECU object is not in the definition: the node is
 // dropped and reading goes on.
@@ -133,6 +143,26 @@ public:
 
     // A sub-module node's graph; null for the other kinds.
     virtual AuditGraph* subGraph() { return nullptr; }
+    // The graph a jump node leads into, null when none is set or it is gone.
+    virtual AuditGraph* jumpTarget() const { return nullptr; }
+    // Module kinds are filled in the module colour.
+    virtual bool isModule() const { return false; }
+    // The text menus sort nodes by, and the one drawn in the title band.
+    virtual String name() const { return {}; }
+    virtual String title() const { return name(); }
+    // What the kind adds inside and around its frame; nothing by default.
+    virtual void draw(AuditPainter& painter) {}
+    // A double click: navigates in navigation mode, otherwise configures.
+    virtual void activate();
+    virtual bool canNavigate() const { return false; }
+    virtual void navigate() {}
+    virtual bool isConfigurable() const { return false; }
+    virtual void configure() {}
+    // Called by addNode once the node knows its graph.
+    virtual void attached() {}
+    // Passed down by the graph; kinds with windows or graphs follow them.
+    virtual void setNavigationMode(bool on) {}
+    virtual void setWindowsShown(bool on) {}
     // After the whole tree was read; a sub-module passes it to its graph.
     virtual void afterRead(Archive& archive) {}
     // By default geometry, the kind's content, then the junctions (tracked,
@@ -152,6 +182,8 @@ public:
     virtual void setPosition(double gx, double gy);
     virtual void setPositionPx(int px, int py);
     void setSizePx(int pw, int ph);
+    // Kinds call it when their content changes what the layout gives.
+    void markLayoutStale() { m_layoutStale = true; }
     void setSelected(bool on) { selected = on; }
     bool layoutStale() const { return m_layoutStale; }
 
@@ -205,6 +237,17 @@ public:
     void serialize(Archive& archive);
 };
 
+// The graph's invisible helper: while the user drags a new edge, the edge
+// runs between the junction the drag started from and this node's opposite
+// junction, and the node follows the pointer.
+class AuditNodeMouse : public AuditNode {
+public:
+    AuditNodeMouse();
+    AuditJunction& input() { return *junctions()[0]; }
+    AuditJunction& output() { return *junctions()[1]; }
+    void serialize(Archive&) override {}
+};
+
 using AuditNodeCreator = std::function<AuditNode*()>;
 using AuditNodeRegistry = ClassRegistry<AuditNode, AuditNodeCreator>;
 // The node kinds by persistent class name.
@@ -241,6 +284,18 @@ public:
     // The nesting: a sub-module's graph has its node's graph as parent and
     // takes the root's zoom and flags.
     AuditGraph* parentGraph() const { return m_parent; }
+    // The root's host holds for the tree; null outside a view.
+    AuditHost* host() const;
+    void setHost(AuditHost* host) { m_host = host; }
+    // Double clicks navigate instead of configuring; set on the root, passed
+    // down the tree.
+    bool navigationMode() const { return m_navigationMode; }
+    void setNavigationMode(bool on);
+    // Embedded windows (note editors, object views) follow this flag; the
+    // view hides them while the graph is not shown.
+    bool windowsShown() const { return m_windowsShown; }
+    void setWindowsShown(bool on);
+    AuditNodeMouse& mouseNode() { return *m_mouse; }
     AuditNode* ownerNode() const { return m_owner; }
     void setParent(AuditGraph* parent, AuditNode* owner);
     AuditGraph* root();
@@ -334,6 +389,10 @@ private:
     bool m_modified = false;
     AuditGraph* m_parent = nullptr;
     AuditNode* m_owner = nullptr;
+    AuditHost* m_host = nullptr;
+    bool m_navigationMode = false;
+    bool m_windowsShown = false;
+    std::unique_ptr<AuditNodeMouse> m_mouse;
     String m_name;
     double m_zoom = 1.0;
     bool m_boundsStale = true;

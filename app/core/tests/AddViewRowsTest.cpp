@@ -4,6 +4,8 @@
 // locked, and the drop-down's button repeats the command last chosen from
 // its list. Also the reset of the channels' observed ranges.
 
+#include "app/automation/audit/gui/AuditNodes.h"
+#include "app/automation/audit/gui/AuditView.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
@@ -307,6 +309,27 @@ TEST_F(AddViewRows, TheAddButtonRepeatsTheCommandLastChosenFromItsList) {
     runLoopFor(100ms);
     EXPECT_EQ(add.label(), actions().addMapGrid.label());
     EXPECT_EQ(viewsOnPage<MapGraphWin>(page).size(), 1u);
+}
+
+// The audit view is offered under View > Other and adds a view that draws
+// its graph and takes nodes.
+TEST_F(AddViewRows, TheAuditViewIsOfferedAndAddsAWorkingView) {
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(actions().addAuditView.owner(), nullptr);
+    EXPECT_NE(bar->FindItem(actions().addAuditView.id()), nullptr) << "in the View menu";
+    vorn::WorkPage* page = addPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(trigger(actions().addAuditView));
+    const std::vector<vorn::AuditView*> views = viewsOnPage<vorn::AuditView>(page);
+    ASSERT_EQ(views.size(), 1u);
+    vorn::AuditView* view = views[0];
+    EXPECT_TRUE(view->icon().hasSource());
+    view->setContextPoint(wxPoint(40, 30));
+    view->addNotes();
+    ASSERT_EQ(view->rootGraph().nodes().size(), 1u);
+    EXPECT_NE(dynamic_cast<vorn::AuditNodeNotes*>(view->rootGraph().nodes()[0].get()), nullptr);
+    EXPECT_TRUE(runLoopUntil([&] { return view->renderCount() > 0; }, 5s)) << "the view draws its graph";
 }
 
 // The page's own "Add View" menu creates its views for the frame's session.

@@ -78,6 +78,8 @@ list(APPEND gui_icons units-user)
 list(APPEND gui_icons reverse-endian)
 # The frame that follows several dragged item-grid rows.
 list(APPEND gui_icons options)
+# The audit graph's jump node.
+list(APPEND gui_icons audit-go)
 # The main frame's Add Scope and Add Wizard List View commands.
 list(APPEND gui_icons gauge-graph wizard-list)
 # The log view's ruler drag and the segment strip's menu.

@@ -1,0 +1,122 @@
+#pragma once
+// Drawing an audit graph into a back buffer: shapes anti-aliased with
+// Anti-Grain Geometry straight into the buffer's pixels, texts rendered
+// through a memory device context and laid into the same pixels, so that a
+// node drawn later covers the texts of one below it. One painter per paint,
+// GUI thread only.
+
+#include "app/automation/audit/AuditGraph.h"
+#include "framework/core/String.h"
+
+#include <wx/colour.h>
+#include <wx/font.h>
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class wxBitmap;
+
+namespace vorn {
+
+class AuditPainter {
+public:
+    // The audit colour group of the user's colour scheme, in this order.
+    enum ColourId {
+        Background, Edge, OutputPin, InputPin, HoverPin, Shadow, TitleBackground, NodeFill, ModuleFill,
+        NodeOutline, NodeText, PinText, PinTextBackground, ColourCount
+    };
+    using Colours = std::array<wxColour, ColourCount>;
+
+    // target must stay alive and keep its size for the painter's life. Pin
+    // radius, padding and grip grow with dpiPercent; line widths do not.
+    // The highlight is what selected nodes are mixed with.
+    AuditPainter(wxImage& target, const AuditStyle& style, const Colours& colours, const wxColour& highlight,
+                 const wxFont& font, int dpiPercent = 100);
+    ~AuditPainter();
+    AuditPainter(const AuditPainter&) = delete;
+    AuditPainter& operator=(const AuditPainter&) = delete;
+
+    const AuditStyle& style() const { return m_style; }
+    const wxColour& colour(int id) const { return m_colours[size_t(id)]; }
+    const wxColour& highlight() const { return m_highlight; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // Added to every node and junction position: minus the scroll origin.
+    void setScroll(int x, int y) {
+        m_scrollX = x;
+        m_scrollY = y;
+    }
+    int scrollX() const { return m_scrollX; }
+    int scrollY() const { return m_scrollY; }
+
+    // The working fonts follow a node's font scale; they are rebuilt only
+    // when the scaled point size changes.
+    void setFontScale(double scale);
+    // Padding, pin radius and the height of a digit in the working font.
+    AuditLayoutMetrics metrics();
+
+    void clear(const wxColour& colour);
+    void fillRoundedRect(double x1, double y1, double x2, double y2, double radius, const wxColour& colour);
+    void strokeRoundedRect(double x1, double y1, double x2, double y2, double radius, double width,
+                           const wxColour& colour);
+    void fillCircle(double cx, double cy, double r, const wxColour& colour);
+    void strokeCircle(double cx, double cy, double r, double width, const wxColour& colour);
+    void line(double x1, double y1, double x2, double y2, double width, const wxColour& colour);
+    // The edge shape: a cubic from s through c1, c2 to e, its stroke ending
+    // short of e where an arrowhead takes over.
+    void arrowCurve(double sx, double sy, double c1x, double c1y, double c2x, double c2y, double ex, double ey,
+                    double width, const wxColour& colour);
+    // Shapes and texts drawn afterwards stay inside the box (pixel edges).
+    void setClip(double x1, double y1, double x2, double y2);
+    void resetClip();
+
+    wxSize textExtent(const String& text, bool bold);
+    // Shortened with an ellipsis to width pixels in the working font.
+    String ellipsized(const String& text, int width, bool bold);
+    void drawText(const String& text, int x, int y, bool bold, const wxColour& colour);
+    // A picture with alpha, honouring the clip.
+    void drawBitmap(const wxBitmap& bitmap, int x, int y);
+
+private:
+    struct Raster;
+    wxFont& workingFont(bool bold) { return bold ? m_bold : m_normal; }
+    void blend(const unsigned char* coverage, int w, int h, int x, int y, const wxColour& colour);
+
+    wxImage& m_target;
+    int m_width, m_height;
+    AuditStyle m_style;
+    Colours m_colours;
+    wxColour m_highlight;
+    wxFont m_baseNormal, m_baseBold, m_normal, m_bold;
+    int m_scrollX = 0, m_scrollY = 0;
+    std::optional<wxRect> m_clip;
+    std::unique_ptr<Raster> m_raster;
+};
+
+// The audit colour group of the user's colour preferences, in the painter's
+// order.
+AuditPainter::Colours auditUserColours();
+
+// Each 8-bit channel, alpha included, half-way from the colour to the
+// highlight, rounded as the renderer's blending rounds.
+wxColour auditMixHalfway(const wxColour& colour, const wxColour& highlight);
+
+// Lays out every node, then draws the edges, then the nodes on top.
+void drawAuditGraph(AuditGraph& graph, AuditPainter& painter);
+// The frame all visible kinds share: box, shadow, title band, grip, the
+// title and text on one line (shortened to fit), then the junctions.
+void drawAuditNodeFrame(AuditNode& node, AuditPainter& painter, const String& title, const String& text);
+void drawAuditJunctions(AuditNode& node, AuditPainter& painter);
+void drawAuditJunction(AuditJunction& junction, AuditPainter& painter);
+void drawAuditEdge(AuditEdge& edge, AuditPainter& painter);
+// The control point offsets of an edge from start (sx, sy) to end (ex, ey)
+// leaving and entering by the junctions' sides: a pull of half the run but
+// never below the length up to 64 pixels.
+std::pair<std::pair<double, double>, std::pair<double, double>> auditEdgeControls(int sx, int sy, int sideA, int ex,
+                                                                                  int ey, int sideB);
+
+}  // namespace vorn

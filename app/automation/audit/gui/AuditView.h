@@ -1,0 +1,121 @@
+#pragma once
+// The application view of an audit graph: the module bar above a scrolled
+// drawing area that shows one graph of the view's tree at a time, painted
+// through a back buffer. The mouse selects, moves, resizes and wires nodes
+// (not while the layout is locked); the context menu adds, deletes, copies
+// and pastes them. GUI thread only.
+
+#include "app/automation/audit/AuditGraph.h"
+#include "app/automation/audit/gui/AuditNodes.h"
+#include "app/automation/audit/gui/AuditPainter.h"
+#include "app/workspace/views/AppViewPanel.h"
+#include "framework/gui/shell/DragDrop.h"
+
+#include <wx/image.h>
+
+#include <functional>
+#include <memory>
+
+class wxScrolledWindow;
+
+namespace vorn {
+
+class AuditModuleBar;
+
+class AuditView : public AppViewPanel, public AuditWindowHost, public gui::wx::IDragHandler {
+public:
+    explicit AuditView(wxWindow* parent);
+    ~AuditView() override;
+
+    AuditGraph& rootGraph() { return *m_root; }
+    AuditGraph* shownGraph() const { return m_shown; }
+    AuditModuleBar* moduleBar() const { return m_bar; }
+    wxWindow* viewport() const { return m_viewport; }
+    wxScrolledWindow* drawingArea() const { return m_area; }
+
+    // AuditWindowHost
+    wxWindow* graphWindow() override { return m_viewport; }
+    void showGraph(AuditGraph& graph) override;
+    void showMessage(const String& text) override;
+
+    bool locked() const { return m_root->navigationMode(); }
+    void setLocked(bool on);
+    void toggleLocked() { setLocked(!locked()); }
+
+    // The graph pixels of a viewport point: the scroll origin added.
+    wxPoint scrollOffset() const;
+    // Marks the picture stale and repaints; the layout counts as changed.
+    void refresh() override;
+    // What the drawing area scrolls over: the shown graph's bounds from the
+    // origin, at least 1 x 1, not shrinking while a drag runs.
+    wxSize virtualSize() const { return m_virtualSize; }
+    // Buffer renders so far: a view with nothing new to show renders none.
+    int renderCount() const { return m_renders; }
+
+    // Commands on the shown graph; new nodes go to the context point.
+    void setContextPoint(const wxPoint& graphPoint) { m_contextPoint = graphPoint; }
+    void addNotes();
+    void addOperator();
+    void addSubmodule();
+    void addJumpModule();
+    void copySelection();
+    void paste();
+    bool deleteSelection() override;
+    void copy() override { copySelection(); }
+
+    gui::wx::Icon icon() const override;
+    void serialize(Archive& archive) override;
+    void defineProperties(PropertyModel& model) override;
+    void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
+    bool Show(bool show = true) override;
+
+    // IDragHandler
+    void onDragStart(const wxPoint& point) override;
+    void onDragMove(const wxPoint& point) override;
+    // A drag cancelled with Escape connects nothing.
+    bool onDrop(bool cancelled, const wxPoint& point) override;
+    void onDragEnd(bool notDropped, const wxPoint& point) override;
+    bool isImmediateDrag(const wxPoint&) override { return true; }
+
+    // The framework's hook when the create dialog of a new node is shown:
+    // tests answer it; by default the dialog runs modally.
+    static std::function<int(AuditNodeConfigDialog&)>& createDialogRunner();
+
+private:
+    void graphChanged();
+    void updateVirtualSize();
+    void onPaint(wxPaintEvent& event);
+    void onSize(wxSizeEvent& event);
+    void onLeftDown(wxMouseEvent& event);
+    void onMotion(wxMouseEvent& event);
+    void onLeftDClick(wxMouseEvent& event);
+    void onKeyDown(wxKeyEvent& event);
+    void render();
+    wxPoint graphPoint(const wxPoint& viewportPoint) const;
+    void removeLooseEdge();
+    void addConfiguredNode(std::unique_ptr<AuditNode> node, AuditNodeConfigDialog* dialog);
+    AuditPainter::Colours colours() const;
+
+    AuditModuleBar* m_bar = nullptr;
+    wxScrolledWindow* m_area = nullptr;
+    wxWindow* m_viewport = nullptr;
+    std::unique_ptr<AuditGraph> m_root;
+    AuditGraph* m_shown = nullptr;
+    AuditHit m_hit;
+    AuditJunction* m_connectFrom = nullptr;
+    wxPoint m_pressedPos, m_pressedSize;
+    wxImage m_buffer;
+    bool m_stale = true;
+    bool m_painting = false;
+    int m_renders = 0;
+    wxPoint m_contextPoint;
+    bool m_band = false;
+    wxPoint m_anchor;
+    wxRect m_bandRect;
+    bool m_dragLock = false;
+    wxSize m_lockedSize;
+    wxSize m_virtualSize{1, 1};
+    Signal<> m_repaintLater;
+};
+
+}  // namespace vorn
