@@ -64,6 +64,7 @@ SequencerView::SequencerView(wxWindow* parent)
       m_env(new SequencerEnv()),
       m_controller(new SeqController()) {
     m_model = new SequencerModel(m_env.get(), m_controller.get());
+    m_env->setOwnerView(static_cast<GuardedObject*>(this));
 
     m_xSplitter = new gw::Splitter(this);
     m_leftPanel = new gw::Panel(m_xSplitter);
