@@ -139,6 +139,12 @@ TEST(SequencerView, ANewViewTracesReadyOnceOnTheStoppedColour) {
     const uint32_t stopped = seqItemStateColour(SeqItemState::Stopped);
     const ColourRgba c = unpackRgba(stopped);
     EXPECT_EQ(shown.view->statusPanel()->GetBackgroundColour(), wxColour(c.red, c.green, c.blue));
+    // On the screen too: the strip's right end, past its text.
+    wxPanel* strip = shown.view->statusPanel();
+    EXPECT_TRUE(runLoopUntil([&] {
+        testing_support::ScreenPixels pixels(strip);
+        return rgbIs(pixels.at(strip->GetSize().x - 3, strip->GetSize().y / 2), c.red, c.green, c.blue);
+    }));
     for (gw::Button* button : {shown.view->runButton(), shown.view->cancelButton()})
         EXPECT_FALSE(button->GetToolTipText().empty());
 }
