@@ -135,7 +135,7 @@ SequencerView::SequencerView(wxWindow* parent)
         });
     }, this);
     m_env->traceRequested.connect([this](const String& text, bool withTime) { appendTrace(text, withTime); }, this);
-    m_env->clearTraceRequested.connect([this] { m_trace->Clear(); }, this);
+    m_env->clearTraceRequested.connect([this] { clearTrace(); }, this);
     m_controller->runStateChanged.connect([this](SeqItemState state) { onStateChanged(state); }, this);
     m_controller->currentItemChanged.connect([this](const ModelIndex&) { updateStatusText(); }, this);
 
@@ -180,11 +180,28 @@ String SequencerView::traceTimestamp() {
 }
 
 void SequencerView::appendTrace(const String& text, bool withTime) {
-    String line = withTime ? traceTimestamp() + String(" - ") + text : text;
-    line += String("\n");
+    m_pendingTrace += wxString(withTime ? traceTimestamp() + String(" - ") + text : text);
+    m_pendingTrace += '\n';
+    if (m_traceFlushQueued) return;
+    m_traceFlushQueued = true;
+    GuardedPtr<GuardedObject> alive(static_cast<GuardedObject*>(this));
+    CallAfter([this, alive] {
+        if (alive) flushTrace();
+    });
+}
+
+void SequencerView::flushTrace() {
+    m_traceFlushQueued = false;
+    if (m_pendingTrace.empty()) return;
     m_trace->SetInsertionPointEnd();
-    m_trace->WriteText(wxString(line));
+    m_trace->WriteText(m_pendingTrace);
+    m_pendingTrace.clear();
     m_trace->ShowPosition(m_trace->GetLastPosition());
+}
+
+void SequencerView::clearTrace() {
+    m_pendingTrace.clear();
+    m_trace->Clear();
 }
 
 void SequencerView::onStateChanged(SeqItemState state) {
@@ -221,7 +238,7 @@ void SequencerView::updateStatusText() {
 }
 
 void SequencerView::startRunTrace(bool clear) {
-    if (clear) m_trace->Clear();
+    if (clear) clearTrace();
     appendTrace(tr("Started"), true);
 }
 

@@ -59,7 +59,11 @@ public:
     void setPropertiesShown(bool shown);
     bool propertiesShown() const;
 
+    // Lines wait for the next turn of the event loop and go into the trace
+    // window together: a run of many quick steps writes once per turn.
     void appendTrace(const String& text, bool withTime);
+    void flushTrace();
+    void clearTrace();
     void refreshProperties();
 
     // The step the grid's current row shows (an index of the step model),
@@ -132,6 +136,8 @@ private:
     GuardedPtr<GuardedObject> m_variables;
     StepPicker m_picker;
     bool m_refreshQueued = false;
+    wxString m_pendingTrace;
+    bool m_traceFlushQueued = false;
 };
 
 }  // namespace vorn

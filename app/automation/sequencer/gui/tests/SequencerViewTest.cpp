@@ -47,6 +47,7 @@ std::string utf8(const wxString& text) { return std::string(text.utf8_str().data
 
 std::vector<std::string> traceLines(SequencerView& view) {
     std::vector<std::string> lines;
+    view.flushTrace();
     std::string text = utf8(view.traceWindow()->GetValue());
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -224,6 +225,29 @@ TEST(SequencerView, ADoubleClickedStepRunsAloneWithoutClearingTheTrace) {
     ASSERT_GT(lines.size(), before);
     EXPECT_NE(lines[0].find(" - Ready"), std::string::npos);
     EXPECT_NE(lines[before].find(" - Started"), std::string::npos);
+}
+
+TEST(SequencerView, ALongRunKeepsEveryTraceLineInOrder) {
+    ShownView shown;
+    constexpr int kSteps = 600;
+    for (int i = 0; i < kSteps; ++i) {
+        auto* set = dynamic_cast<SeqItemSetVariable*>(shown.add("SeqItemSetVariable"));
+        set->setVariableName(String("v"));
+        set->setValueText(String(wxString::Format("%d", i)));
+    }
+    shown.view->runAll();
+    ASSERT_TRUE(runLoopUntil([&] { return shown.view->controller().runState() == SeqItemState::Passed; }));
+    const std::vector<std::string> lines = traceLines(*shown.view);
+    int running = 0;
+    for (const std::string& line : lines) {
+        const std::size_t at = line.find(" - Running: Item");
+        if (at == std::string::npos) continue;
+        ++running;
+        EXPECT_EQ(line.substr(at + 16), std::to_string(running));
+    }
+    EXPECT_EQ(running, kSteps);
+    EXPECT_NE(lines.back().find(" - Passed"), std::string::npos);
+    EXPECT_EQ(shown.view->env().lookup(String("v")).toString(), String(wxString::Format("%d", kSteps - 1)));
 }
 
 TEST(SequencerView, TheContextMenuOffersEntriesByCurrentStepAndLock) {
