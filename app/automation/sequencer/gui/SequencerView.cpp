@@ -511,7 +511,13 @@ void SequencerView::serialize(Archive& archive) {
     if (archiveStringAttribute(archive, L"ysplit", ysplit) && archive.isLoading()) m_ySplitter->restoreState(ysplit);
     gw::archiveColumnWidths(archive, String("columns"), *m_grid);
     bool shown = propertiesShown();
-    if (archiveBoolAttribute(archive, L"show_properties", shown) && archive.isLoading()) setPropertiesShown(shown);
+    // Read back without marking the layout changed.
+    if (archiveBoolAttribute(archive, L"show_properties", shown) && archive.isLoading()) {
+        if (shown)
+            m_xSplitter->unzoom();
+        else
+            m_xSplitter->zoom(m_leftPanel);
+    }
     if (!archive.isLoading()) {
         ArchiveElement items(archive, L"items");
         m_model->archive(archive);
