@@ -479,7 +479,7 @@ void SequencerView::addContextMenuItems(gw::MenuPopup& menu, MenuStyle style, wx
     command("actions/selectNone", "Select &None", nullptr, [](SequencerView& v) { v.selectNone(); });
     if (!locked) {
         menu.appendSeparator();
-        menu.append(tr("Add Item..."), gw::findThemedPng(String("add.png")), onThis([](SequencerView& v) { v.addItem(); }));
+        menu.append(tr("Add Item..."), gw::findThemedPng(String("plus.png")), onThis([](SequencerView& v) { v.addItem(); }));
         if (currentStep) {
             menu.append(tr("Insert Item..."), gw::Icon(), onThis([current](SequencerView& v) { v.insertItem(current); }));
             if (currentStep->acceptsChildren())
