@@ -72,6 +72,10 @@ public:
     // that step scripts ask for; null when none is set or it is gone.
     void setController(SeqController* controller);
     SeqController* controller() const;
+    // The view that owns the environment (the window step dialogs sit on);
+    // null for none or once it is gone.
+    void setOwnerView(GuardedObject* view) { m_ownerView = view; }
+    GuardedObject* ownerView() const { return m_ownerView.get(); }
 
     Signal<const String&, const Variant&> variableChanged;
     Signal<> variablesChanged;
@@ -93,6 +97,7 @@ private:
     std::map<int, SerialEntry> m_serialPorts;
     std::map<int, GuardedPtr<CanPort>> m_canPorts;
     GuardedPtr<GuardedObject> m_controller;
+    GuardedPtr<GuardedObject> m_ownerView;
 };
 
 // The variable that holds the device name of serial port index.

@@ -1,0 +1,96 @@
+#pragma once
+// The step that asks the operator: a modeless task dialog with a title,
+// an icon, a main instruction, a content text, up to 16 command buttons and
+// up to 16 buttons in its button row. The step stays Running while the
+// dialog is open; the code of the button pressed (or the cancel code when
+// the dialog is closed) goes into the result variable and passes or fails
+// the step by the check method. GUI thread only.
+
+#include "app/automation/sequencer/SeqItem.h"
+#include "app/automation/sequencer/SeqValueCheck.h"
+
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+#include "framework/gui/controls/Icon.h"
+#include "framework/gui/shell/TaskDialog.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+// The label of a toolkit button id ("Yes" for 5103), empty for an id that
+// is none.
+String buttonIdLabel(int id);
+
+// A result code shown with its button's label ("5103 - Yes"), read back
+// from the number at its front.
+struct ButtonIdPolicy : IntegerPropertyPolicy<int> {
+    using IntegerPropertyPolicy<int>::IntegerPropertyPolicy;
+    String toText(int value) const;
+    bool parseText(const String& text, int& out) const;
+};
+
+class SeqItemPrompt : public SeqItem {
+public:
+    static constexpr unsigned kMaxButtons = 16;
+    static constexpr int kYes = 5103;
+    static constexpr int kNo = 5104;
+    static constexpr int kCancel = 5101;
+
+    explicit SeqItemPrompt(SequencerModel* model);
+    ~SeqItemPrompt() override;
+
+    void defineProperties(PropertyModel& model) override;
+    void archive(Archive& archive) override;
+    void run() override;
+    void cancel() override;
+
+    void setButtonCount(unsigned count);
+    void setCommonButtonCount(unsigned count);
+    unsigned buttonCount() const { return m_buttonCount; }
+    unsigned commonButtonCount() const { return m_commonButtonCount; }
+
+    gui::wx::TaskDialogParams& params() { return m_params; }
+    // The command buttons and the button row's buttons, all of them: a
+    // lowered count only hides the ones above it.
+    std::vector<gui::wx::TaskDialogButton>& commandButtons() { return m_commandButtons; }
+    std::vector<gui::wx::TaskDialogButton>& commonButtons() { return m_commonButtons; }
+    const std::vector<gui::wx::Icon>& buttonIcons() const { return m_buttonIcons; }
+    SeqValueCheckMethod checkMethod() const { return m_checkMethod; }
+    void setCheckMethod(SeqValueCheckMethod method);
+    int checkCode() const { return m_checkCode; }
+    void setCheckCode(int code);
+    int cancelCode() const { return m_cancelCode; }
+    void setCancelCode(int code);
+    void setMinimumSize(int width, int height);
+
+    // The dialog of the current run; null when none is open.
+    gui::wx::TaskDialog* dialog() const { return m_dialog.get(); }
+
+private:
+    void onDialogClosed();
+    void closeDialog();
+    void changed() { notifyChanged(); }
+    gui::wx::TaskDialogButton* command(unsigned n);
+    gui::wx::TaskDialogButton* common(unsigned n);
+
+    gui::wx::TaskDialogParams m_params;
+    gui::wx::Icon m_icon;
+    std::vector<gui::wx::TaskDialogButton> m_commandButtons;
+    std::vector<gui::wx::Icon> m_buttonIcons;
+    std::vector<gui::wx::TaskDialogButton> m_commonButtons;
+    SeqValueCheckMethod m_checkMethod = SeqValueCheckMethod::EqualTo;
+    int m_checkCode = kYes;
+    int m_cancelCode = kCancel;
+    unsigned m_buttonCount = 2;
+    unsigned m_commonButtonCount = 0;
+    int m_minWidth = 300;
+    int m_minHeight = 200;
+    GuardedPtr<gui::wx::TaskDialog> m_dialog;
+    SignalConnection m_closed;
+};
+
+}  // namespace vorn

@@ -1,0 +1,176 @@
+// The sequencer view on the program's own start-up, end to end: the
+// engineer installs the example definition, connects to the simulated ECU
+// (the work page comes with the session), puts a sequencer on the work page through View > Other > Add
+// Sequencer..., builds a three-step sequence through the step-kind picker
+// (a variable set, a group, a short wait), presses Run and sees every step
+// pass in the grid's Status column and the status strip.
+//
+// The test program runs the program's application object as a child of
+// itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
+// the test's own.
+
+#include "app/automation/sequencer/SeqFlowItems.h"
+#include "app/automation/sequencer/gui/SeqDialogs.h"
+#include "app/automation/sequencer/gui/SequencerTreeGrid.h"
+#include "app/automation/sequencer/gui/SequencerView.h"
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/base/StartUpServices.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using program_runs::chooseMenu;
+using program_runs::chooseSimulatorPort;
+using program_runs::clickCentre;
+using program_runs::connectSimulator;
+using program_runs::expect;
+using program_runs::findChild;
+using program_runs::mainFrame;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+
+const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
+    return vyn;
+}
+
+// The colour the screen shows at the right end of a step's Status cell.
+wxColour statusCellColour(vorn::SequencerView& view, const vorn::SeqItem* step) {
+    vorn::SequencerTreeGrid* grid = view.grid();
+    const vorn::ModelIndex shown = grid->fromRoot(view.stepModel().indexOf(step));
+    const wxRect cell = grid->clientCellRect(shown.row(), 2);
+    const wxPoint screen = grid->viewport()->ClientToScreen(cell.GetTopLeft());
+    vorn::testing_support::ScreenPixels pixels(wxRect(screen, cell.GetSize()));
+    return pixels.at(cell.width - 3, cell.height / 2);
+}
+
+// The step-kind picker is answered by the run itself.
+class SequencerAnswers : public program_runs::PromptAnswers {
+protected:
+    bool drivenByStep(wxDialog* dialog) override {
+        return dynamic_cast<vorn::SeqItemTypeDialog*>(dialog) || PromptAnswers::drivenByStep(dialog);
+    }
+};
+
+void addStep(vorn::SequencerView& view, const char* kind) {
+    using Picker = vorn::testing_support::ModalDriver<vorn::SeqItemTypeDialog>;
+    bool picked = false;
+    Picker driver({[&](vorn::SeqItemTypeDialog* d) {
+        picked = d->selectClass(String(kind));
+        if (wxWindow* ok = d->FindWindow(wxID_OK)) clickCentre(ok);
+    }});
+    view.addItem();
+    expect(picked, std::string("the picker offers ") + kind);
+}
+
+void sequencerRun(AppMainFrame* frame) {
+    const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
+    expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
+           "the definition is installed");
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    expect(chooseMenu(frame, {"View", "Other", "Add Sequencer..."}), "View > Other > Add Sequencer... is there");
+    vorn::SequencerView* view = nullptr;
+    if (!expect(runLoopUntil([&] { return (view = findChild<vorn::SequencerView>(frame)) && view->IsShownOnScreen(); },
+                             20s),
+                "the sequencer shows on the work page"))
+        return;
+    expect(view->statusLabel()->GetLabel() == "Ready", "a new sequencer is Ready");
+    program_runs::note("the sequencer is on the page");
+
+    for (const char* kind : {"SeqItemSetVariable", "SeqItemGroup", "SeqItemWait"}) addStep(*view, kind);
+    const std::vector<vorn::SeqItem*> steps = view->stepModel().allItems();
+    if (!expect(steps.size() == 3, "three steps were added: " + std::to_string(steps.size()))) return;
+    expect(steps[0]->name() == String("Item1") && steps[2]->name() == String("Item3"), "the steps are Item1 to Item3");
+    if (auto* set = dynamic_cast<vorn::SeqItemSetVariable*>(steps[0])) {
+        set->setVariableName(String("gear"));
+        set->setValueText(String("3"));
+    }
+    if (auto* wait = dynamic_cast<vorn::SeqItemWait*>(steps[2])) wait->setDuration(50);
+
+    program_runs::note("the steps are built");
+    clickCentre(view->runButton());
+    expect(runLoopUntil([&] { return view->controller().runState() == vorn::SeqItemState::Passed; }, 20s),
+           "Run passes the sequence");
+    expect(view->statusLabel()->GetLabel() == "Passed", "the status strip reads Passed");
+    expect(view->env().lookup(String("gear")).toString() == String("3"), "the Set Variable step set gear to 3");
+    wxColour cell;
+    expect(runLoopUntil([&] {
+               cell = statusCellColour(*view, steps[2]);
+               return cell.IsOk() && cell.Red() == 51 && cell.Green() == 170 && cell.Blue() == 51;
+           }, 10s),
+           "the last step's Status cell is green: " + std::string(cell.GetAsString().utf8_str().data()));
+    program_runs::saveScreenshot(frame, "sequencer-passed.png");
+    program_runs::note("the sequencer run reached its end");
+}
+
+class SequencerApp : public program_runs::ScriptedApp {
+public:
+    using ScriptedApp::ScriptedApp;
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<SequencerAnswers>(); }
+
+private:
+    void script() override {
+        AppMainFrame* frame = mainFrame();
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) sequencerRun(frame);
+        if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
+        if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
+    }
+};
+
+TEST(SequencerPath, ASequenceBuiltThroughThePickerRunsAndPasses) {
+    vorn::testing_support::TempFolder home{"sequencer-path"};
+    const program_runs::RunResult result = program_runs::runChild(home, "sequencer", {kExampleArchive});
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the sequencer run reached its end"), std::string::npos)
+        << "the run reached its end\n"
+        << result.checks;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (program_runs::currentRun()) {
+        // The program's scripts run on V8, as the calvix executable has them.
+        setScriptPlatform(&engineScriptPlatform());
+        wxApp::SetInstance(new SequencerApp(program_runs::currentRun()));
+        const int status = wxEntry(argc, argv);
+        return program_runs::RunChecks::instance().failures() == 0 ? status
+                                                                    : 100 + program_runs::RunChecks::instance().failures();
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
