@@ -1,6 +1,7 @@
 #include "app/views/controls/ButtonView.h"
 
 #include "app/core/base/ClassRegistries.h"
+#include "app/views/controls/ControlLayoutHints.h"
 #include "app/mediator/Session.h"
 #include "app/views/instruments/ViewCatalogues.h"
 #include "app/workspace/views/IconDialog.h"
@@ -10,7 +11,6 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
-#include "framework/gui/controls/StyleSheet.h"
 
 #include <wx/weakref.h>
 
@@ -130,22 +130,7 @@ void ButtonView::updateTooltip() {
 }
 
 void ButtonView::updateSizes() {
-    gui::wx::StyleSheet* styles = defaultStyleSheet();
-    styles->set("layout_shrink_y", std::string("0"));
-    styles->set("layout_grow_y", std::string("0"));
-    m_button->InvalidateBestSize();
-    const wxSize best = m_button->GetBestSize();
-    const wxSize minimum = m_button->GetMinSize();
-    const auto length = [styles](const char* name, int pixels) {
-        if (pixels >= 0)
-            styles->setLength(name, pixels);
-        else
-            styles->setOrRemove(name, std::string());
-    };
-    length("best_height", best.y);
-    length("best_width", best.x);
-    length("min_height", minimum.y);
-    length("min_width", minimum.x);
+    recordControlLayoutHints(*defaultStyleSheet(), *m_button);
 }
 
 void ButtonView::layoutButton() {

@@ -4,6 +4,7 @@
 // firing "click" whatever the action; and the view through layout files,
 // a foreign file's script kept but not run.
 #include "app/views/controls/ButtonView.h"
+#include "app/views/controls/tests/ControlCatalogues.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
@@ -11,7 +12,6 @@
 #include "app/scripting/base/ScriptTrust.h"
 #include "app/scripting/testsupport/ScriptEngineForTests.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
-#include "app/views/instruments/ViewCatalogues.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/Property.h"
 #include "framework/core/PropertyModel.h"
@@ -36,55 +36,8 @@ using jscript::ScriptValue;
 using testing_support::runLoopUntil;
 using testing_support::TestFrame;
 
-gw::Icon solidIcon(unsigned char r, unsigned char g, unsigned char b) {
-    wxImage image(12, 12);
-    image.SetRGB(wxRect(0, 0, 12, 12), r, g, b);
-    return gw::Icon(wxBitmap(image));
-}
-
-// One command and one wizard; what ran, in order.
-struct Catalogues : ActionCatalogue, UserWizardCatalogue {
-    Catalogues() {
-        setActionCatalogue(this);
-        setUserWizardCatalogue(this);
-    }
-    ~Catalogues() override {
-        setActionCatalogue(nullptr);
-        setUserWizardCatalogue(nullptr);
-    }
-    std::vector<std::string> actionIds() const override { return {"actions/connect"}; }
-    bool findAction(const std::string& id, CatalogueEntry& out) const override {
-        if (id != "actions/connect") return false;
-        out.label = String(L"Connect");
-        out.accelerator = String(L"F5");
-        out.help = String(L"Connects to the ECU");
-        out.icon = commandIcon;
-        return true;
-    }
-    bool runAction(const std::string& id) override {
-        if (id != "actions/connect") return false;
-        ran.push_back(id);
-        return true;
-    }
-    Model* model() override { return nullptr; }
-    std::vector<std::string> topLevelIds() const override { return {"tune"}; }
-    bool findWizard(const std::string& id, CatalogueEntry& out) const override {
-        if (id != "tune") return false;
-        out.label = String(L"Tune Idle");
-        out.help = String(L"Walks through the idle settings");
-        return true;
-    }
-    ModelIndex indexOf(const std::string&) const override { return ModelIndex(); }
-    std::string idAt(const ModelIndex&) const override { return std::string(); }
-    bool runWizard(const std::string& id) override {
-        if (id != "tune") return false;
-        ran.push_back("wizard/" + id);
-        return true;
-    }
-
-    gw::Icon commandIcon = solidIcon(0, 200, 0);
-    std::vector<std::string> ran;
-};
+using controls_test::Catalogues;
+using controls_test::solidIcon;
 
 struct ButtonFixture {
     ButtonFixture() : frame("button view", wxSize(500, 300)) {}
@@ -117,15 +70,16 @@ TEST(ButtonView, TheLabelFallsBackToTheActionThenTheTitleWithTheActionsTipAndIco
         const char* action;
         const wchar_t* shown;
         const wchar_t* tip;
-        bool actionIcon;
+        // 0: none, 1: the command's, 2: the wizard's.
+        int icon;
     };
     const Case cases[] = {
-        {L"", "", L"Start", L"", false},
-        {L"", "actions/connect", L"Connect (F5)", L"Connect\nF5\n\nConnects to the ECU", true},
-        {L"Go", "actions/connect", L"Go", L"Connect\nF5\n\nConnects to the ECU", true},
-        {L"", "wizard/tune", L"Tune Idle", L"Walks through the idle settings", false},
-        {L"", "wizard/missing", L"Start", L"", false},
-        {L"", "actions/unknown", L"Start", L"", false},
+        {L"", "", L"Start", L"", 0},
+        {L"", "actions/connect", L"Connect (F5)", L"Connect\nF5\n\nConnects to the ECU", 1},
+        {L"Go", "actions/connect", L"Go", L"Connect\nF5\n\nConnects to the ECU", 1},
+        {L"", "wizard/tune", L"Tune Idle", L"Walks through the idle settings", 2},
+        {L"", "wizard/missing", L"Start", L"", 0},
+        {L"", "actions/unknown", L"Start", L"", 0},
     };
     for (const Case& c : cases) {
         ButtonView* view = f.make();
@@ -136,7 +90,8 @@ TEST(ButtonView, TheLabelFallsBackToTheActionThenTheTitleWithTheActionsTipAndIco
         ScriptButton* button = view->button();
         EXPECT_EQ(String(button->GetLabel()), String(c.shown)) << c.action;
         EXPECT_EQ(String(button->GetToolTipText()), String(c.tip)) << c.action;
-        EXPECT_EQ(button->icon() == f.catalogues.commandIcon, c.actionIcon) << c.action;
+        const gw::Icon expected[] = {gw::Icon(), f.catalogues.commandIcon, f.catalogues.wizardIcon};
+        EXPECT_TRUE(button->icon() == expected[c.icon]) << c.action;
         EXPECT_TRUE(button->showsLabel());
         view->Destroy();
     }
