@@ -5,7 +5,9 @@
 // label prompt. Its value script reads the example's Lambda (the example has
 // no options; Lambda is a value the ECU takes writes of): the box follows a
 // change of it made elsewhere in the session every time, and clicks on it
-// write it through onSetValue, on to the simulated ECU.
+// write it through onSetValue, on to the simulated ECU. A second run puts
+// two notes views there the same way: typed into, one edits the read
+// calibration's notes and the other follows.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -20,6 +22,8 @@
 #include "app/tests/SimulatorSteps.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/views/controls/CheckableViews.h"
+#include "app/views/controls/ComboBoxView.h"
+#include "app/views/controls/NotesView.h"
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
@@ -113,7 +117,10 @@ void clickOn(wxWindow* control) {
     mouse.MouseClick();
 }
 
-vorn::CheckBoxView* addCheckBox(AppMainFrame* frame) {
+// A view added through its View > Other entry, the prompt answered with the
+// text typed.
+template <class View>
+View* addPrompted(AppMainFrame* frame, const std::string& entry, const char* typedText) {
     using Prompt = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
     CheckableAnswers::labelPromptDriven() = true;
     bool typed = false;
@@ -121,30 +128,111 @@ vorn::CheckBoxView* addCheckBox(AppMainFrame* frame) {
         Prompt driver({[&](vorn::gui::wx::CustomDialog* d) {
             auto* edit = findChild<vorn::gui::wx::TextEdit>(d);
             if (!edit) return Prompt::stayOnThisStep();
-            edit->ChangeValue("Boost");
+            edit->ChangeValue(typedText);
             typed = true;
             if (wxWindow* ok = d->FindWindow(wxID_OK)) clickCentre(ok);
         }});
-        expect(chooseMenu(frame, {"View", "Other", "Add Check Box..."}), "View > Other > Add Check Box... is there");
+        expect(chooseMenu(frame, {"View", "Other", entry}), "View > Other > " + entry + " is there");
         runLoopUntil([] { return !Prompt::running(); }, 20s);
     }
     CheckableAnswers::labelPromptDriven() = false;
-    expect(typed, "the label prompt takes \"Boost\"");
-    vorn::CheckBoxView* box = nullptr;
-    expect(runLoopUntil([&] { return (box = findChild<vorn::CheckBoxView>(frame)) && box->IsShownOnScreen(); }, 20s),
-           "the check box shows on the work page");
-    return box;
+    expect(typed, entry + ": the prompt takes \"" + typedText + "\"");
+    View* view = nullptr;
+    expect(runLoopUntil([&] { return (view = findChild<View>(frame)) && view->IsShownOnScreen(); }, 20s),
+           entry + ": the view shows on the work page");
+    return view;
 }
 
-void checkBoxRun(AppMainFrame* frame) {
+vorn::CheckBoxView* addCheckBox(AppMainFrame* frame) {
+    return addPrompted<vorn::CheckBoxView>(frame, "Add Check Box...", "Boost");
+}
+
+// Every window of that kind below a window, in tree order.
+template <class W>
+void collectChildren(wxWindow* root, std::vector<W*>& out) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* w = dynamic_cast<W*>(child)) out.push_back(w);
+        collectChildren(child, out);
+    }
+}
+
+// Whether View > Other lists the entry.
+bool otherMenuLists(AppMainFrame* frame, const std::string& entry) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int view = bar ? bar->FindMenu("View") : wxNOT_FOUND;
+    if (view == wxNOT_FOUND) return false;
+    for (wxMenuItem* other : bar->GetMenu(size_t(view))->GetMenuItems())
+        if (other->IsSubMenu() && program_runs::plain(other->GetItemLabelText()) == "Other")
+            for (wxMenuItem* item : other->GetSubMenu()->GetMenuItems())
+                if (program_runs::plain(item->GetItemLabelText()) == entry) return true;
+    return false;
+}
+
+// Connected to the simulated ECU with its calibration read; null when a
+// step failed.
+vorncom::Ecu* connectAndRead(AppMainFrame* frame) {
     const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
     expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
            "the definition is installed");
-    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return;
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return nullptr;
     EcuMediator* mediator = frame->ecuMediator();
     expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
-    expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read");
-    vorncom::Ecu* ecu = mediator->calibration();
+    if (!expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read"))
+        return nullptr;
+    return mediator->calibration();
+}
+
+// Two notes views added from the View menu edit the calibration's notes:
+// typing into one changes them and marks the calibration modified, the
+// other follows. The combo box comes from its own entry, named as typed.
+void notesRun(AppMainFrame* frame) {
+    vorncom::Ecu* ecu = connectAndRead(frame);
+    if (!ecu || !expect(ecu->currentCalibration().get() != nullptr, "a calibration is open")) return;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(otherMenuLists(frame, "Add Button..."), "View > Other lists Add Button...");
+
+    std::vector<vorn::NotesView*> notes;
+    for (int i = 0; i < 2; ++i) {
+        const size_t before = notes.size();
+        expect(chooseMenu(frame, {"View", "Other", "Add Notes..."}), "View > Other > Add Notes... is there");
+        expect(runLoopUntil([&] {
+                   notes.clear();
+                   collectChildren(frame, notes);
+                   return notes.size() == before + 1 && notes.back()->IsShownOnScreen();
+               }, 20s),
+               "a notes view shows on the work page");
+    }
+    if (!expect(notes.size() == 2, "two notes views")) return;
+    ecu->currentCalibration()->setNotes(String(L"Cold start"));
+    for (vorn::NotesView* view : notes)
+        view->propertyModel()->findProperty(String(L"edit_calibration_notes"))->setValue(String(L"1"));
+    expect(notes[0]->text() == String(L"Cold start") && notes[1]->text() == String(L"Cold start"),
+           "both show the calibration's notes");
+
+    mediator->setModified(false);
+    clickOn(notes[0]->editor());
+    expect(runLoopUntil([&] { return notes[0]->editor()->HasFocus(); }, 10s), "the first notes view takes the focus");
+    notes[0]->editor()->SetInsertionPointEnd();
+    wxUIActionSimulator keys;
+    keys.Text(" rich");
+    const String typed(L"Cold start rich");
+    expect(runLoopUntil([&] { return ecu->currentCalibration()->notes() == typed; }, 20s),
+           "typing changes the calibration's notes: " + ecu->currentCalibration()->notes().utf8_string());
+    expect(mediator->isModified(), "the calibration is marked modified");
+    expect(runLoopUntil([&] { return notes[1]->text() == typed; }, 10s),
+           "the second notes view follows: " + notes[1]->text().utf8_string());
+    program_runs::saveScreenshot(frame, "notes-views.png");
+
+    auto* combo = addPrompted<vorn::ComboBoxView>(frame, "Add ComboBox...", "Mode");
+    if (combo) expect(combo->scriptId() == "cbox_mode", "the combo box's script ID is the typed name: " + combo->scriptId());
+    program_runs::note("the notes run reached its end");
+    mediator->setModified(false);
+}
+
+void checkBoxRun(AppMainFrame* frame) {
+    vorncom::Ecu* ecu = connectAndRead(frame);
+    if (!ecu) return;
+    EcuMediator* mediator = frame->ecuMediator();
     vorncom::MetaObject* lambda = ecu && ecu->vyn() ? ecu->vyn()->findObjectByName(String(L"Lambda")) : nullptr;
     if (!expect(lambda != nullptr, "the example has Lambda")) return;
     setSessionRaw(ecu, *lambda, kLow);
@@ -198,7 +286,12 @@ protected:
 private:
     void script() override {
         AppMainFrame* frame = mainFrame();
-        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) checkBoxRun(frame);
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) {
+            if (std::string(program_runs::currentRun()) == "notes")
+                notesRun(frame);
+            else
+                checkBoxRun(frame);
+        }
         if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
         if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
     }
@@ -210,6 +303,16 @@ TEST(CheckableViewsPath, ACheckBoxFollowsAnEcuValueAndAClickWritesIt) {
     EXPECT_EQ(result.status, 0) << result.checks;
     EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
     EXPECT_NE(result.checks.find("NOTE the check box run reached its end"), std::string::npos)
+        << "the run reached its end\n"
+        << result.checks;
+}
+
+TEST(ControlViewsPath, TwoNotesViewsEditTheOpenCalibrationsNotes) {
+    vorn::testing_support::TempFolder home{"notes-path"};
+    const program_runs::RunResult result = program_runs::runChild(home, "notes", {kExampleArchive});
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the notes run reached its end"), std::string::npos)
         << "the run reached its end\n"
         << result.checks;
 }
