@@ -3,6 +3,9 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/views/controls/ControlLayoutHints.h"
 #include "app/mediator/Session.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptContext.h"
 #include "app/views/instruments/ViewCatalogues.h"
 #include "app/workspace/views/IconDialog.h"
 #include "framework/core/GuardedPtr.h"
@@ -20,6 +23,27 @@ namespace {
 
 // Where the button sits when it does not fill the view; pixels, unscaled.
 constexpr int kButtonMargin = 5;
+
+template <class Info>
+ButtonView* buttonOf(const Info& info) {
+    v8::TryCatch quiet(info.GetIsolate());
+    auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
+    return guarded ? dynamic_cast<ButtonView*>(guarded) : nullptr;
+}
+
+void readButtonText(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    if (ButtonView* view = buttonOf(info))
+        info.GetReturnValue().Set(jscript::toV8String(info.GetIsolate(), String(view->button()->GetLabel())));
+    else
+        info.GetReturnValue().SetNull();
+}
+
+void writeButtonText(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info) {
+    ButtonView* view = buttonOf(info);
+    if (!view) return;
+    v8::String::Utf8Value text(info.GetIsolate(), value);
+    view->setLabel(String(wxString::FromUTF8(*text ? *text : "", *text ? text.length() : 0)));
+}
 
 }  // namespace
 
@@ -184,6 +208,20 @@ void ButtonView::setButtonSettings(const ButtonSettings& settings) {
 void ButtonView::defineProperties(PropertyModel& model) {
     defineButtonProperties(model, *this, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
     AppViewPanel::defineProperties(model);
+}
+
+ScriptClassTemplatePtr ButtonView::scriptTemplate(jscript::JScriptContext& context) {
+    const char* name = "ButtonView";
+    const bool fresh = !context.hasClassTemplate(name);
+    ScriptClassTemplatePtr made = cachedClassTemplate(context, name, 2, {"text"});
+    if (!fresh || !made) return made;
+    v8::Isolate* isolate = context.isolate();
+    v8::Isolate::Scope isolateScope(isolate);
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::ObjectTemplate> instance = context.instanceTemplate(*made);
+    if (!instance.IsEmpty())
+        instance->SetAccessor(jscript::toV8String(isolate, "text"), readButtonText, writeButtonText);
+    return made;
 }
 
 void ButtonView::setSession(Session* session) {

@@ -58,6 +58,8 @@ public:
 
     // ---- AppView ----
     void defineProperties(PropertyModel& model) override;
+    // The class "ButtonView": "text" reads the shown label and sets the label.
+    ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context) override;
     gui::wx::Icon icon() const override;
     void setSession(Session* session) override;
     // The common archive, then the element "button1" with the script and

@@ -5,6 +5,7 @@
 // a foreign file's script kept but not run.
 #include "app/views/controls/ButtonView.h"
 #include "app/views/controls/tests/ControlCatalogues.h"
+#include "app/views/controls/tests/ScriptedView.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
@@ -114,6 +115,18 @@ TEST(ButtonView, TheLabelFallsBackToTheActionThenTheTitleWithTheActionsTipAndIco
     view->setShowLabel(true);
     EXPECT_TRUE(view->button()->showsLabel());
     EXPECT_FALSE(view->button()->HasFlag(wxBU_EXACTFIT));
+}
+
+TEST(ButtonView, ItsScriptObjectReadsTheShownLabelAndSetsTheLabel) {
+    ButtonFixture f;
+    ButtonView* view = f.make();
+    ASSERT_NE(view, nullptr);
+    view->setAction("wizard/tune");
+    controls_test::ScriptedView s(view, static_cast<GuardedObject*>(static_cast<gw::Panel*>(view)), "button");
+    EXPECT_EQ(s.text("button.text"), "Tune Idle");
+    EXPECT_EQ(s.text("button.text = 'Run'; button.text"), "Run");
+    EXPECT_EQ(view->label(), String(L"Run"));
+    EXPECT_EQ(view->button()->title(), String(L"Run : Script")) << "the script editor's caption follows";
 }
 
 TEST(ButtonView, AnActionAndAScriptExcludeEachOtherThroughTheProperties) {

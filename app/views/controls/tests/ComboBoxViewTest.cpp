@@ -5,11 +5,9 @@
 // wizard, and the view's settings through a layout file.
 #include "app/views/controls/ComboBoxView.h"
 #include "app/views/controls/tests/ControlCatalogues.h"
+#include "app/views/controls/tests/ScriptedView.h"
 
 #include "app/core/base/ClassRegistries.h"
-#include "app/scripting/base/JScriptContext.h"
-#include "app/scripting/base/ScriptBinding.h"
-#include "app/scripting/testsupport/ScriptTestSupport.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/Property.h"
 #include "framework/core/PropertyModel.h"
@@ -33,35 +31,7 @@ namespace gw = gui::wx;
 using testing_support::runLoopUntil;
 using testing_support::TestFrame;
 
-// The view's script object in an application context under that global
-// name, as scripts meet it.
-struct ScriptedView {
-    jscript::JScriptContext context{script_tests::mainIsolate()};
-    std::optional<v8::HandleScope> scope;
-
-    ScriptedView(AppView* view, GuardedObject* native, const char* name) {
-        jscript::takePendingScriptErrors();
-        scope.emplace(context.isolate());
-        context.enter();
-        v8::Local<v8::ObjectTemplate> made = context.instanceTemplate(*view->scriptTemplate(context));
-        EXPECT_FALSE(jscript::newWrappedObject(context, v8::Local<v8::Object>(), native, name, made).IsEmpty());
-    }
-    ~ScriptedView() {
-        context.exit();
-        scope.reset();
-        jscript::takePendingScriptErrors();
-    }
-    v8::Local<v8::Value> run(const char* source) {
-        jscript::Script script(&context, String::FromUTF8(source), nullptr);
-        v8::Local<v8::Value> result = v8::Undefined(context.isolate());
-        if (!script.run(&result, nullptr)) return v8::Local<v8::Value>();
-        return result;
-    }
-    std::string text(const char* source) {
-        v8::Local<v8::Value> result = run(source);
-        return result.IsEmpty() ? "(threw)" : jscript::JSValueToStdString(context.localContext(), result);
-    }
-};
+using controls_test::ScriptedView;
 
 struct ComboFixture {
     ComboFixture() : frame("combo box view", wxSize(400, 200)) {}

@@ -4,6 +4,7 @@
 // second bound view follows; unbound it empties and stops following; the
 // font size rules; and the view through layout files.
 #include "app/views/controls/NotesView.h"
+#include "app/views/controls/tests/ScriptedView.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/EcuMediator.h"
@@ -102,6 +103,14 @@ TEST(NotesView, BoundItFollowsTheCalibrationsNotesBothWaysAndASecondViewFollows)
     EXPECT_EQ(second->text(), String());
     second->setText(String(L"my own note"));
     EXPECT_EQ(notesOf(w.ecu), String(L"Lean at idle")) << "an unbound view writes nothing back";
+
+    // A script's text goes to the calibration as typed text does.
+    {
+        controls_test::ScriptedView s(first, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(first)), "notes");
+        EXPECT_EQ(s.text("notes.text"), "Lean at idle");
+        s.text("notes.text = 'Rich at idle'");
+    }
+    EXPECT_EQ(notesOf(w.ecu), String(L"Rich at idle"));
 
     // The calibration closed, then another opened.
     w.ecu.setCalibration(nullptr);
