@@ -15,6 +15,7 @@
 #include "framework/gui/controls/ModelComboBox.h"
 
 #include <v8.h>
+#include <wx/sizer.h>
 
 #include <memory>
 #include <string>
