@@ -7,7 +7,8 @@
 // change of it made elsewhere in the session every time, and clicks on it
 // write it through onSetValue, on to the simulated ECU. A second run puts
 // two notes views there the same way: typed into, one edits the read
-// calibration's notes and the other follows.
+// calibration's notes and the other follows; a button's click script
+// writes Lambda on to the simulated ECU.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -21,6 +22,8 @@
 #include "app/tests/ProgramSteps.h"
 #include "app/tests/SimulatorSteps.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/workspace/views/AddButtonDialog.h"
+#include "app/views/controls/ButtonView.h"
 #include "app/views/controls/CheckableViews.h"
 #include "app/views/controls/ComboBoxView.h"
 #include "app/views/controls/NotesView.h"
@@ -85,7 +88,8 @@ public:
 
 protected:
     bool drivenByStep(wxDialog* dialog) override {
-        return (labelPromptDriven() && dynamic_cast<vorn::gui::wx::CustomDialog*>(dialog)) ||
+        return (labelPromptDriven() &&
+                (dynamic_cast<vorn::gui::wx::CustomDialog*>(dialog) || dynamic_cast<vorn::AddButtonDialog*>(dialog))) ||
                PromptAnswers::drivenByStep(dialog);
     }
 };
@@ -156,16 +160,35 @@ void collectChildren(wxWindow* root, std::vector<W*>& out) {
     }
 }
 
-// Whether View > Other lists the entry.
-bool otherMenuLists(AppMainFrame* frame, const std::string& entry) {
-    wxMenuBar* bar = frame->GetMenuBar();
-    const int view = bar ? bar->FindMenu("View") : wxNOT_FOUND;
-    if (view == wxNOT_FOUND) return false;
-    for (wxMenuItem* other : bar->GetMenu(size_t(view))->GetMenuItems())
-        if (other->IsSubMenu() && program_runs::plain(other->GetItemLabelText()) == "Other")
-            for (wxMenuItem* item : other->GetSubMenu()->GetMenuItems())
-                if (program_runs::plain(item->GetItemLabelText()) == entry) return true;
-    return false;
+// A button added through View > Other > Add Button..., a label typed.
+vorn::ButtonView* addButton(AppMainFrame* frame, const char* label) {
+    // The side bar's buttons are button views too.
+    std::vector<vorn::ButtonView*> before;
+    collectChildren(frame, before);
+    using Driver = vorn::testing_support::ModalDriver<vorn::AddButtonDialog>;
+    CheckableAnswers::labelPromptDriven() = true;
+    bool typed = false;
+    {
+        Driver driver({[&](vorn::AddButtonDialog* d) {
+            d->labelEdit->SetValue(label);
+            typed = d->labelChosen() && d->okButton->IsEnabled();
+            clickCentre(d->okButton);
+        }});
+        expect(chooseMenu(frame, {"View", "Other", "Add Button..."}), "View > Other > Add Button... is there");
+        runLoopUntil([] { return !Driver::running(); }, 20s);
+    }
+    CheckableAnswers::labelPromptDriven() = false;
+    expect(typed, std::string("the Add Button dialog takes the label ") + label);
+    vorn::ButtonView* button = nullptr;
+    expect(runLoopUntil([&] {
+               std::vector<vorn::ButtonView*> now;
+               collectChildren(frame, now);
+               for (vorn::ButtonView* b : now)
+                   if (std::find(before.begin(), before.end(), b) == before.end()) button = b;
+               return button && button->IsShownOnScreen();
+           }, 20s),
+           "the button shows on the work page");
+    return button;
 }
 
 // Connected to the simulated ECU with its calibration read; null when a
@@ -184,12 +207,13 @@ vorncom::Ecu* connectAndRead(AppMainFrame* frame) {
 
 // Two notes views added from the View menu edit the calibration's notes:
 // typing into one changes them and marks the calibration modified, the
-// other follows. The combo box comes from its own entry, named as typed.
+// other follows. A button named in its dialog writes Lambda from its click
+// script, on to the ECU. The combo box comes from its own entry, named as
+// typed.
 void notesRun(AppMainFrame* frame) {
     vorncom::Ecu* ecu = connectAndRead(frame);
     if (!ecu || !expect(ecu->currentCalibration().get() != nullptr, "a calibration is open")) return;
     EcuMediator* mediator = frame->ecuMediator();
-    expect(otherMenuLists(frame, "Add Button..."), "View > Other lists Add Button...");
 
     std::vector<vorn::NotesView*> notes;
     for (int i = 0; i < 2; ++i) {
@@ -222,6 +246,22 @@ void notesRun(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return notes[1]->text() == typed; }, 10s),
            "the second notes view follows: " + notes[1]->text().utf8_string());
     program_runs::saveScreenshot(frame, "notes-views.png");
+
+    // A button named in the Add Button dialog; its click script writes Lambda.
+    vorncom::MetaObject* lambda = ecu->vyn() ? ecu->vyn()->findObjectByName(String(L"Lambda")) : nullptr;
+    if (!expect(lambda != nullptr, "the example has Lambda")) return;
+    setSessionRaw(ecu, *lambda, kLow);
+    vorn::ButtonView* button = addButton(frame, "Go");
+    if (!button) return;
+    expect(String(button->button()->GetLabel()) == String(L"Go"),
+           "the button shows its title: " + String(button->button()->GetLabel()).utf8_string());
+    button->setScript(String::FromUTF8("function onClick() { ecu.channel('Lambda').setRaw(33); }\n"));
+    clickOn(button->button());
+    expect(runLoopUntil([&] { return sessionRaw(ecu, *lambda) == 33; }, 20s),
+           "the button's click script sets Lambda: raw " + std::to_string(sessionRaw(ecu, *lambda)) +
+               ", script error: " + button->button()->scriptErrorText().utf8_string());
+    expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == 33; }, 30s),
+           "the click's value reaches the ECU: raw " + std::to_string(simulatorRaw(ecu, *lambda)));
 
     auto* combo = addPrompted<vorn::ComboBoxView>(frame, "Add ComboBox...", "Mode");
     if (combo) expect(combo->scriptId() == "cbox_mode", "the combo box's script ID is the typed name: " + combo->scriptId());
@@ -307,7 +347,7 @@ TEST(CheckableViewsPath, ACheckBoxFollowsAnEcuValueAndAClickWritesIt) {
         << result.checks;
 }
 
-TEST(ControlViewsPath, TwoNotesViewsEditTheOpenCalibrationsNotes) {
+TEST(ControlViewsPath, NotesViewsEditTheCalibrationsNotesAndAButtonsScriptWritesTheEcu) {
     vorn::testing_support::TempFolder home{"notes-path"};
     const program_runs::RunResult result = program_runs::runChild(home, "notes", {kExampleArchive});
     EXPECT_EQ(result.status, 0) << result.checks;
