@@ -53,7 +53,10 @@ public:
     IScriptable* buttonScriptOwner() override { return m_button; }
 
     // ---- ICreatedView ----
-    void setCaption(const String&) override { refreshAll(); }
+    // The label given when the view is made (a prompt's, the side bar's).
+    void setCaption(const String& caption) override {
+        if (!caption.isEmpty()) setLabel(caption);
+    }
     void setCommandName(const String& name) override { setAction(std::string(name.utf8_str())); }
 
     // ---- AppView ----

@@ -97,8 +97,17 @@ TEST(ButtonView, TheLabelFallsBackToTheActionThenTheTitleWithTheActionsTipAndIco
         view->Destroy();
     }
 
-    // The view's own tip and icon come before the action's.
+    // A caption given at creation (a prompt's, the side bar's) is the label.
     ButtonView* view = f.make();
+    ICreatedView* created = view;
+    created->setCaption(String(L"Link"));
+    created->setCommandName(String(L"actions/connect"));
+    EXPECT_EQ(String(view->button()->GetLabel()), String(L"Link"));
+    EXPECT_EQ(view->action(), "actions/connect");
+    view->Destroy();
+
+    // The view's own tip and icon come before the action's.
+    view = f.make();
     view->setAction("actions/connect");
     view->setToolTip(String(L"Press to connect"));
     EXPECT_EQ(String(view->button()->GetToolTipText()), String(L"Press to connect"));
