@@ -121,6 +121,23 @@ TEST(NotesView, BoundItFollowsTheCalibrationsNotesBothWaysAndASecondViewFollows)
     EXPECT_EQ(first->text(), String(L"fresh"));
 }
 
+TEST(NotesView, TheViewsSelectAndDeleteCommandsActOnTheEditor) {
+    NotesWorld w;
+    NotesView* view = w.make();
+    ASSERT_NE(view, nullptr);
+    view->setText(String(L"Check the idle valve"));
+    view->selectAll();
+    EXPECT_EQ(String(view->editor()->GetStringSelection()), String(L"Check the idle valve"));
+    view->editor()->SetInsertionPoint(5);
+    view->selectNone();
+    EXPECT_FALSE(view->editor()->HasSelection());
+    EXPECT_TRUE(view->deleteSelection()) << "handled even with nothing selected";
+    EXPECT_EQ(view->text(), String(L"Check the idle valve"));
+    view->editor()->SetSelection(0, 6);
+    EXPECT_TRUE(view->deleteSelection());
+    EXPECT_EQ(view->text(), String(L"the idle valve"));
+}
+
 TEST(NotesView, TheFontIsTheSettingsSizeOrTheGuiFontsAndNeverBelowTheUsersMinimum) {
     NotesWorld w;
     NotesView* view = w.make();
