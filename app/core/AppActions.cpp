@@ -44,6 +44,14 @@ public:
         out.icon = action->icon();
         return true;
     }
+    bool runAction(const std::string& id) override {
+        gw::Action* action = m_actions.findAction(id);
+        if (!action || !action->isEnabled()) return false;
+        gw::ActionEventArgs args;
+        args.action = action;
+        action->trigger(args);
+        return true;
+    }
 
 private:
     const AppActions& m_actions;

@@ -9,7 +9,10 @@
 //
 // The option editor goes the same way: View > Other > Add Option Editor...,
 // Lambda picked in "Select Object" (the example's values are channels), the
-// view bound to it, named "edit_lambda" and titled after it on the page.
+// view bound to it, named "edit_lambda" and titled after it on the page. A
+// third run puts two notes views there the same way: typed into, one edits
+// the read calibration's notes and the other follows; a button's click
+// script writes Lambda on to the simulated ECU.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -24,8 +27,12 @@
 #include "app/tests/SimulatorSteps.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"
+#include "app/views/controls/ButtonView.h"
 #include "app/views/controls/CheckableViews.h"
+#include "app/views/controls/ComboBoxView.h"
+#include "app/views/controls/NotesView.h"
 #include "app/views/controls/OptionEditorView.h"
+#include "app/workspace/views/AddButtonDialog.h"
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
@@ -91,7 +98,8 @@ public:
 
 protected:
     bool drivenByStep(wxDialog* dialog) override {
-        return (labelPromptDriven() && dynamic_cast<vorn::gui::wx::CustomDialog*>(dialog)) ||
+        return (labelPromptDriven() &&
+                (dynamic_cast<vorn::gui::wx::CustomDialog*>(dialog) || dynamic_cast<vorn::AddButtonDialog*>(dialog))) ||
                (pickerDriven() && dynamic_cast<VynObjectSelectDialog*>(dialog)) || PromptAnswers::drivenByStep(dialog);
     }
 };
@@ -123,7 +131,10 @@ void clickOn(wxWindow* control) {
     mouse.MouseClick();
 }
 
-vorn::CheckBoxView* addCheckBox(AppMainFrame* frame) {
+// A view added through its View > Other entry, the prompt answered with the
+// text typed.
+template <class View>
+View* addPrompted(AppMainFrame* frame, const std::string& entry, const char* typedText) {
     using Prompt = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
     CheckableAnswers::labelPromptDriven() = true;
     bool typed = false;
@@ -131,19 +142,63 @@ vorn::CheckBoxView* addCheckBox(AppMainFrame* frame) {
         Prompt driver({[&](vorn::gui::wx::CustomDialog* d) {
             auto* edit = findChild<vorn::gui::wx::TextEdit>(d);
             if (!edit) return Prompt::stayOnThisStep();
-            edit->ChangeValue("Boost");
+            edit->ChangeValue(typedText);
             typed = true;
             if (wxWindow* ok = d->FindWindow(wxID_OK)) clickCentre(ok);
         }});
-        expect(chooseMenu(frame, {"View", "Other", "Add Check Box..."}), "View > Other > Add Check Box... is there");
+        expect(chooseMenu(frame, {"View", "Other", entry}), "View > Other > " + entry + " is there");
         runLoopUntil([] { return !Prompt::running(); }, 20s);
     }
     CheckableAnswers::labelPromptDriven() = false;
-    expect(typed, "the label prompt takes \"Boost\"");
-    vorn::CheckBoxView* box = nullptr;
-    expect(runLoopUntil([&] { return (box = findChild<vorn::CheckBoxView>(frame)) && box->IsShownOnScreen(); }, 20s),
-           "the check box shows on the work page");
-    return box;
+    expect(typed, entry + ": the prompt takes \"" + typedText + "\"");
+    View* view = nullptr;
+    expect(runLoopUntil([&] { return (view = findChild<View>(frame)) && view->IsShownOnScreen(); }, 20s),
+           entry + ": the view shows on the work page");
+    return view;
+}
+
+vorn::CheckBoxView* addCheckBox(AppMainFrame* frame) {
+    return addPrompted<vorn::CheckBoxView>(frame, "Add Check Box...", "Boost");
+}
+
+// Every window of that kind below a window, in tree order.
+template <class W>
+void collectChildren(wxWindow* root, std::vector<W*>& out) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* w = dynamic_cast<W*>(child)) out.push_back(w);
+        collectChildren(child, out);
+    }
+}
+
+// A button added through View > Other > Add Button..., a label typed.
+vorn::ButtonView* addButton(AppMainFrame* frame, const char* label) {
+    // The side bar's buttons are button views too.
+    std::vector<vorn::ButtonView*> before;
+    collectChildren(frame, before);
+    using Driver = vorn::testing_support::ModalDriver<vorn::AddButtonDialog>;
+    CheckableAnswers::labelPromptDriven() = true;
+    bool typed = false;
+    {
+        Driver driver({[&](vorn::AddButtonDialog* d) {
+            d->labelEdit->SetValue(label);
+            typed = d->labelChosen() && d->okButton->IsEnabled();
+            clickCentre(d->okButton);
+        }});
+        expect(chooseMenu(frame, {"View", "Other", "Add Button..."}), "View > Other > Add Button... is there");
+        runLoopUntil([] { return !Driver::running(); }, 20s);
+    }
+    CheckableAnswers::labelPromptDriven() = false;
+    expect(typed, std::string("the Add Button dialog takes the label ") + label);
+    vorn::ButtonView* button = nullptr;
+    expect(runLoopUntil([&] {
+               std::vector<vorn::ButtonView*> now;
+               collectChildren(frame, now);
+               for (vorn::ButtonView* b : now)
+                   if (std::find(before.begin(), before.end(), b) == before.end()) button = b;
+               return button && button->IsShownOnScreen();
+           }, 20s),
+           "the button shows on the work page");
+    return button;
 }
 
 // The example installed, the simulated ECU connected and its calibration
@@ -155,7 +210,8 @@ vorncom::Ecu* connectAndRead(AppMainFrame* frame) {
     if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return nullptr;
     EcuMediator* mediator = frame->ecuMediator();
     expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
-    expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read");
+    if (!expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read"))
+        return nullptr;
     return mediator->calibration();
 }
 
@@ -163,6 +219,70 @@ vorncom::MetaObject* exampleLambda(vorncom::Ecu* ecu) {
     vorncom::MetaObject* lambda = ecu && ecu->vyn() ? ecu->vyn()->findObjectByName(String(L"Lambda")) : nullptr;
     expect(lambda != nullptr, "the example has Lambda");
     return lambda;
+}
+
+// Two notes views added from the View menu edit the calibration's notes:
+// typing into one changes them and marks the calibration modified, the
+// other follows. A button named in its dialog writes Lambda from its click
+// script, on to the ECU. The combo box comes from its own entry, named as
+// typed.
+void notesRun(AppMainFrame* frame) {
+    vorncom::Ecu* ecu = connectAndRead(frame);
+    if (!ecu || !expect(ecu->currentCalibration().get() != nullptr, "a calibration is open")) return;
+    EcuMediator* mediator = frame->ecuMediator();
+
+    std::vector<vorn::NotesView*> notes;
+    for (int i = 0; i < 2; ++i) {
+        const size_t before = notes.size();
+        expect(chooseMenu(frame, {"View", "Other", "Add Notes..."}), "View > Other > Add Notes... is there");
+        expect(runLoopUntil([&] {
+                   notes.clear();
+                   collectChildren(frame, notes);
+                   return notes.size() == before + 1 && notes.back()->IsShownOnScreen();
+               }, 20s),
+               "a notes view shows on the work page");
+    }
+    if (!expect(notes.size() == 2, "two notes views")) return;
+    ecu->currentCalibration()->setNotes(String(L"Cold start"));
+    for (vorn::NotesView* view : notes)
+        view->propertyModel()->findProperty(String(L"edit_calibration_notes"))->setValue(String(L"1"));
+    expect(notes[0]->text() == String(L"Cold start") && notes[1]->text() == String(L"Cold start"),
+           "both show the calibration's notes");
+
+    mediator->setModified(false);
+    clickOn(notes[0]->editor());
+    expect(runLoopUntil([&] { return notes[0]->editor()->HasFocus(); }, 10s), "the first notes view takes the focus");
+    notes[0]->editor()->SetInsertionPointEnd();
+    wxUIActionSimulator keys;
+    keys.Text(" rich");
+    const String typed(L"Cold start rich");
+    expect(runLoopUntil([&] { return ecu->currentCalibration()->notes() == typed; }, 20s),
+           "typing changes the calibration's notes: " + ecu->currentCalibration()->notes().utf8_string());
+    expect(mediator->isModified(), "the calibration is marked modified");
+    expect(runLoopUntil([&] { return notes[1]->text() == typed; }, 10s),
+           "the second notes view follows: " + notes[1]->text().utf8_string());
+    program_runs::saveScreenshot(frame, "notes-views.png");
+
+    // A button named in the Add Button dialog; its click script writes Lambda.
+    vorncom::MetaObject* lambda = ecu->vyn() ? ecu->vyn()->findObjectByName(String(L"Lambda")) : nullptr;
+    if (!expect(lambda != nullptr, "the example has Lambda")) return;
+    setSessionRaw(ecu, *lambda, kLow);
+    vorn::ButtonView* button = addButton(frame, "Go");
+    if (!button) return;
+    expect(String(button->button()->GetLabel()) == String(L"Go"),
+           "the button shows its title: " + String(button->button()->GetLabel()).utf8_string());
+    button->setScript(String::FromUTF8("function onClick() { ecu.channel('Lambda').setRaw(33); }\n"));
+    clickOn(button->button());
+    expect(runLoopUntil([&] { return sessionRaw(ecu, *lambda) == 33; }, 20s),
+           "the button's click script sets Lambda: raw " + std::to_string(sessionRaw(ecu, *lambda)) +
+               ", script error: " + button->button()->scriptErrorText().utf8_string());
+    expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == 33; }, 30s),
+           "the click's value reaches the ECU: raw " + std::to_string(simulatorRaw(ecu, *lambda)));
+
+    auto* combo = addPrompted<vorn::ComboBoxView>(frame, "Add ComboBox...", "Mode");
+    if (combo) expect(combo->scriptId() == "cbox_mode", "the combo box's script ID is the typed name: " + combo->scriptId());
+    program_runs::note("the notes run reached its end");
+    mediator->setModified(false);
 }
 
 void checkBoxRun(AppMainFrame* frame) {
@@ -257,6 +377,8 @@ private:
         if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) {
             if (run() == "option-editor")
                 optionEditorRun(frame);
+            else if (run() == "notes")
+                notesRun(frame);
             else
                 checkBoxRun(frame);
         }
@@ -281,6 +403,16 @@ TEST(CheckableViewsPath, AnOptionEditorAddedFromTheViewMenuIsBoundToThePickedVal
     EXPECT_EQ(result.status, 0) << result.checks;
     EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
     EXPECT_NE(result.checks.find("NOTE the option editor run reached its end"), std::string::npos)
+        << "the run reached its end\n"
+        << result.checks;
+}
+
+TEST(ControlViewsPath, NotesViewsEditTheCalibrationsNotesAndAButtonsScriptWritesTheEcu) {
+    vorn::testing_support::TempFolder home{"notes-path"};
+    const program_runs::RunResult result = program_runs::runChild(home, "notes", {kExampleArchive});
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the notes run reached its end"), std::string::npos)
         << "the run reached its end\n"
         << result.checks;
 }

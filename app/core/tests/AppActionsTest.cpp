@@ -207,8 +207,20 @@ TEST_F(AppActionsTest, TheViewsActionPropertiesReadTheFramesCommands) {
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
     EXPECT_NE(std::find(ids.begin(), ids.end(), "actions/connect"), ids.end());
     EXPECT_EQ(ids.size(), actions().boundCount());
+
+    // A button's action runs the frame's command as a click would.
+    vorn::gui::wx::Action* bar = actions().findAction("actions/fullscreenStatusBar");
+    ASSERT_NE(bar, nullptr);
+    const bool wasChecked = bar->isChecked();
+    EXPECT_TRUE(runCatalogueAction("actions/fullscreenStatusBar"));
+    EXPECT_NE(bar->isChecked(), wasChecked) << "the command ran";
+    EXPECT_TRUE(runCatalogueAction("actions/fullscreenStatusBar"));
+    EXPECT_EQ(bar->isChecked(), wasChecked);
+    EXPECT_FALSE(runCatalogueAction("actions/no-such-command"));
+    EXPECT_FALSE(runCatalogueAction("wizard/no-such-wizard")) << "no wizard catalogue";
     m_frame->Destroy();
     runLoopFor(std::chrono::milliseconds(20));
     EXPECT_EQ(actionCatalogue(), nullptr) << "the table goes with its frame";
     EXPECT_EQ(actionLabel("actions/connect"), String());
+    EXPECT_FALSE(runCatalogueAction("actions/connect")) << "nothing runs once the frame is gone";
 }

@@ -7,6 +7,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Variant.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ public:
     // event when the emission began, dropping dead ones; stops when a
     // listener destroyed the object.
     void emitScriptEvent(const std::string& event, const std::vector<vorn::Variant>& arguments);
+    // The same for arguments that are engine values: emit is called with
+    // each live subscribed context and makes and hands its own values
+    // (Context::emitEvent with argc and argv).
+    void emitScriptEventWith(const std::string& event, const std::function<void(Context&)>& emit);
 
     // What the registries' records hold: guarded, gone with the object.
     struct Life : vorn::GuardedObject {

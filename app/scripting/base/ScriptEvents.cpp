@@ -334,6 +334,10 @@ bool ScriptEventSource::hasScriptSubscriber(const std::string& event, const Cont
 }
 
 void ScriptEventSource::emitScriptEvent(const std::string& event, const std::vector<vorn::Variant>& arguments) {
+    emitScriptEventWith(event, [this, &event, &arguments](Context& context) { context.emitEvent(this, event, arguments); });
+}
+
+void ScriptEventSource::emitScriptEventWith(const std::string& event, const std::function<void(Context&)>& emit) {
     auto found = m_subscribers.find(event);
     if (found == m_subscribers.end()) return;
     if (scriptEventId().empty()) return;  // the ID went: no registry can name the view
@@ -346,7 +350,7 @@ void ScriptEventSource::emitScriptEvent(const std::string& event, const std::vec
             anyDead = true;
             continue;
         }
-        context->emitEvent(this, event, arguments);
+        emit(*context);
         if (!alive) return;  // a listener destroyed the view
     }
     if (!anyDead) return;

@@ -68,3 +68,12 @@ vorn::gui::wx::Icon actionIcon(const std::string& actionId) {
     if (!findEntry(actionId, entry, wizard)) return vorn::gui::wx::Icon();
     return entry.icon;
 }
+
+bool runCatalogueAction(const std::string& actionId) {
+    if (actionId.compare(0, kWizardPrefix.size(), kWizardPrefix) == 0) {
+        UserWizardCatalogue* wizards = installedWizards();
+        return wizards && wizards->runWizard(actionId.substr(kWizardPrefix.size()));
+    }
+    ActionCatalogue* actions = installedActions();
+    return !actionId.empty() && actions && actions->runAction(actionId);
+}

@@ -32,6 +32,8 @@ public:
     // Every command id, in the table's key order.
     virtual std::vector<std::string> actionIds() const = 0;
     virtual bool findAction(const std::string& id, CatalogueEntry& out) const = 0;
+    // Runs the command; false when the table lacks it or it is disabled.
+    virtual bool runAction(const std::string& id) { return false; }
 };
 
 class UserWizardCatalogue {
@@ -63,3 +65,6 @@ vorn::String actionLabel(const std::string& actionId);
 // two line feeds and its menu help.
 vorn::String actionToolTip(const std::string& actionId);
 vorn::gui::wx::Icon actionIcon(const std::string& actionId);
+// Runs the wizard or the command the id names; false, with nothing run,
+// for an id neither catalogue holds.
+bool runCatalogueAction(const std::string& actionId);

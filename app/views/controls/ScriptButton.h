@@ -1,0 +1,75 @@
+#pragma once
+// A framework push button with a click script of its own. The script may
+// define "onClick()", run after each click of the user before anyone else
+// hears of it. ValueScript compiles and runs it once the button has a
+// session with an ECU; a script set while a file whose scripts may not run
+// is read is kept as text and runs nothing. While the script has an error
+// the button shows "warning.png" and the error as its tip. GUI thread only.
+
+#include "app/scripting/base/Scriptable.h"
+#include "app/views/controls/base/ValueScript.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/String.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Icon.h"
+
+#include <memory>
+
+class ObjectModelSession;
+
+namespace vorn {
+
+class ScriptButton : public gui::wx::Button, public IScriptable, public IValueScript {
+public:
+    // ownerView: the view that made the button, the script's "view".
+    ScriptButton(wxWindow* parent, const wxString& label, GuardedObject* ownerView);
+    ~ScriptButton() override;
+
+    // ---- IScriptable ----
+    // An empty text drops the value script; scriptChanged follows either way.
+    void setScript(const String& text) override;
+    const String& script() const override;
+    const String& defaultScript() const override;
+    String title() const override { return m_title; }
+    jscript::Context* scriptContext() const override;
+
+    // The script editor's caption; nothing shown changes.
+    void setScriptTitle(const String& title) { m_title = title; }
+    // The session whose ECU the script reads and writes; kept for a script
+    // set later.
+    void setScriptSession(ObjectModelSession* session);
+    bool hasValueScript() const { return m_valueScript != nullptr; }
+    ValueScript* valueScript() const { return m_valueScript.get(); }
+    // Why the script does not run (it failed to compile or to run); empty
+    // while it has no error.
+    String scriptErrorText() const;
+
+    // The picture shown while the script has no error.
+    void setButtonIcon(const gui::wx::Icon& icon);
+    const gui::wx::Icon& buttonIcon() const { return m_icon; }
+    // The tip shown while the script has no error.
+    void setButtonToolTip(const String& text);
+
+    // ---- IValueScript ----
+    jscript::ScriptValue valueForScript() const override { return jscript::ScriptValue::undefined(); }
+    void takeScriptValue(const jscript::ScriptValue&) override {}
+    void scriptLoaded() override { showState(); }
+    void scriptUnloaded() override {}
+    void scriptError(const String& message) override;
+
+private:
+    void userClicked();
+    // The picture and the tip for the script's state.
+    void showState();
+
+    GuardedObject* m_ownerView;
+    ObjectModelSession* m_session = nullptr;
+    std::unique_ptr<ValueScript> m_valueScript;
+    String m_title;
+    gui::wx::Icon m_icon;
+    String m_toolTip;
+    // What script() hands out.
+    mutable String m_scriptText;
+};
+
+}  // namespace vorn
