@@ -5,7 +5,6 @@
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "ecu/comms/engine/CommsApi.h"
-#include "ecu/comms/engine/VornComms.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
@@ -294,8 +293,8 @@ void ValueScript::callInContext(const String& functionName, const std::function<
 
 void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
     if (isWrite) {
+        // The session sends what the script wrote on to a connected ECU.
         if (!listed(m_written, reference)) m_written.push_back(reference);
-        sendToEcu(reference);
         return;
     }
     if (listed(m_read, reference)) return;
@@ -304,8 +303,14 @@ void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
     if (!comms || reference.address == vorncom::kNoEcuAddress || reference.size == 0) return;
     Watch watch;
     vorn::GuardedPtr<ValueScript> self(this);
-    watch.callback = std::make_shared<vorncom::DataListenerCallback>([self](const vorncom::DataNotification&) {
-        if (ValueScript* s = self.get()) s->postReread();
+    // The live bytes go into the session; a change of them runs the script
+    // again through the session's change signals, an unchanged value runs
+    // nothing.
+    watch.callback = std::make_shared<vorncom::DataListenerCallback>([self](const vorncom::DataNotification& n) {
+        ValueScript* s = self.get();
+        vorncom::Ecu* session = s ? s->ecu() : nullptr;
+        if (session && n.u)
+            session->storeReadBytes(n.range, reinterpret_cast<const uint8_t*>(n.u) + n.offset);
     });
     watch.listener.callback = watch.callback;
     watch.listener.range = reference;
@@ -319,19 +324,3 @@ void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
     comms->updateListeners();
 }
 
-vorncom::Comms* ValueScript::connectedEngine() const {
-    vorncom::CommsApi* comms = commsFacadeOf(ecu());
-    return comms && comms->isConnected() ? comms->engine() : nullptr;
-}
-
-void ValueScript::sendToEcu(const vorncom::EcuDataRef& reference) {
-    vorncom::Ecu* e = ecu();
-    vorncom::Comms* engine = connectedEngine();
-    if (!e || !engine || reference.address == vorncom::kNoEcuAddress || reference.size == 0) return;
-    // The session took the write: its bytes are what the ECU must get.
-    std::vector<uint8_t> bytes(reference.size);
-    if (!e->peek(reference, bytes.data(), nullptr)) return;
-    engine->writeCached(reference, bytes.data());
-    // Sent now: the script's write is the user's action, not a batch.
-    engine->flushWriteCache();
-}
