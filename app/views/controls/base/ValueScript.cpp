@@ -123,22 +123,20 @@ void ValueScript::attach() {
         m_compiled.reset();
         m_errorText = String(L"There was an error compiling the script:\n\n") + ex.message();
     }
+    // Live values change the session many times a frame: a re-run already
+    // posted covers every later change, and nothing is copied per change.
     const auto onChange = [this](const vorncom::ICalibration::Changes& changes) {
-        std::vector<vorncom::EcuDataRef> refs;
-        for (const vorncom::ChangeDetail& c : changes)
-            refs.push_back({uint32_t(c.address), uint32_t(c.size), uint16_t(c.extension)});
-        onChanges(refs);
+        if (m_rereadPending) return;
+        for (const vorncom::ChangeDetail& c : changes) {
+            const vorncom::EcuDataRef ref{uint32_t(c.address), uint32_t(c.size), uint16_t(c.extension)};
+            if (touched(m_written, ref) || touched(m_read, ref)) {
+                postReread();
+                return;
+            }
+        }
     };
     m_connections.emplace_back(e->calibrationDataChanged.connect(onChange));
     m_connections.emplace_back(e->volatileDataChanged.connect(onChange));
-}
-
-void ValueScript::onChanges(const std::vector<vorncom::EcuDataRef>& changed) {
-    for (const vorncom::EcuDataRef& ref : changed)
-        if (touched(m_written, ref) || touched(m_read, ref)) {
-            postReread();
-            return;
-        }
 }
 
 void ValueScript::postPrepare() {

@@ -99,7 +99,6 @@ private:
     void postPrepare();
     // Calls a handler: false when skipped or failed; result its value.
     bool call(Handler handler, const std::vector<jscript::ScriptValue>& arguments, jscript::ScriptValue& result);
-    void onChanges(const std::vector<vorncom::EcuDataRef>& changed);
 
     IValueScript* m_owner;
     vorn::GuardedPtr<vorn::GuardedObject> m_view;
