@@ -37,7 +37,9 @@
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
 #include "app/scripting/EcuScriptClass.h"
-#include "app/scripting/testsupport/ScriptEngineForTests.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/ScriptEngine.h"
 #include "app/views/controls/ScriptCheckableControl.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/views/instruments/BarView.h"
@@ -529,7 +531,12 @@ constexpr int kBoxes = 50;
 constexpr int kBoxThreshold = 200;
 
 int runCheckBoxes(int ticks) {
-    scripting_test::TestScriptEngine engine;
+    // The program's script engine: its contexts on the main-thread isolate.
+    if (!jscript::scriptPlatformRunning()) {
+        jscript::initScriptPlatform();
+        std::atexit([] { jscript::shutdownScriptPlatform(); });
+    }
+    jscript::setContextMaker(jscript::applicationContextMaker());
     jscript::registerEcuScriptClass();
     tables_test::ItemGridWorld world;
     // The channels live outside the calibration regions, in the session's
