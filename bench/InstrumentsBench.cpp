@@ -30,11 +30,23 @@
 // samples into column arrays; resident memory after 10 s and after 60 s of
 // samples. Goals: the 99th percentile under 1 us a sample, at most 3x the
 // peer, and memory flat in the run's length.
+// With --checkboxes, 50 check boxes on one page, each with a value script
+// whose onGetValue reads its own channel, all 50 changing at 1 kHz: the live
+// bytes go into the session and each change runs the script again. One
+// tick: the replies delivered, the scripts' re-runs and the boxes painted.
+// Peer: the same boxes without scripts, each set from its channel's live
+// bytes by a plain listener. Goals: the p99 of a tick under one 60 Hz frame
+// and at most 3x the peer's.
 // Needs a display.
 #include "bench/BenchToolkit.h"
 
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
+#include "app/scripting/EcuScriptClass.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/ScriptEngine.h"
+#include "app/views/controls/ScriptCheckableControl.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/views/controls/ScopePanel.h"
 #include "app/views/instruments/BarView.h"
@@ -42,6 +54,8 @@
 #include "app/views/instruments/Scope.h"
 #include "app/views/instruments/ScopeConfigDialog.h"
 #include "app/views/instruments/TachoView.h"
+#include "ecu/definition/DataListeners.h"
+#include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "framework/gui/grids/AnimTimer.h"
@@ -60,6 +74,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -84,6 +99,7 @@ struct Reply {
 // The comms thread's side: every millisecond one reply per channel.
 class FakeComms {
 public:
+    explicit FakeComms(int channels = kGauges, int steady = kSteady) : m_channels(channels), m_steady(steady) {}
     void start() {
         m_thread = std::thread([this] { run(); });
     }
@@ -108,8 +124,9 @@ private:
             ++step;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                for (int k = 0; k < kGauges; ++k) {
-                    const uint16_t raw = k >= kGauges - kSteady ? uint16_t(100 + k) : uint16_t((step * 7 + k * 13) % 400);
+                for (int k = 0; k < m_channels; ++k) {
+                    const uint16_t raw =
+                        k >= m_channels - m_steady ? uint16_t(100 + k) : uint16_t((step * 7 + k * 13) % 400);
                     m_queue.push_back({kBase + uint32_t(2 * k), {uint8_t(raw >> 8), uint8_t(raw)}});
                 }
             }
@@ -118,6 +135,8 @@ private:
         }
     }
 
+    int m_channels;
+    int m_steady;
     std::thread m_thread;
     std::mutex m_mutex;
     std::vector<Reply> m_queue;
@@ -612,6 +631,129 @@ int runScopePage(int ticks) {
                 kScopes, scopes.front()->scope()->bucketCount(), kPerScope, kGauges, ticks, p99, mean(tickMs), peer,
                 ratio, static_cast<unsigned long long>(drawn));
     const bool ok = p99 < kFrameMs && ratio <= 4.0;
+constexpr int kBoxes = 50;
+constexpr int kBoxThreshold = 200;
+
+int runCheckBoxes(int ticks) {
+    // The program's script engine: its contexts on the main-thread isolate.
+    if (!jscript::scriptPlatformRunning()) {
+        jscript::initScriptPlatform();
+        std::atexit([] { jscript::shutdownScriptPlatform(); });
+    }
+    jscript::setContextMaker(jscript::applicationContextMaker());
+    jscript::registerEcuScriptClass();
+    tables_test::ItemGridWorld world;
+    // The channels live outside the calibration regions, in the session's
+    // volatile memory, as live values do.
+    vorncom::Vyn* d = world.definition.get();
+    std::vector<vorncom::Parameter*> channels;
+    for (int k = 0; k < kBoxes; ++k)
+        channels.push_back(static_cast<vorncom::Parameter*>(d->channels().append(new vorncom::Parameter(
+            d, vorn::String(("Channel " + std::to_string(k)).c_str()), {kBase + uint32_t(2 * k), 2, 0}))));
+
+    wxFrame* frame = bench::sceneFrame(wxSize(1000, 480));
+    auto* grid = new wxGridSizer(10, 5, 0, 0);
+    std::vector<vorn::ScriptCheckBox*> boxes;
+    for (int k = 0; k < kBoxes; ++k) {
+        auto* box = new vorn::ScriptCheckBox(frame, wxString::Format("Box %d", k), nullptr);
+        box->SetMinSize(wxSize(200, 40));
+        box->setScriptSession(world.session.get());
+        box->setScript(vorn::String(("function onGetValue(checked) { return ecu.channel('Channel " + std::to_string(k) +
+                                     "').getRaw() > " + std::to_string(kBoxThreshold) + "; }\n")
+                                        .c_str()));
+        grid->Add(box, 0);
+        boxes.push_back(box);
+    }
+    frame->SetSizer(grid);
+    bench::showLaidOut(frame, wxSize(1000, 480));
+    world.runDeferred();
+    for (vorn::ScriptCheckBox* box : boxes)
+        if (!box->IsShownOnScreen() || !box->valueScript() || box->valueScript()->watchCount() != 1) {
+            std::fprintf(stderr, "instruments_bench: a check box is not shown or its script watches no channel\n");
+            frame->Destroy();
+            return 1;
+        }
+
+    auto deliver = [&world](const std::vector<Reply>& replies) {
+        for (const Reply& r : replies) world.deliver(r.address, {r.bytes[0], r.bytes[1]});
+    };
+    auto paintAll = [&] {
+        for (vorn::ScriptCheckBox* box : boxes) box->Update();
+    };
+    // Times ticks of one binding: a frame's worth of replies, then the
+    // deferred work (the scripts' re-runs) and the paints.
+    std::vector<double> latest(kBoxes, 0);
+    bool bound = false;
+    auto timeTicks = [&](FakeComms& comms, std::vector<double>& tickMs, int& flips) {
+        std::vector<bool> before;
+        for (vorn::ScriptCheckBox* box : boxes) before.push_back(box->GetValue());
+        for (int t = 0; t < ticks; ++t) {
+            const auto frameStart = Clock::now();
+            std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+            const auto start = Clock::now();
+            deliver(comms.take());
+            world.runDeferred();
+            if (bound)
+                for (std::size_t k = 0; k < boxes.size(); ++k) boxes[k]->SetValue(latest[k] > kBoxThreshold);
+            paintAll();
+            tickMs.push_back(msSince(start));
+            for (std::size_t k = 0; k < boxes.size(); ++k)
+                if (boxes[k]->GetValue() != before[k]) {
+                    ++flips;
+                    before[k] = boxes[k]->GetValue();
+                }
+        }
+    };
+
+    std::vector<double> scriptMs, peerMs;
+    int scriptFlips = 0, peerFlips = 0;
+    {
+        FakeComms comms(kBoxes, 0);
+        comms.start();
+        timeTicks(comms, scriptMs, scriptFlips);
+        comms.stop();
+    }
+    // The peer: no scripts; each channel's latest live value, decoded by the
+    // channel, sets its box once a tick, as a bound view takes its value at
+    // the animation tick.
+    for (vorn::ScriptCheckBox* box : boxes) box->setScript(vorn::String());
+    world.runDeferred();
+    bound = true;
+    std::vector<std::shared_ptr<vorncom::DataListenerCallback>> callbacks;
+    std::vector<vorncom::DataListener> listeners;
+    for (int k = 0; k < kBoxes; ++k) {
+        const vorncom::Parameter* channel = channels[std::size_t(k)];
+        double* value = &latest[std::size_t(k)];
+        callbacks.push_back(
+            std::make_shared<vorncom::DataListenerCallback>([value, channel](const vorncom::DataNotification& n) {
+                const auto* bytes = reinterpret_cast<const uint8_t*>(n.u) + n.offset;
+                *value = channel->fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes, 2)).toDouble();
+            }));
+        vorncom::DataListener listener;
+        listener.callback = callbacks.back();
+        listener.range = vorncom::EcuDataRef{kBase + uint32_t(2 * k), 2, 0};
+        world.comms.listeners().add(listener);
+        listeners.push_back(listener);
+    }
+    {
+        FakeComms comms(kBoxes, 0);
+        comms.start();
+        timeTicks(comms, peerMs, peerFlips);
+        comms.stop();
+    }
+    for (const vorncom::DataListener& l : listeners) world.comms.listeners().remove(l);
+
+    const double p99 = percentile(scriptMs, 0.99), peerP99 = percentile(peerMs, 0.99);
+    const double ratio = peerP99 > 0 ? p99 / peerP99 : 0;
+    std::printf("instruments_bench: %d check boxes with value scripts, each channel changing at 1 kHz, %d ticks\n",
+                kBoxes, ticks);
+    std::printf("scripted tick:  mean %7.3f ms  p50 %7.3f  p99 %7.3f  max %7.3f  state changes %d\n", mean(scriptMs),
+                percentile(scriptMs, 0.5), p99, percentile(scriptMs, 1.0), scriptFlips);
+    std::printf("peer (bound):   mean %7.3f ms  p50 %7.3f  p99 %7.3f  max %7.3f  state changes %d\n", mean(peerMs),
+                percentile(peerMs, 0.5), peerP99, percentile(peerMs, 1.0), peerFlips);
+    std::printf("p99 / one frame (%.1f ms): %.3f (goal < 1)\n", kFrameMs, p99 / kFrameMs);
+    std::printf("p99 / peer p99: %.2fx (goal <= 3)\n", ratio);
+    const bool ok = p99 < kFrameMs && ratio <= 3.0 && scriptFlips > 0;
     std::printf("%s\n", ok ? "within the goals" : "OUTSIDE THE GOALS");
     frame->Destroy();
     bench::settle();
@@ -625,11 +767,13 @@ int main(int argc, char** argv) {
     bool tacho = false;
     bool scopeRun = false;
     bool scopePage = false;
+    bool checkBoxes = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--ticks=", 8) == 0) ticks = std::max(1, std::atoi(argv[i] + 8));
         if (std::strcmp(argv[i], "--tacho") == 0) tacho = true;
         if (std::strcmp(argv[i], "--scope") == 0) scopeRun = true;
         if (std::strcmp(argv[i], "--scope-page") == 0) scopePage = true;
+        if (std::strcmp(argv[i], "--checkboxes") == 0) checkBoxes = true;
     }
     // The gauges read the user's settings: a folder of the run's own stands in.
     std::string pattern = (std::filesystem::temp_directory_path() / "instruments-bench-XXXXXX").string();
@@ -642,7 +786,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     appSettings();
-    int result = scopePage ? runScopePage(ticks) : scopeRun ? runScope() : tacho ? runTacho(ticks) : run(ticks);
+    int result = scopePage    ? runScopePage(ticks)
+                 : checkBoxes ? runCheckBoxes(ticks)
+                 : scopeRun   ? runScope()
+                 : tacho      ? runTacho(ticks)
+                              : run(ticks);
     wxTheApp->OnExit();
     wxEntryCleanup();
     std::error_code ignored;

@@ -4,8 +4,10 @@
 // on the work page through View > Other > Add Check Box..., naming it in the
 // label prompt. Its value script reads the example's Lambda (the example has
 // no options; Lambda is a value the ECU takes writes of): the box follows a
-// change of it made elsewhere in the session every time, and clicks on it
-// write it through onSetValue, on to the simulated ECU.
+// change of it made elsewhere in the session every time, and each such
+// change reaches the simulated ECU; clicks on it write it through
+// onSetValue, on to the simulated ECU; a change made in the ECU's memory
+// alone comes back into the session, and the box follows that too.
 //
 // The option editor goes the same way: View > Other > Add Option Editor...,
 // Lambda picked in "Select Object" (the example's values are channels), the
@@ -36,6 +38,7 @@
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/definition/files/VynFile.h"
@@ -118,6 +121,20 @@ double simulatorRaw(vorncom::Ecu* ecu, const vorncom::MetaObject& value) {
     if (!sim) return -1;
     const std::vector<uint8_t> bytes = sim->image().readRange(value.fullDataRef(ecu));
     return value.fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes.data(), int(bytes.size()))).toDouble();
+}
+
+// Changes the object in the simulated ECU's memory alone, as the ECU's own
+// software would.
+void setSimulatorRaw(vorncom::Ecu* ecu, const vorncom::MetaObject& value, double raw) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    if (!sim) return;
+    // The raw value in the object's own size and byte order, as the
+    // session would encode it.
+    const vorncom::EcuDataRef ref = value.fullDataRef(ecu);
+    const vorncom::EcuRaw bytes = value.toEcuRaw(
+        vorncom::Var::fromPayload(vorncom::unsignedTypeOfSize(int(ref.size)), uint64_t(raw)));
+    if (bytes.length() < int(ref.size)) return;
+    sim->image().writeRange(ref, bytes.data());
 }
 
 // A user's click: the pointer is where the X server says before the button
@@ -300,11 +317,14 @@ void checkBoxRun(AppMainFrame* frame) {
                                     "function onSetValue(checked) { ecu.channel('Lambda').setRaw(checked ? 40 : 12); }\n"));
     expect(runLoopUntil([&] { return !box->isChecked(); }, 10s), "the script shows Lambda low as off");
 
-    // Changed elsewhere in the session: the box follows.
+    // Changed elsewhere in the session: the box follows, and the edit goes
+    // on to the ECU.
     setSessionRaw(ecu, *lambda, kHigh);
     expect(runLoopUntil([&] { return box->isChecked(); }, 20s),
            "the check box follows Lambda set high elsewhere, session raw " + std::to_string(sessionRaw(ecu, *lambda)) +
                ", script error: " + box->control()->scriptErrorText().utf8_string());
+    expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == kHigh; }, 30s),
+           "the session's edit reaches the ECU: raw " + std::to_string(simulatorRaw(ecu, *lambda)));
     // And back again: the script runs on every change, not only the first.
     setSessionRaw(ecu, *lambda, kLow);
     expect(runLoopUntil([&] { return !box->isChecked(); }, 20s),
@@ -324,6 +344,18 @@ void checkBoxRun(AppMainFrame* frame) {
            "a second click checks the box and sets Lambda high: raw " + std::to_string(sessionRaw(ecu, *lambda)));
     expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == kHigh; }, 30s),
            "the second click's value reaches the ECU: raw " + std::to_string(simulatorRaw(ecu, *lambda)));
+    // Changed in the ECU alone: the watched read brings it into the
+    // session, and the box follows it there.
+    setSimulatorRaw(ecu, *lambda, kLow);
+    expect(simulatorRaw(ecu, *lambda) == kLow, "the ECU's memory holds Lambda low");
+    expect(runLoopUntil([&] { return !box->isChecked() && sessionRaw(ecu, *lambda) == kLow; }, 30s),
+           "the box follows Lambda set low in the ECU: session raw " + std::to_string(sessionRaw(ecu, *lambda)) +
+               ", ECU raw " + std::to_string(simulatorRaw(ecu, *lambda)));
+    setSimulatorRaw(ecu, *lambda, kHigh);
+    expect(runLoopUntil([&] { return box->isChecked() && sessionRaw(ecu, *lambda) == kHigh; }, 30s),
+           "the box follows Lambda set high in the ECU: session raw " + std::to_string(sessionRaw(ecu, *lambda)) +
+               ", ECU raw " + std::to_string(simulatorRaw(ecu, *lambda)) +
+               ", box checked: " + std::to_string(box->isChecked()));
     program_runs::saveScreenshot(frame, "check-box-on.png");
     expect(box->control()->scriptErrorText().empty(),
            "the script ran without error: " + box->control()->scriptErrorText().utf8_string());

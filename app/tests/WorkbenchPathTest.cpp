@@ -157,6 +157,14 @@ std::vector<uint8_t> fuelBytesInSimulator() {
     return sim->image().readRange(vorncom::EcuDataRef{kFuelAddress, kFuelBytes, 0});
 }
 
+// The value the simulated ECU's memory holds at a site of the fuel map.
+double fuelInSimulator(int column, int row) {
+    const std::vector<uint8_t> bytes = fuelBytesInSimulator();
+    const size_t at = 2 * size_t(column * 12 + row);  // the sites lie X by X
+    if (bytes.size() < at + 2) return std::nan("");
+    return 0.1 * (bytes[at] << 8 | bytes[at + 1]);
+}
+
 // ---- the runs ----
 
 // Steps 1 to 4: start, install, connect, read.
@@ -413,6 +421,13 @@ void editMap(AppMainFrame* frame) {
                "the grid shows the raised value " + std::to_string(now));
     }
     expect(std::abs(fuelAt(frame, outside.column, outside.row) - outsideBefore) < 1e-9, "a cell beside the block stays");
+    // Made while connected: the edits go on to the ECU as they are made.
+    for (const auto& site : block)
+        expect(runLoopUntil([&] {
+                   return std::abs(fuelInSimulator(site.column, site.row) - fuelAt(frame, site.column, site.row)) < 0.051;
+               }, 30s),
+               "the raised value reaches the ECU at " + std::to_string(site.column) + "," + std::to_string(site.row) +
+                   ": " + std::to_string(fuelInSimulator(site.column, site.row)));
     expect(runLoopUntil([&] { return frame->GetTitle().ToStdString().rfind("[Modified] ", 0) == 0; }, 10s),
            "the title says the calibration is modified: " + frame->GetTitle().ToStdString());
 
@@ -445,6 +460,8 @@ void editMap(AppMainFrame* frame) {
            "the typed value is stored: " + std::to_string(fuelAt(frame, typed.column, typed.row)));
     expect(runLoopUntil([&] { return std::abs(shownAt(grid, typed.column, typed.row) - 321.5) < 0.051; }, 10s),
            "the grid shows the typed value");
+    expect(runLoopUntil([&] { return std::abs(fuelInSimulator(typed.column, typed.row) - 321.5) < 0.051; }, 30s),
+           "the typed value reaches the ECU: " + std::to_string(fuelInSimulator(typed.column, typed.row)));
     expect(runLoopUntil([&] { return changedPixels(graphBefore, screenOf(graph)) > 0; }, 10s),
            "the graph redraws the typed value");
 
@@ -455,11 +472,15 @@ void editMap(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return std::abs(shownAt(grid, typed.column, typed.row) - typedBefore) < 0.051; }, 10s),
            "the grid shows the restored value");
     expect(raised(), "undo leaves the raised block");
+    expect(runLoopUntil([&] { return std::abs(fuelInSimulator(typed.column, typed.row) - typedBefore) < 0.051; }, 30s),
+           "the undo reaches the ECU: " + std::to_string(fuelInSimulator(typed.column, typed.row)));
     expect(chooseMenu(frame, "Edit", "Redo"), "Edit > Redo is there and enabled after the undo");
     expect(runLoopUntil([&] { return std::abs(fuelAt(frame, typed.column, typed.row) - 321.5) < 1e-6; }, 10s),
            "redo types the value again");
     expect(runLoopUntil([&] { return std::abs(shownAt(grid, typed.column, typed.row) - 321.5) < 0.051; }, 10s),
            "the grid shows the value again");
+    expect(runLoopUntil([&] { return std::abs(fuelInSimulator(typed.column, typed.row) - 321.5) < 0.051; }, 30s),
+           "the redo reaches the ECU: " + std::to_string(fuelInSimulator(typed.column, typed.row)));
     expect(frame->GetTitle().ToStdString().rfind("[Modified] ", 0) == 0, "the title still says modified");
     saveScreenshot(frame, "path-6-edited.png");
 }
@@ -475,14 +496,6 @@ std::vector<EditedSite> editedSites(AppMainFrame* frame) {
     for (const auto& [column, row] : {std::pair{1, 10}, std::pair{2, 10}, std::pair{1, 11}, std::pair{2, 11}, std::pair{5, 10}})
         sites.push_back({column, row, fuelAt(frame, column, row)});
     return sites;
-}
-
-// The value the simulated ECU's memory holds at a site of the fuel map.
-double fuelInSimulator(int column, int row) {
-    const std::vector<uint8_t> bytes = fuelBytesInSimulator();
-    const size_t at = 2 * size_t(column * 12 + row);  // the sites lie X by X
-    if (bytes.size() < at + 2) return std::nan("");
-    return 0.1 * (bytes[at] << 8 | bytes[at + 1]);
 }
 
 // Step 7: the edited calibration written to the ECU and verified there.

@@ -225,7 +225,7 @@ public:
     // state of every byte written. Both work through peek, readStored and
     // writeWithState, so every calibration answers them.
     bool rawData(const EcuDataRef& ref, uint8_t* out, uint8_t* second);
-    bool storeEcuData(const EcuDataRef& ref, const uint8_t* bytes, int flags, int origin);
+    virtual bool storeEcuData(const EcuDataRef& ref, const uint8_t* bytes, int flags, int origin);
 
     // Batch brackets under the names other code uses (vorn::BatchScope).
     void beginBatch() { beginChanges(); }

@@ -12,11 +12,21 @@
 #include "framework/core/Translator.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vorncom {
 
 namespace {
+
+// Writes made while one lives change the calibration only.
+struct Unsent {
+    explicit Unsent(int& counter) : depth(counter) { ++depth; }
+    ~Unsent() { --depth; }
+    Unsent(const Unsent&) = delete;
+    Unsent& operator=(const Unsent&) = delete;
+    int& depth;
+};
 
 [[noreturn]] void noCalibration(const wchar_t* operation) {
     throw vorn::Exception(vorn::String(operation) + vorn::String(L": ECU is not associated with a Calibration"));
@@ -211,7 +221,68 @@ bool Ecu::saveToFile(const vorn::String& path) {
 
 bool Ecu::writeWithStateUnrecorded(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states) {
     ICalibration* c = cal();
-    return c && c->writeWithState(ref, bytes, states, 1);
+    if (!c) return false;
+    return writeAndSend(ref, [&] { return c->writeWithState(ref, bytes, states, 1); });
+}
+
+bool Ecu::isLinkReady() const {
+    constexpr uint32_t kConnectedAndBound = 0x03;
+    return m_comms && (m_comms->statusWord() & kConnectedAndBound) == kConnectedAndBound;
+}
+
+bool Ecu::writeAndSend(const EcuDataRef& ref, const std::function<bool()>& write) {
+    if (m_unsent > 0 || ref.size == 0 || ref.address == kNoEcuAddress || !vyn() || !isLinkReady())
+        return write();
+    std::vector<uint8_t> before(ref.size), after(ref.size);
+    peek(ref, before.data(), nullptr);
+    const bool written = write();
+    // Compared whatever the answer: what changed is what the ECU must get
+    // (a locked byte the write skipped, or an equal byte, is not sent).
+    peek(ref, after.data(), nullptr);
+    bool sent = false;
+    for (uint32_t i = 0; i < ref.size;) {
+        if (before[i] == after[i]) {
+            ++i;
+            continue;
+        }
+        uint32_t end = i + 1;
+        while (end < ref.size && before[end] != after[end]) ++end;
+        m_comms->writeCached(EcuDataRef{ref.address + i, end - i, ref.extension}, after.data() + i);
+        sent = true;
+        i = end;
+    }
+    if (sent) {
+        // One write outside a batch is one group of writes; a batch is one
+        // group as a whole, ended when it closes.
+        if (m_batchDepth > 0)
+            m_flushAtBatchEnd = true;
+        else
+            m_comms->flushWriteCache();
+    }
+    return written;
+}
+
+bool Ecu::storeEcuData(const EcuDataRef& ref, const uint8_t* bytes, int flags, int origin) {
+    const Unsent unsent(m_unsent);
+    return ICalibration::storeEcuData(ref, bytes, flags, origin);
+}
+
+bool Ecu::storeReadBytes(const EcuDataRef& ref, const uint8_t* bytes) {
+    ICalibration* c = cal();
+    if (!c || !bytes || ref.size == 0) return false;
+    std::vector<uint8_t> current(ref.size);
+    c->peek(ref, current.data(), nullptr);
+    // Bytes of an edit the ECU has not confirmed yet stay as the session
+    // has them; the rest takes what was read.
+    std::vector<uint8_t> merged(bytes, bytes + ref.size);
+    if (m_comms && !m_comms->isWriteCacheEmpty()) {
+        for (uint32_t i = 0; i < ref.size; ++i)
+            if (m_comms->isWritePending(EcuDataRef{ref.address + i, 1, ref.extension})) merged[i] = current[i];
+    }
+    if (merged == current) return true;
+    // Written into the calibration itself: past the session's sending.
+    const std::vector<uint8_t> keep(ref.size, kStateKeep);
+    return c->writeWithState(ref, merged.data(), keep.data(), 1);
 }
 
 bool Ecu::writeWithState(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states, int origin) {
@@ -275,6 +346,10 @@ void Ecu::endChanges() {
     if (!cal() || m_batchDepth == 0) return;
     --m_batchDepth;
     cal()->endChanges();
+    if (m_batchDepth == 0 && m_flushAtBatchEnd) {
+        m_flushAtBatchEnd = false;
+        if (m_comms) m_comms->flushWriteCache();
+    }
 }
 
 void Ecu::updateChecksums() {
@@ -290,7 +365,12 @@ bool Ecu::write(const EcuDataRef& ref, const EcuRaw& value, int flags, int origi
     // keeps the state it stores the same either way.
     ICalibration* c = cal();
     if (!c) return false;
-    if (!m_undo || !vyn()) return c->write(ref, value, flags, origin);
+    std::optional<Unsent> calibrationOnly;
+    if (flags & kWriteCalibrationOnly) calibrationOnly.emplace(m_unsent);
+    if (!m_undo || !vyn()) {
+        const EcuDataRef written{ref.address, std::min<uint32_t>(ref.size, uint32_t(value.length())), ref.extension};
+        return writeAndSend(written, [&] { return c->write(ref, value, flags, origin); });
+    }
     // A value write is a raw write whose bytes all take flags as their
     // state, and is recorded as one.
     const uint32_t n = std::min<uint32_t>(ref.size, uint32_t(value.length()));

@@ -11,6 +11,7 @@
 #include "ecu/session/EcuComms.h"
 #include "framework/core/Signal.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ class Calibration;
 
 class Ecu : public ICalibration {
 public:
-    // Write flag: change the calibration only, never the ECU.
+    // Write flag: change the calibration only, never the ECU (every other
+    // write goes on to the ECU while the link is ready).
     static constexpr int kWriteCalibrationOnly = 0x20;
 
     Ecu();
@@ -63,8 +65,23 @@ public:
     vorn::UndoHandler* undoHandler() const { return m_undo; }
 
     // Writes bytes and states into the calibration and records nothing;
-    // false without a calibration.
+    // false without a calibration. While the link is ready the bytes the
+    // write changed go on to the ECU.
     bool writeWithStateUnrecorded(const EcuDataRef& ref, const uint8_t* bytes, const uint8_t* states) override;
+
+    // Whether edits of the session go on to the ECU: comms connected with
+    // the definition bound. While the link is unstable the engine's write
+    // cache holds them until it works again.
+    bool isLinkReady() const;
+    // Stores bytes read from the ECU (live data of a watched range) into
+    // the calibration, keeping their states: nothing is recorded and
+    // nothing is sent back. Bytes of an edit still waiting to reach the ECU
+    // keep the session's value, since the read is older than the edit.
+    // Only bytes that differ are written. False without a calibration.
+    bool storeReadBytes(const EcuDataRef& ref, const uint8_t* bytes);
+    // Bytes that came from the ECU (checksum and array reads); never sent
+    // back.
+    bool storeEcuData(const EcuDataRef& ref, const uint8_t* bytes, int flags, int origin) override;
 
     bool freeze = false;
 
@@ -214,6 +231,14 @@ private:
     vorn::UndoHandler* m_undo = nullptr;
     LimitsValidator m_limitsValidator;
     int m_batchDepth = 0;
+    // Above 0 while bytes read from the ECU are stored, or a write keeps to
+    // the calibration (kWriteCalibrationOnly): those bytes are not sent.
+    int m_unsent = 0;
+    // A batch sent bytes: its group of writes ends when it closes.
+    bool m_flushAtBatchEnd = false;
+    // Runs the write, then hands the bytes it changed to the write cache
+    // while the link is ready.
+    bool writeAndSend(const EcuDataRef& ref, const std::function<bool()>& write);
     IEcuComms& checkedComms() const;
     uint64_t writeByte(const vorn::String& objectName, uint8_t value);
 

@@ -109,4 +109,22 @@ bool EcuRequests::isPassive() {
     return target ? target->isPassive() : false;
 }
 
+void EcuRequests::writeCached(const EcuDataRef& ref, const uint8_t* bytes) {
+    if (EcuRequests* target = requestTarget()) target->writeCached(ref, bytes);
+}
+void EcuRequests::flushWriteCache() {
+    if (EcuRequests* target = requestTarget()) target->flushWriteCache();
+}
+bool EcuRequests::isWritePending(const EcuDataRef& ref) {
+    EcuRequests* target = requestTarget();
+    return target ? target->isWritePending(ref) : false;
+}
+bool EcuRequests::isWriteCacheEmpty() {
+    EcuRequests* target = requestTarget();
+    return target ? target->isWriteCacheEmpty() : true;
+}
+void EcuRequests::setWriteCaching(bool on) {
+    if (EcuRequests* target = requestTarget()) target->setWriteCaching(on);
+}
+
 }  // namespace vorncom

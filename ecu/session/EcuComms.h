@@ -108,6 +108,19 @@ public:
     virtual void setBatching(bool on);
     virtual bool isPassive();
 
+    // ---- the write cache ----
+    // Quiet. Calibration edits made while connected: writeCached hands the
+    // bytes of a range to the cache (nothing for size 0); flushWriteCache
+    // ends a group, so that later writes go out after it; isWritePending
+    // tells whether bytes of the range still wait to be confirmed (false
+    // without a cache), isWriteCacheEmpty whether nothing does (true
+    // without one); setWriteCaching turns merging on or off.
+    virtual void writeCached(const EcuDataRef& ref, const uint8_t* bytes);
+    virtual void flushWriteCache();
+    virtual bool isWritePending(const EcuDataRef& ref);
+    virtual bool isWriteCacheEmpty();
+    virtual void setWriteCaching(bool on);
+
 protected:
     // Where the requests are passed on to; null: nowhere.
     virtual EcuRequests* requestTarget() const { return nullptr; }

@@ -95,12 +95,8 @@ public:
     virtual void refreshDataListeners() = 0;
     virtual void processCompletions() = 0;
     virtual void setFastestMeasurementRate(unsigned ms) = 0;
-    // The write cache; without one writes are dropped and nothing is pending.
-    virtual void writeCached(const EcuDataRef&, const uint8_t*) {}
-    virtual void flushWriteCache() {}
-    virtual bool isWritePending(const EcuDataRef&) { return false; }
-    virtual bool isWriteCacheEmpty() { return true; }
-    virtual void setWriteCaching(bool) {}
+    // The write cache operations are the requests' (EcuRequests): an engine
+    // without a cache drops writes and has nothing pending.
     // Whether the data listeners' adjacent ranges may be read together.
     virtual void setReadOptimisation(bool) {}
     // programFirmwareFin on an engine made for the recovery of an ECU.

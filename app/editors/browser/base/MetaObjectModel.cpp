@@ -514,23 +514,8 @@ void MetaObjectModel::unregisterLiveData() {
 }
 
 void MetaObjectModel::storeLiveData(const vorncom::EcuDataRef& range, const uint8_t* bytes) {
-    if (!m_calibration || !bytes || range.size == 0) return;
-    // Only bytes that differ become a write (and a change notification).
-    // Live values are small: they fit the buffers on the stack.
-    constexpr uint32_t kSmall = 64;
-    uint8_t smallCurrent[kSmall], smallKeep[kSmall];
-    std::vector<uint8_t> largeCurrent, largeKeep;
-    uint8_t* current = smallCurrent;
-    uint8_t* keep = smallKeep;
-    if (range.size > kSmall) {
-        largeCurrent.resize(range.size);
-        largeKeep.resize(range.size);
-        current = largeCurrent.data();
-        keep = largeKeep.data();
-    }
-    if (m_calibration->peek(range, current, nullptr) && std::memcmp(current, bytes, range.size) == 0) return;
-    std::memset(keep, vorncom::kStateKeep, range.size);
-    m_calibration->writeWithStateUnrecorded(range, bytes, keep);
+    // Read from the ECU: stored without an undo step and never sent back.
+    if (m_calibration) m_calibration->storeReadBytes(range, bytes);
 }
 
 // ---- change handling --------------------------------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "ecu/comms/engine/CommsApi.h"
-#include "ecu/comms/engine/VornComms.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
@@ -124,22 +123,20 @@ void ValueScript::attach() {
         m_compiled.reset();
         m_errorText = String(L"There was an error compiling the script:\n\n") + ex.message();
     }
+    // Live values change the session many times a frame: a re-run already
+    // posted covers every later change, and nothing is copied per change.
     const auto onChange = [this](const vorncom::ICalibration::Changes& changes) {
-        std::vector<vorncom::EcuDataRef> refs;
-        for (const vorncom::ChangeDetail& c : changes)
-            refs.push_back({uint32_t(c.address), uint32_t(c.size), uint16_t(c.extension)});
-        onChanges(refs);
+        if (m_rereadPending) return;
+        for (const vorncom::ChangeDetail& c : changes) {
+            const vorncom::EcuDataRef ref{uint32_t(c.address), uint32_t(c.size), uint16_t(c.extension)};
+            if (touched(m_written, ref) || touched(m_read, ref)) {
+                postReread();
+                return;
+            }
+        }
     };
     m_connections.emplace_back(e->calibrationDataChanged.connect(onChange));
     m_connections.emplace_back(e->volatileDataChanged.connect(onChange));
-}
-
-void ValueScript::onChanges(const std::vector<vorncom::EcuDataRef>& changed) {
-    for (const vorncom::EcuDataRef& ref : changed)
-        if (touched(m_written, ref) || touched(m_read, ref)) {
-            postReread();
-            return;
-        }
 }
 
 void ValueScript::postPrepare() {
@@ -294,8 +291,8 @@ void ValueScript::callInContext(const String& functionName, const std::function<
 
 void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
     if (isWrite) {
+        // The session sends what the script wrote on to a connected ECU.
         if (!listed(m_written, reference)) m_written.push_back(reference);
-        sendToEcu(reference);
         return;
     }
     if (listed(m_read, reference)) return;
@@ -304,8 +301,14 @@ void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
     if (!comms || reference.address == vorncom::kNoEcuAddress || reference.size == 0) return;
     Watch watch;
     vorn::GuardedPtr<ValueScript> self(this);
-    watch.callback = std::make_shared<vorncom::DataListenerCallback>([self](const vorncom::DataNotification&) {
-        if (ValueScript* s = self.get()) s->postReread();
+    // The live bytes go into the session; a change of them runs the script
+    // again through the session's change signals, an unchanged value runs
+    // nothing.
+    watch.callback = std::make_shared<vorncom::DataListenerCallback>([self](const vorncom::DataNotification& n) {
+        ValueScript* s = self.get();
+        vorncom::Ecu* session = s ? s->ecu() : nullptr;
+        if (session && n.u)
+            session->storeReadBytes(n.range, reinterpret_cast<const uint8_t*>(n.u) + n.offset);
     });
     watch.listener.callback = watch.callback;
     watch.listener.range = reference;
@@ -317,23 +320,6 @@ void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
     }
     m_watches.push_back(std::move(watch));
     comms->updateListeners();
-}
-
-vorncom::Comms* ValueScript::connectedEngine() const {
-    vorncom::CommsApi* comms = commsFacadeOf(ecu());
-    return comms && comms->isConnected() ? comms->engine() : nullptr;
-}
-
-void ValueScript::sendToEcu(const vorncom::EcuDataRef& reference) {
-    vorncom::Ecu* e = ecu();
-    vorncom::Comms* engine = connectedEngine();
-    if (!e || !engine || reference.address == vorncom::kNoEcuAddress || reference.size == 0) return;
-    // The session took the write: its bytes are what the ECU must get.
-    std::vector<uint8_t> bytes(reference.size);
-    if (!e->peek(reference, bytes.data(), nullptr)) return;
-    engine->writeCached(reference, bytes.data());
-    // Sent now: the script's write is the user's action, not a batch.
-    engine->flushWriteCache();
 }
 
 // ---- ValueScriptHolder ----

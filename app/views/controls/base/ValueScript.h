@@ -24,7 +24,6 @@
 class ObjectModelSession;
 
 namespace vorncom {
-class Comms;
 class Ecu;
 }  // namespace vorncom
 
@@ -101,10 +100,6 @@ private:
     void postPrepare();
     // Calls a handler: false when skipped or failed; result its value.
     bool call(Handler handler, const std::vector<jscript::ScriptValue>& arguments, jscript::ScriptValue& result);
-    void onChanges(const std::vector<vorncom::EcuDataRef>& changed);
-    // A write the script made goes on to a connected ECU.
-    void sendToEcu(const vorncom::EcuDataRef& reference);
-    vorncom::Comms* connectedEngine() const;
 
     IValueScript* m_owner;
     vorn::GuardedPtr<vorn::GuardedObject> m_view;
