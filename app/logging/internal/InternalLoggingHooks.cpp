@@ -40,6 +40,7 @@ struct WorkingCopy {
 
     ~WorkingCopy() {
         channel.reset();
+        definition->setCalibration(nullptr);
         ecu->setUndoHandler(nullptr);
         ecu->setCalibration(nullptr);
         ecu->setVyn(nullptr);
@@ -60,6 +61,9 @@ InternalLoggingBinding internalLoggingBinding(Session* session) {
     copy->ecu = new vorncom::Ecu;
     copy->ecu->setVyn(copy->definition.get());
     copy->ecu->setCalibration(copy->calibration.get());
+    // The cells' own editors write through the objects' definition: into
+    // the working copy, where the window's history sees them.
+    copy->definition->setCalibration(copy->ecu.get());
     try {
         copy->channel = new InternalLoggingChannel(0, copy->definition.get(), copy->ecu.get());
     } catch (const vorn::Exception&) {

@@ -18,12 +18,14 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
+#include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <vector>
@@ -170,5 +172,53 @@ TEST(InternalLoggingHooks, TheSetupWindowEditsAWorkingCopyWithItsOwnHistoryUntil
     wxWeakRef<wxWindow> alive(window);
     window->Destroy();
     EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !alive; }));
+    ecu.setVyn(nullptr);
+}
+
+TEST(InternalLoggingHooks, ARateTypedIntoItsCellChangesTheWorkingCopyAsAnEditOfTheWindow) {
+    vorn::gui::wx::installPropertyEditorHost();
+    vorn::testing_support::TestFrame frame("setup", wxSize(400, 300));
+    vorncom::Ecu ecu;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn);
+    definition->setName(String("Bench ECU"));
+    auto* region = new vorncom::Region(definition.get(), 0x200, {0x4000, 1, 0}, {vorncom::kNoEcuAddress, 1, 0},
+                                       String("CAL"), 0);
+    region->setLayout(vorncom::Region::kLayoutNoChecksum);
+    definition->regions().append(region);
+    definition->channels().append(new vorncom::Parameter(definition.get(), String("RPM"), {0x100, 2, 0}));
+    definition->options().append(new vorncom::Option(definition.get(), String("log code 1"), {0x4000, 4, 0}));
+    auto* rate = new vorncom::Option(definition.get(), String("lograte1"), {0x4100, 1, 0});
+    definition->options().append(rate);
+    ecu.setVyn(definition.get());
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> values = ecu.newCalibration();
+    definition->setCalibration(&ecu);
+    Session session(&ecu, nullptr, Session::kPrivate);
+
+    InternalLoggingSetupDialog* window = openInternalLoggingSetup(frame.frame, &session);
+    InternalLoggingGrid* grid = window->grid();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() == 1; }));
+    wxWindow* editor = grid->beginEdit(0, 0, 1);
+    ASSERT_NE(editor, nullptr) << "the working copy's rate object has a calibration to edit";
+    editor->SetFocus();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] {
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (w == editor) return true;
+        return false;
+    }));
+    wxUIActionSimulator keys;
+    keys.Char('A', wxMOD_CONTROL);
+    keys.Text("5");
+    keys.Char(WXK_RETURN);
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return grid->setup()->rateRaw(0) == 5u && !grid->editor(); }));
+    EXPECT_EQ(rate->getRaw(vorncom::SiteIndex::empty(), nullptr, &ecu).payload(), 0u) << "the session waits for Apply";
+    EXPECT_TRUE(window->hasUnappliedChanges());
+    EXPECT_TRUE(window->history().canUndo());
+    window->undo();
+    EXPECT_EQ(grid->setup()->rateRaw(0), 0u);
+
+    wxWeakRef<wxWindow> alive(window);
+    window->Destroy();
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !alive; }));
+    definition->setCalibration(nullptr);
     ecu.setVyn(nullptr);
 }
