@@ -356,3 +356,43 @@ TEST(InternalLoggingSetupWindow, PaintsSlotLabelsInTheirClassColoursAndEmptySlot
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InternalLoggingSetupWindow, ItsOwnWritesAreNeverOfferedBackAndALeavingWindowAsksNothing) {
+    Session s;
+    auto* window = new InternalLoggingSetupDialog(nullptr, s.binding());
+    window->Show();
+    auto* elsewhere = new wxFrame(nullptr, wxID_ANY, "elsewhere");
+    auto* text = new wxTextCtrl(elsewhere, wxID_ANY);
+    elsewhere->Show();
+    text->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == text; }));
+
+    // Applied with the focus elsewhere (a script, a menu of another
+    // window), the rate and the log reset it brings are still its own.
+    window->stepRate(+1);
+    window->applyChanges();
+    EXPECT_EQ(byteAt(s.session, LoggingSetupFixture::kLogRate), 1);
+    EXPECT_EQ(byteAt(s.session, LoggingSetupFixture::kFlags), 0x80);
+    EXPECT_EQ(window->pendingExternalChanges(), 0u);
+
+    // An outside change waits; a window on its way out asks nothing about it.
+    poke(s.session, LoggingSetupFixture::kLogRate, 9);
+    EXPECT_EQ(window->pendingExternalChanges(), 1u);
+    int asked = 0;
+    {
+        ModalDriver<gw::TaskDialog> driver({[&](gw::TaskDialog* d) {
+            ++asked;
+            d->endDialog(InternalLoggingSetupDialog::kAnswerCancel);
+        }});
+        wxWeakRef<wxWindow> alive(window);
+        window->Destroy();
+        if (alive) window->offerExternalChanges();
+        EXPECT_TRUE(runLoopUntil([&] { return alive.get() == nullptr; }));
+    }
+    EXPECT_EQ(asked, 0);
+    destroyNow(elsewhere);
+}
+
+}  // namespace
