@@ -1,11 +1,13 @@
 #include "app/logging/internal/InternalLoggingHooks.h"
 
+#include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/logging/internal/LogDownloadDialog.h"
 #include "app/logging/internal/base/InternalLoggingChannel.h"
 #include "app/logging/internal/base/LogSetupComparison.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/IspHooks.h"
 #include "app/mediator/Session.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
@@ -40,6 +42,7 @@ struct WorkingCopy {
 
     ~WorkingCopy() {
         channel.reset();
+        definition->setCalibration(nullptr);
         ecu->setUndoHandler(nullptr);
         ecu->setCalibration(nullptr);
         ecu->setVyn(nullptr);
@@ -60,6 +63,9 @@ InternalLoggingBinding internalLoggingBinding(Session* session) {
     copy->ecu = new vorncom::Ecu;
     copy->ecu->setVyn(copy->definition.get());
     copy->ecu->setCalibration(copy->calibration.get());
+    // The cells' own editors write through the objects' definition: into
+    // the working copy, where the window's history sees them.
+    copy->definition->setCalibration(copy->ecu.get());
     try {
         copy->channel = new InternalLoggingChannel(0, copy->definition.get(), copy->ecu.get());
     } catch (const vorn::Exception&) {
@@ -77,6 +83,23 @@ InternalLoggingBinding internalLoggingBinding(Session* session) {
     };
     binding.commsConnected = [guarded = vorn::GuardedPtr<Session>(session)] {
         return guarded && guarded->isConnected();
+    };
+    // The program's channel picker over the session's definition; the names
+    // picked are found again in the working copy's.
+    binding.chooseObjects = [guarded = vorn::GuardedPtr<Session>(session)](wxWindow* parent,
+                                                                          const vorn::String& title) {
+        std::vector<vorn::String> names;
+        if (!guarded) return names;
+        std::unique_ptr<VynObjectSelectDialog> picker =
+            createObjectPicker<vorncom::Parameter>(title, parent, guarded.get());
+        if (!picker) return names;
+        picker->setMultipleSelection(true);
+        if (picker->ShowModal() != wxID_OK) return names;
+        std::vector<vorncom::MetaObject*> picked;
+        picker->selectedObjects(picked);
+        for (const vorncom::MetaObject* object : picked)
+            if (object) names.push_back(object->name());
+        return names;
     };
     binding.keepAlive = copy;
     return binding;

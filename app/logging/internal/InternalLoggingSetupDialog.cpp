@@ -30,6 +30,7 @@
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/TaskDialog.h"
 
+#include <wx/app.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -60,6 +61,19 @@ gw::TaskDialogButton answer(int id, const vorn::String& label, const char* icon,
     button.note = note;
     return button;
 }
+
+// Marks the window's own writes of the session for as long as it lives.
+class WritingSession {
+public:
+    explicit WritingSession(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~WritingSession() { m_flag = m_was; }
+    WritingSession(const WritingSession&) = delete;
+    WritingSession& operator=(const WritingSession&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
 
 int ask(wxWindow* parent, const vorn::String& title, const char* icon, const vorn::String& heading,
         const vorn::String& text, std::vector<gw::TaskDialogButton> commands, bool cancel) {
@@ -393,7 +407,10 @@ void InternalLoggingSetupDialog::applyChanges() {
     m_grid->closeEditor(true);
     const bool erases = changesEraseLog();
     m_grid->sortByRate();
-    intlog::copyDifferences(*working, *m_binding.session, m_binding.setup->allObjects());
+    {
+        const WritingSession own(m_writingSession);
+        intlog::copyDifferences(*working, *m_binding.session, m_binding.setup->allObjects());
+    }
     if (erases) resetLog();
     refreshCommands();
 }
@@ -404,6 +421,7 @@ void InternalLoggingSetupDialog::resetLog() {
     const std::optional<LogSetupObject> reset = setup->resetObject();
     if (!reset) return;
     if (m_binding.showStatus) m_binding.showStatus(vorn::tr("Resetting Log"));
+    const WritingSession own(m_writingSession);
     intlog::writeLogReset(*m_binding.session, *reset, setup->resetValue());
 }
 
@@ -493,7 +511,7 @@ bool InternalLoggingSetupDialog::focusInside() const {
 }
 
 void InternalLoggingSetupDialog::collectExternalChanges(const std::vector<vorncom::ChangeDetail>& changes) {
-    if (!m_binding.setup || focusInside()) return;
+    if (!m_binding.setup || m_writingSession || focusInside()) return;
     const std::vector<LogSetupObject> objects = m_binding.setup->allObjects();
     for (const vorncom::ChangeDetail& change : changes)
         if (!intlog::objectsTouched(objects, {change}).empty()) m_pending.push_back(change);
@@ -503,7 +521,9 @@ void InternalLoggingSetupDialog::collectExternalChanges(const std::vector<vornco
 void InternalLoggingSetupDialog::offerExternalChanges() {
     m_offerQueued = false;
     vorncom::ICalibration* working = workingOf(m_binding);
-    if (!working || !m_binding.session) {
+    // A window on its way out asks nothing: its question, a child of it,
+    // would be deleted with it while still open.
+    if (!working || !m_binding.session || IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(this)) {
         m_pending.clear();
         return;
     }

@@ -141,4 +141,7 @@ private:
     LogRatesPanel* m_rates = nullptr;
     vorn::gui::wx::Button* m_apply = nullptr;
     bool m_offerQueued = false;
+    // Set while the window writes the session itself (Apply, the log
+    // reset): those writes are its own, wherever the focus is.
+    bool m_writingSession = false;
 };

@@ -4,6 +4,7 @@
 #include "app/logging/internal/InternalLoggingHooks.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/logging/internal/InternalLoggingGrid.h"
 #include "app/logging/internal/InternalLoggingSetupDialog.h"
 #include "app/logging/internal/LogDownloadDialog.h"
@@ -18,17 +19,22 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
+#include "framework/gui/controls/PropertyEditorBindings.h"
+#include "framework/gui/grids/AbstractGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <vector>
 
 using vorn::String;
+using vorn::gui::wx::AbstractGrid;
 
 namespace {
 
@@ -170,5 +176,123 @@ TEST(InternalLoggingHooks, TheSetupWindowEditsAWorkingCopyWithItsOwnHistoryUntil
     wxWeakRef<wxWindow> alive(window);
     window->Destroy();
     EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !alive; }));
+    ecu.setVyn(nullptr);
+}
+
+TEST(InternalLoggingHooks, ARateTypedIntoItsCellChangesTheWorkingCopyAsAnEditOfTheWindow) {
+    vorn::gui::wx::installPropertyEditorHost();
+    vorn::testing_support::TestFrame frame("setup", wxSize(400, 300));
+    vorncom::Ecu ecu;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn);
+    definition->setName(String("Bench ECU"));
+    auto* region = new vorncom::Region(definition.get(), 0x200, {0x4000, 1, 0}, {vorncom::kNoEcuAddress, 1, 0},
+                                       String("CAL"), 0);
+    region->setLayout(vorncom::Region::kLayoutNoChecksum);
+    definition->regions().append(region);
+    definition->channels().append(new vorncom::Parameter(definition.get(), String("RPM"), {0x100, 2, 0}));
+    definition->options().append(new vorncom::Option(definition.get(), String("log code 1"), {0x4000, 4, 0}));
+    auto* rate = new vorncom::Option(definition.get(), String("lograte1"), {0x4100, 1, 0});
+    definition->options().append(rate);
+    ecu.setVyn(definition.get());
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> values = ecu.newCalibration();
+    definition->setCalibration(&ecu);
+    Session session(&ecu, nullptr, Session::kPrivate);
+
+    InternalLoggingSetupDialog* window = openInternalLoggingSetup(frame.frame, &session);
+    InternalLoggingGrid* grid = window->grid();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() == 1; }));
+    wxWindow* editor = grid->beginEdit(0, 0, 1);
+    ASSERT_NE(editor, nullptr) << "the working copy's rate object has a calibration to edit";
+    editor->SetFocus();
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] {
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (w == editor) return true;
+        return false;
+    }));
+    wxUIActionSimulator keys;
+    keys.Char('A', wxMOD_CONTROL);
+    keys.Text("5");
+    keys.Char(WXK_RETURN);
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return grid->setup()->rateRaw(0) == 5u && !grid->editor(); }));
+    EXPECT_EQ(rate->getRaw(vorncom::SiteIndex::empty(), nullptr, &ecu).payload(), 0u) << "the session waits for Apply";
+    EXPECT_TRUE(window->hasUnappliedChanges());
+    EXPECT_TRUE(window->history().canUndo());
+    window->undo();
+    EXPECT_EQ(grid->setup()->rateRaw(0), 0u);
+
+    wxWeakRef<wxWindow> alive(window);
+    window->Destroy();
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !alive; }));
+    definition->setCalibration(nullptr);
+    ecu.setVyn(nullptr);
+}
+
+TEST(InternalLoggingHooks, InsertChannelsPicksFromTheProgramsChannelPickerIntoTheWorkingCopy) {
+    using Driver = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
+    vorn::testing_support::TestFrame frame("setup", wxSize(400, 300));
+    vorncom::Ecu ecu;
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn);
+    definition->setName(String("Bench ECU"));
+    auto* region = new vorncom::Region(definition.get(), 0x200, {0x4000, 1, 0}, {vorncom::kNoEcuAddress, 1, 0},
+                                       String("CAL"), 0);
+    region->setLayout(vorncom::Region::kLayoutNoChecksum);
+    definition->regions().append(region);
+    definition->channels().append(new vorncom::Parameter(definition.get(), String("RPM"), {0x100, 2, 0}));
+    definition->channels().append(new vorncom::Parameter(definition.get(), String("Load"), {0x104, 1, 0}));
+    auto* first = new vorncom::Option(definition.get(), String("log code 1"), {0x4000, 4, 0});
+    definition->options().append(first);
+    definition->options().append(new vorncom::Option(definition.get(), String("log code 2"), {0x4008, 4, 0}));
+    ecu.setVyn(definition.get());
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> values = ecu.newCalibration();
+    definition->setCalibration(&ecu);
+    Session session(&ecu, nullptr, Session::kPrivate);
+
+    InternalLoggingSetupDialog* window = openInternalLoggingSetup(frame.frame, &session);
+    IInternalLoggingChannel* setup = window->grid()->setup();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return window->IsShownOnScreen(); }));
+
+    // Cancelled: nothing changes.
+    {
+        Driver driver({[](VynObjectSelectDialog* d) { d->EndModal(wxID_CANCEL); }});
+        window->insertChannels();
+    }
+    EXPECT_EQ(setup->slot(0)->sizeCode(), 0);
+    EXPECT_FALSE(window->history().canUndo());
+
+    // The user clicks "Load" in the program's picker and accepts it.
+    std::string title;
+    bool listed = false;
+    {
+        Driver driver({[&](VynObjectSelectDialog* d) {
+                           title = d->GetTitle().utf8_string();
+                           listed = d->views()[0]->grid()->rowCount() > 0;
+                           AbstractGrid* grid = d->views()[0]->grid();
+                           int row = -1;
+                           for (int r = 0; r < grid->rowCount(); ++r)
+                               if (grid->cellText(r, 0) == String("Load")) row = r;
+                           ASSERT_GE(row, 0);
+                           const wxRect cell = grid->cellRect(row, 0);
+                           wxWindow* input = grid->viewport() ? static_cast<wxWindow*>(grid->viewport()) : grid;
+                           wxUIActionSimulator().MouseMove(input->ClientToScreen(
+                               wxPoint(cell.x + std::min(cell.width / 2, 40), cell.y + cell.height / 2)));
+                       },
+                       [](VynObjectSelectDialog*) { wxUIActionSimulator().MouseClick(); },
+                       [](VynObjectSelectDialog*) { wxUIActionSimulator().Char(WXK_NUMPAD_ENTER); }});
+        window->insertChannels();
+    }
+    EXPECT_EQ(title, "Add Existing Object");
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(setup->referencedName(0), "Load");
+    EXPECT_EQ(*setup->slot(0), vorncom::EcuComCode(0x104, 1));
+    EXPECT_EQ(first->getRaw(vorncom::SiteIndex::empty(), nullptr, &ecu).payload(), 0u) << "the session waits for Apply";
+    EXPECT_TRUE(window->history().canUndo());
+    window->applyChanges();
+    EXPECT_NE(first->getRaw(vorncom::SiteIndex::empty(), nullptr, &ecu).payload(), 0u);
+
+    wxWeakRef<wxWindow> alive(window);
+    window->Destroy();
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !alive; }));
+    definition->setCalibration(nullptr);
     ecu.setVyn(nullptr);
 }

@@ -7,7 +7,7 @@
 #include "app/logging/internal/InternalLoggingGrid.h"
 #include "app/logging/internal/InternalLoggingSetupDialog.h"
 #include "app/logging/internal/base/LogSetupComparison.h"
-#include "app/logging/internal/testsupport/FakeLoggingSetup.h"
+#include "app/logging/internal/testsupport/LoggingSetupFixture.h"
 #include "app/workspace/views/ViewsPanel.h"
 #include "app/workspace/views/base/ViewItem.h"
 
@@ -39,7 +39,7 @@
 
 namespace {
 
-using intlog::test::FakeLoggingSetup;
+using intlog::test::LoggingSetupFixture;
 using vorn::testing_support::runLoopUntil;
 namespace gw = vorn::gui::wx;
 
@@ -63,13 +63,11 @@ vorn::ISettings* testSettings() { return g_settings; }
 // A three-slot set-up in step with its session, the settings in memory.
 class SetupCommands : public ::testing::Test {
 protected:
-    SetupCommands() : working(definition.get()), session(nullptr), setup(working, 3) {
-        setup.addChannel("RPM", 0x100, 2);
-        setup.addChannel("Load", 0x104, 1);
-        setup.addChannel("Lambda", 0x108, 4);
-        setup.bind(0, "RPM");
-        setup.bind(1, "Load");
-        setup.bind(2, "Lambda");
+    SetupCommands() : bench(3), working(bench.working), setup(bench.setup()), session(nullptr) {
+        bench.addBenchChannels();
+        bench.bind(0, "RPM");
+        bench.bind(1, "Load");
+        bench.bind(2, "Lambda");
         intlog::copyDifferences(working, session, setup.allObjects());
     }
     void SetUp() override {
@@ -91,7 +89,7 @@ protected:
         InternalLoggingBinding b;
         b.setup = &setup;
         b.session = &session;
-        b.setUndoHandler = [this](vorn::UndoHandler* handler) { setup.undo = handler; };
+        b.setUndoHandler = [this](vorn::UndoHandler* handler) { working.setUndoHandler(handler); };
         b.commsConnected = [] { return true; };
         b.chooseObjects = [this](wxWindow*, const vorn::String& title) {
             pickerTitle = title;
@@ -115,11 +113,10 @@ protected:
 
     vorn::testing_support::TempFolder folder{"intlog-setup"};
     vorn::testing_support::MemorySettings settings;
-    // The working copy's own definition.
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition{new vorncom::Vyn};
-    vorncom::test::MemoryCalibration working;
+    LoggingSetupFixture bench;
+    vorncom::Ecu& working;
+    InternalLoggingChannel& setup;
     vorncom::test::MemoryCalibration session;
-    FakeLoggingSetup setup;
     std::vector<vorn::String> picked;
     vorn::String pickerTitle;
     InternalLoggingSetupDialog* window = nullptr;
@@ -160,17 +157,21 @@ TEST_F(SetupCommands, ToolBarExportAndImportGoThroughTheFileDialogAndRememberThe
     EXPECT_TRUE(style & wxFD_SAVE);
     EXPECT_TRUE(style & wxFD_OVERWRITE_PROMPT);
     EXPECT_EQ(offered, folder.str());
-    std::ifstream in(written);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "0 RPM\n1 Load\n2 Lambda\n");
+    // The file reads back into another bench with the same list.
+    {
+        LoggingSetupFixture reader(3);
+        reader.addBenchChannels();
+        LogSetupChannelErrorList errors;
+        reader.setup().importSetup(vorn::String::FromUTF8(written), errors);
+        EXPECT_EQ(errors.count(), 0);
+        EXPECT_EQ(reader.setup().referencedName(0), "RPM");
+        EXPECT_EQ(reader.setup().referencedName(1), "Load");
+        EXPECT_EQ(reader.setup().referencedName(2), "Lambda");
+    }
     EXPECT_EQ(utf8(settings.value(vorn::String("last_lsf"), vorn::Variant()).toString()), elsewhere.str());
 
     // Import starts where the export ended and reads into the working copy.
-    {
-        std::ofstream out(written);
-        out << "0 Lambda\n";
-    }
+    intlog::test::writeSetupFile(vorn::String::FromUTF8(written), {"Lambda"});
     clickTool(a.importSetup);
     EXPECT_TRUE(runLoopUntil([&] { return asked == 2; }));
     EXPECT_EQ(title, "Import Internal Logging Setup");
@@ -233,12 +234,13 @@ TEST_F(SetupCommands, AnUnreadableSetupFileIsReportedAndTheListStays) {
 
 TEST_F(SetupCommands, AnImportWithoutTheWorkingDefinitionIsRefusedAndTheListStays) {
     // A working copy whose definition is gone.
-    vorncom::test::MemoryCalibration orphan(nullptr);
-    FakeLoggingSetup bare(orphan, 1);
-    bare.addChannel("RPM", 0x100, 2);
-    bare.bind(0, "RPM");
+    LoggingSetupFixture orphan(1);
+    orphan.addBenchChannels();
+    orphan.bind(0, "RPM");
+    orphan.working.setVyn(nullptr);
+    InternalLoggingChannel& bare = orphan.setup();
     const std::string path = folder.file("one.lsf");
-    std::ofstream(path) << "0 RPM\n";
+    intlog::test::writeSetupFile(vorn::String::FromUTF8(path), {"RPM"});
     InternalLoggingBinding b;
     b.setup = &bare;
     b.session = &session;
@@ -271,10 +273,10 @@ TEST_F(SetupCommands, UndoAndRedoToolsFollowTheHistory) {
     window->stepRate(+1);
     ASSERT_TRUE(runLoopUntil([&] { return a.undo.isEnabled() && window->toolBar()->GetToolEnabled(a.undo.id()); }));
     clickTool(a.undo);
-    EXPECT_TRUE(runLoopUntil([&] { return byteAt(working, FakeLoggingSetup::kLogRate) == 0; }));
+    EXPECT_TRUE(runLoopUntil([&] { return byteAt(working, LoggingSetupFixture::kLogRate) == 0; }));
     EXPECT_TRUE(runLoopUntil([&] { return a.redo.isEnabled() && !a.undo.isEnabled(); }));
     clickTool(a.redo);
-    EXPECT_TRUE(runLoopUntil([&] { return byteAt(working, FakeLoggingSetup::kLogRate) == 1; }));
+    EXPECT_TRUE(runLoopUntil([&] { return byteAt(working, LoggingSetupFixture::kLogRate) == 1; }));
 }
 
 TEST_F(SetupCommands, ThePropertyPageShowsTheSetupsObjectsAndEditsTheWorkingCopy) {
@@ -310,17 +312,17 @@ TEST_F(SetupCommands, ThePropertyPageShowsTheSetupsObjectsAndEditsTheWorkingCopy
     keys.Char('A', wxMOD_CONTROL);
     keys.Text("7");
     keys.Char(WXK_RETURN);
-    EXPECT_TRUE(runLoopUntil([&] { return byteAt(working, FakeLoggingSetup::kLogRate) == 7; }));
-    EXPECT_EQ(byteAt(session, FakeLoggingSetup::kLogRate), 0);
+    EXPECT_TRUE(runLoopUntil([&] { return byteAt(working, LoggingSetupFixture::kLogRate) == 7; }));
+    EXPECT_EQ(byteAt(session, LoggingSetupFixture::kLogRate), 0);
     EXPECT_TRUE(window->changesEraseLog());
     window->undo();
-    EXPECT_EQ(byteAt(working, FakeLoggingSetup::kLogRate), 0);
+    EXPECT_EQ(byteAt(working, LoggingSetupFixture::kLogRate), 0);
 
     // A choice outside the enumeration is refused; a valid one is an edit.
     always->setValue("Maybe");
-    EXPECT_EQ(byteAt(working, FakeLoggingSetup::kFlags), 0);
+    EXPECT_EQ(byteAt(working, LoggingSetupFixture::kFlags), 0);
     always->setValue("On");
-    EXPECT_EQ(byteAt(working, FakeLoggingSetup::kFlags), 0x02);
+    EXPECT_EQ(byteAt(working, LoggingSetupFixture::kFlags), 0x02);
     EXPECT_TRUE(window->hasUnappliedChanges());
     EXPECT_FALSE(window->changesEraseLog());
 
@@ -410,21 +412,17 @@ TEST_F(SetupCommands, APastedParameterListFromTheViewsFillsRowsFromTheCursor) {
 }
 
 TEST_F(SetupCommands, ARateCellIsEditedInPlaceThroughItsObjectAndCellsWithoutOneAreNot) {
-    vorncom::Vyn definition;
-    FakeLoggingSetup rated(working, 3, 0, true);
-    for (uint32_t i = 0; i < 3; ++i)
-        rated.rateObjects.push_back(static_cast<vorncom::ComType*>(definition.options().append(new vorncom::Option(
-            &definition, vorn::String(wxString::Format("lograte%u", i)), vorncom::EcuDataRef{FakeLoggingSetup::kRates + i, 1, 0}))));
-    definition.setCalibration(&working);
+    // The fourth slot has no rate object.
+    LoggingSetupFixture rated(4, 0, true, {3});
     open();
     InternalLoggingBinding b;
-    b.setup = &rated;
+    b.setup = &rated.setup();
     b.session = &session;
     window->bind(b);
     InternalLoggingGrid* grid = window->grid();
-    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() == 3; }));
+    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() == 4; }));
 
-    EXPECT_EQ(grid->beginEdit(1, 1, 1), nullptr) << "the channel slots have no object here";
+    EXPECT_EQ(grid->beginEdit(3, 0, 1), nullptr) << "the fourth slot has no rate object";
     wxWindow* editor = grid->beginEdit(1, 0, 1);
     ASSERT_NE(editor, nullptr);
     editor->SetFocus();
@@ -433,8 +431,8 @@ TEST_F(SetupCommands, ARateCellIsEditedInPlaceThroughItsObjectAndCellsWithoutOne
     keys.Char('A', wxMOD_CONTROL);
     keys.Text("5");
     keys.Char(WXK_RETURN);
-    EXPECT_TRUE(runLoopUntil([&] { return rated.rateRaw(1) == 5u && grid->editor() == nullptr; }));
-    EXPECT_EQ(rated.rateRaw(0), 0u);
+    EXPECT_TRUE(runLoopUntil([&] { return rated.setup().rateRaw(1) == 5u && grid->editor() == nullptr; }));
+    EXPECT_EQ(rated.setup().rateRaw(0), 0u);
     EXPECT_EQ(grid->cellText(1, 0), "5");
 
     // Escape leaves the editor without writing, although it is also the
@@ -447,21 +445,20 @@ TEST_F(SetupCommands, ARateCellIsEditedInPlaceThroughItsObjectAndCellsWithoutOne
     keys.Text("9");
     keys.Char(WXK_ESCAPE);
     EXPECT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }));
-    EXPECT_EQ(rated.rateRaw(2), 0u);
+    EXPECT_EQ(rated.setup().rateRaw(2), 0u);
     window->bind(InternalLoggingBinding());
-    definition.setCalibration(nullptr);
 }
 
 TEST_F(SetupCommands, TheGridMenuOffersTheRatesThenTheWindowsCommands) {
-    FakeLoggingSetup rated(working, 3, 0, true);
-    setup.undo = nullptr;
+    LoggingSetupFixture rated(3, 0, true);
+    rated.offerRateChoices();
     open();
     {
         std::unique_ptr<gw::MenuPopup> menu = window->buildGridContextMenu();
         EXPECT_EQ(menu->FindItem("Rate"), wxNOT_FOUND) << "no rate slots, no rate menu";
     }
     InternalLoggingBinding b;
-    b.setup = &rated;
+    b.setup = &rated.setup();
     b.session = &session;
     window->bind(b);
     window->grid()->selectRows({0, 2});
@@ -483,9 +480,9 @@ TEST_F(SetupCommands, TheGridMenuOffersTheRatesThenTheWindowsCommands) {
     wxCommandEvent choose(wxEVT_MENU, rates->FindItem("5"));
     choose.SetEventObject(rates);
     rates->ProcessEvent(choose);
-    EXPECT_EQ(rated.rateRaw(0), 5u);
-    EXPECT_EQ(rated.rateRaw(1), 0u);
-    EXPECT_EQ(rated.rateRaw(2), 5u);
+    EXPECT_EQ(rated.setup().rateRaw(0), 5u);
+    EXPECT_EQ(rated.setup().rateRaw(1), 0u);
+    EXPECT_EQ(rated.setup().rateRaw(2), 5u);
     window->bind(InternalLoggingBinding());
 }
 

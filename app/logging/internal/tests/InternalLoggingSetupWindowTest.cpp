@@ -7,7 +7,7 @@
 #include "app/logging/internal/InternalLoggingSetupErrorDialog.h"
 #include "app/logging/internal/LogRatesPanel.h"
 #include "app/logging/internal/base/LogSetupComparison.h"
-#include "app/logging/internal/testsupport/FakeLoggingSetup.h"
+#include "app/logging/internal/testsupport/LoggingSetupFixture.h"
 
 #include "ecu/definition/Vyn.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-using intlog::test::FakeLoggingSetup;
+using intlog::test::LoggingSetupFixture;
 using vorn::testing_support::ModalDriver;
 using vorn::testing_support::runLoopUntil;
 namespace gw = vorn::gui::wx;
@@ -50,29 +50,26 @@ void poke(vorncom::ICalibration& c, uint32_t address, uint8_t value) {
 
 // A three-slot set-up, every slot bound and the session in step with it.
 struct Session {
-    Session() : working(definition.get()), session(nullptr), setup(working, 3) {
-        setup.addChannel("RPM", 0x100, 2);
-        setup.addChannel("Load", 0x104, 1);
-        setup.addChannel("Lambda", 0x108, 4);
-        setup.bind(0, "RPM");
-        setup.bind(1, "Load");
-        setup.bind(2, "Lambda");
+    Session() : bench(3), working(bench.working), setup(bench.setup()), session(nullptr) {
+        bench.addBenchChannels();
+        bench.bind(0, "RPM");
+        bench.bind(1, "Load");
+        bench.bind(2, "Lambda");
         intlog::copyDifferences(working, session, setup.allObjects());
     }
     InternalLoggingBinding binding() {
         InternalLoggingBinding b;
         b.setup = &setup;
         b.session = &session;
-        b.setUndoHandler = [this](vorn::UndoHandler* handler) { setup.undo = handler; };
+        b.setUndoHandler = [this](vorn::UndoHandler* handler) { working.setUndoHandler(handler); };
         b.commsConnected = [] { return true; };
         b.showStatus = [this](const vorn::String& text) { statuses.push_back(text); };
         return b;
     }
-    // The working copy's own definition.
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition{new vorncom::Vyn};
-    vorncom::test::MemoryCalibration working;
+    LoggingSetupFixture bench;
+    vorncom::Ecu& working;
+    InternalLoggingChannel& setup;
     vorncom::test::MemoryCalibration session;
-    FakeLoggingSetup setup;
     std::vector<vorn::String> statuses;
 };
 
@@ -104,7 +101,7 @@ TEST(InternalLoggingSetupWindow, RateStepUndoRedoAndApplyWithLogReset) {
 
     // The upper arrow ("Slower") steps the log rate up by one.
     window->ratesPanel()->spin()->stepped(+1);
-    EXPECT_EQ(byteAt(s.working, FakeLoggingSetup::kLogRate), 1);
+    EXPECT_EQ(byteAt(s.working, LoggingSetupFixture::kLogRate), 1);
     EXPECT_TRUE(runLoopUntil([&] { return window->applyButton()->IsEnabled(); }));
     // f = 1: h = 4, so 250 fast and 31.25 slow samples a second.
     EXPECT_EQ(window->ratesPanel()->fastLabel()->GetLabel(), "250.00 samples/sec");
@@ -112,31 +109,31 @@ TEST(InternalLoggingSetupWindow, RateStepUndoRedoAndApplyWithLogReset) {
     EXPECT_TRUE(window->changesEraseLog());
 
     window->undo();
-    EXPECT_EQ(byteAt(s.working, FakeLoggingSetup::kLogRate), 0);
+    EXPECT_EQ(byteAt(s.working, LoggingSetupFixture::kLogRate), 0);
     EXPECT_FALSE(window->hasUnappliedChanges());
     EXPECT_TRUE(runLoopUntil([&] { return !window->applyButton()->IsEnabled(); }));
     window->redo();
-    EXPECT_EQ(byteAt(s.working, FakeLoggingSetup::kLogRate), 1);
+    EXPECT_EQ(byteAt(s.working, LoggingSetupFixture::kLogRate), 1);
     EXPECT_TRUE(runLoopUntil([&] { return window->applyButton()->IsEnabled(); }));
 
     // A foreign bit of the shared flags byte survives Apply; the rate change
     // erases the log, so the reset bit is set afterwards.
-    poke(s.session, FakeLoggingSetup::kFlags, 0x40);
+    poke(s.session, LoggingSetupFixture::kFlags, 0x40);
     window->applyChanges();
-    EXPECT_EQ(byteAt(s.session, FakeLoggingSetup::kLogRate), 1);
-    EXPECT_EQ(byteAt(s.session, FakeLoggingSetup::kFlags), 0xC0);
+    EXPECT_EQ(byteAt(s.session, LoggingSetupFixture::kLogRate), 1);
+    EXPECT_EQ(byteAt(s.session, LoggingSetupFixture::kFlags), 0xC0);
     EXPECT_EQ(s.statuses, std::vector<vorn::String>{"Resetting Log"});
     EXPECT_FALSE(window->hasUnappliedChanges());
     EXPECT_FALSE(window->applyButton()->IsEnabled());
 
     // A condition alone keeps the log.
-    s.setup.undo = nullptr;
-    poke(s.working, FakeLoggingSetup::kFlags, 0x02);
+    s.working.setUndoHandler(nullptr);
+    s.bench.poke(LoggingSetupFixture::kFlags, 0x02);
     EXPECT_TRUE(window->hasUnappliedChanges());
     EXPECT_FALSE(window->changesEraseLog());
     window->applyChanges();
     EXPECT_EQ(s.statuses.size(), 1u);
-    EXPECT_EQ(byteAt(s.session, FakeLoggingSetup::kFlags), 0xC2);
+    EXPECT_EQ(byteAt(s.session, LoggingSetupFixture::kFlags), 0xC2);
 
     // Without edits, Erase Log resets at once.
     window->eraseLog();
@@ -148,7 +145,7 @@ TEST(InternalLoggingSetupWindow, CloseAsksAboutUnappliedChangesAndCancelKeepsThe
     Session s;
     wxWeakRef<wxWindow> window(new InternalLoggingSetupDialog(nullptr, s.binding()));
     window->Show();
-    poke(s.working, FakeLoggingSetup::kFlags, 0x02);  // log always: no erase
+    s.bench.poke(LoggingSetupFixture::kFlags, 0x02);  // log always: no erase
 
     vorn::String note;
     {
@@ -162,7 +159,7 @@ TEST(InternalLoggingSetupWindow, CloseAsksAboutUnappliedChangesAndCancelKeepsThe
     }
     EXPECT_EQ(note, "Apply changes and close.\nThe applied changes will not result in the log being erased.");
     ASSERT_TRUE(window.get());
-    EXPECT_EQ(byteAt(s.working, FakeLoggingSetup::kFlags), 0x02);
+    EXPECT_EQ(byteAt(s.working, LoggingSetupFixture::kFlags), 0x02);
 
     // A slot change erases the log: the note says so; "Lose Changes" closes.
     s.setup.setSlotCode(1, vorncom::EcuComCode(0x400, 1));
@@ -175,7 +172,7 @@ TEST(InternalLoggingSetupWindow, CloseAsksAboutUnappliedChangesAndCancelKeepsThe
     }
     EXPECT_EQ(note, "Apply changes and close.\nThe log will also be erased.");
     EXPECT_TRUE(runLoopUntil([&] { return window.get() == nullptr; }));
-    EXPECT_EQ(byteAt(s.session, FakeLoggingSetup::kFlags), 0x00);
+    EXPECT_EQ(byteAt(s.session, LoggingSetupFixture::kFlags), 0x00);
 }
 
 TEST(InternalLoggingSetupWindow, OutsideChangesAreOfferedOnReturnAndOwnApplyIsNot) {
@@ -190,8 +187,8 @@ TEST(InternalLoggingSetupWindow, OutsideChangesAreOfferedOnReturnAndOwnApplyIsNo
 
     poke(s.session, 0x5000, 7);                        // not a set-up object
     EXPECT_EQ(window->pendingExternalChanges(), 0u);
-    poke(s.session, FakeLoggingSetup::kFlags, 0x04);   // shares a byte, own bits unchanged
-    poke(s.session, FakeLoggingSetup::kLogRate, 9);
+    poke(s.session, LoggingSetupFixture::kFlags, 0x04);   // shares a byte, own bits unchanged
+    poke(s.session, LoggingSetupFixture::kLogRate, 9);
     EXPECT_EQ(window->pendingExternalChanges(), 2u);
 
     int asked = 0;
@@ -203,13 +200,13 @@ TEST(InternalLoggingSetupWindow, OutsideChangesAreOfferedOnReturnAndOwnApplyIsNo
         }});
         window->grid()->SetFocus();
         EXPECT_TRUE(runLoopUntil([&] { return asked == 1 && window->pendingExternalChanges() == 0; }));
-        EXPECT_TRUE(runLoopUntil([&] { return byteAt(s.working, FakeLoggingSetup::kLogRate) == 9; }));
+        EXPECT_TRUE(runLoopUntil([&] { return byteAt(s.working, LoggingSetupFixture::kLogRate) == 9; }));
     }
     // Only the set-up's own bits came across.
-    EXPECT_EQ(byteAt(s.working, FakeLoggingSetup::kFlags), 0x00);
+    EXPECT_EQ(byteAt(s.working, LoggingSetupFixture::kFlags), 0x00);
 
     // The window's own Apply, made with the focus inside, is not collected.
-    poke(s.working, FakeLoggingSetup::kLogRate, 3);
+    s.bench.poke(LoggingSetupFixture::kLogRate, 3);
     window->grid()->SetFocus();
     ASSERT_TRUE(runLoopUntil([&] {
         for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
@@ -260,24 +257,23 @@ TEST(InternalLoggingSetupWindow, RebindingDiscardsEditsAndImportErrorsOpenTheErr
     window->bind(fresh.binding());
     EXPECT_FALSE(window->history().canUndo());
     EXPECT_FALSE(window->hasUnappliedChanges());
-    EXPECT_EQ(s.setup.undo, nullptr);
+    EXPECT_EQ(s.working.undoHandler(), nullptr);
 
     const wxString path = wxFileName::CreateTempFileName("intlog");
-    {
-        std::ofstream file(path.ToStdString());
-        file << "0 Load\n4 Boost\n1 RPM\n";
-    }
+    intlog::test::writeSetupFile(vorn::String(path), {"Load", "RPM", "Boost"});
     window->importFrom(path);
     wxRemoveFile(path);
     EXPECT_EQ(fresh.setup.referencedName(0), "Load");
+    EXPECT_EQ(fresh.setup.referencedName(1), "RPM");
     InternalLoggingSetupErrorDialog* errors = nullptr;
     for (wxWindow* w : wxTopLevelWindows)
         if (auto* d = dynamic_cast<InternalLoggingSetupErrorDialog*>(w)) errors = d;
     ASSERT_NE(errors, nullptr);
     EXPECT_TRUE(errors->IsShown());
     ASSERT_EQ(errors->errors()->count(), 1);
-    EXPECT_EQ(errors->grid()->cellText(0, 0), "4");
-    EXPECT_EQ(errors->grid()->cellText(0, 1), "Boost");
+    EXPECT_EQ(errors->grid()->cellText(0, 0), "2");
+    // The entry as the file holds it: the name with its place there.
+    EXPECT_EQ(errors->grid()->cellText(0, 1), "Boost[0x10C,2,0]");
     EXPECT_EQ(errors->grid()->cellText(0, 2), "Missing");
     destroyNow(errors);
     destroyNow(window);
@@ -309,17 +305,16 @@ TEST(InternalLoggingSetupWindow, DamagedClipboardTextPastesNothingAndSaysWhy) {
 
 TEST(InternalLoggingSetupWindow, PaintsSlotLabelsInTheirClassColoursAndEmptySlotsGrey) {
     Session s;
-    s.setup.emptySlotText = "(empty slot)";
     s.setup.setSlotReference(2, vorn::String());
     s.setup.setSlotCode(2, vorncom::EcuComCode());
     auto* window = new InternalLoggingSetupDialog(nullptr, s.binding());
     window->Show();
     InternalLoggingGrid* grid = window->grid();
     EXPECT_EQ(grid->cellText(0, 0), "Fast 1");
-    EXPECT_EQ(grid->cellText(2, 1), "(empty slot)");
+    EXPECT_EQ(grid->cellText(2, 1), "");
     ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && grid->GetClientSize().y > 50; }));
-    // The fast slots' labels are red-tinted; the empty slot's channel text is
-    // grey while the bound ones stay dark.
+    // The fast slots' labels are red-tinted; the bound slots' channel texts
+    // stay dark. The empty slot's grey shows on no text: its text is empty.
     bool reddish = false, grey = false, dark = false;
     wxImage picture;
     const auto look = [&] {
@@ -350,14 +345,54 @@ TEST(InternalLoggingSetupWindow, PaintsSlotLabelsInTheirClassColoursAndEmptySlot
             grey |= greyHere && !darkHere;
             dark |= darkHere;
         }
-        return reddish && grey;
+        return reddish && dark;
     };
     runLoopUntil(look);
     keepScreenshot(picture, "intlog-setup-grid.png");
     EXPECT_TRUE(reddish);
-    EXPECT_TRUE(grey);
+    EXPECT_FALSE(grey) << "an empty slot has no text to paint";
     EXPECT_TRUE(dark);  // the bound slots keep the default text colour
     destroyNow(window);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InternalLoggingSetupWindow, ItsOwnWritesAreNeverOfferedBackAndALeavingWindowAsksNothing) {
+    Session s;
+    auto* window = new InternalLoggingSetupDialog(nullptr, s.binding());
+    window->Show();
+    auto* elsewhere = new wxFrame(nullptr, wxID_ANY, "elsewhere");
+    auto* text = new wxTextCtrl(elsewhere, wxID_ANY);
+    elsewhere->Show();
+    text->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == text; }));
+
+    // Applied with the focus elsewhere (a script, a menu of another
+    // window), the rate and the log reset it brings are still its own.
+    window->stepRate(+1);
+    window->applyChanges();
+    EXPECT_EQ(byteAt(s.session, LoggingSetupFixture::kLogRate), 1);
+    EXPECT_EQ(byteAt(s.session, LoggingSetupFixture::kFlags), 0x80);
+    EXPECT_EQ(window->pendingExternalChanges(), 0u);
+
+    // An outside change waits; a window on its way out asks nothing about it.
+    poke(s.session, LoggingSetupFixture::kLogRate, 9);
+    EXPECT_EQ(window->pendingExternalChanges(), 1u);
+    int asked = 0;
+    {
+        ModalDriver<gw::TaskDialog> driver({[&](gw::TaskDialog* d) {
+            ++asked;
+            d->endDialog(InternalLoggingSetupDialog::kAnswerCancel);
+        }});
+        wxWeakRef<wxWindow> alive(window);
+        window->Destroy();
+        if (alive) window->offerExternalChanges();
+        EXPECT_TRUE(runLoopUntil([&] { return alive.get() == nullptr; }));
+    }
+    EXPECT_EQ(asked, 0);
+    destroyNow(elsewhere);
 }
 
 }  // namespace

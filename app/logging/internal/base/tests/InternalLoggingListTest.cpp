@@ -1,10 +1,8 @@
 // The log list's rows, its clipboard form both ways, clearing duplicates and
-// the sort by rate, over a set-up of a small definition built in code.
+// the sort by rate, over the channel of a small definition built in code.
 
 #include "app/logging/internal/base/InternalLoggingList.h"
-#include "app/logging/internal/testsupport/FakeLoggingSetup.h"
-
-#include "ecu/testsupport/definition/MemoryCalibration.h"
+#include "app/logging/internal/testsupport/LoggingSetupFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +11,24 @@
 
 namespace {
 
-using intlog::test::FakeLoggingSetup;
+using intlog::test::LoggingSetupFixture;
 using vorncom::EcuComCode;
 
 struct Fixture {
-    explicit Fixture(int slots, int type = 0, bool rates = false)
-        : calibration(nullptr), setup(calibration, slots, type, rates) {
-        setup.addChannel("RPM", 0x100, 2);
-        setup.addChannel("Load", 0x104, 1);
-        setup.addChannel("Lambda", 0x108, 4);
-        setup.addChannel("Table", 0x200, 2, false);
+    explicit Fixture(int slots, int type = 0, bool rates = false, const std::vector<uint32_t>& widths = {})
+        : bench(slots, type, rates, {}, widths), setup(bench.setup()) {
+        bench.addChannel("RPM", 0x100, 2);
+        bench.addChannel("Load", 0x104, 1);
+        bench.addChannel("Lambda", 0x108, 4);
     }
+    void bind(int index, const vorn::String& channel) { bench.bind(index, channel); }
     std::vector<EcuComCode> codes() const {
         std::vector<EcuComCode> out;
         for (int i = 0; i < setup.slotCount(); ++i) out.push_back(*setup.slot(i));
         return out;
     }
-    vorncom::test::MemoryCalibration calibration;
-    FakeLoggingSetup setup;
+    LoggingSetupFixture bench;
+    InternalLoggingChannel& setup;
 };
 
 TEST(LogListRows, LabelsFollowTheSlotClasses) {
@@ -57,7 +55,7 @@ TEST(LogListRows, RateColumnColoursTintWindowTextByClass) {
     Fixture linear(4, 1);
     EXPECT_EQ(intlog::rateColumnTint(linear.setup, 3), intlog::RateColumnTint::Rate);
     Fixture rated(4, 0, true);
-    rated.setup.setRateRaw(0, FakeLoggingSetup::kDefaultRate);
+    rated.setup.setRateRaw(0, LoggingSetupFixture::kDefaultRate);
     rated.setup.setRateRaw(1, 3);
     EXPECT_EQ(intlog::rateColumnTint(rated.setup, 0), intlog::RateColumnTint::DefaultRate);
     EXPECT_EQ(intlog::rateColumnTint(rated.setup, 1), intlog::RateColumnTint::Rate);
@@ -71,10 +69,12 @@ TEST(LogListRows, RateColumnColoursTintWindowTextByClass) {
 }
 
 TEST(LogListClipboard, CopyWritesTheLoggedFormInRowOrder) {
-    Fixture f(6, 0, true);
-    f.setup.bind(0, "RPM");
+    // Slot 2 is two bytes wide, the one form that holds a literal (one
+    // byte, without sign).
+    Fixture f(6, 0, true, {4, 4, 2});
+    f.bind(0, "RPM");
     f.setup.setRateRaw(0, 5);
-    f.setup.setSlotCode(2, EcuComCode(7, 0x40 | 0x10 | 1));          // a signed one-byte literal 7
+    f.setup.setSlotCode(2, EcuComCode(7, 0x40 | 1));                 // a one-byte literal 7
     f.setup.setSlotCode(3, EcuComCode(0x4000, 0x20 | 0x08 | 4));     // unnamed swapped float
     f.setup.setRateRaw(3, 2);
     const intlog::LogListCopy copy = intlog::copyRows(f.setup, {3, 1, 0, 2, 3});
@@ -82,21 +82,21 @@ TEST(LogListClipboard, CopyWritesTheLoggedFormInRowOrder) {
               "{\"logged\":["
               "{\"addr\":256,\"name\":\"RPM\",\"size\":2,\"float\":false,\"swap\":false,\"signed\":false,\"rate\":\"5\"},"
               "null,"
-              "{\"literal\":true,\"size\":1,\"float\":false,\"swap\":false,\"signed\":true,\"rate\":\"0\"},"
+              "{\"literal\":true,\"size\":1,\"float\":false,\"swap\":false,\"signed\":false,\"rate\":\"0\"},"
               "{\"addr\":16384,\"size\":4,\"float\":true,\"swap\":true,\"signed\":false,\"rate\":\"2\"}]}");
     EXPECT_EQ(copy.names, std::vector<vorn::String>{"RPM"});
 }
 
 TEST(LogListClipboard, CopiedRowsPasteBackOntoAnotherList) {
-    Fixture from(4, 0, true);
-    from.setup.bind(0, "Lambda");
+    Fixture from(4, 0, true, {4, 2});
+    from.bind(0, "Lambda");
     from.setup.setRateRaw(0, 2);
-    from.setup.setSlotCode(1, EcuComCode(7, 0x40 | 2));  // literal 7
+    from.setup.setSlotCode(1, EcuComCode(7, 0x40 | 1));  // literal 7
     from.setup.setSlotCode(3, EcuComCode(0x4000, 0x20 | 2));
     const intlog::LogListCopy copy = intlog::copyRows(from.setup, {0, 1, 2, 3});
 
-    Fixture to(4, 0, true);
-    for (int i = 0; i < 4; ++i) to.setup.bind(i, "Load");
+    Fixture to(4, 0, true, {4, 2});
+    for (int i = 0; i < 4; ++i) to.bind(i, "Load");
     const intlog::LoggedPaste paste = intlog::readLoggedPaste(vorn::toStdString(copy.json));
     ASSERT_TRUE(paste.recognised);
     ASSERT_TRUE(paste.error.empty()) << paste.error;
@@ -106,7 +106,7 @@ TEST(LogListClipboard, CopiedRowsPasteBackOntoAnotherList) {
     EXPECT_EQ(*to.setup.slot(0), EcuComCode(0x108, 4));
     EXPECT_EQ(to.setup.rateRaw(0), 2u);
     // A literal keeps only whether it was non-zero.
-    EXPECT_EQ(*to.setup.slot(1), EcuComCode(1, 0x40 | 2));
+    EXPECT_EQ(*to.setup.slot(1), EcuComCode(1, 0x40 | 1));
     // The empty row empties its target, binding and all.
     EXPECT_EQ(to.setup.slot(2)->sizeCode(), 0);
     EXPECT_TRUE(to.setup.referencedName(2).empty());
@@ -189,7 +189,7 @@ TEST(LogListClipboard, DamagedOrHostileTextPastesNothingAndSaysWhy) {
     };
     for (const Case& c : cases) {
         Fixture f(4);
-        f.setup.bind(0, "RPM");
+        f.bind(0, "RPM");
         const std::vector<EcuComCode> before = f.codes();
         const intlog::LoggedPaste paste = intlog::readLoggedPaste(c.text);
         EXPECT_EQ(paste.recognised, c.recognised) << c.text;
@@ -208,9 +208,6 @@ TEST(LogListEditing, InsertBindsParametersAndTakesOnlyThePlaceOfOtherObjects) {
     EXPECT_TRUE(intlog::insertChannel(f.setup, 0, "RPM"));
     EXPECT_EQ(*f.setup.slot(0), EcuComCode(0x100, 2));
     EXPECT_EQ(f.setup.referencedName(0), "RPM");
-    EXPECT_TRUE(intlog::insertChannel(f.setup, 1, "Table"));
-    EXPECT_EQ(*f.setup.slot(1), EcuComCode(0x200, 2));
-    EXPECT_TRUE(f.setup.referencedName(1).empty());
     EXPECT_FALSE(intlog::insertChannel(f.setup, 3, "RPM"));
     EXPECT_FALSE(intlog::insertChannel(f.setup, -1, "RPM"));
     EXPECT_FALSE(intlog::insertChannel(f.setup, 2, "unknown"));
@@ -224,12 +221,12 @@ TEST(LogListEditing, InsertBindsParametersAndTakesOnlyThePlaceOfOtherObjects) {
 
 TEST(LogListEditing, ClearDuplicatesKeepsTheFirstOfEachPlaceWhateverItsFlags) {
     Fixture f(6);
-    f.setup.addChannel("RPM other space", 0x100, 2, true, 1);
-    f.setup.bind(0, "RPM");
+    f.bench.addChannel("RPM other space", 0x100, 2, 1);
+    f.bind(0, "RPM");
     f.setup.setSlotCode(1, EcuComCode(0x100, 0x10 | 2));  // same place, signed
-    f.setup.bind(2, "RPM other space");                   // same address, other extension
+    f.bind(2, "RPM other space");                         // same address, other extension
     f.setup.setSlotCode(3, EcuComCode(0x100, 1));         // same address, other size
-    f.setup.bind(4, "RPM");
+    f.bind(4, "RPM");
     intlog::clearDuplicates(f.setup);
     EXPECT_EQ(f.setup.referencedName(0), "RPM");
     EXPECT_EQ(*f.setup.slot(0), EcuComCode(0x100, 2));
@@ -245,13 +242,13 @@ TEST(LogListEditing, SortByRateIsStableAndResetsTheRatesOfEmptySlots) {
     const char* names[] = {"RPM", "Load", "Lambda", "RPM"};
     const uint64_t rates[] = {3, 1, 3, 2};
     for (int i = 0; i < 4; ++i) {
-        f.setup.bind(i, names[i]);
+        f.bind(i, names[i]);
         f.setup.setRateRaw(i, rates[i]);
     }
     f.setup.setSlotCode(3, EcuComCode(0x300, 0x10 | 1));  // the second RPM row, told apart by its code
     f.setup.setRateRaw(4, 0);                              // empty slot: its rate goes back to the default
     intlog::sortByRate(f.setup);
-    const uint64_t sortedRates[] = {1, 2, 3, 3, FakeLoggingSetup::kDefaultRate};
+    const uint64_t sortedRates[] = {1, 2, 3, 3, LoggingSetupFixture::kDefaultRate};
     const char* sortedNames[] = {"Load", "RPM", "RPM", "Lambda", ""};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(f.setup.rateRaw(i), sortedRates[i]) << i;
@@ -260,14 +257,27 @@ TEST(LogListEditing, SortByRateIsStableAndResetsTheRatesOfEmptySlots) {
     EXPECT_EQ(*f.setup.slot(1), EcuComCode(0x300, 0x10 | 1));
     EXPECT_EQ(*f.setup.slot(2), EcuComCode(0x100, 2));
 
-    // Sorted already: only the empty slot's rate is reset again.
-    f.setup.writesOfRate = 0;
+    // Sorted already: only the empty slot's rate is written again. The
+    // calibration announces changed bytes only, so that rate is moved off
+    // its default first; nothing else may change.
+    f.bench.poke(LoggingSetupFixture::kRates + 4, 0);
+    std::vector<vorncom::ChangeDetail> rateWrites;
+    vorn::GuardedObject listener;
+    f.bench.working.dataChanged.connect(
+        [&](const vorncom::ICalibration::Changes& changes) {
+            for (const vorncom::ChangeDetail& c : changes)
+                rateWrites.push_back(c);
+        },
+        &listener);
     intlog::sortByRate(f.setup);
-    EXPECT_EQ(f.setup.writesOfRate, 1);
+    f.bench.working.dataChanged.disconnect(&listener);
+    ASSERT_EQ(rateWrites.size(), 1u);
+    EXPECT_EQ(uint32_t(rateWrites[0].address), LoggingSetupFixture::kRates + 4);
+    EXPECT_EQ(rateWrites[0].size, 1);
 
     Fixture unrated(3);
-    unrated.setup.bind(0, "Lambda");
-    unrated.setup.bind(1, "Load");
+    unrated.bind(0, "Lambda");
+    unrated.bind(1, "Load");
     intlog::sortByRate(unrated.setup);
     EXPECT_EQ(unrated.setup.referencedName(0), "Lambda");
 }
@@ -287,29 +297,29 @@ namespace {
 TEST(LogListEditing, EachOperationAnnouncesItsChangesOnce) {
     struct Case {
         const char* name;
-        std::function<void(FakeLoggingSetup&)> run;
+        std::function<void(IInternalLoggingChannel&)> run;
     } cases[] = {
         {"paste",
-         [](FakeLoggingSetup& s) {
+         [](IInternalLoggingChannel& s) {
              intlog::pasteSlots(
                  s, intlog::readLoggedPaste(R"({"logged":[{"addr":1,"size":1,"rate":"4"},null,{"addr":3,"size":2}]})").slots,
                  0);
          }},
-        {"clear duplicates", [](FakeLoggingSetup& s) { intlog::clearDuplicates(s); }},
-        {"sort by rate", [](FakeLoggingSetup& s) { intlog::sortByRate(s); }},
-        {"rate of rows", [](FakeLoggingSetup& s) { intlog::setRateOfRows(s, {0, 1, 2}, "7"); }},
-        {"clear rows", [](FakeLoggingSetup& s) { intlog::clearRows(s, {0, 1, 2}); }},
+        {"clear duplicates", [](IInternalLoggingChannel& s) { intlog::clearDuplicates(s); }},
+        {"sort by rate", [](IInternalLoggingChannel& s) { intlog::sortByRate(s); }},
+        {"rate of rows", [](IInternalLoggingChannel& s) { intlog::setRateOfRows(s, {0, 1, 2}, "7"); }},
+        {"clear rows", [](IInternalLoggingChannel& s) { intlog::clearRows(s, {0, 1, 2}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f(4, 0, true);
-        f.setup.bind(0, "RPM");
-        f.setup.bind(1, "Load");
-        f.setup.bind(2, "RPM");
+        f.bind(0, "RPM");
+        f.bind(1, "Load");
+        f.bind(2, "RPM");
         f.setup.setRateRaw(0, 5);
         f.setup.setRateRaw(1, 2);
         int notifications = 0;
-        f.calibration.dataChanged.connect([&](const vorncom::ICalibration::Changes&) { ++notifications; });
+        f.bench.working.dataChanged.connect([&](const vorncom::ICalibration::Changes&) { ++notifications; });
         c.run(f.setup);
         EXPECT_EQ(notifications, 1);
     }

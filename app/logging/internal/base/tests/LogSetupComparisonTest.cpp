@@ -1,11 +1,11 @@
 // The working copy against the session's calibration: differences, Apply's
 // writes, outside changes and the log reset, with bit fields sharing a byte;
-// once over the test set-up and once over a definition's own channel laid
-// out the same way.
+// once over the test bench's set-up on a working ECU and once over a
+// definition's own channel with wider slots laid out the same way.
 
 #include "app/logging/internal/base/InternalLoggingChannel.h"
 #include "app/logging/internal/base/LogSetupComparison.h"
-#include "app/logging/internal/testsupport/FakeLoggingSetup.h"
+#include "app/logging/internal/testsupport/LoggingSetupFixture.h"
 
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using intlog::test::FakeLoggingSetup;
+using intlog::test::LoggingSetupFixture;
 
 struct PairBase {
     uint8_t byte(vorncom::ICalibration& c, uint32_t address) {
@@ -31,16 +31,16 @@ struct PairBase {
     }
 };
 
-struct FakePair : PairBase {
-    FakePair() : working(nullptr), session(nullptr), fake(working, 2, 0, true) { fake.addChannel("RPM", 0x100, 2); }
-    void bindRpm(int index) { fake.bind(index, "RPM"); }
-    IInternalLoggingChannel& setupOf() { return fake; }
-    vorncom::test::MemoryCalibration working;
+struct BenchPair : PairBase {
+    BenchPair() : bench(2, 0, true), working(bench.working), session(nullptr) { bench.addChannel("RPM", 0x100, 2); }
+    void bindRpm(int index) { bench.bind(index, "RPM"); }
+    IInternalLoggingChannel& setupOf() { return bench.setup(); }
+    LoggingSetupFixture bench;
+    vorncom::ICalibration& working;
     vorncom::test::MemoryCalibration session;
-    FakeLoggingSetup fake;
 };
 
-// The fake's memory as a definition's options: two 8-byte log codes, two
+// The bench's memory as a definition's options: two 8-byte log codes, two
 // rates, the log rate and the three bit fields of one byte.
 struct DefinitionPair : PairBase {
     std::unique_ptr<vorncom::Vyn> vyn = make();
@@ -56,14 +56,14 @@ struct DefinitionPair : PairBase {
             if (mask) o->setBitMask(mask);
             d->options().append(o);
         };
-        add("log code 1", FakeLoggingSetup::kSlots, 8);
-        add("log code 2", FakeLoggingSetup::kSlots + 8, 8);
-        add("lograte1", FakeLoggingSetup::kRates, 1);
-        add("lograte2", FakeLoggingSetup::kRates + 1, 1);
-        add("log rate", FakeLoggingSetup::kLogRate, 1);
-        add("log wrap", FakeLoggingSetup::kFlags, 1, 0x01);
-        add("log always", FakeLoggingSetup::kFlags, 1, 0x02);
-        add("log reset", FakeLoggingSetup::kFlags, 1, 0x80);
+        add("log code 1", LoggingSetupFixture::kSlots, 8);
+        add("log code 2", LoggingSetupFixture::kSlots + 8, 8);
+        add("lograte1", LoggingSetupFixture::kRates, 1);
+        add("lograte2", LoggingSetupFixture::kRates + 1, 1);
+        add("log rate", LoggingSetupFixture::kLogRate, 1);
+        add("log wrap", LoggingSetupFixture::kFlags, 1, 0x01);
+        add("log always", LoggingSetupFixture::kFlags, 1, 0x02);
+        add("log reset", LoggingSetupFixture::kFlags, 1, 0x80);
         d->channels().append(new vorncom::Parameter(d, vorn::String("RPM"), {0x100, 2, 0}));
         return vyn;
     }
@@ -76,7 +76,7 @@ struct DefinitionPair : PairBase {
 
 template <class P>
 class LogSetupComparison : public ::testing::Test {};
-using Pairs = ::testing::Types<FakePair, DefinitionPair>;
+using Pairs = ::testing::Types<BenchPair, DefinitionPair>;
 TYPED_TEST_SUITE(LogSetupComparison, Pairs);
 
 TYPED_TEST(LogSetupComparison, BitFieldsCountOnlyTheirOwnBits) {
@@ -94,13 +94,13 @@ TYPED_TEST(LogSetupComparison, BitFieldsCountOnlyTheirOwnBits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TypeParam p;
-        p.poke(p.working, FakeLoggingSetup::kFlags, c.workingFlags);
-        p.poke(p.session, FakeLoggingSetup::kFlags, c.sessionFlags);
+        p.poke(p.working, LoggingSetupFixture::kFlags, c.workingFlags);
+        p.poke(p.session, LoggingSetupFixture::kFlags, c.sessionFlags);
         EXPECT_EQ(intlog::changesDiffer(&p.working, &p.session, p.setupOf().allObjects()), c.all);
         EXPECT_EQ(intlog::changesDiffer(&p.working, &p.session, p.setupOf().erasingObjects()), c.erasing);
     }
     TypeParam p;
-    p.poke(p.working, FakeLoggingSetup::kLogRate, 5);
+    p.poke(p.working, LoggingSetupFixture::kLogRate, 5);
     EXPECT_TRUE(intlog::changesDiffer(&p.working, &p.session, p.setupOf().erasingObjects()));
     EXPECT_FALSE(intlog::changesDiffer(nullptr, &p.session, p.setupOf().erasingObjects()));
     EXPECT_FALSE(intlog::changesDiffer(&p.working, nullptr, p.setupOf().erasingObjects()));
@@ -109,8 +109,8 @@ TYPED_TEST(LogSetupComparison, BitFieldsCountOnlyTheirOwnBits) {
 TYPED_TEST(LogSetupComparison, ApplyWritesOnlyDifferingObjectsInOneBatchKeepingForeignBits) {
     TypeParam p;
     p.bindRpm(1);
-    p.poke(p.working, FakeLoggingSetup::kFlags, 0x02);   // log always on
-    p.poke(p.session, FakeLoggingSetup::kFlags, 0x40);   // a bit that belongs to no set-up object
+    p.poke(p.working, LoggingSetupFixture::kFlags, 0x02);   // log always on
+    p.poke(p.session, LoggingSetupFixture::kFlags, 0x40);   // a bit that belongs to no set-up object
     int notifications = 0;
     std::size_t changedRanges = 0;
     p.session.dataChanged.connect([&](const vorncom::ICalibration::Changes& changes) {
@@ -120,31 +120,31 @@ TYPED_TEST(LogSetupComparison, ApplyWritesOnlyDifferingObjectsInOneBatchKeepingF
     EXPECT_EQ(intlog::copyDifferences(p.working, p.session, p.setupOf().allObjects()), 2);
     EXPECT_EQ(notifications, 1);
     EXPECT_GE(changedRanges, 1u);
-    EXPECT_EQ(p.byte(p.session, FakeLoggingSetup::kFlags), 0x42);
+    EXPECT_EQ(p.byte(p.session, LoggingSetupFixture::kFlags), 0x42);
     EXPECT_FALSE(intlog::changesDiffer(&p.working, &p.session, p.setupOf().allObjects()));
     EXPECT_EQ(intlog::copyDifferences(p.working, p.session, p.setupOf().allObjects()), 0);
 }
 
 TYPED_TEST(LogSetupComparison, OutsideChangesPickTheObjectsTheyTouch) {
     TypeParam p;
-    const std::vector<vorncom::ChangeDetail> changes{{int32_t(FakeLoggingSetup::kSlots + 9), 1, 0},
+    const std::vector<vorncom::ChangeDetail> changes{{int32_t(LoggingSetupFixture::kSlots + 9), 1, 0},
                                                      {0x5000, 4, 0}};
     const auto touched = intlog::objectsTouched(p.setupOf().allObjects(), changes);
     ASSERT_EQ(touched.size(), 1u);
     // The second channel slot's object (after the log rate and log wrap).
     EXPECT_EQ(touched[0].name, p.setupOf().erasingObjects()[3].name);
     // Another address space touches nothing.
-    EXPECT_TRUE(intlog::objectsTouched(p.setupOf().allObjects(), {{int32_t(FakeLoggingSetup::kSlots), 8, 1}}).empty());
+    EXPECT_TRUE(intlog::objectsTouched(p.setupOf().allObjects(), {{int32_t(LoggingSetupFixture::kSlots), 8, 1}}).empty());
     // The flags byte holds three objects.
-    EXPECT_EQ(intlog::objectsTouched(p.setupOf().allObjects(), {{int32_t(FakeLoggingSetup::kFlags), 1, 0}}).size(), 2u);
+    EXPECT_EQ(intlog::objectsTouched(p.setupOf().allObjects(), {{int32_t(LoggingSetupFixture::kFlags), 1, 0}}).size(), 2u);
 }
 
 TYPED_TEST(LogSetupComparison, LogResetSetsOnlyTheResetBits) {
     TypeParam p;
-    p.poke(p.session, FakeLoggingSetup::kFlags, 0x03);
+    p.poke(p.session, LoggingSetupFixture::kFlags, 0x03);
     ASSERT_TRUE(p.setupOf().resetObject());
     EXPECT_TRUE(intlog::writeLogReset(p.session, *p.setupOf().resetObject(), p.setupOf().resetValue()));
-    EXPECT_EQ(p.byte(p.session, FakeLoggingSetup::kFlags), 0x83);
+    EXPECT_EQ(p.byte(p.session, LoggingSetupFixture::kFlags), 0x83);
     EXPECT_FALSE(intlog::writeLogReset(p.session, *p.setupOf().resetObject(), vorncom::EcuRaw()));
 }
 
