@@ -22,22 +22,22 @@ namespace vorn {
 namespace {
 
 template <class T>
-void registerKind(const char* name) {
+void registerObjectKind(const char* name) {
     SeqItemFactory::instance().registerClass(typeid(T), String(name), [](CreationContext* context) -> SeqItem* {
         return new T(dynamic_cast<SequencerModel*>(context));
     });
 }
 
 void registerObjectValueSteps() {
-    registerKind<SeqItemSetObjectValue>("SeqItemSetObjectValue");
-    registerKind<SeqItemGetObjectValue>("SeqItemGetObjectValue");
-    registerKind<SeqItemWaitObjectValue>("SeqItemWaitObjectValue");
+    registerObjectKind<SeqItemSetObjectValue>("SeqItemSetObjectValue");
+    registerObjectKind<SeqItemGetObjectValue>("SeqItemGetObjectValue");
+    registerObjectKind<SeqItemWaitObjectValue>("SeqItemWaitObjectValue");
 }
 
-PropertyCategory* parameters(PropertyModel& model) { return model.findOrAddCategory(String("params"), tr("Parameters")); }
+PropertyCategory* objectParameters(PropertyModel& model) { return model.findOrAddCategory(String("params"), tr("Parameters")); }
 
 // The text as UTF-16 code units, so texts order as they do in UTF-16.
-std::u16string utf16(const String& text) {
+std::u16string utf16Units(const String& text) {
     std::u16string out;
     for (const wxUniChar c : text) {
         const auto code = static_cast<uint32_t>(c.GetValue());
@@ -52,7 +52,7 @@ std::u16string utf16(const String& text) {
     return out;
 }
 
-const vorncom::SiteIndex& defaultSite() { return vorncom::SiteIndex::empty(); }
+const vorncom::SiteIndex& objectSite() { return vorncom::SiteIndex::empty(); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ EnumTable<SeqValueCheckOperator>& EnumRegistry<SeqValueCheckOperator>::instance(
 }
 
 bool compareTexts(SeqValueCheckMethod method, const String& current, const String& expected) {
-    const int order = utf16(current).compare(utf16(expected));
+    const int order = utf16Units(current).compare(utf16Units(expected));
     switch (method) {
         case SeqValueCheckMethod::EqualTo: return order == 0;
         case SeqValueCheckMethod::NotEqualTo: return order != 0;
@@ -172,7 +172,7 @@ void SeqObjectValueItem::addObjectProperty(PropertyModel& model, const String& h
                                          MultiMetaObjectPropertyPolicy(objectModels(), true),
                                          [this] { return objectReference(); },
                                          [this](const ModelIdMetaObject& v) { setObjectReference(v); }),
-                      parameters(model));
+                      objectParameters(model));
 }
 
 vorncom::Ecu* SeqObjectValueItem::sessionEcu() const {
@@ -185,17 +185,17 @@ vorncom::Ecu* SeqObjectValueItem::sessionEcu() const {
 // calibration it holds.
 String SeqObjectValueItem::objectText(vorncom::MetaObject& object) const {
     String text;
-    object.getText(text, defaultSite(), nullptr, sessionEcu());
+    object.getText(text, objectSite(), nullptr, sessionEcu());
     return text;
 }
 
 vorncom::Var SeqObjectValueItem::objectRaw(vorncom::MetaObject& object) const {
-    return object.getRaw(defaultSite(), nullptr, sessionEcu());
+    return object.getRaw(objectSite(), nullptr, sessionEcu());
 }
 
 vorncom::Var SeqObjectValueItem::objectReal(vorncom::MetaObject& object) const {
     vorncom::Var value;
-    object.getReal(value, defaultSite(), nullptr, sessionEcu());
+    object.getReal(value, objectSite(), nullptr, sessionEcu());
     return value;
 }
 
@@ -216,7 +216,7 @@ void SeqItemSetObjectValue::defineProperties(PropertyModel& model) {
                                           tr("Value to set.\nThis field is subject to macro replacement."),
                                           PropertyPolicy::SaveIfChanged, [this] { return m_value; },
                                           [this](const String& t) { setValueText(t); }),
-                      parameters(model));
+                      objectParameters(model));
 }
 
 void SeqItemSetObjectValue::run() {
@@ -238,7 +238,7 @@ void SeqItemSetObjectValue::run() {
         fail(tr("No object selected"));
         return;
     }
-    if (target->setText(text, defaultSite(), vorncom::MetaObject::kSetterMode, sessionEcu()))
+    if (target->setText(text, objectSite(), vorncom::MetaObject::kSetterMode, sessionEcu()))
         pass();
     else
         fail(tr("Failed to set object value to: %0").arg(text));
@@ -260,12 +260,12 @@ void SeqItemGetObjectValue::defineProperties(PropertyModel& model) {
     model.addProperty(makeSeqTextProperty("output_var", tr("Output Variable"), tr("Variable to set."),
                                           PropertyPolicy::SaveIfChanged, [this] { return m_outputVariable; },
                                           [this](const String& t) { setOutputVariable(t); }),
-                      parameters(model));
+                      objectParameters(model));
     model.addProperty(makeFunctionProperty<SeqObjectValueType>(
                           "output_type", tr("Output Type"), tr("Type of output."),
                           EnumPolicy<SeqObjectValueType>(PropertyPolicy::SaveAlways), [this] { return m_outputType; },
                           [this](const SeqObjectValueType& t) { setOutputType(t); }),
-                      parameters(model));
+                      objectParameters(model));
 }
 
 void SeqItemGetObjectValue::run() {
@@ -322,7 +322,7 @@ void SeqItemWaitObjectValue::updateDescription() {
 void SeqItemWaitObjectValue::defineProperties(PropertyModel& model) {
     SeqItem::defineProperties(model);
     addObjectProperty(model, String());
-    PropertyCategory* params = parameters(model);
+    PropertyCategory* params = objectParameters(model);
     const String checkHelp = tr("Opereator for checking expected value.");
     const String valueHelp = tr("Value to check against.  This field is subject to macro replacement.  May also "
                                 "have a type specifier.");
