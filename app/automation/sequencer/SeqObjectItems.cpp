@@ -2,6 +2,7 @@
 
 #include "app/automation/sequencer/SeqProperties.h"
 #include "app/automation/sequencer/SequencerEnv.h"
+#include "app/automation/sequencer/SequencerModel.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
 

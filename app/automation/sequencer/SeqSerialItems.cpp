@@ -3,6 +3,7 @@
 #include "app/automation/sequencer/SeqByteFormat.h"
 #include "app/automation/sequencer/SeqProperties.h"
 #include "app/automation/sequencer/SequencerEnv.h"
+#include "app/automation/sequencer/SequencerModel.h"
 #include "app/core/base/ClassRegistries.h"
 
 #include "framework/core/FunctionProperty.h"
