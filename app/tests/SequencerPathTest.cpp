@@ -10,13 +10,18 @@
 // the test's own.
 
 #include "app/automation/sequencer/SeqFlowItems.h"
+#include "app/automation/sequencer/SeqObjectItems.h"
 #include "app/automation/sequencer/gui/SeqDialogs.h"
 #include "app/automation/sequencer/gui/SequencerTreeGrid.h"
 #include "app/automation/sequencer/gui/SequencerView.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/base/StartUpServices.h"
+#include "app/editors/browser/base/MetaObjectListModel.h"
 #include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/session/Ecu.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "app/tests/SimulatorSteps.h"
@@ -92,6 +97,61 @@ void addStep(vorn::SequencerView& view, const char* kind) {
     expect(picked, std::string("the picker offers ") + kind);
 }
 
+// The real value of an object through the session's ECU object.
+double sessionReal(vorn::SequencerView& view, vorncom::MetaObject& object) {
+    vorncom::Var value;
+    vorncom::Ecu* ecu = view.session() ? view.session()->ecu() : nullptr;
+    object.getReal(value, vorncom::SiteIndex::empty(), nullptr, ecu);
+    return value.toDouble();
+}
+
+// Set and Get steps added through the picker work on the session's Lambda:
+// Set writes it, Get reads it back as the raw and the real number.
+void objectValueRun(vorn::SequencerView& view) {
+    const std::size_t before = view.stepModel().allItems().size();
+    for (const char* kind : {"SeqItemSetObjectValue", "SeqItemGetObjectValue", "SeqItemGetObjectValue"})
+        addStep(view, kind);
+    const std::vector<vorn::SeqItem*> steps = view.stepModel().allItems();
+    if (!expect(steps.size() == before + 3, "the object value steps were added")) return;
+    auto* set = dynamic_cast<vorn::SeqItemSetObjectValue*>(steps[before]);
+    auto* raw = dynamic_cast<vorn::SeqItemGetObjectValue*>(steps[before + 1]);
+    auto* real = dynamic_cast<vorn::SeqItemGetObjectValue*>(steps[before + 2]);
+    if (!expect(set && raw && real, "the picker made the object value kinds")) return;
+    vorncom::MetaObject* lambda = nullptr;
+    ModelIdMetaObject reference;
+    for (AbstractMetaObjectListModel* list : set->objectModels())
+        if (vorncom::MetaObject* found = list->objectByName(String(L"Lambda")); found && !lambda) {
+            lambda = found;
+            reference = ModelIdMetaObject(metaObjectModelId(*list), found, MetaObjectRef::fromObject(found));
+        }
+    if (!expect(lambda != nullptr, "the steps pick from the session's objects, Lambda among them")) return;
+    set->setObjectReference(reference);
+    set->setValueText(String("$(gear)0"));  // 30, through the variable the first run set
+    raw->setObjectReference(reference);
+    raw->setOutputVariable(String("lambda_raw"));
+    raw->setOutputType(vorn::SeqObjectValueType::Raw);
+    real->setObjectReference(reference);
+    real->setOutputVariable(String("lambda_real"));
+    real->setOutputType(vorn::SeqObjectValueType::Real);
+    expect(set->description() == String("Set Lambda = $(gear)0"), "the Set step describes itself: " +
+                                                                       set->description().utf8_string());
+
+    clickCentre(view.runButton());
+    expect(runLoopUntil([&] { return view.controller().runState() == vorn::SeqItemState::Passed; }, 20s),
+           "the sequence with object value steps passes: " + set->resultMessage().utf8_string() + " " +
+               raw->resultMessage().utf8_string() + " " + real->resultMessage().utf8_string());
+    const double written = sessionReal(view, *lambda);
+    expect(written == 30.0, "Set wrote Lambda = 30 into the session: " + std::to_string(written));
+    const vorncom::Var rawNow = lambda->getRaw(vorncom::SiteIndex::empty(), nullptr, view.session()->ecu());
+    const vorn::Variant rawRead = view.env().lookup(String("lambda_raw"));
+    const vorn::Variant realRead = view.env().lookup(String("lambda_real"));
+    expect(rawRead.type() == vorn::Variant::Double && rawRead.toDouble() == vorn::objectValueNumber(rawNow),
+           "Get Raw read the stored number: " + rawRead.toString().utf8_string());
+    expect(realRead.type() == vorn::Variant::Double && realRead.toDouble() == 30.0,
+           "Get Real read 30 back: " + realRead.toString().utf8_string());
+    program_runs::note("the object value steps ran");
+}
+
 void sequencerRun(AppMainFrame* frame) {
     const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
     expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
@@ -132,6 +192,7 @@ void sequencerRun(AppMainFrame* frame) {
            "the last step's Status cell is green: " + std::string(cell.GetAsString().utf8_str().data()));
     program_runs::saveScreenshot(frame, "sequencer-passed.png");
     program_runs::note("the sequencer run reached its end");
+    objectValueRun(*view);
 }
 
 class SequencerApp : public program_runs::ScriptedApp {
@@ -158,6 +219,7 @@ TEST(SequencerPath, ASequenceBuiltThroughThePickerRunsAndPasses) {
     EXPECT_NE(result.checks.find("NOTE the sequencer run reached its end"), std::string::npos)
         << "the run reached its end\n"
         << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the object value steps ran"), std::string::npos) << result.checks;
 }
 
 }  // namespace

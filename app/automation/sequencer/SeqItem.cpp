@@ -5,6 +5,10 @@
 #include "app/automation/sequencer/SequencerEnv.h"
 #include "app/automation/sequencer/SequencerModel.h"
 #include "app/core/base/ClassRegistries.h"
+#include "app/editors/browser/base/ModelManager.h"
+#include "app/editors/browser/base/ObjectModelSession.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
 #include "framework/core/Archive.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
@@ -38,6 +42,18 @@ SeqItem::~SeqItem() {
 SequencerEnv* SeqItem::env() const {
     SequencerModel* model = m_model.get();
     return model ? model->env() : nullptr;
+}
+
+std::vector<AbstractMetaObjectListModel*> SeqItem::objectModels() const {
+    std::vector<AbstractMetaObjectListModel*> models;
+    SequencerEnv* env = this->env();
+    ObjectModelSession* session = env ? env->session() : nullptr;
+    ModelManager* manager = session ? session->modelManager() : nullptr;
+    if (!manager) return models;
+    if (AbstractMetaObjectListModel* parameters = manager->vynObjectModelFor<vorncom::Parameter>())
+        models.push_back(parameters);
+    if (AbstractMetaObjectListModel* options = manager->vynObjectModelFor<vorncom::Option>()) models.push_back(options);
+    return models;
 }
 
 SeqController* SeqItem::controller() const {

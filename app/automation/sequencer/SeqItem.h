@@ -15,6 +15,9 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
+
+class AbstractMetaObjectListModel;
 
 namespace vorn {
 
@@ -95,6 +98,9 @@ public:
     SequencerModel* model() const;
     SequencerEnv* env() const;
     SeqController* controller() const;
+    // The parameter and option lists of the environment's session, each
+    // only where it exists: what the object-value steps pick from.
+    std::vector<AbstractMetaObjectListModel*> objectModels() const;
 
     // Trace lines through the model, with and without the time.
     void trace(const String& text);

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class ObjectModelSession;
+
 namespace vorn {
 
 class SerialPortAsync;
@@ -76,6 +78,14 @@ public:
     // null for none or once it is gone.
     void setOwnerView(GuardedObject* view) { m_ownerView = view; }
     GuardedObject* ownerView() const { return m_ownerView.get(); }
+    // The calibration session the object-value steps work on (the owning
+    // view's); guard is the object whose end makes it null (the session
+    // itself).
+    void setSession(ObjectModelSession* session, GuardedObject* guard) {
+        m_session = session;
+        m_sessionGuard = guard;
+    }
+    ObjectModelSession* session() const { return m_sessionGuard ? m_session : nullptr; }
 
     Signal<const String&, const Variant&> variableChanged;
     Signal<> variablesChanged;
@@ -98,6 +108,8 @@ private:
     std::map<int, GuardedPtr<CanPort>> m_canPorts;
     GuardedPtr<GuardedObject> m_controller;
     GuardedPtr<GuardedObject> m_ownerView;
+    ObjectModelSession* m_session = nullptr;
+    GuardedPtr<GuardedObject> m_sessionGuard;
 };
 
 // The variable that holds the device name of serial port index.

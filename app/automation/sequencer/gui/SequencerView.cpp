@@ -6,6 +6,7 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/install/base/InstalledEcus.h"
+#include "app/mediator/Session.h"
 
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
@@ -65,6 +66,7 @@ SequencerView::SequencerView(wxWindow* parent)
       m_controller(new SeqController()) {
     m_model = new SequencerModel(m_env.get(), m_controller.get());
     m_env->setOwnerView(static_cast<GuardedObject*>(this));
+    if (Session* current = session()) m_env->setSession(current, current);
 
     m_xSplitter = new gw::Splitter(this);
     m_leftPanel = new gw::Panel(m_xSplitter);
@@ -154,6 +156,11 @@ SequencerView::SequencerView(wxWindow* parent)
 
     setBestSize(FromDIP(wxSize(600, 400)));
     onStateChanged(SeqItemState::Stopped);
+}
+
+void SequencerView::setSession(Session* session) {
+    AppViewPanel::setSession(session);
+    m_env->setSession(session, session);
 }
 
 SequencerView::~SequencerView() {

@@ -36,6 +36,8 @@ class SequencerView : public AppViewPanel {
 public:
     explicit SequencerView(wxWindow* parent);
     ~SequencerView() override;
+    // The environment's steps work on the view's session.
+    void setSession(Session* session) override;
 
     // ---- runs ----
     void runAll();
