@@ -20,6 +20,7 @@
 #include "app/core/LoggingCommands.h"
 #include "app/core/MeasurementRate.h"
 #include "app/core/NewCalWizard.h"
+#include "app/core/WizardLibrary.h"
 #include "app/core/StatusBar.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/core/base/TemporaryFiles.h"
@@ -100,6 +101,8 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     : Frame(nullptr, wxEmptyString, wxDEFAULT_FRAME_STYLE, "AppMainFrame", wxSize(500, 430)),
       m_context(std::move(context)) {
     if (m_context.helpGenRun) m_helpGenRun = true;
+    // The wizard tree exists before the menus that list it.
+    m_wizardLibrary = std::make_unique<WizardLibrary>();
     // The mediator comes first: the commands and the session are bound to it.
     m_ecuMediator = std::make_unique<EcuMediator>(this);
     m_ecuMediator->setHelpGenRun(m_helpGenRun);
