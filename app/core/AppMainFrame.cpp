@@ -102,7 +102,7 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
       m_context(std::move(context)) {
     if (m_context.helpGenRun) m_helpGenRun = true;
     // The wizard tree exists before the menus that list it.
-    m_wizardLibrary = std::make_unique<WizardLibrary>();
+    m_wizardLibrary = std::make_unique<WizardLibrary>([this] { return static_cast<wxWindow*>(this); });
     // The mediator comes first: the commands and the session are bound to it.
     m_ecuMediator = std::make_unique<EcuMediator>(this);
     m_ecuMediator->setHelpGenRun(m_helpGenRun);
@@ -231,6 +231,8 @@ AppMainFrame::~AppMainFrame() {
     // Running exports end before anything they may report to goes.
     m_exportJobs->waitForAll();
     m_tabButtons.clear();
+    // Wizard windows show views of the session: they close first.
+    WizardLibrary::closeAllWizards();
     m_sessionConnections.clear();
     m_connections.clear();
     m_tickConnection.disconnect();

@@ -235,6 +235,8 @@ bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
     const auto started = std::chrono::steady_clock::now();
     m_layoutFileName.clear();
     try {
+        // The open wizards show the workspace that is replaced.
+        WizardLibrary::closeAllWizards();
         m_wizardLibrary->wizards().clear();
         {
             wxWindowUpdateLocker frozen(m_documentArea.get());

@@ -1,6 +1,7 @@
 #include "app/core/WizardLibrary.h"
 
 #include "app/scripting/base/JScriptContext.h"
+#include "app/settings/wizards/gui/UserWizardUI.h"
 #include "app/views/controls/WizardListView.h"
 
 #include <unordered_set>
@@ -25,8 +26,9 @@ WizardLibrary* g_installed = nullptr;
 
 }  // namespace
 
-WizardLibrary::WizardLibrary() {
+WizardLibrary::WizardLibrary(std::function<wxWindow*()> parent) {
     g_installed = this;
+    vorn::installUserWizardWindows(std::move(parent));
     setUserWizardCatalogue(this);
     vorn::ButtonSidebarHooks sidebar;
     sidebar.wizards = []() -> vorn::ISidebarWizards* { return g_installed; };
@@ -50,8 +52,12 @@ WizardLibrary::WizardLibrary() {
 WizardLibrary::~WizardLibrary() {
     if (g_installed != this) return;
     g_installed = nullptr;
+    vorn::UserWizardUI::closeAllWizards();
+    vorn::setUserWizardWindowMaker(nullptr);
     if (userWizardCatalogue() == this) setUserWizardCatalogue(nullptr);
 }
+
+void WizardLibrary::closeAllWizards() { vorn::UserWizardUI::closeAllWizards(); }
 
 void WizardLibrary::readLayout(vorn::Archive& archive, const String& file) {
     m_model.serialize(archive);

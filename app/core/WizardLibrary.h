@@ -11,6 +11,7 @@
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/ZolButtonSidebar.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ class wxWindow;
 
 class WizardLibrary : public UserWizardCatalogue, public vorn::IWizardTree, public vorn::ISidebarWizards {
 public:
-    WizardLibrary();
+    // Wizard windows open on the window parent gives.
+    explicit WizardLibrary(std::function<wxWindow*()> parent);
     ~WizardLibrary() override;
     WizardLibrary(const WizardLibrary&) = delete;
     WizardLibrary& operator=(const WizardLibrary&) = delete;
@@ -31,6 +33,8 @@ public:
     void writeLayout(vorn::Archive& archive);
     // Tells the sidebar and the views that the tree changed.
     void notifyChanged();
+    // Forces every open wizard window closed (before the workspace goes).
+    static void closeAllWizards();
 
     // ---- UserWizardCatalogue ----
     vorn::Model* model() override { return &m_model; }

@@ -768,6 +768,14 @@ TEST_F(FrameLayouts, TheLayoutFileCarriesTheWizardTreeAndTheWizardsMenuListsIt) 
         << menuText(*m_frame->wizardsMenu());
     EXPECT_TRUE(barShows(m_frame->GetMenuBar(), "&Wizards")) << "a menu with a wizard to choose shows";
 
+    // Running one opens its window on the main frame; replacing the
+    // workspace closes it.
+    ASSERT_TRUE(userWizardCatalogue()->runWizard("idle"));
+    vorn::UserWizardPtr idle = wizards.findWizard("idle");
+    auto* window = dynamic_cast<wxWindow*>(idle->runDialog.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetParent(), m_frame.get());
+
     // A layout without wizards leaves none, and the menu goes with them.
     area()->clearTabs();
     {
@@ -777,4 +785,5 @@ TEST_F(FrameLayouts, TheLayoutFileCarriesTheWizardTreeAndTheWizardsMenuListsIt) 
     ASSERT_TRUE(m_frame->loadTabs({String(m_folder.file("plain.ZolLayout").c_str())}, true));
     EXPECT_FALSE(wizards.findWizard("idle"));
     EXPECT_EQ(menuText(*m_frame->wizardsMenu()).find("Idle"), std::string::npos);
+    EXPECT_TRUE(runLoopUntil([&] { return !idle->runDialog; })) << "the open wizard closed with its workspace";
 }
