@@ -20,6 +20,7 @@
 #include "app/core/LoggingCommands.h"
 #include "app/core/MeasurementRate.h"
 #include "app/core/NewCalWizard.h"
+#include "app/core/WizardLibrary.h"
 #include "app/core/StatusBar.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/core/base/TemporaryFiles.h"
@@ -100,6 +101,8 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     : Frame(nullptr, wxEmptyString, wxDEFAULT_FRAME_STYLE, "AppMainFrame", wxSize(500, 430)),
       m_context(std::move(context)) {
     if (m_context.helpGenRun) m_helpGenRun = true;
+    // The wizard tree exists before the menus that list it.
+    m_wizardLibrary = std::make_unique<WizardLibrary>([this] { return static_cast<wxWindow*>(this); });
     // The mediator comes first: the commands and the session are bound to it.
     m_ecuMediator = std::make_unique<EcuMediator>(this);
     m_ecuMediator->setHelpGenRun(m_helpGenRun);
@@ -228,6 +231,8 @@ AppMainFrame::~AppMainFrame() {
     // Running exports end before anything they may report to goes.
     m_exportJobs->waitForAll();
     m_tabButtons.clear();
+    // Wizard windows show views of the session: they close first.
+    WizardLibrary::closeAllWizards();
     m_sessionConnections.clear();
     m_connections.clear();
     m_tickConnection.disconnect();

@@ -61,6 +61,7 @@ class EcuInfoDialog;
 }
 
 class AppActions;
+class WizardLibrary;
 class AppMainFrame;
 class AppScript;
 struct AppScriptServices;
@@ -400,6 +401,8 @@ public:
     vorn::gui::wx::MenuPopup* ecuMenu() const { return m_ecuMenu; }
     vorn::gui::wx::MenuPopup* viewMenu() const { return m_viewMenu; }
     vorn::gui::wx::MenuPopup* wizardsMenu() const { return m_wizardsMenu; }
+    // The user's wizards, read from and written to the layout file.
+    WizardLibrary& wizardLibrary() { return *m_wizardLibrary; }
     vorn::gui::wx::MenuPopup* layoutMenu() const { return m_layoutMenu; }
     vorn::gui::wx::MenuPopup* helpMenu() const { return m_helpMenu; }
     vorn::gui::wx::MenuPopup* recentCalibrationsMenu() const { return m_recentMenu; }
@@ -646,6 +649,7 @@ private:
     vorn::gui::wx::MenuPopup* m_ecuMenu = nullptr;
     vorn::gui::wx::MenuPopup* m_viewMenu = nullptr;
     vorn::gui::wx::MenuPopup* m_wizardsMenu = nullptr;
+    std::unique_ptr<WizardLibrary> m_wizardLibrary;
     vorn::gui::wx::MenuPopup* m_layoutMenu = nullptr;
     vorn::gui::wx::MenuPopup* m_helpMenu = nullptr;
     vorn::gui::wx::MenuPopup* m_recentMenu = nullptr;

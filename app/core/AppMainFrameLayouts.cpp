@@ -5,6 +5,7 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/WizardLibrary.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/scripting/base/ScriptTrust.h"
@@ -234,6 +235,9 @@ bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
     const auto started = std::chrono::steady_clock::now();
     m_layoutFileName.clear();
     try {
+        // The open wizards show the workspace that is replaced.
+        WizardLibrary::closeAllWizards();
+        m_wizardLibrary->wizards().clear();
         {
             wxWindowUpdateLocker frozen(m_documentArea.get());
             for (const String& file : files) {
@@ -251,6 +255,7 @@ bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
                     m_layoutNotes.clear();
                     transferText(archive, L"notes", m_layoutNotes);
                     m_session->serialize(archive);
+                    m_wizardLibrary->readLayout(archive, file);
                     m_documentArea->readTabs(archive);
                 }
             }
@@ -315,6 +320,7 @@ bool AppMainFrame::saveLayout(const String& path) {
             transferText(archive, L"identity", identity);
             transferText(archive, L"notes", m_layoutNotes);
             m_session->serialize(archive);
+            m_wizardLibrary->writeLayout(archive);
             m_documentArea->writeTabs(archive);
         }
         archive.finish();

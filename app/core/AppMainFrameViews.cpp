@@ -5,6 +5,7 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/WizardLibrary.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/editors/browser/AddViewActions.h"
@@ -87,6 +88,7 @@ void AppMainFrame::installViewHooks() {
         vorn::gui::wx::Action* action = actions ? actions->findAction("actions/" + name.ToStdString()) : nullptr;
         return action ? String(wxStripMenuCodes(action->label())) : name;
     };
+    hooks.wizardTree = [this]() -> vorn::IWizardTree* { return m_wizardLibrary.get(); };
     vorn::setViewCreationHooks(std::move(hooks));
     MapGraphWin::setMapPicker(&pickMapOfSession);
     MapSliceView::setMapPicker(&pickMapOfSession);

@@ -6,6 +6,7 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/WizardLibrary.h"
 #include "app/core/MeasurementRate.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/ViewCreation.h"
@@ -393,6 +394,7 @@ void AppMainFrame::rebuildWizardsMenu() {
     removeAllItems(*m_wizardsMenu);
     appendAction(*m_wizardsMenu, m_actions->wizardsManage);
     appendSeparatorIfNeeded(*m_wizardsMenu);
+    if (m_wizardLibrary) vorn::BuildWizardMenu(m_wizardLibrary->wizards(), *m_wizardsMenu);
     if (m_menuVisibility) m_menuVisibility->refresh();
 }
 

@@ -8,6 +8,7 @@
 #include "app/core/MeasurementRate.h"
 #include "app/core/MenuVisibility.h"
 #include "app/core/StartUpHooks.h"
+#include "app/core/WizardLibrary.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
@@ -16,6 +17,9 @@
 #include "app/settings/layouts/gui/FileBrowserPanel.h"
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/settings/wizards/UserWizardModel.h"
+#include "app/views/instruments/ViewCatalogues.h"
+#include "app/workspace/views/ViewCreation.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/workspace/docking/DockAutoHideStrip.h"
@@ -28,6 +32,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
@@ -704,3 +709,81 @@ TEST_F(FrameLayouts, TheCurrentTabTravelsAsTemplateTextAndBadTextIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu's entries as "label" and "label(entries)" for submenus.
+std::string menuText(wxMenu& menu) {
+    std::string out;
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        if (!out.empty()) out += ' ';
+        out += std::string(item->GetItemLabelText().utf8_str());
+        if (wxMenu* sub = item->GetSubMenu()) out += "(" + menuText(*sub) + ")";
+    }
+    return out;
+}
+
+bool barShows(wxMenuBar* bar, const char* title) {
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        if (String(bar->GetMenuLabel(i)) == String(title)) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(FrameLayouts, TheLayoutFileCarriesTheWizardTreeAndTheWizardsMenuListsIt) {
+    openCalibration("WZTEST", "1");
+    vorn::UserWizardModel& wizards = m_frame->wizardLibrary().wizards();
+    EXPECT_EQ(vorn::UserWizardModel::instance(), &wizards);
+    EXPECT_EQ(userWizardCatalogue(), &m_frame->wizardLibrary());
+    {
+        vorn::ArchiveXmlDoc in(vorn::Archive::Load);
+        in.fromUtf8("<t><wizards><wizard title=\"Top\" script_id=\"top\" show_in_menu=\"false\"/>"
+                    "<folder name=\"Engine\"><wizard title=\"Idle\" script_id=\"idle\"/></folder></wizards></t>");
+        ASSERT_TRUE(in.openChild(L"t"));
+        wizards.serialize(in);
+    }
+    const String path = writeLayout("wizards.ZolLayout", {"Page"});
+    const std::string text = readFile(path);
+    const auto at = text.find("<wizards>");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_LT(text.find("<notes"), at) << "after the notes";
+    EXPECT_GT(text.find("<tabs"), at) << "before the pages";
+
+    wizards.clear();
+    ASSERT_TRUE(m_frame->loadTabs({path}, true));
+    ASSERT_TRUE(wizards.findWizard("idle"));
+    EXPECT_EQ(wizards.findWizard("idle")->importedFrom, path) << "its scripts ask for the layout's trust";
+    CatalogueEntry entry;
+    ASSERT_TRUE(userWizardCatalogue()->findWizard("idle", entry));
+    EXPECT_EQ(entry.label, String("Idle"));
+    EXPECT_EQ(userWizardCatalogue()->topLevelIds(), (std::vector<std::string>{"idle", "top"}))
+        << "folders are read first";
+    vorn::IWizardTree* tree = vorn::viewCreationHooks().wizardTree ? vorn::viewCreationHooks().wizardTree() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->wizardTitle(String("idle")), String("Idle"));
+    ASSERT_NE(m_frame->wizardsMenu(), nullptr);
+    EXPECT_NE(menuText(*m_frame->wizardsMenu()).find("Engine(Idle)"), std::string::npos)
+        << menuText(*m_frame->wizardsMenu());
+    EXPECT_TRUE(barShows(m_frame->GetMenuBar(), "&Wizards")) << "a menu with a wizard to choose shows";
+
+    // Running one opens its window on the main frame; replacing the
+    // workspace closes it.
+    ASSERT_TRUE(userWizardCatalogue()->runWizard("idle"));
+    vorn::UserWizardPtr idle = wizards.findWizard("idle");
+    auto* window = dynamic_cast<wxWindow*>(idle->runDialog.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetParent(), m_frame.get());
+
+    // A layout without wizards leaves none, and the menu goes with them.
+    area()->clearTabs();
+    {
+        std::ofstream out(m_folder.file("plain.ZolLayout"));
+        out << "<template><tabs/></template>";
+    }
+    ASSERT_TRUE(m_frame->loadTabs({String(m_folder.file("plain.ZolLayout").c_str())}, true));
+    EXPECT_FALSE(wizards.findWizard("idle"));
+    EXPECT_EQ(menuText(*m_frame->wizardsMenu()).find("Idle"), std::string::npos);
+    EXPECT_TRUE(runLoopUntil([&] { return !idle->runDialog; })) << "the open wizard closed with its workspace";
+}

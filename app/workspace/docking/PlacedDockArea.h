@@ -99,6 +99,10 @@ public:
     const Page& currentPage() const;
     int currentPageIndex() const { return m_currentPageIndex; }
     int pageCount() const { return int(m_pages.size()); }
+    // The name of the page at index; empty out of range.
+    std::string pageIdAt(int index) const {
+        return index >= 0 && index < pageCount() ? m_pages[size_t(index)].id : std::string();
+    }
     void setCurrentPage(int index);
     int setCurrentPageById(const std::string& id);
     int pageOfComponent(DockComponent* component) const;

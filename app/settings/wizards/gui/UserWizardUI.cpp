@@ -1,0 +1,410 @@
+#include "app/settings/wizards/gui/UserWizardUI.h"
+
+#include "app/scripting/base/ScriptTrust.h"
+#include "framework/core/Exception.h"
+#include "framework/core/MessageDelegate.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Button.h"
+
+#include <wx/evtloop.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+std::vector<GuardedPtr<UserWizardUI>>& runners() {
+    static std::vector<GuardedPtr<UserWizardUI>> list;
+    return list;
+}
+
+std::vector<GuardedPtr<UserWizardUI>>& editors() {
+    static std::vector<GuardedPtr<UserWizardUI>> list;
+    return list;
+}
+
+void forget(std::vector<GuardedPtr<UserWizardUI>>& list, const UserWizardUI* ui) {
+    std::erase_if(list, [ui](const GuardedPtr<UserWizardUI>& p) { return !p || p.get() == ui; });
+}
+
+// 8 px at the window's scale.
+int margin(wxWindow* window) { return window ? window->FromDIP(8) : 8; }
+
+void setEnabled(gui::wx::Button* button, bool on) {
+    if (button && button->IsEnabled() != on) button->Enable(on);
+}
+
+bool wanted(int override, bool automatic) { return override == 1 ? true : override == 0 ? false : automatic; }
+
+}  // namespace
+
+int wizardExitCode(const String& word) {
+    const String lower = word.Lower();
+    struct Entry {
+        const wchar_t* word;
+        int code;
+    };
+    static const Entry entries[] = {{L"ok", kWizardExitOk},    {L"cancel", kWizardExitCancel},
+                                    {L"yes", kWizardExitYes},  {L"no", kWizardExitNo},
+                                    {L"help", kWizardExitHelp}, {L"apply", kWizardExitApply},
+                                    {L"close", kWizardExitClose}};
+    for (const Entry& e : entries)
+        if (lower == e.word) return e.code;
+    return kWizardExitOk;
+}
+
+// ---- the page area ----
+
+UserWizardPanel::UserWizardPanel(wxWindow* parent, UserWizardUI* ui, UserWizardPtr wizard, UserWizardMode mode)
+    : WorkPage(parent), m_ui(ui), m_wizard(std::move(wizard)), m_mode(mode) {
+    setShowTitleBars(false);
+    setShowBorders(false);
+    if (m_mode != UserWizardMode::Edit) setLayoutLocked(true);
+    if (m_wizard->steps.count() > 0) syncPagesWithSteps();
+    dockArea().pageChanged.connect([this] { pageShown(); }, this);
+}
+
+void UserWizardPanel::pageShown() {
+    const UserWizardStep* step = currentStep();
+    if (!step) return;
+    postDelegate([self = GuardedPtr<UserWizardPanel>(this), id = step->scriptId] {
+        if (UserWizardPanel* panel = self.get()) panel->stepChanged(id);
+    });
+}
+
+const UserWizardStep* UserWizardPanel::currentStep() const {
+    const std::string& name = dockArea().currentPage().id;
+    if (name.empty()) return nullptr;
+    for (const UserWizardStep& step : m_wizard->steps.items)
+        if (step.uuid == name) return &step;
+    return nullptr;
+}
+
+std::string UserWizardPanel::currentStepId() const {
+    const UserWizardStep* step = currentStep();
+    return step ? step->scriptId : std::string();
+}
+
+bool UserWizardPanel::gotoStep(const std::string& id) {
+    const std::string current = dockArea().currentPage().id;
+    if (id.empty()) {
+        if (!current.empty()) {
+            dockArea().setCurrentPageById(std::string());
+            postDelegate([self = GuardedPtr<UserWizardPanel>(this)] {
+                if (UserWizardPanel* panel = self.get()) panel->stepChanged(std::string());
+            });
+        }
+        return true;
+    }
+    for (const UserWizardStep& step : m_wizard->steps.items) {
+        if (step.scriptId != id || step.uuid == current) continue;
+        if (!dockArea().findPage(step.uuid)) continue;
+        dockArea().setCurrentPageById(step.uuid);
+        return true;
+    }
+    return false;
+}
+
+void UserWizardPanel::syncPagesWithSteps() {
+    PlacedDockArea& area = dockArea();
+    int position = 0;
+    for (const UserWizardStep& step : m_wizard->steps.items) {
+        if (!area.findPage(step.uuid)) area.addPage(step.uuid);
+        area.movePage(step.uuid, position++);
+    }
+    for (int i = area.pageCount() - 1; i >= 0; --i) {
+        const std::string name = area.pageIdAt(i);
+        const bool isStep = std::any_of(m_wizard->steps.items.begin(), m_wizard->steps.items.end(),
+                                        [&name](const UserWizardStep& step) { return step.uuid == name; });
+        if (!isStep) area.removePage(i);
+    }
+}
+
+void UserWizardPanel::closeWizard(int code) {
+    postDelegate([ui = GuardedPtr<UserWizardUI>(m_ui), code] {
+        if (UserWizardUI* target = ui.get()) target->close(code);
+    });
+}
+
+void UserWizardPanel::serializeContent(Archive& ar) {
+    WorkPage::serializeContent(ar);
+    if (!ar.isLoading()) return;
+    syncPagesWithSteps();
+    if (m_mode != UserWizardMode::Edit) setLayoutLocked(true);
+}
+
+// ---- the controller ----
+
+UserWizardUI::~UserWizardUI() {
+    forget(runners(), this);
+    forget(editors(), this);
+}
+
+void UserWizardUI::create(wxWindow* host, UserWizardPtr wizard, UserWizardMode mode) {
+    if (m_host) throw Exception(String(L"UserWizardUI already created"));
+    m_host = host;
+    m_wizard = std::move(wizard);
+    m_mode = mode;
+    (mode == UserWizardMode::Edit ? editors() : runners()).emplace_back(this);
+    m_panel = new UserWizardPanel(host, this, m_wizard, mode);
+    m_panel->stepChanged.connect([this](const std::string&) { stepChanged(); }, this);
+    createButtons();
+    layoutWindow();
+    if (m_wizard->steps.count() > 0) {
+        postDelegate([self = GuardedPtr<UserWizardUI>(this)] {
+            UserWizardUI* ui = self.get();
+            if (ui && ui->m_wizard->steps.count() > 0) ui->gotoStep(ui->m_wizard->steps.items.front().scriptId);
+        });
+    }
+    updateButtons();
+    host->Bind(wxEVT_CLOSE_WINDOW, &UserWizardUI::onClose, this);
+    host->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        updateButtons();
+        event.Skip();
+    });
+    host->SetExtraStyle(host->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    // An imported wizard's scripts ask for their file's trust first.
+    std::unique_ptr<jscript::ScriptDocumentScope> scripts;
+    if (!m_wizard->importedFrom.empty())
+        scripts = std::make_unique<jscript::ScriptDocumentScope>(m_wizard->importedFrom);
+    m_wizard->restoreLayout(*this);
+}
+
+bool UserWizardUI::gotoStep(const std::string& id) { return m_panel && m_panel->gotoStep(id); }
+
+bool UserWizardUI::back() {
+    const UserWizardStep* step = m_panel ? m_panel->currentStep() : nullptr;
+    if (!step || step->prev.empty()) return false;
+    gotoStep(step->prev);
+    return true;
+}
+
+bool UserWizardUI::next() {
+    const UserWizardStep* step = m_panel ? m_panel->currentStep() : nullptr;
+    if (!step || step->next.empty()) return false;
+    gotoStep(step->next);
+    return true;
+}
+
+std::string UserWizardUI::currentStepId() const { return m_panel ? m_panel->currentStepId() : std::string(); }
+
+void UserWizardUI::close(int code) {
+    m_exitCode = code;
+    if (m_host && m_host->IsTopLevel()) m_host->Close(false);
+}
+
+void UserWizardUI::setEnableBack(int value) {
+    m_backEnable = value;
+    updateButtons();
+}
+void UserWizardUI::setEnableNext(int value) {
+    m_nextEnable = value;
+    updateButtons();
+}
+void UserWizardUI::setEnableFinish(int value) {
+    m_finishEnable = value;
+    updateButtons();
+}
+void UserWizardUI::setEnableCancel(int value) {
+    m_cancelEnable = value;
+    updateButtons();
+}
+void UserWizardUI::setEnableHelp(int value) {
+    m_helpEnable = value;
+    updateButtons();
+}
+void UserWizardUI::setEnableCustomButton(int value) {
+    m_customEnable = value;
+    updateButtons();
+}
+
+void UserWizardUI::updateButtons() {
+    if (!m_panel) return;
+    const UserWizardStep* step = m_panel->currentStep();
+    const bool hasHelp = !m_wizard->helpUrl.empty() || !m_wizard->helpHtml.empty();
+    setEnabled(m_back, wanted(m_backEnable, step && !step->prev.empty()));
+    setEnabled(m_next, wanted(m_nextEnable, step && !step->next.empty()));
+    setEnabled(m_finish, wanted(m_finishEnable, !step || step->next.empty()));
+    setEnabled(m_cancel, wanted(m_cancelEnable, true));
+    setEnabled(m_help, wanted(m_helpEnable, hasHelp));
+    setEnabled(m_custom, wanted(m_customEnable, true));
+}
+
+bool UserWizardUI::emitUnvetoed(Signal<>& signal) {
+    GuardedPtr<UserWizardUI> alive(this);
+    m_vetoed = false;
+    signal();
+    return alive && !m_vetoed;
+}
+
+void UserWizardUI::createButtons() {
+    const UserWizard& w = *m_wizard;
+    struct Row {
+        gui::wx::Button** button;
+        int id;
+        String label;
+        bool shown;
+        std::function<void()> click;
+    };
+    const String finishLabel = w.finishText.empty() ? tr("&Finish") : w.finishText;
+    const String customLabel = w.customButtonText.empty() ? tr("&Custom") : w.customButtonText;
+    const Row rows[] = {
+        {&m_custom, kWizardCustomButtonId, customLabel, w.showCustomButton,
+         [this] {
+             // The custom action belongs to the command table's dispatch,
+             // which the program installs; here only the event is given.
+             if (m_panel) emitUnvetoed(m_panel->customClicked);
+         }},
+        {&m_back, wxID_BACKWARD, tr("< &Back"), w.showBackButton,
+         [this] {
+             if (m_panel && emitUnvetoed(m_panel->backClicked)) back();
+         }},
+        {&m_next, wxID_FORWARD, tr("&Next >"), w.showNextButton,
+         [this] {
+             if (m_panel && emitUnvetoed(m_panel->nextClicked)) next();
+         }},
+        {&m_cancel, wxID_CANCEL, tr("&Cancel"), w.showCancelButton,
+         [this] {
+             if (m_panel && emitUnvetoed(m_panel->cancelClicked)) close(kWizardExitCancel);
+         }},
+        {&m_finish, wxID_OK, finishLabel, w.showFinishButton,
+         [this] {
+             if (m_panel && emitUnvetoed(m_panel->finishClicked)) close(kWizardExitOk);
+         }},
+        {&m_help, wxID_HELP, tr("&Help"), w.showHelpButton,
+         [this] {
+             if (m_panel) emitUnvetoed(m_panel->helpClicked);
+         }},
+    };
+    for (const Row& row : rows) {
+        const bool shown = w.showButtonStrip && row.shown;
+        if (shown && !*row.button) {
+            auto* button = new gui::wx::Button(m_host, row.label, 0, row.id);
+            button->SetToolTip(wxStripMenuCodes(row.label));
+            std::function<void()> click = row.click;
+            button->Bind(wxEVT_BUTTON, [click](wxCommandEvent&) { click(); });
+            *row.button = button;
+        } else if (!shown && *row.button) {
+            (*row.button)->Destroy();
+            *row.button = nullptr;
+        }
+    }
+}
+
+void UserWizardUI::layoutWindow() {
+    const int m = margin(m_host);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(m_panel, 1, wxEXPAND);
+    column->Add(row, 1, wxEXPAND);
+    if (m_wizard->showButtonStrip) {
+        column->AddSpacer(m);
+        auto* strip = new wxBoxSizer(wxHORIZONTAL);
+        auto add = [&](gui::wx::Button* button, int before) {
+            if (!button) return;
+            strip->AddSpacer(before);
+            strip->Add(button, 0, wxALIGN_CENTER_VERTICAL);
+        };
+        add(m_help, m);
+        add(m_custom, m);
+        strip->AddStretchSpacer();
+        add(m_back, m);
+        add(m_next, m);
+        add(m_finish, 2 * m);
+        add(m_cancel, 2 * m);
+        strip->AddSpacer(m);
+        column->Add(strip, 0, wxEXPAND);
+        column->AddSpacer(m);
+    }
+    m_host->SetSizer(column);
+    column->SetSizeHints(m_host);
+    const wxSize minimum = m_host->GetMinClientSize();
+    const wxSize client = m_host->GetClientSize();
+    if (client.x < minimum.x || client.y < minimum.y)
+        m_host->SetClientSize(std::max(client.x, minimum.x), std::max(client.y, minimum.y));
+}
+
+void UserWizardUI::stepChanged() { updateButtons(); }
+
+void UserWizardUI::onClose(wxCloseEvent& event) {
+    if (m_closeStarted) return;
+    GuardedPtr<UserWizardUI> alive(this);
+    if (m_panel) {
+        m_vetoed = false;
+        m_panel->closing(m_exitCode);
+        if (!alive) return;
+        if (m_vetoed && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+    }
+    forget(runners(), this);
+    forget(editors(), this);
+    m_closeStarted = true;
+    if (m_panel) {
+        m_panel->removeScript();
+        if (wxSizer* sizer = m_panel->GetContainingSizer()) sizer->Detach(m_panel);
+        UserWizardPanel* panel = m_panel;
+        m_panel = nullptr;
+        panel->Destroy();
+    }
+    if (m_host && m_host->IsTopLevel()) m_host->Destroy();
+}
+
+void UserWizardUI::closeAllWizards() {
+    std::vector<GuardedPtr<UserWizardUI>> all = editors();
+    all.insert(all.end(), runners().begin(), runners().end());
+    for (const GuardedPtr<UserWizardUI>& p : all) {
+        UserWizardUI* ui = p.get();
+        if (ui && ui->m_host && ui->m_host->IsTopLevel()) ui->m_host->Close(true);
+    }
+}
+
+std::vector<UserWizardUI*> UserWizardUI::openRunners() {
+    std::vector<UserWizardUI*> out;
+    for (const GuardedPtr<UserWizardUI>& p : runners())
+        if (p) out.push_back(p.get());
+    return out;
+}
+
+void UserWizardUI::serializeLayout(Archive& archive) {
+    ArchiveElement element(archive, L"wizard_layout");
+    if (!element) return;
+    double width = 500;
+    double height = 500;
+    archiveDoubleAttribute(archive, L"width_dp", width);
+    archiveDoubleAttribute(archive, L"height_dp", height);
+    if (m_panel) m_panel->serializeContent(archive);
+    if (!archive.isLoading() || !m_host || !m_host->IsTopLevel()) return;
+    m_host->SetClientSize(m_host->FromDIP(wxSize(int(width), int(height))));
+    m_host->CentreOnParent(wxBOTH);
+    if (m_panel) m_panel->Layout();
+}
+
+// ---- the window ----
+
+UserWizardDialog::UserWizardDialog(wxWindow* parent, UserWizardMode mode, UserWizardPtr wizard)
+    : gui::wx::Dialog(parent, wizard->title, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    setDestroyOnClose(false);
+    m_ui.create(this, std::move(wizard), mode);
+}
+
+void UserWizardDialog::raiseAndFlash() {
+    Raise();
+    // The attention request needs a mapped window on GTK.
+    if (IsShownOnScreen() && wxEventLoopBase::GetActive()) RequestUserAttention(wxUSER_ATTENTION_INFO);
+}
+
+void installUserWizardWindows(std::function<wxWindow*()> parent) {
+    setUserWizardWindowMaker([parent](UserWizardMode mode, UserWizardPtr wizard) -> UserWizardWindow* {
+        auto* dialog = new UserWizardDialog(parent ? parent() : nullptr, mode, std::move(wizard));
+        dialog->Show();
+        return dialog;
+    });
+}
+
+}  // namespace vorn

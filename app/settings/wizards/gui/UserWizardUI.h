@@ -1,0 +1,167 @@
+#pragma once
+// The machinery that shows a user wizard and runs it: the page area (a
+// work page with one named page per step), the controller with its button
+// strip, step navigation, vetoes and exit codes, and the wizard's own
+// window. Calls that could destroy their caller (closing from a script,
+// the first step, the "step" event) are posted and guarded. GUI thread.
+
+#include "app/settings/wizards/UserWizard.h"
+#include "app/workspace/views/WorkPage.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+#include "framework/gui/shell/Dialog.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxBoxSizer;
+class wxCloseEvent;
+class wxWindow;
+
+namespace vorn {
+
+namespace gui::wx {
+class Button;
+}
+
+class UserWizardUI;
+
+// The exit codes of the wizard's buttons and of a script's close(word).
+enum : int {
+    kWizardExitOk = 5100,
+    kWizardExitCancel = 5101,
+    kWizardExitApply = 5102,
+    kWizardExitYes = 5103,
+    kWizardExitNo = 5104,
+    kWizardExitClose = 5001,
+    kWizardExitHelp = 5009,
+    kWizardCustomButtonId = 5999,
+};
+// A script's close word, compared in lower case; an unknown word is OK.
+int wizardExitCode(const String& word);
+
+class UserWizardPanel : public WorkPage {
+public:
+    UserWizardPanel(wxWindow* parent, UserWizardUI* ui, UserWizardPtr wizard, UserWizardMode mode);
+
+    const UserWizardStep* currentStep() const;
+    std::string currentStepId() const;
+    // Empty: the unpaged page (always true). Otherwise the first step with
+    // the ID whose page is not the current one; false when there is none.
+    bool gotoStep(const std::string& id);
+    // One page per step, named by its uuid, in step order; others go.
+    void syncPagesWithSteps();
+    // Posted: the controller closes with the code once the caller returned.
+    void closeWizard(int code);
+
+    void serializeContent(Archive& ar) override;
+
+    Signal<> backClicked;
+    Signal<> nextClicked;
+    Signal<> finishClicked;
+    Signal<> cancelClicked;
+    Signal<> helpClicked;
+    Signal<> customClicked;
+    Signal<int> closing;
+    Signal<const std::string&> stepChanged;
+
+private:
+    void pageShown();
+
+    UserWizardUI* m_ui;
+    UserWizardPtr m_wizard;
+    UserWizardMode m_mode;
+};
+
+class UserWizardUI : public GuardedObject, public UserWizardLayoutHost {
+public:
+    UserWizardUI() = default;
+    ~UserWizardUI() override;
+
+    // Builds the page, buttons and layout in host; throws vorn::Exception
+    // "UserWizardUI already created" on a second call.
+    void create(wxWindow* host, UserWizardPtr wizard, UserWizardMode mode);
+
+    bool gotoStep(const std::string& id);
+    bool back();
+    bool next();
+    std::string currentStepId() const;
+    // Stores the code; a top-level host is asked to close (may be vetoed).
+    void close(int code);
+    void vetoEvent(bool veto) { m_vetoed = veto; }
+    bool vetoed() const { return m_vetoed; }
+    // 1 on, 0 off, anything else automatic.
+    void setEnableBack(int value);
+    void setEnableNext(int value);
+    void setEnableFinish(int value);
+    void setEnableCancel(int value);
+    void setEnableHelp(int value);
+    void setEnableCustomButton(int value);
+    void updateButtons();
+
+    // Forces every open wizard window closed, editors first.
+    static void closeAllWizards();
+    static std::vector<UserWizardUI*> openRunners();
+
+    // ---- UserWizardLayoutHost ----
+    void serializeLayout(Archive& archive) override;
+
+    const UserWizardPtr& wizard() const { return m_wizard; }
+    UserWizardMode mode() const { return m_mode; }
+    UserWizardPanel* panel() const { return m_panel; }
+    wxWindow* host() const { return m_host; }
+    int exitCode() const { return m_exitCode; }
+    gui::wx::Button* backButton() const { return m_back; }
+    gui::wx::Button* nextButton() const { return m_next; }
+    gui::wx::Button* finishButton() const { return m_finish; }
+    gui::wx::Button* cancelButton() const { return m_cancel; }
+    gui::wx::Button* helpButton() const { return m_help; }
+    gui::wx::Button* customButton() const { return m_custom; }
+
+private:
+    void createButtons();
+    void layoutWindow();
+    void stepChanged();
+    void onClose(wxCloseEvent& event);
+    // Clears the veto, emits, and tells whether the default action may run.
+    bool emitUnvetoed(Signal<>& signal);
+
+    wxWindow* m_host = nullptr;
+    UserWizardPtr m_wizard;
+    UserWizardMode m_mode = UserWizardMode::Run;
+    UserWizardPanel* m_panel = nullptr;
+    gui::wx::Button* m_back = nullptr;
+    gui::wx::Button* m_next = nullptr;
+    gui::wx::Button* m_finish = nullptr;
+    gui::wx::Button* m_cancel = nullptr;
+    gui::wx::Button* m_help = nullptr;
+    gui::wx::Button* m_custom = nullptr;
+    bool m_vetoed = false;
+    int m_backEnable = 2;
+    int m_nextEnable = 2;
+    int m_finishEnable = 2;
+    int m_cancelEnable = 2;
+    int m_helpEnable = 2;
+    int m_customEnable = 2;
+    bool m_closeStarted = false;
+    int m_exitCode = 0;
+};
+
+// The wizard's own window in run (and later edit) mode; owns its controller.
+class UserWizardDialog : public gui::wx::Dialog, public UserWizardWindow {
+public:
+    UserWizardDialog(wxWindow* parent, UserWizardMode mode, UserWizardPtr wizard);
+
+    UserWizardUI& ui() { return m_ui; }
+    void raiseAndFlash() override;
+
+private:
+    UserWizardUI m_ui;
+};
+
+// Installs the window maker through which UserWizard::run opens wizards.
+void installUserWizardWindows(std::function<wxWindow*()> parent);
+
+}  // namespace vorn
