@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
 #include <wx/sizer.h>
 
 #include <memory>
@@ -160,6 +162,87 @@ TEST(AuditObjectNode, ALiveValueRepaintsOnlyWhenItsOwnMemoryChanges) {
     w.world.deliver(0x8002, {12, 0});
     EXPECT_TRUE(runLoopUntil([&] { return w.view->renderCount() > settled; })) << "load's own change repaints";
     EXPECT_NE(node.valueText().find(L"12"), std::wstring::npos) << node.valueText().utf8_string();
+}
+
+TEST(AuditObjectNode, TheDialogChoosesTheDisplayModeAndRebindsAtOnce) {
+    ObjectWorld w;
+    ASSERT_TRUE(w.painted);
+    AuditNodeMetaObject& node = w.add(w.world.load);
+    AuditNodeMetaObject& sink = w.add(w.world.fuel);
+    w.graph().addEdge(node.findJunction(String(L"out")), sink.findJunction(String(L"y")));
+    node.configure();
+    auto* dialog = dynamic_cast<AuditObjectNodeDialog*>(node.dialog());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->modeChoice(), nullptr);
+    ASSERT_NE(dialog->selectObjectButton(), nullptr);
+    std::vector<std::string> entries;
+    for (unsigned i = 0; i < dialog->modeChoice()->GetCount(); ++i)
+        entries.push_back(dialog->modeChoice()->GetString(i).utf8_string());
+    EXPECT_EQ(entries, (std::vector<std::string>{"Default", "Number", "Bar", "Tacho"}));
+    EXPECT_EQ(dialog->modeChoice()->GetSelection(), 0);
+    EXPECT_FALSE(dialog->nameField()->IsEditable());
+
+    dialog->modeChoice()->SetSelection(1);
+    EXPECT_EQ(node.embeddedWindow(), nullptr) << "nothing changes before Apply";
+    dialog->apply();
+    EXPECT_EQ(node.mode(), AuditDisplayMode::Number);
+    EXPECT_NE(dynamic_cast<NumberView*>(node.embeddedWindow()), nullptr);
+
+    // Picking the same object changes nothing; another rebinds at once,
+    // the edge kept.
+    dialog->selectObject(w.world.load);
+    EXPECT_EQ(node.metaObject(), w.world.load);
+    dialog->selectObject(w.world.coolant);
+    EXPECT_EQ(node.metaObject(), w.world.coolant);
+    EXPECT_EQ(dialog->nameText(), w.world.coolant->name());
+    ASSERT_EQ(w.graph().edges().size(), 1u);
+    EXPECT_EQ(w.graph().edges().front()->from, node.findJunction(String(L"out")));
+    dialog->Destroy();
+}
+
+TEST(AuditObjectNode, APasteBindsItsObjectsAndDropsAMissingOneWithItsEdges) {
+    ObjectWorld w;
+    ASSERT_TRUE(w.painted);
+    AuditNodeMetaObject& load = w.add(w.world.load);
+    AuditNodeMetaObject& fuel = w.add(w.world.fuel);
+    load.setDisplayMode(AuditDisplayMode::Bar);
+    w.graph().addEdge(load.findJunction(String(L"out")), fuel.findJunction(String(L"x")));
+    load.setSelected(true);
+    fuel.setSelected(true);
+    const String text = w.graph().copyText(w.graph());
+
+    ASSERT_TRUE(w.graph().pasteText(text, w.graph()));
+    ASSERT_EQ(w.graph().nodes().size(), 4u);
+    auto& pastedLoad = static_cast<AuditNodeMetaObject&>(*w.graph().nodes()[2]);
+    auto& pastedFuel = static_cast<AuditNodeMetaObject&>(*w.graph().nodes()[3]);
+    EXPECT_EQ(pastedLoad.metaObject(), w.world.load);
+    EXPECT_EQ(pastedFuel.metaObject(), w.world.fuel);
+    EXPECT_EQ(pastedLoad.mode(), AuditDisplayMode::Bar);
+    EXPECT_EQ(junctionNames(pastedFuel), junctionNames(fuel));
+    EXPECT_EQ(w.graph().edges().size(), 2u);
+    EXPECT_EQ(pastedFuel.findJunction(String(L"x"))->edges().front()->from, pastedLoad.findJunction(String(L"out")));
+
+    // The same text once the definition has lost Load: only the map comes,
+    // without the edge.
+    std::wstring changed = text.ToStdWstring();
+    for (size_t at = changed.find(L"\"Load\""); at != std::wstring::npos; at = changed.find(L"\"Load\"", at))
+        changed.replace(at, 6, L"\"Lost\"");
+    std::wstring uuidFree;
+    for (size_t at = 0; at < changed.size();) {
+        const size_t u = changed.find(L" uuid=\"", at);
+        if (u == std::wstring::npos) {
+            uuidFree += changed.substr(at);
+            break;
+        }
+        uuidFree += changed.substr(at, u - at);
+        at = changed.find(L'"', u + 7) + 1;
+    }
+    ASSERT_TRUE(w.graph().pasteText(String(uuidFree), w.graph())) << String(uuidFree).utf8_string();
+    ASSERT_EQ(w.graph().nodes().size(), 5u);
+    auto& third = static_cast<AuditNodeMetaObject&>(*w.graph().nodes()[4]);
+    EXPECT_EQ(third.metaObject(), w.world.fuel);
+    EXPECT_EQ(w.graph().edges().size(), 2u);
+    EXPECT_TRUE(third.findJunction(String(L"x"))->edges().empty());
 }
 
 }  // namespace
