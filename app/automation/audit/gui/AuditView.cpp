@@ -6,7 +6,11 @@
 #include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/editors/browser/base/ObjectKinds.h"
 #include "app/mediator/Session.h"
+#include "app/editors/browser/base/ModelManager.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
@@ -457,6 +461,22 @@ VynObjectSelectDialog* AuditView::ensureObjectPicker() {
     }
     if (!m_picker) {
         auto* picker = new VynObjectSelectDialog(this, tr("Add Object..."), definition);
+        // One page a kind the node can stand for; the user's own objects
+        // first when there are any.
+        if (ModelManager* manager = s->modelManager()) {
+            VynObjectSelectDialog::ListModels lists;
+            auto add = [&lists](AbstractMetaObjectListModel* list) {
+                if (list) lists.emplace_back(list);
+            };
+            if (MetaObjectListModel* own = manager->userObjectList(); own && own->objectCount() > 0) add(own);
+            add(manager->vynObjectModelFor<vorncom::Parameter>());
+            add(manager->vynObjectModelFor<vorncom::Option>());
+            add(manager->vynObjectModelFor<vorncom::Table>());
+            add(manager->vynObjectModelFor<vorncom::Map>());
+            add(manager->vynObjectModelFor<vorncom::LogMap>());
+            add(manager->vynObjectModelFor<vorncom::ParameterTable>());
+            if (!lists.empty()) picker->setModels(lists);
+        }
         picker->setMultipleSelection(true);
         m_picker = picker;
         m_pickerDefinition = GuardedPtr<GuardedObject>(key);
