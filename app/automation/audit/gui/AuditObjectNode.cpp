@@ -19,6 +19,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <array>
