@@ -11,6 +11,7 @@
 #include "app/settings/user/AppSettings.h"
 #include "app/views/instruments/NumberView.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
@@ -22,6 +23,7 @@
 #include <wx/textctrl.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +164,32 @@ TEST(AuditObjectNode, ALiveValueRepaintsOnlyWhenItsOwnMemoryChanges) {
     w.world.deliver(0x8002, {12, 0});
     EXPECT_TRUE(runLoopUntil([&] { return w.view->renderCount() > settled; })) << "load's own change repaints";
     EXPECT_NE(node.valueText().find(L"12"), std::wstring::npos) << node.valueText().utf8_string();
+}
+
+TEST(AuditObjectNode, AOneBitChannelIsASwitchWhoseLeverFollowsItsValue) {
+    ObjectWorld w;
+    ASSERT_TRUE(w.painted);
+    vorncom::Vyn& d = *w.world.definition;
+    auto* fan = static_cast<vorncom::Parameter*>(
+        d.channels().append(new vorncom::Parameter(&d, String(L"Fan"), {0x8010, 1, 0})));
+    fan->setMask(0x01);
+    ASSERT_TRUE(fan->isBit());
+    AuditNodeMetaObject& node = w.add(fan);
+    EXPECT_EQ(junctionNames(node), (std::vector<std::string>{"in:off", "in:on", "in:ctrl", "out:out"}));
+    EXPECT_TRUE(node.isSwitch());
+    EXPECT_TRUE(node.isLive());
+    EXPECT_EQ(node.displayModes(), std::vector<AuditDisplayMode>{AuditDisplayMode::Default});
+    EXPECT_EQ(node.embeddedWindow(), nullptr);
+
+    const int before = w.view->renderCount();
+    w.world.deliver(0x8010, {0});
+    ASSERT_TRUE(runLoopUntil([&] { return w.view->renderCount() > before; }));
+    EXPECT_GT(std::min(node.switchRect().w, node.switchRect().h), 5) << "the symbol is drawn";
+    EXPECT_FALSE(node.drawnLeverOn()) << "zero: the upper contact";
+    w.world.deliver(0x8010, {1});
+    EXPECT_TRUE(runLoopUntil([&] { return node.drawnLeverOn(); })) << "non-zero: the lower contact";
+    w.world.deliver(0x8010, {0});
+    EXPECT_TRUE(runLoopUntil([&] { return !node.drawnLeverOn(); })) << "and back";
 }
 
 TEST(AuditObjectNode, TheDialogChoosesTheDisplayModeAndRebindsAtOnce) {
