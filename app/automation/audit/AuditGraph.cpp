@@ -799,6 +799,8 @@ bool AuditGraph::pasteText(const String& text, AuditGraph& root) {
     ArchiveXml reader(Archive::Load);
     reader.swapDocument(document);
     ArchiveTracking tracking(reader);
+    AuditHost* viewHost = root.host();
+    const std::shared_ptr<void> context = viewHost ? viewHost->archiveContext(reader) : nullptr;
     ArchiveElement element(reader, L"audit_graph");
     if (!element) return false;
     const size_t before = m_nodes.size();

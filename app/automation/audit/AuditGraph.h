@@ -35,6 +35,9 @@ public:
     virtual ~AuditHost() = default;
     virtual void showGraph(AuditGraph& graph) = 0;
     virtual void showMessage(const String& text) = 0;
+    // What a paste's archive carries for the nodes to find their objects:
+    // kept alive while the text is read; nothing by default.
+    virtual std::shared_ptr<void> archiveContext(Archive& archive) { return {}; }
 };
 
 // Reading a node whose ECU object is not in the definition: the node is

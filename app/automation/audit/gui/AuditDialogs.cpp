@@ -9,6 +9,7 @@
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
@@ -152,7 +153,20 @@ AuditNodeConfigDialog::AuditNodeConfigDialog(wxWindow* parent, AuditNode* node, 
                             (flags & EditName) ? 0 : wxTE_READONLY);
     m_name->SetToolTip(wx(tr("The text the node shows")));
     nameRow->Add(m_name, 1, wxEXPAND);
+    if (flags & SelectObject) {
+        m_select = new wxButton(this, wxID_ANY, wx(tr("Select Object")));
+        m_select->SetToolTip(wx(tr("Bind the node to another ECU object; its connections are kept where they fit")));
+        m_select->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSelectObject(); });
+        nameRow->Add(m_select, 0, wxLEFT, 6);
+    }
     sizer->Add(nameRow, 0, wxEXPAND | wxALL, 6);
+
+    if (flags & SelectObject) {
+        m_displayCaption = caption(this, sizer, wx(tr("Display")));
+        m_modeChoice = new wxChoice(this, wxID_ANY);
+        m_modeChoice->SetToolTip(wx(tr("How the node shows its object")));
+        sizer->Add(m_modeChoice, 0, wxALL, 6);
+    }
 
     if (flags & ChooseJumpTarget) {
         caption(this, sizer, wx(tr("Jump Target")));

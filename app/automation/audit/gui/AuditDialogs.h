@@ -13,6 +13,7 @@
 
 class wxBitmap;
 class wxButton;
+class wxChoice;
 class wxGrid;
 class wxGridEvent;
 class wxMenu;
@@ -106,8 +107,15 @@ public:
     wxGrid* outputGrid() const { return m_outputGrid; }
     wxTextCtrl* nameField() const { return m_name; }
 
+    // With SelectObject: the button beside the name and the display row.
+    wxButton* selectObjectButton() const { return m_select; }
+    wxChoice* modeChoice() const { return m_modeChoice; }
+
 protected:
     void nodeDestroyed();
+    // The "Select Object" button; nothing by default.
+    virtual void onSelectObject() {}
+    wxStaticText* m_displayCaption = nullptr;
 
 private:
     wxGrid* makeJunctionGroup(wxWindow* parent, wxSizer* sizer, const wxString& caption, bool inputs);
@@ -136,6 +144,8 @@ private:
     wxGrid* m_inputGrid = nullptr;
     wxGrid* m_outputGrid = nullptr;
     wxButton* m_apply = nullptr;
+    wxButton* m_select = nullptr;
+    wxChoice* m_modeChoice = nullptr;
 };
 
 class AuditOperatorDialog : public AuditNodeConfigDialog {

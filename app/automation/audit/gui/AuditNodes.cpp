@@ -1,6 +1,7 @@
 #include "app/automation/audit/gui/AuditNodes.h"
 
 #include "app/automation/audit/gui/AuditDialogs.h"
+#include "app/automation/audit/gui/AuditObjectNode.h"
 #include "app/automation/audit/gui/AuditPainter.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
@@ -29,9 +30,14 @@ wxBitmap iconFor(const char* name, const AuditGraph* graph) {
 
 // In the order the kinds are offered.
 CALVIX_REGISTER(registerKind<AuditNodeOperator>("AuditNodeOperator"))
+CALVIX_REGISTER(registerKind<AuditNodeMetaObject>("AuditNodeMetaObject"))
 CALVIX_REGISTER(registerKind<AuditNodeNotes>("AuditNodeNotes"))
 CALVIX_REGISTER(registerKind<AuditNodeSubmodule>("AuditNodeSubmodule"))
 CALVIX_REGISTER(registerKind<AuditNodeJumpModule>("AuditNodeJumpModule"))
+
+AuditWindowHost* auditWindowHost(const AuditGraph* graph) {
+    return graph ? dynamic_cast<AuditWindowHost*>(graph->host()) : nullptr;
+}
 
 wxWindow* auditGraphWindow(const AuditGraph* graph) {
     if (!graph) return nullptr;

@@ -14,6 +14,11 @@
 #include <optional>
 
 class wxWindow;
+class Session;
+
+namespace vorncom {
+class MetaObject;
+}
 
 namespace vorn {
 
@@ -29,7 +34,18 @@ class AuditPainter;
 class AuditWindowHost : public AuditHost {
 public:
     virtual wxWindow* graphWindow() = 0;
+    // The session whose ECU object nodes show; null without one.
+    virtual Session* auditSession() { return nullptr; }
+    // The object picker with current preselected: the chosen object, current
+    // when cancelled, null without a definition.
+    virtual vorncom::MetaObject* pickObject(vorncom::MetaObject* current) { return nullptr; }
+    // A node's own content changed (a live value): repaints only while the
+    // graph is the one shown, without counting as a layout change.
+    virtual void contentChanged(AuditGraph& graph) {}
 };
+
+// The graph's host when it has windows, or null.
+AuditWindowHost* auditWindowHost(const AuditGraph* graph);
 
 // The graph's drawing window, or null outside a view.
 wxWindow* auditGraphWindow(const AuditGraph* graph);

@@ -2,6 +2,16 @@
 
 #include "app/automation/audit/gui/AuditDialogs.h"
 #include "app/automation/audit/gui/AuditModuleBar.h"
+#include "app/automation/audit/gui/AuditObjectNode.h"
+#include "app/editors/browser/VynObjectSelectDialog.h"
+#include "app/editors/browser/base/ObjectKinds.h"
+#include "app/mediator/Session.h"
+#include "app/editors/browser/base/ModelManager.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/Archive.h"
@@ -34,6 +44,14 @@ namespace vorn {
 
 namespace {
 
+
+// Every object node of the tree below graph, sub-modules included.
+void forEachObjectNode(AuditGraph& graph, const std::function<void(AuditNodeMetaObject&)>& visit) {
+    for (const std::unique_ptr<AuditNode>& node : graph.nodes()) {
+        if (auto* object = dynamic_cast<AuditNodeMetaObject*>(node.get())) visit(*object);
+        if (AuditGraph* sub = node->subGraph()) forEachObjectNode(*sub, visit);
+    }
+}
 
 bool sameHit(const AuditHit& a, const AuditHit& b) {
     return a.node == b.node && a.junction == b.junction && a.onGrip == b.onGrip;
@@ -254,6 +272,8 @@ void AuditView::onLeftDown(wxMouseEvent& event) {
             m_shown->clearSelection();
         }
         refresh();
+        if (vorncom::MetaObject* object = currentObject())
+            if (Session* s = session()) s->setCurrentObject(object);
         return;
     }
     if (!node && !m_hit.junction) {
@@ -423,6 +443,126 @@ void AuditView::addConfiguredNode(std::unique_ptr<AuditNode> node, AuditNodeConf
     refresh();
 }
 
+wxPoint AuditView::newNodePosition() const {
+    const int step = std::max(1, m_root->gridSize);
+    wxPoint p(std::max(m_contextPoint.x, step), std::max(m_contextPoint.y, step));
+    if (m_root->snapToGrid) p = wxPoint(step * (p.x / step), step * (p.y / step));
+    return p;
+}
+
+VynObjectSelectDialog* AuditView::ensureObjectPicker() {
+    Session* s = session();
+    vorncom::Vyn* definition = s ? s->vyn() : nullptr;
+    if (!definition) return nullptr;
+    GuardedObject* key = static_cast<GuardedObject*>(definition);
+    if (m_picker && m_pickerDefinition.get() != key) {
+        m_picker->Destroy();
+        m_picker = nullptr;
+    }
+    if (!m_picker) {
+        auto* picker = new VynObjectSelectDialog(this, tr("Add Object..."), definition);
+        // One page a kind the node can stand for; the user's own objects
+        // first when there are any.
+        if (ModelManager* manager = s->modelManager()) {
+            VynObjectSelectDialog::ListModels lists;
+            auto add = [&lists](AbstractMetaObjectListModel* list) {
+                if (list) lists.emplace_back(list);
+            };
+            if (MetaObjectListModel* own = manager->userObjectList(); own && own->objectCount() > 0) add(own);
+            add(manager->vynObjectModelFor<vorncom::Parameter>());
+            add(manager->vynObjectModelFor<vorncom::Option>());
+            add(manager->vynObjectModelFor<vorncom::Table>());
+            add(manager->vynObjectModelFor<vorncom::Map>());
+            add(manager->vynObjectModelFor<vorncom::LogMap>());
+            add(manager->vynObjectModelFor<vorncom::ParameterTable>());
+            if (!lists.empty()) picker->setModels(lists);
+        }
+        picker->setMultipleSelection(true);
+        m_picker = picker;
+        m_pickerDefinition = GuardedPtr<GuardedObject>(key);
+    }
+    return m_picker.get();
+}
+
+vorncom::MetaObject* AuditView::pickObject(vorncom::MetaObject* current) {
+    VynObjectSelectDialog* picker = ensureObjectPicker();
+    if (!picker) return nullptr;
+    GuardedPtr<VynObjectSelectDialog> alive(picker);
+    picker->setMultipleSelection(false);
+    picker->selectObject(current);
+    if (picker->ShowModal() != wxID_OK || !alive) return current;
+    return picker->selectedObject();
+}
+
+void AuditView::addObjects() {
+    VynObjectSelectDialog* picker = ensureObjectPicker();
+    if (!picker) return;
+    GuardedPtr<VynObjectSelectDialog> alive(picker);
+    picker->setMultipleSelection(true);
+    if (picker->ShowModal() != wxID_OK || !alive) return;
+    std::vector<vorncom::MetaObject*> objects;
+    picker->selectedObjects(objects);
+    addObjectsOf(objects);
+}
+
+void AuditView::addObjectsOf(const std::vector<vorncom::MetaObject*>& objects) {
+    if (!m_shown) return;
+    wxPoint position = newNodePosition();
+    bool added = false;
+    for (vorncom::MetaObject* object : objects) {
+        if (!object) continue;
+        auto node = std::make_unique<AuditNodeMetaObject>();
+        auto& made = static_cast<AuditNodeMetaObject&>(m_shown->addNode(std::move(node)));
+        made.bindObject(object);
+        made.setPositionPx(position.x, position.y);
+        position.y += 10;
+        added = true;
+    }
+    if (!added) return;
+    graphChanged();
+    m_viewport->Update();
+}
+
+void AuditView::switchObject() {
+    auto* node = dynamic_cast<AuditNodeMetaObject*>(m_hit.node);
+    if (!node || !node->metaObject() || !m_shown) return;
+    GuardedPtr<gui::wx::Panel> alive(this);
+    vorncom::MetaObject* picked = pickObject(node->metaObject());
+    if (!alive || !m_shown) return;
+    // The node may have gone while the picker was open.
+    const bool present = std::any_of(m_shown->nodes().begin(), m_shown->nodes().end(),
+                                     [node](const std::unique_ptr<AuditNode>& n) { return n.get() == node; });
+    if (!present || !picked || picked == node->metaObject()) return;
+    node->setObject(picked);
+    graphChanged();
+}
+
+void AuditView::setSession(Session* session) {
+    AppViewPanel::setSession(session);
+    if (m_root) forEachObjectNode(*m_root, [](AuditNodeMetaObject& node) { node.sessionChanged(); });
+}
+
+vorncom::MetaObject* AuditView::currentObject() {
+    if (!m_shown) return nullptr;
+    for (const std::unique_ptr<AuditNode>& node : m_shown->nodes())
+        if (node->selected)
+            if (auto* object = dynamic_cast<AuditNodeMetaObject*>(node.get()); object && object->metaObject())
+                return object->metaObject();
+    return nullptr;
+}
+
+void AuditView::contentChanged(AuditGraph& graph) {
+    if (&graph != m_shown) return;
+    m_stale = true;
+    m_viewport->Refresh(false);
+}
+
+std::shared_ptr<void> AuditView::archiveContext(Archive& archive) {
+    Session* s = session();
+    if (!s) return {};
+    return std::make_shared<ObjectModelArchiveScope>(archive, s);
+}
+
 void AuditView::addOperator() {
     auto node = std::make_unique<AuditNodeOperator>();
     auto* dialog = new AuditOperatorDialog(this, node.get(), true);
@@ -520,6 +660,7 @@ void AuditView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, w
         menu.append(tr("Copy Selected"), findThemedPng("copy.png"), run(&AuditView::copySelection));
         menu.append(tr("Paste"), findThemedPng("paste.png"), run(&AuditView::paste));
         menu.appendSeparator();
+        menu.append(tr("Add Object..."), findThemedPng("plus.png"), run(&AuditView::addObjects));
         menu.append(tr("Add Operator..."), findThemedPng("plus.png"), run(&AuditView::addOperator));
         menu.append(tr("Add Submodule..."), findThemedPng("audit.png"), run(&AuditView::addSubmodule));
         menu.append(tr("Add Jump Module (Shortcut)..."), findThemedPng("audit-go.png"),
@@ -527,6 +668,9 @@ void AuditView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, w
         menu.append(tr("Add Notes"), findThemedPng("notes.png"), run(&AuditView::addNotes));
         if (node) {
             menu.appendSeparator();
+            if (node->isConfigurable() && dynamic_cast<AuditNodeMetaObject*>(node) &&
+                static_cast<AuditNodeMetaObject*>(node)->metaObject())
+                menu.append(tr("Switch Object..."), findThemedPng("swap-horiz.png"), run(&AuditView::switchObject));
             menu.append(m_shown->selectedCount() < 2 ? tr("Delete Node") : tr("Delete Nodes"),
                         findThemedPng("cross.png"), [this, alive] {
                             if (alive) deleteSelection();
@@ -595,6 +739,9 @@ void AuditView::serialize(Archive& archive) {
                 showGraph(*m_root);
                 m_bar->clearPath();
             }
+            // Object nodes find their objects through the session.
+            std::unique_ptr<ObjectModelArchiveScope> scope;
+            if (Session* s = session()) scope = std::make_unique<ObjectModelArchiveScope>(archive, s);
             m_root->serialize(archive);
             if (archive.isLoading()) m_bar->setGraph(m_root.get());
         }

@@ -17,6 +17,7 @@
 #include <memory>
 
 class wxScrolledWindow;
+class VynObjectSelectDialog;
 
 namespace vorn {
 
@@ -37,6 +38,10 @@ public:
     wxWindow* graphWindow() override { return m_viewport; }
     void showGraph(AuditGraph& graph) override;
     void showMessage(const String& text) override;
+    Session* auditSession() override { return session(); }
+    vorncom::MetaObject* pickObject(vorncom::MetaObject* current) override;
+    void contentChanged(AuditGraph& graph) override;
+    std::shared_ptr<void> archiveContext(Archive& archive) override;
 
     bool locked() const { return m_root->navigationMode(); }
     void setLocked(bool on);
@@ -58,12 +63,25 @@ public:
     void addOperator();
     void addSubmodule();
     void addJumpModule();
+    // "Add Object...": the picker's objects, 10 pixels apart downwards from
+    // the new-node position; addObjectsOf adds them without the picker.
+    void addObjects();
+    void addObjectsOf(const std::vector<vorncom::MetaObject*>& objects);
+    // The context point raised to a grid step and snapped when the root snaps.
+    wxPoint newNodePosition() const;
+    // "Switch Object...": rebinds the node under the context point.
+    void switchObject();
+    // The picker over the session's definition; null without one.
+    VynObjectSelectDialog* ensureObjectPicker();
     void copySelection();
     void paste();
     bool deleteSelection() override;
     void copy() override { copySelection(); }
 
     gui::wx::Icon icon() const override;
+    void setSession(Session* session) override;
+    // The ECU object of the selected object node, if any.
+    vorncom::MetaObject* currentObject() override;
     void serialize(Archive& archive) override;
     void defineProperties(PropertyModel& model) override;
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
@@ -116,6 +134,8 @@ private:
     wxSize m_lockedSize;
     wxSize m_virtualSize{1, 1};
     Signal<> m_repaintLater;
+    GuardedPtr<VynObjectSelectDialog> m_picker;
+    GuardedPtr<GuardedObject> m_pickerDefinition;
 };
 
 }  // namespace vorn

@@ -1,0 +1,457 @@
+#include "app/automation/audit/gui/AuditObjectNode.h"
+
+#include "app/automation/audit/gui/AuditDialogs.h"
+#include "app/automation/audit/gui/AuditPainter.h"
+#include "app/editors/browser/base/ObjectKinds.h"
+#include "app/editors/tables/base/ParameterHandler.h"
+#include "app/mediator/Session.h"
+#include "app/views/instruments/BarView.h"
+#include "app/views/instruments/NumberView.h"
+#include "app/views/instruments/TachoView.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Archive.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/grids/AnimTimer.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::array<const char*, 10> kModeNames = {"Default", "Icon",    "Number", "Bar",  "Scope",
+                                                    "Tacho",   "Control", "Pot",    "Grid", "Graph"};
+
+bool isTableLike(vorncom::MetaObject& object) {
+    return object.asMap() || object.asLogMap() || object.asLogMapTarget() || object.asTable() ||
+           object.asParameterTable();
+}
+
+bool hasModifierMap(vorncom::MetaObject& object) {
+    vorncom::Parameter* parameter = object.asParameter();
+    return parameter && parameter->modifierMap();
+}
+
+}  // namespace
+
+String auditDisplayModeName(AuditDisplayMode mode) {
+    const size_t index = size_t(mode);
+    return index < kModeNames.size() ? String(kModeNames[index]) : String();
+}
+
+AuditNodeMetaObject::AuditNodeMetaObject() = default;
+
+AuditNodeMetaObject::~AuditNodeMetaObject() {
+    closeDialog();
+    m_tick.disconnect();
+    m_handler.reset();
+    destroyEmbeddedWindow();
+}
+
+Session* AuditNodeMetaObject::session() const {
+    AuditWindowHost* host = auditWindowHost(graph());
+    return host ? host->auditSession() : nullptr;
+}
+
+String AuditNodeMetaObject::name() const {
+    vorncom::MetaObject* object = m_object.get();
+    return object ? object->name() : String();
+}
+
+void AuditNodeMetaObject::attached() {
+    if (w == 0 && h == 0) setInitialAuditNodeSize(*this, 128, 64);
+    createEmbeddedWindow();
+    updateListening();
+}
+
+AuditJunction* AuditNodeMetaObject::findJunction(const String& idName) const {
+    for (const std::unique_ptr<AuditJunction>& j : junctions())
+        if (j->idName == idName) return j.get();
+    return nullptr;
+}
+
+void AuditNodeMetaObject::removeJunctions() {
+    if (AuditGraph* own = graph())
+        for (const std::unique_ptr<AuditJunction>& j : junctions())
+            while (!j->edges().empty()) own->removeEdge(j->edges().back());
+    junctions().clear();
+    markLayoutStale();
+}
+
+void AuditNodeMetaObject::bindObject(vorncom::MetaObject* object) {
+    m_object = object;
+    m_switch = m_live = m_units = false;
+    removeJunctions();
+    if (object) {
+        const int axes = std::max(0, object->axisCount());
+        if (axes == 0 && object->isBit()) {
+            m_switch = true;
+            addJunction(AuditJunction::Input, String(L"off"));
+            addJunction(AuditJunction::Input, String(L"on"));
+        } else {
+            static const wchar_t* const kAxes[] = {L"x", L"y", L"z"};
+            for (int i = 0; i < axes && int(junctions().size()) < kMaxInputs - 1; ++i)
+                addJunction(AuditJunction::Input,
+                            i < 3 ? String(kAxes[i]) : tr("in.%0").arg(String(std::to_wstring(i))));
+        }
+        if (object->asParameter()) {
+            m_live = true;
+            if (m_switch)
+                addJunction(AuditJunction::Input, String(L"ctrl"));
+            else if (hasModifierMap(*object))
+                m_units = true;
+            else
+                addJunction(AuditJunction::Input, tr("in"));
+        } else if (object->asOption()) {
+            if (m_switch)
+                m_live = true;
+            else
+                m_units = true;
+        }
+        addJunction(AuditJunction::Output, tr("out"));
+    }
+    markLayoutStale();
+    createEmbeddedWindow();
+    updateListening();
+    if (AuditGraph* own = graph()) own->touch();
+}
+
+void AuditNodeMetaObject::setObject(vorncom::MetaObject* object) {
+    struct Kept {
+        int side;
+        String name;
+        std::vector<std::pair<AuditJunction*, String>> others;
+    };
+    std::map<String, Kept> kept;
+    for (const std::unique_ptr<AuditJunction>& j : junctions()) {
+        Kept& k = kept[j->idName];
+        k.side = j->side;
+        k.name = j->name;
+        for (AuditEdge* edge : j->edges()) {
+            AuditJunction* other = edge->from == j.get() ? edge->to : edge->from;
+            if (!other) continue;
+            if (&other->node() == this)
+                k.others.emplace_back(nullptr, other->idName);
+            else
+                k.others.emplace_back(other, String());
+        }
+    }
+    // Other nodes may go while the edges are away: their ends are kept by
+    // address only for the moment of rebinding, which removes no other node.
+    bindObject(object);
+    AuditGraph* own = graph();
+    for (const std::unique_ptr<AuditJunction>& j : junctions()) {
+        auto found = kept.find(j->idName);
+        if (found == kept.end()) continue;
+        j->side = found->second.side;
+        j->name = found->second.name;
+        if (!own) continue;
+        for (const auto& [pointer, idName] : found->second.others) {
+            AuditJunction* other = pointer ? pointer : findJunction(idName);
+            if (!other || other->direction == j->direction) continue;
+            if (j->direction == AuditJunction::Output)
+                own->addEdge(j.get(), other);
+            else
+                own->addEdge(other, j.get());
+        }
+    }
+    markLayoutStale();
+    invalidate();
+}
+
+std::vector<AuditDisplayMode> AuditNodeMetaObject::displayModes() const {
+    using M = AuditDisplayMode;
+    std::vector<M> modes;
+    vorncom::MetaObject* object = m_object.get();
+    if (!object) return modes;
+    if (object->asParameter()) {
+        if (m_switch) return {M::Default};
+        if (hasModifierMap(*object)) return {M::Default, M::Number};
+        return {M::Default, M::Number, M::Bar, M::Tacho};
+    }
+    if (isTableLike(*object)) return {M::Default, M::Icon};
+    return {M::Default};
+}
+
+void AuditNodeMetaObject::setDisplayMode(AuditDisplayMode mode) {
+    if (int(mode) == displayMode) return;
+    displayMode = int(mode);
+    createEmbeddedWindow();
+    markLayoutStale();
+    invalidate();
+}
+
+void AuditNodeMetaObject::destroyEmbeddedWindow() {
+    if (wxWindow* window = m_window.get()) window->Destroy();
+    m_window = nullptr;
+}
+
+void AuditNodeMetaObject::createEmbeddedWindow() {
+    destroyEmbeddedWindow();
+    m_icon = wxBitmap();
+    vorncom::MetaObject* object = m_object.get();
+    wxWindow* parent = auditGraphWindow(graph());
+    if (!object) return;
+    if (isTableLike(*object)) {
+        const char* icon = object->asLogMap() || object->asLogMapTarget() ? "logmap-graph.png"
+                           : object->asMap()                              ? "map-graph.png"
+                                                                          : "table-graph.png";
+        m_icon = gui::wx::findPngSilently(String(icon)).bitmap(parent);
+        return;
+    }
+    if (!parent || !object->asParameter() || m_switch) return;
+    // Gauges for what was asked; a value that cannot be written shows its
+    // number in any other mode, so the node always shows it somewhere.
+    GaugeView* gauge = nullptr;
+    switch (mode()) {
+        case AuditDisplayMode::Number: gauge = new NumberView(parent); break;
+        case AuditDisplayMode::Bar: gauge = new BarView(parent); break;
+        case AuditDisplayMode::Tacho: gauge = new TachoView(parent); break;
+        default:
+            if (!object->isWritable()) gauge = new NumberView(parent);
+            break;
+    }
+    if (!gauge) return;
+    gauge->Hide();
+    gauge->setSession(session());
+    gauge->setObject(object);
+    m_window = gauge;
+    gauge->Show(graph() && graph()->windowsShown());
+}
+
+void AuditNodeMetaObject::sessionChanged() {
+    if (auto* gauge = dynamic_cast<GaugeView*>(m_window.get())) gauge->setSession(session());
+    if (m_handler) m_handler->setSession(session());
+    if (m_handler) m_handler->setObject(m_object.get());
+    updateListening();
+}
+
+// The title's value is heard only while the graph is shown and the node
+// shows a live value: a hidden graph costs no listener and no repaint.
+void AuditNodeMetaObject::updateListening(bool painting) {
+    Session* s = session();
+    vorncom::MetaObject* object = m_object.get();
+    const bool wanted = object && s && graph() && (painting || graph()->windowsShown());
+    if (!wanted) {
+        if (m_handler) m_handler->setEnabled(false);
+        return;
+    }
+    if (!m_handler) {
+        m_handler = std::make_unique<ParameterHandler>([this](ParameterHandler&) {
+            if (AuditWindowHost* host = auditWindowHost(graph())) host->contentChanged(*graph());
+            return true;
+        });
+        // The program-wide animation tick hands heard values on, at most
+        // one repaint a tick whatever the data rate.
+        m_timer = gui::wx::AnimTimer::instance();
+        if (gui::wx::AnimTimer* timer = m_timer.get()) {
+            ParameterHandler* handler = m_handler.get();
+            m_tick = timer->tick.connect([handler] { handler->onTick(); }, static_cast<GuardedObject*>(handler));
+        }
+    }
+    if (m_handler->object() != object) {
+        m_handler->setSession(s);
+        m_handler->setObject(object);
+    }
+    m_handler->setEnabled(m_live || object->asOption() != nullptr);
+}
+
+void AuditNodeMetaObject::setWindowsShown(bool on) {
+    if (wxWindow* window = m_window.get())
+        if (window->IsShown() != on) window->Show(on);
+    updateListening();
+}
+
+String AuditNodeMetaObject::valueText() const {
+    vorncom::MetaObject* object = m_object.get();
+    if (!object) return {};
+    String text;
+    if (m_handler && m_handler->object() == object) {
+        // The value heard last, else the session's own.
+        const vorncom::Var live = m_handler->lastLiveValue();
+        if (live.isDefined())
+            object->realToText(text, live, vorncom::SiteIndex::empty(), -1, m_handler->ecu());
+        else
+            text = m_handler->valueText();
+    } else if (Session* s = session(); s && s->ecu()) {
+        object->getText(text, vorncom::SiteIndex::empty(), nullptr, s->ecu());
+    }
+    return text.empty() ? text : String(L" ") + text;
+}
+
+double AuditNodeMetaObject::rawValue() const {
+    vorncom::MetaObject* object = m_object.get();
+    if (!object) return 0;
+    if (m_handler && m_handler->object() == object) {
+        const vorncom::Var live = m_handler->lastLiveValue();
+        if (live.isDefined()) return object->realToRaw(live, vorncom::SiteIndex::empty(), m_handler->ecu()).toDouble();
+    }
+    Session* s = session();
+    if (!s || !s->ecu()) return 0;
+    return object->getRaw(vorncom::SiteIndex::empty(), nullptr, s->ecu()).toDouble();
+}
+
+void AuditNodeMetaObject::layout(const AuditLayoutMetrics& metrics) {
+    const bool stale = layoutStale();
+    AuditNode::layout(metrics);
+    if (!stale) return;
+    m_switchRect = {};
+    if (!m_switch) return;
+    AuditRect body = bodyRect();
+    AuditRect content = contentRect();
+    if (wxWindow* window = m_window.get()) {
+        const int shrink = window->GetSize().y + metrics.padding;
+        body.h = std::max(0, body.h - shrink);
+        content.h = std::max(0, content.h - shrink);
+    }
+    const int side = std::max(0, std::min(int(std::trunc(content.w - 2 * metrics.pinRadius)), content.h));
+    m_switchRect = {body.x + (body.w - side) / 2, body.y + (body.h - side) / 2, side, side};
+}
+
+void AuditNodeMetaObject::draw(AuditPainter& painter) {
+    // A paint means the graph is shown: its values are heard from now on.
+    if (!m_handler || !m_handler->isEnabled()) updateListening(true);
+    drawAuditNodeFrame(*this, painter, name(), m_object ? valueText() : String());
+    const auto [px, py] = positionPx();
+    const int sx = painter.scrollX(), sy = painter.scrollY();
+    const int padding = painter.style().padding;
+    const wxColour& outline = painter.colour(AuditPainter::NodeOutline);
+
+    wxWindow* window = m_window.get();
+    String units;
+    if (window && m_units && m_object) units = m_object->units(session() ? session()->ecu() : nullptr);
+    if (window) {
+        AuditRect content = contentRectPx();
+        if (!units.empty()) content.w = std::max(0, content.w - painter.textExtent(units, false).x - padding);
+        if (content.w <= 0 || content.h <= 0) {
+            if (window->IsShown()) window->Hide();
+        } else {
+            const wxRect place(content.x + sx, content.y + sy, content.w, content.h);
+            if (window->GetRect() != place) window->SetSize(place);
+            if (!window->IsShown()) window->Show();
+        }
+    }
+
+    if (m_switch && m_object && std::min(m_switchRect.w, m_switchRect.h) > 5) {
+        const double left = px + m_switchRect.x + sx, top = py + m_switchRect.y + sy;
+        const double right = left + m_switchRect.w, bottom = top + m_switchRect.h;
+        const double hgt = m_switchRect.h;
+        const double contact = painter.style().pinRadius / 2;
+        painter.strokeRoundedRect(left, top, right, bottom, 5, 1.0, outline);
+        const double upperY = top + hgt / 4, lowerY = bottom - hgt / 4, midY = top + hgt / 2;
+        painter.fillCircle(left, upperY, contact, outline);
+        painter.fillCircle(left, lowerY, contact, outline);
+        painter.fillCircle(right, midY, contact, outline);
+        const double cx = (left + right) / 2;
+        painter.line(cx, midY, right, midY, 1.0, outline);
+        m_drawnOn = rawValue() != 0;
+        painter.line(left, m_drawnOn ? lowerY : upperY, cx, midY, 1.0, outline);
+    } else if (m_icon.IsOk()) {
+        drawAuditNodeIcon(*this, painter, m_icon);
+    }
+
+    if (window && !units.empty()) {
+        const wxRect r = window->GetRect();
+        const int th = painter.textExtent(units, false).y;
+        painter.drawText(units, r.x + r.width + padding, r.y + (r.height - th) / 2,
+                         false, painter.colour(AuditPainter::NodeText));
+    }
+}
+
+void AuditNodeMetaObject::serialize(Archive& archive) {
+    String modeName = auditDisplayModeName(mode());
+    archiveStringAttribute(archive, L"display_mode", modeName);
+    if (!archive.isLoading()) {
+        vorncom::MetaObject* object = m_object.get();
+        archiveObjectReference(archive, object);
+        serializeJunctions(archive);
+        serializeGeometry(archive);
+        return;
+    }
+    displayMode = 0;
+    for (size_t i = 0; i < kModeNames.size(); ++i)
+        if (modeName == String(kModeNames[i])) displayMode = int(i);
+    vorncom::MetaObject* object = nullptr;
+    String missing;
+    if (archiveSession(archive)) {
+        archiveObjectReference(archive, object);
+    } else {
+        ArchiveElement element(archive, L"object");
+        if (element) archiveStringAttribute(archive, L"name", missing);
+    }
+    if (!object) throw AuditNodeObjectNotFound(missing);
+    bindObject(object);
+    // The stored junctions replace those the binding made (no edges yet).
+    junctions().clear();
+    serializeJunctions(archive);
+    serializeGeometry(archive);
+}
+
+AuditNodeConfigDialog* AuditNodeMetaObject::createDialog(wxWindow* parent) {
+    return new AuditObjectNodeDialog(parent, this);
+}
+
+// ---- the dialog ------------------------------------------------------------------------------------
+
+AuditObjectNodeDialog::AuditObjectNodeDialog(wxWindow* parent, AuditNodeMetaObject* node)
+    : AuditNodeConfigDialog(parent, node, tr("Configure Node"), EditJunctions | SelectObject, false),
+      m_objectNode(node) {
+    loadFromNode();
+    fillModes();
+    Fit();
+}
+
+void AuditObjectNodeDialog::fillModes() {
+    m_modes = node() ? m_objectNode->displayModes() : std::vector<AuditDisplayMode>();
+    wxChoice* choice = modeChoice();
+    if (!choice) return;
+    choice->Clear();
+    for (AuditDisplayMode mode : m_modes) {
+        const String text = mode == AuditDisplayMode::Pot ? tr("Dial") : tr(auditDisplayModeName(mode));
+        choice->Append(wxString(text.ToStdWstring()));
+        if (mode == m_objectNode->mode()) choice->SetSelection(choice->GetCount() - 1);
+    }
+    const bool shown = !m_modes.empty();
+    choice->Show(shown);
+    if (m_displayCaption) m_displayCaption->Show(shown);
+    Layout();
+}
+
+void AuditObjectNodeDialog::apply() {
+    AuditNodeConfigDialog::apply();
+    if (!node()) return;
+    const int chosen = modeChoice() ? modeChoice()->GetSelection() : wxNOT_FOUND;
+    if (chosen >= 0 && size_t(chosen) < m_modes.size()) m_objectNode->setDisplayMode(m_modes[size_t(chosen)]);
+}
+
+void AuditObjectNodeDialog::onSelectObject() {
+    if (!node()) return;
+    AuditWindowHost* host = auditWindowHost(m_objectNode->graph());
+    if (!host) return;
+    GuardedPtr<GuardedObject> alive(static_cast<GuardedObject*>(this));
+    vorncom::MetaObject* picked = host->pickObject(m_objectNode->metaObject());
+    if (alive) selectObject(picked);
+}
+
+void AuditObjectNodeDialog::selectObject(vorncom::MetaObject* picked) {
+    if (!node() || !picked || picked == m_objectNode->metaObject()) return;
+    inputs().clear();
+    outputs().clear();
+    m_objectNode->setObject(picked);
+    loadFromNode();
+    fillModes();
+}
+
+}  // namespace vorn

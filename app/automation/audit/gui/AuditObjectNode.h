@@ -1,0 +1,127 @@
+#pragma once
+// The node that stands for one ECU object of the loaded definition: its
+// junctions come from the object's shape (an input per axis, a value or
+// switch input, an output), its title line shows the object's name and live
+// value, and a display mode may embed a gauge of the object as a real child
+// window. Boolean values are drawn as a changeover switch. Values are heard
+// through the session's data listeners only while the node's graph is shown,
+// so a change elsewhere repaints nothing. GUI thread only.
+
+#include "app/automation/audit/gui/AuditDialogs.h"
+#include "app/automation/audit/gui/AuditNodes.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+
+#include <wx/bitmap.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <memory>
+#include <vector>
+
+class ParameterHandler;
+class Session;
+
+namespace vorncom {
+class MetaObject;
+}
+
+namespace vorn {
+
+namespace gui::wx {
+class AnimTimer;
+}
+
+enum class AuditDisplayMode { Default = 0, Icon, Number, Bar, Scope, Tacho, Control, Pot, Grid, Graph };
+// The archive and menu name of a mode ("Default" .. "Graph").
+String auditDisplayModeName(AuditDisplayMode mode);
+
+class AuditNodeMetaObject : public AuditConfigurableNode {
+public:
+    AuditNodeMetaObject();
+    ~AuditNodeMetaObject() override;
+
+    vorncom::MetaObject* metaObject() const { return m_object.get(); }
+    // Junctions from the object's shape (the old ones go with their edges),
+    // then the embedded window of the current display mode.
+    void bindObject(vorncom::MetaObject* object);
+    // Rebinds, keeping every edge whose junction (by id name) still exists.
+    void setObject(vorncom::MetaObject* object);
+    AuditJunction* findJunction(const String& idName) const;
+    void removeJunctions();
+
+    // The modes the object offers, in menu order; empty without an object.
+    std::vector<AuditDisplayMode> displayModes() const;
+    AuditDisplayMode mode() const { return AuditDisplayMode(displayMode); }
+    // A change rebuilds the embedded window.
+    void setDisplayMode(AuditDisplayMode mode);
+
+    bool isSwitch() const { return m_switch; }
+    bool isLive() const { return m_live; }
+    bool showsUnits() const { return m_units; }
+    wxWindow* embeddedWindow() const { return m_window.get(); }
+    // The switch symbol, node-relative, as the last layout left it.
+    const AuditRect& switchRect() const { return m_switchRect; }
+    // " " and the object's value text; empty without an object.
+    String valueText() const;
+    // The object's raw value now (0 without one); the switch lever follows it.
+    double rawValue() const;
+    // The lever's end the last paint drew: true at the lower ("on") contact.
+    bool drawnLeverOn() const { return m_drawnOn; }
+
+    String name() const override;
+    bool canNavigate() const override { return false; }
+    void serialize(Archive& archive) override;
+    void draw(AuditPainter& painter) override;
+    void layout(const AuditLayoutMetrics& metrics) override;
+    void attached() override;
+    void setWindowsShown(bool on) override;
+    // The view's session changed: values and views follow the new one.
+    void sessionChanged();
+
+protected:
+    AuditNodeConfigDialog* createDialog(wxWindow* parent) override;
+
+private:
+    void createEmbeddedWindow();
+    void destroyEmbeddedWindow();
+    void updateListening(bool painting = false);
+    Session* session() const;
+
+    GuardedPtr<vorncom::MetaObject> m_object;
+    wxWeakRef<wxWindow> m_window;
+    wxBitmap m_icon;
+    bool m_switch = false;
+    bool m_live = false;
+    bool m_units = false;
+    bool m_drawnOn = false;
+    AuditRect m_switchRect;
+    std::unique_ptr<ParameterHandler> m_handler;
+    RefCountedGuardedPtr<gui::wx::AnimTimer> m_timer;
+    SignalConnection m_tick;
+};
+
+// The object node's dialog: the name read-only, "Select Object" to rebind
+// at once, the display mode, and the junctions' names and sides.
+class AuditObjectNodeDialog : public AuditNodeConfigDialog {
+public:
+    AuditObjectNodeDialog(wxWindow* parent, AuditNodeMetaObject* node);
+    // The junctions, then the chosen display mode.
+    void apply() override;
+    // Rebinds the node to the picked object when it is another one.
+    void selectObject(vorncom::MetaObject* picked);
+    // The modes in the display row's order ("Pot" shown as "Dial").
+    const std::vector<AuditDisplayMode>& offeredModes() const { return m_modes; }
+    // The row's entry for the node's mode is chosen.
+    void fillModes();
+
+protected:
+    void onSelectObject() override;
+
+private:
+    AuditNodeMetaObject* m_objectNode;
+    std::vector<AuditDisplayMode> m_modes;
+};
+
+}  // namespace vorn
