@@ -1,0 +1,387 @@
+// The sensor calibration view on a real work page under Xvfb, over a
+// definition built in code (an 11-site coolant table over a volts axis
+// table): the new view's description, the method combo and its block,
+// the description saved with the calibration and read back, the table
+// setting's reading, the resistance unit switch, a new table's keys, a
+// linear law applied into the calibration, an unknown method met while a
+// layout loads, and the work page's creator.
+
+#include "app/views/controls/SensorCalibrationView.h"
+
+#include "app/core/base/ClassRegistries.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
+#include "app/mediator/Session.h"
+#include "app/views/controls/SensorTableEditorPanel.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/ViewCreation.h"
+#include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/Region.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Table.h"
+#include "framework/core/ArchiveTracked.h"
+#include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/Variant.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/NumberEdit.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/services/units/Units.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/TestFrame.h"
+#include "logdata/config/gui/UnitSelector.h"
+#include "logdata/maths/gui/MathScriptPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::runLoopUntil;
+using vorncom::Var;
+using Pairs = std::vector<std::pair<double, double>>;
+
+Pairs pairsOf(const vorncom::FunctionTable& table) {
+    Pairs out;
+    for (const auto& e : table.entries) out.emplace_back(e.key.toDouble(), e.value.toDouble());
+    return out;
+}
+
+bool isNull(const Variant& v) { return v.type() == Variant::Null || v.type() == Variant::Empty; }
+
+// The item-grid world with a coolant sensor: a table of temperatures (0.1 a
+// step) over an axis table of volts (0.01 a step), 11 sites, and a second
+// sensor table of its own name; the calibration is the session's.
+struct SensorViewWorld {
+    SensorViewWorld() {
+        vorncom::Vyn* d = w.definition.get();
+        d->setUnitsModel(&units::builtinUnits());
+        axis = table(L"Coolant Axis", 0x1300);
+        axis->xAxis().setCount(11);
+        axis->xAxis().setFixedStart(Var(0.0));
+        axis->xAxis().setFixedOffset(Var(1.0));
+        axis->xAxis().setSourceIndex(w.coolant->vynIndex());
+        axis->setMultiplier(Var(0.01));
+        axis->setFloatingPoint(true);
+        axis->setUnits(units::UnitID("V", "voltage"));
+        // The breakpoints are read through the sensor's channel: its
+        // scaling gives them their volts.
+        volts = static_cast<vorncom::Parameter*>(
+            d->channels().append(new vorncom::Parameter(d, String(L"Coolant Volts"), {0x8010, 2, 0})));
+        volts->setMultiplier(Var(0.01));
+        volts->setFloatingPoint(true);
+        volts->setUnits(units::UnitID("V", "voltage"));
+        axis->xAxis().setSourceIndex(volts->vynIndex());
+        sensor = sensorOver(L"Coolant", 0x1340);
+        second = sensorOver(L"Intake Air", 0x1380);
+        d->setCalibration(&w.ecu);
+
+        page = new WorkPage(frame.frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(page, 1, wxEXPAND);
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+    }
+    ~SensorViewWorld() {
+        frame.frame->DestroyChildren();
+        w.definition->setCalibration(nullptr);
+    }
+
+    vorncom::Table* table(const wchar_t* name, uint32_t address) {
+        vorncom::Vyn* d = w.definition.get();
+        return static_cast<vorncom::Table*>(d->tables().append(new vorncom::Table(d, String(name), {address, 2, 0})));
+    }
+    vorncom::Table* sensorOver(const wchar_t* name, uint32_t address) {
+        vorncom::Table* t = table(name, address);
+        t->xAxis().setKind(vorncom::Axis::kFlagged | vorncom::Axis::kTableAxis);
+        t->xAxis().setSourceIndex(axis->vynIndex());
+        t->xAxis().setCount(11);
+        t->setMultiplier(Var(0.1));
+        t->setFloatingPoint(true);
+        t->setUnits(units::UnitID("C", "temperature"));
+        return t;
+    }
+
+    // A view made by its registered name, on the session and the page.
+    SensorCalibrationView* make() {
+        auto* view =
+            dynamic_cast<SensorCalibrationView*>(ViewRegistry::instance().create(String("SensorCalibrationView"), page));
+        EXPECT_NE(view, nullptr) << "registered as \"SensorCalibrationView\"";
+        if (!view) return nullptr;
+        view->setSession(&session);
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String("Sensor"), view->icon(), 0));
+        page->addWindow(docked.get());
+        docked->setGeometry(10, 10, 500, 500, 3);
+        page->dockArea().applyGeometry();
+        return view;
+    }
+    SensorCalibrationView* add(vorncom::MetaObject* object) {
+        SensorCalibrationView* view = make();
+        if (view) view->setChannel(object);
+        return view;
+    }
+
+    Variant stored(const char* table, const char* name) {
+        return w.ecu.value(String("sensor_cal/") + table + "/" + name, Variant(String("(absent)")));
+    }
+    double raw(vorncom::MetaObject* object, uint32_t site) {
+        return object->getRaw(vorncom::SiteIndex({site}), nullptr, &w.ecu).toDouble();
+    }
+
+    tables_test::ItemGridWorld w;
+    Session session{&w.ecu, nullptr, Session::kPrivate};
+    testing_support::TestFrame frame{"sensor calibration view", wxSize(560, 560)};
+    WorkPage* page = nullptr;
+    vorncom::Parameter* volts = nullptr;
+    vorncom::Table* axis = nullptr;
+    vorncom::Table* sensor = nullptr;
+    vorncom::Table* second = nullptr;
+};
+
+TEST(SensorCalibrationView, ANewViewDescribesTheDefaultTable) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.make();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->type(), SensorCalibrationTable);
+    EXPECT_EQ(view->method().toString(), String("Table"));
+    EXPECT_EQ(pairsOf(*view->functionTable()), (Pairs{{0, 0}, {100, 100}}));
+    EXPECT_DOUBLE_EQ(view->inputMinEdit()->value(), 0.0);
+    EXPECT_DOUBLE_EQ(view->inputMaxEdit()->value(), 10.0);
+    EXPECT_DOUBLE_EQ(view->multiplierEdit()->value(), 1.0);
+    EXPECT_DOUBLE_EQ(view->offsetEdit()->value(), 0.0);
+    EXPECT_EQ(view->codeEditor()->text(), String("(1.0 * X) + 0.0"));
+    EXPECT_FALSE(view->showResistance());
+    EXPECT_FALSE(view->convertResistanceBox()->IsShown());
+    EXPECT_FALSE(view->pullupEdit()->IsShown());
+    EXPECT_DOUBLE_EQ(view->acceptableAxisError, 5.0);
+    EXPECT_DOUBLE_EQ(view->acceptableTableError, 5.0);
+    PropertyModel& model = *view->propertyModel();
+    for (const char* key : {"acceptable_axis_error", "acceptable_table_error"}) {
+        Property* p = model.findProperty(String(key));
+        ASSERT_NE(p, nullptr) << key;
+        EXPECT_DOUBLE_EQ(p->valueVariant().toDouble(), 5.0) << key;
+    }
+    for (const char* key : {"sensor_table", "input_a2d_option", "output_channel", "output_channel2", "interpolate_output",
+                            "optimize_scaling", "lower_headroom", "upper_headroom", "show_resistance"})
+        EXPECT_NE(model.findProperty(String(key)), nullptr) << key;
+
+    std::vector<String> listed;
+    for (int i = 0; i < view->typeSelector()->GetCount(); ++i) listed.push_back(view->typeSelector()->itemText(i));
+    EXPECT_EQ(listed, (std::vector<String>{String("Function"), String("Linear"), String("Table")}));
+    EXPECT_TRUE(view->tableEditor()->IsShown());
+    EXPECT_FALSE(view->codeEditor()->IsShown());
+}
+
+TEST(SensorCalibrationView, EachMethodShowsItsBlockAndReadsNullOutsideIt) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.make();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* method;
+        bool table, minMax, line, code;
+    };
+    const Case cases[] = {
+        {"Linear", false, true, true, false},
+        {"Function", false, true, false, true},
+        {"Table", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        view->setMethod(Variant(String(c.method)));
+        EXPECT_EQ(view->method().toString(), String(c.method));
+        EXPECT_EQ(view->tableEditor()->IsShown(), c.table);
+        EXPECT_EQ(view->inputMinEdit()->IsShown(), c.minMax);
+        EXPECT_EQ(view->multiplierEdit()->IsShown(), c.line);
+        EXPECT_EQ(view->codeEditor()->IsShown(), c.code);
+        EXPECT_EQ(isNull(view->table()), !c.table);
+        EXPECT_EQ(isNull(view->inputMin()), !c.minMax);
+        EXPECT_EQ(isNull(view->inputMax()), !c.minMax);
+        EXPECT_EQ(isNull(view->multiplier()), !c.line);
+        EXPECT_EQ(isNull(view->offset()), !c.line);
+        EXPECT_EQ(isNull(view->function()), !c.code);
+    }
+    EXPECT_THROW(view->setMethod(Variant(String("linear "))), Exception);
+    EXPECT_EQ(view->type(), SensorCalibrationTable) << "an unknown name leaves the method";
+}
+
+TEST(SensorCalibrationView, ALinearDescriptionIsKeptWithTheCalibrationUnderTheTablesName) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    view->setMethod(Variant(String("Linear")));
+    view->setMultiplier(Variant(2.0));
+    view->setOffset(Variant(1.0));
+    view->setFunction(Variant(String("x * 3")));
+    view->saveToDefinition();
+    EXPECT_EQ(f.stored("Coolant", "method").toString(), String("Linear"));
+    EXPECT_DOUBLE_EQ(f.stored("Coolant", "multiplier").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(f.stored("Coolant", "offset").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(f.stored("Coolant", "input_max").toDouble(), 10.0);
+    for (const char* name : {"table", "function"}) {
+        const Variant v = f.stored("Coolant", name);
+        EXPECT_TRUE(isNull(v)) << name << " is written, without a value";
+    }
+
+    // A second view over the same table reads it all back; the nulls leave
+    // its points and give the default function.
+    SensorCalibrationView* copy = f.make();
+    ASSERT_NE(copy, nullptr);
+    copy->setTable(Variant(String("[[1,2],[3,4],[5,6]]")));
+    copy->setFunction(Variant(String("x + 7")));
+    copy->setChannel(f.sensor);
+    EXPECT_EQ(copy->type(), SensorCalibrationLinear);
+    EXPECT_DOUBLE_EQ(copy->multiplierEdit()->value(), 2.0);
+    EXPECT_DOUBLE_EQ(copy->offsetEdit()->value(), 1.0);
+    EXPECT_EQ(pairsOf(*copy->functionTable()), (Pairs{{1, 2}, {3, 4}, {5, 6}}));
+    EXPECT_EQ(copy->codeEditor()->text(), String("(1.0 * X) + 0.0"));
+}
+
+TEST(SensorCalibrationView, ATableSettingNeedsTwoUsablePoints) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.make();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* text;
+        Pairs expected;
+    };
+    RCPtr<vorncom::FunctionTable> defaultPoints(new vorncom::FunctionTable());
+    defaultPoints->entries = {{Var(0.0), Var(0.0)}, {Var(100.0), Var(100.0)}};
+    const Case cases[] = {
+        {"[[10,1],[0,2]]", {{0, 2}, {10, 1}}},
+        {"[[5,5]]", {{0, 0}, {100, 100}}},
+        {"[[1,1],7,[2,2,2],[3,3]]", {{1, 1}, {3, 3}}},
+        {"not json", {{0, 0}, {100, 100}}},
+        {"{\"a\":1}", {{0, 0}, {100, 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        view->tableEditor()->setTable(defaultPoints);
+        view->setTable(Variant(String(c.text)));
+        EXPECT_EQ(pairsOf(*view->functionTable()), c.expected);
+    }
+}
+
+TEST(SensorCalibrationView, TheResistanceSwitchSwapsTheRememberedInputUnits) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->inputUnitSelector()->units().unit, String("V")) << "the axis's unit";
+    view->propertyModel()->findProperty(String("show_resistance"))->setValueVariant(Variant(true));
+    EXPECT_TRUE(view->convertResistanceBox()->IsShown());
+    EXPECT_TRUE(view->pullupEdit()->IsShown());
+    EXPECT_EQ(view->inputUnitSelector()->units().unit, String("V")) << "the box is still off";
+
+    view->setConvertResistance(Variant(true));
+    EXPECT_EQ(view->inputUnitSelector()->units().unit, String("ohm"));
+    EXPECT_EQ(view->inputUnitSelector()->units().quantity, String("resistance"));
+    view->setConvertResistance(Variant(false));
+    EXPECT_EQ(view->inputUnitSelector()->units().unit, String("V")) << "back to the axis's unit";
+
+    view->setInputUnit(Variant(String("voltage:mV")));
+    view->setInputUnitResistance(Variant(String("resistance:kohm")));
+    EXPECT_EQ(view->inputUnitSelector()->units().unit, String("mV"));
+    view->setConvertResistance(Variant(true));
+    EXPECT_EQ(view->inputUnitSelector()->units().unit, String("kohm"));
+    view->setConvertResistance(Variant(false));
+    EXPECT_EQ(view->inputUnitSelector()->units().unit, String("mV")) << "the remembered voltage unit";
+}
+
+TEST(SensorCalibrationView, ANewTableUsesItsOwnKeys) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    view->saveToDefinition();
+    EXPECT_EQ(f.stored("Coolant", "method").toString(), String("Table"));
+    EXPECT_EQ(f.stored("Intake Air", "method").toString(), String("(absent)"));
+    view->setChannel(f.second);
+    view->setMethod(Variant(String("Function")));
+    view->saveToDefinition();
+    EXPECT_EQ(f.stored("Intake Air", "method").toString(), String("Function"));
+    EXPECT_EQ(f.stored("Coolant", "method").toString(), String("Table")) << "the first table's keys are left";
+}
+
+TEST(SensorCalibrationView, ALinearLawIsAppliedIntoTheCalibrationAndKeptWithIt) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->applyShownChanged());
+    view->propertyModel()->findProperty(String("optimize_scaling"))->setValueVariant(Variant(false));
+    view->setMethod(Variant(String("Linear")));
+    view->setMultiplier(Variant(2.0));
+    view->setOffset(Variant(1.0));
+    const SensorCalibrationResult result = view->apply();
+    ASSERT_TRUE(result.ok) << result.message.ToStdString();
+    for (uint32_t i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.raw(f.axis, i), 100.0 * i) << "volts at 0.01 a step";
+        EXPECT_EQ(f.raw(f.sensor, i), 10.0 * (2 * i + 1)) << "degrees at 0.1 a step";
+    }
+    EXPECT_FALSE(view->applyShownChanged());
+    EXPECT_EQ(f.stored("Coolant", "method").toString(), String("Linear")) << "saved after the Apply";
+
+    view->propertyModel()->findProperty(String("lower_headroom"))->setValueVariant(Variant(String("abc")));
+    const SensorCalibrationResult bad = view->apply();
+    EXPECT_FALSE(bad.ok);
+    EXPECT_NE(bad.message.Find("abc"), wxNOT_FOUND) << bad.message.ToStdString();
+    EXPECT_EQ(f.raw(f.sensor, 10), 210.0) << "a refused Apply writes nothing";
+}
+
+TEST(SensorCalibrationView, AnUnknownStoredMethodWarnsWithTheTitleAndTheLayoutGoesOn) {
+    SensorViewWorld f;
+    testing_support::TempFolder folder{"sensor-view-layout"};
+    const String path = String::FromUTF8((folder.path() / "page.xml").string().c_str());
+    {
+        SensorCalibrationView* view = f.add(f.sensor);
+        ASSERT_NE(view, nullptr);
+        view->setTitle(String("Coolant Sensor"));
+        view->propertyModel()->findProperty(String("upper_headroom"))->setValueVariant(Variant(String("5%")));
+        ArchiveXmlDoc out(path, Archive::Save);
+        ArchiveElement root(out, L"view");
+        view->serialize(out);
+    }
+    ASSERT_TRUE(wxFileName::FileExists(path));
+    // As a hand edit of the store would leave it.
+    f.w.ecu.setValue(String("sensor_cal/Coolant/method"), Variant(String("Cubic")));
+    f.w.ecu.setValue(String("sensor_cal/Coolant/input_min"), Variant(3.0));
+
+    SensorCalibrationView* copy = f.make();
+    ASSERT_NE(copy, nullptr);
+    std::vector<String> warnings;
+    {
+        ArchiveXmlDoc in(path, Archive::Load);
+        SignalConnection heard = in.warnings().connect([&warnings](const String& text) { warnings.push_back(text); });
+        SessionArchiveScope scope(in, &f.session);
+        ASSERT_TRUE(in.openChild(L"view"));
+        ASSERT_NO_THROW(copy->serialize(in));
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].Find("Coolant Sensor"), wxNOT_FOUND) << warnings[0].ToStdString();
+    EXPECT_NE(warnings[0].Find("Unknown calibration type: Cubic"), wxNOT_FOUND) << warnings[0].ToStdString();
+    EXPECT_EQ(copy->sensorTable(), f.sensor) << "the layout went on loading";
+    EXPECT_EQ(copy->upperHeadroom, String("5%"));
+    EXPECT_DOUBLE_EQ(copy->inputMinEdit()->value(), 0.0) << "the load stopped at the method";
+}
+
+TEST(SensorCalibrationView, ThePagesCreatorBindsThePickedTable) {
+    SensorViewWorld f;
+    AppView* made = nullptr;
+    DockedViewPtr docked = createSensorCalibrationView(&f.session, f.page, f.sensor, &made);
+    ASSERT_TRUE(docked);
+    auto* view = dynamic_cast<SensorCalibrationView*>(made);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->sensorTable(), f.sensor);
+    EXPECT_EQ(view->title(), String("Coolant Calibration"));
+    EXPECT_EQ(view->outputUnitSelector()->units().unit, String("C"));
+    EXPECT_TRUE(view->icon().hasSource());
+}
+
+}  // namespace
+}  // namespace vorn
