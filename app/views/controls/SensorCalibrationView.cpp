@@ -25,12 +25,16 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/shell/MessageBox.h"
 #include "framework/services/units/Units.h"
 #include "logdata/config/gui/UnitSelector.h"
 #include "logdata/maths/gui/MathScriptPanel.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <wx/settings.h>
@@ -74,6 +78,12 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
     using gui::wx::Button;
     using gui::wx::DoubleEdit;
     using gui::wx::Label;
+    auto* presetLabel = new Label(this, tr("Preset"));
+    m_presetSelector = new gui::wx::ModelComboBox(this, wxCB_READONLY);
+    m_presetSelector->SetMinSize(wxSize(gui::wx::scaleSize(this, 280, 10).GetWidth(), -1));
+    m_presetSelector->SetToolTip(tr("The presets kept with the layout"));
+    rebuildPresetList();
+    m_presetSelector->setModel(&m_presetList);
     auto* typeLabel = new Label(this, tr("Calibration Method"));
     m_typeSelector = new gui::wx::DataBoundComboBox<SensorCalibrationType>(this, wxCB_READONLY);
     for (const auto& [text, value] : SensorCalibrationTypeNames::instance().byName()) m_typeSelector->Append(text, value);
@@ -125,6 +135,10 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
 
     const int gap = FromDIP(4);
     auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* presetRow = new wxBoxSizer(wxHORIZONTAL);
+    presetRow->Add(presetLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
+    presetRow->Add(m_presetSelector, 1, wxALIGN_CENTER_VERTICAL);
+    top->Add(presetRow, 0, wxEXPAND | wxBOTTOM, gap);
     auto* methodRow = new wxBoxSizer(wxHORIZONTAL);
     methodRow->Add(typeLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
     methodRow->Add(m_typeSelector, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
@@ -183,7 +197,9 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
         guard);
     m_outputUnitSelector->unitsSelected.connect([this](const units::UnitID&) { onValueEdited(); }, guard);
     m_applyButton->clicked.connect([this] { onApplyClicked(); }, guard);
+    m_presetSelector->currentChanged.connect([this](const ModelIndex&) { onPresetSelected(); }, guard);
     m_reloadButton->clicked.connect([this] { loadFromDefinition(); }, guard);
+    selectMatchingPreset();
 
     const wxSize minimum = GetSizer()->CalcMin();
     gui::wx::StyleSheet* styles = defaultStyleSheet();
@@ -491,11 +507,13 @@ void SensorCalibrationView::onMethodChanged() {
     if (m_typeSelector->value() == m_shownMethod) return;
     rebuildMethodBlock();
     markLayoutModified();
+    selectMatchingPreset();
     if (m_typeSelector->value() == SensorCalibrationFunction) onFunctionEdited();
 }
 
 void SensorCalibrationView::onValueEdited() {
     markLayoutModified();
+    selectMatchingPreset();
     setApplyChanged(true);
     refreshLiveValues();
 }
@@ -508,6 +526,7 @@ void SensorCalibrationView::onFunctionEdited() {
         Layout();
     }
     if (compiled.ok) markLayoutModified();
+    selectMatchingPreset();
     setApplyChanged(true);
     refreshLiveValues();
 }
@@ -640,6 +659,7 @@ void SensorCalibrationView::loadFromDefinition() {
         reportLoadFailure(e.message());
     }
     m_updating = was;
+    selectMatchingPreset();
 }
 
 void SensorCalibrationView::saveToDefinition() {
@@ -666,11 +686,241 @@ void SensorCalibrationView::serialize(Archive& ar) {
     if (ar.isLoading()) m_loadingArchive = &ar;
     try {
         AppViewPanel::serialize(ar);
+        serializePresets(ar);
     } catch (...) {
         m_loadingArchive = was;
         throw;
     }
     m_loadingArchive = was;
+}
+
+// ---- presets ----------------------------------------------------------------------------------------------
+
+void SensorCalibrationView::serializePresets(Archive& ar) {
+    const bool was = m_presetLoading;
+    m_presetLoading = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_presetLoading, was};
+    if (!ar.isLoading()) {
+        ArchiveElement presets(ar, L"presets");
+        for (const SensorCalibrationPresetPtr& p : m_presetStore.items) {
+            ArchiveElement element(ar, L"preset");
+            {
+                ArchiveAttribute name(ar, String("name"));
+                Archive::transferValue(ar, p->name);
+            }
+            Archive::serializeNamed(ar, L"data", p->data);
+        }
+        return;
+    }
+    if (!ar.hasChild(L"presets")) return;
+    std::vector<SensorCalibrationPresetPtr> read;
+    if (ArchiveElement presets{ar, L"presets"}) {
+        ArchiveElementIterator it(ar, String("preset"));
+        while (it.next()) {
+            auto p = std::make_shared<SensorCalibrationPreset>();
+            {
+                ArchiveAttribute name(ar, String("name"));
+                Archive::transferValue(ar, p->name);
+            }
+            Archive::serializeNamed(ar, L"data", p->data);
+            read.push_back(std::move(p));
+        }
+    }
+    m_presetStore.clear();
+    for (const SensorCalibrationPresetPtr& p : read) m_presetStore.insert(m_presetStore.count(), p);
+    rebuildPresetList();
+    m_presetLoading = false;
+    selectMatchingPreset();
+    m_presetLoading = true;
+    updateApplyState();
+}
+
+void SensorCalibrationView::rebuildPresetList() {
+    const std::vector<SensorCalibrationPresetPtr> kept(m_presetStore.items.begin(), m_presetStore.items.end());
+    const bool was = m_presetLoading;
+    m_presetLoading = true;
+    m_presetList.clear();
+    for (const SensorCalibrationPresetPtr& p : sensorPresetChoices(kept, m_blankPreset))
+        m_presetList.insert(m_presetList.count(), p);
+    m_presetLoading = was;
+}
+
+void SensorCalibrationView::storeDescription(SensorCalibrationPresetData& data) {
+    data.clear();
+    for (const auto& setting : settingsList()) data.setValue(setting->key, setting->get());
+}
+
+String SensorCalibrationView::descriptionJson() {
+    SensorCalibrationPresetData data;
+    storeDescription(data);
+    return data.toJson();
+}
+
+void SensorCalibrationView::selectMatchingPreset() {
+    if (m_updating || !m_presetSelector) return;
+    String text;
+    try {
+        text = sensorTable() ? descriptionJson() : String();
+    } catch (const Exception&) {
+        text.clear();
+    }
+    int match = -1;
+    for (int row = 0; row < m_presetList.count() && match < 0; ++row)
+        if (!text.IsEmpty() && m_presetList.items[std::size_t(row)]->data == text) match = row;
+    const bool was = m_presetLoading;
+    m_presetLoading = true;
+    if (match >= 0)
+        m_presetSelector->setCurrentIndex(m_presetList.index(match, 0, rootIndex()));
+    else
+        selectPresetByName(String());
+    m_presetLoading = was;
+}
+
+bool SensorCalibrationView::selectPresetByName(const String& name) {
+    for (int row = 0; row < m_presetList.count(); ++row) {
+        if (m_presetList.items[std::size_t(row)]->name != name) continue;
+        const bool was = m_presetLoading;
+        m_presetLoading = true;
+        m_presetSelector->setCurrentIndex(m_presetList.index(row, 0, rootIndex()));
+        m_presetLoading = was;
+        return true;
+    }
+    return false;
+}
+
+SensorCalibrationPresetPtr SensorCalibrationView::currentPreset() const {
+    const ModelIndex index = m_presetSelector->currentIndex();
+    if (index.isInvalid() || index.row() < 0 || index.row() >= m_presetList.count()) return nullptr;
+    return m_presetList.items[std::size_t(index.row())];
+}
+
+void SensorCalibrationView::onPresetSelected() {
+    if (m_presetLoading) return;
+    if (SensorCalibrationPresetPtr p = currentPreset()) {
+        try {
+            applyPresetJson(p->data);
+        } catch (const Exception& e) {
+            appErrorBox(e.message(), wxOK | wxICON_ERROR, this);
+        }
+    }
+}
+
+void SensorCalibrationView::applyPresetJson(const String& text) {
+    SensorCalibrationPresetData data;
+    data.fromJson(text);
+    applyPresetData(data);
+}
+
+void SensorCalibrationView::applyPresetData(SensorCalibrationPresetData& data) {
+    if (data.isEmpty()) return;
+    const bool was = m_updating;
+    m_updating = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_updating, was};
+    SettingsProperties& list = settingsList();
+    setConvertResistance(Variant(false));
+    list.load(data);
+    updateApplyState();
+}
+
+bool SensorCalibrationView::addPresetNamed(const String& name) {
+    if (name.IsEmpty()) return false;
+    auto p = std::make_shared<SensorCalibrationPreset>();
+    p->name = name;
+    p->data = descriptionJson();
+    const bool was = m_presetLoading;
+    m_presetLoading = true;
+    m_presetStore.insert(m_presetStore.count(), p);
+    rebuildPresetList();
+    selectPresetByName(name);
+    m_presetLoading = was;
+    markLayoutModified();
+    return true;
+}
+
+void SensorCalibrationView::addPreset() {
+    String name = tr("Enter a name for the preset");
+    gui::wx::CustomDialogButton ok;
+    ok.id = wxID_OK;
+    ok.label = tr("&OK");
+    ok.flags = gui::wx::CustomDialogButton::Default;
+    gui::wx::CustomDialogButton cancel;
+    cancel.id = wxID_CANCEL;
+    cancel.label = tr("&Cancel");
+    if (gui::wx::textPrompt(this, tr("Preset Name"), name, gui::wx::findThemedPng(String("rename.png")), {ok, cancel}) !=
+        wxID_OK)
+        return;
+    addPresetNamed(name.Trim(true).Trim(false));
+}
+
+void SensorCalibrationView::guardedAddPreset() {
+    String message;
+    try {
+        addPreset();
+        return;
+    } catch (const Exception& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = String::FromUTF8(e.what());
+    } catch (...) {
+        message = tr("Unspecified Exception");
+    }
+    appErrorBox(message, wxOK | wxICON_ERROR, this);
+}
+
+void SensorCalibrationView::removePresets(const std::vector<int>& rows) {
+    std::vector<int> sorted(rows);
+    std::sort(sorted.rbegin(), sorted.rend());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (int row : sorted)
+        if (row >= 0 && row < m_presetStore.count()) m_presetStore.removeAt(row);
+    rebuildPresetList();
+    selectMatchingPreset();
+    markLayoutModified();
+}
+
+bool SensorCalibrationView::renamePreset(int row, const String& name) {
+    if (row < 0 || row >= m_presetStore.count() || name.IsEmpty()) return false;
+    SensorCalibrationPresetPtr p = m_presetStore.items[std::size_t(row)];
+    if (p->name == name) return false;
+    p->name = name;
+    rebuildPresetList();
+    selectMatchingPreset();
+    markLayoutModified();
+    return true;
+}
+
+void SensorCalibrationView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) {
+    AppViewPanel::addContextMenuItems(menu, style, event);
+    IViewPage* page = workPage();
+    if (page && page->isPageLayoutLocked()) return;
+    GuardedPtr<GuardedObject> alive(static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
+    menu.append(tr("Add Preset to Layout"), [this, alive] {
+        if (alive) guardedAddPreset();
+    });
+    menu.append(tr("Reload from Calibration..."), [this, alive] {
+        if (alive) loadFromDefinition();
+    });
+}
+
+void SensorCalibrationView::updateApplyState() {
+    if (!sensorTable() || !calibration()) {
+        setApplyChanged(true);
+        return;
+    }
+    try {
+        SensorCalibration engine = makeEngine();
+        setApplyChanged(engine.differsFromCalibration());
+    } catch (const Exception&) {
+        setApplyChanged(true);
+    }
 }
 
 // ---- applying ---------------------------------------------------------------------------------------------

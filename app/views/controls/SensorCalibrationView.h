@@ -11,6 +11,7 @@
 // GUI thread only.
 
 #include "app/views/controls/base/SensorCalibration.h"
+#include "app/views/controls/base/SensorCalibrationPreset.h"
 #include "app/views/controls/base/SensorCalibrationSettings.h"
 #include "app/views/instruments/base/ObjectProperty.h"
 #include "app/workspace/views/AppViewPanel.h"
@@ -43,6 +44,7 @@ class SensorTableEditorPanel;
 namespace gui::wx {
 class Button;
 class CheckBox;
+class ModelComboBox;
 class DoubleEdit;
 class Label;
 }  // namespace gui::wx
@@ -131,6 +133,38 @@ public:
     // The engine set up with the view's description and properties.
     SensorCalibration makeEngine();
 
+    // ---- presets ----
+    // Kept in the order added or read: what the layout holds.
+    SensorCalibrationPresetModel& presetStore() { return m_presetStore; }
+    // What the preset combo lists: the blank preset, then one per name.
+    SensorCalibrationPresetModel& presetList() { return m_presetList; }
+    void rebuildPresetList();
+    // The view's description under its full keys; nothing without a table.
+    void storeDescription(SensorCalibrationPresetData& data);
+    String descriptionJson();
+    // Shows the preset whose data is the view's description, else the blank
+    // entry; nothing while the view loads a description itself.
+    void selectMatchingPreset();
+    bool selectPresetByName(const String& name);
+    // The preset of the combo's current entry; null when none is current.
+    SensorCalibrationPresetPtr currentPreset() const;
+    // Loads the description of the text (absent keys keep the view's
+    // values, the resistance conversion turns off unless named).
+    void applyPresetJson(const String& text);
+    void applyPresetData(SensorCalibrationPresetData& data);
+    // Keeps the description under the name and shows it; false for an
+    // empty name.
+    bool addPresetNamed(const String& name);
+    // Asks for the name ("Preset Name"); a failure is shown, nothing added.
+    void guardedAddPreset();
+    // The manager's edits of the kept presets.
+    void removePresets(const std::vector<int>& rows);
+    // False (nothing changes) for an empty or unchanged name.
+    bool renamePreset(int row, const String& name);
+    gui::wx::ModelComboBox* presetSelector() const { return m_presetSelector; }
+
+    void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
+
     // ---- the window's parts ----
     gui::wx::DataBoundComboBox<SensorCalibrationType>* typeSelector() const { return m_typeSelector; }
     yev::UnitSelector* inputUnitSelector() const { return m_inputUnitSelector; }
@@ -166,8 +200,13 @@ private:
     const units::UnitsModel& unitsModel() const;
     vorncom::ICalibration* calibration() const;
     std::vector<AbstractMetaObjectListModel*> modelsOf(int kind) const;
+    void onPresetSelected();
+    void addPreset();
+    void serializePresets(Archive& ar);
+    void updateApplyState();
 
     wxBoxSizer* m_methodSizer = nullptr;
+    gui::wx::ModelComboBox* m_presetSelector = nullptr;
     gui::wx::DataBoundComboBox<SensorCalibrationType>* m_typeSelector = nullptr;
     gui::wx::Button* m_showTableButton = nullptr;
     yev::UnitSelector* m_inputUnitSelector = nullptr;
@@ -197,6 +236,9 @@ private:
     SettingsProperties m_settings;
     SensorCalibrationType m_shownMethod = SensorCalibrationNone;
     bool m_updating = false;
+    bool m_presetLoading = false;
+    SensorCalibrationPresetModel m_presetStore, m_presetList;
+    SensorCalibrationPresetPtr m_blankPreset = std::make_shared<SensorCalibrationPreset>();
     bool m_applyChanged = true;
     Archive* m_loadingArchive = nullptr;
     std::vector<SignalConnection> m_sessionConnections;

@@ -23,6 +23,7 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/services/units/Units.h"
@@ -381,6 +382,164 @@ TEST(SensorCalibrationView, ThePagesCreatorBindsThePickedTable) {
     EXPECT_EQ(view->title(), String("Coolant Calibration"));
     EXPECT_EQ(view->outputUnitSelector()->units().unit, String("C"));
     EXPECT_TRUE(view->icon().hasSource());
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+std::vector<String> presetNames(SensorCalibrationPresetModel& model) {
+    std::vector<String> out;
+    for (const auto& p : model.items) out.push_back(p->name);
+    return out;
+}
+
+String shownPreset(SensorCalibrationView& view) {
+    SensorCalibrationPresetPtr p = view.currentPreset();
+    return p ? p->name : String("(none)");
+}
+
+// Picks the entry as the user's choice in the combo does.
+void pick(SensorCalibrationView& view, const String& name) {
+    SensorCalibrationPresetModel& list = view.presetList();
+    for (int row = 0; row < list.count(); ++row) {
+        if (list.items[std::size_t(row)]->name != name) continue;
+        view.presetSelector()->setCurrentIndex(list.index(row, 0, rootIndex()));
+        view.presetSelector()->notifyCurrent();
+        return;
+    }
+    ADD_FAILURE() << "no preset " << name.ToStdString();
+}
+
+TEST(SensorCalibrationPresets, TheStoreKeepsTheOrderAndTheComboListsNamesOnceInOrder) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(presetNames(view->presetList()), (std::vector<String>{String("")})) << "the blank entry alone";
+    EXPECT_FALSE(view->addPresetNamed(String()));
+    ASSERT_TRUE(view->addPresetNamed(String("b")));
+    view->setMethod(Variant(String("Linear")));
+    ASSERT_TRUE(view->addPresetNamed(String("a")));
+    EXPECT_EQ(shownPreset(*view), String("a")) << "the new preset is shown";
+    view->setMultiplier(Variant(3.0));
+    ASSERT_TRUE(view->addPresetNamed(String("a")));
+    EXPECT_EQ(presetNames(view->presetStore()), (std::vector<String>{String("b"), String("a"), String("a")}));
+    EXPECT_EQ(presetNames(view->presetList()), (std::vector<String>{String(""), String("a"), String("b")}));
+    EXPECT_EQ(view->presetList().items[1], view->presetStore().items[2]) << "the later a is listed";
+}
+
+TEST(SensorCalibrationPresets, PickingAPresetLoadsItAndEditsFollowTheCombo) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    view->setMethod(Variant(String("Linear")));
+    view->setMultiplier(Variant(2.0));
+    view->setOffset(Variant(1.0));
+    ASSERT_TRUE(view->addPresetNamed(String("two and one")));
+    view->setMethod(Variant(String("Table")));
+    EXPECT_EQ(shownPreset(*view), String("")) << "a description no preset holds shows the blank entry";
+
+    pick(*view, String("two and one"));
+    EXPECT_EQ(view->type(), SensorCalibrationLinear);
+    EXPECT_DOUBLE_EQ(view->multiplierEdit()->value(), 2.0);
+    EXPECT_DOUBLE_EQ(view->offsetEdit()->value(), 1.0);
+    EXPECT_EQ(shownPreset(*view), String("two and one"));
+
+    // An edit through the control moves the combo to the blank entry.
+    view->offsetEdit()->setValue(4.0);
+    EXPECT_EQ(shownPreset(*view), String(""));
+    view->offsetEdit()->setValue(1.0);
+    EXPECT_EQ(shownPreset(*view), String("two and one")) << "back to the preset's description";
+}
+
+TEST(SensorCalibrationPresets, APresetOfAnotherTableTurnsOnlyTheResistanceOff) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    view->setMethod(Variant(String("Linear")));
+    view->setMultiplier(Variant(7.0));
+    const String coolantJson = view->descriptionJson();
+    EXPECT_NE(coolantJson.Find("sensor_cal/Coolant/multiplier"), wxNOT_FOUND) << coolantJson.ToStdString();
+    EXPECT_EQ(coolantJson.Find("sensor_cal/Coolant/table"), wxNOT_FOUND) << "null settings are left out";
+
+    SensorCalibrationView* other = f.add(f.second);
+    ASSERT_NE(other, nullptr);
+    other->propertyModel()->findProperty(String("show_resistance"))->setValueVariant(Variant(true));
+    other->setConvertResistance(Variant(true));
+    const String before = other->descriptionJson();
+    other->applyPresetJson(coolantJson);
+    EXPECT_FALSE(other->convertResistance().toBool());
+    String expected = before;
+    expected.Replace("\"sensor_cal/Intake Air/convert_resistance\":true", "\"sensor_cal/Intake Air/convert_resistance\":false");
+    EXPECT_EQ(other->descriptionJson(), expected) << "nothing else changed";
+    EXPECT_EQ(other->type(), SensorCalibrationTable);
+    EXPECT_THROW(other->applyPresetJson(String("[1]")), ArchiveException);
+}
+
+TEST(SensorCalibrationPresets, RenamingNeedsANewName) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->addPresetNamed(String("first")));
+    EXPECT_FALSE(view->renamePreset(0, String("first")));
+    EXPECT_FALSE(view->renamePreset(0, String()));
+    EXPECT_FALSE(view->renamePreset(3, String("x")));
+    EXPECT_EQ(presetNames(view->presetStore()), (std::vector<String>{String("first")}));
+    EXPECT_TRUE(view->renamePreset(0, String("second")));
+    EXPECT_EQ(presetNames(view->presetList()), (std::vector<String>{String(""), String("second")}));
+    EXPECT_EQ(shownPreset(*view), String("second")) << "the description still matches it";
+    view->removePresets({0});
+    EXPECT_EQ(presetNames(view->presetList()), (std::vector<String>{String("")}));
+}
+
+TEST(SensorCalibrationPresets, PresetsTravelWithTheLayoutFile) {
+    SensorViewWorld f;
+    testing_support::TempFolder folder{"sensor-presets-layout"};
+    const String path = String::FromUTF8((folder.path() / "page.xml").string().c_str());
+    const String noPresets = String::FromUTF8((folder.path() / "none.xml").string().c_str());
+    std::vector<String> kept;
+    {
+        SensorCalibrationView* view = f.add(f.sensor);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->addPresetNamed(String("table")));
+        view->setMethod(Variant(String("Function")));
+        view->setFunction(Variant(String("x * x")));
+        ASSERT_TRUE(view->addPresetNamed(String("square")));
+        for (const auto& p : view->presetStore().items) kept.push_back(p->name + "=" + p->data);
+        ArchiveXmlDoc out(path, Archive::Save);
+        ArchiveElement root(out, L"view");
+        view->serialize(out);
+    }
+    {
+        ArchiveXmlDoc out(noPresets, Archive::Save);
+        ArchiveElement root(out, L"view");
+        ArchiveElement title(out, L"title");
+    }
+    SensorCalibrationView* copy = f.make();
+    ASSERT_NE(copy, nullptr);
+    {
+        ArchiveXmlDoc in(path, Archive::Load);
+        SessionArchiveScope scope(in, &f.session);
+        ASSERT_TRUE(in.openChild(L"view"));
+        copy->serialize(in);
+    }
+    std::vector<String> read;
+    for (const auto& p : copy->presetStore().items) read.push_back(p->name + "=" + p->data);
+    EXPECT_EQ(read, kept);
+    EXPECT_EQ(presetNames(copy->presetList()), (std::vector<String>{String(""), String("square"), String("table")}));
+    pick(*copy, String("square"));
+    EXPECT_EQ(copy->type(), SensorCalibrationFunction);
+    EXPECT_EQ(copy->codeEditor()->text(), String("x * x"));
+
+    {
+        ArchiveXmlDoc in(noPresets, Archive::Load);
+        SessionArchiveScope scope(in, &f.session);
+        ASSERT_TRUE(in.openChild(L"view"));
+        copy->serialize(in);
+    }
+    EXPECT_EQ(copy->presetStore().count(), 2) << "no presets element leaves the presets";
 }
 
 }  // namespace
