@@ -30,6 +30,7 @@
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/shell/MessageBox.h"
+#include "framework/gui/shell/TaskDialog.h"
 #include "framework/services/units/Units.h"
 #include "logdata/config/gui/UnitSelector.h"
 #include "logdata/maths/gui/MathScriptPanel.h"
@@ -961,6 +962,16 @@ SensorCalibrationResult SensorCalibrationView::apply() {
     SensorCalibrationResult result;
     try {
         SensorCalibration engine = makeEngine();
+        if (engine.optimizeScaling) {
+            const std::vector<vorncom::MetaObject*> items = engine.itemsToRescale();
+            if (!items.empty()) {
+                switch (askRescale(items)) {
+                case kRescaleAll: engine.dependents = items; break;
+                case kDoNotOptimize: engine.optimizeScaling = false; break;
+                default: return SensorCalibrationResult::failure(String());
+                }
+            }
+        }
         result = engine.apply();
     } catch (const Exception& e) {
         result = SensorCalibrationResult::failure(e.message());
@@ -972,10 +983,40 @@ SensorCalibrationResult SensorCalibrationView::apply() {
     return result;
 }
 
+int SensorCalibrationView::askRescale(const std::vector<vorncom::MetaObject*>& items) {
+    gui::wx::TaskDialogParams params;
+    params.title = tr("Sensor Calibration");
+    params.mainInstruction = tr("Rescale dependent items?");
+    String content = tr("Optimizing the scaling of the sensor table will affect the meaning of values in some other "
+                        "calibration items.\n\n") +
+                     tr("The following items will be rescaled:\n\n");
+    for (vorncom::MetaObject* item : items)
+        if (item) content += item->name() + "\n";
+    params.content = content;
+    params.icon = gui::wx::findThemedPng(String("question.48x48.png"));
+    gui::wx::TaskDialogButton all;
+    all.id = kRescaleAll;
+    all.label = tr("Rescale All");
+    all.icon = gui::wx::findThemedPng(String("tick.png"));
+    all.note = tr("Rescale items to retain physical values as closely as possible.");
+    gui::wx::TaskDialogButton keep;
+    keep.id = kDoNotOptimize;
+    keep.label = tr("Do Not Optimize");
+    keep.icon = gui::wx::findThemedPng(String("cross.png"));
+    keep.note = tr("Try to calibrate the sensor table without optimizing scaling.");
+    gui::wx::TaskDialogButton cancel;
+    cancel.id = wxID_CANCEL;
+    params.commandButtons = {all, keep};
+    params.footerButtons = {cancel};
+    gui::wx::TaskDialog dialog(this, params);
+    dialog.SetName("SensorRescaleDialog");
+    return dialog.ShowModal();
+}
+
 void SensorCalibrationView::onApplyClicked() {
     const SensorCalibrationResult result = apply();
-    if (result.ok) return;
-    appErrorBox(result.message, wxOK | wxICON_ERROR, this);
+    if (result.ok || result.message.IsEmpty()) return;
+    appErrorBox(tr("Error applying sensor calibration\n\n") + result.message, wxOK | wxICON_ERROR, this);
 }
 
 void SensorCalibrationView::setApplyChanged(bool changed) {

@@ -127,8 +127,14 @@ public:
     void loadFromDefinition();
     void saveToDefinition();
 
+    // The answers of the rescale question.
+    static constexpr int kRescaleAll = 5100;
+    static constexpr int kDoNotOptimize = 5104;
     // Computes and writes the description into the sensor table; saves the
-    // description with the calibration on success.
+    // description with the calibration on success. When optimising the
+    // scaling would change the meaning of other items, asks first: rescale
+    // them, apply without optimising this once, or cancel (a failure with
+    // an empty message, nothing written).
     SensorCalibrationResult apply();
     // The engine set up with the view's description and properties.
     SensorCalibration makeEngine();
@@ -195,6 +201,7 @@ private:
     void refreshLiveValues();
     void setApplyChanged(bool changed);
     void onApplyClicked();
+    int askRescale(const std::vector<vorncom::MetaObject*>& items);
     void calibrationChanged(const std::vector<vorncom::ChangeDetail>& changes);
     void reportLoadFailure(const String& message);
     const units::UnitsModel& unitsModel() const;

@@ -18,6 +18,7 @@
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Table.h"
+#include "ecu/definition/UserScalar.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/PropertyModel.h"
@@ -27,7 +28,9 @@
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/services/units/Units.h"
+#include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 #include "logdata/config/gui/UnitSelector.h"
@@ -540,6 +543,106 @@ TEST(SensorCalibrationPresets, PresetsTravelWithTheLayoutFile) {
         copy->serialize(in);
     }
     EXPECT_EQ(copy->presetStore().count(), 2) << "no presets element leaves the presets";
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The coolant table shown in degrees through a user scalar whose gain and
+// offset are float options, shared with a fan threshold.
+struct ScaledSensorWorld : SensorViewWorld {
+    ScaledSensorWorld() {
+        vorncom::Vyn* d = w.definition.get();
+        const auto floatOption = [d](const char* name, uint32_t address) {
+            auto* o = static_cast<vorncom::Option*>(
+                d->options().append(new vorncom::Option(d, String(name), vorncom::EcuDataRef{address, 4, 0})));
+            o->setFloatingRaw(true);
+            o->setFloatingPoint(true);
+            return o;
+        };
+        gain = floatOption("Temp Gain", 0x13C0);
+        offset = floatOption("Temp Offset", 0x13C4);
+        scalar = static_cast<vorncom::UserScalar*>(d->userScalars().append(new vorncom::UserScalar(d)));
+        scalar->setName(String("Temp"));
+        scalar->setEnabled(true);
+        scalar->setScalarOptionIndex(gain->vynIndex());
+        scalar->setOffsetOptionIndex(offset->vynIndex());
+        fan = static_cast<vorncom::Option*>(d->options().append(new vorncom::Option(d, String("Fan On"), {0x13C8, 2, 0})));
+        fan->setUserScalarIndex(scalar->vynIndex());
+        fan->setFloatingPoint(true);
+        sensor->setMultiplier(Var(1.0));
+        sensor->setUserScalarIndex(scalar->vynIndex());
+        gain->setReal(Var(1.0), vorncom::SiteIndex::empty(), 2, &w.ecu);
+        offset->setReal(Var(0.0), vorncom::SiteIndex::empty(), 2, &w.ecu);
+        fan->setRaw(Var(uint16_t(90)), vorncom::SiteIndex::empty(), 2, &w.ecu);
+    }
+    double real(const vorncom::MetaObject& o) {
+        Var v;
+        o.getReal(v, vorncom::SiteIndex::empty(), nullptr, &w.ecu);
+        return v.toDouble();
+    }
+    vorncom::UserScalar* scalar = nullptr;
+    vorncom::Option* gain = nullptr;
+    vorncom::Option* offset = nullptr;
+    vorncom::Option* fan = nullptr;
+};
+
+using TaskDriver = testing_support::ModalDriver<gui::wx::TaskDialog>;
+
+SensorCalibrationView* linearOverFive(ScaledSensorWorld& f) {
+    SensorCalibrationView* view = f.add(f.sensor);
+    if (!view) return nullptr;
+    view->setMethod(Variant(String("Linear")));
+    view->setInputMax(Variant(5.0));
+    view->setMultiplier(Variant(32.0));
+    view->setOffset(Variant(40.0));
+    return view;
+}
+
+TEST(SensorCalibrationApply, TheRescaleQuestionNamesTheItemsAndEachAnswerIsKept) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool written;
+        double gain;  // after the Apply
+    };
+    const Case cases[] = {
+        {"Rescale All", SensorCalibrationView::kRescaleAll, true, 160.0 / 65535.0},
+        {"Do Not Optimize", SensorCalibrationView::kDoNotOptimize, true, 1.0},
+        {"Cancel", wxID_CANCEL, false, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScaledSensorWorld f;
+        SensorCalibrationView* view = linearOverFive(f);
+        ASSERT_NE(view, nullptr);
+        String content;
+        std::vector<TaskDriver::Step> steps{
+            [&content](gui::wx::TaskDialog* d) { content = d->contentLabel()->GetLabel(); }};
+        for (TaskDriver::Step& step : TaskDriver::clickId(c.answer)) steps.push_back(std::move(step));
+        TaskDriver driver(std::move(steps));
+        const SensorCalibrationResult result = view->apply();
+        EXPECT_NE(content.Find("The following items will be rescaled:"), wxNOT_FOUND) << content.ToStdString();
+        EXPECT_NE(content.Find("Fan On\n"), wxNOT_FOUND) << content.ToStdString();
+        EXPECT_EQ(result.ok, c.written) << result.message.ToStdString();
+        EXPECT_NEAR(f.real(*f.gain), c.gain, 1e-6);
+        EXPECT_NEAR(f.real(*f.fan), 90.0, 0.01) << "the threshold keeps its degrees";
+        EXPECT_TRUE(view->optimizeScaling) << "the property stays on";
+        if (c.written) {
+            EXPECT_EQ(f.raw(f.axis, 10), 500.0) << "5 V at 0.01 a step";
+            Var top;
+            f.sensor->getReal(top, vorncom::SiteIndex({10}), nullptr, &f.w.ecu);
+            EXPECT_NEAR(top.toDouble(), 200.0, c.answer == SensorCalibrationView::kRescaleAll ? 1.0 : 1e-9);
+            EXPECT_FALSE(view->applyShownChanged());
+        } else {
+            EXPECT_TRUE(result.message.IsEmpty()) << "a cancel is no error";
+            EXPECT_EQ(f.raw(f.sensor, 10), 0.0) << "nothing written";
+            EXPECT_TRUE(view->applyShownChanged());
+        }
+    }
 }
 
 }  // namespace
