@@ -21,6 +21,7 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/core/PropertyPolicy.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/chart/Chart2D.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
@@ -36,6 +37,7 @@
 #include "logdata/maths/gui/MathScriptPanel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <wx/settings.h>
@@ -123,6 +125,18 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
     m_codeErrorLabel = new Label(this, wxString());
     m_mathData.compile(String(defaults::kFunction));
 
+    m_chart = new gui::wx::Chart2DView(this);
+    m_chart->SetMinSize(gui::wx::scaleSize(this, 200, 120));
+    m_xAxis = std::make_shared<gui::wx::ChartAxis>();
+    m_xAxis->horizontal = true;
+    m_yAxis = std::make_shared<gui::wx::ChartAxis>();
+    m_yAxis->horizontal = false;
+    m_chartData = std::make_shared<gui::wx::ChartDataSet>();
+    m_chartData->dimensions.push_back({[this](double s) { return indexToInput(s); },
+                                       [this](double x) { return inputToIndex(x); }, m_xAxis});
+    m_chartData->dimensions.push_back({[this](double s) { return indexToOutput(s); }, nullptr, m_yAxis});
+    m_chartLayer = std::make_shared<gui::wx::ChartLayer2DLine>(m_chartData);
+    m_chart->addLayer(m_chartLayer);
     m_reloadButton = new Button(this, gui::wx::findThemedPng(String("refresh.png")), tr("Reload"));
     m_reloadButton->SetToolTip(tr("Reads the description kept with the calibration again"));
     auto* inLabel = new Label(this, tr("In"));
@@ -160,6 +174,7 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
     top->Add(units, 0, wxEXPAND | wxBOTTOM, gap);
     m_methodSizer = new wxBoxSizer(wxVERTICAL);
     top->Add(m_methodSizer, 1, wxEXPAND | wxBOTTOM, gap);
+    top->Add(m_chart, 1, wxEXPAND | wxBOTTOM, gap);
     top->Add(new wxStaticLine(this), 0, wxEXPAND | wxBOTTOM, gap);
     auto* bottom = new wxBoxSizer(wxHORIZONTAL);
     bottom->Add(m_reloadButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
@@ -187,6 +202,7 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
     m_convertResistance->toggled.connect(
         [this](bool) {
             updateInputUnit();
+            updateChart();
             markLayoutModified();
         },
         guard);
@@ -201,6 +217,7 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
     m_presetSelector->currentChanged.connect([this](const ModelIndex&) { onPresetSelected(); }, guard);
     m_reloadButton->clicked.connect([this] { loadFromDefinition(); }, guard);
     selectMatchingPreset();
+    updateChart();
 
     const wxSize minimum = GetSizer()->CalcMin();
     gui::wx::StyleSheet* styles = defaultStyleSheet();
@@ -396,6 +413,7 @@ void SensorCalibrationView::setSensorTable(const ModelIdMetaObject& table) {
     if (vorncom::MetaObject* axis = bound->axis(0, cal)) restrictTo(*m_inputUnitSelector, axis->unit(cal));
     restrictTo(*m_outputUnitSelector, bound->unit(cal));
     loadFromDefinition();
+    updateChart();
     setApplyChanged(true);
     refreshLiveValues();
 }
@@ -508,11 +526,13 @@ void SensorCalibrationView::onMethodChanged() {
     if (m_typeSelector->value() == m_shownMethod) return;
     rebuildMethodBlock();
     markLayoutModified();
+    updateChart();
     selectMatchingPreset();
     if (m_typeSelector->value() == SensorCalibrationFunction) onFunctionEdited();
 }
 
 void SensorCalibrationView::onValueEdited() {
+    updateChart();
     markLayoutModified();
     selectMatchingPreset();
     setApplyChanged(true);
@@ -526,7 +546,10 @@ void SensorCalibrationView::onFunctionEdited() {
         m_codeErrorLabel->SetLabel(message);
         Layout();
     }
-    if (compiled.ok) markLayoutModified();
+    if (compiled.ok) {
+        updateChart();
+        markLayoutModified();
+    }
     selectMatchingPreset();
     setApplyChanged(true);
     refreshLiveValues();
@@ -828,6 +851,7 @@ void SensorCalibrationView::applyPresetData(SensorCalibrationPresetData& data) {
     SettingsProperties& list = settingsList();
     setConvertResistance(Variant(false));
     list.load(data);
+    updateChart();
     updateApplyState();
 }
 
@@ -909,6 +933,132 @@ void SensorCalibrationView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuSt
     menu.append(tr("Reload from Calibration..."), [this, alive] {
         if (alive) loadFromDefinition();
     });
+}
+
+// ---- the chart ----------------------------------------------------------------------------------------------
+
+double SensorCalibrationView::indexToInput(double s) {
+    if (type() == SensorCalibrationTable) {
+        const auto& points = functionTable()->entries;
+        const int n = int(points.size());
+        if (n == 0) return 0.0;
+        const double whole = std::floor(s);
+        const int i = int(whole);
+        const double f = s - whole;
+        if (i < 0) return m_xFirst - m_xMargin + m_xMargin * f;
+        if (i >= n - 1) return m_xLast + m_xMargin * (i < n ? f : f + 1);
+        const double x0 = points[std::size_t(i)].key.toDouble();
+        if (f == 0.0 || i + 1 >= n) return x0;
+        return x0 + (points[std::size_t(i) + 1].key.toDouble() - x0) * f;
+    }
+    vorncom::Table* bound = sensorTable();
+    const double sites = bound ? double(std::max(bound->siteCount(calibration()), 1)) : 2.0;
+    return m_inputMin->value() + s / sites * (m_inputMax->value() - m_inputMin->value());
+}
+
+double SensorCalibrationView::inputToIndex(double x) {
+    if (type() == SensorCalibrationTable) {
+        const auto& points = functionTable()->entries;
+        const int n = int(points.size());
+        if (n == 0 || m_xMargin == 0.0) return 0.0;
+        if (x < m_xFirst) return (x - m_xFirst) / m_xMargin;
+        if (x > m_xLast) return (n - 1) + (x - m_xLast) / m_xMargin;
+        for (int i = 0; i + 1 < n; ++i) {
+            const double x0 = points[std::size_t(i)].key.toDouble();
+            const double x1 = points[std::size_t(i) + 1].key.toDouble();
+            if (x1 == x0) continue;
+            const double f = (x - x0) / (x1 - x0);
+            if (f >= 0.0 && f < 1.0) return i + f;
+        }
+        return n - 1;
+    }
+    const double span = m_inputMax->value() - m_inputMin->value();
+    const double e = span == 0.0 ? 0.0 : (x - m_inputMin->value()) / span;
+    vorncom::Table* bound = sensorTable();
+    return bound ? double(std::max(bound->siteCount(calibration()), 1)) * e : 2.0 * e;
+}
+
+double SensorCalibrationView::indexToOutput(double s) {
+    switch (type()) {
+    case SensorCalibrationTable: {
+        RCPtr<vorncom::FunctionTable> points = functionTable();
+        const int n = int(points->entries.size());
+        if (n == 0) return 0.0;
+        const double x = indexToInput(std::clamp(s, 0.0, double(n - 1)));
+        return points->lookup(vorncom::Var(x)).toDouble();
+    }
+    case SensorCalibrationLinear: return indexToInput(s) * m_multiplier->value() + m_offset->value();
+    case SensorCalibrationFunction: return m_mathData.evaluate(indexToInput(s));
+    default: return 0.0;
+    }
+}
+
+void SensorCalibrationView::updateChart() {
+    if (!m_chart) return;
+    const SensorCalibrationType method = type();
+    vorncom::Table* bound = sensorTable();
+    const int sites = bound ? std::max(bound->siteCount(calibration()), 1) : 2;
+    double yLow = 0.0, yHigh = 0.0;
+    int points = 0;
+    if (method == SensorCalibrationTable) {
+        RCPtr<vorncom::FunctionTable> table = functionTable();
+        points = int(table->entries.size());
+        bool first = true;
+        for (const auto& e : table->entries) {
+            const double x = e.key.toDouble(), y = e.value.toDouble();
+            if (first) {
+                m_xFirst = m_xLast = x;
+                yLow = yHigh = y;
+                first = false;
+            }
+            m_xFirst = std::min(m_xFirst, x);
+            m_xLast = std::max(m_xLast, x);
+            yLow = std::min(yLow, y);
+            yHigh = std::max(yHigh, y);
+        }
+        if (first) m_xFirst = m_xLast = 0.0;
+    } else {
+        m_xFirst = std::min(m_inputMin->value(), m_inputMax->value());
+        m_xLast = std::max(m_inputMin->value(), m_inputMax->value());
+        if (method == SensorCalibrationLinear) {
+            yLow = m_inputMin->value() * m_multiplier->value() + m_offset->value();
+            yHigh = m_inputMax->value() * m_multiplier->value() + m_offset->value();
+        } else {
+            yLow = yHigh = m_mathData.evaluate(m_inputMin->value());
+            for (int i = 0; i < sites; ++i) {
+                const double x = m_inputMin->value() +
+                                 (sites > 1 ? double(i) / (sites - 1) : 0.0) * (m_inputMax->value() - m_inputMin->value());
+                const double y = m_mathData.evaluate(x);
+                if (std::isnan(y)) continue;
+                if (std::isnan(yLow)) yLow = yHigh = y;
+                yLow = std::min(yLow, y);
+                yHigh = std::max(yHigh, y);
+            }
+            if (std::isnan(yLow)) yLow = yHigh = 0.0;
+        }
+        if (yLow > yHigh) std::swap(yLow, yHigh);
+    }
+    m_xMargin = (m_xLast - m_xFirst) / 10.0;
+    m_xAxis->min = m_xFirst - m_xMargin;
+    m_xAxis->max = std::max(m_xLast + m_xMargin, m_xAxis->min);
+    m_yAxis->min = yLow;
+    m_yAxis->max = yHigh;
+
+    const auto title = [this, bound](const char* pattern, const char* fallback, const units::UnitID& unit) {
+        const units::Unit* found = bound ? unitsModel().findUnit(unit) : nullptr;
+        const String name = found ? found->name : String();
+        if (name.IsEmpty()) return tr(fallback);
+        String text = tr(pattern);
+        text.Replace("%0", name);
+        return text;
+    };
+    m_xAxis->title = title("In [%0]", "Input", m_inputUnitSelector->units());
+    m_yAxis->title = title("Out [%0]", "Output", m_outputUnitSelector->units());
+    m_chartData->tStart = -1.0;
+    m_chartData->tEnd = method == SensorCalibrationTable ? (points > 0 ? double(points) : 1.0) : double(sites);
+    m_chartData->tStep = (m_chartData->tEnd - m_chartData->tStart) / 400.0;
+    m_chart->chart().invalidate();
+    m_chart->refreshChart();
 }
 
 void SensorCalibrationView::updateApplyState() {

@@ -22,6 +22,7 @@
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/DataBoundComboBox.h"
 
+#include <memory>
 #include <vector>
 
 class wxBoxSizer;
@@ -43,6 +44,10 @@ class Archive;
 class SensorTableEditorPanel;
 namespace gui::wx {
 class Button;
+class Chart2DView;
+class ChartDataSet;
+class ChartLayer2DLine;
+struct ChartAxis;
 class CheckBox;
 class ModelComboBox;
 class DoubleEdit;
@@ -171,6 +176,19 @@ public:
 
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
 
+    // ---- the chart ----
+    // The curve of the description over a site index s: for Table the
+    // index of a point (the chart's x range [-1, n] spans a tenth of the
+    // inputs' distance beyond both ends), else of a sensor table site.
+    double indexToInput(double s);
+    double inputToIndex(double x);
+    double indexToOutput(double s);
+    // Ranges, titles and the index domain from the current description.
+    void updateChart();
+    gui::wx::Chart2DView* chart() const { return m_chart; }
+    const gui::wx::ChartAxis& chartXAxis() const { return *m_xAxis; }
+    const gui::wx::ChartAxis& chartYAxis() const { return *m_yAxis; }
+
     // ---- the window's parts ----
     gui::wx::DataBoundComboBox<SensorCalibrationType>* typeSelector() const { return m_typeSelector; }
     yev::UnitSelector* inputUnitSelector() const { return m_inputUnitSelector; }
@@ -230,6 +248,11 @@ private:
     gui::wx::Label* m_codeLabel = nullptr;
     yev::MathScriptPanel* m_codeEditor = nullptr;
     gui::wx::Label* m_codeErrorLabel = nullptr;
+    gui::wx::Chart2DView* m_chart = nullptr;
+    std::shared_ptr<gui::wx::ChartAxis> m_xAxis, m_yAxis;
+    std::shared_ptr<gui::wx::ChartDataSet> m_chartData;
+    std::shared_ptr<gui::wx::ChartLayer2DLine> m_chartLayer;
+    double m_xFirst = 0.0, m_xLast = 0.0, m_xMargin = 0.0;
     gui::wx::Button* m_reloadButton = nullptr;
     gui::wx::Label* m_inputValue = nullptr;
     gui::wx::Label* m_outputValue = nullptr;

@@ -23,6 +23,7 @@
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Variant.h"
+#include "framework/gui/chart/Chart2D.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/controls/NumberEdit.h"
@@ -643,6 +644,72 @@ TEST(SensorCalibrationApply, TheRescaleQuestionNamesTheItemsAndEachAnswerIsKept)
             EXPECT_TRUE(view->applyShownChanged());
         }
     }
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(SensorCalibrationChart, RangesFollowTheDescription) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.make();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(SensorCalibrationView&)> describe;
+        double xMin, xMax, yMin, yMax;
+    };
+    const Case cases[] = {
+        {"the default table", [](SensorCalibrationView&) {}, -10, 110, 0, 100},
+        {"a line", [](SensorCalibrationView& v) {
+             v.setMethod(Variant(String("Linear")));
+             v.setMultiplier(Variant(2.0));
+             v.setOffset(Variant(1.0));
+         }, -1, 11, 1, 21},
+        {"a falling line with swapped ends", [](SensorCalibrationView& v) {
+             v.setInputMin(Variant(10.0));
+             v.setInputMax(Variant(0.0));
+             v.setMultiplier(Variant(-1.0));
+             v.setOffset(Variant(0.0));
+         }, -1, 11, -10, 0},
+        {"a function", [](SensorCalibrationView& v) {
+             v.setMethod(Variant(String("Function")));
+             v.setInputMin(Variant(-2.0));
+             v.setInputMax(Variant(2.0));
+             v.setFunction(Variant(String("1 - x * 3")));
+         }, -2.4, 2.4, -5, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.describe(*view);
+        view->updateChart();
+        EXPECT_NEAR(view->chartXAxis().min, c.xMin, 1e-9);
+        EXPECT_NEAR(view->chartXAxis().max, c.xMax, 1e-9);
+        EXPECT_NEAR(view->chartYAxis().min, c.yMin, 1e-9);
+        EXPECT_NEAR(view->chartYAxis().max, c.yMax, 1e-9);
+    }
+    EXPECT_EQ(view->chartXAxis().title, String("Input")) << "no table, no unit";
+}
+
+TEST(SensorCalibrationChart, TheTableMappingsInvertEachOtherOverTheWholeDomain) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    view->setTable(Variant(String("[[0,5],[40,25],[100,85]]")));
+    view->updateChart();
+    for (double s : {-1.0, -0.5, 0.0, 0.25, 1.0, 1.5, 2.0, 2.5, 3.0}) {
+        SCOPED_TRACE(s);
+        EXPECT_NEAR(view->inputToIndex(view->indexToInput(s)), s, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(view->indexToInput(-1.0), -10.0);
+    EXPECT_DOUBLE_EQ(view->indexToInput(1.5), 70.0);
+    EXPECT_DOUBLE_EQ(view->indexToInput(3.0), 110.0);
+    EXPECT_DOUBLE_EQ(view->indexToOutput(1.5), 55.0);
+    EXPECT_DOUBLE_EQ(view->indexToOutput(-1.0), 5.0) << "outside the points the ends hold";
+    EXPECT_NE(view->chartXAxis().title.Find("In ["), wxNOT_FOUND) << view->chartXAxis().title.ToStdString();
+    EXPECT_NE(view->chartYAxis().title.Find("Out ["), wxNOT_FOUND) << view->chartYAxis().title.ToStdString();
 }
 
 }  // namespace
