@@ -215,7 +215,15 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
     m_outputUnitSelector->unitsSelected.connect([this](const units::UnitID&) { onValueEdited(); }, guard);
     m_applyButton->clicked.connect([this] { onApplyClicked(); }, guard);
     m_presetSelector->currentChanged.connect([this](const ModelIndex&) { onPresetSelected(); }, guard);
-    m_reloadButton->clicked.connect([this] { loadFromDefinition(); }, guard);
+    m_reloadButton->clicked.connect(
+        [this] {
+            try {
+                reloadFromCalibration();
+            } catch (const Exception& e) {
+                appErrorBox(e.message(), wxOK | wxICON_ERROR, this);
+            }
+        },
+        guard);
     selectMatchingPreset();
     updateChart();
 
@@ -757,9 +765,11 @@ void SensorCalibrationView::serializePresets(Archive& ar) {
     m_presetStore.clear();
     for (const SensorCalibrationPresetPtr& p : read) m_presetStore.insert(m_presetStore.count(), p);
     rebuildPresetList();
-    m_presetLoading = false;
-    selectMatchingPreset();
-    m_presetLoading = true;
+    try {
+        reloadFromCalibration();
+    } catch (const Exception& e) {
+        reportLoadFailure(e.message());
+    }
     updateApplyState();
 }
 
@@ -931,7 +941,12 @@ void SensorCalibrationView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuSt
         if (alive) guardedAddPreset();
     });
     menu.append(tr("Reload from Calibration..."), [this, alive] {
-        if (alive) loadFromDefinition();
+        if (!alive) return;
+        try {
+            reloadFromCalibration();
+        } catch (const Exception& e) {
+            appErrorBox(e.message(), wxOK | wxICON_ERROR, this);
+        }
     });
 }
 
@@ -1076,24 +1091,44 @@ void SensorCalibrationView::updateApplyState() {
 
 // ---- applying ---------------------------------------------------------------------------------------------
 
-SensorCalibration SensorCalibrationView::makeEngine() {
+SensorCalibration SensorCalibrationView::makeEngine() { return makeEngine(*this); }
+
+SensorCalibration SensorCalibrationView::makeEngine(ISensorCalibrationSettings& settings) {
     // The session's catalogue outlives the short-lived engine.
     std::shared_ptr<const units::UnitsModel> catalogue(std::shared_ptr<void>(), &unitsModel());
     SensorCalibration engine(sensorTable(), catalogue, calibration());
     const int sites = std::max(sensorTable()->siteCount(calibration()), 2);
-    switch (type()) {
+    const SensorCalibrationType kind = settings.type();
+    const double lo = numberOr(settings.inputMin(), defaults::kInputMin);
+    const double hi = numberOr(settings.inputMax(), defaults::kInputMax);
+    switch (kind) {
     case SensorCalibrationLinear:
-        engine.setFunctionTable(linearCharacteristic(sites, m_inputMin->value(), m_inputMax->value(),
-                                                     m_multiplier->value(), m_offset->value()));
+        engine.setFunctionTable(linearCharacteristic(sites, lo, hi, numberOr(settings.multiplier(), defaults::kMultiplier),
+                                                     numberOr(settings.offset(), defaults::kOffset)));
         break;
-    case SensorCalibrationFunction:
+    case SensorCalibrationFunction: {
+        const Variant text = settings.function();
         engine.setFunctionTable(
-            functionCharacteristic(sites, m_inputMin->value(), m_inputMax->value(), m_codeEditor->text()));
+            functionCharacteristic(sites, lo, hi, isNull(text) ? String(defaults::kFunction) : text.toString()));
         break;
-    default: engine.setFunctionTable(functionTable()); break;
     }
-    engine.setInputUnit(m_inputUnitSelector->units());
-    engine.setOutputUnit(m_outputUnitSelector->units());
+    default:
+        if (RCPtr<vorncom::FunctionTable> points = settings.functionTable()) engine.setFunctionTable(points);
+        break;
+    }
+    const bool ohms = m_showResistance && !isNull(settings.convertResistance()) && settings.convertResistance().toBool();
+    const auto unitOf = [this](const Variant& text) {
+        units::UnitID unit = isNull(text) ? units::UnitID() : units::UnitID(text.toString());
+        unitsModel().resolveUnitId(unit);
+        return unit;
+    };
+    if (&settings == this) {
+        engine.setInputUnit(m_inputUnitSelector->units());
+        engine.setOutputUnit(m_outputUnitSelector->units());
+    } else {
+        engine.setInputUnit(unitOf(ohms ? settings.inputUnitResistance() : settings.inputUnit()));
+        engine.setOutputUnit(unitOf(settings.outputUnit()));
+    }
     engine.outputChannel = m_outputChannel.object;
     engine.outputChannel2 = m_outputChannel2.object;
     engine.interpolateOutput = interpolateOutput;
@@ -1102,9 +1137,103 @@ SensorCalibration SensorCalibrationView::makeEngine() {
     engine.upperHeadroom = SensorMargin::parse(upperHeadroom);
     engine.acceptableAxisError = acceptableAxisError;
     engine.acceptableTableError = acceptableTableError;
-    engine.pullup = resistanceMode();
+    engine.pullup = ohms;
     engine.pullupResistance = m_pullupResistance->value();
     return engine;
+}
+
+bool SensorCalibrationView::calibrationDiffers() {
+    if (!sensorTable() || !calibration()) return false;
+    SensorCalibration engine = makeEngine();
+    return engine.differsFromCalibration();
+}
+
+bool SensorCalibrationView::presetDiffers(const SensorCalibrationPreset& preset) {
+    if (!sensorTable() || !calibration()) return false;
+    SensorCalibrationPresetData data;
+    data.fromJson(preset.data);
+    if (data.isEmpty()) return true;
+    SensorCalibrationSettings settings;
+    settings.setConvertResistance(Variant(false));
+    SettingsProperties list = sensorCalibrationSettingsList(sensorCalibrationKeyPrefix(sensorTable()->name()), settings);
+    list.load(data);
+    if (settings.type() == SensorCalibrationNone) settings.setType(SensorCalibrationTable);
+    SensorCalibration engine = makeEngine(settings);
+    return engine.differsFromCalibration();
+}
+
+namespace {
+
+// Four significant digits, half away from zero; whole numbers stay.
+double fourDigits(double x) {
+    if (x == 0.0 || !std::isfinite(x) || x == std::trunc(x)) return x;
+    const double scale = std::pow(10.0, std::floor(std::log10(std::fabs(x))) + 1.0);
+    return std::round(x / scale * 10000.0) / 10000.0 * scale;
+}
+
+}  // namespace
+
+void SensorCalibrationView::reloadFromCalibration() {
+    vorncom::Table* bound = sensorTable();
+    if (!bound) return;
+    selectMatchingPreset();
+    const SensorCalibrationPresetPtr remembered = currentPreset();
+    SensorCalibrationPresetPtr found;
+    for (const SensorCalibrationPresetPtr& p : m_presetList.items) {
+        bool differs = true;
+        try {
+            differs = presetDiffers(*p);
+        } catch (const Exception&) {
+            differs = true;
+        }
+        if (!differs) {
+            found = p;
+            break;
+        }
+    }
+    if (found && found == remembered) return;
+    if (found) {
+        for (int row = 0; row < m_presetList.count(); ++row)
+            if (m_presetList.items[std::size_t(row)] == found) {
+                m_presetSelector->setCurrentIndex(m_presetList.index(row, 0, rootIndex()));
+                break;
+            }
+        if (!m_presetLoading) applyPresetJson(found->data);
+        return;
+    }
+    vorncom::ICalibration* cal = calibration();
+    const bool was = m_updating;
+    m_updating = true;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_updating, was};
+    m_presetSelector->setCurrentIndex(ModelIndex());
+    setType(SensorCalibrationTable);
+    RCPtr<vorncom::FunctionTable> points(new vorncom::FunctionTable());
+    vorncom::MetaObject* axis = bound->axis(0, cal);
+    const int sites = bound->siteCount(cal);
+    for (int i = 0; i < sites; ++i) {
+        const vorncom::SiteIndex at({uint32_t(i)});
+        vorncom::Var x, y;
+        if (axis) axis->getReal(x, at, nullptr, cal);
+        bound->getReal(y, at, nullptr, cal);
+        points->entries.push_back({vorncom::Var(fourDigits(x.toDouble())), vorncom::Var(fourDigits(y.toDouble()))});
+    }
+    points->interpolate = true;
+    points->isSigned = true;
+    points->simplify();
+    points->updateRanges();
+    if (!points->entries.empty()) {
+        m_inputMin->setDoubleValue(points->entries.front().key.toDouble());
+        m_inputMax->setDoubleValue(points->entries.back().key.toDouble());
+    }
+    m_tableEditor->setTable(points);
+    m_convertResistance->SetValue(false);
+    if (axis) restrictTo(*m_inputUnitSelector, axis->unit(cal));
+    restrictTo(*m_outputUnitSelector, bound->unit(cal));
+    updateChart();
 }
 
 SensorCalibrationResult SensorCalibrationView::apply() {

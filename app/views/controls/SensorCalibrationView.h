@@ -141,8 +141,10 @@ public:
     // them, apply without optimising this once, or cancel (a failure with
     // an empty message, nothing written).
     SensorCalibrationResult apply();
-    // The engine set up with the view's description and properties.
+    // The engine set up with a description (the view's own by default) and
+    // the view's properties.
     SensorCalibration makeEngine();
+    SensorCalibration makeEngine(ISensorCalibrationSettings& settings);
 
     // ---- presets ----
     // Kept in the order added or read: what the layout holds.
@@ -175,6 +177,15 @@ public:
     gui::wx::ModelComboBox* presetSelector() const { return m_presetSelector; }
 
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
+
+    // ---- reload ----
+    // Whether applying the view's description, or a preset's, would change
+    // the sensor table; false without a session's calibration or a table.
+    bool calibrationDiffers();
+    bool presetDiffers(const SensorCalibrationPreset& preset);
+    // Shows the first listed preset that reproduces the table (the current
+    // one kept when it does); without one, reads the table back as points.
+    void reloadFromCalibration();
 
     // ---- the chart ----
     // The curve of the description over a site index s: for Table the

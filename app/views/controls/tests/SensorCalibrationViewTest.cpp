@@ -714,3 +714,50 @@ TEST(SensorCalibrationChart, TheTableMappingsInvertEachOtherOverTheWholeDomain) 
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(SensorCalibrationReload, AMatchingPresetIsShownAndOtherwiseTheTableIsReadBack) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    view->propertyModel()->findProperty(String("optimize_scaling"))->setValueVariant(Variant(false));
+    view->setMethod(Variant(String("Linear")));
+    view->setMultiplier(Variant(2.0));
+    view->setOffset(Variant(1.0));
+    ASSERT_TRUE(view->apply().ok);
+    ASSERT_TRUE(view->addPresetNamed(String("written")));
+    view->setMultiplier(Variant(5.0));
+    ASSERT_TRUE(view->addPresetNamed(String("other")));
+    EXPECT_FALSE(view->presetDiffers(*view->presetStore().items[0]));
+    EXPECT_TRUE(view->presetDiffers(*view->presetStore().items[1]));
+    EXPECT_TRUE(view->calibrationDiffers());
+
+    // The current preset already matches: nothing changes.
+    pick(*view, String("written"));
+    const String before = view->descriptionJson();
+    view->reloadFromCalibration();
+    EXPECT_EQ(shownPreset(*view), String("written"));
+    EXPECT_EQ(view->descriptionJson(), before);
+
+    // Another preset matches: it is shown and loaded.
+    pick(*view, String("other"));
+    EXPECT_DOUBLE_EQ(view->multiplierEdit()->value(), 5.0);
+    view->reloadFromCalibration();
+    EXPECT_EQ(shownPreset(*view), String("written"));
+    EXPECT_DOUBLE_EQ(view->multiplierEdit()->value(), 2.0);
+    EXPECT_FALSE(view->calibrationDiffers());
+
+    // None matches: the table comes back as points, a straight line
+    // simplified to its ends.
+    view->removePresets({0, 1});
+    view->reloadFromCalibration();
+    EXPECT_EQ(view->type(), SensorCalibrationTable);
+    EXPECT_EQ(pairsOf(*view->functionTable()), (Pairs{{0, 1}, {10, 21}}));
+    EXPECT_DOUBLE_EQ(view->inputMaxEdit()->value(), 10.0);
+    EXPECT_FALSE(view->calibrationDiffers()) << "the points read back reproduce the table";
+}
+
+}  // namespace
+}  // namespace vorn
