@@ -32,6 +32,7 @@
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 #include "logdata/config/gui/UnitSelector.h"
@@ -757,6 +758,51 @@ TEST(SensorCalibrationReload, AMatchingPresetIsShownAndOtherwiseTheTableIsReadBa
     EXPECT_EQ(pairsOf(*view->functionTable()), (Pairs{{0, 1}, {10, 21}}));
     EXPECT_DOUBLE_EQ(view->inputMaxEdit()->value(), 10.0);
     EXPECT_FALSE(view->calibrationDiffers()) << "the points read back reproduce the table";
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Whether a pixel within one of the point has the curve's colour (the
+// grid lines are grey and blue, the curve red).
+bool drawnNear(const testing_support::ScreenPixels& pixels, wxPoint at) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const wxColour c = pixels.at(at.x + dx, at.y + dy);
+            if (c.IsOk() && c.Red() > c.Green() + 80 && c.Red() > c.Blue() + 80) return true;
+        }
+    return false;
+}
+
+TEST(SensorCalibrationChart, TheDefaultTableIsDrawnFromEndToEnd) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.make();
+    ASSERT_NE(view, nullptr);
+    gui::wx::Chart2DView* chart = view->chart();
+    gui::wx::Chart2D& model = chart->chart();
+    ASSERT_TRUE(runLoopUntil([&] {
+        return chart->IsShownOnScreen() && model.hasPlotArea() && !model.layers.empty() &&
+               !model.layers.front()->points.empty();
+    }));
+    wxYield();
+    const gui::wx::ChartLayer2D& layer = *model.layers.front();
+    const auto pixelOf = [&layer](double x, double y) {
+        return wxPoint(int(std::lround(layer.xOffset + layer.xScale * x)), int(std::lround(layer.yOffset + layer.yScale * y)));
+    };
+    testing_support::ScreenPixels pixels(chart);
+    ASSERT_TRUE(pixels.ok());
+    {
+        const wxString folder(VORN_CONTROLS_SCREENSHOT_FOLDER);
+        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        pixels.image().SaveFile(folder + "/sensor-calibration-default-chart.png", wxBITMAP_TYPE_PNG);
+    }
+    EXPECT_TRUE(drawnNear(pixels, pixelOf(0, 0))) << "the curve starts at (0, 0)";
+    EXPECT_TRUE(drawnNear(pixels, pixelOf(100, 100))) << "and ends at (100, 100)";
+    EXPECT_TRUE(drawnNear(pixels, pixelOf(50, 50))) << "a straight line between";
+    EXPECT_FALSE(drawnNear(pixels, pixelOf(50, 90))) << "nothing above the line";
 }
 
 }  // namespace
