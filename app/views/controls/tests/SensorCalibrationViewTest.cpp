@@ -13,6 +13,7 @@
 #include "app/mediator/Session.h"
 #include "app/views/controls/SensorTableEditorPanel.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/AddViewCommands.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Region.h"
@@ -25,6 +26,7 @@
 #include "framework/core/Variant.h"
 #include "framework/gui/chart/Chart2D.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
@@ -803,6 +805,58 @@ TEST(SensorCalibrationChart, TheDefaultTableIsDrawnFromEndToEnd) {
     EXPECT_TRUE(drawnNear(pixels, pixelOf(100, 100))) << "and ends at (100, 100)";
     EXPECT_TRUE(drawnNear(pixels, pixelOf(50, 50))) << "a straight line between";
     EXPECT_FALSE(drawnNear(pixels, pixelOf(50, 90))) << "nothing above the line";
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+gui::wx::MenuItem* menuEntry(wxMenu& menu, const char* label) {
+    for (wxMenuItem* item : menu.GetMenuItems())
+        if (item->GetItemLabel().utf8_string() == label) return dynamic_cast<gui::wx::MenuItem*>(item);
+    return nullptr;
+}
+
+TEST(SensorCalibrationView, ThePagesAddMenuPlacesAViewOnThePickedTable) {
+    SensorViewWorld f;
+    std::vector<String> asked;
+    WorkPageHooks pageHooks;
+    pageHooks.currentSession = [&f] { return &f.session; };
+    setWorkPageHooks(pageHooks);
+    AddViewHooks hooks;
+    // The object picker's answer.
+    hooks.pickObjects = [&](wxWindow*, vorncom::Vyn*, const String& title, AddViewPick) {
+        asked.push_back(title);
+        return std::vector<vorncom::MetaObject*>{f.sensor};
+    };
+    setAddViewHooks(hooks);
+    struct Reset {
+        ~Reset() {
+            setAddViewHooks(AddViewHooks());
+            setWorkPageHooks(WorkPageHooks());
+        }
+    } reset;
+
+    gui::wx::MenuPopup menu;
+    addAddViewMenuItems(*f.page, menu);
+    gui::wx::MenuItem* entry = menuEntry(menu, "Sensor Calibration");
+    ASSERT_TRUE(entry && entry->callback());
+    entry->callback()();
+    EXPECT_EQ(asked, (std::vector<String>{String("Pick Table")}));
+
+    std::vector<DockComponent*> children;
+    f.page->dockArea().getChildren(children);
+    SensorCalibrationView* view = nullptr;
+    for (DockComponent* c : children)
+        if (auto* docked = dynamic_cast<DockedWindow*>(c))
+            if (RCPtr<DockedWindowInfo> info = docked->activeInfo())
+                if (auto* v = dynamic_cast<SensorCalibrationView*>(info->window())) view = v;
+    ASSERT_NE(view, nullptr) << "the entry placed the view";
+    EXPECT_EQ(view->sensorTable(), f.sensor);
+    EXPECT_EQ(view->title(), String("Coolant Calibration"));
+    EXPECT_TRUE(view->tableEditor()->IsShownOnScreen() || runLoopUntil([&] { return view->tableEditor()->IsShownOnScreen(); }));
 }
 
 }  // namespace
