@@ -30,7 +30,9 @@
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/MessageBox.h"
+#include "framework/gui/shell/PageContainer.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/services/units/Units.h"
 #include "logdata/config/gui/UnitSelector.h"
@@ -940,6 +942,9 @@ void SensorCalibrationView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuSt
     menu.append(tr("Add Preset to Layout"), [this, alive] {
         if (alive) guardedAddPreset();
     });
+    menu.append(tr("Manage Presets..."), [this, alive] {
+        if (alive) showPresetManager();
+    });
     menu.append(tr("Reload from Calibration..."), [this, alive] {
         if (!alive) return;
         try {
@@ -1074,6 +1079,94 @@ void SensorCalibrationView::updateChart() {
     m_chartData->tStep = (m_chartData->tEnd - m_chartData->tStart) / 400.0;
     m_chart->chart().invalidate();
     m_chart->refreshChart();
+}
+
+// ---- the preset manager -------------------------------------------------------------------------------------
+
+class SensorCalibrationPresetManager::Editor : public gui::wx::GenericModelEditor {
+public:
+    explicit Editor(SensorCalibrationPresetManager& manager) : m_manager(manager) {}
+    void onAdd() override;
+    void onRemove() override { m_manager.removeSelected(); }
+
+private:
+    SensorCalibrationPresetManager& m_manager;
+};
+
+void SensorCalibrationPresetManager::Editor::onAdd() {
+    if (m_manager.m_view) m_manager.m_viewPtr->guardedAddPreset();
+}
+
+SensorCalibrationPresetManager::SensorCalibrationPresetManager(SensorCalibrationView& view)
+    : gui::wx::Dialog(&view, tr("Sensor Calibration Presets"), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_view(static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(&view))),
+      m_viewPtr(&view),
+      m_editor(std::make_unique<Editor>(*this)) {
+    auto* tabs = new gui::wx::TabControl(this);
+    auto* page = new gui::wx::Panel(tabs);
+    auto* grid = new gui::wx::ModelGridAuto(page);
+    m_editor->setExtraIcon1(gui::wx::findThemedPng(String("rename.png")));
+    wxSizer* built = m_editor->build(page, grid,
+                                     gui::wx::GenericModelEditor::ShowAdd | gui::wx::GenericModelEditor::ShowRemove |
+                                         gui::wx::GenericModelEditor::ShowExtra1 | gui::wx::GenericModelEditor::ShowHeader);
+    m_editor->setModel(&view.presetStore());
+    page->SetSizer(built);
+    gui::wx::TabBarPage info;
+    info.label = tr("Presets");
+    tabs->addPage(page, info);
+    if (gui::wx::Button* rename = m_editor->extraButton1()) {
+        rename->SetToolTip(tr("Renames the current preset"));
+        rename->clicked.connect([this] { renameCurrent(); }, this);
+    }
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(tabs, 1, wxEXPAND | wxALL, FromDIP(5));
+    SetSizer(sizer);
+    SetSize(gui::wx::scaleSize(this, 500, 500));
+    Centre(wxBOTH);
+}
+
+SensorCalibrationPresetManager::~SensorCalibrationPresetManager() = default;
+
+gui::wx::GenericModelEditor& SensorCalibrationPresetManager::editor() { return *m_editor; }
+gui::wx::Button* SensorCalibrationPresetManager::renameButton() const { return m_editor->extraButton1(); }
+
+void SensorCalibrationPresetManager::removeSelected() {
+    if (!m_view) return;
+    std::vector<int> rows;
+    m_editor->rootSelection().rows(rows);
+    m_viewPtr->removePresets(rows);
+}
+
+void SensorCalibrationPresetManager::renameCurrent() {
+    if (!m_view) return;
+    const int row = m_editor->grid() ? m_editor->grid()->currentRow() : -1;
+    SensorCalibrationPresetModel& store = m_viewPtr->presetStore();
+    if (row < 0 || row >= store.count()) return;
+    String name = store.items[std::size_t(row)]->name;
+    gui::wx::CustomDialogButton ok;
+    ok.id = wxID_OK;
+    ok.label = tr("&OK");
+    ok.flags = gui::wx::CustomDialogButton::Default;
+    gui::wx::CustomDialogButton cancel;
+    cancel.id = wxID_CANCEL;
+    cancel.label = tr("&Cancel");
+    if (gui::wx::textPrompt(this, tr("Rename Preset"), name, gui::wx::findThemedPng(String("rename.png")), {ok, cancel}) !=
+        wxID_OK)
+        return;
+    m_viewPtr->renamePreset(row, name.Trim(true).Trim(false));
+}
+
+void SensorCalibrationView::showPresetManager() {
+    if (SensorCalibrationPresetManager* open = m_presetManager.get()) {
+        open->Show();
+        open->Raise();
+        open->SetFocus();
+        return;
+    }
+    auto* manager = new SensorCalibrationPresetManager(*this);
+    m_presetManager = manager;
+    manager->Bind(wxEVT_CLOSE_WINDOW, [manager](wxCloseEvent&) { manager->Destroy(); });
+    manager->Show();
 }
 
 void SensorCalibrationView::updateApplyState() {

@@ -21,6 +21,8 @@
 #include "framework/core/String.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/DataBoundComboBox.h"
+#include "framework/gui/grids/GenericModelEditor.h"
+#include "framework/gui/shell/Dialog.h"
 
 #include <memory>
 #include <vector>
@@ -53,6 +55,27 @@ class ModelComboBox;
 class DoubleEdit;
 class Label;
 }  // namespace gui::wx
+
+class SensorCalibrationView;
+
+// The modeless list of a view's kept presets: add (as the view's "Add
+// Preset to Layout"), remove the selected rows, rename the current one.
+class SensorCalibrationPresetManager : public gui::wx::Dialog {
+public:
+    explicit SensorCalibrationPresetManager(SensorCalibrationView& view);
+    ~SensorCalibrationPresetManager() override;
+
+    gui::wx::GenericModelEditor& editor();
+    gui::wx::Button* renameButton() const;
+    void removeSelected();
+    void renameCurrent();
+
+private:
+    class Editor;
+    GuardedPtr<GuardedObject> m_view;
+    SensorCalibrationView* m_viewPtr;
+    std::unique_ptr<Editor> m_editor;
+};
 
 class SensorCalibrationView : public AppViewPanel, public ISensorCalibrationSettings, public ICreatedView {
 public:
@@ -175,6 +198,9 @@ public:
     // False (nothing changes) for an empty or unchanged name.
     bool renamePreset(int row, const String& name);
     gui::wx::ModelComboBox* presetSelector() const { return m_presetSelector; }
+    // Shows the open manager, or opens one.
+    void showPresetManager();
+    SensorCalibrationPresetManager* presetManager() const { return m_presetManager.get(); }
 
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
 
@@ -278,6 +304,7 @@ private:
     SensorCalibrationType m_shownMethod = SensorCalibrationNone;
     bool m_updating = false;
     bool m_presetLoading = false;
+    GuardedPtr<SensorCalibrationPresetManager> m_presetManager;
     SensorCalibrationPresetModel m_presetStore, m_presetList;
     SensorCalibrationPresetPtr m_blankPreset = std::make_shared<SensorCalibrationPreset>();
     bool m_applyChanged = true;

@@ -25,6 +25,8 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/chart/Chart2D.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/ModelComboBox.h"
@@ -857,6 +859,44 @@ TEST(SensorCalibrationView, ThePagesAddMenuPlacesAViewOnThePickedTable) {
     EXPECT_EQ(view->sensorTable(), f.sensor);
     EXPECT_EQ(view->title(), String("Coolant Calibration"));
     EXPECT_TRUE(view->tableEditor()->IsShownOnScreen() || runLoopUntil([&] { return view->tableEditor()->IsShownOnScreen(); }));
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(SensorCalibrationPresets, TheManagerListsTheKeptPresetsAndRemovesTheSelectedOnes) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->addPresetNamed(String("b")));
+    view->setMethod(Variant(String("Linear")));
+    ASSERT_TRUE(view->addPresetNamed(String("a")));
+    view->showPresetManager();
+    SensorCalibrationPresetManager* manager = view->presetManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return manager->IsShownOnScreen(); }));
+    view->showPresetManager();
+    EXPECT_EQ(view->presetManager(), manager) << "one manager per view";
+    EXPECT_EQ(manager->GetTitle(), wxString("Sensor Calibration Presets"));
+    gui::wx::AbstractModelGrid* grid = manager->editor().grid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->model()->rowCount(rootIndex()), 2);
+    EXPECT_EQ(grid->model()->text(grid->model()->index(0, 0, rootIndex()), DisplayRole), String("b"));
+    ASSERT_NE(manager->renameButton(), nullptr);
+    EXPECT_FALSE(manager->renameButton()->GetToolTipText().empty());
+
+    grid->setSelection(ModelSelection(grid->model()->index(0, 0, rootIndex())));
+    wxCommandEvent click(wxEVT_BUTTON, manager->editor().removeButton()->GetId());
+    click.SetEventObject(manager->editor().removeButton());
+    manager->editor().removeButton()->ProcessWindowEvent(click);
+    EXPECT_EQ(presetNames(view->presetStore()), (std::vector<String>{String("a")}));
+    EXPECT_EQ(presetNames(view->presetList()), (std::vector<String>{String(""), String("a")}));
+
+    manager->Close();
+    ASSERT_TRUE(runLoopUntil([&] { return view->presetManager() == nullptr; }));
 }
 
 }  // namespace
