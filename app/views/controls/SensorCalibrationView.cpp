@@ -3,6 +3,7 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/ModelManager.h"
+#include "app/editors/graphs/TableEditorDialog.h"
 #include "app/mediator/Session.h"
 #include "app/views/controls/SensorTableEditorPanel.h"
 #include "ecu/definition/ICalibration.h"
@@ -216,6 +217,7 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
         guard);
     m_outputUnitSelector->unitsSelected.connect([this](const units::UnitID&) { onValueEdited(); }, guard);
     m_applyButton->clicked.connect([this] { onApplyClicked(); }, guard);
+    m_showTableButton->clicked.connect([this] { showTableEditor(); }, guard);
     m_presetSelector->currentChanged.connect([this](const ModelIndex&) { onPresetSelected(); }, guard);
     m_reloadButton->clicked.connect(
         [this] {
@@ -418,6 +420,7 @@ void SensorCalibrationView::setSensorTable(const ModelIdMetaObject& table) {
     m_table = table.object && table.object->asTable() ? table.object : nullptr;
     m_settings.clear();
     vorncom::Table* bound = sensorTable();
+    if (TableEditorDialog* open = m_tableEditorDialog.get(); open && open->table() != bound) open->Destroy();
     if (!bound) return;
     vorncom::ICalibration* cal = calibration();
     if (vorncom::MetaObject* axis = bound->axis(0, cal)) restrictTo(*m_inputUnitSelector, axis->unit(cal));
@@ -1154,6 +1157,20 @@ void SensorCalibrationPresetManager::renameCurrent() {
         wxID_OK)
         return;
     m_viewPtr->renamePreset(row, name.Trim(true).Trim(false));
+}
+
+void SensorCalibrationView::showTableEditor() {
+    vorncom::Table* bound = sensorTable();
+    if (!bound) return;
+    if (TableEditorDialog* open = m_tableEditorDialog.get()) {
+        open->Show();
+        open->Raise();
+        open->SetFocus();
+        return;
+    }
+    auto* dialog = new TableEditorDialog(this, bound, session());
+    m_tableEditorDialog = dialog;
+    dialog->Show();
 }
 
 void SensorCalibrationView::showPresetManager() {

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class TableEditorDialog;
 class wxBoxSizer;
 
 namespace vorncom {
@@ -198,6 +199,10 @@ public:
     // False (nothing changes) for an empty or unchanged name.
     bool renamePreset(int row, const String& name);
     gui::wx::ModelComboBox* presetSelector() const { return m_presetSelector; }
+    // The "Calibration Table" button: shows the open table dialog, or opens
+    // one for the bound table; nothing without one.
+    void showTableEditor();
+    TableEditorDialog* tableEditorDialog() const { return m_tableEditorDialog.get(); }
     // Shows the open manager, or opens one.
     void showPresetManager();
     SensorCalibrationPresetManager* presetManager() const { return m_presetManager.get(); }
@@ -305,6 +310,7 @@ private:
     bool m_updating = false;
     bool m_presetLoading = false;
     GuardedPtr<SensorCalibrationPresetManager> m_presetManager;
+    GuardedPtr<TableEditorDialog> m_tableEditorDialog;
     SensorCalibrationPresetModel m_presetStore, m_presetList;
     SensorCalibrationPresetPtr m_blankPreset = std::make_shared<SensorCalibrationPreset>();
     bool m_applyChanged = true;

@@ -9,6 +9,7 @@
 #include "app/views/controls/SensorCalibrationView.h"
 
 #include "app/core/base/ClassRegistries.h"
+#include "app/editors/graphs/TableEditorDialog.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
 #include "app/views/controls/SensorTableEditorPanel.h"
@@ -897,6 +898,32 @@ TEST(SensorCalibrationPresets, TheManagerListsTheKeptPresetsAndRemovesTheSelecte
 
     manager->Close();
     ASSERT_TRUE(runLoopUntil([&] { return view->presetManager() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(SensorCalibrationView, TheTableButtonOpensOneDialogForTheBoundTable) {
+    SensorViewWorld f;
+    SensorCalibrationView* unbound = f.make();
+    ASSERT_NE(unbound, nullptr);
+    unbound->showTableEditor();
+    EXPECT_EQ(unbound->tableEditorDialog(), nullptr) << "nothing without a table";
+
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    view->showTableEditor();
+    TableEditorDialog* dialog = view->tableEditorDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->table(), f.sensor);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShown(); }));
+    view->showTableEditor();
+    EXPECT_EQ(view->tableEditorDialog(), dialog) << "the open one is raised";
+    view->setChannel(f.second);
+    ASSERT_TRUE(runLoopUntil([&] { return view->tableEditorDialog() == nullptr; })) << "another table closes it";
 }
 
 }  // namespace
