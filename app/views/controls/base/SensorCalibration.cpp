@@ -341,6 +341,8 @@ SensorCalibrationResult SensorCalibration::computePoints() {
         const uint32_t m = uint32_t(m_functionTable->entries.size());
         const uint32_t o = interpolateOutput ? n : std::min(n, m);
         if (o < 2) return SensorCalibrationResult::failure(tr("The sensor table has less than 2 steps and cannot be calibrated."));
+        // Resampling spreads the sites over the points' segments.
+        if (m < 2) return SensorCalibrationResult::failure(tr("The calibration table needs at least 2 points."));
         if (axis) {
             if (MetaObject* count = axis->countOption()) count->setReal(Var(uint32_t(o)), SiteIndex::empty(), kWriteMode, m_cal);
             MetaObject* start = axis->startOption();

@@ -233,6 +233,13 @@ TEST(SensorCalibration, TwoPointsFillTheAxisResampledOrRepeated) {
     const SensorCalibrationResult r = one.computePoints();
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "The sensor table has less than 2 steps and cannot be calibrated.");
+
+    SensorCalibration spreadOne = tiny.calibration();
+    spreadOne.setFunctionTable(single);
+    const SensorCalibrationResult spread = spreadOne.computePoints();
+    EXPECT_FALSE(spread.ok) << "one point has no segment to resample";
+    EXPECT_EQ(spread.message, "The calibration table needs at least 2 points.");
+    EXPECT_TRUE(spreadOne.differsFromCalibration());
 }
 
 TEST(SensorCalibration, AComputedAxisGetsItsCountStartAndStepWritten) {
