@@ -47,6 +47,7 @@
 #include "app/logging/internal/InternalLoggingHooks.h"
 #include "app/logging/pc/PcLogging.h"
 #include "app/logging/pc/PcLoggingExportDialog.h"
+#include "app/views/controls/base/LogAnalyserLaunch.h"
 #include "app/install/base/PortFactories.h"
 #include "app/install/DefinitionPrompts.h"
 #include "app/install/InstallEcuWizard.h"
@@ -591,6 +592,19 @@ void installFirmwareAndSimulatorWindows() {
     // A finished export chosen to open in "Log Playback" goes to the transport panel.
     vorn::setPcLogPlaybackOpener([](const String& path) {
         if (AppMainFrame* frame = AppMainFrame::instance()) playLogFile(*frame, path);
+    });
+    // The external analysers come from the registry; the export offers and
+    // starts the ones found, and the launch's own log playback is the same.
+    vorn::setPcLogProgramFinder([](vorn::OpenLogIn where) -> std::vector<String> {
+        const String program = vorn::findLogAnalyser(int(where));
+        if (program.empty()) return {};
+        return {program};
+    });
+    vorn::setLogPlaybackOpener([](const String& path) {
+        if (AppMainFrame* frame = AppMainFrame::instance()) playLogFile(*frame, path);
+    });
+    vorn::setLogLaunchFailureReporter([](const String& program, const String& errorText) {
+        appErrorBox(vorn::logLaunchFailureText(program, errorText), wxOK);
     });
 }
 

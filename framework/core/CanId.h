@@ -20,7 +20,24 @@ public:
     constexpr CanId() = default;
     constexpr explicit CanId(uint32_t word) : m_word(word) {}
 
+    // A standard identifier keeps bits 0-10, an extended one bits 0-28 and
+    // gets the extended bit.
+    static constexpr CanId make(uint32_t identifier, bool extended) {
+        return CanId(extended ? (identifier & 0x1FFFFFFFu) | kExtended : identifier & 0x7FFu);
+    }
+
     constexpr uint32_t value() const { return m_word; }
+
+    // Switches the word between the two kinds; no identifier counts as 0.
+    // Going standard keeps only the low 11 identifier bits; bits 30 and 31
+    // stay as they are either way.
+    constexpr void setExtended(bool extended) {
+        if (m_word == kNone) m_word = 0;
+        if (extended)
+            m_word |= kExtended;
+        else
+            m_word &= ~(kExtended | 0x1FFFF800u);
+    }
     constexpr bool isNone() const { return m_word == kNone; }
     constexpr bool isExtended() const { return !isNone() && (m_word & kExtended) != 0; }
 

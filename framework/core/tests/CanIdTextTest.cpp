@@ -98,5 +98,51 @@ TEST(CanIdTextTest, HexadecimalTextReadsBackInEveryLayout) {
     }
 }
 
+TEST(CanIdWordTest, MadeWordsKeepTheirKindsBits) {
+    const struct {
+        uint32_t identifier;
+        bool extended;
+        uint32_t word;
+    } cases[] = {
+        {0x123, false, 0x123},
+        {0x923, false, 0x123},  // bits above bit 10 dropped
+        {0xFFFFFFFF, false, 0x7FF},
+        {0x1ABCDEF, true, 0x1ABCDEF | kExt},
+        {0x1FFFFFFF, true, 0x1FFFFFFF | kExt},
+        {0xE0000123, true, 0x123 | kExt},  // bits 29-31 of the number are not identifier bits
+    };
+    for (const auto& c : cases) {
+        const CanId id = CanId::make(c.identifier, c.extended);
+        EXPECT_EQ(id.value(), c.word) << std::hex << c.identifier;
+        EXPECT_EQ(id.isExtended(), c.extended) << std::hex << c.identifier;
+    }
+}
+
+TEST(CanIdWordTest, SwitchingKindsKeepsTheTopBitsAndTrimsAStandardIdentifier) {
+    const struct {
+        uint32_t word;
+        bool extended;
+        uint32_t result;
+    } cases[] = {
+        {0x1ABCDEF | kExt, false, 0x5EF},
+        {0x5EF, true, 0x5EF | kExt},
+        {CanId::kNone, true, kExt},  // no identifier counts as 0
+        {CanId::kNone, false, 0},
+        {0xC0000123, true, 0xE0000123},   // bits 30 and 31 stay
+        {0xE1ABCDEF, false, 0xC00005EF},  // bits 30 and 31 stay
+        {0x123 | kExt, true, 0x123 | kExt},
+    };
+    for (const auto& c : cases) {
+        CanId id(c.word);
+        id.setExtended(c.extended);
+        EXPECT_EQ(id.value(), c.result) << std::hex << c.word << " " << c.extended;
+    }
+    // The made word switched back and forth ends as a standard one.
+    CanId id = CanId::make(0x1ABCDEF, true);
+    id.setExtended(false);
+    id.setExtended(true);
+    EXPECT_EQ(id, CanId::make(0x5EF, true));
+}
+
 }  // namespace
 }  // namespace vorn

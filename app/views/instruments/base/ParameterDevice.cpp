@@ -52,6 +52,11 @@ void QvParameterDevice::start(double startPhase) {
     m_stopwatch = std::make_unique<vorn::Stopwatch>(*m_clock);
 }
 
+void QvParameterDevice::rebase() {
+    updatePhase();
+    start(m_phase);
+}
+
 void QvParameterDevice::updatePhase() {
     const uint64_t elapsed = m_stopwatch->elapsed();
     std::atomic_thread_fence(std::memory_order_seq_cst);

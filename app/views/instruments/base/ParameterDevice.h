@@ -59,6 +59,9 @@ public:
 
     // Restarts the stopwatch with this start phase.
     void start(double startPhase = 0.0);
+    // Restarts the stopwatch with the phase reached now as the start phase,
+    // so that a frequency posted next carries the waveform on from here.
+    void rebase();
     double startPhase() const { return m_startPhase; }
     double phase() const { return m_phase; }
 
