@@ -168,6 +168,11 @@ void potRun(AppMainFrame* frame) {
            "onGetValue overrides Lambda: dial " + number(pot->value()));
     expect(pot->minimum() == 0.0 && pot->maximum() == 100.0, "the script's limits");
     expect(!pot->selector()->IsEnabled(), "the enabled script greys the selector");
+    // The scripted dial still writes Lambda, and that write goes on to the
+    // ECU: the ECU's own change is made once the write is in, or the write
+    // would land on top of it.
+    expect(runLoopUntil([&] { return std::abs(simulatorValue(ecu, *lambda) - 42.0) < 1e-6; }, 10s),
+           "the script's value reaches the simulated ECU: " + number(simulatorValue(ecu, *lambda)));
     // The program hears the ECU's new Lambda (a watch of the test's own
     // tells when), and the dial stays where the script put it.
     setSimulatorRaw(ecu, *lambda, 30);
