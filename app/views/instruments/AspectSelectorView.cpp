@@ -5,12 +5,15 @@
 #include "app/mediator/Session.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Command.h"
+#include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
 #include "framework/core/StandardItemModel.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -86,7 +89,9 @@ AspectSelectorView::AspectSelectorView(wxWindow* parent) : AppViewPanel(parent, 
             if (alive && !m_updating && !index.isInvalid()) applyItem(index.row());
         },
         guardOf(this));
-    if (auto timer = gui::wx::AnimTimer::instance()) m_tick = timer->tick.connect([this] { onTick(); }, guardOf(this));
+    m_timer = gui::wx::AnimTimer::instance();
+    // The connection is the view's member: it ends with the view.
+    if (m_timer) m_tick = m_timer->tick.connect([this] { onTick(); });
     updateBestSize();
     display();
 }

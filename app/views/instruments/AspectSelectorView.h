@@ -9,12 +9,14 @@
 #include "app/views/instruments/base/AspectRequirement.h"
 #include "app/views/instruments/base/DataMatcher.h"
 #include "app/workspace/views/AppViewPanel.h"
+#include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace vorn::gui::wx {
+class AnimTimer;
 class StandardModelComboBox;
 }
 
@@ -83,6 +85,8 @@ private:
     int m_rebuilds = 0;
     String m_noMatchText;
     std::vector<SignalConnection> m_sessionConnections;
+    // Held, so the shared clock lives as long as the view.
+    RefCountedGuardedPtr<gui::wx::AnimTimer> m_timer;
     SignalConnection m_tick;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
 #include "ecu/definition/VynObjectId.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
