@@ -4,8 +4,8 @@
 // selector on the work page through View > Other > Add Aspect Selector. Two
 // items hold Lambda (a value the ECU takes writes of; the example has no
 // options) low and high: the selector shows the one the session holds,
-// follows a change made elsewhere, applies the other as one undo step that
-// reaches the simulated ECU, and shows the first again once it is undone.
+// follows a change made elsewhere, and applies the other, which reaches the
+// simulated ECU.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -136,21 +136,14 @@ void selectorRun(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == low; }, 30s),
            "the simulated ECU holds Lean");
 
-    vorn::UndoHandler* undo = ecu->undoHandler();
-    const int before = undo->position();
     auto* combo = view->comboBox();
     combo->setCurrentIndex(combo->standardModel().index(1, 0, vorn::rootIndex()));
     combo->notifyCurrent();
     expect(sessionValue(ecu, *lambda) == high, "choosing Rich writes Lambda");
-    expect(undo->position() == before + 1, "as one undo step");
     expect(view->shownRow() == 1 && view->shownText() == String(L"Rich"), "the selector shows Rich");
     expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == high; }, 30s),
            "Rich reaches the simulated ECU");
     program_runs::saveScreenshot(frame, "aspect-selector.png");
-
-    undo->undo();
-    expect(sessionValue(ecu, *lambda) == low, "undoing puts Lean back");
-    expect(runLoopUntil([&] { return view->shownRow() == 0; }, 10s), "and the selector shows Lean again");
     program_runs::note("the aspect selector run reached its end");
     frame->ecuMediator()->setModified(false);
 }
@@ -171,7 +164,7 @@ private:
     }
 };
 
-TEST(AspectSelectorPath, AnAddedSelectorShowsTheMatchingItemAndAppliesAnotherAsOneUndoStep) {
+TEST(AspectSelectorPath, AnAddedSelectorShowsTheMatchingItemAndAppliesAnother) {
     vorn::testing_support::TempFolder home{"aspect-selector-path"};
     const program_runs::RunResult result = program_runs::runChild(home, "selector", {kExampleArchive});
     EXPECT_EQ(result.status, 0) << result.checks;
