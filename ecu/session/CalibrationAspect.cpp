@@ -143,14 +143,14 @@ void CalibrationAspect::readValues(Vyn* definition, ICalibration* calibration, s
 }
 
 int CalibrationAspect::applyTo(Vyn* definition, ICalibration* calibration, std::vector<vorn::String>& warnings,
-                               vorn::UndoHandler* undo) const {
+                               vorn::UndoHandler* undo, const vorn::String& stepName) const {
     if (!definition || !calibration) {
         if (!m_entries.empty()) warnings.push_back(vorn::String(L"There is no calibration to apply the aspect to"));
         return 0;
     }
     int written = 0;
     const bool grouped = undo != nullptr;
-    if (grouped) undo->beginUndoMacro(vorn::String(L"Apply calibration aspect"));
+    if (grouped) undo->beginUndoMacro(stepName.empty() ? vorn::String(L"Apply calibration aspect") : stepName);
     calibration->beginChanges();
     try {
         for (const Entry& entry : m_entries) {

@@ -74,9 +74,10 @@ public:
     // or by one of the item's other names. An unknown object, a shape that
     // differs, a read-only object or a value the object refuses adds a
     // warning and the next one is written; the number of values written is
-    // returned. With an undo handler the writes are one undo step.
+    // returned. With an undo handler the writes are one undo step, named
+    // stepName ("Apply calibration aspect" when empty).
     int applyTo(Vyn* definition, ICalibration* calibration, std::vector<vorn::String>& warnings,
-                vorn::UndoHandler* undo = nullptr) const;
+                vorn::UndoHandler* undo = nullptr, const vorn::String& stepName = vorn::String()) const;
 
     // ---- files ----
     // Writes the aspect to the file, whichever aspect extension it has;

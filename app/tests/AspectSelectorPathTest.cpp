@@ -1,0 +1,189 @@
+// The aspect selector on the program's own start-up, end to end: the
+// engineer installs the example definition, connects to the simulated ECU
+// through the real comms engine, reads its calibration and puts an aspect
+// selector on the work page through View > Other > Add Aspect Selector. Two
+// items hold Lambda (a value the ECU takes writes of; the example has no
+// options) low and high: the selector shows the one the session holds,
+// follows a change made elsewhere, and applies the other, which reaches the
+// simulated ECU.
+//
+// The test program runs the program's application object as a child of
+// itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
+// the test's own.
+
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/base/StartUpServices.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
+#include "app/views/instruments/AspectSelectorView.h"
+#include "ecu/definition/EcuRaw.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Var.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynObjectId.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Command.h"
+#include "framework/gui/controls/ModelComboBox.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using program_runs::chooseMenu;
+using program_runs::chooseSimulatorPort;
+using program_runs::connectSimulator;
+using program_runs::expect;
+using program_runs::findChild;
+using program_runs::mainFrame;
+using program_runs::runTransaction;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+
+const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
+    return vyn;
+}
+
+// Raw values, as the check box path writes them: the example's limits hold.
+double sessionValue(vorncom::Ecu* ecu, vorncom::MetaObject& value) {
+    return value.getRaw(vorncom::SiteIndex::empty(), nullptr, ecu).toDouble();
+}
+
+void setSessionValue(vorncom::Ecu* ecu, vorncom::MetaObject& value, double raw) {
+    value.setRaw(vorncom::Var(raw), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, ecu);
+}
+
+// The raw value the simulated ECU's memory holds for the object.
+double simulatorRaw(vorncom::Ecu* ecu, const vorncom::MetaObject& value) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    if (!sim) return -1;
+    const std::vector<uint8_t> bytes = sim->image().readRange(value.fullDataRef(ecu));
+    return value.fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes.data(), int(bytes.size()))).toDouble();
+}
+
+vorncom::Ecu* connectAndRead(AppMainFrame* frame) {
+    const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
+    expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
+           "the definition is installed");
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return nullptr;
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty(); }, 60s), "the connection's work ends");
+    if (!expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read"))
+        return nullptr;
+    return mediator->calibration();
+}
+
+// An item holding Lambda at the value, read from the session.
+vorn::AspectSelectorItem itemAt(vorncom::Ecu* ecu, vorncom::MetaObject& lambda, const wchar_t* name, double value) {
+    setSessionValue(ecu, lambda, value);
+    vorn::AspectSelectorItem item{String(name), std::string(), std::make_shared<vorncom::CalibrationAspect>()};
+    item.aspect->add(vorncom::kObjChannel, lambda.name());
+    std::vector<String> warnings;
+    item.aspect->readValues(ecu->vyn(), ecu, warnings);
+    expect(warnings.empty(), "the item reads Lambda");
+    return item;
+}
+
+void selectorRun(AppMainFrame* frame) {
+    vorncom::Ecu* ecu = connectAndRead(frame);
+    if (!ecu || !expect(ecu->currentCalibration().get() != nullptr, "a calibration is open")) return;
+    vorncom::MetaObject* lambda = ecu->vyn() ? ecu->vyn()->findObjectByName(String(L"Lambda")) : nullptr;
+    if (!expect(lambda != nullptr, "the example has Lambda")) return;
+    if (!expect(ecu->undoHandler() != nullptr, "the session records its edits")) return;
+
+    expect(chooseMenu(frame, {"View", "Other", "Add Aspect Selector"}), "View > Other > Add Aspect Selector is there");
+    vorn::AspectSelectorView* view = nullptr;
+    if (!expect(runLoopUntil([&] { return (view = findChild<vorn::AspectSelectorView>(frame)) && view->IsShownOnScreen(); },
+                             20s),
+                "the aspect selector shows on the work page"))
+        return;
+    expect(view->session() != nullptr, "the view has the page's session");
+
+    const double low = 12, high = 40;
+    std::vector<vorn::AspectSelectorItem> items = {itemAt(ecu, *lambda, L"Lean", low), itemAt(ecu, *lambda, L"Rich", high)};
+    setSessionValue(ecu, *lambda, low);
+    view->setTitle(String(L"Mixture"));
+    view->setRequirements({vorn::AspectRequirement::make(vorncom::kObjChannel, lambda->name())});
+    view->setItems(std::move(items));
+    expect(view->shownRow() == 0 && view->shownText() == String(L"Lean"), "the selector shows Lean");
+
+    setSessionValue(ecu, *lambda, high);
+    expect(runLoopUntil([&] { return view->shownRow() == 1; }, 10s), "a change made elsewhere shows Rich");
+    setSessionValue(ecu, *lambda, low);
+    expect(runLoopUntil([&] { return view->shownRow() == 0; }, 10s), "and back to Lean");
+    expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == low; }, 30s),
+           "the simulated ECU holds Lean");
+
+    auto* combo = view->comboBox();
+    combo->setCurrentIndex(combo->standardModel().index(1, 0, vorn::rootIndex()));
+    combo->notifyCurrent();
+    expect(sessionValue(ecu, *lambda) == high, "choosing Rich writes Lambda");
+    expect(view->shownRow() == 1 && view->shownText() == String(L"Rich"), "the selector shows Rich");
+    expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == high; }, 30s),
+           "Rich reaches the simulated ECU");
+    program_runs::saveScreenshot(frame, "aspect-selector.png");
+    program_runs::note("the aspect selector run reached its end");
+    frame->ecuMediator()->setModified(false);
+}
+
+class SelectorApp : public program_runs::ScriptedApp {
+public:
+    using ScriptedApp::ScriptedApp;
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<program_runs::PromptAnswers>(); }
+
+private:
+    void script() override {
+        AppMainFrame* frame = mainFrame();
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) selectorRun(frame);
+        if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
+        if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
+    }
+};
+
+TEST(AspectSelectorPath, AnAddedSelectorShowsTheMatchingItemAndAppliesAnother) {
+    vorn::testing_support::TempFolder home{"aspect-selector-path"};
+    const program_runs::RunResult result = program_runs::runChild(home, "selector", {kExampleArchive});
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the aspect selector run reached its end"), std::string::npos)
+        << "the run reached its end\n"
+        << result.checks;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (program_runs::currentRun()) {
+        setScriptPlatform(&engineScriptPlatform());
+        wxApp::SetInstance(new SelectorApp(program_runs::currentRun()));
+        const int status = wxEntry(argc, argv);
+        return program_runs::RunChecks::instance().failures() == 0 ? status
+                                                                    : 100 + program_runs::RunChecks::instance().failures();
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,462 @@
+#include "app/views/instruments/AspectSelectorView.h"
+
+#include "app/core/base/AutomationBoxes.h"
+#include "app/core/base/ClassRegistries.h"
+#include "app/mediator/Session.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
+#include "ecu/definition/VynObjectId.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "framework/core/Archive.h"
+#include "framework/core/Command.h"
+#include "framework/core/FunctionProperty.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
+#include "framework/core/StandardItemModel.h"
+#include "framework/core/TextConversion.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/ModelComboBox.h"
+#include "framework/gui/grids/AnimTimer.h"
+
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/time.h>
+
+#include <exception>
+#include <functional>
+#include <set>
+
+CALVIX_REGISTER(vorn::registerView(typeid(vorn::AspectSelectorView), "AspectSelectorView",
+                                   [](wxWindow* parent) -> wxWindow* { return new vorn::AspectSelectorView(parent); }))
+
+namespace vorn {
+
+namespace {
+
+// Orange marks a calibration that holds no item, or one only flexibly.
+const wxColour kNoMatchColour(255, 127, 0);
+// A burst of dependency changes rebuilds once, this long after it began.
+constexpr int64_t kRebuildDelayUs = 10000;
+
+int64_t nowUs() { return int64_t(wxGetLocalTimeMillis().GetValue()) * 1000; }
+
+// Marks the view's own changes of the drop-down and the calibration, and
+// restores the flag it found (the display runs inside an apply).
+class UpdatingScope {
+public:
+    explicit UpdatingScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~UpdatingScope() { m_flag = m_was; }
+    UpdatingScope(const UpdatingScope&) = delete;
+    UpdatingScope& operator=(const UpdatingScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
+GuardedObject* guardOf(AspectSelectorView* view) { return static_cast<gui::wx::Panel*>(view); }
+
+// The memory of the object's dependencies (scalings, axes), which decide
+// what bytes the item's values become.
+void collectDependencies(vorncom::MetaObject* object, vorncom::ICalibration* calibration, std::vector<vorncom::EcuDataRef>& out,
+                         std::set<const vorncom::MetaObject*>& seen) {
+    if (!object || !seen.insert(object).second) return;
+    const int count = object->dependencyCount(calibration);
+    for (int i = 0; i < count; ++i) {
+        vorncom::MetaObject* dependency = object->dependency(i, calibration);
+        if (!dependency || seen.count(dependency)) continue;
+        const vorncom::EcuDataRef ref = dependency->fullDataRef(calibration);
+        if (ref.size && ref.address != vorncom::kNoEcuAddress) out.push_back(ref);
+        collectDependencies(dependency, calibration, out, seen);
+    }
+}
+
+}  // namespace
+
+AspectSelectorView::AspectSelectorView(wxWindow* parent) : AppViewPanel(parent, wxString("AspectSelectorView")) {
+    m_combo = new gui::wx::StandardModelComboBox(this, wxCB_READONLY);
+    m_combo->SetName("aspectChoice");
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(m_combo, 1, wxALL | wxEXPAND, FromDIP(5));
+    SetSizer(sizer);
+    GuardedPtr<GuardedObject> alive(guardOf(this));
+    m_combo->currentChanged.connect(
+        [this, alive](ModelIndex index) {
+            if (alive && !m_updating && !index.isInvalid()) applyItem(index.row());
+        },
+        guardOf(this));
+    m_timer = gui::wx::AnimTimer::instance();
+    // The connection is the view's member: it ends with the view.
+    if (m_timer) m_tick = m_timer->tick.connect([this] { onTick(); });
+    updateBestSize();
+    display();
+}
+
+AspectSelectorView::~AspectSelectorView() {
+    m_tick.disconnect();
+    m_sessionConnections.clear();
+}
+
+gui::wx::Icon AspectSelectorView::icon() const { return gui::wx::findThemedPng(String("aspect.png")); }
+
+bool AspectSelectorView::flexibleMode() const {
+    return std::any_of(m_requirements.begin(), m_requirements.end(), [](const AspectRequirement& r) { return r.flexible; });
+}
+
+void AspectSelectorView::setItems(std::vector<AspectSelectorItem> items) {
+    m_items = std::move(items);
+    for (AspectSelectorItem& item : m_items) {
+        item.matchKey.clear();
+        if (!item.aspect) item.aspect = std::make_shared<vorncom::CalibrationAspect>();
+    }
+    fillComboBox();
+    rebuildAll();
+}
+
+void AspectSelectorView::addItem(AspectSelectorItem item) {
+    item.matchKey.clear();
+    if (!item.aspect) item.aspect = std::make_shared<vorncom::CalibrationAspect>();
+    m_items.push_back(std::move(item));
+    fillComboBox();
+    buildPatterns();
+}
+
+void AspectSelectorView::fillComboBox() {
+    UpdatingScope updating(m_updating);
+    StandardItemModel& model = m_combo->standardModel();
+    model.clear();
+    for (const AspectSelectorItem& item : m_items)
+        model.insert(model.count(), StandardModelItemPtr(new StandardModelItem(item.name, ItemSelectable | ItemEnabled)));
+}
+
+void AspectSelectorView::setSession(Session* session) {
+    AppViewPanel::setSession(session);
+    m_sessionConnections.clear();
+    vorncom::Ecu* ecu = session ? session->ecu() : nullptr;
+    m_exact.bind(ecu);
+    m_flexible.bind(ecu);
+    if (ecu) {
+        GuardedObject* guard = guardOf(this);
+        const auto changed = [this](const vorncom::ICalibration::Changes& changes) { calibrationChanged(changes); };
+        m_sessionConnections.emplace_back(ecu->dataChanged.connect(changed, guard));
+        // A new calibration or definition: every pattern again, once.
+        const auto replaced = [this] {
+            m_rebuildPending = true;
+            m_pendingSinceUs = nowUs();
+        };
+        m_sessionConnections.emplace_back(ecu->replaced.connect(replaced, guard));
+    }
+    rebuildAll();
+}
+
+void AspectSelectorView::buildPatterns() {
+    Session* s = session();
+    vorncom::Ecu* ecu = s ? s->ecu() : nullptr;
+    vorncom::Vyn* definition = ecu ? ecu->definition().get() : nullptr;
+    vorncom::Calibration* current = ecu && ecu->currentCalibration() ? ecu->currentCalibration()->asCalibration() : nullptr;
+    if (!definition || !current) {
+        recomputeMatches();
+        return;
+    }
+    try {
+        std::unique_ptr<vorncom::Calibration> scratch;
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> states;
+        for (AspectSelectorItem& item : m_items) {
+            if (!item.matchKey.empty()) continue;
+            item.matchKey = toUtf8(item.name);
+            if (!scratch) scratch.reset(current->clone());
+            ++m_rebuilds;
+            std::vector<String> warnings;
+            item.aspect->applyTo(definition, scratch.get(), warnings);
+            vorncom::DataMatcher::Pattern exact;
+            vorncom::DataMatcher::Pattern flexible;
+            for (const vorncom::CalibrationAspect::Entry& entry : item.aspect->entries()) {
+                std::vector<String> alternatives;
+                if (entry.item) alternatives = entry.item->altNames;
+                vorncom::MetaObject* object = resolveAspectObject(definition, entry.kind, entry.name, alternatives);
+                if (!object) continue;
+                const vorncom::EcuDataRef ref = object->fullDataRef(scratch.get());
+                if (!ref.size || ref.address == vorncom::kNoEcuAddress) continue;
+                bytes.assign(ref.size, 0);
+                states.assign(ref.size, 0);
+                scratch->peek(ref, bytes.data(), states.data());
+                exact.push_back({ref, bytes});
+                const auto requirement =
+                    std::find_if(m_requirements.begin(), m_requirements.end(), [&](const AspectRequirement& r) {
+                        return r.kind == entry.kind && r.name == entry.name;
+                    });
+                if (requirement == m_requirements.end() || !requirement->flexible) flexible.push_back({ref, bytes});
+                std::set<const vorncom::MetaObject*> seen;
+                collectDependencies(object, scratch.get(), m_watch, seen);
+                // The scratch copy holds the calibration's bytes again for
+                // the next item.
+                current->peek(ref, bytes.data(), states.data());
+                scratch->writeWithState(ref, bytes.data(), states.data(), 0);
+            }
+            m_exact.addPattern(item.matchKey, std::move(exact));
+            m_flexible.addPattern(item.matchKey, std::move(flexible));
+        }
+    } catch (const std::exception& error) {
+        appErrorBox(String(wxString::FromUTF8(error.what())), wxOK, this);
+    } catch (...) {
+        appErrorBox(tr("Unspecified Exception"), wxOK, this);
+    }
+    recomputeMatches();
+    updateBestSize();
+}
+
+void AspectSelectorView::rebuildAll() {
+    m_rebuildPending = false;
+    for (AspectSelectorItem& item : m_items) item.matchKey.clear();
+    m_watch.clear();
+    m_exact.clear();
+    m_flexible.clear();
+    buildPatterns();
+}
+
+void AspectSelectorView::recomputeMatches() {
+    const auto first = [this](const vorncom::DataMatcher& matcher) {
+        for (const AspectSelectorItem& item : m_items)
+            if (!item.matchKey.empty() && matcher.isMatched(item.matchKey)) return item.matchKey;
+        return std::string();
+    };
+    m_exactKey = first(m_exact);
+    m_flexibleKey = flexibleMode() ? first(m_flexible) : m_exactKey;
+    display();
+}
+
+void AspectSelectorView::calibrationChanged(const std::vector<vorncom::ChangeDetail>& changes) {
+    for (const vorncom::EcuDataRef& ref : m_watch)
+        if (vorncom::dataRefOverlapsAny(ref, changes)) {
+            if (!m_rebuildPending) m_pendingSinceUs = nowUs();
+            m_rebuildPending = true;
+            break;
+        }
+    const std::string exactBefore = m_exactKey;
+    const std::string flexibleBefore = m_flexibleKey;
+    const auto follow = [](vorncom::DataMatcher& matcher, const std::vector<vorncom::ChangeDetail>& c,
+                           std::string& key) {
+        for (const vorncom::DataMatcher::StateChange& change : matcher.update(c)) {
+            if (change.matched)
+                key = change.key;
+            else if (change.key == key)
+                key.clear();
+        }
+    };
+    follow(m_exact, changes, m_exactKey);
+    if (flexibleMode())
+        follow(m_flexible, changes, m_flexibleKey);
+    else
+        m_flexibleKey = m_exactKey;
+    if (m_exactKey != exactBefore || m_flexibleKey != flexibleBefore) display();
+}
+
+void AspectSelectorView::onTick() {
+    if (!m_rebuildPending || nowUs() - m_pendingSinceUs <= kRebuildDelayUs) return;
+    // Once per burst: a later tick finds the flag already taken.
+    m_rebuildPending = false;
+    GuardedPtr<GuardedObject> alive(guardOf(this));
+    CallAfter([this, alive] {
+        if (alive) rebuildAll();
+    });
+}
+
+void AspectSelectorView::display() {
+    UpdatingScope updating(m_updating);
+    m_shownRow = -1;
+    m_shownFlexibly = false;
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const std::string& key = m_items[i].matchKey;
+        if (key.empty()) continue;
+        if (key == m_exactKey) {
+            m_shownRow = int(i);
+            break;
+        }
+        if (key == m_flexibleKey) {
+            m_shownRow = int(i);
+            m_shownFlexibly = true;
+            break;
+        }
+    }
+    StandardItemModel& model = m_combo->standardModel();
+    m_combo->setCurrentIndex(m_shownRow >= 0 ? model.index(m_shownRow, 0, rootIndex()) : ModelIndex());
+    if (m_shownRow < 0)
+        m_combo->setText(m_noMatchText);
+    else if (m_shownFlexibly)
+        m_combo->setText(String(L"* ") + m_items[std::size_t(m_shownRow)].name);
+    else
+        m_combo->setText(m_items[std::size_t(m_shownRow)].name);
+    m_combo->SetForegroundColour(shownColour());
+    m_combo->Refresh();
+}
+
+String AspectSelectorView::shownText() const { return String(m_combo->GetValue()); }
+
+wxColour AspectSelectorView::shownColour() const {
+    return m_shownRow < 0 || m_shownFlexibly ? kNoMatchColour : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+}
+
+void AspectSelectorView::applyItem(int row) {
+    if (m_updating) return;
+    Session* s = session();
+    vorncom::Ecu* ecu = s ? s->ecu() : nullptr;
+    if (row >= 0 && std::size_t(row) < m_items.size() && ecu) {
+        UpdatingScope updating(m_updating);
+        const AspectSelectorItem& item = m_items[std::size_t(row)];
+        const String step = tr("%0: Apply option \"%1\"").arg(title()).arg(item.name);
+        std::vector<String> warnings;
+        try {
+            item.aspect->applyTo(ecu->definition().get(), ecu, warnings, ecu->undoHandler(), step);
+        } catch (const std::exception& error) {
+            warnings.push_back(String(wxString::FromUTF8(error.what())));
+        }
+        if (!warnings.empty()) {
+            String text;
+            for (const String& w : warnings) text += w + String(L"\n");
+            appErrorBox(text, wxOK, this);
+        }
+    }
+    recomputeMatches();
+}
+
+void AspectSelectorView::setNoMatchText(const String& text) {
+    m_noMatchText = text;
+    if (m_shownRow < 0) m_combo->setText(text);
+}
+
+void AspectSelectorView::setRequirements(std::vector<AspectRequirement> requirements) {
+    if (requirements == m_requirements) return;
+    for (AspectRequirement& r : requirements) r.derive();
+    const std::vector<AspectRequirement> old = m_requirements;
+    m_requirements = std::move(requirements);
+    const auto has = [](const std::vector<AspectRequirement>& list, const std::string& key) {
+        return std::any_of(list.begin(), list.end(), [&](const AspectRequirement& r) { return r.key == key; });
+    };
+    for (const AspectRequirement& r : old) {
+        if (has(m_requirements, r.key)) continue;
+        for (AspectSelectorItem& item : m_items) {
+            vorncom::CalibrationAspect replaced;
+            replaced.setName(item.aspect->name());
+            for (const vorncom::CalibrationAspect::Entry& e : item.aspect->entries()) {
+                if (e.kind == r.kind && e.name == r.name) continue;
+                if (e.item)
+                    replaced.addItem(e.kind, e.item);
+                else
+                    replaced.add(e.kind, e.name);
+            }
+            item.aspect = std::make_shared<vorncom::CalibrationAspect>(std::move(replaced));
+        }
+    }
+    for (const AspectRequirement& r : m_requirements)
+        if (!has(old, r.key))
+            for (AspectSelectorItem& item : m_items) item.aspect->add(r.kind, r.name);
+    rebuildAll();
+}
+
+std::vector<String> AspectSelectorView::validate() const {
+    Session* s = session();
+    vorncom::Ecu* ecu = s ? s->ecu() : nullptr;
+    return validateAspects(m_requirements, m_items, ecu ? ecu->definition().get() : nullptr);
+}
+
+void AspectSelectorView::updateBestSize() {
+    const int extra = gui::wx::dpiScalePercent(this) / 10;
+    const wxSize best = m_combo->GetBestSize();
+    setBestSize(wxSize(std::max(best.x, FromDIP(100)), best.y + extra));
+}
+
+void AspectSelectorView::defineProperties(PropertyModel& model) {
+    AppViewPanel::defineProperties(model);
+    GuardedPtr<GuardedObject> alive(guardOf(this));
+    using Text = PropertyPolicyWithDefault<String, StringPropertyPolicy>;
+    model.addProperty(makeFunctionProperty<String, Text>(
+        "no_match_text", tr("No Match Text"), tr("Text to display if no match is found."),
+        Text(String(), PropertyPolicy::SaveIfChanged), [this, alive] { return alive ? m_noMatchText : String(); },
+        [this, alive](const String& text) {
+            if (alive) setNoMatchText(text);
+        }));
+}
+
+void AspectSelectorView::serialize(Archive& ar) {
+    AppViewPanel::serialize(ar);
+    if (ar.isLoading()) {
+        std::vector<AspectSelectorItem> items;
+        std::vector<AspectRequirement> requirements;
+        if (ar.hasChild(L"model")) {
+            ArchiveElement model(ar, L"model");
+            ArchiveElementIterator it(ar, String(L"item"));
+            while (it.next()) {
+                AspectSelectorItem item;
+                archiveStringAttribute(ar, L"name", item.name);
+                item.aspect = std::make_shared<vorncom::CalibrationAspect>();
+                std::vector<String> warnings;
+                try {
+                    item.aspect->loadXml(ar, warnings);
+                } catch (const std::exception&) {
+                    // An item whose values cannot be read stays, empty: the
+                    // layout keeps its name.
+                }
+                items.push_back(std::move(item));
+            }
+        }
+        if (ar.hasChild(L"requirements")) {
+            ArchiveElement list(ar, L"requirements");
+            ArchiveElementIterator it(ar, String(L"item"));
+            while (it.next()) {
+                AspectRequirement r;
+                String type;
+                archiveStringAttribute(ar, L"type", type);
+                archiveStringAttribute(ar, L"name", r.name);
+                archiveBoolAttribute(ar, L"flexible", r.flexible);
+                r.kind = int(vorncom::vynObjectIdFromName(type));
+                ArchiveElementIterator names(ar, String(L"alternative_name"));
+                while (names.next()) {
+                    String name;
+                    archiveStringAttribute(ar, L"name", name);
+                    r.alternativeNames.push_back(name);
+                }
+                r.derive();
+                requirements.push_back(std::move(r));
+            }
+        }
+        m_requirements = std::move(requirements);
+        setItems(std::move(items));
+        return;
+    }
+    {
+        ArchiveElement model(ar, L"model");
+        unsigned int length = unsigned(m_items.size());
+        if (length) archiveUnsignedAttribute(ar, L"length", length);
+        for (AspectSelectorItem& item : m_items) {
+            ArchiveElement element(ar, L"item");
+            archiveStringAttribute(ar, L"name", item.name);
+            item.aspect->saveXml(ar);
+        }
+    }
+    ArchiveElement list(ar, L"requirements");
+    unsigned int length = unsigned(m_requirements.size());
+    if (length) archiveUnsignedAttribute(ar, L"length", length);
+    for (AspectRequirement& r : m_requirements) {
+        ArchiveElement element(ar, L"item");
+        String type = vorncom::vynObjectTypeName(uint32_t(r.kind));
+        archiveStringAttribute(ar, L"type", type);
+        archiveStringAttribute(ar, L"name", r.name);
+        archiveBoolAttribute(ar, L"flexible", r.flexible);
+        for (String& name : r.alternativeNames) {
+            ArchiveElement alternative(ar, L"alternative_name");
+            archiveStringAttribute(ar, L"name", name);
+        }
+    }
+}
+
+void AspectSelectorView::setToolTip(const String& text) {
+    AppViewPanel::setToolTip(text);
+    m_combo->SetToolTip(wxString(text));
+}
+
+}  // namespace vorn

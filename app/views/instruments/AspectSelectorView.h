@@ -1,0 +1,93 @@
+#pragma once
+// A work-page view offering named partial calibrations in a drop-down:
+// it shows which item the calibration holds (every byte of the item's
+// values equal, or equal but for the flexible requirements, shown "* "
+// and orange) and writes a chosen item into the calibration as one undo
+// step. Calibration writes are followed by comparing the touched bytes;
+// a change of what the values depend on (scalings) rebuilds the byte
+// patterns once per burst, on the animation clock. GUI thread only.
+#include "app/views/instruments/base/AspectRequirement.h"
+#include "app/views/instruments/base/DataMatcher.h"
+#include "app/workspace/views/AppViewPanel.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn::gui::wx {
+class AnimTimer;
+class StandardModelComboBox;
+}
+
+namespace vorn {
+
+class AspectSelectorView : public AppViewPanel {
+public:
+    explicit AspectSelectorView(wxWindow* parent);
+    ~AspectSelectorView() override;
+
+    const std::vector<AspectSelectorItem>& items() const { return m_items; }
+    void setItems(std::vector<AspectSelectorItem> items);
+    void addItem(AspectSelectorItem item);
+    const std::vector<AspectRequirement>& requirements() const { return m_requirements; }
+    // Entries of removed requirements leave the items' aspects, added ones
+    // join them without values; then every pattern is built again.
+    void setRequirements(std::vector<AspectRequirement> requirements);
+    std::vector<String> validate() const;
+
+    // Writes the row's item into the calibration (one undo step); then the
+    // drop-down shows what the calibration holds.
+    void applyItem(int row);
+    // The row shown as matching (exactly or flexibly); -1 for none.
+    int shownRow() const { return m_shownRow; }
+    bool shownFlexibly() const { return m_shownFlexibly; }
+    String shownText() const;
+    wxColour shownColour() const;
+
+    const String& noMatchText() const { return m_noMatchText; }
+    void setNoMatchText(const String& text);
+    // Pattern rebuilds so far (a follow step compares bytes, never builds).
+    int rebuildCount() const { return m_rebuilds; }
+    bool rebuildPending() const { return m_rebuildPending; }
+    gui::wx::StandardModelComboBox* comboBox() const { return m_combo; }
+
+    gui::wx::Icon icon() const override;
+    void defineProperties(PropertyModel& model) override;
+    void setSession(Session* session) override;
+    void serialize(Archive& ar) override;
+    void setToolTip(const String& text) override;
+
+private:
+    void fillComboBox();
+    void buildPatterns();
+    void rebuildAll();
+    void recomputeMatches();
+    void calibrationChanged(const std::vector<vorncom::ChangeDetail>& changes);
+    void onTick();
+    void display();
+    void updateBestSize();
+    bool flexibleMode() const;
+
+    gui::wx::StandardModelComboBox* m_combo = nullptr;
+    std::vector<AspectSelectorItem> m_items;
+    std::vector<AspectRequirement> m_requirements;
+    vorncom::DataMatcher m_exact;
+    vorncom::DataMatcher m_flexible;
+    std::string m_exactKey;
+    std::string m_flexibleKey;
+    std::vector<vorncom::EcuDataRef> m_watch;
+    bool m_rebuildPending = false;
+    int64_t m_pendingSinceUs = 0;
+    bool m_updating = false;
+    int m_shownRow = -1;
+    bool m_shownFlexibly = false;
+    int m_rebuilds = 0;
+    String m_noMatchText;
+    std::vector<SignalConnection> m_sessionConnections;
+    // Held, so the shared clock lives as long as the view.
+    RefCountedGuardedPtr<gui::wx::AnimTimer> m_timer;
+    SignalConnection m_tick;
+};
+
+}  // namespace vorn

@@ -1,0 +1,277 @@
+// The aspect selector on a real window over the item grids' world: which
+// item it shows for the calibration (plain, "* " flexibly, or the no-match
+// text in orange, read back from the screen), following writes from
+// elsewhere without rebuilding, applying an item as one undo step and
+// undoing it, the deferred rebuild after the calibration is replaced, and
+// its layout archive.
+
+#include "app/views/instruments/AspectSelectorView.h"
+
+#include "app/core/base/ClassRegistries.h"
+#include "app/editors/testsupport/tables/ItemGridWorld.h"
+#include "app/mediator/Session.h"
+#include "app/settings/user/AppSettings.h"
+#include "ecu/definition/VynObjectId.h"
+#include "framework/core/ArchiveXml.h"
+#include "framework/core/Command.h"
+#include "framework/gui/controls/ModelComboBox.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/filename.h>
+#include <wx/sizer.h>
+
+#include <cstdlib>
+
+using vorn::AspectRequirement;
+using vorn::AspectSelectorItem;
+using vorn::AspectSelectorView;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+using vorncom::Var;
+
+namespace {
+
+const int kOption = vorncom::kObjOption;
+
+struct SelectorWorld {
+    tables_test::ItemGridWorld world;
+    Session session{&world.ecu, nullptr, Session::kPrivate};
+    vorn::testing_support::TestFrame frame{"aspects", wxSize(320, 120)};
+    AspectSelectorView* view = nullptr;
+
+    SelectorWorld() {
+        appSettings();
+        view = new AspectSelectorView(frame.frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 0, wxEXPAND);
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+    }
+    ~SelectorWorld() { frame.frame->DestroyChildren(); }
+
+    void set(vorncom::Option* option, double value) {
+        ASSERT_TRUE(option->setReal(Var(value), vorncom::SiteIndex::empty(), 2, &world.ecu));
+    }
+    double value(vorncom::Option* option) {
+        Var v;
+        option->getReal(v, vorncom::SiteIndex::empty(), nullptr, &world.ecu);
+        return v.toDouble();
+    }
+    // An item holding idle and boost as the calibration has them now.
+    AspectSelectorItem itemOf(const wchar_t* name, double idle, double boost) {
+        const double oldIdle = value(world.idle), oldBoost = value(world.boost);
+        set(world.idle, idle);
+        set(world.boost, boost);
+        AspectSelectorItem item{String(name), std::string(), std::make_shared<vorncom::CalibrationAspect>()};
+        item.aspect->add(kOption, world.idle->name());
+        item.aspect->add(kOption, world.boost->name());
+        std::vector<String> warnings;
+        item.aspect->readValues(world.definition.get(), &world.ecu, warnings);
+        EXPECT_TRUE(warnings.empty());
+        set(world.idle, oldIdle);
+        set(world.boost, oldBoost);
+        return item;
+    }
+    void requireBoth(bool boostFlexible) {
+        view->setRequirements({AspectRequirement::make(kOption, world.idle->name()),
+                               AspectRequirement::make(kOption, world.boost->name(), boostFlexible)});
+    }
+};
+
+bool near(const wxColour& a, const wxColour& b, int tolerance) {
+    return std::abs(a.Red() - b.Red()) <= tolerance && std::abs(a.Green() - b.Green()) <= tolerance &&
+           std::abs(a.Blue() - b.Blue()) <= tolerance;
+}
+
+// Whether the drop-down's face on the screen shows a pixel of the colour
+// (the text's full colour, whatever its edges are smoothed into).
+bool faceShows(wxWindow* combo, const wxColour& colour) {
+    vorn::testing_support::ScreenPixels pixels(combo);
+    if (!pixels.ok()) return false;
+    const wxSize size = combo->GetSize();
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            if (near(pixels.at(x, y), colour, 24)) return true;
+    return false;
+}
+
+void keep(wxWindow* window, const char* name) {
+#ifdef VORN_INSTRUMENTS_SCREENSHOT_FOLDER
+    vorn::testing_support::ScreenPixels pixels(window);
+    wxFileName::Mkdir(VORN_INSTRUMENTS_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    pixels.image().SaveFile(wxString(VORN_INSTRUMENTS_SCREENSHOT_FOLDER) + "/" + name, wxBITMAP_TYPE_PNG);
+#else
+    (void)window;
+    (void)name;
+#endif
+}
+
+}  // namespace
+
+TEST(AspectSelectorView, IsRegisteredUnderItsClassName) {
+    EXPECT_NE(vorn::ViewRegistry::instance().entry(String("AspectSelectorView")), nullptr);
+}
+
+TEST(AspectSelectorView, ShowsTheMatchingItemAndFollowsWritesFromElsewhereWithoutRebuilding) {
+    SelectorWorld w;
+    w.view->setNoMatchText(String(L"Custom"));
+    w.set(w.world.idle, 1);
+    w.set(w.world.boost, 0);
+    w.view->setSession(&w.session);
+    w.requireBoth(false);
+    w.view->setItems({w.itemOf(L"Idle on", 1, 0), w.itemOf(L"Idle off", 0, 0)});
+    ASSERT_TRUE(runLoopUntil([&] { return w.view->IsShownOnScreen(); }));
+    EXPECT_EQ(w.view->shownRow(), 0);
+    EXPECT_EQ(w.view->shownText(), String(L"Idle on"));
+    const int builds = w.view->rebuildCount();
+
+    struct Step {
+        double idle, boost;
+        int row;
+        const wchar_t* text;
+    };
+    for (const Step& s : {Step{0, 0, 1, L"Idle off"}, Step{0, 3, -1, L"Custom"}, Step{1, 0, 0, L"Idle on"}}) {
+        SCOPED_TRACE(String(s.text));
+        w.set(w.world.idle, s.idle);
+        w.set(w.world.boost, s.boost);
+        EXPECT_EQ(w.view->shownRow(), s.row);
+        EXPECT_EQ(w.view->shownText(), String(s.text));
+        EXPECT_EQ(w.view->shownColour(),
+                  s.row < 0 ? wxColour(255, 127, 0) : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    }
+    EXPECT_EQ(w.view->rebuildCount(), builds) << "following a write compares bytes and builds nothing";
+    EXPECT_FALSE(w.view->rebuildPending());
+}
+
+TEST(AspectSelectorView, AFlexibleHitShowsStarAndNameInOrangeAndNoMatchShowsTheTextInOrange) {
+    SelectorWorld w;
+    w.view->setNoMatchText(String(L"Unknown"));
+    w.set(w.world.idle, 1);
+    w.set(w.world.boost, 1);
+    w.view->setSession(&w.session);
+    // No items: the no-match text, orange.
+    ASSERT_TRUE(runLoopUntil([&] { return w.view->IsShownOnScreen(); }));
+    EXPECT_EQ(w.view->shownRow(), -1);
+    EXPECT_EQ(w.view->shownText(), String(L"Unknown"));
+    const wxColour orange(255, 127, 0);
+    EXPECT_TRUE(runLoopUntil([&] { return faceShows(w.view->comboBox(), orange); }))
+        << "the no-match text is drawn orange";
+    keep(w.view, "aspect-selector-no-match.png");
+
+    // The calibration holds the second item exactly; the first, earlier,
+    // differs only in a flexible requirement and is found first.
+    w.requireBoth(true);
+    w.view->setItems({w.itemOf(L"Base", 1, 0), w.itemOf(L"Boosted", 1, 1)});
+    EXPECT_EQ(w.view->shownRow(), 0);
+    EXPECT_TRUE(w.view->shownFlexibly());
+    EXPECT_EQ(w.view->shownText(), String(L"* Base"));
+    EXPECT_EQ(w.view->shownColour(), orange);
+    EXPECT_TRUE(runLoopUntil([&] { return faceShows(w.view->comboBox(), orange); }));
+    keep(w.view, "aspect-selector-flexible.png");
+
+    // Without flexible requirements the exact hit shows plainly.
+    w.requireBoth(false);
+    EXPECT_EQ(w.view->shownRow(), 1);
+    EXPECT_FALSE(w.view->shownFlexibly());
+    EXPECT_EQ(w.view->shownText(), String(L"Boosted"));
+    EXPECT_TRUE(runLoopUntil([&] { return !faceShows(w.view->comboBox(), orange); }))
+        << "a plain hit is drawn in the window text colour";
+    keep(w.view, "aspect-selector-exact.png");
+}
+
+TEST(AspectSelectorView, ApplyingAnItemIsOneUndoStepNamedAfterTitleAndItemAndUndoingShowsTheFormerItem) {
+    SelectorWorld w;
+    vorn::CommandHistory history;
+    w.world.ecu.setUndoHandler(&history);
+    w.set(w.world.idle, 1);
+    w.set(w.world.boost, 0);
+    w.view->setTitle(String(L"Modes"));
+    w.view->setSession(&w.session);
+    w.requireBoth(false);
+    w.view->setItems({w.itemOf(L"Street", 1, 0), w.itemOf(L"Track", 0, 5)});
+    ASSERT_EQ(w.view->shownRow(), 0);
+    history.clear();
+
+    // Chosen in the drop-down, as the user does.
+    auto* combo = w.view->comboBox();
+    combo->setCurrentIndex(combo->standardModel().index(1, 0, vorn::rootIndex()));
+    combo->notifyCurrent();
+    EXPECT_EQ(w.value(w.world.idle), 0);
+    EXPECT_EQ(w.value(w.world.boost), 5);
+    EXPECT_EQ(history.position(), 1) << "both writes are one step";
+    // Row 0 stands for the state before the first step.
+    EXPECT_EQ(history.text(history.index(1, 0, vorn::rootIndex()), vorn::DisplayRole),
+              String(L"Modes: Apply option \"Track\""));
+    EXPECT_EQ(w.view->shownRow(), 1);
+    EXPECT_EQ(w.view->shownText(), String(L"Track"));
+
+    history.undo();
+    EXPECT_EQ(w.value(w.world.idle), 1);
+    EXPECT_EQ(w.value(w.world.boost), 0);
+    EXPECT_EQ(w.view->shownRow(), 0);
+    EXPECT_EQ(w.view->shownText(), String(L"Street"));
+    w.world.ecu.setUndoHandler(nullptr);
+}
+
+TEST(AspectSelectorView, AReplacedCalibrationRebuildsThePatternsOnceOnALaterTick) {
+    SelectorWorld w;
+    w.set(w.world.idle, 1);
+    w.set(w.world.boost, 0);
+    w.view->setSession(&w.session);
+    w.requireBoth(false);
+    w.view->setItems({w.itemOf(L"Idle on", 1, 0)});
+    ASSERT_EQ(w.view->shownRow(), 0);
+    const int builds = w.view->rebuildCount();
+
+    // A new, empty calibration holds zeros: no item matches it any more.
+    w.world.ecu.newCalibration();
+    EXPECT_TRUE(w.view->rebuildPending());
+    ASSERT_TRUE(runLoopUntil([&] { return w.view->rebuildCount() > builds; }));
+    EXPECT_EQ(w.view->rebuildCount(), builds + 1) << "one item, built once for the burst";
+    EXPECT_FALSE(w.view->rebuildPending());
+    EXPECT_EQ(w.view->shownRow(), -1);
+}
+
+TEST(AspectSelectorView, TheLayoutKeepsItemsWithTheirValuesAndRequirements) {
+    SelectorWorld w;
+    w.set(w.world.idle, 0);
+    w.set(w.world.boost, 2);
+    w.view->setSession(&w.session);
+    w.requireBoth(true);
+    w.view->setItems({w.itemOf(L"Warm", 1, 0), w.itemOf(L"Cold", 0, 2)});
+    w.view->setNoMatchText(String(L"None"));
+
+    vorn::ArchiveXml writer(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement root(writer, L"view");
+        w.view->serialize(writer);
+    }
+    String text;
+    writer.toString(text, false);
+
+    auto* back = new AspectSelectorView(w.frame.frame);
+    vorn::ArchiveXml reader(vorn::Archive::Load);
+    reader.fromString(text);
+    {
+        vorn::ArchiveElement root(reader, L"view");
+        back->serialize(reader);
+    }
+    // A layout read without a session leaves the view without one until
+    // its page gives it one.
+    EXPECT_EQ(back->session(), nullptr);
+    back->setSession(&w.session);
+    ASSERT_EQ(back->items().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(back->items()[i].name, w.view->items()[i].name);
+        EXPECT_EQ(*back->items()[i].aspect, *w.view->items()[i].aspect);
+    }
+    EXPECT_EQ(back->requirements(), w.view->requirements());
+    EXPECT_EQ(back->requirements()[1].label, String(L"Option: boost control"));
+    EXPECT_EQ(back->noMatchText(), String(L"None"));
+    EXPECT_EQ(back->shownRow(), 1) << "the loaded view finds the item the calibration holds";
+    EXPECT_EQ(back->shownText(), String(L"Cold"));
+}
