@@ -239,9 +239,9 @@ TEST_F(AddViewRows, OnlyCommandsWhoseViewsExistAreOfferedWithTheirShortcuts) {
     }
     EXPECT_EQ(actions().findAction("actions/addMapGraph"), &actions().addMapGraph);
     EXPECT_EQ(actions().nameOf(actions().addMapGraph), String("layout_add_map_graph_"));
-    EXPECT_EQ(actions().nameOf(actions().addDial), String()) << "not in the table without its view";
+    EXPECT_EQ(actions().nameOf(actions().addSigGen), String()) << "not in the table without its view";
     // A view the program does not have yet gives no entry that adds nothing.
-    for (gw::Action* action : {&actions().addScope, &actions().addDial})
+    for (gw::Action* action : {&actions().addSigGen, &actions().addPinoutView})
         EXPECT_EQ(bar->FindItem(action->id()), nullptr) << action->helpId();
 
     struct Shortcut {
