@@ -30,10 +30,33 @@ endfunction()
 # made with REGISTERS is linked into it whole. Libraries are collected until
 # the end of the configuration (calvix_link_registering_libraries), so a
 # library made after the program, or in a folder added later, is not missed.
+#
+# A GUI test program linked so runs the program's own start-up: each of its
+# tests starts a main frame, most of them a simulated ECU and its comms
+# engine beside it, and takes several cores for its whole length. Its tests
+# hold one slot of the resource "program" (RESOURCE_GROUPS), so that a CTest
+# run given a resource specification (scripts/test.sh) runs only so many of
+# them at once, beside the other tests, instead of all of them together at
+# its start, where they slowed each other past their own deadlines. Without
+# a specification CTest ignores the resource.
 function(calvix_links_registrations program)
-  if(TARGET ${program})
-    set_property(GLOBAL APPEND PROPERTY CALVIX_REGISTRATION_PROGRAMS ${program})
+  if(NOT TARGET ${program})
+    return()
   endif()
+  set_property(GLOBAL APPEND PROPERTY CALVIX_REGISTRATION_PROGRAMS ${program})
+  # Only GUI test programs start a main frame (they run on an X server).
+  get_target_property(emulator ${program} CROSSCOMPILING_EMULATOR)
+  if(NOT emulator)
+    return()
+  endif()
+  # After the discovery's own include files, which define the lists.
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${program}_program_runs.cmake")
+  string(CONCAT text
+    "foreach(test IN LISTS ${program}_TESTS ${program}_REALTIME_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_GROUPS \"program:1\")\n"
+    "endforeach()\n")
+  file(GENERATE OUTPUT "${script}" CONTENT "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # Called once, at the end of the configuration. Reads every product source
@@ -248,19 +271,35 @@ function(calvix_tests target)
   # build (CALVIX_TEST_DISCOVERY, POST_BUILD): listed when CTest starts, the
   # hundred and fifty listings (a GUI one on an X server of its own) ran one
   # after another before any test.
+  # Programs without windows run each suite's cases in one process
+  # (calvix_discover_suites); a GUI program runs each case in a process and
+  # on an X server of its own.
+  set(by_suite OFF)
+  if(CALVIX_TEST_SUITES AND NOT ARG_GUI AND CALVIX_TEST_DISCOVERY STREQUAL "POST_BUILD")
+    set(by_suite ON)
+  endif()
   if(NOT ARG_REALTIME)
+    if(by_suite)
+      calvix_discover_suites(${target} "${workdir}" "${labels}" "" ${target}_TESTS)
+      return()
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE ${CALVIX_TEST_DISCOVERY} DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY "${workdir}"
       PROPERTIES LABELS "${labels}")
     return()
   endif()
-  # Two discoveries over the same program: the named tests, and the rest.
+  # Two discoveries over the same program: the named tests, each alone (a
+  # failed one runs once more), and the rest.
   list(JOIN ARG_REALTIME ":" realtime)
-  gtest_discover_tests(${target} DISCOVERY_MODE ${CALVIX_TEST_DISCOVERY} DISCOVERY_TIMEOUT 120
-    WORKING_DIRECTORY "${workdir}"
-    TEST_FILTER "-${realtime}"
-    TEST_LIST ${target}_TESTS
-    PROPERTIES LABELS "${labels}")
+  if(by_suite)
+    calvix_discover_suites(${target} "${workdir}" "${labels}" "-${realtime}" ${target}_TESTS)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE ${CALVIX_TEST_DISCOVERY} DISCOVERY_TIMEOUT 120
+      WORKING_DIRECTORY "${workdir}"
+      TEST_FILTER "-${realtime}"
+      TEST_LIST ${target}_TESTS
+      PROPERTIES LABELS "${labels}")
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE ${CALVIX_TEST_DISCOVERY} DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${workdir}"
     TEST_FILTER "${realtime}"
@@ -280,6 +319,40 @@ function(calvix_tests target)
     "endforeach()\n")
   file(GENERATE OUTPUT "${label_script}" CONTENT "${label_text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
+endfunction()
+
+# calvix_discover_suites(<target> <folder> <labels> <gtest filter> <list variable>)
+# Lists the program's tests as it is linked (cmake/TestSuites.cmake) and
+# gives CTest one test per suite, "<suite>.*", that runs the suite's cases in
+# one process; the cases named in scripts/test-costs.txt (those that take
+# seconds) and a suite's only case keep a test of their own, under their own
+# names. The list variable names the tests, as gtest_discover_tests' does.
+function(calvix_discover_suites target folder labels filter list)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
+  set(tests_file "${base}_tests.cmake")
+  get_property(emulator TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${tests_file}"
+    COMMAND "${CMAKE_COMMAND}"
+            -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "TEST_EXECUTOR=${emulator}"
+            -D "TEST_WORKING_DIR=${folder}"
+            -D "TEST_FILTER=${filter}"
+            -D "TEST_LABELS=${labels}"
+            -D "TEST_LIST=${list}"
+            -D "ALONE_FILE=${CMAKE_SOURCE_DIR}/scripts/test-costs.txt"
+            -D "CTEST_FILE=${tests_file}"
+            -D "TEST_DISCOVERY_TIMEOUT=120"
+            -P "${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake"
+    VERBATIM)
+  set(include_file "${base}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${tests_file}\")\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # True in <out> when <target> links wxWidgets, directly or through the

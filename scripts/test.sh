@@ -96,11 +96,20 @@ start_beside header_pid "$header_log" cmake --build "$build" -j "$background_job
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-ctest_options=(--test-dir "$build" --output-on-failure --timeout 300)
+# The tests that run the whole program (a main frame, most with a simulated
+# ECU and its comms engine) each hold a slot of the resource "program"
+# (calvix_links_registrations in cmake/CalvixTargets.cmake): at most this
+# many run at once, beside the others. All of them at once at the start of
+# the run took the machine from each other and passed their own deadlines.
+program_slots="${CALVIX_PROGRAM_SLOTS:-$(( (jobs + 2) / 3 ))}"
+resources="$build/ci-resources.json"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"program": [{"id": "0", "slots": %d}]}]}\n' \
+  "$program_slots" > "$resources"
+ctest_options=(--test-dir "$build" --output-on-failure --timeout 300 --resource-spec-file "$resources")
 failed_log="$build/Testing/Temporary/LastTestsFailed.log"
 # run_group's build: set_ctest_build <folder> points it at another.
 set_ctest_build() {
-  ctest_options=(--test-dir "$1" --output-on-failure --timeout 300)
+  ctest_options=(--test-dir "$1" --output-on-failure --timeout 300 --resource-spec-file "$resources")
   failed_log="$1/Testing/Temporary/LastTestsFailed.log"
 }
 test_log="$build/ci-tests.log"
