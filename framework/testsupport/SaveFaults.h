@@ -1,10 +1,13 @@
 #pragma once
 // The file calls a save makes, each with an error it may meet, for tests that
 // fail every call of a save in turn and check that the old file survives.
+// Only where the fault table exists (CALVIX_FAULT_INJECTION).
 
 #include "framework/platform/FaultInjection.h"
 
 #include <cerrno>
+
+#if CALVIX_FAULT_INJECTION
 
 namespace vorn::testing_support {
 
@@ -22,3 +25,5 @@ inline constexpr SaveFault kSaveFaults[] = {
 };
 
 }  // namespace vorn::testing_support
+
+#endif  // CALVIX_FAULT_INJECTION

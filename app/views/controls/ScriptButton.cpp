@@ -31,7 +31,7 @@ void ScriptButton::setScript(const String& text) {
     } else {
         m_valueScript = std::make_unique<ValueScript>(this, m_ownerView);
         m_valueScript->setScript(text);
-        m_valueScript->setSession(m_session);
+        m_valueScript->setSession(m_session.get());
     }
     showState();
     scriptChanged();
@@ -47,8 +47,8 @@ jscript::Context* ScriptButton::scriptContext() const {
 }
 
 void ScriptButton::setScriptSession(ObjectModelSession* session) {
-    if (session == m_session) return;
-    m_session = session;
+    if (session == m_session.get()) return;
+    m_session = FollowedSession(session);
     if (m_valueScript) m_valueScript->setSession(session);
     showState();
 }

@@ -36,8 +36,9 @@ public:
     // The script editor's caption; nothing shown changes.
     void setScriptTitle(const String& title) { m_title = title; }
     // The session whose ECU the script reads and writes; kept for a script
-    // set later.
+    // set later, and followed: null once it is gone.
     void setScriptSession(ObjectModelSession* session);
+    ObjectModelSession* scriptSession() const { return m_session.get(); }
     bool hasValueScript() const { return m_valueScript != nullptr; }
     ValueScript* valueScript() const { return m_valueScript.get(); }
     // Why the script does not run (it failed to compile or to run); empty
@@ -63,7 +64,7 @@ private:
     void showState();
 
     GuardedObject* m_ownerView;
-    ObjectModelSession* m_session = nullptr;
+    FollowedSession m_session;
     std::unique_ptr<ValueScript> m_valueScript;
     String m_title;
     gui::wx::Icon m_icon;

@@ -146,6 +146,9 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 }
 
 TEST_F(CalibrationFileTest, FailedSaveLeavesTheOldFile) {
+#if !CALVIX_FAULT_INJECTION
+    GTEST_SKIP() << "built without the file-call fault table (CALVIX_FAULT_INJECTION off)";
+#else
     auto cal = full();
     const std::string path = folder.file("keep.ZolTune");
     ASSERT_EQ(cal->save(wide(path)), kCalibrationOk);
@@ -158,7 +161,6 @@ TEST_F(CalibrationFileTest, FailedSaveLeavesTheOldFile) {
     for (bool enciphered : {false, true})
         for (const auto& fault : vorn::testing_support::kSaveFaults) {
             SCOPED_TRACE(std::string(fault.name) + (enciphered ? " enciphered" : " plain"));
-#if CALVIX_FAULT_INJECTION
             vorn::platform::ScopedFileFault armed(fault.call, 1, fault.error, true);
             vorn::String error;
             const bool saved = enciphered ? cal->saveEncrypted(wide(path), key.data(), key.size(), &error)
@@ -166,16 +168,30 @@ TEST_F(CalibrationFileTest, FailedSaveLeavesTheOldFile) {
             EXPECT_FALSE(saved);
             EXPECT_FALSE(error.empty());
             EXPECT_TRUE(armed.fired());
-#endif
             EXPECT_EQ(folder.get("keep.ZolTune"), before);
             EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"keep.ZolTune"});
         }
-#if CALVIX_FAULT_INJECTION
     {
         vorn::platform::ScopedFileFault readOnly(vorn::platform::FileCall::Open, 1, EACCES, true);
         EXPECT_EQ(cal->save(wide(path)), kCalibrationLoadFailed);
     }
+    EXPECT_EQ(folder.get("keep.ZolTune"), before);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"keep.ZolTune"});
+    // The calibration itself is unharmed and saves once the faults are gone.
+    ASSERT_EQ(cal->save(wide(path)), kCalibrationOk);
+    EXPECT_NE(folder.get("keep.ZolTune"), before);
 #endif
+}
+
+// Without any fault table: a folder the user may not write to, and one that
+// is gone.
+TEST_F(CalibrationFileTest, ASaveIntoAFolderItCannotWriteLeavesTheOldFile) {
+    auto cal = full();
+    const std::string path = folder.file("keep.ZolTune");
+    ASSERT_EQ(cal->save(wide(path)), kCalibrationOk);
+    const std::string before = folder.get("keep.ZolTune");
+    cal->write(EcuDataRef{0x1000, 1, 0}, EcuRaw(0xEE, 1), kStateKeep, 1);
+    const std::string key = "k";
     if (::geteuid() != 0) {
         ::chmod(folder.str().c_str(), 0555);
         const int status = cal->save(wide(path));
@@ -188,7 +204,7 @@ TEST_F(CalibrationFileTest, FailedSaveLeavesTheOldFile) {
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"keep.ZolTune"});
     // A folder that is gone.
     EXPECT_EQ(cal->save(wide(folder.file("gone/x.ZolTune"))), kCalibrationLoadFailed);
-    // The calibration itself is unharmed and saves once the faults are gone.
+    // The calibration itself is unharmed and saves.
     ASSERT_EQ(cal->save(wide(path)), kCalibrationOk);
     EXPECT_NE(folder.get("keep.ZolTune"), before);
 }

@@ -50,6 +50,11 @@ private:
     jscript::Context* m_context;
 };
 
+FollowedSession::FollowedSession(ObjectModelSession* session)
+    : m_session(session), m_guard(dynamic_cast<vorn::GuardedObject*>(session)) {
+    m_unguarded = session && !m_guard;
+}
+
 ValueScript::ValueScript(IValueScript* owner, vorn::GuardedObject* view) : m_owner(owner), m_view(view) {}
 
 ValueScript::~ValueScript() {
@@ -57,7 +62,10 @@ ValueScript::~ValueScript() {
     if (installedAddrSnoop() == this) installAddrSnoop(nullptr);
 }
 
-vorncom::Ecu* ValueScript::ecu() const { return m_session ? m_session->ecu() : nullptr; }
+vorncom::Ecu* ValueScript::ecu() const {
+    ObjectModelSession* session = m_session.get();
+    return session ? session->ecu() : nullptr;
+}
 
 void ValueScript::setScript(const String& text) {
     std::fill(std::begin(m_latched), std::end(m_latched), false);
@@ -65,15 +73,14 @@ void ValueScript::setScript(const String& text) {
     m_text = text;
     // A script of a file whose scripts may not run is kept as text only.
     m_blocked = !jscript::scriptsMayRunHere();
-    if (m_session) {
-        detach();
-        attach();
-    }
+    // Also once the session is gone: what the old text watched goes.
+    detach();
+    if (m_session.get()) attach();
 }
 
 void ValueScript::setSession(ObjectModelSession* session) {
     detach();
-    m_session = session;
+    m_session = FollowedSession(session);
     attach();
 }
 
@@ -84,11 +91,12 @@ void ValueScript::releaseHandles() {
 }
 
 void ValueScript::stopWatching() {
-    if (vorncom::CommsApi* comms = commsFacadeOf(ecu())) {
+    if (vorncom::CommsApi* comms = commsFacadeOf(m_watchedEcu.get())) {
         for (const Watch& watch : m_watches) comms->listeners().remove(watch.listener);
         if (!m_watches.empty()) comms->updateListeners();
     }
     m_watches.clear();
+    m_watchedEcu = nullptr;
     m_read.clear();
 }
 
@@ -297,7 +305,8 @@ void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
     }
     if (listed(m_read, reference)) return;
     m_read.push_back(reference);
-    vorncom::CommsApi* comms = commsFacadeOf(ecu());
+    vorncom::Ecu* e = ecu();
+    vorncom::CommsApi* comms = commsFacadeOf(e);
     if (!comms || reference.address == vorncom::kNoEcuAddress || reference.size == 0) return;
     Watch watch;
     vorn::GuardedPtr<ValueScript> self(this);
@@ -319,6 +328,7 @@ void ValueScript::snoop(const vorncom::EcuDataRef& reference, bool isWrite) {
         return;
     }
     m_watches.push_back(std::move(watch));
+    m_watchedEcu = vorn::GuardedPtr<vorncom::Ecu>(e);
     comms->updateListeners();
 }
 
@@ -333,7 +343,7 @@ void ValueScriptHolder::setScriptText(const String& text) {
     }
     m_valueScript = std::make_unique<ValueScript>(this, m_ownerView);
     m_valueScript->setScript(text);
-    m_valueScript->setSession(m_session);
+    m_valueScript->setSession(m_session.get());
 }
 
 void ValueScriptHolder::dropScript() { m_valueScript.reset(); }
@@ -343,8 +353,8 @@ String ValueScriptHolder::scriptText() const { return m_valueScript ? m_valueScr
 String ValueScriptHolder::scriptErrorText() const { return m_valueScript ? m_valueScript->errorText() : String(); }
 
 void ValueScriptHolder::setScriptSession(ObjectModelSession* session) {
-    if (session == m_session) return;
-    m_session = session;
+    if (session == m_session.get()) return;
+    m_session = FollowedSession(session);
     if (m_valueScript) m_valueScript->setSession(session);
 }
 

@@ -28,6 +28,23 @@ class Ecu;
 }  // namespace vorncom
 
 
+// The session a control's script works in, followed through its guard: a
+// control may outlive the session it was given, and then sees none. Every
+// session is a guarded object; one that is not is taken as it is.
+class FollowedSession {
+public:
+    FollowedSession() = default;
+    explicit FollowedSession(ObjectModelSession* session);
+
+    // Null once the session is gone.
+    ObjectModelSession* get() const { return (m_unguarded || m_guard.isAlive()) ? m_session : nullptr; }
+
+private:
+    ObjectModelSession* m_session = nullptr;
+    vorn::GuardedPtr<vorn::GuardedObject> m_guard;
+    bool m_unguarded = false;
+};
+
 // What a value script asks of the view that owns it.
 class IValueScript : public jscript::ErrorSink {
 public:
@@ -54,7 +71,10 @@ public:
     // trust gate) is kept and behaves as an empty script.
     void setScript(const vorn::String& text);
     const vorn::String& script() const { return m_text; }
+    // Followed: once the session is gone the script runs nothing and
+    // touches nothing of it.
     void setSession(ObjectModelSession* session);
+    ObjectModelSession* session() const { return m_session.get(); }
 
     void getValue();
     void setValue(const jscript::ScriptValue& value);
@@ -103,7 +123,9 @@ private:
 
     IValueScript* m_owner;
     vorn::GuardedPtr<vorn::GuardedObject> m_view;
-    ObjectModelSession* m_session = nullptr;
+    FollowedSession m_session;
+    // The ECU whose comms hold the watches, which may outlive the session.
+    vorn::GuardedPtr<vorncom::Ecu> m_watchedEcu;
     vorn::String m_text;
     bool m_blocked = false;
     std::unique_ptr<jscript::Context> m_context;
@@ -142,9 +164,9 @@ public:
     vorn::String scriptText() const;
     bool hasValueScript() const { return m_valueScript != nullptr; }
     ValueScript* valueScript() const { return m_valueScript.get(); }
-    // Kept for a script set later.
+    // Kept for a script set later; followed, null once it is gone.
     void setScriptSession(ObjectModelSession* session);
-    ObjectModelSession* scriptSession() const { return m_session; }
+    ObjectModelSession* scriptSession() const { return m_session.get(); }
     // The error text of the last compile or run, for the editor.
     vorn::String scriptErrorText() const;
 
@@ -155,7 +177,7 @@ public:
 
 private:
     vorn::GuardedObject* m_ownerView;
-    ObjectModelSession* m_session = nullptr;
+    FollowedSession m_session;
     std::unique_ptr<ValueScript> m_valueScript;
 };
 

@@ -1,8 +1,11 @@
 // The scripted two-state controls on the script engine over an ECU that is
 // never connected: the default text, which functions run after a user click
 // and after a setter, the state computed by onGetValue and recomputed when
-// the data it read changes, and failing functions.
+// the data it read changes, and failing functions; these controls and the
+// scripted push button once their session has ended.
 #include "app/views/controls/ScriptCheckableControl.h"
+
+#include "app/views/controls/ScriptButton.h"
 
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/scripting/testsupport/ScriptEngineForTests.h"
@@ -186,6 +189,58 @@ TEST(ScriptCheckable, AnEmptyScriptCallsNothing) {
     EXPECT_TRUE(box->script().isEmpty());
     EXPECT_EQ(jscript::queuedScriptErrorCount(), 0);
     EXPECT_FALSE(box->valueScript()->isLatched(ValueScript::kSetValue)) << "not even looked for";
+}
+
+// A control can outlive the session it was given (its layout closes after
+// the calibration's session): a click, a setter, a change of what it read
+// and a new script then run nothing of the script, and the control goes
+// without touching the session. clicked: how the control tells of a click.
+template <class Control, class Clicked>
+void outlivesItsSession(Clicked clicked) {
+    ControlWorld w;
+    auto* control = w.make<Control>();
+    control->setScript(String(L"var log = [];\n"
+                              L"function onGetValue(c) { ecu.call('read'); log.push('get'); return c; }\n"
+                              L"function onSetValue(c) { log.push('set'); }\n"
+                              L"function onClick() { log.push('click'); }\n"));
+    w.runDeferred();
+    ASSERT_EQ(w.reads, 1);
+    const std::string ran = w.logText();
+
+    w.session.reset();
+    EXPECT_EQ(control->scriptSession(), nullptr);
+    int clicks = 0;
+    clicked(*control, [&] { ++clicks; });
+    clickOn(control);
+    ASSERT_TRUE(runLoopUntil([&] { return clicks == 1; }));
+    w.ecu.volatileDataChanged(vorncom::ICalibration::Changes{vorncom::ChangeDetail(0x8000, 2, 0)});
+    w.deliver(0x8000, {0, 1});
+    w.runDeferred();
+    EXPECT_EQ(w.logText(), ran) << "no handler ran without the session";
+    control->setScript(control->script());
+    w.runDeferred();
+    EXPECT_EQ(w.reads, 1);
+    EXPECT_EQ(w.comms.listeners().nodeCount(), 0) << "its watch left the ECU";
+    EXPECT_EQ(jscript::queuedScriptErrorCount(), 0);
+    control->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return w.frame.frame->GetChildren().empty(); }));
+}
+
+TEST(ScriptCheckable, EachControlOutlivingItsSessionRunsNothingAndGoesCleanly) {
+    {
+        SCOPED_TRACE("check box");
+        outlivesItsSession<ScriptCheckBox>(
+            [](ScriptCheckBox& c, auto tell) { c.toggled.connect([tell](bool) { tell(); }); });
+    }
+    {
+        SCOPED_TRACE("toggle button");
+        outlivesItsSession<ScriptToggleButton>(
+            [](ScriptToggleButton& c, auto tell) { c.clicked.connect([tell](bool) { tell(); }); });
+    }
+    {
+        SCOPED_TRACE("push button");
+        outlivesItsSession<ScriptButton>([](ScriptButton& c, auto tell) { c.clicked.connect([tell] { tell(); }); });
+    }
 }
 
 }  // namespace

@@ -210,6 +210,37 @@ TEST(ValueScript, AScriptFromAFileWhoseScriptsMayNotRunBehavesAsAnEmptyOne) {
 }
 
 
+// A view can outlive the session it was given (its layout closes after the
+// calibration's session): its script then runs nothing, touches nothing of
+// the session and takes its watch off the ECU, which may live on.
+TEST(ValueScript, ASessionThatEndsFirstLeavesTheScriptRunningNothing) {
+    ScriptWorld w;
+    w.script.setScript(String(kReader));
+    w.script.setSession(w.session.get());
+    w.runDeferred();
+    ASSERT_EQ(w.gets, 1);
+    ASSERT_EQ(w.comms.listeners().nodeCount(), 1);
+
+    w.session.reset();
+    EXPECT_EQ(w.script.session(), nullptr);
+    w.script.getValue();
+    w.script.setValue(ScriptValue::of(5.0));
+    EXPECT_FALSE(w.script.getMin().first);
+    EXPECT_FALSE(w.script.programButton());
+    EXPECT_FALSE(w.script.callOptional(String(L"onGetValue"), {}));
+    w.ecu.volatileDataChanged(vorncom::ICalibration::Changes{vorncom::ChangeDetail(0x8000, 2, 0)});
+    w.deliver(0x8000, {0, 1});
+    w.runDeferred();
+    EXPECT_EQ(w.gets, 1) << "nothing ran once the session was gone";
+
+    w.script.setScript(String(kFaulty));
+    w.runDeferred();
+    EXPECT_EQ(w.comms.listeners().nodeCount(), 0) << "the watch left the ECU's comms";
+    EXPECT_EQ(w.script.watchCount(), 0);
+    EXPECT_EQ(w.owner.loaded, 1);
+    EXPECT_TRUE(w.owner.errors.empty());
+}
+
 // What a view's serialising flag rests on: the flag is back to what it was
 // when the scope ends, also when an exception ends it.
 TEST(FlagScope, PutsBackThePreviousStateAlsoWhenAnExceptionPasses) {
