@@ -3,11 +3,21 @@
 #include "app/automation/audit/gui/AuditDialogs.h"
 #include "app/automation/audit/gui/AuditPainter.h"
 #include "app/editors/browser/base/ObjectKinds.h"
+#include "app/editors/graphs/MapGraphWin.h"
+#include "app/editors/graphs/TableGraphView.h"
+#include "app/editors/tables/ComTypeEditor.h"
+#include "app/editors/tables/GridViews.h"
 #include "app/editors/tables/base/ParameterHandler.h"
 #include "app/mediator/Session.h"
+#include "app/views/controls/PotView.h"
+#include "app/views/controls/ScopePanel.h"
 #include "app/views/instruments/BarView.h"
 #include "app/views/instruments/NumberView.h"
 #include "app/views/instruments/TachoView.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/docking/FloatFrame.h"
+#include "app/workspace/views/ViewCreation.h"
+#include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/SiteIndex.h"
@@ -19,6 +29,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -173,15 +184,21 @@ void AuditNodeMetaObject::setObject(vorncom::MetaObject* object) {
 
 std::vector<AuditDisplayMode> AuditNodeMetaObject::displayModes() const {
     using M = AuditDisplayMode;
-    std::vector<M> modes;
     vorncom::MetaObject* object = m_object.get();
-    if (!object) return modes;
+    if (!object) return {};
     if (object->asParameter()) {
         if (m_switch) return {M::Default};
-        if (hasModifierMap(*object)) return {M::Default, M::Number};
-        return {M::Default, M::Number, M::Bar, M::Tacho};
+        if (hasModifierMap(*object)) return {M::Default, M::Number, M::Control, M::Pot};
+        std::vector<M> modes{M::Default};
+        if (object->isWritable()) modes.insert(modes.end(), {M::Control, M::Pot});
+        modes.insert(modes.end(), {M::Number, M::Bar, M::Tacho, M::Scope});
+        return modes;
     }
-    if (isTableLike(*object)) return {M::Default, M::Icon};
+    if (object->asOption()) {
+        if (m_switch) return {M::Default};
+        return {M::Default, M::Control, M::Pot};
+    }
+    if (isTableLike(*object)) return {M::Default, M::Icon, M::Grid, M::Graph};
     return {M::Default};
 }
 
@@ -198,41 +215,122 @@ void AuditNodeMetaObject::destroyEmbeddedWindow() {
     m_window = nullptr;
 }
 
+wxWindow* AuditNodeMetaObject::createValueEditor(wxWindow* parent, uint32_t flags) {
+    vorncom::ComType* type = m_object ? m_object->asComType() : nullptr;
+    wxWindow* editor = CreateComTypeEditor(type, parent, vorncom::SiteIndex::empty(), nullptr, flags, String(), 0);
+    m_editor = editor != nullptr;
+    return editor;
+}
+
 void AuditNodeMetaObject::createEmbeddedWindow() {
     destroyEmbeddedWindow();
     m_icon = wxBitmap();
+    m_editor = false;
     vorncom::MetaObject* object = m_object.get();
     wxWindow* parent = auditGraphWindow(graph());
     if (!object) return;
+    Session* s = session();
+    const AuditDisplayMode shown = mode();
+    using M = AuditDisplayMode;
+
     if (isTableLike(*object)) {
+        const bool mapLike = object->asMap() || object->asLogMap() || object->asLogMapTarget();
+        if (parent && s && (shown == M::Grid || shown == M::Graph)) {
+            if (IMetaObjectModel* model = s->metaObjectModel(object)) {
+                MetaModelView* view = nullptr;
+                if (shown == M::Grid)
+                    view = mapLike ? static_cast<MetaModelView*>(new MapGridPanel(parent)) : new TableGridPanel(parent);
+                else if (mapLike)
+                    view = new MapGraphWin(parent);
+                else
+                    view = new TableGraphView(parent);
+                view->Hide();
+                view->setSession(s);
+                view->setMetaObjectModel(model);
+                if (auto* graph3d = dynamic_cast<MapGraphWin*>(view)) {
+                    // Only the surface: the node is too small for the tools,
+                    // legends and labels, and a drag turns it round.
+                    graph3d->setShowToolbar(false);
+                    MapGraphSettings& settings = graph3d->settings();
+                    settings.showGradientBar = false;
+                    settings.showAxisLegend = false;
+                    settings.showAxisLabels = false;
+                    settings.showValueLabels = false;
+                    graph3d->SetMinSize(wxSize(32, 32));
+                    graph3d->setRotationMode(true);
+                }
+                showEmbeddedWindow(view);
+                return;
+            }
+        }
         const char* icon = object->asLogMap() || object->asLogMapTarget() ? "logmap-graph.png"
-                           : object->asMap()                              ? "map-graph.png"
+                           : mapLike                                      ? "map-graph.png"
                                                                           : "table-graph.png";
         m_icon = gui::wx::findPngSilently(String(icon)).bitmap(parent);
         return;
     }
-    if (!parent || !object->asParameter() || m_switch) return;
-    // Gauges for what was asked; a value that cannot be written shows its
-    // number in any other mode, so the node always shows it somewhere.
-    GaugeView* gauge = nullptr;
-    switch (mode()) {
-        case AuditDisplayMode::Number: gauge = new NumberView(parent); break;
-        case AuditDisplayMode::Bar: gauge = new BarView(parent); break;
-        case AuditDisplayMode::Tacho: gauge = new TachoView(parent); break;
-        default:
-            if (!object->isWritable()) gauge = new NumberView(parent);
-            break;
+    if (!parent) return;
+
+    wxWindow* made = nullptr;
+    auto gauge = [&](GaugeView* view) {
+        view->Hide();
+        view->setSession(s);
+        view->setObject(object);
+        return view;
+    };
+    auto pot = [&] {
+        auto* view = new PotView(parent);
+        view->Hide();
+        view->setSession(s);
+        view->setObject(object);
+        view->setShowSelector(false);
+        view->setShowLabel(false);
+        return view;
+    };
+    if (object->asParameter()) {
+        if (hasModifierMap(*object)) {
+            if (shown == M::Number)
+                made = gauge(new NumberView(parent));
+            else if (shown == M::Pot)
+                made = pot();
+            else
+                made = createValueEditor(parent, 0);
+        } else if (shown == M::Number) {
+            made = gauge(new NumberView(parent));
+        } else if (shown == M::Bar) {
+            made = gauge(new BarView(parent));
+        } else if (shown == M::Tacho) {
+            made = gauge(new TachoView(parent));
+        } else if (shown == M::Scope) {
+            auto* scope = new ScopePanel(parent);
+            scope->Hide();
+            scope->setSession(s);
+            scope->setParameterObject(object);
+            made = scope;
+        } else if (object->isWritable()) {
+            made = shown == M::Pot ? static_cast<wxWindow*>(pot()) : createValueEditor(parent, 0);
+        } else if (!m_switch) {
+            // A switch shows a read-only value by its lever; any other
+            // read-only value as a number.
+            made = gauge(new NumberView(parent));
+        }
+    } else if (object->asOption()) {
+        made = !m_switch && shown == M::Pot ? static_cast<wxWindow*>(pot()) : createValueEditor(parent, kEditorNativeCombo);
     }
-    if (!gauge) return;
-    gauge->Hide();
-    gauge->setSession(session());
-    gauge->setObject(object);
-    m_window = gauge;
-    gauge->Show(graph() && graph()->windowsShown());
+    if (made) showEmbeddedWindow(made);
+}
+
+void AuditNodeMetaObject::showEmbeddedWindow(wxWindow* window) {
+    window->Hide();
+    m_window = window;
+    window->SetSize(window->GetBestSize());
+    window->Show(graph() && graph()->windowsShown());
 }
 
 void AuditNodeMetaObject::sessionChanged() {
-    if (auto* gauge = dynamic_cast<GaugeView*>(m_window.get())) gauge->setSession(session());
+    // Views and editors were made for the old session's models: new ones.
+    createEmbeddedWindow();
+    markLayoutStale();
     if (m_handler) m_handler->setSession(session());
     if (m_handler) m_handler->setObject(m_object.get());
     updateListening();
@@ -338,7 +436,14 @@ void AuditNodeMetaObject::draw(AuditPainter& painter) {
         if (content.w <= 0 || content.h <= 0) {
             if (window->IsShown()) window->Hide();
         } else {
-            const wxRect place(content.x + sx, content.y + sy, content.w, content.h);
+            int height = content.h;
+            if (m_editor) {
+                const int best = window->GetBestSize().y;
+                if (best > 0 && best < height) height = best;
+            }
+            // Under a switch symbol the window sits at the bottom.
+            const int top = m_switch ? content.y + content.h - height : content.y;
+            const wxRect place(content.x + sx, top + sy, content.w, height);
             if (window->GetRect() != place) window->SetSize(place);
             if (!window->IsShown()) window->Show();
         }
@@ -397,6 +502,44 @@ void AuditNodeMetaObject::serialize(Archive& archive) {
     junctions().clear();
     serializeJunctions(archive);
     serializeGeometry(archive);
+}
+
+void AuditNodeMetaObject::navigate() {
+    vorncom::MetaObject* object = m_object.get();
+    Session* s = session();
+    wxWindow* viewport = auditGraphWindow(graph());
+    WorkPage* page = viewport ? WorkPage::pageOfWindow(viewport) : nullptr;
+    if (!object || !s || !page) return;
+    AppView* made = nullptr;
+    DockedViewPtr docked;
+    if ((object->asParameter() && hasModifierMap(*object)) || object->asOption()) {
+        docked = createViewOfKind("createPotView", s, page, &made);
+        if (auto* pot = dynamic_cast<PotView*>(made)) {
+            pot->setObject(object);
+            pot->setShowSelector(true);
+            pot->setShowLabel(false);
+        }
+    } else if (object->asParameter()) {
+        vorncom::MetaObject* channel = object;
+        docked = createNumberGaugeView(s, page, channel, &made);
+    } else {
+        docked = createGridView(s, page, s->metaObjectModel(object), &made);
+    }
+    if (!docked || !placeInPage(page, docked.get())) return;
+    docked->setState(DockState::Floating);
+    FloatFrame* frame = docked->floatFrame();
+    if (!frame) return;
+    // Beside the view, kept on the view's display.
+    const wxRect beside = viewport->GetScreenRect();
+    wxPoint at(beside.GetRight() + 1, beside.y);
+    const int display = wxDisplay::GetFromWindow(viewport);
+    if (display != wxNOT_FOUND) {
+        const wxRect area = wxDisplay(unsigned(display)).GetClientArea();
+        const wxSize size = frame->GetSize();
+        at.x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x));
+        at.y = std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y));
+    }
+    frame->Move(at);
 }
 
 AuditNodeConfigDialog* AuditNodeMetaObject::createDialog(wxWindow* parent) {

@@ -2,7 +2,8 @@
 // The node that stands for one ECU object of the loaded definition: its
 // junctions come from the object's shape (an input per axis, a value or
 // switch input, an output), its title line shows the object's name and live
-// value, and a display mode may embed a gauge of the object as a real child
+// value, and a display mode may embed a live view of the object (a gauge,
+// a dial, a scope, a value editor, a grid or a graph) as a real child
 // window. Boolean values are drawn as a changeover switch. Values are heard
 // through the session's data listeners only while the node's graph is shown,
 // so a change elsewhere repaints nothing. GUI thread only.
@@ -17,6 +18,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -60,6 +62,8 @@ public:
     bool isSwitch() const { return m_switch; }
     bool isLive() const { return m_live; }
     bool showsUnits() const { return m_units; }
+    // The embedded window is a value editor, as high as it needs.
+    bool showsEditor() const { return m_editor; }
     wxWindow* embeddedWindow() const { return m_window.get(); }
     // The switch symbol, node-relative, as the last layout left it.
     const AuditRect& switchRect() const { return m_switchRect; }
@@ -71,7 +75,11 @@ public:
     bool drawnLeverOn() const { return m_drawnOn; }
 
     String name() const override;
-    bool canNavigate() const override { return false; }
+    bool canNavigate() const override { return true; }
+    // Opens the object in a floating view beside the audit view: a dial
+    // for a modifier channel or an option, a number gauge for any other
+    // value, the grid of a table or map.
+    void navigate() override;
     void serialize(Archive& archive) override;
     void draw(AuditPainter& painter) override;
     void layout(const AuditLayoutMetrics& metrics) override;
@@ -86,6 +94,8 @@ protected:
 private:
     void createEmbeddedWindow();
     void destroyEmbeddedWindow();
+    wxWindow* createValueEditor(wxWindow* parent, uint32_t flags);
+    void showEmbeddedWindow(wxWindow* window);
     void updateListening(bool painting = false);
     Session* session() const;
 
@@ -95,6 +105,7 @@ private:
     bool m_switch = false;
     bool m_live = false;
     bool m_units = false;
+    bool m_editor = false;
     bool m_drawnOn = false;
     AuditRect m_switchRect;
     std::unique_ptr<ParameterHandler> m_handler;

@@ -14,6 +14,7 @@
 #include "ecu/definition/Vyn.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
+#include "app/workspace/docking/DockedWindow.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FunctionProperty.h"
@@ -126,6 +127,11 @@ AuditView::~AuditView() {
     m_shown = nullptr;
     m_bar->clearPath();
     m_root.reset();
+}
+
+void AuditView::dockedWindowChanged(DockedWindow* dockedWindow, DockedWindowInfo* info) {
+    AppViewPanel::dockedWindowChanged(dockedWindow, info);
+    if (info && m_root) m_root->setName(info->title);
 }
 
 gui::wx::Icon AuditView::icon() const { return gui::wx::findThemedPng(String("audit.png")); }

@@ -86,6 +86,8 @@ public:
     void defineProperties(PropertyModel& model) override;
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
     bool Show(bool show = true) override;
+    // The docked window's caption names the root graph.
+    void dockedWindowChanged(DockedWindow* dockedWindow, DockedWindowInfo* info) override;
 
     // IDragHandler
     void onDragStart(const wxPoint& point) override;

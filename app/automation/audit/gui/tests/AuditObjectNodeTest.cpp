@@ -9,8 +9,19 @@
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/editors/graphs/MapGraphWin.h"
+#include "app/editors/graphs/TableGraphView.h"
+#include "app/editors/tables/GridViews.h"
+#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/testsupport/DocumentWorld.h"
+#include "app/views/controls/PotView.h"
+#include "app/views/controls/ScopePanel.h"
 #include "app/views/instruments/NumberView.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/docking/FloatFrame.h"
+#include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -23,7 +34,10 @@
 #include <wx/textctrl.h>
 #include <wx/sizer.h>
 
+#include <wx/display.h>
+
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +61,12 @@ struct ObjectWorld {
     AuditView* view = nullptr;
     bool painted = false;
 
-    ObjectWorld() {
+    // calibrated: as a loaded calibration is, the definition's values read
+    // and written through it (value editors need that); the live values
+    // delivered below are laid out for the definition without it.
+    explicit ObjectWorld(bool calibrated = false) {
         vorn::appSettings();
+        if (calibrated) world.definition->setCalibration(world.calibration.get());
         wxWindow* made = ViewRegistry::instance().create(String("AuditView"), static_cast<wxWindow*>(frame.frame));
         view = dynamic_cast<AuditView*>(made);
         view->setSession(&session);
@@ -58,8 +76,18 @@ struct ObjectWorld {
         frame.frame->Layout();
         painted = runLoopUntil([this] { return view->viewport()->IsShownOnScreen() && view->renderCount() > 0; });
     }
-    ~ObjectWorld() { frame.frame->DestroyChildren(); }
+    ~ObjectWorld() {
+        frame.frame->DestroyChildren();
+        world.definition->setCalibration(nullptr);
+    }
     AuditGraph& graph() { return *view->shownGraph(); }
+    // Waits until the buffer was drawn again (embedded windows are placed
+    // then).
+    bool repainted() {
+        const int before = view->renderCount();
+        view->refresh();
+        return runLoopUntil([&] { return view->renderCount() > before; });
+    }
     AuditNodeMetaObject& add(vorncom::MetaObject* object) {
         view->addObjectsOf({object});
         return static_cast<AuditNodeMetaObject&>(*graph().nodes().back());
@@ -118,10 +146,10 @@ TEST(AuditObjectNode, RebindingKeepsTheEdgesWhoseJunctionsRemain) {
 }
 
 TEST(AuditObjectNode, TheNumberModeEmbedsAGaugeBoundToTheObject) {
-    ObjectWorld w;
+    ObjectWorld w(true);
     ASSERT_TRUE(w.painted);
     AuditNodeMetaObject& node = w.add(w.world.rpm);
-    EXPECT_EQ(node.embeddedWindow(), nullptr) << "a writable value shows no gauge by default";
+    EXPECT_TRUE(node.showsEditor()) << "a writable value is edited in place by default";
     const std::vector<AuditDisplayMode> modes = node.displayModes();
     ASSERT_FALSE(modes.empty());
     EXPECT_EQ(modes.front(), AuditDisplayMode::Default);
@@ -193,7 +221,7 @@ TEST(AuditObjectNode, AOneBitChannelIsASwitchWhoseLeverFollowsItsValue) {
 }
 
 TEST(AuditObjectNode, TheDialogChoosesTheDisplayModeAndRebindsAtOnce) {
-    ObjectWorld w;
+    ObjectWorld w(true);
     ASSERT_TRUE(w.painted);
     AuditNodeMetaObject& node = w.add(w.world.load);
     AuditNodeMetaObject& sink = w.add(w.world.fuel);
@@ -206,12 +234,15 @@ TEST(AuditObjectNode, TheDialogChoosesTheDisplayModeAndRebindsAtOnce) {
     std::vector<std::string> entries;
     for (unsigned i = 0; i < dialog->modeChoice()->GetCount(); ++i)
         entries.push_back(dialog->modeChoice()->GetString(i).utf8_string());
-    EXPECT_EQ(entries, (std::vector<std::string>{"Default", "Number", "Bar", "Tacho"}));
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"Default", "Control", "Dial", "Number", "Bar", "Tacho", "Scope"}));
     EXPECT_EQ(dialog->modeChoice()->GetSelection(), 0);
     EXPECT_FALSE(dialog->nameField()->IsEditable());
 
-    dialog->modeChoice()->SetSelection(1);
-    EXPECT_EQ(node.embeddedWindow(), nullptr) << "nothing changes before Apply";
+    wxWindow* const editor = node.embeddedWindow();
+    ASSERT_NE(editor, nullptr);
+    dialog->modeChoice()->SetSelection(3);
+    EXPECT_EQ(node.embeddedWindow(), editor) << "nothing changes before Apply";
     dialog->apply();
     EXPECT_EQ(node.mode(), AuditDisplayMode::Number);
     EXPECT_NE(dynamic_cast<NumberView*>(node.embeddedWindow()), nullptr);
@@ -271,6 +302,206 @@ TEST(AuditObjectNode, APasteBindsItsObjectsAndDropsAMissingOneWithItsEdges) {
     EXPECT_EQ(third.metaObject(), w.world.fuel);
     EXPECT_EQ(w.graph().edges().size(), 2u);
     EXPECT_TRUE(third.findJunction(String(L"x"))->edges().empty());
+}
+
+// Which embedded window a check wants: its kind, and what it is bound to.
+using WindowCheck = std::function<bool(wxWindow*, std::string&)>;
+
+template <class View>
+WindowCheck isA(std::function<bool(View&)> bound = {}) {
+    return [bound](wxWindow* window, std::string& why) {
+        auto* view = dynamic_cast<View*>(window);
+        why = view ? "not bound as asked" : "another kind of window";
+        return view && (!bound || bound(*view));
+    };
+}
+
+TEST(AuditObjectNode, EachDisplayModeEmbedsTheViewItNames) {
+    ObjectWorld w(true);
+    ASSERT_TRUE(w.painted);
+    vorncom::Vyn& d = *w.world.definition;
+    auto* sensor = static_cast<vorncom::Parameter*>(
+        d.channels().append(new vorncom::Parameter(&d, String(L"Sensor"), {0x8012, 2, 0})));
+    sensor->setReadOnly(true);
+    vorncom::Table* curve =
+        editors_test::addCurveTable(d, {w.world.rpm, w.world.load}, L"Curve", 0x1400, {0.0, 10.0, 40.0});
+    using M = AuditDisplayMode;
+    vorncom::MetaObject* load = w.world.load;
+    vorncom::MetaObject* rpm = w.world.rpm;
+    vorncom::MetaObject* idle = w.world.idle;
+    auto model = [&](vorncom::MetaObject* object) { return w.session.metaObjectModel(object); };
+    auto gaugeOf = [](vorncom::MetaObject* object) {
+        return isA<NumberView>([object](NumberView& v) { return v.handler().object() == object; });
+    };
+    auto potOf = [](vorncom::MetaObject* object) {
+        return isA<PotView>(
+            [object](PotView& v) { return v.object() == object && !v.showSelector() && !v.showLabel(); });
+    };
+    const WindowCheck editor = [](wxWindow* window, std::string& why) {
+        why = "no value editor";
+        return window && !dynamic_cast<AppView*>(window);
+    };
+    const WindowCheck none = [](wxWindow* window, std::string& why) {
+        why = "a window where none belongs";
+        return window == nullptr;
+    };
+    const struct {
+        vorncom::MetaObject* object;
+        std::vector<M> offered;
+        M mode;
+        WindowCheck check;
+    } cases[] = {
+        {load, {M::Default, M::Control, M::Pot, M::Number, M::Bar, M::Tacho, M::Scope}, M::Default, editor},
+        {load, {}, M::Control, editor},
+        {load, {}, M::Pot, potOf(load)},
+        {load, {}, M::Scope,
+         isA<ScopePanel>([load](ScopePanel& v) { return v.currentObject() == load; })},
+        // A value that cannot be written shows its number instead of a
+        // control.
+        {sensor, {M::Default, M::Number, M::Bar, M::Tacho, M::Scope}, M::Control, gaugeOf(sensor)},
+        {sensor, {}, M::Pot, gaugeOf(sensor)},
+        // The channel modifying the fuel map.
+        {rpm, {M::Default, M::Number, M::Control, M::Pot}, M::Default, editor},
+        {rpm, {}, M::Pot, potOf(rpm)},
+        {rpm, {}, M::Number, gaugeOf(rpm)},
+        {idle, {M::Default, M::Control, M::Pot}, M::Default, editor},
+        {idle, {}, M::Pot, potOf(idle)},
+        {w.world.fuel, {M::Default, M::Icon, M::Grid, M::Graph}, M::Icon, none},
+        {w.world.fuel, {}, M::Grid,
+         isA<MapGridPanel>([&](MapGridPanel& v) { return v.model() && v.model() == model(w.world.fuel); })},
+        {w.world.fuel, {}, M::Graph, isA<MapGraphWin>([&](MapGraphWin& v) {
+             const MapGraphSettings& s = v.settings();
+             return v.model() == model(w.world.fuel) && !v.showToolbar() && v.rotationMode() &&
+                    !s.showGradientBar && !s.showAxisLegend && !s.showAxisLabels && !s.showValueLabels;
+         })},
+        {curve, {M::Default, M::Icon, M::Grid, M::Graph}, M::Default, none},
+        {curve, {}, M::Grid,
+         isA<TableGridPanel>([&](TableGridPanel& v) { return v.model() && v.model() == model(curve); })},
+        {curve, {}, M::Graph,
+         isA<TableGraphView>([&](TableGraphView& v) { return v.model() && v.model() == model(curve); })},
+    };
+    for (const auto& c : cases) {
+        AuditNodeMetaObject& node = w.add(c.object);
+        const std::string label = c.object->name().utf8_string() + " as " + auditDisplayModeName(c.mode).utf8_string();
+        if (!c.offered.empty()) {
+            EXPECT_EQ(node.displayModes(), c.offered) << label;
+        }
+        node.setDisplayMode(c.mode);
+        wxWindow* window = node.embeddedWindow();
+        std::string why;
+        EXPECT_TRUE(c.check(window, why)) << label << ": " << why;
+        if (window) {
+            EXPECT_EQ(window->GetParent(), w.view->viewport()) << label;
+        }
+        EXPECT_EQ(node.showsEditor(), window && !dynamic_cast<AppView*>(window)) << label;
+    }
+}
+
+TEST(AuditObjectNode, AValueEditorKeepsItsOwnHeightAtTheTopOfTheNode) {
+    ObjectWorld w(true);
+    ASSERT_TRUE(w.painted);
+    AuditNodeMetaObject& node = w.add(w.world.load);
+    node.setSizePx(160, 120);
+    wxWindow* editor = node.embeddedWindow();
+    ASSERT_TRUE(node.showsEditor());
+    w.view->refresh();
+    ASSERT_TRUE(runLoopUntil([&] { return editor->IsShownOnScreen(); }));
+    ASSERT_TRUE(w.repainted());
+    const int best = editor->GetBestSize().y;
+    const AuditRect content = node.contentRectPx();
+    ASSERT_LT(best, content.h) << "the node is higher than the editor needs";
+    const wxPoint offset = w.view->scrollOffset();
+    EXPECT_EQ(editor->GetRect(), wxRect(content.x - offset.x, content.y - offset.y, content.w, best));
+
+    // A gauge fills the content.
+    node.setDisplayMode(AuditDisplayMode::Bar);
+    wxWindow* gauge = node.embeddedWindow();
+    w.view->refresh();
+    ASSERT_TRUE(runLoopUntil([&] { return gauge->IsShownOnScreen(); }));
+    EXPECT_EQ(gauge->GetSize().y, node.contentRectPx().h);
+}
+
+// An audit view docked on a work page of the document area, over the
+// definition of ObjectWorld.
+struct PageWorld {
+    tables_test::ItemGridWorld world;
+    Session session{&world.ecu, nullptr, Session::kPrivate};
+    testing_support::DocumentWorld document;
+    WorkPage* page = nullptr;
+    AuditView* view = nullptr;
+    DockedWindow* docked = nullptr;
+
+    PageWorld() {
+        vorn::appSettings();
+        world.definition->setCalibration(world.calibration.get());
+        page = document.addPage("objects");
+        view = dynamic_cast<AuditView*>(ViewRegistry::instance().create(String("AuditView"), page));
+        docked = document.dock(page, view, "Fuel audit");
+        view->setSession(&session);
+    }
+    ~PageWorld() { world.definition->setCalibration(nullptr); }
+};
+
+TEST(AuditObjectNode, DisplayViewOpensTheObjectFloatingBesideTheView) {
+    PageWorld w;
+    ASSERT_NE(w.view, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return w.view->viewport()->IsShownOnScreen() && w.view->renderCount() > 0; }));
+    EXPECT_EQ(w.view->rootGraph().name().utf8_string(), "Fuel audit") << "the window's caption names the root";
+
+    const struct {
+        vorncom::MetaObject* object;
+        std::function<bool(AppView*)> opened;
+        const char* what;
+    } cases[] = {
+        {w.world.idle,
+         [&](AppView* v) {
+             auto* pot = dynamic_cast<PotView*>(v);
+             return pot && pot->object() == w.world.idle && pot->showSelector() && !pot->showLabel();
+         },
+         "a dial with its selector and no label"},
+        {w.world.load,
+         [&](AppView* v) {
+             auto* gauge = dynamic_cast<NumberView*>(v);
+             return gauge && gauge->handler().object() == w.world.load;
+         },
+         "a number gauge"},
+        {w.world.fuel,
+         [&](AppView* v) {
+             auto* grid = dynamic_cast<MapGridPanel*>(v);
+             return grid && grid->model() == w.session.metaObjectModel(w.world.fuel);
+         },
+         "the map's grid"},
+    };
+    w.view->setLocked(true);
+    for (const auto& c : cases) {
+        w.view->addObjectsOf({c.object});
+        auto& node = static_cast<AuditNodeMetaObject&>(*w.view->shownGraph()->nodes().back());
+        ASSERT_TRUE(node.canNavigate());
+        AppView* before = AppView::lastConstructedView();
+        node.activate();  // a double click on a locked view
+        AppView* opened = AppView::lastConstructedView();
+        ASSERT_NE(opened, before) << c.what << ": nothing opened";
+        EXPECT_TRUE(c.opened(opened)) << c.what;
+        ASSERT_NE(opened->dockedWindow(), nullptr) << c.what;
+        EXPECT_EQ(opened->dockedWindow()->state(), DockState::Floating) << c.what;
+        FloatFrame* frame = opened->dockedWindow()->floatFrame();
+        ASSERT_NE(frame, nullptr) << c.what;
+        const wxRect viewRect = w.view->viewport()->GetScreenRect();
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        if (area.GetRight() - viewRect.GetRight() >= frame->GetSize().x) {
+            EXPECT_GT(frame->GetPosition().x, viewRect.GetRight()) << c.what << ": beside the view";
+        }
+        EXPECT_TRUE(area.Contains(frame->GetRect())) << c.what << ": on the display";
+    }
+}
+
+TEST(AuditObjectNode, DisplayViewNeedsAPageForItsWindow) {
+    ObjectWorld w;
+    ASSERT_TRUE(w.painted);
+    AuditNodeMetaObject& node = w.add(w.world.load);
+    AppView* before = AppView::lastConstructedView();
+    node.navigate();
+    EXPECT_EQ(AppView::lastConstructedView(), before) << "a view outside any page opens nothing";
 }
 
 }  // namespace
