@@ -8,6 +8,7 @@
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/views/controls/SensorTableEditorPanel.h"
+#include "ecu/definition/ComType.h"
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
@@ -496,7 +497,9 @@ void SensorCalibrationView::loadPullup() {
         m_inputA2dOption.object = vyn->findObject(vorncom::kObjOption, m_inputA2dOption.ref.name);
     vorncom::MetaObject* option = m_inputA2dOption.object;
     if (!option) return;
-    if (vorncom::EcuDefExtension* extension = cal->extension(); extension && extension->isA2dOption(option)) {
+    const auto* role = dynamic_cast<const vorncom::ComType*>(option);
+    vorncom::EcuDefExtension* extension = cal->extension();
+    if (extension && (extension->isA2dOption(option) || (role && role->isAnalogInput()))) {
         vorncom::Var input;
         option->getReal(input, vorncom::SiteIndex::empty(), nullptr, cal);
         if (const auto pin = extension->findPinByA2d(input.toInt())) {
