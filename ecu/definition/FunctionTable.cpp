@@ -36,11 +36,15 @@ FunctionTable::FunctionTable(uint16_t count, const int32_t* numbers, const float
 Var FunctionTable::lookup(const Var& x) const {
     if (!entries.empty() && x == entries.front().key) return entries.front().value;
     if (!entries.empty() && x > entries.front().key) {
-        for (std::size_t i = 1; i < entries.size(); ++i) {
-            if (entries[i].key < x) continue;
-            double t = Var::interpolationFraction(x, entries[i - 1].key, entries[i].key);
+        // The first entry after the first whose key is not below x: the keys
+        // ascend, so halving finds it (a sensor description has thousands).
+        const auto at = std::partition_point(entries.begin() + 1, entries.end(),
+                                             [&x](const Entry& e) { return e.key < x; });
+        if (at != entries.end()) {
+            const Entry& before = *(at - 1);
+            double t = Var::interpolationFraction(x, before.key, at->key);
             if (!interpolate) t = t > 0.5 ? 1.0 : 0.0;
-            return Var::interpolate(entries[i - 1].value, entries[i].value, t);
+            return Var::interpolate(before.value, at->value, t);
         }
     }
     if (!errorText.isEmpty()) return Var();

@@ -5,14 +5,22 @@
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/graphs/TableEditorDialog.h"
 #include "app/mediator/Session.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptBinding.h"
 #include "app/views/controls/SensorTableEditorPanel.h"
+#include "ecu/definition/ComType.h"
+#include "ecu/definition/Enumeration.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Table.h"
+#include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynObjectId.h"
+#include "ecu/definition/extension/EcuDefExtension.h"
+#include "ecu/definition/gui/PinResolution.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
@@ -69,6 +77,41 @@ double numberOr(const Variant& value, double fallback) { return isNull(value) ? 
 // A unit's text form as it is stored; empty for no unit.
 Variant unitVariant(const units::UnitID& unit) {
     return unit.unit.IsEmpty() ? Variant() : Variant(unit.toString());
+}
+
+template <class Info>
+SensorCalibrationView* sensorViewOf(const Info& info) {
+    v8::TryCatch quiet(info.GetIsolate());
+    auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
+    return guarded ? dynamic_cast<SensorCalibrationView*>(guarded) : nullptr;
+}
+
+void readPullup(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    if (SensorCalibrationView* view = sensorViewOf(info))
+        info.GetReturnValue().Set(view->pullupResistance());
+    else
+        info.GetReturnValue().SetNull();
+}
+
+void writePullup(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info) {
+    SensorCalibrationView* view = sensorViewOf(info);
+    if (!view) return;
+    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+    double ohms = 0.0;
+    // A value that is no number leaves the edit as it is.
+    if (!value->NumberValue(context).To(&ohms) || std::isnan(ohms)) return;
+    view->setPullupResistance(ohms);
+}
+
+// The user scalar of the option's current choice: its own, else the one the
+// enumeration entry of its current value names.
+vorncom::MetaObject* choiceUserScalar(vorncom::MetaObject& option, vorncom::Vyn& vyn, vorncom::ICalibration* cal) {
+    if (vorncom::MetaObject* own = option.activeUserScalar(cal)) return own;
+    const vorncom::Enumeration* names = option.enumeration(cal);
+    if (!names) return nullptr;
+    const int entry = names->indexOf(option.getRaw(vorncom::SiteIndex::empty(), nullptr, cal));
+    if (entry < 0) return nullptr;
+    return vyn.findObject(vorncom::kObjUserScalar, names->textAt(entry));
 }
 
 // The label's font, points larger.
@@ -219,6 +262,8 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
     m_applyButton->clicked.connect([this] { onApplyClicked(); }, guard);
     m_showTableButton->clicked.connect([this] { showTableEditor(); }, guard);
     m_presetSelector->currentChanged.connect([this](const ModelIndex&) { onPresetSelected(); }, guard);
+    m_inputListener.changed.connect([this] { postLiveRefresh(); }, guard);
+    m_outputListener.changed.connect([this] { postLiveRefresh(); }, guard);
     m_reloadButton->clicked.connect(
         [this] {
             try {
@@ -241,6 +286,9 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
 }
 
 SensorCalibrationView::~SensorCalibrationView() {
+    // The listeners call back into the view: they stop first.
+    m_inputListener.setObject(nullptr);
+    m_outputListener.setObject(nullptr);
     m_sessionConnections.clear();
     m_settings.clear();
 }
@@ -376,6 +424,8 @@ void SensorCalibrationView::setSession(Session* session) {
         m_sessionConnections.emplace_back(ecu->calibrationDataChanged.connect(changed, guard));
         m_sessionConnections.emplace_back(ecu->volatileDataChanged.connect(changed, guard));
     }
+    m_inputListener.setSession(session);
+    m_outputListener.setSession(session);
     redefineProperties();
     refreshLiveValues();
 }
@@ -425,6 +475,7 @@ void SensorCalibrationView::setSensorTable(const ModelIdMetaObject& table) {
     vorncom::ICalibration* cal = calibration();
     if (vorncom::MetaObject* axis = bound->axis(0, cal)) restrictTo(*m_inputUnitSelector, axis->unit(cal));
     restrictTo(*m_outputUnitSelector, bound->unit(cal));
+    loadPullup();
     loadFromDefinition();
     updateChart();
     setApplyChanged(true);
@@ -434,6 +485,51 @@ void SensorCalibrationView::setSensorTable(const ModelIdMetaObject& table) {
 void SensorCalibrationView::setInputA2dOption(const ModelIdMetaObject& option) {
     m_inputA2dOption = option;
     markLayoutModified();
+    loadPullup();
+}
+
+void SensorCalibrationView::loadPullup() {
+    vorncom::ICalibration* cal = calibration();
+    vorncom::Vyn* vyn = cal ? cal->vyn() : nullptr;
+    if (!vyn) return;
+    // A layout read before the definition names the option only.
+    if (!m_inputA2dOption.object && !m_inputA2dOption.ref.name.IsEmpty())
+        m_inputA2dOption.object = vyn->findObject(vorncom::kObjOption, m_inputA2dOption.ref.name);
+    vorncom::MetaObject* option = m_inputA2dOption.object;
+    if (!option) return;
+    const auto* role = dynamic_cast<const vorncom::ComType*>(option);
+    vorncom::EcuDefExtension* extension = cal->extension();
+    if (extension && (extension->isA2dOption(option) || (role && role->isAnalogInput()))) {
+        vorncom::Var input;
+        option->getReal(input, vorncom::SiteIndex::empty(), nullptr, cal);
+        if (const auto pin = extension->findPinByA2d(input.toInt())) {
+            vorncom::PinUsage usage;
+            vorncom::resolvePinUsage(usage, cal, *pin);
+            if (usage.resolved && usage.pullUpOhms != 0.0) {
+                setPullupResistance(usage.pullUpOhms);
+                return;
+            }
+        }
+    }
+    vorncom::MetaObject* scalar = choiceUserScalar(*option, *vyn, cal);
+    if (!scalar || !scalar->hasAttribute(String("pullup"))) return;
+    double ohms = 0.0;
+    const String text = scalar->getAttribute(String("pullup"));
+    if (!text.IsEmpty() && text.ToCDouble(&ohms)) setPullupResistance(ohms);
+}
+
+ScriptClassTemplatePtr SensorCalibrationView::scriptTemplate(jscript::JScriptContext& context) {
+    const char* name = "SensorCalibrationView";
+    const bool fresh = !context.hasClassTemplate(name);
+    ScriptClassTemplatePtr made = cachedClassTemplate(context, name, 2, {"pullupResistance"});
+    if (!fresh || !made) return made;
+    v8::Isolate* isolate = context.isolate();
+    v8::Isolate::Scope isolateScope(isolate);
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::ObjectTemplate> instance = context.instanceTemplate(*made);
+    if (!instance.IsEmpty())
+        instance->SetAccessor(jscript::toV8String(isolate, "pullupResistance"), readPullup, writePullup);
+    return made;
 }
 
 void SensorCalibrationView::setOutputChannel(const ModelIdMetaObject& channel) {
@@ -471,23 +567,41 @@ void SensorCalibrationView::updateInputUnit() {
 }
 
 void SensorCalibrationView::refreshLiveValues() {
-    const auto show = [this](gui::wx::Label* label, vorncom::MetaObject* object) {
+    vorncom::Table* bound = sensorTable();
+    vorncom::MetaObject* input = bound ? bound->axisChannel(0, calibration()) : nullptr;
+    vorncom::MetaObject* output = m_outputChannel.object;
+    if (m_inputListener.object() != input) m_inputListener.setObject(input);
+    if (m_outputListener.object() != output) m_outputListener.setObject(output);
+    const auto show = [this](gui::wx::Label* label, ::MetaObjectListener& listener) {
+        vorncom::MetaObject* object = listener.object();
         String text;
         if (object) {
-            object->getText(text, vorncom::SiteIndex::empty(), nullptr, calibration());
+            // The live value while the ECU sends one, else the calibration's.
+            text = listener.valueText();
+            if (text.IsEmpty()) object->getText(text, vorncom::SiteIndex::empty(), nullptr, calibration());
             const String units = object->units(calibration());
             if (!units.IsEmpty()) text += String(" ") + units;
         }
         if (label->GetLabel() != wxString(text)) label->SetLabel(text);
     };
-    vorncom::Table* bound = sensorTable();
-    show(m_inputValue, bound ? bound->axisChannel(0, calibration()) : nullptr);
-    show(m_outputValue, m_outputChannel.object);
+    show(m_inputValue, m_inputListener);
+    show(m_outputValue, m_outputListener);
+}
+
+// Once per burst of changes, after the event that made them.
+void SensorCalibrationView::postLiveRefresh() {
+    if (m_livePending) return;
+    m_livePending = true;
+    GuardedPtr<gui::wx::Panel> alive(this);
+    postDeferred([this, alive] {
+        if (!alive) return;
+        m_livePending = false;
+        refreshLiveValues();
+    });
 }
 
 void SensorCalibrationView::calibrationChanged(const std::vector<vorncom::ChangeDetail>& changes) {
-    (void)changes;
-    refreshLiveValues();
+    if (m_inputA2dOption.object && vorncom::dataRefOverlapsAny(*m_inputA2dOption.object, changes)) loadPullup();
 }
 
 // ---- the method block and the edits -----------------------------------------------------------------------

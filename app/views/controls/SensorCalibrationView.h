@@ -10,6 +10,7 @@
 //
 // GUI thread only.
 
+#include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/views/controls/base/SensorCalibration.h"
 #include "app/views/controls/base/SensorCalibrationPreset.h"
 #include "app/views/controls/base/SensorCalibrationSettings.h"
@@ -114,8 +115,16 @@ public:
     bool showResistance() const { return m_showResistance; }
     void setShowResistance(bool on);
 
+    // The pull-up edit's value in ohms; scripts read and write it as the
+    // view's "pullupResistance".
     double pullupResistance() const;
     void setPullupResistance(double ohms);
+    // Takes the pull-up of the input the A2D option selects into the edit:
+    // the pin's pull-up from the definition's pin list when it has one,
+    // else the attribute "pullup" of the user scalar of the option's
+    // current choice; otherwise the edit keeps its value.
+    void loadPullup();
+    ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context) override;
 
     // ---- the description as settings ----
     RCPtr<vorncom::FunctionTable> functionTable() override;
@@ -263,6 +272,7 @@ private:
     void onApplyClicked();
     int askRescale(const std::vector<vorncom::MetaObject*>& items);
     void calibrationChanged(const std::vector<vorncom::ChangeDetail>& changes);
+    void postLiveRefresh();
     void reportLoadFailure(const String& message);
     const units::UnitsModel& unitsModel() const;
     vorncom::ICalibration* calibration() const;
@@ -316,6 +326,9 @@ private:
     bool m_applyChanged = true;
     Archive* m_loadingArchive = nullptr;
     std::vector<SignalConnection> m_sessionConnections;
+    // The live values of the table's axis channel and the output channel.
+    ::MetaObjectListener m_inputListener, m_outputListener;
+    bool m_livePending = false;
 };
 
 }  // namespace vorn

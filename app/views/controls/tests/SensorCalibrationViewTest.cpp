@@ -13,10 +13,14 @@
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
 #include "app/views/controls/SensorTableEditorPanel.h"
+#include "app/views/controls/tests/ScriptedView.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
+#include "ecu/definition/Enumeration.h"
+#include "ecu/definition/extension/ExtensionHooks.h"
+#include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Table.h"
@@ -924,6 +928,126 @@ TEST(SensorCalibrationView, TheTableButtonOpensOneDialogForTheBoundTable) {
     EXPECT_EQ(view->tableEditorDialog(), dialog) << "the open one is raised";
     view->setChannel(f.second);
     ASSERT_TRUE(runLoopUntil([&] { return view->tableEditorDialog() == nullptr; })) << "another table closes it";
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// The coolant sensor's input chosen by an option: "Coolant Input" names
+// one of two user scalars through its enumeration (one with a "pullup"
+// attribute, one without), "Coolant A2D" selects an analogue input whose
+// pin carries a pull-up in the definition's extension.
+struct PullupWorld : SensorViewWorld {
+    PullupWorld() {
+        // The program builds a calibration's extension from its sources
+        // through these hooks.
+        vorncom::installCalibrationExtensionHooks();
+        vorncom::Vyn* d = w.definition.get();
+        const auto scalar = [d](const char* name, const wchar_t* pullup) {
+            auto* s = static_cast<vorncom::UserScalar*>(d->userScalars().append(new vorncom::UserScalar(d)));
+            s->setName(String(name));
+            if (pullup) s->setAttribute(String("pullup"), String(pullup));
+            return s;
+        };
+        scalar("NTC 2k2", L"2200");
+        scalar("NTC plain", nullptr);
+        scalar("NTC 1k", L"1000");
+        names = static_cast<vorncom::Enumeration*>(d->enumerations().append(new vorncom::Enumeration(d)));
+        names->addEntry(String("NTC 2k2"), Var(uint8_t(1)));
+        names->addEntry(String("NTC plain"), Var(uint8_t(2)));
+        names->addEntry(String("NTC 1k"), Var(uint8_t(3)));
+        input = static_cast<vorncom::Option*>(
+            d->options().append(new vorncom::Option(d, String("Coolant Input"), {0x13D0, 1, 0})));
+        input->setEnumerationIndex(names->vynIndex());
+        a2d = static_cast<vorncom::Option*>(
+            d->options().append(new vorncom::Option(d, String("Coolant A2D"), {0x13D1, 1, 0})));
+        a2d->setAttribute(String("a2d_in"), String("1"));
+        w.calibration->setExtensionSources(
+            {{String("pins.edx"), String(), R"J({connectors: {id: "C", sections: {id: "S", pins: [
+                {id: "A2", a2d: 2, pullup: 4700}, {id: "A3", a2d: 3}]}}})J"}});
+    }
+    ~PullupWorld() { vorncom::setCalibrationExtensionHooks({}); }
+    void setInput(vorncom::Option* option, uint8_t value) {
+        option->setRaw(Var(value), vorncom::SiteIndex::empty(), 2, &w.ecu);
+    }
+    ModelIdMetaObject idOf(vorncom::Option* option) {
+        return ModelIdMetaObject(String("Option"), option, MetaObjectRef::fromObject(option));
+    }
+    vorncom::Enumeration* names = nullptr;
+    vorncom::Option* input = nullptr;
+    vorncom::Option* a2d = nullptr;
+};
+
+TEST(SensorCalibrationView, ThePullupComesFromTheInputsPinElseFromTheChosenUserScalar) {
+    PullupWorld f;
+    ASSERT_NE(f.w.ecu.extension(), nullptr) << "the extension is built from its source";
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    view->setShowResistance(true);
+    struct Case {
+        const char* name;
+        vorncom::Option* option;
+        uint8_t value;
+        double before, expected;
+    };
+    const Case cases[] = {
+        {"the enumeration entry's user scalar", f.input, 1, 0.0, 2200.0},
+        {"a user scalar without the attribute keeps the edit", f.input, 2, 330.0, 330.0},
+        {"the analogue input's pin", f.a2d, 2, 0.0, 4700.0},
+        {"a pin without a pull-up and no user scalar keeps the edit", f.a2d, 3, 150.0, 150.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.setInput(c.option, c.value);
+        view->setPullupResistance(c.before);
+        view->setInputA2dOption(f.idOf(c.option));
+        EXPECT_DOUBLE_EQ(view->pullupResistance(), c.expected);
+    }
+
+    // A change of the option's value in the calibration brings the new pull-up.
+    view->setInputA2dOption(f.idOf(f.input));
+    f.setInput(f.input, 3);
+    EXPECT_DOUBLE_EQ(view->pullupResistance(), 1000.0);
+    // Other data leaves it alone.
+    view->setPullupResistance(12.0);
+    f.w.idle->setRaw(Var(uint8_t(4)), vorncom::SiteIndex::empty(), 2, &f.w.ecu);
+    EXPECT_DOUBLE_EQ(view->pullupResistance(), 12.0);
+}
+
+TEST(SensorCalibrationView, ScriptsReadAndWriteThePullupResistance) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    view->setPullupResistance(2200.0);
+    controls_test::ScriptedView s(view, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(view)), "sensor");
+    EXPECT_EQ(s.text("sensor.pullupResistance"), "2200");
+    EXPECT_EQ(s.text("sensor.pullupResistance = 1500; sensor.pullupResistance"), "1500");
+    EXPECT_DOUBLE_EQ(view->pullupEdit()->value(), 1500.0);
+    EXPECT_EQ(s.text("sensor.pullupResistance = 'many'; sensor.pullupResistance"), "1500") << "not a number";
+}
+
+TEST(SensorCalibrationView, TheLiveValuesFollowTheAxisChannelAndTheOutputChannel) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.add(f.sensor);
+    ASSERT_NE(view, nullptr);
+    view->setOutputChannel(ModelIdMetaObject(String("Parameter"), f.w.coolant, MetaObjectRef::fromObject(f.w.coolant)));
+    f.w.runDeferred();
+    const auto shows = [](gui::wx::Label* label, const char* text) {
+        return label->GetLabel().ToStdString().find(text) != std::string::npos;
+    };
+    // Live bytes of the volts channel and of the coolant channel.
+    f.w.deliver(0x8010, {0x00, 0x7B});
+    f.w.deliver(0x8004, {0x00, 0x50});
+    f.w.runDeferred();
+    EXPECT_TRUE(shows(view->inputValueLabel(), "1.23")) << view->inputValueLabel()->GetLabel().ToStdString();
+    EXPECT_TRUE(shows(view->outputValueLabel(), "40")) << view->outputValueLabel()->GetLabel().ToStdString();
+    f.w.deliver(0x8010, {0x01, 0xF4});
+    f.w.runDeferred();
+    EXPECT_TRUE(shows(view->inputValueLabel(), "5")) << view->inputValueLabel()->GetLabel().ToStdString();
+    EXPECT_FALSE(shows(view->inputValueLabel(), "1.23"));
 }
 
 }  // namespace
