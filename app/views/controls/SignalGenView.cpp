@@ -3,6 +3,8 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/MetaObjectSelector.h"
+#include "app/editors/browser/base/DisplayRange.h"
+#include "app/editors/browser/base/MetaObjectModel.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/editors/graphs/TableGraphPanel.h"
 #include "app/editors/tables/GridViews.h"
@@ -302,6 +304,15 @@ void SignalGenView::detachModels() {
 
 void SignalGenView::attachModels() {
     IMetaObjectModel* model = m_session && m_table ? m_session->metaObjectModel(m_table) : nullptr;
+    // The session keeps its model of the table: the cell count and value
+    // range it was built with may have changed.
+    if (auto* built = dynamic_cast<MetaObjectModel*>(model)) built->reset();
+    if (model) {
+        // The grid and the graph span the waveform's value range.
+        model->setDisplayRangeMode(kRangeUser);
+        model->setDisplayMinimum(vorncom::Var(m_low));
+        model->setDisplayMaximum(vorncom::Var(m_high));
+    }
     m_grid->setSession(m_session.get());
     m_grid->setMetaObjectModel(model);
     m_graph->graph()->setModel(model);
@@ -330,7 +341,7 @@ void SignalGenView::rebuild() {
         m_ecu->setCalibration(m_calibration.get());
         m_session = std::make_unique<Session>(m_ecu.get(), nullptr, Session::kPrivate);
         const GuardedObject* receiver = static_cast<const GuardedObject*>(static_cast<gui::wx::Panel*>(this));
-        m_calibrationChanged = m_calibration->dataChanged.connect(
+        m_calibrationChanged = m_ecu->dataChanged.connect(
             [this](const vorncom::ICalibration::Changes&) { handOverWaveform(); }, receiver);
     } else {
         detachModels();
@@ -365,6 +376,8 @@ void SignalGenView::updateValueRange() {
                 high = maximum.toDouble();
             }
         }
+    m_low = low;
+    m_high = high;
     m_table->setMinimumOverride(vorncom::Var(low));
     m_table->setMaximumOverride(vorncom::Var(high));
     m_definition->bumpRevision();
@@ -375,8 +388,10 @@ void SignalGenView::handOverWaveform() {
     record.interpolate = interpolates();
     const int n = m_table ? numCells() : 0;
     for (int i = 0; i < n; ++i) {
-        const vorncom::Var raw = m_table->readRaw(vorncom::SiteIndex{uint32_t(i)}, m_calibration.get());
-        record.samples.push_back(float(raw.toDouble()));
+        // The samples are stored unscaled: the real value is the raw float.
+        vorncom::Var value;
+        m_table->getReal(value, vorncom::SiteIndex{uint32_t(i)}, nullptr, m_ecu.get());
+        record.samples.push_back(float(value.toDouble()));
     }
     if (record.samples.empty()) record.samples.push_back(0.0f);
     m_waveform = record;
@@ -568,6 +583,15 @@ void SignalGenView::rateChosen() {
     frequencyChanged();
 }
 
+void SignalGenView::chooseNamedObject() {
+    if (m_pendingObject.empty()) return;
+    vorncom::Ecu* ecu = session() ? session()->ecu() : nullptr;
+    vorncom::MetaObject* found = ecu && ecu->vyn() ? ecu->vyn()->findObjectByName(m_pendingObject) : nullptr;
+    if (!found) return;
+    m_pendingObject.clear();
+    m_objectSelect->chooseObject(found);
+}
+
 void SignalGenView::report(const String& text) { appMessageBox(text, wxOK | wxICON_ERROR, this); }
 
 // ---- the view ----
@@ -583,6 +607,7 @@ void SignalGenView::setSession(Session* session) {
     vorncom::MetaObject* kept = m_objectSelect->currentObject();
     m_objectSelect->setModels(lists);
     m_objectSelect->setObject(kept);
+    chooseNamedObject();
     if (m_valueScript) m_valueScript->setSession(session);
     rebuild();
 }
@@ -641,10 +666,8 @@ void SignalGenView::serialize(Archive& ar) {
             }
             if (!object.empty()) {
                 const int colon = object.Find(L':');
-                const String name = colon == wxNOT_FOUND ? object : String(object.Mid(colon + 1));
-                vorncom::Ecu* ecu = session() ? session()->ecu() : nullptr;
-                if (vorncom::MetaObject* found = ecu && ecu->vyn() ? ecu->vyn()->findObjectByName(name) : nullptr)
-                    m_objectSelect->chooseObject(found);
+                m_pendingObject = colon == wxNOT_FOUND ? object : String(object.Mid(colon + 1));
+                chooseNamedObject();
             }
             const int rateRow = m_rateSelect->FindString(String::Format("%d", rate));
             if (rateRow != wxNOT_FOUND) {
@@ -674,7 +697,7 @@ void SignalGenView::serialize(Archive& ar) {
                 m_ecu->beginChangeBatch();
                 for (std::size_t i = 0; i < samples.size(); ++i)
                     m_table->setRaw(vorncom::Var(double(samples[i])), vorncom::SiteIndex{uint32_t(i)}, 2,
-                                    m_calibration.get());
+                                    m_ecu.get());
                 m_ecu->endChangeBatch();
                 handOverWaveform();
             }

@@ -152,6 +152,8 @@ private:
     void openStream();
     void releaseAudio();
     void report(const String& text);
+    // The object a layout named, chosen once a session has it.
+    void chooseNamedObject();
     // The half rate F of the knob's law.
     double halfRate() const;
 
@@ -161,6 +163,9 @@ private:
     std::unique_ptr<vorncom::Ecu> m_ecu;
     std::unique_ptr<Session> m_session;
     vorncom::Table* m_table = nullptr;
+    // The waveform's value range.
+    double m_low = -1.0;
+    double m_high = 1.0;
     SignalConnection m_calibrationChanged;
 
     std::vector<SignalGenDevice> m_devices;
@@ -171,6 +176,7 @@ private:
     GeneratorWaveform m_waveform;
     int m_channel = -1;
 
+    String m_pendingObject;
     String m_scriptText;
     std::unique_ptr<ValueScript> m_valueScript;
     bool m_loading = false;
