@@ -224,7 +224,11 @@ SignalGenView::~SignalGenView() {
     m_valueScript.reset();
     m_valueOutput.reset();
     releaseAudio();
-    detachModels();
+    // The grid and graph go before the private session whose model they
+    // show; detaching them instead would report a layout change while the
+    // page is being torn down.
+    delete m_grid;
+    delete m_graph;
 }
 
 // ---- the frequency ----
@@ -361,6 +365,16 @@ void SignalGenView::rebuild() {
     updateValueRange();
     attachModels();
     applyFrequency();
+    handOverWaveform();
+}
+
+void SignalGenView::setWaveformSamples(const std::vector<float>& samples) {
+    if (!m_table) return;
+    const std::size_t n = std::min(samples.size(), std::size_t(numCells()));
+    m_ecu->beginChangeBatch();
+    for (std::size_t i = 0; i < n; ++i)
+        m_table->setRaw(vorncom::Var(double(samples[i])), vorncom::SiteIndex{uint32_t(i)}, 2, m_ecu.get());
+    m_ecu->endChangeBatch();
     handOverWaveform();
 }
 
@@ -519,6 +533,13 @@ void SignalGenView::outputSwitched() {
             if (!m_valueOutput) {
                 if (!on) return;
                 m_valueOutput = std::make_unique<GeneratorValueOutput>();
+                // Written through the session's ECU, so the value goes on to a
+                // connected ECU (write mode 2, as every control view writes).
+                GuardedPtr<gui::wx::Panel> alive(this);
+                m_valueOutput->device().setWriter([this, alive](vorncom::MetaObject& object, double value) {
+                    vorncom::Ecu* ecu = alive && session() ? session()->ecu() : nullptr;
+                    if (ecu) object.setReal(vorncom::Var(value), vorncom::SiteIndex::empty(), 2, ecu);
+                });
             }
             m_valueOutput->setTarget(outputObject());
             if (on) {
@@ -693,13 +714,7 @@ void SignalGenView::serialize(Archive& ar) {
             archiveBoolAttribute(ar, L"interp", interp);
             if (ar.isLoading()) {
                 setNumCells(size);
-                const std::vector<float> samples = parseWaveformSamples(data, std::size_t(numCells()));
-                m_ecu->beginChangeBatch();
-                for (std::size_t i = 0; i < samples.size(); ++i)
-                    m_table->setRaw(vorncom::Var(double(samples[i])), vorncom::SiteIndex{uint32_t(i)}, 2,
-                                    m_ecu.get());
-                m_ecu->endChangeBatch();
-                handOverWaveform();
+                setWaveformSamples(parseWaveformSamples(data, std::size_t(numCells())));
             }
         }
     } catch (...) {

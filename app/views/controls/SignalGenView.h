@@ -82,6 +82,9 @@ public:
     void setOutputEnabled(bool on);
     // Null while the private calibration does not exist.
     vorncom::Table* waveformTable() const { return m_table; }
+    // Writes the first numCells samples into the table in one change batch
+    // and hands the waveform over.
+    void setWaveformSamples(const std::vector<float>& samples);
 
     // ---- the output ----
     // The chooser's rows: "[QV] Value" first, then the audio devices.
