@@ -9,9 +9,7 @@
 // the table's axis, written and checked), 100 times, against running the
 // same compiled program over the same 1,000 inputs on the maths machine.
 //
-// --output: the signal generator's outputs, in bench/ControlsOutputBench.cpp
-// (int controlsOutputBench(int argc, char** argv)); this program runs that
-// mode once the file is linked into it.
+// --output: the signal generator's outputs (bench/ControlsOutputBench.cpp).
 #include "app/views/controls/base/SensorCalibration.h"
 #include "bench/BenchRatios.h"
 #include "ecu/definition/Axis.h"
@@ -30,8 +28,8 @@
 #include <string>
 #include <vector>
 
-// Defined by bench/ControlsOutputBench.cpp when that file is linked in.
-int controlsOutputBench(int argc, char** argv) __attribute__((weak));
+// bench/ControlsOutputBench.cpp
+int controlsOutputBench(int argc, char** argv);
 
 namespace {
 
@@ -148,9 +146,7 @@ int main(int argc, char** argv) {
         --argc;
     }
     if (mode == "--output") {
-        if (controlsOutputBench) return controlsOutputBench(argc, argv);
-        std::fprintf(stderr, "controls_bench: the --output mode is not linked into this program\n");
-        return 2;
+        return controlsOutputBench(argc, argv);
     }
     return sensorBench(argc, argv);
 }

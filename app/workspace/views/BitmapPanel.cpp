@@ -134,6 +134,33 @@ void BitmapPanelBase::loadImage(const String& path) {
         appMessageBox(tr("Failed to load image\n\n\"%1\"\n\n").arg(path) + error, wxOK | wxICON_ERROR, this);
 }
 
+void BitmapPanelBase::clearPicture() {
+    m_svgText.clear();
+    m_svg.reset();
+    m_source.reset();
+    m_scaled = wxBitmap();
+    invalidate();
+}
+
+void BitmapPanelBase::setPictureBitmap(const wxBitmap& bitmap) {
+    clearPicture();
+    if (bitmap.IsOk()) m_source = std::make_shared<wxBitmap>(bitmap);
+}
+
+bool BitmapPanelBase::setPictureSvg(const std::string& text) {
+    clearPicture();
+    if (text.empty()) return false;
+    auto document = std::make_unique<agg::svg::document>();
+    try {
+        document->parse(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    m_svgText = text;
+    m_svg = std::move(document);
+    return true;
+}
+
 wxSize BitmapPanelBase::targetSize() const {
     wxSize natural(0, 0);
     if (m_source) {

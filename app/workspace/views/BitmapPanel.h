@@ -65,6 +65,9 @@ public:
     void loadImage(const String& path);
     void setImagePath(const String& path) { loadImage(path); }
     const String& imagePath() const { return m_imagePath; }
+    // Names the picture's file without reading it (a layout carries the
+    // picture itself).
+    void keepImagePath(const String& path) { m_imagePath = path; }
 
     wxSize targetSize() const;
     void rescale();
@@ -74,6 +77,16 @@ public:
     bool dirty() const { return m_dirty; }
     const wxBitmap& scaledBitmap() const { return m_scaled; }
     bool hasPicture() const { return (m_source && m_source->IsOk()) || m_svg; }
+
+    // The picture as a layout carries it: the bitmap (invalid when the
+    // picture is none or an SVG drawing) or the SVG source (empty when none).
+    wxBitmap pictureBitmap() const { return m_source ? *m_source : wxBitmap(); }
+    const std::string& pictureSvg() const { return m_svgText; }
+    // Replace the picture without a file; the file name is kept. An SVG
+    // text that does not parse leaves no picture (false).
+    void setPictureBitmap(const wxBitmap& bitmap);
+    bool setPictureSvg(const std::string& text);
+    void clearPicture();
 
 private:
     bool m_dirty = true;

@@ -48,6 +48,8 @@ std::unique_ptr<PortAudioBinding> PortAudioBinding::load(const String& fileName)
         api.stopStream = library->procAddress("Pa_StopStream");
         api.closeStream = library->procAddress("Pa_CloseStream");
         api.streamInfo = library->procAddress("Pa_GetStreamInfo");
+        api.hostApiInfo = library->procAddress("Pa_GetHostApiInfo");
+        api.isFormatSupported = library->procAddress("Pa_IsFormatSupported");
     }
     // A library of that name without the functions is not the audio library.
     if (!library->isLoaded() || !api.complete()) throw Exception(tr("Failed to load %0").arg(fileName));

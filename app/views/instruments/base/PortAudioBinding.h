@@ -36,6 +36,10 @@ struct PortAudioApi {
     PaError (*stopStream)(PaStream*) = nullptr;
     PaError (*closeStream)(PaStream*) = nullptr;
     const PaStreamInfo* (*streamInfo)(PaStream*) = nullptr;
+    // Optional: without them devices show no host API name and every rate
+    // counts as supported.
+    const PaHostApiInfo* (*hostApiInfo)(PaHostApiIndex) = nullptr;
+    PaError (*isFormatSupported)(const PaStreamParameters*, const PaStreamParameters*, double) = nullptr;
 
     // Whether every function was found.
     bool complete() const;
