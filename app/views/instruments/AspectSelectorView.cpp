@@ -17,7 +17,9 @@
 #include "framework/core/StandardItemModel.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/grids/AnimTimer.h"
@@ -80,9 +82,9 @@ void collectDependencies(vorncom::MetaObject* object, vorncom::ICalibration* cal
 AspectSelectorView::AspectSelectorView(wxWindow* parent) : AppViewPanel(parent, wxString("AspectSelectorView")) {
     m_combo = new gui::wx::StandardModelComboBox(this, wxCB_READONLY);
     m_combo->SetName("aspectChoice");
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_combo, 1, wxALL | wxEXPAND, FromDIP(5));
-    SetSizer(sizer);
+    m_sizer = new wxBoxSizer(wxHORIZONTAL);
+    m_sizer->Add(m_combo, 1, wxALL | wxEXPAND, gui::wx::defaultSpacing());
+    SetSizer(m_sizer);
     GuardedPtr<GuardedObject> alive(guardOf(this));
     m_combo->currentChanged.connect(
         [this, alive](ModelIndex index) {
@@ -286,7 +288,7 @@ void AspectSelectorView::display() {
     StandardItemModel& model = m_combo->standardModel();
     m_combo->setCurrentIndex(m_shownRow >= 0 ? model.index(m_shownRow, 0, rootIndex()) : ModelIndex());
     if (m_shownRow < 0)
-        m_combo->setText(m_noMatchText);
+        m_combo->setText(m_settings.noMatchText);
     else if (m_shownFlexibly)
         m_combo->setText(String(L"* ") + m_items[std::size_t(m_shownRow)].name);
     else
@@ -325,8 +327,65 @@ void AspectSelectorView::applyItem(int row) {
 }
 
 void AspectSelectorView::setNoMatchText(const String& text) {
-    m_noMatchText = text;
+    m_settings.noMatchText = text;
     if (m_shownRow < 0) m_combo->setText(text);
+}
+
+void AspectSelectorView::setShowCustomizeButton(bool show) {
+    m_settings.showCustomizeButton = show;
+    if (m_customize) {
+        m_customize->Show(show);
+    } else if (show) {
+        m_customize = new gui::wx::Button(this, customizeButtonIcon(m_settings), wxString(), wxBU_NOTEXT);
+        m_customize->SetName("customizeButton");
+        m_customize->SetToolTip(tr("Customize"));
+        m_customize->clicked.connect([this] { onCustomizeClicked(); }, guardOf(this));
+        // The shaped item keeps its ratio with its border counted, so the
+        // border is the same on every side: the button itself is square.
+        const int side = m_combo->GetBestSize().y;
+        m_customize->SetMinSize(wxSize(side, side));
+        m_customize->SetSize(wxSize(side, side));
+        m_sizer->Add(m_customize, 0, wxEXPAND | wxSHAPED | wxALL, gui::wx::defaultSpacing())
+            ->SetRatio(1.0f);
+    }
+    Layout();
+}
+
+void AspectSelectorView::setCustomizeButtonIcon(const gui::wx::Icon& icon) {
+    m_settings.customizeButtonIcon = icon;
+    if (m_customize) m_customize->setIcon(customizeButtonIcon(m_settings));
+    Layout();
+}
+
+void AspectSelectorView::setCustomizeWizard(const std::string& id) {
+    m_settings.customizeWizard = id;
+    if (m_customize) m_customize->setIcon(customizeButtonIcon(m_settings));
+    Layout();
+}
+
+void AspectSelectorView::onCustomizeClicked() { runCustomizeWizardLater(this, m_settings.customizeWizard); }
+
+void AspectSelectorView::setComboBoxSettings(const ComboBoxSettings& settings) {
+    const ComboBoxSettings before = m_settings;
+    if (settings.noMatchText != before.noMatchText) setNoMatchText(settings.noMatchText);
+    if (settings.showCustomizeButton != before.showCustomizeButton)
+        setShowCustomizeButton(settings.showCustomizeButton);
+    if (!(settings.customizeButtonIcon == before.customizeButtonIcon))
+        setCustomizeButtonIcon(settings.customizeButtonIcon);
+    if (settings.customizeWizard != before.customizeWizard) setCustomizeWizard(settings.customizeWizard);
+}
+
+double AspectSelectorView::fontSize() const { return m_combo->GetFont().GetFractionalPointSize(); }
+
+void AspectSelectorView::setFontSize(double points) {
+    wxFont font = m_combo->GetFont();
+    font.SetFractionalPointSize(points);
+    m_combo->SetFont(font);
+    m_combo->InvalidateBestSize();
+    updateBestSize();
+    Layout();
+    Refresh();
+    markLayoutModified();
 }
 
 void AspectSelectorView::setRequirements(std::vector<AspectRequirement> requirements) {
@@ -373,13 +432,20 @@ void AspectSelectorView::updateBestSize() {
 void AspectSelectorView::defineProperties(PropertyModel& model) {
     AppViewPanel::defineProperties(model);
     GuardedPtr<GuardedObject> alive(guardOf(this));
-    using Text = PropertyPolicyWithDefault<String, StringPropertyPolicy>;
-    model.addProperty(makeFunctionProperty<String, Text>(
-        "no_match_text", tr("No Match Text"), tr("Text to display if no match is found."),
-        Text(String(), PropertyPolicy::SaveIfChanged), [this, alive] { return alive ? m_noMatchText : String(); },
-        [this, alive](const String& text) {
-            if (alive) setNoMatchText(text);
-        }));
+    PropertyCategory* appearance = model.findOrAddCategory(String("appearance"), tr("Appearance"));
+    RealPropertyPolicy sizePolicy(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize(),
+                                  PropertyPolicy::SaveIfChanged);
+    sizePolicy.minimum = 8.0;
+    sizePolicy.range = 16.0;
+    sizePolicy.maxDecimals = 1;
+    model.addProperty(makeFunctionProperty<double, RealPropertyPolicy>(
+                          "font_size", tr("Font Size"), tr("Size of the text."), sizePolicy,
+                          [this, alive] { return alive ? fontSize() : 0.0; },
+                          [this, alive](const double& points) {
+                              if (alive && points >= 8.0 && points <= 24.0) setFontSize(points);
+                          }),
+                      appearance);
+    defineComboBoxProperties(model, *this, guardOf(this));
 }
 
 void AspectSelectorView::serialize(Archive& ar) {
