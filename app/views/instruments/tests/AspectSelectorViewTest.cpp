@@ -25,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/bitmap.h>
 #include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <cstdlib>
