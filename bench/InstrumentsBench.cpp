@@ -644,6 +644,12 @@ int runScopePage(int ticks) {
                 kScopes, scopes.front()->scope()->bucketCount(), kPerScope, kGauges, ticks, p99, mean(tickMs), peer,
                 ratio, static_cast<unsigned long long>(drawn));
     const bool ok = p99 < kFrameMs && ratio <= 4.0;
+    std::printf("%s\n", ok ? "within the goals" : "OUTSIDE THE GOALS");
+    frame->Destroy();
+    bench::settle();
+    return ok ? 0 : 2;
+}
+
 constexpr int kBoxes = 50;
 constexpr int kBoxThreshold = 200;
 
