@@ -42,7 +42,7 @@
 // run's ticks: the follow step (the write and the selector's following it)
 // beside its peer, the same write with the selector unbound followed by a
 // bare byte comparison of every item's values with the calibration; and the
-// full rebuild of the selector's patterns. Goals: the follow step's p99
+// full rebuild of the selector's patterns (a requirement's change). Goals: the follow step's p99
 // under 1 ms and at most 3x the peer's, the rebuild under one 60 Hz frame.
 // Needs a display.
 #include "bench/BenchToolkit.h"
@@ -831,11 +831,21 @@ int runAspects(int ticks) {
     bench::showLaidOut(frame, wxSize(400, 80));
     view->setSession(&session);
     view->setRequirements(requirements);
+    view->setItems(items);
+    // A full rebuild: every item's patterns built again, as a requirement's
+    // change does (here the last one's flexible flag, back and forth).
     std::vector<double> rebuildMs;
     for (int r = 0; r < 20; ++r) {
+        requirements.back().flexible = !requirements.back().flexible;
+        const int before = view->rebuildCount();
         const auto start = Clock::now();
-        view->setItems(items);
+        view->setRequirements(requirements);
         rebuildMs.push_back(msSince(start));
+        if (view->rebuildCount() != before + kAspectItems) {
+            std::fprintf(stderr, "instruments_bench: a requirement's change did not rebuild every item\n");
+            frame->Destroy();
+            return 1;
+        }
     }
     if (view->shownRow() < 0) {
         std::fprintf(stderr, "instruments_bench: the selector shows no item for a calibration that holds them all\n");
