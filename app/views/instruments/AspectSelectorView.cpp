@@ -31,6 +31,9 @@
 #include <exception>
 #include <functional>
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 CALVIX_REGISTER(vorn::registerView(typeid(vorn::AspectSelectorView), "AspectSelectorView",
                                    [](wxWindow* parent) -> wxWindow* { return new vorn::AspectSelectorView(parent); }))
@@ -165,6 +168,10 @@ void AspectSelectorView::buildPatterns() {
         return;
     }
     try {
+        // Whether the first requirement of each kind and name is flexible:
+        // looked up per entry, so not a walk of the list each time.
+        std::unordered_map<std::string, bool> flexibleByKey;
+        for (const AspectRequirement& r : m_requirements) flexibleByKey.emplace(r.key, r.flexible);
         std::unique_ptr<vorncom::Calibration> scratch;
         std::vector<uint8_t> bytes;
         std::vector<uint8_t> states;
@@ -188,11 +195,8 @@ void AspectSelectorView::buildPatterns() {
                 states.assign(ref.size, 0);
                 scratch->peek(ref, bytes.data(), states.data());
                 exact.push_back({ref, bytes});
-                const auto requirement =
-                    std::find_if(m_requirements.begin(), m_requirements.end(), [&](const AspectRequirement& r) {
-                        return r.kind == entry.kind && r.name == entry.name;
-                    });
-                if (requirement == m_requirements.end() || !requirement->flexible) flexible.push_back({ref, bytes});
+                const auto requirement = flexibleByKey.find(std::to_string(entry.kind) + ":" + toUtf8(entry.name));
+                if (requirement == flexibleByKey.end() || !requirement->second) flexible.push_back({ref, bytes});
                 std::set<const vorncom::MetaObject*> seen;
                 collectDependencies(object, scratch.get(), m_watch, seen);
                 // The scratch copy holds the calibration's bytes again for
@@ -393,11 +397,15 @@ void AspectSelectorView::setRequirements(std::vector<AspectRequirement> requirem
     for (AspectRequirement& r : requirements) r.derive();
     const std::vector<AspectRequirement> old = m_requirements;
     m_requirements = std::move(requirements);
-    const auto has = [](const std::vector<AspectRequirement>& list, const std::string& key) {
-        return std::any_of(list.begin(), list.end(), [&](const AspectRequirement& r) { return r.key == key; });
+    const auto keysOf = [](const std::vector<AspectRequirement>& list) {
+        std::unordered_set<std::string> keys;
+        for (const AspectRequirement& r : list) keys.insert(r.key);
+        return keys;
     };
+    const std::unordered_set<std::string> oldKeys = keysOf(old), newKeys = keysOf(m_requirements);
+    const auto has = [](const std::unordered_set<std::string>& keys, const std::string& key) { return keys.count(key) != 0; };
     for (const AspectRequirement& r : old) {
-        if (has(m_requirements, r.key)) continue;
+        if (has(newKeys, r.key)) continue;
         for (AspectSelectorItem& item : m_items) {
             vorncom::CalibrationAspect replaced;
             replaced.setName(item.aspect->name());
@@ -412,7 +420,7 @@ void AspectSelectorView::setRequirements(std::vector<AspectRequirement> requirem
         }
     }
     for (const AspectRequirement& r : m_requirements)
-        if (!has(old, r.key))
+        if (!has(oldKeys, r.key))
             for (AspectSelectorItem& item : m_items) item.aspect->add(r.kind, r.name);
     rebuildAll();
 }
