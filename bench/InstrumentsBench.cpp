@@ -37,6 +37,13 @@
 // Peer: the same boxes without scripts, each set from its channel's live
 // bytes by a plain listener. Goals: the p99 of a tick under one 60 Hz frame
 // and at most 3x the peer's.
+// With --aspects, an aspect selector of 200 items over 2,000 options (each
+// item holds 10 of them), one calibration value written per tick for the
+// run's ticks: the follow step (the write and the selector's following it)
+// beside its peer, the same write with the selector unbound followed by a
+// bare byte comparison of every item's values with the calibration; and the
+// full rebuild of the selector's patterns (a requirement's change). Goals: the follow step's p99
+// under 1 ms and at most 3x the peer's, the rebuild under one 60 Hz frame.
 // Needs a display.
 #include "bench/BenchToolkit.h"
 
@@ -49,6 +56,7 @@
 #include "app/views/controls/ScriptCheckableControl.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/views/controls/ScopePanel.h"
+#include "app/views/instruments/AspectSelectorView.h"
 #include "app/views/instruments/BarView.h"
 #include "app/views/instruments/NumberView.h"
 #include "app/views/instruments/Scope.h"
@@ -56,6 +64,11 @@
 #include "app/views/instruments/TachoView.h"
 #include "ecu/definition/DataListeners.h"
 #include "ecu/definition/EcuRaw.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/VynObjectId.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/CalibrationAspect.h"
+#include "ecu/session/Ecu.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "framework/gui/grids/AnimTimer.h"
@@ -631,6 +644,12 @@ int runScopePage(int ticks) {
                 kScopes, scopes.front()->scope()->bucketCount(), kPerScope, kGauges, ticks, p99, mean(tickMs), peer,
                 ratio, static_cast<unsigned long long>(drawn));
     const bool ok = p99 < kFrameMs && ratio <= 4.0;
+    std::printf("%s\n", ok ? "within the goals" : "OUTSIDE THE GOALS");
+    frame->Destroy();
+    bench::settle();
+    return ok ? 0 : 2;
+}
+
 constexpr int kBoxes = 50;
 constexpr int kBoxThreshold = 200;
 
@@ -760,6 +779,146 @@ int runCheckBoxes(int ticks) {
     return ok ? 0 : 2;
 }
 
+constexpr int kAspectItems = 200;
+constexpr int kAspectObjects = 2000;
+constexpr int kObjectsPerItem = kAspectObjects / kAspectItems;
+constexpr uint32_t kAspectBase = 0x2000;
+
+// Item k's value of its j-th option.
+uint8_t aspectValue(int item, int j) { return uint8_t((item * 3 + j) % 5); }
+
+int runAspects(int ticks) {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition(new vorncom::Vyn());
+    vorncom::Vyn* d = definition.get();
+    d->setName(vorn::String(L"AspectBench"));
+    d->regions().append(new vorncom::Region(d, kAspectObjects, vorncom::EcuDataRef{kAspectBase, 1, 0},
+                                            vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, vorn::String(L"Main"), 0));
+    std::vector<vorncom::Option*> options;
+    for (int k = 0; k < kAspectObjects; ++k)
+        options.push_back(static_cast<vorncom::Option*>(d->options().append(new vorncom::Option(
+            d, vorn::String(("Option " + std::to_string(k)).c_str()), {kAspectBase + uint32_t(k), 1, 0}))));
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration = vorncom::Calibration::create(d);
+    vorncom::Ecu ecu(std::make_unique<vorncom::CommsApi>());
+    ecu.setVyn(d);
+    ecu.setCalibration(calibration.get());
+    Session session{&ecu, nullptr, Session::kPrivate};
+    const auto set = [&](int object, uint8_t value) {
+        options[std::size_t(object)]->setReal(vorncom::Var(double(value)), vorncom::SiteIndex::empty(), 2, &ecu);
+    };
+
+    // Every item's values, read from the calibration as the program makes them.
+    std::vector<vorn::AspectSelectorItem> items;
+    std::vector<vorn::AspectRequirement> requirements;
+    for (int k = 0; k < kAspectItems; ++k) {
+        vorn::AspectSelectorItem item{vorn::String(("Item " + std::to_string(k)).c_str()), std::string(),
+                                      std::make_shared<vorncom::CalibrationAspect>()};
+        for (int j = 0; j < kObjectsPerItem; ++j) {
+            const int object = k * kObjectsPerItem + j;
+            set(object, aspectValue(k, j));
+            item.aspect->add(vorncom::kObjOption, options[std::size_t(object)]->name());
+            requirements.push_back(vorn::AspectRequirement::make(vorncom::kObjOption, options[std::size_t(object)]->name()));
+        }
+        std::vector<vorn::String> warnings;
+        item.aspect->readValues(d, &ecu, warnings);
+        items.push_back(std::move(item));
+    }
+
+    wxFrame* frame = bench::sceneFrame(wxSize(400, 80));
+    auto* view = new vorn::AspectSelectorView(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view, 0, wxEXPAND);
+    frame->SetSizer(sizer);
+    bench::showLaidOut(frame, wxSize(400, 80));
+    view->setSession(&session);
+    view->setRequirements(requirements);
+    view->setItems(items);
+    // A full rebuild: every item's patterns built again, as a requirement's
+    // change does (here the last one's flexible flag, back and forth).
+    std::vector<double> rebuildMs;
+    for (int r = 0; r < 20; ++r) {
+        requirements.back().flexible = !requirements.back().flexible;
+        const int before = view->rebuildCount();
+        const auto start = Clock::now();
+        view->setRequirements(requirements);
+        rebuildMs.push_back(msSince(start));
+        if (view->rebuildCount() != before + kAspectItems) {
+            std::fprintf(stderr, "instruments_bench: a requirement's change did not rebuild every item\n");
+            frame->Destroy();
+            return 1;
+        }
+    }
+    if (view->shownRow() < 0) {
+        std::fprintf(stderr, "instruments_bench: the selector shows no item for a calibration that holds them all\n");
+        frame->Destroy();
+        return 1;
+    }
+
+    // Tick t writes one option: its own item's value, then a different one.
+    const auto tickWrite = [&](int t) {
+        const int object = (t / 2 * 37) % kAspectObjects;
+        const int item = object / kObjectsPerItem, j = object % kObjectsPerItem;
+        set(object, t % 2 ? aspectValue(item, j) : uint8_t(aspectValue(item, j) + 1));
+    };
+    std::vector<double> followMs;
+    int shownChanges = 0;
+    for (int t = 0, shown = view->shownRow(); t < ticks; ++t) {
+        const auto start = Clock::now();
+        tickWrite(t);
+        followMs.push_back(msSince(start));
+        if (view->shownRow() != shown) {
+            ++shownChanges;
+            shown = view->shownRow();
+        }
+        wxYield();
+    }
+
+    // The peer: the same writes, the selector unbound, then every item's
+    // bytes compared with the calibration's.
+    view->setSession(nullptr);
+    std::vector<std::vector<uint8_t>> patterns;
+    for (int k = 0; k < kAspectItems; ++k) {
+        std::vector<uint8_t> bytes;
+        for (int j = 0; j < kObjectsPerItem; ++j) bytes.push_back(aspectValue(k, j));
+        patterns.push_back(std::move(bytes));
+    }
+    std::vector<double> peerMs;
+    int peerMatched = 0;
+    std::vector<uint8_t> current(kObjectsPerItem);
+    for (int t = 0; t < ticks; ++t) {
+        const auto start = Clock::now();
+        tickWrite(t);
+        int matched = 0;
+        for (int k = 0; k < kAspectItems; ++k) {
+            ecu.peek(vorncom::EcuDataRef{kAspectBase + uint32_t(k * kObjectsPerItem), uint32_t(kObjectsPerItem), 0},
+                     current.data(), nullptr);
+            if (std::memcmp(current.data(), patterns[std::size_t(k)].data(), current.size()) == 0) ++matched;
+        }
+        peerMs.push_back(msSince(start));
+        peerMatched += matched;
+        wxYield();
+    }
+
+    const double p99 = percentile(followMs, 0.99), peerP99 = percentile(peerMs, 0.99);
+    const double ratio = peerP99 > 0 ? p99 / peerP99 : 0;
+    const double rebuild = percentile(rebuildMs, 0.5);
+    std::printf("instruments_bench: aspect selector, %d items over %d options, one value written per tick, %d ticks\n",
+                kAspectItems, kAspectObjects, ticks);
+    std::printf("follow step:   mean %7.4f ms  p50 %7.4f  p99 %7.4f  max %7.4f  shown item changes %d\n",
+                mean(followMs), percentile(followMs, 0.5), p99, percentile(followMs, 1.0), shownChanges);
+    std::printf("peer (bytes):  mean %7.4f ms  p50 %7.4f  p99 %7.4f  max %7.4f  matches %d\n", mean(peerMs),
+                percentile(peerMs, 0.5), peerP99, percentile(peerMs, 1.0), peerMatched);
+    std::printf("full rebuild:  p50 %7.3f ms  max %7.3f (20 runs)\n", rebuild, percentile(rebuildMs, 1.0));
+    std::printf("follow p99 / 1 ms: %.3f (goal < 1)\n", p99);
+    std::printf("follow p99 / peer p99: %.2fx (goal <= 3)\n", ratio);
+    std::printf("rebuild / one frame (%.1f ms): %.3f (goal < 1)\n", kFrameMs, rebuild / kFrameMs);
+    const bool ok = p99 < 1.0 && ratio <= 3.0 && rebuild < kFrameMs && shownChanges > 0;
+    std::printf("%s\n", ok ? "within the goals" : "OUTSIDE THE GOALS");
+    view->setSession(nullptr);
+    frame->Destroy();
+    bench::settle();
+    return ok ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -768,12 +927,14 @@ int main(int argc, char** argv) {
     bool scopeRun = false;
     bool scopePage = false;
     bool checkBoxes = false;
+    bool aspects = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--ticks=", 8) == 0) ticks = std::max(1, std::atoi(argv[i] + 8));
         if (std::strcmp(argv[i], "--tacho") == 0) tacho = true;
         if (std::strcmp(argv[i], "--scope") == 0) scopeRun = true;
         if (std::strcmp(argv[i], "--scope-page") == 0) scopePage = true;
         if (std::strcmp(argv[i], "--checkboxes") == 0) checkBoxes = true;
+        if (std::strcmp(argv[i], "--aspects") == 0) aspects = true;
     }
     // The gauges read the user's settings: a folder of the run's own stands in.
     std::string pattern = (std::filesystem::temp_directory_path() / "instruments-bench-XXXXXX").string();
@@ -786,7 +947,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     appSettings();
-    int result = scopePage    ? runScopePage(ticks)
+    int result = aspects      ? runAspects(ticks)
+                 : scopePage  ? runScopePage(ticks)
                  : checkBoxes ? runCheckBoxes(ticks)
                  : scopeRun   ? runScope()
                  : tacho      ? runTacho(ticks)

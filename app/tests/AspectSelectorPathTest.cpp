@@ -2,10 +2,12 @@
 // engineer installs the example definition, connects to the simulated ECU
 // through the real comms engine, reads its calibration and puts an aspect
 // selector on the work page through View > Other > Add Aspect Selector. Two
-// items hold Lambda (a value the ECU takes writes of; the example has no
-// options) low and high: the selector shows the one the session holds,
-// follows a change made elsewhere, and applies the other, which reaches the
-// simulated ECU.
+// items hold the Fuel map (the example's calibration value; it has no
+// options) with its first cell low and high: the selector shows the one the
+// session holds, follows a change made elsewhere, and applies the other,
+// which reaches the simulated ECU; Edit > Undo takes that one step back, in
+// the session and in the ECU. (A live channel such as Lambda lies outside
+// the calibration's regions: its writes are no undo steps.)
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -30,6 +32,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "app/core/base/AppCommandHistory.h"
 #include "framework/core/Command.h"
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -66,21 +69,26 @@ vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
     return vyn;
 }
 
-// Raw values, as the check box path writes them: the example's limits hold.
-double sessionValue(vorncom::Ecu* ecu, vorncom::MetaObject& value) {
-    return value.getRaw(vorncom::SiteIndex::empty(), nullptr, ecu).toDouble();
+// The map's first cell, in raw values: the example's limits hold.
+const vorncom::SiteIndex kCell{0, 0};
+
+double sessionValue(vorncom::Ecu* ecu, vorncom::MetaObject& map) {
+    return map.getRaw(kCell, nullptr, ecu).toDouble();
 }
 
-void setSessionValue(vorncom::Ecu* ecu, vorncom::MetaObject& value, double raw) {
-    value.setRaw(vorncom::Var(raw), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, ecu);
+void setSessionValue(vorncom::Ecu* ecu, vorncom::MetaObject& map, double raw) {
+    map.setRaw(vorncom::Var(raw), kCell, vorncom::MetaObject::kSetterMode, ecu);
 }
 
-// The raw value the simulated ECU's memory holds for the object.
-double simulatorRaw(vorncom::Ecu* ecu, const vorncom::MetaObject& value) {
+// Whether the simulated ECU's memory holds the cell's bytes as the session
+// has them.
+bool simulatorHoldsCell(vorncom::Ecu* ecu, vorncom::MetaObject& map) {
     vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
-    if (!sim) return -1;
-    const std::vector<uint8_t> bytes = sim->image().readRange(value.fullDataRef(ecu));
-    return value.fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes.data(), int(bytes.size()))).toDouble();
+    if (!sim) return false;
+    const vorncom::EcuDataRef ref = map.dataRef(kCell, ecu);
+    std::vector<uint8_t> session(ref.size);
+    ecu->peek(ref, session.data(), nullptr);
+    return sim->image().readRange(ref) == session;
 }
 
 vorncom::Ecu* connectAndRead(AppMainFrame* frame) {
@@ -95,22 +103,23 @@ vorncom::Ecu* connectAndRead(AppMainFrame* frame) {
     return mediator->calibration();
 }
 
-// An item holding Lambda at the value, read from the session.
-vorn::AspectSelectorItem itemAt(vorncom::Ecu* ecu, vorncom::MetaObject& lambda, const wchar_t* name, double value) {
-    setSessionValue(ecu, lambda, value);
+// An item holding the map with its first cell at the value, read from the
+// session.
+vorn::AspectSelectorItem itemAt(vorncom::Ecu* ecu, vorncom::MetaObject& map, const wchar_t* name, double value) {
+    setSessionValue(ecu, map, value);
     vorn::AspectSelectorItem item{String(name), std::string(), std::make_shared<vorncom::CalibrationAspect>()};
-    item.aspect->add(vorncom::kObjChannel, lambda.name());
+    item.aspect->add(vorncom::kObjMap, map.name());
     std::vector<String> warnings;
     item.aspect->readValues(ecu->vyn(), ecu, warnings);
-    expect(warnings.empty(), "the item reads Lambda");
+    expect(warnings.empty(), "the item reads the map");
     return item;
 }
 
 void selectorRun(AppMainFrame* frame) {
     vorncom::Ecu* ecu = connectAndRead(frame);
     if (!ecu || !expect(ecu->currentCalibration().get() != nullptr, "a calibration is open")) return;
-    vorncom::MetaObject* lambda = ecu->vyn() ? ecu->vyn()->findObjectByName(String(L"Lambda")) : nullptr;
-    if (!expect(lambda != nullptr, "the example has Lambda")) return;
+    vorncom::MetaObject* fuel = ecu->vyn() ? dynamic_cast<vorncom::MetaObject*>(ecu->vyn()->findObject(vorncom::kObjMap, String(L"Fuel"))) : nullptr;
+    if (!expect(fuel != nullptr, "the example has the Fuel map")) return;
     if (!expect(ecu->undoHandler() != nullptr, "the session records its edits")) return;
 
     expect(chooseMenu(frame, {"View", "Other", "Add Aspect Selector"}), "View > Other > Add Aspect Selector is there");
@@ -122,28 +131,44 @@ void selectorRun(AppMainFrame* frame) {
     expect(view->session() != nullptr, "the view has the page's session");
 
     const double low = 12, high = 40;
-    std::vector<vorn::AspectSelectorItem> items = {itemAt(ecu, *lambda, L"Lean", low), itemAt(ecu, *lambda, L"Rich", high)};
-    setSessionValue(ecu, *lambda, low);
+    std::vector<vorn::AspectSelectorItem> items = {itemAt(ecu, *fuel, L"Lean", low), itemAt(ecu, *fuel, L"Rich", high)};
+    setSessionValue(ecu, *fuel, low);
     view->setTitle(String(L"Mixture"));
-    view->setRequirements({vorn::AspectRequirement::make(vorncom::kObjChannel, lambda->name())});
+    view->setRequirements({vorn::AspectRequirement::make(vorncom::kObjMap, fuel->name())});
     view->setItems(std::move(items));
     expect(view->shownRow() == 0 && view->shownText() == String(L"Lean"), "the selector shows Lean");
 
-    setSessionValue(ecu, *lambda, high);
+    setSessionValue(ecu, *fuel, high);
     expect(runLoopUntil([&] { return view->shownRow() == 1; }, 10s), "a change made elsewhere shows Rich");
-    setSessionValue(ecu, *lambda, low);
+    setSessionValue(ecu, *fuel, low);
     expect(runLoopUntil([&] { return view->shownRow() == 0; }, 10s), "and back to Lean");
-    expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == low; }, 30s),
+    expect(runLoopUntil([&] { return simulatorHoldsCell(ecu, *fuel) && sessionValue(ecu, *fuel) == low; }, 30s),
            "the simulated ECU holds Lean");
 
+    vorn::CommandHistory& history = vorn::commandHistory();
+    const int before = history.position();
     auto* combo = view->comboBox();
     combo->setCurrentIndex(combo->standardModel().index(1, 0, vorn::rootIndex()));
     combo->notifyCurrent();
-    expect(sessionValue(ecu, *lambda) == high, "choosing Rich writes Lambda");
+    expect(sessionValue(ecu, *fuel) == high, "choosing Rich writes the map");
     expect(view->shownRow() == 1 && view->shownText() == String(L"Rich"), "the selector shows Rich");
-    expect(runLoopUntil([&] { return simulatorRaw(ecu, *lambda) == high; }, 30s),
+    expect(runLoopUntil([&] { return simulatorHoldsCell(ecu, *fuel) && sessionValue(ecu, *fuel) == high; }, 30s),
            "Rich reaches the simulated ECU");
     program_runs::saveScreenshot(frame, "aspect-selector.png");
+    expect(history.position() == before + 1, "applying Rich is one step of the session's history (" +
+                                                  std::to_string(before) + " to " +
+                                                  std::to_string(history.position()) + ")");
+    expect(history.text(vorn::ModelIndex(history.position(), 0), vorn::DisplayRole) ==
+               String(L"Mixture: Apply option \"Rich\""),
+           "the step is named after the selector and the item: " +
+               vorn::toStdString(history.text(vorn::ModelIndex(history.position(), 0), vorn::DisplayRole)));
+
+    expect(chooseMenu(frame, "Edit", "Undo"), "Edit > Undo is there and enabled");
+    expect(history.position() == before, "Edit > Undo goes back one step");
+    expect(sessionValue(ecu, *fuel) == low, "Edit > Undo brings Lean back into the session");
+    expect(runLoopUntil([&] { return view->shownRow() == 0; }, 10s), "the selector shows Lean again");
+    expect(runLoopUntil([&] { return simulatorHoldsCell(ecu, *fuel) && sessionValue(ecu, *fuel) == low; }, 30s),
+           "Lean reaches the simulated ECU again");
     program_runs::note("the aspect selector run reached its end");
     frame->ecuMediator()->setModified(false);
 }

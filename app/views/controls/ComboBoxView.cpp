@@ -207,16 +207,7 @@ void ComboBoxView::setShowCustomizeButton(bool show) {
     markLayoutModified();
 }
 
-gui::wx::Icon ComboBoxView::customizeIcon() const {
-    if (m_settings.customizeButtonIcon.hasSource()) return m_settings.customizeButtonIcon;
-    if (!m_settings.customizeWizard.empty()) {
-        CatalogueEntry entry;
-        UserWizardCatalogue* wizards = userWizardCatalogue();
-        if (wizards && wizards->findWizard(m_settings.customizeWizard, entry) && entry.icon.hasSource())
-            return entry.icon;
-    }
-    return gui::wx::findThemedPng("pencil.png");
-}
+gui::wx::Icon ComboBoxView::customizeIcon() const { return customizeButtonIcon(m_settings); }
 
 void ComboBoxView::setCustomizeButtonIcon(const gui::wx::Icon& icon) {
     m_settings.customizeButtonIcon = icon;
@@ -236,13 +227,7 @@ void ComboBoxView::setCustomizeWizard(const std::string& id) {
     markLayoutModified();
 }
 
-void ComboBoxView::customizeClicked() {
-    if (m_settings.customizeWizard.empty()) return;
-    const std::string id = m_settings.customizeWizard;
-    CallAfter([id] {
-        if (UserWizardCatalogue* wizards = userWizardCatalogue()) wizards->runWizard(id);
-    });
-}
+void ComboBoxView::customizeClicked() { runCustomizeWizardLater(this, m_settings.customizeWizard); }
 
 void ComboBoxView::setComboBoxSettings(const ComboBoxSettings& settings) {
     const ComboBoxSettings before = m_settings;

@@ -17,7 +17,9 @@
 #include "framework/core/StandardItemModel.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/grids/AnimTimer.h"
@@ -29,6 +31,9 @@
 #include <exception>
 #include <functional>
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 CALVIX_REGISTER(vorn::registerView(typeid(vorn::AspectSelectorView), "AspectSelectorView",
                                    [](wxWindow* parent) -> wxWindow* { return new vorn::AspectSelectorView(parent); }))
@@ -80,9 +85,9 @@ void collectDependencies(vorncom::MetaObject* object, vorncom::ICalibration* cal
 AspectSelectorView::AspectSelectorView(wxWindow* parent) : AppViewPanel(parent, wxString("AspectSelectorView")) {
     m_combo = new gui::wx::StandardModelComboBox(this, wxCB_READONLY);
     m_combo->SetName("aspectChoice");
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(m_combo, 1, wxALL | wxEXPAND, FromDIP(5));
-    SetSizer(sizer);
+    m_sizer = new wxBoxSizer(wxHORIZONTAL);
+    m_sizer->Add(m_combo, 1, wxALL | wxEXPAND, gui::wx::defaultSpacing());
+    SetSizer(m_sizer);
     GuardedPtr<GuardedObject> alive(guardOf(this));
     m_combo->currentChanged.connect(
         [this, alive](ModelIndex index) {
@@ -163,6 +168,10 @@ void AspectSelectorView::buildPatterns() {
         return;
     }
     try {
+        // Whether the first requirement of each kind and name is flexible:
+        // looked up per entry, so not a walk of the list each time.
+        std::unordered_map<std::string, bool> flexibleByKey;
+        for (const AspectRequirement& r : m_requirements) flexibleByKey.emplace(r.key, r.flexible);
         std::unique_ptr<vorncom::Calibration> scratch;
         std::vector<uint8_t> bytes;
         std::vector<uint8_t> states;
@@ -186,11 +195,8 @@ void AspectSelectorView::buildPatterns() {
                 states.assign(ref.size, 0);
                 scratch->peek(ref, bytes.data(), states.data());
                 exact.push_back({ref, bytes});
-                const auto requirement =
-                    std::find_if(m_requirements.begin(), m_requirements.end(), [&](const AspectRequirement& r) {
-                        return r.kind == entry.kind && r.name == entry.name;
-                    });
-                if (requirement == m_requirements.end() || !requirement->flexible) flexible.push_back({ref, bytes});
+                const auto requirement = flexibleByKey.find(std::to_string(entry.kind) + ":" + toUtf8(entry.name));
+                if (requirement == flexibleByKey.end() || !requirement->second) flexible.push_back({ref, bytes});
                 std::set<const vorncom::MetaObject*> seen;
                 collectDependencies(object, scratch.get(), m_watch, seen);
                 // The scratch copy holds the calibration's bytes again for
@@ -286,7 +292,7 @@ void AspectSelectorView::display() {
     StandardItemModel& model = m_combo->standardModel();
     m_combo->setCurrentIndex(m_shownRow >= 0 ? model.index(m_shownRow, 0, rootIndex()) : ModelIndex());
     if (m_shownRow < 0)
-        m_combo->setText(m_noMatchText);
+        m_combo->setText(m_settings.noMatchText);
     else if (m_shownFlexibly)
         m_combo->setText(String(L"* ") + m_items[std::size_t(m_shownRow)].name);
     else
@@ -325,8 +331,65 @@ void AspectSelectorView::applyItem(int row) {
 }
 
 void AspectSelectorView::setNoMatchText(const String& text) {
-    m_noMatchText = text;
+    m_settings.noMatchText = text;
     if (m_shownRow < 0) m_combo->setText(text);
+}
+
+void AspectSelectorView::setShowCustomizeButton(bool show) {
+    m_settings.showCustomizeButton = show;
+    if (m_customize) {
+        m_customize->Show(show);
+    } else if (show) {
+        m_customize = new gui::wx::Button(this, customizeButtonIcon(m_settings), wxString(), wxBU_NOTEXT);
+        m_customize->SetName("customizeButton");
+        m_customize->SetToolTip(tr("Customize"));
+        m_customize->clicked.connect([this] { onCustomizeClicked(); }, guardOf(this));
+        // The shaped item keeps its ratio with its border counted, so the
+        // border is the same on every side: the button itself is square.
+        const int side = m_combo->GetBestSize().y;
+        m_customize->SetMinSize(wxSize(side, side));
+        m_customize->SetSize(wxSize(side, side));
+        m_sizer->Add(m_customize, 0, wxEXPAND | wxSHAPED | wxALL, gui::wx::defaultSpacing())
+            ->SetRatio(1.0f);
+    }
+    Layout();
+}
+
+void AspectSelectorView::setCustomizeButtonIcon(const gui::wx::Icon& icon) {
+    m_settings.customizeButtonIcon = icon;
+    if (m_customize) m_customize->setIcon(customizeButtonIcon(m_settings));
+    Layout();
+}
+
+void AspectSelectorView::setCustomizeWizard(const std::string& id) {
+    m_settings.customizeWizard = id;
+    if (m_customize) m_customize->setIcon(customizeButtonIcon(m_settings));
+    Layout();
+}
+
+void AspectSelectorView::onCustomizeClicked() { runCustomizeWizardLater(this, m_settings.customizeWizard); }
+
+void AspectSelectorView::setComboBoxSettings(const ComboBoxSettings& settings) {
+    const ComboBoxSettings before = m_settings;
+    if (settings.noMatchText != before.noMatchText) setNoMatchText(settings.noMatchText);
+    if (settings.showCustomizeButton != before.showCustomizeButton)
+        setShowCustomizeButton(settings.showCustomizeButton);
+    if (!(settings.customizeButtonIcon == before.customizeButtonIcon))
+        setCustomizeButtonIcon(settings.customizeButtonIcon);
+    if (settings.customizeWizard != before.customizeWizard) setCustomizeWizard(settings.customizeWizard);
+}
+
+double AspectSelectorView::fontSize() const { return m_combo->GetFont().GetFractionalPointSize(); }
+
+void AspectSelectorView::setFontSize(double points) {
+    wxFont font = m_combo->GetFont();
+    font.SetFractionalPointSize(points);
+    m_combo->SetFont(font);
+    m_combo->InvalidateBestSize();
+    updateBestSize();
+    Layout();
+    Refresh();
+    markLayoutModified();
 }
 
 void AspectSelectorView::setRequirements(std::vector<AspectRequirement> requirements) {
@@ -334,11 +397,15 @@ void AspectSelectorView::setRequirements(std::vector<AspectRequirement> requirem
     for (AspectRequirement& r : requirements) r.derive();
     const std::vector<AspectRequirement> old = m_requirements;
     m_requirements = std::move(requirements);
-    const auto has = [](const std::vector<AspectRequirement>& list, const std::string& key) {
-        return std::any_of(list.begin(), list.end(), [&](const AspectRequirement& r) { return r.key == key; });
+    const auto keysOf = [](const std::vector<AspectRequirement>& list) {
+        std::unordered_set<std::string> keys;
+        for (const AspectRequirement& r : list) keys.insert(r.key);
+        return keys;
     };
+    const std::unordered_set<std::string> oldKeys = keysOf(old), newKeys = keysOf(m_requirements);
+    const auto has = [](const std::unordered_set<std::string>& keys, const std::string& key) { return keys.count(key) != 0; };
     for (const AspectRequirement& r : old) {
-        if (has(m_requirements, r.key)) continue;
+        if (has(newKeys, r.key)) continue;
         for (AspectSelectorItem& item : m_items) {
             vorncom::CalibrationAspect replaced;
             replaced.setName(item.aspect->name());
@@ -353,7 +420,7 @@ void AspectSelectorView::setRequirements(std::vector<AspectRequirement> requirem
         }
     }
     for (const AspectRequirement& r : m_requirements)
-        if (!has(old, r.key))
+        if (!has(oldKeys, r.key))
             for (AspectSelectorItem& item : m_items) item.aspect->add(r.kind, r.name);
     rebuildAll();
 }
@@ -373,13 +440,20 @@ void AspectSelectorView::updateBestSize() {
 void AspectSelectorView::defineProperties(PropertyModel& model) {
     AppViewPanel::defineProperties(model);
     GuardedPtr<GuardedObject> alive(guardOf(this));
-    using Text = PropertyPolicyWithDefault<String, StringPropertyPolicy>;
-    model.addProperty(makeFunctionProperty<String, Text>(
-        "no_match_text", tr("No Match Text"), tr("Text to display if no match is found."),
-        Text(String(), PropertyPolicy::SaveIfChanged), [this, alive] { return alive ? m_noMatchText : String(); },
-        [this, alive](const String& text) {
-            if (alive) setNoMatchText(text);
-        }));
+    PropertyCategory* appearance = model.findOrAddCategory(String("appearance"), tr("Appearance"));
+    RealPropertyPolicy sizePolicy(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize(),
+                                  PropertyPolicy::SaveIfChanged);
+    sizePolicy.minimum = 8.0;
+    sizePolicy.range = 16.0;
+    sizePolicy.maxDecimals = 1;
+    model.addProperty(makeFunctionProperty<double, RealPropertyPolicy>(
+                          "font_size", tr("Font Size"), tr("Size of the text."), sizePolicy,
+                          [this, alive] { return alive ? fontSize() : 0.0; },
+                          [this, alive](const double& points) {
+                              if (alive && points >= 8.0 && points <= 24.0) setFontSize(points);
+                          }),
+                      appearance);
+    defineComboBoxProperties(model, *this, guardOf(this));
 }
 
 void AspectSelectorView::serialize(Archive& ar) {

@@ -6,6 +6,7 @@
 // step. Calibration writes are followed by comparing the touched bytes;
 // a change of what the values depend on (scalings) rebuilds the byte
 // patterns once per burst, on the animation clock. GUI thread only.
+#include "app/views/instruments/ControlViewIconProperties.h"
 #include "app/views/instruments/base/AspectRequirement.h"
 #include "app/views/instruments/base/DataMatcher.h"
 #include "app/workspace/views/AppViewPanel.h"
@@ -15,14 +16,17 @@
 #include <cstdint>
 #include <vector>
 
+class wxBoxSizer;
+
 namespace vorn::gui::wx {
 class AnimTimer;
+class Button;
 class StandardModelComboBox;
 }
 
 namespace vorn {
 
-class AspectSelectorView : public AppViewPanel {
+class AspectSelectorView : public AppViewPanel, public ComboBoxPropertyAccess {
 public:
     explicit AspectSelectorView(wxWindow* parent);
     ~AspectSelectorView() override;
@@ -45,8 +49,22 @@ public:
     String shownText() const;
     wxColour shownColour() const;
 
-    const String& noMatchText() const { return m_noMatchText; }
+    const String& noMatchText() const { return m_settings.noMatchText; }
     void setNoMatchText(const String& text);
+    // The square button right of the drop-down that runs the customize
+    // wizard; made when first shown, null until then.
+    gui::wx::Button* customizeButton() const { return m_customize; }
+    void setShowCustomizeButton(bool show);
+    void setCustomizeButtonIcon(const gui::wx::Icon& icon);
+    void setCustomizeWizard(const std::string& id);
+    void onCustomizeClicked();
+    // The drop-down's text size in points.
+    double fontSize() const;
+    void setFontSize(double points);
+
+    // ---- ComboBoxPropertyAccess ----
+    const ComboBoxSettings& comboBoxSettings() const override { return m_settings; }
+    void setComboBoxSettings(const ComboBoxSettings& settings) override;
     // Pattern rebuilds so far (a follow step compares bytes, never builds).
     int rebuildCount() const { return m_rebuilds; }
     bool rebuildPending() const { return m_rebuildPending; }
@@ -70,6 +88,8 @@ private:
     bool flexibleMode() const;
 
     gui::wx::StandardModelComboBox* m_combo = nullptr;
+    gui::wx::Button* m_customize = nullptr;
+    wxBoxSizer* m_sizer = nullptr;
     std::vector<AspectSelectorItem> m_items;
     std::vector<AspectRequirement> m_requirements;
     vorncom::DataMatcher m_exact;
@@ -83,7 +103,7 @@ private:
     int m_shownRow = -1;
     bool m_shownFlexibly = false;
     int m_rebuilds = 0;
-    String m_noMatchText;
+    ComboBoxSettings m_settings;
     std::vector<SignalConnection> m_sessionConnections;
     // Held, so the shared clock lives as long as the view.
     RefCountedGuardedPtr<gui::wx::AnimTimer> m_timer;

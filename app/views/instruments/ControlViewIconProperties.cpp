@@ -7,6 +7,9 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/core/PropertyPolicy.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/controls/IconResources.h"
+
+#include <wx/window.h>
 
 using vorn::PropertyPolicy;
 using vorn::String;
@@ -66,4 +69,23 @@ void defineComboBoxProperties(vorn::PropertyModel& model, ComboBoxPropertyAccess
     model.addProperty(makeSettingProperty("customize_wizard", tr("Customize Wizard"), wizardHelp,
                                           UserWizardIdPropertyPolicy(), &ComboBoxSettings::customizeWizard, get, put,
                                           owner));
+}
+
+vorn::gui::wx::Icon customizeButtonIcon(const ComboBoxSettings& settings) {
+    if (settings.customizeButtonIcon.hasSource()) return settings.customizeButtonIcon;
+    if (!settings.customizeWizard.empty()) {
+        CatalogueEntry entry;
+        UserWizardCatalogue* wizards = userWizardCatalogue();
+        if (wizards && wizards->findWizard(settings.customizeWizard, entry) && entry.icon.hasSource())
+            return entry.icon;
+    }
+    return vorn::gui::wx::findThemedPng("pencil.png");
+}
+
+void runCustomizeWizardLater(wxWindow* window, const std::string& wizardId) {
+    if (!window || wizardId.empty()) return;
+    // Queued on the window: a window destroyed before then runs nothing.
+    window->CallAfter([wizardId] {
+        if (UserWizardCatalogue* wizards = userWizardCatalogue()) wizards->runWizard(wizardId);
+    });
 }

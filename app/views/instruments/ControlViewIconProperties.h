@@ -12,6 +12,8 @@
 
 #include <string>
 
+class wxWindow;
+
 namespace vorn {
 class IScriptable;
 class PropertyModel;
@@ -54,6 +56,14 @@ public:
     virtual const ComboBoxSettings& comboBoxSettings() const = 0;
     virtual void setComboBoxSettings(const ComboBoxSettings& settings) = 0;
 };
+
+// The customize button's picture: the icon property, else the icon of the
+// user wizard it names, else "pencil.png".
+vorn::gui::wx::Icon customizeButtonIcon(const ComboBoxSettings& settings);
+// A click of the customize button: the wizard runs once the click's event
+// is over, while the window still lives; nothing without a wizard id or for
+// one the catalogue lacks.
+void runCustomizeWizardLater(wxWindow* window, const std::string& wizardId);
 
 // Before the view base's definitions: the "Button" category ("button1").
 // owner guards the accessor.

@@ -29,6 +29,43 @@ void AspectRequirement::derive() {
     label = String(vorncom::vynObjectTypeName(uint32_t(kind)) + wxString(L": ") + name);
 }
 
+AspectRequirementTraits::AspectRequirementTraits() {
+    Column& name = addColumn(tr("Name"));
+    name.displayTextFunction = [this](const AspectRequirement& r) { return getDisplayText(r, nameColumn); };
+    name.flagsFunction = [](const AspectRequirement&) { return uint32_t(ItemSelectable | ItemEnabled); };
+    Column& flexible =
+        addColumn(tr("Flexible?"), tr("If flexible, the aspect selector will match aspects that do not exactly match "
+                                      "on this item."));
+    flexible.displayTextFunction = [this](const AspectRequirement& r) { return getDisplayText(r, flexibleColumn); };
+    flexible.toolTipFunction = [](const AspectRequirement&) {
+        return tr("If flexible, the aspect selector will match aspects that do not exactly match on this item.");
+    };
+    flexible.flagsFunction = [](const AspectRequirement&) {
+        return uint32_t(ItemSelectable | ItemEnabled | ItemCheckable);
+    };
+    flexible.roleData[CheckStateRole] = [](const AspectRequirement& r) { return Variant(int32_t(r.flexible ? 2 : 0)); };
+    flexible.roleSetters[CheckStateRole] = [](AspectRequirement& r, const Variant& value) {
+        r.flexible = value.toInt() != 0;
+        return true;
+    };
+}
+
+String AspectRequirementTraits::getDisplayText(const AspectRequirement& requirement, int column) const {
+    if (column == nameColumn) return requirement.label;
+    if (column == flexibleColumn) return requirement.flexible ? tr("Yes") : tr("No");
+    return String();
+}
+
+AspectSelectorItemTraits::AspectSelectorItemTraits() {
+    Column& name = addColumn(tr("Name"));
+    name.displayTextFunction = [this](const AspectSelectorItem& item) { return getDisplayText(item, 0); };
+    name.flagsFunction = [](const AspectSelectorItem&) { return uint32_t(ItemSelectable | ItemEnabled); };
+}
+
+String AspectSelectorItemTraits::getDisplayText(const AspectSelectorItem& item, int column) const {
+    return column == 0 ? item.name : String();
+}
+
 vorncom::MetaObject* resolveAspectObject(vorncom::Vyn* definition, int kind, const String& name,
                                          const std::vector<String>& alternativeNames) {
     if (!definition) return nullptr;

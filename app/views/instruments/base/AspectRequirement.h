@@ -4,6 +4,7 @@
 // matching flexibly), with the checks that compare items, requirements
 // and the definition.
 #include "ecu/session/CalibrationAspect.h"
+#include "framework/core/ListModel.h"
 #include "framework/core/String.h"
 
 #include <string>
@@ -34,6 +35,16 @@ struct AspectRequirement {
     }
 };
 
+// The requirement lists' columns: "Name" (the label, read-only) and
+// "Flexible?" ("Yes" or "No", a check the user edits).
+struct AspectRequirementTraits : FieldTraits<AspectRequirementTraits, AspectRequirement> {
+    static constexpr int nameColumn = 0;
+    static constexpr int flexibleColumn = 1;
+    AspectRequirementTraits();
+    String getDisplayText(const AspectRequirement& requirement, int column) const;
+};
+using AspectRequirementModel = VectorModel<AspectRequirement, AspectRequirementTraits>;
+
 // The object of that kind under the name, else under the alternative
 // names in order; null when none is in the definition.
 vorncom::MetaObject* resolveAspectObject(vorncom::Vyn* definition, int kind, const String& name,
@@ -45,6 +56,13 @@ struct AspectSelectorItem {
     std::string matchKey;
     std::shared_ptr<vorncom::CalibrationAspect> aspect;
 };
+
+// The item lists' one column: the item's name.
+struct AspectSelectorItemTraits : FieldTraits<AspectSelectorItemTraits, AspectSelectorItem> {
+    AspectSelectorItemTraits();
+    String getDisplayText(const AspectSelectorItem& item, int column) const;
+};
+using AspectSelectorItemModel = VectorModel<AspectSelectorItem, AspectSelectorItemTraits>;
 
 // The messages of a validation, in order: requirements the definition
 // lacks, then per item the requirements its aspect lacks and the entries

@@ -2,8 +2,8 @@
 // item it shows for the calibration (plain, "* " flexibly, or the no-match
 // text in orange, read back from the screen), following writes from
 // elsewhere without rebuilding, applying an item as one undo step and
-// undoing it, the deferred rebuild after the calibration is replaced, and
-// its layout archive.
+// undoing it, the deferred rebuild after the calibration is replaced, its
+// layout archive, and the customize button and text size properties.
 
 #include "app/views/instruments/AspectSelectorView.h"
 
@@ -11,9 +11,13 @@
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/views/instruments/ViewCatalogues.h"
 #include "ecu/definition/VynObjectId.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Command.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -21,10 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/bitmap.h>
 #include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 using vorn::AspectRequirement;
 using vorn::AspectSelectorItem;
@@ -108,6 +117,48 @@ void keep(wxWindow* window, const char* name) {
     (void)window;
     (void)name;
 #endif
+}
+
+// The user wizards as the program installs them: "tune", with a picture of
+// its own; what ran, in order.
+struct Wizards : UserWizardCatalogue {
+    Wizards() { setUserWizardCatalogue(this); }
+    ~Wizards() override { setUserWizardCatalogue(nullptr); }
+    vorn::Model* model() override { return nullptr; }
+    std::vector<std::string> topLevelIds() const override { return {"tune"}; }
+    bool findWizard(const std::string& id, CatalogueEntry& out) const override {
+        if (id != "tune") return false;
+        out.label = String(L"Tune Idle");
+        out.icon = icon;
+        return true;
+    }
+    vorn::ModelIndex indexOf(const std::string&) const override { return vorn::ModelIndex(); }
+    std::string idAt(const vorn::ModelIndex&) const override { return std::string(); }
+    bool runWizard(const std::string& id) override {
+        if (id != "tune") return false;
+        ran.push_back(id);
+        return true;
+    }
+    vorn::gui::wx::Icon icon{wxBitmap(wxImage(12, 12))};
+    std::vector<std::string> ran;
+};
+
+// The category the property sits in; empty at the top level, "?" when the
+// model lacks it.
+std::string categoryOf(const vorn::PropertyModel& model, const char* name) {
+    for (const auto& node : model.rootNode().children) {
+        if (node->property->name() == String(name)) return std::string();
+        for (const auto& child : node->children)
+            if (child->property->name() == String(name)) return vorn::toStdString(node->property->name());
+    }
+    return "?";
+}
+
+// Whether what the window queued before now has run.
+bool queueRan(wxWindow* window) {
+    bool ran = false;
+    window->CallAfter([&ran] { ran = true; });
+    return runLoopUntil([&] { return ran; });
 }
 
 }  // namespace
@@ -274,4 +325,78 @@ TEST(AspectSelectorView, TheLayoutKeepsItemsWithTheirValuesAndRequirements) {
     EXPECT_EQ(back->noMatchText(), String(L"None"));
     EXPECT_EQ(back->shownRow(), 1) << "the loaded view finds the item the calibration holds";
     EXPECT_EQ(back->shownText(), String(L"Cold"));
+}
+
+TEST(AspectSelectorView, TheCustomizeButtonShowsPencilOrTheWizardsPictureAndRunsOnlyASetWizard) {
+    SelectorWorld w;
+    Wizards wizards;
+    vorn::PropertyModel model;
+    w.view->defineProperties(model);
+    struct Row {
+        const char* key;
+        const char* category;
+        const wchar_t* label;
+    };
+    for (const Row& r : {Row{"font_size", "appearance", L"Font Size"}, Row{"no_match_text", "", L"No Match Text"},
+                         Row{"show_customize_button", "", L"Show Customize Button"},
+                         Row{"customize_button_icon", "", L"Customize Icon"},
+                         Row{"customize_wizard", "", L"Customize Wizard"}}) {
+        SCOPED_TRACE(r.key);
+        EXPECT_EQ(categoryOf(model, r.key), r.category);
+        ASSERT_NE(model.findProperty(String(r.key)), nullptr);
+        EXPECT_EQ(model.findProperty(String(r.key))->label(), String(r.label));
+    }
+    EXPECT_EQ(model.findProperty(String("customize_wizard"))->helpText(),
+              String(L"Wizard to display if customize button is clicked."));
+    EXPECT_EQ(w.view->customizeButton(), nullptr) << "no button until it is asked for";
+
+    model.findProperty(String("show_customize_button"))->setValue(String(L"1"));
+    vorn::gui::wx::Button* button = w.view->customizeButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->icon() == vorn::gui::wx::findThemedPng(String("pencil.png")));
+    ASSERT_TRUE(runLoopUntil([&] { return button->IsShownOnScreen() && button->GetSize().x > 0; }));
+    // As a work page gives it room.
+    w.view->SetSize(wxSize(300, 60));
+    w.view->Layout();
+    const wxRect combo = w.view->comboBox()->GetRect(), face = button->GetRect();
+    EXPECT_GE(face.x, combo.GetRight()) << "right of the drop-down";
+    EXPECT_LE(std::abs(face.width - face.height), 1) << "square: " << face.width << " x " << face.height;
+    keep(w.view, "aspect-selector-customize.png");
+    button->click();
+    ASSERT_TRUE(queueRan(w.view));
+    EXPECT_TRUE(wizards.ran.empty()) << "no wizard: the click does nothing";
+
+    model.findProperty(String("customize_wizard"))->setValue(String(L"tune"));
+    EXPECT_TRUE(button->icon() == wizards.icon) << "the wizard's own picture";
+    button->click();
+    EXPECT_TRUE(wizards.ran.empty()) << "the wizard runs after the click's event";
+    ASSERT_TRUE(runLoopUntil([&] { return !wizards.ran.empty(); }));
+    EXPECT_EQ(wizards.ran, std::vector<std::string>{"tune"});
+
+    model.findProperty(String("customize_wizard"))->setValue(String(L"missing"));
+    EXPECT_TRUE(button->icon() == vorn::gui::wx::findThemedPng(String("pencil.png")));
+    button->click();
+    ASSERT_TRUE(queueRan(w.view));
+    EXPECT_EQ(wizards.ran.size(), 1u) << "a wizard the program lacks runs nothing";
+
+    model.findProperty(String("show_customize_button"))->setValue(String(L"0"));
+    EXPECT_FALSE(button->IsShown());
+    EXPECT_EQ(w.view->customizeButton(), button) << "hidden, kept";
+}
+
+TEST(AspectSelectorView, TheFontSizeSetsTheDropDownsTextWithinEightToTwentyFourPoints) {
+    SelectorWorld w;
+    vorn::PropertyModel model;
+    w.view->defineProperties(model);
+    vorn::Property* size = model.findProperty(String("font_size"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_DOUBLE_EQ(w.view->fontSize(), wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFractionalPointSize());
+    size->setValue(String(L"20"));
+    EXPECT_DOUBLE_EQ(w.view->fontSize(), 20.0);
+    EXPECT_DOUBLE_EQ(w.view->comboBox()->GetFont().GetFractionalPointSize(), 20.0);
+    EXPECT_EQ(size->valueText(), String(L"20"));
+    for (const wchar_t* outside : {L"30", L"4"}) {
+        size->setValue(String(outside));
+        EXPECT_DOUBLE_EQ(w.view->fontSize(), 20.0) << "outside 8 to 24: " << String(outside);
+    }
 }

@@ -89,3 +89,40 @@ TEST(AspectValidation, NamesFromFilesDropTheExtensionAndTwiceAfterXml) {
         EXPECT_EQ(vorn::aspectNameFromFile(String(c.path)), String(c.name));
     }
 }
+
+TEST(AspectLists, RequirementRowsShowTheLabelReadOnlyAndFlexibleAsACheckTheUserSets) {
+    vorn::AspectRequirementModel model;
+    model.insert(0, AspectRequirement::make(vorncom::kObjOption, String(L"Idle Control")));
+    model.insert(1, AspectRequirement::make(vorncom::kObjMap, String(L"Fuel"), true));
+    using Traits = vorn::AspectRequirementTraits;
+    const auto at = [&](int row, int column) { return model.index(row, column, vorn::rootIndex()); };
+    EXPECT_EQ(model.columnCount(vorn::rootIndex()), 2);
+    EXPECT_EQ(model.headerData(at(-1, Traits::nameColumn), vorn::DisplayRole).toString(), String(L"Name"));
+    EXPECT_EQ(model.headerData(at(-1, Traits::flexibleColumn), vorn::DisplayRole).toString(), String(L"Flexible?"));
+    struct Row {
+        int row;
+        const wchar_t* name;
+        const wchar_t* flexible;
+    };
+    for (const Row& r : {Row{0, L"Option: Idle Control", L"No"}, Row{1, L"Map: Fuel", L"Yes"}}) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(model.text(at(r.row, Traits::nameColumn), vorn::DisplayRole), String(r.name));
+        EXPECT_EQ(model.text(at(r.row, Traits::flexibleColumn), vorn::DisplayRole), String(r.flexible));
+        EXPECT_EQ(model.flags(at(r.row, Traits::nameColumn)) & (vorn::ItemEditable | vorn::ItemCheckable), 0u)
+            << "the label is read-only";
+        EXPECT_NE(model.flags(at(r.row, Traits::flexibleColumn)) & vorn::ItemCheckable, 0u);
+    }
+    EXPECT_EQ(model.text(at(0, Traits::flexibleColumn), vorn::ToolTipRole),
+              String(L"If flexible, the aspect selector will match aspects that do not exactly match on this item."));
+
+    // The user ticks the first row's check: the requirement is flexible.
+    EXPECT_TRUE(model.setData(at(0, Traits::flexibleColumn), vorn::CheckStateRole, vorn::Variant(int32_t(2))));
+    EXPECT_TRUE(model.items[0].flexible);
+    EXPECT_EQ(model.text(at(0, Traits::flexibleColumn), vorn::DisplayRole), String(L"Yes"));
+    EXPECT_FALSE(model.setData(at(0, Traits::nameColumn), vorn::CheckStateRole, vorn::Variant(int32_t(2))));
+
+    vorn::AspectSelectorItemModel items;
+    items.insert(0, vorn::AspectSelectorItem{String(L"Street"), std::string(), nullptr});
+    EXPECT_EQ(items.columnCount(vorn::rootIndex()), 1);
+    EXPECT_EQ(items.text(items.index(0, 0, vorn::rootIndex()), vorn::DisplayRole), String(L"Street"));
+}
