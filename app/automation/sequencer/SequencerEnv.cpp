@@ -1,6 +1,8 @@
 #include "app/automation/sequencer/SequencerEnv.h"
 
 #include "app/automation/sequencer/SeqController.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
 #include "ecu/comms/ports/CanPort.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Translator.h"
@@ -195,9 +197,18 @@ void SequencerEnv::closeSerialPort(int index) {
     if (found != m_serialPorts.end() && found->second.port) found->second.port->close();
 }
 
-void SequencerEnv::setCanPort(int index, const GuardedPtr<CanPort>& port) { m_canPorts[index] = port; }
+void SequencerEnv::setCanPort(int index, const RefCountedGuardedPtr<CanPort>& port) { m_canPorts[index] = port; }
 
-GuardedPtr<CanPort> SequencerEnv::canPort(int index) { return m_canPorts[index]; }
+GuardedPtr<CanPort> SequencerEnv::canPort(int index) {
+    auto found = m_canPorts.find(index);
+    return found == m_canPorts.end() ? GuardedPtr<CanPort>() : found->second.weak();
+}
+
+std::shared_ptr<vcap::Sink> SequencerEnv::commsMonitor() const {
+    auto* session = dynamic_cast<::Session*>(m_sessionGuard.get());
+    ::EcuMediator* mediator = session ? session->mediator() : nullptr;
+    return mediator ? mediator->trafficMonitor() : std::shared_ptr<vcap::Sink>();
+}
 
 void SequencerEnv::trace(const String& text) { traceRequested(text, true); }
 

@@ -22,6 +22,9 @@ namespace vorn {
 class SerialPortAsync;
 class CanPort;
 class SeqController;
+namespace vcap {
+class Sink;
+}
 
 class SequencerEnv : public RefCountedGuardedObject {
 public:
@@ -64,8 +67,13 @@ public:
     // none without a name. A port found closed is replaced.
     std::shared_ptr<SerialPortAsync> serialPort(int index);
     void closeSerialPort(int index);
-    void setCanPort(int index, const GuardedPtr<CanPort>& port);
+    // The environment owns the CAN port objects, open or closed, until one
+    // is replaced or the environment ends.
+    void setCanPort(int index, const RefCountedGuardedPtr<CanPort>& port);
     GuardedPtr<CanPort> canPort(int index);
+    // The application's comms monitor, reached through the session's ECU
+    // link; none without one.
+    std::shared_ptr<vcap::Sink> commsMonitor() const;
 
     void trace(const String& text);
     void clearTrace();
@@ -105,7 +113,7 @@ private:
     std::map<String, Variant> m_variables;
     std::vector<String> m_names;
     std::map<int, SerialEntry> m_serialPorts;
-    std::map<int, GuardedPtr<CanPort>> m_canPorts;
+    std::map<int, RefCountedGuardedPtr<CanPort>> m_canPorts;
     GuardedPtr<GuardedObject> m_controller;
     GuardedPtr<GuardedObject> m_ownerView;
     ObjectModelSession* m_session = nullptr;
