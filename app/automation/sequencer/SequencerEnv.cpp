@@ -1,8 +1,6 @@
 #include "app/automation/sequencer/SequencerEnv.h"
 
 #include "app/automation/sequencer/SeqController.h"
-#include "app/mediator/EcuMediator.h"
-#include "app/mediator/Session.h"
 #include "ecu/comms/ports/CanPort.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Translator.h"
@@ -202,12 +200,6 @@ void SequencerEnv::setCanPort(int index, const RefCountedGuardedPtr<CanPort>& po
 GuardedPtr<CanPort> SequencerEnv::canPort(int index) {
     auto found = m_canPorts.find(index);
     return found == m_canPorts.end() ? GuardedPtr<CanPort>() : found->second.weak();
-}
-
-std::shared_ptr<vcap::Sink> SequencerEnv::commsMonitor() const {
-    auto* session = dynamic_cast<::Session*>(m_sessionGuard.get());
-    ::EcuMediator* mediator = session ? session->mediator() : nullptr;
-    return mediator ? mediator->trafficMonitor() : std::shared_ptr<vcap::Sink>();
 }
 
 void SequencerEnv::trace(const String& text) { traceRequested(text, true); }

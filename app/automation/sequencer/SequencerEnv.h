@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ObjectModelSession;
@@ -71,9 +72,10 @@ public:
     // is replaced or the environment ends.
     void setCanPort(int index, const RefCountedGuardedPtr<CanPort>& port);
     GuardedPtr<CanPort> canPort(int index);
-    // The application's comms monitor, reached through the session's ECU
-    // link; none without one.
-    std::shared_ptr<vcap::Sink> commsMonitor() const;
+    // The application's comms monitor, which the owning view takes from its
+    // session's ECU link; none without one.
+    void setCommsMonitor(std::shared_ptr<vcap::Sink> sink) { m_commsMonitor = std::move(sink); }
+    std::shared_ptr<vcap::Sink> commsMonitor() const { return m_commsMonitor; }
 
     void trace(const String& text);
     void clearTrace();
@@ -114,6 +116,7 @@ private:
     std::vector<String> m_names;
     std::map<int, SerialEntry> m_serialPorts;
     std::map<int, RefCountedGuardedPtr<CanPort>> m_canPorts;
+    std::shared_ptr<vcap::Sink> m_commsMonitor;
     GuardedPtr<GuardedObject> m_controller;
     GuardedPtr<GuardedObject> m_ownerView;
     ObjectModelSession* m_session = nullptr;
