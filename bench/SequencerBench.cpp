@@ -1,23 +1,43 @@
 // Run All over a sequence of 10,000 Set Variable steps (JSON number values)
-// on the console event loop, against 10,000 direct setVariable calls with
-// the same JSON parses. The run reports how far the stack grew below its
-// first step (stack_kb) and its resident memory growth (rss_growth_mb):
-// both stay flat however long the sequence.
-//   build/bench/sequencer_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// on the event loop, against 10,000 direct setVariable calls with the same
+// JSON parses. The run reports how far the stack grew below its first step
+// (stack_kb) and its resident memory growth (rss_growth_mb): both stay flat
+// however long the sequence.
+// A child writing 3 MiB of text lines through a run process step of a
+// sequencer view on the screen, its trace shown, against a bare process
+// reading the same child; goal at most 3x. The view's row reports the
+// longest gap between the ticks of a 5 ms timer while it ran (stall_ms):
+// the goal is under 50 ms.
+//   xvfb-run -a build/bench/sequencer_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// Needs a display.
 
 #include "app/automation/sequencer/SeqController.h"
 #include "app/automation/sequencer/SeqFlowItems.h"
 #include "app/automation/sequencer/SequencerEnv.h"
 #include "app/automation/sequencer/SequencerModel.h"
+#include "app/automation/sequencer/SeqProcessItems.h"
+#include "app/automation/sequencer/gui/SequencerView.h"
 #include "bench/BenchRatios.h"
+#include "bench/BenchToolkit.h"
+#include "framework/services/system/Process.h"
 
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/sizer.h>
+#include <wx/timer.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include <algorithm>
 #include <cstdint>
@@ -90,21 +110,149 @@ void BM_DirectSetVariables(benchmark::State& state) {
     }
 }
 
+// ---- a child writing 3 MiB ----
+
+constexpr std::size_t kChildBytes = 3u << 20;
+
+// The writer script in a folder of its own: lines of 127 characters.
+struct Writer {
+    Writer() {
+        char pattern[] = "/tmp/sequencer-bench-XXXXXX";
+        if (!::mkdtemp(pattern)) return;
+        folder = pattern;
+        path = folder + "/writer.sh";
+        std::ofstream out(path);
+        out << "#!/bin/sh\nyes '" << std::string(127, 'x') << "' | head -c " << kChildBytes << "\n";
+        out.close();
+        ::chmod(path.c_str(), 0755);
+    }
+    ~Writer() {
+        if (path.empty()) return;
+        ::unlink(path.c_str());
+        ::rmdir(folder.c_str());
+    }
+    std::string folder;
+    std::string path;
+};
+
+Writer& writer() {
+    static Writer made;
+    return made;
+}
+
+// The longest gap between the ticks of a 5 ms timer while it runs.
+class StallWatch : public wxTimer {
+public:
+    void begin() {
+        m_last = std::chrono::steady_clock::now();
+        m_longest = 0;
+        Start(5);
+    }
+    double end() {
+        Stop();
+        Notify();
+        return m_longest;
+    }
+    void Notify() override {
+        const auto now = std::chrono::steady_clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_last;
+    double m_longest = 0;
+};
+
+void BM_RunProcessStepInView(benchmark::State& state) {
+    if (writer().path.empty()) {
+        state.SkipWithError("no writer script");
+        return;
+    }
+    wxFrame* frame = bench::sceneFrame(wxSize(900, 640));
+    auto* view = new vorn::SequencerView(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    bench::showLaidOut(frame, wxSize(900, 640));
+    auto* step = new vorn::SeqItemRunProcess(&view->stepModel());
+    vorn::SeqItemPtr held(step);
+    step->setProgram(vorn::String(writer().path.c_str()));
+    view->placeStep(held, vorn::SequencerView::Placement::End, vorn::ModelIndex());
+    bench::settle();
+    vorn::GuardedObject receiver;
+    wxEventLoop loop;
+    view->controller().runStateChanged.connect([&](vorn::SeqItemState) {
+        if (!view->controller().running() && loop.IsRunning()) loop.Exit();
+    }, &receiver);
+    StallWatch watch;
+    double stall = 0;
+    for (auto _ : state) {
+        watch.begin();
+        view->runSingleStep(view->stepModel().indexOf(step));
+        if (view->controller().running()) loop.Run();
+        view->flushTrace();
+        stall = std::max(stall, watch.end());
+        if (step->state() != vorn::SeqItemState::Passed) state.SkipWithError("the step did not pass");
+        state.PauseTiming();
+        view->clearTrace();
+        bench::settle();
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = stall;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kChildBytes));
+    frame->Destroy();
+    bench::settle();
+}
+
+void BM_BareProcess(benchmark::State& state) {
+    if (writer().path.empty()) {
+        state.SkipWithError("no writer script");
+        return;
+    }
+    vorn::GuardedObject receiver;
+    wxEventLoop loop;
+    for (auto _ : state) {
+        vorn::RefCountedGuardedPtr<vorn::Process> process(new vorn::Process());
+        std::size_t read = 0;
+        bool ended = false;
+        process->outputAvailable().connect([&] { read += process->takeOutput().size(); }, &receiver);
+        process->statusChanged().connect([&](int, vorn::ProcessStatus status) {
+            if (status == vorn::ProcessStatus::Exited || status == vorn::ProcessStatus::Crashed ||
+                status == vorn::ProcessStatus::Killed || status == vorn::ProcessStatus::FailedToStart) {
+                read += process->takeOutput().size();
+                ended = true;
+                if (loop.IsRunning()) loop.Exit();
+            }
+        }, &receiver);
+        process->startWithNotifications({vorn::String(writer().path.c_str())});
+        if (!ended) loop.Run();
+        if (read != kChildBytes) state.SkipWithError("the child's output was not read whole");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kChildBytes));
+}
+
 }  // namespace
 
 BENCHMARK(BM_RunAllSetVariables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectSetVariables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunProcessStepInView)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    // The run yields to the event loop through the timer service.
-    wxAppConsole::SetInstance(new wxAppConsole);
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
-    if (!wxEntryStart(wxArgc, wxArgv)) return 1;
+    // The run yields to the event loop through the timer service; the view
+    // needs a display.
+    if (!bench::startBareApp(argv)) {
+        std::fprintf(stderr, "%s: needs a display (xvfb-run -a)\n", argv[0]);
+        return 1;
+    }
     const int result = bench::runWithRatios(
         argc, argv,
         {{"Run All over 10,000 Set Variable steps / direct setVariable calls", "BM_RunAllSetVariables",
-          "BM_DirectSetVariables", 20}});
+          "BM_DirectSetVariables", 20},
+         {"3 MiB child through a run process step in a shown view / bare process", "BM_RunProcessStepInView",
+          "BM_BareProcess", 3}});
+    wxTheApp->OnExit();
     wxEntryCleanup();
     return result;
 }

@@ -195,9 +195,12 @@ void SequencerEnv::closeSerialPort(int index) {
     if (found != m_serialPorts.end() && found->second.port) found->second.port->close();
 }
 
-void SequencerEnv::setCanPort(int index, const GuardedPtr<CanPort>& port) { m_canPorts[index] = port; }
+void SequencerEnv::setCanPort(int index, const RefCountedGuardedPtr<CanPort>& port) { m_canPorts[index] = port; }
 
-GuardedPtr<CanPort> SequencerEnv::canPort(int index) { return m_canPorts[index]; }
+GuardedPtr<CanPort> SequencerEnv::canPort(int index) {
+    auto found = m_canPorts.find(index);
+    return found == m_canPorts.end() ? GuardedPtr<CanPort>() : found->second.weak();
+}
 
 void SequencerEnv::trace(const String& text) { traceRequested(text, true); }
 

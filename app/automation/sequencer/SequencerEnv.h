@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ObjectModelSession;
@@ -22,6 +23,9 @@ namespace vorn {
 class SerialPortAsync;
 class CanPort;
 class SeqController;
+namespace vcap {
+class Sink;
+}
 
 class SequencerEnv : public RefCountedGuardedObject {
 public:
@@ -64,8 +68,14 @@ public:
     // none without a name. A port found closed is replaced.
     std::shared_ptr<SerialPortAsync> serialPort(int index);
     void closeSerialPort(int index);
-    void setCanPort(int index, const GuardedPtr<CanPort>& port);
+    // The environment owns the CAN port objects, open or closed, until one
+    // is replaced or the environment ends.
+    void setCanPort(int index, const RefCountedGuardedPtr<CanPort>& port);
     GuardedPtr<CanPort> canPort(int index);
+    // The application's comms monitor, which the owning view takes from its
+    // session's ECU link; none without one.
+    void setCommsMonitor(std::shared_ptr<vcap::Sink> sink) { m_commsMonitor = std::move(sink); }
+    std::shared_ptr<vcap::Sink> commsMonitor() const { return m_commsMonitor; }
 
     void trace(const String& text);
     void clearTrace();
@@ -105,7 +115,8 @@ private:
     std::map<String, Variant> m_variables;
     std::vector<String> m_names;
     std::map<int, SerialEntry> m_serialPorts;
-    std::map<int, GuardedPtr<CanPort>> m_canPorts;
+    std::map<int, RefCountedGuardedPtr<CanPort>> m_canPorts;
+    std::shared_ptr<vcap::Sink> m_commsMonitor;
     GuardedPtr<GuardedObject> m_controller;
     GuardedPtr<GuardedObject> m_ownerView;
     ObjectModelSession* m_session = nullptr;

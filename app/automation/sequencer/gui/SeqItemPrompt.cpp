@@ -4,15 +4,23 @@
 #include "app/automation/sequencer/SequencerEnv.h"
 #include "app/automation/sequencer/SequencerModel.h"
 #include "app/core/base/ClassRegistries.h"
+#include "app/views/instruments/ActionProperties.h"
 
 #include "framework/core/Archive.h"
 #include "framework/core/FromString.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
+#include "framework/core/StandardItemModel.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/NumberValidators.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/TreeGrid.h"
 
 #include <wx/defs.h>
+#include <wx/sizer.h>
 #include <wx/stockitem.h>
 #include <wx/toplevel.h>
 
@@ -95,6 +103,109 @@ bool ButtonIdPolicy::parseText(const String& text, int& out) const {
     const int value = fromString<int>(number, &ok, -1);
     if (ok) out = value;
     return ok;
+}
+
+wxWindow* ButtonIdPolicy::createEditor(const PropertyEditorRequest& request) const {
+    Property* property = request.property;
+    if (!property || !request.parent) return nullptr;
+    auto* edit = new gw::ButtonEdit(request.parent, String(wxString::Format("%d", int(property->valueVariant().toInt64()))),
+                                    "...", request.style);
+    gw::TextEdit* field = edit->textField();
+    field->setValidator(gw::ValidatorPtr(new gw::IntValidator(10)));
+    field->SelectAll();
+    edit->button()->SetToolTip(wxString(tr("Choose the result code from the list of button ids.")));
+    GuardedPtr<Property> target(property);
+    field->committed.connect(
+        [target](const String& text) {
+            if (Property* p = target.get()) p->setValue(text);
+        },
+        field);
+    GuardedPtr<gw::TextEdit> fieldAlive(field);
+    edit->button()->clicked.connect(
+        [target, fieldAlive, edit] {
+            if (Property* p = target.get()) chooseId(*p, fieldAlive.get(), edit->GetParent());
+        },
+        edit);
+    return edit;
+}
+
+void ButtonIdPolicy::chooseId(Property& property, gw::TextEdit* field, wxWindow* parent) {
+    GuardedPtr<Property> target(&property);
+    GuardedPtr<gw::TextEdit> fieldAlive(field);
+    ButtonIDDialog dialog(parent);
+    dialog.selectId(int(property.valueVariant().toInt64()));
+    if (dialog.ShowModal() == wxID_CANCEL) return;
+    const int id = dialog.selectedId();
+    if (Property* p = target.get()) p->setValueVariant(Variant(id));
+    if (gw::TextEdit* f = fieldAlive.get()) f->setText(String(wxString::Format("%d", id)));
+}
+
+// ---- "Select ID" ----------------------------------------------------------------------------------
+
+const std::vector<int>& ButtonIDDialog::ids() {
+    static const std::vector<int> list = {
+        5100, 5101, 5102, 5103, 5104, 5106, 5107, 5118, 5119, 5014, 5126, 5146, 5141, 5034, 5001, 5142, 5032, 5031,
+        5038, 5121, 5030, 5143, 5006, 5050, 5035, 5147, 5144, 5145, 5009, 5122, 5133, 5125, 5150, 5127, 5151, 5128,
+        5129, 5131, 5130, 5148, 5152, 5002, 5000, 5033, 5022, 5013, 5010, 5041, 5008, 5123, 5039, 5140, 5003, 5004,
+        5037, 5153, 5154, 5155, 5156, 5157, 5124, 5158, 5149, 5139, 5132, 5007, 5134, 5120, 5135, 5136, 5137, 5138,
+    };
+    return list;
+}
+
+ButtonIDDialog::ButtonIDDialog(wxWindow* parent)
+    : gw::Dialog(parent, wxString(tr("Select ID")), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    m_list = new gw::StandardItemGrid(this);
+    m_list->items().setTitle(tr("ID"));
+    m_list->setSelectionUnit(1);
+    m_list->setEditTriggers(0);
+    for (int id : ids()) {
+        const String label = buttonIdLabel(id);
+        String text(wxString::Format("%d", id));
+        text += String(" - ") + label;
+        StandardModelItemPtr item(new StandardModelItem(text, ItemSelectable | ItemEnabled));
+        item->setValue(UserValueRole, Variant(id));
+        m_list->append(item);
+    }
+    auto* ok = new gw::Button(this, wxString(tr("&Ok")), 0, wxID_OK);
+    auto* cancel = new gw::Button(this, wxString(tr("&Cancel")), 0, wxID_CANCEL);
+    ok->SetToolTip(wxString(tr("Take the selected id.")));
+    cancel->SetToolTip(wxString(tr("Close the dialog and keep the id.")));
+    ok->SetDefault();
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->AddStretchSpacer();
+    row->Add(ok, 0, wxALL, 5);
+    row->Add(cancel, 0, wxTOP | wxBOTTOM | wxRIGHT, 5);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_list, 1, wxEXPAND | wxALL, 5);
+    sizer->Add(row, 0, wxEXPAND);
+    SetSizer(sizer);
+    auto accept = [this](ModelIndex index) {
+        if (!index.isInvalid()) endDialog(wxID_OK);
+    };
+    m_list->doubleClicked.connect(accept, this);
+    m_list->activated.connect(accept, this);
+    SetSize(FromDIP(wxSize(320, 480)));
+    CentreOnParent(wxBOTH);
+}
+
+ButtonIDDialog::~ButtonIDDialog() = default;
+
+void ButtonIDDialog::selectId(int id) {
+    const std::vector<int>& list = ids();
+    const auto found = std::find(list.begin(), list.end(), id);
+    if (found == list.end()) {
+        m_list->setRootSelection(ModelSelection());
+        return;
+    }
+    m_list->setRootSelection(ModelSelection(ModelIndex(int(found - list.begin()), 0)));
+}
+
+int ButtonIDDialog::selectedId() const {
+    const ModelSelection& selection = m_list->rootSelection();
+    if (selection.isEmpty()) return -1;
+    const ModelIndex current = !selection.current().isInvalid() ? selection.current() : selection.front();
+    const StandardModelItemPtr item = m_list->items().itemAt(current.row());
+    return item ? int(item->value(UserValueRole).toInt64()) : -1;
 }
 
 SeqItemPrompt::SeqItemPrompt(SequencerModel* model) : SeqItem(model) {
@@ -189,6 +300,19 @@ void SeqItemPrompt::defineProperties(PropertyModel& model) {
              m_params.title = t;
              changed();
          });
+    auto icon = [&](PropertyCategory* category, const String& key, std::function<gw::Icon()> get,
+                    std::function<void(const gw::Icon&)> set) {
+        IconPropertyPolicy policy;
+        policy.saveMode = PropertyPolicy::SaveNever;
+        model.addProperty(makeIconProperty(key.utf8_str().data(), tr("Icon"), tr("Prompt icon."), std::move(get),
+                                           std::move(set), policy),
+                          category);
+    };
+    icon(prompt, String("prompt_icon"), [this] { return m_icon; },
+         [this](const gw::Icon& chosen) {
+             m_icon = chosen;
+             changed();
+         });
     text(prompt, String("main_instruction"), tr("Main Instruction"), tr("Main instruction.") + macroHelpText(),
          [this] { return m_params.mainInstruction; },
          [this](const String& t) {
@@ -245,6 +369,13 @@ void SeqItemPrompt::defineProperties(PropertyModel& model) {
              [this, n](const String& t) {
                  if (!command(n)) return;
                  command(n)->note = t;
+                 changed();
+             });
+        icon(category, numbered("button_icon%0", n),
+             [this, n] { return n <= m_buttonIcons.size() ? m_buttonIcons[n - 1] : gw::Icon(); },
+             [this, n](const gw::Icon& chosen) {
+                 if (n > m_buttonIcons.size()) return;
+                 m_buttonIcons[n - 1] = chosen;
                  changed();
              });
         code(category, numbered("button_result%0", n), tr("Result Code"), tr("Button result code"),

@@ -14,6 +14,7 @@
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Icon.h"
+#include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/TaskDialog.h"
 
 #include <cstdint>
@@ -21,16 +22,47 @@
 
 namespace vorn {
 
+namespace gui::wx {
+class StandardItemGrid;
+class TextEdit;
+}  // namespace gui::wx
+
 // The label of a toolkit button id ("Yes" for 5103), empty for an id that
 // is none.
 String buttonIdLabel(int id);
 
 // A result code shown with its button's label ("5103 - Yes"), read back
 // from the number at its front.
+// Edited as a decimal number in a field whose "..." button picks the id
+// from the list of button ids.
 struct ButtonIdPolicy : IntegerPropertyPolicy<int> {
     using IntegerPropertyPolicy<int>::IntegerPropertyPolicy;
     String toText(int value) const;
     bool parseText(const String& text, int& out) const;
+    wxWindow* createEditor(const PropertyEditorRequest& request) const;
+    // Shows the picker on the editor's parent with the property's id chosen;
+    // unless it is cancelled, the property and the field take the new id.
+    static void chooseId(Property& property, gui::wx::TextEdit* field, wxWindow* parent);
+};
+
+// "Select ID": the toolkit's button ids, the dialog results first, each row
+// "5103 - Yes" carrying its id. Activating a row accepts it.
+class ButtonIDDialog : public gui::wx::Dialog {
+public:
+    explicit ButtonIDDialog(wxWindow* parent);
+    ~ButtonIDDialog() override;
+
+    // The ids listed, in their order.
+    static const std::vector<int>& ids();
+    // Selects the row of the id; none when it is not listed.
+    void selectId(int id);
+    // The id of the selected row; -1 with none.
+    int selectedId() const;
+
+    gui::wx::StandardItemGrid* list() const { return m_list; }
+
+private:
+    gui::wx::StandardItemGrid* m_list = nullptr;
 };
 
 class SeqItemPrompt : public SeqItem {

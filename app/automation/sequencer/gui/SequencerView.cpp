@@ -6,6 +6,7 @@
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/install/base/InstalledEcus.h"
+#include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 
 #include "framework/core/Archive.h"
@@ -66,7 +67,7 @@ SequencerView::SequencerView(wxWindow* parent)
       m_controller(new SeqController()) {
     m_model = new SequencerModel(m_env.get(), m_controller.get());
     m_env->setOwnerView(static_cast<GuardedObject*>(this));
-    if (Session* current = session()) m_env->setSession(current, current);
+    if (Session* current = session()) setEnvironmentSession(current);
 
     m_xSplitter = new gw::Splitter(this);
     m_leftPanel = new gw::Panel(m_xSplitter);
@@ -160,7 +161,14 @@ SequencerView::SequencerView(wxWindow* parent)
 
 void SequencerView::setSession(Session* session) {
     AppViewPanel::setSession(session);
+    setEnvironmentSession(session);
+}
+
+void SequencerView::setEnvironmentSession(Session* session) {
     m_env->setSession(session, session);
+    // The CAN steps log their frames through the session's comms monitor.
+    EcuMediator* mediator = session ? session->mediator() : nullptr;
+    m_env->setCommsMonitor(mediator ? mediator->trafficMonitor() : std::shared_ptr<vcap::Sink>());
 }
 
 SequencerView::~SequencerView() {

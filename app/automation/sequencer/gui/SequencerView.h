@@ -112,6 +112,7 @@ public:
 private:
     void addThrough(Placement placement, const ModelIndex& index);
     SeqItemPtr pickStep();
+    void setEnvironmentSession(Session* session);
     void onStateChanged(SeqItemState state);
     void updateStatusText();
     void startRunTrace(bool clear);

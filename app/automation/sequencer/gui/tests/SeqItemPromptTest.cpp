@@ -13,7 +13,11 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/TaskButton.h"
+#include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/TreeGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +244,70 @@ TEST(SeqItemPrompt, AResultCodeShowsItsButtonsLabel) {
     EXPECT_TRUE(policy.parseText(String("0x10"), value));
     EXPECT_EQ(value, 16);
     EXPECT_FALSE(policy.parseText(String("Yes"), value));
+}
+
+TEST(SeqItemPrompt, AResultCodeIsPickedFromTheSelectIdListAndTheIconRowsSetTheIcons) {
+    PromptView shown;
+    PropertyModel model;
+    shown.prompt->defineProperties(model);
+    Property* code = model.findProperty(String("check_code"));
+    ASSERT_NE(code, nullptr);
+    auto* edit = dynamic_cast<gw::ButtonEdit*>(code->createEditor(nullptr, shown.frame.frame));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(utf8(edit->textField()->GetValue()), "5103");
+
+    // The list shows every id with its label and starts on the current one.
+    struct Round {
+        int pick;
+        bool activate;  // a row activated, else the button given
+        int button;
+        int stored;
+    };
+    const Round rounds[] = {
+        {5118, false, wxID_OK, 5118},
+        {5104, false, wxID_CANCEL, 5118},
+        {5104, true, 0, 5104},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.pick);
+        const int before = shown.prompt->checkCode();
+        int shownFirst = 0;
+        testing_support::ModalDriver<ButtonIDDialog> driver({[&](ButtonIDDialog* d) {
+            EXPECT_EQ(utf8(d->GetTitle()), "Select ID");
+            EXPECT_EQ(d->list()->items().count(), 72);
+            shownFirst = d->selectedId();
+            EXPECT_EQ(d->list()->items().itemAt(3)->text(), String("5103 - ") + buttonIdLabel(5103));
+            d->selectId(12345);
+            EXPECT_EQ(d->selectedId(), -1);
+            d->selectId(r.pick);
+            if (r.activate) {
+                const auto& ids = ButtonIDDialog::ids();
+                d->list()->activated(ModelIndex(int(std::find(ids.begin(), ids.end(), r.pick) - ids.begin()), 0));
+            } else {
+                wxCommandEvent press(wxEVT_BUTTON, r.button);
+                press.SetEventObject(d->FindWindow(r.button));
+                d->FindWindow(r.button)->GetEventHandler()->ProcessEvent(press);
+            }
+        }});
+        edit->button()->clicked();
+        EXPECT_EQ(shownFirst, before);
+        EXPECT_EQ(shown.prompt->checkCode(), r.stored);
+        EXPECT_EQ(utf8(edit->textField()->GetValue()), std::to_string(r.stored));
+    }
+    edit->Destroy();
+
+    // The icons have rows of their own, kept out of the saved properties.
+    Property* promptIcon = model.findProperty(String("prompt_icon"));
+    ASSERT_NE(promptIcon, nullptr);
+    EXPECT_FALSE(promptIcon->valueText().empty());
+    EXPECT_FALSE(promptIcon->needsSaving());
+    Property* buttonIcon = model.findProperty(String("button_icon2"));
+    ASSERT_NE(buttonIcon, nullptr);
+    buttonIcon->setValue(String("plus.png"));
+    EXPECT_EQ(utf8(buttonIcon->valueText()), "plus");
+    EXPECT_EQ(shown.prompt->buttonIcons()[1].hasSource(), true);
+    EXPECT_NE(utf8(promptIcon->valueText()), "plus");
+    EXPECT_FALSE(buttonIcon->needsSaving());
 }
 
 }  // namespace

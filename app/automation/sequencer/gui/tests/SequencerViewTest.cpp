@@ -7,6 +7,7 @@
 #include "app/automation/sequencer/gui/SeqDialogs.h"
 #include "app/automation/sequencer/gui/SequencerTreeGrid.h"
 #include "app/automation/sequencer/gui/SequencerView.h"
+#include "app/core/base/ClassRegistries.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
 
@@ -206,6 +207,25 @@ TEST(SequencerView, StepsBuiltThroughThePickerAreNamedInTurnAndRunAllShowsPassed
     EXPECT_TRUE(runLoopUntil([&] { return rgbIs(shown.cellColour(steps[0], 2), 51, 170, 51); }))
         << utf8(shown.cellColour(steps[0], 2).GetAsString());
     EXPECT_FALSE(rgbIs(shown.cellColour(steps[0], 1), 51, 170, 51));
+}
+
+TEST(SequencerView, ThePickerOffersEveryStepKindAndEachMakesItsOwnClass) {
+    ShownView shown;
+    SeqItemTypeDialog picker(shown.frame.frame, &shown.view->stepModel());
+    std::vector<std::string> offered;
+    for (const String& name : picker.classNames()) offered.push_back(utf8(name));
+    std::vector<std::string> all;
+    for (const SeqItemKindRow& row : seqItemKindRows()) all.push_back(row.className);
+    // The twelve kinds that act outside the sequence among them.
+    EXPECT_EQ(all.size(), 17u);
+    EXPECT_EQ(offered, all);
+    for (const std::string& kind : all) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(picker.selectClass(String(kind.c_str())));
+        SeqItemPtr made = picker.createSelectedStep();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(utf8(SeqItemFactory::instance().className(*made)), kind);
+    }
 }
 
 TEST(SequencerView, ADoubleClickedStepRunsAloneWithoutClearingTheTrace) {
