@@ -44,6 +44,8 @@ vorncom::Vyn* ModelManager::definition() const {
     return ecu ? ecu->vyn() : nullptr;
 }
 
+vorn::GuardedObject* ModelManager::sessionObject() const { return dynamic_cast<vorn::GuardedObject*>(m_session); }
+
 void ModelManager::onDefinitionChanged() { m_kindModels.clear(); }
 
 IMetaObjectModel* ModelManager::model(MetaObject* object) {

@@ -104,6 +104,8 @@ private:
         vorn::RCPtr<MetaObjectIDPolicyData> companion;
     };
     vorncom::Vyn* definition() const;
+    // The session as the guarded object reference properties watch; null.
+    vorn::GuardedObject* sessionObject() const;
     void onDefinitionChanged();
     void watchName(vorncom::MetaObject* object);
     void readObjects(vorn::Archive& archive);
@@ -136,6 +138,6 @@ MetaObjectIDPolicyData* ModelManager::idPolicyDataFor() {
     KindEntry& entry = m_kindModels[std::type_index(typeid(T))];
     if (!entry.companion)
         entry.companion = vorn::RCPtr<MetaObjectIDPolicyData>(
-            new MetaObjectIDPolicyData(dynamic_cast<vorn::GuardedObject*>(m_session), list));
+            new MetaObjectIDPolicyData(sessionObject(), list));
     return entry.companion.get();
 }
