@@ -101,4 +101,9 @@ void AppActions::setupViewContextRows(AppMainFrame*) {
                                &contextColourModeStateText, &contextColourModeGradient,
                                &contextColourModeStateAndGradient})
         action->setCheckable();
+    // Views name the configure shortcut after their own "Configure ..." items.
+    vorn::setViewConfigureShortcutSource([] {
+        AppActions* actions = appActions();
+        return actions ? actions->contextConfigure.acceleratorSuffix() : vorn::String();
+    });
 }

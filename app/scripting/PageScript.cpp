@@ -1,5 +1,6 @@
 #include "app/scripting/PageScript.h"
 
+#include "app/scripting/WindowScriptClass.h"
 #include "app/scripting/base/ScriptContext.h"
 
 class PageScript::Script : public jscript::AsyncScript {
@@ -62,6 +63,7 @@ const char* PageScript::scriptClassOf(vorn::ScriptGlobal::Kind kind) {
 namespace jscript {
 
 void installPageScripts() {
+    registerWindowScriptClass();
     vorn::WorkPageHooks hooks = vorn::workPageHooks();
     hooks.makeScript = [](vorn::WorkPage& page) -> std::unique_ptr<vorn::IPageScript> {
         if (!hasContextMaker()) return nullptr;

@@ -2,6 +2,8 @@
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptBinding.h"
 #include "app/views/instruments/Scope.h"
 #include "app/views/instruments/ScopeConfigDialog.h"
 #include "app/workspace/docking/DockedWindow.h"
@@ -18,6 +20,9 @@
 #include "framework/gui/controls/Menu.h"
 
 #include <wx/sizer.h>
+
+#include <cmath>
+#include <cstdint>
 
 namespace vorn {
 
@@ -63,7 +68,52 @@ void archiveVar(Archive& ar, const wchar_t* name, vorncom::Var& value) {
     }
 }
 
+ScopePanel* scopeOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    auto* guarded = jscript::JSNativeOf<GuardedObject>(info.This());
+    auto* view = guarded ? dynamic_cast<ScopePanel*>(guarded) : nullptr;
+    if (!view) throw Exception(String("Invalid view object"));
+    return view;
+}
+
+void clearScope(const v8::FunctionCallbackInfo<v8::Value>& info, jscript::JScriptContext&) { scopeOf(info)->clear(); }
+
+// The time arrives as a script number or text; a negative or unreadable one
+// counts as 0.
+void putData(const v8::FunctionCallbackInfo<v8::Value>& info, jscript::JScriptContext&) {
+    ScopePanel* view = scopeOf(info);
+    v8::Isolate* isolate = info.GetIsolate();
+    const uint32_t channel = jscript::QvJs_toUint32(info, 0);
+    int64_t timeUs = 0;
+    if (info[1]->IsNumber()) {
+        const double number = info[1].As<v8::Number>()->Value();
+        if (std::isfinite(number) && number > 0) timeUs = number >= 9.2e18 ? INT64_MAX : int64_t(number);
+    } else {
+        timeUs = Variant(jscript::JSValueToString(isolate->GetCurrentContext(), info[1])).toInt64();
+    }
+    view->putSample(channel, timeUs > 0 ? uint64_t(timeUs) : 0, jscript::jsToVar(isolate, info[2]));
+}
+
+template <jscript::ScriptOperation Body, int Minimum>
+void scopeMember(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    jscript::QvJs_invoke(info, Body, Minimum);
+}
+
 }  // namespace
+
+ScriptClassTemplatePtr scopeClassTemplate(jscript::JScriptContext& context) {
+    const char* name = "Scope";
+    const bool fresh = !context.hasClassTemplate(name);
+    ScriptClassTemplatePtr made = cachedClassTemplate(context, name, 2, {"clear", "putData"});
+    if (!fresh || !made) return made;
+    v8::Isolate* isolate = context.isolate();
+    v8::Isolate::Scope isolateScope(isolate);
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::ObjectTemplate> instance = context.instanceTemplate(*made);
+    if (instance.IsEmpty()) return made;
+    instance->Set(jscript::toV8String(isolate, "clear"), v8::FunctionTemplate::New(isolate, &scopeMember<&clearScope, 0>));
+    instance->Set(jscript::toV8String(isolate, "putData"), v8::FunctionTemplate::New(isolate, &scopeMember<&putData, 3>));
+    return made;
+}
 
 }  // namespace vorn
 
@@ -85,6 +135,9 @@ ScopePanel::ScopePanel(wxWindow* parent) : AppViewPanel(parent, wxT("ScopePanel"
     m_scope->setChannels({ScopeChannelInfo()});
     m_paramModel.setChannels({ParameterId()});
     setBestSize(FromDIP(wxSize(400, 250)));
+    // The drawing panel carries the view's title as its label.
+    titleChanged.connect([this](const String& text) { m_scope->SetLabel(text); },
+                         static_cast<const GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
 }
 
 ScopePanel::~ScopePanel() {
@@ -451,6 +504,11 @@ bool ScopePanel::Show(bool show) {
     return AppViewPanel::Show(show);
 }
 
+void ScopePanel::collectLoggingObjects(std::vector<vorncom::MetaObject*>& out) {
+    for (const ScopeChannelInfo& channel : m_scope->channels())
+        if (vorncom::Parameter* object = channel.parameter.object()) out.push_back(object);
+}
+
 void ScopePanel::configure() {
     ScopeConfigDialog* dialog = configDialog();
     if (!dialog) {
@@ -464,7 +522,8 @@ void ScopePanel::configure() {
 
 void ScopePanel::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) {
     GuardedPtr<GuardedObject> alive(static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
-    menu.append(tr("Configure Scope..."), tr("Configure the scope channels."), gui::wx::findThemedPng("settings.png"),
+    menu.append(tr("Configure Scope...") + viewConfigureShortcutSuffix(), tr("Configure the scope channels."),
+                gui::wx::findThemedPng("settings.png"),
                 [this, alive] {
                     if (alive) configure();
                 });

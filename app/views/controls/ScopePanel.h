@@ -13,6 +13,7 @@
 #include "app/workspace/docking/DockCaption.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "app/workspace/views/ViewCreation.h"
+#include "app/workspace/views/WorkPage.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 
@@ -45,7 +46,11 @@ private:
     ScopePanel* m_panel;
 };
 
-class ScopePanel : public AppViewPanel, public ICreatedView, public IScopeView {
+// The class of the view in that script context, made once: "Scope" with
+// the methods "clear" and "putData" (channel, time in microseconds, value).
+ScriptClassTemplatePtr scopeClassTemplate(jscript::JScriptContext& context);
+
+class ScopePanel : public AppViewPanel, public ICreatedView, public IScopeView, public IWorkPageViewHooks {
 public:
     using ParameterId = TMetaObjectID<vorncom::Parameter>;
 
@@ -108,6 +113,13 @@ public:
     void refresh() override;
     // Polls while shown.
     bool Show(bool show = true) override;
+    ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context) override {
+        return scopeClassTemplate(context);
+    }
+
+    // ---- IWorkPageViewHooks ----
+    // The channels' objects, in channel order.
+    void collectLoggingObjects(std::vector<vorncom::MetaObject*>& out) override;
 
     ScopeConfigDialog* configDialog() const;
     ScopeParamModel& paramModel() { return m_paramModel; }

@@ -1,6 +1,7 @@
 #include "app/views/controls/UnitViews.h"
 
 #include "app/core/base/ClassRegistries.h"
+#include "app/editors/browser/base/ModelManager.h"
 #include "app/mediator/Session.h"
 #include "app/mediator/SessionUnits.h"
 #include "app/scripting/base/JScriptContext.h"
@@ -195,8 +196,32 @@ UnitPreferences* UnitPreferenceView::preferencesOf(Session* session) {
     return units ? &units->preferences() : nullptr;
 }
 
+MetaObjectIDPolicyData* UnitPreferenceView::userScalarData(Session* session) {
+    ModelManager* manager = session ? session->modelManager() : nullptr;
+    return manager ? manager->idPolicyDataFor<vorncom::UserScalar>() : nullptr;
+}
+
 vorncom::UserScalar* UnitPreferenceView::userScalar() const {
     return m_scalar ? dynamic_cast<vorncom::UserScalar*>(m_scalar.get()) : nullptr;
+}
+
+TMetaObjectID<vorncom::UserScalar> UnitPreferenceView::unitPreference() const {
+    TMetaObjectID<vorncom::UserScalar> id = m_preference;
+    if (id.object() && id.object() != userScalar()) {
+        // Its object went with its definition: the key alone, found nowhere.
+        id.setKey(m_preference.key());
+        id.resolve(nullptr);
+    }
+    return id;
+}
+
+void UnitPreferenceView::setUnitPreference(const TMetaObjectID<vorncom::UserScalar>& id) {
+    vorncom::UserScalar* current = userScalar();
+    if (id.key() == m_preference.key() && (!current || current == id.object())) return;
+    m_preference = id;
+    m_scalar = id.object();
+    resolve();
+    markLayoutModified();
 }
 
 void UnitPreferenceView::setSession(Session* current) {
@@ -223,22 +248,25 @@ void UnitPreferenceView::setSession(Session* current) {
     m_selector->setUserScalar(nullptr);
     m_selector->setUnitPreferences(m_preferences);
     resolve();
+    // "unit_preference" comes and goes with the definition's user scalars.
+    if ((userScalarData(current) != nullptr) != m_offersPreference) redefineProperties();
 }
 
 void UnitPreferenceView::resolve() {
     Session* current = session();
     vorncom::Vyn* definition = current ? current->vyn() : nullptr;
     if (!definition) return;
-    m_resolved = true;
-    vorncom::UserScalar* scalar = m_name.empty() ? nullptr : definition->findUserScalarByName(m_name);
+    m_preference.resolve(definition);
+    vorncom::UserScalar* scalar = m_preference.object();
     m_scalar = scalar;
     m_selector->setUserScalar(scalar);
 }
 
 void UnitPreferenceView::setUnitPreferenceName(const String& name) {
-    if (name == m_name) return;
-    m_name = name;
-    m_resolved = false;
+    if (name == m_preference.key().name) return;
+    // A name alone: the type and uuid of the earlier key go.
+    m_preference.setKey(MetaObjectDescription(name, String()));
+    m_scalar = nullptr;
     resolve();
     markLayoutModified();
 }
@@ -274,7 +302,10 @@ void UnitPreferenceView::unitsChangedOutside() {
 }
 
 void UnitPreferenceView::defineProperties(PropertyModel& model) {
-    defineUnitPreferenceProperties(model, *this, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
+    MetaObjectIDPolicyData* userScalars = userScalarData(session());
+    m_offersPreference = userScalars != nullptr;
+    defineUnitPreferenceProperties(model, *this, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)),
+                                   userScalars);
     AppViewPanel::defineProperties(model);
 }
 
@@ -293,14 +324,23 @@ void UnitPreferenceView::settingsChanged(gui::wx::SettingsChangedEvent& event) {
 gui::wx::Icon UnitPreferenceView::icon() const { return gui::wx::findThemedPng(String(kUnitViewIcon)); }
 
 const UnitViewSettings& UnitPreferenceView::unitViewSettings() const {
-    m_shown.unitPreferenceName = m_name;
+    m_shown.unitPreference = unitPreference();
+    m_shown.unitPreferenceName = unitPreferenceName();
     m_shown.units = units();
     return m_shown;
 }
 
+// Each property passes the record with one field changed: only that one is
+// applied, so the other two preference fields cannot undo it.
 void UnitPreferenceView::setUnitViewSettings(const UnitViewSettings& settings) {
-    setUnitPreferenceName(settings.unitPreferenceName);
-    setUnits(settings.units);
+    const TMetaObjectID<vorncom::UserScalar> id = unitPreference();
+    const String name = unitPreferenceName();
+    const String shown = units();
+    if (!(settings.unitPreference.key() == id.key() && settings.unitPreference.object() == id.object()))
+        setUnitPreference(settings.unitPreference);
+    else if (settings.unitPreferenceName != name)
+        setUnitPreferenceName(settings.unitPreferenceName);
+    if (settings.units != shown) setUnits(settings.units);
 }
 
 void UnitPreferenceView::updateSizes() { recordSizes(defaultStyleSheet(), m_selector); }

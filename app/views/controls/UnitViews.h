@@ -70,10 +70,16 @@ public:
 
     UserScalarSelector* selector() const { return m_selector; }
     UnitPreferences* unitPreferences() const { return m_preferences; }
-    // The user scalar the name found in the session's definition; null.
+    // The user scalar the preference found in the session's definition; null.
     vorncom::UserScalar* userScalar() const;
 
-    const String& unitPreferenceName() const { return m_name; }
+    // The preference's key, its object as last looked up (null once that is
+    // gone) and whether it was looked up.
+    TMetaObjectID<vorncom::UserScalar> unitPreference() const;
+    // The same key again changes nothing unless it now names another user
+    // scalar; any other is kept and looked up at once.
+    void setUnitPreference(const TMetaObjectID<vorncom::UserScalar>& id);
+    const String& unitPreferenceName() const { return m_preference.key().name; }
     // Another name is looked up at once; one that the definition lacks is
     // kept and looked up again with each new definition.
     void setUnitPreferenceName(const String& name);
@@ -101,12 +107,15 @@ private:
     void unitsChangedOutside();
     void updateSizes();
     static UnitPreferences* preferencesOf(Session* session);
+    static MetaObjectIDPolicyData* userScalarData(Session* session);
 
     UnitPreferences* m_preferences = nullptr;
     UserScalarSelector* m_selector;
-    String m_name;
-    bool m_resolved = false;
+    TMetaObjectID<vorncom::UserScalar> m_preference;
+    // The live side of the preference's object.
     GuardedPtr<GuardedObject> m_scalar;
+    // Whether the properties offer "unit_preference".
+    bool m_offersPreference = false;
     std::vector<SignalConnection> m_connections;
     mutable UnitViewSettings m_shown;
 };

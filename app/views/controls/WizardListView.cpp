@@ -12,6 +12,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/grids/ModelTraitsRenderer.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
@@ -79,10 +80,12 @@ void wizardMember(const v8::FunctionCallbackInfo<v8::Value>& info) {
     jscript::QvJs_invoke(info, Body, Minimum);
 }
 
-gui::wx::ModelGridAuto* makeWizardGrid(wxWindow* parent, ModelProxySort& sort) {
+// The rows drawn by the model's traits: each wizard's name after its icon.
+gui::wx::ModelGridAuto* makeWizardGrid(wxWindow* parent, WizardListViewModel& model, ModelProxySort& sort) {
     auto* grid = new gui::wx::ModelGridAuto(parent, wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
     grid->SetName(wxT("wizards"));
     grid->setModel(&sort);
+    grid->setDefaultRenderer(createTraitsRenderer(&model).get(), true);
     return grid;
 }
 
@@ -97,6 +100,14 @@ int sourceRow(ModelProxySort& sort, const ModelIndex& index) {
 WizardListItemTraits::WizardListItemTraits() {
     auto& column = addColumn(String());
     column.displayTextFunction = [](const WizardListItem& item) { return item.name; };
+    column.showIcon = true;
+    // A wizard the catalogue lacks has no icon.
+    column.roleData[IconRole] = [](const WizardListItem& item) {
+        UserWizardCatalogue* catalogue = userWizardCatalogue();
+        CatalogueEntry entry;
+        if (!catalogue || !catalogue->findWizard(item.id, entry) || !entry.icon.hasSource()) return Variant();
+        return Variant(entry.icon);
+    };
 }
 
 void WizardListViewModel::append(const WizardListItem& item) { insert(count(), item); }
@@ -140,7 +151,7 @@ WizardSelectorDialog::WizardSelectorDialog(wxWindow* parent)
     if (UserWizardCatalogue* catalogue = userWizardCatalogue())
         for (const std::string& id : catalogue->topLevelIds()) m_model.append({wizardName(id), id});
     m_sort.setSourceModel(&m_model);
-    m_grid = makeWizardGrid(this, m_sort);
+    m_grid = makeWizardGrid(this, m_model, m_sort);
     m_grid->setSelectionMode(kMultipleSelection);
     m_grid->activated.connect([this](ModelIndex) { accept(); }, this);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -173,7 +184,7 @@ void WizardSelectorDialog::accept() {
 WizardListView::WizardListView(wxWindow* parent) : AppViewPanel(parent, "WizardListView") {
     m_sort.setSourceModel(&m_model);
     setBestSize(gui::wx::scaleSize(this, 120, 120));
-    m_grid = makeWizardGrid(this, m_sort);
+    m_grid = makeWizardGrid(this, m_model, m_sort);
     m_grid->activated.connect([this](ModelIndex index) { runRow(sourceRow(m_sort, index)); },
                               static_cast<const GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
     auto* sizer = new wxBoxSizer(wxVERTICAL);

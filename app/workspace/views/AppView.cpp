@@ -762,6 +762,20 @@ void addEditItem(gui::wx::MenuPopup& menu, AppView& view, const char* label, con
 void addCutMenu(gui::wx::MenuPopup& menu, AppView& view) {
     addEditItem(menu, view, "Cu&t\tCtrl+X", "Cut selection", [](AppView& v) { v.cut(); });
 }
+namespace {
+std::function<String()>& configureShortcutSource() {
+    static std::function<String()> source;
+    return source;
+}
+}  // namespace
+
+void setViewConfigureShortcutSource(std::function<String()> source) { configureShortcutSource() = std::move(source); }
+
+String viewConfigureShortcutSuffix() {
+    const std::function<String()>& source = configureShortcutSource();
+    return source ? source() : String();
+}
+
 void addCopyMenu(gui::wx::MenuPopup& menu, AppView& view) {
     addEditItem(menu, view, "&Copy\tCtrl+C", "Copy selection", [](AppView& v) { v.copy(); });
 }

@@ -24,6 +24,7 @@
 
 #include <wx/gdicmn.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -277,6 +278,12 @@ wxWindow* showNotAvailableNotice(wxWindow* parent, const String& objectName, Ses
 // The automation's way to close a window: the view holding it closes in its
 // dock. False when the window belongs to no view.
 bool closeViewOfWindow(wxWindow* window);
+
+// The text after a view's "Configure ..." menu label: a tab and the
+// application's shortcut for configuring the focused view, empty while it
+// has none. The application gives the source.
+void setViewConfigureShortcutSource(std::function<String()> source);
+String viewConfigureShortcutSuffix();
 
 // The edit commands of a view's context menu, each calling the view.
 void addCutMenu(gui::wx::MenuPopup& menu, AppView& view);

@@ -309,6 +309,25 @@ AppView* WorkPage::findView(const String& key) {
     return nullptr;
 }
 
+AppView* WorkPage::findViewByTitle(const String& title) {
+    std::vector<DockComponent*> children;
+    m_area->getChildren(children);
+    for (DockComponent* c : children)
+        if (RCPtr<DockedWindowInfo> info = c->findInfoByTitle(title))
+            if (auto* view = dynamic_cast<AppView*>(info->window())) return view;
+    return nullptr;
+}
+
+AppView* WorkPage::findViewByScriptId(const std::string& id) {
+    if (id.empty()) return nullptr;
+    std::vector<DockComponent*> children;
+    m_area->getChildren(children);
+    for (DockComponent* c : children)
+        if (RCPtr<DockedWindowInfo> info = c->findInfoById(id))
+            if (auto* view = dynamic_cast<AppView*>(info->window())) return view;
+    return nullptr;
+}
+
 std::vector<DockComponent*> WorkPage::selectedWindows() const {
     std::vector<DockComponent*> out;
     std::vector<DockComponent*> children;
@@ -798,7 +817,8 @@ void WorkPage::setRefreshCallback(std::function<void()> callback) {
 
 void WorkPage::defineScriptGlobals(std::vector<ScriptGlobal>& globals) {
     const WorkPageHooks& hooks = pageHooks();
-    globals.push_back({"window", ScriptGlobal::Page, scriptObject()});
+    // The page's script class takes the page as a guarded object.
+    globals.push_back({"window", ScriptGlobal::Page, static_cast<GuardedObject*>(this)});
     globals.push_back({"app", ScriptGlobal::App, hooks.appScriptObject ? hooks.appScriptObject() : nullptr});
     Session* session = currentSession();
     vorncom::Ecu* ecu = session ? session->ecu() : nullptr;

@@ -166,6 +166,10 @@ public:
     virtual void notifyViews(const Variant& value);
     void collectLoggingObjects(std::vector<vorncom::MetaObject*>& out);
     AppView* findView(const String& key);
+    // The first view, in the order of the page's docking areas, with that
+    // title; with that script id. Null when none has it.
+    AppView* findViewByTitle(const String& title);
+    AppView* findViewByScriptId(const std::string& id);
     void setSelectedBorders(bool on);
     void setSelectedTitleBars(bool on);
     void closeSelection();

@@ -44,6 +44,8 @@ vorncom::Vyn* ModelManager::definition() const {
     return ecu ? ecu->vyn() : nullptr;
 }
 
+vorn::GuardedObject* ModelManager::sessionObject() const { return dynamic_cast<vorn::GuardedObject*>(m_session); }
+
 void ModelManager::onDefinitionChanged() { m_kindModels.clear(); }
 
 IMetaObjectModel* ModelManager::model(MetaObject* object) {
@@ -130,17 +132,6 @@ IMetaObjectModel* ModelManager::findModel(const vorn::String& name, const std::t
 }
 
 void ModelManager::userObjects(std::vector<MetaObject*>& out) const { out = m_userObjectList->objects(); }
-
-MetaObjectIDPolicyData* ModelManager::parameterIdPolicyData() {
-    KindEntry& entry = m_kindModels[std::type_index(typeid(vorncom::Parameter))];
-    if (entry.companion) return entry.companion.get();
-    VynObjectModel<vorncom::Parameter>* list = vynObjectModelFor<vorncom::Parameter>();
-    if (!list) return nullptr;
-    auto* session = dynamic_cast<vorn::GuardedObject*>(m_session);
-    m_kindModels[std::type_index(typeid(vorncom::Parameter))].companion =
-        vorn::RCPtr<MetaObjectIDPolicyData>(new MetaObjectIDPolicyData(session, list));
-    return m_kindModels[std::type_index(typeid(vorncom::Parameter))].companion.get();
-}
 
 // ---- archive -------------------------------------------------------------------------------------------
 

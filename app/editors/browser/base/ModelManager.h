@@ -82,9 +82,11 @@ public:
     // The definition's modifier channels ("Modifiers"), shared; null without
     // a definition.
     ModifierParameterModel* modifierModel();
-    // The data block of the parameter reference properties; null without a
-    // definition.
-    MetaObjectIDPolicyData* parameterIdPolicyData();
+    // The data block of the reference properties over the definition's
+    // objects of kind T, shared; null without a definition.
+    template <class T>
+    MetaObjectIDPolicyData* idPolicyDataFor();
+    MetaObjectIDPolicyData* parameterIdPolicyData() { return idPolicyDataFor<vorncom::Parameter>(); }
 
     // "objects" (the user objects) and "model_specific" (display ranges).
     void serialize(vorn::Archive& archive);
@@ -102,6 +104,8 @@ private:
         vorn::RCPtr<MetaObjectIDPolicyData> companion;
     };
     vorncom::Vyn* definition() const;
+    // The session as the guarded object reference properties watch; null.
+    vorn::GuardedObject* sessionObject() const;
     void onDefinitionChanged();
     void watchName(vorncom::MetaObject* object);
     void readObjects(vorn::Archive& archive);
@@ -125,4 +129,15 @@ VynObjectModel<T>* ModelManager::vynObjectModelFor() {
         entry.model = vorn::RefCountedGuardedPtr<AbstractMetaObjectListModel>(new VynObjectModel<T>(d));
     }
     return static_cast<VynObjectModel<T>*>(entry.model.get());
+}
+
+template <class T>
+MetaObjectIDPolicyData* ModelManager::idPolicyDataFor() {
+    VynObjectModel<T>* list = vynObjectModelFor<T>();
+    if (!list) return nullptr;
+    KindEntry& entry = m_kindModels[std::type_index(typeid(T))];
+    if (!entry.companion)
+        entry.companion = vorn::RCPtr<MetaObjectIDPolicyData>(
+            new MetaObjectIDPolicyData(sessionObject(), list));
+    return entry.companion.get();
 }

@@ -7,6 +7,8 @@
 #include "app/views/controls/tests/PageViewWorld.h"
 
 #include "app/core/base/ClassRegistries.h"
+#include "app/scripting/AsyncScriptCancelDialog.h"
+#include "app/scripting/PageScript.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
@@ -157,6 +159,53 @@ TEST(GridView, ScriptsFillTheGridThroughColumnsDataAndRefresh) {
     EXPECT_EQ(js.run("grid.data = 5; grid.data"), "5") << "any script value is the data";
     EXPECT_EQ(view->model().rowCount(ModelIndex()), 0) << "a number gives no rows";
     EXPECT_EQ(grid->columnCount(), 2) << "the columns stay";
+}
+
+// The page's own script reaches its grid views through "window": by the
+// view's script id as a property, by findViewByID and findViewByTitle; a
+// view assigned to a new name takes it as its script id.
+TEST(GridView, APageScriptFillsItsGridViewThroughWindow) {
+    script_tests::mainIsolate();
+    jscript::setContextMaker(jscript::applicationContextMaker());
+    jscript::installAsyncScriptPauseHost();
+    jscript::takePendingScriptErrors();
+    const WorkPageHooks saved = workPageHooks();
+    jscript::installPageScripts();
+    GridPage p;
+    {
+        WorkPageHooks hooks = workPageHooks();
+        hooks.currentSession = [&p] { return p.session.get(); };
+        setWorkPageHooks(std::move(hooks));
+    }
+    GridView* first = p.add(L"grid1");
+    GridView* second = p.add(L"grid2");
+    ASSERT_TRUE(first && second);
+    second->setTitle(String(L"Limits"));
+
+    p.page->setScript(String(
+        L"window.grid1.columns = [{text: 'Name'}, {text: 'Value'}];"
+        L"window.grid1.data = [[{text: 'idle'}, {value: 850}], [{text: 'limit'}, {value: 7200}]];"
+        L"var limits = window.findViewByTitle('Limits');"
+        L"limits.columns = [{text: 'Kind'}];"
+        L"limits.data = [[{text: (window.findViewByID('nothing') === null) + ' ' + typeof window.nothing}]];"
+        L"window.renamed = window.findViewByID('grid2');"
+        L"var refused = '';"
+        L"try { window.other = 5; } catch (e) { refused = String(e); }"
+        L"window.plain = {a: 1};"
+        L"limits.data = [[{text: limits.data[0][0].text}], [{text: refused}], [{text: String(window.plain.a)}]];"));
+    ASSERT_TRUE(runLoopUntil([&] { return second->grid()->rowCount() == 3; }))
+        << jscript::takePendingScriptErrors().size() << " script errors";
+    gui::wx::ModelGrid* grid = first->grid();
+    ASSERT_EQ(grid->columnCount(), 2);
+    EXPECT_EQ(grid->cellText(0, 0), String(L"idle"));
+    EXPECT_EQ(grid->cellText(1, 1), String(L"7200"));
+    EXPECT_EQ(second->grid()->cellText(0, 0), String(L"true undefined")) << "no view: null, and no property";
+    EXPECT_EQ(second->grid()->cellText(1, 0), String(L"JSPrivateCast<class vorn::GuardedObject> failed: Value is not an object."));
+    EXPECT_EQ(second->grid()->cellText(2, 0), String(L"1")) << "a plain object is an ordinary property";
+    EXPECT_EQ(second->scriptId(), "renamed");
+    EXPECT_EQ(p.page->findViewByScriptId("renamed"), second);
+    setWorkPageHooks(saved);
+    jscript::takePendingScriptErrors();
 }
 
 // Sets the grid's two columns by script and then their widths.

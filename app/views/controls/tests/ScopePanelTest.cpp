@@ -9,6 +9,7 @@
 #include "app/views/controls/ScopePanel.h"
 
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
+#include "app/views/controls/tests/ScriptedView.h"
 #include "app/mediator/Session.h"
 #include "app/views/instruments/Scope.h"
 #include "app/views/instruments/ScopeConfigDialog.h"
@@ -17,6 +18,7 @@
 #include "framework/core/Property.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/DataBoundComboBox.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
@@ -348,4 +350,54 @@ TEST(ScopePanel, AReplacedDefinitionGivesTheChannelsTheNewDefinitionsObjectsByNa
     EXPECT_EQ(view->paramModel().entry(1)->parameter(), other.load);
     w.world.ecu.setVyn(w.world.definition.get());
     EXPECT_EQ(view->scope()->channels()[0].object(), w.world.rpm);
+}
+
+// Scripts feed and clear the scope through "putData" and "clear"; another
+// view's object is refused. The view's title is the drawing panel's label,
+// its channels are what it reports to the page, and "Configure Scope..."
+// names the program's configure shortcut.
+TEST(ScopePanel, ScriptsFeedAndClearItAndTheTitleChannelsAndShortcutReachTheirUsers) {
+    ScopeViewWorld w;
+    ScopePanel* view = w.panel;
+    view->setParameterObject(w.world.rpm);
+    vorn::Scope& scope = *view->scope();
+    {
+        vorn::controls_test::ScriptedView js(view, static_cast<vorn::GuardedObject*>(static_cast<vorn::gui::wx::Panel*>(view)),
+                                            "scope");
+        const uint64_t step = scope.bucketInterval();
+        const std::string fill = "for (var i = 0; i < 20; ++i) scope.putData(0, 5000000 + i * " + std::to_string(step) +
+                                 ", i); 'fed'";
+        EXPECT_EQ(js.text(fill.c_str()), "fed");
+        EXPECT_TRUE(anySample(scope));
+        EXPECT_EQ(js.text("try { scope.putData(0, 1); 'no' } catch (e) { String(e) }"), "Invalid number of arguments");
+        EXPECT_EQ(js.text("scope.clear(); 'cleared'"), "cleared");
+        EXPECT_FALSE(anySample(scope));
+        EXPECT_EQ(js.text("try { scope.clear.call({}); 'no' } catch (e) { String(e) }"), "Invalid view object");
+    }
+
+    view->setTitle(String("Engine sweep"));
+    EXPECT_EQ(String(scope.GetLabel()), String("Engine sweep"));
+
+    std::vector<ScopeChannelInfo> two = scope.channels();
+    two.push_back(ScopeChannelInfo());
+    two.back().parameter = vorn::ScopePanel::ParameterId(w.world.load);
+    two.push_back(ScopeChannelInfo());  // no parameter: nothing to report
+    view->setChannels(two);
+    std::vector<vorncom::MetaObject*> reported;
+    view->collectLoggingObjects(reported);
+    EXPECT_EQ(reported, (std::vector<vorncom::MetaObject*>{w.world.rpm, w.world.load}));
+
+    const auto configureLabel = [&] {
+        vorn::gui::wx::MenuPopup menu;
+        view->addContextMenuItems(menu, vorn::MenuStyleOwn, nullptr);
+        for (size_t i = 0; i < menu.GetMenuItemCount(); ++i) {
+            const std::string label(menu.FindItemByPosition(i)->GetItemLabel().utf8_str());
+            if (label.rfind("Configure Scope...", 0) == 0) return label;
+        }
+        return std::string();
+    };
+    EXPECT_EQ(configureLabel(), "Configure Scope...") << "no shortcut assigned";
+    vorn::setViewConfigureShortcutSource([] { return String("\tCtrl+K"); });
+    EXPECT_EQ(configureLabel(), "Configure Scope...\tCtrl+K");
+    vorn::setViewConfigureShortcutSource({});
 }

@@ -8,13 +8,21 @@
 #include "app/views/controls/tests/PageViewWorld.h"
 
 #include "app/core/base/ClassRegistries.h"
+#include "app/editors/browser/MetaObjectSelector.h"
+#include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
+#include "app/views/instruments/ViewPropertyEditors.h"
+#include "app/views/instruments/base/ObjectProperty.h"
 #include "app/settings/user/UnitPreferences.h"
 #include "app/settings/user/gui/UserScalarSelector.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "ecu/definition/UserScalar.h"
+#include "framework/core/ArchiveTracked.h"
+#include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/Property.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/testsupport/EventLoopSupport.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/services/units/Units.h"
 #include "logdata/config/gui/UnitSelector.h"
@@ -112,8 +120,8 @@ TEST(UnitPreferenceView, AMissingNameChoosesNothingAndAPickedUnitIsRecordedAppli
     auto* view = w.add<UnitPreferenceView>("createUnitPreferenceView");
     ASSERT_NE(view, nullptr) << "registered under its class name";
     ASSERT_NE(view->unitPreferences(), nullptr) << "the session's preferences";
-    EXPECT_EQ(view->propertyModel()->findProperty(String(L"unit_preference")), nullptr)
-        << "no object picker is offered";
+    EXPECT_NE(view->propertyModel()->findProperty(String(L"unit_preference")), nullptr)
+        << "the user-scalar picker is offered while a definition is loaded";
     ChangeLog log(view, "pref1");
     Property* name = view->propertyModel()->findProperty(String(L"unit_preference_name"));
     ASSERT_NE(name, nullptr);
@@ -154,6 +162,107 @@ TEST(UnitPreferenceView, AMissingNameChoosesNothingAndAPickedUnitIsRecordedAppli
     view->unitPreferences()->applyTo(*w.definition);
     EXPECT_EQ(view->units(), String(L"pressure:psi"));
     EXPECT_EQ(log.text(), "(pressure:bar)") << "not the user's pick: no change";
+}
+
+using UserScalarIdProperty = MetaObjectIDPropertyPolicy<vorncom::UserScalar>::Base;
+
+// The view's layout as text, and a new view of the kind read from it.
+String layoutOf(AppView* view) {
+    ArchiveXmlDoc out(Archive::Save);
+    {
+        ArchiveElement root(out, L"view");
+        view->serialize(out);
+    }
+    String text;
+    out.toString(text);
+    return text;
+}
+
+void readLayout(AppView* view, const String& text, Session* session) {
+    ArchiveXmlDoc in(Archive::Load);
+    in.fromUtf8(std::string(text.utf8_str()));
+    SessionArchiveScope scope(in, session);
+    ASSERT_TRUE(in.openChild(L"view"));
+    view->serialize(in);
+}
+
+// "unit_preference" names a user scalar of the loaded definition: set by
+// name or through the picker over the definition's user scalars, kept in
+// the layout with its key, and a key the definition lacks is kept, found
+// nowhere and shown as no pick. Without a definition it is not offered.
+TEST(UnitPreferenceView, TheUnitPreferencePicksAUserScalarAndKeepsAMissingOnesKey) {
+    installViewPropertyEditors();
+    installObjectSelector<MetaObjectSelector>();
+    UnitWorld w;
+    auto* view = w.add<UnitPreferenceView>("createUnitPreferenceView");
+    ASSERT_NE(view, nullptr);
+    auto* id = dynamic_cast<UserScalarIdProperty*>(view->propertyModel()->findProperty(String(L"unit_preference")));
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->label(), String(L"Unit Preference"));
+    EXPECT_EQ(id->valueText(), String());
+
+    id->setValue(String(L"Boost"));
+    EXPECT_EQ(view->userScalar(), w.boost);
+    EXPECT_EQ(view->selector()->userScalar(), w.boost);
+    EXPECT_EQ(view->unitPreferenceName(), String(L"Boost")) << "one preference, two properties";
+    EXPECT_EQ(id->valueText(), String(L"Boost"));
+    const int changes = w.layoutChanges;
+    id->setValue(String(L"Boost"));
+    EXPECT_EQ(w.layoutChanges, changes) << "the same user scalar again changes nothing";
+
+    // Through the picker: it shows the current user scalar; a pick sets it.
+    auto* second = new vorncom::UserScalar(w.definition.get());
+    second->setName(String(L"Fuel Pressure"));
+    second->setUnits(units::UnitID(String(L"pressure:kPa")));
+    second->setEnabled(true);
+    w.definition->userScalars().append(second);
+    wxWindow* editor = id->createEditor(view->propertyModel().get(), w.frame.frame);
+    ASSERT_NE(editor, nullptr) << "the program's object picker";
+    auto* selector = dynamic_cast<AbstractMetaObjectSelector*>(editor);
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->currentObject(), w.boost);
+    selector->enterText(String(L"Fuel Pressure"));
+    EXPECT_EQ(view->userScalar(), second);
+    EXPECT_EQ(view->unitPreferenceName(), String(L"Fuel Pressure"));
+    id->destroyEditor(view->propertyModel().get(), editor);
+
+    // Kept with its key and read back found.
+    const String kept = layoutOf(view);
+    EXPECT_NE(kept.Find(L"name=\"Fuel Pressure\""), wxNOT_FOUND) << kept;
+    auto* again = w.add<UnitPreferenceView>("createUnitPreferenceView");
+    ASSERT_NE(again, nullptr);
+    readLayout(again, kept, w.session.get());
+    EXPECT_EQ(again->userScalar(), second);
+    EXPECT_TRUE(again->unitPreference().isResolved());
+
+    // A layout of another ECU type: the key stays, found nowhere, no pick shown.
+    String foreign = kept;
+    foreign.Replace(L"Fuel Pressure", L"Rail Pressure");
+    auto* other = w.add<UnitPreferenceView>("createUnitPreferenceView");
+    ASSERT_NE(other, nullptr);
+    readLayout(other, foreign, w.session.get());
+    const TMetaObjectID<vorncom::UserScalar> missing = other->unitPreference();
+    EXPECT_EQ(missing.key().name, String(L"Rail Pressure"));
+    EXPECT_TRUE(missing.isMissing());
+    EXPECT_EQ(other->userScalar(), nullptr);
+    auto* otherId = dynamic_cast<UserScalarIdProperty*>(other->propertyModel()->findProperty(String(L"unit_preference")));
+    ASSERT_NE(otherId, nullptr);
+    EXPECT_EQ(otherId->valueText(), String(L"Rail Pressure"));
+    wxWindow* shown = otherId->createEditor(other->propertyModel().get(), w.frame.frame);
+    ASSERT_NE(shown, nullptr);
+    auto* empty = dynamic_cast<AbstractMetaObjectSelector*>(shown);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->currentObject(), nullptr) << "a missing user scalar: nothing picked";
+    EXPECT_EQ(String(empty->textField()->GetValue()), String());
+    otherId->destroyEditor(other->propertyModel().get(), shown);
+    setObjectSelectorMaker(nullptr);
+
+    // Without a session's definition the picker is not offered.
+    other->setSession(nullptr);
+    ASSERT_TRUE(testing_support::runLoopUntil(
+        [&] { return !other->isRedefinePending(); }));
+    EXPECT_EQ(other->propertyModel()->findProperty(String(L"unit_preference")), nullptr);
+    EXPECT_NE(other->propertyModel()->findProperty(String(L"unit_preference_name")), nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@ using testing_support::runLoopUntil;
 struct ThreeWizards : UserWizardCatalogue {
     StandardItemModel tree;
     std::vector<std::string> ran;
+    // Beta's icon: a solid red square.
+    gui::wx::Icon betaIcon;
     Model* model() override { return &tree; }
     std::vector<std::string> topLevelIds() const override { return {"w1", "w2", "w3"}; }
     bool findWizard(const std::string& id, CatalogueEntry& out) const override {
@@ -40,6 +43,7 @@ struct ThreeWizards : UserWizardCatalogue {
         for (int i = 0; i < 3; ++i)
             if (id == "w" + std::to_string(i + 1)) {
                 out.label = String(names[i]);
+                if (i == 1) out.icon = betaIcon;
                 return true;
             }
         return false;
@@ -83,6 +87,36 @@ TEST(WizardListView, AddingSkipsWizardsAlreadyListedAndKeepsTheOrder) {
     view->addWizards({"w1", "w2", "w3", "w1"});
     EXPECT_EQ(view->items(), (Ids{"w2", "w1", "w3"}));
     EXPECT_EQ(names(view), (Ids{"Beta", "Alpha", "Gamma"}));
+}
+
+// The red pixels the list's cells show on the screen.
+int redPixels(WizardListView* view) {
+    wxWindow* cells = view->grid()->viewport();
+    cells->Refresh();
+    cells->Update();
+    testing_support::ScreenPixels shown(cells);
+    if (!shown.ok()) return -1;
+    int red = 0;
+    const wxSize size = cells->GetSize();
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            if (const wxColour c = shown.at(x, y); c.IsOk() && c.Red() > 200 && c.Green() < 40 && c.Blue() < 40) ++red;
+    return red;
+}
+
+TEST(WizardListView, EachRowShowsItsWizardsIconBeforeItsName) {
+    WizardWorld w;
+    wxImage square(16, 16);
+    square.SetRGB(wxRect(0, 0, 16, 16), 255, 0, 0);
+    w.catalogue.betaIcon = gui::wx::Icon(wxBitmap(square));
+    WizardListView* view = w.add();
+    ASSERT_NE(view, nullptr);
+    w.frame.frame->Show();
+    view->setItems({"w1", "w3"});
+    ASSERT_TRUE(runLoopUntil([&] { return view->grid()->viewport()->IsShownOnScreen(); }));
+    EXPECT_EQ(redPixels(view), 0) << "Alpha and Gamma have no icon";
+    view->setItems({"w1", "w2", "w3"});
+    ASSERT_TRUE(runLoopUntil([&] { return redPixels(view) >= 100; })) << redPixels(view);
 }
 
 TEST(WizardListView, AMissingWizardKeepsItsIdUntilTheNextAddOrRemoveAndTheLayoutKeepsTheList) {

@@ -103,43 +103,51 @@ bool MultiMetaObjectPropertyPolicy::fromVariant(const vorn::Variant& value, Mode
     return true;
 }
 
-wxWindow* MultiMetaObjectPropertyPolicy::createEditor(const vorn::PropertyEditorRequest& request) const {
-    if (data->models.empty() || !request.parent) return nullptr;
-    auto* property = dynamic_cast<ObjectPropertyBase*>(request.property);
-    if (!property) return nullptr;
-    const ModelIdMetaObject current = property->value();
-    data->pickerConnection.disconnect();
-    MetaObjectPicker* picker = data->picker.get();
-    const bool reuse = picker && !data->recreatePicker;
+wxWindow* showCachedPicker(MultiMetaObjectPropertyPolicy::Data& data, wxWindow* parent, bool option,
+                           const ModelIdMetaObject& selection, std::function<void(const ModelIdMetaObject&)> onPick) {
+    data.pickerConnection.disconnect();
+    MetaObjectPicker* picker = data.picker.get();
+    const bool reuse = picker && !data.recreatePicker;
     try {
         if (reuse) {
-            picker->adopt(request.parent);
+            picker->adopt(parent);
         } else {
-            picker = makeMetaObjectPicker(request.parent);
+            picker = makeMetaObjectPicker(parent);
             if (!picker) return nullptr;
-            picker->setModels(data->models, pickerOption);
+            picker->setModels(data.models, option);
         }
         // Only the property that asked last takes the picks.
-        vorn::GuardedPtr<vorn::Property> target(property);
-        data->pickerConnection = picker->picked.connect([target](const ModelIdMetaObject& value) {
-            if (auto* alive = dynamic_cast<ObjectPropertyBase*>(target.get())) alive->setTypedValue(value);
-        });
-        picker->setSelection(current);
-        if (!data->picker) data->picker = picker;
+        data.pickerConnection = picker->picked.connect(std::move(onPick));
+        picker->setSelection(selection);
+        if (!data.picker) data.picker = picker;
         return picker->window();
     } catch (...) {
-        if (picker && data->picker.get() == picker) data->picker = nullptr;
+        if (picker && data.picker.get() == picker) data.picker = nullptr;
         throw;
     }
 }
 
-bool MultiMetaObjectPropertyPolicy::releaseEditor(wxWindow* editor) const {
-    MetaObjectPicker* picker = data->picker.get();
+bool parkCachedPicker(MultiMetaObjectPropertyPolicy::Data& data, wxWindow* editor) {
+    MetaObjectPicker* picker = data.picker.get();
     if (!editor || !picker || picker->window() != editor) return false;
-    data->pickerConnection.disconnect();
+    data.pickerConnection.disconnect();
     picker->park();
     return true;
 }
+
+wxWindow* MultiMetaObjectPropertyPolicy::createEditor(const vorn::PropertyEditorRequest& request) const {
+    if (data->models.empty() || !request.parent) return nullptr;
+    auto* property = dynamic_cast<ObjectPropertyBase*>(request.property);
+    if (!property) return nullptr;
+    vorn::GuardedPtr<vorn::Property> target(property);
+    return showCachedPicker(*data, request.parent, pickerOption, property->value(),
+                            [target](const ModelIdMetaObject& value) {
+                                if (auto* alive = dynamic_cast<ObjectPropertyBase*>(target.get()))
+                                    alive->setTypedValue(value);
+                            });
+}
+
+bool MultiMetaObjectPropertyPolicy::releaseEditor(wxWindow* editor) const { return parkCachedPicker(*data, editor); }
 
 void MultiMetaObjectPropertyPolicy::writeArchive(vorn::Archive& archive, const ModelIdMetaObject& value) const {
     String text = value.toText();

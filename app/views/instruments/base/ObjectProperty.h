@@ -3,12 +3,15 @@
 // object named inside one of several object lists ("Option:Idle Control"),
 // shown and parsed as text, archived with a reference that outlives a
 // missing object, and picked in an object picker that every property
-// sharing one policy reuses. The picker is a window of a higher layer, so
+// sharing one policy reuses. Beside it the reference property over one
+// kind of the definition's objects (a unit preference view's user scalar),
+// shown by the object's name and picked in the same picker. The picker is a window of a higher layer, so
 // that layer installs its maker (setMetaObjectPickerMaker); until it does,
 // the property has no editor but stays readable and archivable.
 //
 // GUI thread only.
 
+#include "app/editors/browser/base/MetaObjectID.h"
 #include "framework/core/Archive.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Property2.h"
@@ -168,6 +171,15 @@ struct MultiMetaObjectPropertyPolicy : vorn::PropertyPolicy {
     }
 };
 
+// Shows the policy data's cached picker (or a new one, made when none is
+// cached or a fresh one is asked for) under the parent with the selection;
+// only the last caller's pick handler hears the picks. Null without an
+// installed maker.
+wxWindow* showCachedPicker(MultiMetaObjectPropertyPolicy::Data& data, wxWindow* parent, bool option,
+                           const ModelIdMetaObject& selection, std::function<void(const ModelIdMetaObject&)> onPick);
+// Unwires and hides the cached picker when it is the editor (true).
+bool parkCachedPicker(MultiMetaObjectPropertyPolicy::Data& data, wxWindow* editor);
+
 using ObjectPropertyBase = vorn::PropertyBase2<vorn::IntToType<1>, ModelIdMetaObject, MultiMetaObjectPropertyPolicy>;
 
 // An object property over a getter and a setter of its view.
@@ -175,3 +187,91 @@ vorn::RCPtr<vorn::Property> makeObjectProperty(const char* key, const vorn::Stri
                                                const MultiMetaObjectPropertyPolicy& policy,
                                                std::function<ModelIdMetaObject()> getter,
                                                std::function<void(const ModelIdMetaObject&)> setter);
+
+// A reference to one object of kind T in the definition of the data block's
+// owner: shown as the object's name, archived as "value" (the name) with the
+// key in the child element "id", read back resolved while the definition is
+// there. Its editor is the object picker over the data block's list.
+template <class T>
+struct MetaObjectIDPropertyPolicy : vorn::PropertyPolicy {
+    using Id = TMetaObjectID<T>;
+    using Base = vorn::PropertyBase2<vorn::IntToType<1>, Id, MetaObjectIDPropertyPolicy>;
+
+    vorn::RCPtr<MetaObjectIDPolicyData> data;
+    // The picker cache of every copy of this policy.
+    std::shared_ptr<MultiMetaObjectPropertyPolicy::Data> editor;
+
+    explicit MetaObjectIDPropertyPolicy(MetaObjectIDPolicyData* data)
+        : data(data), editor(std::make_shared<MultiMetaObjectPropertyPolicy::Data>()) {
+        if (data && data->list) editor->models.emplace_back(data->list.get());
+    }
+
+    AbstractMetaObjectListModel* list() const { return data ? data->list.get() : nullptr; }
+    vorncom::Vyn* definition() const {
+        auto* vynList = dynamic_cast<AbstractVynObjectModel*>(list());
+        return vynList ? vynList->definition() : nullptr;
+    }
+
+    vorn::String toText(const Id& id) const { return id.key().name; }
+    // A name the definition lacks is kept, resolved to no object.
+    bool parseText(const vorn::String& text, Id& out) const {
+        Id id;
+        id.setKey(MetaObjectDescription(text, vorn::String()));
+        id.resolve(definition());
+        if (id.object()) id.set(id.object());
+        out = id;
+        return true;
+    }
+    vorn::Variant toVariant(const Id& id) const { return vorn::Variant(id.key().name); }
+    bool fromVariant(const vorn::Variant& value, Id& out) const {
+        bool ok = false;
+        const vorn::String text = value.toString(&ok);
+        return ok && parseText(text, out);
+    }
+    static bool sameValue(const Id& a, const Id& b) { return a.key() == b.key() && a.object() == b.object(); }
+    static bool isDefaultValue(const Id& id) { return id.key().name.IsEmpty(); }
+    void describeEditor(vorn::PropertyEditorRequest& request) const { request.kind = vorn::PropertyEditorKind::Text; }
+
+    // None without a parent or once the owner is gone. The picker shows the
+    // referenced object, nothing for a missing one; a pick sets the
+    // property to that object.
+    wxWindow* createEditor(const vorn::PropertyEditorRequest& request) const {
+        if (!request.parent || !data || !data->context || !list()) return nullptr;
+        auto* property = dynamic_cast<Base*>(request.property);
+        if (!property) return nullptr;
+        const Id current = property->value();
+        ModelIdMetaObject selection;
+        if (!current.isMissing() && current.object())
+            selection = ModelIdMetaObject(metaObjectModelId(*list()), current.object(),
+                                          MetaObjectRef::fromObject(current.object()));
+        vorn::GuardedPtr<vorn::Property> target(property);
+        return showCachedPicker(*editor, request.parent, false, selection, [target](const ModelIdMetaObject& picked) {
+            auto* alive = dynamic_cast<Base*>(target.get());
+            if (!alive) return;
+            Id id;
+            id.set(dynamic_cast<T*>(picked.object));
+            alive->setTypedValue(id);
+        });
+    }
+    bool releaseEditor(wxWindow* window) const { return parkCachedPicker(*editor, window); }
+
+    template <class P>
+    void serializeValue(vorn::Archive& archive, P& property) const {
+        if (archive.isLoading()) {
+            vorn::String text;
+            vorn::archiveStringAttribute(archive, L"value", text);
+            Id id;
+            if (vorn::Archive::serializeChildObject(archive, L"id", id)) {
+                if (vorncom::Vyn* d = definition()) id.resolve(d);
+            } else {
+                parseText(text, id);
+            }
+            property.setTypedValue(id);
+        } else {
+            Id id = property.value();
+            vorn::String text = toText(id);
+            vorn::archiveStringAttribute(archive, L"value", text);
+            vorn::Archive::serializeChildObject(archive, L"id", id);
+        }
+    }
+};

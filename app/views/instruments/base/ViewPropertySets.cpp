@@ -167,10 +167,16 @@ void defineUnitSelectorProperties(vorn::PropertyModel& model, UnitViewPropertyAc
 }
 
 void defineUnitPreferenceProperties(vorn::PropertyModel& model, UnitViewPropertyAccess& access,
-                                    vorn::GuardedObject* owner) {
+                                    vorn::GuardedObject* owner, MetaObjectIDPolicyData* userScalars) {
     const auto get = [&access]() -> const UnitViewSettings& { return access.unitViewSettings(); };
     const auto put = [&access](const UnitViewSettings& s) { access.setUnitViewSettings(s); };
     vorn::PropertyCategory* edit = model.findOrAddCategory(String("edit"), tr("Edit"));
+    if (userScalars)
+        model.addProperty(makeSettingProperty("unit_preference", tr("Unit Preference"),
+                                              tr("Selects which unit preference (User Scalar) this view controls."),
+                                              MetaObjectIDPropertyPolicy<vorncom::UserScalar>(userScalars),
+                                              &UnitViewSettings::unitPreference, get, put, owner),
+                          edit);
     model.addProperty(
         makeSettingProperty("unit_preference_name", tr("Unit Preference Name"),
                             tr("Selects which unit preference (User Scalar) this view controls.  This is the name and "

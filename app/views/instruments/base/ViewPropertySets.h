@@ -144,6 +144,9 @@ public:
 void defineGridViewProperties(vorn::PropertyModel& model, GridViewPropertyAccess& access, vorn::GuardedObject* owner);
 
 struct UnitViewSettings {
+    // The unit preference's user scalar: its key and, once looked up in the
+    // definition, the object.
+    TMetaObjectID<vorncom::UserScalar> unitPreference;
     // The unit preference (user scalar) by name: it may name one that the
     // loaded definition lacks, so that a layout serves several ECU types.
     vorn::String unitPreferenceName;
@@ -160,7 +163,8 @@ public:
 // Before the view base's definitions: "edit" with "units".
 void defineUnitSelectorProperties(vorn::PropertyModel& model, UnitViewPropertyAccess& access,
                                   vorn::GuardedObject* owner);
-// Before the view base's definitions: "edit" with "unit_preference_name"
-// and "units".
+// Before the view base's definitions: "edit" with "unit_preference" (only
+// given the user scalars' data block, that is while a definition is
+// loaded), "unit_preference_name" and "units".
 void defineUnitPreferenceProperties(vorn::PropertyModel& model, UnitViewPropertyAccess& access,
-                                    vorn::GuardedObject* owner);
+                                    vorn::GuardedObject* owner, MetaObjectIDPolicyData* userScalars);

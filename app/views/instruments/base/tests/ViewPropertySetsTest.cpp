@@ -308,7 +308,7 @@ TEST(ViewPropertySets, TheSmallViewsSetsAndWhereTheySit) {
          L"<edit value=\"\"><units value=\"\"/></edit>"},
         {"unit preference",
          [&](vorn::PropertyModel& m) {
-             defineUnitPreferenceProperties(m, views, &views);
+             defineUnitPreferenceProperties(m, views, &views, nullptr);  // no definition loaded
              addBaseProperty(m);
          },
          L"[edit] ( unit_preference_name units ) script_id ",
@@ -331,7 +331,7 @@ TEST(ViewPropertySets, ValuesGoThroughTheViewsOwnState) {
     SmallViews views;
     vorn::PropertyModel model;
     defineNumberEditProperties(model, views, &views);
-    defineUnitPreferenceProperties(model, views, &views);
+    defineUnitPreferenceProperties(model, views, &views, nullptr);
     defineSignalGenProperties(model, views, &views);
     vorn::Property* value = model.findProperty(S(L"value"));
     views.editText = S(L"12.25");  // the user typed into the edit
