@@ -173,42 +173,12 @@ void selectorRun(AppMainFrame* frame) {
     frame->ecuMediator()->setModified(false);
 }
 
-class SelectorApp : public program_runs::ScriptedApp {
-public:
-    using ScriptedApp::ScriptedApp;
-
-protected:
-    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<program_runs::PromptAnswers>(); }
-
-private:
-    void script() override {
-        AppMainFrame* frame = mainFrame();
-        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) selectorRun(frame);
-        if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
-        if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
-    }
-};
-
 TEST(AspectSelectorPath, AnAddedSelectorShowsTheMatchingItemAndAppliesAnother) {
     vorn::testing_support::TempFolder home{"aspect-selector-path"};
     const program_runs::RunResult result = program_runs::runChild(home, "selector", {kExampleArchive});
-    EXPECT_EQ(result.status, 0) << result.checks;
-    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
-    EXPECT_NE(result.checks.find("NOTE the aspect selector run reached its end"), std::string::npos)
-        << "the run reached its end\n"
-        << result.checks;
+    program_runs::expectRunReachedItsEnd(result, "the aspect selector run");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (program_runs::currentRun()) {
-        setScriptPlatform(&engineScriptPlatform());
-        wxApp::SetInstance(new SelectorApp(program_runs::currentRun()));
-        const int status = wxEntry(argc, argv);
-        return program_runs::RunChecks::instance().failures() == 0 ? status
-                                                                    : 100 + program_runs::RunChecks::instance().failures();
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return program_runs::runPathTestsOrProgram(argc, argv, selectorRun); }

@@ -183,43 +183,12 @@ void generatorRun(AppMainFrame* frame) {
     mediator->setModified(false);
 }
 
-class GeneratorApp : public program_runs::ScriptedApp {
-public:
-    using ScriptedApp::ScriptedApp;
-
-protected:
-    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<program_runs::PromptAnswers>(); }
-
-private:
-    void script() override {
-        AppMainFrame* frame = mainFrame();
-        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) generatorRun(frame);
-        if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
-        if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
-    }
-};
-
 TEST(SignalGenPath, ValueOutputWritesLambdaOfTheSimulatorAlongTheWaveformsPhase) {
     vorn::testing_support::TempFolder home{"signal-generator-path"};
     const program_runs::RunResult result = program_runs::runChild(home, "generator", {kExampleArchive});
-    EXPECT_EQ(result.status, 0) << result.checks;
-    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
-    EXPECT_NE(result.checks.find("NOTE the generator run reached its end"), std::string::npos)
-        << "the run reached its end\n"
-        << result.checks;
+    program_runs::expectRunReachedItsEnd(result, "the generator run");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (program_runs::currentRun()) {
-        // The program's scripts run on V8, as the calvix executable has them.
-        setScriptPlatform(&engineScriptPlatform());
-        wxApp::SetInstance(new GeneratorApp(program_runs::currentRun()));
-        const int status = wxEntry(argc, argv);
-        return program_runs::RunChecks::instance().failures() == 0 ? status
-                                                                    : 100 + program_runs::RunChecks::instance().failures();
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return program_runs::runPathTestsOrProgram(argc, argv, generatorRun); }

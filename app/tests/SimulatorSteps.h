@@ -8,6 +8,7 @@
 #include "app/automation/simulator/gui/EcuSimPanel.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/StatusBar.h"
+#include "app/core/base/StartUpServices.h"
 #include "app/install/InstalledEcuPicker.h"
 #include "app/install/PortSettingsPanel.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"
@@ -28,9 +29,13 @@
 #include <wx/app.h>
 #include <wx/uiaction.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace program_runs {
@@ -265,6 +270,52 @@ inline bool chooseSimulatorPort(AppMainFrame* frame) {
     expect(runLoopUntil([] { return !openDialog<vorn::PreferencesDialog>(); }, 20s), "OK closes the preferences");
     return expect(vorn::portSetting(appSettings().user, vorn::port_keys::kSelectedType) == int(vorn::PortKindSimulator),
                   "the simulator's port is the selected one");
+}
+
+// A path's run of the program: once the main frame shows, the path runs on
+// it; then the calibration is left unmodified and the program ends through
+// File > Exit. Its prompts are answered as PromptAnswers answers them.
+class PathRunApp : public ScriptedApp {
+public:
+    PathRunApp(std::string run, std::function<void(AppMainFrame*)> path)
+        : ScriptedApp(std::move(run)), m_path(std::move(path)) {}
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<PromptAnswers>(); }
+
+private:
+    void script() override {
+        AppMainFrame* frame = mainFrame();
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) m_path(frame);
+        if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
+        if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
+    }
+
+    std::function<void(AppMainFrame*)> m_path;
+};
+
+// What a path test asks of its run: it ended with status 0, no check
+// failed and the path noted its end ("<what> reached its end").
+inline void expectRunReachedItsEnd(const RunResult& result, const std::string& what) {
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE " + what + " reached its end"), std::string::npos)
+        << "the run reached its end\n"
+        << result.checks;
+}
+
+// main() of a path test program: started as a run, the program with its
+// scripts on V8 (as the calvix executable has them) and the path as its
+// script; otherwise the tests, which start such runs.
+inline int runPathTestsOrProgram(int argc, char** argv, std::function<void(AppMainFrame*)> path) {
+    if (const char* run = currentRun()) {
+        setScriptPlatform(&engineScriptPlatform());
+        wxApp::SetInstance(new PathRunApp(run, std::move(path)));
+        const int status = wxEntry(argc, argv);
+        return RunChecks::instance().failures() == 0 ? status : 100 + RunChecks::instance().failures();
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
 
 }  // namespace program_runs
