@@ -102,7 +102,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # many run at once, beside the others. All of them at once at the start of
 # the run took the machine from each other and passed their own deadlines.
 program_slots="${CALVIX_PROGRAM_SLOTS:-$(( (jobs + 2) / 3 ))}"
-resources="$build/ci-resources.json"
+# CTest reads a relative path from the test folder: an absolute one.
+resources="$(realpath "$build")/ci-resources.json"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"program": [{"id": "0", "slots": %d}]}]}\n' \
   "$program_slots" > "$resources"
 ctest_options=(--test-dir "$build" --output-on-failure --timeout 300 --resource-spec-file "$resources")
