@@ -31,12 +31,12 @@
 #include <wx/timer.h>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <algorithm>
@@ -124,7 +124,9 @@ struct Writer {
         std::ofstream out(path);
         out << "#!/bin/sh\nyes '" << std::string(127, 'x') << "' | head -c " << kChildBytes << "\n";
         out.close();
-        ::chmod(path.c_str(), 0755);
+        namespace fs = std::filesystem;
+        fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
     }
     ~Writer() {
         if (path.empty()) return;

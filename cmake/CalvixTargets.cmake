@@ -35,10 +35,10 @@ endfunction()
 # tests starts a main frame, most of them a simulated ECU and its comms
 # engine beside it, and takes several cores for its whole length. Its tests
 # hold one slot of the resource "program" (RESOURCE_GROUPS), so that a CTest
-# run given a resource specification (scripts/test.sh) runs only so many of
+# run given a resource file (scripts/test.sh) runs only so many of
 # them at once, beside the other tests, instead of all of them together at
 # its start, where they slowed each other past their own deadlines. Without
-# a specification CTest ignores the resource.
+# such a file CTest ignores the resource.
 function(calvix_links_registrations program)
   if(NOT TARGET ${program})
     return()
