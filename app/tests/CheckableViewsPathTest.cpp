@@ -2,16 +2,19 @@
 // engineer installs the example definition, connects to the simulated ECU
 // through the real comms engine, reads its calibration, and puts a check box
 // on the work page through View > Other > Add Check Box..., naming it in the
-// label prompt. Its value script reads the example's Lambda (the example has
-// no options; Lambda is a value the ECU takes writes of): the box follows a
+// label prompt. Its value script reads the example's Lambda (a value the
+// ECU takes writes of): the box follows a
 // change of it made elsewhere in the session every time, and each such
 // change reaches the simulated ECU; clicks on it write it through
 // onSetValue, on to the simulated ECU; a change made in the ECU's memory
 // alone comes back into the session, and the box follows that too.
 //
 // The option editor goes the same way: View > Other > Add Option Editor...,
-// Lambda picked in "Select Object" (the example's values are channels), the
-// view bound to it, named "edit_lambda" and titled after it on the page. A
+// Lambda picked in "Select Object", the view bound to it, named
+// "edit_lambda" and titled after it on the page, its editor editing; then
+// one for the option Idle Mode, whose combo box takes a double-click's
+// choice into the session and on to the simulated ECU, and follows a change
+// made in the session. A
 // third run puts two notes views there the same way: typed into, one edits
 // the read calibration's notes and the other follows; a button's click
 // script writes Lambda on to the simulated ECU.
@@ -44,6 +47,8 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -363,35 +368,90 @@ void checkBoxRun(AppMainFrame* frame) {
     mediator->setModified(false);
 }
 
-void optionEditorRun(AppMainFrame* frame) {
-    vorncom::Ecu* ecu = connectAndRead(frame);
-    vorncom::MetaObject* lambda = exampleLambda(ecu);
-    if (!lambda) return;
+// The option editor of the page bound to the object, once one shows.
+vorn::OptionEditorView* shownEditorOf(wxWindow* root, const vorncom::MetaObject* object) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* view = dynamic_cast<vorn::OptionEditorView*>(child);
+            view && view->object() == object && view->IsShownOnScreen())
+            return view;
+        if (vorn::OptionEditorView* inner = shownEditorOf(child, object)) return inner;
+    }
+    return nullptr;
+}
 
+// View > Other > Add Option Editor..., the object picked in "Select Object".
+vorn::OptionEditorView* addOptionEditor(AppMainFrame* frame, vorncom::MetaObject* object) {
     using Picker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
     CheckableAnswers::pickerDriven() = true;
     bool picked = false;
     {
         Picker driver({[&](VynObjectSelectDialog* d) {
-            d->selectObject(lambda);
-            picked = d->selectedObject() == lambda;
+            d->selectObject(object);
+            picked = d->selectedObject() == object;
             d->EndModal(wxID_OK);
         }});
         expect(chooseMenu(frame, {"View", "Other", "Add Option Editor..."}), "View > Other > Add Option Editor... is there");
         runLoopUntil([] { return !Picker::running(); }, 20s);
     }
     CheckableAnswers::pickerDriven() = false;
-    expect(picked, "Select Object offers Lambda");
+    const std::string name = object->name().utf8_string();
+    expect(picked, "Select Object offers " + name);
     vorn::OptionEditorView* view = nullptr;
-    if (!expect(runLoopUntil([&] { return (view = findChild<vorn::OptionEditorView>(frame)) && view->IsShownOnScreen(); },
-                             20s),
-                "the option editor shows on the work page"))
-        return;
+    expect(runLoopUntil([&] { return (view = shownEditorOf(frame, object)) != nullptr; }, 20s),
+           "the option editor of " + name + " shows on the work page");
+    return view;
+}
+
+// The editor is the read-only text, not a control that edits.
+bool showsReadOnly(vorn::OptionEditorView* view) {
+    auto* label = dynamic_cast<vorn::gui::wx::Label*>(view->editor());
+    return label && String(label->GetLabel()) == String(L"{ Read Only }");
+}
+
+void optionEditorRun(AppMainFrame* frame) {
+    vorncom::Ecu* ecu = connectAndRead(frame);
+    vorncom::MetaObject* lambda = exampleLambda(ecu);
+    if (!lambda) return;
+
+    vorn::OptionEditorView* view = addOptionEditor(frame, lambda);
+    if (!view) return;
     expect(view->object() == lambda, "the option editor edits Lambda");
     expect(view->scriptId() == "edit_lambda", "the view is named edit_lambda: " + view->scriptId());
     expect(view->title() == lambda->name(), "the view is titled Lambda: " + view->title().utf8_string());
     expect(view->editor() != nullptr && view->editor()->IsShownOnScreen(), "the view shows its editor");
+    expect(!showsReadOnly(view), "Lambda's editor edits: the definition reads and writes through the session");
     program_runs::saveScreenshot(frame, "option-editor.png");
+
+    // An enumeration option: its choices in a combo box, a double-click
+    // taking the next one into the session and on to the ECU.
+    vorncom::MetaObject* idleMode = ecu->vyn() ? ecu->vyn()->findObjectByName(String(L"Idle Mode")) : nullptr;
+    if (!expect(idleMode != nullptr, "the example has the option Idle Mode")) return;
+    vorn::OptionEditorView* modeView = addOptionEditor(frame, idleMode);
+    if (!modeView) return;
+    expect(modeView->scriptId() == "edit_idle_mode", "the view is named edit_idle_mode: " + modeView->scriptId());
+    auto* combo = dynamic_cast<vorn::gui::wx::ComboBox*>(modeView->editor());
+    if (!expect(combo != nullptr, "Idle Mode is edited in a combo box, not shown read only")) return;
+    expect(runLoopUntil([&] { return combo->IsShownOnScreen() && combo->getValueString() == String(L"Off"); }, 20s),
+           "the combo box shows the read value Off: " + combo->getValueString().utf8_string());
+    const wxRect r = combo->GetScreenRect();
+    const wxPoint at(r.x + r.width / 3, r.y + r.height / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(at);
+    runLoopUntil([&] { return wxGetMousePosition() == at; }, 5s);
+    mouse.MouseDblClick();
+    expect(runLoopUntil([&] { return sessionRaw(ecu, *idleMode) == 1; }, 20s),
+           "a double-click chooses Closed Loop in the session: raw " + std::to_string(sessionRaw(ecu, *idleMode)));
+    expect(combo->getValueString() == String(L"Closed Loop"),
+           "the combo box shows Closed Loop: " + combo->getValueString().utf8_string());
+    expect(runLoopUntil([&] { return simulatorRaw(ecu, *idleMode) == 1; }, 30s),
+           "the choice reaches the ECU: raw " + std::to_string(simulatorRaw(ecu, *idleMode)));
+    // A change made elsewhere in the session shows.
+    setSessionRaw(ecu, *idleMode, 2);
+    expect(runLoopUntil([&] { return combo->getValueString() == String(L"Open Loop"); }, 20s),
+           "the combo box follows the session to Open Loop: " + combo->getValueString().utf8_string());
+    expect(runLoopUntil([&] { return simulatorRaw(ecu, *idleMode) == 2; }, 30s),
+           "the session's change reaches the ECU: raw " + std::to_string(simulatorRaw(ecu, *idleMode)));
+    program_runs::saveScreenshot(frame, "option-editor-enumeration.png");
     program_runs::note("the option editor run reached its end");
     frame->ecuMediator()->setModified(false);
 }

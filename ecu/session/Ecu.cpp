@@ -28,6 +28,28 @@ struct Unsent {
     int& depth;
 };
 
+// While the session holds a definition and a calibration it is the
+// definition's attached calibration, so that the definition's objects read
+// and write through it (and so reach the ECU). A definition the session no
+// longer serves is detached unless it names another calibration.
+void bindDefinition(Ecu& session, Vyn* definition, bool serves) {
+    if (!definition) return;
+    if (serves)
+        definition->setCalibration(&session);
+    else if (definition->calibration() == &session)
+        definition->setCalibration(nullptr);
+}
+
+// The session's pointer to a calibration that is being destroyed, kept until
+// its destruction is over: releasing it would give a count back to an object
+// that is already going (and delete it twice when it was deleted directly).
+// Once dead, the pointer releases nothing.
+void setAside(vorn::RefCountedGuardedPtr<ICalibration>&& dying) {
+    thread_local std::vector<vorn::RefCountedGuardedPtr<ICalibration>> aside;
+    std::erase_if(aside, [](const vorn::RefCountedGuardedPtr<ICalibration>& p) { return !p.isAlive(); });
+    aside.push_back(std::move(dying));
+}
+
 [[noreturn]] void noCalibration(const wchar_t* operation) {
     throw vorn::Exception(vorn::String(operation) + vorn::String(L": ECU is not associated with a Calibration"));
 }
@@ -160,6 +182,8 @@ uint64_t Ecu::recover(const vorn::String& path, IEcuMediator* mediator, const Ec
 
 void Ecu::forward(vorn::Signal<const Changes&>& signal, const Changes& changes) {
     vorn::GuardedPtr<ICalibration> self(this);
+    // Objects that cache values against the session see a new state.
+    if (&signal == &calibrationDataChanged) bumpGeneration();
     signal(changes);
     if (self && &signal == &dataChanged) changed();
 }
@@ -179,18 +203,28 @@ void Ecu::connectCalibration() {
     m_connections.emplace_back(c->settingsChanged.connect([this](ICalibration*) { settingsChanged(this); }));
     m_connections.emplace_back(c->extensionChanged.connect([this]() { extensionChanged(); }));
     m_connections.emplace_back(c->aboutToBeDestroyed.connect([this](ICalibration* gone) {
-        if (gone == cal()) {
-            m_connections.clear();
-            m_calibration.reset();
-            calibrationReset();
-        }
+        if (gone != cal()) return;
+        m_connections.clear();
+        // The calibration is being destroyed: its count is no longer ours
+        // to give back.
+        setAside(std::move(m_calibration));
+        bindDefinition(*this, m_vyn.get(), false);
+        bumpGeneration();
+        calibrationReset();
     }));
 }
 
 void Ecu::setVyn(Vyn* definition, bool rebind) {
     definitionAboutToReset();
-    m_vyn = definition;
+    {
+        // Held across the change: the session may hold its only reference.
+        const vorn::RefCountedGuardedPtr<Vyn> previous = m_vyn;
+        m_vyn = definition;
+        if (previous.get() != definition) bindDefinition(*this, previous.get(), false);
+    }
     if (rebind && cal() && !calibrationMatchesDefinition(definition, cal())) setCalibration(nullptr);
+    bindDefinition(*this, m_vyn.get(), cal() != nullptr);
+    bumpGeneration();
     definitionReset();
     replaced();
 }
@@ -203,6 +237,8 @@ void Ecu::setCalibration(ICalibration* calibration) {
     m_calibration = calibration;
     connectCalibration();
     for (int i = 0; i < m_batchDepth && cal(); ++i) cal()->beginChanges();
+    bindDefinition(*this, m_vyn.get(), cal() != nullptr);
+    bumpGeneration();
     calibrationReset();
     replaced();
 }

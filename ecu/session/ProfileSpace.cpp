@@ -78,7 +78,9 @@ bool ProfileSpace::open(const vorn::String& path) {
 
     m_definition = definition;
     m_calibration = vorn::RefCountedGuardedPtr<Calibration>(new Calibration(definition.get()));
-    definition->setCalibration(m_calibration.get());
+    // The definition may be the open session's: the calibration it names
+    // stays the session's, and the space reads its own explicitly.
+    if (!definition->calibration()) definition->setCalibration(m_calibration.get());
 
     if (const Corvane5::Item header = live(root.firstChild(kTidProfileHeader))) {
         if (const Corvane5::Item notes = live(header.firstChild(kTidNotes))) {

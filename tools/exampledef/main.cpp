@@ -9,12 +9,14 @@
 // The definition holds what the simulator needs to play the ECU (the comms,
 // identification and security locations it looks up by name), one
 // calibration region, the live channels RPM, Load and Lambda, a 16 x 12 Fuel
-// map over RPM and Load in that region, and a log map that corrects Fuel from
-// Lambda. Nothing in it depends on the time or on chance: the same build
+// map over RPM and Load in that region, a log map that corrects Fuel from
+// Lambda, and the option Idle Mode, a choice of three in that region. Nothing in it depends on the time or on chance: the same build
 // writes the same bytes, which the check of examples/ relies on.
 
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/EcuString.h"
+#include "ecu/definition/Enumeration.h"
+#include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Table.h"
@@ -58,6 +60,7 @@ constexpr uint32_t kLambdaAt = 0x0064;
 constexpr uint32_t kRegionStart = 0x1000;
 constexpr uint32_t kRegionSize = 0x0400;
 constexpr uint32_t kFuelAt = 0x1040;
+constexpr uint32_t kIdleModeAt = 0x1000;
 
 vorncom::Parameter* addChannel(vorncom::Vyn& vyn, const wchar_t* name, uint32_t address, uint32_t size) {
     return static_cast<vorncom::Parameter*>(
@@ -116,6 +119,17 @@ vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
     // The definition file does not carry the uuid; a fixed one keeps even
     // the object that is written from depending on chance.
     trim->setUuid(String(L"{6f0c2a4e-9b1d-4c37-8e25-1a7d3b9c0e51}"));
+
+    // An option with a choice of three, named by its enumeration.
+    auto* modes = static_cast<vorncom::Enumeration*>(
+        vyn->enumerations().append(std::make_unique<vorncom::Enumeration>(vyn.get())));
+    modes->setName(String(L"Idle Modes"));
+    modes->addEntry(String(L"Off"), vorncom::Var(uint8_t(0)));
+    modes->addEntry(String(L"Closed Loop"), vorncom::Var(uint8_t(1)));
+    modes->addEntry(String(L"Open Loop"), vorncom::Var(uint8_t(2)));
+    auto* idleMode = static_cast<vorncom::Option*>(vyn->options().append(
+        std::make_unique<vorncom::Option>(vyn.get(), String(L"Idle Mode"), EcuDataRef{kIdleModeAt, 1, 0})));
+    idleMode->setEnumerationIndex(modes->vynIndex());
 
     vyn->finishLoad();
     return vyn;

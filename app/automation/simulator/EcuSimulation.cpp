@@ -318,7 +318,9 @@ void EcuSimulation::setDefinition(const std::string& portName, Vyn* definition, 
     if (!definition) return;
     if (m_image.vyn() != definition) {
         m_image.takeDefinition(definition);
-        definition->setCalibration(&m_image);
+        // A definition the program's session shares keeps naming the
+        // session; the simulation reads and writes its image explicitly.
+        if (!definition->calibration()) definition->setCalibration(&m_image);
     }
     m_secstat.take(definition->findChannelByName(vorn::String(L"secstat")));
     m_portName = portName;

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace vorncom::test {
@@ -119,6 +120,96 @@ TEST(Ecu, ADifferentDefinitionDropsAMismatchingCalibration) {
     EXPECT_EQ(ecu.currentCalibration().get(), cal.get());
     ecu.setVyn(b.get(), true);
     EXPECT_EQ(ecu.currentCalibration().get(), nullptr);
+}
+
+// The definition's objects reach the session through their definition
+// while the session holds both; a definition it left, or whose calibration
+// or session went, names no dead calibration.
+TEST(Ecu, IsItsDefinitionsCalibrationWhileItHoldsBoth) {
+    Definition a, b;
+    auto ecu = std::make_unique<Ecu>();
+    ecu->setVyn(a.get());
+    EXPECT_EQ(a->calibration(), nullptr);  // no calibration yet
+    auto cal = ecu->newCalibration();
+    EXPECT_EQ(a->calibration(), ecu.get());
+    ASSERT_NE(a->map(0), nullptr);
+    EXPECT_EQ(a->map(0)->calibration(), ecu.get());
+
+    ecu->setCalibration(nullptr);
+    EXPECT_EQ(a->calibration(), nullptr);
+    ecu->setCalibration(cal.get());
+    EXPECT_EQ(a->calibration(), ecu.get());
+
+    // Another definition: the old one is left, the new one served.
+    ecu->setVyn(b.get());
+    EXPECT_EQ(a->calibration(), nullptr);
+    EXPECT_EQ(b->calibration(), ecu.get());
+
+    // A definition that names another calibration keeps it when the
+    // session leaves.
+    auto other = Calibration::create(b.get());
+    ecu->setVyn(a.get());
+    b->setCalibration(other.get());
+    ecu->setVyn(b.get());
+    EXPECT_EQ(b->calibration(), ecu.get());
+    b->setCalibration(other.get());
+    ecu->setVyn(a.get());
+    EXPECT_EQ(b->calibration(), other.get());
+    EXPECT_EQ(a->calibration(), ecu.get());
+
+    // The session goes: its definition names nothing.
+    ecu.reset();
+    EXPECT_EQ(a->calibration(), nullptr);
+}
+
+TEST(Ecu, ACalibrationDeletedUnderTheSessionIsDroppedWithoutTouchingItsCount) {
+    Definition def;
+    Ecu ecu;
+    ecu.setVyn(def.get());
+    int resets = 0;
+    bool heldWhileReset = false;
+    ecu.calibrationReset.connect([&] {
+        ++resets;
+        heldWhileReset = ecu.calibration().get() != nullptr;
+    });
+    // Deleted directly while the session counts it: giving that count back
+    // would delete it a second time.
+    Calibration* direct = new Calibration(def.get());
+    ecu.setCalibration(direct);
+    ASSERT_EQ(def->calibration(), &ecu);
+    resets = 0;
+    delete direct;
+    EXPECT_EQ(resets, 1);
+    EXPECT_FALSE(heldWhileReset) << "the reset tells of no calibration";
+    EXPECT_EQ(ecu.storage(), nullptr);
+    EXPECT_EQ(def->calibration(), nullptr);
+    // The session goes on with a new one.
+    auto next = ecu.newCalibration();
+    EXPECT_EQ(ecu.storage(), next.get());
+    EXPECT_EQ(def->calibration(), &ecu);
+}
+
+TEST(Ecu, ItsGenerationMovesWithEveryForwardedChangeAndReplacement) {
+    Definition def;
+    Ecu ecu;
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    vorn::RefCountedGuardedPtr<Calibration> cal;
+    const Step steps[] = {
+        {"definition", [&] { ecu.setVyn(def.get()); }},
+        {"calibration", [&] { cal = ecu.newCalibration(); }},
+        {"write through the session", [&] { ecu.write(EcuDataRef{0x1000, 1, 0}, EcuRaw(0x12, 1), kStateKeep, 1); }},
+        {"write into the calibration", [&] { cal->write(EcuDataRef{0x1001, 1, 0}, EcuRaw(0x34, 1), kStateKeep, 1); }},
+        {"text property", [&] { cal->setTextProperty(vorn::String(L"k"), vorn::String(L"v")); }},
+        {"calibration dropped", [&] { ecu.setCalibration(nullptr); }},
+    };
+    for (const Step& step : steps) {
+        const int before = ecu.generation();
+        step.run();
+        EXPECT_GT(ecu.generation(), before) << step.what;
+    }
 }
 
 TEST(Ecu, AnOriginOfZeroClearsTheUndoHistoryFirst) {

@@ -2,6 +2,7 @@
 
 #include "ecu/definition/Option.h"
 #include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/TextConversion.h"
@@ -138,4 +139,42 @@ TEST(ProfileSpace, NotesEndAtTheirFirstNul) {
         EXPECT_EQ(space->notes(), vorn::String(c.notes));
     }
     setVynOpener(nullptr);
+}
+
+// A definition the open session serves goes on naming the session when a
+// profile file is opened on it, and names nothing once the space's
+// calibration is gone, whichever of the two held it.
+TEST(ProfileSpace, ADefinitionTheSessionServesKeepsNamingTheSession) {
+    test::Definition def;
+    vorn::testing_support::TempFolder folder{"calvix-profile"};
+    const std::string path = (folder.path() / "p.prof").string();
+    writeProfileFile(path, def.identity, {{}, "", {0x5A}});
+    setVynOpener([&](const EcuIdentity& id) {
+        return id.matches(def.identity) ? vorn::RefCountedGuardedPtr<Vyn>(def.get()) : vorn::RefCountedGuardedPtr<Vyn>();
+    });
+    Ecu session;
+    session.setVyn(def.get());
+    session.newCalibration();
+    vorn::RefCountedGuardedPtr<ProfileSpace> shared(new ProfileSpace);
+    ASSERT_TRUE(shared->open(wide(path)));
+    EXPECT_EQ(def->calibration(), &session);
+    // The space still reads its own data.
+    EcuRaw byte;
+    uint8_t status = 0;
+    shared->readBytes(byte, EcuDataRef{0x1000, 1, 0}, &status);
+    ASSERT_EQ(byte.size(), 1u);
+    EXPECT_EQ(byte.data()[0], 0x5A);
+    shared = vorn::RefCountedGuardedPtr<ProfileSpace>();
+    EXPECT_EQ(def->calibration(), &session);
+
+    // Without a session the space's calibration is attached, and detached
+    // again when it goes.
+    session.setCalibration(nullptr);
+    ASSERT_EQ(def->calibration(), nullptr);
+    vorn::RefCountedGuardedPtr<ProfileSpace> alone(new ProfileSpace);
+    ASSERT_TRUE(alone->open(wide(path)));
+    setVynOpener(nullptr);
+    EXPECT_EQ(def->calibration(), alone->loadedCalibration());
+    alone = vorn::RefCountedGuardedPtr<ProfileSpace>();
+    EXPECT_EQ(def->calibration(), nullptr);
 }

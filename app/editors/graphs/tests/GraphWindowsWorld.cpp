@@ -12,6 +12,9 @@ GraphWindowsWorld::GraphWindowsWorld()
     : definition(new vorncom::Vyn()), ecuObject(std::make_unique<vorncom::Ecu>()), ecu(*ecuObject) {
     vorncom::Vyn* d = definition.get();
     d->setName(vorn::String(L"GraphWindows"));
+    // The values are written little-endian before the session reads them;
+    // the definition says so.
+    d->setBigEndian(false);
     d->regions().append(new vorncom::Region(d, 1024, EcuDataRef{0x1000, 1, 0}, EcuDataRef{vorncom::kNoEcuAddress, 1, 0},
                                             vorn::String(L"Main"), 0));
     spark = static_cast<vorncom::Map*>(d->maps().append(new vorncom::Map(d, vorn::String(L"Spark"), {0x1000, 2, 0})));

@@ -75,7 +75,8 @@ struct GraphWorld {
     bool heard() { return comms().listeners().covers(0x8000, 0, 2) && comms().listeners().covers(0x8002, 0, 2); }
     bool deaf() { return !comms().listeners().covers(0x8000, 0, 2) && !comms().listeners().covers(0x8002, 0, 2); }
     void deliver(uint32_t address, uint16_t raw) {
-        uint8_t bytes[2] = {uint8_t(raw & 0xff), uint8_t(raw >> 8)};
+        // Big-endian, as the definition's ECU sends it.
+        uint8_t bytes[2] = {uint8_t(raw >> 8), uint8_t(raw & 0xff)};
         comms().listeners().deliver(vorncom::EcuDataRef{address, 2, 0}, 0, reinterpret_cast<uintptr_t>(bytes), 0);
     }
     IMetaObjectModel* model() { return session->modelManager()->model(fuel); }

@@ -15,6 +15,9 @@ TableWindowsWorld::TableWindowsWorld()
     : definition(new vorncom::Vyn()), ecuObject(std::make_unique<vorncom::Ecu>()), ecu(*ecuObject) {
     vorncom::Vyn* d = definition.get();
     d->setName(vorn::String(L"TableWindows"));
+    // The values are written little-endian before the session reads them;
+    // the definition says so.
+    d->setBigEndian(false);
     editors_test::addMainAndRam(*d);
     fuel = editors_test::addFuelMap(*d, editors_test::addRpmAndLoad(*d));
     calibration = vorncom::Calibration::create(d);

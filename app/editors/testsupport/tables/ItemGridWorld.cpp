@@ -18,6 +18,9 @@ ItemGridWorld::ItemGridWorld()
       comms(*dynamic_cast<vorncom::CommsApi*>(ecuObject->comms())) {
     vorncom::Vyn* d = definition.get();
     d->setName(vorn::String(L"ItemGridTest"));
+    // The world's memory lies little-endian (the values written and the live
+    // bytes delivered); the definition says so, as its objects read it.
+    d->setBigEndian(false);
     editors_test::addMainAndRam(*d);
     const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
     rpm = inputs.rpm;

@@ -29,6 +29,8 @@ struct FollowWorld {
     FollowWorld() : definition(new vorncom::Vyn()) {
         vorncom::Vyn* d = definition.get();
         d->setName(vorn::String(L"FollowTest"));
+        // The live bytes delivered lie little-endian; the definition says so.
+        d->setBigEndian(false);
         editors_test::addMainAndRam(*d);
         const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
         rpm = inputs.rpm;

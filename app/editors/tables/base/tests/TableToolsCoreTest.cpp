@@ -231,6 +231,9 @@ struct InjectorWorld {
         : definition(new vorncom::Vyn()), ecuObject(std::make_unique<vorncom::Ecu>()), ecu(*ecuObject) {
         vorncom::Vyn* d = definition.get();
         d->setName(vorn::String(L"InjectorTest"));
+        // The values are written little-endian before the session reads them;
+        // the definition says so.
+        d->setBigEndian(false);
         editors_test::addMainAndRam(*d);
         const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
         fuel = editors_test::addFuelMap(*d, inputs);

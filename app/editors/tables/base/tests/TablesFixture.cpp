@@ -22,6 +22,9 @@ using editors_test::computedAxis;
 TablesWorld::TablesWorld() : definition(new vorncom::Vyn()), ecuObject(std::make_unique<vorncom::Ecu>()), ecu(*ecuObject) {
     vorncom::Vyn* d = definition.get();
     d->setName(vorn::String(L"TablesTest"));
+    // The world's memory lies little-endian (the values written before the
+    // session reads them); the definition says so, as its objects read it.
+    d->setBigEndian(false);
     editors_test::addMainAndRam(*d);
     const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
     rpm = inputs.rpm;

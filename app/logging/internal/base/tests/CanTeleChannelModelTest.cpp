@@ -51,8 +51,13 @@ struct Definition {
     Parameter* channel(const char* name, uint32_t address, uint32_t size) {
         return static_cast<Parameter*>(vyn->channels().append(new Parameter(vyn.get(), String(name), {address, size, 0})));
     }
-    void set(const Option* o, uint64_t raw) { ASSERT_TRUE(o->setRaw(Var(uint32_t(raw)))) << o->name(); }
-    uint64_t raw(const Option* o) const { return o->getRaw().payload(); }
+    // The fixture's own calibration, named: a session the definition is
+    // given to becomes its attached calibration.
+    void set(const Option* o, uint64_t raw) {
+        ASSERT_TRUE(o->setRaw(Var(uint32_t(raw)), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, cal.get()))
+            << o->name();
+    }
+    uint64_t raw(const Option* o) const { return o->getRaw(vorncom::SiteIndex::empty(), nullptr, cal.get()).payload(); }
 };
 
 // A 2-byte option's code for an address and a size of 1 or 2 bytes.

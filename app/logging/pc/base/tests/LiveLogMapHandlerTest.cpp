@@ -56,6 +56,8 @@ struct World {
     World() : definition(new vorncom::Vyn()) {
         vorncom::Vyn* d = definition.get();
         d->setName(String(L"LiveLogMap"));
+        // The values and live bytes lie little-endian; the definition says so.
+        d->setBigEndian(false);
         editors_test::addMainAndRam(*d);
         inputs = editors_test::addRpmAndLoad(*d);
         fuel = editors_test::addFuelMap(*d, inputs);
