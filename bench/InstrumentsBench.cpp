@@ -44,6 +44,13 @@
 // bare byte comparison of every item's values with the calibration; and the
 // full rebuild of the selector's patterns (a requirement's change). Goals: the follow step's p99
 // under 1 ms and at most 3x the peer's, the rebuild under one 60 Hz frame.
+// With --dials, 20 dials and 20 number edits on one page, each with a value
+// script whose onGetValue reads its own channel, all 40 channels changing at
+// 1 kHz (the live bytes go into the session; each change runs the scripts
+// that read it again). Peer: the same views without scripts, the dials bound
+// to their channels and the edits set from their channels' live bytes by a
+// plain listener. Goals: the p99 of a tick under one 60 Hz frame and at most
+// 3x the peer's.
 // Needs a display.
 #include "bench/BenchToolkit.h"
 
@@ -53,6 +60,8 @@
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptEngine.h"
+#include "app/views/controls/NumberEditView.h"
+#include "app/views/controls/PotView.h"
 #include "app/views/controls/ScriptCheckableControl.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/views/controls/ScopePanel.h"
@@ -779,6 +788,152 @@ int runCheckBoxes(int ticks) {
     return ok ? 0 : 2;
 }
 
+constexpr int kDialViews = 20;  // dials, and as many number edits
+
+int runDials(int ticks) {
+    if (!jscript::scriptPlatformRunning()) {
+        jscript::initScriptPlatform();
+        std::atexit([] { jscript::shutdownScriptPlatform(); });
+    }
+    jscript::setContextMaker(jscript::applicationContextMaker());
+    jscript::registerEcuScriptClass();
+    tables_test::ItemGridWorld world;
+    constexpr int kChannels = 2 * kDialViews;
+    vorncom::Vyn* d = world.definition.get();
+    std::vector<vorncom::Parameter*> channels;
+    for (int k = 0; k < kChannels; ++k)
+        channels.push_back(static_cast<vorncom::Parameter*>(d->channels().append(new vorncom::Parameter(
+            d, vorn::String(("Channel " + std::to_string(k)).c_str()), {kBase + uint32_t(2 * k), 2, 0}))));
+
+    wxFrame* frame = bench::sceneFrame(wxSize(1600, 900));
+    auto* grid = new wxGridSizer(5, 8, 0, 0);
+    std::vector<vorn::PotView*> dials;
+    std::vector<vorn::NumberEditView*> edits;
+    auto readChannel = [](int k) {
+        return "ecu.channel('Channel " + std::to_string(k) + "').getRaw()";
+    };
+    for (int k = 0; k < kDialViews; ++k) {
+        auto* dial = new vorn::PotView(frame);
+        dial->SetMinSize(wxSize(200, 180));
+        dial->setObjectSession(world.session.get());
+        dial->setScript(vorn::String(("function onGetValue() { return " + readChannel(k) +
+                                      "; }\nfunction onGetMin() { return 0; }\nfunction onGetMax() { return 400; }\n")
+                                         .c_str()));
+        dial->enableScript(true);
+        grid->Add(dial, 0);
+        dials.push_back(dial);
+    }
+    for (int k = 0; k < kDialViews; ++k) {
+        auto* edit = new vorn::NumberEditView(frame);
+        edit->SetMinSize(wxSize(200, 40));
+        edit->setObjectSession(world.session.get());
+        edit->setScript(
+            vorn::String(("function onGetValue() { return " + readChannel(kDialViews + k) + "; }\n").c_str()));
+        grid->Add(edit, 0);
+        edits.push_back(edit);
+    }
+    frame->SetSizer(grid);
+    bench::showLaidOut(frame, wxSize(1600, 900));
+    world.runDeferred();
+    for (vorn::PotView* dial : dials)
+        if (!dial->IsShownOnScreen() || !dial->valueScript() || dial->valueScript()->watchCount() != 1) {
+            std::fprintf(stderr, "instruments_bench: a dial is not shown or its script watches no channel\n");
+            frame->Destroy();
+            return 1;
+        }
+    for (vorn::NumberEditView* edit : edits)
+        if (!edit->IsShownOnScreen() || !edit->valueScript() || edit->valueScript()->watchCount() != 1) {
+            std::fprintf(stderr, "instruments_bench: a number edit is not shown or its script watches no channel\n");
+            frame->Destroy();
+            return 1;
+        }
+
+    auto deliver = [&world](const std::vector<Reply>& replies) {
+        for (const Reply& r : replies) world.deliver(r.address, {r.bytes[0], r.bytes[1]});
+    };
+    auto paintAll = [&] {
+        for (vorn::PotView* dial : dials) dial->Update();
+        for (vorn::NumberEditView* edit : edits) edit->Update();
+    };
+    std::vector<double> latest(kChannels, 0);
+    bool bound = false;
+    auto timeTicks = [&](std::vector<double>& tickMs, int& moves) {
+        FakeComms comms(kChannels, 0);
+        comms.start();
+        std::vector<double> before;
+        for (vorn::PotView* dial : dials) before.push_back(dial->value());
+        for (int t = 0; t < ticks; ++t) {
+            const auto frameStart = Clock::now();
+            std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
+            const auto start = Clock::now();
+            deliver(comms.take());
+            world.runDeferred();
+            gui::wx::AnimTimer::instance()->tick();
+            if (bound)
+                for (std::size_t k = 0; k < edits.size(); ++k) edits[k]->setValue(latest[kDialViews + k]);
+            paintAll();
+            tickMs.push_back(msSince(start));
+            for (std::size_t k = 0; k < dials.size(); ++k)
+                if (dials[k]->value() != before[k]) {
+                    ++moves;
+                    before[k] = dials[k]->value();
+                }
+        }
+        comms.stop();
+    };
+
+    std::vector<double> scriptMs, peerMs;
+    int scriptMoves = 0, peerMoves = 0;
+    timeTicks(scriptMs, scriptMoves);
+
+    // The peer: no scripts; the dials follow their channels as bound views,
+    // the edits take their channels' latest live values once a tick.
+    for (vorn::PotView* dial : dials) {
+        dial->enableScript(false);
+        dial->setScript(vorn::String());
+    }
+    for (vorn::NumberEditView* edit : edits) edit->setScript(vorn::String());
+    world.runDeferred();
+    for (int k = 0; k < kDialViews; ++k) dials[std::size_t(k)]->setObject(channels[std::size_t(k)]);
+    bound = true;
+    std::vector<std::shared_ptr<vorncom::DataListenerCallback>> callbacks;
+    std::vector<vorncom::DataListener> listeners;
+    for (int k = kDialViews; k < kChannels; ++k) {
+        const vorncom::Parameter* channel = channels[std::size_t(k)];
+        double* value = &latest[std::size_t(k)];
+        callbacks.push_back(
+            std::make_shared<vorncom::DataListenerCallback>([value, channel](const vorncom::DataNotification& n) {
+                const auto* bytes = reinterpret_cast<const uint8_t*>(n.u) + n.offset;
+                *value = channel->fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes, 2)).toDouble();
+            }));
+        vorncom::DataListener listener;
+        listener.callback = callbacks.back();
+        listener.range = vorncom::EcuDataRef{kBase + uint32_t(2 * k), 2, 0};
+        world.comms.listeners().add(listener);
+        listeners.push_back(listener);
+    }
+    world.runDeferred();
+    timeTicks(peerMs, peerMoves);
+    for (const vorncom::DataListener& l : listeners) world.comms.listeners().remove(l);
+
+    const double p99 = percentile(scriptMs, 0.99), peerP99 = percentile(peerMs, 0.99);
+    const double ratio = peerP99 > 0 ? p99 / peerP99 : 0;
+    std::printf("instruments_bench: %d dials and %d number edits with value scripts, each channel changing at 1 kHz, "
+                "%d ticks\n",
+                kDialViews, kDialViews, ticks);
+    std::printf("scripted tick:  mean %7.3f ms  p50 %7.3f  p99 %7.3f  max %7.3f  dial moves %d\n", mean(scriptMs),
+                percentile(scriptMs, 0.5), p99, percentile(scriptMs, 1.0), scriptMoves);
+    std::printf("peer (bound):   mean %7.3f ms  p50 %7.3f  p99 %7.3f  max %7.3f  dial moves %d\n", mean(peerMs),
+                percentile(peerMs, 0.5), peerP99, percentile(peerMs, 1.0), peerMoves);
+    std::printf("p99 / one frame (%.1f ms): %.3f (goal < 1)\n", kFrameMs, p99 / kFrameMs);
+    std::printf("p99 / peer p99: %.2fx (goal <= 3)\n", ratio);
+    const bool ok = p99 < kFrameMs && ratio <= 3.0 && scriptMoves > 0 && peerMoves > 0;
+    std::printf("%s\n", ok ? "within the goals" : "OUTSIDE THE GOALS");
+    frame->Destroy();
+    bench::settle();
+    return ok ? 0 : 2;
+}
+
 constexpr int kAspectItems = 200;
 constexpr int kAspectObjects = 2000;
 constexpr int kObjectsPerItem = kAspectObjects / kAspectItems;
@@ -928,6 +1083,7 @@ int main(int argc, char** argv) {
     bool scopePage = false;
     bool checkBoxes = false;
     bool aspects = false;
+    bool dialsRun = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--ticks=", 8) == 0) ticks = std::max(1, std::atoi(argv[i] + 8));
         if (std::strcmp(argv[i], "--tacho") == 0) tacho = true;
@@ -935,6 +1091,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--scope-page") == 0) scopePage = true;
         if (std::strcmp(argv[i], "--checkboxes") == 0) checkBoxes = true;
         if (std::strcmp(argv[i], "--aspects") == 0) aspects = true;
+        if (std::strcmp(argv[i], "--dials") == 0) dialsRun = true;
     }
     // The gauges read the user's settings: a folder of the run's own stands in.
     std::string pattern = (std::filesystem::temp_directory_path() / "instruments-bench-XXXXXX").string();
@@ -947,7 +1104,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     appSettings();
-    int result = aspects      ? runAspects(ticks)
+    int result = dialsRun     ? runDials(ticks)
+                 : aspects    ? runAspects(ticks)
                  : scopePage  ? runScopePage(ticks)
                  : checkBoxes ? runCheckBoxes(ticks)
                  : scopeRun   ? runScope()

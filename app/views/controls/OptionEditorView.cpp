@@ -369,6 +369,15 @@ ScriptClassTemplatePtr OptionEditorView::scriptTemplate(jscript::JScriptContext&
     return made;
 }
 
+void OptionEditorView::collectBoundItems(std::vector<vorncom::MetaObject*>& items) {
+    if (vorncom::MetaObject* bound = object()) items.push_back(bound);
+}
+
+void OptionEditorView::collectBoundChannels(std::vector<vorncom::Parameter*>& channels) {
+    if (vorncom::MetaObject* bound = object())
+        if (vorncom::Parameter* channel = bound->asParameter()) channels.push_back(channel);
+}
+
 gui::wx::Icon OptionEditorView::icon() const { return gui::wx::findThemedPng(String(kOptionEditorViewIcon)); }
 
 wxWindow* OptionEditorView::buddyWindow() const {

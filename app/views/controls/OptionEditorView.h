@@ -27,6 +27,7 @@ class wxBoxSizer;
 namespace vorncom {
 struct ChangeDetail;
 class MetaObject;
+class Parameter;
 }  // namespace vorncom
 
 namespace vorn {
@@ -54,6 +55,8 @@ public:
     void serialize(Archive& ar) override;
     gui::wx::Icon icon() const override;
     vorncom::MetaObject* currentObject() override { return object(); }
+    void collectBoundItems(std::vector<vorncom::MetaObject*>& items) override;
+    void collectBoundChannels(std::vector<vorncom::Parameter*>& channels) override;
     // The object picker over the view's lists, run once the view is created.
     void selectObject() override;
 

@@ -372,6 +372,14 @@ vorncom::Parameter* PotView::modifierChannel() const {
     return channel && channel->modifierMapIndex() != 0 ? channel : nullptr;
 }
 
+void PotView::collectBoundItems(std::vector<vorncom::MetaObject*>& items) {
+    if (vorncom::MetaObject* bound = object()) items.push_back(bound);
+}
+
+void PotView::collectBoundChannels(std::vector<vorncom::Parameter*>& channels) {
+    if (vorncom::Parameter* channel = modifierChannel()) channels.push_back(channel);
+}
+
 void PotView::updateProgramButton() {
     bool shown = m_showProgramButton && modifierChannel();
     if (ValueScript* script = valueScript(); script && m_enableScript && !shown) {

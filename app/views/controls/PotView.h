@@ -119,6 +119,8 @@ public:
     void setSession(Session* session) override;
     // The common archive, then the element "pot" with the script.
     void serialize(Archive& ar) override;
+    void collectBoundItems(std::vector<vorncom::MetaObject*>& items) override;
+    void collectBoundChannels(std::vector<vorncom::Parameter*>& channels) override;
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
     void setToolTip(const String& text) override;
     gui::wx::Icon icon() const override;

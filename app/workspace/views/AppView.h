@@ -37,6 +37,7 @@ class Session;
 
 namespace vorncom {
 class MetaObject;
+class Parameter;
 }
 
 namespace vorn {
@@ -124,6 +125,11 @@ public:
     virtual gui::wx::Icon icon() const;
     virtual void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event);
     virtual vorncom::MetaObject* currentObject() { return nullptr; }
+    // What the view is bound to, added to the caller's lists: the item it
+    // shows and the channel behind that item. A view without a binding adds
+    // nothing.
+    virtual void collectBoundItems(std::vector<vorncom::MetaObject*>& items) {}
+    virtual void collectBoundChannels(std::vector<vorncom::Parameter*>& channels) {}
     virtual void setToolTip(const String& text);
     virtual void resetTitle();
     virtual String defaultTitle() { return String(); }

@@ -205,6 +205,22 @@ TEST(OptionEditorView, EachObjectAndSettingGetsItsEditorWithTheUnitsBeside) {
     }
 }
 
+TEST(OptionEditorView, ItsCollectorsGiveTheBoundObjectAndItsChannel) {
+    EditorWorld w;
+    OptionEditorView* unbound = w.make();
+    ASSERT_NE(unbound, nullptr);
+    OptionEditorView* option = w.add(w.mode);
+    OptionEditorView* channel = w.add(w.w.load);
+    std::vector<vorncom::MetaObject*> items;
+    std::vector<vorncom::Parameter*> channels;
+    for (OptionEditorView* view : {unbound, option, channel}) {
+        view->collectBoundItems(items);
+        view->collectBoundChannels(channels);
+    }
+    EXPECT_EQ(items, (std::vector<vorncom::MetaObject*>{w.mode, w.w.load}));
+    EXPECT_EQ(channels, std::vector<vorncom::Parameter*>{w.w.load});
+}
+
 TEST(OptionEditorView, AReadOnlyObjectShowsTheReadOnlyTextOnTheScreen) {
     EditorWorld f;
     OptionEditorView* view = f.add(f.w.launch);

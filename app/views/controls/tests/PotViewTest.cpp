@@ -317,6 +317,35 @@ TEST(PotView, AProgramPressFiresProgramAndProgramsOnlyAChannel) {
     setProgramMapRunner(nullptr);
 }
 
+TEST(PotView, ItsCollectorsGiveTheChosenItemAndTheModifierChannelBehindIt) {
+    PotWorld w;
+    PotView* pot = w.make();
+    ASSERT_NE(pot, nullptr);
+    w.rpm->setModifierMapIndex(w.fuel->vynIndex() + 1);
+    struct Case {
+        vorncom::MetaObject* chosen;
+        std::vector<vorncom::Parameter*> channels;
+    };
+    const Case cases[] = {
+        {nullptr, {}},
+        {w.idle, {}},        // an option has no channel
+        {w.load, {}},        // a channel without a modifier map
+        {w.rpm, {w.rpm}},
+    };
+    for (const Case& c : cases) {
+        pot->setObject(c.chosen);
+        w.runDeferred();
+        std::vector<vorncom::MetaObject*> items{w.fuel};  // the caller's list grows, it is not replaced
+        std::vector<vorncom::Parameter*> channels;
+        pot->collectBoundItems(items);
+        pot->collectBoundChannels(channels);
+        std::vector<vorncom::MetaObject*> expected{w.fuel};
+        if (c.chosen) expected.push_back(c.chosen);
+        EXPECT_EQ(items, expected) << (c.chosen ? c.chosen->name().utf8_string() : "none");
+        EXPECT_EQ(channels, c.channels) << (c.chosen ? c.chosen->name().utf8_string() : "none");
+    }
+}
+
 TEST(PotView, EditScriptGivesTheDefaultTextAndTheMenuEnablesAndDisablesTheScript) {
     PotWorld w;
     PotView* pot = w.make();

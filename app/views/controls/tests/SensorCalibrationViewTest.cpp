@@ -1038,13 +1038,14 @@ TEST(SensorCalibrationView, TheLiveValuesFollowTheAxisChannelAndTheOutputChannel
     const auto shows = [](gui::wx::Label* label, const char* text) {
         return label->GetLabel().ToStdString().find(text) != std::string::npos;
     };
-    // Live bytes of the volts channel and of the coolant channel.
-    f.w.deliver(0x8010, {0x00, 0x7B});
-    f.w.deliver(0x8004, {0x00, 0x50});
+    // Live bytes of the volts channel and of the coolant channel, in the
+    // world's little-endian order.
+    f.w.deliver(0x8010, {0x7B, 0x00});
+    f.w.deliver(0x8004, {0x50, 0x00});
     f.w.runDeferred();
     EXPECT_TRUE(shows(view->inputValueLabel(), "1.23")) << view->inputValueLabel()->GetLabel().ToStdString();
     EXPECT_TRUE(shows(view->outputValueLabel(), "40")) << view->outputValueLabel()->GetLabel().ToStdString();
-    f.w.deliver(0x8010, {0x01, 0xF4});
+    f.w.deliver(0x8010, {0xF4, 0x01});
     f.w.runDeferred();
     EXPECT_TRUE(shows(view->inputValueLabel(), "5")) << view->inputValueLabel()->GetLabel().ToStdString();
     EXPECT_FALSE(shows(view->inputValueLabel(), "1.23"));
