@@ -401,6 +401,13 @@ double AuditNodeMetaObject::rawValue() const {
     return object->getRaw(vorncom::SiteIndex::empty(), nullptr, s->ecu()).toDouble();
 }
 
+int AuditNodeMetaObject::embeddedHeight(int contentHeight) const {
+    wxWindow* window = m_window.get();
+    if (!window || !m_editor) return contentHeight;
+    const int best = window->GetBestSize().y;
+    return best > 0 && best < contentHeight ? best : contentHeight;
+}
+
 void AuditNodeMetaObject::layout(const AuditLayoutMetrics& metrics) {
     const bool stale = layoutStale();
     AuditNode::layout(metrics);
@@ -409,8 +416,10 @@ void AuditNodeMetaObject::layout(const AuditLayoutMetrics& metrics) {
     if (!m_switch) return;
     AuditRect body = bodyRect();
     AuditRect content = contentRect();
-    if (wxWindow* window = m_window.get()) {
-        const int shrink = window->GetSize().y + metrics.padding;
+    if (m_window.get()) {
+        // The height the window is given when it is placed, not the one it
+        // has now: a window's best height is only known once it is shown.
+        const int shrink = embeddedHeight(content.h) + metrics.padding;
         body.h = std::max(0, body.h - shrink);
         content.h = std::max(0, content.h - shrink);
     }
@@ -436,11 +445,7 @@ void AuditNodeMetaObject::draw(AuditPainter& painter) {
         if (content.w <= 0 || content.h <= 0) {
             if (window->IsShown()) window->Hide();
         } else {
-            int height = content.h;
-            if (m_editor) {
-                const int best = window->GetBestSize().y;
-                if (best > 0 && best < height) height = best;
-            }
+            const int height = embeddedHeight(content.h);
             // Under a switch symbol the window sits at the bottom.
             const int top = m_switch ? content.y + content.h - height : content.y;
             const wxRect place(content.x + sx, top + sy, content.w, height);

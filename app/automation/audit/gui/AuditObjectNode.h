@@ -95,6 +95,9 @@ private:
     void createEmbeddedWindow();
     void destroyEmbeddedWindow();
     wxWindow* createValueEditor(wxWindow* parent, uint32_t flags);
+    // The embedded window's height in a content area this high: all of it,
+    // or an editor's own best height when that is smaller.
+    int embeddedHeight(int contentHeight) const;
     void showEmbeddedWindow(wxWindow* window);
     void updateListening(bool painting = false);
     Session* session() const;

@@ -238,6 +238,9 @@ void AuditView::onPaint(wxPaintEvent&) {
 void AuditView::onSize(wxSizeEvent& event) {
     event.Skip();
     const wxSize size = m_area->GetClientSize();
+    // A child's layout raises size events at the same size: nothing new to
+    // draw then.
+    if (m_buffer.IsOk() && m_buffer.GetSize() == size && m_viewport->GetSize() == size) return;
     m_viewport->SetSize(size);
     m_stale = true;
     updateVirtualSize();

@@ -201,6 +201,8 @@ TEST(AuditObjectNode, AOneBitChannelIsASwitchWhoseLeverFollowsItsValue) {
     auto* fan = static_cast<vorncom::Parameter*>(
         d.channels().append(new vorncom::Parameter(&d, String(L"Fan"), {0x8010, 1, 0})));
     fan->setMask(0x01);
+    // A measured state: its lever shows it, no editor.
+    fan->setReadOnly(true);
     ASSERT_TRUE(fan->isBit());
     AuditNodeMetaObject& node = w.add(fan);
     EXPECT_EQ(junctionNames(node), (std::vector<std::string>{"in:off", "in:on", "in:ctrl", "out:out"}));
@@ -218,6 +220,30 @@ TEST(AuditObjectNode, AOneBitChannelIsASwitchWhoseLeverFollowsItsValue) {
     EXPECT_TRUE(runLoopUntil([&] { return node.drawnLeverOn(); })) << "non-zero: the lower contact";
     w.world.deliver(0x8010, {0});
     EXPECT_TRUE(runLoopUntil([&] { return !node.drawnLeverOn(); })) << "and back";
+
+    // A writable switch is edited below its symbol once the node has room.
+    auto* pump = static_cast<vorncom::Parameter*>(
+        d.channels().append(new vorncom::Parameter(&d, String(L"Pump"), {0x8011, 1, 0})));
+    pump->setMask(0x01);
+    AuditNodeMetaObject& writable = w.add(pump);
+    ASSERT_TRUE(writable.isSwitch());
+    ASSERT_TRUE(writable.showsEditor());
+    w.graph().resizeNodeTo(&writable, 200, 160);
+    ASSERT_TRUE(w.repainted());
+    wxWindow* editor = writable.embeddedWindow();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(runLoopUntil([&] { return editor->IsShown(); }));
+    const AuditRect content = writable.contentRectPx();
+    const AuditRect symbol = writable.switchRect();
+    EXPECT_GT(std::min(symbol.w, symbol.h), 5) << "the symbol keeps its place above the editor";
+    const wxRect placed = editor->GetRect();
+    // The view is not scrolled: graph pixels are the viewport's.
+    EXPECT_EQ(placed.GetBottom() + 1, content.y + content.h) << "the editor sits at the bottom";
+    // The symbol's rectangle is kept relative to the node.
+    const auto [nx, ny] = writable.positionPx();
+    const wxRect drawn(nx + symbol.x, ny + symbol.y, symbol.w, symbol.h);
+    EXPECT_LE(drawn.GetBottom(), placed.GetTop()) << "no overlap: symbol bottom " << drawn.GetBottom()
+                                                  << ", editor top " << placed.GetTop();
 }
 
 TEST(AuditObjectNode, TheDialogChoosesTheDisplayModeAndRebindsAtOnce) {
