@@ -311,19 +311,24 @@ TEST(AspectSelectorItemDialog, RemoveAndMoveChangeTheViewsListAndItsMatches) {
     w.view->setItems({w.itemOf(L"Warm", 1), w.itemOf(L"Cold", 0), w.itemOf(L"Hot", 1)});
     ASSERT_EQ(w.view->shownText(), String(L"Warm"));
     AspectSelectorItemDialog* dialog = w.openItems();
-    dialog->grid()->setSelection(vorn::ModelSelection(vorn::ModelIndex(0, 0)));
+    dialog->grid()->setSelection(vorn::ModelSelection(vorn::ModelIndex(2, 0)));
     click(dialog->editor().removeButton());
     ASSERT_TRUE(runLoopUntil([&] { return w.view->items().size() == 2; }));
-    // The first matching item is now the third one of before.
-    EXPECT_EQ(w.view->shownText(), String(L"Hot"));
+    // Writes from elsewhere are followed by the items that are left: the
+    // removed one's values no longer count as a match.
+    w.set(w.world.idle, 0);
+    ASSERT_TRUE(runLoopUntil([&] { return w.view->shownText() == String(L"Cold"); }));
+    w.set(w.world.idle, 1);
+    ASSERT_TRUE(runLoopUntil([&] { return w.view->shownRow() != 1; }));
+    EXPECT_EQ(w.view->shownText(), String(L"Warm"));
     dialog->grid()->setSelection(vorn::ModelSelection(vorn::ModelIndex(1, 0)));
     click(dialog->editor().upButton());
-    ASSERT_TRUE(runLoopUntil([&] { return w.view->items()[0].name == String(L"Hot"); }));
-    EXPECT_EQ(w.view->shownRow(), 0);
+    ASSERT_TRUE(runLoopUntil([&] { return w.view->items()[0].name == String(L"Cold"); }));
+    EXPECT_EQ(w.view->shownRow(), 1) << "Warm, now second, is still the match";
     AspectSelectorView* back = w.roundTrip();
     ASSERT_EQ(back->items().size(), 2u);
-    EXPECT_EQ(back->items()[0].name, String(L"Hot"));
-    EXPECT_EQ(back->items()[1].name, String(L"Cold"));
+    EXPECT_EQ(back->items()[0].name, String(L"Cold"));
+    EXPECT_EQ(back->items()[1].name, String(L"Warm"));
 }
 
 TEST(AspectSelectorItemDialog, AnEditedPreviewIsReadBackAndABrokenOneChangesNothing) {
@@ -348,7 +353,10 @@ TEST(AspectSelectorItemDialog, AnEditedPreviewIsReadBackAndABrokenOneChangesNoth
     const std::size_t at = edited.find(">1<");
     ASSERT_NE(at, std::string::npos) << edited;
     const String zero(wxString::FromUTF8(edited.replace(at, 3, ">0<")));
-    const Case cases[] = {{"broken", String(L"<item name=\"Warm\">"), 1, 1.0}, {"edited", zero, 0, 0.0}};
+    // A text broken after a complete item changes nothing either.
+    const Case cases[] = {{"broken", String(L"<item name=\"Warm\">"), 1, 1.0},
+                          {"broken at the end", zero + String(L"<item"), 1, 1.0},
+                          {"edited", zero, 0, 0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Shown> shown;
