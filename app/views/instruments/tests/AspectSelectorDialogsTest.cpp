@@ -17,6 +17,7 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/GenericModelEditor.h"
+#include "framework/gui/grids/GridCellRenderer.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
@@ -414,6 +415,7 @@ TEST(AspectSelectorRequirementsDialog, OkHandsOverTheListAndAsksTheNewValuesCanc
     DialogWorld w;
     w.view->setRequirements({AspectRequirement::make(kOption, w.world.idle->name())});
     w.set(w.world.boost, 0);
+    w.set(w.world.idle, 0);
     w.view->setItems({w.itemOf(L"Warm", 1), w.itemOf(L"Cold", 0)});
     AspectSelectorItemDialog* items = w.openItems();
     using Requirements = vorn::testing_support::ModalDriver<vorn::AspectSelectorRequirementsDialog>;
@@ -452,10 +454,27 @@ TEST(AspectSelectorRequirementsDialog, OkHandsOverTheListAndAsksTheNewValuesCanc
     }
     EXPECT_EQ(w.view->requirements().size(), 1u);
 
-    // Both accepted: the list is the view's and the items hold the values.
+    // Both accepted, boost ticked flexible in the grid: the list is the
+    // view's and the items hold the values.
+    const auto clickBoostsCheck = [](vorn::AspectSelectorRequirementsDialog* d) {
+        gw::AbstractModelGrid* grid = d->editor().grid();
+        const int column = vorn::AspectRequirementTraits::flexibleColumn;
+        const wxRect cell = grid->cellRect(1, column);
+        const wxRect box = grid->defaultRenderer()->checkBoxRect(cell, grid->columnAlignment(column), grid);
+        const wxRect shown = grid->clientCellRect(1, column);
+        const wxPoint at = grid->viewport()->ClientToScreen(box.GetPosition() - cell.GetPosition() +
+                                                            shown.GetPosition() + wxPoint(box.width / 2, box.height / 2));
+        wxUIActionSimulator().MouseMove(at);
+    };
+    const auto waitForTick = [](vorn::AspectSelectorRequirementsDialog* d) {
+        if (d->requirements().count() < 2 || !d->requirements().items[1].flexible) Requirements::stayOnThisStep();
+    };
     std::vector<Shown> shown;
     {
-        Requirements ok(concat<Requirements::Step>({{addBoostTwice}, Requirements::clickId(wxID_OK)}));
+        Requirements ok(concat<Requirements::Step>(
+            {{addBoostTwice, clickBoostsCheck, [](vorn::AspectSelectorRequirementsDialog*) { wxUIActionSimulator().MouseClick(); },
+              waitForTick},
+             Requirements::clickId(wxID_OK)}));
         Values values(concat<Values::Step>({{[](vorn::RequirementValuesDialog* d) {
                                   EXPECT_EQ(d->GetTitle(), "Add Missing Requirement Values");
                                   EXPECT_EQ(d->values().count(), 2);
@@ -469,10 +488,14 @@ TEST(AspectSelectorRequirementsDialog, OkHandsOverTheListAndAsksTheNewValuesCanc
     EXPECT_TRUE(shown.empty()) << "every item holds every requirement: validation says nothing";
     ASSERT_EQ(w.view->requirements().size(), 2u);
     EXPECT_EQ(w.view->requirements()[1].label, String(L"Option: boost control"));
+    EXPECT_TRUE(w.view->requirements()[1].flexible) << "the tick in the grid";
+    EXPECT_FALSE(w.view->requirements()[0].flexible);
     EXPECT_EQ(DialogWorld::held(w.view->items()[0], w.world.boost), 4.0);
     EXPECT_EQ(DialogWorld::held(w.view->items()[1], w.world.boost), 6.0);
-    // Boost is 0 in the calibration: no item matches now.
-    EXPECT_EQ(w.view->shownRow(), -1);
+    // Boost is 0 in the calibration and flexible: Cold (idle 0) matches
+    // flexibly.
+    EXPECT_EQ(w.view->shownRow(), 1);
+    EXPECT_TRUE(w.view->shownFlexibly());
     AspectSelectorView* back = w.roundTrip();
     EXPECT_EQ(back->requirements(), w.view->requirements());
     EXPECT_EQ(DialogWorld::held(back->items()[1], w.world.boost), 6.0);
