@@ -16,6 +16,7 @@ namespace {
 std::mutex g_pinoutHooksMutex;
 PinoutPinLister g_pinoutLister;
 PinUsageResolver g_pinUsageResolver;
+PinoutDiagramBuilder g_pinoutDiagramBuilder;
 
 vorn::String decodePinText(const std::string& text) {
     return vorn::fromUtf8(std::vector<char>(text.begin(), text.end()));
@@ -27,6 +28,11 @@ void setPinoutHooks(PinoutPinLister lister, PinUsageResolver resolver) {
     std::lock_guard<std::mutex> lock(g_pinoutHooksMutex);
     g_pinoutLister = std::move(lister);
     g_pinUsageResolver = std::move(resolver);
+}
+
+void setPinoutDiagramBuilder(PinoutDiagramBuilder builder) {
+    std::lock_guard<std::mutex> lock(g_pinoutHooksMutex);
+    g_pinoutDiagramBuilder = std::move(builder);
 }
 
 std::vector<WireStripe> wireStripeTable(const PinWire& wire) {
@@ -90,9 +96,11 @@ void PinoutModel::setCalibration(ICalibration* calibration) {
     ICalibration* cal = m_calibration.get();
     EcuDefExtension* extension = cal ? cal->extension() : nullptr;
     PinoutPinLister lister;
+    PinoutDiagramBuilder diagram;
     {
         std::lock_guard<std::mutex> lock(g_pinoutHooksMutex);
         lister = g_pinoutLister;
+        diagram = g_pinoutDiagramBuilder;
     }
     if (extension && lister) {
         m_pins = lister(*cal, *extension);
@@ -100,6 +108,7 @@ void PinoutModel::setCalibration(ICalibration* calibration) {
     } else {
         m_pins.clear();
     }
+    m_diagram = extension && diagram ? diagram(*cal, *extension) : nullptr;
     layoutChanged();
     notifyAllChanged();
 }
@@ -125,6 +134,12 @@ void PinoutModel::notifyLater() {
 
 PinoutModel::Row* PinoutModel::rowAt(int row) {
     return row >= 0 && std::size_t(row) < m_rows.size() ? &m_rows[std::size_t(row)] : nullptr;
+}
+
+int PinoutModel::rowOfPin(const std::string& id) const {
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (pinIdOf(&m_rows[i]) == id) return int(i);
+    return -1;
 }
 
 std::string PinoutModel::pinIdOf(const Row* row) const {

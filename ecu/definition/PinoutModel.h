@@ -52,6 +52,50 @@ public:
     virtual int32_t direction() const = 0;
 };
 
+// The connector drawing of a pin-out, in diagram units, y downwards: entries
+// (connectors) with a bounding rectangle, each holding elements (sections)
+// with their outline shapes and pins. Positions of shapes are relative to
+// their element, those of pins to the element's pin offset.
+struct PinoutDiagram {
+    enum ShapeKind : int32_t { NoShape = 0, Rect = 1, RoundRect = 2, Circle = 3 };
+    struct Point {
+        double x = 0.0;
+        double y = 0.0;
+    };
+    struct Size {
+        double width = 0.0;
+        double height = 0.0;
+    };
+    struct Shape {
+        int32_t kind = Rect;
+        Point pos;
+        Size size;
+        double radius = 0.0;       // RoundRect only
+        double strokeWidth = 1.0;  // pixels; no outline at 0 or less
+        bool fill = false;
+    };
+    struct Pin {
+        std::string name;  // UTF-8, the pin's "id"
+        Point pos;
+        int32_t kind = NoShape;  // NoShape: the diagram's default
+        Size size;               // 0 by 0: the diagram's default
+    };
+    struct Element {
+        Point pos;
+        Point pinOffset;
+        std::vector<Shape> shapes;
+        std::vector<Pin> pins;
+    };
+    struct Entry {
+        Point pos;
+        Size size;
+        std::vector<Element> elements;
+    };
+    Size defaultPinSize{1.0, 1.0};
+    int32_t defaultPinKind = Circle;
+    std::vector<Entry> entries;
+};
+
 // The pins of an extension in connector, section, pin order.
 using PinoutPinLister =
     std::function<std::vector<std::shared_ptr<const PinoutPin>>(ICalibration& calibration, EcuDefExtension& extension)>;
@@ -59,6 +103,10 @@ using PinoutPinLister =
 // and marks it resolved.
 using PinUsageResolver = std::function<void(PinUsage& usage, ICalibration& calibration, const PinoutPin& pin)>;
 void setPinoutHooks(PinoutPinLister lister, PinUsageResolver resolver);
+// The drawing of an extension's connectors; null when it has none.
+using PinoutDiagramBuilder =
+    std::function<std::shared_ptr<const PinoutDiagram>(ICalibration& calibration, EcuDefExtension& extension)>;
+void setPinoutDiagramBuilder(PinoutDiagramBuilder builder);
 
 // Where a wire colour changes within one stripe period (0 to 256): entry i
 // starts at starts[i] and runs to the next start.
@@ -96,6 +144,11 @@ public:
     std::string pinIdOf(const Row* row) const;
     // The wire of a Wire cell whose pin still exists; null otherwise.
     const PinWire* wireAt(const vorn::ModelIndex& index) const;
+    // The connector drawing of the bound calibration's pin-out; null when
+    // it has none (or there is no calibration).
+    const std::shared_ptr<const PinoutDiagram>& diagram() const { return m_diagram; }
+    // The first row whose pin has that id; -1 for none.
+    int rowOfPin(const std::string& id) const;
 
     // vorn::Model
     int rowCount(const vorn::ModelIndex&) const override { return static_cast<int>(m_rows.size()); }
@@ -128,6 +181,7 @@ private:
     // extension, until the next rebuild.
     std::vector<std::shared_ptr<const PinoutPin>> m_pins;
     std::vector<Row> m_rows;
+    std::shared_ptr<const PinoutDiagram> m_diagram;
 };
 
 }  // namespace vorncom

@@ -356,6 +356,8 @@ void registerAll() {
 
     // The controls of the program's windows that carry context help.
     const std::vector<std::pair<const char*, std::vector<std::string_view>>> kWindowGroups = {
+        {"AspectSelectorItemDialog",
+         {"grid", "add", "addFile", "remove", "up", "down", "rename", "requirementsButton", "validateButton", "ok"}},
         {"CalBrowser", {"acceptButton", "cancelButton", "fileBrowser", "notes", "osFileDialogButton", "toolbar"}},
         {"CanTelemetrySetupView", {"channelTabs", "closeButton", "hexIdsCheck"}},
         {"ColourPropertyPanel",
@@ -378,6 +380,7 @@ void registerAll() {
         {"MeasurementRateDialog", {"label", "ok"}},
         {"NewTabDialog", {"Cancel", "IconWidget", "InsertBefore", "Label", "NameEdit", "Ok", "PickIcon"}},
         {"PercentChangeDialog", {"absolute", "additive", "cancelButton", "okButton", "value"}},
+        {"PinoutView", {"NoPinoutLabel"}},
         {"PinSelectorDialog",
          {"cancel", "clearSearch", "grid", "invert", "ok", "pinCode", "pinCodeLabel", "search", "searchIcon",
           "valueDisplay", "valueLabel"}},

@@ -1,5 +1,7 @@
 #include "app/views/instruments/AspectSelectorView.h"
 
+#include "app/views/instruments/AspectSelectorDialogs.h"
+
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/Session.h"
@@ -21,6 +23,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/grids/AnimTimer.h"
 
@@ -94,6 +97,14 @@ AspectSelectorView::AspectSelectorView(wxWindow* parent) : AppViewPanel(parent, 
             if (alive && !m_updating && !index.isInvalid()) applyItem(index.row());
         },
         guardOf(this));
+    // The items dialog edits the list in place: the drop-down and the
+    // patterns follow each change.
+    const auto changed = [this, alive] {
+        if (alive && !m_changingItems) itemsChanged();
+    };
+    m_itemConnections.emplace_back(
+        m_items.dataChanged->connect([changed](const ModelSelection&, const Model*) { changed(); }));
+    m_itemConnections.emplace_back(m_items.rowsRemoved->connect([changed](const ModelIndex&, int, int) { changed(); }));
     m_timer = gui::wx::AnimTimer::instance();
     // The connection is the view's member: it ends with the view.
     if (m_timer) m_tick = m_timer->tick.connect([this] { onTick(); });
@@ -104,6 +115,50 @@ AspectSelectorView::AspectSelectorView(wxWindow* parent) : AppViewPanel(parent, 
 AspectSelectorView::~AspectSelectorView() {
     m_tick.disconnect();
     m_sessionConnections.clear();
+    m_itemConnections.clear();
+    if (wxWindow* dialog = m_itemsDialog.get()) dialog->Destroy();
+}
+
+AspectSelectorItemDialog* AspectSelectorView::itemsDialog() const {
+    return dynamic_cast<AspectSelectorItemDialog*>(m_itemsDialog.get());
+}
+
+AspectSelectorItemDialog* AspectSelectorView::showItemsDialog() {
+    AspectSelectorItemDialog* dialog = itemsDialog();
+    if (!dialog) {
+        dialog = new AspectSelectorItemDialog(this);
+        m_itemsDialog = dialog;
+    }
+    dialog->Show();
+    dialog->Raise();
+    return dialog;
+}
+
+void AspectSelectorView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) {
+    AppViewPanel::addContextMenuItems(menu, style, event);
+    GuardedPtr<GuardedObject> alive(guardOf(this));
+    // Opened once the menu has closed, while the view still exists.
+    menu.append(tr("Edit Items..."), gui::wx::findThemedPng(String("aspect.png")), [this, alive] {
+        CallAfter([this, alive] {
+            if (alive) showItemsDialog();
+        });
+    });
+}
+
+void AspectSelectorView::itemsChanged() {
+    for (AspectSelectorItem& item : m_items.items)
+        if (!item.aspect) item.aspect = std::make_shared<vorncom::CalibrationAspect>();
+    fillComboBox();
+    buildPatterns();
+}
+
+void AspectSelectorView::removeItemPatterns(int row) {
+    if (row < 0 || row >= m_items.count()) return;
+    AspectSelectorItem& item = m_items.items[std::size_t(row)];
+    if (item.matchKey.empty()) return;
+    m_exact.removePattern(item.matchKey);
+    m_flexible.removePattern(item.matchKey);
+    item.matchKey.clear();
 }
 
 gui::wx::Icon AspectSelectorView::icon() const { return gui::wx::findThemedPng(String("aspect.png")); }
@@ -113,10 +168,18 @@ bool AspectSelectorView::flexibleMode() const {
 }
 
 void AspectSelectorView::setItems(std::vector<AspectSelectorItem> items) {
-    m_items = std::move(items);
-    for (AspectSelectorItem& item : m_items) {
+    for (AspectSelectorItem& item : items) {
         item.matchKey.clear();
         if (!item.aspect) item.aspect = std::make_shared<vorncom::CalibrationAspect>();
+    }
+    {
+        // The whole list at once: announced as inserted rows, followed here.
+        UpdatingScope own(m_changingItems);
+        const int before = m_items.count();
+        m_items.items = std::move(items);
+        if (before > 0) m_items.rowsRemoved(rootIndex(), 0, before - 1);
+        if (m_items.count() > 0) m_items.rowsInserted(rootIndex(), 0, m_items.count() - 1);
+        m_items.notifyAllChanged();
     }
     fillComboBox();
     rebuildAll();
@@ -125,16 +188,14 @@ void AspectSelectorView::setItems(std::vector<AspectSelectorItem> items) {
 void AspectSelectorView::addItem(AspectSelectorItem item) {
     item.matchKey.clear();
     if (!item.aspect) item.aspect = std::make_shared<vorncom::CalibrationAspect>();
-    m_items.push_back(std::move(item));
-    fillComboBox();
-    buildPatterns();
+    m_items.insert(m_items.count(), item);
 }
 
 void AspectSelectorView::fillComboBox() {
     UpdatingScope updating(m_updating);
     StandardItemModel& model = m_combo->standardModel();
     model.clear();
-    for (const AspectSelectorItem& item : m_items)
+    for (const AspectSelectorItem& item : m_items.items)
         model.insert(model.count(), StandardModelItemPtr(new StandardModelItem(item.name, ItemSelectable | ItemEnabled)));
 }
 
@@ -175,7 +236,7 @@ void AspectSelectorView::buildPatterns() {
         std::unique_ptr<vorncom::Calibration> scratch;
         std::vector<uint8_t> bytes;
         std::vector<uint8_t> states;
-        for (AspectSelectorItem& item : m_items) {
+        for (AspectSelectorItem& item : m_items.items) {
             if (!item.matchKey.empty()) continue;
             item.matchKey = toUtf8(item.name);
             if (!scratch) scratch.reset(current->clone());
@@ -218,7 +279,7 @@ void AspectSelectorView::buildPatterns() {
 
 void AspectSelectorView::rebuildAll() {
     m_rebuildPending = false;
-    for (AspectSelectorItem& item : m_items) item.matchKey.clear();
+    for (AspectSelectorItem& item : m_items.items) item.matchKey.clear();
     m_watch.clear();
     m_exact.clear();
     m_flexible.clear();
@@ -227,7 +288,7 @@ void AspectSelectorView::rebuildAll() {
 
 void AspectSelectorView::recomputeMatches() {
     const auto first = [this](const vorncom::DataMatcher& matcher) {
-        for (const AspectSelectorItem& item : m_items)
+        for (const AspectSelectorItem& item : m_items.items)
             if (!item.matchKey.empty() && matcher.isMatched(item.matchKey)) return item.matchKey;
         return std::string();
     };
@@ -276,8 +337,8 @@ void AspectSelectorView::display() {
     UpdatingScope updating(m_updating);
     m_shownRow = -1;
     m_shownFlexibly = false;
-    for (std::size_t i = 0; i < m_items.size(); ++i) {
-        const std::string& key = m_items[i].matchKey;
+    for (std::size_t i = 0; i < m_items.items.size(); ++i) {
+        const std::string& key = m_items.items[i].matchKey;
         if (key.empty()) continue;
         if (key == m_exactKey) {
             m_shownRow = int(i);
@@ -294,9 +355,9 @@ void AspectSelectorView::display() {
     if (m_shownRow < 0)
         m_combo->setText(m_settings.noMatchText);
     else if (m_shownFlexibly)
-        m_combo->setText(String(L"* ") + m_items[std::size_t(m_shownRow)].name);
+        m_combo->setText(String(L"* ") + m_items.items[std::size_t(m_shownRow)].name);
     else
-        m_combo->setText(m_items[std::size_t(m_shownRow)].name);
+        m_combo->setText(m_items.items[std::size_t(m_shownRow)].name);
     m_combo->SetForegroundColour(shownColour());
     m_combo->Refresh();
 }
@@ -311,9 +372,9 @@ void AspectSelectorView::applyItem(int row) {
     if (m_updating) return;
     Session* s = session();
     vorncom::Ecu* ecu = s ? s->ecu() : nullptr;
-    if (row >= 0 && std::size_t(row) < m_items.size() && ecu) {
+    if (row >= 0 && row < m_items.count() && ecu) {
         UpdatingScope updating(m_updating);
-        const AspectSelectorItem& item = m_items[std::size_t(row)];
+        const AspectSelectorItem& item = m_items.items[std::size_t(row)];
         const String step = tr("%0: Apply option \"%1\"").arg(title()).arg(item.name);
         std::vector<String> warnings;
         try {
@@ -406,7 +467,7 @@ void AspectSelectorView::setRequirements(std::vector<AspectRequirement> requirem
     const auto has = [](const std::unordered_set<std::string>& keys, const std::string& key) { return keys.count(key) != 0; };
     for (const AspectRequirement& r : old) {
         if (has(newKeys, r.key)) continue;
-        for (AspectSelectorItem& item : m_items) {
+        for (AspectSelectorItem& item : m_items.items) {
             vorncom::CalibrationAspect replaced;
             replaced.setName(item.aspect->name());
             for (const vorncom::CalibrationAspect::Entry& e : item.aspect->entries()) {
@@ -419,16 +480,29 @@ void AspectSelectorView::setRequirements(std::vector<AspectRequirement> requirem
             item.aspect = std::make_shared<vorncom::CalibrationAspect>(std::move(replaced));
         }
     }
+    std::vector<AspectRequirement> added;
     for (const AspectRequirement& r : m_requirements)
-        if (!has(oldKeys, r.key))
-            for (AspectSelectorItem& item : m_items) item.aspect->add(r.kind, r.name);
+        if (!has(oldKeys, r.key)) added.push_back(r);
+    if (!added.empty() && m_items.count() > 0) {
+        for (const AspectRequirement& r : added)
+            for (AspectSelectorItem& item : m_items.items)
+                if (!item.aspect->contains(r.kind, r.name)) item.aspect->add(r.kind, r.name);
+        Session* s = session();
+        vorncom::Ecu* ecu = s ? s->ecu() : nullptr;
+        GuardedPtr<GuardedObject> alive(guardOf(this));
+        RequirementValuesDialog values(this, m_items.items, added, tr("Add Missing Requirement Values"),
+                                       ecu ? ecu->definition().get() : nullptr, ecu);
+        const int answer = values.ShowModal();
+        if (!alive) return;
+        if (answer != wxID_OK) m_requirements = old;
+    }
     rebuildAll();
 }
 
 std::vector<String> AspectSelectorView::validate() const {
     Session* s = session();
     vorncom::Ecu* ecu = s ? s->ecu() : nullptr;
-    return validateAspects(m_requirements, m_items, ecu ? ecu->definition().get() : nullptr);
+    return validateAspects(m_requirements, m_items.items, ecu ? ecu->definition().get() : nullptr);
 }
 
 void AspectSelectorView::updateBestSize() {
@@ -504,9 +578,9 @@ void AspectSelectorView::serialize(Archive& ar) {
     }
     {
         ArchiveElement model(ar, L"model");
-        unsigned int length = unsigned(m_items.size());
+        unsigned int length = unsigned(m_items.count());
         if (length) archiveUnsignedAttribute(ar, L"length", length);
-        for (AspectSelectorItem& item : m_items) {
+        for (AspectSelectorItem& item : m_items.items) {
             ArchiveElement element(ar, L"item");
             archiveStringAttribute(ar, L"name", item.name);
             item.aspect->saveXml(ar);

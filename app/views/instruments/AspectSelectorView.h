@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <wx/weakref.h>
+
 class wxBoxSizer;
 
 namespace vorn::gui::wx {
@@ -26,19 +28,33 @@ class StandardModelComboBox;
 
 namespace vorn {
 
+class AspectSelectorItemDialog;
+
 class AspectSelectorView : public AppViewPanel, public ComboBoxPropertyAccess {
 public:
     explicit AspectSelectorView(wxWindow* parent);
     ~AspectSelectorView() override;
 
-    const std::vector<AspectSelectorItem>& items() const { return m_items; }
+    const std::vector<AspectSelectorItem>& items() const { return m_items.items; }
+    // The list the items dialog edits in place: every change of it shows in
+    // the drop-down and builds the patterns of items without a match key.
+    AspectSelectorItemModel& itemModel() { return m_items; }
     void setItems(std::vector<AspectSelectorItem> items);
     void addItem(AspectSelectorItem item);
+    // Drops the row's patterns from both matchers and empties its match key
+    // (before a rename or a removal).
+    void removeItemPatterns(int row);
     const std::vector<AspectRequirement>& requirements() const { return m_requirements; }
     // Entries of removed requirements leave the items' aspects, added ones
-    // join them without values; then every pattern is built again.
+    // join them without values and are asked for in "Add Missing
+    // Requirement Values"; unless that ends with OK the old list comes back
+    // (the aspects keep the edits). Then every pattern is built again.
     void setRequirements(std::vector<AspectRequirement> requirements);
     std::vector<String> validate() const;
+    // "Edit Items...": the view's one items dialog, made on first use and
+    // shown again later.
+    AspectSelectorItemDialog* showItemsDialog();
+    AspectSelectorItemDialog* itemsDialog() const;
 
     // Writes the row's item into the calibration (one undo step); then the
     // drop-down shows what the calibration holds.
@@ -75,8 +91,10 @@ public:
     void setSession(Session* session) override;
     void serialize(Archive& ar) override;
     void setToolTip(const String& text) override;
+    void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
 
 private:
+    void itemsChanged();
     void fillComboBox();
     void buildPatterns();
     void rebuildAll();
@@ -90,7 +108,11 @@ private:
     gui::wx::StandardModelComboBox* m_combo = nullptr;
     gui::wx::Button* m_customize = nullptr;
     wxBoxSizer* m_sizer = nullptr;
-    std::vector<AspectSelectorItem> m_items;
+    AspectSelectorItemModel m_items;
+    // Set while the view changes its own list, which it follows itself.
+    bool m_changingItems = false;
+    std::vector<SignalConnection> m_itemConnections;
+    wxWeakRef<wxWindow> m_itemsDialog;
     std::vector<AspectRequirement> m_requirements;
     vorncom::DataMatcher m_exact;
     vorncom::DataMatcher m_flexible;

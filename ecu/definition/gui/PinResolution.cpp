@@ -250,8 +250,32 @@ std::vector<std::shared_ptr<const PinoutPin>> pinoutPinsOf(EcuDefExtension& exte
     return pins;
 }
 
+std::shared_ptr<const PinoutDiagram> pinoutDiagramOf(const EcuDefExtension& extension) {
+    if (extension.connectors.empty()) return nullptr;
+    auto diagram = std::make_shared<PinoutDiagram>();
+    const auto point = [](const EcuDefExtension::Point& p) { return PinoutDiagram::Point{p.x, p.y}; };
+    const auto size = [](const EcuDefExtension::Size& s) { return PinoutDiagram::Size{s.width, s.height}; };
+    diagram->defaultPinSize = size(extension.defaultPin.size);
+    diagram->defaultPinKind = int32_t(extension.defaultPin.shape);
+    for (const auto& connector : extension.connectors) {
+        PinoutDiagram::Entry entry{point(connector->pos), size(connector->size), {}};
+        for (const auto& section : connector->sections) {
+            PinoutDiagram::Element element{point(section->pos), point(section->pinOffset), {}, {}};
+            for (const auto& item : section->diagram)
+                element.shapes.push_back({int32_t(item->shape), point(item->pos), size(item->size), item->radius,
+                                          item->strokeWidth, item->fill});
+            for (const auto& pin : section->pins)
+                element.pins.push_back({pin->id, point(pin->pos), int32_t(pin->shape), size(pin->size)});
+            entry.elements.push_back(std::move(element));
+        }
+        diagram->entries.push_back(std::move(entry));
+    }
+    return diagram;
+}
+
 void installPinHooks() {
     setPinRowResolver(&resolvePinModelRow);
+    setPinoutDiagramBuilder([](ICalibration&, EcuDefExtension& extension) { return pinoutDiagramOf(extension); });
     setPinoutHooks([](ICalibration&, EcuDefExtension& extension) { return pinoutPinsOf(extension); },
                    [](PinUsage& usage, ICalibration& cal, const PinoutPin& pin) {
                        if (const auto* own = dynamic_cast<const ExtensionPin*>(&pin)) resolvePinUsage(usage, &cal, own->pin());

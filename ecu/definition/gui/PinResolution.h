@@ -33,6 +33,11 @@ void resolvePinModelRow(const PinModel& model, PinModel::Row& row, ICalibration&
 // pin order; each keeps its pin (and, when it can, the extension) alive.
 std::vector<std::shared_ptr<const PinoutPin>> pinoutPinsOf(EcuDefExtension& extension);
 
+// The drawing of the extension's connectors: one entry per connector, one
+// element per section with its diagram items and pins; null without
+// connectors.
+std::shared_ptr<const PinoutDiagram> pinoutDiagramOf(const EcuDefExtension& extension);
+
 // Sets the pin-model and pin-out hooks of the definition library. The
 // application calls it once at start-up.
 void installPinHooks();

@@ -56,6 +56,7 @@ protected:
     void TearDown() override {
         setPinRowResolver(nullptr);
         setPinoutHooks(nullptr, nullptr);
+        setPinoutDiagramBuilder(nullptr);
     }
 
     void option(const char* name, uint32_t address, const wchar_t* role, uint8_t value) {
@@ -177,4 +178,60 @@ TEST_F(PinResolutionTest, PinoutRowsShowTheExtensionsPins) {
     EXPECT_EQ(text(4, PinoutModel::Pin), "O7");
     cal->extensionChanged();
     EXPECT_EQ(model.rowCount(vorn::ModelIndex()), 0);
+}
+
+TEST_F(PinResolutionTest, ThePinoutDrawingHoldsEachConnectorsSectionsWithTheirShapesAndPins) {
+    auto drawn = EcuDefExtension::create(def.vyn.get());
+    drawn->loadSource(R"J({default_pin: {size: [3, 4], shape: "rect"},
+        connectors: [{id: "J1", pos: [10, 20], size: [100, 50], sections: [
+            {id: "S1", pos: [1, 2], pin_offset: [3, 4],
+             diagram: [{shape: "round_rect", pos: [0, 0], size: [30, 10], radius: 2, stroke_width: 0, fill: true},
+                       {shape: "circle", pos: [5, 6], size: [7, 8]}],
+             pins: [{id: "P1", pos: [1, 1], shape: "circle", size: [2, 2]}, {id: "P2", pos: [4, 1]}]},
+            {id: "S2", pins: {id: "P3"}}]},
+          {id: "J2", size: [5, 5]}]})J",
+                      "drawing.edx");
+    ASSERT_TRUE(drawn->reporter.ok());
+    const std::shared_ptr<const PinoutDiagram> diagram = pinoutDiagramOf(*drawn);
+    ASSERT_NE(diagram, nullptr);
+    EXPECT_EQ(diagram->defaultPinKind, PinoutDiagram::Rect);
+    EXPECT_EQ(diagram->defaultPinSize.width, 3.0);
+    EXPECT_EQ(diagram->defaultPinSize.height, 4.0);
+    ASSERT_EQ(diagram->entries.size(), 2u);
+    const PinoutDiagram::Entry& j1 = diagram->entries[0];
+    EXPECT_EQ(j1.pos.x, 10.0);
+    EXPECT_EQ(j1.size.height, 50.0);
+    ASSERT_EQ(j1.elements.size(), 2u);
+    const PinoutDiagram::Element& s1 = j1.elements[0];
+    EXPECT_EQ(s1.pos.y, 2.0);
+    EXPECT_EQ(s1.pinOffset.x, 3.0);
+    ASSERT_EQ(s1.shapes.size(), 2u);
+    EXPECT_EQ(s1.shapes[0].kind, PinoutDiagram::RoundRect);
+    EXPECT_EQ(s1.shapes[0].radius, 2.0);
+    EXPECT_EQ(s1.shapes[0].strokeWidth, 0.0);
+    EXPECT_TRUE(s1.shapes[0].fill);
+    EXPECT_EQ(s1.shapes[1].kind, PinoutDiagram::Circle);
+    EXPECT_EQ(s1.shapes[1].strokeWidth, 1.0) << "the stroke's default";
+    EXPECT_FALSE(s1.shapes[1].fill);
+    ASSERT_EQ(s1.pins.size(), 2u);
+    EXPECT_EQ(s1.pins[0].name, "P1");
+    EXPECT_EQ(s1.pins[0].kind, PinoutDiagram::Circle);
+    EXPECT_EQ(s1.pins[1].kind, PinoutDiagram::NoShape) << "a pin without a shape takes the default";
+    EXPECT_EQ(s1.pins[1].size.width, 0.0);
+    EXPECT_EQ(j1.elements[1].pins.at(0).name, "P3");
+    EXPECT_TRUE(diagram->entries[1].elements.empty());
+
+    // The model hands the drawing out with the rows, and none without
+    // connectors.
+    installPinHooks();
+    PinoutModel model;
+    model.setCalibration(cal.get());
+    ASSERT_NE(model.diagram(), nullptr);
+    EXPECT_EQ(model.diagram()->entries.at(0).elements.at(0).pins.size(), 5u);
+    EXPECT_EQ(model.rowOfPin("O5"), 1);
+    EXPECT_EQ(model.rowOfPin("nope"), -1);
+    cal->ext = EcuDefExtension::create(def.vyn.get());
+    cal->extensionChanged();
+    EXPECT_EQ(model.diagram(), nullptr);
+    EXPECT_EQ(pinoutDiagramOf(*cal->ext), nullptr);
 }
