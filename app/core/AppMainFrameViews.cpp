@@ -5,6 +5,7 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/PropertyMerger.h"
 #include "app/core/WizardLibrary.h"
 
 #include "app/core/base/AutomationBoxes.h"
@@ -90,6 +91,11 @@ void AppMainFrame::installViewHooks() {
     };
     hooks.wizardTree = [this]() -> vorn::IWizardTree* { return m_wizardLibrary.get(); };
     vorn::setViewCreationHooks(std::move(hooks));
+    // Several windows selected on a page edit as one: each property they
+    // share becomes one that sets it in all of them.
+    vorn::WorkPageHooks pageHooks = vorn::workPageHooks();
+    pageHooks.mergeProperties = &qvcore::mergeSelectedProperties;
+    vorn::setWorkPageHooks(std::move(pageHooks));
     MapGraphWin::setMapPicker(&pickMapOfSession);
     MapSliceView::setMapPicker(&pickMapOfSession);
     MetaModelView::setCoarseStepSource([] {

@@ -64,4 +64,12 @@ void PropertyMerger::fill(vorn::PropertyModel& target) const {
     }
 }
 
+void mergeSelectedProperties(const std::vector<std::shared_ptr<vorn::PropertyModel>>& models,
+                             vorn::PropertyModel& target) {
+    PropertyMerger merger;
+    for (const std::shared_ptr<vorn::PropertyModel>& model : models)
+        if (model) merger.merge(*model);
+    merger.fill(target);
+}
+
 }  // namespace qvcore

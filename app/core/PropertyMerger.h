@@ -40,4 +40,10 @@ private:
     std::vector<Group*> m_groupOrder;
 };
 
+// The page's merge of several selected windows: one merger fed each
+// window's model in turn, then the target filled (the target is not
+// cleared here; the page clears it before asking).
+void mergeSelectedProperties(const std::vector<std::shared_ptr<vorn::PropertyModel>>& models,
+                             vorn::PropertyModel& target);
+
 }  // namespace qvcore

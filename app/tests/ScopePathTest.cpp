@@ -5,16 +5,21 @@
 // channel in the object picker. The configuration dialog adds a second
 // channel; both are polled and their values, as the simulated ECU holds
 // them, reach the scope's sweep. Hidden, the view polls nothing; shown
-// again, the samples come back.
+// again, the samples come back. A sine the simulator drives shows with
+// the simulator's period.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
 // the test's own.
 
 #include "app/automation/simulator/EcuSimulation.h"
+#include "app/automation/simulator/gui/EcuSimFrame.h"
+#include "app/automation/simulator/gui/EcuSimPanel.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"
+#include "app/editors/tables/ParameterGridPanel.h"
+#include "app/editors/tables/base/ChannelWaveform.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
@@ -112,6 +117,51 @@ bool showsSimulated(AppMainFrame* frame, vorn::Scope& scope, std::size_t channel
     return newest.hasData && std::abs(newest.last - now.toDouble()) < 1e-9;
 }
 
+// The simulator's wave generator drives the channel: a sine between the
+// ends, one step per step period.
+bool driveSine(const vorncom::Parameter& channel, double minimum, double maximum, double step, double stepMs) {
+    vorncom::EcuSimFrameImpl* simFrame = vorncom::ecuSimFrame();
+    vorncom::EcuSimPanel* simulator = simFrame ? simFrame->panel() : nullptr;
+    ParameterGridPanel* rows = simulator ? simulator->channelsList() : nullptr;
+    vorncom::Vyn* simulated = simulator ? simulator->definition() : nullptr;
+    vorncom::Parameter* own = simulated ? simulated->findChannelByName(channel.name()) : nullptr;
+    if (!rows || !own) return false;
+    rows->addChannels({own});
+    for (int row = 0; row < rows->parameterModel()->entryCount(); ++row) {
+        ChannelWaveform* wave = rows->waveformOfRow(row);
+        vorncom::Parameter* driven = rows->channelOfRow(row);
+        if (!wave || !driven || driven->name() != channel.name()) continue;
+        wave->minimum = minimum;
+        wave->maximum = maximum;
+        wave->step = step;
+        wave->periodMs = stepMs;
+        wave->phase = minimum;
+        wave->shape = kWaveSine;
+        return true;
+    }
+    return false;
+}
+
+// The period of the channel's trace, in microseconds, from the columns the
+// sweep has filled since its start: the mean spacing of the upward
+// crossings of the middle value (placed between columns by the straight
+// line through their values). 0 with fewer than three crossings.
+double plottedPeriodUs(vorn::Scope& scope, std::size_t channel, double middle, int* crossings) {
+    *crossings = 0;
+    if (channel >= scope.rings().size()) return 0.0;
+    const std::vector<vorn::ScopeBucket>& ring = scope.rings()[channel];
+    const auto valueAt = [&](std::size_t i) { return (ring[i].minimum + ring[i].maximum) / 2.0; };
+    std::vector<double> at;
+    for (std::size_t i = 1; i <= scope.currentIndex() && i < ring.size(); ++i) {
+        const double before = valueAt(i - 1);
+        const double now = valueAt(i);
+        if (before < middle && now >= middle) at.push_back(double(i - 1) + (middle - before) / (now - before));
+    }
+    *crossings = int(at.size());
+    if (at.size() < 3) return 0.0;
+    return (at.back() - at.front()) / double(at.size() - 1) * double(scope.bucketInterval());
+}
+
 void scopeRun(AppMainFrame* frame) {
     const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
     expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
@@ -124,7 +174,8 @@ void scopeRun(AppMainFrame* frame) {
     vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
     vorncom::Parameter* rpm = vyn ? vyn->findChannelByName(String(L"RPM")) : nullptr;
     if (!expect(rpm != nullptr, "the definition has RPM")) return;
-    vorncom::Parameter* other = nullptr;
+    // Lambda, which the simulator later drives with a sine, else any other.
+    vorncom::Parameter* other = vyn->findChannelByName(String(L"Lambda"));
     for (int i = 0; i < vyn->channels().count() && !other; ++i)
         if (auto* p = dynamic_cast<vorncom::Parameter*>(vyn->channels().at(i)); p && p != rpm) other = p;
     if (!expect(other != nullptr, "the definition has a second channel")) return;
@@ -217,9 +268,38 @@ void scopeRun(AppMainFrame* frame) {
     view->clear();
     view->Show(true);
     expect(view->paramModel().subscribedCount() == 2, "shown again, both channels are polled");
-    if (expect(runLoopUntil([&] { return sampledColumns(scope, 0) > 0 && sampledColumns(scope, 1) > 0; }, 30s),
-               "and their samples come back"))
-        program_runs::note("the scope run reached its end");
+    if (!expect(runLoopUntil([&] { return sampledColumns(scope, 0) > 0 && sampledColumns(scope, 1) > 0; }, 30s),
+                "and their samples come back"))
+        return;
+
+    // The simulator's sine on the second channel, 40 steps of 25 ms: one
+    // period a second. About four periods across the plot; the trace's
+    // period, measured between its upward crossings of the middle, is the
+    // simulator's.
+    constexpr double kSinePeriodMs = 1000.0;
+    if (!expect(driveSine(*other, 0.8, 1.2, 0.01, 25.0), "the simulator drives " + other->name().ToStdString() +
+                                                              " with a sine"))
+        return;
+    const int plotWidth = scope.plotRect().width;
+    if (!expect(plotWidth > 60, "the plot has room: " + std::to_string(plotWidth))) return;
+    view->setMsPerDiv(4.0 * kSinePeriodMs * 30.0 / plotWidth);
+    view->clear();
+    int crossings = 0;
+    double periodUs = 0.0;
+    expect(runLoopUntil(
+               [&] {
+                   periodUs = plottedPeriodUs(scope, 1, 1.0, &crossings);
+                   return crossings >= 4;
+               },
+               30s),
+           "the sine crosses its middle upwards four times in one sweep: " + std::to_string(crossings));
+    expect(std::abs(periodUs / 1000.0 - kSinePeriodMs) < 0.1 * kSinePeriodMs,
+           "the plotted period is the simulator's " + std::to_string(kSinePeriodMs) +
+               " ms: " + std::to_string(periodUs / 1000.0) + " ms");
+    program_runs::note("the sine's plotted period " + std::to_string(periodUs / 1000.0) + " ms over " +
+                       std::to_string(crossings) + " crossings");
+    program_runs::saveScreenshot(frame, "scope-sine.png");
+    program_runs::note("the scope run reached its end");
     if (mediator) mediator->setModified(false);
 }
 

@@ -2,7 +2,8 @@
 // the tool bar's Add drop-down, on a real frame: the views land on the
 // current page, nothing happens without a page or while the layout is
 // locked, and the drop-down's button repeats the command last chosen from
-// its list. Also the reset of the channels' observed ranges.
+// its list. Also the reset of the channels' observed ranges, and several
+// views selected on a page edited as one.
 
 #include "app/automation/audit/gui/AuditNodes.h"
 #include "app/automation/audit/gui/AuditView.h"
@@ -14,11 +15,16 @@
 #include "app/editors/tables/OptionGridPanels.h"
 #include "app/editors/tables/ParameterGridPanel.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/views/controls/ScopePanel.h"
+#include "app/views/controls/SensorCalibrationView.h"
+#include "app/views/instruments/Scope.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AddViewCommands.h"
+#include "app/workspace/views/LayoutModel.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
@@ -28,7 +34,10 @@
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/PropertyEditorBindings.h"
+#include "framework/gui/grids/PropertyForm.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
@@ -38,12 +47,14 @@
 #include <wx/aui/auibar.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -363,6 +374,139 @@ TEST_F(AddViewRows, ResettingTheChannelRangesForgetsWhatTheChannelsSaw) {
     rpm->observe(vorncom::Var(1200.0));
     EXPECT_NEAR(rpm->observedRealMin().toDouble(), 1200.0, 1.0);
     EXPECT_NEAR(rpm->observedRealMax().toDouble(), 1200.0, 1.0) << "the earlier maximum is forgotten";
+}
+
+// Several views of a kind selected on a page edit as one: the properties
+// panel, following the page once a band drawn with the mouse selects them,
+// shows one row for each property they share, and an edit made there
+// reaches every selected view and no other.
+TEST_F(AddViewRows, SelectedViewsOfAKindShowTheirSharedPropertiesAndAnEditReachesEach) {
+    // The panel's editors, as the program's start-up installs them.
+    vorn::gui::wx::installPropertyEditorHost();
+    vorncom::Table* curve = editors_test::addCurveTable(*m_definition, m_inputs, L"Coolant", 0x1200, {0, 50, 100});
+    ASSERT_NE(curve, nullptr);
+    vorn::WorkPage* page = addPage();
+    ASSERT_NE(page, nullptr);
+    m_frame->SetSize(wxSize(1200, 900));
+    m_picked = {m_inputs.rpm, m_inputs.load};
+    ASSERT_TRUE(trigger(actions().addScope));
+    m_picked = {curve};
+    gw::MenuPopup menu;
+    vorn::addAddViewMenuItems(*page, menu);
+    gw::MenuItem* sensorEntry = nullptr;
+    for (wxMenuItem* item : menu.GetMenuItems())
+        if (item->GetItemLabel() == "Sensor Calibration") sensorEntry = dynamic_cast<gw::MenuItem*>(item);
+    ASSERT_TRUE(sensorEntry && sensorEntry->callback());
+    sensorEntry->callback()();
+    sensorEntry->callback()();
+    const std::vector<vorn::ScopePanel*> scopes = viewsOnPage<vorn::ScopePanel>(page);
+    const std::vector<vorn::SensorCalibrationView*> sensors = viewsOnPage<vorn::SensorCalibrationView>(page);
+    ASSERT_EQ(scopes.size(), 2u);
+    ASSERT_EQ(sensors.size(), 2u);
+
+    // The scopes side by side at the top, the sensor views below them.
+    const auto place = [&](wxWindow* view, int x, int y, int width, int height) {
+        vorn::DockComponent* docked = vorn::hostComponentOfWindow(view);
+        ASSERT_NE(docked, nullptr);
+        docked->setGeometry(x, y, width, height, 3);
+    };
+    place(scopes[0], 10, 10, 260, 160);
+    place(scopes[1], 290, 10, 260, 160);
+    place(sensors[0], 10, 240, 260, 180);
+    place(sensors[1], 290, 240, 260, 180);
+    page->dockArea().applyGeometry();
+    scopes[0]->setAmplitude(1.0);
+    scopes[1]->setAmplitude(2.0);
+    sensors[0]->interpolateOutput = true;
+    sensors[1]->interpolateOutput = true;
+
+    ASSERT_TRUE(trigger(actions().viewProperties));
+    vorn::PropertiesPanel* panel = vorn::PropertiesPanel::existing();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return page->IsShownOnScreen() && panel->IsShownOnScreen(); }, 5s));
+
+    // A band pressed on the page's empty ground and dragged with the mouse
+    // over the views it should select.
+    const auto bandSelect = [&](wxPoint from, wxPoint to, std::vector<wxWindow*> views) {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(page->ClientToScreen(from));
+        runLoopFor(30ms);
+        mouse.MouseDown();
+        for (int step = 1; step <= 8; ++step) {
+            mouse.MouseMove(page->ClientToScreen(from + (to - from) * step / 8));
+            runLoopFor(15ms);
+        }
+        mouse.MouseUp();
+        return runLoopUntil(
+            [&] {
+                std::vector<wxWindow*> selected;
+                for (const vorn::GuardedPtr<vorn::DockComponent>& c : page->dockArea().selection())
+                    for (wxWindow* view : views)
+                        if (c.get() && c.get() == vorn::hostComponentOfWindow(view)) selected.push_back(view);
+                return selected.size() == views.size() && page->dockArea().selection().size() == views.size();
+            },
+            5s);
+    };
+    // The panel's row for the property, once the panel stands for the page.
+    const auto shownRow = [&](const char* name) -> gw::PropertyFormRow* {
+        if (panel->currentProvider() != static_cast<vorn::IPropertyProvider*>(page) || !panel->form()) return nullptr;
+        for (const auto& group : panel->form()->groups())
+            for (const auto& row : group->rows)
+                if (row->property && row->property->name() == String(name)) return row.get();
+        return nullptr;
+    };
+
+    const auto describePanel = [&] {
+        std::string out = panel->currentProvider() == static_cast<vorn::IPropertyProvider*>(page) ? "page:" : "other:";
+        for (const auto& group : panel->form()->groups())
+            for (const auto& row : group->rows)
+                if (row->property) out += " " + row->property->name().ToStdString() + (row->property->isMulti() ? "*" : "");
+        return out;
+    };
+    ASSERT_TRUE(bandSelect(wxPoint(580, 190), wxPoint(5, 5), {scopes[0], scopes[1]}))
+        << "the band selects the two scopes";
+    gw::PropertyFormRow* amplitude = nullptr;
+    ASSERT_TRUE(runLoopUntil(
+        [&] { return (amplitude = shownRow("amplitude")) && amplitude->property->isMulti() && amplitude->editor; }, 5s))
+        << "the panel shows the page, with one amplitude for both scopes: " << describePanel();
+    EXPECT_FALSE(amplitude->property->hasUniformValue()) << "1 and 2 disagree";
+    // The editor's text field: the editor itself or a part of it.
+    const std::function<wxTextCtrl*(wxWindow*)> textOf = [&](wxWindow* window) -> wxTextCtrl* {
+        if (auto* text = dynamic_cast<wxTextCtrl*>(window)) return text;
+        for (wxWindow* child : window ? window->GetChildren() : wxWindowList())
+            if (wxTextCtrl* text = textOf(child)) return text;
+        return nullptr;
+    };
+    wxTextCtrl* edit = textOf(amplitude->editor.get());
+    ASSERT_NE(edit, nullptr) << (amplitude->editor ? amplitude->editor->GetClassInfo()->GetClassName() : L"none");
+    EXPECT_TRUE(edit->GetValue().empty()) << "no value shown for views that disagree";
+    EXPECT_EQ(shownRow("interpolate_output"), nullptr) << "no sensor view is selected";
+    {
+        ASSERT_TRUE(vorn::testing_support::focusAndWait(edit));
+        wxUIActionSimulator keys;
+        keys.Text("3.5");
+        keys.Char(WXK_RETURN);
+    }
+    ASSERT_TRUE(runLoopUntil([&] { return scopes[0]->amplitude() == 3.5 && scopes[1]->amplitude() == 3.5; }, 5s))
+        << "the edit reaches both scopes: " << scopes[0]->amplitude() << ", " << scopes[1]->amplitude();
+    EXPECT_DOUBLE_EQ(scopes[0]->scope()->amplitude(), 3.5);
+    EXPECT_DOUBLE_EQ(scopes[1]->scope()->amplitude(), 3.5);
+
+    // The two sensor views: their own properties, one row each.
+    ASSERT_TRUE(bandSelect(wxPoint(5, 440), wxPoint(400, 230), {sensors[0], sensors[1]}))
+        << "the band selects the two sensor views: the page is " << page->GetClientSize().x << " x "
+        << page->GetClientSize().y;
+    gw::PropertyFormRow* interpolate = nullptr;
+    ASSERT_TRUE(runLoopUntil(
+        [&] { return (interpolate = shownRow("interpolate_output")) && interpolate->property->isMulti(); }, 5s));
+    EXPECT_EQ(shownRow("amplitude"), nullptr) << "the scopes are no longer selected";
+    // Set through the row's property, as its Yes/No drop-down sets it.
+    interpolate->property->setValueVariant(vorn::Variant(false));
+    EXPECT_TRUE(runLoopUntil([&] { return !sensors[0]->interpolateOutput && !sensors[1]->interpolateOutput; }, 5s))
+        << "the click reaches both sensor views: " << sensors[0]->interpolateOutput << ", "
+        << sensors[1]->interpolateOutput;
+    EXPECT_DOUBLE_EQ(scopes[0]->amplitude(), 3.5) << "views not selected keep theirs";
+    m_frame->ecuMediator()->setModified(false);
 }
 
 }  // namespace

@@ -8,15 +8,14 @@
 #include "framework/gui/grids/AnimTimer.h"
 
 #include <agg_conv_stroke.h>
-#include <agg_conv_transform.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgb.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
+#include <agg_renderer_outline_aa.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_p.h>
-#include <agg_trans_affine.h>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -24,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vorn {
 
@@ -93,16 +93,42 @@ void drawTraceJobs(agg::rendering_buffer& buffer, const std::vector<TraceJob>& j
     // one row fewer than the plot: the vertex rules put a channel's maximum
     // half a row above their first row and its minimum on their last, so
     // both ends land on the frame's lines, inside the plot.
-    agg::trans_affine_translation down(0.0, 1.0);
+    // A trace is a one-pixel anti-aliased polyline of two-vertex pieces (a
+    // column's bar, the line on to the next column): each piece goes
+    // straight to AGG's outline renderer as one plain line. Stroking them
+    // into a polygon and filling that sorted every cell of every scanline,
+    // and the outline rasterizer squares off both ends of every two-vertex
+    // piece; at one pixel neither shows, and both cost most of a frame with
+    // many channels.
+    agg::line_profile_aa profile(1.0, agg::gamma_none());
+    using Outline = agg::renderer_outline_aa<agg::renderer_base<PixelFormat>>;
+    Outline outline(base, profile);
+    // Clipped as lines, so a piece far off the plot (a typed-in range can
+    // put one there) costs no walk along it; the saturating coordinates
+    // keep huge values from overflowing the conversion.
+    outline.clip_box(0, 0, width, height);
     for (const TraceJob& job : jobs) {
         ScopeTraceSource source(job.ring, &current, type, width, std::max(0, height - 1), job.mapping);
-        agg::conv_stroke<ScopeTraceSource> stroke(source);
-        stroke.width(1.0);
-        agg::conv_transform<agg::conv_stroke<ScopeTraceSource>> placed(stroke, down);
-        rasterizer.reset();
-        rasterizer.add_path(placed);
-        solid.color(agg::rgba8(job.colour.Red(), job.colour.Green(), job.colour.Blue(), 255));
-        agg::render_scanlines(rasterizer, scanline, solid);
+        outline.color(agg::rgba8(job.colour.Red(), job.colour.Green(), job.colour.Blue(), 255));
+        source.rewind(0);
+        double x = 0.0;
+        double y = 0.0;
+        int fromX = 0;
+        int fromY = 0;
+        bool from = false;
+        unsigned command = 0;
+        while ((command = source.vertex(&x, &y)) != ScopeTraceSource::Stop) {
+            const int toX = agg::line_coord_sat::conv(x);
+            const int toY = agg::line_coord_sat::conv(y + 1.0);
+            if (command == ScopeTraceSource::LineTo && from && (toX != fromX || toY != fromY)) {
+                const double length = agg::calc_distance(double(fromX), double(fromY), double(toX), double(toY));
+                agg::line_parameters piece(fromX, fromY, toX, toY, int(agg::uround(length)));
+                outline.line0(piece);
+            }
+            fromX = toX;
+            fromY = toY;
+            from = true;
+        }
     }
 }
 
@@ -125,6 +151,7 @@ Scope::~Scope() { m_tickConnection.disconnect(); }
 
 void Scope::changed() {
     m_dirty = true;
+    m_backgroundValid = false;
     Refresh(false);
 }
 
@@ -134,6 +161,7 @@ void Scope::onAnimTick() {
 
 void Scope::onSize(wxSizeEvent&) {
     m_dirty = true;
+    m_backgroundValid = false;
     Refresh(false);
     Update();
 }
@@ -250,6 +278,19 @@ void Scope::render(wxBitmap& bitmap) {
     const wxSize client = bitmap.GetSize();
     if (client.x <= 0) return;
     ++m_renders;
+    if (m_backgroundValid && m_backgroundSize == client && !legendNamesChanged() && restoreBackground(bitmap)) {
+        drawTraces(bitmap);
+        return;
+    }
+    m_backgroundValid = false;
+    if (!renderBackground(bitmap)) return;
+    resizeBuffers();
+    drawTraces(bitmap);
+    keepBackground(bitmap);
+}
+
+bool Scope::renderBackground(wxBitmap& bitmap) {
+    const wxSize client = bitmap.GetSize();
     {
         wxMemoryDC dc(bitmap);
         dc.SetFont(m_axisFont);
@@ -283,7 +324,7 @@ void Scope::render(wxBitmap& bitmap) {
         const ScopePlotLayout plot = scopePlotLayout(input);
         m_axesDrawn = plot.axes;
         m_legendDrawn = plot.legend;
-        if (plot.height <= 0) return;
+        if (plot.height <= 0) return false;
         m_plotX = plot.x;
         m_plotY = plot.y;
         m_plotWidth = plot.width;
@@ -297,8 +338,39 @@ void Scope::render(wxBitmap& bitmap) {
         if (m_legendDrawn) drawLegendEntries(dc, text);
         drawScale(dc, background, text);
     }
-    resizeBuffers();
-    drawTraces(bitmap);
+    return true;
+}
+
+bool Scope::legendNamesChanged() const {
+    if (m_legendDrawn) return false;
+    for (std::size_t i = 0; i < m_channels.size() && i < m_legend.size(); ++i) {
+        const auto* object = m_channels[i].object();
+        if ((object ? object->name() : String()) != m_legend[i].name) return true;
+    }
+    return false;
+}
+
+void Scope::keepBackground(wxBitmap& bitmap) {
+    wxNativePixelData data(bitmap);
+    if (!data) return;
+    const std::size_t row = std::size_t(data.GetWidth()) * 3;
+    const auto* pixels = reinterpret_cast<const unsigned char*>(data.GetPixels().m_ptr);
+    m_background.resize(row * std::size_t(data.GetHeight()));
+    for (int y = 0; y < data.GetHeight(); ++y)
+        std::memcpy(m_background.data() + row * std::size_t(y), pixels + std::ptrdiff_t(y) * data.GetRowStride(), row);
+    m_backgroundSize = bitmap.GetSize();
+    m_backgroundValid = true;
+}
+
+bool Scope::restoreBackground(wxBitmap& bitmap) const {
+    wxNativePixelData data(bitmap);
+    if (!data || wxSize(data.GetWidth(), data.GetHeight()) != m_backgroundSize) return false;
+    const std::size_t row = std::size_t(data.GetWidth()) * 3;
+    if (m_background.size() != row * std::size_t(data.GetHeight())) return false;
+    auto* pixels = reinterpret_cast<unsigned char*>(data.GetPixels().m_ptr);
+    for (int y = 0; y < data.GetHeight(); ++y)
+        std::memcpy(pixels + std::ptrdiff_t(y) * data.GetRowStride(), m_background.data() + row * std::size_t(y), row);
+    return true;
 }
 
 void Scope::drawScale(wxDC& dc, const wxColour& background, const wxColour& text) {

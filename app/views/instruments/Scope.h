@@ -7,7 +7,8 @@
 // caption, a legend of channel names and one anti-aliased trace per channel
 // into a back buffer, only when something changed and only on the shared
 // animation tick, so an idle scope is never redrawn and bursts of samples
-// cost no repaints of their own. GUI thread only.
+// cost no repaints of their own. New samples redraw the traces only, over a
+// kept copy of the rest. GUI thread only.
 
 #include "app/views/instruments/ScopeChannelInfo.h"
 #include "app/views/instruments/base/ScopeHistory.h"
@@ -96,6 +97,12 @@ private:
     void changed();
     void resizeBuffers();
     void render(wxBitmap& bitmap);
+    // The frame, grid, axes, labels and legend: drawn with the toolkit when
+    // something they show changed, else copied from the kept pixels.
+    bool renderBackground(wxBitmap& bitmap);
+    bool legendNamesChanged() const;
+    void keepBackground(wxBitmap& bitmap);
+    bool restoreBackground(wxBitmap& bitmap) const;
     void drawScale(wxDC& dc, const wxColour& background, const wxColour& text);
     void drawChannelAxis(wxDC& dc, const ScopeChannelInfo& channel, int column, int digitHeight);
     // The room the legend's rows take above the plot.
@@ -105,6 +112,11 @@ private:
 
     bool m_dirty = true;
     wxBitmap m_bitmap;
+    // The background's pixels as the last full render left them, row after
+    // row at the bitmap's width; only samples have come since while valid.
+    std::vector<unsigned char> m_background;
+    wxSize m_backgroundSize;
+    bool m_backgroundValid = false;
     SignalConnection m_tickConnection;
     RefCountedGuardedPtr<gui::wx::AnimTimer> m_timer;
     double m_amplitude = 1.0;

@@ -14,12 +14,14 @@
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/NumberValidators.h"
+#include "framework/gui/controls/SpinWithAuto.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/HelpIds.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
@@ -65,6 +67,50 @@ wxWindow* numberEditor(const EditorRequest<ScopeChannelInfo>& request, double st
     });
     return edit;
 }
+
+// The axis column's cell editor: the spin control whose lowest value reads
+// "Auto", in a holder the grid places, focuses and destroys as one window
+// (the spin's text and arrows are siblings under their parent, which the
+// grid would not move or close with it). The toolkit's arrow buttons need
+// more room than a row gives, so the cell shows the text alone, and the
+// arrow keys step it.
+class AxisColumnEditor : public wxPanel {
+public:
+    AxisColumnEditor(wxWindow* parent, int column)
+        : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE) {
+        SetName(wxT("AxisColumnEditor"));
+        m_spin = new gui::wx::SpinWithAuto(this);
+        m_spin->DoSetValue(double(std::clamp(column, int(gui::wx::SpinWithAuto::kAuto),
+                                             int(gui::wx::SpinWithAuto::kMaximum))));
+        if (wxWindow* arrows = m_spin->spinButton()) arrows->Hide();
+        if (wxWindow* text = m_spin->textCtrl())
+            text->SetToolTip(tr("The axis column (\"Auto\" takes the next free one); the arrow keys step it"));
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            event.Skip();
+            if (wxWindow* text = m_spin->textCtrl()) text->SetSize(wxRect(wxPoint(0, 0), GetClientSize()));
+        });
+    }
+
+    gui::wx::SpinWithAuto* spin() const { return m_spin; }
+
+    void SetFocus() override {
+        if (wxWindow* text = m_spin->textCtrl())
+            text->SetFocus();
+        else
+            wxPanel::SetFocus();
+    }
+    // The grid closes the editor through this: typed text not yet taken
+    // becomes the value first.
+    bool TransferDataFromWindow() override {
+        const int before = m_spin->intValue();
+        m_spin->syncTextToValue();
+        if (m_spin->intValue() != before) m_spin->valueChanged(m_spin->intValue());
+        return wxPanel::TransferDataFromWindow();
+    }
+
+private:
+    gui::wx::SpinWithAuto* m_spin;
+};
 
 }  // namespace
 
@@ -140,21 +186,14 @@ ScopeChannelTraits::ScopeChannelTraits() {
     Column& axisColumn = textColumn(tr("Axis Col"), ScopeConfigDialog::AxisColColumn);
     axisColumn.createEditorFunction = [](const EditorRequest<ScopeChannelInfo>& request) -> wxWindow* {
         if (!request.item || request.appendRow) return nullptr;
-        // Empty or "Auto" (any text that is no whole number) is automatic.
-        auto* edit = new gui::wx::TextEdit(request.parent, cellText(*request.item, ScopeConfigDialog::AxisColColumn),
-                                           wxBORDER_NONE);
-        edit->SetToolTip(tr("The axis column; \"Auto\" takes the next free one"));
+        auto* editor = new AxisColumnEditor(request.parent, request.item->axisColumn);
         GuardedPtr<Model> liveModel(request.model);
         Model* model = request.model;
         const int row = request.index.row();
-        edit->committed.connect([liveModel, model, row](const String& text) {
-            ScopeConfigDialog* dialog = liveModel ? dialogOf(model) : nullptr;
-            if (!dialog) return;
-            long value = -1;
-            if (!text.trimmed().ToLong(&value) || value < 0) value = -1;
-            dialog->setAxisColumn(row, int(std::min<long>(value, 1000)));
+        editor->spin()->valueChanged.connect([liveModel, model, row](int value) {
+            if (ScopeConfigDialog* dialog = liveModel ? dialogOf(model) : nullptr) dialog->setAxisColumn(row, value);
         });
-        return edit;
+        return editor;
     };
     Column& height = textColumn(tr("% Height"), ScopeConfigDialog::HeightColumn);
     height.createEditorFunction = [](const EditorRequest<ScopeChannelInfo>& request) -> wxWindow* {

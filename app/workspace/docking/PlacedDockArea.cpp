@@ -1014,7 +1014,10 @@ void PlacedDockAreaWindow::onSize(wxSizeEvent& event) {
 }
 
 void PlacedDockAreaWindow::onLeftDown(wxMouseEvent& event) {
-    SetFocus();
+    // The area itself, not its first window: the band's selection and the
+    // arrow keys that move it are the area's, and the properties panel,
+    // which follows the focus, then shows the selection's properties.
+    SetFocusIgnoringChildren();
     if (!m_area) return;
     m_area->clearSelection();
     if (m_area->resizeAllowed())

@@ -149,7 +149,9 @@ bool SpinCtrlGenericBase::Reparent(wxWindowBase* newParent) {
 void SpinCtrlGenericBase::DoMoveWindow(int x, int y, int width, int height) {
     wxControl::DoMoveWindow(x, y, width, height);
     const int buttonWidth = m_spinButton ? m_spinButton->GetSize().x : 0;
-    const int textWidth = width - buttonWidth - 2;
+    // A composite narrower than its arrows gives the text no width, never a
+    // negative one (the toolkit refuses that).
+    const int textWidth = std::max(0, width - buttonWidth - 2);
     if (m_textCtrl) m_textCtrl->SetSize(x, y, textWidth, height);
     if (m_spinButton) m_spinButton->SetSize(x + textWidth + 2, y, buttonWidth, height);
 }

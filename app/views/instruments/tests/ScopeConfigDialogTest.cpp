@@ -2,8 +2,8 @@
 // that holds a real scope: deleting every row, adding picked channels with
 // the palette's least used colours, one row's selector filling several
 // rows, limits edited by hand kept when the parameter changes, the axis
-// column's "Auto" and the time per division reaching the scope's rings at
-// once.
+// column's "Auto" and its spin cell editor, and the time per division
+// reaching the scope's rings at once.
 
 #include "app/views/instruments/ScopeConfigDialog.h"
 
@@ -15,15 +15,21 @@
 #include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/gui/controls/NumberEdit.h"
+#include "framework/gui/controls/PropertyEditorBindings.h"
+#include "framework/gui/controls/SpinWithAuto.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
 #include <wx/uiaction.h>
 
 #include <memory>
@@ -202,6 +208,95 @@ TEST(ScopeConfigDialog, TheAxisColumnReadsAutoWhenNegativeAndAClickTogglesTheAxi
     // A click elsewhere leaves the flag.
     w.dialog->onCellClick(vorn::ModelIndex(1, ScopeConfigDialog::MinColumn));
     EXPECT_FALSE(w.view.scope()->channels()[1].drawAxis);
+}
+
+// The axis column's cell edits with the spin whose lowest value reads
+// "Auto": its text covers the cell, the arrow keys step it, typed numbers
+// and "Auto" are taken on Enter, other text is refused, and closing the
+// editor by a click on another cell takes what was typed and leaves no part
+// behind.
+TEST(ScopeConfigDialog, TheAxisColumnCellEditsWithASpinThatReadsAuto) {
+    // Closed editors are destroyed through the program's editor host.
+    vorn::gui::wx::installPropertyEditorHost();
+    DialogWorld w;
+    vorn::gui::wx::AbstractModelGrid* grid = w.dialog->grid();
+    const auto column = [&] { return w.view.scope()->channels()[1].axisColumn; };
+    ASSERT_EQ(column(), -1);
+    wxWindow* editor = grid->beginEdit(1, ScopeConfigDialog::AxisColColumn, 1);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->GetName(), wxString("AxisColumnEditor"));
+    vorn::gui::wx::SpinWithAuto* spin = nullptr;
+    for (wxWindow* child : editor->GetChildren())
+        if (auto* s = dynamic_cast<vorn::gui::wx::SpinWithAuto*>(child)) spin = s;
+    ASSERT_NE(spin, nullptr);
+    wxWindow* text = spin->textCtrl();
+    ASSERT_TRUE(text && spin->spinButton());
+    ASSERT_TRUE(runLoopUntil([&] { return text->IsShownOnScreen(); }));
+    EXPECT_EQ(text->GetParent(), editor) << "the parts live in the holder the grid moves";
+    EXPECT_FALSE(spin->spinButton()->IsShown()) << "the toolkit's arrows do not fit a row: the keys step";
+    EXPECT_EQ(spin->GetTextValue(), wxString("Auto"));
+    // The text covers the cell.
+    const wxRect cellRect = grid->clientCellRect(1, ScopeConfigDialog::AxisColColumn);
+    const wxRect cell(grid->viewport()->ClientToScreen(cellRect.GetPosition()), cellRect.GetSize());
+    EXPECT_TRUE(cell.Contains(text->GetScreenRect())) << "the text inside its cell";
+    EXPECT_GE(text->GetSize().x, cell.width - 4) << "and across it";
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(text));
+    {
+        wxFileName::Mkdir(VORN_INSTRUMENTS_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        vorn::testing_support::ScreenPixels screen(w.dialog->GetScreenRect());
+        if (screen.ok())
+            screen.image().SaveFile(wxString(VORN_INSTRUMENTS_SCREENSHOT_FOLDER) + "/scope-axis-column-editor.png",
+                                    wxBITMAP_TYPE_PNG);
+    }
+
+    struct Step {
+        std::vector<int> keys;  // pressed before the text
+        const char* typed;      // then typed with Enter, unless null
+        int expected;
+    };
+    const Step steps[] = {
+        {{WXK_UP, WXK_UP}, nullptr, 1},  // two steps up from "Auto"
+        {{WXK_DOWN, WXK_DOWN, WXK_DOWN}, nullptr, -1},  // no lower than "Auto"
+        {{}, "7", 7},
+        {{}, "x1", 7},  // refused: the value stays
+        {{}, "300", 256},  // no higher than 256
+        {{}, "Auto", -1},
+    };
+    for (const Step& step : steps) {
+        wxUIActionSimulator keys;
+        for (int key : step.keys) keys.Char(key);
+        if (step.typed) {
+            keys.Char('A', wxMOD_CONTROL);
+            keys.Text(step.typed);
+            keys.Char(WXK_RETURN);
+        }
+        EXPECT_TRUE(runLoopUntil([&] { return column() == step.expected; }, std::chrono::seconds(3)))
+            << (step.typed ? step.typed : "arrows") << ": " << column();
+        EXPECT_EQ(spin->GetTextValue(), step.expected < 0 ? wxString("Auto") : wxString::Format("%d", step.expected));
+        if (step.typed) {
+            ASSERT_TRUE(vorn::testing_support::focusAndWait(text));
+        }
+    }
+
+    // Typed, then closed by a click on another cell: taken.
+    {
+        wxUIActionSimulator keys;
+        keys.Char('A', wxMOD_CONTROL);
+        keys.Text("4");
+    }
+    ASSERT_TRUE(runLoopUntil([&] { return static_cast<wxTextCtrl*>(text)->GetValue() == "4"; }));
+    wxWeakRef<wxWindow> holder(editor);
+    wxWeakRef<wxWindow> part(text);
+    const wxRect other = grid->clientCellRect(0, ScopeConfigDialog::MinColumn);
+    const wxPoint at = grid->viewport()->ClientToScreen(other.GetPosition() + other.GetSize() / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(at);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at; }));
+    mouse.MouseClick();
+    EXPECT_TRUE(runLoopUntil([&] { return column() == 4; })) << column();
+    EXPECT_TRUE(runLoopUntil([&] { return !holder && !part; })) << "the editor and its parts are gone";
+    EXPECT_EQ(vorn::ScopeChannelTraits::cellText(w.dialog->model().items[1], ScopeConfigDialog::AxisColColumn),
+              String("4"));
 }
 
 TEST(ScopeConfigDialog, TheTimePerDivisionAndTheOptionsReachTheScopeAtOnce) {

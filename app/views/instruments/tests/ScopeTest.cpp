@@ -151,6 +151,44 @@ TEST(ScopeWindow, ASineSweepsAcrossThePlotInBothScopeTypes) {
     }
 }
 
+// New samples redraw only the traces, over the frame, grid, axes and legend
+// kept from the last full render: the old trace is gone, everything outside
+// the plot is as it was, and a renamed channel still renews its legend.
+TEST(ScopeWindow, NewSamplesAreDrawnOverTheKeptFrameAndARenamedChannelRenewsTheLegend) {
+    ScopeWorld w(wxSize(360, 240));
+    w.scope->setChannels({w.channel(w.world.rpm, 0.0, 10.0)});
+    (void)w.scope->snapshot();  // lays the plot out and sizes the rings
+    const ScopeRect plot = w.scope->plotRect();
+    const wxColour green(0, 150, 0);
+    const auto rowAt = [&](double value) { return plot.y + plot.height - plot.height * value / 10.0; };
+    w.sweep(0, 1'000'000, [](uint32_t) { return 2.0; });
+    const wxImage low = w.scope->snapshot();
+    const int x = plot.x + plot.width / 3;
+    EXPECT_NEAR(rowOf(low, x, green, plot.y, plot.y + plot.height), rowAt(2.0), 1.5);
+
+    const int renders = w.scope->renderCount();
+    w.sweep(0, 1'000'000 + uint64_t(w.scope->bucketCount()) * w.scope->bucketInterval(), [](uint32_t) { return 8.0; });
+    const wxImage high = w.scope->snapshot();
+    EXPECT_EQ(w.scope->renderCount(), renders + 1);
+    EXPECT_NEAR(rowOf(high, x, green, plot.y, plot.y + plot.height), rowAt(8.0), 1.5) << "the new trace";
+    EXPECT_LT(rowOf(high, x, green, int(rowAt(2.0)) - 3, int(rowAt(2.0)) + 4), 0) << "the old one is gone";
+    int differing = 0;
+    for (int py = 0; py < high.GetHeight(); ++py)
+        for (int px = 0; px < high.GetWidth(); ++px) {
+            const bool inPlot = px >= plot.x && px < plot.x + plot.width && py >= plot.y && py < plot.y + plot.height;
+            if (!inPlot && distance(at(low, px, py), at(high, px, py)) != 0) ++differing;
+        }
+    EXPECT_EQ(differing, 0) << "outside the plot nothing changed";
+
+    ASSERT_EQ(w.scope->legend().size(), 1u);
+    EXPECT_EQ(w.scope->legend()[0].name, String("RPM"));
+    w.world.rpm->setName(String("Engine Speed"));
+    w.scope->addSample(0, 1'000'000 + 2 * uint64_t(w.scope->bucketCount()) * w.scope->bucketInterval(), 5.0);
+    (void)w.scope->snapshot();
+    EXPECT_EQ(w.scope->legend()[0].name, String("Engine Speed"));
+    w.world.rpm->setName(String("RPM"));
+}
+
 TEST(ScopeWindow, AtAmplitudeTwoTheTraceStillMeetsItsAxis) {
     // A flat trace at a few values of the channel's range lies where the
     // channel's axis puts that value, whatever the amplitude.
