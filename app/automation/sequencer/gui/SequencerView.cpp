@@ -8,6 +8,7 @@
 #include "app/install/base/InstalledEcus.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/views/AppTabInfo.h"
 
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
@@ -37,6 +38,9 @@
 
 CALVIX_REGISTER(vorn::registerView(typeid(vorn::SequencerView), "SequencerView",
                                    [](wxWindow* parent) -> wxWindow* { return new vorn::SequencerView(parent); }))
+// A sequencer environment without a view works on the main frame's session,
+// which the work pages' session hook gives.
+CALVIX_REGISTER(vorn::SequencerEnv::setMainSessionSource([]() -> ObjectModelSession* { return vorn::currentTabSession(); }))
 
 namespace vorn {
 
