@@ -4,8 +4,8 @@
 // (stack_kb) and its resident memory growth (rss_growth_mb): both stay flat
 // however long the sequence.
 // A child writing 3 MiB of text lines through a run process step of a
-// sequencer view on the screen, its trace shown, against a bare process
-// reading the same child; goal at most 3x. The view's row reports the
+// sequencer view on the screen, until its trace shows the whole output,
+// against a bare process reading the same child; goal at most 3x. The view's row reports the
 // longest gap between the ticks of a 5 ms timer while it ran (stall_ms):
 // the goal is under 50 ms.
 //   xvfb-run -a build/bench/sequencer_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -166,6 +166,19 @@ private:
     double m_longest = 0;
 };
 
+// Ends the loop once the view's trace holds everything queued.
+class TraceDrain : public wxTimer {
+public:
+    TraceDrain(vorn::SequencerView& view, wxEventLoop& loop) : m_view(view), m_loop(loop) {}
+    void Notify() override {
+        if (m_view.pendingTraceLength() == 0 && m_loop.IsRunning()) m_loop.Exit();
+    }
+
+private:
+    vorn::SequencerView& m_view;
+    wxEventLoop& m_loop;
+};
+
 void BM_RunProcessStepInView(benchmark::State& state) {
     if (writer().path.empty()) {
         state.SkipWithError("no writer script");
@@ -188,12 +201,19 @@ void BM_RunProcessStepInView(benchmark::State& state) {
         if (!view->controller().running() && loop.IsRunning()) loop.Exit();
     }, &receiver);
     StallWatch watch;
+    TraceDrain drain(*view, loop);
     double stall = 0;
     for (auto _ : state) {
         watch.begin();
         view->runSingleStep(view->stepModel().indexOf(step));
         if (view->controller().running()) loop.Run();
-        view->flushTrace();
+        // The run ends once the trace shows the whole output: the trace
+        // takes what is left batch by batch on the event loop.
+        if (view->pendingTraceLength() > 0) {
+            drain.Start(1);
+            loop.Run();
+            drain.Stop();
+        }
         stall = std::max(stall, watch.end());
         if (step->state() != vorn::SeqItemState::Passed) state.SkipWithError("the step did not pass");
         state.PauseTiming();

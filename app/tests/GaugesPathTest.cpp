@@ -62,6 +62,7 @@ using program_runs::findChild;
 using program_runs::mainFrame;
 using program_runs::PromptAnswers;
 using program_runs::runTransaction;
+using program_runs::setSimulatedRaw;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
 
@@ -90,18 +91,6 @@ vorncom::Var simulatedValue(AppMainFrame* frame, vorncom::Parameter& channel) {
     const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
     const std::vector<uint8_t> bytes = sim->image().readRange(ref);
     return bytes.empty() ? vorncom::Var() : decodeLiveValue(channel, bytes.data(), uint32_t(bytes.size()), ecu);
-}
-
-// The simulated ECU's RPM set to a raw value (big-endian, as the
-// definition's bytes are).
-void setSimulatedRaw(AppMainFrame* frame, vorncom::Parameter& channel, uint32_t raw) {
-    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
-    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
-    if (!sim || !ecu) return;
-    const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
-    std::vector<uint8_t> bytes(ref.size);
-    for (uint32_t i = 0; i < ref.size; ++i) bytes[ref.size - 1 - i] = uint8_t(raw >> (8 * i));
-    sim->image().writeRange(ref, bytes.data());
 }
 
 // The gauge added by the menu entry with RPM picked in the object picker.

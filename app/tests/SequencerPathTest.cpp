@@ -3,7 +3,9 @@
 // (the work page comes with the session), puts a sequencer on the work page through View > Other > Add
 // Sequencer..., builds a three-step sequence through the step-kind picker
 // (a variable set, a group, a short wait), presses Run and sees every step
-// pass in the grid's Status column and the status strip.
+// pass in the grid's Status column and the status strip; then Set and Get
+// steps on an ECU object, and a Wait step that passes once the simulated
+// ECU's RPM changes.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -21,6 +23,7 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/session/Ecu.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
@@ -55,6 +58,7 @@ using program_runs::connectSimulator;
 using program_runs::expect;
 using program_runs::findChild;
 using program_runs::mainFrame;
+using program_runs::setSimulatedRaw;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
 
@@ -152,6 +156,49 @@ void objectValueRun(vorn::SequencerView& view) {
     program_runs::note("the object value steps ran");
 }
 
+// A Wait step added through the picker waits for RPM to change: it runs
+// alone, stays Running, and passes once the simulated ECU's RPM changes and
+// the change reaches the session through the comms engine.
+void waitRun(AppMainFrame* frame, vorn::SequencerView& view) {
+    const std::size_t before = view.stepModel().allItems().size();
+    addStep(view, "SeqItemWaitObjectValue");
+    const std::vector<vorn::SeqItem*> steps = view.stepModel().allItems();
+    if (!expect(steps.size() == before + 1, "the Wait step was added")) return;
+    auto* wait = dynamic_cast<vorn::SeqItemWaitObjectValue*>(steps[before]);
+    if (!expect(wait != nullptr, "the picker made the Wait kind")) return;
+    vorncom::MetaObject* rpm = nullptr;
+    for (AbstractMetaObjectListModel* list : wait->objectModels())
+        if (vorncom::MetaObject* found = list->objectByName(String(L"RPM")); found && !rpm) {
+            rpm = found;
+            wait->setObjectReference(ModelIdMetaObject(metaObjectModelId(*list), found, MetaObjectRef::fromObject(found)));
+        }
+    vorncom::Parameter* channel = rpm ? rpm->asParameter() : nullptr;
+    if (!expect(channel != nullptr, "the Wait step picks RPM among the session's channels")) return;
+    // No comparison: the step waits for the value to change.
+    wait->setComparison1(vorn::SeqValueCheckMethod::None);
+    wait->setComparison2(vorn::SeqValueCheckMethod::None);
+    wait->setTimeout(60000);
+    expect(wait->description() == String("Wait for RPM to change"), "the Wait step describes itself: " +
+                                                                         wait->description().utf8_string());
+    vorncom::Ecu* ecu = view.session() ? view.session()->ecu() : nullptr;
+    if (!expect(ecu != nullptr, "the view's session has its ECU object")) return;
+    const auto sessionRaw = [&] { return uint32_t(rpm->getRaw(vorncom::SiteIndex::empty(), nullptr, ecu).toDouble()); };
+
+    // The session holds RPM as last read: nothing else on the page reads it
+    // live. The running step has it read, so its start value is the one
+    // the session held, and the first live read that differs passes it.
+    const uint32_t changed = sessionRaw() == 2345 ? 3456 : 2345;
+    view.runSingleStep(view.stepModel().indexOf(wait));
+    expect(wait->state() == vorn::SeqItemState::Running, "the Wait step waits while RPM stays");
+    setSimulatedRaw(frame, *channel, changed);
+    const bool ended = runLoopUntil([&] { return wait->state() != vorn::SeqItemState::Running; }, 60s);
+    if (!expect(ended && wait->state() == vorn::SeqItemState::Passed,
+                "the Wait step passes on the simulator's change: " + wait->resultMessage().utf8_string()))
+        return;
+    expect(sessionRaw() == changed, "the session holds the simulator's new RPM: " + std::to_string(sessionRaw()));
+    program_runs::note("the Wait step passed on the simulator's change");
+}
+
 void sequencerRun(AppMainFrame* frame) {
     const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
     expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
@@ -193,6 +240,7 @@ void sequencerRun(AppMainFrame* frame) {
     program_runs::saveScreenshot(frame, "sequencer-passed.png");
     program_runs::note("the sequencer run reached its end");
     objectValueRun(*view);
+    waitRun(frame, *view);
 }
 
 class SequencerApp : public program_runs::ScriptedApp {
@@ -220,6 +268,8 @@ TEST(SequencerPath, ASequenceBuiltThroughThePickerRunsAndPasses) {
         << "the run reached its end\n"
         << result.checks;
     EXPECT_NE(result.checks.find("NOTE the object value steps ran"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the Wait step passed on the simulator's change"), std::string::npos)
+        << result.checks;
 }
 
 }  // namespace

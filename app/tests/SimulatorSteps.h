@@ -4,6 +4,7 @@
 // the installed definition picked in the simulator's window, the connect
 // through the safety warning, and the boxes on the way answered.
 
+#include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/automation/simulator/gui/EcuSimPanel.h"
 #include "app/core/AppMainFrame.h"
@@ -19,6 +20,8 @@
 #include "app/settings/user/PortSettings.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "app/tests/ProgramSteps.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/session/Ecu.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -270,6 +274,18 @@ inline bool chooseSimulatorPort(AppMainFrame* frame) {
     expect(runLoopUntil([] { return !openDialog<vorn::PreferencesDialog>(); }, 20s), "OK closes the preferences");
     return expect(vorn::portSetting(appSettings().user, vorn::port_keys::kSelectedType) == int(vorn::PortKindSimulator),
                   "the simulator's port is the selected one");
+}
+
+// The simulated ECU's channel set to a raw value (big-endian, as the
+// definition's bytes are); nothing without the simulation or a session.
+inline void setSimulatedRaw(AppMainFrame* frame, vorncom::Parameter& channel, uint32_t raw) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    if (!sim || !ecu) return;
+    const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
+    std::vector<uint8_t> bytes(ref.size);
+    for (uint32_t i = 0; i < ref.size; ++i) bytes[ref.size - 1 - i] = uint8_t(raw >> (8 * i));
+    sim->image().writeRange(ref, bytes.data());
 }
 
 // A path's run of the program: once the main frame shows, the path runs on

@@ -5,7 +5,9 @@
 #include "app/automation/sequencer/SequencerModel.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/ObjectModelSession.h"
+#include "app/editors/tables/base/EcuObjectWatch.h"
 
+#include "ecu/definition/DataListeners.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
@@ -368,6 +370,8 @@ void SeqItemWaitObjectValue::defineProperties(PropertyModel& model) {
 }
 
 void SeqItemWaitObjectValue::stopListening() {
+    if (m_liveRead) m_liveRead->stop();
+    m_liveRead.reset();
     m_timerConnection.disconnect();
     m_timer.reset();
     m_calibrationConnection.disconnect();
@@ -410,6 +414,18 @@ void SeqItemWaitObjectValue::run() {
     const auto changed = [this](const vorncom::ICalibration::Changes&) { onValuesChanged(); };
     m_calibrationConnection = ecu->calibrationDataChanged.connect(changed, this);
     m_volatileConnection = ecu->volatileDataChanged.connect(changed, this);
+    // A channel's value reaches the session only while something reads it
+    // live; without this the wait would never see the ECU change it. The
+    // bytes go into the session, whose change signals run evaluate.
+    if (watched->asParameter()) {
+        m_liveRead = std::make_unique<EcuObjectWatch>();
+        m_liveRead->setSession(env() ? env()->session() : nullptr);
+        m_liveRead->setObject(watched);
+        GuardedPtr<vorncom::Ecu> target(ecu);
+        m_liveRead->start([target](const vorncom::DataNotification& n, const uint8_t* bytes) {
+            if (vorncom::Ecu* e = target.get(); e && n.u) e->storeReadBytes(n.range, bytes);
+        });
+    }
     evaluate();
 }
 

@@ -15,10 +15,14 @@
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 
+#include <memory>
+
 namespace vorncom {
 class Ecu;
 class MetaObject;
 }  // namespace vorncom
+
+class EcuObjectWatch;
 
 namespace vorn {
 
@@ -173,6 +177,9 @@ private:
     GuardedPtr<vorncom::Ecu> m_ecu;
     SignalConnection m_calibrationConnection;
     SignalConnection m_volatileConnection;
+    // While it waits on a channel, the step has it read live into the
+    // session, so the change signals report the ECU's new values.
+    std::unique_ptr<EcuObjectWatch> m_liveRead;
 };
 
 }  // namespace vorn

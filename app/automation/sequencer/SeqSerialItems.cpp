@@ -93,6 +93,11 @@ void addSerialChoice(PropertyModel& model, PropertyCategory* category, Owner* ow
                       category);
 }
 
+SerialPortEditorMaker& serialPortEditorMaker() {
+    static SerialPortEditorMaker maker;
+    return maker;
+}
+
 String serialPortIdHelp() {
     return tr("ID number of a port that has been opened.  This field is subject to macro replacement.");
 }
@@ -100,6 +105,16 @@ String serialPortIdHelp() {
 }  // namespace
 
 CALVIX_REGISTER(registerSerialSteps())
+
+void setSerialPortEditorMaker(SerialPortEditorMaker maker) { serialPortEditorMaker() = std::move(maker); }
+
+wxWindow* SeqItemSerialPortPolicy::createEditor(const PropertyEditorRequest& request) const {
+    if (request.parent && serialPortEditorMaker())
+        if (wxWindow* editor = serialPortEditorMaker()(request)) return editor;
+    PropertyEditorRequest plain = request;
+    describeEditor(plain);
+    return createPropertyEditor(plain);
+}
 
 template <>
 EnumTable<SerialPortBase::Parity>& EnumRegistry<SerialPortBase::Parity>::instance() {
@@ -191,9 +206,16 @@ void SeqItemSerialOpen::defineProperties(PropertyModel& model) {
             tr("ID number to assign to the opened port.  This number should uniquely identify the port.  This field "
                "is subject to macro replacement."),
             &SeqItemSerialOpen::portId);
-    addSerialText(model, port, this, "port_name", tr("Port name"),
-            tr("Device name of the port to open, e.g. /dev/ttyS0.  This field is subject to macro replacement."),
-            &SeqItemSerialOpen::portName);
+    model.addProperty(makeFunctionProperty<String>(
+                          "port_name", tr("Port name"),
+                          tr("Device name of the port to open, e.g. /dev/ttyS0.  This field is subject to macro "
+                             "replacement."),
+                          SeqItemSerialPortPolicy(PropertyPolicy::SaveAlways), [this] { return portName; },
+                          [this](const String& text) {
+                              portName = text;
+                              notifyChanged();
+                          }),
+                      port);
     PropertyCategory* settings = model.findOrAddCategory(String("settings"), tr("Settings"));
     addSerialText(model, settings, this, "baud", tr("Baud rate"), tr("Baud rate.  This field is subject to macro replacement."),
             &SeqItemSerialOpen::baud);

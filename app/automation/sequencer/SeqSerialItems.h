@@ -10,14 +10,19 @@
 
 #include "framework/core/EnumPolicy.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/PropertyEditorHost.h"
+#include "framework/core/PropertyPolicy.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "framework/services/ports/PortBase.h"
 #include "framework/services/ports/SerialPort.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class wxWindow;
 
 namespace vorn {
 
@@ -39,6 +44,20 @@ String serialErrorText(CommsError flags);
 
 // The device a new open step names.
 inline constexpr const char* kDefaultSerialPortName = "/dev/ttyS0";
+
+// The open step's "port_name" row: a text whose "..." button picks the
+// device among the machine's serial ports. The picker is a window of a
+// higher layer, which installs the editor's maker
+// (setSerialPortEditorMaker); until it does, the row is a plain text.
+struct SeqItemSerialPortPolicy : PropertyPolicyWithDefault<String, StringPropertyPolicy> {
+    explicit SeqItemSerialPortPolicy(int saveMode)
+        : PropertyPolicyWithDefault<String, StringPropertyPolicy>(String(), saveMode) {}
+    wxWindow* createEditor(const PropertyEditorRequest& request) const;
+};
+
+// Makes the editor of the request's property; null leaves the plain text.
+using SerialPortEditorMaker = std::function<wxWindow*(const PropertyEditorRequest& request)>;
+void setSerialPortEditorMaker(SerialPortEditorMaker maker);
 
 class SeqItemSerialOpen : public SeqItem {
 public:

@@ -1,6 +1,8 @@
 #include "app/automation/sequencer/SequencerEnv.h"
 
 #include "app/automation/sequencer/SeqController.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
 #include "ecu/comms/ports/CanPort.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Translator.h"
@@ -50,6 +52,15 @@ Variant hexOf(const Variant& value) {
 }  // namespace
 
 String serialPortNameVariable(int index) { return String("env.ports.serial%0.name").arg(index); }
+
+namespace {
+
+SequencerEnv::MainSessionSource& mainSessionSource() {
+    static SequencerEnv::MainSessionSource source;
+    return source;
+}
+
+}  // namespace
 
 SequencerEnv::SequencerEnv() = default;
 SequencerEnv::~SequencerEnv() = default;
@@ -209,5 +220,23 @@ void SequencerEnv::clearTrace() { clearTraceRequested(); }
 void SequencerEnv::setController(SeqController* controller) { m_controller = controller; }
 
 SeqController* SequencerEnv::controller() const { return static_cast<SeqController*>(m_controller.get()); }
+
+// ---- the session ----
+
+void SequencerEnv::setMainSessionSource(MainSessionSource source) { mainSessionSource() = std::move(source); }
+
+ObjectModelSession* SequencerEnv::session() const {
+    if (m_sessionGuard) return m_session;
+    if (m_ownerView) return nullptr;
+    const MainSessionSource& source = mainSessionSource();
+    return source ? source() : nullptr;
+}
+
+std::shared_ptr<vcap::Sink> SequencerEnv::commsMonitor() const {
+    if (m_commsMonitor || m_ownerView) return m_commsMonitor;
+    auto* main = dynamic_cast<Session*>(session());
+    EcuMediator* mediator = main ? main->mediator() : nullptr;
+    return mediator ? mediator->trafficMonitor() : nullptr;
+}
 
 }  // namespace vorn

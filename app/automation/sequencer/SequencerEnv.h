@@ -11,6 +11,7 @@
 #include "framework/core/Variant.h"
 #include "framework/services/ports/SerialPort.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -73,9 +74,10 @@ public:
     void setCanPort(int index, const RefCountedGuardedPtr<CanPort>& port);
     GuardedPtr<CanPort> canPort(int index);
     // The application's comms monitor, which the owning view takes from its
-    // session's ECU link; none without one.
+    // session's ECU link; without a view, the one of the main frame's
+    // session's ECU link; none without either.
     void setCommsMonitor(std::shared_ptr<vcap::Sink> sink) { m_commsMonitor = std::move(sink); }
-    std::shared_ptr<vcap::Sink> commsMonitor() const { return m_commsMonitor; }
+    std::shared_ptr<vcap::Sink> commsMonitor() const;
 
     void trace(const String& text);
     void clearTrace();
@@ -95,7 +97,14 @@ public:
         m_session = session;
         m_sessionGuard = guard;
     }
-    ObjectModelSession* session() const { return m_sessionGuard ? m_session : nullptr; }
+    // The session set, while it lives; else, with an owning view, none (the
+    // view has none); else the main frame's session.
+    ObjectModelSession* session() const;
+
+    // Where an environment without a view finds the main frame's session;
+    // the program's windows install it. Unset, there is none.
+    using MainSessionSource = std::function<ObjectModelSession*()>;
+    static void setMainSessionSource(MainSessionSource source);
 
     Signal<const String&, const Variant&> variableChanged;
     Signal<> variablesChanged;

@@ -212,7 +212,9 @@ void RichTextEdit::onText(wxCommandEvent& event) {
     event.Skip();
     if (m_blockTextSignal) return;
     m_dirty = true;
-    textChanged(String(GetValue()));
+    // The whole text is read only for a listener: a program that keeps
+    // writing into a long text would otherwise copy all of it per write.
+    if (textChanged.hasLiveSlots()) textChanged(String(GetValue()));
 }
 
 void RichTextEdit::commit() {

@@ -8,6 +8,7 @@
 #include "app/install/base/InstalledEcus.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/views/AppTabInfo.h"
 
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
@@ -29,12 +30,17 @@
 #include <wx/dataobj.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 
+#include <algorithm>
 #include <exception>
 #include <typeinfo>
 
 CALVIX_REGISTER(vorn::registerView(typeid(vorn::SequencerView), "SequencerView",
                                    [](wxWindow* parent) -> wxWindow* { return new vorn::SequencerView(parent); }))
+// A sequencer environment without a view works on the main frame's session,
+// which the work pages' session hook gives.
+CALVIX_REGISTER(vorn::SequencerEnv::setMainSessionSource([]() -> ObjectModelSession* { return vorn::currentTabSession(); }))
 
 namespace vorn {
 
@@ -80,6 +86,9 @@ SequencerView::SequencerView(wxWindow* parent)
     m_cancelButton = new gw::Button(m_buttonPanel, gw::findThemedPng(String("stop.png")), wxString(tr("Cancel")));
     m_cancelButton->SetToolTip(wxString(tr("Cancel the running sequence.")));
     m_trace = new gw::RichTextEdit(m_ySplitter, wxString(), wxTE_MULTILINE | wxTE_READONLY, wxString("text"));
+    // Nothing typed into the trace is ever undone; keeping the inserted
+    // text for undo would only double what a long run holds.
+    m_trace->BeginSuppressUndo();
     m_statusPanel = new gw::Panel(m_leftPanel);
     m_statusLabel = new gw::Label(m_statusPanel, wxString(tr("Ready")));
     m_propertyGrid = new gw::PropertyGridPanel(m_xSplitter, wxBORDER_NONE);
@@ -117,6 +126,12 @@ SequencerView::SequencerView(wxWindow* parent)
     m_grid->setToggleOnDoubleClick(false);
     m_grid->setDimSelectionUnfocused(false);
     m_propertyGrid->grid()->setModel(&m_properties);
+
+    m_traceTimer = std::make_unique<wxTimer>(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        writeTraceBatch();
+        if (pendingTraceLength() > 0) scheduleTraceBatch(kTraceNextBatchMs);
+    }, m_traceTimer->GetId());
 
     GuardedPtr<GuardedObject> alive(static_cast<GuardedObject*>(this));
     m_runButton->clicked.connect([this] { runAll(); }, this);
@@ -172,6 +187,7 @@ void SequencerView::setEnvironmentSession(Session* session) {
 }
 
 SequencerView::~SequencerView() {
+    m_traceTimer->Stop();
     if (SeqVarDialog* dialog = variablesDialog()) dialog->Destroy();
     m_variables = nullptr;
     m_propertyGrid->grid()->setModel(nullptr);
@@ -197,25 +213,49 @@ String SequencerView::traceTimestamp() {
 void SequencerView::appendTrace(const String& text, bool withTime) {
     m_pendingTrace += wxString(withTime ? traceTimestamp() + String(" - ") + text : text);
     m_pendingTrace += '\n';
-    if (m_traceFlushQueued) return;
-    m_traceFlushQueued = true;
-    GuardedPtr<GuardedObject> alive(static_cast<GuardedObject*>(this));
-    CallAfter([this, alive] {
-        if (alive) flushTrace();
-    });
+    if (!m_traceTimer->IsRunning()) scheduleTraceBatch(kTraceFirstBatchMs);
 }
 
-void SequencerView::flushTrace() {
-    m_traceFlushQueued = false;
-    if (m_pendingTrace.empty()) return;
+void SequencerView::scheduleTraceBatch(int delayMs) { m_traceTimer->StartOnce(delayMs); }
+
+// One bounded piece of the queue into the window. A timer, not a posted
+// call, brings the next piece: posted calls made while the queue of posted
+// calls is worked through run in that same pass, so a chain of them would
+// keep input, painting and other timers waiting until the whole queue is in.
+void SequencerView::writeTraceBatch() {
+    const std::size_t pending = pendingTraceLength();
+    if (pending == 0) return;
+    std::size_t length = std::min(pending, kTraceBatchChars);
+    if (length < pending) {
+        // A batch that is cut ends after a line end when there is one.
+        const std::size_t lastEnd = m_pendingTrace.rfind('\n', m_pendingStart + length - 1);
+        if (lastEnd != wxString::npos && lastEnd >= m_pendingStart)
+            length = lastEnd + 1 - m_pendingStart;
+    }
     m_trace->SetInsertionPointEnd();
-    m_trace->WriteText(m_pendingTrace);
-    m_pendingTrace.clear();
+    m_trace->WriteText(m_pendingTrace.substr(m_pendingStart, length));
+    m_pendingStart += length;
+    if (m_pendingStart == m_pendingTrace.length()) {
+        m_pendingTrace.clear();
+        m_pendingStart = 0;
+    } else if (m_pendingStart > m_pendingTrace.length() / 2) {
+        // Dropped from the front only now and then: the queue moves in
+        // linear time however it is cut.
+        m_pendingTrace.erase(0, m_pendingStart);
+        m_pendingStart = 0;
+    }
     m_trace->ShowPosition(m_trace->GetLastPosition());
 }
 
+void SequencerView::flushTrace() {
+    m_traceTimer->Stop();
+    while (pendingTraceLength() > 0) writeTraceBatch();
+}
+
 void SequencerView::clearTrace() {
+    m_traceTimer->Stop();
     m_pendingTrace.clear();
+    m_pendingStart = 0;
     m_trace->Clear();
 }
 

@@ -16,7 +16,11 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/core/String.h"
 
+#include <cstddef>
 #include <functional>
+#include <memory>
+
+class wxTimer;
 
 namespace vorn {
 
@@ -61,11 +65,24 @@ public:
     void setPropertiesShown(bool shown);
     bool propertiesShown() const;
 
-    // Lines wait for the next turn of the event loop and go into the trace
-    // window together: a run of many quick steps writes once per turn.
+    // Lines wait in a queue and go into the trace window in batches from a
+    // short timer: a run of many quick steps writes once per batch, and a
+    // child's flood of output goes in a bounded piece per event-loop turn,
+    // so the window never holds the loop up for long. Order and text are
+    // kept whole.
     void appendTrace(const String& text, bool withTime);
+    // Everything queued, into the window now.
     void flushTrace();
     void clearTrace();
+    // Characters queued and not yet in the window.
+    std::size_t pendingTraceLength() const { return m_pendingTrace.length() - m_pendingStart; }
+    // The most one batch puts into the window; a batch ends at a line end
+    // when the queue has one within the limit.
+    static constexpr std::size_t kTraceBatchChars = 16 * 1024;
+    // The delay before the first batch (which gathers quick lines) and
+    // between batches.
+    static constexpr int kTraceFirstBatchMs = 10;
+    static constexpr int kTraceNextBatchMs = 1;
     void refreshProperties();
 
     // The step the grid's current row shows (an index of the step model),
@@ -118,6 +135,8 @@ private:
     void startRunTrace(bool clear);
     void copyToClipboard();
     void pasteFromClipboard();
+    void scheduleTraceBatch(int delayMs);
+    void writeTraceBatch();
 
     int m_counter = 1;
     gui::wx::Splitter* m_xSplitter = nullptr;
@@ -139,8 +158,10 @@ private:
     GuardedPtr<GuardedObject> m_variables;
     StepPicker m_picker;
     bool m_refreshQueued = false;
+    // The queue: the text from m_pendingStart on is not yet in the window.
     wxString m_pendingTrace;
-    bool m_traceFlushQueued = false;
+    std::size_t m_pendingStart = 0;
+    std::unique_ptr<wxTimer> m_traceTimer;
 };
 
 }  // namespace vorn

@@ -152,6 +152,51 @@ TEST(SeqObjectValue, GetStoresTheTextOrTheRawOrRealNumber) {
     EXPECT_EQ(get->state(), SeqItemState::Failed);
 }
 
+// The session the steps work on: the one set (the view's), none when a view
+// owns the environment without one, and otherwise the main frame's.
+TEST(SeqObjectValue, WithoutAViewTheStepsWorkOnTheMainFramesSession) {
+    ObjectWorld world;
+    world.setIdle("100");
+    tables_test::ItemGridWorld main;
+    main.idle->setText(String("40"), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode, &main.ecu);
+    SequencerEnv::setMainSessionSource([&main]() -> ObjectModelSession* { return main.session.get(); });
+    GuardedObject view;
+    struct Case {
+        bool sessionSet;
+        bool withView;
+        ObjectModelSession* expected;
+        const char* read;  // the Get step's text of "Idle Control", or its failure
+    } cases[] = {
+        {true, false, world.w.session.get(), "100"},
+        {true, true, world.w.session.get(), "100"},
+        {false, false, main.session.get(), "40"},
+        {false, true, nullptr, "No object selected."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sessionSet ? "set" : "unset") + (c.withView ? ", a view" : ", no view"));
+        world.s.env->setSession(c.sessionSet ? world.w.session.get() : nullptr, c.sessionSet ? world.w.session.get() : nullptr);
+        world.s.env->setOwnerView(c.withView ? &view : nullptr);
+        EXPECT_EQ(world.s.env->session(), c.expected);
+        // The step looks the object up in the session it finds at its run.
+        auto* get = world.add<SeqItemGetObjectValue>("Get");
+        ModelIdMetaObject reference;
+        for (AbstractMetaObjectListModel* list : get->objectModels())
+            if (vorncom::MetaObject* idle = list->objectByName(String("Idle Control")); idle && !reference.object)
+                reference = ModelIdMetaObject(metaObjectModelId(*list), idle, MetaObjectRef::fromObject(idle));
+        get->setObjectReference(reference);
+        get->setOutputVariable(String("out"));
+        get->setOutputType(SeqObjectValueType::String);
+        ASSERT_TRUE(world.run(get));
+        if (get->state() == SeqItemState::Passed)
+            EXPECT_EQ(utf8(world.s.env->variable(String("out")).toString()), c.read);
+        else
+            EXPECT_EQ(utf8(get->resultMessage()), c.read);
+    }
+    SequencerEnv::setMainSessionSource({});
+    world.s.env->setOwnerView(nullptr);
+    EXPECT_EQ(world.s.env->session(), nullptr);
+}
+
 TEST(SeqObjectValue, WaitPassesWhenTheComparisonsHoldAsTheValueChanges) {
     using M = SeqValueCheckMethod;
     using Op = SeqValueCheckOperator;

@@ -4,6 +4,7 @@
 // third, the variables dialog and the layout archive.
 #include "app/automation/sequencer/SeqFlowItems.h"
 #include "app/automation/sequencer/SeqItem.h"
+#include "app/automation/sequencer/SeqProcessItems.h"
 #include "app/automation/sequencer/gui/SeqDialogs.h"
 #include "app/automation/sequencer/gui/SequencerTreeGrid.h"
 #include "app/automation/sequencer/gui/SequencerView.h"
@@ -21,6 +22,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +31,12 @@
 #include <wx/dataobj.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -268,6 +273,76 @@ TEST(SequencerView, ALongRunKeepsEveryTraceLineInOrder) {
     EXPECT_EQ(running, kSteps);
     EXPECT_NE(lines.back().find(" - Passed"), std::string::npos);
     EXPECT_EQ(shown.view->env().lookup(String("v")).toString(), String(wxString::Format("%d", kSteps - 1)));
+}
+
+// The longest gap between the ticks of a 5 ms timer while it runs.
+class TickGaps : public wxTimer {
+public:
+    TickGaps() {
+        m_last = std::chrono::steady_clock::now();
+        Start(5);
+    }
+    double longestMs() {
+        Notify();
+        return m_longest;
+    }
+    void Notify() override {
+        const auto now = std::chrono::steady_clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_last;
+    double m_longest = 0;
+};
+
+// A child that floods the trace: the window takes its output in bounded
+// batches, so the event loop keeps turning (a timer keeps its pace) and the
+// trace ends up holding every byte in order.
+TEST(SequencerView, AFloodOfChildOutputReachesTheTraceWholeWhileTheLoopKeepsTurning) {
+    ShownView shown;
+    testing_support::TempFolder folder{"seq-view-flood"};
+    // 12,000 lines of 100 characters, each numbered: 1.2 MB.
+    constexpr int kLines = 12000;
+    const std::string body(88, 'x');
+    folder.put("flood.sh", "#!/bin/sh\nseq -f '%010g" + body + "' 1 " + std::to_string(kLines) + "\n");
+    namespace fs = std::filesystem;
+    fs::permissions(folder.file("flood.sh"), fs::perms::owner_all);
+    std::string expected;
+    for (int i = 1; i <= kLines; ++i) {
+        const std::string number = std::to_string(i);
+        expected += std::string(10 - number.size(), '0') + number + body;
+    }
+
+    auto* step = dynamic_cast<SeqItemRunProcess*>(shown.add("SeqItemRunProcess"));
+    ASSERT_NE(step, nullptr);
+    step->setProgram(String::FromUTF8(folder.file("flood.sh").c_str()));
+    step->setTraceOutput(true);
+    shown.view->flushTrace();
+    const std::size_t before = shown.view->traceWindow()->GetValue().length();
+
+    TickGaps gaps;
+    shown.view->runSingleStep(shown.indexOf(step));
+    ASSERT_TRUE(runLoopUntil([&] { return !shown.view->controller().running(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(step->state(), SeqItemState::Passed) << utf8(step->resultMessage());
+    // The trace takes the rest by itself, batch by batch.
+    ASSERT_TRUE(runLoopUntil([&] { return shown.view->pendingTraceLength() == 0; }, std::chrono::seconds(120)));
+    const double longest = gaps.longestMs();
+    gaps.Stop();
+    // Generous: a batch is a few milliseconds, the whole flood at once took
+    // seconds.
+    EXPECT_LT(longest, 500.0);
+
+    // Each chunk of output loses one line end and the trace adds its own, so
+    // the bytes are compared with the line ends taken out.
+    const std::string added = utf8(shown.view->traceWindow()->GetValue().Mid(before));
+    std::string output;
+    for (const char c : added)
+        if (c != '\n') output += c;
+    const std::size_t first = output.find("0000000001");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_TRUE(output.compare(first, expected.size(), expected) == 0) << "the output is not whole and in order";
 }
 
 TEST(SequencerView, TheContextMenuOffersEntriesByCurrentStepAndLock) {
