@@ -55,6 +55,7 @@ const char* PageScript::scriptClassOf(vorn::ScriptGlobal::Kind kind) {
         case vorn::ScriptGlobal::App: return "App";
         case vorn::ScriptGlobal::Ecu: return "Ecu";
         case vorn::ScriptGlobal::Definition: return "EcuDefinition";
+        case vorn::ScriptGlobal::Wizard: return "Wizard";
         case vorn::ScriptGlobal::Other: break;
     }
     return "Object";

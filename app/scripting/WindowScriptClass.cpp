@@ -143,6 +143,10 @@ vorn::WorkPage* pageOf(vorn::GuardedObject* native) {
 
 }  // namespace
 
+void buildWindowMembers(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTemplate) {
+    buildWindow(context, objectTemplate);
+}
+
 void registerWindowScriptClass() {
     registerScriptClass(vorn::String("Window"), [](Context& context, void* native) -> v8::Local<v8::Object> {
         JScriptContext* application = context.applicationContext();

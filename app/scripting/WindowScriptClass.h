@@ -7,11 +7,19 @@
 // callback (setRefreshTimer). Each found view is a new script object of the
 // view's own class. GUI thread.
 
+#include <v8.h>
+
 namespace jscript {
+
+class JScriptContext;
 
 // Registers "Window" (idempotent). The native given is a vorn::GuardedObject:
 // the page itself, or a window on it (a view's scripts), whose page is then
 // the object's native; anything else makes no object.
 void registerWindowScriptClass();
+
+// Adds Window's members to a template: a class that extends Window (a user
+// wizard's page) builds its own template over them.
+void buildWindowMembers(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTemplate);
 
 }  // namespace jscript

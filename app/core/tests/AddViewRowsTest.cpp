@@ -10,6 +10,7 @@
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/core/WizardLibrary.h"
 #include "app/editors/graphs/MapGraphWin.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/editors/tables/OptionGridPanels.h"
@@ -20,11 +21,15 @@
 #include "app/views/instruments/Scope.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/settings/wizards/UserWizardModel.h"
+#include "app/settings/wizards/gui/UserWizardUI.h"
+#include "app/settings/wizards/gui/WizardView.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/workspace/views/LayoutModel.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/PropertiesPanel.h"
+#include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
@@ -341,6 +346,34 @@ TEST_F(AddViewRows, TheAuditViewIsOfferedAndAddsAWorkingView) {
     ASSERT_EQ(view->rootGraph().nodes().size(), 1u);
     EXPECT_NE(dynamic_cast<vorn::AuditNodeNotes*>(view->rootGraph().nodes()[0].get()), nullptr);
     EXPECT_TRUE(runLoopUntil([&] { return view->renderCount() > 0; }, 5s)) << "the view draws its graph";
+}
+
+// With the wizard view registered, View > Other offers it again, and a
+// view made for a wizard of the layout runs it in place.
+TEST_F(AddViewRows, TheWizardViewIsOfferedAndRunsTheLayoutsWizard) {
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(actions().addWizardView.owner(), nullptr);
+    EXPECT_NE(bar->FindItem(actions().addWizardView.id()), nullptr) << "in the View menu";
+    vorn::UserWizardModel& wizards = m_frame->wizardLibrary().wizards();
+    auto wizard = std::make_shared<vorn::UserWizard>();
+    wizard->title = L"Idle";
+    wizard->scriptId = "idle";
+    wizards.append(vorn::UserWizardItem{wizard});
+    wizards.reset();
+    vorn::WorkPage* page = addPage();
+    ASSERT_NE(page, nullptr);
+    vorn::AppView* made = nullptr;
+    vorn::DockedViewPtr docked = vorn::createWizardView(m_frame->session(), page, &made, String("idle"));
+    ASSERT_TRUE(docked);
+    page->addWindow(docked.get());
+    auto* view = dynamic_cast<vorn::WizardView*>(made);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->wizardUi(), nullptr);
+    EXPECT_EQ(view->wizardUi()->mode(), vorn::UserWizardMode::View);
+    EXPECT_EQ(view->title(), String("Idle"));
+    EXPECT_TRUE(view->wizardUi()->finishButton() != nullptr) << "its buttons sit in the view";
+    wizards.clear();
 }
 
 // The page's own "Add View" menu creates its views for the frame's session.

@@ -18,6 +18,7 @@
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/wizards/UserWizardModel.h"
+#include "app/settings/wizards/gui/UserWizardUI.h"
 #include "app/views/instruments/ViewCatalogues.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/core/base/AutomationBoxes.h"
@@ -40,6 +41,7 @@
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -51,6 +53,7 @@
 
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <chrono>
@@ -786,4 +789,75 @@ TEST_F(FrameLayouts, TheLayoutFileCarriesTheWizardTreeAndTheWizardsMenuListsIt) 
     EXPECT_FALSE(wizards.findWizard("idle"));
     EXPECT_EQ(menuText(*m_frame->wizardsMenu()).find("Idle"), std::string::npos);
     EXPECT_TRUE(runLoopUntil([&] { return !idle->runDialog; })) << "the open wizard closed with its workspace";
+}
+
+namespace {
+
+wxMenuItem* itemLabelled(wxMenu& menu, const char* label) {
+    for (wxMenuItem* item : menu.GetMenuItems())
+        if (std::string(item->GetItemLabelText().utf8_str()) == label) return item;
+    return nullptr;
+}
+
+void clickButton(wxWindow* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(runLoopUntil([button] { return button->IsShownOnScreen() && button->IsEnabled(); }));
+    const wxRect rect = button->GetScreenRect();
+    const wxPoint centre = rect.GetPosition() + wxSize(rect.width / 2, rect.height / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(centre);
+    runLoopUntil([&] { return wxGetMousePosition() == centre; }, std::chrono::milliseconds(500));
+    mouse.MouseClick();
+}
+
+}  // namespace
+
+// The shown Wizards menu starts a wizard of the layout file in its own
+// window over the main frame: its steps in the sidebar, walked with Next
+// and Back, and Finish closing it.
+TEST_F(FrameLayouts, ATwoStepWizardRunsFromTheWizardsMenuThroughItsWindow) {
+    openCalibration("WZRUN", "1");
+    vorn::UserWizardModel& wizards = m_frame->wizardLibrary().wizards();
+    {
+        vorn::ArchiveXmlDoc in(vorn::Archive::Load);
+        in.fromUtf8("<t><wizards><folder name=\"Engine\"><wizard title=\"Idle\" script_id=\"idle\">"
+                    "<steps length=\"2\"><item title=\"Warm up\" script_id=\"warm\" next=\"set\"/>"
+                    "<item title=\"Set idle\" script_id=\"set\" prev=\"warm\"/></steps></wizard>"
+                    "</folder></wizards></t>");
+        ASSERT_TRUE(in.openChild(L"t"));
+        wizards.serialize(in);
+    }
+    const String path = writeLayout("run.ZolLayout", {"Page"});
+    wizards.clear();
+    ASSERT_TRUE(m_frame->loadTabs({path}, true));
+    ASSERT_TRUE(barShows(m_frame->GetMenuBar(), "&Wizards"));
+
+    wxMenuItem* folder = itemLabelled(*m_frame->wizardsMenu(), "Engine");
+    ASSERT_TRUE(folder && folder->GetSubMenu());
+    wxMenuItem* item = itemLabelled(*folder->GetSubMenu(), "Idle");
+    ASSERT_NE(item, nullptr);
+    wxCommandEvent choose(wxEVT_MENU, item->GetId());
+    choose.SetEventObject(m_frame->GetMenuBar());
+    m_frame->ProcessWindowEvent(choose);
+
+    vorn::UserWizardPtr idle = wizards.findWizard("idle");
+    ASSERT_TRUE(idle);
+    auto* dialog = dynamic_cast<vorn::UserWizardDialog*>(idle->runDialog.get());
+    ASSERT_NE(dialog, nullptr) << "the menu item opened the wizard";
+    EXPECT_EQ(dialog->GetParent(), m_frame.get());
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    vorn::UserWizardUI& ui = dialog->ui();
+    ASSERT_NE(ui.sidebarGrid(), nullptr);
+    EXPECT_EQ(ui.sidebarGrid()->cellText(1, 0), String("Set idle"));
+    ASSERT_TRUE(runLoopUntil([&] { return ui.currentStepId() == "warm"; }));
+
+    clickButton(ui.nextButton());
+    ASSERT_TRUE(runLoopUntil([&] { return ui.currentStepId() == "set" && ui.sidebarGrid()->currentRow() == 1; }));
+    clickButton(ui.backButton());
+    ASSERT_TRUE(runLoopUntil([&] { return ui.currentStepId() == "warm"; }));
+    clickButton(ui.nextButton());
+    ASSERT_TRUE(runLoopUntil([&] { return ui.currentStepId() == "set"; }));
+    clickButton(ui.finishButton());
+    EXPECT_TRUE(runLoopUntil([&] { return !idle->runDialog; })) << "Finish closed the window";
+    EXPECT_TRUE(vorn::UserWizardUI::openRunners().empty());
 }

@@ -1,7 +1,10 @@
 #include "app/views/controls/ScriptButton.h"
 
 #include "app/scripting/base/ScriptContext.h"
+#include "framework/core/MessageDelegate.h"
 #include "framework/gui/controls/IconResources.h"
+
+#include <wx/timer.h>
 
 namespace vorn {
 
@@ -9,6 +12,7 @@ ScriptButton::ScriptButton(wxWindow* parent, const wxString& label, GuardedObjec
     : gui::wx::Button(parent, label), m_ownerView(ownerView) {
     // Connected first, so the script runs before the owner hears of the click.
     clicked.connect([this] { userClicked(); }, static_cast<const GuardedObject*>(this));
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { timerFired(); });
 }
 
 ScriptButton::~ScriptButton() { m_valueScript.reset(); }
@@ -24,12 +28,14 @@ const String& ScriptButton::defaultScript() const {
 }
 
 void ScriptButton::setScript(const String& text) {
+    m_timerCallsStopped = false;
     if (text.isEmpty()) {
         m_valueScript.reset();
     } else if (m_valueScript) {
         m_valueScript->setScript(text);
     } else {
         m_valueScript = std::make_unique<ValueScript>(this, m_ownerView);
+        m_valueScript->addViewGlobal(String(L"button"));
         m_valueScript->setScript(text);
         m_valueScript->setSession(m_session.get());
     }
@@ -74,7 +80,21 @@ void ScriptButton::scriptError(const String& message) {
 }
 
 void ScriptButton::userClicked() {
-    if (m_valueScript) m_valueScript->callOptional(String(L"onClick"), {});
+    if (!m_valueScript) return;
+    // Later, once per click: the handler may close the page that holds the
+    // button, or the button itself.
+    ++m_clicksPending;
+    postDelegate([self = GuardedPtr<GuardedObject>(static_cast<GuardedObject*>(this)), this] {
+        if (!self) return;
+        --m_clicksPending;
+        if (m_valueScript) m_valueScript->callOptional(String(L"onClick"), {});
+    });
+}
+
+void ScriptButton::timerFired() {
+    if (!m_valueScript || m_timerCallsStopped) return;
+    // A script without the handler is not asked again until it is set anew.
+    if (!m_valueScript->callOptional(String(L"onTimer"), {})) m_timerCallsStopped = true;
 }
 
 void ScriptButton::showState() {

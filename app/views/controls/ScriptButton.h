@@ -1,7 +1,10 @@
 #pragma once
 // A framework push button with a click script of its own. The script may
-// define "onClick()", run after each click of the user before anyone else
-// hears of it. ValueScript compiles and runs it once the button has a
+// define "onClick()", run once for each click of the user after the click's
+// event has been handled (posted, so that it may close the button's page),
+// and "onTimer()", run on the button's timer events until a call finds it
+// missing. It sees "window", "view" and "button" (the owner view), "app",
+// "ecu", "vyn" and "def". ValueScript compiles and runs it once the button has a
 // session with an ECU; a script set while a file whose scripts may not run
 // is read is kept as text and runs nothing. While the script has an error
 // the button shows "warning.png" and the error as its tip. GUI thread only.
@@ -58,8 +61,12 @@ public:
     void scriptUnloaded() override {}
     void scriptError(const String& message) override;
 
+    // Clicks whose "onClick" call is still queued.
+    int clicksPending() const { return m_clicksPending; }
+
 private:
     void userClicked();
+    void timerFired();
     // The picture and the tip for the script's state.
     void showState();
 
@@ -69,6 +76,8 @@ private:
     String m_title;
     gui::wx::Icon m_icon;
     String m_toolTip;
+    int m_clicksPending = 0;
+    bool m_timerCallsStopped = false;
     // What script() hands out.
     mutable String m_scriptText;
 };

@@ -383,6 +383,8 @@ DockedViewPtr createWizardView(Session* session, wxWindow* parent, AppView** out
     DockedViewPtr docked = createViewOfKind("createWizardView", session, parent, &view);
     if (!docked) return docked;
     if (ICreatedView* created = createdView(view)) created->setWizardPath(wizardPath);
+    // The view takes its wizard's title.
+    docked->setTitle(view->title());
     if (out) *out = view;
     return docked;
 }

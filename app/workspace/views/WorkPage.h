@@ -46,7 +46,7 @@ class WorkPage;
 // One global of a page script: its name and the native object the script
 // engine wraps for it.
 struct ScriptGlobal {
-    enum Kind : int { Page = 0, App = 1, Ecu = 2, Definition = 3, Other = 4 };
+    enum Kind : int { Page = 0, App = 1, Ecu = 2, Definition = 3, Other = 4, Wizard = 5 };
     std::string name;
     Kind kind = Other;
     void* object = nullptr;

@@ -1,10 +1,18 @@
 #include "app/settings/wizards/gui/UserWizardUI.h"
 
 #include "app/scripting/base/ScriptTrust.h"
+#include "app/settings/wizards/gui/UserWizardScript.h"
+#include "app/views/instruments/ViewCatalogues.h"
+#include "app/workspace/views/AppView.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
+#include "framework/core/ModelSelection.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/files/ShellMenus.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/popup/HtmlPrintFrame.h"
+#include "framework/platform/DesktopLaunch.h"
 
 #include <wx/evtloop.h>
 #include <wx/sizer.h>
@@ -40,7 +48,45 @@ void setEnabled(gui::wx::Button* button, bool on) {
 
 bool wanted(int override, bool automatic) { return override == 1 ? true : override == 0 ? false : automatic; }
 
+// The addresses a wizard may hand to the desktop: web pages and files.
+bool launchableAddress(const String& url) {
+    const String lower = url.Lower();
+    return lower.StartsWith(L"http://") || lower.StartsWith(L"https://") || lower.StartsWith(L"file:");
+}
+
+String escapedHtml(const String& text) {
+    String out;
+    for (wxUniChar c : text) {
+        if (c == '<')
+            out += L"&lt;";
+        else if (c == '>')
+            out += L"&gt;";
+        else if (c == '&')
+            out += L"&amp;";
+        else
+            out.append(1, c);
+    }
+    return out;
+}
+
 }  // namespace
+
+// ---- the steps sidebar ----
+
+UserWizardStepSidebarModelTraits::UserWizardStepSidebarModelTraits() {
+    addColumn(tr("Step")).displayTextFunction = [](const UserWizardStep& step) { return step.title; };
+}
+
+int UserWizardStepRenderer::preferredHeight(wxWindow* grid) { return 3 * grid->GetCharHeight(); }
+
+wxRect UserWizardStepRenderer::contentRect(gui::wx::GridCellRenderInfo& info) {
+    wxRect rect = AbstractBitmapGridCellRenderer::contentRect(info);
+    const int shift = info.grid ? info.grid->GetCharWidth() : 0;
+    rect.x += shift;
+    rect.width = std::max(0, rect.width - shift);
+    info.contentRect = rect;
+    return rect;
+}
 
 int wizardExitCode(const String& word) {
     const String lower = word.Lower();
@@ -130,6 +176,12 @@ void UserWizardPanel::closeWizard(int code) {
     });
 }
 
+void UserWizardPanel::defineScriptGlobals(std::vector<ScriptGlobal>& globals) {
+    WorkPage::defineScriptGlobals(globals);
+    jscript::registerWizardScriptClass();
+    globals.push_back({"wizard", ScriptGlobal::Wizard, static_cast<GuardedObject*>(this)});
+}
+
 void UserWizardPanel::serializeContent(Archive& ar) {
     WorkPage::serializeContent(ar);
     if (!ar.isLoading()) return;
@@ -142,6 +194,16 @@ void UserWizardPanel::serializeContent(Archive& ar) {
 UserWizardUI::~UserWizardUI() {
     forget(runners(), this);
     forget(editors(), this);
+    // A wizard view outlives the controller it drops when it rebuilds.
+    if (m_host) {
+        m_host->Unbind(wxEVT_CLOSE_WINDOW, &UserWizardUI::onClose, this);
+        m_host->Unbind(wxEVT_UPDATE_UI, &UserWizardUI::onUpdateUI, this);
+    }
+}
+
+void UserWizardUI::onUpdateUI(wxUpdateUIEvent& event) {
+    updateButtons();
+    event.Skip();
 }
 
 void UserWizardUI::create(wxWindow* host, UserWizardPtr wizard, UserWizardMode mode) {
@@ -150,6 +212,8 @@ void UserWizardUI::create(wxWindow* host, UserWizardPtr wizard, UserWizardMode m
     m_wizard = std::move(wizard);
     m_mode = mode;
     (mode == UserWizardMode::Edit ? editors() : runners()).emplace_back(this);
+    fillSidebar();
+    if (m_sidebarModel.count() > 0) createSidebar();
     m_panel = new UserWizardPanel(host, this, m_wizard, mode);
     m_panel->stepChanged.connect([this](const std::string&) { stepChanged(); }, this);
     createButtons();
@@ -162,10 +226,7 @@ void UserWizardUI::create(wxWindow* host, UserWizardPtr wizard, UserWizardMode m
     }
     updateButtons();
     host->Bind(wxEVT_CLOSE_WINDOW, &UserWizardUI::onClose, this);
-    host->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-        updateButtons();
-        event.Skip();
-    });
+    host->Bind(wxEVT_UPDATE_UI, &UserWizardUI::onUpdateUI, this);
     host->SetExtraStyle(host->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     // An imported wizard's scripts ask for their file's trust first.
     std::unique_ptr<jscript::ScriptDocumentScope> scripts;
@@ -194,7 +255,15 @@ std::string UserWizardUI::currentStepId() const { return m_panel ? m_panel->curr
 
 void UserWizardUI::close(int code) {
     m_exitCode = code;
-    if (m_host && m_host->IsTopLevel()) m_host->Close(false);
+    if (m_host && m_host->IsTopLevel()) {
+        m_host->Close(false);
+        return;
+    }
+    // A wizard in a view tells its script and stays.
+    if (m_panel) {
+        m_vetoed = false;
+        m_panel->closing(code);
+    }
 }
 
 void UserWizardUI::setEnableBack(int value) {
@@ -255,9 +324,7 @@ void UserWizardUI::createButtons() {
     const Row rows[] = {
         {&m_custom, kWizardCustomButtonId, customLabel, w.showCustomButton,
          [this] {
-             // The custom action belongs to the command table's dispatch,
-             // which the program installs; here only the event is given.
-             if (m_panel) emitUnvetoed(m_panel->customClicked);
+             if (m_panel && emitUnvetoed(m_panel->customClicked)) invokeCustomAction();
          }},
         {&m_back, wxID_BACKWARD, tr("< &Back"), w.showBackButton,
          [this] {
@@ -277,7 +344,7 @@ void UserWizardUI::createButtons() {
          }},
         {&m_help, wxID_HELP, tr("&Help"), w.showHelpButton,
          [this] {
-             if (m_panel) emitUnvetoed(m_panel->helpClicked);
+             if (m_panel && emitUnvetoed(m_panel->helpClicked)) showHelp();
          }},
     };
     for (const Row& row : rows) {
@@ -299,6 +366,7 @@ void UserWizardUI::layoutWindow() {
     const int m = margin(m_host);
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
+    if (m_sidebarGrid) row->Add(m_sidebarGrid, 0, wxEXPAND);
     row->Add(m_panel, 1, wxEXPAND);
     column->Add(row, 1, wxEXPAND);
     if (m_wizard->showButtonStrip) {
@@ -328,7 +396,121 @@ void UserWizardUI::layoutWindow() {
         m_host->SetClientSize(std::max(client.x, minimum.x), std::max(client.y, minimum.y));
 }
 
-void UserWizardUI::stepChanged() { updateButtons(); }
+void UserWizardUI::stepChanged() {
+    updateButtons();
+    syncSidebar();
+}
+
+// ---- help ----
+
+gui::wx::HtmlPrintFrame* UserWizardUI::helpFrame() const {
+    return dynamic_cast<gui::wx::HtmlPrintFrame*>(m_helpFrame.get());
+}
+
+void UserWizardUI::showHelp() {
+    if (!m_wizard) return;
+    if (!m_wizard->helpUrl.empty())
+        showHelpURL(m_wizard->helpUrl);
+    else if (!m_wizard->helpHtml.empty())
+        showHelpHtml(m_wizard->helpHtml);
+}
+
+void UserWizardUI::showHelpHtml(const String& html) {
+    if (!m_host) return;
+    gui::wx::HtmlPrintFrame* frame = helpFrame();
+    if (!frame) {
+        String owner;
+        if (auto* dialog = dynamic_cast<UserWizardDialog*>(m_host))
+            owner = dialog->GetTitle();
+        else if (auto* view = dynamic_cast<AppView*>(m_host))
+            owner = view->title();
+        else if (m_wizard)
+            owner = m_wizard->title;
+        frame = new gui::wx::HtmlPrintFrame(m_host, tr("Help - %0").arg(owner));
+        m_helpFrame = frame;
+    }
+    frame->setHtml(html);
+    frame->Show();
+    frame->Raise();
+}
+
+void UserWizardUI::showHelpURL(const String& url) {
+    if (!launchableAddress(url)) {
+        showHelpHtml(L"<p>" + escapedHtml(url) + L"</p>");
+        return;
+    }
+    if (gui::wx::HtmlPrintFrame* frame = helpFrame()) frame->Destroy();
+    m_helpFrame = nullptr;
+    gui::wx::ShellLauncher::current().launch(platform::desktopOpenCommand(std::string(url.utf8_str().data())));
+}
+
+// ---- the steps sidebar ----
+
+void UserWizardUI::fillSidebar() {
+    m_sidebarModel.clear();
+    if (!m_wizard || !m_wizard->showStepsSidebar) return;
+    for (const UserWizardStep& step : m_wizard->steps.items)
+        if (step.showInList) m_sidebarModel.append(step);
+}
+
+void UserWizardUI::createSidebar() {
+    if (!m_host) return;
+    if (!m_sidebarGrid) {
+        auto* grid = new gui::wx::ModelGridAuto(m_host, wxVSCROLL | wxBORDER_THEME);
+        grid->SetName(wxT("wizardSteps"));
+        wxFont bold = grid->GetFont();
+        bold.SetWeight(wxFONTWEIGHT_BOLD);
+        grid->SetFont(bold);
+        grid->setModel(&m_sidebarModel);
+        grid->setDefaultRenderer(new UserWizardStepRenderer, true);
+        grid->applyRendererRowHeight();
+        grid->selectionChanged.connect([this](ModelSelection&) { sidebarClicked(); }, this);
+        m_sidebarGrid = grid;
+    }
+    int width = m_host->FromDIP(100);
+    const int characters = 4 * m_sidebarGrid->GetCharWidth();
+    for (const UserWizardStep& step : m_sidebarModel.items)
+        width = std::max(width, m_sidebarGrid->GetTextExtent(step.title).x + characters);
+    m_sidebarGrid->SetMinSize(wxSize(width, -1));
+}
+
+void UserWizardUI::syncSidebar() {
+    if (!m_sidebarGrid) return;
+    const std::string id = currentStepId();
+    for (int row = 0; row < m_sidebarModel.count(); ++row) {
+        if (m_sidebarModel.items[size_t(row)].scriptId != id) continue;
+        if (m_sidebarGrid->currentRow() != row) {
+            // The grid's selection signal is not a click of the user.
+            const bool was = m_updating;
+            m_updating = true;
+            m_sidebarGrid->setSelection(ModelSelection(m_sidebarModel.index(row, 0, ModelIndex())));
+            m_updating = was;
+        }
+        return;
+    }
+}
+
+void UserWizardUI::sidebarClicked() {
+    if (m_updating || !m_sidebarGrid) return;
+    if (m_mode != UserWizardMode::Edit && !m_wizard->allowStepSelect) {
+        syncSidebar();
+        return;
+    }
+    const int row = m_sidebarGrid->selection().count() > 0 ? m_sidebarGrid->currentRow() : -1;
+    if (row < 0)
+        gotoStep(std::string());
+    else if (row < m_sidebarModel.count())
+        gotoStep(m_sidebarModel.items[size_t(row)].scriptId);
+}
+
+void UserWizardUI::invokeCustomAction() {
+    const std::string action(m_wizard->customButtonAction.utf8_str().data());
+    if (action.empty()) return;
+    // Later: the command may close this wizard, or the page it lies on.
+    postDelegate([self = GuardedPtr<UserWizardUI>(this), action] {
+        if (self && self->panel()) runCatalogueAction(action);
+    });
+}
 
 void UserWizardUI::onClose(wxCloseEvent& event) {
     if (m_closeStarted) return;
@@ -382,6 +564,8 @@ void UserWizardUI::serializeLayout(Archive& archive) {
     if (!archive.isLoading() || !m_host || !m_host->IsTopLevel()) return;
     m_host->SetClientSize(m_host->FromDIP(wxSize(int(width), int(height))));
     m_host->CentreOnParent(wxBOTH);
+    // A kept geometry wins over the page size.
+    if (auto* dialog = dynamic_cast<UserWizardDialog*>(m_host)) dialog->restoreGeometry();
     if (m_panel) m_panel->Layout();
 }
 
@@ -390,7 +574,18 @@ void UserWizardUI::serializeLayout(Archive& archive) {
 UserWizardDialog::UserWizardDialog(wxWindow* parent, UserWizardMode mode, UserWizardPtr wizard)
     : gui::wx::Dialog(parent, wizard->title, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     setDestroyOnClose(false);
+    // Restored on the first showing (or by the layout, over its page size)
+    // and saved when the close sequence destroys the window.
+    const String key = geometryKeyFor(mode, *wizard);
+    if (!key.empty()) setGeometryKey(key);
     m_ui.create(this, std::move(wizard), mode);
+}
+
+String UserWizardDialog::geometryKeyFor(UserWizardMode mode, const UserWizard& wizard) {
+    if (mode == UserWizardMode::Edit) return String(L"UserWizardDialogEditor/geometry");
+    if (mode == UserWizardMode::Run && wizard.saveGeometry)
+        return L"UserWizardUI/" + String::FromUTF8(wizard.scriptId.c_str()) + L"/geometry";
+    return String();
 }
 
 void UserWizardDialog::raiseAndFlash() {

@@ -2,14 +2,17 @@
 // The machinery that shows a user wizard and runs it: the page area (a
 // work page with one named page per step), the controller with its button
 // strip, step navigation, vetoes and exit codes, and the wizard's own
-// window. Calls that could destroy their caller (closing from a script,
-// the first step, the "step" event) are posted and guarded. GUI thread.
+// window, the steps sidebar and the help window. Calls that could destroy
+// their caller (closing from a script, the first step, the "step" event,
+// the custom button's command) are posted and guarded. GUI thread.
 
 #include "app/settings/wizards/UserWizard.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
+#include "framework/core/ListModel.h"
 #include "framework/core/String.h"
+#include "framework/gui/grids/BitmapGridCellRenderer.h"
 #include "framework/gui/shell/Dialog.h"
 
 #include <memory>
@@ -18,13 +21,16 @@
 
 class wxBoxSizer;
 class wxCloseEvent;
+class wxUpdateUIEvent;
 class wxWindow;
 
 namespace vorn {
 
 namespace gui::wx {
 class Button;
-}
+class HtmlPrintFrame;
+class ModelGridAuto;
+}  // namespace gui::wx
 
 class UserWizardUI;
 
@@ -42,9 +48,29 @@ enum : int {
 // A script's close word, compared in lower case; an unknown word is OK.
 int wizardExitCode(const String& word);
 
+// The steps the sidebar lists (copies, in wizard order): one column, the
+// step's title.
+struct UserWizardStepSidebarModelTraits : FieldTraits<UserWizardStepSidebarModelTraits, UserWizardStep> {
+    UserWizardStepSidebarModelTraits();
+};
+class UserWizardStepSidebarModel : public DequeModel<UserWizardStep, UserWizardStepSidebarModelTraits> {
+public:
+    void append(const UserWizardStep& step) { insert(count(), step); }
+};
+
+// The sidebar's rows: three text lines high, the text one character in.
+class UserWizardStepRenderer : public gui::wx::AbstractBitmapGridCellRenderer {
+public:
+    int preferredHeight(wxWindow* grid) override;
+    wxRect contentRect(gui::wx::GridCellRenderInfo& info) override;
+};
+
 class UserWizardPanel : public WorkPage {
 public:
     UserWizardPanel(wxWindow* parent, UserWizardUI* ui, UserWizardPtr wizard, UserWizardMode mode);
+
+    UserWizardUI* ui() const { return m_ui; }
+    UserWizardMode mode() const { return m_mode; }
 
     const UserWizardStep* currentStep() const;
     std::string currentStepId() const;
@@ -57,6 +83,8 @@ public:
     void closeWizard(int code);
 
     void serializeContent(Archive& ar) override;
+    // The page's globals and "wizard", this wizard's script object.
+    void defineScriptGlobals(std::vector<ScriptGlobal>& globals) override;
 
     Signal<> backClicked;
     Signal<> nextClicked;
@@ -101,6 +129,28 @@ public:
     void setEnableCustomButton(int value);
     void updateButtons();
 
+    // ---- help ----
+    // The Help button's default: the help address, else the help text.
+    void showHelp();
+    // The text in the help window, made on first use and kept while it lives.
+    void showHelpHtml(const String& html);
+    // Closes the help window and opens the address in the desktop's browser.
+    // Only http, https and file addresses are handed over (a wizard comes
+    // from a file): any other is shown as text in the help window.
+    void showHelpURL(const String& url);
+    gui::wx::HtmlPrintFrame* helpFrame() const;
+
+    // ---- steps sidebar ----
+    // The listed steps when the wizard shows its sidebar.
+    void fillSidebar();
+    // The grid, made once, at least 100 px (scaled) or the widest title
+    // and four characters wide.
+    void createSidebar();
+    // Selects the current step's row, when it is listed.
+    void syncSidebar();
+    UserWizardStepSidebarModel& sidebarModel() { return m_sidebarModel; }
+    gui::wx::ModelGridAuto* sidebarGrid() const { return m_sidebarGrid; }
+
     // Forces every open wizard window closed, editors first.
     static void closeAllWizards();
     static std::vector<UserWizardUI*> openRunners();
@@ -125,6 +175,9 @@ private:
     void layoutWindow();
     void stepChanged();
     void onClose(wxCloseEvent& event);
+    void onUpdateUI(wxUpdateUIEvent& event);
+    void sidebarClicked();
+    void invokeCustomAction();
     // Clears the veto, emits, and tells whether the default action may run.
     bool emitUnvetoed(Signal<>& signal);
 
@@ -132,6 +185,10 @@ private:
     UserWizardPtr m_wizard;
     UserWizardMode m_mode = UserWizardMode::Run;
     UserWizardPanel* m_panel = nullptr;
+    bool m_updating = false;
+    gui::wx::ModelGridAuto* m_sidebarGrid = nullptr;
+    UserWizardStepSidebarModel m_sidebarModel;
+    GuardedPtr<GuardedObject> m_helpFrame;
     gui::wx::Button* m_back = nullptr;
     gui::wx::Button* m_next = nullptr;
     gui::wx::Button* m_finish = nullptr;
@@ -150,9 +207,15 @@ private:
 };
 
 // The wizard's own window in run (and later edit) mode; owns its controller.
+// Its geometry is kept under "UserWizardDialogEditor/geometry" for every
+// editor, and under "UserWizardUI/<script ID>/geometry" for a run window
+// whose wizard saves it; otherwise not at all.
 class UserWizardDialog : public gui::wx::Dialog, public UserWizardWindow {
 public:
     UserWizardDialog(wxWindow* parent, UserWizardMode mode, UserWizardPtr wizard);
+
+    // The settings key of the window's geometry; empty when none is kept.
+    static String geometryKeyFor(UserWizardMode mode, const UserWizard& wizard);
 
     UserWizardUI& ui() { return m_ui; }
     void raiseAndFlash() override;

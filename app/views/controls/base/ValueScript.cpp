@@ -184,13 +184,17 @@ void ValueScript::prepare() {
         if (vorn::GuardedObject* view = m_view.get()) {
             jscript::defineRegisteredObject(*m_context, String(L"window"), String(L"Window"), view);
             jscript::defineRegisteredObject(*m_context, String(L"view"), String(L"AppView"), view);
+            for (const String& name : m_viewGlobals)
+                jscript::defineRegisteredObject(*m_context, name, String(L"AppView"), view);
         }
         if (!m_appGlobalsBound) {
             m_appGlobalsBound = true;
             jscript::defineRegisteredObject(*m_context, String(L"app"), String(L"App"), nullptr);
             jscript::defineRegisteredObject(*m_context, String(L"ecu"), String(L"Ecu"), e);
             if (e->definition())
-                jscript::defineRegisteredObject(*m_context, String(L"vyn"), String(L"EcuDefinition"), e->definition().get());
+                for (const wchar_t* name : {L"vyn", L"def"})
+                    jscript::defineRegisteredObject(*m_context, String(name), String(L"EcuDefinition"),
+                                                    e->definition().get());
         }
         ScriptValue completion;
         ran = m_compiled->run(completion, m_owner);

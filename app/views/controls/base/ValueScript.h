@@ -91,6 +91,9 @@ public:
     // an exception is queued as "Error in <name> function".
     void callInContext(const vorn::String& functionName, const std::function<void()>& callback);
     jscript::Context* context() const { return m_context.get(); }
+    // A further global naming the view (a button's "button"), bound beside
+    // "view" from the next run of the script on.
+    void addViewGlobal(const vorn::String& name) { m_viewGlobals.push_back(name); }
 
     const vorn::String& errorText() const { return m_errorText; }
     bool isLatched(Handler handler) const { return handler < 4 && m_latched[handler]; }
@@ -127,6 +130,7 @@ private:
     // The ECU whose comms hold the watches, which may outlive the session.
     vorn::GuardedPtr<vorncom::Ecu> m_watchedEcu;
     vorn::String m_text;
+    std::vector<vorn::String> m_viewGlobals;
     bool m_blocked = false;
     std::unique_ptr<jscript::Context> m_context;
     std::unique_ptr<jscript::Script> m_compiled;

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <string>
@@ -194,7 +195,7 @@ TEST(ButtonView, AClickRunsTheScriptOrTheActionAndAlwaysFiresClick) {
 
     clickOn(view->button());
     ASSERT_TRUE(runLoopUntil([&] { return clicks() == 1; })) << "click fired";
-    EXPECT_EQ(scriptClicks, 1) << "the button's own script ran";
+    ASSERT_TRUE(runLoopUntil([&] { return scriptClicks == 1; })) << "the button's own script ran, from the queue";
 
     view->setAction("actions/unknown");
     clickOn(view->button());
@@ -212,6 +213,66 @@ TEST(ButtonView, AClickRunsTheScriptOrTheActionAndAlwaysFiresClick) {
     EXPECT_EQ(clicks(), 4);
     listeners.context->removeAllEventListeners(view);
     view->Destroy();  // before its session
+}
+
+// Each click queues one "onClick" call, run after the click was handled;
+// a button gone before its turn runs nothing. The script sees "button" and
+// "def" beside "view", "ecu" and "vyn", and its "onTimer" is asked until a
+// call finds it missing.
+TEST(ButtonView, ClicksQueueOneCallEachAndAButtonGoneFirstRunsNone) {
+    ButtonFixture f;
+    tables_test::ItemGridWorld world;
+    scripting_test::TestScriptEngine engine;
+    std::vector<std::string> calls;
+    scripting_test::TestScriptClass ecuClass{L"Ecu", [&](const std::vector<ScriptValue>& arguments) {
+                                                 if (!arguments.empty())
+                                                     calls.push_back(std::string(arguments[0].text.utf8_str()));
+                                                 return ScriptValue::undefined();
+                                             }};
+    scripting_test::TestScriptClass definitionClass{L"EcuDefinition"};
+    scripting_test::TestScriptClass viewClass{L"AppView"};
+    Session session(&world.ecu, nullptr, Session::kPrivate);
+    ButtonView* view = f.make();
+    ASSERT_NE(view, nullptr);
+    view->setSession(&session);
+    view->setScript(String(L"var n = 0;"
+                           L"function onClick() { ecu.call('click ' + (++n) + ' ' + typeof button + ' ' +"
+                           L"                              typeof view + ' ' + typeof vyn + ' ' + typeof def); }"
+                           L"function onTimer() { ecu.call('tick'); }"));
+    world.runDeferred();
+    ScriptButton* button = view->button();
+
+    button->clicked();
+    button->clicked();
+    EXPECT_TRUE(calls.empty()) << "nothing runs inside the click";
+    EXPECT_EQ(button->clicksPending(), 2);
+    ASSERT_TRUE(runLoopUntil([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"click 1 object object object object", "click 2 object object object object"}));
+
+    // A timer of the button's with any id, as a script's would be.
+    wxTimer timer(button, 7);
+    timer.Notify();
+    EXPECT_EQ(calls.back(), "tick");
+
+    // Without "onTimer" the script is asked once, then no more.
+    view->setScript(String(L"function onClick() {}"));
+    world.runDeferred();
+    calls.clear();
+    timer.Notify();
+    view->setScript(String(L"function onTimer() { ecu.call('tick'); }"));
+    world.runDeferred();
+    timer.Notify();
+    EXPECT_EQ(calls, (std::vector<std::string>{"tick"})) << "a new script is asked again";
+
+    view->setScript(String(L"function onClick() { ecu.call('late'); }"));
+    world.runDeferred();
+    calls.clear();
+    button->clicked();
+    timer.SetOwner(nullptr);
+    view->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return !wxTheApp->HasPendingEvents(); }));
+    for (int i = 0; i < 3; ++i) wxTheApp->ProcessIdle();
+    EXPECT_TRUE(calls.empty()) << "the click's turn found its button gone";
 }
 
 std::string savedTo(testing_support::TempFolder& folder, const char* name, ButtonView* view) {
@@ -288,6 +349,7 @@ TEST(ButtonView, ALayoutFileKeepsTheButtonAndAForeignFilesScriptIsKeptButNotRun)
                                         listeners.run("(function() { clicks++; })"));
     clickOn(foreign->button());
     ASSERT_TRUE(runLoopUntil([&] { return listeners.text("clicks") == "1"; })) << "the click arrived";
+    ASSERT_TRUE(runLoopUntil([&] { return foreign->button()->clicksPending() == 0; }));
     EXPECT_EQ(scriptClicks, 0) << "a script that may not run behaves as an empty one";
 
     // Given again by the user, it runs.
@@ -296,7 +358,7 @@ TEST(ButtonView, ALayoutFileKeepsTheButtonAndAForeignFilesScriptIsKeptButNotRun)
     world.runDeferred();
     clickOn(foreign->button());
     ASSERT_TRUE(runLoopUntil([&] { return listeners.text("clicks") == "2"; }));
-    EXPECT_EQ(scriptClicks, 1);
+    ASSERT_TRUE(runLoopUntil([&] { return scriptClicks == 1; }));
     listeners.context->removeAllEventListeners(foreign);
     foreign->Destroy();  // before its session
     jscript::setScriptTrust(nullptr);
