@@ -1,6 +1,7 @@
 #include "app/settings/wizards/gui/UserWizardUI.h"
 
 #include "app/scripting/base/ScriptTrust.h"
+#include "app/settings/wizards/gui/UserWizardEditor.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
@@ -139,9 +140,24 @@ void UserWizardPanel::serializeContent(Archive& ar) {
 
 // ---- the controller ----
 
+UserWizardUI::UserWizardUI() = default;
+
 UserWizardUI::~UserWizardUI() {
     forget(runners(), this);
     forget(editors(), this);
+}
+
+wxWindow* UserWizardUI::pageParent() const { return m_editor ? m_editor->pageParent() : m_host; }
+
+void UserWizardUI::rebuild() {
+    if (!m_panel) return;
+    // The old box lets go of the page and the buttons before the new one
+    // takes them.
+    pageParent()->SetSizer(nullptr);
+    createButtons();
+    layoutWindow();
+    updateButtons();
+    if (m_editor) m_editor->fillStepChooser();
 }
 
 void UserWizardUI::create(wxWindow* host, UserWizardPtr wizard, UserWizardMode mode) {
@@ -150,7 +166,9 @@ void UserWizardUI::create(wxWindow* host, UserWizardPtr wizard, UserWizardMode m
     m_wizard = std::move(wizard);
     m_mode = mode;
     (mode == UserWizardMode::Edit ? editors() : runners()).emplace_back(this);
-    m_panel = new UserWizardPanel(host, this, m_wizard, mode);
+    if (mode == UserWizardMode::Edit) m_editor = std::make_unique<UserWizardEditor>(*this, host);
+    m_panel = new UserWizardPanel(pageParent(), this, m_wizard, mode);
+    if (m_editor) m_editor->attach(m_panel);
     m_panel->stepChanged.connect([this](const std::string&) { stepChanged(); }, this);
     createButtons();
     layoutWindow();
@@ -172,6 +190,7 @@ void UserWizardUI::create(wxWindow* host, UserWizardPtr wizard, UserWizardMode m
     if (!m_wizard->importedFrom.empty())
         scripts = std::make_unique<jscript::ScriptDocumentScope>(m_wizard->importedFrom);
     m_wizard->restoreLayout(*this);
+    if (m_editor) m_editor->start();
 }
 
 bool UserWizardUI::gotoStep(const std::string& id) { return m_panel && m_panel->gotoStep(id); }
@@ -283,7 +302,7 @@ void UserWizardUI::createButtons() {
     for (const Row& row : rows) {
         const bool shown = w.showButtonStrip && row.shown;
         if (shown && !*row.button) {
-            auto* button = new gui::wx::Button(m_host, row.label, 0, row.id);
+            auto* button = new gui::wx::Button(pageParent(), row.label, 0, row.id);
             button->SetToolTip(wxStripMenuCodes(row.label));
             std::function<void()> click = row.click;
             button->Bind(wxEVT_BUTTON, [click](wxCommandEvent&) { click(); });
@@ -320,6 +339,10 @@ void UserWizardUI::layoutWindow() {
         column->Add(strip, 0, wxEXPAND);
         column->AddSpacer(m);
     }
+    if (m_editor) {
+        m_editor->setPageSizer(column);
+        return;
+    }
     m_host->SetSizer(column);
     column->SetSizeHints(m_host);
     const wxSize minimum = m_host->GetMinClientSize();
@@ -328,7 +351,10 @@ void UserWizardUI::layoutWindow() {
         m_host->SetClientSize(std::max(client.x, minimum.x), std::max(client.y, minimum.y));
 }
 
-void UserWizardUI::stepChanged() { updateButtons(); }
+void UserWizardUI::stepChanged() {
+    updateButtons();
+    if (m_editor) m_editor->followStep();
+}
 
 void UserWizardUI::onClose(wxCloseEvent& event) {
     if (m_closeStarted) return;
@@ -341,10 +367,16 @@ void UserWizardUI::onClose(wxCloseEvent& event) {
             event.Veto();
             return;
         }
+        if (m_editor && event.CanVeto() && !m_editor->confirmClose()) {
+            event.Veto();
+            return;
+        }
+        if (!alive) return;
     }
     forget(runners(), this);
     forget(editors(), this);
     m_closeStarted = true;
+    if (m_editor) m_editor->detach();
     if (m_panel) {
         m_panel->removeScript();
         if (wxSizer* sizer = m_panel->GetContainingSizer()) sizer->Detach(m_panel);
@@ -374,6 +406,10 @@ std::vector<UserWizardUI*> UserWizardUI::openRunners() {
 void UserWizardUI::serializeLayout(Archive& archive) {
     ArchiveElement element(archive, L"wizard_layout");
     if (!element) return;
+    if (m_editor) {
+        m_editor->serializeLayout(archive);
+        return;
+    }
     double width = 500;
     double height = 500;
     archiveDoubleAttribute(archive, L"width_dp", width);

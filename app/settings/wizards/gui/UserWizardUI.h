@@ -26,6 +26,7 @@ namespace gui::wx {
 class Button;
 }
 
+class UserWizardEditor;
 class UserWizardUI;
 
 // The exit codes of the wizard's buttons and of a script's close(word).
@@ -77,7 +78,7 @@ private:
 
 class UserWizardUI : public GuardedObject, public UserWizardLayoutHost {
 public:
-    UserWizardUI() = default;
+    UserWizardUI();
     ~UserWizardUI() override;
 
     // Builds the page, buttons and layout in host; throws vorn::Exception
@@ -100,6 +101,9 @@ public:
     void setEnableHelp(int value);
     void setEnableCustomButton(int value);
     void updateButtons();
+    // The buttons and the window's layout again, after the wizard's
+    // properties changed.
+    void rebuild();
 
     // Forces every open wizard window closed, editors first.
     static void closeAllWizards();
@@ -112,6 +116,8 @@ public:
     UserWizardMode mode() const { return m_mode; }
     UserWizardPanel* panel() const { return m_panel; }
     wxWindow* host() const { return m_host; }
+    // Null outside edit mode.
+    UserWizardEditor* editor() const { return m_editor.get(); }
     int exitCode() const { return m_exitCode; }
     gui::wx::Button* backButton() const { return m_back; }
     gui::wx::Button* nextButton() const { return m_next; }
@@ -122,6 +128,8 @@ public:
 
 private:
     void createButtons();
+    // The page area's and the buttons' parent.
+    wxWindow* pageParent() const;
     void layoutWindow();
     void stepChanged();
     void onClose(wxCloseEvent& event);
@@ -132,6 +140,7 @@ private:
     UserWizardPtr m_wizard;
     UserWizardMode m_mode = UserWizardMode::Run;
     UserWizardPanel* m_panel = nullptr;
+    std::unique_ptr<UserWizardEditor> m_editor;
     gui::wx::Button* m_back = nullptr;
     gui::wx::Button* m_next = nullptr;
     gui::wx::Button* m_finish = nullptr;
