@@ -5,6 +5,8 @@
 #include "app/views/controls/WizardListView.h"
 #include "framework/gui/grids/TreeGrid.h"
 
+#include <wx/evtloop.h>
+
 #include <unordered_set>
 #include <utility>
 
@@ -69,7 +71,8 @@ void WizardLibrary::manage(wxWindow* parent) {
     if (vorn::UserWizardManagerDialog* open = m_manager.get()) {
         open->Show();
         open->Raise();
-        if (open->IsShownOnScreen()) open->RequestUserAttention(wxUSER_ATTENTION_INFO);
+        // The attention request needs a mapped window and a running loop on GTK.
+        if (open->IsShownOnScreen() && wxEventLoopBase::GetActive()) open->RequestUserAttention(wxUSER_ATTENTION_INFO);
         return;
     }
     auto* dialog = new vorn::UserWizardManagerDialog(parent, &m_model);
