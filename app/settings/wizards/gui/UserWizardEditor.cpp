@@ -1,5 +1,6 @@
 #include "app/settings/wizards/gui/UserWizardEditor.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/wizards/UserWizardModel.h"
 #include "app/settings/wizards/gui/UserWizardConfigDialog.h"
@@ -367,11 +368,14 @@ void UserWizardEditor::exportWizard() {
     UserWizard& wizard = *m_ui.wizard();
     try {
         UserSettings& user = ::appSettings().user;
-        const String folder = user.getLastFolder(String("wizards"));
+        String folder = user.getLastFolder(String("wizards"));
         String proposed;
-        if (!wizard.exportPath.empty())
-            proposed = wizard.exportPath;
-        else if (!wizard.scriptId.empty())
+        if (!wizard.exportPath.empty()) {
+            // The dialog takes a folder and a bare name.
+            const wxFileName last(wizard.exportPath);
+            folder = last.GetPath();
+            proposed = last.GetFullName();
+        } else if (!wizard.scriptId.empty())
             proposed = editorText(wizard.scriptId) + L"." + String(UserWizard::kFileExtension);
         gw::FileDialog dialog(m_host, tr("Export Wizard"), folder, proposed, UserWizard::fileWildcard(),
                               wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxString("filedlg"));
@@ -382,7 +386,7 @@ void UserWizardEditor::exportWizard() {
         wizard.saveFile(wizard.exportPath, &m_ui);
         save();
     } catch (const Exception& error) {
-        gw::AppMessageBox(tr("An error occurred: ") + exceptionText(error), wxOK | wxICON_INFORMATION, m_host);
+        appBox(tr("An error occurred: ") + exceptionText(error), wxOK | wxICON_INFORMATION, m_host);
     }
 }
 
@@ -476,8 +480,10 @@ void UserWizardEditor::onStepChosen(int index) {
 bool UserWizardEditor::confirmClose() {
     if (!m_modified) return true;
     GuardedPtr<UserWizardEditor> alive(this);
-    const int answer = gw::messagePrompt(m_host, tr("Save changes?\n\nThe layout has been modified."), wxICON_QUESTION,
-                                         gw::messageBoxButtons(wxYES_NO | wxCANCEL));
+    const String question = tr("Save changes?\n\nThe layout has been modified.");
+    if (skipDialogInAutomationCall(question)) return false;
+    const int answer =
+        gw::messagePrompt(m_host, question, wxICON_QUESTION, gw::messageBoxButtons(wxYES_NO | wxCANCEL));
     if (!alive) return true;
     if (answer == wxID_YES) {
         save();

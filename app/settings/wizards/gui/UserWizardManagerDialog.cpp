@@ -1,5 +1,6 @@
 #include "app/settings/wizards/gui/UserWizardManagerDialog.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/GuardedCall.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/wizards/gui/UserWizardConfigDialog.h"
@@ -195,7 +196,7 @@ void UserWizardManagerDialog::onImport() {
             if (!alive || answer == Cancel) return;
         }
     } catch (const std::exception& error) {
-        gw::AppMessageBox(tr("An error occurred: ") + exceptionText(error), wxOK | wxICON_INFORMATION, this);
+        appBox(tr("An error occurred: ") + exceptionText(error), wxOK | wxICON_INFORMATION, this);
     }
 }
 
@@ -231,6 +232,10 @@ void UserWizardManagerDialog::importWizardFile(const String& path, int& answer) 
         params.footerButtons = {cancel};
         params.checkBoxText = tr("Apply to all similar items");
         GuardedPtr<UserWizardManagerDialog> alive(this);
+        if (skipDialogInAutomationCall(params.mainInstruction + L"\n" + params.content)) {
+            answer = Cancel;
+            return;
+        }
         gw::TaskDialog dialog(this, params);
         chosen = dialog.ShowModal();
         if (!alive) return;
@@ -293,11 +298,12 @@ void UserWizardManagerDialog::onRun() {
 void UserWizardManagerDialog::onRemove() {
     if (!m_model || m_grid->rootSelection().isEmpty()) return;
     GuardedPtr<UserWizardManagerDialog> alive(this);
-    // The framework's own box, as in the dark theme, in every theme: the
-    // toolkit's native box runs a loop of its own that nothing can answer.
-    const int answer = gw::messagePrompt(
-        this, tr("Are you sure you want to remove the selected item(s)?\nThis cannot be undone."), wxICON_QUESTION,
-        gw::messageBoxButtons(wxYES_NO | wxNO_DEFAULT));
+    // The framework's own box in every theme (the dark theme's), which the
+    // program's modal handling answers like its other dialogs.
+    const String question = tr("Are you sure you want to remove the selected item(s)?\nThis cannot be undone.");
+    if (skipDialogInAutomationCall(question)) return;
+    const int answer =
+        gw::messagePrompt(this, question, wxICON_QUESTION, gw::messageBoxButtons(wxYES_NO | wxNO_DEFAULT));
     UserWizardModel* model = m_model.get();
     if (!alive || !model || answer != wxID_YES) return;
     ModelSelection rows = m_grid->rootSelection();

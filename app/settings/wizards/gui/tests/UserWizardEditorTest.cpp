@@ -7,6 +7,10 @@
 #include "app/settings/wizards/gui/UserWizardEditor.h"
 #include "app/settings/wizards/gui/UserWizardUI.h"
 #include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/Files.h"
+#include "framework/core/Paths.h"
+#include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/shell/Dialog.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/NumberEdit.h"
@@ -20,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <memory>
 #include <string>
@@ -210,6 +216,78 @@ TEST_F(WizardEditor, UndoAfterConfigureBringsBackThePropertiesAndTheStep) {
     EXPECT_DOUBLE_EQ(editor->widthEdit->value(), 700);
     editor->redo();
     EXPECT_EQ(wizard->title, String(L"Renamed"));
+}
+
+TEST_F(WizardEditor, ClosingWithChangesAsksAndCancelKeepsTheEditorOpen) {
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    editor->widthEdit->setValue(640);
+    ASSERT_TRUE(settled(*editor));
+    ASSERT_TRUE(editor->modified());
+    using Box = ModalDriver<gw::CustomDialog>;
+    auto answer = [](int id) {
+        return std::vector<Box::Step>{[id](gw::CustomDialog* d) {
+                                          const wxRect r = d->FindWindow(id)->GetScreenRect();
+                                          wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                                      },
+                                      [](gw::CustomDialog*) { wxUIActionSimulator().MouseClick(); }};
+    };
+    {
+        Box box(answer(wxID_CANCEL));
+        ui->host()->Close(false);
+    }
+    ASSERT_TRUE(wizard->editDialog) << "Cancel keeps the editor";
+    EXPECT_FALSE(wizard->layout) << "and saves nothing";
+    {
+        Box box(answer(wxID_YES));
+        ui->host()->Close(false);
+    }
+    ASSERT_TRUE(runLoopUntil([&] { return !wizard->editDialog; })) << "Yes saves and closes";
+    ASSERT_TRUE(wizard->layout);
+    auto reader = wizard->layout->clone();
+    ArchiveElement element(*reader, L"wizard_layout");
+    ASSERT_TRUE(element);
+    double width = 0;
+    archiveDoubleAttribute(*reader, L"width_dp", width);
+    EXPECT_DOUBLE_EQ(width, 640) << "the wizard keeps the edited page";
+}
+
+TEST_F(WizardEditor, ExportProposesTheScriptIdThenThePathUsedBefore) {
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    editor->widthEdit->setValue(720);
+    ASSERT_TRUE(settled(*editor));
+    const String path = joinPath(tempPath(), String(wxString::Format(L"export-%lu.ZolWizard", wxGetProcessId())));
+    std::vector<String> proposed;
+    gw::setFileDialogChooser([&](gw::FileDialog& dialog, gw::FileDialogChoice& choice) {
+        proposed.push_back(String(dialog.GetFilename()));
+        choice.paths = {path};
+        choice.directory = tempPath();
+        return int(wxID_OK);
+    });
+    editor->exportWizard();
+    editor->exportWizard();
+    wizard->scriptId.clear();
+    wizard->exportPath.clear();
+    gw::setFileDialogChooser([&](gw::FileDialog& dialog, gw::FileDialogChoice&) {
+        proposed.push_back(String(dialog.GetFilename()));
+        return int(wxID_CANCEL);
+    });
+    editor->exportWizard();
+    gw::setFileDialogChooser(gw::FileDialogChooser());
+    ASSERT_EQ(proposed.size(), 3u);
+    EXPECT_EQ(proposed[0], String(L"edited.ZolWizard"));
+    EXPECT_EQ(proposed[1], wxFileName(path).GetFullName()) << "the path of the first export";
+    EXPECT_TRUE(proposed[2].empty()) << "no ID, no name";
+    EXPECT_FALSE(editor->modified()) << "exporting saves";
+    UserWizard read;
+    read.loadFile(path);
+    deleteFile(path);
+    EXPECT_EQ(read.title, String(L"Edited"));
+    EXPECT_EQ(read.steps.count(), 2);
+    ASSERT_TRUE(read.layout) << "the file holds the live page";
 }
 
 TEST(WizardUndoSnapshot, ASnapshotRestoresTheWizardByteForByte) {
