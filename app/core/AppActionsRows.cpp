@@ -71,6 +71,10 @@ void AppActions::setupFrameRows(AppMainFrame* frame) {
     setupAction(ecuInfo, "actions/ecuInfo", "ECU In&formation", "ecu_info_", "info.png",
                 frameCommand(&AppMainFrame::showEcuInfo));
 
+    // The user's wizards.
+    setupAction(wizardsManage, "actions/wizardsManage", "&Manage Wizards...", "wizards_manage_", "wizard.png",
+                frameCommand(&AppMainFrame::manageWizards));
+
     // The workspace and the layout files.
     setupAction(viewReset, "actions/viewReset", "&Reset Workspace", "view_reset_", nullptr,
                 frameCommand(&AppMainFrame::askResetWorkspace));

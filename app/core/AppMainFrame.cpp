@@ -103,6 +103,15 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     if (m_context.helpGenRun) m_helpGenRun = true;
     // The wizard tree exists before the menus that list it.
     m_wizardLibrary = std::make_unique<WizardLibrary>([this] { return static_cast<wxWindow*>(this); });
+    // Changes made in the manager or an editor reach the menu once per burst.
+    m_wizardLibrary->wizards().dataChanged->connect(
+        [this](const vorn::ModelSelection&, const vorn::Model*) { wizardModelChanged(); }, this);
+    wizardsUpdated.connect(
+        [this] {
+            rebuildWizardsMenu();
+            m_wizardLibrary->notifyChanged();
+        },
+        this);
     // The mediator comes first: the commands and the session are bound to it.
     m_ecuMediator = std::make_unique<EcuMediator>(this);
     m_ecuMediator->setHelpGenRun(m_helpGenRun);
@@ -604,6 +613,8 @@ void AppMainFrame::runHistoryStep(bool undoStep) {
 }
 
 // ---- periodic work -------------------------------------------------------------
+
+void AppMainFrame::manageWizards() { m_wizardLibrary->manage(this); }
 
 void AppMainFrame::wizardModelChanged() {
     if (m_wizardUpdatePending) return;

@@ -336,6 +336,8 @@ public:
     bool saveCurrentTab(const vorn::String& path);
     bool saveLayoutAs();
     void clearLayout();
+    // Opens the Wizard Manager, or brings the open one forward.
+    void manageWizards();
     void loadWorkingLayout(const vorn::String& path);
     bool showInFolder(const vorn::String& path);
     // The current tab as the text of a "template" element (the program's

@@ -395,6 +395,11 @@ void AppMainFrame::rebuildWizardsMenu() {
     appendAction(*m_wizardsMenu, m_actions->wizardsManage);
     appendSeparatorIfNeeded(*m_wizardsMenu);
     if (m_wizardLibrary) vorn::BuildWizardMenu(m_wizardLibrary->wizards(), *m_wizardsMenu);
+    // Without a wizard to list the command stands alone.
+    if (const size_t n = m_wizardsMenu->GetMenuItemCount(); n > 0) {
+        wxMenuItem* last = m_wizardsMenu->FindItemByPosition(n - 1);
+        if (last->IsSeparator()) m_wizardsMenu->Destroy(last);
+    }
     if (m_menuVisibility) m_menuVisibility->refresh();
 }
 

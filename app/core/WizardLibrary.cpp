@@ -3,6 +3,9 @@
 #include "app/scripting/base/JScriptContext.h"
 #include "app/settings/wizards/gui/UserWizardUI.h"
 #include "app/views/controls/WizardListView.h"
+#include "framework/gui/grids/TreeGrid.h"
+
+#include <wx/evtloop.h>
 
 #include <unordered_set>
 #include <utility>
@@ -50,6 +53,11 @@ WizardLibrary::WizardLibrary(std::function<wxWindow*()> parent) {
 }
 
 WizardLibrary::~WizardLibrary() {
+    // The manager's commands would reach a model that is going.
+    if (vorn::UserWizardManagerDialog* manager = m_manager.get()) {
+        manager->grid()->setModel(nullptr);
+        manager->Destroy();
+    }
     if (g_installed != this) return;
     g_installed = nullptr;
     vorn::UserWizardUI::closeAllWizards();
@@ -58,6 +66,20 @@ WizardLibrary::~WizardLibrary() {
 }
 
 void WizardLibrary::closeAllWizards() { vorn::UserWizardUI::closeAllWizards(); }
+
+void WizardLibrary::manage(wxWindow* parent) {
+    if (vorn::UserWizardManagerDialog* open = m_manager.get()) {
+        open->Show();
+        open->Raise();
+        // The attention request needs a mapped window and a running loop on GTK.
+        if (open->IsShownOnScreen() && wxEventLoopBase::GetActive()) open->RequestUserAttention(wxUSER_ATTENTION_INFO);
+        return;
+    }
+    auto* dialog = new vorn::UserWizardManagerDialog(parent, &m_model);
+    dialog->setDestroyOnClose(true);
+    m_manager = vorn::GuardedPtr<vorn::UserWizardManagerDialog>(dialog);
+    dialog->Show();
+}
 
 void WizardLibrary::readLayout(vorn::Archive& archive, const String& file) {
     m_model.serialize(archive);

@@ -7,6 +7,7 @@
 // their wizard tree. GUI thread.
 
 #include "app/settings/wizards/UserWizardModel.h"
+#include "app/settings/wizards/gui/UserWizardManagerDialog.h"
 #include "app/views/instruments/ViewCatalogues.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/ZolButtonSidebar.h"
@@ -35,6 +36,10 @@ public:
     void notifyChanged();
     // Forces every open wizard window closed (before the workspace goes).
     static void closeAllWizards();
+    // Opens the Wizard Manager on parent, modeless; an open one is shown,
+    // raised and flashed instead.
+    void manage(wxWindow* parent);
+    vorn::UserWizardManagerDialog* manager() const { return m_manager.get(); }
 
     // ---- UserWizardCatalogue ----
     vorn::Model* model() override { return &m_model; }
@@ -54,4 +59,5 @@ public:
 
 private:
     vorn::UserWizardModel m_model;
+    vorn::GuardedPtr<vorn::UserWizardManagerDialog> m_manager;
 };

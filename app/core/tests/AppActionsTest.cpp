@@ -7,6 +7,9 @@
 #include "app/automation/controllers/gui/LiveTrimControl.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
+#include "app/core/WizardLibrary.h"
+#include "app/settings/wizards/gui/UserWizardManagerDialog.h"
+#include "framework/gui/controls/Menu.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/FullScreenOptions.h"
 #include "app/core/StartUpHooks.h"
@@ -70,6 +73,7 @@ TEST_F(AppActionsTest, EachCommandTakesItsTextsAndShortcutFromItsHelpRecord) {
         {"actions/safetyWarning", "actions/safetyWarning", "Safety &Warning...", 0, 0},
         {"actions/linkedControllers", "configure_linked_controllers_", "&Linked Controllers...", 0, 0},
         {"actions/liveTrimContol", "live_trim_control_", "&Live Trim Control", wxACCEL_CTRL, 'T'},
+        {"actions/wizardsManage", "wizards_manage_", "&Manage Wizards...", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.helpId);
@@ -112,6 +116,40 @@ TEST_F(AppActionsTest, LinkedControllersOpensOneWindowOverTheFrame) {
     EXPECT_EQ(vorn::openLinkedControllersDialog(), window);
     window->Close();
     EXPECT_TRUE(vorn::testing_support::runLoopUntil([] { return !vorn::openLinkedControllersDialog(); }));
+}
+
+TEST_F(AppActionsTest, ManageWizardsOpensOneManagerAndItsChangesReachTheWizardsMenu) {
+    WizardLibrary& library = m_frame->wizardLibrary();
+    ASSERT_EQ(library.manager(), nullptr);
+    ASSERT_NE(m_frame->wizardsMenu(), nullptr);
+    ASSERT_GE(m_frame->wizardsMenu()->GetMenuItemCount(), 1u);
+    EXPECT_EQ(m_frame->wizardsMenu()->FindItemByPosition(0)->GetId(), actions().wizardsManage.id())
+        << "the menu starts with the command";
+    vorn::gui::wx::ActionEventArgs event;
+    actions().wizardsManage.trigger(event);
+    vorn::UserWizardManagerDialog* manager = library.manager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetParent(), m_frame.get());
+    EXPECT_EQ(manager->GetTitle(), "Wizard Manager");
+    EXPECT_TRUE(manager->IsShown());
+    actions().wizardsManage.trigger(event);
+    EXPECT_EQ(library.manager(), manager) << "the open one comes forward";
+
+    auto wizard = std::make_shared<vorn::UserWizard>();
+    wizard->title = L"Spark Setup";
+    wizard->scriptId = "spark_setup";
+    manager->addWizard(wizard);
+    EXPECT_EQ(library.wizards().findWizard("spark_setup"), wizard);
+    auto menuHas = [this](const wxString& label) {
+        for (wxMenuItem* item : m_frame->wizardsMenu()->GetMenuItems())
+            if (item->GetItemLabelText() == label) return true;
+        return false;
+    };
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return menuHas("Spark Setup"); }))
+        << "the menu follows the tree";
+    manager->Close();
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !library.manager(); }));
+    library.wizards().clear();
 }
 
 TEST_F(AppActionsTest, LiveTrimControlOpensANewWindowOverTheFrameEachTime) {

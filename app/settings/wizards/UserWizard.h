@@ -112,6 +112,8 @@ public:
     // The file the wizard was imported from; empty for the layout's own.
     // Its scripts run only when the user trusts that file.
     String importedFrom;
+    // Where the editor last exported the wizard; not stored.
+    String exportPath;
 
     // Every member with an archive name but "layout", in file order.
     void serializeProperties(Archive& archive);

@@ -300,6 +300,11 @@ bool addViewOfKind(WorkPage& page, Session* session, PageViewKind kind) {
 
 void setAddViewHooks(AddViewHooks hooks) { addViewHookStore() = std::move(hooks); }
 
+AddButtonCommands addViewButtonCommands() {
+    const AddViewHooks& hooks = addViewHookStore();
+    return hooks.buttonCommands ? hooks.buttonCommands() : AddButtonCommands();
+}
+
 namespace {
 const vorn::HookSlot kHookSlotAddViewHooks("AddViewHooks", [] {
     const auto& h = addViewHookStore();

@@ -49,6 +49,8 @@ struct AddViewHooks {
     std::function<bool(AddButtonDialog& dialog)> runButtonDialog;
 };
 void setAddViewHooks(AddViewHooks hooks);
+// The commands the hooks offer a button; none while they are unset.
+AddButtonCommands addViewButtonCommands();
 
 // The kinds of view the application's "Add ..." commands put on a page.
 enum class PageViewKind : int {

@@ -175,7 +175,10 @@ void WorkPage::applyLayoutLock() {
 
 void WorkPage::pageLayoutChanged() { markLayoutModified(); }
 
-void WorkPage::markLayoutModified() { viewLayoutModifiedSignal()(); }
+void WorkPage::markLayoutModified() {
+    viewLayoutModifiedSignal()();
+    layoutChanged();
+}
 
 // ---- switches ----
 

@@ -141,6 +141,8 @@ public:
     void applyLayoutLock();
     bool isPageLayoutLocked() const override { return isLayoutLocked(); }
     void pageLayoutChanged() override;
+    // Every change of this page's layout (views placed, moved, edited).
+    Signal<> layoutChanged;
 
     // ---- switches ----
     void setShowBorders(bool on);

@@ -4,6 +4,7 @@
 #include "app/settings/wizards/gui/UserWizardScript.h"
 #include "app/views/instruments/ViewCatalogues.h"
 #include "app/workspace/views/AppView.h"
+#include "app/settings/wizards/gui/UserWizardEditor.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/ModelSelection.h"
@@ -191,6 +192,8 @@ void UserWizardPanel::serializeContent(Archive& ar) {
 
 // ---- the controller ----
 
+UserWizardUI::UserWizardUI() = default;
+
 UserWizardUI::~UserWizardUI() {
     forget(runners(), this);
     forget(editors(), this);
@@ -206,15 +209,39 @@ void UserWizardUI::onUpdateUI(wxUpdateUIEvent& event) {
     event.Skip();
 }
 
+wxWindow* UserWizardUI::pageParent() const { return m_editor ? m_editor->pageParent() : m_host; }
+
+void UserWizardUI::rebuild() {
+    if (!m_panel) return;
+    // The old box lets go of the page and the buttons before the new one
+    // takes them.
+    pageParent()->SetSizer(nullptr);
+    // The editor may have turned the steps sidebar on or off, or renamed
+    // and reordered its steps.
+    fillSidebar();
+    if (m_sidebarModel.count() > 0) {
+        createSidebar();
+    } else if (m_sidebarGrid) {
+        m_sidebarGrid->Destroy();
+        m_sidebarGrid = nullptr;
+    }
+    createButtons();
+    layoutWindow();
+    updateButtons();
+    if (m_editor) m_editor->fillStepChooser();
+}
+
 void UserWizardUI::create(wxWindow* host, UserWizardPtr wizard, UserWizardMode mode) {
     if (m_host) throw Exception(String(L"UserWizardUI already created"));
     m_host = host;
     m_wizard = std::move(wizard);
     m_mode = mode;
     (mode == UserWizardMode::Edit ? editors() : runners()).emplace_back(this);
+    if (mode == UserWizardMode::Edit) m_editor = std::make_unique<UserWizardEditor>(*this, host);
     fillSidebar();
     if (m_sidebarModel.count() > 0) createSidebar();
-    m_panel = new UserWizardPanel(host, this, m_wizard, mode);
+    m_panel = new UserWizardPanel(pageParent(), this, m_wizard, mode);
+    if (m_editor) m_editor->attach(m_panel);
     m_panel->stepChanged.connect([this](const std::string&) { stepChanged(); }, this);
     createButtons();
     layoutWindow();
@@ -233,6 +260,7 @@ void UserWizardUI::create(wxWindow* host, UserWizardPtr wizard, UserWizardMode m
     if (!m_wizard->importedFrom.empty())
         scripts = std::make_unique<jscript::ScriptDocumentScope>(m_wizard->importedFrom);
     m_wizard->restoreLayout(*this);
+    if (m_editor) m_editor->start();
 }
 
 bool UserWizardUI::gotoStep(const std::string& id) { return m_panel && m_panel->gotoStep(id); }
@@ -350,7 +378,7 @@ void UserWizardUI::createButtons() {
     for (const Row& row : rows) {
         const bool shown = w.showButtonStrip && row.shown;
         if (shown && !*row.button) {
-            auto* button = new gui::wx::Button(m_host, row.label, 0, row.id);
+            auto* button = new gui::wx::Button(pageParent(), row.label, 0, row.id);
             button->SetToolTip(wxStripMenuCodes(row.label));
             std::function<void()> click = row.click;
             button->Bind(wxEVT_BUTTON, [click](wxCommandEvent&) { click(); });
@@ -388,6 +416,10 @@ void UserWizardUI::layoutWindow() {
         column->Add(strip, 0, wxEXPAND);
         column->AddSpacer(m);
     }
+    if (m_editor) {
+        m_editor->setPageSizer(column);
+        return;
+    }
     m_host->SetSizer(column);
     column->SetSizeHints(m_host);
     const wxSize minimum = m_host->GetMinClientSize();
@@ -399,6 +431,7 @@ void UserWizardUI::layoutWindow() {
 void UserWizardUI::stepChanged() {
     updateButtons();
     syncSidebar();
+    if (m_editor) m_editor->followStep();
 }
 
 // ---- help ----
@@ -456,7 +489,7 @@ void UserWizardUI::fillSidebar() {
 void UserWizardUI::createSidebar() {
     if (!m_host) return;
     if (!m_sidebarGrid) {
-        auto* grid = new gui::wx::ModelGridAuto(m_host, wxVSCROLL | wxBORDER_THEME);
+        auto* grid = new gui::wx::ModelGridAuto(pageParent(), wxVSCROLL | wxBORDER_THEME);
         grid->SetName(wxT("wizardSteps"));
         wxFont bold = grid->GetFont();
         bold.SetWeight(wxFONTWEIGHT_BOLD);
@@ -523,10 +556,16 @@ void UserWizardUI::onClose(wxCloseEvent& event) {
             event.Veto();
             return;
         }
+        if (m_editor && event.CanVeto() && !m_editor->confirmClose()) {
+            event.Veto();
+            return;
+        }
+        if (!alive) return;
     }
     forget(runners(), this);
     forget(editors(), this);
     m_closeStarted = true;
+    if (m_editor) m_editor->detach();
     if (m_panel) {
         m_panel->removeScript();
         if (wxSizer* sizer = m_panel->GetContainingSizer()) sizer->Detach(m_panel);
@@ -556,6 +595,10 @@ std::vector<UserWizardUI*> UserWizardUI::openRunners() {
 void UserWizardUI::serializeLayout(Archive& archive) {
     ArchiveElement element(archive, L"wizard_layout");
     if (!element) return;
+    if (m_editor) {
+        m_editor->serializeLayout(archive);
+        return;
+    }
     double width = 500;
     double height = 500;
     archiveDoubleAttribute(archive, L"width_dp", width);

@@ -32,6 +32,7 @@ class HtmlPrintFrame;
 class ModelGridAuto;
 }  // namespace gui::wx
 
+class UserWizardEditor;
 class UserWizardUI;
 
 // The exit codes of the wizard's buttons and of a script's close(word).
@@ -105,7 +106,7 @@ private:
 
 class UserWizardUI : public GuardedObject, public UserWizardLayoutHost {
 public:
-    UserWizardUI() = default;
+    UserWizardUI();
     ~UserWizardUI() override;
 
     // Builds the page, buttons and layout in host; throws vorn::Exception
@@ -128,6 +129,9 @@ public:
     void setEnableHelp(int value);
     void setEnableCustomButton(int value);
     void updateButtons();
+    // The buttons and the window's layout again, after the wizard's
+    // properties changed.
+    void rebuild();
 
     // ---- help ----
     // The Help button's default: the help address, else the help text.
@@ -162,6 +166,8 @@ public:
     UserWizardMode mode() const { return m_mode; }
     UserWizardPanel* panel() const { return m_panel; }
     wxWindow* host() const { return m_host; }
+    // Null outside edit mode.
+    UserWizardEditor* editor() const { return m_editor.get(); }
     int exitCode() const { return m_exitCode; }
     gui::wx::Button* backButton() const { return m_back; }
     gui::wx::Button* nextButton() const { return m_next; }
@@ -172,6 +178,8 @@ public:
 
 private:
     void createButtons();
+    // The page area's and the buttons' parent.
+    wxWindow* pageParent() const;
     void layoutWindow();
     void stepChanged();
     void onClose(wxCloseEvent& event);
@@ -189,6 +197,7 @@ private:
     gui::wx::ModelGridAuto* m_sidebarGrid = nullptr;
     UserWizardStepSidebarModel m_sidebarModel;
     GuardedPtr<GuardedObject> m_helpFrame;
+    std::unique_ptr<UserWizardEditor> m_editor;
     gui::wx::Button* m_back = nullptr;
     gui::wx::Button* m_next = nullptr;
     gui::wx::Button* m_finish = nullptr;

@@ -1,0 +1,348 @@
+// The wizard editor under the toolkit: its canvas at the page size, one
+// undo command per burst of changes or per held mouse button, undo and redo
+// of a size change and of Configure, redo dropped after a new change, the
+// step chooser, and the snapshots themselves.
+#include "app/settings/wizards/UserWizardUndo.h"
+#include "app/settings/wizards/gui/UserWizardConfigDialog.h"
+#include "app/settings/wizards/gui/UserWizardEditor.h"
+#include "app/settings/wizards/gui/UserWizardUI.h"
+#include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/Files.h"
+#include "framework/core/Paths.h"
+#include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/NumberEdit.h"
+#include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/shell/ScrolledWindow.h"
+#include "framework/services/streams/Xz.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <memory>
+#include <string>
+
+namespace vorn {
+namespace {
+
+namespace gw = gui::wx;
+using testing_support::ModalDriver;
+using testing_support::runLoopUntil;
+
+UserWizardStep makeStep(const char* title, const char* id) {
+    UserWizardStep step;
+    step.title = String(title);
+    step.scriptId = id;
+    return step;
+}
+
+UserWizardPtr twoStepWizard() {
+    auto wizard = std::make_shared<UserWizard>();
+    wizard->title = L"Edited";
+    wizard->scriptId = "edited";
+    wizard->steps.append(makeStep("One", "one"));
+    wizard->steps.append(makeStep("Two", "two"));
+    wizard->steps.items[0].next = "two";
+    wizard->steps.items[1].prev = "one";
+    return wizard;
+}
+
+void clickOn(wxWindow* window) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(runLoopUntil([window] { return window->IsShownOnScreen() && window->IsEnabled(); }));
+    const wxRect r = window->GetScreenRect();
+    const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(centre);
+    runLoopUntil([&] { return wxGetMousePosition() == centre; }, std::chrono::milliseconds(500));
+    mouse.MouseClick();
+}
+
+class WizardEditor : public ::testing::Test {
+protected:
+    void SetUp() override { installUserWizardWindows([] { return static_cast<wxWindow*>(nullptr); }); }
+    void TearDown() override {
+        UserWizardUI::closeAllWizards();
+        runLoopUntil([] { return !wxTheApp->HasPendingEvents(); });
+        setUserWizardWindowMaker(nullptr);
+    }
+    UserWizardEditor* open(const UserWizardPtr& wizard) {
+        wizard->edit();
+        auto* dialog = dynamic_cast<UserWizardDialog*>(wizard->editDialog.get());
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) return nullptr;
+        EXPECT_TRUE(runLoopUntil([dialog] { return dialog->IsShownOnScreen(); }));
+        ui = &dialog->ui();
+        return ui->editor();
+    }
+    // Waits until the burst's capture ran.
+    static bool settled(UserWizardEditor& editor) {
+        return runLoopUntil([&] { return !editor.undoPending() && !wxTheApp->HasPendingEvents(); });
+    }
+    UserWizardUI* ui = nullptr;
+};
+
+TEST_F(WizardEditor, TheCanvasShowsThePageAtItsRunSizeWithAMargin) {
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    // Larger than the canvas, which then scrolls over the page and margins.
+    editor->setPageSize(1200, 900);
+    const wxWindow* host = ui->host();
+    const wxSize page = host->FromDIP(wxSize(1200, 900));
+    const int margin = host->FromDIP(10);
+    EXPECT_EQ(editor->pagePanel()->GetSize(), page);
+    EXPECT_EQ(editor->pagePanel()->GetPosition(), wxPoint(margin, margin));
+    EXPECT_EQ(editor->canvas()->GetVirtualSize(), page + wxSize(2 * margin, 2 * margin));
+    EXPECT_EQ(ui->panel()->GetParent(), editor->pagePanel()) << "the page area lives on the canvas";
+    ASSERT_NE(ui->finishButton(), nullptr);
+    EXPECT_EQ(ui->finishButton()->GetParent(), editor->pagePanel());
+}
+
+TEST_F(WizardEditor, ASizeChangeIsOneCommandThatUndoesAndRedoes) {
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(settled(*editor));
+    EXPECT_FALSE(editor->undoTool->IsEnabled()) << "nothing to undo after opening";
+    EXPECT_FALSE(editor->modified());
+    const UserWizardUndoStatePtr baseline = editor->current();
+    ASSERT_TRUE(baseline);
+
+    // Two changes before the loop runs: one command.
+    editor->widthEdit->setValue(800);
+    editor->heightEdit->setValue(320);
+    ASSERT_TRUE(settled(*editor));
+    EXPECT_EQ(editor->history().position(), 1);
+    EXPECT_TRUE(editor->modified());
+    EXPECT_TRUE(ui->host()->GetLabel().EndsWith(" *")) << ui->host()->GetLabel();
+
+    clickOn(editor->undoTool);
+    ASSERT_TRUE(runLoopUntil([&] { return editor->history().position() == 0; }));
+    EXPECT_DOUBLE_EQ(editor->widthEdit->value(), 500);
+    EXPECT_DOUBLE_EQ(editor->heightEdit->value(), 500);
+    EXPECT_EQ(editor->current(), baseline) << "back to the state taken at opening";
+    EXPECT_TRUE(editor->modified()) << "an undo is a change too";
+    EXPECT_FALSE(editor->undoTool->IsEnabled());
+    EXPECT_TRUE(editor->redoTool->IsEnabled());
+
+    clickOn(editor->redoTool);
+    ASSERT_TRUE(runLoopUntil([&] { return editor->history().position() == 1; }));
+    EXPECT_DOUBLE_EQ(editor->widthEdit->value(), 800);
+    EXPECT_DOUBLE_EQ(editor->heightEdit->value(), 320);
+    ASSERT_TRUE(settled(*editor));
+    EXPECT_EQ(editor->history().entries().size(), 1u) << "restoring records nothing";
+
+    // After an undo, a new change drops what could be redone.
+    editor->undo();
+    editor->widthEdit->setValue(640);
+    ASSERT_TRUE(settled(*editor));
+    EXPECT_EQ(editor->history().entries().size(), 1u);
+    EXPECT_FALSE(editor->history().canRedo());
+}
+
+TEST_F(WizardEditor, AHeldMouseButtonDefersTheCaptureToOneCommand) {
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(settled(*editor));
+    // Over the canvas, away from any control, as while dragging a view.
+    const wxRect canvas = editor->canvas()->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(canvas.GetRight() - 3, canvas.GetBottom() - 3);
+    mouse.MouseDown();
+    ASSERT_TRUE(runLoopUntil([] { return wxGetMouseState().LeftIsDown(); }));
+    for (double width : {510.0, 520.0, 530.0}) {
+        editor->widthEdit->setValue(width);
+        ASSERT_TRUE(runLoopUntil([&] { return editor->retryPending(); }));
+    }
+    // The 100 ms poll comes round at least once while the button stays down.
+    const UserWizardUndoStatePtr before = editor->current();
+    ASSERT_TRUE(runLoopUntil([&] { return editor->retryPending(); }, std::chrono::milliseconds(300)));
+    EXPECT_EQ(editor->history().position(), 0);
+    mouse.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return editor->history().position() == 1 && !editor->undoPending(); }));
+    EXPECT_EQ(editor->history().entries().size(), 1u) << "one command for the whole drag";
+    editor->undo();
+    EXPECT_DOUBLE_EQ(editor->widthEdit->value(), 500);
+    EXPECT_EQ(editor->current(), before);
+}
+
+TEST_F(WizardEditor, UndoAfterConfigureBringsBackThePropertiesAndTheStep) {
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return ui->currentStepId() == "one"; }));
+    ASSERT_TRUE(settled(*editor));
+    EXPECT_EQ(editor->stepChooser->GetCount(), 3) << "the unpaged page and one entry per step";
+    EXPECT_EQ(editor->stepChooser->itemText(2), String(L"Two (two)"));
+    editor->stepChooser->SetSelection(2);
+    ASSERT_TRUE(runLoopUntil([&] { return ui->currentStepId() == "two"; })) << "the chooser shows the step";
+    // A change on step two: the state before Configure shows that step.
+    editor->widthEdit->setValue(700);
+    ASSERT_TRUE(settled(*editor));
+    ASSERT_EQ(editor->history().position(), 1);
+
+    using Driver = ModalDriver<UserWizardConfigDialog>;
+    std::vector<Driver::Step> steps;
+    steps.push_back([](UserWizardConfigDialog* d) { d->titleEdit->setText(String(L"Renamed")); });
+    steps.push_back([](UserWizardConfigDialog* d) {
+        const wxRect r = d->okButton->GetScreenRect();
+        wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    });
+    steps.push_back([](UserWizardConfigDialog*) { wxUIActionSimulator().MouseClick(); });
+    Driver driver(steps);
+    editor->configure();
+    EXPECT_EQ(wizard->title, String(L"Renamed"));
+    ASSERT_TRUE(settled(*editor));
+    ASSERT_EQ(editor->history().position(), 2);
+    EXPECT_TRUE(editor->modified()) << "Configure marks the wizard";
+
+    ui->gotoStep("one");
+    ASSERT_TRUE(runLoopUntil([&] { return ui->currentStepId() == "one"; }));
+    editor->undo();
+    EXPECT_EQ(wizard->title, String(L"Edited"));
+    ASSERT_EQ(wizard->steps.count(), 2) << "the steps come back with the properties";
+    ASSERT_TRUE(runLoopUntil([&] { return ui->currentStepId() == "two"; })) << "and the step shown before";
+    EXPECT_DOUBLE_EQ(editor->widthEdit->value(), 700);
+    editor->redo();
+    EXPECT_EQ(wizard->title, String(L"Renamed"));
+}
+
+TEST_F(WizardEditor, ClosingWithChangesAsksAndCancelKeepsTheEditorOpen) {
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    editor->widthEdit->setValue(640);
+    ASSERT_TRUE(settled(*editor));
+    ASSERT_TRUE(editor->modified());
+    using Box = ModalDriver<gw::CustomDialog>;
+    auto answer = [](int id) {
+        return std::vector<Box::Step>{[id](gw::CustomDialog* d) {
+                                          const wxRect r = d->FindWindow(id)->GetScreenRect();
+                                          wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                                      },
+                                      [](gw::CustomDialog*) { wxUIActionSimulator().MouseClick(); }};
+    };
+    {
+        Box box(answer(wxID_CANCEL));
+        ui->host()->Close(false);
+    }
+    ASSERT_TRUE(wizard->editDialog) << "Cancel keeps the editor";
+    EXPECT_FALSE(wizard->layout) << "and saves nothing";
+    {
+        Box box(answer(wxID_YES));
+        ui->host()->Close(false);
+    }
+    ASSERT_TRUE(runLoopUntil([&] { return !wizard->editDialog; })) << "Yes saves and closes";
+    ASSERT_TRUE(wizard->layout);
+    auto reader = wizard->layout->clone();
+    ArchiveElement element(*reader, L"wizard_layout");
+    ASSERT_TRUE(element);
+    double width = 0;
+    archiveDoubleAttribute(*reader, L"width_dp", width);
+    EXPECT_DOUBLE_EQ(width, 640) << "the wizard keeps the edited page";
+}
+
+TEST_F(WizardEditor, ExportProposesTheScriptIdThenThePathUsedBefore) {
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    editor->widthEdit->setValue(720);
+    ASSERT_TRUE(settled(*editor));
+    const String path = joinPath(tempPath(), String(wxString::Format(L"export-%lu.ZolWizard", wxGetProcessId())));
+    std::vector<String> proposed;
+    gw::setFileDialogChooser([&](gw::FileDialog& dialog, gw::FileDialogChoice& choice) {
+        proposed.push_back(String(dialog.GetFilename()));
+        choice.paths = {path};
+        choice.directory = tempPath();
+        return int(wxID_OK);
+    });
+    editor->exportWizard();
+    editor->exportWizard();
+    wizard->scriptId.clear();
+    wizard->exportPath.clear();
+    gw::setFileDialogChooser([&](gw::FileDialog& dialog, gw::FileDialogChoice&) {
+        proposed.push_back(String(dialog.GetFilename()));
+        return int(wxID_CANCEL);
+    });
+    editor->exportWizard();
+    gw::setFileDialogChooser(gw::FileDialogChooser());
+    ASSERT_EQ(proposed.size(), 3u);
+    EXPECT_EQ(proposed[0], String(L"edited.ZolWizard"));
+    EXPECT_EQ(proposed[1], wxFileName(path).GetFullName()) << "the path of the first export";
+    EXPECT_TRUE(proposed[2].empty()) << "no ID, no name";
+    EXPECT_FALSE(editor->modified()) << "exporting saves";
+    UserWizard read;
+    read.loadFile(path);
+    deleteFile(path);
+    EXPECT_EQ(read.title, String(L"Edited"));
+    EXPECT_EQ(read.steps.count(), 2);
+    ASSERT_TRUE(read.layout) << "the file holds the live page";
+}
+
+TEST(WizardUndoSnapshot, ASnapshotRestoresTheWizardByteForByte) {
+    // A host whose live layout is a fixed element, so that the snapshot's
+    // content is known.
+    struct Host : UserWizardLayoutHost {
+        void serializeLayout(Archive& archive) override {
+            ArchiveElement element(archive, L"wizard_layout");
+            double width = 640;
+            archiveDoubleAttribute(archive, L"width_dp", width);
+        }
+    } host;
+    UserWizardPtr wizard = twoStepWizard();
+    wizard->description = L"Snapshot";
+    const UserWizardUndoStatePtr state = takeWizardSnapshot(*wizard, host, "two");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->stepId, "two");
+    ASSERT_GE(state->data.size(), 6u);
+    EXPECT_EQ(std::string(state->data.begin(), state->data.begin() + 6), std::string("\xFD" "7zXZ\0", 6)) << "xz";
+    const std::string text = wizardSnapshotText(*state);
+    EXPECT_NE(text.find("width_dp"), std::string::npos);
+
+    UserWizard restored;
+    readWizardSnapshot(*state, restored);
+    ArchiveXmlDoc again(Archive::Save);
+    {
+        ArchiveElement root(again, L"wizard");
+        restored.serialize(again);
+    }
+    std::string restoredText;
+    again.toUtf8(restoredText);
+    EXPECT_EQ(restoredText, text) << "the same document, layout included";
+
+    UserWizardUndoState broken = *state;
+    broken.data.resize(broken.data.size() / 2);
+    EXPECT_THROW(wizardSnapshotText(broken), LzmaException);
+}
+
+TEST(WizardUndoSnapshot, AMergedCommandUndoesToTheEarlierBeforeAndRedoesToTheLaterAfter) {
+    auto state = [](const char* step) {
+        auto s = std::make_shared<UserWizardUndoState>();
+        s->stepId = step;
+        return UserWizardUndoStatePtr(s);
+    };
+    const UserWizardUndoStatePtr a = state("a"), b = state("b"), c = state("c");
+    std::vector<std::string> restored;
+    auto restore = [&restored](const UserWizardUndoStatePtr& s) { restored.push_back(s->stepId); };
+    UserWizardUndoCommand earlier(restore, a, b);
+    UserWizardUndoCommand later(restore, b, c);
+    EXPECT_TRUE(later.merge(&earlier));
+    later.undo();
+    later.redo();
+    EXPECT_EQ(restored, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(later.text(), String(L"Layout Changed"));
+}
+
+}  // namespace
+}  // namespace vorn
