@@ -249,16 +249,13 @@ TEST_F(AddViewRows, OnlyCommandsWhoseViewsExistAreOfferedWithTheirShortcuts) {
     // Views of the program: in the View menu, under their ids.
     for (gw::Action* action : {&actions().addMapGraph, &actions().addMapGrid, &actions().addTableGrid,
                                &actions().addChannelList, &actions().addOptionsFull, &actions().addOptions,
-                               &actions().addTacho, &actions().addSigGen, &actions().addPinoutView}) {
+                               &actions().addTacho, &actions().addSigGen, &actions().addPinoutView,
+                               &actions().addWizardView}) {
         EXPECT_NE(action->owner(), nullptr) << action->helpId();
         EXPECT_NE(bar->FindItem(action->id()), nullptr) << action->helpId();
     }
     EXPECT_EQ(actions().findAction("actions/addMapGraph"), &actions().addMapGraph);
     EXPECT_EQ(actions().nameOf(actions().addMapGraph), String("layout_add_map_graph_"));
-    EXPECT_EQ(actions().nameOf(actions().addWizardView), String()) << "not in the table without its view";
-    // A view the program does not have yet gives no entry that adds nothing.
-    for (gw::Action* action : {&actions().addWizardView})
-        EXPECT_EQ(bar->FindItem(action->id()), nullptr) << action->helpId();
 
     struct Shortcut {
         gw::Action* action;

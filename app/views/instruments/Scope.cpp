@@ -8,14 +8,15 @@
 #include "framework/gui/grids/AnimTimer.h"
 
 #include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgb.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
-#include <agg_renderer_outline_aa.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_p.h>
+#include <agg_trans_affine.h>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -93,42 +94,16 @@ void drawTraceJobs(agg::rendering_buffer& buffer, const std::vector<TraceJob>& j
     // one row fewer than the plot: the vertex rules put a channel's maximum
     // half a row above their first row and its minimum on their last, so
     // both ends land on the frame's lines, inside the plot.
-    // A trace is a one-pixel anti-aliased polyline of two-vertex pieces (a
-    // column's bar, the line on to the next column): each piece goes
-    // straight to AGG's outline renderer as one plain line. Stroking them
-    // into a polygon and filling that sorted every cell of every scanline,
-    // and the outline rasterizer squares off both ends of every two-vertex
-    // piece; at one pixel neither shows, and both cost most of a frame with
-    // many channels.
-    agg::line_profile_aa profile(1.0, agg::gamma_none());
-    using Outline = agg::renderer_outline_aa<agg::renderer_base<PixelFormat>>;
-    Outline outline(base, profile);
-    // Clipped as lines, so a piece far off the plot (a typed-in range can
-    // put one there) costs no walk along it; the saturating coordinates
-    // keep huge values from overflowing the conversion.
-    outline.clip_box(0, 0, width, height);
+    agg::trans_affine_translation down(0.0, 1.0);
     for (const TraceJob& job : jobs) {
         ScopeTraceSource source(job.ring, &current, type, width, std::max(0, height - 1), job.mapping);
-        outline.color(agg::rgba8(job.colour.Red(), job.colour.Green(), job.colour.Blue(), 255));
-        source.rewind(0);
-        double x = 0.0;
-        double y = 0.0;
-        int fromX = 0;
-        int fromY = 0;
-        bool from = false;
-        unsigned command = 0;
-        while ((command = source.vertex(&x, &y)) != ScopeTraceSource::Stop) {
-            const int toX = agg::line_coord_sat::conv(x);
-            const int toY = agg::line_coord_sat::conv(y + 1.0);
-            if (command == ScopeTraceSource::LineTo && from && (toX != fromX || toY != fromY)) {
-                const double length = agg::calc_distance(double(fromX), double(fromY), double(toX), double(toY));
-                agg::line_parameters piece(fromX, fromY, toX, toY, int(agg::uround(length)));
-                outline.line0(piece);
-            }
-            fromX = toX;
-            fromY = toY;
-            from = true;
-        }
+        agg::conv_stroke<ScopeTraceSource> stroke(source);
+        stroke.width(1.0);
+        agg::conv_transform<agg::conv_stroke<ScopeTraceSource>> placed(stroke, down);
+        rasterizer.reset();
+        rasterizer.add_path(placed);
+        solid.color(agg::rgba8(job.colour.Red(), job.colour.Green(), job.colour.Blue(), 255));
+        agg::render_scanlines(rasterizer, scanline, solid);
     }
 }
 
@@ -285,8 +260,8 @@ void Scope::render(wxBitmap& bitmap) {
     m_backgroundValid = false;
     if (!renderBackground(bitmap)) return;
     resizeBuffers();
-    drawTraces(bitmap);
     keepBackground(bitmap);
+    drawTraces(bitmap);
 }
 
 bool Scope::renderBackground(wxBitmap& bitmap) {
@@ -342,7 +317,8 @@ bool Scope::renderBackground(wxBitmap& bitmap) {
 }
 
 bool Scope::legendNamesChanged() const {
-    if (m_legendDrawn) return false;
+    // A legend that is not drawn shows no names that could be stale.
+    if (!m_legendDrawn) return false;
     for (std::size_t i = 0; i < m_channels.size() && i < m_legend.size(); ++i) {
         const auto* object = m_channels[i].object();
         if ((object ? object->name() : String()) != m_legend[i].name) return true;

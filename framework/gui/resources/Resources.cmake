@@ -93,6 +93,9 @@ list(APPEND gui_icons line-chart)
 list(APPEND gui_icons add-lane log-channel-add)
 # The CAN telemetry page's DBC and radio telemetry export tools.
 list(APPEND gui_icons database-save beacon)
+# The wizard manager's add-folder and edit buttons and the wizard editor's
+# page menu.
+list(APPEND gui_icons folder-add layout-edit more-vertical)
 set(gui_icon_files "")
 foreach(icon IN LISTS gui_icons)
   list(APPEND gui_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
@@ -107,7 +110,8 @@ calvix_render_svg_icons(gui_resource_rows
 # The message-box pictures, drawn on the same view box at 48 pixels and
 # named "<name>.48x48.png".
 set(box_icon_files "")
-foreach(icon IN ITEMS warning error question info lock app-update folder-open connect power cog tab search delete)
+foreach(icon IN ITEMS warning error question info lock app-update folder-open connect power cog tab search delete
+    rename)
   list(APPEND box_icon_files "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/${icon}.svg")
 endforeach()
 set(box_resource_rows "")

@@ -1,10 +1,15 @@
 #include "app/settings/wizards/gui/UserWizardUI.h"
 
+#include "app/mediator/Session.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Ecu.h"
 #include "app/scripting/base/ScriptTrust.h"
 #include "app/settings/wizards/gui/UserWizardScript.h"
 #include "app/views/instruments/ViewCatalogues.h"
 #include "app/workspace/views/AppView.h"
 #include "app/settings/wizards/gui/UserWizardEditor.h"
+#include "app/workspace/views/WorkPage.h"
+#include "framework/core/ArchiveTracked.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/ModelSelection.h"
@@ -20,6 +25,7 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace vorn {
@@ -595,6 +601,12 @@ std::vector<UserWizardUI*> UserWizardUI::openRunners() {
 void UserWizardUI::serializeLayout(Archive& archive) {
     ArchiveElement element(archive, L"wizard_layout");
     if (!element) return;
+    // The page's views are read for the program's session, as a paste of
+    // views is: a kept wizard page comes back with no session of its own,
+    // and its views would find no ECU.
+    std::optional<SessionArchiveScope> session;
+    const WorkPageHooks& hooks = workPageHooks();
+    if (archive.isLoading() && hooks.currentSession) session.emplace(archive, hooks.currentSession());
     if (m_editor) {
         m_editor->serializeLayout(archive);
         return;
