@@ -211,7 +211,7 @@ void ButtonView::defineProperties(PropertyModel& model) {
 }
 
 ScriptClassTemplatePtr ButtonView::scriptTemplate(jscript::JScriptContext& context) {
-    const char* name = "ButtonView";
+    const char* name = "Button";
     const bool fresh = !context.hasClassTemplate(name);
     ScriptClassTemplatePtr made = cachedClassTemplate(context, name, 2, {"text"});
     if (!fresh || !made) return made;

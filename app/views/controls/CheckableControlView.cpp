@@ -18,9 +18,9 @@ namespace vorn {
 
 const char* checkableScriptClassName(CheckableKind kind) {
     switch (kind) {
-    case CheckableKind::CheckBox: return "CheckBoxView";
-    case CheckableKind::RadioButton: return "RadioButtonView";
-    case CheckableKind::ToggleButton: return "ToggleButtonView";
+    case CheckableKind::CheckBox: return "CheckBox";
+    case CheckableKind::RadioButton: return "RadioButton";
+    case CheckableKind::ToggleButton: return "ToggleButton";
     }
     return "";
 }

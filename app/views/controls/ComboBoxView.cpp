@@ -91,7 +91,7 @@ void getItem(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 ScriptClassTemplatePtr comboClassTemplate(jscript::JScriptContext& context) {
-    const char* name = "ComboBoxView";
+    const char* name = "ComboBox";
     const bool fresh = !context.hasClassTemplate(name);
     ScriptClassTemplatePtr made = cachedClassTemplate(context, name, 2, {"index", "items", "getItem"});
     if (!fresh || !made) return made;

@@ -131,7 +131,7 @@ void NotesViewBase::defineProperties(PropertyModel& model) {
 }
 
 ScriptClassTemplatePtr NotesViewBase::scriptTemplate(jscript::JScriptContext& context) {
-    const char* name = "NotesView";
+    const char* name = "Notes";
     const bool fresh = !context.hasClassTemplate(name);
     ScriptClassTemplatePtr made = cachedClassTemplate(context, name, 2, {"text"});
     if (!fresh || !made) return made;

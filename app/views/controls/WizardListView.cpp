@@ -52,7 +52,11 @@ void writeItems(const v8::FunctionCallbackInfo<v8::Value>& info, jscript::JScrip
     WizardListView* view = wizardListOf(info);
     if (!view) return;
     v8::Isolate* isolate = info.GetIsolate();
-    if (!info[0]->IsArray()) throw Exception(tr("An array of wizard ids is expected"));
+    // Anything but an array is the empty list.
+    if (!info[0]->IsArray()) {
+        view->setItems({});
+        return;
+    }
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     v8::Local<v8::Array> array = info[0].As<v8::Array>();
     std::vector<std::string> ids;

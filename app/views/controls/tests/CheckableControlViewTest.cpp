@@ -260,7 +260,7 @@ TEST(CheckableScriptClasses, EachKindMakesItsClassOncePerContext) {
     CheckableControlView* views[] = {f.add<CheckBoxView>(0, "", {10, 10, 100, 40}),
                                      f.add<RadioView>(0, "", {10, 60, 100, 40}),
                                      f.add<ToggleView>(0, "", {10, 110, 100, 40})};
-    const char* names[] = {"CheckBoxView", "RadioButtonView", "ToggleButtonView"};
+    const char* names[] = {"CheckBox", "RadioButton", "ToggleButton"};
     ClassContexts contexts;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
@@ -521,7 +521,7 @@ TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
     EXPECT_NE(static_cast<AppView*>(plain)->scriptTemplate(contexts.second), generic);
     ScriptClassTemplatePtr own = box->scriptTemplate(contexts.first);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->className(), "CheckBoxView") << "asked through the view base";
+    EXPECT_EQ(own->className(), "CheckBox") << "asked through the view base";
 }
 
 }  // namespace
