@@ -11,6 +11,8 @@
 #include "ecu/definition/Table.h"
 #include "framework/core/Exception.h"
 
+#include <cstdint>
+
 namespace jscript {
 JSCRIPT_TYPE_NAME(vorn::LabelView, "class vorn::LabelView");
 JSCRIPT_TYPE_NAME(vorn::PotView, "class vorn::PotView");

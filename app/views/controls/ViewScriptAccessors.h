@@ -12,6 +12,8 @@
 #include "app/scripting/base/ViewScriptClass.h"
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace vorn::view_script {
 

@@ -148,7 +148,9 @@ TEST(ViewScripts, EveryViewKindReadsAndWritesItsMembersAndViewsThroughItsScriptO
          ".filter(function (t) { return t != 'functionfunctionboolean'; }).length",
          "0"},
         {"l.getViewProperty('id') + ' ' + window.btn.getViewProperty('title')", "lbl Push"},
-        {"l.title = 'Renamed'; l.getViewProperty('title') + ' ' + l.title", "Renamed Renamed"},
+        {"l.title = 'Renamed'; l.getViewProperty('title') + ' ' + l.title + ' ' +"
+         "Object.getOwnPropertyNames(l).indexOf('title')",
+         "Renamed Renamed -1"},
         {"l.setViewProperty('tooltip', 'Tip'); l.tooltip", "Tip"},
         {"l.nothing = 3; l.nothing + ' ' + Object.prototype.hasOwnProperty.call(l, 'nothing')", "3 true"},
         {caughtText("l.getViewProperty('nothing')"), "Unknown Property"},
