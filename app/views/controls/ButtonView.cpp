@@ -26,7 +26,6 @@ constexpr int kButtonMargin = 5;
 
 template <class Info>
 ButtonView* buttonOf(const Info& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<ButtonView*>(guarded) : nullptr;
 }

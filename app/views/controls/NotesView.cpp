@@ -25,7 +25,6 @@ namespace {
 
 template <class Info>
 NotesViewBase* notesOf(const Info& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<NotesViewBase*>(guarded) : nullptr;
 }

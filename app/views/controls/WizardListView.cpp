@@ -28,7 +28,6 @@ constexpr int kSingleSelection = 1;
 constexpr int kMultipleSelection = 4;
 
 WizardListView* wizardListOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<WizardListView*>(guarded) : nullptr;
 }

@@ -252,18 +252,23 @@ TEST(ViewScripts, TheWindowFindsViewsInPageOrderNamesThemAndRunsOneRefreshTimer)
 TEST(ViewScripts, AViewKeptPastItsCloseRefusesItsMembersWithTheCastsMessage) {
     ScriptedPage p;
     auto* label = p.add<LabelView>("LabelView", "lbl", L"Label");
-    ASSERT_NE(label, nullptr);
+    auto* combo = p.add<ComboBoxView>("ComboBoxView", "cmb", L"Combo");
+    ASSERT_TRUE(label && combo);
     p.start();
-    EXPECT_EQ(p.eval("var kept = window.lbl; kept.text = 'alive'; kept.text"), "alive");
+    EXPECT_EQ(p.eval("var kept = window.lbl, keptCombo = window.cmb; kept.text = 'alive'; kept.text"), "alive");
     GuardedPtr<gui::wx::Panel> alive(label);
+    GuardedPtr<gui::wx::Panel> comboAlive(combo);
     label->dockedWindow()->closeActive();
-    ASSERT_TRUE(runLoopUntil([&] { return !alive; }));
+    combo->dockedWindow()->closeActive();
+    ASSERT_TRUE(runLoopUntil([&] { return !alive && !comboAlive; }));
     const ScriptRow rows[] = {
         {caughtText("kept.text"), "JSPrivateCast<class vorn::LabelView> failed: Invalid object type."},
         {caughtText("kept.text = 'x'"), "JSPrivateCast<class vorn::LabelView> failed: Invalid object type."},
         {caughtText("kept.enabled"), "JSPrivateCast<class vorn::AppView> failed: Invalid object type."},
         {caughtText("kept.getViewProperty('id')"), "Invalid object type, expected class vorn::AppView"},
         {caughtText("kept.on('x', function () {})"), "Invalid object type, expected class vorn::AppView"},
+        {caughtText("keptCombo.index = 1"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type."},
+        {caughtText("keptCombo.items"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type."},
         {"kept.title = 'plain'; kept.title", "plain"},
         {"String(window.lbl)", "undefined"},
     };
