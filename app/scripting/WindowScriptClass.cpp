@@ -1,5 +1,6 @@
 #include "app/scripting/WindowScriptClass.h"
 
+#include "app/scripting/ViewScriptMembers.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptCallback.h"
@@ -148,6 +149,8 @@ void buildWindowMembers(JScriptContext& context, v8::Local<v8::ObjectTemplate> o
 }
 
 void registerWindowScriptClass() {
+    // The views it finds carry View's members.
+    registerViewScriptMembers();
     registerScriptClass(vorn::String("Window"), [](Context& context, void* native) -> v8::Local<v8::Object> {
         JScriptContext* application = context.applicationContext();
         vorn::WorkPage* page = pageOf(static_cast<vorn::GuardedObject*>(native));

@@ -5,6 +5,7 @@
 #include "app/automation/sequencer/SequencerEnv.h"
 #include "app/scripting/base/AsyncScript.h"
 #include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ViewScriptMembersHook.h"
 #include "app/scripting/base/ScriptConversion.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/StaticRegistration.h"
@@ -93,6 +94,9 @@ void envGotoItem(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext
 }
 
 void buildSequencer(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTemplate) {
+    // The sequencer's object carries View's members though it is no view:
+    // they refuse it with the cast's message.
+    buildViewMembers(context, objectTemplate);
     v8::Isolate* isolate = context.isolate();
     struct Member {
         const char* name;

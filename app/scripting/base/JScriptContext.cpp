@@ -1,6 +1,7 @@
 #include "app/scripting/base/JScriptContext.h"
 
 #include "app/scripting/base/AsyncScript.h"
+#include "app/scripting/base/ViewScriptMembersHook.h"
 
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
@@ -286,6 +287,19 @@ v8::Local<v8::ObjectTemplate> JScriptContext::classTemplate(ScriptClass scriptCl
     return instance;
 }
 
+namespace {
+JScriptContext::TemplateBuilder& viewMembersBuilder() {
+    static JScriptContext::TemplateBuilder builder = nullptr;
+    return builder;
+}
+}  // namespace
+
+void setViewMembersBuilder(JScriptContext::TemplateBuilder build) { viewMembersBuilder() = build; }
+
+void buildViewMembers(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTemplate) {
+    if (viewMembersBuilder() && !objectTemplate.IsEmpty()) viewMembersBuilder()(context, objectTemplate);
+}
+
 ContextMaker applicationContextMaker() {
     return [] { return std::make_unique<JScriptContext>(JSMainThreadIsolate::get()); };
 }
@@ -314,7 +328,14 @@ ScriptClassTemplate::~ScriptClassTemplate() = default;
 
 ScriptClassTemplatePtr cachedClassTemplate(jscript::JScriptContext& context, const std::string& className,
                                            int internalFieldCount, const std::vector<std::string>& members) {
-    return context.classTemplate(className, internalFieldCount, members);
+    const bool fresh = !context.hasClassTemplate(className);
+    ScriptClassTemplatePtr made = context.classTemplate(className, internalFieldCount, members);
+    if (!fresh || !made) return made;
+    v8::Isolate* isolate = context.isolate();
+    v8::Isolate::Scope isolateScope(isolate);
+    v8::HandleScope scope(isolate);
+    jscript::buildViewMembers(context, context.instanceTemplate(*made));
+    return made;
 }
 
 }  // namespace vorn

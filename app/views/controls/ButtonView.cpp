@@ -26,7 +26,6 @@ constexpr int kButtonMargin = 5;
 
 template <class Info>
 ButtonView* buttonOf(const Info& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<ButtonView*>(guarded) : nullptr;
 }
@@ -211,7 +210,7 @@ void ButtonView::defineProperties(PropertyModel& model) {
 }
 
 ScriptClassTemplatePtr ButtonView::scriptTemplate(jscript::JScriptContext& context) {
-    const char* name = "ButtonView";
+    const char* name = "Button";
     const bool fresh = !context.hasClassTemplate(name);
     ScriptClassTemplatePtr made = cachedClassTemplate(context, name, 2, {"text"});
     if (!fresh || !made) return made;

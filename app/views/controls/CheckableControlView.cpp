@@ -18,20 +18,19 @@ namespace vorn {
 
 const char* checkableScriptClassName(CheckableKind kind) {
     switch (kind) {
-    case CheckableKind::CheckBox: return "CheckBoxView";
-    case CheckableKind::RadioButton: return "RadioButtonView";
-    case CheckableKind::ToggleButton: return "ToggleButtonView";
+    case CheckableKind::CheckBox: return "CheckBox";
+    case CheckableKind::RadioButton: return "RadioButton";
+    case CheckableKind::ToggleButton: return "ToggleButton";
     }
     return "";
 }
 
 namespace {
 
-// The view behind a member's receiver; null, with nothing thrown, when the
-// view is gone or the receiver is no checkable view.
+// The view behind a member's receiver; null for a receiver that is no
+// checkable view, and null with the cast's failure thrown when the view is gone.
 template <class Info>
 CheckableControlView* viewOf(const Info& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<CheckableControlView*>(guarded) : nullptr;
 }

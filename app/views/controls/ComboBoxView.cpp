@@ -21,11 +21,10 @@ namespace vorn {
 
 namespace {
 
-// The view behind a member's receiver; null, with nothing thrown, when the
-// view is gone or the receiver is no combo box view.
+// The view behind a member's receiver; null for a receiver that is no
+// combo box view, and null with the cast's failure thrown when the view is gone.
 template <class Info>
 ComboBoxView* comboOf(const Info& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<ComboBoxView*>(guarded) : nullptr;
 }
@@ -91,7 +90,7 @@ void getItem(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 ScriptClassTemplatePtr comboClassTemplate(jscript::JScriptContext& context) {
-    const char* name = "ComboBoxView";
+    const char* name = "ComboBox";
     const bool fresh = !context.hasClassTemplate(name);
     ScriptClassTemplatePtr made = cachedClassTemplate(context, name, 2, {"index", "items", "getItem"});
     if (!fresh || !made) return made;

@@ -22,10 +22,9 @@ namespace vorn {
 
 namespace {
 
-// The grid view behind a member's receiver; null, with nothing thrown, when
-// the view is gone or the receiver is no grid view.
+// The grid view behind a member's receiver; null for a receiver that is no
+// grid view, and null with the cast's failure thrown when the view is gone.
 GridView* viewOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<GridView*>(guarded) : nullptr;
 }

@@ -83,6 +83,7 @@ public:
     // The common entries, then "Edit Label..." and "Edit Script...".
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
     gui::wx::Icon icon() const override;
+    ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context) override;
     void settingsChanged(gui::wx::SettingsChangedEvent& event) override;
     void setCaption(const String& caption) override { setLabel(caption); }
     // The prompt of "Edit Label...".

@@ -25,7 +25,6 @@ namespace {
 
 template <class Info>
 NotesViewBase* notesOf(const Info& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<NotesViewBase*>(guarded) : nullptr;
 }
@@ -131,7 +130,7 @@ void NotesViewBase::defineProperties(PropertyModel& model) {
 }
 
 ScriptClassTemplatePtr NotesViewBase::scriptTemplate(jscript::JScriptContext& context) {
-    const char* name = "NotesView";
+    const char* name = "Notes";
     const bool fresh = !context.hasClassTemplate(name);
     ScriptClassTemplatePtr made = cachedClassTemplate(context, name, 2, {"text"});
     if (!fresh || !made) return made;

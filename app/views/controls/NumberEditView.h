@@ -52,6 +52,7 @@ public:
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
     void setToolTip(const String& text) override;
     gui::wx::Icon icon() const override;
+    ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context) override;
 
 private:
     void userEntry(double value);

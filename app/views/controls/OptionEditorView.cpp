@@ -37,7 +37,6 @@ GuardedObject* optionEditorGuard(OptionEditorView* view) { return static_cast<Gu
 
 template <class Info>
 OptionEditorView* optionEditorOf(const Info& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<OptionEditorView*>(guarded) : nullptr;
 }

@@ -124,6 +124,7 @@ public:
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
     void setToolTip(const String& text) override;
     gui::wx::Icon icon() const override;
+    ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context) override;
     bool Show(bool show = true) override;
 
 private:

@@ -81,7 +81,6 @@ Variant unitVariant(const units::UnitID& unit) {
 
 template <class Info>
 SensorCalibrationView* sensorViewOf(const Info& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<SensorCalibrationView*>(guarded) : nullptr;
 }

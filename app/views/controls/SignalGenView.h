@@ -120,6 +120,7 @@ public:
     // The common entries, then "Edit Script..." where scripts may run.
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
     gui::wx::Icon icon() const override;
+    ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context) override;
 
     // ---- IScriptable ----
     void setScript(const String& text) override;

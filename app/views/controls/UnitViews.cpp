@@ -51,7 +51,6 @@ void recordSizes(gui::wx::StyleSheet* styles, wxWindow* selector) {
 
 template <class View>
 View* unitViewOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<View*>(guarded) : nullptr;
 }

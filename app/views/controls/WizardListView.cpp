@@ -28,7 +28,6 @@ constexpr int kSingleSelection = 1;
 constexpr int kMultipleSelection = 4;
 
 WizardListView* wizardListOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    v8::TryCatch quiet(info.GetIsolate());
     auto* guarded = jscript::JSPrivateCast<GuardedObject>(info.GetIsolate(), info.This());
     return guarded ? dynamic_cast<WizardListView*>(guarded) : nullptr;
 }
@@ -52,7 +51,11 @@ void writeItems(const v8::FunctionCallbackInfo<v8::Value>& info, jscript::JScrip
     WizardListView* view = wizardListOf(info);
     if (!view) return;
     v8::Isolate* isolate = info.GetIsolate();
-    if (!info[0]->IsArray()) throw Exception(tr("An array of wizard ids is expected"));
+    // Anything but an array is the empty list.
+    if (!info[0]->IsArray()) {
+        view->setItems({});
+        return;
+    }
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     v8::Local<v8::Array> array = info[0].As<v8::Array>();
     std::vector<std::string> ids;

@@ -50,15 +50,19 @@ int enableArgument(const v8::FunctionCallbackInfo<v8::Value>& info) {
     return info[0]->BooleanValue(info.GetIsolate()) ? 1 : 0;
 }
 
+// No code (or undefined) is OK; a text by the table of words, any other
+// text OK; anything else its 32-bit integer.
 void close(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     UserWizardPanel* panel = panelOf(info);
     if (!panel) return;
     int code = vorn::kWizardExitOk;
-    if (info.Length() > 0 && info[0]->IsNumber())
-        code = info[0]->Int32Value(info.GetIsolate()->GetCurrentContext()).FromMaybe(vorn::kWizardExitOk);
-    else if (info.Length() > 0 && info[0]->IsString())
+    if (info.Length() > 0 && info[0]->IsString())
         code = vorn::wizardExitCode(textOf(info, 0));
+    else if (info.Length() > 0 && !info[0]->IsUndefined() &&
+             !info[0]->Int32Value(info.GetIsolate()->GetCurrentContext()).To(&code))
+        return;
     panel->closeWizard(code);
+    info.GetReturnValue().SetNull();
 }
 
 void getStep(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
@@ -70,15 +74,19 @@ void gotoStep(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) 
     UserWizardUI* ui = uiOf(info);
     if (!ui) return;
     const std::string id(textOf(info, 0).utf8_str().data());
-    info.GetReturnValue().Set(ui->gotoStep(id));
+    // The runner's empty id leaves every step; a script only moves to one.
+    info.GetReturnValue().Set(!id.empty() && ui->gotoStep(id));
 }
 
-void next(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
-    if (UserWizardUI* ui = uiOf(info)) info.GetReturnValue().Set(ui->next());
-}
-
-void back(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
-    if (UserWizardUI* ui = uiOf(info)) info.GetReturnValue().Set(ui->back());
+// The move's own result: false also when no step has the named id (the
+// runner's next and back answer whether a step is named).
+template <std::string vorn::UserWizardStep::*Target>
+void move(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
+    UserWizardPanel* panel = panelOf(info);
+    UserWizardUI* ui = panel ? panel->ui() : nullptr;
+    if (!ui) return;
+    const vorn::UserWizardStep* step = panel->currentStep();
+    info.GetReturnValue().Set(step && !(step->*Target).empty() && ui->gotoStep(step->*Target));
 }
 
 void finish(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
@@ -108,13 +116,16 @@ void setEnable(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&)
     if (UserWizardUI* ui = uiOf(info)) (ui->*Setter)(enableArgument(info));
 }
 
-void isRunMode(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
-    if (UserWizardPanel* panel = panelOf(info)) info.GetReturnValue().Set(panel->mode() == vorn::UserWizardMode::Run);
-}
-
-void isEditMode(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
-    if (UserWizardPanel* panel = panelOf(info))
-        info.GetReturnValue().Set(panel->mode() == vorn::UserWizardMode::Edit);
+// Read-only: an assignment changes nothing. A receiver that is no wizard
+// reads null, with the cast's failure when it reported one.
+template <vorn::UserWizardMode Mode>
+void readMode(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    auto* panel = dynamic_cast<UserWizardPanel*>(JSPrivateCast<vorn::GuardedObject>(info.GetIsolate(), info.Holder()));
+    if (!panel) {
+        info.GetReturnValue().SetNull();
+        return;
+    }
+    info.GetReturnValue().Set(panel->mode() == Mode);
 }
 
 // The wizard's events by name; a name not listed connects nothing.
@@ -175,8 +186,8 @@ void buildWizard(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTe
         {"close", &member<&close, 0>},
         {"getStep", &member<&getStep, 0>},
         {"gotoStep", &member<&gotoStep, 1>},
-        {"next", &member<&next, 0>},
-        {"back", &member<&back, 0>},
+        {"next", &member<&move<&vorn::UserWizardStep::next>, 0>},
+        {"back", &member<&move<&vorn::UserWizardStep::prev>, 0>},
         {"finish", &member<&finish, 0>},
         {"cancel", &member<&cancel, 0>},
         {"vetoEvent", &member<&vetoEvent, 0>},
@@ -188,13 +199,13 @@ void buildWizard(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTe
         {"setEnableCancel", &member<&setEnable<&UserWizardUI::setEnableCancel>, 0>},
         {"setEnableHelp", &member<&setEnable<&UserWizardUI::setEnableHelp>, 0>},
         {"setEnableCustomButton", &member<&setEnable<&UserWizardUI::setEnableCustomButton>, 0>},
-        {"on", &member<&on, 2>},
+        {"on", &member<&on, 0>},
         {"removeListener", &member<&removeListener, 0>},
         {"removeAllListeners", &member<&removeAllListeners, 0>},
-        {"isRunMode", &member<&isRunMode, 0>},
-        {"isEditMode", &member<&isEditMode, 0>},
     };
     for (const auto& m : members) setTemplateFunction(isolate, m.name, objectTemplate, m.callback);
+    objectTemplate->SetAccessor(toV8String(isolate, "isRunMode"), &readMode<vorn::UserWizardMode::Run>);
+    objectTemplate->SetAccessor(toV8String(isolate, "isEditMode"), &readMode<vorn::UserWizardMode::Edit>);
 }
 
 }  // namespace

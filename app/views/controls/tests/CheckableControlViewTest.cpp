@@ -260,7 +260,7 @@ TEST(CheckableScriptClasses, EachKindMakesItsClassOncePerContext) {
     CheckableControlView* views[] = {f.add<CheckBoxView>(0, "", {10, 10, 100, 40}),
                                      f.add<RadioView>(0, "", {10, 60, 100, 40}),
                                      f.add<ToggleView>(0, "", {10, 110, 100, 40})};
-    const char* names[] = {"CheckBoxView", "RadioButtonView", "ToggleButtonView"};
+    const char* names[] = {"CheckBox", "RadioButton", "ToggleButton"};
     ClassContexts contexts;
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(names[i]);
@@ -301,7 +301,7 @@ struct WrappedView {
     }
 };
 
-TEST(CheckableScriptClasses, TheMembersReadAndSetTheViewAndAGoneViewReadsNull) {
+TEST(CheckableScriptClasses, TheMembersReadAndSetTheViewAndAGoneViewReportsTheCastsFailure) {
     TwoPages f;
     auto* toggle = f.add<ToggleView>(0, "", {10, 10, 100, 40});
     toggle->setLabel(String(L"Boost"));
@@ -327,8 +327,9 @@ TEST(CheckableScriptClasses, TheMembersReadAndSetTheViewAndAGoneViewReadsNull) {
     GuardedPtr<gui::wx::Panel> alive(toggle);
     f.dockedOf[toggle]->closeActive();
     ASSERT_TRUE(runLoopUntil([&] { return !alive; }));
-    EXPECT_EQ(w.text("toggle.text"), "null");
-    EXPECT_EQ(w.text("toggle.checked = true; [toggle.checked, toggle.value].join()"), ",") << "null members";
+    // A view that is gone: the cast's failure reaches the script, nothing is set.
+    EXPECT_EQ(w.text("try { toggle.text; 'read' } catch (e) { String(e) }"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type.");
+    EXPECT_EQ(w.text("try { toggle.checked = true; 'set' } catch (e) { String(e) }"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type.");
 }
 
 // The three views as a layout makes them: by class name, with their label,
@@ -521,7 +522,7 @@ TEST(ViewScriptClasses, EveryViewHasTheGenericClassUnlessItsKindBringsItsOwn) {
     EXPECT_NE(static_cast<AppView*>(plain)->scriptTemplate(contexts.second), generic);
     ScriptClassTemplatePtr own = box->scriptTemplate(contexts.first);
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->className(), "CheckBoxView") << "asked through the view base";
+    EXPECT_EQ(own->className(), "CheckBox") << "asked through the view base";
 }
 
 }  // namespace

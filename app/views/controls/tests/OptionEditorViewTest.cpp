@@ -438,7 +438,7 @@ struct WrappedEditor {
     }
 };
 
-TEST(OptionEditorView, ItsValueReadsAndWritesTheObjectForScriptsAndAGoneViewReadsNull) {
+TEST(OptionEditorView, ItsValueReadsAndWritesTheObjectForScriptsAndAGoneViewReportsTheCastsFailure) {
     EditorWorld f;
     ASSERT_TRUE(f.mode->setReal(Var(1.0), vorncom::SiteIndex::empty(), 2, &f.w.ecu));
     OptionEditorView* view = f.add(f.mode);
@@ -458,8 +458,9 @@ TEST(OptionEditorView, ItsValueReadsAndWritesTheObjectForScriptsAndAGoneViewRead
     GuardedPtr<gui::wx::Panel> alive(view);
     view->closeInDock();
     ASSERT_TRUE(runLoopUntil([&] { return !alive; }));
-    EXPECT_EQ(w.text("editor.value"), "null");
-    EXPECT_EQ(w.text("editor.value = 0; 'done'"), "done") << "a write to a gone view does nothing";
+    EXPECT_EQ(w.text("try { editor.value; 'read' } catch (e) { String(e) }"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type.");
+    EXPECT_EQ(w.text("try { editor.value = 0; 'done' } catch (e) { String(e) }"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type.")
+        << "a write to a gone view does nothing but say so";
     EXPECT_EQ(f.raw(f.mode), 2.0);
 }
 

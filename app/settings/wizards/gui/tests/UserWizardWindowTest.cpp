@@ -430,7 +430,7 @@ TEST_F(WizardWindow, TheScriptsWizardObjectNavigatesVetoesEnablesAndClosesWithIt
                "wizard.on('back', function () { wizard.vetoEvent(false); log.push('back'); });\n"
                "wizard.on('close', function (code) { log.push('close ' + code); if (code == 42) wizard.vetoEvent(); });\n"
                "wizard.on('nonsense', function () { log.push('never'); });\n"
-               "log.push('modes ' + wizard.isRunMode() + ' ' + wizard.isEditMode());\n"
+               "log.push('modes ' + wizard.isRunMode + ' ' + wizard.isEditMode);\n"
                "log.push('window ' + (typeof wizard.findViewByID));\n");
     UserWizardDialog* dialog = open(wizard);
     ASSERT_NE(dialog, nullptr);
@@ -455,7 +455,7 @@ TEST_F(WizardWindow, TheScriptsWizardObjectNavigatesVetoesEnablesAndClosesWithIt
     } calls[] = {{L"String(wizard.gotoStep('one'))", "false"},  {L"String(wizard.gotoStep('nowhere'))", "false"},
                  {L"String(wizard.next())", "true"},             {L"wizard.getStep()", "two"},
                  {L"String(wizard.next())", "false"},            {L"String(wizard.back())", "true"},
-                 {L"String(wizard.gotoStep(''))", "true"},       {L"wizard.getStep()", ""},
+                 {L"String(wizard.gotoStep(''))", "false"},      {L"wizard.getStep()", "one"},
                  {L"String(wizard.gotoStep('two'))", "true"},    {L"wizard.getStep()", "two"}};
     for (const auto& c : calls) EXPECT_EQ(world.eval(c.call), c.result) << String(c.call).utf8_str();
 
@@ -478,6 +478,129 @@ TEST_F(WizardWindow, TheScriptsWizardObjectNavigatesVetoesEnablesAndClosesWithIt
     world.eval(L"wizard.close('CaNcEl'); 0");
     ASSERT_TRUE(runLoopUntil([&] { return !wizard->runDialog; }));
     EXPECT_EQ(codes, (std::vector<int>{kWizardExitCancel}));
+}
+
+
+// Three steps pressed through for real: a "next" veto keeps the step, a
+// second listener's vetoEvent(false) undoes the first's, Back and Cancel
+// follow their vetoes, the finish button keeps its default rule.
+TEST_F(WizardWindow, AThreeStepWizardsScriptVetoesTheButtonsItIsPressedWith) {
+    ScriptedWizard world;
+    UserWizardPtr wizard = std::make_shared<UserWizard>();
+    wizard->title = L"Three steps";
+    wizard->scriptId = "three_steps";
+    wizard->steps.append(makeStep("one", "", "two"));
+    wizard->steps.append(makeStep("two", "one", "three"));
+    wizard->steps.append(makeStep("three", "two", ""));
+    giveScript(*wizard,
+               "var log = [], veto = {};\n"
+               "['next', 'back', 'cancel', 'finish', 'close', 'step'].forEach(function (name) {\n"
+               "  wizard.on(name, function (arg) {\n"
+               "    log.push(arg === undefined ? name : name + ' ' + arg);\n"
+               "    if (veto[name]) wizard.vetoEvent();\n"
+               "  });\n"
+               "});\n"
+               "wizard.on('next', function () { if (veto.undo) wizard.vetoEvent(false); });\n"
+               "var started = true;\n");
+    UserWizardDialog* dialog = open(wizard);
+    ASSERT_NE(dialog, nullptr);
+    UserWizardUI& ui = dialog->ui();
+    ASSERT_TRUE(runLoopUntil([&] { return world.eval(L"typeof started") == "boolean" && ui.currentStepId() == "one"; }));
+    const auto logged = [&](const wchar_t* entry) {
+        return runLoopUntil([&] { return world.eval((L"String(log.indexOf('" + std::wstring(entry) + L"') >= 0)").c_str()) == "true"; });
+    };
+    const auto clear = [&] { world.eval(L"log = []; 0"); };
+    ASSERT_TRUE(logged(L"step one"));
+
+    clear();
+    world.eval(L"veto.next = true; 0");
+    click(ui.nextButton());
+    ASSERT_TRUE(logged(L"next"));
+    EXPECT_EQ(ui.currentStepId(), "one") << "vetoed";
+
+    world.eval(L"veto.undo = true; 0");
+    click(ui.nextButton());
+    ASSERT_TRUE(logged(L"step two")) << "the second listener's vetoEvent(false) let it go";
+
+    world.eval(L"veto = {}; 0");
+    click(ui.nextButton());
+    ASSERT_TRUE(logged(L"step three"));
+    EXPECT_TRUE(ui.finishButton()->IsEnabled()) << "no next step: finish by the default rule";
+    EXPECT_FALSE(ui.nextButton()->IsEnabled());
+    world.eval(L"wizard.setEnableFinish(false); 0");
+    EXPECT_FALSE(ui.finishButton()->IsEnabled());
+    world.eval(L"wizard.setEnableFinish(); wizard.setEnableNext(true); 0");
+    EXPECT_TRUE(ui.finishButton()->IsEnabled());
+    EXPECT_TRUE(ui.nextButton()->IsEnabled());
+    world.eval(L"wizard.setEnableNext(); 0");
+    EXPECT_FALSE(ui.nextButton()->IsEnabled()) << "the default rule again";
+
+    // Moves that go nowhere raise no step event; a move that does, one.
+    clear();
+    EXPECT_EQ(world.eval(L"[wizard.next(), wizard.gotoStep('three'), wizard.gotoStep(''), wizard.getStep(),"
+                         " wizard.isRunMode, wizard.isEditMode].join()"),
+              "false,false,false,three,true,false");
+    EXPECT_EQ(world.eval(L"wizard.isRunMode = false; String(wizard.isRunMode)"), "true") << "read-only";
+    EXPECT_EQ(world.eval(L"String(wizard.back())"), "true");
+    ASSERT_TRUE(logged(L"step two"));
+    EXPECT_EQ(world.eval(L"log.join()"), "step two");
+
+    clear();
+    click(ui.backButton());
+    ASSERT_TRUE(logged(L"step one"));
+
+    clear();
+    world.eval(L"veto.cancel = true; 0");
+    click(ui.cancelButton());
+    ASSERT_TRUE(logged(L"cancel"));
+    for (int i = 0; i < 3; ++i) wxTheApp->ProcessIdle();
+    EXPECT_TRUE(wizard->runDialog) << "the vetoed cancel keeps the wizard";
+    EXPECT_EQ(world.eval(L"log.join()"), "cancel");
+
+    auto codes = std::make_shared<std::vector<int>>();
+    ui.panel()->closing.connect([codes](int code) { codes->push_back(code); });
+    world.eval(L"veto = {}; 0");
+    click(ui.cancelButton());
+    ASSERT_TRUE(runLoopUntil([&] { return !wizard->runDialog; }));
+    EXPECT_EQ(*codes, (std::vector<int>{kWizardExitCancel}));
+}
+
+// The exit codes of close, finish and cancel: a text by its table ignoring
+// case, any other text OK, a number as it is, none OK; finish and cancel
+// raise only "close".
+TEST_F(WizardWindow, TheScriptsCloseCodesFollowTheirTableAndFinishAndCancelRaiseOnlyClose) {
+    ScriptedWizard world;
+    const struct {
+        const wchar_t* call;
+        int code;
+    } rows[] = {
+        {L"wizard.close('CaNcEl')", kWizardExitCancel}, {L"wizard.close('no such word')", kWizardExitOk},
+        {L"wizard.close(7)", 7},                        {L"wizard.close()", kWizardExitOk},
+        {L"wizard.close('YES')", kWizardExitYes},        {L"wizard.close('help')", kWizardExitHelp},
+        {L"wizard.close('7')", kWizardExitOk},          {L"wizard.finish()", kWizardExitOk},
+        {L"wizard.cancel()", kWizardExitCancel},
+    };
+    for (const auto& row : rows) {
+        const std::string call(String(row.call).utf8_str());
+        UserWizardPtr wizard = twoStepWizard();
+        giveScript(*wizard, "var started = true;\n");
+        UserWizardDialog* dialog = open(wizard);
+        ASSERT_NE(dialog, nullptr) << call;
+        UserWizardUI& ui = dialog->ui();
+        ASSERT_TRUE(runLoopUntil([&] { return world.eval(L"typeof started") == "boolean"; })) << call;
+        // Shared with the connections, which may outlive the row.
+        auto heard = std::make_shared<std::vector<std::string>>();
+        const std::vector<std::string>& events = *heard;
+        ui.panel()->finishClicked.connect([heard] { heard->push_back("finish"); });
+        ui.panel()->cancelClicked.connect([heard] { heard->push_back("cancel"); });
+        ui.panel()->closing.connect([heard](int code) { heard->push_back("close " + std::to_string(code)); });
+        EXPECT_EQ(world.eval((std::wstring(L"String(") + row.call + L")").c_str()),
+                  std::string(call.find("close") != std::string::npos ? "null" : "undefined"))
+            << call;
+        EXPECT_TRUE(events.empty()) << call << ": the close is posted, not run in the call";
+        ASSERT_TRUE(runLoopUntil([&] { return !wizard->runDialog; })) << call;
+        EXPECT_EQ(events, (std::vector<std::string>{"close " + std::to_string(row.code)})) << call;
+    }
 }
 
 }  // namespace

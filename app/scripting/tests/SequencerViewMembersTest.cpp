@@ -1,0 +1,50 @@
+// A sequence's script step meets the sequencer's object, which carries
+// View's members though it is no view: they are there, and each refuses the
+// sequencer with the cast's message; nothing about the sequence changes.
+
+#include "app/automation/sequencer/SeqScript.h"
+#include "app/automation/sequencer/tests/SequencerFixture.h"
+#include "app/scripting/ViewScriptMembers.h"
+#include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/testsupport/ScriptTestSupport.h"
+#include "framework/testsupport/EventLoopSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn::seq_tests {
+namespace {
+
+TEST(SequencerViewMembers, AStepScriptReadsThemAndGetsTheCastsMessage) {
+    script_tests::mainIsolate();
+    jscript::setContextMaker(jscript::applicationContextMaker());
+    jscript::takePendingScriptErrors();
+    jscript::registerViewScriptMembers();
+    Sequencer s;
+    auto* step = new SeqItemScript(s.model.get());
+    step->setName(String("S"));
+    step->setScript(String(
+        "function attempt(f) { try { return String(f()); } catch (e) { return String(e); } }\n"
+        "function run() {\n"
+        "  var seen = [typeof sequencer.getViewProperty, typeof sequencer.removeAllListeners,\n"
+        "              attempt(function () { return sequencer.enabled; }),\n"
+        "              attempt(function () { sequencer.enabled = false; return 'assigned'; }),\n"
+        "              attempt(function () { return sequencer.getViewProperty('id'); }),\n"
+        "              String(sequencer.noSuchName)];\n"
+        "  sequencer.set('seen', JSON.stringify(seen));\n"
+        "  return true;\n"
+        "}\n"));
+    s.model->appendItem(SeqItemPtr(step));
+    s.controller->runSingle(s.index("S"));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return !s.controller->running(); }));
+    ASSERT_EQ(step->state(), SeqItemState::Passed) << utf8(step->resultMessage());
+    EXPECT_EQ(utf8(s.env->lookup(String("seen")).toString()),
+              "[\"function\",\"function\","
+              "\"JSPrivateCast<class vorn::AppView> failed: Invalid object type.\","
+              "\"JSPrivateCast<class vorn::AppView> failed: Invalid object type.\","
+              "\"Invalid object type, expected class vorn::AppView\",\"undefined\"]");
+    jscript::takePendingScriptErrors();
+}
+
+}  // namespace
+}  // namespace vorn::seq_tests
