@@ -868,7 +868,7 @@ int runDials(int ticks) {
             const auto start = Clock::now();
             deliver(comms.take());
             world.runDeferred();
-            gui::wx::AnimTimer::instance()->tick();
+            vorn::gui::wx::AnimTimer::instance()->tick();
             if (bound)
                 for (std::size_t k = 0; k < edits.size(); ++k) edits[k]->setValue(latest[kDialViews + k]);
             paintAll();
