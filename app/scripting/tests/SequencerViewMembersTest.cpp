@@ -2,8 +2,11 @@
 // View's members though it is no view: they are there, and each refuses the
 // sequencer with the cast's message; nothing about the sequence changes.
 
+#include "app/automation/sequencer/SeqController.h"
+#include "app/automation/sequencer/SeqFlowItems.h"
 #include "app/automation/sequencer/SeqScript.h"
-#include "app/automation/sequencer/tests/SequencerFixture.h"
+#include "app/automation/sequencer/SequencerEnv.h"
+#include "app/automation/sequencer/SequencerModel.h"
 #include "app/scripting/ViewScriptMembers.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptContext.h"
@@ -12,8 +15,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vorn::seq_tests {
 namespace {
+
+std::string utf8(const String& text) { return std::string(text.utf8_str().data()); }
+
+// A sequencer as the program makes one: environment, controller, model.
+struct Sequencer {
+    ~Sequencer() { model->clear(); }
+    RefCountedGuardedPtr<SequencerEnv> env{new SequencerEnv()};
+    RefCountedGuardedPtr<SeqController> controller{new SeqController()};
+    RefCountedGuardedPtr<SequencerModel> model{new SequencerModel(env.get(), controller.get())};
+};
 
 TEST(SequencerViewMembers, AStepScriptReadsThemAndGetsTheCastsMessage) {
     script_tests::mainIsolate();
@@ -35,7 +50,7 @@ TEST(SequencerViewMembers, AStepScriptReadsThemAndGetsTheCastsMessage) {
         "  return true;\n"
         "}\n"));
     s.model->appendItem(SeqItemPtr(step));
-    s.controller->runSingle(s.index("S"));
+    s.controller->runSingle(s.model->indexOf(step));
     ASSERT_TRUE(testing_support::runLoopUntil([&] { return !s.controller->running(); }));
     ASSERT_EQ(step->state(), SeqItemState::Passed) << utf8(step->resultMessage());
     EXPECT_EQ(utf8(s.env->lookup(String("seen")).toString()),
