@@ -18,6 +18,8 @@
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "app/settings/user/gui/UserScalarConfigDialog.h"
 #include "framework/core/HookSlots.h"
+#include "framework/core/Logger.h"
+#include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconResources.h"
@@ -183,20 +185,20 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 [frame](bool checked, gw::ActionEventArgs&) { frame->setUpdateBetaChannel(checked); });
 
     // Help and Configure.
-    setupAction(help, "actions/help", "&Help...", "help_help_", nullptr,
+    setupAction(help, "actions/help", "&Help", nullptr, "help.png",
                 [frame](bool, gw::ActionEventArgs&) { openHelp(frame); });
-    setupAction(about, "actions/about", "&About...", "help_about_", nullptr,
+    setupAction(about, "actions/about", "&About the program", nullptr, "info.png",
                 [frame](bool, gw::ActionEventArgs&) { showAboutBox(frame); });
     setupAction(helpDiagnostics, "actions/helpDiagnostics", "&Diagnostics...", "help_diagnostics_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) { showDiagnostics(frame); });
-    setupAction(checkForUpdate, "actions/checkForUpdate", "Check for &Updates...", "help_check_update_",
+    setupAction(checkForUpdate, "actions/checkForUpdate", "Check for &Update", nullptr,
                 "app-update.png", [](bool, gw::ActionEventArgs&) { checkForUpdateCommand(); });
     if (!App::updateCheckUrlOverride().empty())
         setupAction(checkForUpdateTest, "actions/developer/checkForUpdateTest", "Check for Updates (&Testing)...",
                     nullptr, nullptr, [](bool, gw::ActionEventArgs&) { checkForUpdateTestCommand(); });
     setupAction(preferences, "actions/preferences", "&Preferences...", "configure_preferences_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 4); });
-    setupAction(setupConnection, "actions/setupConnection", "&Connection...", "configure_connection_", nullptr,
+    setupAction(setupConnection, "actions/setupConnection", "Connection &Setup...", "ecu_connection_setup_", "settings.png",
                 [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 0); });
     vorn::setUnitsHelpHandler([](int topic, wxWindow* parent) { showHelpTopic(topic, parent); });
     setupAction(units, "actions/units", "&Units / Scaling...", "configure_units_", "units.png",
@@ -295,6 +297,28 @@ gw::Action* AppActions::findAction(const std::string& helpId) const {
 String AppActions::nameOf(const gw::Action& action) const {
     const auto found = m_names.find(&action);
     return found == m_names.end() ? String() : found->second;
+}
+
+gw::Action* AppActions::commandNamed(const String& name) const {
+    for (const auto& [action, own] : m_names)
+        if (own == name) return const_cast<gw::Action*>(action);
+    return nullptr;
+}
+
+void AppActions::loadShortcuts() {
+    vorn::ActionGroupModel model(*this);
+    try {
+        if (!model.load()) return;
+    } catch (const vorn::Exception& error) {
+        vorn::logging::warning(String("The keyboard shortcuts were not read, the defaults stay: ") + error.message());
+        return;
+    } catch (const std::exception& error) {
+        vorn::logging::warning(String("The keyboard shortcuts were not read, the defaults stay: ") +
+                               String::FromUTF8(error.what()));
+        return;
+    }
+    model.apply();
+    gw::ActionHandler::instance().updateAccelerators();
 }
 
 gw::Action* AppActions::findActionById(int id) const {
