@@ -8,6 +8,7 @@
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/settings/wizards/ActionGroupModel.h"
+#include "app/workspace/views/UiDescription.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/core/base/ClassRegistries.h"
@@ -42,6 +43,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <sstream>
 #include <functional>
 #include <optional>
 #include <set>
@@ -721,6 +724,57 @@ TEST_F(StartUpShortcuts, KeyboardShortcutsOpensOneDialogWhoseOkReachesTheMenusAn
     AppActions& again = start();
     EXPECT_TRUE(runLoopUntil([&] { return menuLabel(again.saveCalibration) == "&Save\tCtrl+Shift+W"; }))
         << menuLabel(again.saveCalibration);
+}
+
+}  // namespace
+
+namespace {
+
+// What Python's json makes of a document: "ok" and the help ids with their
+// counts, one per line, or the parser's complaint.
+std::string pythonReading(const std::string& helpFile, const std::string& windowsFile) {
+    const std::string script =
+        "import json,sys,collections\n"
+        "h=json.load(open(sys.argv[1]));w=json.load(open(sys.argv[2]))\n"
+        "assert isinstance(w['windows'],list) and len(w['windows'])==1 and 'rect' in w['windows'][0]\n"
+        "menus=[m['labelText'] for m in h['menu']]\n"
+        "print('menus', '|'.join(menus))\n"
+        "for i,n in sorted(collections.Counter(x['id'] for x in h['helpIds']).items()): print(n,i)\n";
+    vorn::testing_support::TempFolder folder;
+    folder.put("read.py", script);
+    const std::string command = "python3 " + folder.file("read.py") + " " + helpFile + " " + windowsFile + " 2>&1";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(StartUpShortcuts, TheAutomationDocumentsDescribeTheRunningFrameAndEveryHelpIdOnce) {
+    start();
+    vorn::testing_support::TempFolder out;
+    EXPECT_EQ(vorn::saveHelpInfo(String(out.file("help.json").c_str())), 0);
+    EXPECT_EQ(vorn::saveWindowEnumeration(String(out.file("windows.json").c_str())), 0);
+    EXPECT_EQ(out.get("help.json"), vorn::generateHelpInfoText()) << "the file holds the text form";
+    const std::string reading = pythonReading(out.file("help.json"), out.file("windows.json"));
+    std::istringstream lines(reading);
+    std::string menus;
+    std::getline(lines, menus);
+    EXPECT_NE(menus.find("menus File|"), std::string::npos) << reading;
+    EXPECT_NE(menus.find("|Configure|"), std::string::npos) << reading;
+    EXPECT_TRUE(menus.size() > 8 && menus.substr(menus.size() - 8) == "|Context") << menus;
+    std::map<std::string, int> counted;
+    int count = 0;
+    std::string id;
+    while (lines >> count >> id) counted[id] = count;
+    const auto& records = vorn::HelpIds::instance().records();
+    EXPECT_EQ(counted.size(), records.size()) << reading.substr(0, 400);
+    for (const auto& [key, record] : records) EXPECT_EQ(counted[key], 1) << key;
+    EXPECT_EQ(counted["actions/actions"], 1);
+    // A path that cannot be written gives the stream's error.
+    EXPECT_NE(vorn::saveHelpInfo(String(out.file("no/such/folder/help.json").c_str())), 0);
 }
 
 }  // namespace
