@@ -7,6 +7,7 @@
 #include "app/automation/controllers/gui/LiveTrimControl.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
+#include "app/settings/user/AppSettings.h"
 #include "app/settings/wizards/ActionGroupModel.h"
 #include "app/workspace/views/UiDescription.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
@@ -775,6 +776,39 @@ TEST_F(StartUpShortcuts, TheAutomationDocumentsDescribeTheRunningFrameAndEveryHe
     EXPECT_EQ(counted["actions/actions"], 1);
     // A path that cannot be written gives the stream's error.
     EXPECT_NE(vorn::saveHelpInfo(String(out.file("no/such/folder/help.json").c_str())), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo commands: at most ten of the demo folder's files, those whose
+// name before the last two extensions ends in "DEMO" first, each labelled
+// with its number and path.
+TEST_F(AppActionsTest, TheDemoCommandsListTenDemoFilesAtMostWithTheDemoNamesFirst) {
+    vorn::testing_support::TempFolder calibrations;
+    std::filesystem::create_directories(calibrations.path() / "demo");
+    std::vector<std::string> files;
+    for (int i = 1; i <= 11; ++i) files.push_back("demo.cal" + std::to_string(100 + i) + ".ZolTune");
+    files.push_back("demo.SHOWDEMO.v2.ZolTune");
+    files.push_back("demo.other.txt");  // not a calibration
+    for (const std::string& name : files) calibrations.put("demo/" + name, "x");
+    String& base = ::appSettings().user.baseCal;
+    const String kept = base;
+    base = String(calibrations.str().c_str());
+    vorn::RecentFiles& list = AppActions::demoCalibrationList();
+    list.files.clear();
+    std::filesystem::remove(std::filesystem::path(list.filePath.ToStdString()));
+
+    EXPECT_EQ(actions().updateDemoCalibrations(), 10);
+    ASSERT_EQ(list.files.size(), 10u);
+    EXPECT_EQ(std::filesystem::path(list.files[0].ToStdString()).filename(), "demo.SHOWDEMO.v2.ZolTune");
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(actions().demoCalibrations[k].label(), String::Format("&%d ", k + 1) + list.files[k]) << k;
+        EXPECT_EQ(std::filesystem::path(list.files[k].ToStdString()).extension(), ".ZolTune");
+    }
+    base = kept;
+    list.files.clear();
 }
 
 }  // namespace
