@@ -342,5 +342,39 @@ TEST_F(ShortcutDialogs, SchemesAreMadeRenamedRefusedDeletedAndImportedAsFiles) {
     schemes->Destroy();
 }
 
+
+TEST_F(ShortcutDialogs, TheSchemeBoxListsTheBuiltInsAndTheFilesAndReadsTheCurrentScheme) {
+    std::filesystem::create_directories(schemesFolder());
+    std::ofstream(schemesFolder() / "Laptop.vas")
+        << R"(<actions name="Laptop"><group name="File"><action name="file_save_" accel="F3"/></group></actions>)";
+    std::ofstream(schemesFolder() / "Gone.vas") << R"(<actions name="Gone"/>)";
+    m_commands->applied = String("Laptop");
+    open();
+    gw::ComboBox* box = m_dialog->schemeBox();
+    std::set<std::string> entries;
+    for (int i = 0; i < box->GetCount(); ++i) entries.insert(box->itemText(i).ToStdString());
+    EXPECT_EQ(box->itemText(0), String("Custom"));
+    EXPECT_EQ(box->itemText(1), String("Default"));
+    EXPECT_EQ(entries, (std::set<std::string>{"Custom", "Default", "Laptop", "Gone"}));
+    EXPECT_EQ(box->getValueString(), String("Laptop"));
+    EXPECT_EQ(rowKeys(0, "file_save_"), "F3") << "opening re-reads the current scheme";
+    // Default resets every row and forgets the name.
+    box->selectString(String("Default"));
+    EXPECT_EQ(rowKeys(0, "file_save_"), "Ctrl+S");
+    EXPECT_TRUE(m_dialog->model().schemeName.empty());
+    // A scheme whose file went behind the program's back changes no row but
+    // still names the scheme.
+    std::filesystem::remove(schemesFolder() / "Gone.vas");
+    select(0, "file_save_");
+    m_dialog->assignShortcut(*m_dialog->selectedAction(), 0, WXK_F4);
+    box->selectString(String("Gone"));
+    EXPECT_EQ(rowKeys(0, "file_save_"), "F4");
+    EXPECT_EQ(m_dialog->model().schemeName, String("Gone"));
+    // Cancel leaves the commands as they were.
+    m_dialog->onCancel();
+    EXPECT_EQ((*m_commands)["file_save_"].accelerator().GetKeyCode(), 'S');
+    EXPECT_FALSE(std::filesystem::exists(ActionGroupModel::actionsFilePath().ToStdString()));
+}
+
 }  // namespace
 }  // namespace vorn
