@@ -11,6 +11,7 @@
 #include <wx/accel.h>
 #include <wx/defs.h>
 #include <wx/menuitem.h>
+#include <wx/utils.h>
 
 #include <cctype>
 #include <cwctype>
