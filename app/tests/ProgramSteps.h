@@ -76,28 +76,37 @@ W* findChild(wxWindow* root) {
 // waited for until it is enabled.
 inline bool chooseMenu(wxFrame* frame, const std::vector<std::string>& path) {
     using namespace std::chrono_literals;
-    wxMenuBar* bar = frame->GetMenuBar();
-    if (!bar || path.size() < 2) return false;
-    const int index = bar->FindMenu(path.front());
-    if (index == wxNOT_FOUND) return false;
-    wxMenu* menu = bar->GetMenu(size_t(index));
-    for (size_t level = 1; level < path.size(); ++level) {
-        wxMenuItem* found = nullptr;
-        for (wxMenuItem* entry : menu->GetMenuItems())
-            if (!entry->IsSeparator() && plain(entry->GetItemLabelText()) == path[level]) {
-                found = entry;
-                break;
+    if (path.size() < 2) return false;
+    // The entry is looked up again on every look: a menu rebuilt while the
+    // wait runs (the Wizards menu after a change of the wizards) deletes the
+    // entries found before.
+    auto lookUp = [frame, &path](wxMenu*& owner) -> wxMenuItem* {
+        wxMenuBar* bar = frame->GetMenuBar();
+        const int index = bar ? bar->FindMenu(path.front()) : wxNOT_FOUND;
+        if (index == wxNOT_FOUND) return nullptr;
+        wxMenu* menu = bar->GetMenu(size_t(index));
+        for (size_t level = 1; level < path.size(); ++level) {
+            wxMenuItem* found = nullptr;
+            for (wxMenuItem* entry : menu->GetMenuItems())
+                if (!entry->IsSeparator() && plain(entry->GetItemLabelText()) == path[level]) {
+                    found = entry;
+                    break;
+                }
+            if (!found || !found->IsEnabled()) return nullptr;
+            if (level + 1 == path.size()) {
+                owner = menu;
+                return found;
             }
-        if (!found || !vorn::testing_support::runLoopUntil([&] { return found->IsEnabled(); }, 5s)) return false;
-        if (level + 1 < path.size()) {
-            if (!found->IsSubMenu()) return false;
+            if (!found->IsSubMenu()) return nullptr;
             menu = found->GetSubMenu();
-            continue;
         }
-        if (found->IsSubMenu()) return false;
-        return menu->SendEvent(found->GetId(), found->IsCheckable() ? int(!found->IsChecked()) : -1);
-    }
-    return false;
+        return nullptr;
+    };
+    wxMenu* owner = nullptr;
+    if (!vorn::testing_support::runLoopUntil([&] { return lookUp(owner) != nullptr; }, 5s)) return false;
+    wxMenuItem* found = lookUp(owner);
+    if (!found || found->IsSubMenu()) return false;
+    return owner->SendEvent(found->GetId(), found->IsCheckable() ? int(!found->IsChecked()) : -1);
 }
 
 inline bool chooseMenu(wxFrame* frame, const std::string& menu, const std::string& item) {
