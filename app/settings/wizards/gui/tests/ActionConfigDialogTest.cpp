@@ -279,6 +279,32 @@ TEST_F(ShortcutDialogs, SchemesAreMadeRenamedRefusedDeletedAndImportedAsFiles) {
     EXPECT_EQ(schemeFiles(), (std::set<std::string>{"Laptop.vas"}));
     ASSERT_EQ(schemes->schemes().count(), 1);
     EXPECT_TRUE(schemes->renameButton()->IsEnabled()) << "the new row is selected";
+    auto fileText = [this](const char* name) {
+        std::ifstream in(schemesFolder() / name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_NE(fileText("Laptop.vas").find("accel=\"F3\""), std::string::npos);
+    // New with the same name replaces the file without a question; the list
+    // shows the name twice until the dialog closes.
+    m_dialog->model().group(0)->rows.items[0].setShortcut(0, WXK_F6);
+    {
+        Entry entry({type("Laptop")});
+        schemes->onNew();
+    }
+    EXPECT_NE(fileText("Laptop.vas").find("accel=\"F6\""), std::string::npos);
+    EXPECT_EQ(schemes->schemes().count(), 2);
+    schemes->schemes().removeAt(1);
+    schemes->selectRow(0);
+    // Save asks first; No keeps the file.
+    std::vector<std::string> asked;
+    m_dialog->model().group(0)->rows.items[0].setShortcut(0, WXK_F7);
+    {
+        BoxDriver boxes({answer(wxID_NO, asked)});
+        schemes->onSave();
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Overwrite selected scheme?"), std::string::npos) << asked[0];
+    EXPECT_NE(fileText("Laptop.vas").find("accel=\"F6\""), std::string::npos);
     // A case-only rename asks nothing.
     {
         Entry entry({type("laptop")});
