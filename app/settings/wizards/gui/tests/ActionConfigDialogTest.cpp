@@ -16,6 +16,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -132,14 +133,28 @@ protected:
             if (row.action == &(*m_commands)[name]) return keysOf(&row);
         return "<absent>";
     }
-    // Presses Setup, then the keys into the capture window.
+    // How many colours the screen shows over the window.
+    static size_t coloursShown(wxWindow* window) {
+        const testing_support::ScreenPixels shown(window);
+        std::set<unsigned long> colours;
+        const wxSize size = window->GetSize();
+        for (int y = 0; y < size.y; y += 2)
+            for (int x = 0; x < size.x; x += 2)
+                if (const wxColour c = shown.at(x, y); c.IsOk()) colours.insert(c.GetRGB());
+        return colours.size();
+    }
+    // Presses Setup, then the keys into the capture window, once it shows
+    // its picture and text.
     void pressIntoCapture(std::vector<std::function<void()>> keys) {
         using Capture = ModalDriver<gw::Dialog>;
         std::vector<Capture::Step> steps;
-        steps.push_back([](gw::Dialog* d) {
+        steps.push_back([this](gw::Dialog* d) {
             EXPECT_EQ(d->GetTitle(), ActionConfigDialog::kCaptureTitle);
             d->Raise();
             d->SetFocus();
+            wxWindow* content = d->GetChildren().empty() ? nullptr : d->GetChildren().front();
+            m_capturePainted = content && coloursShown(content) > 3;
+            if (!m_capturePainted) Capture::stayOnThisStep();
         });
         steps.push_back([](gw::Dialog*) {});
         for (auto& key : keys) steps.push_back([key](gw::Dialog*) { key(); });
@@ -163,6 +178,7 @@ protected:
     wxFrame* m_frame = nullptr;
     std::unique_ptr<Commands> m_commands;
     wxWeakRef<ActionConfigDialog> m_dialog;
+    bool m_capturePainted = false;
 };
 
 TEST_F(ShortcutDialogs, TheCaptureWindowTakesTheFirstKeyThatIsNotAModifierAlone) {
@@ -193,7 +209,10 @@ TEST_F(ShortcutDialogs, TheCaptureWindowTakesTheFirstKeyThatIsNotAModifierAlone)
                           [&openAfterShift] { openAfterShift = ModalDriver<gw::Dialog>::running() != nullptr; },
                           [c] { wxUIActionSimulator().Char(c.key, c.modifiers); }});
         EXPECT_TRUE(openAfterShift);
+        EXPECT_TRUE(m_capturePainted) << "the capture window shows its picture and text";
         EXPECT_EQ(keysOf(row), c.captured);
+        // The bold shortcut label shows the text on the screen.
+        EXPECT_TRUE(runLoopUntil([this] { return coloursShown(m_dialog->shortcutLabel()) > 1; }));
         EXPECT_EQ(m_dialog->shortcutLabel()->GetLabel().utf8_string(),
                   toUpperText(String::FromUTF8(c.captured)).utf8_string());
         EXPECT_EQ(m_dialog->schemeBox()->getValueString(), String("Custom"));
