@@ -18,6 +18,8 @@
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "app/settings/user/gui/UserScalarConfigDialog.h"
 #include "framework/core/HookSlots.h"
+#include "framework/core/Logger.h"
+#include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconResources.h"
@@ -75,11 +77,11 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
     // The calibration files.
     setupAction(newCalibration, "actions/newCalibration", "&New Calibration...", "file_new_", "new.png",
                 frameCommand(&AppMainFrame::newCalibration));
-    setupAction(openCalibration, "actions/openCalibration", "&Open Calibration...", "file_open_", "folder-open.png",
+    setupAction(openCalibration, "actions/openCalibration", "&Open Calibration...\tCtrl-O", "file_open_", "folder-open.png",
                 frameCommand(&AppMainFrame::openCalibration));
-    setupAction(saveCalibration, "actions/saveCalibration", "&Save", "file_save_", "save.png",
+    setupAction(saveCalibration, "actions/saveCalibration", "&Save\tCtrl-S", "file_save_", "save.png",
                 frameCommand(&AppMainFrame::saveCalibration));
-    setupAction(saveCalibrationAs, "actions/saveCalibrationAs", "Save &As...", "file_save_as_", "saveas.png",
+    setupAction(saveCalibrationAs, "actions/saveCalibrationAs", "Save &As...\tCtrl-Shift-S", "file_save_as_", "saveas.png",
                 frameCommand(&AppMainFrame::saveCalibrationAs));
     setupAction(saveCalibrationNewVersion, "actions/saveCalibrationNewVersion", "Save New &Version",
                 "file_save_new_version_", "savenew.png", frameCommand(&AppMainFrame::saveCalibrationNewVersion));
@@ -112,9 +114,9 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
     for (const auto& [action, member] : tools)
         requireSlot(*action, "CalibrationTools", [member] { return calibrationTools(member) != nullptr; });
     setupAction(exit, "actions/exit", "E&xit", "file_exit_", nullptr, [frame](bool, gw::ActionEventArgs&) { frame->Close(false); });
-    setupAction(undo, "actions/undo", "&Undo", "edit_undo_", "undo.png", frameCommand(&AppMainFrame::undo));
-    setupAction(redo, "actions/redo", "&Redo", "edit_redo_", "redo.png", frameCommand(&AppMainFrame::redo));
-    setupAction(connect, "actions/connect", "&Connect", "ecu_connect_", "connect.png", frameCommand(&AppMainFrame::connectToEcu));
+    setupAction(undo, "actions/undo", "&Undo\tCtrl-Z", "edit_undo_", "undo.png", frameCommand(&AppMainFrame::undo));
+    setupAction(redo, "actions/redo", "&Redo\tCtrl-Y", "edit_redo_", "redo.png", frameCommand(&AppMainFrame::redo));
+    setupAction(connect, "actions/connect", "&Connect\tShift+F7", "ecu_connect_", "connect.png", frameCommand(&AppMainFrame::connectToEcu));
     setupAction(disconnect, "actions/disconnect", "&Disconnect", "ecu_disconnect_", "disconnect.png",
                 frameCommand(&AppMainFrame::disconnectFromEcu));
     setupAction(sendCalibration, "actions/sendCalibration", "&Send Calibration to ECU...", "ecu_upload_cal_",
@@ -129,7 +131,7 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 frameCommand(&AppMainFrame::clearEcuCalibration));
     setupAction(verifyCalibration, "actions/verifyCalibration", "Verif&y Calibration...", "ecu_verify_", "tick.png",
                 frameCommand(&AppMainFrame::verifyCalibration));
-    setupAction(ecuStoreChanges, "actions/ecuStoreChanges", "Store &Changes in ECU", "ecu_program_checksum_",
+    setupAction(ecuStoreChanges, "actions/ecuStoreChanges", "Store &Changes in ECU\tCtrl+K", "ecu_program_checksum_",
                 "store-flash.png", [frame](bool, gw::ActionEventArgs&) {
                     if (EcuMediator* m = frame->ecuMediator()) m->commitCalibration();
                 });
@@ -151,17 +153,17 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
     requireSlot(setupInternalLogging, "InternalLoggingSetupWindow");
     // The CAN set-up dialogs belong to the telemetry subsystem; each command
     // replaces the dialog it opened before.
-    setupAction(canTelemetrySetup, "actions/canTelemetrySetup", "CAN &Telemetry Setup...", "telemetry_can_setup_",
+    setupAction(canTelemetrySetup, "actions/canTelemetrySetup", "CA&N Telemetry Setup...", "telemetry_can_setup_",
                 "can-bus.png", [frame](bool, gw::ActionEventArgs&) {
                     if (const auto& open = canSetupWindows().telemetry) open(frame, frame->session());
                 });
     requireSlot(canTelemetrySetup, "CanSetupWindows");
-    setupAction(canRxSetup, "actions/canRxSetup", "CAN &Rx Setup...", "telemetry_can_rx_setup_", "can-signal.png",
+    setupAction(canRxSetup, "actions/canRxSetup", "CAN R&x Setup...", "telemetry_can_rx_setup_", "can-signal.png",
                 [frame](bool, gw::ActionEventArgs&) {
                     if (const auto& open = canSetupWindows().receive) open(frame, frame->session());
                 });
     requireSlot(canRxSetup, "CanSetupWindows");
-    setupAction(fullscreen, "actions/fullscreen", "Toggle full screen mode", "layout_fullscreen_", "fullscreen.png",
+    setupAction(fullscreen, "actions/fullscreen", "Toggle full screen mode\tF11", "layout_fullscreen_", "fullscreen.png",
                 [frame](bool, gw::ActionEventArgs&) { frame->setFullScreenMode(!frame->isFullScreenMode()); });
     setupAction(fullscreenStatusBar, "actions/fullscreenStatusBar", "Status Bar", "layout_fullscreen_opt_statusbar_", nullptr,
                 fullScreenOption(full_screen::StatusBar));
@@ -171,9 +173,9 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 fullScreenOption(full_screen::ToolBar));
     setupAction(fullscreenDockedWindows, "actions/fullscreenDockedWindows", "Docked Windows", "layout_fullscreen_opt_dockedwindows_",
                 nullptr, fullScreenOption(full_screen::DockedWindows));
-    setupAction(toggleFreeze, "actions/toggleFreeze", "Toggle &Freeze Channels", "tools_toggle_freeze_", nullptr,
+    setupAction(toggleFreeze, "actions/toggleFreeze", "Toggle &Freeze Channels\tF8", "tools_toggle_freeze_", nullptr,
                 [frame](bool checked, gw::ActionEventArgs&) { frame->setFreeze(checked); });
-    setupAction(toggleCoarseEdit, "actions/toggleCoarseEdit", "&Toggle Coarse/Fine Edit Mode",
+    setupAction(toggleCoarseEdit, "actions/toggleCoarseEdit", "&Toggle Coarse/Fine Edit Mode\tF4",
                 "tools_toggle_coarse_edit_", nullptr, frameCommand(&AppMainFrame::toggleCoarseEdit));
     // A fixed function: the warning can be read at any time.
     setupAction(safetyWarning, "actions/safetyWarning", "Safety &Warning...", nullptr, "warning.png",
@@ -183,20 +185,20 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 [frame](bool checked, gw::ActionEventArgs&) { frame->setUpdateBetaChannel(checked); });
 
     // Help and Configure.
-    setupAction(help, "actions/help", "&Help...", "help_help_", nullptr,
+    setupAction(help, "actions/help", "&Help\tF1", nullptr, "help.png",
                 [frame](bool, gw::ActionEventArgs&) { openHelp(frame); });
-    setupAction(about, "actions/about", "&About...", "help_about_", nullptr,
+    setupAction(about, "actions/about", "&About the program\tShift-F1", nullptr, "info.png",
                 [frame](bool, gw::ActionEventArgs&) { showAboutBox(frame); });
     setupAction(helpDiagnostics, "actions/helpDiagnostics", "&Diagnostics...", "help_diagnostics_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) { showDiagnostics(frame); });
-    setupAction(checkForUpdate, "actions/checkForUpdate", "Check for &Updates...", "help_check_update_",
+    setupAction(checkForUpdate, "actions/checkForUpdate", "Check for &Update", nullptr,
                 "app-update.png", [](bool, gw::ActionEventArgs&) { checkForUpdateCommand(); });
     if (!App::updateCheckUrlOverride().empty())
-        setupAction(checkForUpdateTest, "actions/developer/checkForUpdateTest", "Check for Updates (&Testing)...",
+        setupAction(checkForUpdateTest, "actions/developer/checkForUpdateTest", "Check for Update (&Test)",
                     nullptr, nullptr, [](bool, gw::ActionEventArgs&) { checkForUpdateTestCommand(); });
-    setupAction(preferences, "actions/preferences", "&Preferences...", "configure_preferences_", nullptr,
+    setupAction(preferences, "actions/preferences", "&Preferences...\tAlt-F7", "configure_preferences_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 4); });
-    setupAction(setupConnection, "actions/setupConnection", "&Connection...", "configure_connection_", nullptr,
+    setupAction(setupConnection, "actions/setupConnection", "Connection &Setup...", "ecu_connection_setup_", "settings.png",
                 [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 0); });
     vorn::setUnitsHelpHandler([](int topic, wxWindow* parent) { showHelpTopic(topic, parent); });
     setupAction(units, "actions/units", "&Units / Scaling...", "configure_units_", "units.png",
@@ -212,7 +214,7 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 [frame](bool, gw::ActionEventArgs&) { vorn::showLinkedControllers(frame); });
     vorn::setLiveTrimHelpHandler([](int topic, wxWindow* parent) { showHelpTopic(topic, parent); });
     // A new window each time, following the frame's session.
-    setupAction(liveTrimContol, "actions/liveTrimContol", "&Live Trim Control", "live_trim_control_", "potbox.png",
+    setupAction(liveTrimContol, "actions/liveTrimContol", "&Live Trim Control\tCtrl-T", "live_trim_control_", "potbox.png",
                 [frame](bool, gw::ActionEventArgs&) {
                     vorn::LiveTrimControlFrame* trim = vorn::showLiveTrimControl(frame, frame->session());
                     frame->sessionChanged.connect([trim](Session* session) { trim->setSession(session); },
@@ -295,6 +297,28 @@ gw::Action* AppActions::findAction(const std::string& helpId) const {
 String AppActions::nameOf(const gw::Action& action) const {
     const auto found = m_names.find(&action);
     return found == m_names.end() ? String() : found->second;
+}
+
+gw::Action* AppActions::commandNamed(const String& name) const {
+    for (const auto& [action, own] : m_names)
+        if (own == name) return const_cast<gw::Action*>(action);
+    return nullptr;
+}
+
+void AppActions::loadShortcuts() {
+    vorn::ActionGroupModel model(*this);
+    try {
+        if (!model.load()) return;
+    } catch (const vorn::Exception& error) {
+        vorn::logging::warning(String("The keyboard shortcuts were not read, the defaults stay: ") + error.message());
+        return;
+    } catch (const std::exception& error) {
+        vorn::logging::warning(String("The keyboard shortcuts were not read, the defaults stay: ") +
+                               String::FromUTF8(error.what()));
+        return;
+    }
+    model.apply();
+    gw::ActionHandler::instance().updateAccelerators();
 }
 
 gw::Action* AppActions::findActionById(int id) const {

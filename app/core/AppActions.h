@@ -7,6 +7,7 @@
 // receivers, so a command of a destroyed frame or mediator does nothing.
 // GUI thread only; one instance, owned by the main frame.
 
+#include "app/settings/wizards/ActionGroupModel.h"
 #include "framework/core/Settings.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Action.h"
@@ -20,10 +21,10 @@
 class ActionCatalogue;
 class AppMainFrame;
 
-class AppActions {
+class AppActions : public vorn::ShortcutCommands {
 public:
     explicit AppActions(AppMainFrame* frame);
-    ~AppActions();
+    ~AppActions() override;
     AppActions(const AppActions&) = delete;
     AppActions& operator=(const AppActions&) = delete;
 
@@ -183,7 +184,15 @@ public:
     // The key under which shortcut files store the command: its own name,
     // or its help id for a command without one. Empty for an action that
     // is not in the table.
-    vorn::String nameOf(const vorn::gui::wx::Action& action) const;
+    vorn::String nameOf(const vorn::gui::wx::Action& action) const override;
+    // The bound command stored under the name, or null.
+    vorn::gui::wx::Action* commandNamed(const vorn::String& name) const override;
+    vorn::String& appliedSchemeName() override { return schemeName; }
+    // The user's shortcuts from "actions.xml", applied to the commands and
+    // the accelerator tables. Without the file the commands keep their
+    // defaults; a file that cannot be read is logged as a warning and the
+    // defaults stay: a broken file never stops the program.
+    void loadShortcuts();
     std::size_t boundCount() const { return m_byHelpId.size(); }
     // The bound command that owns the menu or tool id, or null.
     vorn::gui::wx::Action* findActionById(int id) const;

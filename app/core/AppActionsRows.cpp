@@ -74,6 +74,9 @@ void AppActions::setupFrameRows(AppMainFrame* frame) {
     // The user's wizards.
     setupAction(wizardsManage, "actions/wizardsManage", "&Manage Wizards...", "wizards_manage_", "wizard.png",
                 frameCommand(&AppMainFrame::manageWizards));
+    // The user's keyboard shortcuts.
+    setupAction(actions, "actions/actions", "Keyboard &Shortcuts...", "configure_actions_", "keyboard.png",
+                frameCommand(&AppMainFrame::configureShortcuts));
 
     // The workspace and the layout files.
     setupAction(viewReset, "actions/viewReset", "&Reset Workspace", "view_reset_", nullptr,

@@ -1,5 +1,8 @@
 #include "app/core/AppMainFrame.h"
 
+#include "app/settings/wizards/gui/ActionConfigDialog.h"
+#include "app/workspace/views/UiDescription.h"
+
 #include "app/core/base/AppCommandHistory.h"
 #include "app/install/EcuInfo.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"
@@ -155,8 +158,16 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     }
     m_dockArea = new vorn::WorkspaceDockArea(this);
     m_actions = std::make_unique<AppActions>(this);
+    m_actions->loadShortcuts();
+    commandsChanged();
     buildToolBar();
     buildMenuBar();
+    // Automation describes the running program through these.
+    vorn::setMainFrameDescription(this, [this] {
+        vorn::HelpDescriptionSource source;
+        source.menuBar = GetMenuBar();
+        return source;
+    });
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     if (m_toolBar) sizer->Add(m_toolBar.get(), 0, wxEXPAND);
     sizer->Add(m_dockArea.get(), 1, wxEXPAND);
@@ -237,6 +248,7 @@ vorn::gui::wx::Action& AppMainFrame::undoAction() { return m_actions->undo; }
 vorn::gui::wx::Action& AppMainFrame::redoAction() { return m_actions->redo; }
 
 AppMainFrame::~AppMainFrame() {
+    if (vorn::describedMainFrame() == this) vorn::setMainFrameDescription(nullptr, {});
     // Running exports end before anything they may report to goes.
     m_exportJobs->waitForAll();
     m_tabButtons.clear();
@@ -615,6 +627,22 @@ void AppMainFrame::runHistoryStep(bool undoStep) {
 // ---- periodic work -------------------------------------------------------------
 
 void AppMainFrame::manageWizards() { m_wizardLibrary->manage(this); }
+
+vorn::ActionConfigDialog* AppMainFrame::shortcutDialog() const {
+    return dynamic_cast<vorn::ActionConfigDialog*>(m_shortcutDialog.get());
+}
+
+void AppMainFrame::configureShortcuts() {
+    if (vorn::ActionConfigDialog* open = shortcutDialog()) {
+        open->Show();
+        open->Raise();
+        return;
+    }
+    auto* dialog = new vorn::ActionConfigDialog(this, m_actions.get());
+    m_shortcutDialog = dialog;
+    dialog->shortcutsChanged.connect([this] { commandsChanged(); }, this);
+    dialog->Show();
+}
 
 void AppMainFrame::wizardModelChanged() {
     if (m_wizardUpdatePending) return;

@@ -36,6 +36,7 @@
 #include <vector>
 
 namespace vorn {
+class ActionConfigDialog;
 class Archive;
 class CommandHistory;
 class MainDocumentPanel;
@@ -154,6 +155,9 @@ public:
     vorn::Signal<> objectMenusRebuilt;
     // The deferred update after changes of the user-wizard model ran.
     vorn::Signal<> wizardsUpdated;
+    // The commands' shortcuts changed (after start-up read them, and after
+    // the shortcut dialog's OK).
+    vorn::Signal<> commandsChanged;
 
     // ---- file-open dispatch ----
     // Dropped files and those named on the command line: only the first of
@@ -338,6 +342,10 @@ public:
     void clearLayout();
     // Opens the Wizard Manager, or brings the open one forward.
     void manageWizards();
+    // Opens the keyboard shortcut dialog, or brings the open one forward.
+    void configureShortcuts();
+    // The open keyboard shortcut dialog, or null.
+    vorn::ActionConfigDialog* shortcutDialog() const;
     void loadWorkingLayout(const vorn::String& path);
     bool showInFolder(const vorn::String& path);
     // The current tab as the text of a "template" element (the program's
@@ -603,6 +611,7 @@ private:
     AppMainFrameFileDropTarget* m_dropTarget = nullptr;
     wxWeakRef<vorn::WorkspaceDockArea> m_dockArea;
     wxWeakRef<vorn::MainDocumentPanel> m_documentArea;
+    wxWeakRef<wxWindow> m_shortcutDialog;
     wxWeakRef<vorn::ZolButtonSidebar> m_buttonSidebar;
     bool m_startUpFinished = false;
     std::vector<vorn::String> m_arguments;

@@ -448,82 +448,82 @@ void AppActions::setupEverydayRows(AppMainFrame* frame) {
             event.handled = view && operation(*view, event);
         };
     };
-    setupAction(editCut, "actions/editCut", "Cu&t", "edit_cut_", "cut.png", viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
+    setupAction(editCut, "actions/editCut", "Cu&t\tCtrl-X", "edit_cut_", "cut.png", viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
                     v.cut();
                     return true;
                 }));
-    setupAction(editCopy, "actions/editCopy", "Cop&y", "edit_copy_", "copy.png",
+    setupAction(editCopy, "actions/editCopy", "Cop&y\tCtrl-C", "edit_copy_", "copy.png",
                 viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
                     v.copy();
                     return true;
                 }));
-    setupAction(editPaste, "actions/editPaste", "&Paste", "edit_paste_", "paste.png",
+    setupAction(editPaste, "actions/editPaste", "&Paste\tCtrl-V", "edit_paste_", "paste.png",
                 viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
                     v.paste();
                     return true;
                 }));
-    setupAction(editDelete, "actions/editDelete", "&Delete", "edit_delete_", "delete.png",
+    setupAction(editDelete, "actions/editDelete", "&Delete\tDel", "edit_delete_", "delete.png",
                 viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) { return v.deleteSelection(); }));
-    setupAction(selectAll, "actions/selectAll", "Select &All", "edit_select_all_", "select-all.png",
+    setupAction(selectAll, "actions/selectAll", "Select &All\tCtrl-A", "edit_select_all_", "select-all.png",
                 viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
                     v.selectAll();
                     return true;
                 }));
-    setupAction(selectNone, "actions/selectNone", "Select &None", "edit_select_none_", nullptr,
+    setupAction(selectNone, "actions/selectNone", "Select &None\tESC", "edit_select_none_", nullptr,
                 viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
                     v.selectNone();
                     return true;
                 }));
     // Rows and columns belong to the grid views, which take them as their
     // own context commands.
-    setupAction(selectRow, "actions/selectRow", "Select &Row", "edit_select_row_", nullptr,
+    setupAction(selectRow, "actions/selectRow", "Select &Row\tR", "edit_select_row_", nullptr,
                 viewCommand([](vorn::AppView& v, gw::ActionEventArgs& e) {
                     return v.onContextAction("actions/selectRow", false, e);
                 }));
-    setupAction(selectColumn, "actions/selectColumn", "Select &Column", "edit_select_column_", nullptr,
+    setupAction(selectColumn, "actions/selectColumn", "Select &Column\tC", "edit_select_column_", nullptr,
                 viewCommand([](vorn::AppView& v, gw::ActionEventArgs& e) {
                     return v.onContextAction("actions/selectColumn", false, e);
                 }));
 
     // The docked side panels.
-    setupAction(undoHistory, "actions/undoHistory", "&History", "edit_history_", "history.png",
+    setupAction(undoHistory, "actions/undoHistory", "&History\tCtrl-H", "edit_history_", "history.png",
                 [frame](bool, gw::ActionEventArgs&) { showUndoHistory(*frame); });
-    setupAction(viewSelector, "actions/viewSelector", "&View Explorer", "view_view_selector_", "view-explorer.png",
+    setupAction(viewSelector, "actions/viewSelector", "&View Explorer\tAlt-F7", "view_view_selector_", "view-explorer.png",
                 [frame](bool, gw::ActionEventArgs&) { showViewExplorer(*frame); });
-    setupAction(viewProperties, "actions/viewProperties", "&Properties", "view_properties_", "properties.png",
+    setupAction(viewProperties, "actions/viewProperties", "&Properties\tAlt-Enter", "view_properties_", "properties.png",
                 [frame](bool, gw::ActionEventArgs&) { showProperties(*frame); });
-    setupAction(descriptions, "actions/descriptions", "&Descriptions", "view_descriptions_", nullptr,
+    setupAction(descriptions, "actions/descriptions", "&Descriptions\tCtrl-D", "view_descriptions_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) { showDescriptions(*frame); });
 
     setupAction(layoutHierarchy, "actions/layoutHierarchy", "&Layout Hierarchy...", "layout_hierarachy_", "windows.png",
                 [frame](bool, gw::ActionEventArgs&) { showLayoutHierarchy(*frame); });
 
     // The current view's object and graph/grid switches.
-    setupAction(nextObject, "actions/nextObject", "Change View to Next Object", "layout_next_object_", nullptr,
+    setupAction(nextObject, "actions/nextObject", "Change View to Next Object\tCtrl-Shift-PGDN", "layout_next_object_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) {
                     vorn::AppView* view = currentWorkPage(*frame) ? currentView() : nullptr;
                     if (view && view->canStepObject()) view->stepObject(1);
                 });
-    setupAction(prevObject, "actions/prevObject", "Change View to Previous Object", "layout_prev_object_", nullptr,
+    setupAction(prevObject, "actions/prevObject", "Change View to Previous Object\tCtrl-Shift-PGUP", "layout_prev_object_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) {
                     vorn::AppView* view = currentWorkPage(*frame) ? currentView() : nullptr;
                     if (view && view->canStepObject()) view->stepObject(-1);
                 });
-    setupAction(switchGraphGrid, "actions/switchGraphGrid", "S&witch Graph/Grid", "layout_switch_graph_grid_",
+    setupAction(switchGraphGrid, "actions/switchGraphGrid", "S&witch Graph/Grid\tCtrl-G", "layout_switch_graph_grid_",
                 "map-grid.png", [frame](bool, gw::ActionEventArgs&) {
                     vorn::AppView* view = currentWorkPage(*frame) ? currentView() : nullptr;
                     if (view && view->canOpenGridView()) view->openGridView();
                 });
 
     // The document area's tabs and lock.
-    setupAction(newTab, "actions/newTab", "&New Tab...", "layout_new_tab_", "plus.png", [frame](bool, gw::ActionEventArgs&) {
+    setupAction(newTab, "actions/newTab", "&New Tab...\tCtrl-B", "layout_new_tab_", "plus.png", [frame](bool, gw::ActionEventArgs&) {
         if (vorn::MainDocumentPanel* area = frame->documentArea()) area->newTab(true);
     });
     setupAction(newNestedTab, "actions/newNestedTab", "&New Nested Tab...", "layout_new_nested_tab_", "plus.png",
                 [frame](bool, gw::ActionEventArgs&) {
                     if (vorn::MainDocumentPanel* area = frame->documentArea()) area->newTabsView();
                 });
-    setupAction(lock, "actions/lock", "Lock La&yout (All Tabs)", "layout_lock_", "layout-lock.png",
+    setupAction(lock, "actions/lock", "Lock La&yout (All Tabs)\tCtrl-Alt-L", "layout_lock_", "layout-lock.png",
                 [this, frame](bool checked, gw::ActionEventArgs&) {
                     vorn::MainDocumentPanel* area = frame->documentArea();
                     if (!area || area->isLocked() == checked) return;
@@ -543,13 +543,13 @@ void AppActions::setupEverydayRows(AppMainFrame* frame) {
     };
     setupAction(pcLogging, "actions/pcLogging", "Configure &PC Logging", "logging_pc_logging_", "logger.png",
                 logging([frame](PcLoggingServices& s) { s.showFrame(frame); }));
-    setupAction(pcLoggingStart, "actions/pcLoggingStart", "St&art PC Logging", "logging_pc_logging_start_", nullptr,
+    setupAction(pcLoggingStart, "actions/pcLoggingStart", "St&art PC Logging\tF6", "logging_pc_logging_start_", nullptr,
                 [frame](bool, gw::ActionEventArgs&) { startPcLogging(*frame); });
-    setupAction(pcLoggingStop, "actions/pcLoggingStop", "S&top PC Logging", "logging_pc_logging_stop_", "stop.png",
+    setupAction(pcLoggingStop, "actions/pcLoggingStop", "S&top PC Logging\tCtrl-F6", "logging_pc_logging_stop_", "stop.png",
                 logging([](PcLoggingServices& s) {
                     if (s.frameExists() && s.stopEnabled()) s.stopRecording();
                 }));
-    setupAction(pcLoggingAddMarker, "actions/pcLoggingAddMarker", "Add &Marker to PC Log",
+    setupAction(pcLoggingAddMarker, "actions/pcLoggingAddMarker", "Add &Marker to PC Log\tAlt-F6",
                 "logging_pc_logging_add_marker_", nullptr, logging([](PcLoggingServices& s) {
                     if (s.frameExists()) s.addMarker();
                 }));
@@ -560,11 +560,11 @@ void AppActions::setupEverydayRows(AppMainFrame* frame) {
                 }));
     setupAction(playbackLog, "actions/playbackLog", "Log Pla&yback", "logging_playback_", "log-playback.png",
                 [frame](bool, gw::ActionEventArgs&) { showLogTransportPanel(*frame); });
-    setupAction(playbackLogStartStop, "actions/playbackLogStartStop", "Start/Stop Log Pla&yback",
+    setupAction(playbackLogStartStop, "actions/playbackLogStartStop", "Start/Stop Log Pla&yback\tF9",
                 "logging_playback_start_", "play.png", logging([frame](PcLoggingServices& s) {
                     if (wxWindow* panel = showLogTransportPanel(*frame)) s.togglePlayback(panel);
                 }));
-    setupAction(playbackLogRewind, "actions/playbackLogRewind", "&Rewind Log Playback", "logging_playback_rewind_",
+    setupAction(playbackLogRewind, "actions/playbackLogRewind", "&Rewind Log Playback\tShift-F9", "logging_playback_rewind_",
                 nullptr, logging([frame](PcLoggingServices& s) {
                     if (wxWindow* panel = showLogTransportPanel(*frame)) s.rewind(panel);
                 }));

@@ -255,10 +255,10 @@ inline bool connectSimulator(AppMainFrame* frame, const vorncom::EcuIdentity& id
 }
 
 // The simulated ECU's port chosen in the port settings as the engineer
-// chooses it: ECU > Connection..., its row clicked, OK. False when the
+// chooses it: ECU > Connection Setup..., its row clicked, OK. False when the
 // port page is not there.
 inline bool chooseSimulatorPort(AppMainFrame* frame) {
-    expect(chooseMenu(frame, "ECU", "Connection..."), "ECU > Connection... is there");
+    expect(chooseMenu(frame, "ECU", "Connection Setup..."), "ECU > Connection Setup... is there");
     vorn::PreferencesDialog* preferences = nullptr;
     expect(runLoopUntil([&] { return (preferences = openDialog<vorn::PreferencesDialog>()) &&
                                      preferences->IsShownOnScreen(); }, 20s),

@@ -1,13 +1,15 @@
 // The side-docked windows across a restart of the program: a run of the
 // program's own start-up auto-hides the properties panel and ends through
 // the Exit command, which writes the workspace file; the next run, with the
-// same HOME, finds the panel auto-hidden again.
+// same HOME, finds the panel auto-hidden again. The same for a keyboard
+// shortcut set in the shortcut dialog.
 
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
+#include "app/settings/wizards/gui/ActionConfigDialog.h"
 #include "app/workspace/docking/DockComponent.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/views/PropertiesPanel.h"
@@ -18,6 +20,7 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -45,6 +48,12 @@ vorn::DockComponent* propertiesComponent(AppMainFrame* frame) {
     return panel && dock ? dock->findComponentOfWindow(panel) : nullptr;
 }
 
+// The label of the command's item in the menu bar.
+std::string menuLabel(AppMainFrame* frame, const vorn::gui::wx::Action& action) {
+    wxMenuItem* item = frame->GetMenuBar() ? frame->GetMenuBar()->FindItem(action.id()) : nullptr;
+    return item ? item->GetItemLabel().utf8_string() : std::string();
+}
+
 // The program's application object, with the run's steps made once its
 // start-up has finished, from a timer of the main loop.
 class RestartApp : public program_runs::ScriptedApp {
@@ -64,6 +73,24 @@ private:
         RunChecks::instance().step(2);
         if (run() == "plain") {
             // Started and ended, nothing else.
+        } else if (run() == "shortcut-set") {
+            // Keyboard Shortcuts...: Save takes Ctrl+Shift+W, OK.
+            vorn::gui::wx::ActionEventArgs open;
+            frame->actions()->actions.trigger(open);
+            vorn::ActionConfigDialog* dialog = frame->shortcutDialog();
+            vorn::ActionInfo* save = nullptr;
+            if (expect(dialog != nullptr, "the shortcut dialog opens"))
+                for (vorn::ActionInfo& row : dialog->model().group(0)->rows.items)
+                    if (row.action == &frame->actions()->saveCalibration) save = &row;
+            if (expect(save != nullptr, "Save is listed under File") &&
+                expect(dialog->assignShortcut(*save, wxACCEL_CTRL | wxACCEL_SHIFT, 'W'), "the shortcut is taken")) {
+                dialog->onOk();
+                expect(menuLabel(frame, frame->actions()->saveCalibration) == "&Save\tCtrl+Shift+W",
+                       "the menu shows the new shortcut at once");
+            }
+        } else if (run() == "shortcut-check") {
+            expect(menuLabel(frame, frame->actions()->saveCalibration) == "&Save\tCtrl+Shift+W",
+                   "the menu shows the shortcut after the restart");
         } else if (run() == "hide") {
             // The default workspace of a new user docks the panel; it goes
             // to the side strip.
@@ -112,6 +139,22 @@ TEST(WorkspaceRestart, AnAutoHiddenPanelIsAutoHiddenAgainAfterTheProgramRestarts
     EXPECT_NE(text.find("<layout"), std::string::npos) << text;
 
     const program_runs::RunResult second = program_runs::runChild(home, "check");
+    EXPECT_EQ(second.status, 0) << second.checks;
+    EXPECT_EQ(second.checks.find("FAIL"), std::string::npos) << second.checks;
+    EXPECT_NE(second.checks.find("STEP 3"), std::string::npos) << second.checks;
+}
+
+TEST(WorkspaceRestart, AShortcutSetInTheDialogIsInTheMenusAfterTheProgramRestarts) {
+    vorn::testing_support::TempFolder home{"shortcut-restart"};
+    const program_runs::RunResult first = program_runs::runChild(home, "shortcut-set");
+    EXPECT_EQ(first.status, 0) << first.checks;
+    EXPECT_EQ(first.checks.find("FAIL"), std::string::npos) << first.checks;
+    EXPECT_NE(first.checks.find("STEP 3"), std::string::npos) << first.checks;
+    std::ifstream in(home.path() / "data" / "Zol" / "Calvix" / "actions.xml");
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("<action name=\"file_save_\" accel=\"Ctrl+Shift+W\"/>"), std::string::npos) << text;
+
+    const program_runs::RunResult second = program_runs::runChild(home, "shortcut-check");
     EXPECT_EQ(second.status, 0) << second.checks;
     EXPECT_EQ(second.checks.find("FAIL"), std::string::npos) << second.checks;
     EXPECT_NE(second.checks.find("STEP 3"), std::string::npos) << second.checks;

@@ -1,7 +1,9 @@
 #include "app/workspace/views/UiDescription.h"
 
 #include "app/core/base/ClassRegistries.h"
+#include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/HelpIds.h"
@@ -204,6 +206,57 @@ std::string describeWindows(wxWindow* mainFrame) {
 
 void describeWindows(wxWindow* mainFrame, const String& path) {
     writeFile(path, [&](JsonWriter& w) { writeWindowsDocument(w, mainFrame); });
+}
+
+namespace {
+
+struct MainFrameDescription {
+    wxWindow* frame = nullptr;
+    std::function<HelpDescriptionSource()> source;
+};
+
+MainFrameDescription& mainFrameDescription() {
+    static MainFrameDescription description;
+    return description;
+}
+
+HelpDescriptionSource currentHelpSource() {
+    const MainFrameDescription& description = mainFrameDescription();
+    return description.source ? description.source() : HelpDescriptionSource();
+}
+
+template <class Write>
+int resultOf(Write write) {
+    try {
+        write();
+        return 0;
+    } catch (const WinApiException& error) {
+        logging::warning(error.message());
+        return error.code() ? int(error.code()) : -1;
+    } catch (const Exception& error) {
+        logging::warning(error.message());
+        return -1;
+    }
+}
+
+}  // namespace
+
+void setMainFrameDescription(wxWindow* mainFrame, std::function<HelpDescriptionSource()> source) {
+    mainFrameDescription() = MainFrameDescription{mainFrame, std::move(source)};
+}
+
+wxWindow* describedMainFrame() { return mainFrameDescription().frame; }
+
+std::string generateHelpInfoText() { return describeHelp(currentHelpSource()); }
+
+int saveHelpInfo(const String& path) {
+    return resultOf([&] { describeHelp(currentHelpSource(), path); });
+}
+
+std::string enumerateWindowsText() { return describeWindows(mainFrameDescription().frame); }
+
+int saveWindowEnumeration(const String& path) {
+    return resultOf([&] { describeWindows(mainFrameDescription().frame, path); });
 }
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 
 #include "framework/core/String.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,18 @@ void describeHelp(const HelpDescriptionSource& source, const String& path);
 // main frame.
 std::string describeWindows(wxWindow* mainFrame);
 void describeWindows(wxWindow* mainFrame, const String& path);
+
+// The running program's documents, for automation: the main frame says what
+// its menus are while it lives (null and an empty function when it goes).
+void setMainFrameDescription(wxWindow* mainFrame, std::function<HelpDescriptionSource()> source);
+wxWindow* describedMainFrame();
+// The help document of the main frame (without one: the help table only).
+std::string generateHelpInfoText();
+// The same into the file at path: 0, or the stream's error code when the
+// file cannot be written (-1 for a failure without a code).
+int saveHelpInfo(const String& path);
+// The window document of the main frame (an empty list without one).
+std::string enumerateWindowsText();
+int saveWindowEnumeration(const String& path);
 
 }  // namespace vorn

@@ -308,6 +308,11 @@ const std::vector<wxAcceleratorEntry>* ActionHandler::acceleratorList(wxWindow* 
     return it == m_acceleratorLists.end() ? nullptr : &it->second;
 }
 
+void ActionHandler::updateAccelerators() {
+    m_structureChanged = true;
+    update();
+}
+
 void ActionHandler::applyAll() {
     purge();
     if (!m_structureChanged) return;

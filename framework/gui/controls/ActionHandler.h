@@ -55,6 +55,9 @@ public:
     void update();
     // Every action to every tool bar now, when the structure changed.
     void applyAll();
+    // Rebuilds the attached windows' accelerator tables (and the changed
+    // actions' menu items) from the actions' current shortcuts now.
+    void updateAccelerators();
     bool invoke(ActionEventArgs& args);
     // Forgets windows, actions, menus and tool bars (the main frame's end).
     void clear();

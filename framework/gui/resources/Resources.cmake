@@ -82,6 +82,8 @@ list(APPEND gui_icons options)
 list(APPEND gui_icons audit-go)
 # The main frame's Add Scope and Add Wizard List View commands.
 list(APPEND gui_icons gauge-graph wizard-list)
+# The Keyboard Shortcuts command.
+list(APPEND gui_icons keyboard help)
 # The log view's ruler drag and the segment strip's menu.
 list(APPEND gui_icons arrow-nesw timer zoom-in)
 # The log transport panel's rewind and loop buttons, the mapping page's

@@ -1,0 +1,379 @@
+#include "app/settings/wizards/ActionGroupModel.h"
+
+#include "framework/core/AppFolders.h"
+#include "framework/core/Archive.h"
+#include "framework/core/ArchiveXml.h"
+#include "framework/core/Files.h"
+#include "framework/core/Paths.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/controls/Action.h"
+
+#include <wx/accel.h>
+#include <wx/defs.h>
+#include <wx/menuitem.h>
+#include <wx/utils.h>
+
+#include <cctype>
+#include <cwctype>
+#include <initializer_list>
+
+namespace vorn {
+
+namespace {
+
+namespace gw = gui::wx;
+
+struct Category {
+    const char* name;
+    std::initializer_list<const char*> commands;
+};
+
+// The categories in the order the dialog lists them, each with its commands
+// by name.
+const Category kCategories[] = {
+    {"File",
+     {"file_new_", "file_open_", "file_open_aspect_", "file_save_", "file_save_as_", "file_save_new_version_",
+      "file_save_aspect_", "file_close_", "file_quick_compare_", "file_compare_defaults_", "file_convert_",
+      "file_conv_template_", "file_exit_"}},
+    {"Edit",
+     {"edit_undo_", "edit_redo_", "edit_history_", "edit_cut_", "edit_copy_", "edit_paste_", "edit_delete_",
+      "edit_select_all_", "edit_select_none_", "edit_select_row_", "edit_select_column_", "edit_find_in_layout_"}},
+    {"ECU",
+     {"ecu_connection_setup_", "ecu_connect_", "ecu_disconnect_", "ecu_upload_cal_", "ecu_upload_current_",
+      "ecu_download_cal_", "ecu_clear_cal_", "ecu_verify_", "ecu_isp_", "ecu_program_checksum_",
+      "live_trim_control_", "ecu_set_password_", "ecu_clear_password_", "ecu_reset_default_password_",
+      "manage_ecudef_extensions_", "ecu_info_"}},
+    {"Logging",
+     {"logging_internal_setup_", "logging_internal_download_", "logging_pc_logging_", "logging_pc_logging_start_",
+      "logging_pc_logging_stop_", "logging_pc_logging_add_marker_", "logging_playback_", "logging_playback_start_",
+      "logging_playback_rewind_"}},
+    {"View",
+     {"view_view_selector_", "view_properties_", "view_descriptions_", "view_reset_", "layout_next_object_",
+      "layout_prev_object_", "layout_switch_graph_grid_", "layout_add_bar_", "layout_add_button_",
+      "layout_add_can_telemetry_", "layout_add_can_rx_", "layout_add_checkbox_", "layout_add_combobox_",
+      "layout_add_grid_view_", "layout_add_group_", "layout_add_image_", "layout_add_label_",
+      "layout_add_logmap_controller_", "layout_add_logmap_graph_", "layout_add_logmap_grid_",
+      "layout_add_logmap_slice_", "layout_add_logmap_site_target_", "layout_add_logmap_target_graph_",
+      "layout_add_logmap_target_grid_", "layout_add_logmap_target_slice_", "layout_add_map_graph_",
+      "layout_add_map_grid_", "layout_add_map_slice_", "layout_add_map_site_target_", "layout_add_notes_",
+      "layout_add_number_", "layout_add_numberedit_", "layout_add_option_editor_", "layout_add_options_full_",
+      "layout_add_options_", "layout_add_parameters_", "actions/addPinoutView", "layout_add_radiobutton_",
+      "layout_add_scope_", "layout_add_table_graph_", "layout_add_table_grid_", "layout_add_tacho_",
+      "layout_add_togglebutton_", "layout_add_wizard_list_view_", "layout_add_wizard_view_"}},
+    {"Wizards", {"wizards_manage_"}},
+    {"Tools",
+     {"tools_toggle_freeze_", "tools_reset_param_min_max_", "tools_maths_quick_keys_", "tools_options_quick_keys_",
+      "tools_selection_quick_keys_", "tools_toggle_coarse_edit_"}},
+    {"Layout",
+     {"layout_hierarachy_", "layout_new_tab_", "layout_new_nested_tab_", "layout_open_layout_",
+      "layout_save_layout_", "layout_preview_in_user_mode_", "layout_launch_user_mode_",
+      "layout_configure_layout_file_buttons_", "layout_clear_", "layout_lock_"}},
+    {"Configure",
+     {"configure_preferences_", "configure_actions_", "configure_units_", "configure_linked_controllers_"}},
+    {"Object Menu",
+     {"actions/context/configure", "object_rename_", "object_float_", "object_screenshot_", "object_interpolate_",
+      "object_interpolate_rows_", "object_interpolate_cols_", "object_toggle_site_lock_", "object_unlock_all_sites_",
+      "object_sort_ascending_", "object_sort_descending_", "object_sort_none_", "object_percent_change_",
+      "object_absolute_change_", "object_function_", "object_smooth_", "object_copy_fill_", "object_fill_",
+      "object_show_raw_values_", "object_defaults_reset_", "object_apply_corrections_", "object_import_log_",
+      "object_set_limits_", "object_insert_", "object_lock_grid_", "object_maptable_menu_",
+      "object_toggle_follow_hard_", "object_toggle_follow_soft_", "object_reset_trails_",
+      "object_configure_trails_", "object_select_site_at_cursor_", "object_zoom_in_fine_",
+      "object_zoom_in_coarse_", "object_zoom_out_fine_", "object_zoom_out_coarse_", "object_toggle_rotation_mode_",
+      "object_set_state_unchanged_", "object_set_state_calibrated_", "object_set_state_changed_",
+      "object_set_state_calculated_", "object_set_state_pasted_", "object_set_state_optimized_",
+      "object_select_state_unchanged_", "object_select_state_calibrated_", "object_select_state_changed_",
+      "object_select_state_calculated_", "object_select_state_pasted_", "object_select_state_optimized_",
+      "object_colour_mode_default_", "object_colour_mode_none_", "object_colour_mode_state_",
+      "object_colour_mode_state_text_", "object_colour_mode_gradient_", "object_colour_mode_state_and_gradient_",
+      "actions/context/editPalette", "actions/context/zoomToSelection", "actions/context/zoomToMainLayer",
+      "actions/context/zoomToAll", "actions/context/verticalExpandAll", "actions/context/verticalUnExpandAll",
+      "actions/context/closeLog"}},
+};
+
+// Built like the others and then dropped: their commands keep the shortcuts
+// the command table gives them, and no file ever holds these groups.
+const Category kDroppedCategories[] = {
+    {"Telemetry", {"telemetry_can_setup_", "telemetry_can_rx_setup_"}},
+    {"Layout > Save Cached Tabs", {"layout_save_default_tabs_"}},
+};
+
+// The keys the toolkit's accelerator parser names (besides the function,
+// keypad and special keys).
+const int kNamedKeys[] = {
+    WXK_DELETE, WXK_BACK, WXK_INSERT, WXK_RETURN, WXK_PAGEUP, WXK_PAGEDOWN, WXK_LEFT, WXK_RIGHT, WXK_UP,
+    WXK_DOWN, WXK_HOME, WXK_END, WXK_SPACE, WXK_TAB, WXK_ESCAPE, WXK_CANCEL, WXK_CLEAR, WXK_MENU, WXK_PAUSE,
+    WXK_CAPITAL, WXK_SELECT, WXK_PRINT, WXK_EXECUTE, WXK_SNAPSHOT, WXK_HELP, WXK_ADD, WXK_SEPARATOR,
+    WXK_SUBTRACT, WXK_DECIMAL, WXK_DIVIDE, WXK_NUMLOCK, WXK_SCROLL, WXK_NUMPAD_SPACE, WXK_NUMPAD_TAB,
+    WXK_NUMPAD_ENTER, WXK_NUMPAD_HOME, WXK_NUMPAD_LEFT, WXK_NUMPAD_UP, WXK_NUMPAD_RIGHT, WXK_NUMPAD_DOWN,
+    WXK_NUMPAD_PAGEUP, WXK_NUMPAD_PAGEDOWN, WXK_NUMPAD_END, WXK_NUMPAD_BEGIN, WXK_NUMPAD_INSERT,
+    WXK_NUMPAD_DELETE, WXK_NUMPAD_EQUAL, WXK_NUMPAD_MULTIPLY, WXK_NUMPAD_ADD, WXK_NUMPAD_SEPARATOR,
+    WXK_NUMPAD_SUBTRACT, WXK_NUMPAD_DECIMAL, WXK_NUMPAD_DIVIDE, WXK_WINDOWS_LEFT, WXK_WINDOWS_RIGHT,
+    WXK_WINDOWS_MENU,
+};
+
+void addCategory(ActionGroup& group, const Category& category, const ShortcutCommands& commands) {
+    for (const char* name : category.commands)
+        if (gw::Action* action = commands.commandNamed(String(name))) group.addAction(action);
+}
+
+void takeDefault(ActionInfo& row) {
+    const wxAcceleratorEntry& standard = row.action->defaultAccelerator();
+    row.flags = standard.GetFlags();
+    row.keyCode = standard.GetKeyCode();
+    row.command = standard.GetCommand();
+    row.item = standard.GetMenuItem();
+}
+
+}  // namespace
+
+bool isShortcutKey(int keyCode) {
+    if (keyCode >= WXK_F1 && keyCode <= WXK_F12) return true;
+    if (keyCode >= WXK_NUMPAD0 && keyCode <= WXK_NUMPAD9) return true;
+    if (keyCode >= WXK_SPECIAL1 && keyCode <= WXK_SPECIAL20) return true;
+    for (int named : kNamedKeys)
+        if (keyCode == named) return true;
+    return keyCode > 0 && std::iswalnum(wint_t(keyCode)) != 0;
+}
+
+String acceleratorText(int flags, int keyCode) {
+    if (keyCode == 0 || !isShortcutKey(keyCode)) return String();
+    return String(wxAcceleratorEntry(flags, keyCode).ToString());
+}
+
+String toUpperText(const String& text) {
+    wxString upper;
+    for (wxUniChar c : text) {
+        const auto code = c.GetValue();
+        upper.Append(code < 256 ? wxUniChar(std::toupper(int(code))) : c, 1);
+    }
+    return String(upper);
+}
+
+bool parseAccelerator(const String& text, int& flags, int& keyCode) {
+    wxAcceleratorEntry entry;
+    // The parser takes a menu label: the shortcut follows the tab.
+    if (!entry.FromString(wxString(L"\t") + text)) return false;
+    flags = entry.GetFlags();
+    keyCode = entry.GetKeyCode();
+    return true;
+}
+
+ActionFieldTraits::ActionFieldTraits() {
+    for (int c = 0; c < 2; ++c) {
+        auto& column = addColumn(c == 0 ? tr("Action") : tr("Shortcut"));
+        column.displayTextFunction = [c](const ActionInfo& row) { return cellText(row, c); };
+        column.roleTexts[6] = [c](const ActionInfo& row) { return cellText(row, c); };
+        column.toolTipFunction = [](const ActionInfo&) { return String(); };
+    }
+}
+
+String ActionFieldTraits::cellText(const ActionInfo& row, int column) {
+    if (!row.action) return String();
+    if (column == 0) return String(wxStripMenuCodes(row.action->label(), wxStrip_All));
+    if (column == 1) return row.hasShortcut() ? toUpperText(acceleratorText(row.flags, row.keyCode)) : String();
+    return String();
+}
+
+ActionGroupFieldTraits::ActionGroupFieldTraits() {
+    auto& column = addColumn(tr("Category"));
+    column.displayTextFunction = [](const ActionGroupPtr& group) { return group ? group->name : String(); };
+    column.roleTexts[6] = column.displayTextFunction;
+    column.toolTipFunction = [](const ActionGroupPtr&) { return String(); };
+}
+
+ActionGroup::ActionGroup(const String& groupName, ActionGroupModel* model) : name(groupName), owner(model) {}
+
+void ActionGroup::addAction(gw::Action* action) {
+    if (!action || !action->owner()) return;
+    ActionInfo row;
+    row.action = action;
+    const wxAcceleratorEntry& current = action->accelerator();
+    row.flags = current.GetFlags();
+    row.keyCode = current.GetKeyCode();
+    row.command = current.GetCommand();
+    row.item = current.GetMenuItem();
+    rows.insert(rows.count(), row);
+}
+
+void ActionGroup::findByName(const String& commandName, std::vector<ActionInfo*>& out) {
+    if (!owner) return;
+    for (ActionInfo& row : rows.items)
+        if (row.action && owner->commands().nameOf(*row.action) == commandName) out.push_back(&row);
+}
+
+void ActionGroup::serialize(Archive& archive) {
+    if (!archive.isLoading()) {
+        for (ActionInfo& row : rows.items) {
+            if (!row.action) continue;
+            const wxAcceleratorEntry& standard = row.action->defaultAccelerator();
+            if (row.sameKeys(standard.GetFlags(), standard.GetKeyCode())) continue;
+            String commandName = owner ? owner->commands().nameOf(*row.action) : String();
+            if (commandName.empty()) continue;
+            String accel = row.hasShortcut() ? acceleratorText(row.flags, row.keyCode) : String();
+            ArchiveElement element(archive, L"action");
+            archiveStringAttribute(archive, L"name", commandName);
+            archiveStringAttribute(archive, L"accel", accel);
+        }
+        return;
+    }
+    ArchiveElementIterator it(archive, String(L"action"));
+    while (it.next()) {
+        String commandName;
+        archiveStringAttribute(archive, L"name", commandName);
+        std::vector<ActionInfo*> found;
+        if (owner) owner->findByName(commandName, found);
+        if (found.empty()) continue;
+        String accel;
+        archiveStringAttribute(archive, L"accel", accel);
+        int flags = 0;
+        int keyCode = 0;
+        if (!accel.empty() && !parseAccelerator(accel, flags, keyCode)) continue;
+        for (ActionInfo* row : found) row->setShortcut(flags, keyCode);
+    }
+}
+
+ActionGroupModel::ActionGroupModel(ShortcutCommands& commands) : m_commands(commands) {
+    std::vector<ActionGroupPtr> built;
+    for (const Category& category : kCategories) {
+        ActionGroupPtr group(new ActionGroup(String(category.name), this));
+        addCategory(*group, category, commands);
+        built.push_back(group);
+        addGroup(group);
+    }
+    for (const Category& category : kDroppedCategories) {
+        ActionGroupPtr group(new ActionGroup(String(category.name), this));
+        addCategory(*group, category, commands);
+    }
+    ActionGroupPtr all(new ActionGroup(String(L"All"), this));
+    for (const ActionGroupPtr& group : built)
+        for (const ActionInfo& row : group->rows.items) all->rows.insert(all->rows.count(), row);
+    all->persistent = false;
+    addGroup(all);
+}
+
+ActionGroupModel::~ActionGroupModel() = default;
+
+void ActionGroupModel::addGroup(const ActionGroupPtr& group) { insert(count(), group); }
+
+String ActionGroupModel::actionsFilePath() { return joinPath(appFolder(3, true), String(L"actions.xml")); }
+
+String ActionGroupModel::schemesFolder() {
+    const String folder = joinPath(appFolder(3, true), String(L"action_schemes"));
+    createDirectories(folder);
+    return folder;
+}
+
+bool ActionGroupModel::load() { return loadFrom(actionsFilePath()); }
+
+bool ActionGroupModel::save() { return saveTo(actionsFilePath(), String()); }
+
+bool ActionGroupModel::loadFrom(const String& path) {
+    if (!fileExists(path)) return false;
+    ArchiveXml archive(path, 0x01);
+    serialize(archive);
+    return true;
+}
+
+bool ActionGroupModel::saveTo(const String& path, const String& name) {
+    const String kept = schemeName;
+    if (!name.empty()) schemeName = name;
+    try {
+        ArchiveXml archive(path, 0x02);
+        archive.setPrettyPrint(true);
+        serialize(archive);
+        archive.finish();
+    } catch (...) {
+        schemeName = kept;
+        throw;
+    }
+    schemeName = kept;
+    return true;
+}
+
+void ActionGroupModel::serialize(Archive& archive) {
+    ArchiveElement root(archive, L"actions");
+    if (!root) {
+        if (archive.isLoading()) resetToDefaults();
+        return;
+    }
+    archiveStringAttribute(archive, L"name", schemeName);
+    if (!archive.isLoading()) {
+        for (const ActionGroupPtr& group : items) {
+            if (!group->persistent) continue;
+            ArchiveElement element(archive, L"group");
+            String groupName = group->name;
+            archiveStringAttribute(archive, L"name", groupName);
+            group->serialize(archive);
+        }
+        return;
+    }
+    for (const ActionGroupPtr& group : items)
+        for (ActionInfo& row : group->rows.items) takeDefault(row);
+    ArchiveElementIterator it(archive, String(L"group"));
+    while (it.next()) {
+        String groupName;
+        archiveStringAttribute(archive, L"name", groupName);
+        for (const ActionGroupPtr& group : items) {
+            if (!group->persistent || group->name != groupName) continue;
+            group->serialize(archive);
+            break;
+        }
+    }
+    for (const ActionGroupPtr& group : items) group->rows.notifyAllChanged();
+}
+
+void ActionGroupModel::apply() {
+    for (const ActionGroupPtr& group : items)
+        for (const ActionInfo& row : group->rows.items)
+            if (row.action) row.action->setAccelerator(row.flags, row.keyCode);
+    m_commands.appliedSchemeName() = schemeName;
+}
+
+void ActionGroupModel::resetToDefaults() {
+    for (const ActionGroupPtr& group : items)
+        for (ActionInfo& row : group->rows.items) takeDefault(row);
+    schemeName.clear();
+    for (const ActionGroupPtr& group : items) group->rows.notifyAllChanged();
+}
+
+bool ActionGroupModel::isDefault() const {
+    for (const ActionGroupPtr& group : items)
+        for (const ActionInfo& row : group->rows.items) {
+            const wxAcceleratorEntry& standard = row.action->defaultAccelerator();
+            if (!row.sameKeys(standard.GetFlags(), standard.GetKeyCode())) return false;
+        }
+    return true;
+}
+
+void ActionGroupModel::findByAccelerator(int flags, int keyCode, std::vector<ActionInfo*>& out) {
+    for (const ActionGroupPtr& group : items)
+        for (ActionInfo& row : group->rows.items)
+            if (row.sameKeys(flags, keyCode)) out.push_back(&row);
+}
+
+void ActionGroupModel::findByName(const String& name, std::vector<ActionInfo*>& out) {
+    for (const ActionGroupPtr& group : items) group->findByName(name, out);
+}
+
+ActionGroup* ActionGroupModel::groupOf(const ActionInfo* row) const {
+    for (const ActionGroupPtr& group : items)
+        for (const ActionInfo& candidate : group->rows.items)
+            if (&candidate == row) return group.get();
+    return nullptr;
+}
+
+String schemeNameProblem(const String& name) {
+    String trimmed = name;
+    trimmed.Trim(true).Trim(false);
+    if (trimmed.empty()) return tr("The scheme name is empty.");
+    if (trimmed == "." || trimmed == "..") return tr("\"%1\" cannot name a scheme file.").arg(name);
+    for (wxUniChar c : name) {
+        const auto code = c.GetValue();
+        if (code == '/' || code == '\\') return tr("The scheme name \"%1\" holds a path separator.").arg(name);
+        if (code < 0x20 || code == 0x7f) return tr("The scheme name holds a control character.");
+    }
+    return String();
+}
+
+}  // namespace vorn

@@ -1,0 +1,279 @@
+// The keyboard shortcut model: the commands by category, the shortcut file
+// holding only what differs from the defaults, reading that resets every
+// row the file does not name, and the scheme names that may become files.
+
+#include "app/settings/wizards/ActionGroupModel.h"
+#include "app/settings/wizards/ActionSchemes.h"
+
+#include "framework/core/Archive.h"
+#include "framework/core/Exception.h"
+#include "framework/gui/controls/Action.h"
+#include "framework/testsupport/ScopedEnvironment.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+using vorn::ActionGroupModel;
+using vorn::ActionInfo;
+using vorn::String;
+namespace gw = vorn::gui::wx;
+
+// A small command table: a few commands of the categories, one of a
+// category that is built and dropped, one that no category lists.
+class Commands : public vorn::ShortcutCommands {
+public:
+    Commands() : m_owner(new wxFrame(nullptr, wxID_ANY, "owner")) {
+        add("file_new_", "&New Calibration...");
+        add("file_save_", "&Save\tCtrl-S");
+        add("edit_undo_", "&Undo\tCtrl-Z");
+        add("object_zoom_in_fine_", "Zoom In (fine)\tZ");
+        add("telemetry_can_setup_", "CA&N Telemetry Setup...");
+        add("actions/help", "&Help\tF1");
+        m_actions["file_exit_"] = std::make_unique<gw::Action>();  // never set up: no owner
+    }
+    ~Commands() override {
+        m_actions.clear();
+        m_owner->Destroy();
+    }
+    gw::Action* commandNamed(const String& name) const override {
+        const auto found = m_actions.find(name.ToStdString());
+        return found == m_actions.end() ? nullptr : found->second.get();
+    }
+    String nameOf(const gw::Action& action) const override {
+        for (const auto& [name, own] : m_actions)
+            if (own.get() == &action) return String(name.c_str());
+        return String();
+    }
+    String& appliedSchemeName() override { return applied; }
+    gw::Action& operator[](const char* name) { return *m_actions.at(name); }
+
+    String applied;
+
+private:
+    void add(const char* name, const char* label) {
+        auto action = std::make_unique<gw::Action>();
+        action->set(m_owner, String(label), String(), gw::Icon());
+        m_actions[name] = std::move(action);
+    }
+    wxFrame* m_owner;
+    std::map<std::string, std::unique_ptr<gw::Action>> m_actions;
+};
+
+class ShortcutModel : public ::testing::Test {
+protected:
+    void SetUp() override { m_environment.set("XDG_DATA_HOME", m_data.str()); }
+    // The row of the command in the category, or null.
+    ActionInfo* row(ActionGroupModel& model, const char* category, const char* name) {
+        for (int g = 0; g < model.count(); ++g) {
+            vorn::ActionGroup* group = model.group(g);
+            if (group->name != category) continue;
+            for (ActionInfo& r : group->rows.items)
+                if (r.action == &commands[name]) return &r;
+        }
+        return nullptr;
+    }
+    std::string shortcut(ActionGroupModel& model, const char* category, const char* name) {
+        ActionInfo* r = row(model, category, name);
+        if (!r) return "<absent>";
+        return vorn::acceleratorText(r->flags, r->keyCode).ToStdString();
+    }
+    String write(const std::string& name, const std::string& text) {
+        m_files.put(name, text);
+        return String(m_files.file(name).c_str());
+    }
+
+    vorn::testing_support::TempFolder m_data;
+    vorn::testing_support::TempFolder m_files;
+    vorn::testing_support::ScopedEnvironment m_environment;
+    Commands commands;
+};
+
+TEST_F(ShortcutModel, CategoriesListTheSetUpCommandsAndAllRepeatsThemAsRowsOfItsOwn) {
+    ActionGroupModel model(commands);
+    std::vector<std::string> names;
+    for (int g = 0; g < model.count(); ++g) names.push_back(model.group(g)->name.ToStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"File", "Edit", "ECU", "Logging", "View", "Wizards", "Tools", "Layout",
+                                               "Configure", "Object Menu", "All"}));
+    EXPECT_EQ(model.group(0)->rows.count(), 2) << "the command never set up is left out";
+    vorn::ActionGroup& all = *model.group(10);
+    EXPECT_FALSE(all.persistent);
+    EXPECT_EQ(all.rows.count(), 4) << "neither the dropped category's nor the unlisted command";
+    ActionInfo* inFile = row(model, "File", "file_save_");
+    ActionInfo* inAll = row(model, "All", "file_save_");
+    ASSERT_TRUE(inFile && inAll);
+    EXPECT_NE(inFile, inAll);
+    EXPECT_EQ(model.groupOf(inAll), &all);
+    EXPECT_EQ(model.groupOf(inFile), model.group(0));
+    EXPECT_EQ(shortcut(model, "All", "file_save_"), "Ctrl+S");
+    EXPECT_EQ(vorn::ActionFieldTraits::cellText(*inFile, 0), String("Save"));
+    EXPECT_EQ(vorn::ActionFieldTraits::cellText(*inFile, 1), String("CTRL+S"));
+    std::vector<ActionInfo*> holders;
+    model.findByAccelerator(wxACCEL_CTRL, 'S', holders);
+    EXPECT_EQ(holders, (std::vector<ActionInfo*>{inFile, inAll}));
+}
+
+TEST_F(ShortcutModel, TheFileHoldsEveryPersistentCategoryAndOnlyTheChangedRows) {
+    struct Case {
+        const char* what;
+        std::function<void(ActionGroupModel&)> change;
+        const char* schemeName;
+        const char* expected;
+    };
+    const std::string groups[] = {"ECU", "Logging", "View", "Wizards", "Tools", "Layout", "Configure"};
+    std::string middle;
+    for (const std::string& g : groups) middle += "\t<group name=\"" + g + "\"/>\n";
+    auto file = [&](const std::string& name, const std::string& fileRows, const std::string& editRows,
+                    const std::string& objectRows) {
+        auto group = [](const std::string& g, const std::string& rows) {
+            return rows.empty() ? "\t<group name=\"" + g + "\"/>\n"
+                                : "\t<group name=\"" + g + "\">\n" + rows + "\t</group>\n";
+        };
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<actions name=\"" + name + "\">\n" +
+               group("File", fileRows) + group("Edit", editRows) + middle + group("Object Menu", objectRows) +
+               "</actions>\n";
+    };
+    const std::string all = file("", "", "", "");
+    const Case cases[] = {
+        {"all at their defaults", [](ActionGroupModel&) {}, "", nullptr},
+        {"a changed and a removed shortcut",
+         [this](ActionGroupModel& m) {
+             row(m, "File", "file_save_")->setShortcut(wxACCEL_CTRL | wxACCEL_SHIFT, 'W');
+             row(m, "Edit", "edit_undo_")->setShortcut(0, 0);
+             row(m, "Object Menu", "object_zoom_in_fine_")->setShortcut(wxACCEL_ALT, WXK_F3);
+         },
+         "mine", nullptr},
+    };
+    const std::string expected[] = {
+        all,
+        file("mine", "\t\t<action name=\"file_save_\" accel=\"Ctrl+Shift+W\"/>\n",
+             "\t\t<action name=\"edit_undo_\" accel=\"\"/>\n",
+             "\t\t<action name=\"object_zoom_in_fine_\" accel=\"Alt+F3\"/>\n"),
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        ActionGroupModel model(commands);
+        cases[i].change(model);
+        model.schemeName = String(cases[i].schemeName);
+        ASSERT_TRUE(model.save());
+        std::ifstream in(std::filesystem::path(ActionGroupModel::actionsFilePath().ToStdString()));
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, expected[i]);
+    }
+    EXPECT_EQ(std::filesystem::path(ActionGroupModel::actionsFilePath().ToStdString()).parent_path().parent_path().parent_path(),
+              m_data.path())
+        << "the program's folder in the data folder";
+}
+
+TEST_F(ShortcutModel, ReadingSetsTheNamedRowsEverywhereAndResetsTheOthers) {
+    struct Case {
+        const char* what;
+        const char* body;
+        const char* save;
+        const char* undo;
+        const char* zoomAll;
+    };
+    const Case cases[] = {
+        {"a removed default", R"(<group name="Edit"><action name="edit_undo_" accel=""/></group>)", "Ctrl+S", "", "Z"},
+        {"a changed one, in its category and in All",
+         R"(<group name="Object Menu"><action name="object_zoom_in_fine_" accel="Shift-F5"/></group>)", "Ctrl+S",
+         "Ctrl+Z", "Shift+F5"},
+        {"a group that does not exist", R"(<group name="Nope"><action name="file_save_" accel="F5"/></group>)",
+         "Ctrl+S", "Ctrl+Z", "Z"},
+        {"All is never read", R"(<group name="All"><action name="file_save_" accel="F5"/></group>)", "Ctrl+S",
+         "Ctrl+Z", "Z"},
+        {"a dropped category is never read",
+         R"(<group name="Telemetry"><action name="file_save_" accel="F5"/></group>)", "Ctrl+S", "Ctrl+Z", "Z"},
+        {"an unknown name", R"(<group name="File"><action name="no_such_" accel="F5"/></group>)", "Ctrl+S", "Ctrl+Z",
+         "Z"},
+        {"accelerator text the parser refuses",
+         R"(<group name="File"><action name="file_save_" accel="Ctrl+Nonsense"/></group>)", "Ctrl+S", "Ctrl+Z", "Z"},
+        {"a name in another category still finds its rows",
+         R"(<group name="File"><action name="edit_undo_" accel="F2"/></group>)", "Ctrl+S", "F2", "Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionGroupModel model(commands);
+        // Held before the read: reset, since the file does not name it.
+        row(model, "File", "file_save_")->setShortcut(0, WXK_F3);
+        const String path = write("case.xml", std::string("<actions name=\"s\">") + c.body + "</actions>");
+        ASSERT_TRUE(model.loadFrom(path));
+        EXPECT_EQ(model.schemeName, String("s"));
+        EXPECT_EQ(shortcut(model, "File", "file_save_"), c.save);
+        EXPECT_EQ(shortcut(model, "Edit", "edit_undo_"), c.undo);
+        EXPECT_EQ(shortcut(model, "All", "object_zoom_in_fine_"), c.zoomAll);
+        EXPECT_EQ(shortcut(model, "Object Menu", "object_zoom_in_fine_"), c.zoomAll);
+        EXPECT_EQ(commands["edit_undo_"].accelerator().GetKeyCode(), 'Z') << "the live command waits for apply";
+    }
+}
+
+TEST_F(ShortcutModel, MissingAndMalformedFilesChangeNothingAndApplySetsTheCommands) {
+    ActionGroupModel model(commands);
+    // As the dialog does: every row of the command.
+    std::vector<ActionInfo*> saveRows;
+    model.findByName(String("file_save_"), saveRows);
+    ASSERT_EQ(saveRows.size(), 2u);
+    for (ActionInfo* r : saveRows) r->setShortcut(0, WXK_F3);
+    EXPECT_FALSE(model.loadFrom(String(m_files.file("absent.xml").c_str())));
+    EXPECT_EQ(shortcut(model, "File", "file_save_"), "F3");
+    const String broken = write("broken.xml", "<actions name=\"x\"><group name=\"File\">");
+    EXPECT_THROW(model.loadFrom(broken), vorn::ArchiveException);
+    EXPECT_EQ(shortcut(model, "File", "file_save_"), "F3");
+    EXPECT_FALSE(model.isDefault());
+
+    model.schemeName = String("Laptop");
+    model.apply();
+    EXPECT_EQ(commands["file_save_"].accelerator().GetKeyCode(), WXK_F3);
+    EXPECT_EQ(commands["file_save_"].accelerator().GetFlags(), 0);
+    EXPECT_EQ(commands["file_save_"].defaultAccelerator().GetKeyCode(), 'S') << "the default stays";
+    EXPECT_EQ(commands["actions/help"].accelerator().GetKeyCode(), WXK_F1) << "an unlisted command keeps its own";
+    EXPECT_EQ(commands.applied, String("Laptop"));
+    model.resetToDefaults();
+    EXPECT_TRUE(model.isDefault());
+    EXPECT_TRUE(model.schemeName.empty());
+}
+
+TEST_F(ShortcutModel, SchemeNamesThatWouldLeaveTheFolderAreRefused) {
+    struct Case {
+        const char* name;
+        bool accepted;
+    };
+    const Case cases[] = {{"Laptop", true},  {"My keys 2", true}, {"a.b", true},   {"", false},
+                          {"   ", false},    {".", false},        {"..", false},   {"../x", false},
+                          {"a/b", false},    {"a\\b", false},     {"tab\there", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        String problem;
+        const String path = vorn::schemeFilePath(String::FromUTF8(c.name), problem);
+        EXPECT_EQ(!path.empty(), c.accepted);
+        EXPECT_EQ(problem.empty(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(std::filesystem::path(path.ToStdString()).parent_path(),
+                      std::filesystem::path(ActionGroupModel::schemesFolder().ToStdString()));
+        }
+    }
+    // An import names its file after the scheme's own "name" attribute.
+    const String outside = write("evil.vas", R"(<actions name="../x"><group name="File"/></actions>)");
+    EXPECT_THROW(vorn::schemeImportDestination(commands, outside), vorn::Exception);
+    const String fine = write("other.vas", R"(<actions name="Travel"><group name="File"/></actions>)");
+    EXPECT_EQ(vorn::schemeImportDestination(commands, fine),
+              String((std::filesystem::path(ActionGroupModel::schemesFolder().ToStdString()) / "Travel.vas").c_str()));
+    vorn::ActionSchemeList listed;
+    vorn::listSchemes(listed);
+    EXPECT_EQ(listed.count(), 0) << "finding the destination writes nothing";
+    EXPECT_FALSE(std::filesystem::exists(m_data.path() / "Zol" / "x.vas"));
+}
+
+}  // namespace
