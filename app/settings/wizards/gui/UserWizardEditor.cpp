@@ -205,10 +205,17 @@ void UserWizardEditor::setPageSizer(wxSizer* runnerBox) {
         column->Add(row, 1, wxEXPAND);
         m_host->SetSizer(column);
         m_canvas->SetMinSize(gw::scaleSize(m_host, 100, 100));
-        const wxSize wanted = gw::scaleSize(m_host, 1000, 700);
+        // Room for the tools and a page, but never beyond the display.
+        const wxSize area = gw::displayClientArea(m_host).GetSize();
+        const wxSize frame = m_host->GetSize() - m_host->GetClientSize();
+        wxSize wanted = gw::scaleSize(m_host, 1000, 700);
+        wanted.x = std::min(wanted.x, area.x - frame.x);
+        wanted.y = std::min(wanted.y, area.y - frame.y);
         const wxSize client = m_host->GetClientSize();
-        if (client.x < wanted.x || client.y < wanted.y)
+        if (client.x < wanted.x || client.y < wanted.y) {
             m_host->SetClientSize(std::max(client.x, wanted.x), std::max(client.y, wanted.y));
+            if (m_host->IsTopLevel()) gw::centreOn(m_host, m_host->GetParent());
+        }
     }
     relayoutCanvas();
 }

@@ -23,6 +23,7 @@
 #include "framework/gui/shell/Dialog.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/Label.h"
@@ -141,8 +142,8 @@ TEST_F(WizardEditor, TheCanvasShowsThePageAtItsRunSizeWithAMargin) {
     // Larger than the canvas, which then scrolls over the page and margins.
     editor->setPageSize(1200, 900);
     const wxWindow* host = ui->host();
-    const wxSize page = host->FromDIP(wxSize(1200, 900));
-    const int margin = host->FromDIP(10);
+    const wxSize page = gw::scaleSize(const_cast<wxWindow*>(host), 1200, 900);
+    const int margin = gw::scaleInt(const_cast<wxWindow*>(host), 10);
     EXPECT_EQ(editor->pagePanel()->GetSize(), page);
     EXPECT_EQ(editor->pagePanel()->GetPosition(), wxPoint(margin, margin));
     EXPECT_EQ(editor->canvas()->GetVirtualSize(), page + wxSize(2 * margin, 2 * margin));
