@@ -67,13 +67,13 @@ const std::string& wizardsElement() {
         vorn::UserWizardModel model;
         for (int f = 0; f < kFolders; ++f) {
             vorn::UserWizardItem folder;
-            folder.name = vorn::String("Folder " + std::to_string(f));
+            folder.name = vorn::String::FromUTF8(("Folder " + std::to_string(f)).c_str());
             vorn::UserWizardNode* node = model.append(folder);
             for (int w = 0; w < kWizardsPerFolder; ++w) {
                 auto wizard = std::make_shared<vorn::UserWizard>();
-                wizard->title = vorn::String(wizardLabel(f, w));
+                wizard->title = vorn::String::FromUTF8(wizardLabel(f, w).c_str());
                 wizard->scriptId = "wizard_" + std::to_string(f) + "_" + std::to_string(w);
-                wizard->description = vorn::String("Sets up part " + std::to_string(w));
+                wizard->description = vorn::String::FromUTF8(("Sets up part " + std::to_string(w)).c_str());
                 vorn::UserWizardStep step;
                 step.title = vorn::String("Step");
                 step.scriptId = "step";
@@ -157,7 +157,7 @@ struct EditedStep {
         page.dockArea().setCurrentPageById(wizard->steps.items.front().uuid);
         for (int i = 0; i < kViews; ++i) {
             auto* view = new BenchView(&page);
-            view->setTitle(vorn::String("View " + std::to_string(i)));
+            view->setTitle(vorn::String::FromUTF8(("View " + std::to_string(i)).c_str()));
             vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
                 new vorn::DockedWindow(view, view->title(), vorn::gui::wx::Icon(), 0));
             page.addWindowAt(docked.get(), wxRect((i % 10) * 48, (i / 10) * 32, 44, 28));
