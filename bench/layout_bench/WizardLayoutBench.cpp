@@ -160,8 +160,12 @@ struct EditedStep {
             view->setTitle(vorn::String::FromUTF8(("View " + std::to_string(i)).c_str()));
             vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(
                 new vorn::DockedWindow(view, view->title(), vorn::gui::wx::Icon(), 0));
-            page.addWindowAt(docked.get(), wxRect((i % 10) * 48, (i / 10) * 32, 44, 28));
+            // Placed directly: the page's free-space search for each new
+            // window is not what is measured here.
+            page.dockArea().dockComponent(docked.get(), vorn::DockInside, nullptr);
+            docked->setGeometry((i % 10) * 48, (i / 10) * 32, 44, 28, 3);
         }
+        page.dockArea().applyGeometry();
         bench::settle();
     }
 };
