@@ -115,6 +115,7 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
             m_wizardLibrary->notifyChanged();
         },
         this);
+    m_wizardLibrary->wizards().storeRequested.connect([this] { storeLayoutOfWizards(); }, this);
     // The mediator comes first: the commands and the session are bound to it.
     m_ecuMediator = std::make_unique<EcuMediator>(this);
     m_ecuMediator->setHelpGenRun(m_helpGenRun);
@@ -652,6 +653,17 @@ void AppMainFrame::wizardModelChanged() {
         if (!frame) return;
         frame->m_wizardUpdatePending = false;
         frame->wizardsUpdated();
+    });
+}
+
+void AppMainFrame::storeLayoutOfWizards() {
+    // Later: the editor that asks may be closing, and the store may ask.
+    postDelegate([self = vorn::GuardedPtr<AppMainFrame>(this)] {
+        AppMainFrame* frame = self.get();
+        if (!frame) return;
+        // The wizards are part of the layout: it has changed.
+        markLayoutModified();
+        frame->askSaveChangedTabs();
     });
 }
 

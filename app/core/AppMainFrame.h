@@ -516,6 +516,9 @@ public:
     // One change of the user-wizard model: the first posts one deferred
     // update, later ones are dropped until it has run.
     void wizardModelChanged();
+    // A wizard editor saved: the working layout, which holds the wizards, is
+    // stored as the layout's saving rules say (asking when they ask).
+    void storeLayoutOfWizards();
     // One beat of the animation timer: the frame's update, then every 52nd
     // beat the diagnostic log is flushed.
     void animationTick();

@@ -36,6 +36,14 @@ WizardLibrary::WizardLibrary(std::function<wxWindow*()> parent) {
     vorn::ButtonSidebarHooks sidebar;
     sidebar.wizards = []() -> vorn::ISidebarWizards* { return g_installed; };
     vorn::setButtonSidebarHooks(std::move(sidebar));
+    // The layout tree lists the wizards being edited.
+    vorn::LayoutModelHooks layout;
+    layout.openWizards = [] {
+        std::vector<vorn::ILayoutWizard*> out;
+        for (vorn::UserWizardUI* ui : vorn::UserWizardUI::openEditors()) out.push_back(&ui->layoutEntry());
+        return out;
+    };
+    vorn::setLayoutModelHooks(std::move(layout));
     jscript::ScriptHost host = jscript::scriptHost();
     host.wizardsAvailable = [] { return g_installed != nullptr; };
     host.wizardScript = [](const String& id, String& source) {
@@ -62,6 +70,7 @@ WizardLibrary::~WizardLibrary() {
     g_installed = nullptr;
     vorn::UserWizardUI::closeAllWizards();
     vorn::setUserWizardWindowMaker(nullptr);
+    vorn::setLayoutModelHooks(vorn::LayoutModelHooks());
     if (userWizardCatalogue() == this) setUserWizardCatalogue(nullptr);
 }
 

@@ -6,7 +6,8 @@
 // page, and mapping them and finding every '<' with memchr (the least any
 // scan that visits every tag does). A last row sets the summaries against
 // expat reading the same files with an element handler, the usual way to
-// stream XML without building a tree.
+// stream XML without building a tree. The user-wizard rows of
+// WizardLayoutBench.cpp follow, with budgets of 3x each.
 //   build-perf/bench/layout_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include "app/settings/layouts/LayoutFileInfo.h"
@@ -200,5 +201,9 @@ int main(int argc, char** argv) {
                                  {"  the scan alone, bytes in memory", "BM_ScanBytesInMemory", "BM_ReadLayoutBytes"},
                                  {"  mapping, every page touched", "BM_MapAndTouchPages", "BM_ReadLayoutBytes"},
                                  {"  mapping, every '<' found (memchr)", "BM_MapAndFindEveryTag", "BM_ReadLayoutBytes"},
-                                 {"summaries / expat reading the same files", "BM_ReadLayoutSummaries", "BM_ExpatParse"}});
+                                 {"summaries / expat reading the same files", "BM_ReadLayoutSummaries", "BM_ExpatParse"},
+                                 {"500 wizards in 50 folders: tree and Wizards menu / plain menu",
+                                  "BM_WizardLibraryAndMenu", "BM_PlainMenuOfTheLabels", 3},
+                                 {"editor undo snapshot of 100 views / xz of its text", "BM_EditorUndoSnapshot",
+                                  "BM_XzTheSnapshotText", 3}});
 }

@@ -18,7 +18,9 @@
 #include "app/settings/layouts/gui/LayoutFileBrowser.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/wizards/UserWizardModel.h"
+#include "app/settings/wizards/gui/UserWizardEditor.h"
 #include "app/settings/wizards/gui/UserWizardUI.h"
+#include "app/workspace/views/LayoutModel.h"
 #include "app/views/instruments/ViewCatalogues.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/core/base/AutomationBoxes.h"
@@ -789,6 +791,46 @@ TEST_F(FrameLayouts, TheLayoutFileCarriesTheWizardTreeAndTheWizardsMenuListsIt) 
     EXPECT_FALSE(wizards.findWizard("idle"));
     EXPECT_EQ(menuText(*m_frame->wizardsMenu()).find("Idle"), std::string::npos);
     EXPECT_TRUE(runLoopUntil([&] { return !idle->runDialog; })) << "the open wizard closed with its workspace";
+}
+
+// A wizard open in its editor is listed by the layout tree, and its Save
+// stores the working layout, which then holds the edited page.
+TEST_F(FrameLayouts, AWizardBeingEditedIsInTheLayoutTreeAndItsSaveStoresTheWorkingLayout) {
+    openCalibration("WZEDIT", "1");
+    area()->addWorkPage(String("Page"));
+    vorn::UserWizardModel& wizards = m_frame->wizardLibrary().wizards();
+    auto wizard = std::make_shared<vorn::UserWizard>();
+    wizard->title = L"Tune";
+    wizard->scriptId = "tune";
+    vorn::UserWizardItem item;
+    item.wizard = wizard;
+    wizards.append(item);
+    wizards.reset();
+    appSettings().user.tabsSaveMode = vorn::TabsSaveAlwaysSave;
+    const String working = m_frame->workingLayoutPath();
+    ASSERT_FALSE(vorn::fileExists(working));
+
+    wizard->edit();
+    auto* dialog = dynamic_cast<vorn::UserWizardDialog*>(wizard->editDialog.get());
+    ASSERT_NE(dialog, nullptr);
+    const vorn::LayoutModelHooks& hooks = vorn::layoutModelHooks();
+    ASSERT_TRUE(hooks.openWizards);
+    EXPECT_EQ(hooks.openWizards(), std::vector<vorn::ILayoutWizard*>{&dialog->ui().layoutEntry()});
+    vorn::LayoutModel layout;
+    layout.rebuild();
+    vorn::LayoutModelNode* top = layout.topNode();
+    ASSERT_NE(top, nullptr);
+    ASSERT_GE(top->childCount(), 1);
+    EXPECT_EQ(top->childNode(top->childCount() - 1)->title(), String(L"Wizard: Tune ()")) << "after the pages";
+
+    dialog->ui().editor()->setPageSize(640, 360);
+    dialog->ui().editor()->save();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::fileExists(working); })) << "stored as the saving rules say";
+    const std::string text = readFile(working);
+    EXPECT_NE(text.find("script_id=\"tune\""), std::string::npos) << text;
+    EXPECT_NE(text.find("width_dp=\"640"), std::string::npos) << "with the edited page";
+    dialog->Close(true);
+    ASSERT_TRUE(runLoopUntil([&] { return !wizard->editDialog && hooks.openWizards().empty(); }));
 }
 
 namespace {

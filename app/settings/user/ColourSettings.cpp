@@ -194,13 +194,13 @@ const std::vector<ColourCategory>& colourTable() {
             {"AuditInput", "input", "Input", "", "GoldenYellow", nullptr},
             {"AuditInOutHover", "inout_hover", "In/Out Hover", "", "White", nullptr},
             {"AuditShadow", "shadow", "Shadow", "", "Black", nullptr},
-            {"AuditTitleBg", "title_bg", "Title Background", "", "sys:AppWorkspace", nullptr},
+            {"AuditTitleBg", "title_bg", "Title Bg", "", "sys:AppWorkspace", nullptr},
             {"AuditNodeFill", "node_fill", "Node Fill", "", "=GaugeBackground", nullptr},
             {"AuditModuleFill", "module_fill", "Module Fill", "", "sys:ButtonFace", nullptr},
             {"AuditNodeOutline", "node_outline", "Node Outline", "", "Black", nullptr},
             {"AuditNodeText", "node_text", "Node Text", "", "White", nullptr},
             {"AuditInOutText", "inout_text", "In/Out Text", "", "White", nullptr},
-            {"AuditInOutTextBg", "inout_text_bg", "In/Out Text Background", "", "DimGray", nullptr},
+            {"AuditInOutTextBg", "inout_text_bg", "In/Out Text Bg", "", "DimGray", nullptr},
         }},
     };
     return kTable;

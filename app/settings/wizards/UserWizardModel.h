@@ -6,6 +6,7 @@
 // indexed. The one instance is the main frame's. GUI thread only.
 
 #include "app/settings/wizards/UserWizard.h"
+#include "framework/core/Signal.h"
 #include "framework/core/TreeModel.h"
 
 #include <memory>
@@ -63,6 +64,10 @@ public:
     void clear();
 
     void serialize(Archive& archive);
+
+    // An editor saved a wizard: the layout that holds the tree should be
+    // stored (the main frame does it, by its own saving rules).
+    Signal<> storeRequested;
 
 private:
     void rebuildIndex();

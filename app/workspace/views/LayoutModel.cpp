@@ -69,6 +69,16 @@ const vorn::HookSlot kHookSlotLayoutModelHooks("LayoutModelHooks", [] { return b
 
 const LayoutModelHooks& layoutModelHooks() { return hookStore(); }
 
+Signal<>& wizardEditorsChanged() {
+    static Signal<> signal;
+    return signal;
+}
+
+Signal<>& wizardLayoutChanged() {
+    static Signal<> signal;
+    return signal;
+}
+
 // ---- targets ----
 
 LayoutTarget LayoutTarget::root(MainDocumentPanel* panel) {

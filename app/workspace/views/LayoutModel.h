@@ -79,6 +79,11 @@ struct LayoutModelHooks {
 void setLayoutModelHooks(LayoutModelHooks hooks);
 const LayoutModelHooks& layoutModelHooks();
 
+// Process-wide: a wizard editor opened or closed; the layout of a wizard
+// being edited changed. Layout trees that list wizards rebuild on either.
+Signal<>& wizardEditorsChanged();
+Signal<>& wizardLayoutChanged();
+
 // A tagged reference to a live layout object. The tag numbers are stable:
 // the layout search and the drops dispatch on them.
 struct LayoutTarget {

@@ -861,7 +861,7 @@ void WorkPage::updatePropertyModel() {
     if (!m_propertyModel) return;
     ++m_propertyRebuilds;
     m_propertyModel->clear();
-    const std::vector<DockComponent*> selected = selectedWindows();
+    const std::vector<DockComponent*> selected = propertyWindows();
     const auto fill = [](DockComponent* c, PropertyModel& model) {
         if (AppView* view = AppView::viewOfComponent(c))
             view->defineProperties(model);

@@ -241,6 +241,8 @@ public:
 protected:
     virtual void onSelectionChanged();
     void onNavigationKey(wxNavigationKeyEvent& event);
+    // The windows whose properties the page shows: the selected ones.
+    virtual std::vector<DockComponent*> propertyWindows() const { return selectedWindows(); }
 
 private:
     void runScript();

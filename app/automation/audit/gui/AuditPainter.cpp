@@ -86,16 +86,33 @@ struct AuditPainter::Raster {
     }
 };
 
-AuditPainter::Colours auditUserColours() {
-    static const char* const keys[AuditPainter::ColourCount] = {
+const char* AuditColours::name(int id) {
+    static const char* const names[AuditPainter::ColourCount] = {
         "AuditBg",       "AuditEdge",       "AuditOutput",      "AuditInput",     "AuditInOutHover",
         "AuditShadow",   "AuditTitleBg",    "AuditNodeFill",    "AuditModuleFill", "AuditNodeOutline",
         "AuditNodeText", "AuditInOutText",  "AuditInOutTextBg",
     };
+    return id >= 0 && id < AuditPainter::ColourCount ? names[id] : "";
+}
+
+void AuditColours::bind() {
+    for (int id = 0; id < AuditPainter::ColourCount; ++id) {
+        SmartColour& colour = at(id);
+        // The user colour is also the default the colour goes back to.
+        if (parseSmartColour(String("Preferences/") + String(name(id)), colour)) colour.makeDefault();
+    }
+}
+
+AuditPainter::Colours AuditColours::values() const {
     AuditPainter::Colours colours;
-    for (size_t i = 0; i < colours.size(); ++i)
-        colours[i] = gui::wx::toWxColour(preferenceColour(String(keys[i])).value());
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = gui::wx::toWxColour(m_colours[i].value());
     return colours;
+}
+
+AuditPainter::Colours auditUserColours() {
+    AuditColours colours;
+    colours.bind();
+    return colours.values();
 }
 
 wxColour auditMixHalfway(const wxColour& colour, const wxColour& highlight) {

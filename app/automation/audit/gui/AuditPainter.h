@@ -6,6 +6,7 @@
 // GUI thread only.
 
 #include "app/automation/audit/AuditGraph.h"
+#include "framework/core/SmartColour.h"
 #include "framework/core/String.h"
 
 #include <wx/colour.h>
@@ -95,6 +96,24 @@ private:
     int m_scrollX = 0, m_scrollY = 0;
     std::optional<wxRect> m_clip;
     std::unique_ptr<Raster> m_raster;
+};
+
+// The audit colours as colour sources: made unset, then each bound to its
+// user colour ("Preferences/" and the name), so that they follow the
+// user's colour scheme. In the painter's order.
+class AuditColours {
+public:
+    AuditColours() = default;
+    // Each colour follows its user colour.
+    void bind();
+    // "AuditBg" to "AuditInOutTextBg".
+    static const char* name(int id);
+    SmartColour& at(int id) { return m_colours[size_t(id)]; }
+    const SmartColour& at(int id) const { return m_colours[size_t(id)]; }
+    AuditPainter::Colours values() const;
+
+private:
+    std::array<SmartColour, AuditPainter::ColourCount> m_colours;
 };
 
 // The audit colour group of the user's colour preferences, in the painter's

@@ -67,6 +67,11 @@ std::function<int(AuditNodeConfigDialog&)>& AuditView::createDialogRunner() {
     return runner;
 }
 
+AuditViewViewport::AuditViewViewport(wxWindow* parent)
+    : gui::wx::Panel(parent, wxString("AuditViewViewport"), wxBORDER_NONE | wxWANTS_CHARS) {
+    SetDoubleBuffered(true);
+}
+
 AuditView::AuditView(wxWindow* parent)
     : AppViewPanel(parent, wxBORDER_NONE | wxWANTS_CHARS, wxString("AuditView")),
       m_root(std::make_unique<AuditGraph>(gui::wx::dpiScalePercent(parent))) {
@@ -75,10 +80,13 @@ AuditView::AuditView(wxWindow* parent)
     m_bar = new AuditModuleBar(this, *this);
     m_area = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   wxHSCROLL | wxVSCROLL | wxWANTS_CHARS, wxString("panel"));
-    auto* viewport = new gui::wx::Panel(m_area, wxString("AuditViewViewport"), wxBORDER_NONE | wxWANTS_CHARS);
+    auto* viewport = new AuditViewViewport(m_area);
     m_viewport = viewport;
     m_area->SetTargetWindow(m_viewport);
     m_area->SetScrollRate(10, 10);
+
+    m_colours.bind();
+    for (int id = 0; id < AuditPainter::ColourCount; ++id) m_colours.at(id).addObserver(this);
 
     m_root->setZoom(percent / 100.0);
     m_root->setHost(this);
@@ -123,6 +131,7 @@ AuditView::AuditView(wxWindow* parent)
 }
 
 AuditView::~AuditView() {
+    for (int id = 0; id < AuditPainter::ColourCount; ++id) m_colours.at(id).removeObserver(this);
     if (gui::wx::DragEventHandler::instance().handler() == this) gui::wx::DragEventHandler::instance().finishDrag(true);
     m_shown = nullptr;
     m_bar->clearPath();
@@ -136,7 +145,17 @@ void AuditView::dockedWindowChanged(DockedWindow* dockedWindow, DockedWindowInfo
 
 gui::wx::Icon AuditView::icon() const { return gui::wx::findThemedPng(String("audit.png")); }
 
-AuditPainter::Colours AuditView::colours() const { return auditUserColours(); }
+AuditPainter::Colours AuditView::colours() const { return m_colours.values(); }
+
+void AuditView::colourChanged(IColourSource* source) {
+    for (int id = 0; id < AuditPainter::ColourCount; ++id)
+        if (source == &m_colours.at(id)) {
+            m_stale = true;
+            if (m_viewport) m_viewport->Refresh(false);
+            return;
+        }
+    AppViewPanel::colourChanged(source);
+}
 
 wxPoint AuditView::scrollOffset() const {
     int ux = 0, uy = 0, vx = 0, vy = 0;

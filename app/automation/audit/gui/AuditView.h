@@ -23,6 +23,15 @@ namespace vorn {
 
 class AuditModuleBar;
 
+// The drawing window of the audit view: a panel that always takes the
+// keyboard focus, so keys reach the view's handler.
+class AuditViewViewport : public gui::wx::Panel {
+public:
+    explicit AuditViewViewport(wxWindow* parent);
+    bool AcceptsFocus() const override { return true; }
+    bool AcceptsFocusFromKeyboard() const override { return true; }
+};
+
 class AuditView : public AppViewPanel, public AuditWindowHost, public gui::wx::IDragHandler {
 public:
     explicit AuditView(wxWindow* parent);
@@ -79,6 +88,10 @@ public:
     void copy() override { copySelection(); }
 
     gui::wx::Icon icon() const override;
+    // A bound colour changed (the user's scheme): drawn anew.
+    void colourChanged(IColourSource* source) override;
+    // The thirteen colours, bound to the user's audit colours.
+    const AuditColours& colourRecord() const { return m_colours; }
     void setSession(Session* session) override;
     // The ECU object of the selected object node, if any.
     vorncom::MetaObject* currentObject() override;
@@ -116,6 +129,7 @@ private:
     void addConfiguredNode(std::unique_ptr<AuditNode> node, AuditNodeConfigDialog* dialog);
     AuditPainter::Colours colours() const;
 
+    AuditColours m_colours;
     AuditModuleBar* m_bar = nullptr;
     wxScrolledWindow* m_area = nullptr;
     wxWindow* m_viewport = nullptr;

@@ -108,6 +108,8 @@ LayoutHierarchyPanel::LayoutHierarchyPanel(wxWindow* parent, const LayoutTarget&
     if (MainDocumentPanel* documents = MainDocumentPanel::instance())
         documents->tabsChanged.connect([this] { rebuildModelLater(); }, this);
     m_model->workPageChanged.connect([this](WorkPage*) { rebuildModelLater(); }, this);
+    wizardEditorsChanged().connect([this] { rebuildModelLater(); }, this);
+    wizardLayoutChanged().connect([this] { rebuildModelLater(); }, this);
     m_scroller.setStepCallback([this](const wxPoint&, int orientation, int direction) {
         int x = 0;
         int y = 0;
@@ -164,8 +166,10 @@ void LayoutHierarchyPanel::syncSelectionFromLayout() {
     const ModelSelection fromLayout = m_model->selectionFromLayout();
     if (fromLayout == m_grid->rootSelection()) return;
     m_updating = true;
-    m_grid->setRootSelection(fromLayout);
+    // Expanded into view first: opening a folded row maps the grid's
+    // selection anew, which drops rows that were hidden when it was set.
     m_grid->scrollToRootSelection(fromLayout);
+    m_grid->setRootSelection(fromLayout);
     m_updating = false;
 }
 

@@ -1,12 +1,16 @@
 #include "app/settings/wizards/gui/UserWizardEditor.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/scripting/base/Scriptable.h"
+#include "app/settings/layouts/gui/LayoutHierarchyPanel.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/wizards/UserWizardModel.h"
 #include "app/settings/wizards/gui/UserWizardConfigDialog.h"
 #include "app/settings/wizards/gui/UserWizardUI.h"
 #include "app/workspace/docking/PlacedDockArea.h"
 #include "app/workspace/views/AddViewCommands.h"
+#include "app/workspace/views/AppView.h"
+#include "app/workspace/views/LayoutModel.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/PropertyModel.h"
@@ -15,6 +19,7 @@
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Layout.h"
@@ -22,6 +27,8 @@
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/PropertyGrid.h"
+#include "framework/gui/shell/App.h"
+#include "framework/gui/shell/DragValueController.h"
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/ScrolledWindow.h"
 
@@ -77,7 +84,7 @@ UserWizardEditor::UserWizardEditor(UserWizardUI& ui, wxWindow* host) : m_ui(ui),
     m_separator->SetBackgroundColour(
         gw::blendColours(m_host->GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT), 0.2));
     m_propertyGrid = new gw::PropertyGrid(m_host, 0);
-    m_propertyGrid->SetMinSize(wxSize(m_host->FromDIP(250), -1));
+    m_propertyGrid->SetMinSize(wxSize(gw::scaleInt(m_host, 250), -1));
     m_canvas = new gw::ScrolledWindow(m_host, wxHSCROLL | wxVSCROLL | wxBORDER_NONE);
     m_canvas->SetScrollRate(10, 10);
     m_canvas->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE));
@@ -95,6 +102,8 @@ UserWizardEditor::UserWizardEditor(UserWizardUI& ui, wxWindow* host) : m_ui(ui),
             layoutModified();
         },
         this);
+    if (gw::App* app = gw::App::instancePointer())
+        app->focusChanged.connect([this](wxWindow* old, wxWindow* now) { onFocusChanged(old, now); }, this);
 }
 
 UserWizardEditor::~UserWizardEditor() {
@@ -106,7 +115,7 @@ UserWizardEditor::~UserWizardEditor() {
 gw::Button* UserWizardEditor::tool(const char* icon, const char* label, void (UserWizardEditor::*action)()) {
     auto* button = new gw::Button(m_toolBar, gw::findThemedPng(icon), wxString());
     button->SetToolTip(tr(label));
-    const wxSize size = m_host->FromDIP(wxSize(24, 24));
+    const wxSize size = gw::scaleSize(m_host, 24, 24);
     button->SetMinSize(size);
     button->SetSize(size);
     if (action)
@@ -128,8 +137,9 @@ void UserWizardEditor::buildToolBar() {
     undoTool = tool("undo.png", "Undo", &UserWizardEditor::undo);
     redoTool = tool("redo.png", "Redo", &UserWizardEditor::redo);
     configureTool = tool("settings.png", "Configure", &UserWizardEditor::configure);
+    editScriptTool = tool("script.png", "Edit Script", &UserWizardEditor::editScript);
     addViewTool = tool("plus.png", "Add View", &UserWizardEditor::addViewMenu);
-    for (gw::Button* b : {saveTool, exportTool, undoTool, redoTool, configureTool, addViewTool}) add(b);
+    for (gw::Button* b : {saveTool, exportTool, undoTool, redoTool, configureTool, editScriptTool, addViewTool}) add(b);
     for (const AddTool& entry : kAddTools) {
         gw::Button* button = tool(entry.icon, entry.label, nullptr);
         const PageViewKind kind = entry.kind;
@@ -146,18 +156,24 @@ void UserWizardEditor::buildToolBar() {
     deleteTool = tool("delete.png", "Delete Selected", &UserWizardEditor::deleteSelected);
     add(deleteTool);
     row->AddSpacer(gap);
-    auto* widthLabel = new gw::Label(m_toolBar, tr("Width"));
+    widthLabel = new gw::Label(m_toolBar, tr("Width"));
     widthEdit = new gw::DoubleEdit(m_toolBar, 0, 500.0);
     widthEdit->SetToolTip(tr("The page width in device-independent pixels"));
     row->Add(widthLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
     add(widthEdit);
     row->AddSpacer(gap);
-    auto* heightLabel = new gw::Label(m_toolBar, tr("Height"));
+    heightLabel = new gw::Label(m_toolBar, tr("Height"));
     heightEdit = new gw::DoubleEdit(m_toolBar, 0, 500.0);
     heightEdit->SetToolTip(tr("The page height in device-independent pixels"));
     row->Add(heightLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
     add(heightEdit);
     row->AddSpacer(gap);
+    // Dragging up or down on a label changes its size field.
+    for (auto [label, edit] : {std::pair{widthLabel, widthEdit}, std::pair{heightLabel, heightEdit}}) {
+        edit->setMinimum(0);
+        label->SetToolTip(tr("Drag up or down to change the value"));
+        gw::attachDragValueController(label, edit);
+    }
     runTool = tool("play.png", "Run", &UserWizardEditor::runWizard);
     add(runTool);
     row->AddStretchSpacer(1);
@@ -179,6 +195,7 @@ void UserWizardEditor::setPageSizer(wxSizer* runnerBox) {
     if (!m_frameBuilt) {
         m_frameBuilt = true;
         auto* row = new wxBoxSizer(wxHORIZONTAL);
+        if (m_hierarchyPanel) row->Add(m_hierarchyPanel, 0, wxEXPAND);
         row->Add(m_canvas, 1, wxEXPAND);
         row->Add(m_separator, 0, wxEXPAND);
         row->AddSpacer(gw::defaultSpacing());
@@ -187,11 +204,18 @@ void UserWizardEditor::setPageSizer(wxSizer* runnerBox) {
         column->Add(m_toolBar, 0, wxEXPAND);
         column->Add(row, 1, wxEXPAND);
         m_host->SetSizer(column);
-        m_canvas->SetMinSize(m_host->FromDIP(wxSize(100, 100)));
-        const wxSize wanted = m_host->FromDIP(wxSize(1000, 700));
+        m_canvas->SetMinSize(gw::scaleSize(m_host, 100, 100));
+        // Room for the tools and a page, but never beyond the display.
+        const wxSize area = gw::displayClientArea(m_host).GetSize();
+        const wxSize frame = m_host->GetSize() - m_host->GetClientSize();
+        wxSize wanted = gw::scaleSize(m_host, 1000, 700);
+        wanted.x = std::min(wanted.x, area.x - frame.x);
+        wanted.y = std::min(wanted.y, area.y - frame.y);
         const wxSize client = m_host->GetClientSize();
-        if (client.x < wanted.x || client.y < wanted.y)
+        if (client.x < wanted.x || client.y < wanted.y) {
             m_host->SetClientSize(std::max(client.x, wanted.x), std::max(client.y, wanted.y));
+            if (m_host->IsTopLevel()) gw::centreOn(m_host, m_host->GetParent());
+        }
     }
     relayoutCanvas();
 }
@@ -199,13 +223,84 @@ void UserWizardEditor::setPageSizer(wxSizer* runnerBox) {
 void UserWizardEditor::attach(UserWizardPanel* panel) {
     m_panel = panel;
     m_connections.emplace_back(panel->layoutChanged.connect([this] { layoutModified(); }, this));
-    m_connections.emplace_back(panel->dockArea().selectionUpdated.connect(
+    // The wizard's own layout tree, at the left of the canvas.
+    m_hierarchyPanel = new LayoutHierarchyPanel(m_host, LayoutTarget::wizard(&m_ui.layoutEntry()));
+    m_hierarchyPanel->SetMinSize(wxSize(gw::scaleInt(m_host, 250), -1));
+    m_connections.emplace_back(m_hierarchyPanel->selectionChanged.connect(
         [this] {
-            if (m_panel) m_propertyGrid->setModel(m_panel->propertyModel().get());
-            updateTools();
+            // The tree has handed its selection to the page already.
+            if (!m_updating) updateTools();
         },
         this));
+    m_connections.emplace_back(
+        panel->dockArea().selectionUpdated.connect([this] { pageSelectionChanged(); }, this));
+    panel->Bind(wxEVT_NAVIGATION_KEY, &UserWizardEditor::onNavigationKey, this);
     m_propertyGrid->setModel(panel->propertyModel().get());
+}
+
+void UserWizardEditor::pageSelectionChanged() {
+    if (!m_panel) return;
+    m_propertyGrid->setModel(m_panel->propertyModel().get());
+    if (!m_updating && m_hierarchyPanel) {
+        // Once the change is complete: selecting also raises the windows.
+        postDelegate([self = GuardedPtr<UserWizardEditor>(this)] {
+            UserWizardEditor* editor = self.get();
+            if (!editor || !editor->m_hierarchyPanel) return;
+            FlagScope updating(editor->m_updating);
+            editor->m_hierarchyPanel->refreshTree();
+            editor->m_hierarchyPanel->syncSelectionFromLayout();
+
+        });
+    }
+    updateTools();
+}
+
+DockComponent* UserWizardEditor::focusedView() const { return m_focusedView.get(); }
+
+void UserWizardEditor::onFocusChanged(wxWindow*, wxWindow* now) {
+    if (!m_panel) return;
+    // The outermost view the focus went into, when it lies on this page.
+    AppView* view = nullptr;
+    wxWindow* w = now;
+    for (; w && w != m_panel && !w->IsTopLevel(); w = w->GetParent())
+        if (auto* found = dynamic_cast<AppView*>(w)) view = found;
+    if (view && w == m_panel) {
+        if (DockComponent* docked = m_panel->dockArea().findComponentOfWindow(view->viewWindow())) {
+            if (!docked->isSelected() && !m_panel->dockArea().selection().empty()) {
+                m_panel->clearSelection();
+                updateTools();
+            }
+            if (docked != m_focusedView.get()) {
+                m_focusedView = docked;
+                m_panel->updatePropertyModelLater();
+            }
+        }
+    }
+    postDelegate([self = GuardedPtr<UserWizardEditor>(this)] {
+        if (UserWizardEditor* editor = self.get()) editor->updateTools();
+    });
+}
+
+bool UserWizardEditor::escapePressed() {
+    if (!m_panel) return false;
+    // Typing in the property grid keeps its own Escape.
+    for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+        if (w == m_propertyGrid) return false;
+    m_panel->clearSelection();
+    updateTools();
+    return true;
+}
+
+void UserWizardEditor::onNavigationKey(wxNavigationKeyEvent& event) {
+    event.Skip();
+    if (m_panel && !m_panel->dockArea().selection().empty()) {
+        m_panel->clearSelection();
+        updateTools();
+    }
+}
+
+void UserWizardEditor::editScript() {
+    if (m_panel) openScriptEditor(*m_panel);
 }
 
 void UserWizardEditor::start() {
@@ -217,6 +312,14 @@ void UserWizardEditor::start() {
 
 void UserWizardEditor::detach() {
     m_connections.clear();
+    if (m_panel) m_panel->Unbind(wxEVT_NAVIGATION_KEY, &UserWizardEditor::onNavigationKey, this);
+    // Its tree refers to the page that goes next.
+    if (m_hierarchyPanel) {
+        if (wxSizer* sizer = m_hierarchyPanel->GetContainingSizer()) sizer->Detach(m_hierarchyPanel);
+        m_hierarchyPanel->Destroy();
+        m_hierarchyPanel = nullptr;
+    }
+    m_focusedView = nullptr;
     m_retryTimer.reset();
     if (m_propertyGrid) m_propertyGrid->setModel(nullptr);
     m_panel = nullptr;
@@ -252,9 +355,9 @@ void UserWizardEditor::setPageSize(double widthDp, double heightDp) {
 
 void UserWizardEditor::relayoutCanvas() {
     if (!m_canvas || !m_pagePanel) return;
-    const wxSize size = m_host->FromDIP(wxSize(int(widthEdit->value()), int(heightEdit->value())));
-    // A tenth of the DPI percentage: 10 px at 96 DPI.
-    const int margin = m_host->FromDIP(10);
+    const wxSize size = gw::scaleSize(m_host, int(widthEdit->value()), int(heightEdit->value()));
+    // A tenth of the DPI percentage: 10 px at 96 DPI, 15 at 144.
+    const int margin = gw::scaleInt(m_host, 10);
     m_pagePanel->SetMinSize(size);
     m_pagePanel->SetSize(margin, margin, size.x, size.y);
     m_pagePanel->Layout();
@@ -270,6 +373,7 @@ void UserWizardEditor::setModified(bool on) {
 void UserWizardEditor::layoutModified() {
     if (m_serializing || !m_panel) return;
     m_modified = true;
+    wizardLayoutChanged()();
     updateTitle();
     if (!m_restoring) addUndoCommandLater();
 }
@@ -353,14 +457,18 @@ void UserWizardEditor::redo() {
 void UserWizardEditor::updateTools() {
     if (undoTool) undoTool->Enable(m_history.canUndo());
     if (redoTool) redoTool->Enable(m_history.canRedo());
-    if (deleteTool) deleteTool->Enable(m_panel && !m_panel->dockArea().selection().empty());
+    if (deleteTool) deleteTool->Enable(m_panel && (!m_panel->dockArea().selection().empty() || focusedView()));
 }
 
 void UserWizardEditor::save() {
     if (!m_panel) return;
     m_ui.wizard()->captureLayout(m_ui);
     setModified(false);
-    if (UserWizardModel* model = UserWizardModel::instance()) model->reset();
+    if (UserWizardModel* model = UserWizardModel::instance()) {
+        model->reset();
+        // The library lives in the main frame's working layout.
+        model->storeRequested();
+    }
 }
 
 void UserWizardEditor::exportWizard() {
@@ -411,9 +519,12 @@ void UserWizardEditor::configure() {
 void UserWizardEditor::deleteSelected() {
     if (!m_panel) return;
     PlacedDockArea& area = m_panel->dockArea();
-    if (area.selection().empty()) return;
-    area.closeSelection();
-    area.clearSelection();
+    if (!area.selection().empty()) {
+        area.closeSelection();
+        area.clearSelection();
+    } else if (DockComponent* focused = focusedView()) {
+        area.closeComponent(RefCountedGuardedPtr<DockComponent>(focused));
+    }
     updateTools();
 }
 

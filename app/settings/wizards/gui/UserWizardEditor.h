@@ -1,8 +1,10 @@
 #pragma once
 // The editor frame around a wizard's page in edit mode: the tool bar (save,
-// export, undo, redo, configure, add views, delete, page size, run, the
-// step chooser, the page menu), the canvas that shows the page at its run
-// size, and the property grid of the selected views. Every burst of
+// export, undo, redo, configure, edit script, add views, delete, page size
+// with drag handles on its labels, run, the step chooser, the page menu),
+// the layout tree of the wizard, the canvas that shows the page at its run
+// size, and the property grid of the selected views (else of the view that
+// last had the focus). Escape and Tab clear the page's selection. Every burst of
 // changes becomes one undo command holding whole-wizard snapshots; while a
 // mouse button is held the capture waits, so a drag is one command. The
 // controller owns it. GUI thread.
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class wxNavigationKeyEvent;
 class wxSizer;
 class wxTimer;
 class wxWindow;
@@ -32,6 +35,8 @@ class ScrolledWindow;
 
 namespace vorn {
 
+class DockComponent;
+class LayoutHierarchyPanel;
 class UserWizardPanel;
 class UserWizardUI;
 
@@ -58,6 +63,8 @@ public:
     void exportWizard();
     void runWizard();
     void configure();
+    void editScript();
+    // The selected windows, else the focused view's.
     void deleteSelected();
     void undo();
     void redo();
@@ -83,6 +90,12 @@ public:
     CommandHistory& history() { return m_history; }
     const UserWizardUndoStatePtr& current() const { return m_current; }
     bool undoPending() const { return m_undoPending; }
+    // The docked window whose view last took the keyboard focus; null once gone.
+    DockComponent* focusedView() const;
+    void onFocusChanged(wxWindow* old, wxWindow* now);
+    // The window's Escape: clears the page's selection and answers true,
+    // unless the focus lies in the property grid.
+    bool escapePressed();
     bool retryPending() const { return bool(m_retryTimer); }
 
     gui::wx::Panel* toolBar() const { return m_toolBar; }
@@ -91,22 +104,28 @@ public:
     gui::wx::Button* undoTool = nullptr;
     gui::wx::Button* redoTool = nullptr;
     gui::wx::Button* configureTool = nullptr;
+    gui::wx::Button* editScriptTool = nullptr;
     gui::wx::Button* deleteTool = nullptr;
     gui::wx::Button* runTool = nullptr;
     gui::wx::Button* menuTool = nullptr;
     gui::wx::Button* addViewTool = nullptr;
+    gui::wx::Label* widthLabel = nullptr;
     gui::wx::DoubleEdit* widthEdit = nullptr;
+    gui::wx::Label* heightLabel = nullptr;
     gui::wx::DoubleEdit* heightEdit = nullptr;
     gui::wx::Label* stepLabel = nullptr;
     gui::wx::ComboBox* stepChooser = nullptr;
     gui::wx::ScrolledWindow* canvas() const { return m_canvas; }
     gui::wx::Panel* pagePanel() const { return m_pagePanel; }
     gui::wx::PropertyGrid* propertyGrid() const { return m_propertyGrid; }
+    LayoutHierarchyPanel* hierarchyPanel() const { return m_hierarchyPanel; }
 
 private:
     gui::wx::Button* tool(const char* icon, const char* label, void (UserWizardEditor::*action)());
     void buildToolBar();
     void onStepChosen(int index);
+    void onNavigationKey(wxNavigationKeyEvent& event);
+    void pageSelectionChanged();
 
     UserWizardUI& m_ui;
     wxWindow* m_host;
@@ -116,6 +135,8 @@ private:
     gui::wx::Panel* m_pagePanel = nullptr;
     gui::wx::Panel* m_separator = nullptr;
     gui::wx::PropertyGrid* m_propertyGrid = nullptr;
+    LayoutHierarchyPanel* m_hierarchyPanel = nullptr;
+    GuardedPtr<DockComponent> m_focusedView;
     bool m_frameBuilt = false;
     CommandHistory m_history;
     UserWizardUndoStatePtr m_current;

@@ -10,11 +10,13 @@
 #include "app/settings/wizards/gui/UserWizardEditor.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/ArchiveTracked.h"
+#include "app/workspace/docking/PlacedDockArea.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/files/ShellMenus.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/popup/HtmlPrintFrame.h"
@@ -47,7 +49,12 @@ void forget(std::vector<GuardedPtr<UserWizardUI>>& list, const UserWizardUI* ui)
 }
 
 // 8 px at the window's scale.
-int margin(wxWindow* window) { return window ? window->FromDIP(8) : 8; }
+int margin(wxWindow* window) { return gui::wx::scaleInt(window, 8); }
+
+// Heard by the layout trees that list the wizards being edited.
+void queueEditorsChanged() {
+    postDelegate([] { wizardEditorsChanged()(); });
+}
 
 void setEnabled(gui::wx::Button* button, bool on) {
     if (button && button->IsEnabled() != on) button->Enable(on);
@@ -189,6 +196,13 @@ void UserWizardPanel::defineScriptGlobals(std::vector<ScriptGlobal>& globals) {
     globals.push_back({"wizard", ScriptGlobal::Wizard, static_cast<GuardedObject*>(this)});
 }
 
+std::vector<DockComponent*> UserWizardPanel::propertyWindows() const {
+    std::vector<DockComponent*> windows = WorkPage::propertyWindows();
+    if (windows.empty() && m_ui && m_ui->editor())
+        if (DockComponent* focused = m_ui->editor()->focusedView()) windows.push_back(focused);
+    return windows;
+}
+
 void UserWizardPanel::serializeContent(Archive& ar) {
     WorkPage::serializeContent(ar);
     if (!ar.isLoading()) return;
@@ -243,7 +257,10 @@ void UserWizardUI::create(wxWindow* host, UserWizardPtr wizard, UserWizardMode m
     m_wizard = std::move(wizard);
     m_mode = mode;
     (mode == UserWizardMode::Edit ? editors() : runners()).emplace_back(this);
-    if (mode == UserWizardMode::Edit) m_editor = std::make_unique<UserWizardEditor>(*this, host);
+    if (mode == UserWizardMode::Edit) {
+        queueEditorsChanged();
+        m_editor = std::make_unique<UserWizardEditor>(*this, host);
+    }
     fillSidebar();
     if (m_sidebarModel.count() > 0) createSidebar();
     m_panel = new UserWizardPanel(pageParent(), this, m_wizard, mode);
@@ -384,7 +401,10 @@ void UserWizardUI::createButtons() {
     for (const Row& row : rows) {
         const bool shown = w.showButtonStrip && row.shown;
         if (shown && !*row.button) {
-            auto* button = new gui::wx::Button(pageParent(), row.label, 0, row.id);
+            // In the editor Escape is the page's (it clears the selection),
+            // so there Cancel is not the window's Escape button.
+            const int id = m_editor && row.id == wxID_CANCEL ? int(wxID_ANY) : row.id;
+            auto* button = new gui::wx::Button(pageParent(), row.label, 0, id);
             button->SetToolTip(wxStripMenuCodes(row.label));
             std::function<void()> click = row.click;
             button->Bind(wxEVT_BUTTON, [click](wxCommandEvent&) { click(); });
@@ -506,7 +526,7 @@ void UserWizardUI::createSidebar() {
         grid->selectionChanged.connect([this](ModelSelection&) { sidebarClicked(); }, this);
         m_sidebarGrid = grid;
     }
-    int width = m_host->FromDIP(100);
+    int width = gui::wx::scaleInt(m_host, 100);
     const int characters = 4 * m_sidebarGrid->GetCharWidth();
     for (const UserWizardStep& step : m_sidebarModel.items)
         width = std::max(width, m_sidebarGrid->GetTextExtent(step.title).x + characters);
@@ -571,7 +591,10 @@ void UserWizardUI::onClose(wxCloseEvent& event) {
     forget(runners(), this);
     forget(editors(), this);
     m_closeStarted = true;
-    if (m_editor) m_editor->detach();
+    if (m_editor) {
+        m_editor->detach();
+        queueEditorsChanged();
+    }
     if (m_panel) {
         m_panel->removeScript();
         if (wxSizer* sizer = m_panel->GetContainingSizer()) sizer->Detach(m_panel);
@@ -591,11 +614,78 @@ void UserWizardUI::closeAllWizards() {
     }
 }
 
+std::vector<UserWizardUI*> UserWizardUI::openEditors() {
+    std::vector<UserWizardUI*> out;
+    for (const GuardedPtr<UserWizardUI>& p : editors())
+        if (p) out.push_back(p.get());
+    return out;
+}
+
 std::vector<UserWizardUI*> UserWizardUI::openRunners() {
     std::vector<UserWizardUI*> out;
     for (const GuardedPtr<UserWizardUI>& p : runners())
         if (p) out.push_back(p.get());
     return out;
+}
+
+// ---- the layout tree's view ----
+
+String UserWizardLayoutEntry::title() const { return m_ui.wizard() ? m_ui.wizard()->title : String(); }
+
+String UserWizardLayoutEntry::text() const { return m_ui.wizard() ? m_ui.wizard()->description : String(); }
+
+gui::wx::Icon UserWizardLayoutEntry::icon() const { return m_ui.wizard() ? m_ui.wizard()->icon : gui::wx::Icon(); }
+
+WorkPage* UserWizardLayoutEntry::page() const { return m_ui.panel(); }
+
+int UserWizardLayoutEntry::stepCount() const {
+    return m_ui.panel() && m_ui.wizard() ? 1 + m_ui.wizard()->steps.count() : 0;
+}
+
+const UserWizardStep* UserWizardLayoutEntry::step(int index) const {
+    if (!m_ui.wizard() || index < 1 || index > m_ui.wizard()->steps.count()) return nullptr;
+    return &m_ui.wizard()->steps.items[size_t(index - 1)];
+}
+
+String UserWizardLayoutEntry::stepTitle(int index) const {
+    if (index == 0) return tr("Unpaged");
+    const UserWizardStep* s = step(index);
+    return s ? s->title : String();
+}
+
+String UserWizardLayoutEntry::stepSecondaryText(int index) const {
+    const UserWizardStep* s = step(index);
+    return s ? String::FromUTF8(s->scriptId.c_str()) : String();
+}
+
+std::vector<GuardedPtr<DockComponent>> UserWizardLayoutEntry::stepWindows(int index) const {
+    std::vector<GuardedPtr<DockComponent>> out;
+    UserWizardPanel* panel = m_ui.panel();
+    if (!panel || index < 0 || index >= stepCount()) return out;
+    PlacedDockArea& area = panel->dockArea();
+    if (index == 0) {
+        // The unpaged page holds what no named page does.
+        std::vector<DockComponent*> all;
+        area.getChildren(all);
+        for (DockComponent* c : all)
+            if (area.pageOfComponent(c) < 0) out.emplace_back(c);
+        return out;
+    }
+    if (PlacedDockArea::Page* page = area.findPage(step(index)->uuid))
+        for (const RefCountedGuardedPtr<DockComponent>& c : page->components)
+            if (c) out.emplace_back(c.get());
+    return out;
+}
+
+void UserWizardLayoutEntry::setCurrentStep(int index) {
+    UserWizardPanel* panel = m_ui.panel();
+    if (!panel) return;
+    if (index == 0) {
+        panel->gotoStep(std::string());
+        return;
+    }
+    // By the page's name: two steps may share a script ID.
+    if (const UserWizardStep* s = step(index)) panel->dockArea().setCurrentPageById(s->uuid);
 }
 
 void UserWizardUI::serializeLayout(Archive& archive) {
@@ -617,7 +707,7 @@ void UserWizardUI::serializeLayout(Archive& archive) {
     archiveDoubleAttribute(archive, L"height_dp", height);
     if (m_panel) m_panel->serializeContent(archive);
     if (!archive.isLoading() || !m_host || !m_host->IsTopLevel()) return;
-    m_host->SetClientSize(m_host->FromDIP(wxSize(int(width), int(height))));
+    m_host->SetClientSize(gui::wx::scaleSize(m_host, int(width), int(height)));
     m_host->CentreOnParent(wxBOTH);
     // A kept geometry wins over the page size.
     if (auto* dialog = dynamic_cast<UserWizardDialog*>(m_host)) dialog->restoreGeometry();
@@ -641,6 +731,11 @@ String UserWizardDialog::geometryKeyFor(UserWizardMode mode, const UserWizard& w
     if (mode == UserWizardMode::Run && wizard.saveGeometry)
         return L"UserWizardUI/" + String::FromUTF8(wizard.scriptId.c_str()) + L"/geometry";
     return String();
+}
+
+bool UserWizardDialog::onEscape() {
+    if (UserWizardEditor* editor = m_ui.editor(); editor && editor->escapePressed()) return true;
+    return gui::wx::Dialog::onEscape();
 }
 
 void UserWizardDialog::raiseAndFlash() {

@@ -7,6 +7,7 @@
 // the custom button's command) are posted and guarded. GUI thread.
 
 #include "app/settings/wizards/UserWizard.h"
+#include "app/workspace/views/LayoutModel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
@@ -96,12 +97,41 @@ public:
     Signal<int> closing;
     Signal<const std::string&> stepChanged;
 
+protected:
+    // The selection, else in the editor the view that last had the focus.
+    std::vector<DockComponent*> propertyWindows() const override;
+
 private:
     void pageShown();
 
     UserWizardUI* m_ui;
     UserWizardPtr m_wizard;
     UserWizardMode m_mode;
+};
+
+// A wizard window as the layout tree sees it: step 0 is the unpaged page,
+// step k the wizard's k-th step (its page named by the step's uuid).
+class UserWizardLayoutEntry : public ILayoutWizard {
+public:
+    explicit UserWizardLayoutEntry(UserWizardUI& ui) : m_ui(ui) {}
+
+    String title() const override;
+    // The wizard's description.
+    String text() const override;
+    gui::wx::Icon icon() const override;
+    WorkPage* page() const override;
+    // 1 + the steps; 0 without a page.
+    int stepCount() const override;
+    String stepTitle(int step) const override;
+    // The step's script ID; nothing for the unpaged page.
+    String stepSecondaryText(int step) const override;
+    std::vector<GuardedPtr<DockComponent>> stepWindows(int step) const override;
+    void setCurrentStep(int step) override;
+
+private:
+    const UserWizardStep* step(int index) const;
+
+    UserWizardUI& m_ui;
 };
 
 class UserWizardUI : public GuardedObject, public UserWizardLayoutHost {
@@ -158,6 +188,10 @@ public:
     // Forces every open wizard window closed, editors first.
     static void closeAllWizards();
     static std::vector<UserWizardUI*> openRunners();
+    // The controllers in edit mode, in the order they opened.
+    static std::vector<UserWizardUI*> openEditors();
+    // What the layout tree lists of this window.
+    UserWizardLayoutEntry& layoutEntry() { return m_layoutEntry; }
 
     // ---- UserWizardLayoutHost ----
     void serializeLayout(Archive& archive) override;
@@ -213,6 +247,7 @@ private:
     int m_customEnable = 2;
     bool m_closeStarted = false;
     int m_exitCode = 0;
+    UserWizardLayoutEntry m_layoutEntry{*this};
 };
 
 // The wizard's own window in run (and later edit) mode; owns its controller.
@@ -228,6 +263,10 @@ public:
 
     UserWizardUI& ui() { return m_ui; }
     void raiseAndFlash() override;
+
+protected:
+    // In the editor Escape first clears the page's selection.
+    bool onEscape() override;
 
 private:
     UserWizardUI m_ui;

@@ -12,6 +12,7 @@
 #include "app/settings/user/ColourSettings.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/ColourGroups.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/DragDrop.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -115,6 +116,34 @@ TEST(AuditView, TheRegistryMakesAnEmptyViewOfOnePixel) {
     w.view->viewport()->Refresh();
     w.view->viewport()->Update();
     EXPECT_EQ(w.view->renderCount(), renders);
+}
+
+TEST(AuditView, TheViewportTakesTheFocusAndTheColoursFollowTheUsersScheme) {
+    ViewWorld w;
+    ASSERT_TRUE(w.painted);
+    auto* viewport = dynamic_cast<AuditViewViewport*>(w.view->viewport());
+    ASSERT_NE(viewport, nullptr);
+    EXPECT_TRUE(viewport->AcceptsFocus());
+    EXPECT_TRUE(viewport->AcceptsFocusFromKeyboard());
+    // Every colour follows its user colour.
+    for (int id = 0; id < AuditPainter::ColourCount; ++id) {
+        const String name(AuditColours::name(id));
+        EXPECT_EQ(w.view->colourRecord().at(id).text(), String("Preferences/") + name) << name;
+    }
+
+    // The background follows a system colour by default: a new value of it
+    // (as a scheme switch gives) draws the view again in that colour.
+    const ColourRgba red{200, 30, 40, 255};
+    const ColourRgba before = w.view->colourRecord().at(AuditPainter::Background).value();
+    ASSERT_NE(before, red);
+    const int renders = w.view->renderCount();
+    setSystemColourOverride(wxSYS_COLOUR_3DLIGHT, red);
+    systemGroup().announceChange();
+    EXPECT_EQ(w.view->colourRecord().at(AuditPainter::Background).value(), red);
+    EXPECT_TRUE(runLoopUntil([&] { return w.view->renderCount() > renders; })) << "drawn anew";
+    setSystemColourOverride(wxSYS_COLOUR_3DLIGHT, ColourRgba{0, 0, 0, 0});
+    systemGroup().announceChange();
+    EXPECT_EQ(w.view->colourRecord().at(AuditPainter::Background).value(), before);
 }
 
 TEST(AuditView, ABandDraggedOverANodeSelectsItAndTintsTheArea) {

@@ -1,24 +1,39 @@
-// The wizard editor under the toolkit: its canvas at the page size, one
-// undo command per burst of changes or per held mouse button, undo and redo
-// of a size change and of Configure, redo dropped after a new change, the
-// step chooser, and the snapshots themselves.
+// The wizard editor under the toolkit: its canvas at the page size (also at
+// 144 DPI, where CI runs the WizardEditorDpi tests once more), one undo
+// command per burst of changes, per held mouse button and per drag on a size
+// label, undo and redo of a size change and of Configure, redo dropped after
+// a new change, the step chooser, the selection rules of focus, Escape and
+// Tab, the wizard's layout tree, and the snapshots themselves.
+#include "app/scripting/base/Scriptable.h"
+#include "app/settings/layouts/gui/LayoutHierarchyPanel.h"
+#include "app/settings/wizards/UserWizardModel.h"
 #include "app/settings/wizards/UserWizardUndo.h"
 #include "app/settings/wizards/gui/UserWizardConfigDialog.h"
 #include "app/settings/wizards/gui/UserWizardEditor.h"
 #include "app/settings/wizards/gui/UserWizardUI.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/LayoutDrops.h"
+#include "app/workspace/views/LayoutModel.h"
 #include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/PropertyModel.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/PropertyGrid.h"
+#include "framework/gui/grids/TreeGrid.h"
 #include "framework/gui/shell/ScrolledWindow.h"
 #include "framework/services/streams/Xz.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +43,13 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -67,6 +87,32 @@ void clickOn(wxWindow* window) {
     mouse.MouseClick();
 }
 
+// A view with a field that takes the keyboard focus.
+class FieldView : public AppViewPanel {
+public:
+    explicit FieldView(wxWindow* parent) : AppViewPanel(parent, "FieldView") {
+        field = new wxTextCtrl(this, wxID_ANY);
+        field->SetSize(FromDIP(wxSize(80, 24)));
+    }
+    wxTextCtrl* field;
+};
+
+DockedWindow* dockView(WorkPage& page, const char* title, FieldView** view = nullptr) {
+    auto* made = new FieldView(&page);
+    made->setTitle(String(title));
+    RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(made, String(title), gw::Icon(), 0));
+    page.addWindow(docked.get());
+    if (view) *view = made;
+    return docked.get();
+}
+
+std::vector<std::string> childTitles(const LayoutModelNode* node) {
+    std::vector<std::string> out;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        out.push_back(std::string(node->childNode(i)->title().utf8_str()));
+    return out;
+}
+
 class WizardEditor : public ::testing::Test {
 protected:
     void SetUp() override { installUserWizardWindows([] { return static_cast<wxWindow*>(nullptr); }); }
@@ -98,8 +144,8 @@ TEST_F(WizardEditor, TheCanvasShowsThePageAtItsRunSizeWithAMargin) {
     // Larger than the canvas, which then scrolls over the page and margins.
     editor->setPageSize(1200, 900);
     const wxWindow* host = ui->host();
-    const wxSize page = host->FromDIP(wxSize(1200, 900));
-    const int margin = host->FromDIP(10);
+    const wxSize page = gw::scaleSize(const_cast<wxWindow*>(host), 1200, 900);
+    const int margin = gw::scaleInt(const_cast<wxWindow*>(host), 10);
     EXPECT_EQ(editor->pagePanel()->GetSize(), page);
     EXPECT_EQ(editor->pagePanel()->GetPosition(), wxPoint(margin, margin));
     EXPECT_EQ(editor->canvas()->GetVirtualSize(), page + wxSize(2 * margin, 2 * margin));
@@ -288,6 +334,187 @@ TEST_F(WizardEditor, ExportProposesTheScriptIdThenThePathUsedBefore) {
     EXPECT_EQ(read.title, String(L"Edited"));
     EXPECT_EQ(read.steps.count(), 2);
     ASSERT_TRUE(read.layout) << "the file holds the live page";
+}
+
+// The screen's scale as CI sets it (CALVIX_TEST_DPI), else 96 DPI.
+int testDpi() {
+    const char* dpi = std::getenv("CALVIX_TEST_DPI");
+    return dpi ? std::atoi(dpi) : 96;
+}
+
+class WizardEditorDpi : public WizardEditor {};
+
+TEST_F(WizardEditorDpi, ThePageTakesTheScreensScaleAndADragOnTheWidthLabelIsOneCommand) {
+    // The page, its margin and the scrolled extent for a page 800 wide.
+    const struct {
+        int dpi;
+        int page;
+        int margin;
+        int extent;
+    } scales[] = {{96, 800, 10, 820}, {144, 1200, 15, 1230}};
+    const auto* scale = std::find_if(std::begin(scales), std::end(scales), [](const auto& s) { return s.dpi == testDpi(); });
+    ASSERT_NE(scale, std::end(scales)) << "no case for " << testDpi() << " DPI";
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    editor->setPageSize(800, 400);
+    EXPECT_EQ(editor->pagePanel()->GetSize().x, scale->page);
+    EXPECT_EQ(editor->pagePanel()->GetPosition(), wxPoint(scale->margin, scale->margin));
+    EXPECT_EQ(editor->canvas()->GetVirtualSize().x, scale->extent);
+    EXPECT_GE(editor->hierarchyPanel()->GetSize().x, 250 * scale->dpi / 96) << "the layout tree's least width";
+    ASSERT_TRUE(settled(*editor));
+    const int commands = editor->history().position();
+
+    // Up on the label raises the value; the pointer goes back to the press
+    // point after every step, so the drag is many small changes.
+    wxRect label = editor->widthLabel->GetScreenRect();
+    const wxPoint start(label.x + label.width / 2, label.y + label.height / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(start);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == start; }));
+    mouse.MouseDown();
+    ASSERT_TRUE(runLoopUntil([] { return wxGetMouseState().LeftIsDown(); }));
+    for (int step = 0; step < 4; ++step) {
+        const double before = editor->widthEdit->value();
+        mouse.MouseMove(start.x, start.y - 10);
+        ASSERT_TRUE(runLoopUntil([&] { return editor->widthEdit->value() > before; })) << "step " << step;
+    }
+    ASSERT_TRUE(runLoopUntil([&] { return editor->retryPending(); })) << "the capture waits for the button";
+    EXPECT_EQ(editor->history().position(), commands);
+    mouse.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return !editor->undoPending() && editor->history().position() == commands + 1; }));
+    EXPECT_GT(editor->widthEdit->value(), 800);
+    EXPECT_EQ(editor->history().entries().size(), size_t(commands + 1)) << "one command for the whole drag";
+    editor->undo();
+    EXPECT_DOUBLE_EQ(editor->widthEdit->value(), 800);
+    EXPECT_EQ(editor->pagePanel()->GetSize().x, scale->page) << "the undone size is laid out again";
+}
+
+TEST_F(WizardEditor, FocusEscapeAndTabRuleTheSelectionAndDeleteTakesTheFocusedView) {
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return ui->currentStepId() == "one"; })) << "the views go onto step one";
+    UserWizardPanel& page = *ui->panel();
+    FieldView* fuelView = nullptr;
+    DockedWindow* fuel = dockView(page, "Fuel", &fuelView);
+    FieldView* sparkView = nullptr;
+    DockedWindow* spark = dockView(page, "Spark", &sparkView);
+    ASSERT_TRUE(settled(*editor));
+    PlacedDockArea& area = page.dockArea();
+    auto selected = [&] { return area.selection().size(); };
+
+    // The focus going into a view that is not selected drops the selection
+    // and makes that view the one whose properties show.
+    area.selectComponents({spark});
+    ASSERT_EQ(selected(), 1u);
+    ASSERT_TRUE(testing_support::focusAndWait(fuelView->field));
+    EXPECT_EQ(selected(), 0u);
+    EXPECT_EQ(editor->focusedView(), fuel);
+    ASSERT_TRUE(runLoopUntil([&] {
+        const Property* title = page.propertyModel()->findProperty(String("title"));
+        return title && title->valueText() == String("Fuel");
+    })) << "the focused view's properties";
+
+    // Escape on the page clears its selection and is used up there.
+    area.selectComponents({fuel, spark});
+    ASSERT_EQ(selected(), 2u);
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    ASSERT_TRUE(runLoopUntil([&] { return selected() == 0u; }));
+    ASSERT_TRUE(runLoopUntil([] { return !wxTheApp->HasPendingEvents(); }));
+    ASSERT_TRUE(wizard->editDialog) << "Escape on the page does not close the editor";
+
+    // Tab traversal on the page drops the selection as well.
+    area.selectComponents({fuel, spark});
+    wxNavigationKeyEvent tab;
+    tab.SetDirection(true);
+    tab.SetEventObject(&page);
+    page.GetEventHandler()->ProcessEvent(tab);
+    EXPECT_EQ(selected(), 0u);
+
+    // With nothing selected, Delete removes the view that had the focus.
+    ASSERT_TRUE(runLoopUntil([&] { return editor->deleteTool->IsEnabled(); }));
+    clickOn(editor->deleteTool);
+    ASSERT_TRUE(runLoopUntil([&] { return area.childCount() == 1; }));
+    EXPECT_EQ(area.childAt(0), spark) << "the unfocused view stays";
+    EXPECT_EQ(editor->focusedView(), nullptr);
+
+    // Escape in the property grid leaves the page's selection; the next
+    // Escape on the page, which the server delivers after it, clears it.
+    area.selectComponents({spark});
+    editor->propertyGrid()->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] {
+        for (wxWindow* w = gw::App::instance().focusWindow(); w; w = w->GetParent())
+            if (w == editor->propertyGrid()) return true;
+        return false;
+    })) << "the focus in the grid";
+    std::vector<size_t> changes;
+    SignalConnection watch = area.selectionUpdated.connect([&] { changes.push_back(selected()); });
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    ASSERT_TRUE(testing_support::focusAndWait(sparkView->field));
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    ASSERT_TRUE(runLoopUntil([&] { return selected() == 0u; }));
+    EXPECT_EQ(changes, std::vector<size_t>{0u}) << "the grid's Escape changed nothing";
+    ASSERT_TRUE(wizard->editDialog);
+}
+
+TEST_F(WizardEditor, TheLayoutTreeListsTheWizardsStepsAndADropGoesOntoTheStep) {
+    UserWizardPtr wizard = twoStepWizard();
+    wizard->description = L"guided";
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return ui->currentStepId() == "one"; }));
+    UserWizardPanel& page = *ui->panel();
+    DockedWindow* map = dockView(page, "Map");
+    ASSERT_TRUE(settled(*editor));
+    EXPECT_EQ(UserWizardUI::openEditors(), std::vector<UserWizardUI*>{ui});
+
+    LayoutHierarchyPanel* tree = editor->hierarchyPanel();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] {
+        LayoutModelNode* top = tree->layoutModel().topNode();
+        return top && top->childCount() == 3 && top->childNode(1)->childCount() == 1;
+    })) << "the change reached the tree";
+    LayoutModelNode* top = tree->layoutModel().topNode();
+    EXPECT_EQ(top->title(), String(L"Wizard: Edited (guided)"));
+    EXPECT_EQ(childTitles(top), (std::vector<std::string>{"Unpaged", "One (one)", "Two (two)"}));
+    EXPECT_EQ(childTitles(top->childNode(1)), std::vector<std::string>{"Map"}) << "the view on step one";
+
+    // The page's selection shows in the tree.
+    page.dockArea().selectComponents({map});
+    ASSERT_TRUE(runLoopUntil([&] { return tree->grid()->rootSelection().count() == 1; }));
+    EXPECT_EQ(tree->selectedNodes().front()->title(), String(L"Map"));
+
+    // A drop onto the second step shows that step and puts the view on it.
+    LayoutModel model(LayoutTarget::wizard(&ui->layoutEntry()));
+    model.rebuild();
+    RCPtr<LayoutModelNode> mapNode(model.topNode()->childNode(1)->childNode(0));
+    ASSERT_TRUE(dropNode(*mapNode, *model.topNode()->childNode(2), 0));
+    ASSERT_TRUE(runLoopUntil([&] { return ui->currentStepId() == "two"; }));
+    EXPECT_EQ(ui->layoutEntry().stepWindows(2).size(), 1u);
+    EXPECT_TRUE(ui->layoutEntry().stepWindows(1).empty());
+    EXPECT_TRUE(ui->layoutEntry().stepWindows(0).empty()) << "nothing on the unpaged page";
+}
+
+TEST_F(WizardEditor, SaveAsksForTheLayoutToBeStoredAndEditScriptOpensThePagesScript) {
+    UserWizardModel library;
+    int storeRequests = 0;
+    library.storeRequested.connect([&] { ++storeRequests; });
+    std::vector<IScriptable*> opened;
+    setScriptEditorOpener([&](IScriptable& script) { opened.push_back(&script); });
+    UserWizardPtr wizard = twoStepWizard();
+    UserWizardEditor* editor = open(wizard);
+    ASSERT_NE(editor, nullptr);
+    editor->widthEdit->setValue(620);
+    ASSERT_TRUE(settled(*editor));
+    clickOn(editor->saveTool);
+    ASSERT_TRUE(runLoopUntil([&] { return storeRequests == 1; }));
+    EXPECT_FALSE(editor->modified());
+    EXPECT_TRUE(wizard->layout) << "the wizard keeps the page";
+    clickOn(editor->editScriptTool);
+    ASSERT_TRUE(runLoopUntil([&] { return !opened.empty(); }));
+    setScriptEditorOpener(nullptr);
+    EXPECT_EQ(opened.front(), static_cast<IScriptable*>(ui->panel()));
 }
 
 TEST(WizardUndoSnapshot, ASnapshotRestoresTheWizardByteForByte) {

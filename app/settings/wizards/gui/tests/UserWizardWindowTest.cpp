@@ -20,6 +20,7 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconLabel.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/files/ShellMenus.h"
@@ -162,7 +163,7 @@ TEST_F(WizardWindow, TheSidebarListsTheShownStepsFollowsTheStepAndNavigatesOnlyW
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(ui.sidebarModel().count(), 3) << "the step not listed is left out";
     EXPECT_EQ(grid->cellText(2, 0), String(L"Step three"));
-    EXPECT_GE(grid->GetMinSize().x, dialog->FromDIP(100));
+    EXPECT_GE(grid->GetMinSize().x, gui::wx::scaleInt(dialog, 100));
     EXPECT_GE(grid->GetMinSize().x, grid->GetTextExtent(String(L"Step three")).x + 4 * grid->GetCharWidth())
         << "the widest listed title and four characters";
     EXPECT_TRUE(grid->GetFont().GetWeight() >= wxFONTWEIGHT_BOLD);
@@ -286,9 +287,9 @@ TEST_F(WizardWindow, TheGeometryIsKeptPerWizardOnlyWhenTheWizardSavesIt) {
     UserWizardDialog* dialog = open(wizard);
     ASSERT_NE(dialog, nullptr);
     const wxSize pageSize = dialog->GetClientSize();
-    EXPECT_EQ(pageSize.y, dialog->FromDIP(300)) << "the page's height at first";
-    EXPECT_GE(pageSize.x, dialog->FromDIP(400)) << "or wider, for the sidebar and the buttons";
-    const wxRect chosen(60, 50, dialog->FromDIP(640), dialog->FromDIP(470));
+    EXPECT_EQ(pageSize.y, gui::wx::scaleInt(dialog, 300)) << "the page's height at first";
+    EXPECT_GE(pageSize.x, gui::wx::scaleInt(dialog, 400)) << "or wider, for the sidebar and the buttons";
+    const wxRect chosen(60, 50, gui::wx::scaleInt(dialog, 640), gui::wx::scaleInt(dialog, 470));
     dialog->SetSize(chosen);
     ASSERT_TRUE(runLoopUntil([&] { return dialog->GetSize() == chosen.GetSize(); }));
     finish(wizard);
