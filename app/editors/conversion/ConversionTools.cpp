@@ -1,6 +1,7 @@
 #include "app/editors/conversion/ConversionTools.h"
 
 #include "app/editors/conversion/CalAspectDialog.h"
+#include "app/editors/conversion/CalScannerDialog.h"
 #include "app/editors/conversion/ComparePanel.h"
 #include "framework/core/GuardedPtr.h"
 
@@ -10,14 +11,28 @@
 
 namespace vorncom {
 
-bool ConversionTools::implements(Member member) const { return member == Comparison || member == AspectSaving; }
+bool ConversionTools::implements(Member member) const {
+    return member == Comparison || member == AspectSaving || member == Scanner;
+}
 
 // The members below are not offered (implements); a caller that asks
 // anyway gets the answer of a cancelled tool.
 int ConversionTools::runConversionWizard(wxWindow*, ICalibration*, ICalibration*) { return wxID_CANCEL; }
-vorn::String ConversionTools::scanForCalibration(wxWindow*, ICalibration*) { return vorn::String(); }
 void ConversionTools::compareWithDefaults(Ecu*) {}
 void ConversionTools::showTemplateBuilder(wxWindow*) {}
+
+vorn::String ConversionTools::scanForCalibration(wxWindow* parent, ICalibration* current) {
+    if (!current) return vorn::String();
+    vorn::GuardedPtr<CalScannerDialog> dialog(new CalScannerDialog(parent, current));
+    dialog->setAutoAccept(true);
+    const int answer = dialog->ShowModal();
+    vorn::String chosen;
+    if (dialog) {
+        if (answer == wxID_OK) chosen = dialog->selectedFile();
+        dialog->Destroy();
+    }
+    return chosen;
+}
 
 void ConversionTools::openComparison(const vorn::String& title, ICalibration* first, ICalibration* second) {
     ComparePanel::openComparison(second, first, title);
