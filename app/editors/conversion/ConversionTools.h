@@ -1,7 +1,7 @@
 #pragma once
 // The program's calibration tools as the mediator and the main frame reach
-// them: the comparison view, the aspect dialog and the calibration
-// scanner. Members not built yet keep their commands hidden (implements
+// them: the comparison view, the aspect dialog, the calibration scanner
+// and the comparison with defaults. Members not built yet keep their commands hidden (implements
 // says which are).
 //
 // GUI thread only.
