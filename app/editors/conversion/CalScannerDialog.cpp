@@ -29,6 +29,7 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <string>
 
 namespace gw = vorn::gui::wx;
 using vorn::String;

@@ -154,8 +154,8 @@ TEST_F(ExportDialogs, TheOpenInListOffersTheFoundProgramsInTheirOrder) {
     });
     PCLoggingExportDialog* dialog = open();
     std::vector<std::string> texts;
-    for (unsigned i = 0; i < dialog->programBox()->GetCount(); ++i)
-        texts.push_back(utf8(dialog->programBox()->itemText(int(i))));
+    for (int i = 0; i < int(dialog->programBox()->GetCount()); ++i)
+        texts.push_back(utf8(dialog->programBox()->itemText(i)));
     EXPECT_EQ(texts, (std::vector<std::string>{"MARV99", "Yev Pro", "Log Playback"}));
     ASSERT_TRUE(dialog->programBox()->selectString(String("Log Playback")));
     EXPECT_EQ(int(dialog->programBox()->value()), 5);
