@@ -186,8 +186,8 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
     EXPECT_TRUE(actions().offered(actions().compareCalibration));
     EXPECT_TRUE(actions().compareCalibration.isEnabled());
     EXPECT_TRUE(actions().offered(actions().saveAspect));
-    for (const gw::Action* hidden : {&actions().convertCalibration, &actions().compareCalibrationDefaults,
-                                     &actions().editConversionTemplate})
+    EXPECT_TRUE(actions().offered(actions().compareCalibrationDefaults));
+    for (const gw::Action* hidden : {&actions().convertCalibration, &actions().editConversionTemplate})
         EXPECT_FALSE(actions().offered(*hidden)) << hidden->label() << " is not built yet";
 
     using Browser = ModalDriver<vorn::layouts::CalBrowser>;
@@ -218,6 +218,44 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
                              std::chrono::seconds(10)))
         << "the copy's change compares again and nothing differs";
     EXPECT_TRUE(mediator().isModified());
+}
+
+TEST_F(CalibrationCommands, CompareWithDefaultsListsExactlyTheObjectsAwayFromTheirDefaults) {
+    m_definition->regions().append(new vorncom::Region(m_definition.get(), 16, vorncom::EcuDataRef{0x10, 1, 0},
+                                                       vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0},
+                                                       String("Main"), 0));
+    const wchar_t* names[] = {L"Idle Speed", L"Rev Limit", L"Launch"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        auto* option = new vorncom::Option(m_definition.get(), String(names[i]), vorncom::EcuDataRef{0x10 + i, 1, 0});
+        option->setDefaults({uint8_t(20 + i)});
+        m_definition->options().append(option);
+    }
+    const String current = file("current.ZolTune");
+    {
+        auto calibration = vorncom::Calibration::create(m_definition.get());
+        vorncom::applyDefinitionDefaults(calibration.get(), 0x1f);
+        calibration->write(vorncom::EcuDataRef{0x11, 1, 0}, vorncom::EcuRaw(99, 1), 0, 1);
+        ASSERT_EQ(calibration->save(current), vorncom::kCalibrationOk);
+    }
+    ASSERT_TRUE(m_frame->openFile(current));
+    vorncom::installConversionTools();
+    m_frame->updateActionStates();
+    ASSERT_TRUE(actions().offered(actions().compareCalibrationDefaults));
+    ASSERT_TRUE(actions().compareCalibrationDefaults.isEnabled());
+    vorncom::ICalibration* const bound = m_definition->calibration();
+    ASSERT_NE(bound, nullptr);
+    trigger(actions().compareCalibrationDefaults);
+    ASSERT_TRUE(runLoopUntil([] {
+        const auto panels = vorncom::ComparePanel::panels();
+        return panels.size() == 1 && panels[0]->comparisons() == 1;
+    }, std::chrono::seconds(10)));
+    vorncom::ComparePanel* panel = vorncom::ComparePanel::panels()[0];
+    ASSERT_EQ(panel->sources().count(), 1);
+    vorncom::DifferencesModel* options = panel->sources().items[0].get();
+    ASSERT_EQ(options->rowCount(vorn::rootIndex()), 1);
+    EXPECT_EQ(options->text(vorn::ModelIndex(0, 0), vorn::DisplayRole), String("Rev Limit"));
+    // The definition the opener shares with the open calibration stays bound to it.
+    EXPECT_EQ(m_definition->calibration(), bound);
 }
 
 TEST_F(CalibrationCommands, FileCompareCalibrationIsEnabledOnlyWhileACalibrationIsOpen) {

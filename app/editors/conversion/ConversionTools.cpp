@@ -1,8 +1,14 @@
 #include "app/editors/conversion/ConversionTools.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/editors/conversion/CalAspectDialog.h"
+#include "app/editors/conversion/CalScannerDialog.h"
 #include "app/editors/conversion/ComparePanel.h"
+#include "app/editors/conversion/base/DefaultCalibration.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/Translator.h"
 
 #include <wx/defs.h>
 
@@ -10,17 +16,42 @@
 
 namespace vorncom {
 
-bool ConversionTools::implements(Member member) const { return member == Comparison || member == AspectSaving; }
+bool ConversionTools::implements(Member member) const {
+    return member == Comparison || member == AspectSaving || member == Scanner || member == DefaultsComparison;
+}
 
 // The members below are not offered (implements); a caller that asks
 // anyway gets the answer of a cancelled tool.
 int ConversionTools::runConversionWizard(wxWindow*, ICalibration*, ICalibration*) { return wxID_CANCEL; }
-vorn::String ConversionTools::scanForCalibration(wxWindow*, ICalibration*) { return vorn::String(); }
-void ConversionTools::compareWithDefaults(Ecu*) {}
 void ConversionTools::showTemplateBuilder(wxWindow*) {}
+
+vorn::String ConversionTools::scanForCalibration(wxWindow* parent, ICalibration* current) {
+    if (!current) return vorn::String();
+    vorn::GuardedPtr<CalScannerDialog> dialog(new CalScannerDialog(parent, current));
+    dialog->setAutoAccept(true);
+    const int answer = dialog->ShowModal();
+    vorn::String chosen;
+    if (dialog) {
+        if (answer == wxID_OK) chosen = dialog->selectedFile();
+        dialog->Destroy();
+    }
+    return chosen;
+}
 
 void ConversionTools::openComparison(const vorn::String& title, ICalibration* first, ICalibration* second) {
     ComparePanel::openComparison(second, first, title);
+}
+
+void ConversionTools::compareWithDefaults(Ecu* session) {
+    const vorn::RefCountedGuardedPtr<ICalibration> current =
+        session ? session->calibration() : vorn::RefCountedGuardedPtr<ICalibration>();
+    if (!current) return;
+    const vorn::RefCountedGuardedPtr<Calibration> defaults = defaultCalibrationFor(current.get());
+    if (!defaults) {
+        vorn::appErrorBox(vorn::tr("Failed to create default calibration."), wxOK);
+        return;
+    }
+    ComparePanel::openComparison(current.get(), defaults.get(), vorn::tr("Comparison"));
 }
 
 void ConversionTools::saveAspect(wxWindow* parent, EcuMediator* mediator) {

@@ -1,8 +1,8 @@
 #pragma once
 // The program's calibration tools as the mediator and the main frame reach
-// them: the comparison view and the aspect dialog. The conversion wizard,
-// the scanner, the comparison with defaults and the template builder are
-// not here yet, so their commands stay hidden (implements says which are).
+// them: the comparison view, the aspect dialog, the calibration scanner
+// and the comparison with defaults. Members not built yet keep their commands hidden (implements
+// says which are).
 //
 // GUI thread only.
 

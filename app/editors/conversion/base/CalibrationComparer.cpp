@@ -10,6 +10,7 @@
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
@@ -280,6 +281,20 @@ bool CalibrationComparer::compareRegions(ICalibration* current, ICalibration* so
         // checksums over different data would hide a difference.
         if (regionBytes(current, *ra) != regionBytes(source, *rb) && result)
             result->checksumDifferences.emplace_back(ra, rb);
+    }
+    return true;
+}
+
+bool CalibrationComparer::compareRegionData(ICalibration* first, ICalibration* second) {
+    Calibration* a = first ? first->storage() : nullptr;
+    Calibration* b = second ? second->storage() : nullptr;
+    if (!a || !b || !a->vyn() || !b->vyn()) return false;
+    const int count = a->vyn()->regions().count();
+    if (count != b->vyn()->regions().count()) return false;
+    for (int i = 0; i < count; ++i) {
+        auto* ra = static_cast<Region*>(a->vyn()->regions().at(i));
+        if (!ra || !ra->isStoredInCalibration()) continue;
+        if (a->data(i) != b->data(i)) return false;
     }
     return true;
 }

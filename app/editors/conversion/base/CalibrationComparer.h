@@ -60,6 +60,11 @@ public:
     static bool compareChecksums(ICalibration* current, ICalibration* source, CompareResult* result);
     // The regions of two binary-compatible calibrations whose bytes differ.
     static bool compareRegions(ICalibration* current, ICalibration* source, CompareResult* result);
+    // Whether every region a calibration file holds has the same data in
+    // both stored calibrations: definitions with as many regions, and per
+    // such region images of one length and equal bytes. The calibration
+    // scanner's test; memory outside the regions does not count.
+    static bool compareRegionData(ICalibration* first, ICalibration* second);
 
     // Whether the pair holds equal values (the comparison chosen by the
     // current item); may emit a notice.

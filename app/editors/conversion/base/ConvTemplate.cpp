@@ -349,6 +349,34 @@ Var ConvTemplate::siteValue(uint16_t kind, int toIndex, int site) const {
     return child ? fixedOf(child) : Var();
 }
 
+std::vector<Var> ConvTemplate::gridValues(uint16_t kind, int toIndex, int count) const {
+    const Corvane5::Item item = toItem(kind, toIndex);
+    if (!item || count <= 0) return {};
+    std::vector<Var> out;
+    const int entries = kind == kOptions ? 0 : int(item.childCount(kSiteValue));
+    if (entries > 0) {
+        Var last;
+        for (int k = 0; k < count; ++k) {
+            if (k < entries) {
+                const Corvane5::Item child = live(item, kSiteValue, uint32_t(k));
+                last = child ? fixedOf(child) : Var();
+                if (!last.isDefined()) last = Var::fromPayload(vorncom::kTypeUInt16, 0);
+            }
+            out.push_back(last);
+        }
+        return out;
+    }
+    const Var fixed = fixedOf(item);
+    if (fixed.isDefined()) out.assign(std::size_t(count), fixed);
+    return out;
+}
+
+std::vector<uint32_t> ConvTemplate::entrySite(int k, int secondAxisSites) {
+    if (k < 0) return {};
+    if (secondAxisSites <= 0) return {uint32_t(k)};
+    return {uint32_t(k / secondAxisSites), uint32_t(k % secondAxisSites)};
+}
+
 String ConvTemplate::itemName(int side, uint16_t kind, int index) const {
     if (index < 0) return String();
     const Corvane5::Item item = live(sideItem(side), kind, uint32_t(index));

@@ -84,6 +84,14 @@ public:
     vorncom::Var readValue(uint16_t kind, int toIndex) const;
     // A site's value of a per-site assignment.
     vorncom::Var siteValue(uint16_t kind, int toIndex, int site) const;
+    // The values a grid of count sites starts from, in entry order: the
+    // per-site entries, the last one repeated for sites beyond them (an
+    // entry without a value is raw 0); without entries the fixed value in
+    // every site; else none.
+    std::vector<vorncom::Var> gridValues(uint16_t kind, int toIndex, int count) const;
+    // The site of entry k: a table's site k, or for a map whose second axis
+    // has secondAxisSites sites, (k / secondAxisSites, k mod secondAxisSites).
+    static std::vector<uint32_t> entrySite(int k, int secondAxisSites);
     // The name a side lists for its index-th item of the kind.
     vorn::String itemName(int side, uint16_t kind, int index) const;
     int itemCount(int side, uint16_t kind) const;

@@ -87,16 +87,25 @@ String pcLogExportRateText(int rateIndex) {
     return text;
 }
 
+const std::vector<std::pair<String, OpenLogIn>>& openLogInNames() {
+    static const std::vector<std::pair<String, OpenLogIn>> names = {
+        {String("-"), OpenLogIn::Nowhere},         {String("MARV99"), OpenLogIn::Marv99},
+        {String("YEV"), OpenLogIn::Yev},           {String("Yev Pro"), OpenLogIn::YevPro},
+        {String("Wuxdata"), OpenLogIn::Wuxdata},   {String("Log Playback"), OpenLogIn::LogPlayback},
+    };
+    return names;
+}
+
 String openLogInName(OpenLogIn value) {
-    switch (value) {
-        case OpenLogIn::Nowhere: return tr("-");
-        case OpenLogIn::Wuxdata: return tr("WUXdata");
-        case OpenLogIn::YevPro: return tr("YEV Pro");
-        case OpenLogIn::Yev: return tr("YEV");
-        case OpenLogIn::Marv99: return tr("MARV99");
-        case OpenLogIn::LogPlayback: return tr("Log Playback");
-    }
+    for (const auto& [text, choice] : openLogInNames())
+        if (choice == value) return tr(text);
     return String();
+}
+
+OpenLogIn openLogInFromName(const String& text) {
+    for (const auto& [name, choice] : openLogInNames())
+        if (name == text || tr(name) == text) return choice;
+    return OpenLogIn::Nowhere;
 }
 
 namespace {
@@ -115,7 +124,7 @@ std::vector<String> findPcLogProgram(OpenLogIn value) {
 
 std::vector<OpenLogIn> usableOpenLogIn() {
     std::vector<OpenLogIn> out;
-    for (OpenLogIn v : {OpenLogIn::YevPro, OpenLogIn::Yev, OpenLogIn::Marv99})
+    for (OpenLogIn v : {OpenLogIn::Marv99, OpenLogIn::Yev, OpenLogIn::YevPro})
         if (!findPcLogProgram(v).empty()) out.push_back(v);
     out.push_back(OpenLogIn::LogPlayback);
     return out;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -38,6 +39,10 @@ int proposePcLogExportRate(const std::vector<uint64_t>& timesUs);
 // Where a finished export is opened.
 enum class OpenLogIn : int { Nowhere = 0, Wuxdata = 1, YevPro = 2, Yev = 3, Marv99 = 4, LogPlayback = 5 };
 String openLogInName(OpenLogIn value);
+// Every choice with its text, in the order the choosers list them.
+const std::vector<std::pair<String, OpenLogIn>>& openLogInNames();
+// The choice a text names; Nowhere for any other text.
+OpenLogIn openLogInFromName(const String& text);
 
 // Finds the log-analysis programs behind OpenLogIn 1 to 4: the argument
 // vector that starts one (the file goes last), empty when it is not
@@ -45,7 +50,8 @@ String openLogInName(OpenLogIn value);
 using PcLogProgramFinder = std::function<std::vector<String>(OpenLogIn)>;
 void setPcLogProgramFinder(PcLogProgramFinder finder);
 std::vector<String> findPcLogProgram(OpenLogIn value);
-// What an export can be opened in now: 2, 3 and 4 when found, 5 always.
+// What an export can be opened in now, in the choosers' order: 4, 3 and 2
+// when found, 5 always.
 std::vector<OpenLogIn> usableOpenLogIn();
 
 struct PCLoggingExportChannelSettings {

@@ -146,6 +146,22 @@ TEST_F(ExportDialogs, RowsComeFromTheLogWithTheirRatesAndTheOutputBesideIt) {
     EXPECT_TRUE(dialog->openInCheck()->IsEnabled());
 }
 
+TEST_F(ExportDialogs, TheOpenInListOffersTheFoundProgramsInTheirOrder) {
+    writeLog(logPath, {{"Rpm", {"Speed"}}});
+    vorn::setPcLogProgramFinder([](vorn::OpenLogIn where) -> std::vector<String> {
+        if (where == vorn::OpenLogIn::YevPro || where == vorn::OpenLogIn::Marv99) return {String("/opt/analyser")};
+        return {};
+    });
+    PCLoggingExportDialog* dialog = open();
+    std::vector<std::string> texts;
+    for (int i = 0; i < int(dialog->programBox()->GetCount()); ++i)
+        texts.push_back(utf8(dialog->programBox()->itemText(i)));
+    EXPECT_EQ(texts, (std::vector<std::string>{"MARV99", "Yev Pro", "Log Playback"}));
+    ASSERT_TRUE(dialog->programBox()->selectString(String("Log Playback")));
+    EXPECT_EQ(int(dialog->programBox()->value()), 5);
+    vorn::setPcLogProgramFinder(nullptr);
+}
+
 TEST_F(ExportDialogs, ClicksShiftAndCtrlSelectRowsAndOneRateGoesToAllSelected) {
     writeLog(logPath, {{"A", {"a"}}, {"B", {"b"}}, {"C", {"c"}}, {"D", {"d"}}});
     PCLoggingExportDialog* dialog = open();

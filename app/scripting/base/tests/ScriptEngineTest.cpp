@@ -326,6 +326,39 @@ public:
     double total = 0;
 };
 
+TEST_F(OnV8, AResultIsReadOnlyWhenTheScriptGaveOneThatIsNotNull) {
+    struct Case {
+        const wchar_t* script;
+        bool present;
+        bool defined;
+        double value;
+    };
+    const Case cases[] = {
+        {L"result = 5;", true, true, 5},
+        {L"var other = 1;", false, false, 0},
+        {L"result = null;", false, false, 0},
+        {L"result = undefined;", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(String(c.script)));
+        context->deleteGlobal(String(L"result"));
+        std::unique_ptr<jscript::Script> script = context->compile(String(c.script), String(L"result"), nullptr);
+        ASSERT_TRUE(script);
+        ScriptValue completion;
+        ASSERT_TRUE(script->run(completion, nullptr));
+        vorncom::Var result(-1.0);
+        EXPECT_EQ(context->getGlobalVar(String(L"result"), result), c.present);
+        if (!c.present) {
+            EXPECT_EQ(result.toDouble(), -1.0) << "an absent result leaves the caller's value";
+        } else {
+            EXPECT_EQ(result.isDefined(), c.defined);
+            if (c.defined) {
+                EXPECT_EQ(result.toDouble(), c.value);
+            }
+        }
+    }
+}
+
 TEST_F(OnV8, TheValueFaceReadsWritesAndCallsThroughTheEngine) {
     context->setGlobal(String(L"limit"), 5);
     context->setGlobal(String(L"name"), ScriptValue::of(String(L"rpm")));

@@ -168,6 +168,36 @@ TEST(ConvTemplate, EveryKindOfAssignmentSurvivesTheFileAndTheApplierCarriesIt) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(rawOf(to->tables().at(1), result.get(), i), 7 + i);
 }
 
+TEST(ConvTemplate, GridValuesRepeatTheLastEntryAndMapEntriesRunFirstAxisOuter) {
+    VynPtr from = makeDefinition(L"SOURCE01", L"1.00");
+    VynPtr to = makeDefinition(L"TARGET01", L"2.00");
+    addTable(*from, L"Other", 0x1100, 5);
+    addTable(*to, L"Warm", 0x1200, 5);
+    ConvTemplate document;
+    document.create(from.get(), to.get());
+    auto ints = [&](int count) {
+        std::vector<int> out;
+        for (const Var& v : document.gridValues(ConvTemplate::kTables, 0, count)) out.push_back(v.toInt());
+        return out;
+    };
+    EXPECT_TRUE(ints(5).empty()) << "nothing assigned: the grid keeps its own values";
+    document.assignValue(ConvTemplate::kTables, 0, Var(uint8_t(4)));
+    EXPECT_EQ(ints(5), (std::vector<int>{4, 4, 4, 4, 4}));
+    document.assignSiteValues(ConvTemplate::kTables, 0, {Var(uint8_t(7)), Var(uint8_t(8)), Var(uint8_t(9))});
+    EXPECT_EQ(ints(5), (std::vector<int>{7, 8, 9, 9, 9}));
+    EXPECT_EQ(ints(2), (std::vector<int>{7, 8}));
+
+    struct Case {
+        int k, n;
+        std::vector<uint32_t> site;
+    };
+    for (const Case& c : {Case{0, 3, {0, 0}}, Case{2, 3, {0, 2}}, Case{4, 3, {1, 1}}, Case{5, 3, {1, 2}},
+                          Case{6, 3, {2, 0}}, Case{7, 4, {1, 3}}, Case{2, 0, {2}}}) {
+        SCOPED_TRACE(std::to_string(c.k) + " of " + std::to_string(c.n));
+        EXPECT_EQ(ConvTemplate::entrySite(c.k, c.n), c.site);
+    }
+}
+
 TEST(ConvTemplate, NamesAssignFirstComeFirstAndClearingAFixedValueLeavesItsType) {
     vorn::testing_support::TempFolder folder("convtemplate");
     VynPtr from = makeDefinition(L"SOURCE01", L"1.00");

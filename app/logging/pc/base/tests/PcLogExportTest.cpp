@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -27,6 +28,35 @@ namespace {
 
 using testing_support::runLoopUntil;
 namespace ids = vorncom::stf;
+
+TEST(OpenLogIn, TheChoicesKeepTheirOrderAndOnlyFoundProgramsAreOffered) {
+    std::vector<std::string> listed;
+    for (const auto& [text, value] : openLogInNames())
+        listed.push_back(text.ToStdString() + "=" + std::to_string(int(value)));
+    EXPECT_EQ(listed, (std::vector<std::string>{"-=0", "MARV99=4", "YEV=3", "Yev Pro=2", "Wuxdata=1", "Log Playback=5"}));
+    EXPECT_EQ(openLogInFromName(String("Log Playback")), OpenLogIn::LogPlayback);
+    EXPECT_EQ(openLogInName(OpenLogIn::YevPro), String("Yev Pro"));
+
+    struct Case {
+        std::vector<OpenLogIn> installed;
+        std::vector<OpenLogIn> offered;
+    };
+    const Case cases[] = {
+        {{}, {OpenLogIn::LogPlayback}},
+        {{OpenLogIn::YevPro, OpenLogIn::Marv99}, {OpenLogIn::Marv99, OpenLogIn::YevPro, OpenLogIn::LogPlayback}},
+        {{OpenLogIn::Yev, OpenLogIn::YevPro, OpenLogIn::Marv99},
+         {OpenLogIn::Marv99, OpenLogIn::Yev, OpenLogIn::YevPro, OpenLogIn::LogPlayback}},
+    };
+    for (const Case& c : cases) {
+        setPcLogProgramFinder([&c](OpenLogIn where) -> std::vector<String> {
+            for (OpenLogIn v : c.installed)
+                if (v == where) return {String("/opt/analyser"), String("--open")};
+            return {};
+        });
+        EXPECT_EQ(usableOpenLogIn(), c.offered);
+    }
+    setPcLogProgramFinder(nullptr);
+}
 
 struct Sample {
     uint64_t ms;
