@@ -5,6 +5,7 @@
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptCallback.h"
 #include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/ViewScriptClass.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/Exception.h"
@@ -18,6 +19,18 @@ JSCRIPT_TYPE_NAME(vorn::WorkPage, "class vorn::WorkPage");
 
 namespace {
 
+// A new script object of the view's own class in the context, its native
+// the view's guarded object; empty when the class makes none.
+v8::Local<v8::Object> wrapView(JScriptContext& context, vorn::AppView& view, vorn::GuardedObject* guarded) {
+    vorn::ScriptClassTemplatePtr made = view.scriptTemplate(context);
+    v8::Local<v8::ObjectTemplate> instance = made ? context.instanceTemplate(*made) : v8::Local<v8::ObjectTemplate>();
+    v8::Local<v8::Object> object;
+    if (instance.IsEmpty() || !instance->NewInstance(context.localContext()).ToLocal(&object))
+        return v8::Local<v8::Object>();
+    JSSetPrivate(object, guarded);
+    return object;
+}
+
 // The view's own script object for the calling context: a new one on every
 // call.
 v8::Local<v8::Value> viewObject(JScriptContext& context, vorn::AppView* view) {
@@ -25,11 +38,8 @@ v8::Local<v8::Value> viewObject(JScriptContext& context, vorn::AppView* view) {
     if (!view) return v8::Null(isolate);
     auto* guarded = dynamic_cast<vorn::GuardedObject*>(view);
     if (!guarded) throw vorn::Exception(vorn::String("Could not cast AppView to GuardedObject"));
-    vorn::ScriptClassTemplatePtr made = view->scriptTemplate(context);
-    v8::Local<v8::ObjectTemplate> instance = made ? context.instanceTemplate(*made) : v8::Local<v8::ObjectTemplate>();
-    v8::Local<v8::Object> object;
-    if (instance.IsEmpty() || !instance->NewInstance(context.localContext()).ToLocal(&object)) return v8::Null(isolate);
-    JSSetPrivate(object, guarded);
+    v8::Local<v8::Object> object = wrapView(context, *view, guarded);
+    if (object.IsEmpty()) return v8::Null(isolate);
     return object;
 }
 
@@ -161,6 +171,17 @@ void registerWindowScriptClass() {
         JSSetPrivate(object, page);
         return object;
     });
+    // A control's own script sees its view ("view", a button's "button") as
+    // an object of the view's own class, so the members its kind brings
+    // (a button's "text") work there as on a page.
+    registerScriptClass(vorn::String(vorn::kGenericViewScriptClass),
+                        [](Context& context, void* native) -> v8::Local<v8::Object> {
+                            JScriptContext* application = context.applicationContext();
+                            auto* guarded = static_cast<vorn::GuardedObject*>(native);
+                            auto* view = dynamic_cast<vorn::AppView*>(guarded);
+                            if (!application || !view) return v8::Local<v8::Object>();
+                            return wrapView(*application, *view, guarded);
+                        });
 }
 
 }  // namespace jscript

@@ -15,7 +15,9 @@ class JScriptContext;
 
 // Registers "Window" (idempotent). The native given is a vorn::GuardedObject:
 // the page itself, or a window on it (a view's scripts), whose page is then
-// the object's native; anything else makes no object.
+// the object's native; anything else makes no object. Registers "AppView"
+// with it: the native, a view's guarded object, becomes an object of the
+// view's own class; anything else makes no object.
 void registerWindowScriptClass();
 
 // Adds Window's members to a template: a class that extends Window (a user

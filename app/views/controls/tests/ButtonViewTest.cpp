@@ -10,6 +10,8 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
+#include "app/scripting/WindowScriptClass.h"
+#include "app/scripting/base/ViewScriptClass.h"
 #include "app/scripting/base/ScriptTrust.h"
 #include "app/scripting/testsupport/ScriptEngineForTests.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
@@ -273,6 +275,55 @@ TEST(ButtonView, ClicksQueueOneCallEachAndAButtonGoneFirstRunsNone) {
     ASSERT_TRUE(runLoopUntil([&] { return !wxTheApp->HasPendingEvents(); }));
     for (int i = 0; i < 3; ++i) wxTheApp->ProcessIdle();
     EXPECT_TRUE(calls.empty()) << "the click's turn found its button gone";
+}
+
+// The program's own view class, as its start-up registers it: the click
+// script's "button" and "view" are objects of the button view's class, so
+// reading and setting "text" reach the view's label.
+TEST(ButtonView, AClickScriptReadsAndSetsItsLabelThroughTheProgramsViewClass) {
+    ButtonFixture f;
+    tables_test::ItemGridWorld world;
+    scripting_test::TestScriptEngine engine;
+    std::vector<std::string> seen;
+    scripting_test::TestScriptClass ecuClass{L"Ecu", [&](const std::vector<ScriptValue>& arguments) {
+                                                 if (!arguments.empty())
+                                                     seen.push_back(std::string(arguments[0].text.utf8_str()));
+                                                 return ScriptValue::of(String(L"2600"));
+                                             }};
+    scripting_test::TestScriptClass definitionClass{L"EcuDefinition"};
+    jscript::registerWindowScriptClass();
+    struct Unregister {
+        ~Unregister() {
+            jscript::unregisterScriptClass(String(kGenericViewScriptClass));
+            jscript::unregisterScriptClass(String(L"Window"));
+        }
+    } unregister;
+    Session session(&world.ecu, nullptr, Session::kPrivate);
+    ButtonView* view = f.make();
+    ASSERT_NE(view, nullptr);
+    view->setLabel(String(L"Read RPM"));
+    view->setSession(&session);
+    struct Case {
+        const wchar_t* script;
+        const char* seen;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {L"function onClick() { ecu.call(button.text); button.text = ecu.call('rpm'); }", "Read RPM", L"2600"},
+        {L"function onClick() { ecu.call(view.text); view.text = 'RPM ' + ecu.call('rpm'); }", "2600", L"RPM 2600"},
+    };
+    for (const Case& c : cases) {
+        view->setScript(String(c.script));
+        world.runDeferred();
+        seen.clear();
+        view->button()->clicked();
+        ASSERT_TRUE(runLoopUntil([&] { return view->button()->clicksPending() == 0 && seen.size() == 2; }))
+            << view->button()->scriptErrorText().utf8_string();
+        EXPECT_EQ(seen.front(), c.seen) << "the shown label read";
+        EXPECT_EQ(String(view->button()->GetLabel()), String(c.shown));
+        EXPECT_EQ(view->label(), String(c.shown)) << "set as the view's own label";
+    }
+    view->Destroy();  // before its session
 }
 
 std::string savedTo(testing_support::TempFolder& folder, const char* name, ButtonView* view) {
