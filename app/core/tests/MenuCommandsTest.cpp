@@ -179,8 +179,8 @@ TEST_F(MenuCommands, TheProgramsToolsOfferOnlyTheCommandsTheyImplement) {
     makeFrame();
     EXPECT_EQ(itemsOf(actions().compareCalibration), std::vector<std::string>{"File > Compare Calibration..."});
     EXPECT_EQ(itemsOf(actions().saveAspect), std::vector<std::string>{"File > Save Calibration Aspect..."});
-    for (gw::Action* action : {&actions().compareCalibrationDefaults, &actions().convertCalibration,
-                               &actions().editConversionTemplate}) {
+    EXPECT_EQ(itemsOf(actions().convertCalibration), std::vector<std::string>{"File > Convert..."});
+    for (gw::Action* action : {&actions().compareCalibrationDefaults, &actions().editConversionTemplate}) {
         EXPECT_TRUE(itemsOf(*action).empty()) << action->label() << " would do nothing";
         EXPECT_EQ(actions().emptySlotsOf(*action), std::vector<String>{String("CalibrationTools")}) << action->label();
     }

@@ -2,6 +2,7 @@
 
 #include "app/editors/conversion/CalAspectDialog.h"
 #include "app/editors/conversion/ComparePanel.h"
+#include "app/editors/conversion/ConvertWizard.h"
 #include "framework/core/GuardedPtr.h"
 
 #include <wx/defs.h>
@@ -10,11 +11,25 @@
 
 namespace vorncom {
 
-bool ConversionTools::implements(Member member) const { return member == Comparison || member == AspectSaving; }
+bool ConversionTools::implements(Member member) const {
+    return member == ConversionWizard || member == Comparison || member == AspectSaving;
+}
+
+int ConversionTools::runConversionWizard(wxWindow* parent, ICalibration* source, ICalibration* target) {
+    auto* wizard = new ConvertWizard(parent);
+    if (!source || !target) {
+        // The user picks both sides; the wizard lives on by itself.
+        wizard->showModeless();
+        return wxID_OK;
+    }
+    vorn::GuardedPtr<ConvertWizard> alive(wizard);
+    const int result = wizard->autoConvert(target, source);
+    if (alive) wizard->Destroy();
+    return result;
+}
 
 // The members below are not offered (implements); a caller that asks
 // anyway gets the answer of a cancelled tool.
-int ConversionTools::runConversionWizard(wxWindow*, ICalibration*, ICalibration*) { return wxID_CANCEL; }
 vorn::String ConversionTools::scanForCalibration(wxWindow*, ICalibration*) { return vorn::String(); }
 void ConversionTools::compareWithDefaults(Ecu*) {}
 void ConversionTools::showTemplateBuilder(wxWindow*) {}

@@ -1,7 +1,7 @@
 #pragma once
 // The program's calibration tools as the mediator and the main frame reach
-// them: the comparison view and the aspect dialog. The conversion wizard,
-// the scanner, the comparison with defaults and the template builder are
+// them: the conversion wizard, the comparison view and the aspect dialog.
+// The scanner, the comparison with defaults and the template builder are
 // not here yet, so their commands stay hidden (implements says which are).
 //
 // GUI thread only.
@@ -14,6 +14,8 @@ class ConversionTools : public CalibrationTools {
 public:
     bool implements(Member member) const override;
 
+    // Without both calibrations the wizard is shown modeless for the user to
+    // choose (wxID_OK once shown); with both it converts modally.
     int runConversionWizard(wxWindow* parent, ICalibration* source, ICalibration* target) override;
     vorn::String scanForCalibration(wxWindow* parent, ICalibration* current) override;
     // A comparison view of the first (the source) against the second (the
