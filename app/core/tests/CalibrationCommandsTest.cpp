@@ -186,8 +186,8 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
     EXPECT_TRUE(actions().offered(actions().compareCalibration));
     EXPECT_TRUE(actions().compareCalibration.isEnabled());
     EXPECT_TRUE(actions().offered(actions().saveAspect));
-    for (const gw::Action* hidden : {&actions().convertCalibration, &actions().compareCalibrationDefaults,
-                                     &actions().editConversionTemplate})
+    EXPECT_TRUE(actions().offered(actions().convertCalibration));
+    for (const gw::Action* hidden : {&actions().compareCalibrationDefaults, &actions().editConversionTemplate})
         EXPECT_FALSE(actions().offered(*hidden)) << hidden->label() << " is not built yet";
 
     using Browser = ModalDriver<vorn::layouts::CalBrowser>;
