@@ -680,13 +680,6 @@ gw::WizardPage* ConvertWizard::runConversion() {
                              this);
                     return m_complete;
                 }
-                // A definition that serves a calibration already (the open
-                // one, when converting to its own version) keeps it: the new
-                // calibration gets a copy to attach to.
-                if (definition->calibration()) {
-                    definition = vorn::RefCountedGuardedPtr<Vyn>(new Vyn(*definition));
-                    setDefinitionIdentity(definition.get(), identity);
-                }
                 vorn::RefCountedGuardedPtr<Calibration> made = Calibration::create(definition.get());
                 definition->setCalibration(made.get());
                 m_destination = made.get();

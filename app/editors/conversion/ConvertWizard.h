@@ -12,6 +12,8 @@
 #include "app/editors/conversion/base/CalibrationConverter.h"
 #include "app/editors/conversion/base/ConversionTemplates.h"
 #include "app/install/PickConversionDialog.h"
+#include "ecu/definition/ICalibration.h"
+#include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ListModel.h"
 #include "framework/core/String.h"
