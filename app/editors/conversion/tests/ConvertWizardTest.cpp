@@ -7,6 +7,7 @@
 #include "app/editors/conversion/ConvertWizard.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/editors/conversion/ConversionTools.h"
 #include "app/editors/conversion/base/ConvTemplate.h"
 #include "app/install/InstalledEcuPicker.h"
 #include "app/settings/layouts/gui/CalFileBrowseEdit.h"
@@ -32,6 +33,7 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -276,12 +278,49 @@ TEST_F(ConvertWizardFlow, AFullMatchGoesStraightToSave) {
     click(wizard->backButton());
     ASSERT_TRUE(runLoopUntil([&] { return wizard->currentPage() == wizard->pageNewVersion(); }, 5s));
     // By hand to 2.00 now: the Unassigned page, then the by-address note.
+    // Choosing a version in the picker moves on by itself.
     wizard->pageNewVersion()->installedEcus()->setValue(identityOf(1));
-    ASSERT_TRUE(next(wizard->pageUnassigned()));
+    wizard->pageNewVersion()->installedEcus()->changed();
+    EXPECT_EQ(wizard->currentPage(), wizard->pageUnassigned());
     ASSERT_TRUE(next(wizard->pageConvertAddr()));
     wizard->pageConvertAddr()->convertByAddressCheck()->SetValue(true);
     ASSERT_TRUE(next(wizard->pageSave()));
     EXPECT_TRUE(wizard->destination()->notes().Contains("Remaining items converted by comcode / address."));
+}
+
+// The mediator's conversion: the given calibrations, converted at once
+// (no template fits), the wizard modal on Save with Finish, the result
+// saved in "AutoConversion" and opening it not offered.
+TEST_F(ConvertWizardFlow, TheAutomaticConversionOpensOnSaveAndFinishes) {
+    vorncom::CalibrationMessages warnings;
+    vorn::RefCountedGuardedPtr<Calibration> source = Calibration::loadFile(sourcePath, warnings);
+    ASSERT_TRUE(source.get());
+    Vyn* to = definitions[2].get();
+    vorn::RefCountedGuardedPtr<Calibration> target = Calibration::create(to);
+    to->setCalibration(target.get());
+    bool onSave = false, openOffered = true;
+    String label, path;
+    using Driver = vorn::testing_support::ModalDriver<ConvertWizard>;
+    Driver driver({[&](ConvertWizard* w) {
+                       onSave = w->currentPage() == w->pageSave();
+                       label = w->nextButton()->GetLabel();
+                       openOffered = w->pageComplete()->openConvertedCalCheck()->IsEnabled();
+                       path = w->pageSave()->fileEdit()->path();
+                       const wxRect r = w->nextButton()->GetScreenRect();
+                       wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                   },
+                   [](ConvertWizard*) { wxUIActionSimulator().MouseClick(); }});
+    vorncom::ConversionTools tools;
+    EXPECT_TRUE(tools.implements(CalibrationTools::ConversionWizard));
+    EXPECT_EQ(tools.runConversionWizard(frame, source.get(), target.get()), wxID_OK);
+    EXPECT_TRUE(onSave);
+    EXPECT_EQ(label, String("Fi&nish"));
+    EXPECT_FALSE(openOffered);
+    EXPECT_TRUE(path.StartsWith(vorn::appFolderPath(String("AutoConversion"), false))) << path;
+    EXPECT_TRUE(vorn::fileExists(path)) << path;
+    EXPECT_EQ(rawOf(to, "Idle", target.get()), 7);
+    EXPECT_EQ(rawOf(to, "Trim", target.get()), 4);
+    EXPECT_EQ(rawOf(to, "Spark", target.get(), 2), 6);
 }
 
 // A restricted target asks first; Next waits for "Convert anyway".
