@@ -34,17 +34,21 @@
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +117,29 @@ void click(wxWindow* window) {
     wxUIActionSimulator ui;
     ui.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
     ui.MouseClick();
+}
+
+// How many colours the middle of the window's area shows on screen.
+std::size_t coloursIn(const wxRect& area) {
+    vorn::testing_support::ScreenPixels pixels(area);
+    std::set<unsigned long> colours;
+    if (!pixels.ok()) return 0;
+    for (int y = area.height / 4; y < area.height * 3 / 4; ++y)
+        for (int x = area.width / 4; x < area.width * 3 / 4; ++x) colours.insert(pixels.at(x, y).GetRGB());
+    return colours.size();
+}
+
+// The wizard as the screen shows it, kept as an artifact, once the Next
+// button's face holds more than its background (its label is drawn).
+void shot(ConvertWizard* wizard, const std::string& name) {
+    const wxRect button = wizard->nextButton()->GetScreenRect();
+    EXPECT_TRUE(runLoopUntil([&] { return coloursIn(button) > 2; }, 5s)) << name << ": the Next button shows its label";
+    vorn::testing_support::ScreenPixels pixels(static_cast<const wxWindow*>(wizard));
+    ASSERT_TRUE(pixels.ok());
+    wxFileName::Mkdir(CALVIX_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    wxInitAllImageHandlers();
+    EXPECT_TRUE(pixels.image().SaveFile(wxString(CALVIX_SCREENSHOT_FOLDER) + "/convert-" + name + ".png",
+                                        wxBITMAP_TYPE_PNG));
 }
 
 class ConvertWizardFlow : public ::testing::Test {
@@ -199,10 +226,12 @@ protected:
 
 TEST_F(ConvertWizardFlow, WithNoOpenCalibrationOnlyAFileLeadsOn) {
     open();
+    shot(wizard, "select-calibration");
     vorncom::ConvertPageSelectCal* page = wizard->pageSelectCal();
     page->useCurrentCalCheck()->SetValue(true);
-    EXPECT_TRUE(runLoopUntil([&] { return !page->useCurrentCalCheck()->IsEnabled(); }, 5s));
-    EXPECT_FALSE(page->useCurrentCalCheck()->GetValue());
+    // The next update unticks and disables it.
+    EXPECT_TRUE(runLoopUntil(
+        [&] { return !page->useCurrentCalCheck()->IsEnabled() && !page->useCurrentCalCheck()->GetValue(); }, 5s));
     EXPECT_TRUE(page->fileEdit()->IsEnabled());
     EXPECT_FALSE(wizard->nextButton()->IsEnabled());
     EXPECT_FALSE(wizard->backButton()->IsEnabled());
@@ -218,7 +247,9 @@ TEST_F(ConvertWizardFlow, WithNoOpenCalibrationOnlyAFileLeadsOn) {
 // value through its scaling; then Save writes what the file reads back.
 TEST_F(ConvertWizardFlow, ByHandTheNewItemTakesAUserValueAndTheFileIsSaved) {
     toManual(1);
+    shot(wizard, "new-version");
     ASSERT_TRUE(next(wizard->pageUnassigned()));
+    shot(wizard, "unassigned");
     vorncom::ConvertPageUnassigned* page = wizard->pageUnassigned();
     EXPECT_EQ(rows(page->toRows()), std::vector<std::string>{"Table: Warmup"});
     EXPECT_EQ(rows(page->fromRows()), std::vector<std::string>{"Option: Trim"});
@@ -245,6 +276,7 @@ TEST_F(ConvertWizardFlow, ByHandTheNewItemTakesAUserValueAndTheFileIsSaved) {
 
     // Nothing is left unassigned: Next goes past the by-address page.
     ASSERT_TRUE(next(wizard->pageSave()));
+    shot(wizard, "save");
     EXPECT_FALSE(wizard->pageSave()->fileEdit()->path().empty()) << "a path is proposed";
     wizard->pageSave()->fileEdit()->setPath(S(folder.file("converted")));
     // The name carries the target version's tag.
@@ -252,6 +284,7 @@ TEST_F(ConvertWizardFlow, ByHandTheNewItemTakesAUserValueAndTheFileIsSaved) {
     EXPECT_TRUE(target.EndsWith(".ZolTune")) << target;
     ASSERT_TRUE(next(wizard->pageComplete()));
     EXPECT_EQ(wizard->nextButton()->GetLabel(), "Fi&nish");
+    shot(wizard, "complete");
 
     vorncom::CalibrationMessages warnings;
     vorn::RefCountedGuardedPtr<Calibration> saved = Calibration::loadFile(target, warnings);
@@ -283,6 +316,7 @@ TEST_F(ConvertWizardFlow, AFullMatchGoesStraightToSave) {
     wizard->pageNewVersion()->installedEcus()->changed();
     EXPECT_EQ(wizard->currentPage(), wizard->pageUnassigned());
     ASSERT_TRUE(next(wizard->pageConvertAddr()));
+    shot(wizard, "by-address");
     wizard->pageConvertAddr()->convertByAddressCheck()->SetValue(true);
     ASSERT_TRUE(next(wizard->pageSave()));
     EXPECT_TRUE(wizard->destination()->notes().Contains("Remaining items converted by comcode / address."));
@@ -327,6 +361,7 @@ TEST_F(ConvertWizardFlow, TheAutomaticConversionOpensOnSaveAndFinishes) {
 TEST_F(ConvertWizardFlow, ARestrictedTargetNeedsTheUsersConsent) {
     toManual(3);
     ASSERT_TRUE(next(wizard->pageCustomerVyn()));
+    shot(wizard, "restricted");
     EXPECT_EQ(wizard->destination(), nullptr) << "nothing is converted before the consent";
     wxUpdateUIEvent update(wizard->GetId());
     wizard->ProcessWindowEvent(update);
