@@ -31,7 +31,7 @@ public:
     NewCalPageSelectEcu(NewCalWizard* wizard, vorncom::EcuInstallHandler* store);
 
     // Next only with a selected entry.
-    bool canGoNext() override { return validate(); }
+    bool validateNext() override { return validate(); }
     bool validate() const;
     // A calibration of the selected entry's definition, attached to it;
     // empty without a selection or when the definition cannot be opened.

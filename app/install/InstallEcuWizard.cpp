@@ -117,7 +117,7 @@ String InstallEcuPageSearchSettings::searchFolder() const {
                              : withoutTrailingSeparator(m_folderPicker->textField()->GetValue());
 }
 
-bool InstallEcuPageSearchSettings::isNextEnabled() { return useDefaultPaths() || isFolder(searchFolder()); }
+bool InstallEcuPageSearchSettings::canGoNext() { return useDefaultPaths() || isFolder(searchFolder()); }
 
 void InstallEcuPageSearchSettings::onFolderPicked() {
     const String folder = withoutTrailingSeparator(m_folderPicker->textField()->GetValue());
@@ -193,7 +193,7 @@ int InstallEcuPageSearch::selectedRow() const {
     return row >= 0 && row < m_results->count() ? row : -1;
 }
 
-bool InstallEcuPageSearch::isNextEnabled() { return selectedRow() >= 0; }
+bool InstallEcuPageSearch::canGoNext() { return selectedRow() >= 0; }
 
 String InstallEcuPageSearch::selectedPath() const {
     const int row = selectedRow();
@@ -311,10 +311,10 @@ void InstallEcuSearchFlow::setIdentity(const EcuIdentity& identity) {
 int InstallEcuSearchFlow::runAutomatic(const EcuIdentity& identity) {
     m_automatic = true;
     setIdentity(identity);
-    return run();
+    return runModal();
 }
 
-gw::WizardPage* InstallEcuSearchFlow::firstPage() const {
+gw::WizardPage* InstallEcuSearchFlow::startPage() const {
     return m_automatic ? static_cast<gw::WizardPage*>(m_resultsPage) : m_settingsPage;
 }
 
@@ -356,7 +356,7 @@ LoadedVyn searchForDefinition(const VynOpenOptions& options, const EcuIdentity& 
     vorn::GuardedPtr<InstallEcuSearchFlow> alive(flow);
     flow->setIdentity(identity);
     LoadedVyn result;
-    if (flow->run() == wxID_OK && alive.get()) result = flow->install(options);
+    if (flow->runModal() == wxID_OK && alive.get()) result = flow->install(options);
     if (InstallEcuSearchFlow* f = alive.get()) f->Destroy();
     return result;
 }

@@ -44,7 +44,7 @@ public:
     explicit InstallEcuPageSearchSettings(InstallEcuSearchFlow* flow);
 
     // May go on: default paths, or a folder that exists.
-    bool isNextEnabled() override;
+    bool canGoNext() override;
     // The store's folder with default paths, else the picker's folder.
     vorn::String searchFolder() const;
     bool useDefaultPaths() const;
@@ -71,7 +71,7 @@ public:
     ~InstallEcuPageSearch() override;
 
     // May finish: a row is selected.
-    bool isNextEnabled() override;
+    bool canGoNext() override;
     void onShown(vorn::gui::wx::WizardPage* previous) override;
     void onLeave(vorn::gui::wx::WizardPage* next) override;
 
@@ -136,7 +136,7 @@ public:
     // then the installed record's definition, or empty.
     LoadedVyn install(const VynOpenOptions& options);
 
-    vorn::gui::wx::WizardPage* firstPage() const override;
+    vorn::gui::wx::WizardPage* startPage() const override;
     vorn::String finishLabel() const override;
 
     bool isAutomatic() const { return m_automatic; }

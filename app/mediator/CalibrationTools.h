@@ -33,9 +33,10 @@ public:
     // implemented is not offered. Every member by default.
     virtual bool implements(Member member) const { return true; }
 
-    // The conversion wizard, modal. With two calibrations it converts the
-    // content of the first into the second; with none the user chooses.
-    // wxID_OK when a converted calibration was saved.
+    // The conversion wizard. With two calibrations it converts the content
+    // of the first into the second, modally: wxID_OK when a converted
+    // calibration was saved. With none the user chooses in a modeless
+    // wizard, and the answer only says whether it was shown.
     virtual int runConversionWizard(wxWindow* parent, vorncom::ICalibration* source,
                                     vorncom::ICalibration* target) = 0;
     // The scanner for calibration files whose identity matches the

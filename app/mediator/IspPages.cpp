@@ -126,7 +126,7 @@ IspPageSelectFin::IspPageSelectFin(IspWizard* wizard) : IspPage(wizard) {
         [this](String) { ispWizard()->setMainProcessorFile(pagePickerText(m_mainProcessorPicker)); }, this);
 }
 
-bool IspPageSelectFin::isNextEnabled() { return !pagePickerText(m_firmwarePicker).empty(); }
+bool IspPageSelectFin::canGoNext() { return !pagePickerText(m_firmwarePicker).empty(); }
 
 void IspPageSelectFin::setFirmwarePicker(const String& path) {
     if (pagePickerText(m_firmwarePicker) == path) return;
@@ -220,9 +220,9 @@ IspPageBadFin::IspPageBadFin(IspWizard* wizard) : IspPage(wizard) {
     m_programAnywayCheck->changed.connect([this](bool) { ispWizard()->updateButtons(); }, this);
 }
 
-bool IspPageBadFin::isNextEnabled() { return m_programAnywayCheck->IsChecked(); }
+bool IspPageBadFin::canGoNext() { return m_programAnywayCheck->IsChecked(); }
 
-bool IspPageBadFin::canGoNext() {
+bool IspPageBadFin::validateNext() {
     if (!m_programAnywayCheck->IsChecked()) return false;
     return pageAskYes(vorn::tr("This is strongly not recommended unless you are sure it is the right thing to do - your "
                            "device could become unrecoverable without returning it to %0.\n\nContinue?")
@@ -292,12 +292,12 @@ void IspPageInstallVyn::showIncompatible(const vorncom::EcuIdentity& firmware, c
     ispWizard()->updateButtons();
 }
 
-bool IspPageInstallVyn::isNextEnabled() { return m_vynInstalled || m_programAnywayCheck->IsChecked(); }
+bool IspPageInstallVyn::canGoNext() { return m_vynInstalled || m_programAnywayCheck->IsChecked(); }
 
-bool IspPageInstallVyn::canGoNext() {
+bool IspPageInstallVyn::validateNext() {
     ispWizard()->reloadFirmwareFiles();
     ispWizard()->routeAfterFirmware();
-    return isNextEnabled();
+    return canGoNext();
 }
 
 void IspPageInstallVyn::installVyn() {
@@ -361,9 +361,9 @@ void IspPageSelectCal::onUpdateUI(wxUpdateUIEvent& event) {
 
 void IspPageSelectCal::setIdentity(const vorncom::EcuIdentity& identity) { m_identity = identity; }
 
-bool IspPageSelectCal::isNextEnabled() { return autoConvert() || !pagePickerText(m_calibrationPicker).empty(); }
+bool IspPageSelectCal::canGoNext() { return autoConvert() || !pagePickerText(m_calibrationPicker).empty(); }
 
-bool IspPageSelectCal::canGoNext() {
+bool IspPageSelectCal::validateNext() {
     isp::Remembered& kept = isp::remembered();
     kept.autoConvert = autoConvert();
     kept.calibrationPath.clear();

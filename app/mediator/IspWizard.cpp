@@ -179,7 +179,7 @@ void IspWizard::registerHelp() {
     ispAssignHelp("IspPageAuto/label", m_autoPage->label());
 }
 
-gw::WizardPage* IspWizard::firstPage() const {
+gw::WizardPage* IspWizard::startPage() const {
     return m_autoMode ? static_cast<gw::WizardPage*>(m_autoPage) : m_firmwarePage;
 }
 

@@ -67,7 +67,7 @@ class IspPageSelectFin : public IspPage {
 public:
     explicit IspPageSelectFin(IspWizard* wizard);
 
-    bool isNextEnabled() override;
+    bool canGoNext() override;
     bool Validate() override;
     void onShown(vorn::gui::wx::WizardPage* previous) override;
 
@@ -96,8 +96,8 @@ private:
 class IspPageBadFin : public IspPage {
 public:
     explicit IspPageBadFin(IspWizard* wizard);
-    bool isNextEnabled() override;
     bool canGoNext() override;
+    bool validateNext() override;
     vorn::gui::wx::CheckBox* programAnywayCheck() const { return m_programAnywayCheck; }
 
 private:
@@ -110,8 +110,8 @@ public:
     explicit IspPageInstallVyn(IspWizard* wizard);
     void setIdentity(const vorncom::EcuIdentity& identity);
     void showIncompatible(const vorncom::EcuIdentity& firmware, const vorncom::EcuIdentity& base);
-    bool isNextEnabled() override;
     bool canGoNext() override;
+    bool validateNext() override;
     void installVyn();
 
     const vorncom::EcuIdentity& identity() const { return m_identity; }
@@ -135,8 +135,8 @@ class IspPageSelectCal : public IspPage {
 public:
     explicit IspPageSelectCal(IspWizard* wizard);
     void setIdentity(const vorncom::EcuIdentity& identity);
-    bool isNextEnabled() override;
     bool canGoNext() override;
+    bool validateNext() override;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> loadCalibration();
     void convert();
 
@@ -192,10 +192,10 @@ public:
     explicit IspPagePerformComms(IspWizard* wizard);
     ~IspPagePerformComms() override;
 
-    bool isNextEnabled() override { return false; }
-    bool isBackEnabled() override { return false; }
     bool canGoNext() override { return false; }
     bool canGoBack() override { return false; }
+    bool validateNext() override { return false; }
+    bool validateBack() override { return false; }
     bool canCancel() override;
     void onShown(vorn::gui::wx::WizardPage* previous) override;
 
@@ -287,7 +287,7 @@ public:
     void finish(vorncom::EcuError result);
     void updateTitle();
 
-    vorn::gui::wx::WizardPage* firstPage() const override;
+    vorn::gui::wx::WizardPage* startPage() const override;
     void showPage(vorn::gui::wx::WizardPage* page) override;
 
     // Brings the window forward and asks for the user's attention.

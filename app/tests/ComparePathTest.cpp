@@ -2,7 +2,8 @@
 // calibration compared with a modified copy in a temporary folder, in the
 // comparison view the command opens as a tab; its list of the differing
 // map and its sites, and copying all of it bringing the open calibration in
-// line.
+// line. Before that, File > Convert... carries the open calibration to its
+// own version and saves it.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -12,6 +13,9 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/editors/conversion/ComparePanel.h"
+#include "app/editors/conversion/ConvertWizard.h"
+#include "app/install/InstalledEcuPicker.h"
+#include "app/settings/layouts/gui/CalFileBrowseEdit.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
@@ -23,8 +27,11 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/ModelIndex.h"
+#include "framework/core/Files.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Panel.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
@@ -34,6 +41,7 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <filesystem>
@@ -125,6 +133,40 @@ private:
                "the definition is installed");
     }
 
+    // File > Convert...: the open calibration carried to its own version
+    // by hand (every item finds its partner, so Next leads to Save), saved
+    // beside the copy, then Finish.
+    void convert(AppMainFrame* frame) {
+        expect(chooseMenu(frame, "File", "Convert..."), "File > Convert... is offered");
+        vorncom::ConvertWizard* wizard = nullptr;
+        const auto shown = [&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if ((wizard = dynamic_cast<vorncom::ConvertWizard*>(w)) && w->IsShownOnScreen()) return true;
+            return false;
+        };
+        if (!expect(runLoopUntil(shown, 30s), "the conversion wizard shows")) return;
+        wxWeakRef<vorncom::ConvertWizard> alive(wizard);
+        vorn::gui::wx::CheckBox* useOpen = wizard->pageSelectCal()->useCurrentCalCheck();
+        expect(runLoopUntil([&] { return useOpen->IsEnabled(); }, 30s), "the open calibration may be converted");
+        program_runs::saveScreenshot(wizard, "convert-wizard-select.png");
+        useOpen->SetValue(true);
+        expect(wizard->goNext() && wizard->currentPage() == wizard->pageNewVersion(), "Next leads to the target");
+        wizard->pageNewVersion()->selectManual();
+        wizard->pageNewVersion()->installedEcus()->setValue(vorncom::definitionIdentity(compareDefinition().get()));
+        expect(wizard->goNext() && wizard->currentPage() == wizard->pageSave(), "a full match goes straight to Save");
+        program_runs::saveScreenshot(wizard, "convert-wizard-save.png");
+        const std::string folder = fs::path(environment(kSourceVariable)).parent_path().string();
+        wizard->pageSave()->fileEdit()->setPath(String((folder + "/converted").c_str()));
+        const String written = wizard->pageSave()->fileEdit()->path();
+        expect(wizard->goNext() && wizard->currentPage() == wizard->pageComplete(), "the file is saved");
+        expect(vorn::fileExists(written), "the converted file exists: " + written.utf8_string());
+        expect(wizard->goNext(), "Finish");
+        expect(runLoopUntil([&] { return !alive; }, 30s), "Finish closes the wizard");
+        vorncom::Ecu* open = frame->ecuMediator()->calibration();
+        expect(open && open->vyn() && open->vyn()->calibration() == open,
+               "the open calibration keeps its definition to itself");
+    }
+
     void compare(AppMainFrame* frame) {
         program_runs::RunChecks& checks = program_runs::RunChecks::instance();
         EcuMediator* mediator = frame->ecuMediator();
@@ -136,7 +178,7 @@ private:
         if (!expect(runLoopUntil([&] { return mediator->calibrationFileName().utf8_string() == file; }, 60s),
                     "the calibration from the command line is open"))
             return;
-        expect(!chooseMenu(frame, "File", "Convert..."), "File > Convert... is not offered");
+        convert(frame);
 
         // 2. File > Compare Calibration..., the copy chosen in the browser:
         // a comparison tab of the map with its three differing sites.

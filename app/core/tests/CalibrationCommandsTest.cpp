@@ -187,7 +187,8 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
     EXPECT_TRUE(actions().compareCalibration.isEnabled());
     EXPECT_TRUE(actions().offered(actions().saveAspect));
     EXPECT_TRUE(actions().offered(actions().compareCalibrationDefaults));
-    for (const gw::Action* hidden : {&actions().convertCalibration, &actions().editConversionTemplate})
+    EXPECT_TRUE(actions().offered(actions().convertCalibration));
+    for (const gw::Action* hidden : {&actions().editConversionTemplate})
         EXPECT_FALSE(actions().offered(*hidden)) << hidden->label() << " is not built yet";
 
     using Browser = ModalDriver<vorn::layouts::CalBrowser>;

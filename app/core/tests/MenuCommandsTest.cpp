@@ -181,7 +181,8 @@ TEST_F(MenuCommands, TheProgramsToolsOfferOnlyTheCommandsTheyImplement) {
     EXPECT_EQ(itemsOf(actions().saveAspect), std::vector<std::string>{"File > Save Calibration Aspect..."});
     EXPECT_EQ(itemsOf(actions().compareCalibrationDefaults),
               std::vector<std::string>{"File > Compare Calibration with Defaults..."});
-    for (gw::Action* action : {&actions().convertCalibration, &actions().editConversionTemplate}) {
+    EXPECT_EQ(itemsOf(actions().convertCalibration), std::vector<std::string>{"File > Convert..."});
+    for (gw::Action* action : {&actions().editConversionTemplate}) {
         EXPECT_TRUE(itemsOf(*action).empty()) << action->label() << " would do nothing";
         EXPECT_EQ(actions().emptySlotsOf(*action), std::vector<String>{String("CalibrationTools")}) << action->label();
     }

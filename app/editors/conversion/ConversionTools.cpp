@@ -4,6 +4,7 @@
 #include "app/editors/conversion/CalAspectDialog.h"
 #include "app/editors/conversion/CalScannerDialog.h"
 #include "app/editors/conversion/ComparePanel.h"
+#include "app/editors/conversion/ConvertWizard.h"
 #include "app/editors/conversion/base/DefaultCalibration.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
@@ -17,12 +18,24 @@
 namespace vorncom {
 
 bool ConversionTools::implements(Member member) const {
-    return member == Comparison || member == AspectSaving || member == Scanner || member == DefaultsComparison;
+    return member == ConversionWizard || member == Comparison || member == AspectSaving || member == Scanner ||
+           member == DefaultsComparison;
 }
 
-// The members below are not offered (implements); a caller that asks
-// anyway gets the answer of a cancelled tool.
-int ConversionTools::runConversionWizard(wxWindow*, ICalibration*, ICalibration*) { return wxID_CANCEL; }
+int ConversionTools::runConversionWizard(wxWindow* parent, ICalibration* source, ICalibration* target) {
+    auto* wizard = new ConvertWizard(parent);
+    if (!source || !target) {
+        // The user picks both sides; the wizard lives on by itself.
+        wizard->showModeless();
+        return wxID_OK;
+    }
+    vorn::GuardedPtr<ConvertWizard> alive(wizard);
+    const int result = wizard->autoConvert(target, source);
+    if (alive) wizard->Destroy();
+    return result;
+}
+
+// Not offered (implements); a caller that asks anyway gets nothing.
 void ConversionTools::showTemplateBuilder(wxWindow*) {}
 
 vorn::String ConversionTools::scanForCalibration(wxWindow* parent, ICalibration* current) {

@@ -1,8 +1,9 @@
 #pragma once
 // The program's calibration tools as the mediator and the main frame reach
-// them: the comparison view, the aspect dialog, the calibration scanner
-// and the comparison with defaults. Members not built yet keep their commands hidden (implements
-// says which are).
+// them: the conversion wizard, the comparison view, the aspect dialog, the
+// calibration scanner and the comparison with defaults. The template
+// builder is not here yet, so its command stays hidden (implements says
+// which are).
 //
 // GUI thread only.
 
@@ -14,6 +15,8 @@ class ConversionTools : public CalibrationTools {
 public:
     bool implements(Member member) const override;
 
+    // Without both calibrations the wizard is shown modeless for the user to
+    // choose (wxID_OK once shown); with both it converts modally.
     int runConversionWizard(wxWindow* parent, ICalibration* source, ICalibration* target) override;
     vorn::String scanForCalibration(wxWindow* parent, ICalibration* current) override;
     // A comparison view of the first (the source) against the second (the

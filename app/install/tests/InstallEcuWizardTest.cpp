@@ -244,7 +244,7 @@ TEST_F(InstallWizard, TheSettingsPageNeedsAFolderThatExistsAndRemembersItOnce) {
                        EXPECT_EQ(f->nextButton()->GetLabel(), wxString("&Install"));
                        clickWindow(f->nextButton());
                    }});
-    EXPECT_EQ(flow->run(), int(wxID_OK));
+    EXPECT_EQ(flow->runModal(), int(wxID_OK));
     ASSERT_TRUE(before && missing && existing);
     EXPECT_FALSE(before->pickerEnabled);
     EXPECT_TRUE(before->next);

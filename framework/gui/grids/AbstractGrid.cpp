@@ -112,6 +112,9 @@ AbstractGrid::AbstractGrid(wxWindow* parent, GridAxis* columnAxis, GridAxis* row
 }
 
 AbstractGrid::~AbstractGrid() {
+    // A grid deleted directly (a notebook deletes its pages) tells its
+    // destroy handlers while it is still a grid, not from ~wxWindow.
+    SendDestroyEvent();
     m_autoScroller.stop();
     if (m_viewport && m_viewport->HasCapture()) m_viewport->ReleaseMouse();
     if (App* app = App::instancePointer()) app->focusChanged.disconnect(this);

@@ -56,6 +56,10 @@ void Wizard::addPage(WizardPage* page) { m_pages->addPage(page); }
 
 WizardPage* Wizard::firstPage() const { return static_cast<WizardPage*>(m_pages->firstPage()); }
 
+WizardPage* Wizard::startPage() const { return firstPage(); }
+
+int Wizard::labelWidth() const { return 480 * dpiScalePercent(const_cast<Wizard*>(this)) / 100; }
+
 WizardPage* Wizard::currentPage() const { return static_cast<WizardPage*>(m_pages->currentPage()); }
 
 WizardPage* Wizard::nextPage() const {
@@ -63,7 +67,7 @@ WizardPage* Wizard::nextPage() const {
     return page ? page->next() : nullptr;
 }
 
-WizardPage* Wizard::prevPage() const {
+WizardPage* Wizard::previousPage() const {
     WizardPage* page = currentPage();
     return page ? page->previous() : nullptr;
 }
@@ -79,13 +83,13 @@ bool Wizard::validateCurrent() {
     return page->Validate() && page->TransferDataFromWindow();
 }
 
-int Wizard::run() {
-    showPage(firstPage());
+int Wizard::runModal() {
+    showPage(startPage());
     return ShowModal();
 }
 
 void Wizard::showModeless() {
-    showPage(firstPage());
+    showPage(startPage());
     Show(true);
 }
 
@@ -106,7 +110,7 @@ void Wizard::createButtons() {
             goNext();
         },
         this);
-    m_cancel->clicked.connect([this] { reject(); }, this);
+    m_cancel->clicked.connect([this] { cancel(); }, this);
     updateButtons();
 }
 
@@ -135,7 +139,7 @@ void Wizard::showPage(WizardPage* page) {
     if (old && old != page) old->onLeave(page);
     m_pages->setCurrentPage(page);
     if (page) {
-        page->onActivate();
+        page->onEnter();
         if (currentPage() == page) page->onShown(old);
     }
     updateButtons();
@@ -150,24 +154,25 @@ void Wizard::showPage(WizardPage* page) {
 bool Wizard::goNext() {
     if (!validateCurrent()) return false;
     WizardPage* page = currentPage();
-    if (page && !page->canGoNext()) return false;
-    if (isLastPage()) {
+    if (page && !page->validateNext()) return false;
+    WizardPage* next = nextPage();
+    if (!next) {
         accept();
         return true;
     }
-    WizardPage* next = nextPage();
-    if (!next) return false;
     showPage(next);
     next->TransferDataToWindow();
+    next->SetFocus();
     return true;
 }
 
 bool Wizard::goBack() {
-    WizardPage* previous = prevPage();
+    WizardPage* previous = previousPage();
     if (!previous || !validateCurrent()) return false;
-    if (!currentPage()->canGoBack()) return false;
+    if (!currentPage()->validateBack()) return false;
     showPage(previous);
     previous->TransferDataToWindow();
+    previous->SetFocus();
     return true;
 }
 
@@ -190,13 +195,19 @@ void Wizard::updateButtons() {
         m_next->Enable(false);
         return;
     }
-    m_back->Enable(page->previous() && page->isBackEnabled());
-    m_next->Enable(page->isNextEnabled());
+    m_back->Enable(page->previous() && page->canGoBack());
+    m_next->Enable(page->canGoNext());
 }
 
 void Wizard::onUpdateUI(wxUpdateUIEvent& event) {
     event.Skip();
     updateButtons();
+}
+
+void Wizard::cancel() {
+    WizardPage* page = currentPage();
+    if (page && !page->canCancel()) return;
+    reject();
 }
 
 void Wizard::reject() {

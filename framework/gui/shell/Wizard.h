@@ -27,13 +27,18 @@ public:
     // Takes the page out of the chain, clearing its neighbours' links to it.
     void unlink();
 
+    // Asked before Next (or Finish) and Back leave the page.
+    virtual bool validateNext() { return true; }
+    virtual bool validateBack() { return true; }
+    // Enable the Next (Finish) and Back buttons; asked on every UI update.
     virtual bool canGoNext() { return true; }
     virtual bool canGoBack() { return true; }
-    virtual bool isNextEnabled() { return true; }
-    virtual bool isBackEnabled() { return true; }
-    virtual void onActivate() {}
+    // While the page is being made current, then once it is.
+    virtual void onEnter() {}
     virtual void onShown(WizardPage* /*previous*/) {}
+    // Another page is about to replace this one.
     virtual void onLeave(WizardPage* /*next*/) {}
+    // Asked before Cancel closes the wizard.
     virtual bool canCancel() { return true; }
 
 private:
@@ -44,6 +49,17 @@ private:
     WizardPage* m_next = nullptr;
 };
 
+// A page that knows its wizard's own class.
+template <class W>
+class TWizardPage : public WizardPage {
+public:
+    explicit TWizardPage(W* wizard) : WizardPage(wizard), m_owner(wizard) {}
+    W* wizard() const { return m_owner; }
+
+private:
+    W* m_owner;
+};
+
 class Wizard : public Dialog {
 public:
     Wizard(wxWindow* parent, const String& title, long style = wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
@@ -51,17 +67,25 @@ public:
 
     void addPage(WizardPage* page);
     void createLayout();
-    int run();
+    // Both show startPage first; runModal returns the dialog's result.
+    int runModal();
     void showModeless();
     bool isLastPage() const;
     WizardPage* currentPage() const;
+    // The container's first page.
+    WizardPage* firstPage() const;
     bool validateCurrent();
+    // False after Back, true after Next.
     bool direction() const { return m_direction; }
+    // The width labels on pages wrap at.
+    int labelWidth() const;
 
+    // Asks the page's canCancel, then ends with the escape code.
+    virtual void cancel();
     virtual void showPage(WizardPage* page);
     virtual WizardPage* nextPage() const;
-    virtual WizardPage* prevPage() const;
-    virtual WizardPage* firstPage() const;
+    virtual WizardPage* previousPage() const;
+    virtual WizardPage* startPage() const;
     virtual void updateNextLabel();
     virtual String nextLabel() const;
     virtual String finishLabel() const;
@@ -70,6 +94,7 @@ public:
     virtual bool goBack();
     virtual void updateButtons();
 
+    // Escape and the title bar's close go through the page's canCancel too.
     void reject() override;
 
     PageContainer* pageContainer() const { return m_pages; }

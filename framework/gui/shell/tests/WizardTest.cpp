@@ -34,8 +34,9 @@ public:
         return true;
     }
     bool canCancel() override { return cancellable; }
-    bool canGoNext() override { return mayGoNext; }
-    void onActivate() override { m_log.push_back("activate " + m_name); }
+    bool validateNext() override { return mayGoNext; }
+    bool canGoNext() override { return nextEnabled; }
+    void onEnter() override { m_log.push_back("activate " + m_name); }
     void onShown(WizardPage* previous) override {
         m_log.push_back("shown " + m_name + " from " + nameOf(previous));
     }
@@ -47,6 +48,7 @@ public:
     bool valid = true;
     bool cancellable = true;
     bool mayGoNext = true;
+    bool nextEnabled = true;
 
 private:
     std::string m_name;
@@ -116,6 +118,64 @@ TEST_F(WizardTest, NextAndBackFollowTheChainAndItsHooks) {
     EXPECT_EQ(nextLabel(), "Fi&nish");
 }
 
+// The buttons are the page's answers at every update: canGoNext enables
+// Next, re-chaining relabels it at once, Back needs a previous page.
+TEST_F(WizardTest, ButtonsFollowThePageAtEachUpdate) {
+    EXPECT_EQ(wizard->backButton()->GetId(), 5107);
+    EXPECT_EQ(wizard->nextButton()->GetId(), 5106);
+    EXPECT_EQ(wizard->cancelButton()->GetId(), 5101);
+    EXPECT_EQ(wizard->backButton()->GetLabel(), "< &Back");
+    EXPECT_EQ(wizard->cancelButton()->GetLabel(), "&Cancel");
+    wizard->showPage(pages[1]);
+    auto update = [&] {
+        wxUpdateUIEvent event(wizard->GetId());
+        wizard->ProcessWindowEvent(event);
+    };
+    struct Case {
+        bool nextEnabled;
+        WizardPage* next;
+        const char* label;
+    };
+    for (const Case& c : {Case{false, pages[2], "&Next >"}, Case{true, nullptr, "Fi&nish"},
+                          Case{false, nullptr, "Fi&nish"}, Case{true, pages[2], "&Next >"}}) {
+        pages[1]->nextEnabled = c.nextEnabled;
+        pages[1]->chain(c.next);
+        EXPECT_EQ(nextLabel(), c.label);  // before any update
+        update();
+        EXPECT_EQ(wizard->nextButton()->IsEnabled(), c.nextEnabled) << c.label;
+    }
+    EXPECT_TRUE(wizard->backButton()->IsEnabled());
+    wizard->showPage(pages[0]);
+    EXPECT_FALSE(wizard->backButton()->IsEnabled());
+}
+
+// A typed page reaches its own wizard's members; startPage picks where
+// running begins.
+class StartingWizard : public Wizard {
+public:
+    using Wizard::Wizard;
+    WizardPage* startPage() const override { return preset ? preset : Wizard::startPage(); }
+    WizardPage* preset = nullptr;
+};
+
+TEST(WizardTypedPageTest, TypedPagesAndThePresetStart) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "owner");
+    auto* wizard = new StartingWizard(frame, "Typed");
+    auto* first = new TWizardPage<StartingWizard>(wizard);
+    auto* second = new TWizardPage<StartingWizard>(wizard);
+    wizard->addPage(first);
+    wizard->addPage(second);
+    first->chain(second);
+    wizard->createLayout();
+    second->wizard()->preset = second;
+    EXPECT_EQ(wxGetTopLevelParent(first), wizard);
+    wizard->showModeless();
+    EXPECT_EQ(wizard->currentPage(), second);
+    EXPECT_EQ(wizard->nextButton()->GetLabel(), "Fi&nish");
+    EXPECT_GE(wizard->labelWidth(), 480);
+    delete frame;
+}
+
 TEST_F(WizardTest, CancelOnlyWhenThePageAllows) {
     wxWeakRef<wxWindow> alive(wizard);
     int rejected = 0;
@@ -170,7 +230,7 @@ TEST_F(WizardInput, ClickThroughWithAPageThatRefuses) {
                                 [&](Wizard*) { pages[1]->valid = true; }, clickNext, click, wait, wait, note, clickNext,
                                 click});
     wxWeakRef<wxWindow> alive(wizard);
-    EXPECT_EQ(wizard->run(), 5100);
+    EXPECT_EQ(wizard->runModal(), 5100);
     EXPECT_EQ(seen, (std::vector<WizardPage*>{pages[1], pages[1], pages[2]}));
     EXPECT_EQ(accepted, 1);
     if (alive) wizard->Destroy();
