@@ -192,6 +192,15 @@ public:
             frame->panel()->setProperty(property, value);
     }
 
+    vorncom::Ecu* sessionEcu() const override {
+        EcuMediator* m = mediator();
+        return m ? m->calibration() : nullptr;
+    }
+    vorncom::Vyn* loadedDefinition() const override {
+        vorncom::Ecu* ecu = sessionEcu();
+        return ecu ? ecu->vyn() : nullptr;
+    }
+
 private:
     // The mediator, told the file options the running member put in force.
     static EcuMediator* withOptions() {

@@ -14,6 +14,11 @@
 #include <functional>
 #include <optional>
 
+namespace vorncom {
+class Ecu;
+class Vyn;
+}  // namespace vorncom
+
 namespace vorn::automation {
 
 class AutomationHost {
@@ -99,6 +104,12 @@ public:
     virtual bool selectSimulatorPort(bool ethernet) = 0;
     virtual void setSimulatorValue(bool ethernet, const String& channel, const String& property,
                                    const Variant& value) = 0;
+
+    // ---- the session's objects, for ECU objects and scripts ----
+    // The session's ECU object; null without a calibration session.
+    virtual vorncom::Ecu* sessionEcu() const { return nullptr; }
+    // The definition of the session's calibration; null when none is loaded.
+    virtual vorncom::Vyn* loadedDefinition() const { return nullptr; }
 };
 
 }  // namespace vorn::automation

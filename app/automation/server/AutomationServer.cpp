@@ -103,11 +103,56 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
         out = AutomationValue::adoptObject(newJsonOptions(map));
         return true;
     }
+    case Variant::Array: {
+        // A list is a SAFEARRAY of one dimension; a list of lists of one
+        // length (and no deeper) one of two, as a client's table reads.
+        const std::vector<Variant>& list = v.asArray();
+        bool table = !list.empty();
+        for (const Variant& row : list)
+            if (row.type() != Variant::Array || row.asArray().size() != list.front().asArray().size()) table = false;
+        if (table)
+            for (const Variant& row : list)
+                for (const Variant& cell : row.asArray())
+                    if (cell.type() == Variant::Array) table = false;
+        std::vector<AutomationValue> elements;
+        if (table) {
+            for (const Variant& row : list)
+                for (const Variant& cell : row.asArray()) {
+                    if (!argumentValue(cell, connection, out)) return false;
+                    elements.push_back(std::move(out));
+                }
+            out = AutomationValue::array({uint32_t(list.size()), uint32_t(list.front().asArray().size())},
+                                         std::move(elements));
+            return true;
+        }
+        for (const Variant& element : list) {
+            if (!argumentValue(element, connection, out)) return false;
+            elements.push_back(std::move(out));
+        }
+        out = AutomationValue::array(std::move(elements));
+        return true;
+    }
     default: out = AutomationValue(); return true;
     }
 }
 
 Variant resultJson(const AutomationValue& v, AutomationServer::Connection& connection) {
+    if (v.isArray()) {
+        // One dimension as a list; more as lists of the last dimension's rows.
+        const std::vector<AutomationValue>& elements = v.elements();
+        const uint32_t last = v.dimensionCount() > 1 ? v.dimensionSize(v.dimensionCount() - 1) : 0;
+        std::vector<Variant> list, row;
+        for (const AutomationValue& element : elements) {
+            Variant json = resultJson(element, connection);
+            if (last == 0) {
+                list.push_back(std::move(json));
+                continue;
+            }
+            row.push_back(std::move(json));
+            if (row.size() == last) list.push_back(Variant(std::exchange(row, {})));
+        }
+        return Variant(list);
+    }
     switch (v.type()) {
     case VT_EMPTY:
     case VT_NULL: return Variant();

@@ -9,9 +9,17 @@
 #include "app/automation/server/ComObject.h"
 #include "framework/core/GuardedPtr.h"
 
+#include <unordered_map>
+
+namespace vorncom {
+class MetaObject;
+class Vyn;
+}  // namespace vorncom
+
 namespace vorn::automation {
 
 class ComECU;
+class ComEcuObject;
 
 class ComApplication final : public ComDispatchObject<ICalvixApplication, ComApplication>, public GuardedObject {
 public:
@@ -65,7 +73,12 @@ protected:
     void onFinalRelease() override;
 
 private:
+    void clearObjectCache();
+
     ComECU* m_ecu = nullptr;  // one reference, created on first request
+    // One wrapper per definition object while that definition stays loaded.
+    GuardedPtr<vorncom::Vyn> m_cacheDefinition;
+    std::unordered_map<const vorncom::MetaObject*, ComEcuObject*> m_objects;  // one reference each
 };
 
 }  // namespace vorn::automation

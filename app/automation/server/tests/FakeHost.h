@@ -119,8 +119,13 @@ public:
         calls.push_back("simulator value " + channel.utf8_string() + property.utf8_string());
     }
 
+    vorncom::Ecu* sessionEcu() const override { return ecu; }
+    vorncom::Vyn* loadedDefinition() const override { return definition; }
+
     TestTransaction* transaction(std::size_t i) const { return static_cast<TestTransaction*>(transactions.at(i).get()); }
 
+    vorncom::Ecu* ecu = nullptr;
+    vorncom::Vyn* definition = nullptr;
     bool startedForAutomation = true;
     bool frame = true;
     bool mediator = true;
