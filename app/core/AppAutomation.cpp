@@ -13,7 +13,9 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/PortSettings.h"
+#include "app/core/AppActions.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/operations/EcuChecks.h"
 #include "ecu/operations/EcuFiles.h"
@@ -201,7 +203,42 @@ public:
         return ecu ? ecu->vyn() : nullptr;
     }
 
+    wxWindow* mainWindow() const override { return AppMainFrame::instance(); }
+    gui::wx::Action* findAction(const String& id) const override {
+        AppMainFrame* frame = AppMainFrame::instance();
+        return frame && frame->actions() ? frame->actions()->findAction(id.utf8_string()) : nullptr;
+    }
+    bool showTab(const Variant& tab) override {
+        MainDocumentPanel* area = documentArea();
+        if (!area) return false;
+        const gui::wx::TabPage page = area->findTab(tab);
+        return !page.isNull() && area->selectTab(page);
+    }
+    bool closeTab(const Variant& tab) override {
+        MainDocumentPanel* area = documentArea();
+        if (!area) return false;
+        const gui::wx::TabPage page = area->findTab(tab);
+        if (page.isNull()) return false;
+        area->closeTab(page);
+        return true;
+    }
+    bool closeWorkPage(wxWindow* window) override {
+        MainDocumentPanel* area = documentArea();
+        if (!area || !dynamic_cast<WorkPage*>(window)) return false;
+        for (int i = 0; i < area->tabCount(); ++i)
+            if (area->tabAt(i) == gui::wx::TabPage::ofWindow(window)) {
+                area->closeTab(area->tabAt(i));
+                return true;
+            }
+        return false;
+    }
+
 private:
+    static MainDocumentPanel* documentArea() {
+        AppMainFrame* frame = AppMainFrame::instance();
+        return frame ? frame->documentArea() : nullptr;
+    }
+
     // The mediator, told the file options the running member put in force.
     static EcuMediator* withOptions() {
         EcuMediator* m = mediator();
