@@ -125,6 +125,13 @@ TEST_F(Ports, TheBaudRateBelongsToTheSelectedKindAndIsZeroForKindsWithoutOne) {
         Answer a = get(ports, "Baudrate");
         EXPECT_EQ(a.hr, hresult::S_OK) << c.kind;
         EXPECT_EQ(a.result.integerValue(), int64_t(c.read)) << c.kind;
+        // Early bound, the result is written even for a kind without a rate.
+        void* early = nullptr;
+        ASSERT_EQ(ports->QueryInterface(ICalvixPorts::iid(), &early), hresult::S_OK);
+        uint32_t rate = 777;
+        EXPECT_EQ(static_cast<ICalvixPorts*>(early)->get_Baudrate(&rate), hresult::S_OK);
+        EXPECT_EQ(rate, c.read) << c.kind;
+        static_cast<ICalvixPorts*>(early)->Release();
     }
     setPortSetting(store(), keys::kSelectedType, int(PortKindVsb));
     EXPECT_EQ(get(ports, "Baudrate").result.integerValue(), 0);  // the Com rate is not the VSB one
