@@ -14,6 +14,7 @@
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/PortSettings.h"
 #include "app/core/AppActions.h"
+#include "app/workspace/views/AppView.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/files/EcuInstall.h"
@@ -204,6 +205,10 @@ public:
     }
 
     wxWindow* mainWindow() const override { return AppMainFrame::instance(); }
+    wxWindow* lastCreatedViewWindow() const override {
+        AppView* view = AppView::lastConstructedView();
+        return view ? view->viewWindow() : nullptr;
+    }
     gui::wx::Action* findAction(const String& id) const override {
         AppMainFrame* frame = AppMainFrame::instance();
         return frame && frame->actions() ? frame->actions()->findAction(id.utf8_string()) : nullptr;

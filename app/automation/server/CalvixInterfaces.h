@@ -220,6 +220,8 @@ public:
     virtual HRESULT TakeScreenShot(const AutomationValue& options, AutomationValue* result) = 0;
     virtual HRESULT CloseWindow(const AutomationValue& options, AutomationValue* result) = 0;
     virtual HRESULT FocusWindow(const AutomationValue& options) = 0;
+    virtual HRESULT SetProperties(const AutomationValue& options, const AutomationValue& props) = 0;
+    virtual HRESULT GetProperties(const AutomationValue& options, AutomationValue* result) = 0;
     virtual HRESULT SetProperty(const AutomationValue& options, const String& name, const AutomationValue& value) = 0;
     virtual HRESULT GetProperty(const AutomationValue& options, const String& name, AutomationValue* result) = 0;
     virtual HRESULT ShowTab(const AutomationValue& tab) = 0;

@@ -483,6 +483,8 @@ const DispatchTable<ComApplication>& ComApplication::dispatchTable() {
         bind(28, kMethod, &C::TakeScreenShot),
         bind(29, kMethod, &C::CloseWindow),
         bind(30, kMethod, &C::FocusWindow),
+        bind(31, kMethod, &C::SetProperties),
+        bind(32, kMethod, &C::GetProperties),
         bind(33, kMethod, &C::SetProperty),
         bind(34, kMethod, &C::GetProperty),
         bind(37, kMethod, &C::ShowTab),

@@ -59,6 +59,8 @@ public:
     HRESULT TakeScreenShot(const AutomationValue& options, AutomationValue* result) override;
     HRESULT CloseWindow(const AutomationValue& options, AutomationValue* result) override;
     HRESULT FocusWindow(const AutomationValue& options) override;
+    HRESULT SetProperties(const AutomationValue& options, const AutomationValue& props) override;
+    HRESULT GetProperties(const AutomationValue& options, AutomationValue* result) override;
     HRESULT SetProperty(const AutomationValue& options, const String& name, const AutomationValue& value) override;
     HRESULT GetProperty(const AutomationValue& options, const String& name, AutomationValue* result) override;
     HRESULT ShowTab(const AutomationValue& tab) override;

@@ -10,6 +10,7 @@
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/UiDescription.h"
 #include "framework/core/FromString.h"
+#include "framework/core/PropertyModel.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
@@ -31,6 +32,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace vorn::automation {
@@ -227,6 +230,37 @@ HRESULT jsonResult(const AutomationValue& options, const std::string& json, Stri
     if (!result) return hresult::E_INVALIDARG;
     *result = String::FromUTF8(json.c_str());
     return hresult::S_OK;
+}
+
+// Every property of the model, categories walked into, in model order.
+void forEachProperty(const PropertyNode& node, const std::function<void(Property&)>& visit) {
+    for (const RCPtr<PropertyNode>& child : node.children) {
+        if (!child || !child->property) continue;
+        if (child->property->isCategory())
+            forEachProperty(*child, visit);
+        else
+            visit(*child->property);
+    }
+}
+
+std::string jsonNumber(double value) {
+    std::string text = String(Variant(value).toString()).utf8_string();
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+    return text;
+}
+
+// One property's value as GetProperties writes it.
+std::string jsonValue(const Variant& value) {
+    switch (value.type()) {
+    case Variant::Bool: return value.toBool() ? "1" : "0";
+    case Variant::Int32:
+    case Variant::UInt32:
+    case Variant::Int64: return std::to_string(value.toInt64());
+    case Variant::UInt64: return std::to_string(value.toUInt64());
+    case Variant::Double:
+    case Variant::Float: return jsonNumber(value.toDouble());
+    default: return String(Variant(value.toString()).toJson()).utf8_string();
+    }
 }
 
 }  // namespace
@@ -428,6 +462,46 @@ HRESULT ComApplication::GetProperty(const AutomationValue& options, const String
             return hresult::S_OK;
         }
         return hresult::E_INVALIDARG;
+    });
+}
+
+HRESULT ComApplication::SetProperties(const AutomationValue& options, const AutomationValue& props) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = uiHost();
+        if (!host) return hresult::E_POINTER;
+        wxWindow* target = targetWindow(options, *host, nullptr);
+        AppView* view = target ? AppView::viewOfWindow(target) : nullptr;
+        if (!view) return hresult::E_INVALIDARG;
+        std::shared_ptr<PropertyModel> model = view->propertyModel();
+        if (!model) return hresult::S_OK;
+        // The values come from props, the object given for them.
+        forEachProperty(model->rootNode(), [&](Property& property) {
+            const Variant value = readOption(props, property.name());
+            if (value.type() != Variant::Null) property.setValueVariant(value);
+        });
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::GetProperties(const AutomationValue& options, AutomationValue* result) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = uiHost();
+        if (!host) return hresult::E_POINTER;
+        if (!result) return hresult::E_INVALIDARG;
+        wxWindow* target = targetWindow(options, *host, nullptr);
+        AppView* view = target ? AppView::viewOfWindow(target) : nullptr;
+        if (!view) return hresult::E_INVALIDARG;
+        std::string json = "{";
+        bool first = true;
+        if (std::shared_ptr<PropertyModel> model = view->propertyModel())
+            forEachProperty(model->rootNode(), [&](Property& property) {
+                json += first ? "\n    " : ",\n    ";
+                first = false;
+                json += String(Variant(property.name()).toJson()).utf8_string() + ": " + jsonValue(property.valueVariant());
+            });
+        json += first ? "}\n" : "\n}\n";
+        *result = AutomationValue::text(toUtf16(String::FromUTF8(json.c_str())));
+        return hresult::S_OK;
     });
 }
 

@@ -6,6 +6,10 @@
 #include "app/automation/server/tests/FakeHost.h"
 #include "app/automation/server/tests/LateBound.h"
 #include "app/editors/tables/tests/PointerFocus.h"
+#include "app/workspace/views/AppViewPanel.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyPolicy.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -210,4 +214,46 @@ TEST_F(UiMembers, AScreenshotFileShowsTheWindowInTheFormatOfItsName) {
               hresult::S_OK);
     EXPECT_FALSE(wxFileExists(clipped));
     EXPECT_EQ(method(application, "TakeScreenShot", {named("red")}).member(), hresult::E_INVALIDARG);
+}
+
+namespace {
+
+struct IntAccessor {
+    using ValueType = int32_t;
+    int32_t* value;
+    int32_t get() const { return *value; }
+    void set(const int32_t& v) const { *value = v; }
+};
+
+// A view with one number property of its own, "level".
+class LevelView : public AppViewPanel {
+public:
+    explicit LevelView(wxWindow* parent) : AppViewPanel(parent, "LevelView") { SetName("levelView"); }
+    void defineProperties(PropertyModel& model) override {
+        AppView::defineProperties(model);
+        model.addProperty(RCPtr<Property>(new Property2<IntAccessor, IntegerPropertyPolicy<int32_t>>(
+            makePropertyDescription(String("level"), String("level"), String()), IntegerPropertyPolicy<int32_t>(),
+            IntAccessor{&level})));
+    }
+    int32_t level = 1;
+};
+
+}  // namespace
+
+TEST_F(UiMembers, AViewTakesItsPropertiesFromThePropsArgumentAndListsThemAsJson) {
+    auto* view = new LevelView(frame.frame);
+    // The options name the view; a "level" among them is not a value to set.
+    const AutomationValue target = named("levelView", {{"level", i4(3)}});
+    EXPECT_EQ(method(application, "SetProperties", {target, options({{"level", i4(7)}})}).hr, hresult::S_OK);
+    EXPECT_EQ(view->level, 7);
+    EXPECT_EQ(method(application, "SetProperties", {target, options({})}).hr, hresult::S_OK);
+    EXPECT_EQ(view->level, 7) << "an absent value changes nothing";
+
+    const Answer listed = method(application, "GetProperties", {named("levelView")});
+    ASSERT_EQ(listed.hr, hresult::S_OK);
+    const std::string json = stringFromBstr(listed.result.textValue()).utf8_string();
+    EXPECT_NE(json.find("\n    \"level\": 7"), std::string::npos) << json;
+    EXPECT_EQ(json.back(), '\n');
+    EXPECT_EQ(method(application, "GetProperties", {named("red")}).member(), hresult::E_INVALIDARG);
+    view->Destroy();
 }
