@@ -39,8 +39,9 @@ bool unsignedIndex(const Variant& value, uint32_t& index) {
     return ok;
 }
 
-// The object's value operation decides what a short or empty site means.
-SiteIndex siteFor(const MetaObject&, const AutomationValue* axes) {
+// The members do not look at the reader's answer: the object's value
+// operation decides what a short or empty site means.
+SiteIndex siteOf(const AutomationValue* axes) {
     SiteIndex site;
     readSite(axes, site);
     return site;
@@ -136,18 +137,16 @@ HRESULT ComEcuObject::read(Out* out, F&& body) {
     });
 }
 
-// The members do not look at the site reader's answer: the object decides
-// what a short or empty site means.
 HRESULT ComEcuObject::GetReal(const AutomationValue* axes, AutomationValue* value) {
     return read(value, [&](MetaObject& object) {
-        const SiteIndex site = siteFor(object, axes);
+        const SiteIndex site = siteOf(axes);
         return valueOf(object.getReal(site));
     });
 }
 
 HRESULT ComEcuObject::SetReal(const AutomationValue& value, const AutomationValue* axes) {
     return withObject([&](MetaObject& object) -> HRESULT {
-        const SiteIndex site = siteFor(object, axes);
+        const SiteIndex site = siteOf(axes);
         object.setReal(varOf(value), site, MetaObject::kSetterMode, nullptr);
         return hresult::S_OK;
     });
@@ -155,14 +154,14 @@ HRESULT ComEcuObject::SetReal(const AutomationValue& value, const AutomationValu
 
 HRESULT ComEcuObject::GetRaw(const AutomationValue* axes, AutomationValue* value) {
     return read(value, [&](MetaObject& object) {
-        const SiteIndex site = siteFor(object, axes);
+        const SiteIndex site = siteOf(axes);
         return valueOf(object.getRaw(site, nullptr, nullptr));
     });
 }
 
 HRESULT ComEcuObject::SetRaw(const AutomationValue& value, const AutomationValue* axes) {
     return withObject([&](MetaObject& object) -> HRESULT {
-        const SiteIndex site = siteFor(object, axes);
+        const SiteIndex site = siteOf(axes);
         object.setRaw(varOf(value), site, MetaObject::kSetterMode, nullptr);
         return hresult::S_OK;
     });
@@ -170,7 +169,7 @@ HRESULT ComEcuObject::SetRaw(const AutomationValue& value, const AutomationValue
 
 HRESULT ComEcuObject::GetString(const AutomationValue* axes, String* value) {
     return read(value, [&](MetaObject& object) {
-        const SiteIndex site = siteFor(object, axes);
+        const SiteIndex site = siteOf(axes);
         String text;
         object.getText(text, site, nullptr, nullptr);
         return text;
@@ -179,7 +178,7 @@ HRESULT ComEcuObject::GetString(const AutomationValue* axes, String* value) {
 
 HRESULT ComEcuObject::SetString(const AutomationValue& value, const AutomationValue* axes) {
     return withObject([&](MetaObject& object) -> HRESULT {
-        const SiteIndex site = siteFor(object, axes);
+        const SiteIndex site = siteOf(axes);
         object.setText(readVariant(value).toString(), site, MetaObject::kSetterMode, nullptr);
         return hresult::S_OK;
     });
@@ -219,21 +218,21 @@ HRESULT ComEcuObject::HasAttribute(const AutomationValue& name, int32_t* result)
 
 HRESULT ComEcuObject::RawFromReal(const AutomationValue& real, const AutomationValue* axes, AutomationValue* raw) {
     return read(raw, [&](MetaObject& object) {
-        const SiteIndex site = siteFor(object, axes);
+        const SiteIndex site = siteOf(axes);
         return valueOf(object.realToRaw(varOf(real), site, nullptr));
     });
 }
 
 HRESULT ComEcuObject::RealFromRaw(const AutomationValue& raw, const AutomationValue* axes, AutomationValue* real) {
     return read(real, [&](MetaObject& object) {
-        const SiteIndex site = siteFor(object, axes);
+        const SiteIndex site = siteOf(axes);
         return valueOf(object.rawToReal(varOf(raw), site, nullptr));
     });
 }
 
 HRESULT ComEcuObject::StringFromRaw(const AutomationValue& raw, const AutomationValue* axes, String* result) {
     return read(result, [&](MetaObject& object) {
-        const SiteIndex site = siteFor(object, axes);
+        const SiteIndex site = siteOf(axes);
         String text;
         object.rawToText(text, varOf(raw), site, -1, nullptr);
         return text;
