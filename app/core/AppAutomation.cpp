@@ -13,7 +13,10 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/PortSettings.h"
+#include "app/core/AppActions.h"
+#include "app/workspace/views/AppView.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/operations/EcuChecks.h"
 #include "ecu/operations/EcuFiles.h"
@@ -192,7 +195,55 @@ public:
             frame->panel()->setProperty(property, value);
     }
 
+    vorncom::Ecu* sessionEcu() const override {
+        EcuMediator* m = mediator();
+        return m ? m->calibration() : nullptr;
+    }
+    vorncom::Vyn* loadedDefinition() const override {
+        vorncom::Ecu* ecu = sessionEcu();
+        return ecu ? ecu->vyn() : nullptr;
+    }
+
+    wxWindow* mainWindow() const override { return AppMainFrame::instance(); }
+    wxWindow* lastCreatedViewWindow() const override {
+        AppView* view = AppView::lastConstructedView();
+        return view ? view->viewWindow() : nullptr;
+    }
+    gui::wx::Action* findAction(const String& id) const override {
+        AppMainFrame* frame = AppMainFrame::instance();
+        return frame && frame->actions() ? frame->actions()->findAction(id.utf8_string()) : nullptr;
+    }
+    bool showTab(const Variant& tab) override {
+        MainDocumentPanel* area = documentArea();
+        if (!area) return false;
+        const gui::wx::TabPage page = area->findTab(tab);
+        return !page.isNull() && area->selectTab(page);
+    }
+    bool closeTab(const Variant& tab) override {
+        MainDocumentPanel* area = documentArea();
+        if (!area) return false;
+        const gui::wx::TabPage page = area->findTab(tab);
+        if (page.isNull()) return false;
+        area->closeTab(page);
+        return true;
+    }
+    bool closeWorkPage(wxWindow* window) override {
+        MainDocumentPanel* area = documentArea();
+        if (!area || !dynamic_cast<WorkPage*>(window)) return false;
+        for (int i = 0; i < area->tabCount(); ++i)
+            if (area->tabAt(i) == gui::wx::TabPage::ofWindow(window)) {
+                area->closeTab(area->tabAt(i));
+                return true;
+            }
+        return false;
+    }
+
 private:
+    static MainDocumentPanel* documentArea() {
+        AppMainFrame* frame = AppMainFrame::instance();
+        return frame ? frame->documentArea() : nullptr;
+    }
+
     // The mediator, told the file options the running member put in force.
     static EcuMediator* withOptions() {
         EcuMediator* m = mediator();

@@ -23,7 +23,6 @@
 #include "framework/services/capture/CaptureFile.h"
 #include "framework/services/streams/ZipWriter.h"
 
-#include <gdk/gdk.h>
 #include <wx/bitmap.h>
 #include <wx/datetime.h>
 #include <wx/filename.h>
@@ -46,16 +45,6 @@ String diagnosticsFolder() {
     const String folder = vorn::joinPath(vorn::appFolder(4, true), String("Diagnostics"));
     vorn::createDirectories(folder);
     return folder;
-}
-
-wxBitmap copyScreenArea(const wxRect& area) {
-    if (area.width <= 0 || area.height <= 0) return wxBitmap();
-    GdkWindow* root = gdk_get_default_root_window();
-    if (!root) return wxBitmap();
-    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(root, area.x, area.y, area.width, area.height);
-    if (!pixels) return wxBitmap();
-    // The bitmap takes the pixel buffer over.
-    return wxBitmap(pixels);
 }
 
 void revealInFolder(const String& path) {

@@ -7,6 +7,7 @@
 // report goes on. GUI thread only.
 
 #include "framework/core/String.h"
+#include "framework/gui/controls/DpiScaling.h"
 
 #include <vector>
 
@@ -32,9 +33,8 @@ vorn::String diagnosticsReportPath(const vorn::String& folder, const wxDateTime&
 // created when missing.
 vorn::String diagnosticsFolder();
 
-// The screen's pixels under the rectangle (screen coordinates), as the X
-// server shows them; an invalid bitmap when the screen cannot be read.
-wxBitmap copyScreenArea(const wxRect& area);
+// The screen's pixels under a rectangle: the framework's.
+using vorn::gui::wx::copyScreenArea;
 
 class DiagnosticsReport {
 public:

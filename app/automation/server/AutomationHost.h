@@ -14,6 +14,17 @@
 #include <functional>
 #include <optional>
 
+namespace vorncom {
+class Ecu;
+class Vyn;
+}  // namespace vorncom
+
+class wxWindow;
+
+namespace vorn::gui::wx {
+class Action;
+}
+
 namespace vorn::automation {
 
 class AutomationHost {
@@ -99,6 +110,28 @@ public:
     virtual bool selectSimulatorPort(bool ethernet) = 0;
     virtual void setSimulatorValue(bool ethernet, const String& channel, const String& property,
                                    const Variant& value) = 0;
+
+    // ---- the session's objects, for ECU objects and scripts ----
+    // The session's ECU object; null without a calibration session.
+    virtual vorncom::Ecu* sessionEcu() const { return nullptr; }
+    // The definition of the session's calibration; null when none is loaded.
+    virtual vorncom::Vyn* loadedDefinition() const { return nullptr; }
+
+    // ---- the user interface, for windows, commands and input ----
+    // The main frame's window; null without one.
+    virtual wxWindow* mainWindow() const { return nullptr; }
+    // The window of the view created last; null when there is none.
+    virtual wxWindow* lastCreatedViewWindow() const { return nullptr; }
+    // The command of the main frame's action table with that id; null.
+    virtual gui::wx::Action* findAction(const String& id) const { return nullptr; }
+    // The document area's tab lookup (empty: the current tab, a number its
+    // position, text a page's script id, else its title): shown and
+    // selected, or closed. False when no tab matches.
+    virtual bool showTab(const Variant& tab) { return false; }
+    virtual bool closeTab(const Variant& tab) { return false; }
+    // Closes the window when it is a work page (through the main frame);
+    // false otherwise.
+    virtual bool closeWorkPage(wxWindow* window) { return false; }
 };
 
 }  // namespace vorn::automation

@@ -10,6 +10,7 @@
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
 
+#include <cmath>
 #include <map>
 
 namespace vorn::automation {
@@ -88,7 +89,16 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
         out = i >= INT32_MIN && i <= INT32_MAX ? AutomationValue::integer(VT_I4, i) : AutomationValue::integer(VT_I8, i);
         return true;
     }
-    case Variant::UInt64: out = AutomationValue::integer(VT_UI8, int64_t(v.toUInt64())); return true;
+    case Variant::UInt64: {
+        // JSON's reader keeps every non-negative integer unsigned; a number
+        // that fits is passed as the signed kinds are, so that scripts and
+        // VARIANT parameters see a plain number.
+        const uint64_t u = v.toUInt64();
+        out = u <= uint64_t(INT32_MAX)   ? AutomationValue::integer(VT_I4, int64_t(u))
+              : u <= uint64_t(INT64_MAX) ? AutomationValue::integer(VT_I8, int64_t(u))
+                                         : AutomationValue::integer(VT_UI8, int64_t(u));
+        return true;
+    }
     case Variant::Double:
     case Variant::Float: out = AutomationValue::real(VT_R8, v.toDouble()); return true;
     case Variant::String: out = AutomationValue::text(toUtf16(v.toString())); return true;
@@ -103,11 +113,57 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
         out = AutomationValue::adoptObject(newJsonOptions(map));
         return true;
     }
+    case Variant::Array: {
+        // A list is a SAFEARRAY of one dimension; a list of lists of one
+        // length (and no deeper) one of two, as a client's table reads.
+        const std::vector<Variant>& list = v.asArray();
+        bool table = !list.empty() && list.front().type() == Variant::Array;
+        for (const Variant& row : list)
+            if (table && (row.type() != Variant::Array || row.asArray().size() != list.front().asArray().size()))
+                table = false;
+        if (table)
+            for (const Variant& row : list)
+                for (const Variant& cell : row.asArray())
+                    if (cell.type() == Variant::Array) table = false;
+        std::vector<AutomationValue> elements;
+        if (table) {
+            for (const Variant& row : list)
+                for (const Variant& cell : row.asArray()) {
+                    if (!argumentValue(cell, connection, out)) return false;
+                    elements.push_back(std::move(out));
+                }
+            out = AutomationValue::array({uint32_t(list.size()), uint32_t(list.front().asArray().size())},
+                                         std::move(elements));
+            return true;
+        }
+        for (const Variant& element : list) {
+            if (!argumentValue(element, connection, out)) return false;
+            elements.push_back(std::move(out));
+        }
+        out = AutomationValue::array(std::move(elements));
+        return true;
+    }
     default: out = AutomationValue(); return true;
     }
 }
 
 Variant resultJson(const AutomationValue& v, AutomationServer::Connection& connection) {
+    if (v.isArray()) {
+        // One dimension as a list; more as lists of the last dimension's rows.
+        const std::vector<AutomationValue>& elements = v.elements();
+        const uint32_t last = v.dimensionCount() > 1 ? v.dimensionSize(v.dimensionCount() - 1) : 0;
+        std::vector<Variant> list, row;
+        for (const AutomationValue& element : elements) {
+            Variant json = resultJson(element, connection);
+            if (last == 0) {
+                list.push_back(std::move(json));
+                continue;
+            }
+            row.push_back(std::move(json));
+            if (row.size() == last) list.push_back(Variant(std::exchange(row, {})));
+        }
+        return Variant(list);
+    }
     switch (v.type()) {
     case VT_EMPTY:
     case VT_NULL: return Variant();
@@ -124,7 +180,9 @@ Variant resultJson(const AutomationValue& v, AutomationServer::Connection& conne
     case VT_UI8: return Variant(uint64_t(v.integerValue()));
     case VT_R4:
     case VT_R8:
-    case VT_DATE: return Variant(v.realValue());
+    case VT_DATE:
+        // JSON has no NaN or infinity: such a result is null.
+        return std::isfinite(v.realValue()) ? Variant(v.realValue()) : Variant();
     case VT_BSTR: return Variant(stringFromBstr(v.textValue()));
     case VT_DISPATCH: {
         if (!v.objectValue()) return Variant();
@@ -339,7 +397,15 @@ void AutomationServer::serve(std::shared_ptr<Connection> connection) {
             // may still run it later.
             auto answerSlot = std::make_shared<VariantMap>();
             auto held = std::make_shared<const VariantMap>(request);
-            execute([answerSlot, held, connection] { *answerSlot = handle(*held, *connection); });
+            execute([answerSlot, held, connection] {
+                // No request may end the program: what throws is answered.
+                try {
+                    *answerSlot = handle(*held, *connection);
+                } catch (...) {
+                    *answerSlot = answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_UNEXPECTED,
+                                         String("The request could not be handled."));
+                }
+            });
             if (answerSlot->empty())
                 *answerSlot = answer(Variant(), HRESULT(0x80010108), 0, String("The server is stopping."));
             open = reply(*answerSlot);

@@ -2,8 +2,9 @@
 // The dual interfaces the server implements, in the type library's member
 // order: each member returns an HRESULT and takes its [out,retval] result
 // last. Text arguments are vorn::String (a null BSTR arrives empty),
-// VARIANT arguments automation values. The interfaces whose objects the
-// server does not build yet are reached only late-bound.
+// VARIANT arguments automation values; an optional VARIANT* argument is a
+// pointer, null when the caller left it out. VARIANT_BOOL results are
+// int16_t.
 
 #include "framework/core/String.h"
 #include "framework/services/com/ComInterfaces.h"
@@ -83,9 +84,106 @@ protected:
     ~ICalvixEcu() = default;
 };
 
-// The members of the application's windows, actions and input (and the
-// objects of scripts, ports, option maps and PC logging) are described by
-// the type library and answer E_NOTIMPL late-bound until they are built.
+class ICalvixEcuObject : public IDispatch {
+public:
+    CALVIX_INTERFACE_IID(ICalvixEcuObject)
+    virtual HRESULT GetReal(const AutomationValue* axes, AutomationValue* value) = 0;
+    virtual HRESULT SetReal(const AutomationValue& value, const AutomationValue* axes) = 0;
+    virtual HRESULT GetRaw(const AutomationValue* axes, AutomationValue* value) = 0;
+    virtual HRESULT SetRaw(const AutomationValue& value, const AutomationValue* axes) = 0;
+    virtual HRESULT GetString(const AutomationValue* axes, String* value) = 0;
+    virtual HRESULT SetString(const AutomationValue& value, const AutomationValue* axes) = 0;
+    virtual HRESULT get_AxisCount(uint32_t* value) = 0;
+    virtual HRESULT get_SiteCount(uint32_t* value) = 0;
+    virtual HRESULT GetAxis(uint32_t axis, IDispatch** value) = 0;
+    virtual HRESULT GetAttribute(const AutomationValue& name, String* result) = 0;
+    virtual HRESULT HasAttribute(const AutomationValue& name, int32_t* result) = 0;
+    virtual HRESULT RawFromReal(const AutomationValue& real, const AutomationValue* axes, AutomationValue* raw) = 0;
+    virtual HRESULT RealFromRaw(const AutomationValue& raw, const AutomationValue* axes, AutomationValue* real) = 0;
+    virtual HRESULT StringFromRaw(const AutomationValue& raw, const AutomationValue* axes, String* result) = 0;
+    virtual HRESULT get_index(uint32_t* value) = 0;
+    virtual HRESULT get_name(String* value) = 0;
+    virtual HRESULT get_Description(String* value) = 0;
+    virtual HRESULT get_Units(String* value) = 0;
+    virtual HRESULT get_ElementSize(uint32_t* value) = 0;
+    virtual HRESULT get_Address(uint64_t* value) = 0;
+    virtual HRESULT get_IsBit(int16_t* value) = 0;
+    virtual HRESULT get_IsReadOnly(int16_t* value) = 0;
+    virtual HRESULT get_IsSigned(int16_t* value) = 0;
+    virtual HRESULT get_MaxRaw(AutomationValue* value) = 0;
+    virtual HRESULT get_MinRaw(AutomationValue* value) = 0;
+    virtual HRESULT get_MaxReal(AutomationValue* value) = 0;
+    virtual HRESULT get_MinReal(AutomationValue* value) = 0;
+
+protected:
+    ~ICalvixEcuObject() = default;
+};
+
+class ICalvixOptionsMap : public IDispatch {
+public:
+    CALVIX_INTERFACE_IID(ICalvixOptionsMap)
+    virtual HRESULT GetProperty(const String& name, AutomationValue* value) = 0;
+    virtual HRESULT SetProperty(const String& name, const AutomationValue& value) = 0;
+
+protected:
+    ~ICalvixOptionsMap() = default;
+};
+
+class ICalvixScript : public IDispatch {
+public:
+    CALVIX_INTERFACE_IID(ICalvixScript)
+    virtual HRESULT get_LastError(String* value) = 0;
+    virtual HRESULT get_LastErrorCode(uint32_t* value) = 0;
+    virtual HRESULT Compile(const String& script, int32_t* ok) = 0;
+    virtual HRESULT Execute(AutomationValue* ret) = 0;
+    virtual HRESULT GetFunction(const String& name, IDispatch** func) = 0;
+    virtual HRESULT CompileFile(const String& path, int32_t* ok) = 0;
+
+protected:
+    ~ICalvixScript() = default;
+};
+
+class ICalvixScriptFunction : public IDispatch {
+public:
+    CALVIX_INTERFACE_IID(ICalvixScriptFunction)
+    virtual HRESULT Bind(int32_t* ok) = 0;
+    // args: an array of one dimension, or empty/null for none.
+    virtual HRESULT Call(const AutomationValue& args, AutomationValue* ret) = 0;
+
+protected:
+    ~ICalvixScriptFunction() = default;
+};
+
+class ICalvixPorts : public IDispatch {
+public:
+    CALVIX_INTERFACE_IID(ICalvixPorts)
+    virtual HRESULT Refresh(const String& typelist) = 0;
+    virtual HRESULT get_Length(uint32_t* value) = 0;
+    virtual HRESULT GetPortName(uint32_t index, String* value) = 0;
+    virtual HRESULT GetPortType(uint32_t index, int32_t* value) = 0;
+    virtual HRESULT GetPortMemento(uint32_t index, String* value) = 0;
+    virtual HRESULT GetPortDevice(uint32_t index, String* value) = 0;
+    virtual HRESULT get_SelectedPortMemento(String* value) = 0;
+    virtual HRESULT put_SelectedPortMemento(const String& value) = 0;
+    virtual HRESULT SelectPort(int32_t type, const String& device, int32_t* result) = 0;
+    virtual HRESULT get_Baudrate(uint32_t* value) = 0;
+    virtual HRESULT put_Baudrate(uint32_t value) = 0;
+    virtual HRESULT get_CanRXID(uint32_t* value) = 0;
+    virtual HRESULT put_CanRXID(uint32_t value) = 0;
+    virtual HRESULT get_CanTXID(uint32_t* value) = 0;
+    virtual HRESULT put_CanTXID(uint32_t value) = 0;
+    virtual HRESULT get_CanExtendedIDs(int32_t* value) = 0;
+    virtual HRESULT put_CanExtendedIDs(int32_t value) = 0;
+    virtual HRESULT get_EthernetTimeoutAdjust(uint32_t* value) = 0;
+    virtual HRESULT put_EthernetTimeoutAdjust(uint32_t value) = 0;
+
+protected:
+    ~ICalvixPorts() = default;
+};
+
+// The members of the application's windows, actions and input are
+// described by the type library; those not built answer E_NOTIMPL
+// late-bound.
 class ICalvixApplication : public IDispatch {
 public:
     CALVIX_INTERFACE_IID(ICalvixApplication)
@@ -117,9 +215,22 @@ public:
     virtual HRESULT get_CurrentBaudRate(uint32_t* value) = 0;
     virtual HRESULT put_CurrentBaudRate(uint32_t value) = 0;
     virtual HRESULT CreateOptionsMap(IDispatch** options) = 0;
+    virtual HRESULT InvokeAction(const String& actionId, const AutomationValue& options) = 0;
+    virtual HRESULT EnumerateWindows(const AutomationValue& options, String* result) = 0;
+    virtual HRESULT TakeScreenShot(const AutomationValue& options, AutomationValue* result) = 0;
+    virtual HRESULT CloseWindow(const AutomationValue& options, AutomationValue* result) = 0;
+    virtual HRESULT FocusWindow(const AutomationValue& options) = 0;
+    virtual HRESULT SetProperties(const AutomationValue& options, const AutomationValue& props) = 0;
+    virtual HRESULT GetProperties(const AutomationValue& options, AutomationValue* result) = 0;
+    virtual HRESULT SetProperty(const AutomationValue& options, const String& name, const AutomationValue& value) = 0;
+    virtual HRESULT GetProperty(const AutomationValue& options, const String& name, AutomationValue* result) = 0;
+    virtual HRESULT ShowTab(const AutomationValue& tab) = 0;
+    virtual HRESULT CloseTab(const AutomationValue& tab) = 0;
     virtual HRESULT SimulateEcu(const AutomationValue& options) = 0;
     virtual HRESULT SetSimulationProperty(const AutomationValue& options) = 0;
     virtual HRESULT get_HasActiveTransactions(int32_t* value) = 0;
+    virtual HRESULT Click(const AutomationValue& options) = 0;
+    virtual HRESULT Keyboard(const AutomationValue& options) = 0;
     virtual HRESULT ClearEcuStatus(const AutomationValue& options) = 0;
     virtual HRESULT AppendEcuStatus(const String& text, const AutomationValue& options) = 0;
     virtual HRESULT NewCalibration(const String& identity, const AutomationValue& options) = 0;

@@ -2,6 +2,15 @@
 
 #include "app/automation/server/AutomationCall.h"
 #include "app/automation/server/ComECU.h"
+#include "app/automation/server/ComEcuObject.h"
+#include "app/automation/server/ComOptionsMap.h"
+#include "app/automation/server/ComPorts.h"
+#include "app/automation/server/ComScript.h"
+#include "ecu/definition/EcuRegister.h"
+#include "ecu/definition/EcuString.h"
+#include "ecu/definition/Enumeration.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynObjectId.h"
 #include "app/automation/server/ComFileOptions.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
@@ -87,7 +96,13 @@ HRESULT notImplemented(IDispatch** result) {
 }  // namespace
 
 ComApplication::~ComApplication() {
+    clearObjectCache();
     if (m_ecu) m_ecu->Release();
+}
+
+void ComApplication::clearObjectCache() {
+    for (auto& [object, wrapper] : m_objects) wrapper->Release();
+    m_objects.clear();
 }
 
 void ComApplication::onFinalRelease() {
@@ -136,12 +151,29 @@ HRESULT ComApplication::CreateFileOptions(IDispatch** options) {
     });
 }
 
-HRESULT ComApplication::CreateScript(IDispatch** script) { return notImplemented(script); }
+HRESULT ComApplication::CreateScript(IDispatch** script) {
+    // Nothing is written through a null pointer.
+    if (!script) return hresult::E_INVALIDARG;
+    return automationMember([&]() -> HRESULT {
+        try {
+            *script = new ComScript;
+        } catch (const Exception& e) {
+            // No script engine in this run.
+            *script = nullptr;
+            setLastError(e.message());
+            return hresult::E_FAIL;
+        }
+        return hresult::S_OK;
+    });
+}
 
 HRESULT ComApplication::CreatePortList(IDispatch** ports) {
     if (!ports) return hresult::E_INVALIDARG;
     if (!frameHost()) return hresult::E_POINTER;
-    return notImplemented(ports);
+    return automationMember([&]() -> HRESULT {
+        *ports = new ComPorts;
+        return hresult::S_OK;
+    });
 }
 
 HRESULT ComApplication::get_Session(IDispatch** value) {
@@ -274,7 +306,10 @@ HRESULT ComApplication::put_CurrentBaudRate(uint32_t value) {
 
 HRESULT ComApplication::CreateOptionsMap(IDispatch** options) {
     if (!options) return hresult::E_INVALIDARG;
-    return notImplemented(options);
+    return automationMember([&]() -> HRESULT {
+        *options = new ComOptionsMap;
+        return hresult::S_OK;
+    });
 }
 
 HRESULT ComApplication::SimulateEcu(const AutomationValue& options) {
@@ -354,8 +389,62 @@ HRESULT ComApplication::NewCalibration(const String& identity, const AutomationV
     });
 }
 
-HRESULT ComApplication::GetObject(const String&, const String&, const AutomationValue&, IDispatch** object) {
-    return notImplemented(object);
+namespace {
+
+// The definition's object of a kind and name; null when the kind has no
+// lookup or nothing has the name.
+vorncom::MetaObject* findDefinitionObject(vorncom::Vyn& definition, vorncom::VynObjectId kind, const String& name) {
+    using namespace vorncom;
+    switch (kind) {
+    case kObjEcuRegister:
+        for (int i = 0; i < 6; ++i)
+            if (EcuRegister* r = definition.ecuRegister(i); r && r->name() == name) return r;
+        return nullptr;
+    case kObjLogBuffer: return definition.logBuffer();
+    case kObjTitle: return definition.fixedString(Vyn::kTitle);
+    case kObjCalibrationName: return definition.fixedString(Vyn::kCalibrationName);
+    case kObjAuthor: return definition.fixedString(Vyn::kAuthor);
+    case kObjOption:
+    case kObjChannel:
+    case kObjTable:
+    case kObjMap:
+    case kObjString:
+    case kObjUserScalar:
+    case kObjChannelTable:
+    case kObjLogMap:
+    case kObjCategory:
+    case kObjLogMapTarget: return definition.findObject(int(kind), name);
+    case kObjEnumeration:
+        for (int i = 0; Enumeration* e = definition.enumeration(i); ++i)
+            if (e->name() == name) return e;
+        return nullptr;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+HRESULT ComApplication::GetObject(const String& type, const String& name, const AutomationValue&,
+                                  IDispatch** object) {
+    if (!object) return hresult::E_INVALIDARG;
+    *object = nullptr;
+    return withHost(Needs::Mediator, [&](AutomationHost& host) -> HRESULT {
+        vorncom::Vyn* definition = host.loadedDefinition();
+        if (!definition) return hresult::E_POINTER;
+        if (m_cacheDefinition.get() != definition) {
+            clearObjectCache();
+            m_cacheDefinition = GuardedPtr<vorncom::Vyn>(definition);
+        }
+        const vorncom::VynObjectId kind = vorncom::vynObjectIdFromName(type);
+        if (kind == vorncom::kObjUndefined) return hresult::E_INVALIDARG;
+        vorncom::MetaObject* found = findDefinitionObject(*definition, kind, name);
+        if (!found) return hresult::S_OK;
+        ComEcuObject*& wrapper = m_objects[found];
+        if (!wrapper) wrapper = new ComEcuObject(found, definition);
+        wrapper->AddRef();
+        *object = wrapper;
+        return hresult::S_OK;
+    });
 }
 
 const DispatchTable<ComApplication>& ComApplication::dispatchTable() {
@@ -389,9 +478,22 @@ const DispatchTable<ComApplication>& ComApplication::dispatchTable() {
         bind(23, kGet, &C::get_CurrentBaudRate),
         bind(23, kPut, &C::put_CurrentBaudRate),
         bind(24, kMethod, &C::CreateOptionsMap),
+        bind(25, kMethod, &C::InvokeAction),
+        bind(27, kMethod, &C::EnumerateWindows),
+        bind(28, kMethod, &C::TakeScreenShot),
+        bind(29, kMethod, &C::CloseWindow),
+        bind(30, kMethod, &C::FocusWindow),
+        bind(31, kMethod, &C::SetProperties),
+        bind(32, kMethod, &C::GetProperties),
+        bind(33, kMethod, &C::SetProperty),
+        bind(34, kMethod, &C::GetProperty),
+        bind(37, kMethod, &C::ShowTab),
+        bind(38, kMethod, &C::CloseTab),
         bind(39, kMethod, &C::SimulateEcu),
         bind(40, kMethod, &C::SetSimulationProperty),
         bind(41, kGet, &C::get_HasActiveTransactions),
+        bind(42, kMethod, &C::Click),
+        bind(43, kMethod, &C::Keyboard),
         bind(44, kMethod, &C::ClearEcuStatus),
         bind(45, kMethod, &C::AppendEcuStatus),
         bind(46, kMethod, &C::NewCalibration),

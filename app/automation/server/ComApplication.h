@@ -9,9 +9,17 @@
 #include "app/automation/server/ComObject.h"
 #include "framework/core/GuardedPtr.h"
 
+#include <unordered_map>
+
+namespace vorncom {
+class MetaObject;
+class Vyn;
+}  // namespace vorncom
+
 namespace vorn::automation {
 
 class ComECU;
+class ComEcuObject;
 
 class ComApplication final : public ComDispatchObject<ICalvixApplication, ComApplication>, public GuardedObject {
 public:
@@ -46,9 +54,22 @@ public:
     HRESULT get_CurrentBaudRate(uint32_t* value) override;
     HRESULT put_CurrentBaudRate(uint32_t value) override;
     HRESULT CreateOptionsMap(IDispatch** options) override;
+    HRESULT InvokeAction(const String& actionId, const AutomationValue& options) override;
+    HRESULT EnumerateWindows(const AutomationValue& options, String* result) override;
+    HRESULT TakeScreenShot(const AutomationValue& options, AutomationValue* result) override;
+    HRESULT CloseWindow(const AutomationValue& options, AutomationValue* result) override;
+    HRESULT FocusWindow(const AutomationValue& options) override;
+    HRESULT SetProperties(const AutomationValue& options, const AutomationValue& props) override;
+    HRESULT GetProperties(const AutomationValue& options, AutomationValue* result) override;
+    HRESULT SetProperty(const AutomationValue& options, const String& name, const AutomationValue& value) override;
+    HRESULT GetProperty(const AutomationValue& options, const String& name, AutomationValue* result) override;
+    HRESULT ShowTab(const AutomationValue& tab) override;
+    HRESULT CloseTab(const AutomationValue& tab) override;
     HRESULT SimulateEcu(const AutomationValue& options) override;
     HRESULT SetSimulationProperty(const AutomationValue& options) override;
     HRESULT get_HasActiveTransactions(int32_t* value) override;
+    HRESULT Click(const AutomationValue& options) override;
+    HRESULT Keyboard(const AutomationValue& options) override;
     HRESULT ClearEcuStatus(const AutomationValue& options) override;
     HRESULT AppendEcuStatus(const String& text, const AutomationValue& options) override;
     HRESULT NewCalibration(const String& identity, const AutomationValue& options) override;
@@ -65,7 +86,12 @@ protected:
     void onFinalRelease() override;
 
 private:
+    void clearObjectCache();
+
     ComECU* m_ecu = nullptr;  // one reference, created on first request
+    // One wrapper per definition object while that definition stays loaded.
+    GuardedPtr<vorncom::Vyn> m_cacheDefinition;
+    std::unordered_map<const vorncom::MetaObject*, ComEcuObject*> m_objects;  // one reference each
 };
 
 }  // namespace vorn::automation

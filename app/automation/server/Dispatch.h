@@ -102,6 +102,22 @@ struct ArgTraits<const AutomationValue&> {
     static const AutomationValue& pass(Storage& s) { return s; }
 };
 
+// VARIANT* given by the caller: null when the argument was left out.
+template <>
+struct ArgTraits<const AutomationValue*> {
+    static constexpr bool out = false;
+    struct Storage {
+        AutomationValue value;
+        bool given = false;
+    };
+    static bool load(const AutomationValue& v, Storage& s) {
+        s.given = !(v.type() == com::VT_ERROR && v.integerValue() == hresult::DISP_E_PARAMNOTFOUND);
+        if (s.given) s.value = v;
+        return true;
+    }
+    static const AutomationValue* pass(Storage& s) { return s.given ? &s.value : nullptr; }
+};
+
 // An interface pointer: an object of that interface or null.
 template <class I>
     requires std::is_base_of_v<com::IDispatch, I>
@@ -134,6 +150,15 @@ template <>
 struct ArgTraits<uint32_t*> : IntegerOut<uint32_t, com::VT_UI4> {};
 template <>
 struct ArgTraits<uint64_t*> : IntegerOut<uint64_t, com::VT_UI8> {};
+
+// VARIANT_BOOL*: -1 or 0 as VT_BOOL.
+template <>
+struct ArgTraits<int16_t*> {
+    static constexpr bool out = true;
+    using Storage = int16_t;
+    static int16_t* pass(Storage& s) { return &s; }
+    static AutomationValue result(Storage& s) { return AutomationValue::boolean(s != 0); }
+};
 
 template <>
 struct ArgTraits<double*> {

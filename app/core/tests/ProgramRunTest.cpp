@@ -942,6 +942,36 @@ TEST_F(ProgramRunTest, AnAutomatedRunServesItsUserAndEndsWithTheLastClient) {
     EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
 }
 
+// A client compiles a script in the running program and calls one of its
+// functions with its own arguments.
+TEST_F(ProgramRunTest, AClientsScriptFunctionAddsTheNumbersItIsGiven) {
+    using namespace vorn::automation;
+    const pid_t pid = start({"-automated"});
+    ASSERT_GT(pid, 0);
+    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    std::string why;
+    std::unique_ptr<AutomationClient> client =
+        AutomationClient::connectWhenServing(socket, pid, int(std::chrono::milliseconds(kExitLimit).count()), why);
+    ASSERT_TRUE(client) << why << "\n" << stderrText();
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+    const CallResult script = client->call(app.handle, "CreateScript", "method");
+    ASSERT_EQ(script.hr, 0) << script.description.utf8_string();
+    const CallResult compiled = client->call(script.handle, "Compile", "method",
+                                             {vorn::Variant(vorn::String("function add(a, b) { return a + b; }"))});
+    ASSERT_EQ(compiled.hr, 0);
+    EXPECT_EQ(compiled.result.toInt(), 1);
+    ASSERT_EQ(client->call(script.handle, "Execute", "method").hr, 0);
+    const CallResult add = client->call(script.handle, "GetFunction", "method", {vorn::Variant(vorn::String("add"))});
+    ASSERT_EQ(add.hr, 0);
+    const vorn::VariantArray arguments{vorn::Variant(int32_t(2)), vorn::Variant(int32_t(3))};
+    const CallResult sum = client->call(add.handle, "Call", "method", {vorn::Variant(arguments)});
+    ASSERT_EQ(sum.hr, 0) << sum.description.utf8_string();
+    EXPECT_EQ(sum.result.toInt(), 5);
+    client.reset();
+    EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
 // A client of an interactive run shares the run's own application object;
 // letting it go leaves the run to its user.
 TEST_F(ProgramRunTest, AnInteractiveRunOutlivesItsAutomationClients) {

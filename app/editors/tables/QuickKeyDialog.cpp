@@ -2,6 +2,7 @@
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -29,6 +30,26 @@ void QuickKeyDialog::addKey(const String& text, int keyCode, int modifiers, std:
     m_list->Add(key, 0, wxALIGN_CENTER_VERTICAL);
 }
 
+void QuickKeyDialog::setCurrentRow(int row) {
+    if (m_keys.empty()) return;
+    m_current = std::clamp(row, 0, int(m_keys.size()) - 1);
+    // The current row shows in the selection colours.
+    const wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    int index = 0;
+    for (wxSizerItem* item : m_list->GetChildren()) {
+        wxWindow* w = item->GetWindow();
+        if (!w) continue;
+        const bool current = index / 2 == m_current;
+        w->SetBackgroundColour(current ? back : wxNullColour);
+        w->SetForegroundColour(current ? text : wxNullColour);
+        w->Refresh();
+        ++index;
+    }
+}
+
+int QuickKeyDialog::listWidth() const { return m_list->GetSize().x; }
+
 void QuickKeyDialog::layoutKeys() {
     int textWidth = 0, keyWidth = 0, height = 0;
     for (const Key& key : m_keys) {
@@ -38,29 +59,53 @@ void QuickKeyDialog::layoutKeys() {
         keyWidth = std::max(keyWidth, k.x);
         height = std::max({height, t.y, k.y});
     }
+    // The list is at least 200 pixels wide; the command column takes the rest.
+    constexpr int kMinimumWidth = 200;
+    textWidth = std::max(textWidth, kMinimumWidth - keyWidth - m_list->GetHGap());
     for (wxSizerItem* item : m_list->GetChildren()) {
         const bool commandColumn = item->GetWindow() && item->GetWindow()->GetName() == wxT("command");
         item->SetMinSize(wxSize(commandColumn ? textWidth : keyWidth, height + 4));
     }
+    setCurrentRow(m_current);
     GetSizer()->SetSizeHints(this);
     Fit();
+}
+
+bool QuickKeyDialog::hasKey(int keyCode, int modifiers) const {
+    return std::any_of(m_keys.begin(), m_keys.end(),
+                       [&](const Key& key) { return key.keyCode == keyCode && key.modifiers == modifiers; });
+}
+
+void QuickKeyDialog::choose(const Key& key) {
+    const bool modal = IsModal();
+    m_chosen = key.callback;
+    endDialog(wxID_OK);
+    if (!modal && m_chosen) {
+        // Shown modeless: the dialog is done; run the command now.
+        std::function<void()> run = std::move(m_chosen);
+        m_chosen = nullptr;
+        run();
+    }
 }
 
 bool QuickKeyDialog::pressKey(int keyCode, int modifiers) {
     if (keyCode >= 'a' && keyCode <= 'z') keyCode = keyCode - 'a' + 'A';
     for (const Key& key : m_keys) {
         if (key.keyCode != keyCode || key.modifiers != modifiers) continue;
-        m_chosen = key.callback;
-        endDialog(wxID_OK);
-        if (!IsModal() && m_chosen) {
-            // Shown modeless: the dialog is done; run the command now.
-            std::function<void()> run = std::move(m_chosen);
-            m_chosen = nullptr;
-            run();
-        }
+        choose(key);
         return true;
     }
-    endDialog(wxID_CANCEL);
+    if (modifiers == 0 && !m_keys.empty()) {
+        if (keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER) {
+            choose(m_keys[std::size_t(currentRow())]);
+            return true;
+        }
+        if (keyCode == WXK_UP || keyCode == WXK_DOWN) {
+            setCurrentRow(m_current + (keyCode == WXK_UP ? -1 : 1));
+            return false;
+        }
+    }
+    if (keyCode == WXK_ESCAPE) endDialog(wxID_CANCEL);
     return false;
 }
 

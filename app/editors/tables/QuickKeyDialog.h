@@ -1,9 +1,12 @@
 #pragma once
 // A small dialog that lists commands, each with a single key: pressing a
-// listed key closes the dialog and runs that command; any other key (and
-// Escape) closes it without running anything. Commands are added with
-// addKey (text, key code, modifiers, callback); layoutKeys sizes the list
-// from the longest command and key texts.
+// listed key closes the dialog and runs that command once the modal loop
+// has ended. Return (or keypad Enter) runs the current row's command, Up
+// and Down move the current row when no command has those keys, Escape
+// closes the dialog without running anything and other keys are ignored.
+// Commands are added with addKey (text, key code, modifiers, callback);
+// layoutKeys sizes the list from the longest command and key texts, at
+// least 200 pixels wide.
 //
 // Key codes are the toolkit's (letters as upper-case character codes, the
 // toolkit's arrow codes); modifiers are the toolkit's flags (4 Shift, 0
@@ -35,9 +38,14 @@ public:
     void layoutKeys();
     const std::vector<Key>& keys() const { return m_keys; }
 
-    // Runs the command of a listed key (ending the dialog first); false,
-    // closing the dialog, for any other key.
+    // Runs the command of a listed key (ending the dialog first); false for
+    // any other key, which leaves the dialog as it is.
     bool pressKey(int keyCode, int modifiers);
+    // The row that Return runs; -1 without commands.
+    int currentRow() const { return m_keys.empty() ? -1 : m_current; }
+    void setCurrentRow(int row);
+    // The list's width after layoutKeys.
+    int listWidth() const;
     // Shows the dialog modally, then runs the command whose key was pressed.
     int ShowModal() override;
 
@@ -46,8 +54,11 @@ public:
 
 private:
     void onKeyHook(wxKeyEvent& event);
+    bool hasKey(int keyCode, int modifiers) const;
+    void choose(const Key& key);
 
     std::vector<Key> m_keys;
     wxFlexGridSizer* m_list = nullptr;
     std::function<void()> m_chosen;
+    int m_current = 0;
 };

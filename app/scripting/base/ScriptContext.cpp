@@ -252,7 +252,15 @@ PendingErrors& pendingErrors() {
 
 }  // namespace
 
+namespace {
+thread_local ScriptErrorWatch* t_innermostWatch = nullptr;
+}  // namespace
+
+ScriptErrorWatch::ScriptErrorWatch() : m_outer(t_innermostWatch) { t_innermostWatch = this; }
+ScriptErrorWatch::~ScriptErrorWatch() { t_innermostWatch = m_outer; }
+
 void postScriptError(const JSError& error) {
+    for (ScriptErrorWatch* watch = t_innermostWatch; watch; watch = watch->m_outer) watch->m_errors.push_back(error);
     PendingErrors& pending = pendingErrors();
     std::lock_guard<std::mutex> lock(pending.mutex);
     pending.errors.push_back(error);

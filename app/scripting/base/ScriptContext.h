@@ -132,6 +132,25 @@ struct JSError {
 void postScriptError(const JSError& error);
 // Empties the pending list, in posting order.
 std::vector<JSError> takePendingScriptErrors();
+
+// While it lives, a copy of every error posted on this thread is kept here
+// as well (the posts still reach the pending list): an owner that must
+// answer with its own last error reads it without taking the error window's.
+// Watches nest; each sees the posts made while it lives.
+class ScriptErrorWatch {
+public:
+    ScriptErrorWatch();
+    ~ScriptErrorWatch();
+    ScriptErrorWatch(const ScriptErrorWatch&) = delete;
+    ScriptErrorWatch& operator=(const ScriptErrorWatch&) = delete;
+
+    const std::vector<JSError>& errors() const { return m_errors; }
+
+private:
+    friend void postScriptError(const JSError& error);
+    ScriptErrorWatch* m_outer;
+    std::vector<JSError> m_errors;
+};
 // Called after each post, on the posting thread, with the list locked: the
 // error window's layer hands delivery to the GUI thread. Null: none.
 using ScriptErrorDelivery = void (*)();

@@ -7,6 +7,7 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include <gdk/gdk.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -225,6 +226,16 @@ wxBitmap framedBitmap(const wxBitmap& source) {
             framed.SetAlpha(x, y, static_cast<unsigned char>(oa));
         }
     return wxBitmap(framed, 32, source.GetScaleFactor());
+}
+
+wxBitmap copyScreenArea(const wxRect& area) {
+    if (area.width <= 0 || area.height <= 0) return wxBitmap();
+    GdkWindow* root = gdk_get_default_root_window();
+    if (!root) return wxBitmap();
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(root, area.x, area.y, area.width, area.height);
+    if (!pixels) return wxBitmap();
+    // The bitmap takes the pixel buffer over.
+    return wxBitmap(pixels);
 }
 
 }  // namespace vorn::gui::wx

@@ -60,6 +60,11 @@ void snapshotWindow(wxWindow* window, wxBitmap& bitmap, int depth);
 // transparency.
 void renderWindow(wxWindow* window, wxDC& target, int depth);
 
+// The screen's pixels under the rectangle (screen coordinates), as the X
+// server shows them; an invalid bitmap when the screen cannot be read.
+// (The toolkit's screen device context cannot read back under GTK 3.)
+wxBitmap copyScreenArea(const wxRect& area);
+
 // The checked look of menu icons: a dim fill with a one-pixel rim, the
 // source drawn over it.
 wxBitmap framedBitmap(const wxBitmap& source);

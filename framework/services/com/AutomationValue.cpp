@@ -11,7 +11,8 @@ AutomationValue::AutomationValue(const AutomationValue& other)
       m_integer(other.m_integer),
       m_real(other.m_real),
       m_text(other.m_text),
-      m_object(other.m_object) {
+      m_object(other.m_object),
+      m_array(other.m_array) {
     if (m_object) m_object->AddRef();
 }
 
@@ -20,7 +21,8 @@ AutomationValue::AutomationValue(AutomationValue&& other) noexcept
       m_integer(std::exchange(other.m_integer, 0)),
       m_real(std::exchange(other.m_real, 0.0)),
       m_text(std::move(other.m_text)),
-      m_object(std::exchange(other.m_object, nullptr)) {}
+      m_object(std::exchange(other.m_object, nullptr)),
+      m_array(std::move(other.m_array)) {}
 
 AutomationValue& AutomationValue::operator=(const AutomationValue& other) {
     if (this != &other) {
@@ -39,6 +41,8 @@ AutomationValue& AutomationValue::operator=(AutomationValue&& other) noexcept {
         m_text = std::move(other.m_text);
         other.m_text.clear();
         m_object = std::exchange(other.m_object, nullptr);
+        m_array = std::move(other.m_array);
+        other.m_array.reset();
     }
     return *this;
 }
@@ -50,8 +54,49 @@ void AutomationValue::releaseObject() {
 }
 
 bool AutomationValue::operator==(const AutomationValue& other) const {
-    return m_type == other.m_type && m_integer == other.m_integer && m_real == other.m_real &&
-           m_text == other.m_text && m_object == other.m_object;
+    if (m_type != other.m_type || m_integer != other.m_integer || m_real != other.m_real ||
+        m_text != other.m_text || m_object != other.m_object)
+        return false;
+    if (!isArray()) return true;
+    return m_array->sizes == other.m_array->sizes && m_array->lowerBounds == other.m_array->lowerBounds &&
+           m_array->elements == other.m_array->elements;
+}
+
+AutomationValue AutomationValue::array(std::vector<AutomationValue> elements) {
+    const uint32_t size = uint32_t(elements.size());
+    return array({size}, std::move(elements));
+}
+
+AutomationValue AutomationValue::array(std::vector<uint32_t> sizes, std::vector<AutomationValue> elements,
+                                       std::vector<int32_t> lowerBounds) {
+    if (sizes.empty()) return AutomationValue();
+    uint64_t total = 1;
+    for (uint32_t size : sizes) total *= size;
+    if (total != elements.size()) return AutomationValue();
+    if (lowerBounds.empty()) lowerBounds.assign(sizes.size(), 0);
+    if (lowerBounds.size() != sizes.size()) return AutomationValue();
+    AutomationValue v(VarType(VT_ARRAY | VT_VARIANT));
+    auto data = std::make_shared<ArrayData>();
+    data->sizes = std::move(sizes);
+    data->lowerBounds = std::move(lowerBounds);
+    data->elements = std::move(elements);
+    v.m_array = std::move(data);
+    return v;
+}
+
+uint32_t AutomationValue::dimensionCount() const { return isArray() ? uint32_t(m_array->sizes.size()) : 0; }
+
+uint32_t AutomationValue::dimensionSize(uint32_t dimension) const {
+    return dimension < dimensionCount() ? m_array->sizes[dimension] : 0;
+}
+
+int32_t AutomationValue::lowerBound(uint32_t dimension) const {
+    return dimension < dimensionCount() ? m_array->lowerBounds[dimension] : 0;
+}
+
+const std::vector<AutomationValue>& AutomationValue::elements() const {
+    static const std::vector<AutomationValue> none;
+    return isArray() ? m_array->elements : none;
 }
 
 AutomationValue AutomationValue::integer(VarType type, int64_t value) {

@@ -3,10 +3,14 @@
 // with other programs (an OLE Automation VARIANT's kinds and numbers), text
 // as UTF-16 with its own length, so NUL characters are kept. Only the kinds
 // scripts and the server exchange are held; any other kind reads as empty.
-// An object value (VT_DISPATCH) holds one reference to its object.
+// An object value (VT_DISPATCH) holds one reference to its object. An array
+// (VT_ARRAY | VT_VARIANT, a SAFEARRAY of VARIANT) keeps its dimensions and
+// lower bounds; its elements are shared between copies and never change.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn::com {
 
@@ -35,6 +39,8 @@ enum VarType : uint16_t {
     VT_UI8 = 21,
     VT_INT = 22,
     VT_UINT = 23,
+    VT_VARIANT = 12,
+    VT_ARRAY = 0x2000,
 };
 
 inline constexpr int16_t VARIANT_TRUE = -1;
@@ -62,6 +68,13 @@ public:
     static AutomationValue object(IDispatch* object);
     // VT_DISPATCH taking over the reference the caller holds.
     static AutomationValue adoptObject(IDispatch* object);
+    // VT_ARRAY | VT_VARIANT of one dimension, lower bound 0.
+    static AutomationValue array(std::vector<AutomationValue> elements);
+    // Of several dimensions (the first varies slowest in the element list,
+    // as nested lists give them); the element count must be the product of
+    // the sizes, else the empty value. Lower bounds are 0 when not given.
+    static AutomationValue array(std::vector<uint32_t> sizes, std::vector<AutomationValue> elements,
+                                 std::vector<int32_t> lowerBounds = {});
 
     VarType type() const { return m_type; }
     // The integer kinds' value, signed or unsigned by kind (VT_UI8 as its
@@ -74,6 +87,14 @@ public:
     // The object of VT_DISPATCH, no reference added; null otherwise.
     IDispatch* objectValue() const { return m_object; }
 
+    bool isArray() const { return (m_type & VT_ARRAY) != 0; }
+    // 0 for values that are no array.
+    uint32_t dimensionCount() const;
+    uint32_t dimensionSize(uint32_t dimension) const;
+    int32_t lowerBound(uint32_t dimension) const;
+    // Every element, the first dimension slowest; empty for no array.
+    const std::vector<AutomationValue>& elements() const;
+
     bool operator==(const AutomationValue& other) const;
 
 private:
@@ -85,6 +106,12 @@ private:
     double m_real = 0;
     std::u16string m_text;
     IDispatch* m_object = nullptr;
+    struct ArrayData {
+        std::vector<uint32_t> sizes;
+        std::vector<int32_t> lowerBounds;
+        std::vector<AutomationValue> elements;
+    };
+    std::shared_ptr<const ArrayData> m_array;
 };
 
 }  // namespace vorn::com

@@ -9,6 +9,7 @@
 #include "ecu/operations/EcuTransaction.h"
 #include "framework/core/Exception.h"
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -119,8 +120,20 @@ public:
         calls.push_back("simulator value " + channel.utf8_string() + property.utf8_string());
     }
 
+    vorncom::Ecu* sessionEcu() const override { return ecu; }
+    vorncom::Vyn* loadedDefinition() const override { return definition; }
+    wxWindow* mainWindow() const override { return main; }
+    gui::wx::Action* findAction(const String& id) const override {
+        auto it = actions.find(id.utf8_string());
+        return it == actions.end() ? nullptr : it->second;
+    }
+
     TestTransaction* transaction(std::size_t i) const { return static_cast<TestTransaction*>(transactions.at(i).get()); }
 
+    vorncom::Ecu* ecu = nullptr;
+    wxWindow* main = nullptr;
+    std::map<std::string, gui::wx::Action*> actions;
+    vorncom::Vyn* definition = nullptr;
     bool startedForAutomation = true;
     bool frame = true;
     bool mediator = true;

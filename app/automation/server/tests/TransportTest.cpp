@@ -244,3 +244,27 @@ TEST_F(Transport, TheClientStartsTheProgramWhenNothingServes) {
     EXPECT_FALSE(client);
     EXPECT_NE(why.find("ended before it served"), std::string::npos) << why;
 }
+
+TEST_F(Transport, ListsCrossAsArraysOfOneOrTwoDimensionsAndBack) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start()) << server.error().utf8_string();
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const CallResult map = client->call(app.handle, "CreateOptionsMap", "method");
+    ASSERT_EQ(map.hr, 0);
+    const VariantArray row{Variant(int32_t(2)), Variant(int32_t(3))};
+    const VariantArray table{Variant(VariantArray{Variant(int32_t(1)), Variant(int32_t(2))}),
+                             Variant(VariantArray{Variant(int32_t(3)), Variant(int32_t(4))})};
+    const VariantArray ragged{Variant(int32_t(1)), Variant(VariantArray{Variant(int32_t(2))})};
+    for (const Variant& value : {Variant(row), Variant(table), Variant(ragged)}) {
+        ASSERT_EQ(client->call(map.handle, "SetProperty", "method", {Variant(String("v")), value}).hr, 0);
+        const CallResult back = client->call(map.handle, "GetProperty", "method", {Variant(String("v"))});
+        ASSERT_EQ(back.hr, 0) << back.description.utf8_string();
+        // Both as the client's JSON reader gives them.
+        EXPECT_EQ(back.result.toJson(), Variant::parseJson(value.toJson().utf8_string()).toJson());
+    }
+    client.reset();
+    server.stop();
+}

@@ -711,3 +711,49 @@ TEST(TableTools, TheGridMenusOfAMapAndATableListTheirEntriesInOrder) {
     EXPECT_TRUE(contains(lines, "&Default Value"));
     EXPECT_TRUE(contains(lines, "  &Reset to Default (off)")) << "the table carries no default values";
 }
+
+namespace {
+
+// A key as the dialog's key hook receives it.
+void hookKey(wxDialog* dialog, int code) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = code;
+    key.SetEventObject(dialog);
+    dialog->GetEventHandler()->ProcessEvent(key);
+}
+
+}  // namespace
+
+TEST(TableTools, AQuickKeyRunsItsCommandOnceAfterTheDialogHasClosed) {
+    vorn::testing_support::TestFrame frame("Quick keys");
+    QuickKeyDialog dialog(frame.frame, String(L"Keys"));
+    std::vector<std::string> runs;
+    dialog.addKey(String(L"First"), 'A', 0, [&] { runs.push_back(dialog.IsModal() ? "A inside" : "A after"); });
+    dialog.addKey(String(L"Second"), 'B', 0, [&] { runs.push_back(dialog.IsModal() ? "B inside" : "B after"); });
+    dialog.layoutKeys();
+    // Narrow commands: the list is the 200 pixels of its minimum.
+    EXPECT_EQ(dialog.listWidth(), 200);
+
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int result;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"its own key", {'b'}, wxID_OK, {"B after"}},
+        {"Return runs the current row", {WXK_RETURN}, wxID_OK, {"A after"}},
+        {"Down, then Return", {WXK_DOWN, WXK_RETURN}, wxID_OK, {"B after"}},
+        {"an unlisted key is ignored", {'Q', 'A'}, wxID_OK, {"A after"}},
+        {"Escape runs nothing", {WXK_ESCAPE}, wxID_CANCEL, {}},
+    };
+    for (const Case& c : cases) {
+        runs.clear();
+        dialog.setCurrentRow(0);
+        std::vector<vorn::testing_support::ModalDriver<QuickKeyDialog>::Step> steps;
+        for (int key : c.keys) steps.push_back([key](QuickKeyDialog* d) { hookKey(d, key); });
+        vorn::testing_support::ModalDriver<QuickKeyDialog> driver(steps);
+        EXPECT_EQ(dialog.ShowModal(), c.result) << c.what;
+        EXPECT_EQ(runs, c.runs) << c.what;
+    }
+}
