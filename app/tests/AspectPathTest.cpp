@@ -254,9 +254,9 @@ private:
                 emptiedByOneUndo = d->creator().included(vorncom::kObjMap).empty();
                 d->EndModal(wxID_CANCEL);
             }});
-            // Called, not clicked: a simulated click on the panel inside the
-            // main window does not arrive (it does in the panel's own tests).
-            panel->createAspect();
+            // Clicked as a user does: the dialog the button opens is driven above.
+            program_runs::clickCentre(panel->createAspectButton());
+            expect(runLoopUntil([&] { return !included.empty(); }, 30s), "Create Aspect... opens the aspect dialog");
         }
         expect(included == std::vector<std::string>{"Fuel"}, "the differing map is included");
         expect(emptiedByOneUndo, "one undo takes the added items out");
