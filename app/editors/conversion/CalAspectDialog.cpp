@@ -28,9 +28,11 @@
 #include "framework/gui/shell/TabPage.h"
 
 #include <wx/accel.h>
+#include <wx/cursor.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
