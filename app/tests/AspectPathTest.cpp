@@ -181,7 +181,11 @@ private:
             steps.push_back([](Dialog* d) {
                 if (d->rows(CalAspectCreator::kIncluded).size() != 1) ModalDriver<Dialog>::stayOnThisStep();
             });
-            steps.push_back([](Dialog* d) { program_runs::saveScreenshot(d, "aspect-dialog.png"); });
+            // Painted before it is read off the screen.
+            steps.push_back([](Dialog* d) {
+                d->Update();
+                program_runs::saveScreenshot(d, "aspect-dialog.png");
+            });
             addClick<Dialog>(steps, [](Dialog* d) { return static_cast<wxWindow*>(d->saveButton()); });
             ModalDriver<Dialog> create(steps);
             ModalDriver<vorn::layouts::CalBrowser> choose({[&](vorn::layouts::CalBrowser* browser) {

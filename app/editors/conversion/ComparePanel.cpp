@@ -154,7 +154,8 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_comparer.optionB = true;
     const int border = FromDIP(5);
 
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    // The row wraps in a narrow tab rather than cutting its last controls off.
+    auto* top = new wxWrapSizer(wxHORIZONTAL, wxREMOVE_LEADING_SPACES);
     // A long pair of paths is shortened in the middle rather than cut.
     m_title = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
     m_title->SetFont(m_title->GetFont().MakeBold());
@@ -216,24 +217,24 @@ ComparePanel::ComparePanel(wxWindow* parent)
         header->header()->sortRequested.connect(
             [this](int column, vorn::ModelSortMode mode) { sortDifferences(column, mode); }, this);
     }
-    m_copySelection = new gw::Button(right, vorn::tr("Copy &Selection"));
+    m_copySelection = new gw::Button(differences, vorn::tr("Copy &Selection"));
     m_copySelection->SetToolTip(vorn::tr("Copy the selected rows' source values into the current calibration"));
-    m_copyAll = new gw::Button(right, vorn::tr("Copy &All"));
+    m_copyAll = new gw::Button(differences, vorn::tr("Copy &All"));
     m_copyAll->SetToolTip(vorn::tr("Copy every row of the selected lists into the current calibration"));
-    m_raw = new wxCheckBox(right, wxID_ANY, vorn::tr("Use Raw Conversion"));
+    m_raw = new wxCheckBox(differences, wxID_ANY, vorn::tr("Use Raw Conversion"));
     m_raw->SetToolTip(vorn::tr("Copy the raw values instead of converting the real values"));
-    m_userScalars = new wxCheckBox(right, wxID_ANY, vorn::tr("Enable User Scalars"), wxDefaultPosition, wxDefaultSize,
+    m_userScalars = new wxCheckBox(differences, wxID_ANY, vorn::tr("Enable User Scalars"), wxDefaultPosition, wxDefaultSize,
                                    wxCHK_3STATE);
     m_userScalars->SetToolTip(vorn::tr("Take into account scaling options\ne.g. Load Scalar/Load Offset."));
-    m_configure = new gw::Button(right, vorn::tr("&Configure Columns..."));
+    m_configure = new gw::Button(differences, vorn::tr("&Configure Columns..."));
     m_configure->SetToolTip(vorn::tr("Add, remove or edit the difference columns"));
-    m_createAspect = new gw::Button(right, vorn::tr("Create Aspect..."));
+    m_createAspect = new gw::Button(differences, vorn::tr("Create Aspect..."));
     m_createAspect->SetName(wxT("createAspect"));
     m_createAspect->SetToolTip(vorn::tr("Save the differing items of the current calibration to an aspect file"));
     auto* rightColumn = new wxBoxSizer(wxVERTICAL);
     rightColumn->Add(m_differencesGrid, 1, wxEXPAND);
-    // The row wraps in a narrow pane instead of laying its controls over
-    // each other.
+    // The row runs under both panes and wraps: under the right pane alone a
+    // narrow tab stacked its controls below the tab's bottom, out of reach.
     auto* buttons = new wxWrapSizer(wxHORIZONTAL);
     buttons->Add(m_copySelection, 0, wxALL, border);
     buttons->Add(m_copyAll, 0, wxALL, border);
@@ -241,7 +242,7 @@ ComparePanel::ComparePanel(wxWindow* parent)
     buttons->Add(m_userScalars, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
     buttons->Add(m_configure, 0, wxALL, border);
     buttons->Add(m_createAspect, 0, wxALL, border);
-    rightColumn->Add(buttons, 0, wxEXPAND);
+    differences->GetSizer()->Add(buttons, 0, wxEXPAND);
     right->SetSizer(rightColumn);
     splitter->split(m_sourcesGrid, right, 1);
     splitter->setSashPosition(gw::scaleInt(this, 300), 0);

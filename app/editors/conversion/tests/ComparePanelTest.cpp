@@ -447,3 +447,31 @@ TEST(ComparePanel, SelectSourceFileAsksFromTheSourcesPathAndAFileThatDoesNotOpen
     EXPECT_EQ(panel->titleLabel()->GetLabel(), title) << "the comparison stays";
     EXPECT_EQ(panel->sources().count(), 1);
 }
+
+// A comparison tab in a small main window: every control stays inside the
+// tab, where a click can reach it.
+TEST(ComparePanel, InASmallTabEveryControlStaysWithinTheTab) {
+    World w;
+    w.source.set(0, 5);
+    ComparePanel* panel = w.makePanel();
+    w.top.frame->SetClientSize(wxSize(400, 320));
+    w.top.frame->Layout();
+    panel->setComparison(&w.source.calibration, &w.current.calibration);
+    ASSERT_TRUE(w.compared(panel, 1));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen() && panel->GetSize().x <= 400; }, 5s));
+    const wxRect tab = panel->GetScreenRect();
+    const std::vector<std::pair<const char*, wxWindow*>> controls = {
+        {"Auto Close", panel->autoCloseBox()},
+        {"Auto Refresh", panel->autoRefreshBox()},
+        {"Refresh", panel->refreshButton()},
+        {"Select Source File", panel->selectSourceButton()},
+        {"Copy Selection", panel->copySelectionButton()},
+        {"Copy All", panel->copyAllButton()},
+        {"Use Raw Conversion", panel->rawBox()},
+        {"Enable User Scalars", panel->userScalarsBox()},
+        {"Configure Columns", panel->configureButton()},
+        {"Create Aspect", panel->createAspectButton()},
+    };
+    for (const auto& [name, control] : controls)
+        EXPECT_TRUE(tab.Contains(control->GetScreenRect())) << name << " lies outside the tab";
+}
