@@ -146,9 +146,7 @@ CalAspectDialog::CalAspectDialog(wxWindow* parent, ICalibration* calibration)
     rightList->Add(new wxStaticText(right, wxID_ANY, tr("Included In Aspect")), 0, wxBOTTOM, 3);
     rightList->Add(m_rightGrid, 1, wxEXPAND);
     right->SetSizer(rightList);
-    // Side by side, so that the move buttons have the list's height.
-    splitter->split(left, right, 1);
-    splitter->setSashPosition(1, 1);
+    splitter->split(left, right, wxHORIZONTAL);
 
     auto* cancel = new gw::Button(this, tr("&Cancel"), 0, wxID_CANCEL);
     cancel->SetName(wxT("cancelButton"));
