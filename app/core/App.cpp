@@ -11,12 +11,14 @@
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
 #include "app/editors/conversion/CalAspectDialog.h"
+#include "app/editors/conversion/ComparePanel.h"
 #include "ecu/session/Calibration.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/CrashReporting.h"
 #include "app/core/base/ModuleLog.h"
 #include "app/core/base/StartUpServices.h"
 #include "app/core/base/TemporaryFiles.h"
+#include "app/editors/browser/UserScalarDepsDialog.h"
 #include "app/settings/layouts/gui/LayoutHooks.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/core/base/LogFiles.h"
@@ -30,6 +32,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
+#include "framework/core/TextConversion.h"
 #include "framework/core/FromString.h"
 #include "framework/core/HookSlots.h"
 #include "framework/core/Logger.h"
@@ -666,7 +669,30 @@ void App::installAspectOpening() {
             parent, title, vorn::layouts::CalBrowserAspect | vorn::layouts::CalBrowserAspectLegacy, false, folder);
         return browser.ShowModal() == wxID_OK ? browser.selectedPath() : String();
     };
+    choosers.chooseUserScalarDependencies = [](wxWindow* parent, std::vector<vorncom::MetaObject*>& dependencies) {
+        return chooseUserScalarDependencies(parent, dependencies);
+    };
+    choosers.currentTabTemplate = []() -> String {
+        AppMainFrame* frame = AppMainFrame::instance();
+        if (!frame) return String();
+        String text;
+        try {
+            const String path = ::temporaryFileName(String(L"aspect-tab"));
+            if (frame->saveCurrentTab(path)) text = vorn::readTextFileUtf8(path);
+            vorn::deleteFile(path);
+        } catch (const std::exception& e) {
+            logging::warning(String("Aspect tab template: ") + String(String::FromUTF8(e.what())));
+        }
+        return text;
+    };
+    // The page on calibration aspects, as the open dialog's.
+    choosers.showHelp = [](wxWindow*) { showHelpTopic(2, AppMainFrame::instance()); };
     vorncom::setCalAspectFileChoosers(std::move(choosers));
+    // A comparison's new source comes from the calibration browser.
+    vorncom::ComparePanel::setSourceFileChooser([](wxWindow*, const String& title, const String& start) {
+        AppMainFrame* frame = AppMainFrame::instance();
+        return frame ? frame->chooseCalibrationFile(1, title, start, nullptr, nullptr) : String();
+    });
 }
 
 void App::loadUserSettings() {

@@ -1,5 +1,7 @@
 #include "app/scripting/JSErrorDialog.h"
 
+#include "app/scripting/base/Scriptable.h"
+
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
@@ -159,12 +161,28 @@ void JSErrorDialog::forgetOwner(const void* owner) {
     m_grid->Refresh();
 }
 
+void JSErrorDialog::watchOwner(const void* owner) {
+    if (!owner || m_watched.count(owner)) return;
+    vorn::IScriptable* scriptable = vorn::IScriptable::living(owner);
+    if (!scriptable) return;
+    m_watched.insert(owner);
+    scriptable->destroyed.connect(
+        [this, owner] {
+            m_watched.erase(owner);
+            forgetOwner(owner);
+        },
+        this);
+}
+
 void deliverScriptErrors() {
     JSErrorDialog* window = JSErrorDialog::instance();
     // Taken in posting order; what arrives while blocked is dropped for good.
     const std::vector<jscript::JSError> errors = jscript::takePendingScriptErrors();
     if (!window->blocksNewErrors())
-        for (const jscript::JSError& error : errors) window->model()->append(error);
+        for (const jscript::JSError& error : errors) {
+            window->model()->append(error);
+            window->watchOwner(error.owner);
+        }
     window->Show(true);
     window->Raise();
 }

@@ -17,6 +17,7 @@
 #include <wx/checkbox.h>
 
 #include <functional>
+#include <set>
 
 namespace vorn::gui::wx {
 class AbstractModelGrid;
@@ -50,6 +51,8 @@ public:
     void gotoError(int row);
     // The owner is gone: its rows keep their text and lose the owner.
     void forgetOwner(const void* owner);
+    // Rows of a living owner lose it when it is destroyed.
+    void watchOwner(const void* owner);
 
     JSErrorModel* model() const { return m_model.get(); }
     vorn::gui::wx::AbstractModelGrid* grid() const { return m_grid; }
@@ -59,7 +62,8 @@ public:
     bool blocksNewErrors() const;
 
     // What "&Goto Error" opens: the owner's script editor at the 0-based
-    // line and the column. Unset: nothing opens.
+    // line and the column (the program installs the script editor window's
+    // opener). Unset: nothing opens.
     using ErrorOpener = std::function<void(const void* owner, int line, int column)>;
     static void setErrorOpener(ErrorOpener opener);
 
@@ -72,6 +76,7 @@ private:
     vorn::gui::wx::Button* m_clear = nullptr;
     vorn::gui::wx::Button* m_goto = nullptr;
     vorn::gui::wx::CheckBox* m_block = nullptr;
+    std::set<const void*> m_watched;
 };
 
 // GUI thread: moves the engine's pending errors into the window (unless it

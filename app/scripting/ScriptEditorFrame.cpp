@@ -1,6 +1,7 @@
 #include "app/scripting/ScriptEditorFrame.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/scripting/JSErrorDialog.h"
 #include "app/scripting/ScriptCodeEditor.h"
 #include "app/scripting/base/Scriptable.h"
 #include "framework/core/AppFolders.h"
@@ -122,6 +123,16 @@ ScriptEditorFrame* ScriptEditorFrame::open(vorn::IScriptable& scriptable) {
 
 void ScriptEditorFrame::install() {
     vorn::setScriptEditorOpener([](vorn::IScriptable& scriptable) { open(scriptable); });
+    JSErrorDialog::setErrorOpener([](const void* owner, int line, int column) { openAt(owner, line, column); });
+}
+
+ScriptEditorFrame* ScriptEditorFrame::openAt(const void* owner, int line, int column) {
+    vorn::IScriptable* scriptable = vorn::IScriptable::living(owner);
+    if (!scriptable) return nullptr;
+    ScriptEditorFrame* window = open(*scriptable);
+    window->editor()->gotoLineColumn(line, column);
+    window->editor()->focusEditor();
+    return window;
 }
 
 ScriptEditorFrame::ScriptEditorFrame(wxWindow* parent, vorn::IScriptable& scriptable)

@@ -37,7 +37,12 @@ public:
     static ScriptEditorFrame* open(vorn::IScriptable& scriptable);
     // The open window of the object, or null.
     static ScriptEditorFrame* existing(const vorn::IScriptable& scriptable);
-    // Makes open the program's script editor.
+    // The window of the script's owner, when it still lives, with the caret
+    // at the 0-based line and the column and the focus in the text; null
+    // when the owner is gone.
+    static ScriptEditorFrame* openAt(const void* owner, int line, int column);
+    // Makes open the program's script editor, also for the script error
+    // window's "&Goto Error".
     static void install();
 
     ScriptEditorFrame(wxWindow* parent, vorn::IScriptable& scriptable);

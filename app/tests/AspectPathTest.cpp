@@ -181,7 +181,11 @@ private:
             steps.push_back([](Dialog* d) {
                 if (d->rows(CalAspectCreator::kIncluded).size() != 1) ModalDriver<Dialog>::stayOnThisStep();
             });
-            steps.push_back([](Dialog* d) { program_runs::saveScreenshot(d, "aspect-dialog.png"); });
+            // Painted before it is read off the screen.
+            steps.push_back([](Dialog* d) {
+                d->Update();
+                program_runs::saveScreenshot(d, "aspect-dialog.png");
+            });
             addClick<Dialog>(steps, [](Dialog* d) { return static_cast<wxWindow*>(d->saveButton()); });
             ModalDriver<Dialog> create(steps);
             ModalDriver<vorn::layouts::CalBrowser> choose({[&](vorn::layouts::CalBrowser* browser) {
@@ -254,9 +258,9 @@ private:
                 emptiedByOneUndo = d->creator().included(vorncom::kObjMap).empty();
                 d->EndModal(wxID_CANCEL);
             }});
-            // Called, not clicked: a simulated click on the panel inside the
-            // main window does not arrive (it does in the panel's own tests).
-            panel->createAspect();
+            // Clicked as a user does: the dialog the button opens is driven above.
+            program_runs::clickCentre(panel->createAspectButton());
+            expect(runLoopUntil([&] { return !included.empty(); }, 30s), "Create Aspect... opens the aspect dialog");
         }
         expect(included == std::vector<std::string>{"Fuel"}, "the differing map is included");
         expect(emptiedByOneUndo, "one undo takes the added items out");

@@ -58,6 +58,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kCalibrationVariable = "CALVIX_COMPARE_CALIBRATION";
 constexpr const char* kSourceVariable = "CALVIX_COMPARE_SOURCE";
+constexpr const char* kOtherVariable = "CALVIX_COMPARE_OTHER";
 
 constexpr uint32_t kRegionStart = 0x1000;
 constexpr uint32_t kRegionSize = 0x0400;
@@ -213,11 +214,32 @@ private:
         // nothing differs, and the calibration is modified.
         checks.step(3);
         expect(panel->copyAllButton()->IsEnabled(), "Copy All is enabled with the list selected");
-        // Called, not clicked: a simulated click on the panel inside the main
-        // window does not arrive (it does in the panel's own tests).
-        panel->copyAll();
+        program_runs::clickCentre(panel->copyAllButton());
         expect(runLoopUntil([&] { return panel->sources().count() == 0; }, 30s), "nothing differs after the copy");
         expect(mediator->isModified(), "the copy modified the calibration");
+
+        // 4. Select Source File..., another copy chosen in the browser: the
+        // same tab compares it, with its own two differing sites.
+        checks.step(4);
+        const std::string other = environment(kOtherVariable);
+        bool asked = false;
+        {
+            Browser choose({[&](vorn::layouts::CalBrowser* browser) {
+                asked = true;
+                browser->selectPath(String(other.c_str()));
+                browser->onAccept();
+            }});
+            expect(panel->selectSourceButton()->IsEnabled(), "Select Source File... is enabled");
+            program_runs::clickCentre(panel->selectSourceButton());
+            expect(runLoopUntil([&] { return asked && !Browser::running(); }, 30s), "the click opens the browser");
+        }
+        expect(runLoopUntil([&] {
+                   return panel->sources().count() == 1 && panel->sources().items[0]->rowCount(vorn::rootIndex()) == 2;
+               }, 30s),
+               "the other copy's two sites are listed");
+        const std::string title = panel->titleLabel()->GetLabel().utf8_string();
+        expect(title.rfind("Comparing other.ZolTune with ", 0) == 0, "the title names the new source: " + title);
+        expect(vorncom::ComparePanel::panels().size() == 1, "in the same tab");
     }
 };
 
@@ -233,7 +255,8 @@ protected:
     int run(const std::string& name, const std::vector<std::string>& files) {
         const program_runs::RunResult result = program_runs::runChild(
             m_home, name, files,
-            {std::string(kCalibrationVariable) + "=" + m_calibration, std::string(kSourceVariable) + "=" + m_source});
+            {std::string(kCalibrationVariable) + "=" + m_calibration, std::string(kSourceVariable) + "=" + m_source,
+             std::string(kOtherVariable) + "=" + m_other});
         m_checks = result.checks;
         return result.status;
     }
@@ -242,6 +265,7 @@ protected:
     vorn::testing_support::TempFolder m_copies{"compare-path-copy"};
     std::string m_calibration = m_home.file("files/current.ZolTune");
     std::string m_source = m_copies.file("modified.ZolTune");
+    std::string m_other = m_copies.file("other.ZolTune");
     std::string m_checks;
 };
 
@@ -256,6 +280,7 @@ TEST_F(ComparePath, FileCompareCalibrationListsTheModifiedCopysSitesAndCopyAllBr
     ASSERT_TRUE(vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str())));
     ASSERT_TRUE(save(definition.get(), fuel({}), m_calibration));
     ASSERT_TRUE(save(definition.get(), fuel({3, 40, 150}), m_source));
+    ASSERT_TRUE(save(definition.get(), fuel({3, 40, 150, 7, 8}), m_other));
 
     ASSERT_EQ(run("install", {archive}), 0) << m_checks;
     ASSERT_EQ(m_checks.find("FAIL"), std::string::npos) << m_checks;

@@ -214,7 +214,16 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
 
     // Copying the source's value into the open calibration ends the difference.
     ASSERT_TRUE(panel->copyAllButton()->IsEnabled());
-    panel->copyAll();
+    // The click a user makes: the pointer on the button, then pressed.
+    ASSERT_TRUE(runLoopUntil([&] { return panel->copyAllButton()->IsShownOnScreen(); }, std::chrono::seconds(10)));
+    {
+        const wxRect r = panel->copyAllButton()->GetScreenRect();
+        const wxPoint at(r.x + r.width / 2, r.y + r.height / 2);
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(at);
+        runLoopUntil([&] { return wxGetMousePosition() == at; }, std::chrono::seconds(5));
+        mouse.MouseClick();
+    }
     ASSERT_TRUE(runLoopUntil([&] { return panel->comparisons() == 2 && panel->sources().count() == 0; },
                              std::chrono::seconds(10)))
         << "the copy's change compares again and nothing differs";

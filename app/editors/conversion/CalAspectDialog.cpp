@@ -20,14 +20,19 @@
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/gui/shell/Splitter.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/WorkPage.h"
 #include "framework/gui/shell/TabBar.h"
 #include "framework/gui/shell/TabPage.h"
 
 #include <wx/accel.h>
+#include <wx/cursor.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -40,6 +45,15 @@ namespace vorncom {
 namespace {
 // The user settings' folder for aspect files, shared with the open command.
 const String kAspectFolder(L"aspect");
+
+// The control's help topic; a topic without a tip of its own keeps the
+// control's tip.
+void setHelp(wxWindow* window, const char* topic) {
+    const wxString tip = window->GetToolTipText();
+    vorn::AssignHelpId(vorn::HelpIds::instance().ensure(std::string("CalAspectDialog/") + topic), window);
+    if (window->GetToolTipText().empty() && !tip.empty()) window->SetToolTip(tip);
+}
+
 }  // namespace
 
 CalAspectFileChoosers& calAspectFileChoosers() {
@@ -155,6 +169,24 @@ CalAspectDialog::CalAspectDialog(wxWindow* parent, ICalibration* calibration)
     buttons->AddStretchSpacer();
     buttons->Add(m_save, 0, wxALL, 5);
     buttons->Add(cancel, 0, wxALL, 5);
+    m_addTabItems = new gw::Button(this, tr("Add items in current tab"));
+    m_addTabItems->SetName(wxT("addItemsFromCurrentTabButton"));
+    m_addTabItems->SetToolTip(tr("Include the items the current tab shows, with what they depend on"));
+    m_includeTabFile = new gw::CheckBox(this, tr("Include current tab file in aspect"));
+    m_includeTabFile->SetName(wxT("includeTabFileButton"));
+    m_includeTabFile->SetToolTip(tr("Store the current tab with the aspect"));
+    m_help = new gw::Button(this, tr("&Help"), 0, wxID_HELP);
+    m_help->SetName(wxT("helpButton"));
+    m_help->SetToolTip(tr("Show the help on calibration aspects"));
+    auto* tabRow = new wxBoxSizer(wxHORIZONTAL);
+    tabRow->Add(m_addTabItems, 0, wxALL, 5);
+    tabRow->AddStretchSpacer();
+    tabRow->Add(m_includeTabFile, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
+    buttons->Insert(0, m_help, 0, wxALL, 5);
+    m_addTabItems->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { addItemsInCurrentTab(); });
+    m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (calAspectFileChoosers().showHelp) calAspectFileChoosers().showHelp(this);
+    });
     m_save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { save(); });
     m_loadTemplate->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { chooseTemplate(); });
 
@@ -162,6 +194,7 @@ CalAspectDialog::CalAspectDialog(wxWindow* parent, ICalibration* calibration)
     column->Add(intro, 0, wxEXPAND | wxALL, 5);
     column->Add(m_tabs, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
     column->Add(splitter, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    column->Add(tabRow, 0, wxEXPAND);
     column->Add(options, 0, wxEXPAND);
     column->Add(buttons, 0, wxEXPAND);
     SetSizer(column);
@@ -184,6 +217,27 @@ CalAspectDialog::CalAspectDialog(wxWindow* parent, ICalibration* calibration)
         if (index >= 0 && index < 3) showKind(kKinds[index]);
     }));
     m_connections.push_back(m_creator->kindChanged.connect([this](int kind) { showKind(kind); }));
+    m_connections.push_back(m_leftGrid->dragStarted.connect([this](gw::GridCellEvent& event) {
+        startRowDrag(CalAspectCreator::kNotIncluded, event.event ? gw::mouseButtonOf(*event.event) : 1, wxGetMousePosition());
+    }));
+    m_connections.push_back(m_rightGrid->dragStarted.connect([this](gw::GridCellEvent& event) {
+        startRowDrag(CalAspectCreator::kIncluded, event.event ? gw::mouseButtonOf(*event.event) : 1, wxGetMousePosition());
+    }));
+
+    setHelp(m_help, "helpButton");
+    setHelp(m_tabs, "tabBar");
+    setHelp(left, "leftPanel");
+    setHelp(right, "rightPanel");
+    setHelp(m_leftGrid, "removeList");
+    setHelp(m_rightGrid, "keepList");
+    for (const MoveButton& move : moves)
+        if (wxWindow* button = wxWindow::FindWindowByName(move.name, left)) setHelp(button, move.name);
+    setHelp(m_addTabItems, "addItemsFromCurrentTabButton");
+    setHelp(m_includeTabFile, "includeTabFileButton");
+    setHelp(m_loadTemplate, "loadAspectAsTemplateButton");
+    setHelp(m_legacy, "exportLegacyFormat");
+    setHelp(m_save, "saveButton");
+    setHelp(cancel, "cancelButton");
     showKind(kKinds[0]);
 }
 
@@ -215,6 +269,58 @@ void CalAspectDialog::showKind(int kind) {
 
 void CalAspectDialog::addObject(MetaObject* object) {
     if (object) m_creator->addObject(object);
+}
+
+void CalAspectDialog::addItemsInCurrentTab() {
+    vorn::MainDocumentPanel* documents = vorn::MainDocumentPanel::instance();
+    vorn::WorkPage* page = documents ? documents->currentWorkPage() : nullptr;
+    if (!page) return;
+    std::vector<MetaObject*> objects;
+    page->collectBoundItems(objects);
+    addPageObjects(objects);
+}
+
+void CalAspectDialog::addPageObjects(const std::vector<MetaObject*>& objects) {
+    const auto ask = [this](std::vector<MetaObject*>& dependencies) {
+        const CalAspectFileChoosers& choosers = calAspectFileChoosers();
+        return choosers.chooseUserScalarDependencies && choosers.chooseUserScalarDependencies(this, dependencies);
+    };
+    addAspectObjects(*m_creator, gatherAspectObjects(objects, ask));
+}
+
+// ---- dragging -------------------------------------------------------------------------------
+
+bool CalAspectDialog::startRowDrag(int side, int button, const wxPoint& screen) {
+    if (isDragging() || selectedIndexes(side).empty()) return false;
+    m_dragFrom = side;
+    gw::startDrag(this, button, screen, &m_dragSources[side == CalAspectCreator::kIncluded ? 0 : 1]);
+    return true;
+}
+
+int CalAspectDialog::sideAt(const wxPoint& screen) const {
+    for (wxWindow* w = wxFindWindowAtPoint(screen); w && w != this; w = w->GetParent()) {
+        if (w == m_leftGrid) return CalAspectCreator::kNotIncluded;
+        if (w == m_rightGrid) return CalAspectCreator::kIncluded;
+    }
+    return -1;
+}
+
+void CalAspectDialog::onDragMove(const wxPoint& point) {
+    const int over = sideAt(point);
+    wxSetCursor(wxCursor(over >= 0 && over != m_dragFrom ? wxCURSOR_POINT_RIGHT : wxCURSOR_NO_ENTRY));
+}
+
+bool CalAspectDialog::onDrop(bool cancelled, const wxPoint& point) {
+    const int over = sideAt(point);
+    // Rows dropped on their own list stay where they are.
+    if (cancelled || m_dragFrom < 0 || over < 0 || over == m_dragFrom) return false;
+    moveSelected(m_dragFrom == CalAspectCreator::kNotIncluded);
+    return true;
+}
+
+void CalAspectDialog::onDragEnd(bool, const wxPoint&) {
+    m_dragFrom = -1;
+    wxSetCursor(wxNullCursor);
 }
 
 std::vector<int32_t> CalAspectDialog::selectedIndexes(int side) const {
@@ -281,6 +387,8 @@ void CalAspectDialog::saveTo(const String& path, const String& description) {
     CalibrationAspect& aspect = created->aspect;
     aspect.setIdentity(created->identity);
     aspect.setDescription(description);
+    if (m_includeTabFile->GetValue() && calAspectFileChoosers().currentTabTemplate)
+        aspect.setTabFile(calAspectFileChoosers().currentTabTemplate());
     ICalibration* calibration = m_calibration.get();
     if (!calibration) throw vorn::Exception(tr("The calibration is no longer open."));
     std::vector<String> warnings;

@@ -15,6 +15,7 @@
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/Signal.h"
 #include "framework/gui/shell/Dialog.h"
+#include "framework/gui/shell/DragDrop.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,11 +50,31 @@ struct CalAspectFileChoosers {
     // Open mode, for both aspect kinds.
     std::function<vorn::String(wxWindow* parent, const vorn::String& title, const vorn::String& folder)>
         chooseTemplate;
+    // The question whether the options, tables and maps that scale the
+    // current tab's items go in too: keeps those chosen, false when none
+    // are wanted. Unset: none are taken.
+    std::function<bool(wxWindow* parent, std::vector<MetaObject*>& dependencies)> chooseUserScalarDependencies;
+    // The current work page written as a tab template; empty when there is
+    // none or it cannot be written.
+    std::function<vorn::String()> currentTabTemplate;
+    // "&Help": the help page on calibration aspects.
+    std::function<void(wxWindow* parent)> showHelp;
 };
 CalAspectFileChoosers& calAspectFileChoosers();
 void setCalAspectFileChoosers(CalAspectFileChoosers choosers);
 
-class CalAspectDialog : public vorn::gui::wx::Dialog {
+// What a drag from one of the dialog's lists carries: the list it left.
+class CalAspectDragSource : public vorn::gui::wx::IDragSource {
+public:
+    explicit CalAspectDragSource(int side) : m_side(side) {}
+    int side() const { return m_side; }
+    void onDragSourceEnd(bool) override {}
+
+private:
+    int m_side;
+};
+
+class CalAspectDialog : public vorn::gui::wx::Dialog, public vorn::gui::wx::IDragHandler {
 public:
     // The kinds in tab order: options, tables, maps.
     static constexpr int kKinds[3] = {7, 9, 10};
@@ -85,6 +106,28 @@ public:
     vorn::gui::wx::Button* saveButton() const { return m_save; }
     vorn::gui::wx::Button* loadTemplateButton() const { return m_loadTemplate; }
     vorn::gui::wx::CheckBox* legacyBox() const { return m_legacy; }
+    vorn::gui::wx::Button* addTabItemsButton() const { return m_addTabItems; }
+    vorn::gui::wx::CheckBox* includeTabFileBox() const { return m_includeTabFile; }
+    vorn::gui::wx::Button* helpButton() const { return m_help; }
+
+    // "Add items in current tab": the objects the current work page's views
+    // are bound to, then addPageObjects.
+    void addItemsInCurrentTab();
+    // The objects with what they depend on; the options, tables and maps
+    // scaling their user scalars when the user wants them; all in one step
+    // "Add current tab items". Empty entries and duplicates are dropped.
+    void addPageObjects(const std::vector<MetaObject*>& objects);
+
+    // ---- dragging rows between the lists ----
+    // Starts a drag of the side's selected rows from the screen point.
+    bool startRowDrag(int side, int button, const wxPoint& screen);
+    // The side whose list (or a child of it) is under the screen point;
+    // -1 for neither.
+    int sideAt(const wxPoint& screen) const;
+    bool isImmediateDrag(const wxPoint&) override { return true; }
+    void onDragMove(const wxPoint& point) override;
+    bool onDrop(bool cancelled, const wxPoint& point) override;
+    void onDragEnd(bool notDropped, const wxPoint& point) override;
 
     // What "&Save" does: asks for the file, then saveTo it and ends the
     // dialog with OK; an error is shown and the dialog stays.
@@ -128,6 +171,12 @@ private:
     vorn::gui::wx::Button* m_save = nullptr;
     vorn::gui::wx::Button* m_loadTemplate = nullptr;
     vorn::gui::wx::CheckBox* m_legacy = nullptr;
+    vorn::gui::wx::Button* m_addTabItems = nullptr;
+    vorn::gui::wx::CheckBox* m_includeTabFile = nullptr;
+    vorn::gui::wx::Button* m_help = nullptr;
+    CalAspectDragSource m_dragSources[2] = {CalAspectDragSource(CalAspectCreator::kIncluded),
+                                            CalAspectDragSource(CalAspectCreator::kNotIncluded)};
+    int m_dragFrom = -1;
     vorn::String m_savedPath;
     std::vector<vorn::SignalConnection> m_connections;
 };

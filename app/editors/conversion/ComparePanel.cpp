@@ -14,6 +14,7 @@
 #include "ecu/definition/TypeDisplayName.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Command.h"
+#include "framework/core/Exception.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/core/ModelSelection.h"
@@ -24,6 +25,8 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/HeaderView.h"
+#include "ecu/session/Calibration.h"
 #include "framework/gui/shell/Splitter.h"
 #include "framework/gui/shell/TabPage.h"
 
@@ -66,6 +69,11 @@ int sitesOf(const MetaObject* item, int axis, ICalibration* calibration) {
 }
 
 vorn::String fileNameOnly(const vorn::String& path) { return vorn::String(wxFileName(path).GetFullName()); }
+
+ComparePanel::SourceFileChooser& sourceFileChooser() {
+    static ComparePanel::SourceFileChooser chooser;
+    return chooser;
+}
 
 }  // namespace
 
@@ -113,6 +121,22 @@ MessageModelTraits::MessageModelTraits() {
     addColumn(vorn::tr("Message")).displayTextFunction = [](const vorn::String& text) { return text; };
 }
 
+TitledPanel::TitledPanel(wxWindow* parent) : Panel(parent) {
+    m_label = new wxStaticText(this, wxID_ANY, wxString());
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(m_label, 0, wxEXPAND | wxALL, FromDIP(3));
+    SetSizer(column);
+}
+
+void TitledPanel::setChild(wxWindow* child) { GetSizer()->Add(child, 1, wxEXPAND); }
+
+void TitledPanel::setTitle(const vorn::String& title) {
+    m_label->SetLabel(title);
+    Layout();
+}
+
+void ComparePanel::setSourceFileChooser(SourceFileChooser chooser) { sourceFileChooser() = std::move(chooser); }
+
 // ---- construction ---------------------------------------------------------------------------
 
 ComparePanel::ComparePanel(wxWindow* parent)
@@ -120,6 +144,9 @@ ComparePanel::ComparePanel(wxWindow* parent)
       m_sources(new DifferencesSourceModel()),
       m_onlyInCurrent(new EcuObjectValueModel()),
       m_notInCurrent(new EcuObjectValueModel()),
+      m_ignoredInSource(new EcuObjectValueModel()),
+      m_ignoredInCurrent(new EcuObjectValueModel()),
+      m_sorted(new vorn::ModelProxySort()),
       m_messages(new MessageModel()),
       m_noSelection(new EmptyDifferencesModel(vorn::tr("No Selection"))),
       m_multipleSelection(new EmptyDifferencesModel(vorn::tr("Multiple Selection"))) {
@@ -127,7 +154,8 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_comparer.optionB = true;
     const int border = FromDIP(5);
 
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    // The row wraps in a narrow tab rather than cutting its last controls off.
+    auto* top = new wxWrapSizer(wxHORIZONTAL, wxREMOVE_LEADING_SPACES);
     // A long pair of paths is shortened in the middle rather than cut.
     m_title = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
     m_title->SetFont(m_title->GetFont().MakeBold());
@@ -142,7 +170,10 @@ ComparePanel::ComparePanel(wxWindow* parent)
     top->Add(m_title, 1, wxALIGN_CENTER_VERTICAL | wxALL, border);
     top->Add(m_autoClose, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
     top->Add(m_autoRefresh, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
+    m_selectSource = new gw::Button(this, gw::findThemedPng("folder-open.png"), vorn::tr("Select Source File..."));
+    m_selectSource->SetToolTip(vorn::tr("Compare another calibration file with the current calibration"));
     top->Add(m_refresh, 0, wxALL, border);
+    top->Add(m_selectSource, 0, wxALL, border);
 
     m_pages = new wxNotebook(this, wxID_ANY);
     // A notebook deletes its pages outright, which a grid must not meet (its
@@ -153,10 +184,21 @@ ComparePanel::ComparePanel(wxWindow* parent)
         m_pages->AddPage(panel, title);
         return panel;
     };
-    const auto gridPage = [&](const wxString& title, vorn::Model* model) {
+    // An item list sorts by either column's text from its header.
+    const auto listGrid = [this](wxWindow* parent, EcuObjectValueModel* model) {
+        vorn::RefCountedGuardedPtr<vorn::ModelProxySort> sorted(new vorn::ModelProxySort());
+        sorted->setSourceModel(model);
+        m_listSorts.push_back(sorted);
+        auto* grid = new gw::ModelGrid(parent);
+        grid->setModel(sorted.get());
+        if (gw::HeaderViewGridAdapter* header = grid->createHeaderView()) header->setSortProxy(sorted.get());
+        grid->setColWidth(0, float(gw::scaleInt(this, 300)));
+        grid->setColWidth(1, float(gw::scaleInt(this, 200)));
+        return grid;
+    };
+    const auto listPage = [&](const wxString& title, EcuObjectValueModel* model) {
         gw::Panel* panel = page(title);
-        auto* grid = new gw::ModelGrid(panel);
-        grid->setModel(model);
+        gw::ModelGrid* grid = listGrid(panel, model);
         panel->GetSizer()->Add(grid, 1, wxEXPAND);
         return grid;
     };
@@ -169,24 +211,30 @@ ComparePanel::ComparePanel(wxWindow* parent)
     auto* right = new wxPanel(splitter);
     m_differencesGrid = new gw::ModelGrid(right);
     m_differencesGrid->SetMinSize(wxSize(300, -1));
-    m_copySelection = new gw::Button(right, vorn::tr("Copy &Selection"));
+    m_differencesGrid->setModel(m_sorted.get());
+    if (gw::HeaderViewGridAdapter* header = m_differencesGrid->createHeaderView()) {
+        header->header()->setSortable(1);
+        header->header()->sortRequested.connect(
+            [this](int column, vorn::ModelSortMode mode) { sortDifferences(column, mode); }, this);
+    }
+    m_copySelection = new gw::Button(differences, vorn::tr("Copy &Selection"));
     m_copySelection->SetToolTip(vorn::tr("Copy the selected rows' source values into the current calibration"));
-    m_copyAll = new gw::Button(right, vorn::tr("Copy &All"));
+    m_copyAll = new gw::Button(differences, vorn::tr("Copy &All"));
     m_copyAll->SetToolTip(vorn::tr("Copy every row of the selected lists into the current calibration"));
-    m_raw = new wxCheckBox(right, wxID_ANY, vorn::tr("Use Raw Conversion"));
+    m_raw = new wxCheckBox(differences, wxID_ANY, vorn::tr("Use Raw Conversion"));
     m_raw->SetToolTip(vorn::tr("Copy the raw values instead of converting the real values"));
-    m_userScalars = new wxCheckBox(right, wxID_ANY, vorn::tr("Enable User Scalars"), wxDefaultPosition, wxDefaultSize,
+    m_userScalars = new wxCheckBox(differences, wxID_ANY, vorn::tr("Enable User Scalars"), wxDefaultPosition, wxDefaultSize,
                                    wxCHK_3STATE);
     m_userScalars->SetToolTip(vorn::tr("Take into account scaling options\ne.g. Load Scalar/Load Offset."));
-    m_configure = new gw::Button(right, vorn::tr("&Configure Columns..."));
+    m_configure = new gw::Button(differences, vorn::tr("&Configure Columns..."));
     m_configure->SetToolTip(vorn::tr("Add, remove or edit the difference columns"));
-    m_createAspect = new gw::Button(right, vorn::tr("Create Aspect..."));
+    m_createAspect = new gw::Button(differences, vorn::tr("Create Aspect..."));
     m_createAspect->SetName(wxT("createAspect"));
     m_createAspect->SetToolTip(vorn::tr("Save the differing items of the current calibration to an aspect file"));
     auto* rightColumn = new wxBoxSizer(wxVERTICAL);
     rightColumn->Add(m_differencesGrid, 1, wxEXPAND);
-    // The row wraps in a narrow pane instead of laying its controls over
-    // each other.
+    // The row runs under both panes and wraps: under the right pane alone a
+    // narrow tab stacked its controls below the tab's bottom, out of reach.
     auto* buttons = new wxWrapSizer(wxHORIZONTAL);
     buttons->Add(m_copySelection, 0, wxALL, border);
     buttons->Add(m_copyAll, 0, wxALL, border);
@@ -194,13 +242,30 @@ ComparePanel::ComparePanel(wxWindow* parent)
     buttons->Add(m_userScalars, 0, wxALIGN_CENTER_VERTICAL | wxALL, border);
     buttons->Add(m_configure, 0, wxALL, border);
     buttons->Add(m_createAspect, 0, wxALL, border);
-    rightColumn->Add(buttons, 0, wxEXPAND);
+    differences->GetSizer()->Add(buttons, 0, wxEXPAND);
     right->SetSizer(rightColumn);
     splitter->split(m_sourcesGrid, right, 1);
-    splitter->setSashPosition(FromDIP(300), 0);
-    gridPage(vorn::tr("Added"), m_onlyInCurrent.get());
-    gridPage(vorn::tr("Removed"), m_notInCurrent.get());
-    gridPage(vorn::tr("Messages / Warnings"), m_messages.get());
+    splitter->setSashPosition(gw::scaleInt(this, 300), 0);
+    listPage(vorn::tr("Added"), m_onlyInCurrent.get());
+    listPage(vorn::tr("Removed"), m_notInCurrent.get());
+    gw::Panel* ignored = page(vorn::tr("Ignored"));
+    auto* halves = new gw::Splitter(ignored);
+    ignored->GetSizer()->Add(halves, 1, wxEXPAND);
+    halves->setMinimumPaneSize(150);
+    m_ignoredSourcePanel = new TitledPanel(halves);
+    m_ignoredSourceGrid = listGrid(m_ignoredSourcePanel, m_ignoredInSource.get());
+    m_ignoredSourcePanel->setChild(m_ignoredSourceGrid);
+    m_ignoredCurrentPanel = new TitledPanel(halves);
+    m_ignoredCurrentGrid = listGrid(m_ignoredCurrentPanel, m_ignoredInCurrent.get());
+    m_ignoredCurrentPanel->setChild(m_ignoredCurrentGrid);
+    halves->split(m_ignoredSourcePanel, m_ignoredCurrentPanel, 1);
+    halves->setSashPosition(1, 1);
+    {
+        gw::Panel* messages = page(vorn::tr("Messages / Warnings"));
+        auto* grid = new gw::ModelGrid(messages);
+        grid->setModel(m_messages.get());
+        messages->GetSizer()->Add(grid, 1, wxEXPAND);
+    }
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(top, 0, wxEXPAND);
@@ -216,6 +281,7 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_configure->clicked.connect([this] { configureColumns(); }, this);
     m_createAspect->clicked.connect([this] { createAspect(); }, this);
     m_refresh->clicked.connect([this] { refresh(); }, this);
+    m_selectSource->clicked.connect([this] { selectSourceFile(); }, this);
     m_autoRefresh->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { updateButtons(); });
     // A click chooses on or off for both flags; the third state only shows
     // that they differ.
@@ -244,6 +310,8 @@ ComparePanel::~ComparePanel() {
     // The grids go with the window tree; they must not paint models gone.
     m_differencesGrid->setModel(nullptr);
     m_sourcesGrid->setModel(nullptr);
+    m_sorted->setSourceModel(nullptr);
+    for (const auto& sorted : m_listSorts) sorted->setSourceModel(nullptr);
 }
 
 std::vector<ComparePanel*> ComparePanel::panels() {
@@ -279,6 +347,7 @@ void ComparePanel::setComparison(ICalibration* source, ICalibration* destination
     for (const auto& model : m_sources->items) model->clear();
     m_source = source;
     m_destination = destination;
+    updateButtons();
     if (!source || !destination) {
         m_title->SetLabel(vorn::tr("Invalid source or destination"));
         return;
@@ -371,8 +440,16 @@ void ComparePanel::fillItemLists() {
     m_notInCurrent->clear();
     for (MetaObject* item : m_comparer.unusedSource) m_notInCurrent->items.push_back(item);
     m_notInCurrent->notifyAllChanged();
+    m_ignoredInSource->clear();
+    for (MetaObject* item : m_comparer.skippedSource) m_ignoredInSource->items.push_back(item);
+    m_ignoredInSource->notifyAllChanged();
+    m_ignoredInCurrent->clear();
+    for (MetaObject* item : m_comparer.skippedDest) m_ignoredInCurrent->items.push_back(item);
+    m_ignoredInCurrent->notifyAllChanged();
     m_pages->SetPageText(1, vorn::tr("Only in %1").arg(vorn::tr("Current ECU")));
     m_pages->SetPageText(2, vorn::tr("Not in %1").arg(vorn::tr("Current ECU")));
+    m_ignoredSourcePanel->setTitle(vorn::tr("Ignored in %1").arg(vorn::tr("Source")));
+    m_ignoredCurrentPanel->setTitle(vorn::tr("Ignored in %1").arg(vorn::tr("Current ECU")));
 }
 
 // ---- selection ------------------------------------------------------------------------------
@@ -387,10 +464,41 @@ std::vector<int> ComparePanel::selectedRows(gw::ModelGrid* grid) const {
     return rows;
 }
 
+std::vector<int> ComparePanel::selectedDifferenceRows() const {
+    std::vector<int> rows;
+    for (int row : selectedRows(m_differencesGrid)) {
+        const vorn::ModelIndex source = m_sorted->mapToSource(m_sorted->index(row, 0, vorn::rootIndex()));
+        if (!source.isInvalid()) rows.push_back(source.row());
+    }
+    return rows;
+}
+
 void ComparePanel::showModel(DifferencesModel* model) {
     m_shown = model;
-    m_differencesGrid->setModel(model);
+    // The grid takes the new model's columns.
+    m_differencesGrid->setModel(nullptr);
+    m_sorted->setSourceModel(model);
+    m_differencesGrid->setModel(m_sorted.get());
+    if (gw::GridHeader* header = m_differencesGrid->columnHeader())
+        if (auto* view = dynamic_cast<gw::HeaderViewGridAdapter*>(header))
+            view->header()->setSortIndicator(m_sorted->sortColumn(), m_sorted->sortMode());
     updateButtons();
+}
+
+void ComparePanel::sortDifferences(int column, vorn::ModelSortMode mode) {
+    std::vector<int> kept = selectedDifferenceRows();
+    m_differencesGrid->clearSelection();
+    m_sorted->setSort(column, mode);
+    if (gw::GridHeader* header = m_differencesGrid->columnHeader())
+        if (auto* view = dynamic_cast<gw::HeaderViewGridAdapter*>(header))
+            view->header()->setSortIndicator(column, mode);
+    if (kept.empty()) return;
+    vorn::ModelSelection restored;
+    for (int row : kept) {
+        const vorn::ModelIndex shown = m_sorted->mapFromSource(m_shown->index(row, 0, vorn::rootIndex()));
+        if (!shown.isInvalid()) restored.add(vorn::ModelIndex(shown.row(), 0));
+    }
+    m_differencesGrid->setSelection(restored);
 }
 
 void ComparePanel::onSourcesSelected() {
@@ -408,6 +516,7 @@ void ComparePanel::updateButtons() {
     m_copySelection->Enable(sources == 1 && m_differencesGrid->selection().count() > 0);
     m_copyAll->Enable(sources >= 1);
     m_refresh->Enable(!m_autoRefresh->GetValue());
+    m_selectSource->Enable(m_source.get() != nullptr);
 }
 
 // ---- options --------------------------------------------------------------------------------
@@ -477,7 +586,7 @@ void ComparePanel::createAspect() {
 void ComparePanel::copySelection() {
     const std::vector<int> sources = selectedRows(m_sourcesGrid);
     if (sources.size() != 1 || !m_destination || !m_shown) return;
-    const std::vector<int> rows = selectedRows(m_differencesGrid);
+    const std::vector<int> rows = selectedDifferenceRows();
     m_converter.reset();
     vorn::RCPtr<DifferencesModel> shown = m_shown;
     m_destination->beginChanges();
@@ -513,13 +622,43 @@ void ComparePanel::configureColumns() {
                 m_context.setColumns(f->columns());
                 for (const auto& model : m_sources->items) model->notifyAllChanged();
                 if (m_shown) m_shown->notifyAllChanged();
-                m_differencesGrid->setModel(m_shown.get());
+                m_differencesGrid->setModel(nullptr);
+                m_differencesGrid->setModel(m_sorted.get());
             },
             this);
     }
     frame->setColumns(m_context.columns());
     frame->Show();
     frame->Raise();
+}
+
+void ComparePanel::selectSourceFile() {
+    const SourceFileChooser& choose = sourceFileChooser();
+    if (!m_source || !choose) return;
+    const vorn::String path = choose(this, vorn::tr("Select New Source For Compare"), m_source->fileName());
+    if (path.empty()) return;
+    CalibrationMessages messages;
+    vorn::RefCountedGuardedPtr<Calibration> loaded;
+    try {
+        loaded = Calibration::loadFile(path, messages);
+    } catch (const vorn::Exception& error) {
+        vorn::appMessageBox(vorn::tr("Failed to Load Calibration.") + vorn::String(L"\n\n") + error.message(), wxOK, this);
+        return;
+    } catch (const std::exception& error) {
+        vorn::appMessageBox(vorn::tr("Failed to Load Calibration.") + vorn::String(L"\n\n") +
+                                vorn::String::FromUTF8(error.what()),
+                            wxOK, this);
+        return;
+    }
+    if (!loaded) {
+        vorn::appMessageBox(vorn::tr("Failed to Load Calibration."), wxOK, this);
+        return;
+    }
+    const vorn::WorkPageHooks& hooks = vorn::workPageHooks();
+    Session* session = hooks.currentSession ? hooks.currentSession() : nullptr;
+    if (EcuMediator* mediator = session ? session->mediator() : nullptr; mediator && !messages.empty())
+        mediator->showLoadWarnings(messages);
+    setComparison(loaded.get(), m_destination.get());
 }
 
 }  // namespace vorncom

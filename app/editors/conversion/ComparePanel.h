@@ -15,10 +15,12 @@
 #include "app/editors/conversion/base/DifferenceModels.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ListModel.h"
+#include "framework/core/ModelProxySort.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Panel.h"
 
+#include <functional>
 #include <vector>
 
 class wxCheckBox;
@@ -57,8 +59,27 @@ struct MessageModelTraits : vorn::FieldTraits<MessageModelTraits, vorn::String> 
 };
 using MessageModel = vorn::DequeModel<vorn::String, MessageModelTraits>;
 
+// A title label over one window; the label may be set later.
+class TitledPanel : public vorn::gui::wx::Panel {
+public:
+    explicit TitledPanel(wxWindow* parent);
+    void setChild(wxWindow* child);
+    void setTitle(const vorn::String& title);
+    wxStaticText* titleLabel() const { return m_label; }
+
+private:
+    wxStaticText* m_label = nullptr;
+};
+
 class ComparePanel : public vorn::gui::wx::Panel {
 public:
+    // What "Select Source File..." asks: the chosen calibration file, or
+    // empty when cancelled. The program installs the calibration file
+    // dialog; none installed, the button does nothing.
+    using SourceFileChooser =
+        std::function<vorn::String(wxWindow* parent, const vorn::String& title, const vorn::String& start)>;
+    static void setSourceFileChooser(SourceFileChooser chooser);
+
     explicit ComparePanel(wxWindow* parent);
     ~ComparePanel() override;
 
@@ -99,6 +120,10 @@ public:
     // so.
     void createAspect();
     void configureColumns();
+    // "Select Source File...": a calibration file chosen by the user becomes
+    // the source, compared with the same destination; a file that does not
+    // open says so and leaves the comparison as it was.
+    void selectSourceFile();
     // Closes every other panel whose "Auto Close" is checked.
     void closeAutoClosePanels();
 
@@ -112,12 +137,24 @@ public:
     vorn::gui::wx::Button* copyAllButton() const { return m_copyAll; }
     vorn::gui::wx::Button* configureButton() const { return m_configure; }
     vorn::gui::wx::Button* createAspectButton() const { return m_createAspect; }
+    vorn::gui::wx::Button* selectSourceButton() const { return m_selectSource; }
+    vorn::gui::wx::ModelGrid* ignoredInSourceGrid() const { return m_ignoredSourceGrid; }
+    vorn::gui::wx::ModelGrid* ignoredInCurrentGrid() const { return m_ignoredCurrentGrid; }
+    TitledPanel* ignoredInSourcePanel() const { return m_ignoredSourcePanel; }
+    TitledPanel* ignoredInCurrentPanel() const { return m_ignoredCurrentPanel; }
+    // The differences grid's rows as the header sorts them.
+    vorn::ModelProxySort& sortedDifferences() { return *m_sorted; }
+    // Sorts the differences grid as a click on its header does, keeping the
+    // selected rows selected.
+    void sortDifferences(int column, vorn::ModelSortMode mode);
     vorn::gui::wx::ModelGrid* sourcesGrid() const { return m_sourcesGrid; }
     vorn::gui::wx::ModelGrid* differencesGrid() const { return m_differencesGrid; }
     wxNotebook* pages() const { return m_pages; }
     const DifferencesSourceModel& sources() const { return *m_sources; }
     const EcuObjectValueModel& onlyInCurrent() const { return *m_onlyInCurrent; }
     const EcuObjectValueModel& notInCurrent() const { return *m_notInCurrent; }
+    const EcuObjectValueModel& ignoredInSource() const { return *m_ignoredInSource; }
+    const EcuObjectValueModel& ignoredInCurrent() const { return *m_ignoredInCurrent; }
     const MessageModel& messages() const { return *m_messages; }
     DifferencesModel* shownModel() const { return m_shown.get(); }
     DifferencesContext& context() { return m_context; }
@@ -134,6 +171,8 @@ private:
     void updateButtons();
     void showUserScalars();
     std::vector<int> selectedRows(vorn::gui::wx::ModelGrid* grid) const;
+    // The shown model's rows of the differences grid's selection.
+    std::vector<int> selectedDifferenceRows() const;
 
     vorn::RefCountedGuardedPtr<ICalibration> m_source;
     vorn::RefCountedGuardedPtr<ICalibration> m_destination;
@@ -144,6 +183,11 @@ private:
     vorn::RCPtr<DifferencesSourceModel> m_sources;
     vorn::RCPtr<EcuObjectValueModel> m_onlyInCurrent;
     vorn::RCPtr<EcuObjectValueModel> m_notInCurrent;
+    vorn::RCPtr<EcuObjectValueModel> m_ignoredInSource;
+    vorn::RCPtr<EcuObjectValueModel> m_ignoredInCurrent;
+    // Each item list as its header sorts it.
+    std::vector<vorn::RefCountedGuardedPtr<vorn::ModelProxySort>> m_listSorts;
+    vorn::RefCountedGuardedPtr<vorn::ModelProxySort> m_sorted;
     vorn::RCPtr<MessageModel> m_messages;
     vorn::RCPtr<EmptyDifferencesModel> m_noSelection;
     vorn::RCPtr<EmptyDifferencesModel> m_multipleSelection;
@@ -165,6 +209,11 @@ private:
     vorn::gui::wx::Button* m_copyAll = nullptr;
     vorn::gui::wx::Button* m_createAspect = nullptr;
     vorn::gui::wx::Button* m_configure = nullptr;
+    vorn::gui::wx::Button* m_selectSource = nullptr;
+    vorn::gui::wx::ModelGrid* m_ignoredSourceGrid = nullptr;
+    vorn::gui::wx::ModelGrid* m_ignoredCurrentGrid = nullptr;
+    TitledPanel* m_ignoredSourcePanel = nullptr;
+    TitledPanel* m_ignoredCurrentPanel = nullptr;
     vorn::gui::wx::ModelGrid* m_sourcesGrid = nullptr;
     vorn::gui::wx::ModelGrid* m_differencesGrid = nullptr;
     wxNotebook* m_pages = nullptr;

@@ -2,9 +2,48 @@
 
 #include "framework/core/Translator.h"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace vorn {
 
-IScriptable::~IScriptable() { destroyed(); }
+namespace {
+
+// Every object alive, by address; a lock because a worker's script may
+// name an owner while the GUI thread makes or drops others.
+struct LivingObjects {
+    std::mutex lock;
+    std::unordered_set<const void*> objects;
+};
+
+LivingObjects& livingObjects() {
+    static LivingObjects* objects = new LivingObjects;
+    return *objects;
+}
+
+}  // namespace
+
+IScriptable::IScriptable() {
+    LivingObjects& all = livingObjects();
+    const std::lock_guard<std::mutex> guard(all.lock);
+    all.objects.insert(static_cast<const void*>(this));
+}
+
+IScriptable::~IScriptable() {
+    {
+        LivingObjects& all = livingObjects();
+        const std::lock_guard<std::mutex> guard(all.lock);
+        all.objects.erase(static_cast<const void*>(this));
+    }
+    destroyed();
+}
+
+IScriptable* IScriptable::living(const void* address) {
+    if (!address) return nullptr;
+    LivingObjects& all = livingObjects();
+    const std::lock_guard<std::mutex> guard(all.lock);
+    return all.objects.count(address) ? const_cast<IScriptable*>(static_cast<const IScriptable*>(address)) : nullptr;
+}
 
 const String& IScriptable::defaultScript() const {
     static const String empty;

@@ -20,7 +20,7 @@ namespace vorn {
 
 class IScriptable {
 public:
-    IScriptable() = default;
+    IScriptable();
     // Emits destroyed; the implementer's own parts are gone by then, so a
     // handler must not call the object.
     virtual ~IScriptable();
@@ -40,6 +40,10 @@ public:
 
     Signal<> destroyed;
     Signal<> scriptChanged;
+
+    // The living object at that address, else null: what a script error
+    // recorded as its owner may be gone by the time a user opens it.
+    static IScriptable* living(const void* address);
 };
 
 // The script editor's windows lie above the layers that hold scripts: the

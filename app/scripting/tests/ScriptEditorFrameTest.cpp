@@ -2,6 +2,7 @@
 // the real toolkit: completion, indentation, folding, the buttons, one
 // window per object, and the round trip through an outside editor program
 // that rewrites the temporary file.
+#include "app/scripting/JSErrorDialog.h"
 #include "app/scripting/ScriptCodeEditor.h"
 #include "app/scripting/ScriptEditorFrame.h"
 #include "app/scripting/base/JScriptContext.h"
@@ -9,11 +10,15 @@
 #include "app/scripting/base/Scriptable.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
+#include "framework/core/ModelIndex.h"
+#include "framework/core/ModelSelection.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/CodeEditor.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/MemorySettings.h"
@@ -318,4 +323,47 @@ TEST_F(ScriptEditorWindow, AnOutsideEditorsSaveReachesTheObjectAndTheWindowAndTh
 
     holder.reset();
     EXPECT_FALSE(vorn::fileExists(path)) << "the file goes with the object";
+}
+
+// The script error window's "&Goto Error" as the program installs it: the
+// owner's editor opens with the caret on the error and the focus in the
+// text; once the owner is destroyed its row opens nothing.
+TEST_F(ScriptEditorWindow, GotoErrorOpensTheOwnersEditorAtTheErrorUntilTheOwnerIsDestroyed) {
+    ScriptEditorFrame::install();
+    installScriptErrorWindow();
+    auto holder = std::make_unique<Holder>(String(L"Page: failing"));
+    holder->setScript(String(L"var a = 1;\nvar b = 2;\n    throw 'x';\n"));
+    const vorn::IScriptable* owner = holder.get();
+    jscript::JSError error;
+    error.owner = owner;
+    error.line = 3;
+    error.column = 4;
+    error.message = String(L"x");
+    jscript::postScriptError(error);
+    ASSERT_TRUE(runLoopUntil([] { return JSErrorDialog::existing() && JSErrorDialog::existing()->model()->count() == 1; }, 5s));
+    JSErrorDialog* errors = JSErrorDialog::existing();
+    ASSERT_TRUE(runLoopUntil([&] { return errors->IsShownOnScreen(); }, 5s));
+    errors->grid()->setSelection(vorn::ModelSelection(vorn::ModelIndex(0, 0)));
+    ASSERT_TRUE(runLoopUntil([&] { return errors->gotoButton()->IsEnabled(); }, 5s));
+    click(errors->gotoButton());
+    ASSERT_TRUE(runLoopUntil([&] { return ScriptEditorFrame::existing(*holder) != nullptr; }, 5s));
+    ScriptEditorFrame* window = ScriptEditorFrame::existing(*holder);
+    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
+    wxStyledTextCtrl* text = window->editor()->control();
+    EXPECT_EQ(text->GetCurrentLine(), 2) << "the 1-based line 3";
+    EXPECT_EQ(text->GetCurrentPos() - text->PositionFromLine(2), 4);
+    EXPECT_TRUE(runLoopUntil([&] { return vorn::gui::wx::App::instance().focusWindow() == text; }, 5s));
+
+    holder.reset();
+    ASSERT_TRUE(gone(*static_cast<const Holder*>(owner)));
+    EXPECT_FALSE(errors->gotoButton()->IsEnabled()) << "the owner is gone";
+    EXPECT_EQ(errors->model()->items[0].owner, nullptr);
+    errors->gotoError(0);
+    EXPECT_EQ(ScriptEditorFrame::existing(*static_cast<const Holder*>(owner)), nullptr);
+
+    jscript::setScriptErrorDelivery(nullptr);
+    vorn::setScriptEditorOpener({});
+    JSErrorDialog::setErrorOpener({});
+    errors->Destroy();
+    runLoopUntil([] { return JSErrorDialog::existing() == nullptr; }, 5s);
 }

@@ -300,6 +300,14 @@ void WorkPage::collectLoggingObjects(std::vector<vorncom::MetaObject*>& out) {
     });
 }
 
+void WorkPage::collectBoundItems(std::vector<vorncom::MetaObject*>& out) {
+    forEachView([&out](AppView& view) {
+        view.collectBoundItems(out);
+        if (auto* group = dynamic_cast<IGroupView*>(&view))
+            if (WorkPage* inner = group->innerPage()) inner->collectBoundItems(out);
+    });
+}
+
 AppView* WorkPage::findView(const String& key) {
     std::vector<DockComponent*> children;
     m_area->getChildren(children);

@@ -167,6 +167,8 @@ public:
     // Relays the value to every view of the page, inside groups too.
     virtual void notifyViews(const Variant& value);
     void collectLoggingObjects(std::vector<vorncom::MetaObject*>& out);
+    // What every view of the page is bound to, inside groups too.
+    void collectBoundItems(std::vector<vorncom::MetaObject*>& out);
     AppView* findView(const String& key);
     // The first view, in the order of the page's docking areas, with that
     // title; with that script id. Null when none has it.

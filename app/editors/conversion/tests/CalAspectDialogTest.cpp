@@ -14,6 +14,7 @@
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Table.h"
+#include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
 #include "framework/core/ModelIndex.h"
@@ -21,6 +22,8 @@
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/DragDrop.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/gui/shell/TabBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
@@ -312,3 +315,139 @@ TEST(CalAspectDialog, ATemplateIncludesTheObjectsItNamesAndADamagedOneIsShownAsA
 }
 
 }  // namespace
+
+namespace {
+
+// The screen point of a row of one of the dialog's grids.
+wxPoint rowPoint(vorn::gui::wx::ModelGrid* grid, int row) {
+    const wxRect cell = grid->cellRect(row, 0);
+    wxWindow* input = grid->viewport() ? static_cast<wxWindow*>(grid->viewport()) : grid;
+    return input->ClientToScreen(wxPoint(cell.x + 10, cell.y + cell.height / 2));
+}
+
+// Presses on the start, moves the pointer to the end in steps, each waited
+// for, and lets go; then waits for the drag to end.
+void dragWithPointer(const wxPoint& start, const wxPoint& end) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(start);
+    runLoopUntil([&] { return wxGetMousePosition() == start; }, 2s);
+    mouse.MouseDown();
+    for (int step = 1; step <= 8; ++step) {
+        const wxPoint at = start + (end - start) * step / 8;
+        mouse.MouseMove(at);
+        runLoopUntil([&] { return wxGetMousePosition() == at; }, 2s);
+    }
+    mouse.MouseUp();
+    runLoopUntil([] { return !vorn::gui::wx::DragEventHandler::instance().handler(); }, 5s);
+}
+
+}  // namespace
+
+TEST(CalAspectDialog, RowsDraggedOntoTheOtherListMoveAndRowsDroppedOnTheirOwnListStay) {
+    World world;
+    vorn::gui::wx::ModelGrid* left = world.dialog->notIncludedGrid();
+    vorn::gui::wx::ModelGrid* right = world.dialog->includedGrid();
+    world.selectLeft({"Idle"});
+    const wxRect target = right->GetScreenRect();
+    dragWithPointer(rowPoint(left, 0), target.GetPosition() + wxPoint(target.width / 2, target.height / 2));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right() == Rows{"Idle"}; }, 5s));
+    EXPECT_EQ(world.left(), Rows{"Limiter"});
+    EXPECT_EQ(world.dialog->history().position(), 1) << "one step";
+
+    // Within the included list: nothing moves and no step is recorded.
+    right->setSelection(vorn::ModelSelection(right->model()->index(0, 0, vorn::rootIndex())));
+    const wxPoint from = rowPoint(right, 0);
+    dragWithPointer(from, from + wxPoint(0, 60));
+    EXPECT_EQ(world.right(), Rows{"Idle"});
+    EXPECT_EQ(world.left(), Rows{"Limiter"});
+    EXPECT_EQ(world.dialog->history().position(), 1);
+}
+
+TEST(CalAspectDialog, AddingAPagesItemsOffersTheirScalingOptionsAndDecliningTakesOnlyThePagesOwn) {
+    World world;
+    vorncom::Vyn* vyn = world.vyn.get();
+    auto* scale = vyn->options().append(new vorncom::Option(vyn, String(L"Scale"), {0x1002, 1, 0}));
+    auto* units = static_cast<vorncom::UserScalar*>(vyn->userScalars().append(new vorncom::UserScalar(vyn)));
+    units->setName(String(L"Units"));
+    units->setScalarOptionIndex(scale->vynIndex());
+    auto* warmup = static_cast<vorncom::Table*>(vyn->tables().at(0));
+    warmup->xAxis().setUserScalarIndex(units->vynIndex());
+    auto* dialog = new CalAspectDialog(nullptr, world.owned.get());
+    std::vector<std::string> offered;
+    bool answer = false;
+    vorncom::CalAspectFileChoosers choosers;
+    choosers.chooseUserScalarDependencies = [&](wxWindow*, std::vector<vorncom::MetaObject*>& dependencies) {
+        for (vorncom::MetaObject* d : dependencies) offered.push_back(vorn::toUtf8(d->name()));
+        return answer;
+    };
+    vorncom::setCalAspectFileChoosers(std::move(choosers));
+    const auto included = [&](int kind) {
+        std::vector<std::string> out;
+        for (int32_t index : dialog->creator().included(kind)) out.push_back(vorn::toUtf8(dialog->creator().objectName(kind, index)));
+        return out;
+    };
+    struct Case {
+        bool accept;
+        Rows options;
+    };
+    for (const Case& c : {Case{false, {}}, Case{true, {"Scale"}}}) {
+        SCOPED_TRACE(c.accept);
+        offered.clear();
+        answer = c.accept;
+        const int before = dialog->history().position();
+        dialog->addPageObjects({warmup, nullptr, warmup});
+        EXPECT_EQ(offered, Rows{"Scale"}) << "the question names the scaling option";
+        EXPECT_EQ(included(kTable), Rows{"Warmup"});
+        EXPECT_EQ(included(kOption), c.options);
+        EXPECT_EQ(dialog->history().position(), before + 1) << "one step";
+        dialog->history().undo();
+        EXPECT_TRUE(included(kTable).empty());
+        EXPECT_TRUE(included(kOption).empty());
+    }
+    vorncom::setCalAspectFileChoosers(vorncom::CalAspectFileChoosers());
+    vorn::testing_support::destroyAndWait(dialog);
+}
+
+TEST(CalAspectDialog, TheCurrentTabGoesIntoTheSavedAspectOnlyWhenItsBoxIsChecked) {
+    World world;
+    vorn::testing_support::TempFolder folder("aspect-tab");
+    vorncom::CalAspectFileChoosers choosers;
+    choosers.currentTabTemplate = [] { return String(L"<template><tabs/></template>"); };
+    vorncom::setCalAspectFileChoosers(std::move(choosers));
+    world.dialog->addObject(world.vyn->options().at(0));
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked);
+        world.dialog->includeTabFileBox()->SetValue(checked);
+        const std::string path = folder.file(checked ? "with.ZolAspectx" : "without.ZolAspectx");
+        world.dialog->saveTo(wideText(path), String());
+        vorncom::CalibrationAspect saved;
+        std::vector<String> warnings;
+        ASSERT_TRUE(saved.load(wideText(path), warnings));
+        EXPECT_EQ(saved.tabFile(), checked ? String(L"<template><tabs/></template>") : String());
+    }
+    vorncom::setCalAspectFileChoosers(vorncom::CalAspectFileChoosers());
+}
+
+TEST(CalAspectDialog, EveryControlAnswersItsHelpTopicAndKeepsItsTipAndHelpShowsTheAspectsPage) {
+    World world;
+    for (const char* name : {"helpButton", "tabBar", "leftPanel", "rightPanel", "removeList", "keepList", "moveAllRight",
+                             "moveSelecedRight", "moveSelectedLeft", "moveAllLeft", "addItemsFromCurrentTabButton",
+                             "includeTabFileButton", "loadAspectAsTemplateButton", "exportLegacyFormat", "saveButton",
+                             "cancelButton"}) {
+        SCOPED_TRACE(name);
+        wxWindow* control = wxWindow::FindWindowByName(name, world.dialog);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(vorn::helpIdOf(control), std::string("CalAspectDialog/") + name);
+        if (dynamic_cast<wxControl*>(control) && !dynamic_cast<vorn::gui::wx::ModelGrid*>(control) &&
+            std::string(name) != "tabBar") {
+            EXPECT_FALSE(control->GetToolTipText().empty());
+        }
+    }
+    int helps = 0;
+    vorncom::CalAspectFileChoosers choosers;
+    choosers.showHelp = [&](wxWindow*) { ++helps; };
+    vorncom::setCalAspectFileChoosers(std::move(choosers));
+    world.click(world.dialog->helpButton());
+    EXPECT_TRUE(runLoopUntil([&] { return helps == 1; }, 5s));
+    vorncom::setCalAspectFileChoosers(vorncom::CalAspectFileChoosers());
+}

@@ -8,6 +8,7 @@
 #include "app/editors/conversion/CalAspectDialog.h"
 #include "framework/testsupport/ModalDriver.h"
 
+#include "ecu/definition/EcuObject.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Table.h"
@@ -18,17 +19,21 @@
 #include "framework/core/ModelSelection.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/HeaderView.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -128,12 +133,15 @@ std::vector<std::string> titles(const ComparePanel& panel) {
     return out;
 }
 
-void click(wxWindow* window) {
+void click(wxWindow*, const wxPoint& at) {
     wxUIActionSimulator mouse;
-    const wxPoint at = window->GetScreenRect().GetPosition() + wxPoint(window->GetSize().x / 2, window->GetSize().y / 2);
     mouse.MouseMove(at);
     runLoopUntil([&] { return wxGetMousePosition() == at; }, 2s);
     mouse.MouseClick();
+}
+
+void click(wxWindow* window) {
+    click(window, window->GetScreenRect().GetPosition() + wxPoint(window->GetSize().x / 2, window->GetSize().y / 2));
 }
 
 }  // namespace
@@ -341,4 +349,129 @@ TEST(ComparePanel, CreateAspectAgainstACalibrationOtherThanTheSessionsOnlySaysSo
     ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }, 5s));
     EXPECT_EQ(boxes.text(), "Can only generate an aspect file if you are comparing against the current ECU.");
     EXPECT_EQ(vorn::testing_support::ModalDriver<vorncom::CalAspectDialog>::running(), nullptr);
+}
+
+TEST(ComparePanel, ItemsLeftOutOfTheComparisonAreListedOnTheIgnoredPageForEachSide) {
+    World w;
+    w.source.set(1, 9);
+    auto* limiter = dynamic_cast<vorncom::EcuObject*>(w.source.vyn->options().at(1));
+    ASSERT_NE(limiter, nullptr);
+    limiter->setFlag(vorncom::EcuObject::kFlagIgnoreInCompare, true);
+    ComparePanel* panel = w.makePanel();
+    EXPECT_TRUE(panel->ignoredInSourcePanel()->titleLabel()->GetLabel().empty()) << "untitled before a comparison";
+    panel->setComparison(&w.source.calibration, &w.current.calibration);
+    ASSERT_TRUE(w.compared(panel, 1));
+    EXPECT_TRUE(titles(*panel).empty()) << "the ignored option's difference is not listed";
+    const std::string option = vorncom::typeDisplayName(*limiter).ToStdString();
+    ASSERT_EQ(panel->ignoredInSource().count(), 1);
+    EXPECT_EQ(panel->ignoredInSource().text(vorn::ModelIndex(0, 0), vorn::DisplayRole).ToStdString(), option + ": Limiter");
+    ASSERT_EQ(panel->ignoredInCurrent().count(), 1);
+    EXPECT_EQ(panel->ignoredInCurrent().text(vorn::ModelIndex(0, 0), vorn::DisplayRole).ToStdString(), option + ": Limiter");
+    EXPECT_EQ(panel->ignoredInSourcePanel()->titleLabel()->GetLabel(), wxString("Ignored in Source"));
+    EXPECT_EQ(panel->ignoredInCurrentPanel()->titleLabel()->GetLabel(), wxString("Ignored in Current ECU"));
+    EXPECT_EQ(panel->pages()->GetPageText(3), wxString("Ignored"));
+    panel->pages()->SetSelection(3);
+    ASSERT_TRUE(runLoopUntil([&] { return panel->ignoredInCurrentGrid()->IsShownOnScreen(); }, 5s));
+    const int left = panel->ignoredInSourcePanel()->GetSize().x, right = panel->ignoredInCurrentPanel()->GetSize().x;
+    EXPECT_LE(std::abs(left - right), 8) << "the two lists share the width: " << left << " and " << right;
+}
+
+TEST(ComparePanel, AClickOnTheDifferencesHeaderSortsTheRowsAndKeepsTheSelectedOne) {
+    World w;
+    const uint8_t values[4] = {9, 2, 7, 4};
+    for (uint32_t i = 0; i < 4; ++i) w.source.set(0x10 + i, values[i]);
+    ComparePanel* panel = w.makePanel();
+    panel->setComparison(&w.source.calibration, &w.current.calibration);
+    ASSERT_TRUE(w.compared(panel, 1));
+    ASSERT_EQ(panel->sources().count(), 1);
+    vorn::ModelProxySort& sorted = panel->sortedDifferences();
+    ASSERT_EQ(sorted.rowCount(vorn::rootIndex()), 4);
+    const auto sourceColumn = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; row < sorted.rowCount(vorn::rootIndex()); ++row)
+            out.push_back(sorted.text(sorted.index(row, 1, vorn::rootIndex()), vorn::DisplayRole).ToStdString());
+        return out;
+    };
+    const std::vector<std::string> unsorted = sourceColumn();
+    const auto isSeven = [](const std::string& text) { return text.rfind('7', 0) == 0; };
+    const auto seven = std::find_if(unsorted.begin(), unsorted.end(), isSeven);
+    ASSERT_NE(seven, unsorted.end()) << "the Source column holds the values: " << unsorted[0];
+    panel->differencesGrid()->setSelection(vorn::ModelSelection(vorn::ModelIndex(int(seven - unsorted.begin()), 0)));
+
+    auto* adapter = dynamic_cast<vorn::gui::wx::HeaderViewGridAdapter*>(panel->differencesGrid()->columnHeader());
+    ASSERT_NE(adapter, nullptr) << "the differences grid has a header";
+    vorn::gui::wx::HeaderView* header = adapter->header();
+    ASSERT_TRUE(runLoopUntil([&] { return header->IsShownOnScreen() && header->itemCount() >= 2; }, 5s));
+    // The middle of the part of the Source header the header shows.
+    const auto clickHeader = [&] {
+        const wxRect item = header->itemRect(1).Intersect(wxRect(header->GetClientSize()));
+        ASSERT_FALSE(item.IsEmpty());
+        click(header, header->ClientToScreen(wxPoint(item.x + item.width / 2, item.y + item.height / 2)));
+    };
+    std::vector<std::string> ascending = unsorted, descending = unsorted;
+    std::sort(ascending.begin(), ascending.end());
+    std::sort(descending.rbegin(), descending.rend());
+    for (int round = 0; round < 2; ++round) {
+        const vorn::ModelSortMode before = sorted.sortMode();
+        clickHeader();
+        ASSERT_TRUE(runLoopUntil([&] { return sorted.sortMode() != before && sorted.sortColumn() == 1; }, 5s)) << round;
+        EXPECT_EQ(sourceColumn(), sorted.sortMode() == vorn::SortAscending ? ascending : descending) << round;
+        const vorn::ModelSelection kept = panel->differencesGrid()->selection();
+        ASSERT_EQ(kept.count(), 1) << round;
+        EXPECT_TRUE(isSeven(sourceColumn()[size_t((*kept.begin()).row())])) << "the selected row stays selected";
+    }
+}
+
+TEST(ComparePanel, SelectSourceFileAsksFromTheSourcesPathAndAFileThatDoesNotOpenLeavesTheComparison) {
+    World w;
+    w.source.set(0, 5);
+    std::vector<std::pair<std::string, std::string>> asked;
+    ComparePanel::setSourceFileChooser([&](wxWindow*, const String& title, const String& start) {
+        asked.emplace_back(title.ToStdString(), start.ToStdString());
+        return String(L"/no/such/folder/other.ZolTune");
+    });
+    ComparePanel* panel = w.makePanel();
+    EXPECT_FALSE(panel->selectSourceButton()->IsEnabled()) << "no source yet";
+    EXPECT_FALSE(panel->selectSourceButton()->GetToolTipText().empty());
+    panel->setComparison(&w.source.calibration, &w.current.calibration);
+    ASSERT_TRUE(w.compared(panel, 1));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->selectSourceButton()->IsEnabled(); }, 5s));
+    const wxString title = panel->titleLabel()->GetLabel();
+    vorn::AutomationCallScope boxes;
+    click(panel->selectSourceButton());
+    ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }, 5s));
+    ComparePanel::setSourceFileChooser({});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(std::string("Select New Source For Compare"), std::string("/cal/old/source.zcal")));
+    EXPECT_EQ(boxes.text().rfind("Failed to Load Calibration.", 0), 0u) << boxes.text();
+    EXPECT_EQ(panel->titleLabel()->GetLabel(), title) << "the comparison stays";
+    EXPECT_EQ(panel->sources().count(), 1);
+}
+
+// A comparison tab in a small main window: every control stays inside the
+// tab, where a click can reach it.
+TEST(ComparePanel, InASmallTabEveryControlStaysWithinTheTab) {
+    World w;
+    w.source.set(0, 5);
+    ComparePanel* panel = w.makePanel();
+    w.top.frame->SetClientSize(wxSize(400, 320));
+    w.top.frame->Layout();
+    panel->setComparison(&w.source.calibration, &w.current.calibration);
+    ASSERT_TRUE(w.compared(panel, 1));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen() && panel->GetSize().x <= 400; }, 5s));
+    const wxRect tab = panel->GetScreenRect();
+    const std::vector<std::pair<const char*, wxWindow*>> controls = {
+        {"Auto Close", panel->autoCloseBox()},
+        {"Auto Refresh", panel->autoRefreshBox()},
+        {"Refresh", panel->refreshButton()},
+        {"Select Source File", panel->selectSourceButton()},
+        {"Copy Selection", panel->copySelectionButton()},
+        {"Copy All", panel->copyAllButton()},
+        {"Use Raw Conversion", panel->rawBox()},
+        {"Enable User Scalars", panel->userScalarsBox()},
+        {"Configure Columns", panel->configureButton()},
+        {"Create Aspect", panel->createAspectButton()},
+    };
+    for (const auto& [name, control] : controls)
+        EXPECT_TRUE(tab.Contains(control->GetScreenRect())) << name << " lies outside the tab";
 }
