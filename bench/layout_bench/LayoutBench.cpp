@@ -7,12 +7,14 @@
 // scan that visits every tag does). A last row sets the summaries against
 // expat reading the same files with an element handler, the usual way to
 // stream XML without building a tree. The user-wizard rows of
-// WizardLayoutBench.cpp follow, with budgets of 3x each.
+// WizardLayoutBench.cpp and the shortcut-file row of ShortcutLayoutBench.cpp
+// follow, with budgets of 3x each.
 //   build-perf/bench/layout_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include "app/settings/layouts/LayoutFileInfo.h"
 #include "app/settings/layouts/LayoutScan.h"
 #include "bench/BenchRatios.h"
+#include "bench/layout_bench/LayoutBenchToolkit.h"
 #include "framework/core/TextConversion.h"
 
 #include <expat.h>
@@ -195,7 +197,7 @@ BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::runWithRatios(argc, argv,
+    const int status = bench::runWithRatios(argc, argv,
                                 {{"summaries of 1,000 layout files of 200 KB", "BM_ReadLayoutSummaries",
                                   "BM_ReadLayoutBytes", 2},
                                  {"  the scan alone, bytes in memory", "BM_ScanBytesInMemory", "BM_ReadLayoutBytes"},
@@ -205,5 +207,9 @@ int main(int argc, char** argv) {
                                  {"500 wizards in 50 folders: tree and Wizards menu / plain menu",
                                   "BM_WizardLibraryAndMenu", "BM_PlainMenuOfTheLabels", 3},
                                  {"editor undo snapshot of 100 views / xz of its text", "BM_EditorUndoSnapshot",
-                                  "BM_XzTheSnapshotText", 3}});
+                                  "BM_XzTheSnapshotText", 3},
+                                 {"shortcut file to the menus / parsing the file alone", "BM_ShortcutFileToTheMenus",
+                                  "BM_ParseTheShortcutFile", 3}});
+    layout_bench::removeShortcutFiles();
+    return status;
 }

@@ -15,6 +15,7 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "bench/BenchToolkit.h"
+#include "bench/layout_bench/LayoutBenchToolkit.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/StaticRegistration.h"
@@ -47,15 +48,7 @@ CALVIX_REGISTER(vorn::registerView(typeid(BenchView), "WizardBenchView",
                                    [](wxWindow* p) { return new BenchView(p); }))
 namespace {
 
-bool toolkitStarted() {
-    static const bool started = [] {
-        if (!bench::startToolkit(new bench::BareApp, "layout_bench", ": the toolkit did not start (no display?)"))
-            return false;
-        wxTheApp->CallOnInit();
-        return true;
-    }();
-    return started;
-}
+using layout_bench::toolkitStarted;
 
 std::string wizardLabel(int folder, int wizard) {
     return "Wizard " + std::to_string(folder) + "." + std::to_string(wizard);

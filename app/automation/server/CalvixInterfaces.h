@@ -216,6 +216,7 @@ public:
     virtual HRESULT put_CurrentBaudRate(uint32_t value) = 0;
     virtual HRESULT CreateOptionsMap(IDispatch** options) = 0;
     virtual HRESULT InvokeAction(const String& actionId, const AutomationValue& options) = 0;
+    virtual HRESULT GenerateHelpInfo(const AutomationValue& options, String* result) = 0;
     virtual HRESULT EnumerateWindows(const AutomationValue& options, String* result) = 0;
     virtual HRESULT TakeScreenShot(const AutomationValue& options, AutomationValue* result) = 0;
     virtual HRESULT CloseWindow(const AutomationValue& options, AutomationValue* result) = 0;

@@ -479,6 +479,7 @@ const DispatchTable<ComApplication>& ComApplication::dispatchTable() {
         bind(23, kPut, &C::put_CurrentBaudRate),
         bind(24, kMethod, &C::CreateOptionsMap),
         bind(25, kMethod, &C::InvokeAction),
+        bind(26, kMethod, &C::GenerateHelpInfo),
         bind(27, kMethod, &C::EnumerateWindows),
         bind(28, kMethod, &C::TakeScreenShot),
         bind(29, kMethod, &C::CloseWindow),

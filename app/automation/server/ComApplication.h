@@ -55,6 +55,7 @@ public:
     HRESULT put_CurrentBaudRate(uint32_t value) override;
     HRESULT CreateOptionsMap(IDispatch** options) override;
     HRESULT InvokeAction(const String& actionId, const AutomationValue& options) override;
+    HRESULT GenerateHelpInfo(const AutomationValue& options, String* result) override;
     HRESULT EnumerateWindows(const AutomationValue& options, String* result) override;
     HRESULT TakeScreenShot(const AutomationValue& options, AutomationValue* result) override;
     HRESULT CloseWindow(const AutomationValue& options, AutomationValue* result) override;

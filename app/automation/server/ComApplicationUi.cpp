@@ -505,6 +505,14 @@ HRESULT ComApplication::GetProperties(const AutomationValue& options, Automation
     });
 }
 
+HRESULT ComApplication::GenerateHelpInfo(const AutomationValue& options, String* result) {
+    return automationMember([&]() -> HRESULT {
+        if (!uiHost()) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsFromOptions(options));
+        return jsonResult(options, generateHelpInfoText(), result);
+    });
+}
+
 HRESULT ComApplication::EnumerateWindows(const AutomationValue& options, String* result) {
     return automationMember([&]() -> HRESULT {
         AutomationHost* host = uiHost();

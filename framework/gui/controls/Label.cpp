@@ -6,6 +6,8 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/App.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -200,6 +202,37 @@ void RichTextEdit::SetValue(const wxString& value) {
     m_blockTextSignal = true;
     wxRichTextCtrl::SetValue(value);
     m_blockTextSignal = false;
+}
+
+namespace {
+
+wxString withNewLines(wxString text) {
+    text.Replace(wxString(wxRichTextLineBreakChar), wxString('\n'));
+    return text;
+}
+
+}  // namespace
+
+wxString RichTextEdit::GetValue() const { return withNewLines(wxRichTextCtrl::GetValue()); }
+
+wxString RichTextEdit::GetRange(long from, long to) const { return withNewLines(wxRichTextCtrl::GetRange(from, to)); }
+
+void RichTextEdit::Copy() {
+    if (!CanCopy()) return;
+    const wxString text = GetStringSelection();
+    wxClipboardLocker locker;
+    if (!locker) return;
+    wxTheClipboard->SetData(new wxTextDataObject(withNewLines(text)));
+}
+
+void RichTextEdit::appendLines(const wxString& text) {
+    wxString piece = text;
+    const bool ends = !piece.empty() && piece.Last() == '\n';
+    if (ends) piece.RemoveLast();
+    piece.Replace(wxString('\n'), wxString(wxRichTextLineBreakChar));
+    if (ends) piece += '\n';
+    SetInsertionPointEnd();
+    WriteText(piece);
 }
 
 void RichTextEdit::Clear() {

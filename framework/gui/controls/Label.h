@@ -89,6 +89,16 @@ public:
 
     void SetValue(const wxString& value) override;
     void Clear() override;
+    // Line breaks inside a paragraph read as new lines, so a text written
+    // by appendLines reads back as it was given.
+    wxString GetValue() const override;
+    wxString GetRange(long from, long to) const override;
+    void Copy() override;
+    // Writes `text` at the end as one paragraph with line breaks inside it
+    // (a trailing new line still ends the paragraph): the control finds
+    // positions by walking its paragraphs, so a paragraph a line makes each
+    // later write of a long log cost more than the one before.
+    void appendLines(const wxString& text);
     void commit();
     bool Destroy() override;
     bool TransferDataFromWindow() override;

@@ -232,8 +232,7 @@ void SequencerView::writeTraceBatch() {
         if (lastEnd != wxString::npos && lastEnd >= m_pendingStart)
             length = lastEnd + 1 - m_pendingStart;
     }
-    m_trace->SetInsertionPointEnd();
-    m_trace->WriteText(m_pendingTrace.substr(m_pendingStart, length));
+    m_trace->appendLines(m_pendingTrace.substr(m_pendingStart, length));
     m_pendingStart += length;
     if (m_pendingStart == m_pendingTrace.length()) {
         m_pendingTrace.clear();

@@ -43,6 +43,9 @@ TEST_F(ApplicationObject, WithoutAFrameMembersAnswerEPointerAfterTheirArgumentCh
     EXPECT_EQ(application->SaveCalibrationAs(String("x.cal"), nullptr), hresult::E_POINTER);
     com::IDispatch* object = nullptr;
     EXPECT_EQ(application->get_Ecu(&object), hresult::E_POINTER);
+    String document;
+    EXPECT_EQ(application->GenerateHelpInfo(AutomationValue(), &document), hresult::E_POINTER);
+    EXPECT_EQ(application->EnumerateWindows(AutomationValue(), &document), hresult::E_POINTER);
     // A null result pointer is checked first where the member says so.
     EXPECT_EQ(application->get_IsEcuConnected(nullptr), hresult::E_INVALIDARG);
     EXPECT_EQ(application->get_Ecu(nullptr), hresult::E_INVALIDARG);

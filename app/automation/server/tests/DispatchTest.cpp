@@ -133,7 +133,7 @@ TEST_F(Dispatch, ASimulatorThatCannotRunTellsALateBoundCallerWhy) {
 TEST_F(Dispatch, AMemberNotBuiltYetAnswersNotImplemented) {
     com::ExcepInfo exception;
     AutomationValue result;
-    EXPECT_EQ(invokeByName(application, u"GenerateHelpInfo", DispatchKind::Method, {}, &result, &exception),
+    EXPECT_EQ(invokeByName(application, u"PCLogging", DispatchKind::PropertyGet, {}, &result, &exception),
               hresult::DISP_E_EXCEPTION);
     EXPECT_EQ(exception.scode, hresult::E_NOTIMPL);
 }

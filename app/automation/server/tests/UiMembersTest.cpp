@@ -5,20 +5,23 @@
 #include "app/automation/server/ComOptionsMap.h"
 #include "app/automation/server/tests/FakeHost.h"
 #include "app/automation/server/tests/LateBound.h"
-#include "app/editors/tables/tests/PointerFocus.h"
 #include "app/workspace/views/AppViewPanel.h"
-#include "framework/core/PropertyModel.h"
 #include "framework/core/Property2.h"
+#include "framework/core/PropertyModel.h"
 #include "framework/core/PropertyPolicy.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/GuiTestEnvironment.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -95,7 +98,7 @@ struct UiWorld : ::testing::Test {
 using UiMembers = UiWorld;
 
 TEST_F(UiMembers, AnAcceleratorTextPressesItsModifiersFirstAndLetsThemGoLast) {
-    tables_gui_test::PointerFocus keyboard(frame.frame);
+    vorn::testing_support::PointerFocus keyboard(frame.frame);
     ASSERT_TRUE(vorn::testing_support::focusAndWait(recorder));
     ASSERT_EQ(method(application, "Keyboard", {named("recorder", {{"key", text("Ctrl+Shift+S")}})}).hr, hresult::S_OK);
     ASSERT_TRUE(runLoopUntil([&] { return recorder->events.size() >= 6; }));
@@ -133,7 +136,7 @@ TEST_F(UiMembers, AnAcceleratorTextPressesItsModifiersFirstAndLetsThemGoLast) {
 
 TEST_F(UiMembers, TextIsTypedIntoTheFocusedTarget) {
     // Without a window manager the keyboard follows the pointer.
-    tables_gui_test::PointerFocus keyboard(frame.frame);
+    vorn::testing_support::PointerFocus keyboard(frame.frame);
     ASSERT_EQ(method(application, "Keyboard", {named("entry", {{"text", text("abc")}})}).hr, hresult::S_OK);
     ASSERT_TRUE(runLoopUntil([&] { return entry->GetValue() == "abc"; }))
         << entry->GetValue() << " focus " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : wxString("none"));
@@ -256,4 +259,29 @@ TEST_F(UiMembers, AViewTakesItsPropertiesFromThePropsArgumentAndListsThemAsJson)
     EXPECT_EQ(json.back(), '\n');
     EXPECT_EQ(method(application, "GetProperties", {named("red")}).member(), hresult::E_INVALIDARG);
     view->Destroy();
+}
+
+// The help and window documents come back as text, or go whole into the
+// file "outputFile" names; a text answer needs somewhere to go.
+TEST_F(UiMembers, TheHelpAndWindowDocumentsAnswerAsTextOrGoToTheOutputFile) {
+    vorn::testing_support::TempFolder folder;
+    struct Row {
+        const char* member;
+        const char* key;
+    };
+    for (const Row& row : {Row{"GenerateHelpInfo", "\"helpIds\""}, Row{"EnumerateWindows", "\"windows\""}}) {
+        SCOPED_TRACE(row.member);
+        Answer shown = method(application, row.member, {options({})});
+        ASSERT_EQ(shown.hr, hresult::S_OK);
+        ASSERT_EQ(shown.result.type(), com::VT_BSTR);
+        const std::string text = stringFromBstr(shown.result.textValue()).utf8_string();
+        EXPECT_NE(text.find(row.key), std::string::npos) << text.substr(0, 200);
+        const std::string path = folder.str() + "/" + row.member + ".json";
+        ASSERT_EQ(method(application, row.member, {options({{"outputFile", vorn::automation::testing::text(path.c_str())}})}).hr,
+                  hresult::S_OK);
+        std::ifstream in(path, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(written.find(row.key), std::string::npos) << path;
+    }
+    EXPECT_EQ(application->GenerateHelpInfo(options({}), nullptr), hresult::E_INVALIDARG);
 }

@@ -5,9 +5,8 @@
 #include "app/editors/tables/ComTypeEditor.h"
 
 #include "app/editors/tables/MetaModelView.h"
-#include "app/editors/tables/tests/PointerFocus.h"
-#include "app/editors/tables/base/EcuObjectDAQ.h"
 #include "app/editors/tables/PinSelector.h"
+#include "app/editors/tables/base/EcuObjectDAQ.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
 #include "app/settings/user/AppSettings.h"
 #include "ecu/definition/Enumeration.h"
@@ -23,6 +22,7 @@
 #include "framework/gui/popup/BalloonTip.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -143,7 +143,7 @@ TEST(ComTypeEditor, TwoStateChoiceWritesAndEndsEditing) {
 
 TEST(ComTypeEditor, KnobFieldCommitsOnlyAChangeStepsAndCancels) {
     EditorWorld w;
-    tables_gui_test::PointerFocus focus(w.frame.frame);
+    vorn::testing_support::PointerFocus focus(w.frame.frame);
     auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
     ASSERT_NE(edit, nullptr);
     vorn::gui::wx::TextEdit* field = edit->edit();
@@ -257,7 +257,7 @@ struct UndoEditorWorld : EditorWorld {
 
 TEST(ComTypeEditor, KnobKeyStepsFollowCoarseModeModifiersAndTheObjectsIncrements) {
     UndoEditorWorld w;
-    tables_gui_test::PointerFocus focus(w.frame.frame);
+    vorn::testing_support::PointerFocus focus(w.frame.frame);
     auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
     ASSERT_NE(edit, nullptr);
     vorn::gui::wx::TextEdit* field = edit->edit();
@@ -296,7 +296,7 @@ TEST(ComTypeEditor, KnobKeyStepsFollowCoarseModeModifiersAndTheObjectsIncrements
 
 TEST(ComTypeEditor, AKnobKeyHeldDownIsOneUndoStepUntilItsRelease) {
     UndoEditorWorld w;
-    tables_gui_test::PointerFocus focus(w.frame.frame);
+    vorn::testing_support::PointerFocus focus(w.frame.frame);
     auto* edit = dynamic_cast<vorn::gui::wx::AbstractKnobEdit*>(w.make(w.level, 0));
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(vorn::testing_support::focusAndWait(edit->edit()));
@@ -386,7 +386,7 @@ TEST(ComTypeEditor, AKnobTargetSpansTheObjectsLimitsAndStepsByItsResolution) {
 
 TEST(ComTypeEditor, KnobTipsSwitchedOffStayOffForTheEditor) {
     EditorWorld w;
-    tables_gui_test::PointerFocus focus(w.frame.frame);
+    vorn::testing_support::PointerFocus focus(w.frame.frame);
     const bool tipsWere = appSettings().user.balloonTipsEnabled;
     appSettings().user.balloonTipsEnabled = false;
     auto tipOf = [](wxWindow* field) -> vorn::gui::wx::BalloonTip* {

@@ -7,7 +7,6 @@
 #include "app/editors/tables/ComcodeSelector.h"
 #include "app/editors/tables/ObjectSelectorControl.h"
 
-#include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/EcuComCode.h"
@@ -17,6 +16,7 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -196,7 +196,7 @@ TEST(ComcodeSelector, TheByteOrderToggleFollowsItsOptionAndOnlyWhereThereIsOne) 
 
 TEST(ComcodeSelector, EnterEndsTheEditEscapeCancelsAndNoSelectorMeansNoEditor) {
     ComcodeWorld w;
-    tables_gui_test::PointerFocus focus(w.frame.frame);
+    vorn::testing_support::PointerFocus focus(w.frame.frame);
     auto* selector = dynamic_cast<ComcodeSelector*>(w.make(w.target));
     ASSERT_NE(selector, nullptr);
     vorn::gui::wx::TextEdit* field = selector->textField();

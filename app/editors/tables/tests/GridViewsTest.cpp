@@ -10,7 +10,6 @@
 #include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/tables/MetaModelViewToolBar.h"
 #include "app/editors/tables/SetValuePopupWindow.h"
-#include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/tables/tests/TableViewsWorld.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
@@ -27,6 +26,7 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +187,7 @@ TEST(GridViews, KeysOnAMapGridStepAndSetValuesAsOneUndoableEditEach) {
     w.page->Hide();
     MetaGrid2* grid = view->grid();
     ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen(); }));
-    tables_gui_test::PointerFocus focus(grid);
+    vorn::testing_support::PointerFocus focus(grid);
     // Swapped: the grid's cell (row r, column c) is the object's column r, row c.
     clickCell(grid, 2, 1);
     clickCell(grid, 3, 2, WXK_SHIFT);
@@ -508,7 +508,7 @@ TEST(GridViews, ASelectionMadeInTheGridRaisesTheChangeSignalAndReachesLinkedView
     int raised = 0, raisedLinked = 0;
     vorn::SignalConnection a = source->changeSignal.connect([&] { ++raised; });
     vorn::SignalConnection b = linked->changeSignal.connect([&] { ++raisedLinked; });
-    tables_gui_test::PointerFocus focus(grid);
+    vorn::testing_support::PointerFocus focus(grid);
 
     // By the mouse.
     clickCell(grid, 2, 3);

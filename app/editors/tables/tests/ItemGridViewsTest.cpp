@@ -21,14 +21,13 @@
 #include "app/automation/simulator/fixture/SimRig.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/tables/tests/ChoiceSelector.h"
-#include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/UserSettings.h"
-#include "app/workspace/docking/DockedWindow.h"
-#include "app/workspace/docking/DockDrop.h"
 #include "app/workspace/docking/DockCaption.h"
+#include "app/workspace/docking/DockDrop.h"
+#include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -37,8 +36,8 @@
 #include "ecu/comms/ports/Port.h"
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/Option.h"
-#include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/SiteIndex.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/ArchiveTracked.h"
@@ -50,6 +49,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -221,7 +221,7 @@ TEST(ChannelGridWindow, ShowsLiveValuesAndPaintsAlarmsSetInTheLimitsDialog) {
 
     // Alt-L on two selected rows: an alarm maximum of 500 for both.
     grid->selectItemRows({0, 1});
-    tables_gui_test::PointerFocus pointer(w.frame.frame);
+    vorn::testing_support::PointerFocus pointer(w.frame.frame);
     ASSERT_TRUE(focusInside(grid));
     bool seenMixed = true;
     ModalDriver<LimitsDialog> limits({[&](LimitsDialog* d) {
@@ -377,7 +377,7 @@ TEST(ItemGridWindow, EditorMovesWithTabShiftTabAndPageKeys) {
         if (!runLoopUntil([&] { return grid->editor() != nullptr; }, 2s)) return false;
         return focusInside(grid->editor());
     };
-    tables_gui_test::PointerFocus pointer(w.frame.frame);
+    vorn::testing_support::PointerFocus pointer(w.frame.frame);
     ASSERT_TRUE(openAt(2));
     pressKey(WXK_PAGEDOWN);
     ASSERT_TRUE(runLoopUntil([&] { return grid->editor() && grid->editRow() == 3; }, 2s)) << "Page Down reopens below";

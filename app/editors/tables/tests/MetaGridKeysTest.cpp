@@ -9,13 +9,13 @@
 
 #include "app/editors/graphs/base/GridStyleFlags.h"
 #include "app/editors/tables/SetValuePopupWindow.h"
-#include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
 #include "framework/core/Command.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ struct KeysWorld {
     vorn::CommandHistory history;
     vorn::testing_support::TestFrame frame{"meta grid keys", wxSize(520, 380)};
     MetaGrid* grid = nullptr;
-    std::unique_ptr<tables_gui_test::PointerFocus> pointer;
+    std::unique_ptr<vorn::testing_support::PointerFocus> pointer;
 
     KeysWorld() {
         world.ecu.setUndoHandler(&history);
@@ -49,7 +49,7 @@ struct KeysWorld {
         runLoopUntil([this] { return grid->IsShownOnScreen(); });
         runLoopUntil([] { return !wxTheApp->HasPendingEvents(); });
         grid->layoutNow();
-        pointer = std::make_unique<tables_gui_test::PointerFocus>(grid);
+        pointer = std::make_unique<vorn::testing_support::PointerFocus>(grid);
     }
     ~KeysWorld() {
         grid->Destroy();

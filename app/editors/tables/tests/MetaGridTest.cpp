@@ -7,7 +7,6 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/browser/base/DisplayRange.h"
 #include "app/editors/tables/SetValuePopupWindow.h"
-#include "app/editors/tables/tests/PointerFocus.h"
 #include "app/editors/tables/tests/TableWindowsWorld.h"
 #include "app/settings/user/AppSettings.h"
 #include "framework/core/Command.h"
@@ -17,6 +16,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -58,14 +58,14 @@ struct GridWorld {
         world.model(world.fuel)->setDisplayRangeMode(kRangeAuto);
         grid->setModel(world.model(world.fuel));
         runLoopUntil([this] { return grid->IsShownOnScreen(); });
-        focus = std::make_unique<tables_gui_test::PointerFocus>(grid);
+        focus = std::make_unique<vorn::testing_support::PointerFocus>(grid);
         grid->layoutNow();
     }
     ~GridWorld() {
         grid->Destroy();
         world.ecu.setUndoHandler(nullptr);
     }
-    std::unique_ptr<tables_gui_test::PointerFocus> focus;
+    std::unique_ptr<vorn::testing_support::PointerFocus> focus;
 
     wxPoint screenCentre(BlockKind kind, int row, int column) const {
         const wxRect r = grid->cellRect(kind, row, column);

@@ -15,6 +15,7 @@
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/GenericModelEditor.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/HelpIds.h"

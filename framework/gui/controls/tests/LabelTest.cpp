@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/accel.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -207,6 +209,34 @@ TEST(RichTextEdit, ProgramChangesStayQuietAndUserEditsCommitOnce) {
     EXPECT_EQ(log.back(), "focusLost");
     EXPECT_EQ(std::count(log.begin(), log.end(), "committed program!"), 1);
     EXPECT_FALSE(edit->isDirty());
+    delete frame;
+}
+
+// A long log goes in as a paragraph a write, its lines broken inside it,
+// and reads back, by range and through the clipboard, with its new lines.
+TEST(RichTextEdit, AppendedLinesKeepOneParagraphAWriteAndReadBackAsLines) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "rich", wxPoint(40, 40), wxSize(400, 300));
+    auto* edit = new RichTextEdit(frame, "", wxRE_MULTILINE | wxRE_READONLY);
+    edit->SetSize(0, 0, 380, 200);
+    frame->Show();
+    edit->appendLines("one\ntwo\nthree\n");
+    edit->appendLines("four\nfive");
+    EXPECT_EQ(edit->GetValue(), "one\ntwo\nthree\nfour\nfive");
+    EXPECT_EQ(edit->GetBuffer().GetChildCount(), 2u);
+    EXPECT_EQ(edit->GetRange(4, 13), "two\nthree");
+    EXPECT_EQ(edit->GetLastPosition(), long(edit->GetValue().length()));
+
+    edit->SetSelection(0, 7);
+    edit->Copy();
+    wxString copied;
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        wxTextDataObject data;
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+        copied = data.GetText();
+    }
+    EXPECT_EQ(copied, "one\ntwo");
     delete frame;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Keyboard focus for the table windows' GUI tests. Without a window manager
+// Keyboard focus for GUI tests that type. Without a window manager
 // the X server's keyboard follows the pointer (PointerRoot) until a window
 // takes the focus for itself; a frame that took it and is gone leaves the
 // keyboard nowhere, and the next test's first window never gets it. A test
@@ -17,7 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace tables_gui_test {
+namespace vorn::testing_support {
 
 inline void keyboardFollowsPointer() {
     if (Display* display = XOpenDisplay(nullptr)) {
@@ -45,7 +45,7 @@ struct PointerFocus {
     PointerFocus& operator=(const PointerFocus&) = delete;
 };
 
-}  // namespace tables_gui_test
+}  // namespace vorn::testing_support
 
 // Xlib's short macro names would clash with the code that includes this.
 #undef None
