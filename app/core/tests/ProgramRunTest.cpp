@@ -788,14 +788,14 @@ TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
         }
         return found;
     };
-    for (const char* slot : {"LayoutModelHooks"}) {
+    for (const char* slot : {"BaudRateHelpPageOpener"}) {
         const std::vector<std::string> found = linesOf(slot);
         ASSERT_EQ(found.size(), 1u) << slot << " in:\n" << logText();
         EXPECT_NE(found.front().find("<Debug>"), std::string::npos) << found.front();
     }
     // The frame fills only some of the package hooks: filled all the same.
     // The script engine's platform gives the program's scripts their contexts.
-    for (const char* slot : {"UserWizardCatalogue", "ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks",
+    for (const char* slot : {"UserWizardCatalogue", "LayoutModelHooks", "ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks",
                              "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker",
                              "PcLoggingServices", "PcLogExport", "LogPlayback", "CalibrationConverter",
                              "LogDownloadDialogMaker", "InternalLogListCheck", "EcuCapabilityQuery",
