@@ -6,22 +6,36 @@
 // against the same script run by a bare v8::Script::Run; and, over a
 // definition of 5,000 objects, 100,000 ecu.map(name).getReal(site) reads of
 // a 16 x 12 map against the same reads through the C++ interface, and
-// 100,000 ecu.map(name) lookups against the definition's findMapByName.
+// 100,000 ecu.map(name) lookups against the definition's findMapByName; and
+// a work page's script writing and reading its label view's text 100,000
+// times against the label's own setLabel and label() (those two rows start
+// the toolkit, so they need a display: xvfb-run -a).
 #include "app/scripting/base/AsyncScript.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptEngine.h"
 #include "app/scripting/EcuScriptClass.h"
+#include "app/scripting/PageScript.h"
+#include "app/views/controls/LabelView.h"
+#include "app/views/controls/tests/PageViewWorld.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/ViewCreation.h"
+#include "app/workspace/views/WorkPage.h"
 #include "bench/BenchRatios.h"
+#include "bench/BenchToolkit.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
+#include "framework/gui/controls/Resources.h"
+#include "framework/gui/shell/App.h"
+#include "framework/testsupport/EventLoopSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +280,122 @@ void BM_NativeMapLookups(benchmark::State& state) {
         for (int i = 0; i < 100000; ++i) benchmark::DoNotOptimize(d.vyn->findMapByName(name));
 }
 
+namespace {
+
+// The page's script: its label found by title as page scripts find views,
+// then 100,000 writes and reads of the label's text through its script
+// object; the last text read is the run's value.
+constexpr const char* kLabelLoop =
+    "var v = window.findViewByTitle('Label'); var s;"
+    " for (var i = 0; i < 100000; ++i) { v.text = 'a' + (i & 7); s = v.text; } s";
+
+// The toolkit with the framework's application object, whose call-after
+// queue posts page scripts; started by the first label row only, so the
+// other rows keep running without a display.
+bool toolkitStarted() {
+    static const bool started = [] {
+        if (!bench::startToolkit(new vorn::gui::wx::App, "script_bench", ": the toolkit did not start (no display?)"))
+            return false;
+        vorn::gui::wx::registerGuiResources(vorn::gui::wx::resourceCollection());
+        return true;
+    }();
+    return started;
+}
+
+// The page view tests' world: a work page in a frame over a session, its
+// script on the engine, one label view titled "Label" on it, and the page's
+// script (the loop above) run once as the page runs it, posted.
+struct LabelPage : vorn::PageViewWorld {
+    vorn::WorkPageHooks saved = vorn::workPageHooks();
+    vorn::LabelView* label = nullptr;
+    PageScript* script = nullptr;
+
+    LabelPage() {
+        world();
+        jscript::setContextMaker(jscript::applicationContextMaker());
+        jscript::installPageScripts();
+        vorn::WorkPageHooks hooks = vorn::workPageHooks();
+        hooks.currentSession = [this] { return session.get(); };
+        vorn::setWorkPageHooks(std::move(hooks));
+        vorn::AppView* made = nullptr;
+        const vorn::DockedViewPtr docked =
+            vorn::createDockedView(vorn::String("LabelView"), session.get(), page, vorn::String(L"Label"), &made);
+        label = dynamic_cast<vorn::LabelView*>(made);
+        if (!docked || !label) return;
+        page->addWindow(docked.get());
+        label->setTitle(vorn::String(L"Label"));
+        bench::settle();
+        page->setScript(vorn::String::FromUTF8(kLabelLoop));
+        script = dynamic_cast<PageScript*>(page->pageScript());
+        if (!script ||
+            !vorn::testing_support::runLoopUntil([this] { return script->state() == 0; }, std::chrono::seconds(60)) ||
+            label->label() != vorn::String(L"a7"))
+            script = nullptr;
+    }
+    ~LabelPage() {
+        frame.frame->DestroyChildren();
+        vorn::setWorkPageHooks(saved);
+    }
+};
+
+std::unique_ptr<LabelPage>& labelPageSlot() {
+    static std::unique_ptr<LabelPage> page;
+    return page;
+}
+
+// The page, made by the first row that asks; null, with the row skipped,
+// when there is no display or the page's first run did not end as it should.
+LabelPage* labelPage(benchmark::State& state) {
+    if (!toolkitStarted()) {
+        state.SkipWithError("no display: run under xvfb-run -a");
+        return nullptr;
+    }
+    std::unique_ptr<LabelPage>& slot = labelPageSlot();
+    if (!slot) slot = std::make_unique<LabelPage>();
+    if (!slot->script) {
+        state.SkipWithError("the page's script did not set the label's text");
+        return nullptr;
+    }
+    return slot.get();
+}
+
+// The page's own script run again, synchronously: the posted run's body
+// without the watchdog, whose pauses the monitored row above counts.
+void BM_PageScriptLabelText(benchmark::State& state) {
+    LabelPage* p = labelPage(state);
+    if (!p) return;
+    jscript::AsyncScript& script = p->script->script();
+    for (auto _ : state) {
+        vorn::Variant result;
+        if (script.run(result) != jscript::AsyncScript::Success) {
+            state.SkipWithError("the page's script failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    if (p->label->label() != vorn::String(L"a7")) state.SkipWithError("the script did not write the label's text");
+}
+
+// A C++ caller holding the label: the same texts made, set and read back.
+void BM_NativeLabelText(benchmark::State& state) {
+    LabelPage* p = labelPage(state);
+    if (!p) return;
+    vorn::LabelView& label = *p->label;
+    for (auto _ : state) {
+        vorn::String s;
+        for (int i = 0; i < 100000; ++i) {
+            vorn::String text(L"a");
+            text += wchar_t(L'0' + (i & 7));
+            label.setLabel(text);
+            s = label.label();
+        }
+        benchmark::DoNotOptimize(s);
+    }
+    if (label.label() != vorn::String(L"a7")) state.SkipWithError("the label's text was not set");
+}
+
+}  // namespace
+
 BENCHMARK(BM_ContextCallFunction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFunctionCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrappedGetter)->Unit(benchmark::kMillisecond);
@@ -276,10 +406,12 @@ BENCHMARK(BM_ScriptMapReads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeMapReads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptMapLookups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeMapLookups)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageScriptLabelText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NativeLabelText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     world();
-    return bench::runWithRatios(
+    const int status = bench::runWithRatios(
         argc, argv,
         {{"1,000,000 calls through Context::callFunction / v8::Function::Call", "BM_ContextCallFunction",
           "BM_BareFunctionCall", 2},
@@ -289,5 +421,15 @@ int main(int argc, char** argv) {
           "BM_BareScriptRun", 1.2},
          {"100,000 ecu.map(name).getReal(site) on a 16 x 12 map / MetaObject::getReal", "BM_ScriptMapReads",
           "BM_NativeMapReads", 10},
-         {"100,000 ecu.map(name) lookups / Vyn::findMapByName", "BM_ScriptMapLookups", "BM_NativeMapLookups", 3}});
+         {"100,000 ecu.map(name) lookups / Vyn::findMapByName", "BM_ScriptMapLookups", "BM_NativeMapLookups", 3},
+         {"100,000 label text writes and reads, page script / LabelView", "BM_PageScriptLabelText",
+          "BM_NativeLabelText", 5}});
+    // The page's windows and script contexts go while the toolkit and the
+    // engine still run.
+    labelPageSlot().reset();
+    if (wxTheApp) {
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+    return status;
 }
