@@ -89,6 +89,7 @@
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/AppUpdater.h"
+#include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/SplashFrame.h"
 #include "framework/platform/CurrentProcess.h"
 #include "framework/platform/CrashReporter.h"
@@ -768,11 +769,13 @@ void App::createMainFrame() {
     vorncom::setAcceptedDefinitionVendors({String("ZOL"), String("VORN")});
     if (!g_comAutomationMode) createApplicationAutomationObject();
     if (m_interactive) {
-        // Once the splash has gone the main frame comes to the front again.
+        // Once the splash has gone the main frame comes to the front again,
+        // but never over a modal dialog shown meanwhile (the safety warning
+        // of an early connect, say).
         if (m_splash) {
             wxWeakRef<AppMainFrame> weak(frame);
             m_splash->closed.connect([weak] {
-                if (weak) weak->Raise();
+                if (weak) vorn::gui::wx::raiseBelowModalDialogs(weak.get());
             });
         }
         frame->Show();

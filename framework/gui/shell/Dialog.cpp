@@ -444,4 +444,13 @@ void CustomDialog::reject() {
         Dialog::reject();
 }
 
+void raiseBelowModalDialogs(wxTopLevelWindow* window) {
+    if (!window) return;
+    window->Raise();
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog != window && dialog->IsModal() &&
+                                                       dialog->IsShown())
+            dialog->Raise();
+}
+
 }  // namespace vorn::gui::wx

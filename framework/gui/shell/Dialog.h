@@ -153,4 +153,10 @@ wxString wrapToWidth(wxWindow* window, const wxString& text, int width);
 // empty line: {heading, body}; otherwise {"", description}.
 std::pair<wxString, wxString> splitHeading(const wxString& description);
 
+// Brings window to the front and then every shown modal dialog above it
+// again, oldest first. Without a window manager (or under one that ignores
+// the transient hint) a raised frame would cover the modal dialog that holds
+// the input, and clicks meant for the dialog would reach the frame instead.
+void raiseBelowModalDialogs(wxTopLevelWindow* window);
+
 }  // namespace vorn::gui::wx

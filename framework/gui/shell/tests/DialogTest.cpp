@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
@@ -157,6 +158,38 @@ TEST(DialogInput, EscapeGoesThroughWhenOnEscapeSaysSo) {
     EXPECT_TRUE(stillModal);
     EXPECT_EQ(counters.all(), (std::vector<int>{0, 0, 0}));
     dialog->Destroy();
+    runLoopFor(20ms);
+}
+
+// The owner brought to the front while a modal dialog runs (a splash that
+// goes, say) stays below the dialog: Xvfb has no window manager to keep the
+// dialog on top, so a click meant for the dialog would reach the owner.
+TEST(DialogInput, AnOwnerRaisedDuringAModalLoopLeavesTheDialogTakingClicks) {
+    auto* frame = new Frame(nullptr, "owner");
+    frame->SetSize(0, 0, 500, 400);
+    frame->Show();
+    ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, 5s));
+    auto* dialog = new Dialog(frame, "modal");
+    // A second child keeps the box at its own size (a lone child fills the
+    // dialog, and a click beside its label toggles nothing).
+    auto* box = new wxCheckBox(dialog, wxID_ANY, "Acknowledge", wxPoint(20, 20));
+    (new Label(dialog, "below"))->SetPosition(wxPoint(20, 80));
+    dialog->SetSize(60, 60, 300, 160);
+    Steps steps = {[frame] { raiseBelowModalDialogs(frame); }, [] {}};
+    for (auto& step : clickAt(box)) steps.push_back(std::move(step));
+    // The toggle lands a tick or two after the release.
+    steps.push_back([] {});
+    steps.push_back([] {});
+    bool checked = false;
+    steps.push_back([&] {
+        checked = box->GetValue();
+        dialog->endDialog(wxID_OK);
+    });
+    WhenModal when(dialog, steps);
+    EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+    EXPECT_TRUE(checked) << "the click reached the owner instead of the dialog";
+    dialog->Destroy();
+    frame->Destroy();
     runLoopFor(20ms);
 }
 
