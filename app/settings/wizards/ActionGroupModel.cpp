@@ -310,6 +310,17 @@ void ActionGroupModel::serialize(Archive& archive) {
     }
     for (const ActionGroupPtr& group : items)
         for (ActionInfo& row : group->rows.items) takeDefault(row);
+    // Each command the file names is looked up once by name, in the rows'
+    // order, instead of by a walk over every row.
+    struct RowIndex {
+        explicit RowIndex(ActionGroupModel& model) : rows(model.m_rowsByName) {
+            for (const ActionGroupPtr& group : model.items)
+                for (ActionInfo& row : group->rows.items)
+                    if (row.action) rows[model.m_commands.nameOf(*row.action)].push_back(&row);
+        }
+        ~RowIndex() { rows.clear(); }
+        std::map<String, std::vector<ActionInfo*>>& rows;
+    } index(*this);
     ArchiveElementIterator it(archive, String(L"group"));
     while (it.next()) {
         String groupName;
@@ -353,7 +364,12 @@ void ActionGroupModel::findByAccelerator(int flags, int keyCode, std::vector<Act
 }
 
 void ActionGroupModel::findByName(const String& name, std::vector<ActionInfo*>& out) {
-    for (const ActionGroupPtr& group : items) group->findByName(name, out);
+    if (m_rowsByName.empty()) {
+        for (const ActionGroupPtr& group : items) group->findByName(name, out);
+        return;
+    }
+    const auto found = m_rowsByName.find(name);
+    if (found != m_rowsByName.end()) out.insert(out.end(), found->second.begin(), found->second.end());
 }
 
 ActionGroup* ActionGroupModel::groupOf(const ActionInfo* row) const {

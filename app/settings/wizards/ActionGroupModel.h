@@ -18,6 +18,7 @@
 #include "framework/core/ListModel.h"
 #include "framework/core/String.h"
 
+#include <map>
 #include <vector>
 
 class wxMenuItem;
@@ -147,6 +148,9 @@ public:
 
 private:
     ShortcutCommands& m_commands;
+    // The rows by command name while a file is read, which looks up every
+    // command it names; empty otherwise.
+    std::map<String, std::vector<ActionInfo*>> m_rowsByName;
 };
 
 // Why a scheme name cannot name a file in the scheme folder, or empty when it

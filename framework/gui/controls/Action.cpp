@@ -21,13 +21,18 @@ namespace {
 
 // Shows the shortcut beside the item's label without making it a GTK
 // accelerator of the menu: the action handler's character route runs it.
+// A key code of 0 takes such a shown shortcut away again.
 void showShortcutOnly(wxMenuItem& item, int keyCode) {
 #ifdef __WXGTK__
     GtkWidget* widget = item.GetMenuItem();
     if (!widget || !GTK_IS_BIN(widget)) return;
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
-    if (child && GTK_IS_ACCEL_LABEL(child))
-        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), gdk_unicode_to_keyval(guint32(keyCode)), GdkModifierType(0));
+    if (!child || !GTK_IS_ACCEL_LABEL(child)) return;
+    const guint keyval = keyCode != 0 ? gdk_unicode_to_keyval(guint32(keyCode)) : 0;
+    guint shown = 0;
+    GdkModifierType mods = GdkModifierType(0);
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(child), &shown, &mods);
+    if (shown != keyval) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), keyval, GdkModifierType(0));
 #else
     (void)item;
     (void)keyCode;
@@ -242,20 +247,33 @@ void Action::addTo(wxAuiToolBar& toolbar) {
 
 void Action::applyTo(MenuItem& item) {
     const bool plainShortcut = hasPlainCharacterShortcut();
-    item.SetItemLabel(plainShortcut ? m_label.BeforeFirst(L'\t') : m_label);
-    if (m_accelerator.GetKeyCode() != 0 && !plainShortcut) {
-        wxAcceleratorEntry entry(m_accelerator.GetFlags(), m_accelerator.GetKeyCode(), m_id);
-        item.SetAccel(&entry);
-    } else {
-        item.SetAccel(nullptr);
-    }
-    item.SetCheckable(false);
-    item.Enable(isEnabled());
+    // The label and its accelerator in one setting, and none when they are
+    // as shown: each setting re-registers the item's key with GTK.
+    wxString label = m_label.BeforeFirst(L'\t');
+    if (m_accelerator.GetKeyCode() != 0 && !plainShortcut)
+        label += L'\t' + wxAcceleratorEntry(m_accelerator.GetFlags(), m_accelerator.GetKeyCode(), m_id).ToString();
+    if (item.GetItemLabel() != label) item.SetItemLabel(label);
     item.SetHelp(m_statusText);
 
     // GTK makes the native item by its kind and bitmap when it enters the
-    // menu, so an item whose kind or icon changes goes out and in again.
+    // menu, so an item whose kind or icon changes goes out and in again;
+    // any other item keeps its place (taking it out and in again costs more
+    // than everything else here together).
+    // Icons the item has already are not derived and drawn again.
+    const bool newIcon = m_icon.hasSource() && !(item.icon() == m_icon);
+    const bool newCheckedIcon =
+        isCheckable() && (m_checkedIcon.hasSource() ? !(item.checkedIcon() == m_checkedIcon) : newIcon);
+    const wxItemKind kind = isCheckable() ? wxITEM_CHECK : wxITEM_NORMAL;
     wxMenu* menu = item.GetMenu();
+    if (menu && item.GetKind() == kind && !newIcon && !newCheckedIcon) {
+        item.Enable(isEnabled());
+        if (item.IsCheckable()) item.Check(isChecked());
+        showShortcutOnly(item, plainShortcut ? m_accelerator.GetKeyCode() : 0);
+        return;
+    }
+
+    item.SetCheckable(false);
+    item.Enable(isEnabled());
     size_t position = 0;
     bool removed = false;
     if (menu) {
@@ -268,13 +286,11 @@ void Action::applyTo(MenuItem& item) {
             }
         }
     }
-    // Icons the item has already are not derived and drawn again.
-    const bool newIcon = m_icon.hasSource() && !(item.icon() == m_icon);
     if (isCheckable()) {
         item.SetCheckable(true);
         if (newIcon) item.setIcon(m_icon);
         if (m_checkedIcon.hasSource()) {
-            if (!(item.checkedIcon() == m_checkedIcon)) item.setCheckedIcon(m_checkedIcon);
+            if (newCheckedIcon) item.setCheckedIcon(m_checkedIcon);
         } else if (newIcon) {
             item.setCheckedIcon(makeBackgroundIcon(m_icon, themeColour(13)));
         }

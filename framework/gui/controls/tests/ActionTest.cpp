@@ -330,10 +330,23 @@ TEST(ActionHandler, UpdateAppliesToMenusToolbarsAndAccelerators) {
     // Without a checked icon: the icon on the highlight colour.
     EXPECT_TRUE(lockItem->checkedIcon().hasSource());
 
+    // A changed shortcut, state or check leaves the items' native widgets:
+    // only a new kind or icon makes GTK build an item anew.
+    GtkWidget* openNative = openItem->GetMenuItem();
+    GtkWidget* lockNative = lockItem->GetMenuItem();
+    open.setAccelerator(wxACCEL_CTRL, 'P');
+    settle();
+    EXPECT_EQ(openItem->GetItemLabel(), L"&Open\tCtrl+P");
+    ASSERT_TRUE(openItem->GetAccel() != nullptr);
+    EXPECT_EQ(openItem->GetAccel()->GetKeyCode(), 'P');
+    EXPECT_EQ(openItem->GetMenuItem(), openNative);
+
     toggle.setChecked(true);
     open.setEnabled(false);
     open.setAccelerator(0, 0);
     settle();
+    EXPECT_EQ(openItem->GetMenuItem(), openNative);
+    EXPECT_EQ(lockItem->GetMenuItem(), lockNative);
     EXPECT_TRUE(lockItem->IsChecked());
     EXPECT_EQ(menu.FindItemByPosition(1), lockItem);  // back at its place
     EXPECT_FALSE(openItem->IsEnabled());
@@ -529,6 +542,19 @@ TEST(ActionHandler, PlainCharacterShortcutsRunOutsideTextFieldsOnly) {
     gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);
     EXPECT_EQ(key, guint(GDK_KEY_M));
     EXPECT_EQ(modifiers, GdkModifierType(0));
+
+    // A new shortcut changes the shown letter in place; a shortcut taken
+    // away leaves none shown.
+    GtkWidget* native = item->GetMenuItem();
+    for (const auto& [shortcut, shown] : std::vector<std::pair<int, guint>>{{'N', GDK_KEY_N}, {0, 0}, {'M', GDK_KEY_M}}) {
+        quick.setAccelerator(0, shortcut);
+        settle();
+        EXPECT_EQ(item->GetMenuItem(), native) << "the item keeps its place and native widget";
+        ASSERT_TRUE(GTK_IS_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item->GetMenuItem()))));
+        gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item->GetMenuItem()))), &key, &modifiers);
+        EXPECT_EQ(key, shown) << "shortcut " << shortcut;
+        EXPECT_EQ(item->GetItemLabel(), L"&Quick Keys");
+    }
 
     main.frame->Show();
     main.frame->Raise();
