@@ -10,6 +10,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/StatusBar.h"
 #include "app/core/base/StartUpServices.h"
+#include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/install/InstalledEcuPicker.h"
 #include "app/install/PortSettingsPanel.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"
@@ -21,6 +22,9 @@
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "app/tests/ProgramSteps.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Ecu.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/TextEdit.h"
@@ -286,6 +290,28 @@ inline void setSimulatedRaw(AppMainFrame* frame, vorncom::Parameter& channel, ui
     std::vector<uint8_t> bytes(ref.size);
     for (uint32_t i = 0; i < ref.size; ++i) bytes[ref.size - 1 - i] = uint8_t(raw >> (8 * i));
     sim->image().writeRange(ref, bytes.data());
+}
+
+// The channel's value as the simulated ECU holds it, in the channel's text;
+// empty without the simulation or a session.
+inline String simulatedText(AppMainFrame* frame, vorncom::Parameter& channel) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    if (!sim || !ecu) return {};
+    const std::vector<uint8_t> bytes = sim->image().readRange(channel.fullDataRef(ecu));
+    if (bytes.empty()) return {};
+    String text;
+    channel.realToText(text, decodeLiveValue(channel, bytes.data(), uint32_t(bytes.size()), ecu),
+                       vorncom::SiteIndex::empty(), -1, ecu);
+    return text;
+}
+
+// A definition read from its ".vyn" file.
+inline vorn::RefCountedGuardedPtr<vorncom::Vyn> readDefinitionFile(const std::string& path) {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String::FromUTF8(path.c_str()), *vyn, data);
+    return vyn;
 }
 
 // A path's run of the program: once the main frame shows, the path runs on

@@ -55,6 +55,8 @@ using program_runs::findChild;
 using program_runs::mainFrame;
 using program_runs::PromptAnswers;
 using program_runs::runTransaction;
+using program_runs::setSimulatedRaw;
+using program_runs::simulatedText;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
 
@@ -62,35 +64,7 @@ const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
 const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
 
 vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
-    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn(new vorncom::Vyn());
-    vorncom::VynFileData data;
-    vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
-    return vyn;
-}
-
-// The simulated ECU's channel set to a raw value (big-endian, as the
-// definition's bytes are).
-void setSimulatedRaw(AppMainFrame* frame, vorncom::Parameter& channel, uint32_t raw) {
-    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
-    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
-    if (!sim || !ecu) return;
-    const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
-    std::vector<uint8_t> bytes(ref.size);
-    for (uint32_t i = 0; i < ref.size; ++i) bytes[ref.size - 1 - i] = uint8_t(raw >> (8 * i));
-    sim->image().writeRange(ref, bytes.data());
-}
-
-// The channel's text as the simulated ECU holds it.
-String simulatedText(AppMainFrame* frame, vorncom::Parameter& channel) {
-    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
-    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
-    if (!sim || !ecu) return {};
-    const std::vector<uint8_t> bytes = sim->image().readRange(channel.fullDataRef(ecu));
-    if (bytes.empty()) return {};
-    String text;
-    channel.realToText(text, decodeLiveValue(channel, bytes.data(), uint32_t(bytes.size()), ecu),
-                       vorncom::SiteIndex::empty(), -1, ecu);
-    return text;
+    return program_runs::readDefinitionFile(kExampleFolder + "/Example.vyn");
 }
 
 vorn::UserWizardDialog* openFromMenu(AppMainFrame* frame, const vorn::UserWizardPtr& wizard) {
