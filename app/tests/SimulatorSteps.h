@@ -14,6 +14,7 @@
 #include "app/install/InstalledEcuPicker.h"
 #include "app/install/PortSettingsPanel.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"
+#include "app/editors/conversion/CalScannerDialog.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
@@ -149,6 +150,17 @@ protected:
     }
 };
 
+// True while the question for the calibration file matching the ECU's
+// calibration, which a connect or a read asks once it has read a
+// calibration that no file holds, waits for its answer. The run's answers
+// close it; a path's next step waits for that, as a user answers it before
+// going on (the main window takes no input meanwhile).
+inline bool matchingCalibrationAsked() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<vorncom::CalScannerDialog*>(w); d && d->IsModal()) return true;
+    return false;
+}
+
 // Runs the mediator's next transaction, started by the menu command, to its
 // end; its result, or -1 when none started or it did not end in time.
 inline long runTransaction(AppMainFrame* frame, const std::vector<std::string>& menu, std::chrono::seconds limit) {
@@ -165,7 +177,7 @@ inline long runTransaction(AppMainFrame* frame, const std::vector<std::string>& 
         return !watched.empty();
     };
     if (!runLoopUntil(watch, 20s)) return -1;
-    runLoopUntil([&] { return result >= 0 && mediator->transactions().empty(); }, limit);
+    runLoopUntil([&] { return result >= 0 && mediator->transactions().empty() && !matchingCalibrationAsked(); }, limit);
     return result;
 }
 
@@ -198,6 +210,9 @@ inline bool connectThroughWarning(AppMainFrame* frame) {
         CommsStatePane* pane = frame->statusBar()->commsStatePane();
         expect(runLoopUntil([&] { return pane->state() == CommsStatePane::Online; }, 90s), "the comms pane says Online");
     }
+    EcuMediator* mediator = frame->ecuMediator();
+    expect(runLoopUntil([&] { return mediator->transactions().empty() && !matchingCalibrationAsked(); }, 90s),
+           "the connect's work ends and its questions are answered");
     return frame->statusBar()->commsStatePane()->state() == CommsStatePane::Online;
 }
 
