@@ -47,14 +47,4 @@ struct PointerFocus {
 
 }  // namespace vorn::testing_support
 
-// Xlib's short macro names would clash with the code that includes this.
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
-#undef Success
-#undef Always
-#undef Above
-#undef Below
-#undef Expose
+#include "framework/testsupport/XlibNamesUndone.h"

@@ -102,16 +102,4 @@ inline bool windowManagerRuns() {
 
 }  // namespace vorn::testing_support
 
-// Xlib's short macro names would clash with the code that includes this.
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
-#undef Success
-#undef Always
-#undef Above
-#undef Below
-#undef Expose
-#undef KeyPress
-#undef KeyRelease
+#include "framework/testsupport/XlibNamesUndone.h"
