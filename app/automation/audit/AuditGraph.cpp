@@ -535,6 +535,11 @@ AuditRect AuditGraph::bounds() {
     return m_bounds;
 }
 
+void AuditGraph::collectDataRanges() {
+    m_dataRanges.clear();
+    for (const std::unique_ptr<AuditNode>& node : m_nodes) node->addDataRanges(m_dataRanges);
+}
+
 void AuditGraph::beginMoveSelection() {
     for (const std::unique_ptr<AuditNode>& node : m_nodes) {
         if (!node->selected) continue;

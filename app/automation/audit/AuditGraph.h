@@ -13,6 +13,7 @@
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
+#include "framework/services/records/EcuValueRecords.h"
 #include "framework/services/system/Uuid.h"
 
 #include <functional>
@@ -83,7 +84,9 @@ struct AuditLayoutMetrics {
 class AuditJunction {
 public:
     enum Direction { Input = 0, Output = 1 };
-    enum Side { Left = 0, Right = 1, Top = 2, Bottom = 3 };
+    // Fixed to int: a side read from a file may hold any value, which the
+    // lists show as an empty text.
+    enum Side : int { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
     AuditJunction(AuditNode& node, int direction, const String& name)
         : direction(direction), side(direction), name(name), idName(name), m_node(node) {}
@@ -163,6 +166,8 @@ public:
     virtual void configure() {}
     // Called by addNode once the node knows its graph.
     virtual void attached() {}
+    // The ECU memory the node shows, appended to ranges; nothing by default.
+    virtual void addDataRanges(std::vector<vorncom::EcuDataRef>& ranges) {}
     // Passed down by the graph; kinds with windows or graphs follow them.
     virtual void setNavigationMode(bool on) {}
     virtual void setWindowsShown(bool on) {}
@@ -341,6 +346,11 @@ public:
     // The union of the nodes' pin areas; empty for an empty graph.
     AuditRect bounds();
 
+    // Empties the range list, then lets each node of this graph (not of its
+    // sub-modules) add the ECU memory it shows, in node order.
+    void collectDataRanges();
+    const std::vector<vorncom::EcuDataRef>& dataRanges() const { return m_dataRanges; }
+
     // Moves the selection by the offset that snaps and aligns its first
     // node, keeping its shape and a grid step away from the top and left.
     void beginMoveSelection();
@@ -402,6 +412,7 @@ private:
     AuditRect m_bounds;
     AuditJunction* m_hot = nullptr;
     std::vector<std::unique_ptr<AuditNode>> m_dropped;
+    std::vector<vorncom::EcuDataRef> m_dataRanges;
 };
 
 }  // namespace vorn

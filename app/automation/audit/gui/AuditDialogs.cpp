@@ -2,15 +2,18 @@
 
 #include "app/automation/audit/gui/AuditNodes.h"
 #include "app/automation/audit/gui/AuditPainter.h"
+#include "framework/core/ModelSelection.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/DataBoundComboBox.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
@@ -32,14 +35,6 @@ namespace {
 
 const wchar_t* const kSideNames[] = {L"Left", L"Right", L"Top", L"Bottom"};
 
-wxString sideLabel(int side) { return side >= 0 && side < 4 ? wxString(tr(kSideNames[side]).ToStdWstring()) : wxString(); }
-
-int sideFromLabel(const wxString& label) {
-    for (int side = 0; side < 4; ++side)
-        if (label == sideLabel(side)) return side;
-    return AuditJunction::Left;
-}
-
 wxString wx(const String& text) { return wxString(text.ToStdWstring()); }
 String fromWx(const wxString& text) { return String(text.ToStdWstring()); }
 
@@ -57,29 +52,85 @@ wxStaticText* caption(wxWindow* parent, wxSizer* sizer, const wxString& text) {
     return label;
 }
 
+AuditJunctionConfigModel* junctionModelOf(Model* model) { return dynamic_cast<AuditJunctionConfigModel*>(model); }
+
+// The grid shows what an editor wrote into its row at once.
+void tellRowChanged(const GuardedPtr<Model>& model, int row, int column) {
+    if (Model* m = model.get()) m->notifyChanged(ModelSelection(m->index(row, column, rootIndex())));
+}
+
 }  // namespace
 
-String auditProposedInputName(const std::vector<AuditJunctionRow>& inputs) {
+// ---- the junction rows ---------------------------------------------------------------------------
+
+AuditJunctionConfigItem::AuditJunctionConfigItem(AuditJunction* junction) : junction(junction) {
+    if (!junction) return;
+    name = junction->name;
+    side = AuditJunction::Side(junction->side);
+}
+
+String auditJunctionSideText(int side) { return side >= 0 && side < 4 ? tr(kSideNames[side]) : String(); }
+
+AuditJunctionConfigItemTraits::AuditJunctionConfigItemTraits() {
+    Column& name = addColumn(tr("Name"));
+    name.displayTextFunction = [](const AuditJunctionConfigItem& item) { return item.name; };
+    name.createEditorFunction = [](const EditorRequest<AuditJunctionConfigItem>& request) -> wxWindow* {
+        AuditJunctionConfigModel* model = junctionModelOf(request.model);
+        const int row = request.index.row();
+        if (!model || request.appendRow || row < 0 || row >= model->count()) return nullptr;
+        AuditJunctionConfigItem& item = model->items[size_t(row)];
+        auto* edit = new gui::wx::TextEdit(request.parent, item.name, wxBORDER_NONE);
+        edit->SetToolTip(wx(tr("The junction's name")));
+        edit->textChanged.connect(&item, &AuditJunctionConfigItem::setName);
+        GuardedPtr<Model> alive(model);
+        edit->textChanged.connect([alive, row](const String&) { tellRowChanged(alive, row, 0); }, &item);
+        return edit;
+    };
+    Column& side = addColumn(tr("Side"));
+    side.displayTextFunction = [](const AuditJunctionConfigItem& item) { return auditJunctionSideText(item.side); };
+    side.createEditorFunction = [](const EditorRequest<AuditJunctionConfigItem>& request) -> wxWindow* {
+        AuditJunctionConfigModel* model = junctionModelOf(request.model);
+        const int row = request.index.row();
+        if (!model || request.appendRow || row < 0 || row >= model->count()) return nullptr;
+        AuditJunctionConfigItem& item = model->items[size_t(row)];
+        auto* combo = new gui::wx::DataBoundComboBox<AuditJunction::Side>(request.parent, wxCB_READONLY);
+        combo->SetToolTip(wx(tr("The side of the node the junction sits on")));
+        for (int value = AuditJunction::Left; value <= AuditJunction::Bottom; ++value)
+            combo->Append(auditJunctionSideText(value), AuditJunction::Side(value));
+        combo->setValue(item.side);
+        // Connected once the row's own side is selected: only picks count.
+        combo->valueChanged.connect(&item, &AuditJunctionConfigItem::setSide);
+        GuardedPtr<Model> alive(model);
+        combo->valueChanged.connect([alive, row](AuditJunction::Side) { tellRowChanged(alive, row, 1); }, &item);
+        return combo;
+    };
+}
+
+String AuditJunctionConfigItemTraits::getDisplayText(const AuditJunctionConfigItem& item, int column) const {
+    return column == 0 ? item.name : auditJunctionSideText(item.side);
+}
+
+String auditProposedInputName(const AuditJunctionItems& inputs) {
     std::set<wchar_t> candidates;
     for (wchar_t c = 97; c <= 160; ++c) candidates.insert(c);
-    for (const AuditJunctionRow& row : inputs) {
+    for (const AuditJunctionConfigItem& row : inputs) {
         const std::wstring& name = row.name.ToStdWstring();
         if (name.size() == 1) candidates.erase(name[0]);
     }
     return candidates.empty() ? String() : String(std::wstring(1, *candidates.begin()));
 }
 
-String auditProposedOutputName(const std::vector<AuditJunctionRow>& outputs) {
+String auditProposedOutputName(const AuditJunctionItems& outputs) {
     std::set<std::wstring> candidates{L"out"};
     for (int i = 2; i <= 65; ++i) candidates.insert(L"out" + std::to_wstring(i));
-    for (const AuditJunctionRow& row : outputs) candidates.erase(row.name.ToStdWstring());
+    for (const AuditJunctionConfigItem& row : outputs) candidates.erase(row.name.ToStdWstring());
     return candidates.empty() ? String() : String(*candidates.begin());
 }
 
-AuditJunctionLayout auditJunctionLayout(const std::vector<AuditJunctionRow>& inputs,
-                                        const std::vector<AuditJunctionRow>& outputs) {
-    auto any = [](const std::vector<AuditJunctionRow>& rows, int side) {
-        return std::any_of(rows.begin(), rows.end(), [side](const AuditJunctionRow& r) { return r.side == side; });
+AuditJunctionLayout auditJunctionLayout(const AuditJunctionItems& inputs, const AuditJunctionItems& outputs) {
+    auto any = [](const AuditJunctionItems& rows, int side) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [side](const AuditJunctionConfigItem& r) { return int(r.side) == side; });
     };
     if (any(inputs, AuditJunction::Right) || any(inputs, AuditJunction::Bottom) || any(outputs, AuditJunction::Left) ||
         any(outputs, AuditJunction::Top))
@@ -90,15 +141,15 @@ AuditJunctionLayout auditJunctionLayout(const std::vector<AuditJunctionRow>& inp
     return vertical ? AuditJunctionLayout::Vertical : AuditJunctionLayout::Horizontal;
 }
 
-void applyAuditJunctionRows(AuditNode& node, const std::vector<AuditJunctionRow>& inputs,
-                            const std::vector<AuditJunctionRow>& outputs, bool listsEditable) {
+void applyAuditJunctionRows(AuditNode& node, const AuditJunctionItems& inputs, const AuditJunctionItems& outputs,
+                            bool listsEditable) {
     auto& list = node.junctions();
     auto owns = [&list](const AuditJunction* j) {
         return std::any_of(list.begin(), list.end(), [j](const auto& own) { return own.get() == j; });
     };
     if (!listsEditable) {
         for (const auto* rows : {&inputs, &outputs})
-            for (const AuditJunctionRow& row : *rows)
+            for (const AuditJunctionConfigItem& row : *rows)
                 if (row.junction && owns(row.junction)) {
                     row.junction->name = row.name;
                     row.junction->side = row.side;
@@ -107,7 +158,7 @@ void applyAuditJunctionRows(AuditNode& node, const std::vector<AuditJunctionRow>
         return;
     }
     std::vector<std::unique_ptr<AuditJunction>> kept;
-    auto take = [&](const AuditJunctionRow& row, int direction) {
+    auto take = [&](const AuditJunctionConfigItem& row, int direction) {
         if (row.junction) {
             const auto it = std::find_if(list.begin(), list.end(),
                                          [&row](const auto& own) { return own.get() == row.junction; });
@@ -123,8 +174,8 @@ void applyAuditJunctionRows(AuditNode& node, const std::vector<AuditJunctionRow>
         junction->side = row.side;
         kept.push_back(std::move(junction));
     };
-    for (const AuditJunctionRow& row : inputs) take(row, AuditJunction::Input);
-    for (const AuditJunctionRow& row : outputs) take(row, AuditJunction::Output);
+    for (const AuditJunctionConfigItem& row : inputs) take(row, AuditJunction::Input);
+    for (const AuditJunctionConfigItem& row : outputs) take(row, AuditJunction::Output);
     // What is left had its row deleted: it goes with its edges.
     if (AuditGraph* graph = node.graph())
         for (const auto& gone : list) {
@@ -247,24 +298,29 @@ AuditNodeConfigDialog::AuditNodeConfigDialog(wxWindow* parent, AuditNode* node, 
     if (parent) CentreOnParent();
 }
 
-AuditNodeConfigDialog::~AuditNodeConfigDialog() = default;
+AuditNodeConfigDialog::~AuditNodeConfigDialog() {
+    // The models go before the grids, which are child windows.
+    for (gui::wx::ModelGridAuto* grid : {m_inputGrid, m_outputGrid})
+        if (grid) {
+            if (grid->editor()) grid->closeEditor(false);
+            grid->setEditorFactory(nullptr);
+            grid->detachModel();
+        }
+}
 
-wxGrid* AuditNodeConfigDialog::makeJunctionGroup(wxWindow* parent, wxSizer* sizer, const wxString& text,
-                                                 bool inputs) {
+gui::wx::ModelGridAuto* AuditNodeConfigDialog::makeJunctionGroup(wxWindow* parent, wxSizer* sizer,
+                                                          const wxString& text, bool inputs) {
     caption(parent, sizer, text);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    auto* grid = new wxGrid(parent, wxID_ANY);
-    grid->CreateGrid(0, 2);
-    grid->SetColLabelValue(0, wx(tr("Name")));
-    grid->SetColLabelValue(1, wx(tr("Side")));
-    grid->SetRowLabelSize(0);
-    grid->SetColSize(0, FromDIP(140));
-    grid->SetColSize(1, FromDIP(90));
-    grid->EnableEditing(true);
-    grid->Bind(wxEVT_GRID_CELL_CHANGED, [this, inputs](wxGridEvent&) {
-        readGrid(inputs ? m_inputGrid : m_outputGrid, inputs ? m_inputs : m_outputs);
-        updateLayoutChoice();
-    });
+    AuditJunctionConfigModel& model = inputs ? m_inputs : m_outputs;
+    auto* grid = new gui::wx::ModelGridAuto(parent);
+    grid->SetName(inputs ? wxString("inputs") : wxString("outputs"));
+    grid->SetToolTip(inputs ? wx(tr("The node's inputs: double-click a cell to edit it"))
+                            : wx(tr("The node's outputs: double-click a cell to edit it")));
+    grid->setModel(&model);
+    grid->setEditorFactory(&model);
+    grid->SetMinSize(FromDIP(wxSize(230, 80)));
+    model.dataChanged->connect([this](const ModelSelection&, const Model*) { updateLayoutChoice(); }, this);
     row->Add(grid, 1, wxEXPAND);
     if (m_flags & EditJunctions) {
         auto* column = new wxBoxSizer(wxVERTICAL);
@@ -283,34 +339,23 @@ wxGrid* AuditNodeConfigDialog::makeJunctionGroup(wxWindow* parent, wxSizer* size
     return grid;
 }
 
-void AuditNodeConfigDialog::fillGrid(wxGrid* grid, const std::vector<AuditJunctionRow>& rows) {
-    if (grid->GetNumberRows() > 0) grid->DeleteRows(0, grid->GetNumberRows());
-    grid->AppendRows(int(rows.size()));
-    wxArrayString sides;
-    for (int side = 0; side < 4; ++side) sides.Add(sideLabel(side));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int r = int(i);
-        grid->SetCellValue(r, 0, wx(rows[i].name));
-        grid->SetCellValue(r, 1, sideLabel(rows[i].side));
-        grid->SetCellEditor(r, 1, new wxGridCellChoiceEditor(sides));
-    }
-}
-
-void AuditNodeConfigDialog::readGrid(wxGrid* grid, std::vector<AuditJunctionRow>& rows) {
-    for (size_t i = 0; i < rows.size() && int(i) < grid->GetNumberRows(); ++i) {
-        rows[i].name = fromWx(grid->GetCellValue(int(i), 0));
-        rows[i].side = sideFromLabel(grid->GetCellValue(int(i), 1));
-    }
+void AuditNodeConfigDialog::closeEditors() {
+    for (gui::wx::ModelGridAuto* grid : {m_inputGrid, m_outputGrid})
+        if (grid && grid->editor()) grid->closeEditor(true);
 }
 
 void AuditNodeConfigDialog::rowsChanged() {
-    fillGrid(m_inputGrid, m_inputs);
-    fillGrid(m_outputGrid, m_outputs);
+    // An open editor belongs to a row that may have moved or gone.
+    for (gui::wx::ModelGridAuto* grid : {m_inputGrid, m_outputGrid})
+        if (grid && grid->editor()) grid->closeEditor(false);
+    m_inputs.notifyAllChanged();
+    m_outputs.notifyAllChanged();
     updateLayoutChoice();
 }
 
 void AuditNodeConfigDialog::updateLayoutChoice() {
-    switch (auditJunctionLayout(m_inputs, m_outputs)) {
+    if (!m_horizontal) return;
+    switch (auditJunctionLayout(m_inputs.items, m_outputs.items)) {
         case AuditJunctionLayout::Horizontal: m_horizontal->SetValue(true); break;
         case AuditJunctionLayout::Vertical: m_vertical->SetValue(true); break;
         case AuditJunctionLayout::User: m_user->SetValue(true); break;
@@ -324,31 +369,30 @@ AuditJunctionLayout AuditNodeConfigDialog::layoutChoice() const {
 }
 
 void AuditNodeConfigDialog::loadFromNode() {
-    m_inputs.clear();
-    m_outputs.clear();
+    inputs().clear();
+    outputs().clear();
     if (m_node) {
         setNameText(m_node->name());
         setFontScale(m_node->fontScale);
         for (const std::unique_ptr<AuditJunction>& j : m_node->junctions())
-            (j->direction == AuditJunction::Output ? m_outputs : m_inputs)
-                .push_back({j->name, j->side, j.get()});
+            (j->direction == AuditJunction::Output ? outputs() : inputs()).emplace_back(j.get());
     }
     rowsChanged();
 }
 
 void AuditNodeConfigDialog::apply() {
     if (!m_node) return;
-    readGrid(m_inputGrid, m_inputs);
-    readGrid(m_outputGrid, m_outputs);
-    applyAuditJunctionRows(*m_node, m_inputs, m_outputs, (m_flags & EditJunctions) != 0);
+    closeEditors();
+    if (!m_node) return;
+    applyAuditJunctionRows(*m_node, inputs(), outputs(), (m_flags & EditJunctions) != 0);
     m_node->fontScale = fontScale();
     m_node->invalidate();
 }
 
 void AuditNodeConfigDialog::nodeDestroyed() {
     m_node = nullptr;
-    m_inputs.clear();
-    m_outputs.clear();
+    inputs().clear();
+    outputs().clear();
     rowsChanged();
     endDialog(wxID_CANCEL);
 }
@@ -445,71 +489,71 @@ wxBitmap AuditNodeConfigDialog::renderPreview(AuditJunctionLayout layout, double
 }
 
 bool AuditNodeConfigDialog::addInputRow(const String& name) {
-    if (name.empty() || m_inputs.size() >= kMaxRows) return false;
-    readGrid(m_inputGrid, m_inputs);
-    m_inputs.push_back({name, m_inputs.empty() ? int(AuditJunction::Left) : m_inputs.back().side, nullptr});
+    if (name.empty() || inputs().size() >= kMaxRows) return false;
+    closeEditors();
+    const AuditJunction::Side side = inputs().empty() ? AuditJunction::Left : inputs().back().side;
+    inputs().emplace_back(name, side);
     rowsChanged();
     return true;
 }
 
 bool AuditNodeConfigDialog::addOutputRow(const String& name) {
-    if (name.empty() || m_outputs.size() >= kMaxRows) return false;
-    readGrid(m_outputGrid, m_outputs);
-    m_outputs.push_back({name, m_outputs.empty() ? int(AuditJunction::Right) : m_outputs.back().side, nullptr});
+    if (name.empty() || outputs().size() >= kMaxRows) return false;
+    closeEditors();
+    const AuditJunction::Side side = outputs().empty() ? AuditJunction::Right : outputs().back().side;
+    outputs().emplace_back(name, side);
     rowsChanged();
     return true;
 }
 
 void AuditNodeConfigDialog::addInput() {
-    if (m_inputs.size() >= kMaxRows) return;
-    readGrid(m_inputGrid, m_inputs);
+    if (inputs().size() >= kMaxRows) return;
+    closeEditors();
     const wxString answer = wxGetTextFromUser(wx(tr("Enter a name for the input")), wx(tr("Add Input")),
-                                              wx(auditProposedInputName(m_inputs)), this);
+                                              wx(auditProposedInputName(inputs())), this);
     addInputRow(fromWx(answer));
 }
 
 void AuditNodeConfigDialog::addOutput() {
-    if (m_outputs.size() >= kMaxRows) return;
-    readGrid(m_outputGrid, m_outputs);
+    if (outputs().size() >= kMaxRows) return;
+    closeEditors();
     const wxString answer = wxGetTextFromUser(wx(tr("Enter a name for the output")), wx(tr("Add Output")),
-                                              wx(auditProposedOutputName(m_outputs)), this);
+                                              wx(auditProposedOutputName(outputs())), this);
     addOutputRow(fromWx(answer));
 }
 
 void AuditNodeConfigDialog::deleteRow(bool inputs) {
-    wxGrid* grid = inputs ? m_inputGrid : m_outputGrid;
-    std::vector<AuditJunctionRow>& rows = inputs ? m_inputs : m_outputs;
-    readGrid(grid, rows);
-    const int row = grid->GetGridCursorRow();
+    gui::wx::ModelGridAuto* grid = inputs ? m_inputGrid : m_outputGrid;
+    AuditJunctionItems& rows = inputs ? this->inputs() : outputs();
+    closeEditors();
+    const int row = grid->currentRow();
     if (row < 0 || row >= int(rows.size())) return;
     rows.erase(rows.begin() + row);
     rowsChanged();
 }
 
 void AuditNodeConfigDialog::moveRow(bool inputs, int delta) {
-    wxGrid* grid = inputs ? m_inputGrid : m_outputGrid;
-    std::vector<AuditJunctionRow>& rows = inputs ? m_inputs : m_outputs;
-    readGrid(grid, rows);
-    const int row = grid->GetGridCursorRow(), to = row + delta;
+    gui::wx::ModelGridAuto* grid = inputs ? m_inputGrid : m_outputGrid;
+    AuditJunctionItems& rows = inputs ? this->inputs() : outputs();
+    closeEditors();
+    const int row = grid->currentRow(), to = row + delta;
     if (row < 0 || to < 0 || row >= int(rows.size()) || to >= int(rows.size())) return;
     std::swap(rows[size_t(row)], rows[size_t(to)]);
     rowsChanged();
-    grid->SetGridCursor(to, grid->GetGridCursorCol() < 0 ? 0 : grid->GetGridCursorCol());
+    grid->setSelection(ModelSelection(ModelIndex(to, 0)));
 }
 
 void AuditNodeConfigDialog::applyHorizontal() {
-    readGrid(m_inputGrid, m_inputs);
-    readGrid(m_outputGrid, m_outputs);
-    for (AuditJunctionRow& row : m_inputs) row.side = AuditJunction::Left;
-    for (AuditJunctionRow& row : m_outputs) row.side = AuditJunction::Right;
+    closeEditors();
+    for (AuditJunctionConfigItem& row : inputs()) row.setSide(AuditJunction::Left);
+    for (AuditJunctionConfigItem& row : outputs()) row.setSide(AuditJunction::Right);
     rowsChanged();
 }
 
 void AuditNodeConfigDialog::applyVertical() {
-    readGrid(m_inputGrid, m_inputs);
-    readGrid(m_outputGrid, m_outputs);
-    for (AuditJunctionRow& row : m_inputs) row.side = AuditJunction::Top;
-    for (AuditJunctionRow& row : m_outputs) row.side = AuditJunction::Bottom;
+    closeEditors();
+    for (AuditJunctionConfigItem& row : inputs()) row.setSide(AuditJunction::Top);
+    for (AuditJunctionConfigItem& row : outputs()) row.setSide(AuditJunction::Bottom);
     rowsChanged();
 }
 
@@ -520,8 +564,9 @@ AuditOperatorDialog::AuditOperatorDialog(wxWindow* parent, AuditNodeOperator* no
                             EditJunctions | EditName, create),
       m_operator(node) {
     if (create) {
-        inputs() = {{String(L"a"), AuditJunction::Left, nullptr}, {String(L"b"), AuditJunction::Left, nullptr}};
-        outputs() = {{String(L"out"), AuditJunction::Right, nullptr}};
+        inputs() = {AuditJunctionConfigItem(String(L"a"), AuditJunction::Left),
+                    AuditJunctionConfigItem(String(L"b"), AuditJunction::Left)};
+        outputs() = {AuditJunctionConfigItem(String(L"out"), AuditJunction::Right)};
         rowsChanged();
     } else {
         loadFromNode();
@@ -539,7 +584,7 @@ AuditSubmoduleDialog::AuditSubmoduleDialog(wxWindow* parent, AuditNodeSubmodule*
                             EditJunctions | EditName, create),
       m_submodule(node) {
     if (create) {
-        outputs() = {{String(L"out"), AuditJunction::Right, nullptr}};
+        outputs() = {AuditJunctionConfigItem(String(L"out"), AuditJunction::Right)};
         rowsChanged();
     } else {
         loadFromNode();

@@ -1,21 +1,21 @@
 #pragma once
 // The dialogs that create and configure operator, sub-module and jump
 // nodes: the name or text, the jump target, the font scale, and the input
-// and output junctions with their names and sides. The node changes only on
-// OK or Apply. GUI thread only.
+// and output junctions with their names and sides, edited in place in two
+// model grids. The node changes only on OK or Apply. GUI thread only.
 
 #include "app/automation/audit/AuditGraph.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/ListModel.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/Dialog.h"
 
+#include <deque>
 #include <vector>
 
 class wxBitmap;
 class wxButton;
 class wxChoice;
-class wxGrid;
-class wxGridEvent;
 class wxMenu;
 class wxRadioButton;
 class wxSpinCtrlDouble;
@@ -24,34 +24,60 @@ class wxTextCtrl;
 
 namespace vorn {
 
+namespace gui::wx {
+class ModelGridAuto;
+}
+
 class AuditNodeOperator;
 class AuditNodeSubmodule;
 class AuditNodeJumpModule;
 
-// One row of a junction list: read from a junction, or added in the dialog.
-struct AuditJunctionRow {
+// One row of a junction list: a copy of a junction's name and side, or a
+// row added in the dialog (no junction). The dialog's editors change the
+// row only; the junction takes the row's name and side when the dialog
+// applies.
+class AuditJunctionConfigItem : public GuardedObject {
+public:
+    AuditJunctionConfigItem() = default;
+    explicit AuditJunctionConfigItem(AuditJunction* junction);
+    AuditJunctionConfigItem(const String& name, AuditJunction::Side side) : name(name), side(side) {}
+
+    void setName(const String& text) { name = text; }
+    void setSide(AuditJunction::Side value) { side = value; }
+
     String name;
-    int side = AuditJunction::Left;
+    AuditJunction::Side side = AuditJunction::Left;
     AuditJunction* junction = nullptr;
 };
 
+// The translated name of a side; empty for a value outside 0 to 3.
+String auditJunctionSideText(int side);
+
+// "Name" (a text edit) and "Side" (a combo box of the four sides).
+struct AuditJunctionConfigItemTraits : FieldTraits<AuditJunctionConfigItemTraits, AuditJunctionConfigItem> {
+    AuditJunctionConfigItemTraits();
+    String getDisplayText(const AuditJunctionConfigItem& item, int column) const;
+};
+
+using AuditJunctionConfigModel = DequeModel<AuditJunctionConfigItem, AuditJunctionConfigItemTraits>;
+using AuditJunctionItems = std::deque<AuditJunctionConfigItem>;
+
 // The first of 'a' .. U+00A0 that no input is named, or empty.
-String auditProposedInputName(const std::vector<AuditJunctionRow>& inputs);
+String auditProposedInputName(const AuditJunctionItems& inputs);
 // The first of "out", "out2" .. "out65" in text order that no output is
 // named ("out10" before "out3"), or empty.
-String auditProposedOutputName(const std::vector<AuditJunctionRow>& outputs);
+String auditProposedOutputName(const AuditJunctionItems& outputs);
 
 enum class AuditJunctionLayout { Horizontal, Vertical, User };
 // Horizontal: inputs left and outputs right; vertical: inputs on top and
 // outputs below; anything else is the user's own.
-AuditJunctionLayout auditJunctionLayout(const std::vector<AuditJunctionRow>& inputs,
-                                        const std::vector<AuditJunctionRow>& outputs);
+AuditJunctionLayout auditJunctionLayout(const AuditJunctionItems& inputs, const AuditJunctionItems& outputs);
 
 // Makes the node's junctions those of the rows, inputs first. Rows read from
 // a junction keep it (and its edges); junctions without a row go with their
 // edges. When the lists could not be edited only names and sides change.
-void applyAuditJunctionRows(AuditNode& node, const std::vector<AuditJunctionRow>& inputs,
-                            const std::vector<AuditJunctionRow>& outputs, bool listsEditable);
+void applyAuditJunctionRows(AuditNode& node, const AuditJunctionItems& inputs, const AuditJunctionItems& outputs,
+                            bool listsEditable);
 
 class AuditNodeConfigDialog : public gui::wx::Dialog {
 public:
@@ -83,8 +109,11 @@ public:
     // The tree a node not yet added will join; by default its graph's.
     void setTreeRoot(AuditGraph* root) { m_treeRoot = root; }
 
-    std::vector<AuditJunctionRow>& inputs() { return m_inputs; }
-    std::vector<AuditJunctionRow>& outputs() { return m_outputs; }
+    // The rows; after changing them in code, call rowsChanged.
+    AuditJunctionItems& inputs() { return m_inputs.items; }
+    AuditJunctionItems& outputs() { return m_outputs.items; }
+    AuditJunctionConfigModel& inputModel() { return m_inputs; }
+    AuditJunctionConfigModel& outputModel() { return m_outputs; }
     // Appends a row with the last row's side (left for inputs, right for
     // outputs when empty), at most kMaxRows; the grids follow.
     bool addInputRow(const String& name);
@@ -103,8 +132,8 @@ public:
     void rowsChanged();
 
     wxButton* applyButton() const { return m_apply; }
-    wxGrid* inputGrid() const { return m_inputGrid; }
-    wxGrid* outputGrid() const { return m_outputGrid; }
+    gui::wx::ModelGridAuto* inputGrid() const { return m_inputGrid; }
+    gui::wx::ModelGridAuto* outputGrid() const { return m_outputGrid; }
     wxTextCtrl* nameField() const { return m_name; }
 
     // With SelectObject: the button beside the name and the display row.
@@ -118,9 +147,10 @@ protected:
     wxStaticText* m_displayCaption = nullptr;
 
 private:
-    wxGrid* makeJunctionGroup(wxWindow* parent, wxSizer* sizer, const wxString& caption, bool inputs);
-    void fillGrid(wxGrid* grid, const std::vector<AuditJunctionRow>& rows);
-    void readGrid(wxGrid* grid, std::vector<AuditJunctionRow>& rows);
+    gui::wx::ModelGridAuto* makeJunctionGroup(wxWindow* parent, wxSizer* sizer, const wxString& caption,
+                                              bool inputs);
+    // Open cell editors end, keeping what they hold.
+    void closeEditors();
     void updateLayoutChoice();
     void moveRow(bool inputs, int delta);
     void deleteRow(bool inputs);
@@ -132,7 +162,7 @@ private:
     bool m_create;
     GuardedPtr<AuditGraph> m_target;
     GuardedPtr<AuditGraph> m_treeRoot;
-    std::vector<AuditJunctionRow> m_inputs, m_outputs;
+    AuditJunctionConfigModel m_inputs, m_outputs;
     wxTextCtrl* m_name = nullptr;
     wxStaticText* m_targetLabel = nullptr;
     wxButton* m_targetButton = nullptr;
@@ -141,8 +171,8 @@ private:
     wxRadioButton* m_vertical = nullptr;
     wxRadioButton* m_user = nullptr;
     wxButton* m_previews[3] = {nullptr, nullptr, nullptr};
-    wxGrid* m_inputGrid = nullptr;
-    wxGrid* m_outputGrid = nullptr;
+    gui::wx::ModelGridAuto* m_inputGrid = nullptr;
+    gui::wx::ModelGridAuto* m_outputGrid = nullptr;
     wxButton* m_apply = nullptr;
     wxButton* m_select = nullptr;
     wxChoice* m_modeChoice = nullptr;

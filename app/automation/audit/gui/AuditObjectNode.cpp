@@ -87,6 +87,14 @@ void AuditNodeMetaObject::attached() {
     updateListening();
 }
 
+void AuditNodeMetaObject::addDataRanges(std::vector<vorncom::EcuDataRef>& ranges) {
+    vorncom::MetaObject* object = m_object.get();
+    Session* s = session();
+    if (!object || !s) return;
+    const vorncom::EcuDataRef ref = object->fullDataRef(s->ecu());
+    if (ref.address != vorncom::kNoEcuAddress && ref.size > 0) ranges.push_back(ref);
+}
+
 AuditJunction* AuditNodeMetaObject::findJunction(const String& idName) const {
     for (const std::unique_ptr<AuditJunction>& j : junctions())
         if (j->idName == idName) return j.get();

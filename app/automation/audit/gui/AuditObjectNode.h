@@ -84,6 +84,8 @@ public:
     void draw(AuditPainter& painter) override;
     void layout(const AuditLayoutMetrics& metrics) override;
     void attached() override;
+    // The bound object's whole memory, when it has any.
+    void addDataRanges(std::vector<vorncom::EcuDataRef>& ranges) override;
     void setWindowsShown(bool on) override;
     // The view's session changed: values and views follow the new one.
     void sessionChanged();

@@ -6,6 +6,8 @@
 #include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/editors/browser/base/ObjectKinds.h"
 #include "app/mediator/Session.h"
+#include "app/editors/tables/base/EcuObjectWatch.h"
+#include "ecu/comms/engine/CommsApi.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Option.h"
@@ -92,7 +94,7 @@ AuditView::AuditView(wxWindow* parent)
     m_root->setHost(this);
     m_shown = m_root.get();
     m_bar->setGraph(m_shown);
-    m_root->changed.connect([this] { graphChanged(); }, static_cast<gui::wx::Panel*>(this));
+    m_root->changed.connect([this] { onGraphChanged(); }, static_cast<gui::wx::Panel*>(this));
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_bar, 0, wxEXPAND);
@@ -121,16 +123,11 @@ AuditView::AuditView(wxWindow* parent)
 
     titleChanged.connect([this](const String& title) { m_root->setName(title); },
                          static_cast<gui::wx::Panel*>(this));
-    m_repaintLater.connect(
-        [this] {
-            refresh();
-            Refresh();
-            m_viewport->Update();
-        },
-        static_cast<gui::wx::Panel*>(this));
+    m_repaintLater.connect([this] { refresh(); }, static_cast<gui::wx::Panel*>(this));
 }
 
 AuditView::~AuditView() {
+    removeDataListeners();
     for (int id = 0; id < AuditPainter::ColourCount; ++id) m_colours.at(id).removeObserver(this);
     if (gui::wx::DragEventHandler::instance().handler() == this) gui::wx::DragEventHandler::instance().finishDrag(true);
     m_shown = nullptr;
@@ -178,6 +175,8 @@ void AuditView::showGraph(AuditGraph& graph) {
         m_viewport->Refresh(false);
         m_bar->setGraph(m_shown);
     }
+    // The memory of the objects now shown, and only theirs.
+    registerDataListeners();
     // Once embedded windows are laid out, twice more.
     gui::wx::App::instance().callAfter(m_repaintLater);
     gui::wx::App::instance().callAfter(m_repaintLater);
@@ -191,14 +190,73 @@ void AuditView::setLocked(bool on) {
     markLayoutModified();
 }
 
-void AuditView::refresh() {
+void AuditView::relayout() {
     m_stale = true;
     m_viewport->Refresh(true);
     markLayoutModified();
     updateVirtualSize();
 }
 
-void AuditView::graphChanged() { refresh(); }
+void AuditView::refresh() {
+    relayout();
+    Refresh(true);
+    m_viewport->Refresh(true);
+    Update();
+    m_viewport->Update();
+}
+
+void AuditView::onGraphChanged() {
+    relayout();
+    registerDataListeners();
+}
+
+void AuditView::removeDataListeners() {
+    vorncom::CommsApi* comms = m_listenerComms.get();
+    if (comms && !m_dataListeners.empty()) {
+        for (const vorncom::DataListener& listener : m_dataListeners) comms->listeners().remove(listener);
+        comms->updateListeners();
+    }
+    m_dataListeners.clear();
+    m_listenerComms = nullptr;
+}
+
+void AuditView::registerDataListeners() {
+    if (!m_shown) return;
+    m_shown->collectDataRanges();
+    const std::vector<vorncom::EcuDataRef>& ranges = m_shown->dataRanges();
+    Session* s = session();
+    vorncom::CommsApi* comms = s ? commsFacadeOf(s->ecu()) : nullptr;
+    // Every move of a node tells the graph changed: when the ranges and the
+    // ECU are those registered, the set would come out the same.
+    const bool same = comms && comms == m_listenerComms.get() && ranges.size() == m_dataListeners.size() &&
+                      std::equal(ranges.begin(), ranges.end(), m_dataListeners.begin(),
+                                 [](const vorncom::EcuDataRef& r, const vorncom::DataListener& l) {
+                                     return r == l.range;
+                                 });
+    if (same) return;
+    removeDataListeners();
+    if (!comms || ranges.empty()) return;
+    if (!m_listenerCallback)
+        m_listenerCallback = std::make_shared<vorncom::DataListenerCallback>(
+            [this](const vorncom::DataNotification& n) { onListenedData(n); });
+    m_dataListeners.reserve(ranges.size());
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        vorncom::DataListener listener;
+        listener.callback = m_listenerCallback;
+        listener.range = ranges[i];
+        listener.tag = int32_t(i);
+        listener.level = kListenerRateClass;
+        try {
+            comms->listeners().add(listener);
+        } catch (const vorncom::DuplicateDataListenerException&) {
+            // Distinct tags make every record distinct; kept in the list so
+            // that removal stays paired with registration.
+        }
+        m_dataListeners.push_back(listener);
+    }
+    m_listenerComms = comms;
+    comms->updateListeners();
+}
 
 void AuditView::updateVirtualSize() {
     if (!m_shown) return;
@@ -299,7 +357,7 @@ void AuditView::onLeftDown(wxMouseEvent& event) {
         } else {
             m_shown->clearSelection();
         }
-        refresh();
+        relayout();
         if (vorncom::MetaObject* object = currentObject())
             if (Session* s = session()) s->setCurrentObject(object);
         return;
@@ -309,7 +367,7 @@ void AuditView::onLeftDown(wxMouseEvent& event) {
         m_bandRect = wxRect(p, wxSize(0, 0));
         m_band = true;
         m_shown->selectInRect({p.x, p.y, 0, 0});
-        refresh();
+        relayout();
     } else if (m_hit.junction) {
         m_connectFrom = m_hit.junction;
         const auto [jx, jy] = m_connectFrom->positionPx();
@@ -333,7 +391,7 @@ void AuditView::onLeftDown(wxMouseEvent& event) {
             else
                 m_shown->selectOnly(node);
             m_shown->bringToFront(node);
-            refresh();
+            relayout();
         }
         m_shown->beginMoveSelection();
     }
@@ -354,7 +412,7 @@ void AuditView::onDragMove(const wxPoint& screen) {
         const int right = std::max(m_anchor.x, p.x), bottom = std::max(m_anchor.y, p.y);
         m_bandRect = wxRect(left, top, right - left + 1, bottom - top + 1);
         m_shown->selectInRect({m_bandRect.x, m_bandRect.y, m_bandRect.width, m_bandRect.height});
-        refresh();
+        relayout();
         return;
     }
     if (m_connectFrom) {
@@ -424,7 +482,7 @@ void AuditView::onLeftDClick(wxMouseEvent& event) {
     if (hit.junction) {
         const std::vector<AuditEdge*> attached = hit.junction->edges();
         for (AuditEdge* edge : attached) m_shown->removeEdge(edge);
-        refresh();
+        relayout();
     } else if (hit.node) {
         hit.node->activate();
     }
@@ -458,7 +516,7 @@ void AuditView::addNotes() {
     auto node = std::make_unique<AuditNodeNotes>();
     AuditNode& added = m_shown->addNode(std::move(node));
     added.setPositionPx(m_contextPoint.x, m_contextPoint.y);
-    refresh();
+    relayout();
 }
 
 void AuditView::addConfiguredNode(std::unique_ptr<AuditNode> node, AuditNodeConfigDialog* dialog) {
@@ -468,7 +526,7 @@ void AuditView::addConfiguredNode(std::unique_ptr<AuditNode> node, AuditNodeConf
     if (result != wxID_OK || !m_shown) return;
     AuditNode& added = m_shown->addNode(std::move(node));
     added.setPositionPx(m_contextPoint.x, m_contextPoint.y);
-    refresh();
+    relayout();
 }
 
 wxPoint AuditView::newNodePosition() const {
@@ -547,7 +605,7 @@ void AuditView::addObjectsOf(const std::vector<vorncom::MetaObject*>& objects) {
         added = true;
     }
     if (!added) return;
-    graphChanged();
+    onGraphChanged();
     m_viewport->Update();
 }
 
@@ -562,12 +620,13 @@ void AuditView::switchObject() {
                                      [node](const std::unique_ptr<AuditNode>& n) { return n.get() == node; });
     if (!present || !picked || picked == node->metaObject()) return;
     node->setObject(picked);
-    graphChanged();
+    onGraphChanged();
 }
 
 void AuditView::setSession(Session* session) {
     AppViewPanel::setSession(session);
     if (m_root) forEachObjectNode(*m_root, [](AuditNodeMetaObject& node) { node.sessionChanged(); });
+    registerDataListeners();
 }
 
 vorncom::MetaObject* AuditView::currentObject() {
@@ -637,13 +696,13 @@ void AuditView::paste() {
     } catch (const Exception& e) {
         showMessage(tr("The clipboard holds no audit graph that can be pasted: ") + e.message());
     }
-    graphChanged();
+    onGraphChanged();
 }
 
 bool AuditView::deleteSelection() {
     if (!m_shown) return true;
     m_shown->deleteSelection();
-    graphChanged();
+    onGraphChanged();
     m_hit = AuditHit();
     return true;
 }
@@ -670,9 +729,9 @@ void AuditView::addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, w
     if (node) {
         if (!node->selected) {
             m_shown->selectOnly(node);
-            refresh();
+            relayout();
         }
-        if (m_shown->bringToFront(node)) refresh();
+        if (m_shown->bringToFront(node)) relayout();
     }
     if (!locked()) {
         const gui::wx::Icon tick = findThemedPng("tick.png");
@@ -776,7 +835,7 @@ void AuditView::serialize(Archive& archive) {
     }
     // A restored layout starts locked, whatever it stored.
     if (archive.isLoading()) m_root->setNavigationMode(true);
-    if (archive.isLoading()) refresh();
+    if (archive.isLoading()) onGraphChanged();
 }
 
 }  // namespace vorn

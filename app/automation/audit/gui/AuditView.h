@@ -9,6 +9,7 @@
 #include "app/automation/audit/gui/AuditNodes.h"
 #include "app/automation/audit/gui/AuditPainter.h"
 #include "app/workspace/views/AppViewPanel.h"
+#include "ecu/definition/DataListeners.h"
 #include "framework/gui/shell/DragDrop.h"
 
 #include <wx/image.h>
@@ -18,6 +19,10 @@
 
 class wxScrolledWindow;
 class VynObjectSelectDialog;
+
+namespace vorncom {
+class CommsApi;
+}
 
 namespace vorn {
 
@@ -58,8 +63,28 @@ public:
 
     // The graph pixels of a viewport point: the scroll origin added.
     wxPoint scrollOffset() const;
-    // Marks the picture stale and repaints; the layout counts as changed.
+    // Marks the picture stale and repaints later; the layout counts as
+    // changed and the scrolled area follows the shown graph's bounds.
+    void relayout();
+    // Relayout, then both the view and the drawing window repaint at once.
     void refresh() override;
+    // Queued twice after the shown graph switches: embedded windows are
+    // laid out by then.
+    const Signal<>& refreshSignal() const { return m_repaintLater; }
+    // The shown graph (or its tree) changed: relayout and listen anew.
+    void onGraphChanged();
+
+    // The audited objects' memory stays in what the ECU's comms read, at
+    // this rate class, while their graph is shown: one listener per range
+    // of the shown graph, tagged with the range's index. The values
+    // themselves reach the nodes through their own handlers.
+    static constexpr int32_t kListenerRateClass = 3;
+    // Without a shown graph nothing changes; otherwise the old listeners
+    // go first, and without an ECU none are registered.
+    void registerDataListeners();
+    void removeDataListeners();
+    const std::vector<vorncom::DataListener>& dataListeners() const { return m_dataListeners; }
+    void onListenedData(const vorncom::DataNotification&) {}
     // What the drawing area scrolls over: the shown graph's bounds from the
     // origin, at least 1 x 1, not shrinking while a drag runs.
     wxSize virtualSize() const { return m_virtualSize; }
@@ -115,7 +140,6 @@ public:
     static std::function<int(AuditNodeConfigDialog&)>& createDialogRunner();
 
 private:
-    void graphChanged();
     void updateVirtualSize();
     void onPaint(wxPaintEvent& event);
     void onSize(wxSizeEvent& event);
@@ -152,6 +176,12 @@ private:
     Signal<> m_repaintLater;
     GuardedPtr<VynObjectSelectDialog> m_picker;
     GuardedPtr<GuardedObject> m_pickerDefinition;
+    std::vector<vorncom::DataListener> m_dataListeners;
+    // The listeners' callback, held here: the ECU's set holds it weakly.
+    std::shared_ptr<vorncom::DataListenerCallback> m_listenerCallback;
+    // Where the listeners were registered: removal goes there even when
+    // the session has changed since.
+    GuardedPtr<vorncom::CommsApi> m_listenerComms;
 };
 
 }  // namespace vorn

@@ -37,6 +37,11 @@ public:
         h = 30;
     }
     String object;
+    // The memory the node shows; none by default.
+    std::vector<vorncom::EcuDataRef> memory;
+    void addDataRanges(std::vector<vorncom::EcuDataRef>& ranges) override {
+        ranges.insert(ranges.end(), memory.begin(), memory.end());
+    }
 
 protected:
     void serializeContent(Archive& archive) override {
@@ -246,6 +251,26 @@ TEST(AuditGraph, APastedJumpLeadsIntoTheExistingGraphOfItsStoredIdentity) {
     String empty;
     none.toString(empty, false);
     EXPECT_EQ(empty.utf8_string().find("<gp"), std::string::npos);
+}
+
+TEST(AuditGraph, TheRangeListHoldsTheShownNodesMemoryInNodeOrderOnly) {
+    AuditGraph graph;
+    ObjectNode& a = add(graph, std::make_unique<ObjectNode>("A"));
+    a.memory = {{0x8000, 2, 0}, {0x8010, 4, 1}};
+    add(graph, std::make_unique<ObjectNode>("NoMemory"));
+    SubmoduleNode& module = add(graph, std::make_unique<SubmoduleNode>());
+    add(module.graph, std::make_unique<ObjectNode>("Inner")).memory = {{0x9000, 2, 0}};
+    ObjectNode& b = add(graph, std::make_unique<ObjectNode>("B"));
+    b.memory = {{0x1100, 384, 0}};
+    graph.collectDataRanges();
+    const std::vector<vorncom::EcuDataRef> expected{{0x8000, 2, 0}, {0x8010, 4, 1}, {0x1100, 384, 0}};
+    EXPECT_EQ(graph.dataRanges(), expected) << "a sub-module's own graph is not shown with its parent";
+    // A second collection starts afresh.
+    graph.removeNode(&a);
+    graph.collectDataRanges();
+    EXPECT_EQ(graph.dataRanges(), (std::vector<vorncom::EcuDataRef>{{0x1100, 384, 0}}));
+    module.graph.collectDataRanges();
+    EXPECT_EQ(module.graph.dataRanges(), (std::vector<vorncom::EcuDataRef>{{0x9000, 2, 0}}));
 }
 
 TEST(AuditGraph, RemovingANodeTakesItsEdgesFromBothEnds) {

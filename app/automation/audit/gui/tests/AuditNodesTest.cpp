@@ -11,17 +11,21 @@
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
 #include <wx/frame.h>
-#include <wx/grid.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <memory>
 #include <string>
@@ -207,10 +211,15 @@ TEST(AuditNodes, NoteEditorsHideWithTheGraphAndComeBackWithItsNextPaint) {
 
 // ---- dialogs -------------------------------------------------------------------------------------
 
-std::vector<AuditJunctionRow> rows(std::initializer_list<const wchar_t*> names, int side = AuditJunction::Left) {
-    std::vector<AuditJunctionRow> out;
-    for (const wchar_t* name : names) out.push_back({String(name), side, nullptr});
+AuditJunctionItems rows(std::initializer_list<const wchar_t*> names, int side = AuditJunction::Left) {
+    AuditJunctionItems out;
+    for (const wchar_t* name : names) out.emplace_back(String(name), AuditJunction::Side(side));
     return out;
+}
+
+// What a junction grid shows in a cell.
+std::string cell(gui::wx::ModelGridAuto* grid, int row, int column) {
+    return grid->cellText(row, column).utf8_string();
 }
 
 TEST(AuditDialogs, ProposedNamesAreTheFirstFreeOnes) {
@@ -218,8 +227,8 @@ TEST(AuditDialogs, ProposedNamesAreTheFirstFreeOnes) {
     EXPECT_EQ(auditProposedInputName(rows({L"a", L"c"})).utf8_string(), "b");
     EXPECT_EQ(auditProposedOutputName({}).utf8_string(), "out");
     EXPECT_EQ(auditProposedOutputName(rows({L"out", L"out2"})).utf8_string(), "out10");
-    std::vector<AuditJunctionRow> all;
-    for (wchar_t c = 97; c <= 160; ++c) all.push_back({String(std::wstring(1, c)), 0, nullptr});
+    AuditJunctionItems all;
+    for (wchar_t c = 97; c <= 160; ++c) all.emplace_back(String(std::wstring(1, c)), AuditJunction::Left);
     EXPECT_TRUE(auditProposedInputName(all).empty());
 }
 
@@ -251,13 +260,13 @@ TEST(AuditDialogs, ANewOperatorStartsWithTwoInputsAndAnOutput) {
     AuditOperatorDialog dialog(host.frame, &node, true);
     EXPECT_EQ(dialog.GetTitle(), L"Create Operator");
     EXPECT_EQ(dialog.nameField()->GetValue(), L"x");
-    ASSERT_EQ(dialog.inputGrid()->GetNumberRows(), 2);
-    EXPECT_EQ(dialog.inputGrid()->GetCellValue(0, 0), L"a");
-    EXPECT_EQ(dialog.inputGrid()->GetCellValue(1, 0), L"b");
-    EXPECT_EQ(dialog.inputGrid()->GetCellValue(1, 1), L"Left");
-    ASSERT_EQ(dialog.outputGrid()->GetNumberRows(), 1);
-    EXPECT_EQ(dialog.outputGrid()->GetCellValue(0, 0), L"out");
-    EXPECT_EQ(dialog.outputGrid()->GetCellValue(0, 1), L"Right");
+    ASSERT_EQ(dialog.inputGrid()->rowCount(), 2);
+    EXPECT_EQ(cell(dialog.inputGrid(), 0, 0), "a");
+    EXPECT_EQ(cell(dialog.inputGrid(), 1, 0), "b");
+    EXPECT_EQ(cell(dialog.inputGrid(), 1, 1), "Left");
+    ASSERT_EQ(dialog.outputGrid()->rowCount(), 1);
+    EXPECT_EQ(cell(dialog.outputGrid(), 0, 0), "out");
+    EXPECT_EQ(cell(dialog.outputGrid(), 0, 1), "Right");
     EXPECT_EQ(dialog.layoutChoice(), AuditJunctionLayout::Horizontal);
     EXPECT_FALSE(dialog.applyButton()->IsEnabled());
     dialog.setNameText(String(L"max"));
@@ -275,7 +284,7 @@ TEST(AuditDialogs, AtMost64InputsAreAdded) {
     while (dialog.inputs().size() < AuditNodeConfigDialog::kMaxRows)
         ASSERT_TRUE(dialog.addInputRow(String(L"i")));
     EXPECT_FALSE(dialog.addInputRow(String(L"more")));
-    EXPECT_EQ(dialog.inputGrid()->GetNumberRows(), 64);
+    EXPECT_EQ(dialog.inputGrid()->rowCount(), 64);
     EXPECT_FALSE(dialog.addInputRow(String()));
 }
 
@@ -314,7 +323,78 @@ TEST(AuditDialogs, ApplyingKeepsTheEdgesOfKeptRowsAndDropsDeletedOnes) {
     EXPECT_EQ(out.edges().size(), 1u);
     dialog->applyVertical();
     EXPECT_EQ(dialog->layoutChoice(), AuditJunctionLayout::Vertical);
-    EXPECT_EQ(dialog->outputGrid()->GetCellValue(0, 1), L"Bottom");
+    EXPECT_EQ(cell(dialog->outputGrid(), 0, 1), "Bottom");
+}
+
+TEST(AuditDialogs, TheJunctionRowsEditNameAndSideInPlaceAndTheJunctionOnlyOnApply) {
+    WindowHost host;
+    AuditGraph graph;
+    graph.setHost(&host);
+    auto& op = add<AuditNodeOperator>(graph);
+    AuditJunction& a = op.addJunction(AuditJunction::Input, String(L"a"));
+    AuditJunction& b = op.addJunction(AuditJunction::Input, String(L"b"));
+    op.addJunction(AuditJunction::Output, String(L"out"));
+    b.side = 7;  // as a hand-edited file may hold
+    op.configure();
+    AuditNodeConfigDialog* dialog = op.dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    gui::wx::ModelGridAuto* grid = dialog->inputGrid();
+    ASSERT_EQ(dialog->inputs().size(), 2u);
+    EXPECT_EQ(dialog->inputs()[0].junction, &a);
+    EXPECT_EQ(grid->model()->columnHeaderText(0, rootIndex()).utf8_string(), "Name");
+    EXPECT_EQ(grid->model()->columnHeaderText(1, rootIndex()).utf8_string(), "Side");
+    EXPECT_EQ(cell(grid, 1, 1), "") << "a side outside 0 to 3 shows no text";
+    wxUIActionSimulator keys;
+
+    // The name: a text edit; what is typed goes to the row at once.
+    auto* name = dynamic_cast<gui::wx::TextEdit*>(grid->beginEdit(0, 0, 1));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetValue(), L"a");
+    ASSERT_TRUE(testing_support::focusAndWait(name));
+    name->SelectAll();
+    keys.Text("rpm");
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->inputs()[0].name == String(L"rpm"); }))
+        << dialog->inputs()[0].name.utf8_string();
+    EXPECT_EQ(a.name.utf8_string(), "a") << "the junction waits for Apply";
+    EXPECT_EQ(cell(grid, 0, 0), "rpm");
+
+    // The side: a read-only combo of the four sides carrying 0 to 3.
+    auto* side = dynamic_cast<gui::wx::DataBoundComboBox<AuditJunction::Side>*>(grid->beginEdit(0, 1, 1));
+    ASSERT_NE(side, nullptr);
+    EXPECT_EQ(grid->editor(), side) << "opening the side closed the name editor";
+    EXPECT_TRUE(side->HasFlag(wxCB_READONLY));
+    ASSERT_EQ(side->GetCount(), 4);
+    const char* const texts[] = {"Left", "Right", "Top", "Bottom"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(side->itemText(i).utf8_string(), texts[i]);
+        EXPECT_EQ(gui::wx::fromClientWord<AuditJunction::Side>(side->GetClientData(i)), AuditJunction::Side(i));
+    }
+    EXPECT_EQ(side->value(), AuditJunction::Left);
+    // The letter picks the entry it starts, as the combo's key handler does
+    // for the focused combo.
+    wxKeyEvent letter(wxEVT_KEY_DOWN);
+    letter.m_keyCode = 'B';
+    letter.SetEventObject(side);
+    side->GetEventHandler()->ProcessEvent(letter);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->inputs()[0].side == AuditJunction::Bottom; }))
+        << int(dialog->inputs()[0].side);
+    EXPECT_EQ(a.side, int(AuditJunction::Left)) << "the junction waits for Apply";
+    EXPECT_EQ(cell(grid, 0, 1), "Bottom");
+    EXPECT_EQ(dialog->layoutChoice(), AuditJunctionLayout::User) << "an input at the bottom is the user's own";
+
+    // The out-of-range row's combo selects nothing until the user picks.
+    auto* unknown = dynamic_cast<gui::wx::DataBoundComboBox<AuditJunction::Side>*>(grid->beginEdit(1, 1, 1));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->currentIndex(), -1);
+    EXPECT_EQ(dialog->inputs()[1].side, AuditJunction::Side(7));
+
+    dialog->apply();
+    EXPECT_EQ(a.name.utf8_string(), "rpm");
+    EXPECT_EQ(a.side, int(AuditJunction::Bottom));
+    EXPECT_EQ(b.side, 7) << "a row nobody edited keeps its value";
+    ASSERT_EQ(op.junctions().size(), 3u);
+    EXPECT_EQ(op.junctions()[0].get(), &a);
 }
 
 TEST(AuditDialogs, RenamingAModuleRenamesItsGraphOnce) {
@@ -409,8 +489,8 @@ TEST(AuditDialogs, TheLayoutPreviewsShowTheirSidesAndApplyThem) {
     click.SetEventObject(dialog.previewButton(AuditJunctionLayout::Vertical));
     dialog.previewButton(AuditJunctionLayout::Vertical)->ProcessWindowEvent(click);
     EXPECT_EQ(dialog.layoutChoice(), AuditJunctionLayout::Vertical);
-    EXPECT_EQ(dialog.inputGrid()->GetCellValue(0, 1), L"Top");
-    EXPECT_EQ(dialog.outputGrid()->GetCellValue(0, 1), L"Bottom");
+    EXPECT_EQ(cell(dialog.inputGrid(), 0, 1), "Top");
+    EXPECT_EQ(cell(dialog.outputGrid(), 0, 1), "Bottom");
     EXPECT_FALSE(dialog.previewButton(AuditJunctionLayout::User)->GetToolTipText().empty());
 }
 
