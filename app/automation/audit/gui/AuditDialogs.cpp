@@ -315,8 +315,6 @@ gui::wx::ModelGridAuto* AuditNodeConfigDialog::makeJunctionGroup(wxWindow* paren
     AuditJunctionConfigModel& model = inputs ? m_inputs : m_outputs;
     auto* grid = new gui::wx::ModelGridAuto(parent);
     grid->SetName(inputs ? wxString("inputs") : wxString("outputs"));
-    grid->SetToolTip(inputs ? wx(tr("The node's inputs: double-click a cell to edit it"))
-                            : wx(tr("The node's outputs: double-click a cell to edit it")));
     grid->setModel(&model);
     grid->setEditorFactory(&model);
     grid->SetMinSize(FromDIP(wxSize(230, 80)));

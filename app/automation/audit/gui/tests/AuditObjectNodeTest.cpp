@@ -285,6 +285,124 @@ TEST(AuditObjectNode, TheDialogChoosesTheDisplayModeAndRebindsAtOnce) {
     dialog->Destroy();
 }
 
+// ---- the view's own listeners --------------------------------------------------------------------
+
+std::vector<vorncom::EcuDataRef> listenedRanges(const AuditView& view) {
+    std::vector<vorncom::EcuDataRef> out;
+    for (const vorncom::DataListener& l : view.dataListeners()) out.push_back(l.range);
+    return out;
+}
+
+// The levels the ECU's set holds for listeners starting at the range.
+std::pair<int32_t, int32_t> setLevels(ObjectWorld& w, const vorncom::EcuDataRef& range) {
+    int32_t low = 0, high = 0;
+    w.world.comms.listeners().levels(range, &low, &high);
+    return {low, high};
+}
+
+TEST(AuditViewListeners, TheShownObjectsAreListenedAtRateClassThreeTaggedInOrder) {
+    ObjectWorld w;
+    ASSERT_TRUE(w.painted);
+    const vorncom::EcuDataRef fuel = w.world.fuel->fullDataRef(&w.world.ecu);
+    const vorncom::EcuDataRef rpm = w.world.rpm->fullDataRef(&w.world.ecu);
+    const vorncom::EcuDataRef load = w.world.load->fullDataRef(&w.world.ecu);
+    w.add(w.world.fuel);
+    w.graph().addNode(std::make_unique<AuditNodeOperator>());
+    w.add(w.world.rpm);
+    // An object inside a module is not shown with the root.
+    auto& module = static_cast<AuditNodeSubmodule&>(w.graph().addNode(std::make_unique<AuditNodeSubmodule>()));
+    auto& inner = static_cast<AuditNodeMetaObject&>(
+        module.subGraph()->addNode(std::make_unique<AuditNodeMetaObject>()));
+    inner.bindObject(w.world.coolant);
+    w.add(w.world.load);
+
+    EXPECT_EQ(listenedRanges(*w.view), (std::vector<vorncom::EcuDataRef>{fuel, rpm, load}));
+    for (size_t i = 0; i < w.view->dataListeners().size(); ++i) {
+        const vorncom::DataListener& l = w.view->dataListeners()[i];
+        EXPECT_EQ(l.tag, int32_t(i));
+        EXPECT_EQ(l.level, 3);
+        EXPECT_FALSE(l.callback.expired());
+    }
+    // The map has no other listener: the set holds the view's alone.
+    EXPECT_EQ(setLevels(w, fuel), std::make_pair(3, 3));
+    const vorncom::EcuDataRef coolant = w.world.coolant->fullDataRef(&w.world.ecu);
+    EXPECT_FALSE(w.world.comms.listeners().covers(coolant.address, coolant.extension, coolant.size));
+
+    // A move tells the graph changed; the set stays as it is.
+    w.graph().nodes().front()->setPositionPx(40, 40);
+    EXPECT_EQ(listenedRanges(*w.view), (std::vector<vorncom::EcuDataRef>{fuel, rpm, load}));
+    EXPECT_EQ(setLevels(w, fuel), std::make_pair(3, 3));
+
+    // Deleting a node drops its range; the others are tagged afresh.
+    w.graph().selectOnly(w.graph().nodes().front().get());
+    w.view->deleteSelection();
+    EXPECT_EQ(listenedRanges(*w.view), (std::vector<vorncom::EcuDataRef>{rpm, load}));
+    EXPECT_EQ(w.view->dataListeners().back().tag, 1);
+    EXPECT_EQ(setLevels(w, fuel), std::make_pair(0, 0));
+
+    // The view's end takes its listeners with it.
+    w.add(w.world.fuel);
+    ASSERT_EQ(setLevels(w, fuel), std::make_pair(3, 3));
+    w.frame.frame->DestroyChildren();
+    w.view = nullptr;
+    EXPECT_EQ(setLevels(w, fuel), std::make_pair(0, 0));
+}
+
+TEST(AuditViewListeners, SwitchingTheGraphReplacesThemBeforeTwoQueuedRefreshes) {
+    ObjectWorld w;
+    ASSERT_TRUE(w.painted);
+    const vorncom::EcuDataRef fuel = w.world.fuel->fullDataRef(&w.world.ecu);
+    const vorncom::EcuDataRef coolant = w.world.coolant->fullDataRef(&w.world.ecu);
+    w.add(w.world.fuel);
+    auto& module = static_cast<AuditNodeSubmodule&>(w.graph().addNode(std::make_unique<AuditNodeSubmodule>()));
+    auto& inner = static_cast<AuditNodeMetaObject&>(
+        module.subGraph()->addNode(std::make_unique<AuditNodeMetaObject>()));
+    inner.bindObject(w.world.coolant);
+    ASSERT_EQ(listenedRanges(*w.view), (std::vector<vorncom::EcuDataRef>{fuel}));
+
+    std::vector<std::vector<vorncom::EcuDataRef>> atRefresh;
+    SignalConnection counting =
+        w.view->refreshSignal().connect([&] { atRefresh.push_back(listenedRanges(*w.view)); });
+    w.view->showGraph(*module.subGraph());
+    EXPECT_EQ(listenedRanges(*w.view), (std::vector<vorncom::EcuDataRef>{coolant}));
+    EXPECT_EQ(w.view->dataListeners().front().tag, 0);
+    EXPECT_EQ(setLevels(w, fuel), std::make_pair(0, 0)) << "the root's map is no longer shown";
+    EXPECT_TRUE(atRefresh.empty()) << "the refreshes are queued";
+    ASSERT_TRUE(runLoopUntil([&] { return atRefresh.size() >= 2; }));
+    EXPECT_EQ(atRefresh, (std::vector<std::vector<vorncom::EcuDataRef>>(2, {coolant})));
+
+    // And back.
+    w.view->showGraph(w.view->rootGraph());
+    EXPECT_EQ(listenedRanges(*w.view), (std::vector<vorncom::EcuDataRef>{fuel}));
+    EXPECT_FALSE(w.world.comms.listeners().covers(coolant.address, coolant.extension, coolant.size));
+    ASSERT_TRUE(runLoopUntil([&] { return atRefresh.size() >= 4; }));
+    counting.disconnect();
+}
+
+TEST(AuditViewListeners, WithoutAnEcuNothingIsListenedAndTheOldEcuIsLetGo) {
+    ObjectWorld w;
+    ASSERT_TRUE(w.painted);
+    const vorncom::EcuDataRef fuel = w.world.fuel->fullDataRef(&w.world.ecu);
+    w.add(w.world.fuel);
+    ASSERT_EQ(setLevels(w, fuel), std::make_pair(3, 3));
+
+    // A layout context without an ECU object: no listener anywhere.
+    Session bare(nullptr, nullptr, Session::kPrivate);
+    w.view->setSession(&bare);
+    EXPECT_TRUE(w.view->dataListeners().empty());
+    EXPECT_EQ(setLevels(w, fuel), std::make_pair(0, 0)) << "the previous ECU's listeners went with it";
+    w.add(w.world.rpm);
+    EXPECT_TRUE(w.view->dataListeners().empty());
+    w.view->setSession(nullptr);
+    EXPECT_TRUE(w.view->dataListeners().empty());
+
+    // The ECU back: the shown objects are listened again.
+    w.view->setSession(&w.session);
+    const vorncom::EcuDataRef rpm = w.world.rpm->fullDataRef(&w.world.ecu);
+    EXPECT_EQ(listenedRanges(*w.view), (std::vector<vorncom::EcuDataRef>{fuel, rpm}));
+    EXPECT_EQ(setLevels(w, fuel), std::make_pair(3, 3));
+}
+
 TEST(AuditObjectNode, APasteBindsItsObjectsAndDropsAMissingOneWithItsEdges) {
     ObjectWorld w;
     ASSERT_TRUE(w.painted);
