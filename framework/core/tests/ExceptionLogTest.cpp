@@ -163,7 +163,9 @@ TEST_F(LogFileTest, CountsLineLengthPlusTwoAndStopsAfterTheLineThatCrossesTheLim
 
     std::ifstream in(path, std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(std::string(1000, 'a') + "\r\n", all);
+    std::string expected(1000, 'a');
+    expected.append("\r\n");
+    EXPECT_EQ(expected, all);
 }
 
 TEST_F(LogFileTest, AFileThatCannotBeOpenedIsReported) {

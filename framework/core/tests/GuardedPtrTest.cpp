@@ -269,6 +269,12 @@ TEST(BatchScope, NestedScopesAnnounceOnceWhenTheOuterEnds) {
     BatchScope<BatchedCalibration> none(nullptr);  // calls nothing
 }
 
+// GCC 12 at -O2 takes the scope's guarded pointer, cleared by the target's
+// destruction, for a use after free.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 TEST(BatchScope, TargetDestroyedInsideTheScopeIsNotTouchedAgain) {
     struct Tracked : BatchedCalibration {
         explicit Tracked(int* ends) : ends(ends) {}
@@ -283,6 +289,9 @@ TEST(BatchScope, TargetDestroyedInsideTheScopeIsNotTouchedAgain) {
     }
     EXPECT_EQ(ends, 0);
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
 // Many threads copy and drop guarded pointers while the object dies on its
 // own thread; the word must survive until the very last release and be freed
