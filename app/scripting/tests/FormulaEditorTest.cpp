@@ -6,6 +6,7 @@
 #include "app/scripting/FormulaEditor.h"
 
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
+#include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/views/TabsView.h"
 #include "ecu/definition/Table.h"
@@ -37,6 +38,7 @@ using vorn::String;
 namespace gw = vorn::gui::wx;
 using vorn::testing_support::runLoopUntil;
 using Driver = vorn::testing_support::ModalDriver<FormulaEditorDialog>;
+using ObjectPicker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
 
 struct FormulaWorld {
     FormulaWorld() {
@@ -162,6 +164,7 @@ TEST(FormulaEditor, ValidationRunsOnceAfterABurstAndAtOnceOnLeavingTheField) {
     w.editor->setSession(w.session.get());
     w.editor->setText(String());
     EXPECT_EQ(w.statusTexts(), std::vector<String>{String(L"No Errors")});
+    ASSERT_FALSE(gw::findThemedPng("tick.png") == gw::findThemedPng("cross.png")) << "two pictures to tell apart";
     EXPECT_TRUE(w.statusIcon(0) == gw::findThemedPng("tick.png"));
     const int before = w.editor->validationCount();
 
@@ -184,6 +187,7 @@ TEST(FormulaEditor, ValidationRunsOnceAfterABurstAndAtOnceOnLeavingTheField) {
     ASSERT_FALSE(w.statusTexts().empty());
     EXPECT_NE(w.statusTexts().back(), String(L"No Errors"));
     EXPECT_TRUE(w.statusIcon(0) == gw::findThemedPng("cross.png")) << "an error row has the cross";
+    EXPECT_FALSE(w.statusIcon(0) == gw::findThemedPng("tick.png"));
     EXPECT_TRUE(w.editor->hasErrors());
     EXPECT_FALSE(w.editor->codeField()->errors().empty()) << "and a mark in the field";
 
@@ -266,4 +270,40 @@ TEST(FormulaEditor, EnableIfOpensTheDialogAndApplyAndOkHandTheTextOn) {
         EXPECT_FALSE(editFormula(w.frame.frame, String(L"Enable If..."), w.session.get(), text));
         EXPECT_EQ(text, String(L"1 +")) << "Cancel applies nothing";
     }
+}
+
+TEST(FormulaEditor, TheObjectPickerInsertsTheReferenceOfThePickedObject) {
+    FormulaWorld w;
+    w.editor->setSession(w.session.get());
+    w.editor->setText(String(L"1 + "));
+    w.code().GotoPos(4);
+    std::vector<String> titles;
+    {
+        ObjectPicker driver({[&](VynObjectSelectDialog* dialog) {
+            titles.push_back(String(dialog->GetTitle()));
+            dialog->selectObject(w.world.fuel);
+            dialog->EndModal(wxID_OK);
+        }});
+        gw::ActionEventArgs args;
+        w.actionLabelled("Object").trigger(args);
+    }
+    EXPECT_EQ(w.editor->text(), String(L"1 + map('Fuel') "));
+    EXPECT_EQ(w.code().GetCurrentPos(), 16);
+    {
+        ObjectPicker driver({[&](VynObjectSelectDialog* dialog) {
+            dialog->selectObject(w.world.idle);
+            dialog->EndModal(wxID_CANCEL);
+        }});
+        gw::ActionEventArgs args;
+        w.actionLabelled("Object").trigger(args);
+    }
+    EXPECT_EQ(w.editor->text(), String(L"1 + map('Fuel') ")) << "a cancelled picker inserts nothing";
+    EXPECT_EQ(titles, std::vector<String>{String(L"Select Object")});
+
+    // Without a session no picker opens (a modal one would hang the test).
+    FormulaEditor lone(w.frame.frame);
+    gw::ActionEventArgs args;
+    for (const auto& action : lone.actions())
+        if (action->plainLabel() == String(L"Object")) action->trigger(args);
+    EXPECT_EQ(lone.text(), String());
 }
