@@ -115,7 +115,7 @@ void FunctionDialog::buildAdvancedPanel() {
 
 void FunctionDialog::activateVariable(int row) {
     if (!m_code || !m_variables || row < 0 || row >= m_variables->count()) return;
-    m_code->InsertText(m_code->GetCurrentPos(), m_variables->items[std::size_t(row)].name);
+    m_code->insertAtCaret(m_variables->items[std::size_t(row)].name);
 }
 
 void FunctionDialog::setAdvanced(bool on) {

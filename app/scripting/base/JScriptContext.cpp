@@ -1,6 +1,7 @@
 #include "app/scripting/base/JScriptContext.h"
 
 #include "app/scripting/base/AsyncScript.h"
+#include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ViewScriptMembersHook.h"
 
 #include "framework/core/MessageDelegate.h"
@@ -9,6 +10,7 @@
 #include <wx/thread.h>
 
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -310,6 +312,77 @@ JScriptContext* JScriptContext::of(v8::Local<v8::Object> object) {
     if (created->GetNumberOfEmbedderDataFields() <= 1) return nullptr;
     Context* context = static_cast<Context*>(created->GetAlignedPointerFromEmbedderData(1));
     return context ? context->applicationContext() : nullptr;
+}
+
+namespace {
+
+// A global of the run loop: the target's property, or none when the target
+// lacks it, the read fails or it holds null.
+bool readLoopGlobal(JScriptContext& owner, v8::Local<v8::Object> target, const char* name,
+                    const std::function<bool(v8::Local<v8::Context>, v8::Local<v8::Value>)>& take) {
+    v8::Isolate* isolate = owner.isolate();
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> context = owner.localContext();
+    v8::TryCatch tryCatch(isolate);
+    v8::Local<v8::Object> object = target.IsEmpty() ? context->Global() : target;
+    v8::Local<v8::String> key = toV8String(isolate, name);
+    if (!object->Has(context, key).FromMaybe(false)) return false;
+    v8::Local<v8::Value> value;
+    if (!object->Get(context, key).ToLocal(&value) || value->IsNull()) return false;
+    return take(context, value);
+}
+
+bool writeLoopGlobal(JScriptContext& owner, v8::Local<v8::Object> target, const char* name,
+                     const std::function<v8::Local<v8::Value>(v8::Isolate*)>& make) {
+    v8::Isolate* isolate = owner.isolate();
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> context = owner.localContext();
+    v8::TryCatch tryCatch(isolate);
+    v8::Local<v8::Object> object = target.IsEmpty() ? context->Global() : target;
+    return object->Set(context, toV8String(isolate, name), make(isolate)).FromMaybe(false);
+}
+
+}  // namespace
+
+bool JScriptContext::setGlobalInt(v8::Local<v8::Object> target, const char* name, int32_t value) {
+    return writeLoopGlobal(*this, target, name, [value](v8::Isolate* isolate) -> v8::Local<v8::Value> {
+        return v8::Integer::New(isolate, value);
+    });
+}
+
+bool JScriptContext::setGlobalValue(v8::Local<v8::Object> target, const char* name, const vorncom::Var& value) {
+    return writeLoopGlobal(*this, target, name, [&value](v8::Isolate* isolate) { return varToJs(isolate, value); });
+}
+
+bool JScriptContext::setCompleted(v8::Local<v8::Object> target, bool completed) {
+    return writeLoopGlobal(*this, target, "completed", [completed](v8::Isolate* isolate) -> v8::Local<v8::Value> {
+        return v8::Boolean::New(isolate, completed);
+    });
+}
+
+bool JScriptContext::getResult(v8::Local<v8::Object> target, vorncom::Var& out) {
+    v8::Isolate* isolate = this->isolate();
+    return readLoopGlobal(*this, target, "result", [&](v8::Local<v8::Context>, v8::Local<v8::Value> value) {
+        out = jsToVar(isolate, value);
+        return true;
+    });
+}
+
+bool JScriptContext::getState(v8::Local<v8::Object> target, int32_t& out) {
+    return readLoopGlobal(*this, target, "state", [&](v8::Local<v8::Context> context, v8::Local<v8::Value> value) {
+        int32_t state = 0;
+        if (!value->Int32Value(context).To(&state)) return false;
+        out = state;
+        return true;
+    });
+}
+
+bool JScriptContext::getCompleted(v8::Local<v8::Object> target, bool& out) {
+    v8::Isolate* isolate = this->isolate();
+    return readLoopGlobal(*this, target, "completed", [&](v8::Local<v8::Context>, v8::Local<v8::Value> value) {
+        out = value->BooleanValue(isolate);
+        return true;
+    });
 }
 
 }  // namespace jscript

@@ -94,6 +94,21 @@ public:
     // null when that context is no JScriptContext.
     static JScriptContext* of(v8::Local<v8::Object> object);
 
+    // The globals through which a run loop talks to its script, each on the
+    // target object (the global object when the target is empty); the
+    // context must be entered. The setters answer whether the engine took
+    // the assignment. The getters answer false, the out value untouched,
+    // when the target has no such property, its read fails or it holds
+    // null: the loop then keeps its own value. "result" is read with
+    // jsToVar (undefined is the empty Var), "state" with the engine's
+    // 32-bit integer conversion, "completed" with its boolean conversion.
+    bool setGlobalInt(v8::Local<v8::Object> target, const char* name, int32_t value);
+    bool setGlobalValue(v8::Local<v8::Object> target, const char* name, const vorncom::Var& value);
+    bool setCompleted(v8::Local<v8::Object> target, bool completed);
+    bool getResult(v8::Local<v8::Object> target, vorncom::Var& out);
+    bool getState(v8::Local<v8::Object> target, int32_t& out);
+    bool getCompleted(v8::Local<v8::Object> target, bool& out);
+
 private:
     JSIsolate* m_jsIsolate;
     std::map<std::string, vorn::ScriptClassTemplatePtr> m_classTemplates;

@@ -450,4 +450,9 @@ String CodeEditor::text() const { return String(GetText()); }
 
 String CodeEditor::lineText(int line) const { return String(GetLine(line)); }
 
+void CodeEditor::insertAtCaret(const String& text) {
+    ReplaceSelection(text);
+    EnsureCaretVisible();
+}
+
 }  // namespace vorn::gui::wx

@@ -129,6 +129,9 @@ public:
 
     String text() const;
     String lineText(int line) const;
+    // Puts the text in place of the selection (at the caret when there is
+    // none) and the caret right after it.
+    void insertAtCaret(const String& text);
 
     bool hasThemedBorder() const { return m_themedBorder; }
     bool isModified() const { return m_modified; }

@@ -146,11 +146,7 @@ vorn::String MathScriptPanel::text() const { return m_editor->text(); }
 
 void MathScriptPanel::setText(const vorn::String& text) { m_editor->SetText(text); }
 
-void MathScriptPanel::insertText(const vorn::String& text) {
-    const int caret = m_editor->GetCurrentPos();
-    m_editor->InsertText(caret, text);
-    m_editor->GotoPos(caret + static_cast<int>(wxString(text).utf8_str().length()));
-}
+void MathScriptPanel::insertText(const vorn::String& text) { m_editor->insertAtCaret(text); }
 
 int MathScriptPanel::caretPosition() const { return m_editor->GetCurrentPos(); }
 

@@ -47,6 +47,7 @@ public:
 
     vorn::String text() const;
     void setText(const vorn::String& text);
+    // In place of the selection, the caret after it.
     void insertText(const vorn::String& text);
     int caretPosition() const;
     void setCaretPosition(int position);

@@ -3,6 +3,7 @@
 
 #include "app/editors/browser/base/IMetaObjectModel.h"
 #include "app/editors/tables/base/WeightedSelection.h"
+#include "app/scripting/base/ScriptBinding.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/session/Ecu.h"
@@ -39,29 +40,6 @@ std::vector<VariableInfo> functionScriptVariables() {
     };
 }
 
-bool ScriptedMetaObject::callMethod(const String& method, const std::vector<ScriptValue>& arguments,
-                                    ScriptValue& result) {
-    const bool isGet = method == String(L"getReal");
-    const bool isSet = method == String(L"setReal");
-    if (!isGet && !isSet) return false;
-    const int needed = isGet ? 2 : 3;
-    if (int(arguments.size()) < needed)
-        throw jscript::ScriptException(jscript::invalidArgumentCountText(int(arguments.size()), needed));
-    if (!m_model) throw jscript::ScriptException(jscript::nullInternalFieldText(scriptClassName()));
-    if (isGet) {
-        const int x = int(arguments[0].toNumber());
-        const int y = int(arguments[1].toNumber());
-        const Var value = read(y, x);
-        result = ScriptValue::of(value.isDefined() ? value.toDouble() : 0.0);
-        return true;
-    }
-    const Var value = jscript::toVar(arguments[0]);
-    const int x = int(arguments[1].toNumber());
-    const int y = int(arguments[2].toNumber());
-    result = ScriptValue::of(write(value, y, x));
-    return true;
-}
-
 namespace {
 vorn::ModelIndex cellOf(int row, int column) { return vorn::ModelIndex(row, int(uint32_t(column) & 0x7FFFFFFFu)); }
 }  // namespace
@@ -77,6 +55,69 @@ bool ScriptedMetaObject::write(const Var& value, int row, int column) {
     return m_model && m_model->setReal(value, cellOf(row, column), 2);
 }
 
+namespace jscript {
+JSCRIPT_TYPE_NAME(ScriptedMetaObject, "class ScriptedMetaObject");
+}  // namespace jscript
+
+namespace {
+
+// The receiver first, then the count: with both wrong, the count's message
+// is thrown last and is the one the script catches. Null when the call
+// cannot go on.
+ScriptedMetaObject* checkedReceiver(const v8::FunctionCallbackInfo<v8::Value>& info, int needed) {
+    v8::Isolate* isolate = info.GetIsolate();
+    ScriptedMetaObject* self = jscript::JSPrivateCast<ScriptedMetaObject>(isolate, info.This());
+    if (info.Length() < needed) {
+        jscript::JSThrow(isolate, jscript::invalidArgumentCountText(info.Length(), needed));
+        return nullptr;
+    }
+    return self;
+}
+
+// What the model throws (a cell outside the object) reaches the script.
+template <class Body>
+void guardedSiteCall(v8::Isolate* isolate, Body body) {
+    try {
+        body();
+    } catch (const vorn::Exception& e) {
+        jscript::JSThrow(isolate, e.message());
+    } catch (const std::exception& e) {
+        jscript::JSThrow(isolate, String(e.what()));
+    }
+}
+
+void scriptGetReal(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    ScriptedMetaObject* self = checkedReceiver(info, 2);
+    if (!self) return;
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    int32_t x = 0, y = 0;
+    if (!info[0]->Int32Value(context).To(&x) || !info[1]->Int32Value(context).To(&y)) return;
+    guardedSiteCall(isolate, [&] { info.GetReturnValue().Set(jscript::varToJs(isolate, self->read(y, x))); });
+}
+
+void scriptSetReal(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    ScriptedMetaObject* self = checkedReceiver(info, 3);
+    if (!self) return;
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    const Var value = jscript::jsToVar(isolate, info[0]);
+    int32_t x = 0, y = 0;
+    if (!info[1]->Int32Value(context).To(&x) || !info[2]->Int32Value(context).To(&y)) return;
+    guardedSiteCall(isolate, [&] { info.GetReturnValue().Set(self->write(value, y, x)); });
+}
+
+}  // namespace
+
+void defineScriptedMetaObject(jscript::JScriptContext& context, ScriptedMetaObject* object) {
+    v8::Isolate* isolate = context.isolate();
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::ObjectTemplate> objectTemplate = v8::ObjectTemplate::New(isolate);
+    jscript::setTemplateFunction(isolate, "getReal", objectTemplate, scriptGetReal);
+    jscript::setTemplateFunction(isolate, "setReal", objectTemplate, scriptSetReal);
+    jscript::newWrappedObject(context, v8::Local<v8::Object>(), object, "object", objectTemplate);
+}
+
 namespace {
 
 std::function<void(const String&)>& errorReporter() {
@@ -88,25 +129,26 @@ void reportException(const String& text) {
     if (errorReporter()) errorReporter()(vorn::tr("A script error occurred:\n") + text);
 }
 
-bool runSites(IMetaObjectModel& model, jscript::Context& context, jscript::Script& script,
+bool runSites(IMetaObjectModel& model, jscript::JScriptContext& context, jscript::Script& script,
               const WeightedSelection* selection, int xcount, int ycount) {
     const bool weighted = selection && !selection->isEmpty();
     for (int x = 0; x < xcount; ++x) {
-        context.setGlobal(String(L"x"), x);
+        const v8::Local<v8::Object> global;
+        context.setGlobalInt(global, "x", x);
         for (int y = 0; y < ycount; ++y) {
-            context.setGlobal(String(L"y"), y);
+            context.setGlobalInt(global, "y", y);
             const vorn::ModelIndex site(y, x);
             Var v;
             model.getReal(v, site, nullptr);
-            context.setGlobal(String(L"v"), v);
-            context.setGlobal(String(L"state"), 3);
+            context.setGlobalValue(global, "v", v);
+            context.setGlobalInt(global, "state", 3);
             context.deleteGlobal(String(L"result"));
 
             ScriptValue completion;
             if (!script.run(completion, nullptr)) return true;
 
             Var result;
-            if (context.getGlobalVar(String(L"result"), result)) {
+            if (context.getResult(global, result)) {
                 v = result;
             } else if (completion.isMissing()) {
                 // No value for this site: the rest of the column stays.
@@ -114,8 +156,8 @@ bool runSites(IMetaObjectModel& model, jscript::Context& context, jscript::Scrip
             } else {
                 v = jscript::toVar(completion);
             }
-            int state = 3;
-            context.getGlobalInt(String(L"state"), state);
+            int32_t state = 3;
+            context.getState(global, state);
 
             bool write = true;
             if (weighted) {
@@ -131,7 +173,7 @@ bool runSites(IMetaObjectModel& model, jscript::Context& context, jscript::Scrip
             if (write) model.setReal(v, site, state);
 
             bool completed = false;
-            if (context.getGlobalBool(String(L"completed"), completed) && completed) return true;
+            if (context.getCompleted(global, completed) && completed) return true;
         }
     }
     return true;
@@ -163,10 +205,12 @@ bool runFunctionScript(IMetaObjectModel* model, const String& script, const Weig
         vorn::RefCountedGuardedPtr<vorncom::ICalibration> held =
             calibration ? calibration->calibration() : vorn::RefCountedGuardedPtr<vorncom::ICalibration>();
 
-        std::unique_ptr<jscript::Context> context = jscript::makeContext();
+        std::unique_ptr<jscript::Context> made = jscript::makeContext();
+        jscript::JScriptContext* context = made->applicationContext();
+        if (!context) throw vorn::Exception(String(L"No script engine"));
         jscript::ContextScope scope(*context);
         ScriptedMetaObject scripted(model);
-        context->newWrappedObject(String(L"object"), &scripted);
+        defineScriptedMetaObject(*context, &scripted);
         jscript::defineRegisteredObject(*context, String(L"app"), String(L"App"), nullptr);
         void* definition = calibration ? static_cast<void*>(calibration->definition().get()) : nullptr;
         jscript::defineRegisteredObject(*context, String(L"ecu"), String(L"EcuDefinition"), definition);
@@ -179,12 +223,13 @@ bool runFunctionScript(IMetaObjectModel* model, const String& script, const Weig
         object->realLimits(&minimum, &maximum, model->siteOf(vorn::ModelIndex(0, 0)), 0, calibration);
         if (minimum.isUndefined()) minimum = Var(0.0);
         if (maximum.isUndefined()) maximum = Var(0.0);
-        context->setGlobal(String(L"xcount"), xcount);
-        context->setGlobal(String(L"ycount"), ycount);
-        context->setGlobal(String(L"minvalue"), minimum);
-        context->setGlobal(String(L"maxvalue"), maximum);
-        context->setGlobal(String(L"range"), maximum - minimum);
-        context->setGlobal(String(L"completed"), false);
+        const v8::Local<v8::Object> global;
+        context->setGlobalInt(global, "xcount", xcount);
+        context->setGlobalInt(global, "ycount", ycount);
+        context->setGlobalValue(global, "minvalue", minimum);
+        context->setGlobalValue(global, "maxvalue", maximum);
+        context->setGlobalValue(global, "range", maximum - minimum);
+        context->setCompleted(global, false);
         return runSites(*model, *context, *compiled, selection, xcount, ycount);
     } catch (const vorn::Exception& e) {
         reportException(e.message());

@@ -6,6 +6,7 @@
 // table and channel views run the scripts (runFunctionScript,
 // runFunctionScriptOnModels). GUI thread only.
 
+#include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "ecu/definition/Var.h"
 #include "framework/core/GuardedPtr.h"
@@ -28,7 +29,7 @@ std::vector<VariableInfo> functionScriptVariables();
 
 // The native object behind the script global "object" during one run:
 // "getReal"(x, y) and "setReal"(value, x, y) on the model's sites.
-class ScriptedMetaObject : public vorn::GuardedObject, public jscript::NativeObject {
+class ScriptedMetaObject : public vorn::GuardedObject {
 public:
     explicit ScriptedMetaObject(IMetaObjectModel* model) : m_model(model) {}
     IMetaObjectModel* model() const { return m_model; }
@@ -41,13 +42,18 @@ public:
     vorncom::Var read(int row, int column) const;
     bool write(const vorncom::Var& value, int row, int column);
 
-    vorn::String scriptClassName() const override { return vorn::String(L"ScriptedMetaObject"); }
-    bool callMethod(const vorn::String& method, const std::vector<jscript::ScriptValue>& arguments,
-                    jscript::ScriptValue& result) override;
-
 private:
     IMetaObjectModel* m_model;
 };
+
+// Stores a script object around the native as the global "object" of the
+// entered context, with the methods getReal(x, y) and setReal(value, x, y)
+// on its template. The receiver is cast first; then fewer than 2 (3)
+// arguments throw "Invalid number of arguments. got %0, expected at least
+// %1", which is the message a script catches when the cast failed too.
+// Coordinates go through the engine's 32-bit integer conversion (whose
+// exception ends the call), values through jsToVar and varToJs.
+void defineScriptedMetaObject(jscript::JScriptContext& context, ScriptedMetaObject* object);
 
 // Where an exception of a run is shown ("A script error occurred:\n" and
 // its text); the windows install a message box. Empty: nowhere.

@@ -758,6 +758,15 @@ TEST(FunctionDialogWindow, RemembersItsChoicesAndHandsTheTextOn) {
         dialog->codeEditor()->GotoPos(9);
         dialog->activateVariable(2);
         EXPECT_EQ(dialog->scriptText(), String(L"result = v"));
+        EXPECT_EQ(dialog->codeEditor()->GetCurrentPos(), 10) << "the caret goes after the name";
+        dialog->codeEditor()->GotoPos(9);
+        dialog->activateVariable(5);
+        EXPECT_EQ(dialog->scriptText(), String(L"result = xcountv")) << "at the caret, not at the end";
+        EXPECT_EQ(dialog->codeEditor()->GetCurrentPos(), 15);
+        dialog->activateVariable(16);
+        dialog->activateVariable(-1);
+        EXPECT_EQ(dialog->scriptText(), String(L"result = xcountv")) << "outside the rows: nothing";
+        dialog->codeEditor()->SetText(wxT("result = v"));
         dialog->setAdvanced(false);
         EXPECT_EQ(String(dialog->edit()->GetValue()), String(L"result = v"));
         dialog->setAdvanced(true);

@@ -302,3 +302,97 @@ TEST(FunctionScript, ModelsRunInTurnUntilOneFails) {
     EXPECT_TRUE(runFunctionScriptOnModels({nullptr, rpmModel}, script));
     EXPECT_EQ(runs(), 1);
 }
+
+TEST(FunctionScript, TheLoopGlobalsReadWhatTheScriptLeft) {
+    TestScriptEngine engine;
+    std::unique_ptr<jscript::Context> made = jscript::makeContext();
+    jscript::JScriptContext* context = made->applicationContext();
+    ASSERT_NE(context, nullptr);
+    jscript::ContextScope scope(*context);
+    const v8::Local<v8::Object> global;
+    struct Case {
+        const wchar_t* script;
+        bool read;
+        Var expected;
+    };
+    const Case cases[] = {
+        {L"result = 5", true, Var(5.0)},
+        {L"result = null", false, Var(-1.0)},
+        {L"result = undefined", true, Var()},
+        {L"var other = 1", false, Var(-1.0)},
+        {L"result = '2.5'", true, Var(2.5)},
+    };
+    for (const Case& c : cases) {
+        context->deleteGlobal(String(L"result"));
+        std::unique_ptr<jscript::Script> script = context->compile(String(c.script), String(L"case"), nullptr);
+        ASSERT_TRUE(script) << String(c.script);
+        ScriptValue completion;
+        ASSERT_TRUE(script->run(completion, nullptr));
+        Var result(-1.0);
+        EXPECT_EQ(context->getResult(global, result), c.read) << String(c.script);
+        EXPECT_EQ(result.isDefined(), c.expected.isDefined()) << String(c.script);
+        if (c.expected.isDefined()) {
+            EXPECT_DOUBLE_EQ(result.toDouble(), c.expected.toDouble()) << String(c.script);
+        }
+    }
+
+    // The setters and the other two getters, on the global object and on
+    // an object of the script's.
+    int32_t state = -7;
+    bool completed = true;
+    EXPECT_FALSE(context->getState(global, state)) << "never assigned";
+    EXPECT_EQ(state, -7);
+    ASSERT_TRUE(context->setGlobalInt(global, "state", 3));
+    ASSERT_TRUE(context->setCompleted(global, false));
+    ASSERT_TRUE(context->setGlobalValue(global, "v", Var(1.25)));
+    EXPECT_EQ(engine.evaluate(L"state + ':' + completed + ':' + v").text, String(L"3:false:1.25"));
+    engine.evaluate(L"state = 4.9; completed = 'yes'; var box = { state: 2**32 + 6, completed: null }");
+    EXPECT_TRUE(context->getState(global, state));
+    EXPECT_EQ(state, 4);
+    EXPECT_TRUE(context->getCompleted(global, completed));
+    EXPECT_TRUE(completed);
+    v8::HandleScope handles(context->isolate());
+    v8::Local<v8::Object> box =
+        context->globalProperty("box")->ToObject(context->localContext()).ToLocalChecked();
+    EXPECT_TRUE(context->getState(box, state));
+    EXPECT_EQ(state, 6) << "the engine's 32-bit conversion wraps";
+    completed = true;
+    EXPECT_FALSE(context->getCompleted(box, completed)) << "null is absent";
+    EXPECT_TRUE(completed);
+    ASSERT_TRUE(context->setGlobalInt(box, "x", 12));
+    EXPECT_EQ(engine.evaluate(L"box.x").number, 12.0);
+}
+
+TEST(FunctionScript, SiteAccessChecksItsArgumentsAndWritesThroughTheModel) {
+    FunctionWorld w;
+    TestScriptEngine engine;
+    Calls calls;
+    TestScriptClass app(L"App", calls.method());
+    ASSERT_TRUE(runFunctionScript(w.model,
+                                  String(L"if (x == 0 && y == 0) {\n"
+                                         L"  try { object.getReal(2); } catch (e) { app.call(e); }\n"
+                                         L"  try { object.setReal(1, 2); } catch (e) { app.call(e); }\n"
+                                         L"  try { object.getReal.call({}, 1); } catch (e) { app.call(e); }\n"
+                                         L"  app.call(typeof object.getReal.call({}, 1, 2));\n"
+                                         L"  app.call(object.setReal(1.5, 0, 0), object.getReal(0, 0), typeof object.getReal(1, 0));\n"
+                                         L"  app.call(object.getReal(1, 2**32));\n"
+                                         L"  try { object.getReal({ valueOf() { throw 'own'; } }, 0); } catch (e) { app.call(e); }\n"
+                                         L"  try { object.getReal(0, 400); } catch (e) { app.call(typeof e); }\n"
+                                         L"}\n"
+                                         L"completed = true; null"),
+                                  nullptr));
+    ASSERT_EQ(calls.made.size(), 8u);
+    EXPECT_EQ(calls.made[0][0].text, String(L"Invalid number of arguments. got 1, expected at least 2"));
+    EXPECT_EQ(calls.made[1][0].text, String(L"Invalid number of arguments. got 2, expected at least 3"));
+    EXPECT_EQ(calls.made[2][0].text, String(L"Invalid number of arguments. got 1, expected at least 2"))
+        << "with a bad receiver as well, the count is what the script catches";
+    EXPECT_EQ(calls.made[3][0].text, String(L"undefined")) << "no object of ours: no value";
+    EXPECT_TRUE(calls.made[4][0].boolean) << "the write's answer";
+    EXPECT_DOUBLE_EQ(calls.made[4][1].number, 1.5) << "the value the object holds there";
+    EXPECT_EQ(calls.made[4][2].text, String(L"number"));
+    EXPECT_NEAR(calls.made[5][0].number, FunctionWorld::initial(1, 0), 1e-9) << "2**32 converts to row 0";
+    EXPECT_EQ(calls.made[6][0].text, String(L"own")) << "a throwing conversion ends the call with its exception";
+    EXPECT_EQ(calls.made[7][0].text, String(L"string")) << "the model's error reaches the script";
+    EXPECT_NEAR(w.at(0, 0), 1.5, 1e-9);
+    EXPECT_EQ(w.state(0, 0), 2);
+}
