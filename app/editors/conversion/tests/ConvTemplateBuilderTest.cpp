@@ -31,6 +31,8 @@
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/GridHeader.h"
+#include "framework/gui/grids/HeaderView.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -228,6 +230,15 @@ TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
     EXPECT_EQ(vorn::toUtf8(String(frame->GetTitle())),
               "Conversion Template Builder - " + vorn::toUtf8(String(wxTheApp->GetAppDisplayName())));
     EXPECT_TRUE(runLoopUntil([&] { return !frame->saveAsAction().isEnabled(); }, 5s)) << "nothing to save yet";
+    // The lists' headers are their titles even while they are empty.
+    for (auto [grid, title] : {std::pair{panel->toGrid(), "New Items (To)"}, std::pair{panel->fromGrid(), "Old Items (From)"}}) {
+        auto* header = dynamic_cast<gw::HeaderViewGridAdapter*>(grid->columnHeader());
+        ASSERT_NE(header, nullptr);
+        ASSERT_EQ(header->header()->itemCount(), 1);
+        EXPECT_EQ(vorn::toUtf8(header->header()->itemText(0)), title);
+        EXPECT_TRUE(runLoopUntil([&] { return header->header()->itemWidth(0) > grid->GetClientSize().x / 2; }, 5s))
+            << "the title column spans the list: " << header->header()->itemWidth(0);
+    }
 
     // One side alone makes nothing; the second makes the template.
     pick(panel->fromPicker(), from);
