@@ -77,7 +77,8 @@ using GridDriver = vorn::testing_support::ModalDriver<vorncom::ConvTemplateGridD
 String S(const std::string& utf8) { return String::FromUTF8(utf8.c_str()); }
 
 // "BUILDER" 1.00: options Idle and Boost, table Spark. 2.00: options Idle,
-// Boost Limit and Fan, tables Spark and Warmup (4 cells, x 0.5 each).
+// Boost Limit and Fan, tables Spark and Warmup (4 cells, x 0.5 each). Both
+// have the map Fuel.
 VynPtr makeDefinition(bool newer) {
     VynPtr d(new Vyn());
     d->setName(String("BUILDER"));
@@ -99,6 +100,7 @@ VynPtr makeDefinition(bool newer) {
         table->xAxis().setFixedOffset(Var(1000.0));
         table->setMultiplier(Var(0.5));
     }
+    d->maps().append(new vorncom::Map(d.get(), String("Fuel"), {0x1400, 1, 0}));
     return d;
 }
 
@@ -388,6 +390,36 @@ TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
     EXPECT_EQ(stored, (std::vector<int>{6, 6, 6, 11}));
     ASSERT_TRUE(select(panel->toGrid(), "Spark"));
     EXPECT_EQ(label(panel), "Spark is assigned the raw value from Spark");
+}
+
+// The grid is for tables and maps; choosing another kind refills the lists,
+// so nothing stays selected.
+TEST_F(ConvTemplateBuilderFlow, TheGridButtonIsForTablesAndMapsAndAKindChangeClearsTheSelection) {
+    wxWeakRef<ConvTemplateBuilderFrame> frame(openFrame());
+    ConvTemplateBuilderPanel* panel = frame->panel();
+    pick(panel->fromPicker(), from);
+    pick(panel->toPicker(), to);
+    const struct {
+        wxRadioButton* radio;
+        const char* item;
+        bool grid;
+    } kinds[] = {{panel->tablesRadio(), "Spark", true}, {panel->mapsRadio(), "Fuel", true},
+                 {panel->optionsRadio(), "Idle", false}, {panel->mapsRadio(), "Fuel", true}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.item);
+        click(kind.radio);
+        ASSERT_TRUE(runLoopUntil([&] { return kind.radio->GetValue() && select(panel->toGrid(), kind.item); }, 5s));
+        ASSERT_TRUE(select(panel->fromGrid(), kind.item));
+        EXPECT_EQ(label(panel), std::string(kind.item) + " is assigned the raw value from " + kind.item);
+        EXPECT_TRUE(runLoopUntil([&] { return panel->assignGridButton()->IsEnabled() == kind.grid && panel->assignRawButton()->IsEnabled(); }, 5s));
+        // Away and back: the selection is gone, and with it the buttons.
+        click(kind.radio == panel->optionsRadio() ? panel->tablesRadio() : panel->optionsRadio());
+        ASSERT_TRUE(runLoopUntil([&] { return !kind.radio->GetValue(); }, 5s));
+        EXPECT_EQ(panel->selectedToIndex(), -1);
+        EXPECT_EQ(panel->selectedFromIndex(), -1);
+        EXPECT_EQ(label(panel), "");
+        EXPECT_TRUE(runLoopUntil([&] { return !panel->assignGridButton()->IsEnabled() && !panel->assignValueRawButton()->IsEnabled(); }, 5s));
+    }
 }
 
 TEST_F(ConvTemplateBuilderFlow, ClosingWithChangesAsksAndCancelKeepsTheBuilder) {
