@@ -11,6 +11,7 @@
 #include "app/editors/conversion/ConversionTools.h"
 #include "app/editors/conversion/base/ConvTemplate.h"
 #include "app/install/InstalledEcuPicker.h"
+#include "app/settings/user/AppSettings.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
@@ -33,6 +34,7 @@
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/GridHeader.h"
 #include "framework/gui/grids/HeaderView.h"
+#include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -162,6 +164,7 @@ protected:
             ++dialogs;
             dialogTitles.push_back(vorn::toUtf8(String(dialog.GetMessage())));
             offeredNames.push_back(vorn::toUtf8(String(dialog.GetFilename())));
+            offeredFolders.push_back(vorn::toUtf8(String(dialog.GetDirectory())));
             if (chosen.empty()) return int(wxID_CANCEL);
             choice.paths = {S(chosen)};
             choice.directory = S(folder.path().string());
@@ -169,6 +172,8 @@ protected:
         });
         owner = new wxFrame(nullptr, wxID_ANY, "owner");
         owner->Show();
+        // The windows' mementos go to the user settings, as in the program.
+        gw::setAppSettings(&appSettings().user);
     }
     ~ConvTemplateBuilderFlow() override {
         for (wxWindow* w : std::vector<wxWindow*>(wxTopLevelWindows.begin(), wxTopLevelWindows.end()))
@@ -182,6 +187,7 @@ protected:
                 if (wxTheApp->IsScheduledForDestruction(w)) return false;
             return true;
         });
+        gw::setAppSettings(nullptr);
         gw::setFileDialogChooser(previousChooser);
         vorncom::setVynOpener({});
     }
@@ -223,6 +229,7 @@ protected:
     int dialogs = 0;
     std::vector<std::string> dialogTitles;
     std::vector<std::string> offeredNames;
+    std::vector<std::string> offeredFolders;
     wxFrame* owner = nullptr;
 };
 
@@ -355,15 +362,22 @@ TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
     EXPECT_FALSE(panel->document().modified);
     ASSERT_TRUE(vorn::fileExists(S(chosen)));
 
-    // Closed and opened in a new builder: the same texts.
+    EXPECT_EQ(appSettings().user.getLastFolder(String("conv")), S(folder.path().string())) << "the last \"conv\" folder";
+
+    // Closed and opened in a new builder, which takes the first one's size:
+    // the same texts.
+    frame->SetSize(wxSize(700, 660));
+    ASSERT_TRUE(runLoopUntil([&] { return frame->GetSize() == wxSize(700, 660); }, 5s));
     frame->Close();
     ASSERT_TRUE(runLoopUntil([&] { return !frame; }, 5s)) << "nothing unsaved, so no question";
     frame = openFrame();
     panel = frame->panel();
+    EXPECT_EQ(frame->GetSize(), wxSize(700, 660)) << "the geometry memento";
     gw::ActionEventArgs args;
     args.action = &frame->openAction();
     frame->openAction().trigger(args);
     EXPECT_EQ(dialogTitles.back(), "Open Conversion Template");
+    EXPECT_EQ(offeredFolders.back(), folder.path().string()) << "a new builder opens in the last folder";
     ASSERT_TRUE(panel->document().hasTemplate);
     EXPECT_EQ(vorn::toUtf8(String(frame->GetTitle())), "Conversion Template Builder - builder.cvt");
     EXPECT_EQ(vorn::toUtf8(String(panel->descriptionEdit()->GetValue())), "Builder one to two");
