@@ -81,10 +81,11 @@ String S(const std::string& utf8) { return String::FromUTF8(utf8.c_str()); }
 // "BUILDER" 1.00: options Idle and Boost, table Spark. 2.00: options Idle,
 // Boost Limit and Fan, tables Spark and Warmup (4 cells, x 0.5 each). Both
 // have the map Fuel.
-VynPtr makeDefinition(bool newer) {
+VynPtr makeDefinition(bool newer, bool partial = false) {
     VynPtr d(new Vyn());
     d->setName(String("BUILDER"));
-    d->setVersion(String(newer ? "2.00" : "1.00"));
+    d->setVersion(String(partial ? "3.00" : newer ? "2.00" : "1.00"));
+    if (partial) d->systemConstants().push_back({String("CUSTOMER_VYN"), String("1")});
     d->regions().append(new vorncom::Region(d.get(), 1024, vorncom::EcuDataRef{0x1000, 1, 0},
                                             vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, String(L"Main"), 0));
     std::vector<const char*> options = {"Idle", "Boost"};
@@ -155,11 +156,11 @@ class ConvTemplateBuilderFlow : public ::testing::Test {
 protected:
     ConvTemplateBuilderFlow() {
         vorncom::setVynOpener([this](const EcuIdentity& identity) -> VynPtr {
-            for (const VynPtr& d : {from, to})
+            for (const VynPtr& d : {from, to, partial})
                 if (vorncom::definitionIdentity(d.get()).matches(identity)) return d;
             return {};
         });
-        for (const VynPtr& d : {from, to}) install(*d);
+        for (const VynPtr& d : {from, to, partial}) install(*d);
         previousChooser = gw::setFileDialogChooser([this](gw::FileDialog& dialog, gw::FileDialogChoice& choice) {
             ++dialogs;
             dialogTitles.push_back(vorn::toUtf8(String(dialog.GetMessage())));
@@ -224,6 +225,7 @@ protected:
     vorn::testing_support::TempFolder folder{"convtemplate-builder"};
     VynPtr from = makeDefinition(false);
     VynPtr to = makeDefinition(true);
+    VynPtr partial = makeDefinition(true, true);
     gw::FileDialogChooser previousChooser;
     std::string chosen;
     int dialogs = 0;
@@ -434,6 +436,63 @@ TEST_F(ConvTemplateBuilderFlow, TheGridButtonIsForTablesAndMapsAndAKindChangeCle
         EXPECT_EQ(label(panel), "");
         EXPECT_TRUE(runLoopUntil([&] { return !panel->assignGridButton()->IsEnabled() && !panel->assignValueRawButton()->IsEnabled(); }, 5s));
     }
+}
+
+// A definition with elements removed is taken only when the user says Yes.
+TEST_F(ConvTemplateBuilderFlow, APartialDefinitionNeedsTheUsersYes) {
+    wxWeakRef<ConvTemplateBuilderFrame> frame(openFrame());
+    ConvTemplateBuilderPanel* panel = frame->panel();
+    pick(panel->fromPicker(), from);
+    String asked;
+    {
+        BoxDriver no({[&](gw::CustomDialog* d) {
+            if (d->bodyLabel()) asked = String(d->bodyLabel()->GetLabel());
+            d->EndModal(wxID_NO);
+        }});
+        pick(panel->toPicker(), partial);
+    }
+    // The box shows the first line as its heading and wraps the rest.
+    EXPECT_TRUE(asked.Contains("elements") && asked.EndsWith("Continue Anyway?")) << vorn::toUtf8(asked);
+    EXPECT_FALSE(panel->document().hasTemplate);
+    EXPECT_FALSE(panel->toDefinition());
+    EXPECT_TRUE(panel->toPicker()->value().empty()) << "the picker is cleared";
+    {
+        BoxDriver yes({[](gw::CustomDialog* d) { d->EndModal(wxID_YES); }});
+        pick(panel->toPicker(), partial);
+    }
+    ASSERT_TRUE(panel->document().hasTemplate);
+    EXPECT_EQ(vorn::toUtf8(panel->toDefinition()->version()), "3.00");
+}
+
+// Another definition while a changed template is open asks first: Cancel
+// puts the picker back, No makes the new template from the new choice.
+TEST_F(ConvTemplateBuilderFlow, ANewDefinitionAsksAboutTheChangedTemplateFirst) {
+    wxWeakRef<ConvTemplateBuilderFrame> frame(openFrame());
+    ConvTemplateBuilderPanel* panel = frame->panel();
+    pick(panel->fromPicker(), from);
+    pick(panel->toPicker(), to);
+    const EcuIdentity older = vorncom::definitionIdentity(from.get());
+    const EcuIdentity newer = vorncom::definitionIdentity(to.get());
+    {
+        BoxDriver cancel({[](gw::CustomDialog* d) { d->EndModal(wxID_CANCEL); }});
+        pick(panel->fromPicker(), to);
+    }
+    EXPECT_TRUE(panel->fromPicker()->value().matches(older)) << "back to the template's own";
+    ASSERT_TRUE(panel->document().hasTemplate);
+    EXPECT_EQ(panel->document().fromDefinition.get(), from.get());
+    EXPECT_TRUE(panel->document().modified);
+    {
+        BoxDriver no({[](gw::CustomDialog* d) { d->EndModal(wxID_NO); }});
+        pick(panel->fromPicker(), to);
+    }
+    ASSERT_TRUE(panel->document().hasTemplate);
+    EXPECT_EQ(panel->document().fromDefinition.get(), to.get());
+    EXPECT_EQ(panel->document().toDefinition.get(), to.get()) << "the other side stays";
+    EXPECT_TRUE(panel->fromPicker()->value().matches(newer));
+    EXPECT_TRUE(panel->toPicker()->value().matches(newer));
+    EXPECT_EQ(rows(panel->fromGrid()), (std::vector<std::string>{"Boost Limit", "Fan", "Idle"}));
+    EXPECT_EQ(vorn::toUtf8(String(frame->GetTitle())), "Conversion Template Builder - Untitled");
+    EXPECT_EQ(dialogs, 0) << "No saves nothing";
 }
 
 TEST_F(ConvTemplateBuilderFlow, ClosingWithChangesAsksAndCancelKeepsTheBuilder) {
