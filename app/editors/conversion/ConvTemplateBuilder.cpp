@@ -318,6 +318,10 @@ ConvTemplateBuilderPanel::~ConvTemplateBuilderPanel() {
     m_fromSorted->setSourceModel(nullptr);
 }
 
+Vyn* ConvTemplateBuilderPanel::fromDefinition() const { return m_fromDefinition.get(); }
+
+Vyn* ConvTemplateBuilderPanel::toDefinition() const { return m_toDefinition.get(); }
+
 uint16_t ConvTemplateBuilderPanel::currentKind() const {
     if (m_tables->GetValue()) return ConvTemplate::kTables;
     if (m_maps->GetValue()) return ConvTemplate::kMaps;

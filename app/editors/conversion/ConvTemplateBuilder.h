@@ -100,8 +100,9 @@ public:
 
     qvcore::ConvTemplate& document() { return m_document; }
     const vorn::String& title() const { return m_title; }
-    vorn::RefCountedGuardedPtr<Vyn> fromDefinition() const { return m_fromDefinition; }
-    vorn::RefCountedGuardedPtr<Vyn> toDefinition() const { return m_toDefinition; }
+    // What the pickers last produced.
+    Vyn* fromDefinition() const;
+    Vyn* toDefinition() const;
 
     qvcore::InstalledEcuPicker* fromPicker() const { return m_fromPicker; }
     qvcore::InstalledEcuPicker* toPicker() const { return m_toPicker; }
