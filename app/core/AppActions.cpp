@@ -103,6 +103,8 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
                 frameCommand(&AppMainFrame::convertCalibration));
     setupAction(editConversionTemplate, "actions/editConversionTemplate", "Build Conversion &Template...",
                 "file_conv_template_", nullptr, frameCommand(&AppMainFrame::editConversionTemplate));
+    if (editConversionTemplate.statusText().empty())
+        editConversionTemplate.setStatusText(String("Opens the conversion template builder."));
     // The conversion and comparison tools are a subsystem of their own.
     // A registration offers only the commands whose members it implements.
     const std::pair<gw::Action*, CalibrationTools::Member> tools[] = {

@@ -3,7 +3,8 @@
 // comparison view the command opens as a tab; its list of the differing
 // map and its sites, and copying all of it bringing the open calibration in
 // line. Before that, File > Convert... carries the open calibration to its
-// own version and saves it.
+// own version and saves it, and File > Build Conversion Template... opens
+// the template builder.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -13,6 +14,7 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/editors/conversion/ComparePanel.h"
+#include "app/editors/conversion/ConvTemplateBuilder.h"
 #include "app/editors/conversion/ConvertWizard.h"
 #include "app/install/InstalledEcuPicker.h"
 #include "app/settings/layouts/gui/CalFileBrowseEdit.h"
@@ -168,6 +170,28 @@ private:
                "the open calibration keeps its definition to itself");
     }
 
+    // File > Build Conversion Template...: the builder shows beside the main
+    // window, empty, and closes without a question.
+    void templateBuilder(AppMainFrame* frame) {
+        expect(chooseMenu(frame, "File", "Build Conversion Template..."), "File > Build Conversion Template... is offered");
+        wxWeakRef<vorncom::ConvTemplateBuilderFrame> builder;
+        const auto shown = [&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* b = dynamic_cast<vorncom::ConvTemplateBuilderFrame*>(w); b && b->IsShownOnScreen()) {
+                    builder = b;
+                    return true;
+                }
+            return false;
+        };
+        if (!expect(runLoopUntil(shown, 30s), "the template builder shows")) return;
+        expect(builder->GetTitle().utf8_string().rfind("Conversion Template Builder - ", 0) == 0,
+               "the builder's title: " + builder->GetTitle().utf8_string());
+        expect(!builder->panel()->document().hasTemplate, "it starts without a template");
+        program_runs::saveScreenshot(builder.get(), "template-builder.png");
+        builder->Close();
+        expect(runLoopUntil([&] { return !builder; }, 30s), "the empty builder closes");
+    }
+
     void compare(AppMainFrame* frame) {
         program_runs::RunChecks& checks = program_runs::RunChecks::instance();
         EcuMediator* mediator = frame->ecuMediator();
@@ -180,6 +204,7 @@ private:
                     "the calibration from the command line is open"))
             return;
         convert(frame);
+        templateBuilder(frame);
 
         // 2. File > Compare Calibration..., the copy chosen in the browser:
         // a comparison tab of the map with its three differing sites.

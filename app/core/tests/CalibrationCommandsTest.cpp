@@ -188,8 +188,8 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
     EXPECT_TRUE(actions().offered(actions().saveAspect));
     EXPECT_TRUE(actions().offered(actions().compareCalibrationDefaults));
     EXPECT_TRUE(actions().offered(actions().convertCalibration));
-    for (const gw::Action* hidden : {&actions().editConversionTemplate})
-        EXPECT_FALSE(actions().offered(*hidden)) << hidden->label() << " is not built yet";
+    EXPECT_TRUE(actions().offered(actions().editConversionTemplate));
+    EXPECT_EQ(actions().editConversionTemplate.statusText(), String("Opens the conversion template builder."));
 
     using Browser = ModalDriver<vorn::layouts::CalBrowser>;
     Browser choose({[&](vorn::layouts::CalBrowser* browser) {

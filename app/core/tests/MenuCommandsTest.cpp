@@ -8,6 +8,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/MenuVisibility.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
+#include "app/editors/conversion/ConvTemplateBuilder.h"
 #include "app/editors/conversion/ConversionTools.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
@@ -182,9 +183,23 @@ TEST_F(MenuCommands, TheProgramsToolsOfferOnlyTheCommandsTheyImplement) {
     EXPECT_EQ(itemsOf(actions().compareCalibrationDefaults),
               std::vector<std::string>{"File > Compare Calibration with Defaults..."});
     EXPECT_EQ(itemsOf(actions().convertCalibration), std::vector<std::string>{"File > Convert..."});
-    for (gw::Action* action : {&actions().editConversionTemplate}) {
-        EXPECT_TRUE(itemsOf(*action).empty()) << action->label() << " would do nothing";
-        EXPECT_EQ(actions().emptySlotsOf(*action), std::vector<String>{String("CalibrationTools")}) << action->label();
+    EXPECT_EQ(itemsOf(actions().editConversionTemplate), std::vector<std::string>{"File > Build Conversion Template..."});
+    // Each command opens a builder of its own beside the main window.
+    for (int i = 0; i < 2; ++i) {
+        gw::ActionEventArgs args;
+        args.action = &actions().editConversionTemplate;
+        actions().editConversionTemplate.trigger(args);
+    }
+    std::vector<vorncom::ConvTemplateBuilderFrame*> builders;
+    EXPECT_TRUE(runLoopUntil([&] {
+        builders.clear();
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* b = dynamic_cast<vorncom::ConvTemplateBuilderFrame*>(w); b && b->IsShownOnScreen()) builders.push_back(b);
+        return builders.size() == 2;
+    }, std::chrono::seconds(5)));
+    for (vorncom::ConvTemplateBuilderFrame* builder : builders) {
+        EXPECT_EQ(builder->GetParent(), m_frame);
+        builder->Destroy();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/editors/conversion/CalAspectDialog.h"
 #include "app/editors/conversion/CalScannerDialog.h"
 #include "app/editors/conversion/ComparePanel.h"
+#include "app/editors/conversion/ConvTemplateBuilder.h"
 #include "app/editors/conversion/ConvertWizard.h"
 #include "app/editors/conversion/base/DefaultCalibration.h"
 #include "ecu/session/Calibration.h"
@@ -19,7 +20,7 @@ namespace vorncom {
 
 bool ConversionTools::implements(Member member) const {
     return member == ConversionWizard || member == Comparison || member == AspectSaving || member == Scanner ||
-           member == DefaultsComparison;
+           member == DefaultsComparison || member == TemplateBuilder;
 }
 
 int ConversionTools::runConversionWizard(wxWindow* parent, ICalibration* source, ICalibration* target) {
@@ -35,8 +36,12 @@ int ConversionTools::runConversionWizard(wxWindow* parent, ICalibration* source,
     return result;
 }
 
-// Not offered (implements); a caller that asks anyway gets nothing.
-void ConversionTools::showTemplateBuilder(wxWindow*) {}
+// Each call opens a builder of its own, which lives until it is closed.
+void ConversionTools::showTemplateBuilder(wxWindow* parent) {
+    auto* frame = new ConvTemplateBuilderFrame(parent);
+    frame->Show();
+    frame->Raise();
+}
 
 vorn::String ConversionTools::scanForCalibration(wxWindow* parent, ICalibration* current) {
     if (!current) return vorn::String();

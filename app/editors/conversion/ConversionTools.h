@@ -1,9 +1,8 @@
 #pragma once
 // The program's calibration tools as the mediator and the main frame reach
 // them: the conversion wizard, the comparison view, the aspect dialog, the
-// calibration scanner and the comparison with defaults. The template
-// builder is not here yet, so its command stays hidden (implements says
-// which are).
+// calibration scanner, the comparison with defaults and the template
+// builder.
 //
 // GUI thread only.
 
