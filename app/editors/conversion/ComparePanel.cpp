@@ -715,7 +715,8 @@ void ComparePanel::defineProperties(vorn::PropertyModel& model) {
                               vorn::BoolPropertyPolicy{}, Accessor{self, get, set})),
                           category);
     };
-    vorn::PropertyCategory* display = model.findOrAddCategory(vorn::String("display_options"), vorn::tr("Display Options"));
+    vorn::PropertyCategory* display =
+        model.findOrAddCategory(vorn::String("display_options"), vorn::tr("Display Options"));
     vorn::PropertyCategory* compare =
         model.findOrAddCategory(vorn::String("compconv_options"), vorn::tr("Compare/Convert Options"));
     add(display, "user_scaled", "User Scaled", "If set, user scalars are enabled when displaying values.",

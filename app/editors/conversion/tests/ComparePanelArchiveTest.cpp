@@ -69,7 +69,8 @@ VynPtr makeDefinition() {
     const std::vector<std::pair<const wchar_t*, std::vector<int32_t>>> options = {
         {L"Idle", {0}}, {L"Limiter", {1}}, {L"Launch", {}}};
     for (std::size_t i = 0; i < options.size(); ++i) {
-        auto* option = new vorncom::Option(vyn.get(), String(options[i].first), vorncom::EcuDataRef{kBase + uint32_t(i), 1, 0});
+        auto* option =
+            new vorncom::Option(vyn.get(), String(options[i].first), vorncom::EcuDataRef{kBase + uint32_t(i), 1, 0});
         option->profileList() = options[i].second;
         vyn->options().append(option);
     }
@@ -86,7 +87,8 @@ struct Sides {
         vorncom::setVynOpener([this](const vorncom::EcuIdentity& identity) -> VynPtr {
             return vorncom::definitionIdentity(sourceDefinition.get()).matches(identity) ? sourceDefinition : VynPtr();
         });
-        vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration = vorncom::Calibration::create(sourceDefinition.get());
+        vorn::RefCountedGuardedPtr<vorncom::Calibration> calibration =
+            vorncom::Calibration::create(sourceDefinition.get());
         sourceDefinition->setCalibration(calibration.get());
         const uint8_t values[3] = {7, 8, 9};
         calibration->writeWithState(vorncom::EcuDataRef{kBase, 3, 0}, values, nullptr, 1);
@@ -108,7 +110,8 @@ struct Sides {
     }
     vorn::RefCountedGuardedPtr<vorncom::ICalibration> loadSource() const {
         vorncom::CalibrationMessages messages;
-        return vorn::RefCountedGuardedPtr<vorncom::ICalibration>(vorncom::Calibration::loadFile(sourcePath, messages).get());
+        return vorn::RefCountedGuardedPtr<vorncom::ICalibration>(
+            vorncom::Calibration::loadFile(sourcePath, messages).get());
     }
     // A profile file of the source definition naming "Race", with the same
     // three values.
@@ -219,8 +222,9 @@ TEST(ComparePanelArchive, APanelReadBackKeepsItsOptionsColumnsSourceAndProfilesA
     panel->setConvertRaw(true);
     panel->setSnapNearest(false);
     panel->setDisplayUserScaled(true);
-    const std::vector<vorncom::ColumnScriptEntry> columns = {{String(L"Twice"), String(L"{custom}"), String(L"src.real * 2")},
-                                                             {String(L"Difference"), String(L"Difference"), String()}};
+    const std::vector<vorncom::ColumnScriptEntry> columns = {
+        {String(L"Twice"), String(L"{custom}"), String(L"src.real * 2")},
+        {String(L"Difference"), String(L"Difference"), String()}};
     panel->context().setColumns(columns);
     ASSERT_TRUE(comparedOnce(panel));
     EXPECT_EQ(differingOptions(*panel), (std::vector<std::string>{"Limiter", "Launch"})) << "Idle is an Economy item";
@@ -310,7 +314,8 @@ TEST(ComparePanelArchive, AMovedSourceWarnsAndLeavesThePanelInvalidAndMissingPro
         vorn::testing_support::TestFrame other{"read", wxSize(900, 600)};
         const Read read = readView(unknown, other.frame);
         ASSERT_NE(read.panel, nullptr);
-        EXPECT_EQ(read.warnings, (std::vector<std::string>{"Missing profile: \"Track\"", "Missing profile: \"Track\""}));
+        EXPECT_EQ(read.warnings,
+                  (std::vector<std::string>{"Missing profile: \"Track\"", "Missing profile: \"Track\""}));
         EXPECT_EQ(read.panel->sourceProfiles().profiles, (std::vector<int32_t>{1, -1}));
         EXPECT_EQ(read.panel->destinationProfiles().profiles, (std::vector<int32_t>{1, -1}));
         ASSERT_TRUE(comparedOnce(read.panel));
