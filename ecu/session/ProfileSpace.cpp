@@ -48,7 +48,7 @@ vorn::String readNotes(const Corvane5::Item& block) {
 }  // namespace
 
 int ProfileSpace::profileIndexOf(const Vyn* definition, const vorn::String& name) {
-    if (name == vorn::String(L"__GLOBAL_PROFILE__")) return -1;
+    if (name == vorn::String(kGlobalProfileName)) return -1;
     if (!definition) return -3;
     const EcuItemCollection& profiles = definition->profiles();
     for (int i = 0; i < profiles.count(); ++i)

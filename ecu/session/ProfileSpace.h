@@ -14,6 +14,9 @@ class ProfileSpace : public NullCalibration {
 public:
     ProfileSpace() = default;
 
+    // The name that stands for the items of no profile (profile number -1).
+    static constexpr const wchar_t* kGlobalProfileName = L"__GLOBAL_PROFILE__";
+
     // False (path stays empty) when the file cannot be read or no
     // definition matches its identity; missing items are skipped and
     // unknown profile names only add a message.

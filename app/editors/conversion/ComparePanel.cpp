@@ -1,23 +1,34 @@
 #include "app/editors/conversion/ComparePanel.h"
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/core/base/ClassRegistries.h"
 #include "app/editors/conversion/CalAspectDialog.h"
 #include "app/editors/conversion/ColumnConfigFrame.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/workspace/views/AppTabInfo.h"
 #include "app/workspace/views/WorkPage.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/TabsView.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/TypeDisplayName.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/ProfileSpace.h"
+#include "ecu/definition/VynItemMatcher.h"
+#include "framework/core/Archive.h"
 #include "framework/core/Command.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Files.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/core/ModelSelection.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyAccessor.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
@@ -73,6 +84,21 @@ vorn::String fileNameOnly(const vorn::String& path) { return vorn::String(wxFile
 ComparePanel::SourceFileChooser& sourceFileChooser() {
     static ComparePanel::SourceFileChooser chooser;
     return chooser;
+}
+
+// The side's own definition unless the selection names one.
+ProfileSelection onDefinitionOf(ProfileSelection selection, ICalibration* side) {
+    if (!selection.definition && side) selection.definition = side->vyn();
+    return selection;
+}
+
+// The items of the list in the side's selected profiles, in order.
+template <class List>
+void fillFiltered(EcuObjectValueModel& model, const List& items, const ProfileSelection& selection) {
+    model.clear();
+    for (MetaObject* item : items)
+        if (VynNameAndProfileMatcher::inProfiles(item, selection.profiles)) model.items.push_back(item);
+    model.notifyAllChanged();
 }
 
 }  // namespace
@@ -140,7 +166,7 @@ void ComparePanel::setSourceFileChooser(SourceFileChooser chooser) { sourceFileC
 // ---- construction ---------------------------------------------------------------------------
 
 ComparePanel::ComparePanel(wxWindow* parent)
-    : Panel(parent, wxT("ComparePanel"), wxTAB_TRAVERSAL),
+    : AppViewPanel(parent, wxTAB_TRAVERSAL, wxT("ComparePanel")),
       m_sources(new DifferencesSourceModel()),
       m_onlyInCurrent(new EcuObjectValueModel()),
       m_notInCurrent(new EcuObjectValueModel()),
@@ -282,7 +308,11 @@ ComparePanel::ComparePanel(wxWindow* parent)
     m_createAspect->clicked.connect([this] { createAspect(); }, this);
     m_refresh->clicked.connect([this] { refresh(); }, this);
     m_selectSource->clicked.connect([this] { selectSourceFile(); }, this);
-    m_autoRefresh->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { updateButtons(); });
+    m_autoRefresh->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        updateButtons();
+        vorn::refreshPropertiesPanelFor(*this);
+    });
+    m_raw->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { vorn::refreshPropertiesPanelFor(*this); });
     // A click chooses on or off for both flags; the third state only shows
     // that they differ.
     m_userScalars->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
@@ -291,8 +321,15 @@ ComparePanel::ComparePanel(wxWindow* parent)
         m_context.compareUserScaled = on;
         showUserScalars();
         requestRefresh();
+        vorn::refreshPropertiesPanelFor(*this);
     });
     m_refreshRequest.connect([this] { refresh(); }, this);
+    // A hidden panel catches up with its pending change when shown.
+    shownChanged.connect(
+        [this](bool shown) {
+            if (shown && m_pending) requestRefresh();
+        },
+        this);
 
     showModel(m_noSelection.get());
     showUserScalars();
@@ -325,6 +362,7 @@ ComparePanel* ComparePanel::openComparison(ICalibration* destination, ICalibrati
     vorn::MainDocumentPanel* documents = vorn::MainDocumentPanel::instance();
     if (!documents || !documents->hasCalibration()) return nullptr;
     auto* panel = new ComparePanel(documents);
+    panel->setSession(documents->session());
     panel->setComparison(source, destination);
     documents->insertPage(gw::findThemedPng("compare.png"), true, false, gw::TabPage::ofWindow(panel), title);
     return panel;
@@ -343,10 +381,13 @@ void ComparePanel::closeAutoClosePanels() {
 
 // ---- comparison -----------------------------------------------------------------------------
 
-void ComparePanel::setComparison(ICalibration* source, ICalibration* destination) {
+void ComparePanel::setComparison(ICalibration* source, ICalibration* destination, ProfileSelection sourceProfiles,
+                                 ProfileSelection destinationProfiles) {
     for (const auto& model : m_sources->items) model->clear();
     m_source = source;
     m_destination = destination;
+    m_sourceProfiles = onDefinitionOf(std::move(sourceProfiles), source);
+    m_destinationProfiles = onDefinitionOf(std::move(destinationProfiles), destination);
     updateButtons();
     if (!source || !destination) {
         m_title->SetLabel(vorn::tr("Invalid source or destination"));
@@ -382,7 +423,11 @@ void ComparePanel::refresh() {
     m_result.checksumDifferences.clear();
     m_context.source = m_source.get();
     m_context.current = m_destination.get();
-    m_comparer.compare(m_destination.get(), m_source.get(), &m_result, !m_context.compareUserScaled);
+    if (m_sourceProfiles.profiles.empty() && m_destinationProfiles.profiles.empty())
+        m_comparer.compare(m_destination.get(), m_source.get(), &m_result, !m_context.compareUserScaled);
+    else
+        m_comparer.compareWithProfiles(m_destination.get(), m_source.get(), &m_result, m_destinationProfiles,
+                                       m_sourceProfiles, !m_context.compareUserScaled);
     ++m_comparisons;
     rebuildDifferences();
 }
@@ -434,18 +479,10 @@ void ComparePanel::rebuildDifferences() {
 }
 
 void ComparePanel::fillItemLists() {
-    m_onlyInCurrent->clear();
-    for (MetaObject* item : m_comparer.unassignedDest) m_onlyInCurrent->items.push_back(item);
-    m_onlyInCurrent->notifyAllChanged();
-    m_notInCurrent->clear();
-    for (MetaObject* item : m_comparer.unusedSource) m_notInCurrent->items.push_back(item);
-    m_notInCurrent->notifyAllChanged();
-    m_ignoredInSource->clear();
-    for (MetaObject* item : m_comparer.skippedSource) m_ignoredInSource->items.push_back(item);
-    m_ignoredInSource->notifyAllChanged();
-    m_ignoredInCurrent->clear();
-    for (MetaObject* item : m_comparer.skippedDest) m_ignoredInCurrent->items.push_back(item);
-    m_ignoredInCurrent->notifyAllChanged();
+    fillFiltered(*m_onlyInCurrent, m_comparer.unassignedDest, m_destinationProfiles);
+    fillFiltered(*m_notInCurrent, m_comparer.unusedSource, m_sourceProfiles);
+    fillFiltered(*m_ignoredInSource, m_comparer.skippedSource, m_sourceProfiles);
+    fillFiltered(*m_ignoredInCurrent, m_comparer.skippedDest, m_destinationProfiles);
     m_pages->SetPageText(1, vorn::tr("Only in %1").arg(vorn::tr("Current ECU")));
     m_pages->SetPageText(2, vorn::tr("Not in %1").arg(vorn::tr("Current ECU")));
     m_ignoredSourcePanel->setTitle(vorn::tr("Ignored in %1").arg(vorn::tr("Source")));
@@ -620,16 +657,20 @@ void ComparePanel::configureColumns() {
         frame->apply.connect(
             [this](ColumnConfigFrame* f) {
                 m_context.setColumns(f->columns());
-                for (const auto& model : m_sources->items) model->notifyAllChanged();
-                if (m_shown) m_shown->notifyAllChanged();
-                m_differencesGrid->setModel(nullptr);
-                m_differencesGrid->setModel(m_sorted.get());
+                columnsChanged();
             },
             this);
     }
     frame->setColumns(m_context.columns());
     frame->Show();
     frame->Raise();
+}
+
+void ComparePanel::columnsChanged() {
+    for (const auto& model : m_sources->items) model->notifyAllChanged();
+    if (m_shown) m_shown->notifyAllChanged();
+    m_differencesGrid->setModel(nullptr);
+    m_differencesGrid->setModel(m_sorted.get());
 }
 
 void ComparePanel::selectSourceFile() {
@@ -658,7 +699,142 @@ void ComparePanel::selectSourceFile() {
     Session* session = hooks.currentSession ? hooks.currentSession() : nullptr;
     if (EcuMediator* mediator = session ? session->mediator() : nullptr; mediator && !messages.empty())
         mediator->showLoadWarnings(messages);
-    setComparison(loaded.get(), m_destination.get());
+    setComparison(loaded.get(), m_destination.get(), ProfileSelection{}, m_destinationProfiles);
+}
+
+// ---- view and layouts -----------------------------------------------------------------------
+
+void ComparePanel::defineProperties(vorn::PropertyModel& model) {
+    AppView::defineProperties(model);
+    using Accessor = vorn::PropertyAccessorMfn<ComparePanel, bool>;
+    const vorn::GuardedPtr<ComparePanel> self(this);
+    const auto add = [&](vorn::PropertyCategory* category, const char* key, const char* label, const char* help,
+                         bool (ComparePanel::*get)() const, void (ComparePanel::*set)(bool)) {
+        model.addProperty(vorn::RCPtr<vorn::Property>(new vorn::Property2<Accessor, vorn::BoolPropertyPolicy>(
+                              vorn::makePropertyDescription(vorn::String(key), vorn::tr(label), vorn::tr(help)),
+                              vorn::BoolPropertyPolicy{}, Accessor{self, get, set})),
+                          category);
+    };
+    vorn::PropertyCategory* display =
+        model.findOrAddCategory(vorn::String("display_options"), vorn::tr("Display Options"));
+    vorn::PropertyCategory* compare =
+        model.findOrAddCategory(vorn::String("compconv_options"), vorn::tr("Compare/Convert Options"));
+    add(display, "user_scaled", "User Scaled", "If set, user scalars are enabled when displaying values.",
+        &ComparePanel::displayUserScaled, &ComparePanel::setDisplayUserScaled);
+    add(display, "auto_refresh", "Auto Refresh", "Automatically refresh the view when changes are made.",
+        &ComparePanel::autoRefresh, &ComparePanel::setAutoRefresh);
+    add(compare, "user_scaled", "User Scaled", "If set, user scalars are enabled when comparing values.",
+        &ComparePanel::compareUserScaled, &ComparePanel::setCompareUserScaled);
+    add(compare, "snap_nearest", "Snap Nearest",
+        "If set, real values are snapped to the nearest target value to account for small rounding errors.",
+        &ComparePanel::snapNearest, &ComparePanel::setSnapNearest);
+    add(compare, "alias_warnings", "Alias Warnings",
+        "If set, warnings about aliased values in the compare are given.  Aliased items occupy the same memory "
+        "address and therefore may have conflicting comparison/conversion values.",
+        &ComparePanel::aliasWarnings, &ComparePanel::setAliasWarnings);
+    add(compare, "convert_raw", "Use Raw Conversions", "Convert items using a direct copy of its underlying raw value.",
+        &ComparePanel::convertRaw, &ComparePanel::setConvertRaw);
+}
+
+void ComparePanel::serialize(vorn::Archive& ar) {
+    AppView::serialize(ar);
+    vorn::ArchiveElement comparison(ar, L"comparison");
+    if (!comparison) return;
+    bool autoClose = ar.isLoading() ? false : m_autoClose->GetValue();
+    vorn::archiveBoolAttribute(ar, L"auto_close", autoClose);
+    if (ar.isLoading()) m_autoClose->SetValue(autoClose);
+    {
+        vorn::ArchiveElement columns(ar, L"columns");
+        if (columns) {
+            // Read while the layout's file is read: its expressions run only
+            // where that file's scripts may.
+            m_context.serializeColumns(ar);
+            if (ar.isLoading()) columnsChanged();
+        }
+    }
+    if (ar.isLoading()) {
+        readComparison(ar);
+        return;
+    }
+    if (ICalibration* source = m_source.get()) {
+        vorn::ArchiveElement src(ar, L"src");
+        vorn::String path = source->fileName();
+        vorn::archiveStringAttribute(ar, dynamic_cast<ProfileSpace*>(source) ? L"profile" : L"cal", path);
+        serializeProfileSelection(ar, m_sourceProfiles);
+    }
+    if (m_destination) {
+        vorn::ArchiveElement dst(ar, L"dst");
+        serializeProfileSelection(ar, m_destinationProfiles);
+    }
+}
+
+void ComparePanel::readComparison(vorn::Archive& ar) {
+    const vorn::String page = pageTitle();
+    const vorn::String prefix = page.empty() ? vorn::tr("Comparison Panel: ") : vorn::tr("%0 Tab: ").arg(page);
+    const auto report = [&](const vorn::String& error) { ar.reportWarning(prefix + error); };
+    vorn::RefCountedGuardedPtr<ICalibration> source;
+    ProfileSelection sourceProfiles;
+    {
+        vorn::ArchiveElement src(ar, L"src");
+        if (src) {
+            try {
+                vorn::String cal, profile;
+                vorn::archiveStringAttribute(ar, L"cal", cal);
+                if (cal.empty()) vorn::archiveStringAttribute(ar, L"profile", profile);
+                vorn::String missing;
+                if (!cal.empty()) {
+                    if (!vorn::fileExists(cal)) {
+                        missing = vorn::tr("Source file not found: ") + cal;
+                    } else {
+                        CalibrationMessages messages;
+                        if (vorn::RefCountedGuardedPtr<Calibration> loaded = Calibration::loadFile(cal, messages))
+                            source = loaded.get();
+                        for (const CalibrationMessage& message : messages) ar.reportWarning(message.text);
+                    }
+                } else if (!profile.empty()) {
+                    vorn::RefCountedGuardedPtr<ProfileSpace> space(new ProfileSpace());
+                    if (space->open(profile)) source = space.get();
+                }
+                if (!missing.empty()) {
+                    report(missing);
+                } else if (source) {
+                    sourceProfiles.definition = source->vyn();
+                    serializeProfileSelection(ar, sourceProfiles);
+                } else {
+                    report(vorn::tr("Failed to load source for comparison"));
+                }
+            } catch (const std::exception& error) {
+                source = vorn::RefCountedGuardedPtr<ICalibration>();
+                report(vorn::tr("Failed to load source file for comparison:\n") + vorn::exceptionText(error));
+            }
+        }
+    }
+    vorn::RefCountedGuardedPtr<ICalibration> destination;
+    ProfileSelection destinationProfiles;
+    {
+        vorn::ArchiveElement dst(ar, L"dst");
+        if (dst) {
+            try {
+                // The comparison is against the calibration open now, whatever
+                // file the layout was written with.
+                Session* session = vorn::currentTabSession();
+                if (!session) session = this->session();
+                Ecu* ecu = session ? session->ecu() : nullptr;
+                if (ecu && ecu->calibration()) {
+                    destination = ecu;
+                    destinationProfiles.definition = ecu->vyn();
+                    serializeProfileSelection(ar, destinationProfiles);
+                }
+            } catch (const std::exception& error) {
+                destination = vorn::RefCountedGuardedPtr<ICalibration>();
+                report(vorn::tr("Failed to load destination file for comparison:\n") + vorn::exceptionText(error));
+            }
+        }
+    }
+    setComparison(source.get(), destination.get(), std::move(sourceProfiles), std::move(destinationProfiles));
 }
 
 }  // namespace vorncom
+
+CALVIX_REGISTER(vorn::registerView(typeid(vorncom::ComparePanel), "ComparePanel",
+                                   [](wxWindow* parent) -> wxWindow* { return new vorncom::ComparePanel(parent); }))

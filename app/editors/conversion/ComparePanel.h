@@ -6,7 +6,10 @@
 // difference columns, lists the items found on one side only and the
 // comparer's messages, and copies source values into the destination.
 // Changes of the destination refresh it once per event cycle while "Auto
-// Refresh" is checked and the panel is shown.
+// Refresh" is checked and the panel is shown. It is a view of its own
+// ("ComparePanel" in layouts): a layout keeps its options, its columns, the
+// source's file and both sides' profile selections, and restores the
+// comparison against the session's calibration.
 //
 // GUI thread only.
 
@@ -18,6 +21,7 @@
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
+#include "app/workspace/views/AppViewPanel.h"
 #include "framework/gui/controls/Panel.h"
 
 #include <functional>
@@ -71,7 +75,7 @@ private:
     wxStaticText* m_label = nullptr;
 };
 
-class ComparePanel : public vorn::gui::wx::Panel {
+class ComparePanel : public vorn::AppViewPanel {
 public:
     // What "Select Source File..." asks: the chosen calibration file, or
     // empty when cancelled. The program installs the calibration file
@@ -90,11 +94,31 @@ public:
     static std::vector<ComparePanel*> panels();
 
     // Both alive: compares on the next event cycle; else the label reads
-    // "Invalid source or destination".
-    void setComparison(ICalibration* source, ICalibration* destination);
+    // "Invalid source or destination". A selection restricts its side to
+    // its profiles (empty: every item); one without a definition takes its
+    // side's.
+    void setComparison(ICalibration* source, ICalibration* destination, ProfileSelection sourceProfiles = {},
+                       ProfileSelection destinationProfiles = {});
+    ICalibration* source() const { return m_source.get(); }
+    ICalibration* destination() const { return m_destination.get(); }
+    const ProfileSelection& sourceProfiles() const { return m_sourceProfiles; }
+    const ProfileSelection& destinationProfiles() const { return m_destinationProfiles; }
     // One refresh per event cycle, however often asked.
     void requestRefresh();
-    void refresh();
+    // Compares now. It is also the view's refresh (a change of the user
+    // settings), which compares again.
+    void refresh() override;
+
+    // ---- view ----
+    // The options as the view's properties (display and compare/convert).
+    void defineProperties(vorn::PropertyModel& model) override;
+    // After the view's own part, the element "comparison": "auto_close",
+    // the columns, the source ("src" with its file in "cal", or "profile"
+    // for a profile file, and its "profiles") and the destination ("dst",
+    // its "profiles"). Reading compares the source with the session's
+    // calibration; a source that cannot be opened becomes an archive
+    // warning and leaves the panel without one.
+    void serialize(vorn::Archive& ar) override;
 
     // ---- options (each comparison-affecting one asks for a refresh) ----
     bool displayUserScaled() const { return m_context.displayUserScaled; }
@@ -164,6 +188,9 @@ public:
 
 private:
     void rebuildDifferences();
+    void readComparison(vorn::Archive& ar);
+    // The differences grid takes the context's new column set.
+    void columnsChanged();
     void fillItemLists();
     void onSourcesSelected();
     void showModel(DifferencesModel* model);
@@ -176,6 +203,8 @@ private:
 
     vorn::RefCountedGuardedPtr<ICalibration> m_source;
     vorn::RefCountedGuardedPtr<ICalibration> m_destination;
+    ProfileSelection m_sourceProfiles;
+    ProfileSelection m_destinationProfiles;
     CalibrationComparer m_comparer;
     CompareResult m_result;
     CalibrationConverter m_converter;

@@ -12,6 +12,8 @@
 #include "ecu/definition/VynItem.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/ProfileSpace.h"
+#include "framework/core/Archive.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 
@@ -133,6 +135,44 @@ void keepProfiles(CalibrationProcessor::ItemList& list, const std::vector<int32_
 }
 
 }  // namespace
+
+void serializeProfileSelection(vorn::Archive& archive, ProfileSelection& selection) {
+    vorn::ArchiveElement element(archive, L"profiles");
+    if (!element) return;
+    if (!archive.isLoading()) {
+        const EcuItemCollection* profiles = selection.definition ? &selection.definition->profiles() : nullptr;
+        vorn::String names;
+        bool first = true;
+        for (int32_t number : selection.profiles) {
+            vorn::String name;
+            if (number == -1)
+                name = ProfileSpace::kGlobalProfileName;
+            else if (number >= 0 && profiles && number < profiles->count())
+                name = profiles->at(number)->name();
+            else
+                continue;
+            if (!first) names += vorn::String(L";");
+            names += name;
+            first = false;
+        }
+        vorn::archiveStringAttribute(archive, L"names", names);
+        return;
+    }
+    vorn::String names;
+    vorn::archiveStringAttribute(archive, L"names", names);
+    selection.profiles.clear();
+    // An empty part names nothing: a selection of no profiles writes an
+    // empty text, which must not read back as a missing profile.
+    vorn::StringList parts;
+    vorn::String::split(parts, names, L';', false);
+    for (const vorn::String& name : parts) {
+        const int index = ProfileSpace::profileIndexOf(selection.definition, name);
+        if (index == -3)
+            archive.reportWarning(vorn::tr("Missing profile: \"%1\"").arg(name));
+        else
+            selection.profiles.push_back(index);
+    }
+}
 
 CalibrationComparer::~CalibrationComparer() = default;
 

@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+namespace vorn {
+class Archive;
+}
+
 namespace vorncom {
 
 class ICalibration;
@@ -37,6 +41,14 @@ struct ProfileSelection {
     Vyn* definition = nullptr;
     std::vector<int32_t> profiles;
 };
+
+// The selection in the element "profiles", its attribute "names" holding
+// the profile names joined by ";" ("__GLOBAL_PROFILE__" for -1), looked up
+// in the selection's definition. Writing leaves out numbers without a
+// profile. Reading replaces the numbers; a name the definition lacks is
+// dropped with the archive warning "Missing profile: "<name>"". Nothing
+// changes when the element is absent.
+void serializeProfileSelection(vorn::Archive& archive, ProfileSelection& selection);
 
 class CalibrationComparer : public CalibrationProcessor {
 public:

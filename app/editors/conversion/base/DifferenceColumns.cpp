@@ -37,9 +37,17 @@ std::vector<std::pair<vorn::String, jscript::ScriptValue>> fieldsOf(const Column
     std::vector<std::pair<vorn::String, jscript::ScriptValue>> fields;
     if (!argument.item) return fields;
     const MetaObject& item = *argument.item;
-    fields.emplace_back(vorn::String(L"real"), jscript::ScriptValue::of(item.getReal(argument.site).toDouble()));
-    fields.emplace_back(vorn::String(L"raw"), jscript::ScriptValue::of(item.getRaw(argument.site).toDouble()));
-    fields.emplace_back(vorn::String(L"string"), jscript::ScriptValue::of(item.getText(argument.site)));
+    // Each side's own calibration: both sides may share one definition (a
+    // file of the session's own version), which holds only one of them.
+    ICalibration* calibration = argument.calibration;
+    Var real;
+    item.getReal(real, argument.site, nullptr, calibration);
+    vorn::String text;
+    item.getText(text, argument.site, nullptr, calibration);
+    fields.emplace_back(vorn::String(L"real"), jscript::ScriptValue::of(real.toDouble()));
+    fields.emplace_back(vorn::String(L"raw"),
+                        jscript::ScriptValue::of(item.getRaw(argument.site, nullptr, calibration).toDouble()));
+    fields.emplace_back(vorn::String(L"string"), jscript::ScriptValue::of(text));
     return fields;
 }
 

@@ -46,10 +46,12 @@ struct PredefinedScriptEntry {
 // "{custom}", "Difference", "Percentage Difference", "Raw Values".
 const std::vector<PredefinedScriptEntry>& predefinedColumnScripts();
 
-// One side of a row: the item and the site whose values a column reads.
+// One side of a row: the item and the site whose values a column reads,
+// in that side's calibration (null: the one the item's definition holds).
 struct ColumnArgument {
     const MetaObject* item = nullptr;
     SiteIndex site;
+    ICalibration* calibration = nullptr;
 };
 
 class ColumnScriptContext;

@@ -261,8 +261,8 @@ vorn::String SingleDifferencesModel::cellText(int row, int column) const {
     case 1: return valueText(source, SiteIndex::empty(), sourceCal);
     case 2: return valueText(current, SiteIndex::empty(), currentCal);
     default:
-        return columnCell(column - 3, ColumnArgument{source, SiteIndex::empty()},
-                          ColumnArgument{current, SiteIndex::empty()});
+        return columnCell(column - 3, ColumnArgument{source, SiteIndex::empty(), sourceCal},
+                          ColumnArgument{current, SiteIndex::empty(), currentCal});
     }
 }
 
@@ -423,7 +423,8 @@ vorn::String MultiDifferencesModel::cellText(int row, int column) const {
     }
     if (column == m_axes) return valueText(m_source, site, sourceCal);
     if (column == m_axes + 1) return valueText(m_current, site, currentCal);
-    return columnCell(column - m_axes - 2, ColumnArgument{m_source, site}, ColumnArgument{m_current, site});
+    return columnCell(column - m_axes - 2, ColumnArgument{m_source, site, sourceCal},
+                      ColumnArgument{m_current, site, currentCal});
 }
 
 int MultiDifferencesModel::compareRows(int a, int b, int column) const {

@@ -8,6 +8,7 @@
 #include "ecu/session/CalibrationAspect.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/testsupport/definition/MemoryCalibration.h"
+#include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
 
@@ -344,4 +345,67 @@ TEST(CalibrationComparer, MatchersPairObjectsByIndexOrByNameAndOldNames) {
     EXPECT_TRUE(byName.matches(renamed, a.option(1))) << "and the other way round";
     EXPECT_TRUE(byName.matches(a.option(0), b.option(0)));
     EXPECT_FALSE(byName.matches(a.option(0), nullptr));
+}
+
+namespace {
+
+// The selection's "profiles" element inside a "side" element, as text.
+std::string writeSelection(vorncom::ProfileSelection selection) {
+    vorn::ArchiveXmlDoc doc(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement side(doc, L"side");
+        vorncom::serializeProfileSelection(doc, selection);
+    }
+    std::string xml;
+    doc.toUtf8(xml);
+    return xml;
+}
+
+// The numbers read from the text, and the warnings of the read.
+std::pair<std::vector<int32_t>, std::vector<std::string>> readSelection(const std::string& xml, Vyn* definition,
+                                                                        std::vector<int32_t> before = {}) {
+    vorn::ArchiveXmlDoc doc(vorn::Archive::Load);
+    doc.fromUtf8(xml);
+    std::vector<std::string> warnings;
+    vorn::SignalConnection heard =
+        doc.warnings().connect([&](const vorn::String& text) { warnings.push_back(vorn::toUtf8(text)); });
+    vorncom::ProfileSelection selection{definition, std::move(before)};
+    if (doc.openChild(L"side")) {
+        vorncom::serializeProfileSelection(doc, selection);
+        doc.closeChild();
+    }
+    return {selection.profiles, warnings};
+}
+
+}  // namespace
+
+TEST(ProfileSelectionArchive, NamesTheProfilesInOrderAndReadsThemBackDroppingTheMissingOnes) {
+    Definition a;
+    a.vyn->profiles().append(new vorncom::Profile(a.vyn.get(), vorn::String(L"Economy")));
+    a.vyn->profiles().append(new vorncom::Profile(a.vyn.get(), vorn::String(L"Race")));
+    // -2 (every item), -3 and a number past the list have no name to write.
+    const std::string xml = writeSelection({a.vyn.get(), {1, -1, 7, -2, 0, -3}});
+    EXPECT_NE(xml.find("names=\"Race;__GLOBAL_PROFILE__;Economy\""), std::string::npos) << xml;
+    EXPECT_EQ(readSelection(xml, a.vyn.get()).first, (std::vector<int32_t>{1, -1, 0}));
+    EXPECT_NE(writeSelection({a.vyn.get(), {}}).find("names=\"\""), std::string::npos) << "no profiles: an empty text";
+
+    struct Case {
+        const char* names;
+        std::vector<int32_t> numbers;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"Race;Track;__GLOBAL_PROFILE__", {1, -1}, {"Missing profile: \"Track\""}},
+        // Names are exact: another case is another name.
+        {"race;__global_profile__", {}, {"Missing profile: \"race\"", "Missing profile: \"__global_profile__\""}},
+        {"", {}, {}},
+        {"Economy;;Race", {0, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto [numbers, warnings] =
+            readSelection(std::string("<side><profiles names=\"") + c.names + "\"/></side>", a.vyn.get(), {5});
+        EXPECT_EQ(numbers, c.numbers) << c.names;
+        EXPECT_EQ(warnings, c.warnings) << c.names;
+    }
+    EXPECT_EQ(readSelection("<side/>", a.vyn.get(), {1}).first, (std::vector<int32_t>{1})) << "no element, no change";
 }

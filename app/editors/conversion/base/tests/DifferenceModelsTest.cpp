@@ -174,6 +174,30 @@ TEST_F(DifferenceModels, ATablesModelListsItsDifferingSitesAndBreakpointsThatDif
     EXPECT_EQ(model.rowCount(vorn::rootIndex()), 0);
 }
 
+// A source file of the session's own definition version: both calibrations
+// share the definition, which holds the current one. The columns read each
+// side's own values, as the value columns do.
+TEST_F(DifferenceModels, TheColumnsReadEachSidesOwnCalibrationWhenBothShareTheDefinition) {
+    Side current;
+    vorncom::test::MemoryCalibration source(current.vyn.get());
+    source.data(0)[0] = source.stored(0)[0] = 7;
+    current.set(0, 5);
+    source.data(0)[0x10 + 2] = source.stored(0)[0x10 + 2] = 9;
+    vorncom::DifferencesContext context;
+    context.current = &current.calibration;
+    context.source = &source;
+    vorncom::CompareResult result;
+    vorncom::CalibrationComparer().compare(&current.calibration, &source, &result, false);
+    ASSERT_EQ(result.differences.size(), 2u);
+    context.setColumns({{String(L"Delta"), String(), String(L"(src.real - dst.real)")},
+                        {String(L"Raw"), String(), String(L"src.raw + '/' + dst.string")}});
+    vorncom::SingleDifferencesModel single(String(L"Options"), &context);
+    single.append(current.option(0), current.option(0));
+    EXPECT_EQ(rowTexts(single), (std::vector<std::string>{"Idle|7 |5 |2|7/5"}));
+    vorncom::MultiDifferencesModel table(String(L"Warmup"), &context, current.table(), current.table());
+    EXPECT_EQ(rowTexts(table), (std::vector<std::string>{"30 |9 |0 |9|9/0"}));
+}
+
 TEST_F(DifferenceModels, ATableOfAnotherSizeShowsDifferentDimensionsAcrossTheGrid) {
     Side current({10, 20, 30, 40}), source({10, 20, 30});
     Comparison cmp(current, source);
