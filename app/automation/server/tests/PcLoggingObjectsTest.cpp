@@ -362,8 +362,18 @@ TEST_F(PcLoggingObject, AnExporterReadsTheLogsChannelsAndExportsThemAsAJob) {
     EXPECT_EQ(integerOf(get(job, "Failed")), 0);
     EXPECT_GT(std::filesystem::file_size(folder.file("run.stf")), 0u);
 
-    // Allowed and silent: the existing file is replaced.
+    // Allowed but not silent: the question is answered No (no one to ask
+    // here), so nothing starts and the reason is kept.
     ASSERT_EQ(options->put_OverwriteAllow(1), hresult::S_OK);
+    ASSERT_EQ(options->put_OverwriteSilent(0), hresult::S_OK);
+    Answer asked = method(exporter, "Export", {path("existing.stf"), AutomationValue::object(options)});
+    EXPECT_EQ(asked.hr, hresult::S_OK);
+    EXPECT_EQ(asked.result.objectValue(), nullptr);
+    EXPECT_EQ(utf8(lastError()), "Overwrite of file cancelled by user.");
+    EXPECT_EQ(contents(existing), "keep me");
+
+    // Allowed and silent: the existing file is replaced.
+    ASSERT_EQ(options->put_OverwriteSilent(1), hresult::S_OK);
     Answer replaced = method(exporter, "Export", {path("existing.stf"), AutomationValue::object(options)});
     ASSERT_NE(replaced.result.objectValue(), nullptr) << utf8(lastError());
     EXPECT_EQ(method(replaced.result.objectValue(), "Wait").hr, hresult::S_OK);
