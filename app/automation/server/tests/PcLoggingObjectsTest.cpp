@@ -147,6 +147,12 @@ TEST_F(PcLoggingObject, WithoutTheViewItsMembersAreRefusedUntilCreateTabOpensIt)
     ASSERT_NE(logging, nullptr);
     Answer again = get(application, "PCLogging");
     EXPECT_EQ(again.result.objectValue(), logging) << "one object, kept by the application";
+    EXPECT_EQ(application->get_PCLogging(nullptr), hresult::E_INVALIDARG);
+    host.frame = false;
+    com::IDispatch* none = nullptr;
+    EXPECT_EQ(application->get_PCLogging(&none), hresult::E_POINTER);
+    EXPECT_EQ(none, nullptr);
+    host.frame = true;
 
     const struct {
         const char* name;
