@@ -227,6 +227,9 @@ public:
         area->closeTab(page);
         return true;
     }
+    void keepExportJob(const RefCountedGuardedPtr<PcLogExportJob>& job) override {
+        if (AppMainFrame* frame = AppMainFrame::instance()) frame->trackExportJob(job);
+    }
     bool closeWorkPage(wxWindow* window) override {
         MainDocumentPanel* area = documentArea();
         if (!area || !dynamic_cast<WorkPage*>(window)) return false;

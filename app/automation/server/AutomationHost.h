@@ -20,6 +20,7 @@ class Vyn;
 }  // namespace vorncom
 
 class wxWindow;
+class PcLogExportJob;
 
 namespace vorn::gui::wx {
 class Action;
@@ -132,6 +133,11 @@ public:
     // Closes the window when it is a work page (through the main frame);
     // false otherwise.
     virtual bool closeWorkPage(wxWindow* window) { return false; }
+
+    // ---- PC logging ----
+    // The main frame keeps a started export until it has finished, and
+    // waits for it before it closes.
+    virtual void keepExportJob(const RefCountedGuardedPtr<PcLogExportJob>& job) {}
 };
 
 }  // namespace vorn::automation

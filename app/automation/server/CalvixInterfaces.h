@@ -181,6 +181,59 @@ protected:
     ~ICalvixPorts() = default;
 };
 
+class ICalvixPCLoggingExport : public IDispatch {
+public:
+    CALVIX_INTERFACE_IID(ICalvixPCLoggingExport)
+    virtual HRESULT get_filename(String* value) = 0;
+    virtual HRESULT get_ParameterCount(uint32_t* value) = 0;
+    virtual HRESULT GetParameter(uint32_t index, String* value) = 0;
+    virtual HRESULT GetParameterExportRate(uint32_t index, int32_t* rate) = 0;
+    virtual HRESULT SetParameterExportRate(uint32_t index, int32_t rate) = 0;
+    virtual HRESULT Export(const String& path, ICalvixFileOptions* options, IDispatch** job) = 0;
+    virtual HRESULT get_ChannelCount(uint32_t* value) = 0;
+    virtual HRESULT GetChannel(uint32_t index, String* value) = 0;
+    virtual HRESULT GetChannelExportRate(uint32_t index, int32_t* rate) = 0;
+    virtual HRESULT SetChannelExportRate(uint32_t index, int32_t rate) = 0;
+
+protected:
+    ~ICalvixPCLoggingExport() = default;
+};
+
+class ICalvixPCLogging : public IDispatch {
+public:
+    CALVIX_INTERFACE_IID(ICalvixPCLogging)
+    virtual HRESULT CreateTab(int32_t focusTab) = 0;
+    virtual HRESULT CloseTab() = 0;
+    virtual HRESULT get_Running(int32_t* value) = 0;
+    virtual HRESULT Start(const String& path, String* outputFile) = 0;
+    virtual HRESULT Stop(String* outputFile) = 0;
+    virtual HRESULT AddMarker() = 0;
+    virtual HRESULT get_LogFolder(String* value) = 0;
+    virtual HRESULT put_LogFolder(const String& value) = 0;
+    virtual HRESULT get_FileNameFormat(String* value) = 0;
+    virtual HRESULT put_FileNameFormat(const String& value) = 0;
+    virtual HRESULT get_ParameterCount(uint32_t* value) = 0;
+    virtual HRESULT GetParameter(uint32_t index, String* value) = 0;
+    virtual HRESULT SetParameter(uint32_t index, const String& name, int32_t* result) = 0;
+    virtual HRESULT AppendParameter(const String& name, int32_t* result) = 0;
+    virtual HRESULT RemoveParameter(uint32_t index, int32_t* result) = 0;
+    virtual HRESULT GetParameterUpdateRateCode(uint32_t index, int32_t* rate) = 0;
+    virtual HRESULT SetParameterUpdateRateCode(uint32_t index, int32_t rate) = 0;
+    virtual HRESULT ClearParameterList() = 0;
+    virtual HRESULT CreateExporter(const String& path, IDispatch** exporter) = 0;
+    virtual HRESULT get_ChannelCount(uint32_t* value) = 0;
+    virtual HRESULT GetChannel(uint32_t index, String* value) = 0;
+    virtual HRESULT SetChannel(uint32_t index, const String& name, int32_t* result) = 0;
+    virtual HRESULT AppendChannel(const String& name, int32_t* result) = 0;
+    virtual HRESULT RemoveChannel(uint32_t index, int32_t* result) = 0;
+    virtual HRESULT GetChannelUpdateRateCode(uint32_t index, int32_t* rate) = 0;
+    virtual HRESULT SetChannelUpdateRateCode(uint32_t index, int32_t rate) = 0;
+    virtual HRESULT ClearChannelList() = 0;
+
+protected:
+    ~ICalvixPCLogging() = default;
+};
+
 // The members of the application's windows, actions and input are
 // described by the type library; those not built answer E_NOTIMPL
 // late-bound.

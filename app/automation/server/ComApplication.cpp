@@ -4,6 +4,7 @@
 #include "app/automation/server/ComECU.h"
 #include "app/automation/server/ComEcuObject.h"
 #include "app/automation/server/ComOptionsMap.h"
+#include "app/automation/server/ComPCLogging.h"
 #include "app/automation/server/ComPorts.h"
 #include "app/automation/server/ComScript.h"
 #include "ecu/definition/EcuRegister.h"
@@ -98,6 +99,7 @@ HRESULT notImplemented(IDispatch** result) {
 ComApplication::~ComApplication() {
     clearObjectCache();
     if (m_ecu) m_ecu->Release();
+    if (m_pcLogging) m_pcLogging->Release();
 }
 
 void ComApplication::clearObjectCache() {
@@ -177,8 +179,10 @@ HRESULT ComApplication::CreatePortList(IDispatch** ports) {
 }
 
 HRESULT ComApplication::get_Session(IDispatch** value) {
-    if (!frameHost()) return hresult::E_POINTER;
-    return notImplemented(value);
+    return automationMember([&]() -> HRESULT {
+        if (!frameHost()) return hresult::E_POINTER;
+        return notImplemented(value);
+    });
 }
 
 HRESULT ComApplication::get_Tabs(IDispatch** value) { return get_Session(value); }
@@ -196,8 +200,11 @@ HRESULT ComApplication::get_Ecu(IDispatch** value) {
 
 HRESULT ComApplication::get_PCLogging(IDispatch** value) {
     if (!value) return hresult::E_INVALIDARG;
-    if (!frameHost()) return hresult::E_POINTER;
-    return notImplemented(value);
+    return hostAction(Needs::Frame, [&](AutomationHost&) {
+        if (!m_pcLogging) m_pcLogging = new ComPCLogging;
+        m_pcLogging->AddRef();
+        *value = m_pcLogging;
+    });
 }
 
 HRESULT ComApplication::OpenCalibration(const String& path, ICalvixFileOptions* options) {

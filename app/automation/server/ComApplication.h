@@ -20,6 +20,7 @@ namespace vorn::automation {
 
 class ComECU;
 class ComEcuObject;
+class ComPCLogging;
 
 class ComApplication final : public ComDispatchObject<ICalvixApplication, ComApplication>, public GuardedObject {
 public:
@@ -90,6 +91,7 @@ private:
     void clearObjectCache();
 
     ComECU* m_ecu = nullptr;  // one reference, created on first request
+    ComPCLogging* m_pcLogging = nullptr;  // the same
     // One wrapper per definition object while that definition stays loaded.
     GuardedPtr<vorncom::Vyn> m_cacheDefinition;
     std::unordered_map<const vorncom::MetaObject*, ComEcuObject*> m_objects;  // one reference each

@@ -29,6 +29,39 @@ public:
     vorn::Signal<> finished;
 };
 
+// The one PC logging view as the automation server drives it, shown or
+// not. Rows are those of its channel list.
+class PcLoggingView {
+public:
+    virtual ~PcLoggingView() = default;
+    // 0 stopped, 1 starting, 2 started.
+    virtual int loggingState() const = 0;
+    // Starts only while Start is enabled; true when it started.
+    virtual bool requestStart() = 0;
+    // Stops only while Stop is enabled, without the completion dialog.
+    virtual void requestStop() = 0;
+    // The log being written, else the last one prepared.
+    virtual vorn::String logFileName() const = 0;
+    virtual void addMarker() = 0;
+    virtual vorn::String folder() const = 0;
+    // False when the folder edit refuses the text.
+    virtual bool setFolder(const vorn::String& folder) = 0;
+    virtual vorn::String filenameFormat() const = 0;
+    virtual bool setFilenameFormat(const vorn::String& text) = 0;
+    virtual unsigned channelCount() const = 0;
+    // Empty when the row has no object or is past the end.
+    virtual vorn::String channelName(int index) const = 0;
+    // The channel of that name in the session's definition into the row,
+    // appended when the row is past the end; false when none is found.
+    virtual bool setChannel(unsigned index, const vorn::String& name) = 0;
+    virtual bool addChannel(const vorn::String& name) = 0;
+    // False past the end.
+    virtual bool removeChannel(unsigned index) = 0;
+    virtual int channelRate(int index) const = 0;
+    virtual void setChannelRate(int index, int rate) = 0;
+    virtual void clearChannels() = 0;
+};
+
 class PcLoggingServices {
 public:
     virtual ~PcLoggingServices() = default;
@@ -48,6 +81,10 @@ public:
     virtual bool stopEnabled() = 0;
     virtual void stopRecording() = 0;
     virtual void addMarker() = 0;
+    // The view itself (null while there is none) and its close: a floating
+    // frame hides, a view on a work page closes there.
+    virtual PcLoggingView* view() { return nullptr; }
+    virtual void closeView() {}
 
     // ---- exports ----
     // Asks for a PC log file ("Select PC Log File"); empty when cancelled.

@@ -346,6 +346,62 @@ protected:
         return package;
     }
 
+    // An outside program's road to the simulated ECU: the program started
+    // for automation through the client library, the example definition
+    // installed into its store, the simulated ECU playing it connected.
+    void connectToTheSimulatedExample(vorn::testing_support::ScopedEnvironment& environment,
+                                      std::unique_ptr<vorn::automation::AutomationClient>& client,
+                                      vorn::automation::CallResult& app) {
+        using namespace vorn::automation;
+        const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
+        const vorncom::EcuIdentity identity =
+            vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
+        ASSERT_FALSE(identity.name().empty()) << archive;
+        {
+            // The user acknowledged the safety warning for good earlier.
+            const fs::path config = m_home.file("config");
+            fs::create_directories(config / "Zol" / "Calvix");
+            UserSettings settings(false);
+            settings.safetyWarning = false;
+            settings.saveToFile(vorn::String((config / "Zol" / "Calvix" / "user_settings.xml").wstring()));
+        }
+
+        for (const std::string& e : this->environment()) {
+            const std::size_t equals = e.find('=');
+            environment.set(e.substr(0, equals), e.substr(equals + 1));
+        }
+        fs::create_directories(m_home.file("run"));
+        std::string why;
+        client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
+        ASSERT_TRUE(client) << why;
+        ASSERT_GT(client->startedProcess(), 0);
+        app = client->createApplication();
+        ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+        const auto lastError = [&] {
+            return client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
+        };
+        // The outside program installs the example into the program's own store.
+        const CallResult installed = client->call(
+            app.handle, "InstallEcu", "method", {vorn::Variant(vorn::String(vorn::String::FromUTF8(archive.c_str())))});
+        ASSERT_EQ(installed.hr, 0) << installed.description.utf8_string() << " " << lastError();
+
+        vorn::VariantMap simulate;
+        simulate[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
+        simulate[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
+        simulate[vorn::String("connect")] = vorn::Variant(true);
+        const CallResult simulated = client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(simulate)});
+        ASSERT_EQ(simulated.hr, 0) << simulated.description.utf8_string() << " " << lastError() << "\n" << logText();
+        int32_t connected = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (connected != 1 && std::chrono::steady_clock::now() < deadline) {
+            const CallResult state = client->call(app.handle, "IsEcuConnected", "get");
+            ASSERT_EQ(state.hr, 0);
+            connected = int32_t(state.result.toInt());
+            if (connected != 1) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_EQ(connected, 1) << lastError() << "\n" << logText();
+    }
+
     void setRuntimeDir() const {
         fs::create_directories(m_home.file("run"));
         setenv("XDG_RUNTIME_DIR", m_home.file("run").c_str(), 1);
@@ -1040,54 +1096,14 @@ TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
 // refused a save over that file when overwrites are not allowed.
 TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationToAFile) {
     using namespace vorn::automation;
-    const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
-    const vorncom::EcuIdentity identity =
-        vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
-    ASSERT_FALSE(identity.name().empty()) << archive;
-    {
-        // The user acknowledged the safety warning for good earlier.
-        const fs::path config = m_home.file("config");
-        fs::create_directories(config / "Zol" / "Calvix");
-        UserSettings settings(false);
-        settings.safetyWarning = false;
-        settings.saveToFile(vorn::String((config / "Zol" / "Calvix" / "user_settings.xml").wstring()));
-    }
-
     vorn::testing_support::ScopedEnvironment environment;
-    for (const std::string& e : this->environment()) {
-        const std::size_t equals = e.find('=');
-        environment.set(e.substr(0, equals), e.substr(equals + 1));
-    }
-    fs::create_directories(m_home.file("run"));
-    std::string why;
-    auto client = AutomationClient::connectOrStart(automationSocketPath(), CALVIX_EXECUTABLE, 60000, why);
-    ASSERT_TRUE(client) << why;
-    ASSERT_GT(client->startedProcess(), 0);
-    const CallResult app = client->createApplication();
-    ASSERT_EQ(app.hr, 0) << app.description.utf8_string();
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app);
+    if (HasFatalFailure()) return;
     const auto lastError = [&] {
         return client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
     };
-    // The outside program installs the example into the program's own store.
-    const CallResult installed = client->call(
-        app.handle, "InstallEcu", "method", {vorn::Variant(vorn::String(vorn::String::FromUTF8(archive.c_str())))});
-    ASSERT_EQ(installed.hr, 0) << installed.description.utf8_string() << " " << lastError();
-
-    vorn::VariantMap simulate;
-    simulate[vorn::String("name")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.name().c_str())));
-    simulate[vorn::String("version")] = vorn::Variant(vorn::String(vorn::String::FromUTF8(identity.versionKey().c_str())));
-    simulate[vorn::String("connect")] = vorn::Variant(true);
-    const CallResult simulated = client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(simulate)});
-    ASSERT_EQ(simulated.hr, 0) << simulated.description.utf8_string() << " " << lastError() << "\n" << logText();
-    int32_t connected = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (connected != 1 && std::chrono::steady_clock::now() < deadline) {
-        const CallResult state = client->call(app.handle, "IsEcuConnected", "get");
-        ASSERT_EQ(state.hr, 0);
-        connected = int32_t(state.result.toInt());
-        if (connected != 1) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_EQ(connected, 1) << lastError() << "\n" << logText();
 
     const CallResult ecu = client->call(app.handle, "Ecu", "get");
     ASSERT_EQ(ecu.hr, 0) << ecu.description.utf8_string();
@@ -1117,4 +1133,107 @@ TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationT
     const pid_t started = client->startedProcess();
     client.reset();
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// PC logging from an outside program: two channels of the simulated ECU
+// listed in the PC logging view, a log started and stopped, then exported as
+// a job the client waits on, and the export's file is there.
+TEST_F(ProgramRunTest, TheClientLogsTwoChannelsOfTheSimulatedEcuAndExportsTheLog) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app);
+    if (HasFatalFailure()) return;
+    const auto lastError = [&] {
+        return client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string();
+    };
+    const auto text = [](const std::string& s) { return vorn::Variant(vorn::String(vorn::String::FromUTF8(s.c_str()))); };
+
+    // The outside program keeps the ECU's calibration first, as a job it
+    // waits on. The connect's own synchronisation holds the comms (no live
+    // values) until it ends, and it ends while a member lets the program
+    // handle its pending events, as a job's Wait does.
+    const CallResult ecu = client->call(app.handle, "Ecu", "get");
+    ASSERT_EQ(ecu.hr, 0) << ecu.description.utf8_string();
+    const CallResult readOptions = client->call(app.handle, "CreateFileOptions", "method");
+    ASSERT_EQ(readOptions.hr, 0);
+    const CallResult read = client->call(ecu.handle, "ReadCalibration", "method",
+                                         {text(m_home.file("read.cal")), AutomationClient::object(readOptions.handle)});
+    ASSERT_EQ(read.hr, 0) << read.description.utf8_string() << " " << lastError();
+    ASSERT_EQ(client->call(read.handle, "Wait", "method").hr, 0) << lastError();
+    EXPECT_EQ(client->call(app.handle, "HasActiveTransactions", "get").result.toInt(), 0);
+
+    const CallResult logging = client->call(app.handle, "PCLogging", "get");
+    ASSERT_EQ(logging.hr, 0) << logging.description.utf8_string();
+    ASSERT_EQ(client->call(logging.handle, "CreateTab", "method", {vorn::Variant(int32_t(1))}).hr, 0);
+    const std::string folder = m_home.file("pc logs");
+    ASSERT_EQ(client->call(logging.handle, "LogFolder", "put", {text(folder)}).hr, 0) << lastError();
+    ASSERT_EQ(client->call(logging.handle, "FileNameFormat", "put", {text("automated_%counter%")}).hr, 0);
+    ASSERT_EQ(client->call(logging.handle, "ClearChannelList", "method").hr, 0);
+    for (const char* name : {"RPM", "Load"}) {
+        const CallResult added = client->call(logging.handle, "AppendChannel", "method", {text(name)});
+        ASSERT_EQ(added.hr, 0) << name;
+        EXPECT_EQ(added.result.toInt(), 1) << name;
+    }
+    EXPECT_EQ(client->call(logging.handle, "ChannelCount", "get").result.toInt(), 2);
+
+    const CallResult started = client->call(logging.handle, "Start", "method", {text("")});
+    ASSERT_EQ(started.hr, 0) << started.description.utf8_string() << " " << lastError() << "\n" << logText();
+    const std::string log = started.result.toString().utf8_string();
+    EXPECT_EQ(fs::path(log).parent_path(), fs::path(folder));
+    EXPECT_EQ(fs::path(log).extension(), ".ZolPcLog");
+    EXPECT_EQ(client->call(logging.handle, "Running", "get").result.toInt(), 1);
+    // A channel's stream is made with its first values: the file grows.
+    ASSERT_TRUE(fs::exists(log)) << log;
+    const auto opened = fs::file_size(log);
+    const auto recorded = std::chrono::steady_clock::now() + 60s;
+    while (fs::file_size(log) <= opened && std::chrono::steady_clock::now() < recorded)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_GT(fs::file_size(log), opened) << "nothing recorded";
+    const CallResult stopped = client->call(logging.handle, "Stop", "method");
+    ASSERT_EQ(stopped.hr, 0);
+    EXPECT_EQ(stopped.result.toString().utf8_string(), log);
+    // The log is closed once the logging thread has ended.
+    int64_t running = 1;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (running != 0 && std::chrono::steady_clock::now() < deadline) {
+        running = client->call(logging.handle, "Running", "get").result.toInt();
+        if (running != 0) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(running, 0) << logText();
+    ASSERT_TRUE(fs::exists(log)) << log;
+
+    const CallResult exporter = client->call(logging.handle, "CreateExporter", "method", {text(log)});
+    ASSERT_EQ(exporter.hr, 0) << exporter.description.utf8_string() << " " << lastError();
+    ASSERT_EQ(client->call(exporter.handle, "ChannelCount", "get").result.toInt(), 2);
+    std::set<std::string> names;
+    for (int32_t i = 0; i < 2; ++i)
+        names.insert(
+            client->call(exporter.handle, "GetChannel", "method", {vorn::Variant(i)}).result.toString().utf8_string());
+    EXPECT_EQ(names, (std::set<std::string>{"RPM", "Load"}));
+    const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
+    ASSERT_EQ(options.hr, 0);
+    const std::string stf = m_home.file("exported.stf");
+    const CallResult job =
+        client->call(exporter.handle, "Export", "method", {text(stf), AutomationClient::object(options.handle)});
+    ASSERT_EQ(job.hr, 0) << job.description.utf8_string() << " " << lastError();
+    ASSERT_NE(job.handle, 0) << lastError();
+    const CallResult waited = client->call(job.handle, "Wait", "method");
+    EXPECT_EQ(waited.hr, 0) << waited.description.utf8_string() << " " << lastError();
+    ASSERT_TRUE(fs::exists(stf)) << logText();
+    EXPECT_GT(fs::file_size(stf), 0u);
+
+    // Exporting onto it again, overwrites not allowed: no job, the reason.
+    const std::string before = m_home.get("exported.stf");
+    const CallResult again =
+        client->call(exporter.handle, "Export", "method", {text(stf), AutomationClient::object(options.handle)});
+    EXPECT_EQ(again.hr, 0);
+    EXPECT_EQ(again.handle, 0);
+    EXPECT_EQ(lastError(), "Overwrite of file disabled in file options.");
+    EXPECT_EQ(m_home.get("exported.stf"), before);
+
+    const pid_t process = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(process, kExitLimit), std::optional<int>(0)) << stderrText();
 }

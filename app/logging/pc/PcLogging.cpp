@@ -66,8 +66,17 @@ public:
             panel->stopLogging(true);
     }
     void addMarker() override {
+        if (PCLoggingPanel* panel = PCLoggingPanel::existing()) panel->addMarker();
+    }
+    PcLoggingView* view() override { return PCLoggingPanel::existing(); }
+    void closeView() override {
         PCLoggingPanel* panel = PCLoggingPanel::existing();
-        if (panel && panel->controls()->stopEnabled()) panel->handler().addMarker();
+        if (!panel) return;
+        // The frame only hides on a close, so a recording goes on.
+        if (PCLoggingFrame* frame = pcLoggingFrame(); frame && panel->GetParent() == frame)
+            frame->Close();
+        else
+            panel->closeInDock();
     }
     bool offersExport() override { return true; }
     String choosePcLogFile(wxWindow*) override { return PCLoggingExportDialog::chooseLogFile(); }

@@ -138,6 +138,15 @@ void PCLoggingPanel::requestStop() {
     if (m_controls->stopEnabled()) stopLogging(false);
 }
 
+int PCLoggingPanel::loggingState() const { return int(m_controls->state()); }
+
+String PCLoggingPanel::logFileName() const { return m_controls->lastPreparedLog(); }
+
+void PCLoggingPanel::addMarker() {
+    // A marker queued between logs would land in the next one.
+    if (m_controls->stopEnabled()) m_handler->addMarker();
+}
+
 void PCLoggingPanel::handChannels() {
     Session* s = session();
     vorncom::Ecu* ecu = s ? s->ecu() : nullptr;
@@ -228,6 +237,8 @@ void PCLoggingPanel::message(const String& text) { m_controls->setStatus(text); 
 String PCLoggingPanel::folder() const { return m_controls->folder(); }
 String PCLoggingPanel::filenameFormat() const { return m_controls->fileNameFormat(); }
 
+bool PCLoggingPanel::setFolder(const String& folder) { return m_controls->setFolder(folder); }
+
 bool PCLoggingPanel::setFilenameFormat(const String& text) {
     m_controls->setFileNameFormat(text);
     return true;
@@ -271,8 +282,21 @@ bool PCLoggingPanel::removeChannel(unsigned index) {
     return true;
 }
 
+int PCLoggingPanel::channelRate(int index) const {
+    ParameterGridModel* model = m_grid->parameterModel();
+    ParamEntry* entry = model ? model->entry(index) : nullptr;
+    return entry ? entry->rate : kDefaultChannelRate;
+}
+
 void PCLoggingPanel::setChannelRate(int index, int rate) {
     if (ParameterGridModel* model = m_grid->parameterModel()) model->setRowRate(index, rate);
+}
+
+void PCLoggingPanel::clearChannels() {
+    ParameterGridModel* model = m_grid->parameterModel();
+    if (!model || model->entryCount() == 0) return;
+    model->setChannels({});
+    onChannelsChanged();
 }
 
 void PCLoggingPanel::addObjects(const std::vector<vorncom::MetaObject*>& objects) {

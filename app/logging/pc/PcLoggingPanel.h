@@ -8,6 +8,7 @@
 //
 // GUI thread only.
 
+#include "app/core/base/PcLoggingServices.h"
 #include "app/logging/pc/base/PcLoggingThread.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "framework/core/GuardedPtr.h"
@@ -33,7 +34,7 @@ namespace vorn {
 class PCLoggingControls;
 class PCLoggingHandler;
 
-class PCLoggingPanel : public AppViewPanel, public PCLoggingDelegate {
+class PCLoggingPanel : public AppViewPanel, public PCLoggingDelegate, public PcLoggingView {
 public:
     // The setting that bounds the queue of values not yet written.
     static constexpr char kQueueLimitSetting[] = "PCLogging/MaxQueuedValues";
@@ -50,21 +51,31 @@ public:
     ParameterGridPanel* channelGrid() const { return m_grid; }
     PCLoggingHandler& handler() { return *m_handler; }
 
-    bool requestStart();
-    void requestStop();
     bool startLogging();
     void stopLogging(bool showCompletion);
     bool canStart() const;
 
-    String folder() const;
-    String filenameFormat() const;
-    bool setFilenameFormat(const String& text);
-    unsigned channelCount() const;
-    String channelName(int index) const;
-    bool setChannel(unsigned index, const String& name);
-    bool addChannel(const String& name);
-    bool removeChannel(unsigned index);
-    void setChannelRate(int index, int rate);
+    // ---- PcLoggingView ----
+    int loggingState() const override;
+    bool requestStart() override;
+    void requestStop() override;
+    String logFileName() const override;
+    // Only while a log is being written.
+    void addMarker() override;
+    String folder() const override;
+    bool setFolder(const String& folder) override;
+    String filenameFormat() const override;
+    bool setFilenameFormat(const String& text) override;
+    unsigned channelCount() const override;
+    String channelName(int index) const override;
+    bool setChannel(unsigned index, const String& name) override;
+    bool addChannel(const String& name) override;
+    bool removeChannel(unsigned index) override;
+    // The row's update rate; the default past the end.
+    int channelRate(int index) const override;
+    void setChannelRate(int index, int rate) override;
+    void clearChannels() override;
+
     void addObjects(const std::vector<vorncom::MetaObject*>& objects);
 
     static String configFilePath();

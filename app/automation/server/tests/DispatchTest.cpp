@@ -131,11 +131,20 @@ TEST_F(Dispatch, ASimulatorThatCannotRunTellsALateBoundCallerWhy) {
 }
 
 TEST_F(Dispatch, AMemberNotBuiltYetAnswersNotImplemented) {
+    // The session object is described but not there: a call in its own
+    // scope (an earlier text goes) that hands out nothing.
+    setLastError(String("earlier"));
     com::ExcepInfo exception;
     AutomationValue result;
-    EXPECT_EQ(invokeByName(application, u"PCLogging", DispatchKind::PropertyGet, {}, &result, &exception),
+    EXPECT_EQ(invokeByName(application, u"Session", DispatchKind::PropertyGet, {}, &result, &exception),
               hresult::DISP_E_EXCEPTION);
     EXPECT_EQ(exception.scode, hresult::E_NOTIMPL);
+    EXPECT_EQ(lastError(), String());
+    com::IDispatch* session = application;
+    EXPECT_EQ(application->get_Session(&session), hresult::E_NOTIMPL);
+    EXPECT_EQ(session, nullptr);
+    host.frame = false;
+    EXPECT_EQ(application->get_Session(&session), hresult::E_POINTER);
 }
 
 TEST_F(Dispatch, OnlyTheOutermostCallClearsTheLastError) {

@@ -6,6 +6,7 @@
 
 #include "app/automation/server/AutomationCall.h"
 #include "app/automation/server/AutomationHost.h"
+#include "app/core/base/PcLoggingServices.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "framework/core/Exception.h"
 
@@ -128,6 +129,8 @@ public:
         return it == actions.end() ? nullptr : it->second;
     }
 
+    void keepExportJob(const RefCountedGuardedPtr<PcLogExportJob>& job) override { keptJobs.push_back(job); }
+
     TestTransaction* transaction(std::size_t i) const { return static_cast<TestTransaction*>(transactions.at(i).get()); }
 
     vorncom::Ecu* ecu = nullptr;
@@ -157,6 +160,7 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> status;
     std::vector<Transaction> transactions;
+    std::vector<RefCountedGuardedPtr<PcLogExportJob>> keptJobs;
 };
 
 }  // namespace vorn::automation::testing

@@ -40,6 +40,7 @@
 #include <wx/uiaction.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -311,6 +312,77 @@ TEST(PcLoggingRegistration, TheViewTheServicesAndAddToPcLoggingReachOnePanel) {
     ASSERT_NE(creator, nullptr);
     EXPECT_EQ((*creator)(page.frame), frame->panel());
     EXPECT_EQ(frame->panel()->GetParent(), page.frame);
+
+    delete frame->panel();
+    frame->Destroy();
+    ASSERT_TRUE(runLoopUntil([] { return pcLoggingFrame() == nullptr; }));
+    setPcLoggingServices(nullptr);
+    setWorkPageHooks(saved);
+    std::filesystem::remove(PCLoggingPanel::configFilePath().utf8_string());
+}
+
+// What the automation server asks of the view, through the services: the
+// channel list by name against the definition, the rows' rates, and the
+// close that only hides the floating frame.
+TEST(PcLoggingRegistration, TheServicesHandTheViewToAutomation) {
+    std::filesystem::remove(PCLoggingPanel::configFilePath().utf8_string());
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definition = vorncom::simfixture::makeDefinition();
+    vorncom::Ecu ecu;
+    ecu.setVyn(definition.get());
+    Session session(&ecu, nullptr, Session::kPrivate);
+    WorkPageHooks saved = workPageHooks();
+    WorkPageHooks hooks = saved;
+    hooks.currentSession = [&] { return &session; };
+    setWorkPageHooks(hooks);
+    registerPcLogging();
+    PcLoggingServices* services = pcLoggingServices();
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(services->view(), nullptr);
+    services->closeView();  // nothing to close
+
+    testing_support::TestFrame top("main", wxSize(600, 400));
+    services->showFrame(top.frame);
+    PCLoggingFrame* frame = pcLoggingFrame();
+    ASSERT_NE(frame, nullptr);
+    PcLoggingView* view = services->view();
+    ASSERT_EQ(view, static_cast<PcLoggingView*>(frame->panel()));
+
+    const struct {
+        const char* step;
+        std::function<bool()> act;
+        bool result;
+        std::vector<std::string> list;
+    } steps[] = {
+        {"append", [&] { return view->addChannel(String("Map Value")); }, true, {"Map Value"}},
+        {"append unknown", [&] { return view->addChannel(String("No Such Channel")); }, false, {"Map Value"}},
+        {"set at the count", [&] { return view->setChannel(1, String("Run Time")); }, true, {"Map Value", "Run Time"}},
+        {"set a row", [&] { return view->setChannel(0, String("COMOK")); }, true, {"COMOK", "Run Time"}},
+        {"set unknown", [&] { return view->setChannel(0, String("Nothing")); }, false, {"COMOK", "Run Time"}},
+        {"set far past", [&] { return view->setChannel(9, String("Stat Prog EE")); }, true,
+         {"COMOK", "Run Time", "Stat Prog EE"}},
+        {"remove past", [&] { return view->removeChannel(3); }, false, {"COMOK", "Run Time", "Stat Prog EE"}},
+        {"remove", [&] { return view->removeChannel(1); }, true, {"COMOK", "Stat Prog EE"}},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(s.act(), s.result) << s.step;
+        ASSERT_EQ(view->channelCount(), s.list.size()) << s.step;
+        for (std::size_t i = 0; i < s.list.size(); ++i) EXPECT_EQ(utf8(view->channelName(int(i))), s.list[i]) << s.step;
+    }
+    EXPECT_EQ(utf8(view->channelName(2)), "");
+    EXPECT_EQ(view->channelRate(1), 3) << "the grid's default rate";
+    view->setChannelRate(1, 6);
+    EXPECT_EQ(view->channelRate(1), 6);
+    EXPECT_EQ(view->loggingState(), 0);
+    EXPECT_FALSE(view->requestStart()) << "the ECU is not connected";
+    EXPECT_TRUE(utf8(view->logFileName()).empty());
+    view->clearChannels();
+    EXPECT_EQ(view->channelCount(), 0u);
+
+    // Closing keeps the frame and its set-up, hidden.
+    ASSERT_TRUE(runLoopUntil([&] { return frame->IsShown(); }));
+    services->closeView();
+    ASSERT_TRUE(runLoopUntil([&] { return !frame->IsShown(); }));
+    EXPECT_EQ(services->view(), view);
 
     delete frame->panel();
     frame->Destroy();
