@@ -91,6 +91,8 @@ public:
     int64_t recordTime(uint64_t index);
     // The time of a record held in memory.
     int64_t recordTimeOf(const uint8_t* record) const;
+    // The times of count consecutive records held in memory from first on.
+    void recordTimes(const uint8_t* first, uint32_t count, TimeValue* out) const;
     void setUnitsModel(std::shared_ptr<const vorn::units::UnitsModel> model) { m_units = std::move(model); }
     // False without an open file, for the file itself as output, and when
     // cancelled; a file that cannot be written or read throws its stream's
@@ -172,10 +174,10 @@ public:
     uint32_t windowLength() const { return m_windowLength; }
 
 private:
-    // The window's bytes come in as they are first touched, a chunk at a
+    // The window's bytes come in as they are first touched, a page at a
     // time, as the pages of a mapped window would: a seek reads the few
-    // chunks it looks at, a sequential read every chunk once.
-    static constexpr std::size_t kChunkBytes = 16384;
+    // pages it looks at, a sequential read each run of pages in one read.
+    static constexpr std::size_t kChunkBytes = 4096;
     void ensureLoaded(std::size_t from, std::size_t to);
 
     ITLogReader* m_reader = nullptr;
