@@ -161,8 +161,9 @@ public:
     // Reads column j from the current record on into the request: the
     // samples produced.
     uint32_t readColumn(uint32_t column, SampleBlock& request);
-    // Moves to the last record at or before t (or the first of the range
-    // searched).
+    // Moves to the first record stamped t, else the last one before t (the
+    // first record when t precedes them all). Files whose times go back
+    // keep no index: there it ends on a record of the range searched.
     void findTime(int64_t t);
     // Drops the window's buffer.
     void release();
