@@ -408,6 +408,7 @@ void ITLogView::attach(ITLogReader* reader) {
     if (m_reader == reader) return;
     m_reader = reader;
     m_loaded = false;
+    m_times.clear();
     m_bufferOffset = 0;
     m_current = 0;
     const uint32_t r = reader->recordSize();
@@ -426,6 +427,7 @@ void ITLogView::attach(ITLogReader* reader) {
 void ITLogView::release() {
     std::vector<uint8_t>().swap(m_buffer);
     std::vector<uint8_t>().swap(m_chunks);
+    std::vector<TimeValue>().swap(m_times);
     m_loaded = false;
     m_reader = nullptr;
 }
@@ -515,9 +517,19 @@ uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request) {
                 out[k] = doubleSample(double(value));
             }
         }
-        if (timeSlots > n)
-            m_reader->recordTimes(m_buffer.data() + m_current, uint32_t(std::min<std::size_t>(run, timeSlots - n)),
-                                  request.times.data() + n);
+        if (timeSlots > n) {
+            const uint32_t timed = uint32_t(std::min<std::size_t>(run, timeSlots - n));
+            TimeValue* times = request.times.data() + n;
+            if (m_currentIndex >= m_timesFirst && m_currentIndex - m_timesFirst + timed <= m_times.size()) {
+                std::copy_n(m_times.begin() + std::ptrdiff_t(m_currentIndex - m_timesFirst), timed, times);
+            } else {
+                m_reader->recordTimes(m_buffer.data() + m_current, timed, times);
+                if (timed <= kTimesKept) {
+                    m_times.assign(times, times + timed);
+                    m_timesFirst = m_currentIndex;
+                }
+            }
+        }
         n += run;
         if (!seekRecord(m_currentIndex + run)) break;
     }

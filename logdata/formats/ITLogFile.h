@@ -195,6 +195,12 @@ private:
     uint64_t m_dataLength = 0;
     TimeValue m_currentTime;
     uint64_t m_currentIndex = 0;
+    // The times of the last run of records read with times, from record
+    // m_timesFirst on: the channels of a log read side by side ask for the
+    // same records' times one after another. At most kTimesKept.
+    static constexpr std::size_t kTimesKept = 4096;
+    std::vector<TimeValue> m_times;
+    uint64_t m_timesFirst = 0;
 };
 
 class LogDataSourceITLog : public LogDataSource {

@@ -522,6 +522,22 @@ TEST_F(ITLogTest, EveryColumnReadInPiecesMatchesTheFileDecodedRecordByRecord) {
                 at += got;
             }
         }
+        // Side by side, as a view of several channels reads: each column in
+        // turn reads a piece of the same records, some from inside the piece
+        // the column before it read and some reaching past it.
+        for (uint64_t first = 0; first < whole; first += 300) {
+            for (uint32_t column = 0; column < 8; ++column) {
+                const uint64_t at = first + column % 3 * 7;
+                if (at >= whole) continue;
+                const uint32_t count = 300 - column % 3 * 7 + (column % 4 == 3 ? 20 : 0);
+                uint32_t got = 0;
+                uint64_t next = 0;
+                const SampleBlock block = readFloats(*source, column, at, count, got, next);
+                ASSERT_EQ(got, std::min<uint64_t>(count, whole - at));
+                for (uint32_t k = 0; k < got; ++k)
+                    ASSERT_EQ(block.times[k].count, time(at + k)) << "column " << column << ", record " << at + k;
+            }
+        }
     }
 }
 
