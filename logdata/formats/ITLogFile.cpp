@@ -260,6 +260,14 @@ int64_t ITLogReader::recordTimeOf(const uint8_t* record) const {
                         decodeWord(record + m_timeLowOffset, m_bigEndian), m_firstRecordTime);
 }
 
+void ITLogReader::recordTimes(const uint8_t* first, uint32_t count, TimeValue* out) const {
+    const uint8_t* high = first + m_timeHighOffset;
+    const uint8_t* low = first + m_timeLowOffset;
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = TimeValue(relativeTime(decodeWord(high + k * m_recordSize, m_bigEndian),
+                                        decodeWord(low + k * m_recordSize, m_bigEndian), m_firstRecordTime));
+}
+
 void ITLogReader::buildTimeIndex() {
     m_timeIndex.clear();
     m_timeIndexStep = 0;
@@ -400,6 +408,7 @@ void ITLogView::attach(ITLogReader* reader) {
     if (m_reader == reader) return;
     m_reader = reader;
     m_loaded = false;
+    m_times.clear();
     m_bufferOffset = 0;
     m_current = 0;
     const uint32_t r = reader->recordSize();
@@ -418,6 +427,7 @@ void ITLogView::attach(ITLogReader* reader) {
 void ITLogView::release() {
     std::vector<uint8_t>().swap(m_buffer);
     std::vector<uint8_t>().swap(m_chunks);
+    std::vector<TimeValue>().swap(m_times);
     m_loaded = false;
     m_reader = nullptr;
 }
@@ -478,29 +488,49 @@ uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request) {
     if (m_currentIndex >= count || column * 4u + 4u > r) return 0;
     const uint32_t wanted = uint32_t(std::min<std::size_t>(request.count, request.samples.size()));
     const bool raw = request.descriptor.rawType != 0;
-    const bool rawWords = raw && request.elementSize == 4;
-    const bool withTimes = !request.times.empty();
+    const std::size_t rawSlots = raw && request.elementSize == 4 ? request.raw.size() / 4 : 0;
+    const std::size_t timeSlots = request.times.size();
     const bool big = m_reader->bigEndian();
+    const std::size_t wordAt = std::size_t(column) * 4;
     uint32_t n = 0;
     while (n < wanted) {
-        // The records of the window from the current one on, in one pass;
-        // the view then moves to the record after them.
+        // The records of the window from the current one on, in one pass
+        // per column taken (values, raw words, times), each a plain strided
+        // loop; the view then moves to the record after them.
         const uint64_t inWindow = (m_buffer.size() - m_current) / r;
         const uint32_t run = uint32_t(std::min<uint64_t>({uint64_t(wanted - n), inWindow, count - m_currentIndex}));
         ensureLoaded(m_current, m_current + std::size_t(run) * r);
-        const uint8_t* record = m_buffer.data() + m_current;
-        for (uint32_t k = 0; k < run; ++k, ++n, record += r) {
-            const uint32_t word = decodeWord(record + std::size_t(column) * 4, big);
-            if (raw) {
-                if (rawWords && request.raw.size() >= std::size_t(n + 1) * 4) encodeWord(&request.raw[std::size_t(n) * 4], word, false);
-                request.samples[n] = PackedSample{0x08, uint64_t(word)};
-            } else {
+        const uint8_t* words = m_buffer.data() + m_current + wordAt;
+        PackedSample* out = request.samples.data() + n;
+        if (raw) {
+            for (uint32_t k = 0; k < run; ++k)
+                out[k] = PackedSample{0x08, uint64_t(decodeWord(words + std::size_t(k) * r, big))};
+            const std::size_t rawRun = rawSlots > n ? std::min<std::size_t>(run, rawSlots - n) : 0;
+            uint8_t* rawOut = request.raw.data() + std::size_t(n) * 4;
+            for (std::size_t k = 0; k < rawRun; ++k)
+                encodeWord(rawOut + k * 4, decodeWord(words + k * r, big), false);
+        } else {
+            for (uint32_t k = 0; k < run; ++k) {
+                const uint32_t word = decodeWord(words + std::size_t(k) * r, big);
                 float value;
                 std::memcpy(&value, &word, 4);
-                request.samples[n] = doubleSample(double(value));
+                out[k] = doubleSample(double(value));
             }
-            if (withTimes && n < request.times.size()) request.times[n] = TimeValue(m_reader->recordTimeOf(record));
         }
+        if (timeSlots > n) {
+            const uint32_t timed = uint32_t(std::min<std::size_t>(run, timeSlots - n));
+            TimeValue* times = request.times.data() + n;
+            if (m_currentIndex >= m_timesFirst && m_currentIndex - m_timesFirst + timed <= m_times.size()) {
+                std::copy_n(m_times.begin() + std::ptrdiff_t(m_currentIndex - m_timesFirst), timed, times);
+            } else {
+                m_reader->recordTimes(m_buffer.data() + m_current, timed, times);
+                if (timed <= kTimesKept) {
+                    m_times.assign(times, times + timed);
+                    m_timesFirst = m_currentIndex;
+                }
+            }
+        }
+        n += run;
         if (!seekRecord(m_currentIndex + run)) break;
     }
     return n;
@@ -509,35 +539,41 @@ uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request) {
 void ITLogView::findTime(int64_t t) {
     ITLogReader& reader = *m_reader;
     const uint64_t count = reader.recordCount();
-    // A view parked past the end stands on no record, so it always searches.
-    if (t == m_currentTime.count && m_currentIndex < count) return;
+    // No shortcut for a view standing on a record stamped t: it may stand
+    // inside a run of equal stamps, and the search finds the run's first.
     if (count <= 1) {
         seekRecord(0);
         return;
     }
     uint64_t lo = 0;
     uint64_t hi = count;
+    // Where the records' times probably reach t, from the index entries
+    // around it; the search looks there first.
+    bool guessed = false;
+    uint64_t guess = 0;
     const std::vector<int64_t>& index = reader.timeIndex();
     if (!index.empty()) {
         const uint64_t d = index.size();
         const uint64_t s = reader.timeIndexStep();
-        const uint64_t f = m_currentIndex / s;
-        uint64_t from = 0;
-        uint64_t to = d;
-        if (t < m_currentTime.count)
-            to = std::min(d, f + 1);
+        // The entry before the first one not before t: the range from it
+        // holds the answer (up to the next entry, or the end after the last).
+        // The whole index is searched, wherever the view stands: a range cut
+        // at the view's record missed a time just before it, and the first of
+        // a run of equal stamps.
+        uint64_t k = uint64_t(std::lower_bound(index.begin(), index.end(), t) - index.begin());
+        if (k > 0) --k;
+        lo = k * s;
+        hi = k + 1 >= d ? count : std::min(lo + 2 * s, count);
+        const int64_t t0 = index[k];
+        const uint64_t r1 = k + 1 < d ? (k + 1) * s : count - 1;
+        const int64_t t1 = k + 1 < d ? index[k + 1] : reader.lastRecordTime();
+        guessed = true;
+        if (t <= t0 || t1 <= t0)
+            guess = lo;
+        else if (t >= t1)
+            guess = r1;
         else
-            from = f >= d ? d - 1 : f;
-        const auto found = std::lower_bound(index.begin() + from, index.begin() + to, t);
-        if (found == index.begin() + to) {
-            lo = (d - 1) * s;
-            hi = count;
-        } else {
-            uint64_t k = uint64_t(found - index.begin());
-            if (k > 0) --k;
-            lo = k * s;
-            hi = std::min(lo + 2 * s, count);
-        }
+            guess = lo + uint64_t(double(t - t0) / double(t1 - t0) * double(r1 - lo));
     } else if (t < m_currentTime.count) {
         hi = std::min(m_currentIndex, count);
     } else {
@@ -546,8 +582,34 @@ void ITLogView::findTime(int64_t t) {
     // A range that holds no record (searching on from the end) keeps the
     // last record before it.
     if (lo >= hi) lo = hi > 0 ? hi - 1 : 0;
+    // The first record of [lo, hi) not before t lies in [a, b].
     uint64_t a = lo;
     uint64_t b = hi;
+    if (guessed) {
+        // Times at an even rate put the answer at the guess or beside it: two
+        // probes in one page, where halving the range reads a page a probe.
+        const uint64_t g = std::clamp(guess, lo, hi - 1);
+        seekRecord(g);
+        if (m_currentTime.count < t) {
+            a = g + 1;
+            if (a < b) {
+                seekRecord(a);
+                if (m_currentTime.count >= t)
+                    b = a;
+                else
+                    ++a;
+            }
+        } else {
+            b = g;
+            if (g > a) {
+                seekRecord(g - 1);
+                if (m_currentTime.count < t)
+                    a = g;
+                else
+                    b = g - 1;
+            }
+        }
+    }
     while (a < b) {
         const uint64_t m = a + (b - a) / 2;
         seekRecord(m);

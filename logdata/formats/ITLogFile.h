@@ -91,6 +91,8 @@ public:
     int64_t recordTime(uint64_t index);
     // The time of a record held in memory.
     int64_t recordTimeOf(const uint8_t* record) const;
+    // The times of count consecutive records held in memory from first on.
+    void recordTimes(const uint8_t* first, uint32_t count, TimeValue* out) const;
     void setUnitsModel(std::shared_ptr<const vorn::units::UnitsModel> model) { m_units = std::move(model); }
     // False without an open file, for the file itself as output, and when
     // cancelled; a file that cannot be written or read throws its stream's
@@ -159,8 +161,9 @@ public:
     // Reads column j from the current record on into the request: the
     // samples produced.
     uint32_t readColumn(uint32_t column, SampleBlock& request);
-    // Moves to the last record at or before t (or the first of the range
-    // searched).
+    // Moves to the first record stamped t, else the last one before t (the
+    // first record when t precedes them all). Files whose times go back
+    // keep no index: there it ends on a record of the range searched.
     void findTime(int64_t t);
     // Drops the window's buffer.
     void release();
@@ -172,10 +175,10 @@ public:
     uint32_t windowLength() const { return m_windowLength; }
 
 private:
-    // The window's bytes come in as they are first touched, a chunk at a
+    // The window's bytes come in as they are first touched, a page at a
     // time, as the pages of a mapped window would: a seek reads the few
-    // chunks it looks at, a sequential read every chunk once.
-    static constexpr std::size_t kChunkBytes = 16384;
+    // pages it looks at, a sequential read each run of pages in one read.
+    static constexpr std::size_t kChunkBytes = 4096;
     void ensureLoaded(std::size_t from, std::size_t to);
 
     ITLogReader* m_reader = nullptr;
@@ -192,6 +195,12 @@ private:
     uint64_t m_dataLength = 0;
     TimeValue m_currentTime;
     uint64_t m_currentIndex = 0;
+    // The times of the last run of records read with times, from record
+    // m_timesFirst on: the channels of a log read side by side ask for the
+    // same records' times one after another. At most kTimesKept.
+    static constexpr std::size_t kTimesKept = 4096;
+    std::vector<TimeValue> m_times;
+    uint64_t m_timesFirst = 0;
 };
 
 class LogDataSourceITLog : public LogDataSource {

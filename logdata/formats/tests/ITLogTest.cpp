@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <random>
@@ -381,6 +382,161 @@ TEST_F(ITLogTest, TimeSearchesFindTheLastRecordAtOrBeforeTheTime) {
             const int64_t when = times(random);
             view.findTime(when);
             ASSERT_EQ(view.currentIndex(), referenceIndex(records, when)) << "t " << when;
+        }
+    }
+}
+
+// The standard layout with the stamps (100 ns units from the first record)
+// of a pattern instead of its own.
+std::string stampedBytes(bool big, uint64_t records, const std::function<uint64_t(uint64_t)>& stamp) {
+    return itlogtest::itlogBytes(StandardITLog::layout(big), records, [&stamp](uint64_t i, uint32_t c) {
+        const uint64_t at = StandardITLog::kBaseStamp + stamp(i);
+        if (c == StandardITLog::kTimeLow) return uint32_t(at);
+        if (c == StandardITLog::kTimeHigh) return uint32_t(at >> 32);
+        return StandardITLog::word(i, c);
+    });
+}
+
+TEST_F(ITLogTest, SearchesFromAnyRecordFindTheFirstRecordStampedTOrTheLastBefore) {
+    struct Pattern {
+        const char* name;
+        uint64_t records;
+        std::function<uint64_t(uint64_t)> stamp;
+    };
+    // 20000 records index every second one, 30011 every third with a last
+    // stretch of several thousand; the patterns defeat a guess from the
+    // index in different ways.
+    const Pattern patterns[] = {
+        {"even 1 ms", 20000, [](uint64_t i) { return i * 10000; }},
+        {"runs of equal stamps", 20000, [](uint64_t i) { return (i / 5) * 10000; }},
+        {"a long gap", 30011, [](uint64_t i) { return i * 10000 + (i >= 12345 ? 100000000000ull : 0); }},
+        {"bursts", 30011, [](uint64_t i) { return i * 3 + (i / 700) * 50000000; }},
+        {"one stamp then even", 20000, [](uint64_t i) { return i < 9000 ? 0 : (i - 9000) * 20000; }},
+    };
+    for (const Pattern& pattern : patterns) {
+        SCOPED_TRACE(pattern.name);
+        std::vector<int64_t> times(pattern.records);
+        for (uint64_t i = 0; i < pattern.records; ++i)
+            times[i] = int64_t(pattern.stamp(i)) * 100;
+        // The first record stamped t, else the last one before t, else 0.
+        const auto reference = [&times](int64_t t) -> uint64_t {
+            const uint64_t first = uint64_t(std::lower_bound(times.begin(), times.end(), t) - times.begin());
+            if (first == times.size()) return times.size() - 1;
+            if (times[first] == t) return first;
+            return first > 0 ? first - 1 : 0;
+        };
+        const bool big = pattern.records % 2 == 1;
+        SourcePtr source = openSource(put("stamps.itlog", stampedBytes(big, pattern.records, pattern.stamp)));
+        ASSERT_TRUE(source->isOpen());
+        ASSERT_FALSE(source->reader().timeIndex().empty());
+        ITLogView view;
+        view.attach(const_cast<ITLogReader*>(&source->reader()));
+        std::mt19937_64 random(pattern.records);
+        for (int k = 0; k < 300; ++k) {
+            // From a random record, times at it, just before it, at the
+            // record before it and anywhere.
+            const uint64_t from = random() % pattern.records;
+            const int64_t at = times[from];
+            const int64_t before = from > 0 ? times[from - 1] : at;
+            const int64_t anywhere = int64_t(random() % uint64_t(times.back() + 2000000)) - 1000000;
+            for (const int64_t t : {at, at - 1, before, before + 1, anywhere}) {
+                ASSERT_TRUE(view.seekRecord(from));
+                view.findTime(t);
+                ASSERT_EQ(view.currentIndex(), reference(t)) << "from " << from << ", t " << t;
+                ASSERT_EQ(view.currentTime().count, times[reference(t)]);
+            }
+        }
+        // Through the data source, whose pooled view stands wherever the last
+        // read left it.
+        for (int k = 0; k < 100; ++k) {
+            const uint64_t target = random() % pattern.records;
+            uint32_t got = 0;
+            uint64_t next = 0;
+            readFloats(*source, StandardITLog::kSpeed, target, 16, got, next);
+            const int64_t t = times[target] - int64_t(random() % 3);
+            uint64_t index = 0;
+            ASSERT_TRUE(source->indexAtTime(0, TimeValue(t), index));
+            ASSERT_EQ(index, reference(t)) << "t " << t;
+        }
+    }
+}
+
+TEST_F(ITLogTest, EveryColumnReadInPiecesMatchesTheFileDecodedRecordByRecord) {
+    // Records cut by the end of the file (the last one short), read in
+    // pieces that start and end inside windows and run across them.
+    const uint64_t records = 9500;
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        const ITLogFileLayout layout = StandardITLog::layout(big);
+        const std::size_t headerSize = itlogtest::itlogHeader(layout).size();
+        const uint32_t recordSize = uint32_t(layout.labels.size() * 4);
+        std::string bytes = StandardITLog::bytes(big, records);
+        bytes.resize(bytes.size() - recordSize / 2);
+        SourcePtr source = openSource(put("cut.itlog", bytes));
+        ASSERT_TRUE(source->isOpen());
+        const uint64_t whole = records - 1;
+        ASSERT_EQ(source->reader().recordCount(), whole);
+        const auto word = [&](uint64_t i, uint32_t c) {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data()) + headerSize + i * recordSize + c * 4;
+            return big ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                       : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        };
+        const auto time = [&](uint64_t i) {
+            const uint64_t stamp = uint64_t(word(i, StandardITLog::kTimeHigh)) << 32 | word(i, StandardITLog::kTimeLow);
+            const uint64_t first = uint64_t(word(0, StandardITLog::kTimeHigh)) << 32 | word(0, StandardITLog::kTimeLow);
+            return int64_t((stamp - first) * 100);
+        };
+        const uint32_t pieces[] = {1, 7, 255, 4370, 3};
+        for (uint32_t column = 0; column < layout.labels.size(); ++column) {
+            const LogChannelInfo& info = *source->reader().infos()[column];
+            SampleBlock::Descriptor descriptor;
+            info.fillDescriptor(descriptor);
+            const bool raw = descriptor.rawType != 0;
+            uint64_t at = column * 13;
+            for (std::size_t p = 0; at < whole; ++p) {
+                SampleBlock block;
+                block.applyDescriptor(descriptor);
+                block.start = at;
+                block.size(pieces[p % std::size(pieces)], true);
+                uint64_t next = 0;
+                const uint32_t got = source->readSamples(column, block, next);
+                ASSERT_EQ(got, std::min<uint64_t>(pieces[p % std::size(pieces)], whole - at)) << "column " << column;
+                ASSERT_EQ(next, at + got);
+                for (uint32_t k = 0; k < got; ++k) {
+                    const uint64_t i = at + k;
+                    const uint32_t w = word(i, column);
+                    if (raw) {
+                        ASSERT_EQ(block.samples[k].type, 0x08);
+                        ASSERT_EQ(uint64_t(block.samples[k].payload), w) << "column " << column << ", record " << i;
+                        ASSERT_GE(block.raw.size(), std::size_t(k + 1) * 4);
+                        const uint8_t* r = &block.raw[std::size_t(k) * 4];
+                        ASSERT_EQ(uint32_t(r[3]) << 24 | uint32_t(r[2]) << 16 | uint32_t(r[1]) << 8 | r[0], w);
+                    } else {
+                        float value;
+                        std::memcpy(&value, &w, 4);
+                        ASSERT_EQ(block.samples[k].type, 0x48);
+                        ASSERT_EQ(sampleAsDouble(block.samples[k]), double(value)) << "column " << column << ", record " << i;
+                    }
+                    ASSERT_EQ(block.times[k].count, time(i)) << "column " << column << ", record " << i;
+                }
+                at += got;
+            }
+        }
+        // Side by side, as a view of several channels reads: each column in
+        // turn reads a piece of the same records, some from inside the piece
+        // the column before it read and some reaching past it.
+        for (uint64_t first = 0; first < whole; first += 300) {
+            for (uint32_t column = 0; column < 8; ++column) {
+                const uint64_t at = first + column % 3 * 7;
+                if (at >= whole) continue;
+                const uint32_t count = 300 - column % 3 * 7 + (column % 4 == 3 ? 20 : 0);
+                uint32_t got = 0;
+                uint64_t next = 0;
+                const SampleBlock block = readFloats(*source, column, at, count, got, next);
+                ASSERT_EQ(got, std::min<uint64_t>(count, whole - at));
+                for (uint32_t k = 0; k < got; ++k)
+                    ASSERT_EQ(block.times[k].count, time(at + k)) << "column " << column << ", record " << at + k;
+            }
         }
     }
 }
