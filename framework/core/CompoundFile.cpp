@@ -293,7 +293,8 @@ void CompoundFile::close() {
         }
     };
     attempt([this] { flush(); });
-    for (auto& [key, writer] : m_writers) attempt([&writer] { writer->finalize(); });
+    // Not a structured binding: clang before 16 cannot capture one.
+    for (auto& entry : m_writers) attempt([&entry] { entry.second->finalize(); });
     m_writers.clear();
     if (m_directoryWriter) attempt([this] { m_directoryWriter->finalize(); });
     closeFile();
