@@ -419,7 +419,9 @@ PCLoggingFrame::PCLoggingFrame(wxWindow* parent)
         Hide();
     });
     Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        if (event.IsShown() && m_panel) m_panel->followTimer();
+        // The one panel may have moved elsewhere or gone since.
+        if (event.IsShown())
+            if (PCLoggingPanel* panel = PCLoggingPanel::existing()) panel->followTimer();
         event.Skip();
     });
 }
