@@ -1,8 +1,10 @@
 // The program left alone uses no more of the machine than a fresh start
-// showing the same views: a map grid, a 3D graph, a slice view and the log
-// playback panel. One run connects to the simulated ECU, opens the views
-// while values arrive, disconnects and closes the simulator; the other opens
-// a calibration file and the same views. Each measures its own CPU time
+// showing the same views: a map grid, a 3D graph, a slice view, a channel
+// list and the log playback panel. One run connects to the simulated ECU,
+// opens the views while values arrive, logs on the PC, disconnects, plays
+// the log into the session and stops it, and closes the simulator and the
+// logging window; the other opens a calibration file, the same views and
+// the same log. Each measures its own CPU time
 // (/proc/self/stat) over a window of a few seconds with nothing to do, so
 // that a timer left running after the session shows as CPU.
 //
@@ -18,7 +20,14 @@
 #include "app/editors/graphs/MapSliceView.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/editors/tables/MetaGrid2.h"
+#include "app/editors/tables/base/KeyDispatch.h"
+#include "app/editors/tables/ParameterGridPanel.h"
 #include "app/logging/pc/LogTransportPanel.h"
+#include "app/logging/pc/PcLogging.h"
+#include "app/logging/pc/PcLoggingCompleteDialog.h"
+#include "app/logging/pc/PcLoggingControls.h"
+#include "app/logging/pc/PcLoggingPanel.h"
+#include "app/logging/pc/base/PcLoggingHandler.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
@@ -31,6 +40,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/gui/grids/AnimTimer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -62,6 +72,8 @@ using program_runs::note;
 
 const std::string kExampleArchive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
 constexpr const char* kCalibrationVariable = "CALVIX_IDLE_CALIBRATION";
+// The log the session wrote, which the fresh start opens too.
+constexpr const char* kLogVariable = "CALVIX_IDLE_LOG";
 // The window each run measures over.
 constexpr auto kWindow = 3s;
 // Below this the CPU of an idle program is noise (clock-tick rounding of
@@ -102,13 +114,16 @@ double idleCores(AppMainFrame* frame, int* paints = nullptr) {
     MapGridPanel* grid = findChild<MapGridPanel>(page);
     MapGraphWin* graph = findChild<MapGraphWin>(page);
     const int gridPaints = grid->grid()->paintCount(), graphPaints = graph->canvas()->framesPainted();
+    vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> animation = vorn::gui::wx::AnimTimer::instance();
+    const int posted = animation->thread().postedTicks();
     const auto start = std::chrono::steady_clock::now();
     const double before = cpuSeconds();
     runLoopFor(kWindow);
     const double used = cpuSeconds() - before;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int ticked = animation->thread().postedTicks() - posted;
     note("paints grid " + std::to_string(grid->grid()->paintCount() - gridPaints) + " graph " +
-         std::to_string(graph->canvas()->framesPainted() - graphPaints));
+         std::to_string(graph->canvas()->framesPainted() - graphPaints) + " animation ticks " + std::to_string(ticked));
     // The more of the two: each view may still show the disconnect once.
     if (paints) *paints = std::max(grid->grid()->paintCount() - gridPaints, graph->canvas()->framesPainted() - graphPaints);
     return used / wall;
@@ -128,16 +143,82 @@ bool openViews(AppMainFrame* frame) {
     expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Graph"}), "View > Maps > Fuel > Graph is there");
     expect(chooseMenu(frame, {"View", "Maps", "Fuel", "Slice"}), "View > Maps > Fuel > Slice is there");
     expect(chooseMenu(frame, {"Logging", "Log Playback", "Log Playback"}), "Logging > Log Playback > Log Playback is there");
+    expect(chooseMenu(frame, {"View", "Channels", "Add Channel List"}), "View > Channels > Add Channel List is there");
     return expect(runLoopUntil([&] {
                       auto* grid = findChild<MapGridPanel>(page);
                       auto* graph = findChild<MapGraphWin>(page);
                       auto* slice = findChild<MapSliceView>(page);
+                      auto* list = findChild<ParameterGridPanel>(area);
                       vorn::LogTransportPanel* transport = vorn::LogTransportPanel::existing();
                       return grid && grid->IsShownOnScreen() && graph && graph->IsShownOnScreen() && graph->canvas() &&
-                             graph->canvas()->framesPainted() > 0 && slice && slice->IsShownOnScreen() && transport &&
-                             transport->IsShownOnScreen();
+                             graph->canvas()->framesPainted() > 0 && slice && slice->IsShownOnScreen() && list &&
+                             list->IsShownOnScreen() && transport && transport->IsShownOnScreen();
                   }, 30s),
-                  "the grid, the graph, the slice and the playback panel show");
+                  "the grid, the graph, the slice, the channel list and the playback panel show");
+}
+
+vorn::PCLoggingCompleteDialog* completionDialog() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<vorn::PCLoggingCompleteDialog*>(w); d && d->IsShown()) return d;
+    return nullptr;
+}
+
+// Two channels logged on the PC for two seconds, the completion dialog
+// confirmed and the logging window closed; the log's path, empty when it
+// was not written.
+std::string logOnPc(AppMainFrame* frame) {
+    if (!expect(chooseMenu(frame, {"Logging", "PC Logging", "Configure PC Logging"}),
+                "Logging > PC Logging > Configure PC Logging is there"))
+        return {};
+    vorn::PCLoggingFrame* logging = nullptr;
+    if (!expect(runLoopUntil([&] { return (logging = vorn::pcLoggingFrame()) && logging->IsShownOnScreen(); }, 20s),
+                "the PC-logging window shows"))
+        return {};
+    vorn::PCLoggingPanel* panel = logging->panel();
+    expect(panel->addChannel(String("RPM")) && panel->addChannel(String("Load")), "the panel takes RPM and Load");
+    vorn::PCLoggingControls* controls = panel->controls();
+    if (!expect(runLoopUntil([&] { return controls->startEnabled(); }, 20s), "PC logging may start")) return {};
+    expect(chooseMenu(frame, {"Logging", "PC Logging", "Start PC Logging"}), "Start PC Logging is there");
+    if (!expect(runLoopUntil([&] { return controls->state() == vorn::PCLoggingState::Started; }, 20s), "logging starts"))
+        return {};
+    const std::string path = controls->lastPreparedLog().utf8_string();
+    expect(runLoopUntil([&] { return panel->handler().status().elapsedUs >= 2000000; }, 20s), "logging runs for two seconds");
+    expect(chooseMenu(frame, {"Logging", "PC Logging", "Stop PC Logging"}), "Stop PC Logging is there");
+    vorn::PCLoggingCompleteDialog* done = nullptr;
+    if (!expect(runLoopUntil([&] { return (done = completionDialog()) != nullptr && done->IsShownOnScreen(); }, 20s),
+                "the completion dialog shows"))
+        return {};
+    vorn::GuardedPtr<vorn::PCLoggingCompleteDialog> guard(done);
+    program_runs::clickCentre(done->okButton());
+    expect(runLoopUntil([&] { return !guard || !guard->IsShown(); }, 20s), "OK closes the completion dialog");
+    logging->Close();
+    expect(runLoopUntil([] { return !vorn::pcLoggingFrame() || !vorn::pcLoggingFrame()->IsShownOnScreen(); }, 10s),
+           "the PC-logging window closes");
+    return path;
+}
+
+// The log loaded in the playback panel.
+bool loadLog(const std::string& path) {
+    vorn::LogTransportPanel* transport = vorn::LogTransportPanel::existing();
+    if (!expect(transport && !path.empty(), "a log to load in the playback panel")) return false;
+    transport->chooseLog(String::FromUTF8(path.c_str()));
+    return expect(runLoopUntil([&] { return transport->isLogLoaded(); }, 20s), "the log loads in the playback panel");
+}
+
+// After the idle window: a change of the map shows at once in the grid and
+// the graph, whose timers stopped while nothing changed.
+void showsTheNextChange(AppMainFrame* frame) {
+    vorn::WorkPage* page = frame->documentArea()->currentWorkPage();
+    MapGridPanel* grid = findChild<MapGridPanel>(page);
+    MapGraphWin* graph = findChild<MapGraphWin>(page);
+    const int gridPaints = grid->grid()->paintCount(), graphPaints = graph->canvas()->framesPainted();
+    grid->grid()->selectAll();
+    if (!expect(grid->grid()->increment(1, IKbdDelegate::kSmallStep, false), "the grid steps its cells up")) return;
+    expect(runLoopUntil([&] {
+               return grid->grid()->paintCount() > gridPaints && graph->canvas()->framesPainted() > graphPaints;
+           }, 5s),
+           "the grid and the graph draw the change: " + std::to_string(grid->grid()->paintCount() - gridPaints) +
+               " and " + std::to_string(graph->canvas()->framesPainted() - graphPaints) + " paints");
 }
 
 // Online, the views opened while the simulator's values arrive, then
@@ -159,10 +240,25 @@ void afterSession(AppMainFrame* frame) {
     MapGraphWin* graph = findChild<MapGraphWin>(frame->documentArea()->currentWorkPage());
     const int painted = graph->canvas()->framesPainted();
     runLoopUntil([&] { return graph->canvas()->framesPainted() > painted + 2; }, 5s);
+    const std::string log = logOnPc(frame);
     CommsStatePane* comms = frame->statusBar()->commsStatePane();
     expect(chooseMenu(frame, "ECU", "Disconnect"), "ECU > Disconnect is there");
     if (!expect(runLoopUntil([&] { return comms->state() != CommsStatePane::Online && !mediator->isClosing(); }, 30s),
                 "the comms pane no longer says Online"))
+        return;
+    // The log played into the session for a moment, then stopped.
+    if (!loadLog(log)) return;
+    note("log " + log);
+    vorn::LogTransportPanel* transport = vorn::LogTransportPanel::existing();
+    transport->play();
+    if (!expect(runLoopUntil([&] { return transport->playing() && transport->handler().isActive(); }, 10s),
+                "the playback plays"))
+        return;
+    expect(runLoopUntil([&] { return transport->handler().position().count > 500000000; }, 10s),
+           "the playback moves on");
+    transport->stop();
+    if (!expect(runLoopUntil([&] { return !transport->playing() && !transport->handler().isActive(); }, 10s),
+                "the playback stops"))
         return;
     if (vorncom::EcuSimFrameImpl* simulator = vorncom::ecuSimFrame()) simulator->Close();
     expect(runLoopUntil([] { return !vorncom::ecuSimFrame() || !vorncom::ecuSimFrame()->IsShownOnScreen(); }, 10s),
@@ -173,6 +269,7 @@ void afterSession(AppMainFrame* frame) {
     // may still come to each view, a timer's would come at the animation rate.
     expect(paints <= 1, "the grid and the graph draw nothing while idle: " + std::to_string(paints) +
                             " paints of one of them");
+    showsTheNextChange(frame);
 }
 
 // A fresh start: the calibration file opened and the same views shown.
@@ -184,7 +281,7 @@ void freshStart(AppMainFrame* frame) {
     if (!expect(frame->ecuMediator()->open(String::FromUTF8(program_runs::environment(kCalibrationVariable).c_str()), false),
                 "the calibration opens"))
         return;
-    if (!openViews(frame)) return;
+    if (!openViews(frame) || !loadLog(program_runs::environment(kLogVariable))) return;
     note("cpu " + std::to_string(idleCores(frame)));
 }
 
@@ -222,7 +319,11 @@ protected:
     // The run's measured cores; negative when it measured nothing.
     double run(const std::string& name) {
         const program_runs::RunResult result =
-            program_runs::runChild(m_home, name, {kExampleArchive}, {std::string(kCalibrationVariable) + "=" + m_calibration});
+            program_runs::runChild(m_home, name, {kExampleArchive},
+                                   {std::string(kCalibrationVariable) + "=" + m_calibration,
+                                    std::string(kLogVariable) + "=" + m_log});
+        if (const std::size_t log = result.checks.find("NOTE log "); log != std::string::npos)
+            m_log = result.checks.substr(log + 9, result.checks.find('\n', log) - log - 9);
         EXPECT_EQ(result.status, 0) << result.checks;
         EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
         if (const std::size_t paints = result.checks.find("NOTE paints "); paints != std::string::npos)
@@ -234,6 +335,8 @@ protected:
 
     vorn::testing_support::TempFolder m_home{"idle-program"};
     std::string m_calibration = m_home.file("example.ZolTune");
+    // The session's log, which the fresh start opens after it.
+    std::string m_log;
 };
 
 TEST_F(IdleProgram, AfterASessionItUsesNoMoreThanAFreshStartShowingTheSameViews) {
@@ -242,8 +345,8 @@ TEST_F(IdleProgram, AfterASessionItUsesNoMoreThanAFreshStartShowingTheSameViews)
         auto calibration = vorncom::Calibration::create(definition.get());
         ASSERT_EQ(calibration->save(String(m_calibration.c_str())), vorncom::kCalibrationOk);
     }
-    const double fresh = run("fresh");
     const double idle = run("session");
+    const double fresh = run("fresh");
     ASSERT_GE(fresh, 0.0);
     ASSERT_GE(idle, 0.0);
     std::cout << "idle after the session " << idle << " cores, fresh start " << fresh << " cores\n";

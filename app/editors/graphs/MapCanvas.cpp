@@ -125,7 +125,7 @@ MapCanvasAgg::MapCanvasAgg(wxWindow* parent, MapGraphSettings& settings)
         Bind(type, &MapCanvasAgg::onScroll, this);
 
     m_timer = AnimTimer::instance();
-    m_tickConnection = m_timer->tick.connect(this, &MapCanvasAgg::onTimer);
+    markDirty();
 }
 
 MapCanvasAgg::~MapCanvasAgg() {
@@ -244,7 +244,7 @@ void MapCanvasAgg::hitTest(int x, int y) {
 // ------------------------------------------------------------------ painting
 
 void MapCanvasAgg::Refresh(bool eraseBackground, const wxRect* rect) {
-    m_dirty = true;
+    markDirty();
     vorn::gui::wx::Panel::Refresh(eraseBackground, rect);
 }
 
@@ -259,8 +259,19 @@ void MapCanvasAgg::onSize(wxSizeEvent& event) {
     Refresh();
 }
 
+void MapCanvasAgg::markDirty() {
+    m_dirty = true;
+    if (m_timer && !m_tickConnection.isConnected()) m_tickConnection = m_timer->tick.connect(this, &MapCanvasAgg::onTimer);
+}
+
 void MapCanvasAgg::onTimer() {
-    if (m_dirty && IsShownOnScreen()) vorn::gui::wx::Panel::Refresh(false);
+    if (m_dirty && IsShownOnScreen()) {
+        vorn::gui::wx::Panel::Refresh(false);
+        return;
+    }
+    // Painted, or hidden (the expose of its showing paints it): nothing to
+    // tick for until the next change.
+    m_tickConnection.disconnect();
 }
 
 void MapCanvasAgg::paintCallback(void* context, wxDC& dc) { static_cast<MapCanvasAgg*>(context)->paint(dc); }
@@ -622,7 +633,7 @@ void MapCanvasAgg::onMouse(wxMouseEvent& event) {
         }
         m_settings.percentChange = double(m_percentStartY - y) * 0.005;
         m_settings.percentChangeActive = true;
-        m_dirty = true;
+        markDirty();
     } else if (!rightRelease) {
         const bool selectKey = m_settings.rotateMode ? ctrl : !ctrl;
         const bool anyDown = event.LeftIsDown() || event.MiddleIsDown() || event.RightIsDown() ||
@@ -690,7 +701,7 @@ void MapCanvasAgg::onMouse(wxMouseEvent& event) {
         if (m_settings.percentChangeActive) applyPercentChange();
         m_settings.percentChangeActive = false;
         m_settings.percentChange = 0.0;
-        m_dirty = true;
+        markDirty();
         // No context menu after the drag.
         event.Skip(false);
     }
@@ -711,7 +722,7 @@ void MapCanvasAgg::onCaptureLost(wxMouseCaptureLostEvent&) {
     if (m_settings.percentChangeActive) {
         m_settings.percentChangeActive = false;
         m_settings.percentChange = 0.0;
-        m_dirty = true;
+        markDirty();
     }
 }
 

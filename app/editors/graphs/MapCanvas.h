@@ -52,10 +52,19 @@ public:
 
     // Changes only mark the canvas; the next tick of the animation timer
     // repaints it. A rebuild also rereads the mesh, a trail update the
-    // trail intensities, both lazily at the next paint.
-    void requestRepaint() { m_dirty = true; }
-    void requestRebuild() { m_dirty = m_meshStale = true; }
-    void requestTrailUpdate() { m_dirty = m_trailsStale = true; }
+    // trail intensities, both lazily at the next paint. The canvas listens
+    // to the timer only while marked, so an unchanged canvas is not ticked.
+    void requestRepaint() { markDirty(); }
+    void requestRebuild() {
+        m_meshStale = true;
+        markDirty();
+    }
+    void requestTrailUpdate() {
+        m_trailsStale = true;
+        markDirty();
+    }
+    // Whether the canvas follows the animation timer now.
+    bool followsTimer() const { return m_tickConnection.isConnected(); }
 
     // After the view restored the rotation from a layout.
     void applyRotation();
@@ -122,6 +131,7 @@ private:
     void drawPercentChange(wxDC& dc, int width, int height);
 
     void onTimer();
+    void markDirty();
     void onModelChanged();
     void onMouse(wxMouseEvent& event);
     void onCaptureLost(wxMouseCaptureLostEvent& event);

@@ -19,7 +19,6 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
-#include "framework/gui/grids/AnimTimer.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -162,10 +161,13 @@ MapGraphWin::MapGraphWin(wxWindow* parent)
     m_showToolbar = false;
     setShowToolbar(true);
 
-    // A page hidden by its container calls no Show of the view: the tick
-    // catches the canvas up with the effective visibility.
-    m_timer = vorn::gui::wx::AnimTimer::instance();
-    m_tickConnection = m_timer->tick.connect(this, &MapGraphWin::onTick);
+    // A page hidden by its container calls no Show of the view: the idle
+    // pass after the events that hid or showed it catches the canvas up with
+    // the effective visibility, without a timer waking an idle program.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        catchUpVisibility();
+        event.Skip();
+    });
     m_constructed = true;
     if (vorn::isShownWithAncestors(this)) updateCanvas(model() && model()->object());
 }
@@ -177,7 +179,6 @@ MapGraphWin::~MapGraphWin() {
         m_trails.setDialog(nullptr, nullptr);
         delete dialog;
     }
-    m_tickConnection.disconnect();
     m_trailConnection.disconnect();
     m_managerConnection.disconnect();
     auto& views = liveList();
@@ -296,7 +297,7 @@ void MapGraphWin::setShowToolbar(bool show) {
     if (m_toolbarButton) m_toolbarButton->setChecked(show);
 }
 
-void MapGraphWin::onTick() {
+void MapGraphWin::catchUpVisibility() {
     if (!m_constructed || noticePanel()) return;
     const bool wanted = model() && model()->object() && vorn::isShownWithAncestors(this);
     if (wanted != (m_canvas != nullptr)) {

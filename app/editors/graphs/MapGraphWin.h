@@ -193,7 +193,8 @@ public:
 
 private:
     void onEcuAxisValue(const FollowUpdate& update);
-    void onTick();
+    // The canvas made or dropped for the effective visibility.
+    void catchUpVisibility();
     bool applyFollow(int mode);
     void addActionItem(vorn::gui::wx::MenuPopup& menu, const char* name, bool checkable, bool checked);
     void refreshPropertiesIfShown();
@@ -206,7 +207,6 @@ private:
     TrailHandler m_trails;
     FollowEcuHandler m_follower;
     vorn::SignalConnection m_trailConnection;
-    vorn::SignalConnection m_tickConnection;
     vorn::SignalConnection m_managerConnection;
     bool m_showToolbar = true;
     wxBoxSizer* m_outer = nullptr;
@@ -214,7 +214,6 @@ private:
     MapCanvasAgg* m_canvas = nullptr;
     MetaModelViewToolBar* m_toolbar = nullptr;
     vorn::RCPtr<vorn::DockButton> m_toolbarButton;
-    vorn::RefCountedGuardedPtr<vorn::gui::wx::AnimTimer> m_timer;
     int m_repaintRequests = 0;
     bool m_constructed = false;
 };

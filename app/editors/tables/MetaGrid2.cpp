@@ -155,7 +155,7 @@ MetaGrid2::MetaGrid2(wxWindow* parent) : Panel(parent, wxString("MetaGrid2"), wx
     m_selectionTint = appSettings().user.gridSelectionOpacity;
     vorn::gui::wx::Panel::SetBackgroundColour(colour(kLine));
     m_timer = vorn::gui::wx::AnimTimer::instance();
-    if (m_timer) m_tickConnection = m_timer->tick.connect([this] { onTick(); });
+    followTimer();
     m_follower = std::make_unique<FollowEcuHandler>();
     // Every change of the trails' settings, and clearing them, repaints.
     m_trailConnection = m_trailTracker.changed.connect([this] { markForRepaint(); });
@@ -424,8 +424,13 @@ void MetaGrid2::sourceReplaced(vorn::IColourSource*, vorn::IColourSource*) { mar
 void MetaGrid2::gradientChanged(vorn::IGradientSource*) { markForRepaint(); }
 void MetaGrid2::sourceReplaced(vorn::IGradientSource*, vorn::IGradientSource*) { markForRepaint(); }
 
+void MetaGrid2::followTimer() {
+    if (m_timer && !m_tickConnection.isConnected()) m_tickConnection = m_timer->tick.connect([this] { onTick(); });
+}
+
 void MetaGrid2::markForRepaint() {
     m_repaintNeeded = true;
+    followTimer();
     // Dragging with the grid focused: follow the pointer at once.
     if (HasFocus() && wxGetMouseState().LeftIsDown()) Refresh(false);
 }
@@ -441,11 +446,20 @@ void MetaGrid2::onTick() {
             dragSelectTo(ScreenToClient(wxGetMousePosition()));
         }
     }
+    bool busy = m_dragSelecting && m_captured;
     // Finite trails fade with time while nothing new arrives.
     if (m_trailTracker.enabled() && !m_trailTracker.infinite() && IsShownOnScreen() &&
-        m_trailTracker.update(nowMicroseconds()))
+        m_trailTracker.update(nowMicroseconds())) {
         m_repaintNeeded = true;
-    if (m_repaintNeeded && IsShownOnScreen()) Refresh(false);
+        busy = true;
+    }
+    if (m_repaintNeeded && IsShownOnScreen()) {
+        Refresh(false);
+        busy = true;
+    }
+    // Nothing to drag, fade or paint (a hidden grid is painted by the
+    // expose of its showing): no tick until the next change.
+    if (!busy) m_tickConnection.disconnect();
 }
 
 void MetaGrid2::requestLayout() {
@@ -1288,6 +1302,7 @@ bool MetaGrid2::increment(int steps, int size, bool real) {
     }
     Refresh(false);
     m_repaintNeeded = true;
+    followTimer();
     return true;
 }
 
@@ -1505,6 +1520,7 @@ void MetaGrid2::onLeftDown(wxMouseEvent& event) {
     m_dragSelecting = true;
     m_lastDragStep = nowMs();
     capture();
+    followTimer();
 }
 
 void MetaGrid2::dragSelectTo(const wxPoint& point) {

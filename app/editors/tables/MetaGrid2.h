@@ -280,6 +280,8 @@ private:
     bool applyFollow();
     void onSize(wxSizeEvent& event);
     void onTick();
+    // Listens to the animation timer until a tick finds nothing to do.
+    void followTimer();
     void onKeyDown(wxKeyEvent& event);
     void onCharHook(wxKeyEvent& event);
     void onMouse(wxMouseEvent& event);

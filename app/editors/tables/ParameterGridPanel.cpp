@@ -24,6 +24,7 @@
 #include "framework/gui/grids/GridCellRenderer.h"
 
 #include <wx/dc.h>
+#include <wx/thread.h>
 
 #include <algorithm>
 
@@ -285,22 +286,43 @@ ParameterGridPanel::ParameterGridPanel(wxWindow* parent, bool freezable)
     m_model->layoutModified = [this] { markLayoutModified(); };
     m_shown = shownChanged.connect([this](bool shown) {
         if (m_model) m_model->setLiveWatch(shown);
+        if (shown) followChanges();
     });
     m_selection = grid->selectionChanged.connect([this](vorn::ModelSelection&) { onRowSelectionChanged(); });
     Bind(wxEVT_CHAR_HOOK, &ParameterGridPanel::onCharHookKey, this);
     Bind(wxEVT_TIMER, &ParameterGridPanel::onTimer, this);
-    m_refresh.Start(100);
+    // The refresh timer runs only while the model has news to show.
+    m_model->becameDirty = [this] {
+        if (wxThread::IsMain()) {
+            followChanges();
+            return;
+        }
+        CallAfter([self = vorn::GuardedPtr<ParameterGridPanel>(this)] {
+            if (self) self->followChanges();
+        });
+    };
+    followChanges();
+}
+
+void ParameterGridPanel::followChanges() {
+    if (m_model && m_model->isDirty() && !m_refresh.IsRunning()) m_refresh.Start(100);
 }
 
 ParameterGridPanel::~ParameterGridPanel() {
     m_refresh.Stop();
+    if (m_model) m_model->becameDirty = nullptr;
     m_shown.disconnect();
     m_selection.disconnect();
     if (m_model) m_model->setLiveWatch(false);
 }
 
 void ParameterGridPanel::onTimer(wxTimerEvent&) {
-    if (m_model && m_model->isDirty() && IsShownOnScreen()) refresh();
+    if (m_model && m_model->isDirty() && IsShownOnScreen()) {
+        refresh();
+        return;
+    }
+    // Nothing new, or hidden (its showing follows the changes again).
+    m_refresh.Stop();
 }
 
 void ParameterGridPanel::onCharHookKey(wxKeyEvent& event) {

@@ -97,6 +97,8 @@ public:
     vorn::gui::wx::Icon icon() const override;
     void serialize(vorn::Archive& archive) override;
     void defineProperties(vorn::PropertyModel& model) override;
+    // Whether the refresh timer runs: only while the model has news.
+    bool refreshTimerRunning() const { return m_refresh.IsRunning(); }
 
 protected:
     void sessionChanged(Session* session) override;
@@ -106,6 +108,8 @@ private:
     void onCharHookKey(wxKeyEvent& event);
     void onRowSelectionChanged();
     void onTimer(wxTimerEvent& event);
+    // Starts the refresh timer while the model is dirty.
+    void followChanges();
 
     vorn::RefCountedGuardedPtr<ParameterGridModel> m_model;
     wxTimer m_refresh;

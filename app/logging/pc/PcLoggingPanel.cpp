@@ -90,8 +90,7 @@ PCLoggingPanel::PCLoggingPanel(wxWindow* parent)
             if (self) self->onChannelsChanged();
         };
     }
-    if (RefCountedGuardedPtr<gui::wx::AnimTimer> timer = gui::wx::AnimTimer::instance())
-        m_animConnection = timer->tick.connect([this] { onAnimTimer(); }, this);
+    followTimer();
     m_controls->updateStartEnabled();
 }
 
@@ -211,6 +210,7 @@ void PCLoggingPanel::started() {
     m_controls->setStarted();
     m_controls->setStatus(tr("Started."));
     m_controls->setState(PCLoggingState::Started);
+    followTimer();
 }
 
 void PCLoggingPanel::stopped(const String& error) {
@@ -315,9 +315,23 @@ void PCLoggingPanel::scheduleConfigSave() {
     if (m_loadingConfig) return;
     m_savePending = true;
     m_lastChange = now();
+    followTimer();
+}
+
+void PCLoggingPanel::followTimer() {
+    if (m_animConnection.isConnected()) return;
+    if (RefCountedGuardedPtr<gui::wx::AnimTimer> timer = gui::wx::AnimTimer::instance())
+        m_animConnection = timer->tick.connect([this] { onAnimTimer(); }, this);
 }
 
 void PCLoggingPanel::onAnimTimer() {
+    // Hidden (its window closed) with nothing to save, the panel shows
+    // nothing: no tick until it is shown, a change waits to be saved or a
+    // recording starts.
+    if (!IsShownOnScreen() && !m_savePending && m_controls->state() != PCLoggingState::Started) {
+        m_animConnection.disconnect();
+        return;
+    }
     m_controls->updateStatus();
     if (!m_savePending || m_saveQueued || now() - m_lastChange <= kSaveDelayMs) return;
     m_saveQueued = true;
@@ -427,6 +441,12 @@ PCLoggingFrame::PCLoggingFrame(wxWindow* parent)
         }
         event.Veto();
         Hide();
+    });
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        // The one panel may have moved elsewhere or gone since.
+        if (event.IsShown())
+            if (PCLoggingPanel* panel = PCLoggingPanel::existing()) panel->followTimer();
+        event.Skip();
     });
 }
 

@@ -85,6 +85,10 @@ public:
     void scheduleConfigSave();
     // The animation timer's work, callable by tests.
     void onAnimTimer();
+    // Listens to the animation timer until a tick finds the panel hidden
+    // with nothing to save or record.
+    void followTimer();
+    bool followsTimer() const { return m_animConnection.isConnected(); }
     // The save delay's clock; tests fix it.
     void setClock(std::function<int64_t()> nowMs) { m_nowMs = std::move(nowMs); }
 

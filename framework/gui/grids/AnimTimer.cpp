@@ -66,6 +66,16 @@ bool AnimTimerThread::waitForTick() {
 
 void AnimTimerThread::stopRequest() { setEvent(); }
 
+void AnimTimerThread::park() { m_parked.store(true); }
+
+void AnimTimerThread::unpark() {
+    {
+        std::lock_guard lock(m_lock);
+        m_parked.store(false);
+    }
+    m_wake.notify_all();
+}
+
 void AnimTimerThread::run() {
     setName(L"AnimTimer");
     while (isRunning()) {
@@ -85,6 +95,8 @@ void AnimTimerThread::run() {
         if (m_sleepMs <= 0) m_sleepMs = 1;
         // The sleep ends early only for a stop.
         m_wake.wait_for(lock, std::chrono::milliseconds(m_sleepMs), [this] { return !isRunning(); });
+        // Nobody listens: no tick until a connection wakes the worker.
+        m_wake.wait(lock, [this] { return !m_parked.load() || !isRunning(); });
     }
 }
 
@@ -195,6 +207,10 @@ void AnimTimer::onThreadTick() {
     if (m_throttled) {
         restartInterval();
         m_throttled = false;
+    }
+    if (!tick.hasLiveSlots()) {
+        m_thread.park();
+        return;
     }
     tick();
 }

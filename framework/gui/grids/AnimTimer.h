@@ -2,7 +2,9 @@
 // The shared beat of the GUI's animations (busy indicators, fades, delayed
 // tool tips). A worker thread asks the GUI thread for one tick, waits until
 // that tick has run, then sleeps a period: a busy GUI thread gets one tick
-// request at a time and a slower beat instead of a flooded queue.
+// request at a time and a slower beat instead of a flooded queue. A tick
+// that reaches nobody parks the worker until the next connection, so that
+// an idle program is not woken at the animation rate.
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 namespace vorn::gui::wx {
 
@@ -42,6 +45,11 @@ public:
     // application's pending events, then the worker is released.
     void onTick();
 
+    // Parked, the worker asks for no tick until unparked. Any thread.
+    void park();
+    void unpark();
+    bool parked() const { return m_parked.load(); }
+
 protected:
     void run() override;
     void stopRequest() override;
@@ -62,6 +70,23 @@ private:
     int64_t m_sleepMs = 200000;
     std::atomic<int> m_posted{0};
     std::atomic<int> m_waitLimitMs{10000};
+    std::atomic<bool> m_parked{false};
+};
+
+// The tick signal of an AnimTimer: every connection wakes a parked worker.
+class AnimTickSignal : public Signal<> {
+public:
+    explicit AnimTickSignal(AnimTimerThread& thread) : m_thread(thread) {}
+
+    template <class... A>
+    SignalConnectionTemporary connect(A&&... arguments) const {
+        SignalConnectionTemporary connection = Signal<>::connect(std::forward<A>(arguments)...);
+        m_thread.unpark();
+        return connection;
+    }
+
+private:
+    AnimTimerThread& m_thread;
 };
 
 class AnimTimer : public RefCountedGuardedObject {
@@ -82,8 +107,9 @@ public:
     // application exits (its exit signal), before the application goes.
     static void shutdownAll();
 
-    // Raised once per frame on the GUI thread.
-    Signal<> tick;
+    // Raised once per frame on the GUI thread while connected; the first
+    // tick that finds no live connection parks the worker.
+    AnimTickSignal tick{m_thread};
 
     void restartInterval();
     // The thread's target: raises tick, or throttles to 100 ms while the

@@ -21,6 +21,7 @@
 using graphs_gui_test::GraphWindowsWorld;
 using vorn::ColourRgba;
 using vorn::ModelIndex;
+using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 using vorn::testing_support::ScreenPixels;
 
@@ -315,6 +316,21 @@ TEST(MapCanvas, AltDragPansTheCameraAndReleasingAltClearsTheHoverSite) {
     EXPECT_FALSE(w.settings.selection.pointer().isInvalid());
     input.KeyUp(WXK_ALT);
     EXPECT_TRUE(runLoopUntil([&] { return w.settings.selection.pointer().isInvalid(); }));
+}
+
+TEST(MapCanvas, AnUnchangedCanvasLetsGoOfTheTimerAndTheNextChangeBringsItBack) {
+    CanvasWorld w;
+    ASSERT_TRUE(w.painted());
+    // Painted with nothing left to do, the canvas stops listening.
+    EXPECT_TRUE(runLoopUntil([&] { return !w.canvas->followsTimer(); })) << "an unchanged canvas is not ticked";
+    const int frames = w.canvas->framesPainted();
+    runLoopFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(w.canvas->framesPainted(), frames) << "and not painted";
+    w.canvas->requestRebuild();
+    EXPECT_TRUE(w.canvas->followsTimer());
+    EXPECT_TRUE(runLoopUntil([&] { return w.canvas->framesPainted() > frames && !w.canvas->isDirty(); }))
+        << "a change is drawn by the next ticks";
+    EXPECT_TRUE(runLoopUntil([&] { return !w.canvas->followsTimer(); }));
 }
 
 TEST(MapCanvas, ChangesRepaintAtMostOncePerAnimationTick) {

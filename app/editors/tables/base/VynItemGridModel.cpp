@@ -149,7 +149,7 @@ void VynItemGridModel::setEcu(vorncom::Ecu* ecu) {
     m_connections.clear();
     m_ecu = ecu;
     if (!ecu) return;
-    m_connections.emplace_back(ecu->replaced.connect([this] { m_dirty = true; }));
+    m_connections.emplace_back(ecu->replaced.connect([this] { setDirty(true); }));
     m_connections.emplace_back(ecu->dataChanged.connect([this](const vorncom::ICalibration::Changes& changes) {
         std::vector<vorncom::MetaObject*> named;
         vorncom::Ecu* owner = m_ecu.get();
@@ -171,7 +171,7 @@ void VynItemGridModel::setEcu(vorncom::Ecu* ecu) {
 }
 
 void VynItemGridModel::onObjectsChanged(const std::vector<vorncom::MetaObject*>& objects) {
-    if (!objects.empty()) m_dirty = true;
+    if (!objects.empty()) setDirty(true);
 }
 
 void VynItemGridModel::onDataChanged() {}

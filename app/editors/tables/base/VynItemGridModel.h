@@ -14,6 +14,7 @@
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -111,7 +112,14 @@ public:
 
     // ---- state ----
     bool isDirty() const { return m_dirty; }
-    void setDirty(bool on) { m_dirty = on; }
+    void setDirty(bool on) {
+        const bool dirtied = on && !m_dirty;
+        m_dirty = on;
+        if (dirtied && becameDirty) becameDirty();
+    }
+    // Told when the model turns dirty, so that a view refreshes on demand
+    // instead of polling.
+    std::function<void()> becameDirty;
     bool contains(const vorncom::MetaObject* object) const { return m_objects.count(object) != 0; }
     void rebuildObjectSet();
     // After a change of the list: the set, a reset, listChanged.

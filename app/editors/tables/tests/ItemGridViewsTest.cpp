@@ -259,6 +259,24 @@ TEST(ChannelGridWindow, ShowsLiveValuesAndPaintsAlarmsSetInTheLimitsDialog) {
     saveScreenshot(grid, "channel-grid-alarms.png");
 }
 
+TEST(ChannelGridWindow, TheRefreshTimerRunsOnlyWhileThereIsAValueToShow) {
+    GridWorld w;
+    auto* panel = w.add(new ParameterGridPanel(w.page));
+    panel->addChannels({w.rpm, w.load});
+    ParameterGrid* grid = panel->parameterGrid();
+    ASSERT_TRUE(runLoopUntil([&] { return panel->parameterModel()->entry(0)->subscribed; }, 2s));
+    EXPECT_TRUE(runLoopUntil([&] { return !panel->refreshTimerRunning(); }, 2s)) << "nothing new: no timer";
+    // The next value starts it again and is shown.
+    w.deliverRaw(w.rpm, 1500);
+    EXPECT_TRUE(panel->refreshTimerRunning());
+    EXPECT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == String(L"1500"); }, 2s))
+        << cellOf(grid, 0, kItemColumnValue);
+    EXPECT_TRUE(runLoopUntil([&] { return !panel->refreshTimerRunning(); }, 2s));
+    w.deliverRaw(w.rpm, 1700);
+    EXPECT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == String(L"1700"); }, 2s))
+        << "a value after going idle is shown: " << cellOf(grid, 0, kItemColumnValue);
+}
+
 TEST(ChannelGridWindow, DeletingFromALockedListAsksFirst) {
     GridWorld w;
     auto* panel = w.add(new ParameterGridPanel(w.page));

@@ -194,6 +194,21 @@ TEST_F(PCLoggingView, ChangesAreSavedOnceASecondAfterTheLastAndReadBack) {
     EXPECT_FALSE(panel->savePending());
 }
 
+TEST_F(PCLoggingView, HiddenWithNothingToSaveItLetsGoOfTheTimerAndAChangeBringsItBack) {
+    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }));
+    EXPECT_TRUE(panel->followsTimer()) << "shown, the status follows the ticks";
+    top.frame->Hide();
+    EXPECT_TRUE(runLoopUntil([&] { return !panel->followsTimer(); })) << "hidden with nothing to do";
+    // A change waits to be saved: the ticks come back and save it.
+    clock = 100;
+    panel->controls()->setFolder(String("/tmp/pclog-hidden"));
+    EXPECT_TRUE(panel->followsTimer());
+    clock = 1200;
+    EXPECT_TRUE(runLoopUntil([&] { return !panel->savePending(); })) << "the change is saved while hidden";
+    EXPECT_TRUE(runLoopUntil([&] { return !panel->followsTimer(); }));
+    top.frame->Show();
+}
+
 TEST_F(PCLoggingView, ADamagedConfigurationKeepsTheDefaultsAndTheFile) {
     const String file = PCLoggingPanel::configFilePath();
     const std::string damaged = "<pc_logging_config filename_format=\"x\" <<<";

@@ -76,6 +76,8 @@ TEST(AnimTimerThread, OneTickOutstandingUntilTheGuiThreadAnswers) {
 
 TEST(AnimTimerThread, WaitForTheGuiThreadIsBounded) {
     AnimTimer timer(1000);
+    // In use: a timer nobody listens to parks.
+    timer.tick.connect([] {});
     timer.thread().setWaitLimitMs(100);
     runLoopFor(20ms);
     const int before = timer.thread().postedTicks();
@@ -83,6 +85,25 @@ TEST(AnimTimerThread, WaitForTheGuiThreadIsBounded) {
     const int posted = timer.thread().postedTicks() - before;
     EXPECT_GE(posted, 2);
     EXPECT_LE(posted, 5);
+}
+
+TEST(AnimTimer, ParksWhileNobodyListensAndAConnectionWakesIt) {
+    AnimTimer timer(1000);
+    // The first tick finds nobody and parks the worker.
+    ASSERT_TRUE(runLoopUntil([&] { return timer.thread().parked(); }, 5s));
+    runLoopFor(20ms);
+    const int parked = timer.thread().postedTicks();
+    runLoopFor(200ms);
+    EXPECT_EQ(timer.thread().postedTicks(), parked) << "a parked timer asks for no tick";
+    int ticks = 0;
+    SignalConnection connection = timer.tick.connect([&] { ++ticks; });
+    EXPECT_FALSE(timer.thread().parked());
+    EXPECT_TRUE(runLoopUntil([&] { return ticks >= 5; }, 5s)) << "a connection starts the ticks again";
+    connection.disconnect();
+    EXPECT_TRUE(runLoopUntil([&] { return timer.thread().parked(); }, 5s)) << "and without it they stop";
+    const int seen = ticks;
+    runLoopFor(100ms);
+    EXPECT_EQ(ticks, seen);
 }
 
 TEST(AnimTimerThread, PeriodChangeWakesTheWaitingWorker) {
