@@ -81,8 +81,15 @@ CanTelemetrySetupView::CanTelemetrySetupView(wxWindow* parent) : AppViewPanel(pa
     m_hexIds->SetValue(hexIdsSetting());
     m_hexIds->toggled.connect(this, &CanTelemetrySetupView::onHexIdsToggled);
 
-    // The tabs take the focus once the view is shown.
-    focusRequested.connect([this] { m_tabs->SetFocus(); }, this);
+    // The tabs take the focus once the view is shown, unless it went into
+    // the view meanwhile: an edit begun there keeps its keys.
+    focusRequested.connect(
+        [this] {
+            wxWindow* focus = wxWindow::FindFocus();
+            if (focus && (focus == this || IsDescendant(focus))) return;
+            m_tabs->SetFocus();
+        },
+        this);
     vorn::GuardedPtr<CanTelemetrySetupView> self(this);
     CallAfter([self] {
         if (CanTelemetrySetupView* view = self.get()) view->focusRequested();

@@ -522,9 +522,31 @@ void MainDocumentPanel::transformToolTip(TabPage page, String& toolTip) {
 // ---- events ----
 
 void MainDocumentPanel::onTabSelected(TabPage page) {
+    focusShownPage(page);
     const String text = tr("Tab Selected: %0").arg(tabTitle(page));
     logging::info(text);
     if (const MainDocumentHooks& hooks = documentHookStore(); hooks.statusMessage) hooks.statusMessage(text);
+}
+
+void MainDocumentPanel::SetFocus() {
+    if (liesInWindow(wxWindow::FindFocus(), this)) return;
+    wxWindow* page = currentTab().window();
+    if (page && page->IsShownOnScreen() && page->CanAcceptFocus())
+        page->SetFocus();
+    else
+        AppViewPanel::SetFocus();
+}
+
+// The page the user now sees takes the keys, so the commands that act on
+// the current page (View > Add, paste) reach it even when the focus was in
+// a sidebar; the keys of another window are left where they are.
+void MainDocumentPanel::focusShownPage(TabPage page) {
+    wxWindow* window = page.window();
+    if (!window || !window->IsShownOnScreen()) return;
+    wxWindow* focus = wxWindow::FindFocus();
+    if (focus && wxGetTopLevelParent(focus) != wxGetTopLevelParent(this)) return;
+    if (liesInWindow(focus, window)) return;
+    window->SetFocus();
 }
 
 void MainDocumentPanel::onPageLayoutChanged() {

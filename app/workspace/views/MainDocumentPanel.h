@@ -143,6 +143,11 @@ public:
     void paste() override;
     void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
     bool Show(bool show = true) override;
+    // The focus given to the area as a whole (a frame's restoration of its
+    // focus, a docked document activated) goes to the current tab's page,
+    // not to the first window that takes it: the bottom sidebar, made before
+    // any page, would then take the page's commands.
+    void SetFocus() override;
 
     // ---- tab labels ----
     void transformLabel(TabPage page, String& label) override;
@@ -153,6 +158,7 @@ public:
 
 private:
     void onTabSelected(TabPage page);
+    void focusShownPage(TabPage page);
     void onPageLayoutChanged();
     void onWindowContextMenu(wxContextMenuEvent& event);
     bool inTabBar(wxObject* object) const;

@@ -304,6 +304,25 @@ TEST(CanTelemetrySetup, OneTabPerChannelNamedFromTheDefinitionOrNumbered) {
     if (made) made->Destroy();
 }
 
+// The view gives its tabs the focus once it is shown; a control focused in
+// the view before that (an edit begun at once) keeps it.
+TEST(CanTelemetrySetup, TheTabsTakeTheFocusOnlyWhenNothingInTheViewHasIt) {
+    {
+        World world;
+        world.view->hexIdsCheck()->SetFocus();
+        ASSERT_EQ(wxWindow::FindFocus(), world.view->hexIdsCheck());
+        // The view's own request is a queued call.
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_EQ(wxWindow::FindFocus(), world.view->hexIdsCheck()) << "the focused control keeps the keys";
+    }
+    World world;
+    const auto tabsFocused = [&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && (focus == world.view->tabs() || world.view->tabs()->IsDescendant(focus));
+    };
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil(tabsFocused, std::chrono::seconds(5))) << "the tabs take it";
+}
+
 TEST(CanTelemetrySetup, CanIdTextFollowsHexIdsInEveryOpenSetup) {
     World world;
     world.channel().list = {message(1, 0x123), message(2, 0x123, true)};

@@ -163,6 +163,50 @@ TEST(MainDocumentPanel, NothingIsAddedWithoutACalibrationAndEnsureTabMakesOneUnt
     EXPECT_EQ(open.panel->bottomSidebar()->GetMaxSize().y, open.panel->bottomSidebar()->GetMinSize().y);
 }
 
+// The focus decides which page the page commands (View > Add, paste) reach:
+// a sidebar holding it takes them. The bottom sidebar is made before any
+// page, so it is the first window of the area that takes the focus.
+TEST(MainDocumentPanel, TheShownPageTakesTheFocusAndTheAreaGivesItsFocusToTheCurrentPage) {
+    Document doc;
+    doc.frame->Raise();
+    WorkPage* first = doc.panel->addWorkPage(String("First"));
+    ASSERT_NE(first, nullptr);
+    testing_support::runLoopUntil([&] { return first->IsShownOnScreen(); });
+
+    // A page added while the focus is in the bottom sidebar.
+    doc.panel->bottomSidebar()->SetFocus();
+    ASSERT_EQ(doc.panel->currentWorkPage(), doc.panel->bottomSidebar()) << "the sidebar had the focus";
+    WorkPage* second = doc.panel->addWorkPage(String("Second"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(doc.panel->currentWorkPage(), second) << "the new page is where the commands go";
+    EXPECT_TRUE(second->IsDescendant(wxWindow::FindFocus()) || wxWindow::FindFocus() == second);
+    EXPECT_TRUE(doc.panel->selectTab(MainDocumentPanel::TabPage::ofWindow(first)));
+    EXPECT_EQ(doc.panel->currentWorkPage(), first) << "a tab selected again takes the focus too";
+
+    // The focused window goes, leaving the focus nowhere, and the area is
+    // given the focus as a whole, as a frame's restoration does.
+    auto* passing = new gw::TextEdit(doc.frame, String());
+    passing->SetFocus();
+    ASSERT_EQ(wxWindow::FindFocus(), passing);
+    testing_support::destroyAndWait(passing);
+    doc.panel->SetFocus();
+    EXPECT_EQ(doc.panel->currentWorkPage(), first) << "the current page, not the sidebar, has the focus";
+    wxWindow* focus = wxWindow::FindFocus();
+    EXPECT_TRUE(focus == first || first->IsDescendant(focus));
+    EXPECT_FALSE(focus && doc.panel->bottomSidebar()->IsDescendant(focus));
+
+    // The keys of another window stay where they are.
+    wxFrame* other = new wxFrame(nullptr, wxID_ANY, "other", wxPoint(60, 60), wxSize(300, 200));
+    auto* edit = new gw::TextEdit(other, String());
+    other->Show();
+    edit->SetFocus();
+    ASSERT_EQ(wxWindow::FindFocus(), edit);
+    WorkPage* third = doc.panel->addWorkPage(String("Third"));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(wxWindow::FindFocus(), edit) << "a page added from a script leaves another window's keys alone";
+    testing_support::destroyAndWait(other);
+}
+
 TEST(MainDocumentPanel, NewTabThroughTheDialogIsTrimmedAndGoesBeforeTheSelectedTab) {
     Document doc;
     for (const char* title : {"A", "B", "C"}) doc.panel->addWorkPage(String(title));
