@@ -179,18 +179,10 @@ void firstRun(AppMainFrame* frame) {
     expect(frame->statusBar() && frame->statusBar()->IsShownOnScreen(), "the status bar is shown");
     expect(brightness(frame->statusBar()->GetBackgroundColour()) < 100, "the default theme is dark");
     saveScreenshot(frame, "path-1-started.png");
-    // A first start fills the screen. The engineer restores the window and
-    // gives it most of the screen; the test's X server has no window
-    // manager to carry out the restore, which the toolkit then does itself
-    // for a window that is not on the screen.
+    // A first start fills the screen; the engineer restores the window and
+    // gives it most of the screen.
     expect(frame->IsMaximized(), "a first start maximises the main window");
-    frame->Hide();
-    frame->Maximize(false);
-    frame->Show();
-    expect(runLoopUntil([&] { return frame->IsShownOnScreen() && !frame->IsMaximized(); }, 10s),
-           "the main window is restored");
-    frame->SetSize(wxRect(0, 0, 1240, 960));
-    expect(runLoopUntil([&] { return frame->GetSize() == wxSize(1240, 960); }, 10s), "the main window grows");
+    expect(program_runs::restoreMainWindow(frame, wxRect(0, 0, 1240, 960)), "the main window is restored and grows");
 
     // 2. The definition archive named on the command line is offered, and
     // installed once the prompt is answered.
