@@ -24,6 +24,7 @@
 #include "app/editors/tables/base/EcuObjectWatch.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "app/settings/layouts/gui/CalBrowser.h"
 #include "app/scripting/JSErrorDialog.h"
 #include "app/scripting/JsMessageDialog.h"
 #include "app/scripting/ScriptCodeEditor.h"
@@ -57,6 +58,7 @@
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -637,6 +639,93 @@ void sequence(AppMainFrame* frame, Page& page) {
         [&] { return std::string("the Wait's row is in the Failed colour: " + seen); });
 }
 
+constexpr const char* kSavedName = "engineer-page";
+
+// 12, first half: the calibration saved with its work page, the working
+// layout saved, and the program left through File > Exit (the parent reads
+// its status).
+void saveForRestart(AppMainFrame* frame) {
+    Checks::instance().step(12);
+    EcuMediator* mediator = frame->ecuMediator();
+    {
+        program_runs::PromptAnswers::browserDriven() = true;
+        using Browser = vorn::testing_support::ModalDriver<vorn::layouts::CalBrowser>;
+        Browser driver({[](vorn::layouts::CalBrowser* b) { b->setFileName(String(kSavedName)); },
+                        [](vorn::layouts::CalBrowser* b) { clickCentre(b->acceptButton()); }});
+        expect(chooseMenu(frame, "File", "Save As..."), "File > Save As... is there");
+        program_runs::expectWithin(30s, [&] { return !mediator->calibrationFileName().empty() && !mediator->isModified(); },
+                                   [&] { return std::string("the calibration is saved under a name"); });
+        program_runs::PromptAnswers::browserDriven() = false;
+    }
+    expect(chooseMenu(frame, {"Layout", "Working Layout", "Save Working Layout Now"}),
+           "Layout > Working Layout > Save Working Layout Now is there");
+}
+
+// 12, second half: a new start; the saved file brings the work page back
+// with its views, scripts and sequence, asking nothing of the scripts, and
+// the instruments follow the simulated ECU again after Connect.
+void restartRun(AppMainFrame* frame) {
+    Checks::instance().step(12);
+    if (!expect(program_runs::restoreMainWindow(frame, wxRect(0, 0, 1260, 1000)), "the main window gets the screen"))
+        return;
+    if (!program_runs::expectWithin(10s, [&] { return program_runs::chooseRecent(frame, kSavedName); },
+                                    [&] { return "the saved file is in the recent files: " + program_runs::recentLabels(frame); }))
+        return;
+    EcuMediator* mediator = frame->ecuMediator();
+    program_runs::expectWithin(30s, [&] { return mediator->calibration() && mediator->calibration()->calibration().get() &&
+                                                 mediator->transactions().empty(); },
+                               [] { return std::string("the saved file opens"); });
+    Page page;
+    program_runs::expectWithin(
+        30s,
+        [&] {
+            page.number = findChild<vorn::NumberView>(frame);
+            page.bar = findChild<vorn::BarView>(frame);
+            page.tacho = findChild<vorn::TachoView>(frame);
+            page.scope = findChild<vorn::ScopePanel>(frame);
+            page.dial = findChild<vorn::PotView>(frame);
+            page.box = findChild<vorn::CheckBoxView>(frame);
+            page.sequencer = findChild<vorn::SequencerView>(frame);
+            std::vector<vorn::ButtonView*> buttons;
+            program_runs::collectChildren(frame, buttons);
+            page.button = nullptr;
+            for (vorn::ButtonView* b : buttons)
+                if (b->button()->script().Contains(L"onClick")) page.button = b;
+            return page.number && page.bar && page.tacho && page.scope && page.dial && page.box && page.sequencer &&
+                   page.button && page.scope->IsShownOnScreen();
+        },
+        [&] {
+            return std::string("the work page comes back with its instruments, controls and sequence: number ") +
+                   (page.number ? "yes" : "no") + ", bar " + (page.bar ? "yes" : "no") + ", tacho " +
+                   (page.tacho ? "yes" : "no") + ", scope " + (page.scope ? "yes" : "no") + ", dial " +
+                   (page.dial ? "yes" : "no") + ", box " + (page.box ? "yes" : "no") + ", button " +
+                   (page.button ? "yes" : "no") + ", sequencer " + (page.sequencer ? "yes" : "no");
+        });
+    if (!page.number || !page.bar || !page.tacho || !page.scope || !page.box || !page.sequencer || !page.button) return;
+    expect(page.box->script().Contains(L"ecu.option('Idle Mode')"), "the check box has its script back");
+    expect(page.sequencer->stepModel().allItems().size() == 4,
+           "the sequence has its four steps back: " + std::to_string(page.sequencer->stepModel().allItems().size()));
+    expect(program_runs::boxesSaying("contains scripts") == 0, "the program's own file asks nothing of its scripts");
+
+    const vorncom::EcuIdentity identity = pathIdentity();
+    if (!connectSimulator(frame, identity)) return;
+    vorncom::Ecu* ecu = mediator->calibration();
+    vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
+    page.swept = vyn ? vyn->findChannelByName(String(L"Lambda")) : nullptr;
+    page.option = objectNamed(frame, L"Idle Mode");
+    if (!expect(page.swept && page.option, "the session has the swept channel and the option")) return;
+    expect(program_runs::driveSine(*page.swept, 5.0, 55.0, 1.0, 150.0), "the simulator sweeps Lambda");
+    std::string seen;
+    program_runs::expectWithin(30s, [&] { return simulatedValue(frame, *page.swept).toDouble() > 4.0 &&
+                                                 instrumentsFollow(frame, page, seen); },
+                               [&] { return "the instruments follow the simulated ECU again: " + seen; });
+    // The check box's script runs: it shows the option as the ECU holds it.
+    setSimulatorRaw(frame, *page.option, 1);
+    program_runs::expectWithin(30s, [&] { return page.box->isChecked(); },
+                               [&] { return std::string("the check box's script runs again and shows the option"); });
+    note("the restart run reached its end");
+}
+
 void engineerRun(AppMainFrame* frame) {
     Page page;
     if (!startAndRead(frame, page)) return;
@@ -648,6 +737,7 @@ void engineerRun(AppMainFrame* frame) {
     go([&] { checkBox(frame, page); });
     go([&] { button(frame, page); });
     go([&] { sequence(frame, page); });
+    go([&] { saveForRestart(frame); });
     if (Checks::instance().failures() == 0) note("the engineer run reached its end");
 }
 
@@ -661,7 +751,12 @@ protected:
 private:
     void script() override {
         AppMainFrame* frame = mainFrame();
-        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) engineerRun(frame);
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) {
+            if (run() == "restart")
+                restartRun(frame);
+            else
+                engineerRun(frame);
+        }
         if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
         if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
     }
@@ -714,6 +809,10 @@ TEST(EngineerPath, InstrumentsControlsScriptsAndASequenceOnOneWorkPage) {
                              "LogDownloadDialogMaker", "AddViewHooks"})
         EXPECT_EQ(log.find(std::string("Hook slot empty: ") + slot), std::string::npos)
             << "step 1: the log names the slot " << slot << " empty";
+    // 12. File > Exit ended the run with status 0 (above); a new start in the
+    // same HOME brings the work page back.
+    const program_runs::RunResult again = program_runs::runChild(home, "restart");
+    program_runs::expectRunReachedItsEnd(again, "the restart run");
 }
 
 }  // namespace

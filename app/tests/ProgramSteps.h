@@ -211,6 +211,33 @@ inline bool restoreMainWindow(wxFrame* frame, const wxRect& place) {
     return runLoopUntil([&] { return frame->GetSize() == place.GetSize(); }, 10s);
 }
 
+// Chooses the entry of File > Recent Calibrations that names the file.
+inline bool chooseRecent(wxFrame* frame, const std::string& fileName) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int file = bar ? bar->FindMenu("File") : wxNOT_FOUND;
+    if (file == wxNOT_FOUND) return false;
+    wxMenu* menu = bar->GetMenu(size_t(file));
+    for (wxMenuItem* entry : menu->GetMenuItems()) {
+        if (!entry->IsSubMenu() || plain(entry->GetItemLabelText()) != "Recent Calibrations") continue;
+        wxMenu* recent = entry->GetSubMenu();
+        for (wxMenuItem* item : recent->GetMenuItems())
+            if (!item->IsSeparator() && plain(item->GetItemLabelText()).find(fileName) != std::string::npos)
+                return item->IsEnabled() && recent->SendEvent(item->GetId());
+    }
+    return false;
+}
+
+inline std::string recentLabels(wxFrame* frame) {
+    std::string labels;
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int file = bar ? bar->FindMenu("File") : wxNOT_FOUND;
+    if (file == wxNOT_FOUND) return labels;
+    for (wxMenuItem* entry : bar->GetMenu(size_t(file))->GetMenuItems())
+        if (entry->IsSubMenu() && plain(entry->GetItemLabelText()) == "Recent Calibrations")
+            for (wxMenuItem* item : entry->GetSubMenu()->GetMenuItems()) labels += plain(item->GetItemLabelText()) + "; ";
+    return labels;
+}
+
 // Saves what the screen shows of a window as a PNG among the build's
 // screenshots; false when nothing could be read or written.
 inline bool saveScreenshot(wxWindow* window, const std::string& name) {

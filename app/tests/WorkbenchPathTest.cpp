@@ -140,6 +140,8 @@ using program_runs::PromptAnswers;
 using program_runs::chooseSimulatorPort;
 using program_runs::boxesSaying;
 using program_runs::runTransaction;
+using program_runs::chooseRecent;
+using program_runs::recentLabels;
 
 // ---- input and windows ----
 
@@ -507,33 +509,6 @@ void writeAndVerify(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return boxesSaying("No Differences") > noDifferences; }, 20s),
            "the verification finds no differences");
     expect(boxesSaying("Differences Detected!") == 0, "no differences are reported");
-}
-
-// Chooses the entry of File > Recent Calibrations that names the file.
-bool chooseRecent(wxFrame* frame, const std::string& fileName) {
-    wxMenuBar* bar = frame->GetMenuBar();
-    const int file = bar ? bar->FindMenu("File") : wxNOT_FOUND;
-    if (file == wxNOT_FOUND) return false;
-    wxMenu* menu = bar->GetMenu(size_t(file));
-    for (wxMenuItem* entry : menu->GetMenuItems()) {
-        if (!entry->IsSubMenu() || plain(entry->GetItemLabelText()) != "Recent Calibrations") continue;
-        wxMenu* recent = entry->GetSubMenu();
-        for (wxMenuItem* item : recent->GetMenuItems())
-            if (!item->IsSeparator() && plain(item->GetItemLabelText()).find(fileName) != std::string::npos)
-                return item->IsEnabled() && recent->SendEvent(item->GetId());
-    }
-    return false;
-}
-
-std::string recentLabels(wxFrame* frame) {
-    std::string labels;
-    wxMenuBar* bar = frame->GetMenuBar();
-    const int file = bar ? bar->FindMenu("File") : wxNOT_FOUND;
-    if (file == wxNOT_FOUND) return labels;
-    for (wxMenuItem* entry : bar->GetMenu(size_t(file))->GetMenuItems())
-        if (entry->IsSubMenu() && plain(entry->GetItemLabelText()) == "Recent Calibrations")
-            for (wxMenuItem* item : entry->GetSubMenu()->GetMenuItems()) labels += plain(item->GetItemLabelText()) + "; ";
-    return labels;
 }
 
 constexpr const char* kSavedName = "first-day";
