@@ -15,6 +15,11 @@
 #include "app/automation/sequencer/SeqObjectItems.h"
 #include "app/automation/sequencer/gui/SeqDialogs.h"
 #include "app/automation/sequencer/gui/SequencerView.h"
+#include "app/automation/controllers/ControllerManager.h"
+#include "app/automation/controllers/MidiBackend.h"
+#include "app/automation/controllers/MidiController.h"
+#include "app/automation/controllers/gui/LinkToControllerDialog.h"
+#include "app/automation/controllers/gui/LinkedControllersDialog.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
@@ -104,6 +109,8 @@ namespace fs = std::filesystem;
 using Checks = program_runs::RunChecks;
 
 const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+// The test switch that gives the program a replayed control surface.
+constexpr const char* kReplayVariable = "CALVIX_MIDI_REPLAY";
 
 // Where the fixture's scalar lies: in the calibration region, beside the
 // option Idle Mode and before the fuel map.
@@ -185,7 +192,8 @@ int colourDistance(const wxColour& a, const wxColour& b) {
 class EngineerAnswers : public program_runs::PromptAnswers {
 protected:
     bool drivenByStep(wxDialog* dialog) override {
-        return dynamic_cast<vorn::SeqItemTypeDialog*>(dialog) || PromptAnswers::drivenByStep(dialog);
+        return dynamic_cast<vorn::SeqItemTypeDialog*>(dialog) || dynamic_cast<vorn::LinkToControllerDialog*>(dialog) ||
+               PromptAnswers::drivenByStep(dialog);
     }
 };
 
@@ -639,6 +647,89 @@ void sequence(AppMainFrame* frame, Page& page) {
         [&] { return std::string("the Wait's row is in the Failed colour: " + seen); });
 }
 
+// A turn of the surface's control 7: a word appended to the replayed input.
+void turnControl(int value) {
+    const std::string replay = program_runs::environment(kReplayVariable);
+    char line[32];
+    std::snprintf(line, sizeof line, "B0 07 %02X\n", value);
+    std::ofstream(replay, std::ios::app) << line;
+}
+
+// The last message the program sent to the surface's output port.
+uint32_t lastFeedback() {
+    auto* replay = dynamic_cast<vorn::ReplayMidiBackend*>(&vorn::midiBackend());
+    if (!replay || replay->countDevices() < 2) return 0;
+    const auto& shorts = replay->port(1).shorts;
+    return shorts.empty() ? 0 : shorts.back();
+}
+
+// 11. Configure > Linked Controllers... links the surface's control 7 to the
+// scalar: its turns move the scalar in the simulated ECU and the dial, and
+// the control is sent the position back.
+void controller(AppMainFrame* frame, Page& page) {
+    Checks::instance().step(11);
+    if (!page.dial || !page.scalar) return;
+    expect(chooseMenu(frame, "Configure", "Linked Controllers..."), "Configure > Linked Controllers... is there");
+    vorn::LinkedControllersDialog* links = nullptr;
+    if (!program_runs::expectWithin(10s, [&] { return (links = vorn::openLinkedControllersDialog()) && links->IsShownOnScreen(); },
+                                    [] { return std::string("the linked controllers window shows"); }))
+        return;
+    vorn::ControllerManager& manager = vorn::ControllerManager::instance();
+    links->onAdd();
+    VynObjectSelectDialog* picker = nullptr;
+    if (!program_runs::expectWithin(10s, [&] { return (picker = links->picker()) && picker->IsShownOnScreen(); },
+                                    [] { return std::string("Add opens the object picker"); }))
+        return;
+    picker->selectObject(page.scalar);
+    if (wxWindow* ok = picker->okButton()) clickCentre(ok);
+    vorn::LinkToControllerDialog* link = nullptr;
+    if (!program_runs::expectWithin(20s, [&] { return (link = program_runs::openDialog<vorn::LinkToControllerDialog>()) &&
+                                                      link->IsShownOnScreen(); },
+                                    [] { return std::string("the picked object opens the link dialog"); }))
+        return;
+    expect(link->target().object == page.scalar, "the link dialog links the scalar");
+    // The surface chosen among the devices the dialog lists, control 7 as
+    // its value.
+    vorn::ControllerManager::DevicePtr knobs;
+    for (const vorn::ControllerDeviceName& name : link->devices())
+        if (name.type == vorn::ControllerDeviceType::Midi && name.dev == String("Knobs")) knobs = manager.device(name);
+    if (!expect(knobs != nullptr, "the link dialog lists the replayed surface Knobs")) return;
+    link->setDevice(knobs);
+    link->setValueSignal({vorn::ControllerSignalType::CC, 0, 7, 0});
+    if (wxWindow* ok = link->FindWindow(wxID_OK)) clickCentre(ok);
+    const auto bound = [&] {
+        auto entry = manager.devices().find({vorn::ControllerDeviceType::Midi, String("Knobs")});
+        if (entry == manager.devices().end() || !entry->second.device) return false;
+        auto link = entry->second.links.find({vorn::ControllerSignalType::CC, 0, 7, 0});
+        return link != entry->second.links.end() && link->second->target.object == page.scalar;
+    };
+    if (!program_runs::expectWithin(20s, bound, [] { return std::string("control 7 of Knobs is linked to the scalar"); }))
+        return;
+    if (wxWindow* close = links->closeButton()) clickCentre(close);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    for (const int value : {90, 25}) {
+        const double before = simulatorReal(frame, *page.scalar);
+        turnControl(value);
+        program_runs::expectWithin(30s, [&] { return simulatorReal(frame, *page.scalar) != before &&
+                                                     std::abs(page.dial->value() - simulatorReal(frame, *page.scalar)) < 1e-6; },
+                                   [&] {
+                                       return "control 7 at " + std::to_string(value) +
+                                              " moves the scalar in the simulated ECU and the dial: ECU " +
+                                              number(simulatorReal(frame, *page.scalar)) + ", dial " +
+                                              number(page.dial->value());
+                                   });
+        vorncom::Var lower, upper;
+        page.scalar->limits(&lower, &upper, ecu);
+        const double fraction = vorncom::Var::interpolationFraction(vorncom::Var(simulatorReal(frame, *page.scalar)), lower, upper);
+        const uint32_t expected = vorn::midiWord(0xB0, 7, vorn::feedbackValue7(vorn::controllerFeedback(fraction, {})));
+        program_runs::expectWithin(20s, [&] { return lastFeedback() == expected; }, [&] {
+            return "the control is sent its new position: sent " + std::to_string(lastFeedback()) + ", expected " +
+                   std::to_string(expected);
+        });
+    }
+    expect(program_runs::saveScreenshot(frame, "engineer-11-controller.png"), "the screenshot is saved");
+}
+
 constexpr const char* kSavedName = "engineer-page";
 
 // 12, first half: the calibration saved with its work page, the working
@@ -737,6 +828,7 @@ void engineerRun(AppMainFrame* frame) {
     go([&] { checkBox(frame, page); });
     go([&] { button(frame, page); });
     go([&] { sequence(frame, page); });
+    go([&] { controller(frame, page); });
     go([&] { saveForRestart(frame); });
     if (Checks::instance().failures() == 0) note("the engineer run reached its end");
 }
@@ -798,7 +890,10 @@ TEST(EngineerPath, InstrumentsControlsScriptsAndASequenceOnOneWorkPage) {
     vorn::testing_support::TempFolder home{"engineer-path"};
     const std::string archive = writeArchive(home);
     ASSERT_FALSE(archive.empty());
-    const program_runs::RunResult result = program_runs::runChild(home, "engineer", {archive});
+    const std::string replay = home.file("files/midi.txt");
+    std::ofstream(replay) << "# the surface the engineer links\nport Knobs\n";
+    const std::vector<std::string> surface{std::string(kReplayVariable) + "=" + replay};
+    const program_runs::RunResult result = program_runs::runChild(home, "engineer", {archive}, surface);
     program_runs::expectRunReachedItsEnd(result, "the engineer run");
     // 1. No hook slot this batch fills was left empty at the start-up.
     const std::string log = runLog(home);
@@ -811,7 +906,7 @@ TEST(EngineerPath, InstrumentsControlsScriptsAndASequenceOnOneWorkPage) {
             << "step 1: the log names the slot " << slot << " empty";
     // 12. File > Exit ended the run with status 0 (above); a new start in the
     // same HOME brings the work page back.
-    const program_runs::RunResult again = program_runs::runChild(home, "restart");
+    const program_runs::RunResult again = program_runs::runChild(home, "restart", {}, surface);
     program_runs::expectRunReachedItsEnd(again, "the restart run");
 }
 
