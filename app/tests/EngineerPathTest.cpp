@@ -20,6 +20,7 @@
 #include "app/automation/controllers/MidiController.h"
 #include "app/automation/controllers/gui/LinkToControllerDialog.h"
 #include "app/automation/controllers/gui/LinkedControllersDialog.h"
+#include "app/automation/server/client/AutomationClient.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
@@ -68,6 +69,10 @@
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -730,6 +735,65 @@ void controller(AppMainFrame* frame, Page& page) {
     expect(program_runs::saveScreenshot(frame, "engineer-11-controller.png"), "the screenshot is saved");
 }
 
+// The automation client run as a second process of the same user, with
+// its argument vector; its exit status (-1 when it did not end in time) and
+// what it printed. The program's loop runs meanwhile: it is the server.
+int runAutomate(const std::vector<std::string>& arguments, const std::string& output, std::string& printed) {
+    std::vector<std::string> args{CALVIX_AUTOMATE_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (started != 0) return -2;
+    int status = 0;
+    bool ended = false;
+    runLoopUntil([&] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); }, 60s);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    std::ifstream in(output);
+    printed.assign(std::istreambuf_iterator<char>(in), {});
+    while (!printed.empty() && (printed.back() == '\n' || printed.back() == ' ')) printed.pop_back();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// 10. A second process attaches over the local socket: the ECU is
+// connected, a read of the calibration as a job waits to its end and writes
+// its file; the socket and its folder are the user's alone.
+void automation(AppMainFrame* frame) {
+    Checks::instance().step(10);
+    const std::string socket = vorn::automation::automationSocketPath();
+    struct stat folder {}, file {};
+    const std::string folderPath = socket.substr(0, socket.rfind('/'));
+    if (expect(::stat(folderPath.c_str(), &folder) == 0 && ::stat(socket.c_str(), &file) == 0,
+               "the automation socket is there: " + socket)) {
+        expect((folder.st_mode & 07777) == 0700, "the socket's folder has mode 0700: " + std::to_string(folder.st_mode & 07777));
+        expect((file.st_mode & 07777) == 0600, "the socket has mode 0600: " + std::to_string(file.st_mode & 07777));
+    }
+    const std::string output = program_runs::environment("HOME") + "/files/automate.txt";
+    std::string printed;
+    const int connected = runAutomate({"--socket", socket, "call", "IsEcuConnected", "get"}, output, printed);
+    // The tool prints the result as JSON, where the wire's 64-bit integers
+    // travel as strings.
+    expect(connected == 0 && (printed == "1" || printed == "\"1\""),
+           "IsEcuConnected is 1: status " + std::to_string(connected) + ", printed " + printed);
+    const std::string read = program_runs::environment("HOME") + "/files/automated.ZolTune";
+    const int status = runAutomate({"--socket", socket, "read-calibration", read}, output, printed);
+    expect(status == 0, "Ecu.ReadCalibration's job waits to S_OK: status " + std::to_string(status) + ", printed " + printed);
+    expect(std::filesystem::exists(read) && std::filesystem::file_size(read) > 0, "the job's file is written: " + read);
+    program_runs::expectWithin(30s, [&] { return frame->ecuMediator()->transactions().empty() &&
+                                                 !program_runs::matchingCalibrationAsked(); },
+                               [] { return std::string("the program's read ends"); });
+}
+
 constexpr const char* kSavedName = "engineer-page";
 
 // 12, first half: the calibration saved with its work page, the working
@@ -828,6 +892,7 @@ void engineerRun(AppMainFrame* frame) {
     go([&] { checkBox(frame, page); });
     go([&] { button(frame, page); });
     go([&] { sequence(frame, page); });
+    go([&] { automation(frame); });
     go([&] { controller(frame, page); });
     go([&] { saveForRestart(frame); });
     if (Checks::instance().failures() == 0) note("the engineer run reached its end");
