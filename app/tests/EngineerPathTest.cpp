@@ -3,9 +3,12 @@
 // real comms engine and reads its calibration; puts a number gauge, a bar
 // gauge, a tacho and a scope for the channel the simulator sweeps on the
 // page, a dial on a scalar and a check box on an option; scripts the box and
-// a button through the script editor; and builds a sequence through the
-// step-kind picker and runs it. Every expected value is read from the
-// simulated ECU's own memory, never from the program.
+// a button through the script editor; builds a sequence through the
+// step-kind picker and runs it; drives the program from a second process
+// (tools/automate over the automation socket) and from a replayed control
+// surface linked through Configure > Linked Controllers...; and starts the
+// program again to find the page as it left it. Every expected value is
+// read from the simulated ECU's own memory, never from the program.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -70,7 +73,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
