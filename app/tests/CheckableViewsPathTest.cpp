@@ -70,7 +70,11 @@ namespace {
 using namespace std::chrono_literals;
 using program_runs::chooseMenu;
 using program_runs::chooseSimulatorPort;
+using program_runs::addButton;
+using program_runs::addPrompted;
 using program_runs::clickCentre;
+using program_runs::clickOn;
+using program_runs::collectChildren;
 using program_runs::connectSimulator;
 using program_runs::expect;
 using program_runs::findChild;
@@ -92,13 +96,9 @@ vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
     return vyn;
 }
 
-// The prompt for the new view's label is typed into by the run itself.
+// The object picker is answered by the run itself.
 class CheckableAnswers : public program_runs::PromptAnswers {
 public:
-    static bool& labelPromptDriven() {
-        static bool driven = false;
-        return driven;
-    }
     static bool& pickerDriven() {
         static bool driven = false;
         return driven;
@@ -106,9 +106,7 @@ public:
 
 protected:
     bool drivenByStep(wxDialog* dialog) override {
-        return (labelPromptDriven() &&
-                (dynamic_cast<vorn::gui::wx::CustomDialog*>(dialog) || dynamic_cast<vorn::AddButtonDialog*>(dialog))) ||
-               (pickerDriven() && dynamic_cast<VynObjectSelectDialog*>(dialog)) || PromptAnswers::drivenByStep(dialog);
+        return (pickerDriven() && dynamic_cast<VynObjectSelectDialog*>(dialog)) || PromptAnswers::drivenByStep(dialog);
     }
 };
 
@@ -142,85 +140,8 @@ void setSimulatorRaw(vorncom::Ecu* ecu, const vorncom::MetaObject& value, double
     sim->image().writeRange(ref, bytes.data());
 }
 
-// A user's click: the pointer is where the X server says before the button
-// goes down.
-void clickOn(wxWindow* control) {
-    const wxRect r = control->GetScreenRect();
-    const wxPoint at(r.x + std::min(10, r.width / 2), r.y + r.height / 2);
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(at);
-    runLoopUntil([&] { return wxGetMousePosition() == at; }, 5s);
-    mouse.MouseClick();
-}
-
-// A view added through its View > Other entry, the prompt answered with the
-// text typed.
-template <class View>
-View* addPrompted(AppMainFrame* frame, const std::string& entry, const char* typedText) {
-    using Prompt = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
-    CheckableAnswers::labelPromptDriven() = true;
-    bool typed = false;
-    {
-        Prompt driver({[&](vorn::gui::wx::CustomDialog* d) {
-            auto* edit = findChild<vorn::gui::wx::TextEdit>(d);
-            if (!edit) return Prompt::stayOnThisStep();
-            edit->ChangeValue(typedText);
-            typed = true;
-            if (wxWindow* ok = d->FindWindow(wxID_OK)) clickCentre(ok);
-        }});
-        expect(chooseMenu(frame, {"View", "Other", entry}), "View > Other > " + entry + " is there");
-        runLoopUntil([] { return !Prompt::running(); }, 20s);
-    }
-    CheckableAnswers::labelPromptDriven() = false;
-    expect(typed, entry + ": the prompt takes \"" + typedText + "\"");
-    View* view = nullptr;
-    expect(runLoopUntil([&] { return (view = findChild<View>(frame)) && view->IsShownOnScreen(); }, 20s),
-           entry + ": the view shows on the work page");
-    return view;
-}
-
 vorn::CheckBoxView* addCheckBox(AppMainFrame* frame) {
     return addPrompted<vorn::CheckBoxView>(frame, "Add Check Box...", "Boost");
-}
-
-// Every window of that kind below a window, in tree order.
-template <class W>
-void collectChildren(wxWindow* root, std::vector<W*>& out) {
-    for (wxWindow* child : root->GetChildren()) {
-        if (auto* w = dynamic_cast<W*>(child)) out.push_back(w);
-        collectChildren(child, out);
-    }
-}
-
-// A button added through View > Other > Add Button..., a label typed.
-vorn::ButtonView* addButton(AppMainFrame* frame, const char* label) {
-    // The side bar's buttons are button views too.
-    std::vector<vorn::ButtonView*> before;
-    collectChildren(frame, before);
-    using Driver = vorn::testing_support::ModalDriver<vorn::AddButtonDialog>;
-    CheckableAnswers::labelPromptDriven() = true;
-    bool typed = false;
-    {
-        Driver driver({[&](vorn::AddButtonDialog* d) {
-            d->labelEdit->SetValue(label);
-            typed = d->labelChosen() && d->okButton->IsEnabled();
-            clickCentre(d->okButton);
-        }});
-        expect(chooseMenu(frame, {"View", "Other", "Add Button..."}), "View > Other > Add Button... is there");
-        runLoopUntil([] { return !Driver::running(); }, 20s);
-    }
-    CheckableAnswers::labelPromptDriven() = false;
-    expect(typed, std::string("the Add Button dialog takes the label ") + label);
-    vorn::ButtonView* button = nullptr;
-    expect(runLoopUntil([&] {
-               std::vector<vorn::ButtonView*> now;
-               collectChildren(frame, now);
-               for (vorn::ButtonView* b : now)
-                   if (std::find(before.begin(), before.end(), b) == before.end()) button = b;
-               return button && button->IsShownOnScreen();
-           }, 20s),
-           "the button shows on the work page");
-    return button;
 }
 
 // The example installed, the simulated ECU connected and its calibration
@@ -289,7 +210,7 @@ void notesRun(AppMainFrame* frame) {
     vorncom::MetaObject* lambda = ecu->vyn() ? ecu->vyn()->findObjectByName(String(L"Lambda")) : nullptr;
     if (!expect(lambda != nullptr, "the example has Lambda")) return;
     setSessionRaw(ecu, *lambda, kLow);
-    vorn::ButtonView* button = addButton(frame, "Go");
+    vorn::ButtonView* button = addButton<vorn::ButtonView>(frame, "Go");
     if (!button) return;
     expect(String(button->button()->GetLabel()) == String(L"Go"),
            "the button shows its title: " + String(button->button()->GetLabel()).utf8_string());

@@ -62,7 +62,9 @@ using program_runs::findChild;
 using program_runs::mainFrame;
 using program_runs::PromptAnswers;
 using program_runs::runTransaction;
+using program_runs::addPickedView;
 using program_runs::setSimulatedRaw;
+using program_runs::simulatedValue;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
 
@@ -81,40 +83,6 @@ vorncom::Parameter* rpmOf(AppMainFrame* frame) {
     vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
     vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
     return vyn ? vyn->findChannelByName(String(L"RPM")) : nullptr;
-}
-
-// The channel's value as the simulated ECU holds it now.
-vorncom::Var simulatedValue(AppMainFrame* frame, vorncom::Parameter& channel) {
-    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
-    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
-    if (!sim || !ecu) return vorncom::Var();
-    const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
-    const std::vector<uint8_t> bytes = sim->image().readRange(ref);
-    return bytes.empty() ? vorncom::Var() : decodeLiveValue(channel, bytes.data(), uint32_t(bytes.size()), ecu);
-}
-
-// The gauge added by the menu entry with RPM picked in the object picker.
-template <class Gauge>
-Gauge* addGauge(AppMainFrame* frame, vorncom::Parameter* rpm, const char* entry) {
-    using Picker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
-    PromptAnswers::objectPickerDriven() = true;
-    bool picked = false;
-    {
-        Picker driver({[&](VynObjectSelectDialog* d) {
-            d->selectObject(rpm);
-            if (!d->hasSelection()) return Picker::stayOnThisStep();
-            picked = true;
-            clickCentre(d->okButton());
-        }});
-        expect(chooseMenu(frame, {"View", "Channels", entry}), std::string("View > Channels > ") + entry + " is there");
-        runLoopUntil([] { return !Picker::running(); }, 10s);
-    }
-    PromptAnswers::objectPickerDriven() = false;
-    expect(picked, std::string("the object picker picks RPM for ") + entry);
-    Gauge* gauge = nullptr;
-    expect(runLoopUntil([&] { return (gauge = findChild<Gauge>(frame)) && gauge->IsShownOnScreen(); }, 20s),
-           std::string("the gauge of ") + entry + " shows on the work page");
-    return gauge;
 }
 
 // Both gauges have drawn the simulated ECU's value, live or not.
@@ -140,8 +108,8 @@ void gaugesRun(AppMainFrame* frame) {
     vorncom::Parameter* rpm = rpmOf(frame);
     if (!expect(rpm != nullptr, "the definition has RPM")) return;
 
-    auto* number = addGauge<vorn::NumberView>(frame, rpm, "Add Number Gauge...");
-    auto* bar = addGauge<vorn::BarView>(frame, rpm, "Add Bar Gauge...");
+    auto* number = addPickedView<vorn::NumberView>(frame, rpm, {"View", "Channels", "Add Number Gauge..."});
+    auto* bar = addPickedView<vorn::BarView>(frame, rpm, {"View", "Channels", "Add Bar Gauge..."});
     if (!number || !bar) return;
     expect(number->handler().object() == rpm && bar->handler().object() == rpm, "both gauges show RPM");
     expect(number->title() == String(L"RPM"), "the number gauge is titled by its channel: " +
@@ -200,7 +168,7 @@ void tachoRun(AppMainFrame* frame) {
     expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "the calibration is read");
     vorncom::Parameter* rpm = rpmOf(frame);
     if (!expect(rpm != nullptr, "the definition has RPM")) return;
-    auto* tacho = addGauge<vorn::TachoView>(frame, rpm, "Add Tacho...");
+    auto* tacho = addPickedView<vorn::TachoView>(frame, rpm, {"View", "Channels", "Add Tacho..."});
     if (!tacho) return;
     expect(tacho->handler().object() == rpm, "the tacho shows RPM");
     // A dial of 0 to 8000 whatever the channel's own limits.

@@ -1203,30 +1203,6 @@ MapGridPanel* gridOf(wxWindow* root, const vorncom::MetaObject* object) {
     return nullptr;
 }
 
-// Chooses the entry of a view's context menu as it is built when it opens,
-// by the labels of its submenus and itself.
-bool chooseInContextMenu(MetaModelView* view, const std::vector<std::string>& path) {
-    gw::MenuPopup popup;
-    view->addContextMenuItems(popup, vorn::MenuStyleOwn, nullptr);
-    wxMenu* menu = &popup;
-    for (std::size_t level = 0; level < path.size(); ++level) {
-        wxMenuItem* found = nullptr;
-        for (wxMenuItem* item : menu->GetMenuItems())
-            if (!item->IsSeparator() && utf8(item->GetItemLabelText()) == path[level]) found = item;
-        if (!found || !found->IsEnabled()) return false;
-        if (level + 1 < path.size()) {
-            if (!found->IsSubMenu()) return false;
-            menu = found->GetSubMenu();
-            continue;
-        }
-        wxCommandEvent chosen(wxEVT_MENU, found->GetId());
-        chosen.SetEventObject(menu);
-        if (!menu->ProcessEvent(chosen) && menu != &popup) popup.ProcessEvent(chosen);
-        return true;
-    }
-    return false;
-}
-
 // The number a map grid's cell shows at a site; NaN when it shows none.
 // The map grid shows the map's X axis down its rows.
 double shownAt(MapGridPanel* view, int column, int row) {
@@ -1320,7 +1296,7 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
 
     // "Import Log..." opens the builder, whose "Select Log..." takes the PC log.
     FileAnswers::instance().paths.push_back(logged.path);
-    if (!expect(chooseInContextMenu(trimGrid, {"Import Log..."}), "the log map grid's menu has \"Import Log...\""))
+    if (!expect(program_runs::chooseInContextMenu(trimGrid, {"Import Log..."}), "the log map grid's menu has \"Import Log...\""))
         return;
     vorn::LogMapBuilderDialog* builder = nullptr;
     if (!expect(runLoopUntil([&] { return (builder = shownDialog<vorn::LogMapBuilderDialog>()) != nullptr; }, 20s),
@@ -1455,8 +1431,8 @@ void correctFromLog(AppMainFrame* frame, const Logged& logged, const LogReferenc
                return baseGrid && baseGrid->grid()->proxy(meta_grid::BlockKind::Cells);
            }, 20s),
            "the base map's grid shows");
-    expect(chooseInContextMenu(trimGrid, {"Select", "Select All"}), "the log map grid's menu has Select > \"Select All\"");
-    if (!expect(chooseInContextMenu(trimGrid, {"Apply Corrections..."}), "the log map grid's menu has \"Apply Corrections...\""))
+    expect(program_runs::chooseInContextMenu(trimGrid, {"Select", "Select All"}), "the log map grid's menu has Select > \"Select All\"");
+    if (!expect(program_runs::chooseInContextMenu(trimGrid, {"Apply Corrections..."}), "the log map grid's menu has \"Apply Corrections...\""))
         return;
     ApplyCorrectionsDialog* corrections = nullptr;
     if (!expect(runLoopUntil([&] { return (corrections = shownDialog<ApplyCorrectionsDialog>()) != nullptr; }, 20s),

@@ -92,22 +92,6 @@ void setSimulatorRaw(vorncom::Ecu* ecu, vorncom::MetaObject& object, uint32_t ra
     sim->image().writeRange(ref, bytes.data());
 }
 
-// A user's drag on the dial: pressed at its centre, moved up, released.
-void dragUp(vorn::gui::wx::Knob* dial, int pixels) {
-    const wxRect r = dial->GetScreenRect();
-    const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(centre);
-    runLoopUntil([&] { return wxGetMousePosition() == centre; }, 5s);
-    mouse.MouseDown();
-    runLoopUntil([&] { return dial->isDragging(); }, 5s);
-    const double before = dial->knobValue();
-    mouse.MouseMove(centre.x, centre.y - pixels);
-    runLoopUntil([&] { return dial->knobValue() != before; }, 5s);
-    mouse.MouseUp();
-    runLoopUntil([&] { return !dial->isDragging(); }, 5s);
-}
-
 std::string number(double value) { return std::to_string(value); }
 
 void potRun(AppMainFrame* frame) {
@@ -140,7 +124,7 @@ void potRun(AppMainFrame* frame) {
 
     // A drag up writes the session's Lambda.
     const double before = pot->value();
-    dragUp(pot->dial(), 30);
+    program_runs::dragUp(pot->dial(), 30);
     expect(runLoopUntil([&] { return pot->value() > before; }, 10s), "the drag turns the dial up");
     expect(runLoopUntil([&] { return std::abs(sessionValue(ecu, *lambda) - pot->value()) < 0.5; }, 10s),
            "the turn writes Lambda: session " + number(sessionValue(ecu, *lambda)) + ", dial " +

@@ -5,7 +5,10 @@
 
 #include "app/core/AppMainFrame.h"
 #include "app/tests/ProgramRuns.h"
+#include "app/workspace/views/AppView.h"
+#include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -21,8 +24,10 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,14 @@ namespace program_runs {
 
 inline bool expect(bool condition, const std::string& what) { return RunChecks::instance().expect(condition, what); }
 inline void note(const std::string& text) { RunChecks::instance().note(text); }
+
+// Waits for the condition, with a deadline, and checks it; what the check
+// says is made once the wait is over, so that it tells what was seen then.
+inline bool expectWithin(std::chrono::milliseconds limit, const std::function<bool()>& condition,
+                         const std::function<std::string()>& describe) {
+    const bool held = vorn::testing_support::runLoopUntil(condition, limit);
+    return expect(held, describe());
+}
 
 inline std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -59,12 +72,78 @@ inline void clickCentre(wxWindow* window) {
     input.MouseClick();
 }
 
+// A user's drag on a dial: pressed at its centre, moved up, released.
+inline void dragUp(vorn::gui::wx::Knob* dial, int pixels) {
+    using namespace std::chrono_literals;
+    using vorn::testing_support::runLoopUntil;
+    const wxRect r = dial->GetScreenRect();
+    const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(centre);
+    runLoopUntil([&] { return wxGetMousePosition() == centre; }, 5s);
+    mouse.MouseDown();
+    runLoopUntil([&] { return dial->isDragging(); }, 5s);
+    const double before = dial->knobValue();
+    mouse.MouseMove(centre.x, centre.y - pixels);
+    runLoopUntil([&] { return dial->knobValue() != before; }, 5s);
+    mouse.MouseUp();
+    runLoopUntil([&] { return !dial->isDragging(); }, 5s);
+}
+
+// A user's click: the pointer is where the X server says before the button
+// goes down.
+inline void clickOn(wxWindow* control) {
+    using namespace std::chrono_literals;
+    const wxRect r = control->GetScreenRect();
+    const wxPoint at(r.x + std::min(10, r.width / 2), r.y + r.height / 2);
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(at);
+    vorn::testing_support::runLoopUntil([&] { return wxGetMousePosition() == at; }, 5s);
+    mouse.MouseClick();
+}
+
+// Every window of that kind below a window, in tree order.
+template <class W>
+void collectChildren(wxWindow* root, std::vector<W*>& out) {
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* w = dynamic_cast<W*>(child)) out.push_back(w);
+        collectChildren(child, out);
+    }
+}
+
 // The first window of that kind below a window.
 template <class W>
 W* findChild(wxWindow* root) {
     for (wxWindow* child : root->GetChildren()) {
         if (auto* w = dynamic_cast<W*>(child)) return w;
         if (W* inner = findChild<W>(child)) return inner;
+    }
+    return nullptr;
+}
+
+// The enabled menu-bar entry at the labels of its menu, its submenus and
+// itself, and the menu that holds it; null when there is none or it or a
+// menu on the way is disabled.
+inline wxMenuItem* menuEntry(wxFrame* frame, const std::vector<std::string>& path, wxMenu** owner = nullptr) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int index = bar && !path.empty() ? bar->FindMenu(path.front()) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND) return nullptr;
+    wxMenu* menu = bar->GetMenu(size_t(index));
+    for (size_t level = 1; level < path.size(); ++level) {
+        wxMenuItem* found = nullptr;
+        for (wxMenuItem* entry : menu->GetMenuItems())
+            if (!entry->IsSeparator() && plain(entry->GetItemLabelText()) == path[level]) {
+                found = entry;
+                break;
+            }
+        if (!found || !found->IsEnabled()) return nullptr;
+        if (level + 1 == path.size()) {
+            if (found->IsSubMenu()) return nullptr;
+            if (owner) *owner = menu;
+            return found;
+        }
+        if (!found->IsSubMenu()) return nullptr;
+        menu = found->GetSubMenu();
     }
     return nullptr;
 }
@@ -80,38 +159,83 @@ inline bool chooseMenu(wxFrame* frame, const std::vector<std::string>& path) {
     // The entry is looked up anew on each turn of the wait: the program may
     // rebuild a menu meanwhile (the Wizards menu follows its tree), which
     // frees the items found before.
+    if (!vorn::testing_support::runLoopUntil([&] { return menuEntry(frame, path) != nullptr; }, 5s)) return false;
     wxMenu* owner = nullptr;
-    const auto find = [&]() -> wxMenuItem* {
-        wxMenuBar* bar = frame->GetMenuBar();
-        const int index = bar ? bar->FindMenu(path.front()) : wxNOT_FOUND;
-        if (index == wxNOT_FOUND) return nullptr;
-        wxMenu* menu = bar->GetMenu(size_t(index));
-        for (size_t level = 1; level < path.size(); ++level) {
-            wxMenuItem* found = nullptr;
-            for (wxMenuItem* entry : menu->GetMenuItems())
-                if (!entry->IsSeparator() && plain(entry->GetItemLabelText()) == path[level]) {
-                    found = entry;
-                    break;
-                }
-            if (!found || !found->IsEnabled()) return nullptr;
-            if (level + 1 == path.size()) {
-                if (found->IsSubMenu()) return nullptr;
-                owner = menu;
-                return found;
-            }
-            if (!found->IsSubMenu()) return nullptr;
-            menu = found->GetSubMenu();
-        }
-        return nullptr;
-    };
-    if (!vorn::testing_support::runLoopUntil([&] { return find() != nullptr; }, 5s)) return false;
-    wxMenuItem* item = find();
+    wxMenuItem* item = menuEntry(frame, path, &owner);
     if (!item) return false;
     return owner->SendEvent(item->GetId(), item->IsCheckable() ? int(!item->IsChecked()) : -1);
 }
 
 inline bool chooseMenu(wxFrame* frame, const std::string& menu, const std::string& item) {
     return chooseMenu(frame, std::vector<std::string>{menu, item});
+}
+
+// Chooses the entry of a view's context menu as it is built when it opens,
+// by the labels of its submenus and itself; false when it is not there or
+// is disabled.
+inline bool chooseInContextMenu(vorn::AppView* view, const std::vector<std::string>& path) {
+    vorn::gui::wx::MenuPopup popup;
+    view->addContextMenuItems(popup, vorn::MenuStyleOwn, nullptr);
+    wxMenu* menu = &popup;
+    for (std::size_t level = 0; level < path.size(); ++level) {
+        wxMenuItem* found = nullptr;
+        for (wxMenuItem* item : menu->GetMenuItems())
+            if (!item->IsSeparator() && plain(item->GetItemLabelText()) == path[level]) found = item;
+        if (!found || !found->IsEnabled()) return false;
+        if (level + 1 < path.size()) {
+            if (!found->IsSubMenu()) return false;
+            menu = found->GetSubMenu();
+            continue;
+        }
+        wxCommandEvent chosen(wxEVT_MENU, found->GetId());
+        chosen.SetEventObject(menu);
+        if (!menu->ProcessEvent(chosen) && menu != &popup) popup.ProcessEvent(chosen);
+        return true;
+    }
+    return false;
+}
+
+// The main window restored from its first start's maximised state and given
+// that place, as the engineer gives it most of the screen; false when it
+// does not get there. The test's X server has no window manager to carry out
+// the restore, which the toolkit then does itself for a window that is not
+// on the screen.
+inline bool restoreMainWindow(wxFrame* frame, const wxRect& place) {
+    using namespace std::chrono_literals;
+    using vorn::testing_support::runLoopUntil;
+    frame->Hide();
+    frame->Maximize(false);
+    frame->Show();
+    if (!runLoopUntil([&] { return frame->IsShownOnScreen() && !frame->IsMaximized(); }, 10s)) return false;
+    frame->SetSize(place);
+    return runLoopUntil([&] { return frame->GetSize() == place.GetSize(); }, 10s);
+}
+
+// Chooses the entry of File > Recent Calibrations that names the file.
+inline bool chooseRecent(wxFrame* frame, const std::string& fileName) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int file = bar ? bar->FindMenu("File") : wxNOT_FOUND;
+    if (file == wxNOT_FOUND) return false;
+    wxMenu* menu = bar->GetMenu(size_t(file));
+    for (wxMenuItem* entry : menu->GetMenuItems()) {
+        if (!entry->IsSubMenu() || plain(entry->GetItemLabelText()) != "Recent Calibrations") continue;
+        wxMenu* recent = entry->GetSubMenu();
+        for (wxMenuItem* item : recent->GetMenuItems())
+            if (!item->IsSeparator() && plain(item->GetItemLabelText()).find(fileName) != std::string::npos)
+                return item->IsEnabled() && recent->SendEvent(item->GetId());
+    }
+    return false;
+}
+
+inline std::string recentLabels(wxFrame* frame) {
+    std::string labels;
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int file = bar ? bar->FindMenu("File") : wxNOT_FOUND;
+    if (file == wxNOT_FOUND) return labels;
+    for (wxMenuItem* entry : bar->GetMenu(size_t(file))->GetMenuItems())
+        if (entry->IsSubMenu() && plain(entry->GetItemLabelText()) == "Recent Calibrations")
+            for (wxMenuItem* item : entry->GetSubMenu()->GetMenuItems()) labels += plain(item->GetItemLabelText()) + "; ";
+    return labels;
 }
 
 // Saves what the screen shows of a window as a PNG among the build's

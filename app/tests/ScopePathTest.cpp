@@ -63,7 +63,10 @@ using program_runs::expect;
 using program_runs::findChild;
 using program_runs::mainFrame;
 using program_runs::PromptAnswers;
+using program_runs::driveSine;
 using program_runs::runTransaction;
+using program_runs::setSimulatedRaw;
+using program_runs::simulatedValue;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
 
@@ -75,27 +78,6 @@ vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
     vorncom::VynFileData data;
     vorncom::readVynFile(String((kExampleFolder + "/Example.vyn").c_str()), *vyn, data);
     return vyn;
-}
-
-vorncom::Var simulatedValue(AppMainFrame* frame, vorncom::Parameter& channel) {
-    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
-    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
-    if (!sim || !ecu) return vorncom::Var();
-    const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
-    const std::vector<uint8_t> bytes = sim->image().readRange(ref);
-    return bytes.empty() ? vorncom::Var() : decodeLiveValue(channel, bytes.data(), uint32_t(bytes.size()), ecu);
-}
-
-// The channel set to a raw value in the simulated ECU (big-endian, as the
-// definition's bytes are).
-void setSimulatedRaw(AppMainFrame* frame, vorncom::Parameter& channel, uint32_t raw) {
-    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
-    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
-    if (!sim || !ecu) return;
-    const vorncom::EcuDataRef ref = channel.fullDataRef(ecu);
-    std::vector<uint8_t> bytes(ref.size);
-    for (uint32_t i = 0; i < ref.size; ++i) bytes[ref.size - 1 - i] = uint8_t(raw >> (8 * i));
-    sim->image().writeRange(ref, bytes.data());
 }
 
 // Columns of the channel's ring that hold a sample.
@@ -115,31 +97,6 @@ bool showsSimulated(AppMainFrame* frame, vorn::Scope& scope, std::size_t channel
     if (scope.currentIndex() >= ring.size()) return false;
     const vorn::ScopeBucket& newest = ring[scope.currentIndex()];
     return newest.hasData && std::abs(newest.last - now.toDouble()) < 1e-9;
-}
-
-// The simulator's wave generator drives the channel: a sine between the
-// ends, one step per step period.
-bool driveSine(const vorncom::Parameter& channel, double minimum, double maximum, double step, double stepMs) {
-    vorncom::EcuSimFrameImpl* simFrame = vorncom::ecuSimFrame();
-    vorncom::EcuSimPanel* simulator = simFrame ? simFrame->panel() : nullptr;
-    ParameterGridPanel* rows = simulator ? simulator->channelsList() : nullptr;
-    vorncom::Vyn* simulated = simulator ? simulator->definition() : nullptr;
-    vorncom::Parameter* own = simulated ? simulated->findChannelByName(channel.name()) : nullptr;
-    if (!rows || !own) return false;
-    rows->addChannels({own});
-    for (int row = 0; row < rows->parameterModel()->entryCount(); ++row) {
-        ChannelWaveform* wave = rows->waveformOfRow(row);
-        vorncom::Parameter* driven = rows->channelOfRow(row);
-        if (!wave || !driven || driven->name() != channel.name()) continue;
-        wave->minimum = minimum;
-        wave->maximum = maximum;
-        wave->step = step;
-        wave->periodMs = stepMs;
-        wave->phase = minimum;
-        wave->shape = kWaveSine;
-        return true;
-    }
-    return false;
 }
 
 // The period of the channel's trace, in microseconds, from the columns the

@@ -57,6 +57,7 @@ using program_runs::clickCentre;
 using program_runs::connectSimulator;
 using program_runs::expect;
 using program_runs::findChild;
+using program_runs::addSequencerStep;
 using program_runs::mainFrame;
 using program_runs::setSimulatedRaw;
 using vorn::String;
@@ -72,16 +73,6 @@ vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
     return vyn;
 }
 
-// The colour the screen shows at the right end of a step's Status cell.
-wxColour statusCellColour(vorn::SequencerView& view, const vorn::SeqItem* step) {
-    vorn::SequencerTreeGrid* grid = view.grid();
-    const vorn::ModelIndex shown = grid->fromRoot(view.stepModel().indexOf(step));
-    const wxRect cell = grid->clientCellRect(shown.row(), 2);
-    const wxPoint screen = grid->viewport()->ClientToScreen(cell.GetTopLeft());
-    vorn::testing_support::ScreenPixels pixels(wxRect(screen, cell.GetSize()));
-    return pixels.at(cell.width - 3, cell.height / 2);
-}
-
 // The step-kind picker is answered by the run itself.
 class SequencerAnswers : public program_runs::PromptAnswers {
 protected:
@@ -89,17 +80,6 @@ protected:
         return dynamic_cast<vorn::SeqItemTypeDialog*>(dialog) || PromptAnswers::drivenByStep(dialog);
     }
 };
-
-void addStep(vorn::SequencerView& view, const char* kind) {
-    using Picker = vorn::testing_support::ModalDriver<vorn::SeqItemTypeDialog>;
-    bool picked = false;
-    Picker driver({[&](vorn::SeqItemTypeDialog* d) {
-        picked = d->selectClass(String(kind));
-        if (wxWindow* ok = d->FindWindow(wxID_OK)) clickCentre(ok);
-    }});
-    view.addItem();
-    expect(picked, std::string("the picker offers ") + kind);
-}
 
 // The real value of an object through the session's ECU object.
 double sessionReal(vorn::SequencerView& view, vorncom::MetaObject& object) {
@@ -114,7 +94,7 @@ double sessionReal(vorn::SequencerView& view, vorncom::MetaObject& object) {
 void objectValueRun(vorn::SequencerView& view) {
     const std::size_t before = view.stepModel().allItems().size();
     for (const char* kind : {"SeqItemSetObjectValue", "SeqItemGetObjectValue", "SeqItemGetObjectValue"})
-        addStep(view, kind);
+        addSequencerStep(view, kind);
     const std::vector<vorn::SeqItem*> steps = view.stepModel().allItems();
     if (!expect(steps.size() == before + 3, "the object value steps were added")) return;
     auto* set = dynamic_cast<vorn::SeqItemSetObjectValue*>(steps[before]);
@@ -161,7 +141,7 @@ void objectValueRun(vorn::SequencerView& view) {
 // the change reaches the session through the comms engine.
 void waitRun(AppMainFrame* frame, vorn::SequencerView& view) {
     const std::size_t before = view.stepModel().allItems().size();
-    addStep(view, "SeqItemWaitObjectValue");
+    addSequencerStep(view, "SeqItemWaitObjectValue");
     const std::vector<vorn::SeqItem*> steps = view.stepModel().allItems();
     if (!expect(steps.size() == before + 1, "the Wait step was added")) return;
     auto* wait = dynamic_cast<vorn::SeqItemWaitObjectValue*>(steps[before]);
@@ -215,7 +195,7 @@ void sequencerRun(AppMainFrame* frame) {
     expect(view->statusLabel()->GetLabel() == "Ready", "a new sequencer is Ready");
     program_runs::note("the sequencer is on the page");
 
-    for (const char* kind : {"SeqItemSetVariable", "SeqItemGroup", "SeqItemWait"}) addStep(*view, kind);
+    for (const char* kind : {"SeqItemSetVariable", "SeqItemGroup", "SeqItemWait"}) addSequencerStep(*view, kind);
     const std::vector<vorn::SeqItem*> steps = view->stepModel().allItems();
     if (!expect(steps.size() == 3, "three steps were added: " + std::to_string(steps.size()))) return;
     expect(steps[0]->name() == String("Item1") && steps[2]->name() == String("Item3"), "the steps are Item1 to Item3");
@@ -233,7 +213,7 @@ void sequencerRun(AppMainFrame* frame) {
     expect(view->env().lookup(String("gear")).toString() == String("3"), "the Set Variable step set gear to 3");
     wxColour cell;
     expect(runLoopUntil([&] {
-               cell = statusCellColour(*view, steps[2]);
+               cell = program_runs::sequencerStatusColour(*view, steps[2]);
                return cell.IsOk() && cell.Red() == 51 && cell.Green() == 170 && cell.Blue() == 51;
            }, 10s),
            "the last step's Status cell is green: " + std::string(cell.GetAsString().utf8_str().data()));

@@ -4,6 +4,9 @@
 // the installed definition picked in the simulator's window, the connect
 // through the safety warning, and the boxes on the way answered.
 
+#include "app/automation/sequencer/gui/SeqDialogs.h"
+#include "app/automation/sequencer/gui/SequencerTreeGrid.h"
+#include "app/automation/sequencer/gui/SequencerView.h"
 #include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/automation/simulator/gui/EcuSimPanel.h"
@@ -15,6 +18,8 @@
 #include "app/install/PortSettingsPanel.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/editors/conversion/CalScannerDialog.h"
+#include "app/editors/tables/ParameterGridPanel.h"
+#include "app/editors/tables/base/ChannelWaveform.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/SafetyWarningDialog.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
@@ -22,6 +27,7 @@
 #include "app/settings/user/PortSettings.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "app/tests/ProgramSteps.h"
+#include "app/workspace/views/AddButtonDialog.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Vyn.h"
@@ -30,6 +36,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -39,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -125,6 +133,12 @@ public:
         static bool driven = false;
         return driven;
     }
+    // While set, a step types into the prompt for a new view's label (and
+    // the Add Button dialog) itself.
+    static bool& labelPromptDriven() {
+        static bool driven = false;
+        return driven;
+    }
     // While set, a step that looks at a box before it is answered says
     // whether it is still looking at that one.
     static std::function<bool(wxDialog*)>& looking() {
@@ -137,7 +151,9 @@ protected:
         return dynamic_cast<SafetyWarningDialog*>(dialog) ||
                (dynamic_cast<vorn::layouts::CalBrowser*>(dialog) && browserDriven()) ||
                (dynamic_cast<qvcore::InstalledEcuPickerDlg*>(dialog) && ecuPickerDriven()) ||
-               (dynamic_cast<VynObjectSelectDialog*>(dialog) && objectPickerDriven());
+               (dynamic_cast<VynObjectSelectDialog*>(dialog) && objectPickerDriven()) ||
+               (labelPromptDriven() &&
+                (dynamic_cast<vorn::gui::wx::CustomDialog*>(dialog) || dynamic_cast<vorn::AddButtonDialog*>(dialog)));
     }
     bool heldBack(wxDialog* dialog) override { return looking() && looking()(dialog); }
     // A new user has no layout file for the ECU yet: the views are added
@@ -319,6 +335,161 @@ inline String simulatedText(AppMainFrame* frame, vorncom::Parameter& channel) {
     channel.realToText(text, decodeLiveValue(channel, bytes.data(), uint32_t(bytes.size()), ecu),
                        vorncom::SiteIndex::empty(), -1, ecu);
     return text;
+}
+
+// The channel's value as the simulated ECU holds it now; undefined without
+// the simulation or a session.
+inline vorncom::Var simulatedValue(AppMainFrame* frame, vorncom::Parameter& channel) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    if (!sim || !ecu) return vorncom::Var();
+    const std::vector<uint8_t> bytes = sim->image().readRange(channel.fullDataRef(ecu));
+    return bytes.empty() ? vorncom::Var() : decodeLiveValue(channel, bytes.data(), uint32_t(bytes.size()), ecu);
+}
+
+// The simulator's wave generator drives the channel: a sine between the
+// ends, one step per step period. False when the simulator's window or its
+// definition's channel is not there.
+inline bool driveSine(const vorncom::Parameter& channel, double minimum, double maximum, double step, double stepMs) {
+    vorncom::EcuSimFrameImpl* simFrame = vorncom::ecuSimFrame();
+    vorncom::EcuSimPanel* simulator = simFrame ? simFrame->panel() : nullptr;
+    ParameterGridPanel* rows = simulator ? simulator->channelsList() : nullptr;
+    vorncom::Vyn* simulated = simulator ? simulator->definition() : nullptr;
+    vorncom::Parameter* own = simulated ? simulated->findChannelByName(channel.name()) : nullptr;
+    if (!rows || !own) return false;
+    rows->addChannels({own});
+    for (int row = 0; row < rows->parameterModel()->entryCount(); ++row) {
+        ChannelWaveform* wave = rows->waveformOfRow(row);
+        vorncom::Parameter* driven = rows->channelOfRow(row);
+        if (!wave || !driven || driven->name() != channel.name()) continue;
+        wave->minimum = minimum;
+        wave->maximum = maximum;
+        wave->step = step;
+        wave->periodMs = stepMs;
+        wave->phase = minimum;
+        wave->shape = kWaveSine;
+        return true;
+    }
+    return false;
+}
+
+// The view a menu entry adds once the object is picked for it in the object
+// picker ("Select Object"), as shown on the work page; null when it does
+// not show.
+template <class View>
+View* addPickedView(AppMainFrame* frame, vorncom::MetaObject* object, const std::vector<std::string>& entry) {
+    using Picker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
+    std::string named;
+    for (const std::string& level : entry) named += (named.empty() ? "" : " > ") + level;
+    PromptAnswers::objectPickerDriven() = true;
+    bool picked = false;
+    std::vector<View*> before;
+    collectChildren(frame, before);
+    {
+        Picker driver({[&](VynObjectSelectDialog* d) {
+            d->selectObject(object);
+            if (!d->hasSelection()) return Picker::stayOnThisStep();
+            picked = true;
+            clickCentre(d->okButton());
+        }});
+        expect(chooseMenu(frame, entry), named + " is there");
+        runLoopUntil([] { return !Picker::running(); }, 10s);
+    }
+    PromptAnswers::objectPickerDriven() = false;
+    expect(picked, "the object picker picks " + object->name().utf8_string() + " for " + named);
+    View* view = nullptr;
+    expect(runLoopUntil([&] {
+               std::vector<View*> now;
+               collectChildren(frame, now);
+               for (View* v : now)
+                   if (std::find(before.begin(), before.end(), v) == before.end()) view = v;
+               return view && view->IsShownOnScreen();
+           }, 20s),
+           "the view of " + named + " shows on the work page");
+    return view;
+}
+
+// A view added through its View > Other entry, the prompt for its label
+// answered with the text typed; null when it does not show.
+template <class View>
+View* addPrompted(AppMainFrame* frame, const std::string& entry, const char* typedText) {
+    using Prompt = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
+    PromptAnswers::labelPromptDriven() = true;
+    bool typed = false;
+    {
+        Prompt driver({[&](vorn::gui::wx::CustomDialog* d) {
+            auto* edit = findChild<vorn::gui::wx::TextEdit>(d);
+            if (!edit) return Prompt::stayOnThisStep();
+            edit->ChangeValue(typedText);
+            typed = true;
+            if (wxWindow* ok = d->FindWindow(wxID_OK)) clickCentre(ok);
+        }});
+        expect(chooseMenu(frame, {"View", "Other", entry}), "View > Other > " + entry + " is there");
+        runLoopUntil([] { return !Prompt::running(); }, 20s);
+    }
+    PromptAnswers::labelPromptDriven() = false;
+    expect(typed, entry + ": the prompt takes \"" + typedText + "\"");
+    View* view = nullptr;
+    expect(runLoopUntil([&] { return (view = findChild<View>(frame)) && view->IsShownOnScreen(); }, 20s),
+           entry + ": the view shows on the work page");
+    return view;
+}
+
+// A button added through View > Other > Add Button..., a label typed; null
+// when it does not show. The side bar's buttons are button views too: the
+// new one is the one that was not there before.
+template <class ButtonView>
+ButtonView* addButton(AppMainFrame* frame, const char* label) {
+    std::vector<ButtonView*> before;
+    collectChildren(frame, before);
+    using Driver = vorn::testing_support::ModalDriver<vorn::AddButtonDialog>;
+    PromptAnswers::labelPromptDriven() = true;
+    bool typed = false;
+    {
+        Driver driver({[&](vorn::AddButtonDialog* d) {
+            d->labelEdit->SetValue(label);
+            typed = d->labelChosen() && d->okButton->IsEnabled();
+            clickCentre(d->okButton);
+        }});
+        expect(chooseMenu(frame, {"View", "Other", "Add Button..."}), "View > Other > Add Button... is there");
+        runLoopUntil([] { return !Driver::running(); }, 20s);
+    }
+    PromptAnswers::labelPromptDriven() = false;
+    expect(typed, std::string("the Add Button dialog takes the label ") + label);
+    ButtonView* button = nullptr;
+    expect(runLoopUntil([&] {
+               std::vector<ButtonView*> now;
+               collectChildren(frame, now);
+               for (ButtonView* b : now)
+                   if (std::find(before.begin(), before.end(), b) == before.end()) button = b;
+               return button && button->IsShownOnScreen();
+           }, 20s),
+           "the button shows on the work page");
+    return button;
+}
+
+// A step of the kind added to the sequence through the sequencer's
+// step-kind picker, as the engineer picks it. The run's answers leave the
+// picker to it (a PromptAnswers whose drivenByStep names SeqItemTypeDialog).
+inline void addSequencerStep(vorn::SequencerView& view, const char* kind) {
+    using Picker = vorn::testing_support::ModalDriver<vorn::SeqItemTypeDialog>;
+    bool picked = false;
+    Picker driver({[&](vorn::SeqItemTypeDialog* d) {
+        picked = d->selectClass(String(kind));
+        if (wxWindow* ok = d->FindWindow(wxID_OK)) clickCentre(ok);
+    }});
+    view.addItem();
+    expect(picked, std::string("the picker offers ") + kind);
+}
+
+// The colour the screen shows at the right end of a step's Status cell.
+inline wxColour sequencerStatusColour(vorn::SequencerView& view, const vorn::SeqItem* step) {
+    vorn::SequencerTreeGrid* grid = view.grid();
+    const vorn::ModelIndex shown = grid->fromRoot(view.stepModel().indexOf(step));
+    const wxRect cell = grid->clientCellRect(shown.row(), 2);
+    const wxPoint screen = grid->viewport()->ClientToScreen(cell.GetTopLeft());
+    vorn::testing_support::ScreenPixels pixels(wxRect(screen, cell.GetSize()));
+    return pixels.at(cell.width - 3, cell.height / 2);
 }
 
 // A definition read from its ".vyn" file.

@@ -140,6 +140,8 @@ using program_runs::PromptAnswers;
 using program_runs::chooseSimulatorPort;
 using program_runs::boxesSaying;
 using program_runs::runTransaction;
+using program_runs::chooseRecent;
+using program_runs::recentLabels;
 
 // ---- input and windows ----
 
@@ -179,18 +181,10 @@ void firstRun(AppMainFrame* frame) {
     expect(frame->statusBar() && frame->statusBar()->IsShownOnScreen(), "the status bar is shown");
     expect(brightness(frame->statusBar()->GetBackgroundColour()) < 100, "the default theme is dark");
     saveScreenshot(frame, "path-1-started.png");
-    // A first start fills the screen. The engineer restores the window and
-    // gives it most of the screen; the test's X server has no window
-    // manager to carry out the restore, which the toolkit then does itself
-    // for a window that is not on the screen.
+    // A first start fills the screen; the engineer restores the window and
+    // gives it most of the screen.
     expect(frame->IsMaximized(), "a first start maximises the main window");
-    frame->Hide();
-    frame->Maximize(false);
-    frame->Show();
-    expect(runLoopUntil([&] { return frame->IsShownOnScreen() && !frame->IsMaximized(); }, 10s),
-           "the main window is restored");
-    frame->SetSize(wxRect(0, 0, 1240, 960));
-    expect(runLoopUntil([&] { return frame->GetSize() == wxSize(1240, 960); }, 10s), "the main window grows");
+    expect(program_runs::restoreMainWindow(frame, wxRect(0, 0, 1240, 960)), "the main window is restored and grows");
 
     // 2. The definition archive named on the command line is offered, and
     // installed once the prompt is answered.
@@ -515,33 +509,6 @@ void writeAndVerify(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return boxesSaying("No Differences") > noDifferences; }, 20s),
            "the verification finds no differences");
     expect(boxesSaying("Differences Detected!") == 0, "no differences are reported");
-}
-
-// Chooses the entry of File > Recent Calibrations that names the file.
-bool chooseRecent(wxFrame* frame, const std::string& fileName) {
-    wxMenuBar* bar = frame->GetMenuBar();
-    const int file = bar ? bar->FindMenu("File") : wxNOT_FOUND;
-    if (file == wxNOT_FOUND) return false;
-    wxMenu* menu = bar->GetMenu(size_t(file));
-    for (wxMenuItem* entry : menu->GetMenuItems()) {
-        if (!entry->IsSubMenu() || plain(entry->GetItemLabelText()) != "Recent Calibrations") continue;
-        wxMenu* recent = entry->GetSubMenu();
-        for (wxMenuItem* item : recent->GetMenuItems())
-            if (!item->IsSeparator() && plain(item->GetItemLabelText()).find(fileName) != std::string::npos)
-                return item->IsEnabled() && recent->SendEvent(item->GetId());
-    }
-    return false;
-}
-
-std::string recentLabels(wxFrame* frame) {
-    std::string labels;
-    wxMenuBar* bar = frame->GetMenuBar();
-    const int file = bar ? bar->FindMenu("File") : wxNOT_FOUND;
-    if (file == wxNOT_FOUND) return labels;
-    for (wxMenuItem* entry : bar->GetMenu(size_t(file))->GetMenuItems())
-        if (entry->IsSubMenu() && plain(entry->GetItemLabelText()) == "Recent Calibrations")
-            for (wxMenuItem* item : entry->GetSubMenu()->GetMenuItems()) labels += plain(item->GetItemLabelText()) + "; ";
-    return labels;
 }
 
 constexpr const char* kSavedName = "first-day";

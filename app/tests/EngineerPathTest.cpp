@@ -1,0 +1,996 @@
+// An engineer's work page, end to end, on the program's own start-up: the
+// engineer installs a definition, connects to the simulated ECU through the
+// real comms engine and reads its calibration; puts a number gauge, a bar
+// gauge, a tacho and a scope for the channel the simulator sweeps on the
+// page, a dial on a scalar and a check box on an option; scripts the box and
+// a button through the script editor; builds a sequence through the
+// step-kind picker and runs it; drives the program from a second process
+// (tools/automate over the automation socket) and from a replayed control
+// surface linked through Configure > Linked Controllers...; and starts the
+// program again to find the page as it left it. Every expected value is
+// read from the simulated ECU's own memory, never from the program.
+//
+// The test program runs the program's application object as a child of
+// itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
+// the test's own; the child writes its checks by step number.
+
+#include "app/automation/sequencer/SeqFlowItems.h"
+#include "app/automation/sequencer/SeqObjectItems.h"
+#include "app/automation/sequencer/gui/SeqDialogs.h"
+#include "app/automation/sequencer/gui/SequencerView.h"
+#include "app/automation/controllers/ControllerManager.h"
+#include "app/automation/controllers/MidiBackend.h"
+#include "app/automation/controllers/MidiController.h"
+#include "app/automation/controllers/gui/LinkToControllerDialog.h"
+#include "app/automation/controllers/gui/LinkedControllersDialog.h"
+#include "app/automation/server/client/AutomationClient.h"
+#include "app/automation/simulator/EcuSimulation.h"
+#include "app/core/App.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/base/StartUpServices.h"
+#include "app/editors/browser/MetaObjectSelector.h"
+#include "app/editors/browser/base/MetaObjectListModel.h"
+#include "app/editors/tables/base/EcuObjectWatch.h"
+#include "app/mediator/EcuMediator.h"
+#include "app/mediator/Session.h"
+#include "app/settings/layouts/gui/CalBrowser.h"
+#include "app/scripting/JSErrorDialog.h"
+#include "app/scripting/JsMessageDialog.h"
+#include "app/scripting/ScriptCodeEditor.h"
+#include "app/scripting/ScriptEditorFrame.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
+#include "app/views/controls/ButtonView.h"
+#include "app/views/controls/CheckableViews.h"
+#include "app/views/controls/PotView.h"
+#include "app/views/controls/ScopePanel.h"
+#include "app/views/instruments/BarView.h"
+#include "app/views/instruments/NumberView.h"
+#include "app/views/instruments/Scope.h"
+#include "app/views/instruments/TachoView.h"
+#include "app/views/instruments/base/ScopeTrace.h"
+#include "ecu/definition/EcuRaw.h"
+#include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
+#include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Var.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/EcuInstall.h"
+#include "ecu/definition/files/VynFile.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/session/Ecu.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/Knob.h"
+#include "framework/gui/controls/Label.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <wx/app.h>
+#include <wx/menu.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using program_runs::addButton;
+using program_runs::addPickedView;
+using program_runs::addPrompted;
+using program_runs::addSequencerStep;
+using program_runs::chooseInContextMenu;
+using program_runs::chooseMenu;
+using program_runs::chooseSimulatorPort;
+using program_runs::clickCentre;
+using program_runs::clickOn;
+using program_runs::connectSimulator;
+using program_runs::connectThroughWarning;
+using program_runs::expect;
+using program_runs::findChild;
+using program_runs::mainFrame;
+using program_runs::menuEntry;
+using program_runs::note;
+using program_runs::runTransaction;
+using program_runs::simulatedValue;
+using vorn::String;
+using vorn::testing_support::runLoopUntil;
+namespace fs = std::filesystem;
+
+using Checks = program_runs::RunChecks;
+
+const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
+// The test switch that gives the program a replayed control surface.
+constexpr const char* kReplayVariable = "CALVIX_MIDI_REPLAY";
+
+// Where the fixture's scalar lies: in the calibration region, beside the
+// option Idle Mode and before the fuel map.
+constexpr uint32_t kIdleTargetAt = 0x1002;
+
+// The path's definition: the example's (a 16 x 12 Fuel map over the axis
+// channels RPM and Load, the option Idle Mode, the channel Lambda, which the
+// simulator sweeps) with a scalar of its own, Idle Target.
+vorn::RefCountedGuardedPtr<vorncom::Vyn> pathDefinition() {
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn = program_runs::readDefinitionFile(kExampleFolder + "/Example.vyn");
+    vyn->setName(String(L"ENGINEER"));
+    auto* target = static_cast<vorncom::Option*>(vyn->options().append(std::make_unique<vorncom::Option>(
+        vyn.get(), String(L"Idle Target"), vorncom::EcuDataRef{kIdleTargetAt, 2, 0})));
+    target->setLimits(vorncom::Var(0.0), vorncom::Var(2000.0));
+    vyn->finishLoad();
+    return vyn;
+}
+
+vorncom::EcuIdentity pathIdentity() { return vorncom::definitionIdentity(pathDefinition().get()); }
+
+// ---- what the simulated ECU holds ----
+
+vorncom::MetaObject* objectNamed(AppMainFrame* frame, const wchar_t* name) {
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    return ecu && ecu->vyn() ? ecu->vyn()->findObjectByName(String(name)) : nullptr;
+}
+
+// The real value the simulated ECU's memory holds for an object.
+double simulatorReal(AppMainFrame* frame, vorncom::MetaObject& object, const vorncom::SiteIndex& site = vorncom::SiteIndex::empty()) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    if (!sim || !ecu) return std::nan("");
+    vorncom::EcuDataRef ref = object.fullDataRef(ecu);
+    if (site.count() > 0) ref = object.dataRef(site, ecu);
+    const std::vector<uint8_t> bytes = sim->image().readRange(ref);
+    if (bytes.empty()) return std::nan("");
+    return object.rawToReal(object.fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes.data(), int(bytes.size()))), site, ecu)
+        .toDouble();
+}
+
+// The raw value the simulated ECU's memory holds for an object.
+double simulatorRaw(AppMainFrame* frame, const vorncom::MetaObject& object) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    if (!sim || !ecu) return std::nan("");
+    const std::vector<uint8_t> bytes = sim->image().readRange(object.fullDataRef(ecu));
+    return bytes.empty() ? std::nan("")
+                         : object.fromEcuRaw(vorncom::EcuRaw::fromBytes(bytes.data(), int(bytes.size()))).toDouble();
+}
+
+// Changes an object in the simulated ECU's memory alone, as the ECU's own
+// software (or the simulator's window) would.
+void setSimulatorRaw(AppMainFrame* frame, const vorncom::MetaObject& object, double raw) {
+    vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    if (!sim || !ecu) return;
+    const vorncom::EcuDataRef ref = object.fullDataRef(ecu);
+    const vorncom::EcuRaw bytes =
+        object.toEcuRaw(vorncom::Var::fromPayload(vorncom::unsignedTypeOfSize(int(ref.size)), uint64_t(raw)));
+    if (bytes.length() < int(ref.size)) return;
+    sim->image().writeRange(ref, bytes.data());
+}
+
+double sessionReal(AppMainFrame* frame, vorncom::MetaObject& object, const vorncom::SiteIndex& site = vorncom::SiteIndex::empty()) {
+    vorncom::Var out;
+    object.getReal(out, site, nullptr, frame->ecuMediator()->calibration());
+    return out.toDouble();
+}
+
+std::string number(double value) { return std::to_string(value); }
+
+// ---- the screen ----
+
+int colourDistance(const wxColour& a, const wxColour& b) {
+    return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue());
+}
+
+// The answers of the run: the sequencer's step-kind picker is the step's.
+class EngineerAnswers : public program_runs::PromptAnswers {
+protected:
+    bool drivenByStep(wxDialog* dialog) override {
+        return dynamic_cast<vorn::SeqItemTypeDialog*>(dialog) || dynamic_cast<vorn::LinkToControllerDialog*>(dialog) ||
+               PromptAnswers::drivenByStep(dialog);
+    }
+};
+
+// ---- the path ----
+
+struct Page {
+    vorncom::Parameter* swept = nullptr;
+    vorncom::MetaObject* scalar = nullptr;
+    vorncom::MetaObject* option = nullptr;
+    vorncom::MetaObject* fuel = nullptr;
+    vorn::NumberView* number = nullptr;
+    vorn::BarView* bar = nullptr;
+    vorn::TachoView* tacho = nullptr;
+    vorn::ScopePanel* scope = nullptr;
+    vorn::PotView* dial = nullptr;
+    vorn::CheckBoxView* box = nullptr;
+    vorn::ButtonView* button = nullptr;
+    vorn::SequencerView* sequencer = nullptr;
+};
+
+// The commands this batch brings back, each where the engineer looks for it.
+const std::vector<std::vector<std::string>> kBatchCommands = {
+    {"View", "Channels", "Add Number Gauge..."}, {"View", "Channels", "Add Bar Gauge..."},
+    {"View", "Channels", "Add Tacho..."},        {"View", "Channels", "Add Scope..."},
+    {"View", "Other", "Add Dial..."},            {"View", "Other", "Add Check Box..."},
+    {"View", "Other", "Add Button..."},          {"View", "Other", "Add Sequencer..."},
+    {"Logging", "Read Internal Log..."},         {"File", "Compare Calibration..."},
+    {"File", "Convert..."},                      {"Configure", "Linked Controllers..."},
+    {"Wizards", "Manage Wizards..."},
+};
+
+// 1. Installed, connected, read; the batch's commands are in the menus.
+bool startAndRead(AppMainFrame* frame, Page& page) {
+    Checks::instance().step(1);
+    if (!expect(program_runs::restoreMainWindow(frame, wxRect(0, 0, 1260, 1000)), "the main window gets the screen"))
+        return false;
+    const vorncom::EcuIdentity identity = pathIdentity();
+    if (!program_runs::expectWithin(60s, [&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); },
+        [&] { return std::string("the definition named on the command line is installed"); }))
+        return false;
+    if (!chooseSimulatorPort(frame) || !connectSimulator(frame, identity)) return false;
+    if (!expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "ECU > Read Calibration reads it"))
+        return false;
+    for (const std::vector<std::string>& path : kBatchCommands) {
+        std::string named;
+        for (const std::string& level : path) named += (named.empty() ? "" : " > ") + level;
+        expect(menuEntry(frame, path) != nullptr, named + " is in the menus and enabled");
+    }
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
+    page.swept = vyn ? vyn->findChannelByName(String(L"Lambda")) : nullptr;
+    page.scalar = objectNamed(frame, L"Idle Target");
+    page.option = objectNamed(frame, L"Idle Mode");
+    page.fuel = objectNamed(frame, L"Fuel");
+    return expect(page.swept && page.scalar && page.option && page.fuel,
+                  "the session's definition has the swept channel, the scalar, the option and the map");
+}
+
+// Where a value lies along the scope's plot height, in pixels from its top.
+double scopeY(vorn::Scope& scope, const vorn::ScopeChannelInfo& channel, double value) {
+    const ScopeTraceMapping m = scopeTraceMapping(
+        {channel.minimumValue(), channel.maximumValue(), channel.percentHeight, channel.percentOffset},
+        scope.amplitude(), scope.verticalOffset());
+    const double h = scope.plotRect().height;
+    return h - h * m.scale * (value + m.shift) - h * m.offsetFraction;
+}
+
+// All four instruments show the simulated ECU's value of the moment: the
+// number's text is its text; the bar's fill edge, the needle's tip and the
+// scope's newest column lie within a pixel of where that value goes.
+bool instrumentsFollow(AppMainFrame* frame, Page& page, std::string& seen) {
+    const vorncom::Var now = simulatedValue(frame, *page.swept);
+    if (now.isUndefined()) return false;
+    const double v = now.toDouble();
+    String text;
+    page.swept->realToText(text, now, vorncom::SiteIndex::empty(), 0, frame->ecuMediator()->calibration());
+    const bool numberOk = !page.number->handler().isDirty() && page.number->drawnLive() &&
+                          page.number->drawnValueText().StartsWith(text);
+    const int length = page.bar->barRect().height;
+    const double barPixels = std::abs(page.bar->axisSettings().position(page.bar->currentValue()) -
+                                      page.bar->axisSettings().position(now)) * length;
+    const bool barOk = !page.bar->handler().isDirty() && page.bar->drawnLive() && barPixels <= 1.0;
+    vorn::TachoRenderer& r = page.tacho->renderer();
+    const vorn::TachoMetrics m = r.metrics(page.tacho->canvas().drawSize().x, page.tacho->canvas().drawSize().y);
+    const double angle = vorn::tachoValueAngle(r.style(), v, m.minimum, m.maximum);
+    const double needle = std::hypot(r.drawn().needleTip.x - m.centerX, r.drawn().needleTip.y - m.centerY);
+    const double tipPixels = std::abs(r.drawn().needleAngle - angle) * needle;
+    const bool tachoOk = !page.tacho->handler().isDirty() && page.tacho->drawnLive() && tipPixels <= 1.0;
+    vorn::Scope& scope = *page.scope->scope();
+    bool scopeOk = false;
+    double scopePixels = -1;
+    if (!scope.rings().empty() && scope.currentIndex() < scope.rings()[0].size() && !scope.channels().empty()) {
+        const vorn::ScopeBucket& newest = scope.rings()[0][scope.currentIndex()];
+        scopePixels = std::abs(scopeY(scope, scope.channels()[0], newest.last) - scopeY(scope, scope.channels()[0], v));
+        scopeOk = newest.hasData && scopePixels <= 1.0;
+    }
+    seen = "ECU " + text.utf8_string() + "; number " + page.number->drawnValueText().utf8_string() + ", bar " +
+           number(barPixels) + " px off, needle " + number(tipPixels) + " px off, scope " + number(scopePixels) +
+           " px off";
+    return numberOk && barOk && tachoOk && scopeOk;
+}
+
+// The screenshot's pixels agree: the number gauge shows text, the bar's fill
+// ends at its edge, the needle's tip is drawn, the scope's trace passes
+// through its newest column.
+void checkInstrumentPixels(AppMainFrame* frame, Page& page) {
+    // The bar: fill below its edge, none above it.
+    {
+        vorn::testing_support::ScreenPixels shot(page.bar);
+        const wxRect bar = page.bar->barRect();
+        const int length = bar.height;
+        const int to = int(page.bar->axisSettings().position(page.bar->currentValue()) * length);
+        const int edge = bar.y + length - to;
+        const wxColour inside = shot.at(bar.x + 2, std::min(bar.GetBottom() - 1, edge + 2));
+        const wxColour outside = shot.at(bar.x + 2, std::max(bar.y + 1, edge - 3));
+        expect(to > 3 && to < length - 3 && colourDistance(inside, outside) > 60,
+               "the bar's fill ends at its edge on the screen: inside " + inside.GetAsString().utf8_string() +
+                   ", outside " + outside.GetAsString().utf8_string());
+    }
+    // The tacho: the needle's colour along its line, short of its tip.
+    {
+        vorn::TachoRenderer& r = page.tacho->renderer();
+        const agg::rgba8 c = r.drawn().needleColour;
+        const auto drawnNeedle = [&] {
+            vorn::testing_support::ScreenPixels shot(page.tacho);
+            const vorn::TachoMetrics m = r.metrics(page.tacho->canvas().drawSize().x, page.tacho->canvas().drawSize().y);
+            const wxPoint origin = page.tacho->canvas().window()->GetScreenPosition() - page.tacho->GetScreenPosition();
+            int hits = 0;
+            for (const double along : {0.5, 0.65, 0.8}) {
+                const int x = origin.x + int(m.centerX + along * (r.drawn().needleTip.x - m.centerX));
+                const int y = origin.y + int(m.centerY + along * (r.drawn().needleTip.y - m.centerY));
+                bool near = false;
+                for (int dy = -2; dy <= 2 && !near; ++dy)
+                    for (int dx = -2; dx <= 2 && !near; ++dx)
+                        near = colourDistance(shot.at(x + dx, y + dy), wxColour(c.r, c.g, c.b)) < 120;
+                hits += near;
+            }
+            return hits == 3;
+        };
+        program_runs::expectWithin(10s, drawnNeedle,
+        [&] { return std::string("the needle is drawn along its line to its tip"); });
+    }
+    // The scope: its trace colour, where the simulated ECU's value goes, in
+    // the columns just behind its cursor. The sweep runs a column in a few
+    // milliseconds, so the columns between the heads before and after the
+    // screen is read back are the newest the picture can show.
+    {
+        vorn::Scope& scope = *page.scope->scope();
+        const wxColour trace = vorn::gui::wx::toWxColour(scope.channels()[0].colour);
+        std::string seen;
+        const auto traced = [&] {
+            const ScopeRect plot = scope.plotRect();
+            const double v = simulatedValue(frame, *page.swept).toDouble();
+            const std::size_t size = std::max<std::size_t>(1, scope.rings()[0].size());
+            const int before = int(uint64_t(scope.currentIndex()) * uint64_t(plot.width) / size);
+            const wxImage picture = vorn::testing_support::ScreenPixels(&scope).image();
+            const int after = int(uint64_t(scope.currentIndex()) * uint64_t(plot.width) / size);
+            const int y = plot.y + int(std::lround(scopeY(scope, scope.channels()[0], v)));
+            if (!picture.IsOk() || after < before || before < 8) return false;
+            int hits = 0;
+            for (int x = plot.x + before - 6; x < plot.x + after - 1; ++x)
+                for (int py = y - 1; py <= y + 1; ++py)
+                    if (x >= 0 && py >= 0 && x < picture.GetWidth() && py < picture.GetHeight() &&
+                        colourDistance(wxColour(picture.GetRed(x, py), picture.GetGreen(x, py), picture.GetBlue(x, py)),
+                                       trace) < 90) {
+                        ++hits;
+                        break;
+                    }
+            seen = "value " + number(v) + " at y " + std::to_string(y) + ", columns " + std::to_string(before) + " to " +
+                   std::to_string(after) + ", traced " + std::to_string(hits);
+            return hits >= 4;
+        };
+        program_runs::expectWithin(10s, traced,
+        [&] { return std::string("the scope's trace runs at the simulated value behind its cursor: " + seen); });
+    }
+    // The number: its text's colour appears in the middle of the gauge.
+    {
+        vorn::testing_support::ScreenPixels shot(page.number);
+        const wxSize size = page.number->GetSize();
+        const wxColour ground = vorn::GaugeView::toColour(page.number->bgColour);
+        int drawn = 0;
+        for (int y = size.y / 4; y < 3 * size.y / 4; ++y)
+            for (int x = 2; x < size.x - 2; ++x) drawn += colourDistance(shot.at(x, y), ground) > 120;
+        expect(drawn > 20, "the number gauge's text is drawn: " + std::to_string(drawn) + " pixels");
+    }
+}
+
+// 2. The four instruments follow the swept channel, dim on a disconnect and
+// recover on a connect.
+void instruments(AppMainFrame* frame, Page& page) {
+    Checks::instance().step(2);
+    page.number = addPickedView<vorn::NumberView>(frame, page.swept, {"View", "Channels", "Add Number Gauge..."});
+    page.bar = addPickedView<vorn::BarView>(frame, page.swept, {"View", "Channels", "Add Bar Gauge..."});
+    page.tacho = addPickedView<vorn::TachoView>(frame, page.swept, {"View", "Channels", "Add Tacho..."});
+    page.scope = addPickedView<vorn::ScopePanel>(frame, page.swept, {"View", "Channels", "Add Scope..."});
+    if (!page.number || !page.bar || !page.tacho || !page.scope) return;
+    // The instruments' scales over the sweep, as the engineer sets them.
+    page.bar->axisSettings().setMinimum(0.0);
+    page.bar->axisSettings().setMaximum(60.0);
+    page.tacho->renderer().setMinimum(vorncom::Var(0.0));
+    page.tacho->renderer().setMaximum(vorncom::Var(60.0));
+    // A sine from 5 to 55, a step of 1 each 150 ms: a period of 7.5 s, held
+    // for a frame's lag between steps.
+    if (!expect(program_runs::driveSine(*page.swept, 5.0, 55.0, 1.0, 150.0), "the simulator sweeps Lambda")) return;
+    std::string seen;
+    program_runs::expectWithin(20s, [&] { return simulatedValue(frame, *page.swept).toDouble() > 4.0; },
+        [&] { return std::string("the sweep starts"); });
+    if (!program_runs::expectWithin(30s, [&] { return instrumentsFollow(frame, page, seen); },
+        [&] { return std::string("the four instruments show the swept value at a first moment: " + seen); }))
+        return;
+    const double first = simulatedValue(frame, *page.swept).toDouble();
+    note("first moment: " + seen);
+    // A second moment, well along the sweep.
+    program_runs::expectWithin(30s, [&] { return std::abs(simulatedValue(frame, *page.swept).toDouble() - first) > 15; },
+        [&] { return std::string("the sweep moves on"); });
+    program_runs::expectWithin(30s, [&] { return instrumentsFollow(frame, page, seen); },
+        [&] { return std::string("the four instruments show the swept value at a second moment: " + seen); });
+    note("second moment: " + seen);
+    checkInstrumentPixels(frame, page);
+    expect(program_runs::saveScreenshot(frame, "engineer-2-instruments.png"), "the screenshot is saved");
+
+    expect(chooseMenu(frame, "ECU", "Disconnect"), "ECU > Disconnect is there");
+    program_runs::expectWithin(30s, [&] { return !page.number->drawnLive() && !page.bar->drawnLive() && !page.tacho->drawnLive(); },
+        [&] { return std::string("the gauges dim when the link drops"); });
+    if (!connectThroughWarning(frame)) return;
+    program_runs::expectWithin(30s, [&] { return instrumentsFollow(frame, page, seen); },
+        [&] { return std::string("the instruments follow again after Connect: " + seen); });
+}
+
+// 3. A dial on the scalar: its drag writes the ECU, the ECU's change moves it.
+void dial(AppMainFrame* frame, Page& page) {
+    Checks::instance().step(3);
+    expect(chooseMenu(frame, {"View", "Other", "Add Dial..."}), "View > Other > Add Dial... is there");
+    if (!program_runs::expectWithin(20s, [&] { return (page.dial = findChild<vorn::PotView>(frame)) && page.dial->IsShownOnScreen(); },
+        [&] { return std::string("the dial shows on the work page"); }))
+        return;
+    page.dial->selector()->enterText(String(L"Idle Target"));
+    if (!program_runs::expectWithin(10s, [&] { return page.dial->object() == page.scalar; },
+        [&] { return std::string("the selector binds the dial to the scalar"); }))
+        return;
+    const double before = page.dial->value();
+    program_runs::dragUp(page.dial->dial(), 30);
+    program_runs::expectWithin(10s, [&] { return page.dial->value() > before; },
+        [&] { return std::string("the drag turns the dial up"); });
+    const double turned = page.dial->value();
+    program_runs::expectWithin(20s, [&] { return std::abs(simulatorReal(frame, *page.scalar) - turned) < 0.5; },
+        [&] { return std::string("the turn reaches the simulated ECU's memory: ECU " + number(simulatorReal(frame, *page.scalar)) +
+               ", dial " + number(turned)); });
+    setSimulatorRaw(frame, *page.scalar, 700);
+    const double changed = simulatorReal(frame, *page.scalar);
+    program_runs::expectWithin(30s, [&] { return std::abs(page.dial->value() - changed) < 1e-6; },
+        [&] { return std::string("a change in the simulated ECU moves the dial: ECU " + number(changed) + ", dial " +
+               number(page.dial->value())); });
+}
+
+// Opens the view's script editor from its context menu, types the script
+// there and applies it with the editor's Apply.
+bool editScript(vorn::AppView* view, vorn::IScriptable& scriptable, const std::string& text) {
+    if (!expect(chooseInContextMenu(view, {"Edit Script..."}), "the view's menu has Edit Script...")) return false;
+    jscript::ScriptEditorFrame* editor = nullptr;
+    if (!program_runs::expectWithin(10s, [&] { return (editor = jscript::ScriptEditorFrame::existing(scriptable)) &&
+                                          editor->IsShownOnScreen(); },
+        [&] { return std::string("the script editor opens"); }))
+        return false;
+    const String typed = String::FromUTF8(text.c_str());
+    editor->editor()->setText(typed);
+    clickCentre(editor->applyButton());
+    return program_runs::expectWithin(10s, [&] { return scriptable.script() == typed; },
+        [&] { return std::string("Apply gives the view the script"); });
+}
+
+// 4. A check box on the option, scripted through its editor.
+void checkBox(AppMainFrame* frame, Page& page) {
+    Checks::instance().step(4);
+    page.box = addPrompted<vorn::CheckBoxView>(frame, "Add Check Box...", "Closed Loop");
+    if (!page.box) return;
+    setSimulatorRaw(frame, *page.option, 0);
+    if (!editScript(page.box, *page.box,
+                    "function onGetValue(checked) { return ecu.option('Idle Mode').getRaw() == 1; }\n"
+                    "function onSetValue(checked) { ecu.option('Idle Mode').setRaw(checked ? 1 : 0); }\n"))
+        return;
+    program_runs::expectWithin(10s, [&] { return !page.box->isChecked(); },
+        [&] { return std::string("the box shows the option off"); });
+    clickOn(page.box->control());
+    program_runs::expectWithin(30s, [&] { return page.box->isChecked() && simulatorRaw(frame, *page.option) == 1; },
+        [&] { return std::string("a click sets the option in the simulated ECU: raw " + number(simulatorRaw(frame, *page.option))); });
+    setSimulatorRaw(frame, *page.option, 0);
+    program_runs::expectWithin(30s, [&] { return !page.box->isChecked(); },
+        [&] { return std::string("the simulated ECU's change shows in the box"); });
+    expect(page.box->control()->scriptErrorText().empty(),
+           "the script ran without error: " + page.box->control()->scriptErrorText().utf8_string());
+    expect(program_runs::saveScreenshot(frame, "engineer-4-scripted.png"), "the screenshot is saved");
+
+    // An error typed on purpose: one row in the script error window, and the
+    // program goes on.
+    JSErrorDialog* errors = JSErrorDialog::existing();
+    const int rowsBefore = errors ? errors->model()->count() : 0;
+    editScript(page.box, *page.box,
+               "function onGetValue(checked) { return noSuchThing.x; }\n"
+               "function onSetValue(checked) { ecu.option('Idle Mode').setRaw(checked ? 1 : 0); }\n");
+    // The window lists the failed handler and the script's own message.
+    const auto rowsSay = [&](const char* text) {
+        if (!errors) return false;
+        for (int row = rowsBefore; row < errors->model()->count(); ++row)
+            if (errors->model()->items[size_t(row)].message.utf8_string().find(text) != std::string::npos) return true;
+        return false;
+    };
+    program_runs::expectWithin(
+        30s,
+        [&] {
+            errors = JSErrorDialog::existing();
+            return rowsSay("Error in onGetValue function") && rowsSay("noSuchThing");
+        },
+        [&] {
+            std::string rows;
+            for (int row = rowsBefore; errors && row < errors->model()->count(); ++row)
+                rows += errors->model()->items[size_t(row)].message.utf8_string() + " / ";
+            return "the script's error is listed in the script error window, its handler and its message: " + rows;
+        });
+    expect(errors && errors->IsShown(), "the script error window shows");
+    const int rowsAfter = errors ? errors->model()->count() : 0;
+    // The mended script shows the option as the ECU holds it, and a click
+    // writes it again.
+    setSimulatorRaw(frame, *page.option, 1);
+    editScript(page.box, *page.box,
+               "function onGetValue(checked) { return ecu.option('Idle Mode').getRaw() == 1; }\n"
+               "function onSetValue(checked) { ecu.option('Idle Mode').setRaw(checked ? 1 : 0); }\n");
+    clickOn(page.box->control());
+    program_runs::expectWithin(30s, [&] { return !page.box->isChecked() && simulatorRaw(frame, *page.option) == 0; },
+        [&] { return std::string("the program goes on: the mended script's box writes the option again: raw " +
+               number(simulatorRaw(frame, *page.option))); });
+    expect(errors && errors->model()->count() == rowsAfter, "and adds no error");
+    if (errors) errors->Hide();
+}
+
+// 5. A button's script writes a map site, waits for the write and prints.
+void button(AppMainFrame* frame, Page& page) {
+    Checks::instance().step(5);
+    page.button = addButton<vorn::ButtonView>(frame, "Write Fuel");
+    if (!page.button) return;
+    const vorncom::SiteIndex site{3u, 2u};
+    const double before = sessionReal(frame, *page.fuel, site);
+    const double target = std::round(before) + 12.5;
+    const std::string value = number(target);
+    if (!editScript(page.button, *page.button->button(),
+                    "function onClick() {\n"
+                    "  ecu.map('Fuel').setReal(" + value + ", [3, 2]);\n"
+                    "  ecu.waitForWritesDone();\n"
+                    "  print('Fuel written: ' + ecu.map('Fuel').getReal([3, 2]));\n"
+                    "}\n"))
+        return;
+    clickOn(page.button->button());
+    JsMessageDialog* output = nullptr;
+    program_runs::expectWithin(30s, [&] {
+               output = JsMessageDialog::instance();
+               return output && output->IsShown() && output->edit()->GetValue().Contains("Fuel written: ");
+           },
+        [&] { return std::string("the print window shows the script's line: " +
+               (output ? output->edit()->GetValue().utf8_string() : std::string("none")) + ", script error: " +
+               page.button->button()->scriptErrorText().utf8_string()); });
+    expect(std::abs(sessionReal(frame, *page.fuel, site) - target) < 1e-6,
+           "the calibration holds the written site: " + number(sessionReal(frame, *page.fuel, site)));
+    program_runs::expectWithin(30s, [&] { return std::abs(simulatorReal(frame, *page.fuel, site) - target) < 1e-6; },
+        [&] { return std::string("the simulated ECU holds the written site: " + number(simulatorReal(frame, *page.fuel, site))); });
+    if (output) output->Hide();
+    expect(chooseMenu(frame, "Edit", "Undo"), "Edit > Undo is there");
+    program_runs::expectWithin(20s, [&] { return std::abs(sessionReal(frame, *page.fuel, site) - before) < 1e-6; },
+        [&] { return std::string("one Undo takes the script's write back: " + number(sessionReal(frame, *page.fuel, site))); });
+    program_runs::expectWithin(30s, [&] { return std::abs(simulatorReal(frame, *page.fuel, site) - before) < 1e-6; },
+        [&] { return std::string("and the simulated ECU has it back: " + number(simulatorReal(frame, *page.fuel, site))); });
+}
+
+// The sequencer's reference to an object of the session, by name.
+bool pickObject(vorn::SeqObjectValueItem& step, const wchar_t* name) {
+    for (AbstractMetaObjectListModel* list : step.objectModels())
+        if (vorncom::MetaObject* found = list->objectByName(String(name))) {
+            step.setObjectReference(ModelIdMetaObject(metaObjectModelId(*list), found, MetaObjectRef::fromObject(found)));
+            return true;
+        }
+    return false;
+}
+
+bool rowsShow(vorn::SequencerView& view, const std::vector<vorn::SeqItem*>& steps, int red, int green, int blue,
+              std::string& seen) {
+    seen.clear();
+    bool all = true;
+    for (vorn::SeqItem* step : steps) {
+        const wxColour c = program_runs::sequencerStatusColour(view, step);
+        seen += c.GetAsString().utf8_string() + " ";
+        all = all && c.IsOk() && c.Red() == red && c.Green() == green && c.Blue() == blue;
+    }
+    return all;
+}
+
+// 6. A sequence of a Set, a Get, a Wait on the swept channel and a Script
+// step; then the Wait made impossible.
+void sequence(AppMainFrame* frame, Page& page) {
+    Checks::instance().step(6);
+    expect(chooseMenu(frame, {"View", "Other", "Add Sequencer..."}), "View > Other > Add Sequencer... is there");
+    if (!program_runs::expectWithin(20s, [&] { return (page.sequencer = findChild<vorn::SequencerView>(frame)) &&
+                                          page.sequencer->IsShownOnScreen(); },
+        [&] { return std::string("the sequencer shows on the work page"); }))
+        return;
+    vorn::SequencerView& view = *page.sequencer;
+    for (const char* kind : {"SeqItemSetObjectValue", "SeqItemGetObjectValue", "SeqItemWaitObjectValue", "SeqItemScript"})
+        addSequencerStep(view, kind);
+    const std::vector<vorn::SeqItem*> steps = view.stepModel().allItems();
+    if (!expect(steps.size() == 4, "four steps were added: " + std::to_string(steps.size()))) return;
+    auto* set = dynamic_cast<vorn::SeqItemSetObjectValue*>(steps[0]);
+    auto* get = dynamic_cast<vorn::SeqItemGetObjectValue*>(steps[1]);
+    auto* wait = dynamic_cast<vorn::SeqItemWaitObjectValue*>(steps[2]);
+    auto* script = dynamic_cast<vorn::SeqItemScript*>(steps[3]);
+    if (!expect(set && get && wait && script, "the picker made the four kinds")) return;
+    expect(pickObject(*set, L"Idle Target") && pickObject(*get, L"Idle Target") && pickObject(*wait, L"Lambda"),
+           "the steps pick the scalar and the swept channel");
+    set->setValueText(String("850"));
+    get->setOutputVariable(String("target"));
+    get->setOutputType(vorn::SeqObjectValueType::Real);
+    wait->setValueType(vorn::SeqObjectValueType::Real);
+    wait->setComparison1(vorn::SeqValueCheckMethod::GreaterThan);
+    wait->setValue1(String("45"));
+    wait->setComparison2(vorn::SeqValueCheckMethod::None);
+    wait->setTimeout(20000);
+    script->setScript(String("function run() { return sequencer.get('target') == 850; }\n"));
+
+    clickCentre(view.runButton());
+    program_runs::expectWithin(40s, [&] { return view.controller().runState() == vorn::SeqItemState::Passed; },
+        [&] { return std::string("Run All passes the sequence: " + set->resultMessage().utf8_string() + " / " +
+               get->resultMessage().utf8_string() + " / " + wait->resultMessage().utf8_string() + " / " +
+               script->resultMessage().utf8_string()); });
+    program_runs::expectWithin(30s, [&] { return std::abs(simulatorReal(frame, *page.scalar) - 850) < 1e-6; },
+        [&] { return std::string("the Set step's value reaches the simulated ECU: " + number(simulatorReal(frame, *page.scalar))); });
+    std::string seen;
+    program_runs::expectWithin(10s, [&] { return rowsShow(view, steps, 51, 170, 51, seen); },
+        [&] { return std::string("every row ends in the Passed colour: " + seen); });
+    view.flushTrace();
+    const std::string trace = view.traceWindow()->GetValue().utf8_string();
+    for (vorn::SeqItem* step : steps)
+        expect(trace.find(step->name().utf8_string()) != std::string::npos,
+               "the trace lists " + step->name().utf8_string() + ": " + trace.substr(0, 400));
+    expect(program_runs::saveScreenshot(frame, "engineer-6-sequence.png"), "the screenshot is saved");
+
+    // The swept channel never reaches 100: the Wait times out.
+    wait->setValue1(String("100"));
+    wait->setTimeout(1500);
+    clickCentre(view.runButton());
+    program_runs::expectWithin(30s, [&] { return view.controller().runState() == vorn::SeqItemState::Failed; },
+        [&] { return std::string("the second run fails"); });
+    expect(wait->resultMessage() == String("Timeout"), "the Wait ends \"Timeout\": " + wait->resultMessage().utf8_string());
+    program_runs::expectWithin(10s, [&] { return rowsShow(view, {wait}, 170, 51, 51, seen); },
+        [&] { return std::string("the Wait's row is in the Failed colour: " + seen); });
+}
+
+// A turn of the surface's control 7: a word appended to the replayed input.
+void turnControl(int value) {
+    const std::string replay = program_runs::environment(kReplayVariable);
+    char line[32];
+    std::snprintf(line, sizeof line, "B0 07 %02X\n", value);
+    std::ofstream(replay, std::ios::app) << line;
+}
+
+// The last message the program sent to the surface's output port.
+uint32_t lastFeedback() {
+    auto* replay = dynamic_cast<vorn::ReplayMidiBackend*>(&vorn::midiBackend());
+    if (!replay || replay->countDevices() < 2) return 0;
+    const auto& shorts = replay->port(1).shorts;
+    return shorts.empty() ? 0 : shorts.back();
+}
+
+// 11. Configure > Linked Controllers... links the surface's control 7 to the
+// scalar: its turns move the scalar in the simulated ECU and the dial, and
+// the control is sent the position back.
+void controller(AppMainFrame* frame, Page& page) {
+    Checks::instance().step(11);
+    if (!page.dial || !page.scalar) return;
+    expect(chooseMenu(frame, "Configure", "Linked Controllers..."), "Configure > Linked Controllers... is there");
+    vorn::LinkedControllersDialog* links = nullptr;
+    if (!program_runs::expectWithin(10s, [&] { return (links = vorn::openLinkedControllersDialog()) && links->IsShownOnScreen(); },
+                                    [] { return std::string("the linked controllers window shows"); }))
+        return;
+    vorn::ControllerManager& manager = vorn::ControllerManager::instance();
+    links->onAdd();
+    VynObjectSelectDialog* picker = nullptr;
+    if (!program_runs::expectWithin(10s, [&] { return (picker = links->picker()) && picker->IsShownOnScreen(); },
+                                    [] { return std::string("Add opens the object picker"); }))
+        return;
+    picker->selectObject(page.scalar);
+    if (wxWindow* ok = picker->okButton()) clickCentre(ok);
+    vorn::LinkToControllerDialog* link = nullptr;
+    if (!program_runs::expectWithin(20s, [&] { return (link = program_runs::openDialog<vorn::LinkToControllerDialog>()) &&
+                                                      link->IsShownOnScreen(); },
+                                    [] { return std::string("the picked object opens the link dialog"); }))
+        return;
+    expect(link->target().object == page.scalar, "the link dialog links the scalar");
+    // The surface chosen among the devices the dialog lists, control 7 as
+    // its value.
+    vorn::ControllerManager::DevicePtr knobs;
+    for (const vorn::ControllerDeviceName& name : link->devices())
+        if (name.type == vorn::ControllerDeviceType::Midi && name.dev == String("Knobs")) knobs = manager.device(name);
+    if (!expect(knobs != nullptr, "the link dialog lists the replayed surface Knobs")) return;
+    link->setDevice(knobs);
+    link->setValueSignal({vorn::ControllerSignalType::CC, 0, 7, 0});
+    if (wxWindow* ok = link->FindWindow(wxID_OK)) clickCentre(ok);
+    const auto bound = [&] {
+        auto entry = manager.devices().find({vorn::ControllerDeviceType::Midi, String("Knobs")});
+        if (entry == manager.devices().end() || !entry->second.device) return false;
+        auto link = entry->second.links.find({vorn::ControllerSignalType::CC, 0, 7, 0});
+        return link != entry->second.links.end() && link->second->target.object == page.scalar;
+    };
+    if (!program_runs::expectWithin(20s, bound, [] { return std::string("control 7 of Knobs is linked to the scalar"); }))
+        return;
+    if (wxWindow* close = links->closeButton()) clickCentre(close);
+    vorncom::Ecu* ecu = frame->ecuMediator()->calibration();
+    for (const int value : {90, 25}) {
+        const double before = simulatorReal(frame, *page.scalar);
+        turnControl(value);
+        program_runs::expectWithin(30s, [&] { return simulatorReal(frame, *page.scalar) != before &&
+                                                     std::abs(page.dial->value() - simulatorReal(frame, *page.scalar)) < 1e-6; },
+                                   [&] {
+                                       return "control 7 at " + std::to_string(value) +
+                                              " moves the scalar in the simulated ECU and the dial: ECU " +
+                                              number(simulatorReal(frame, *page.scalar)) + ", dial " +
+                                              number(page.dial->value());
+                                   });
+        vorncom::Var lower, upper;
+        page.scalar->limits(&lower, &upper, ecu);
+        const double fraction = vorncom::Var::interpolationFraction(vorncom::Var(simulatorReal(frame, *page.scalar)), lower, upper);
+        const uint32_t expected = vorn::midiWord(0xB0, 7, vorn::feedbackValue7(vorn::controllerFeedback(fraction, {})));
+        program_runs::expectWithin(20s, [&] { return lastFeedback() == expected; }, [&] {
+            return "the control is sent its new position: sent " + std::to_string(lastFeedback()) + ", expected " +
+                   std::to_string(expected);
+        });
+    }
+    expect(program_runs::saveScreenshot(frame, "engineer-11-controller.png"), "the screenshot is saved");
+}
+
+// The automation client run as a second process of the same user, with
+// its argument vector; its exit status (-1 when it did not end in time) and
+// what it printed. The program's loop runs meanwhile: it is the server.
+int runAutomate(const std::vector<std::string>& arguments, const std::string& output, std::string& printed) {
+    std::vector<std::string> args{CALVIX_AUTOMATE_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (started != 0) return -2;
+    int status = 0;
+    bool ended = false;
+    runLoopUntil([&] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); }, 60s);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    std::ifstream in(output);
+    printed.assign(std::istreambuf_iterator<char>(in), {});
+    while (!printed.empty() && (printed.back() == '\n' || printed.back() == ' ')) printed.pop_back();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// 10. A second process attaches over the local socket: the ECU is
+// connected, a read of the calibration as a job waits to its end and writes
+// its file; the socket and its folder are the user's alone.
+void automation(AppMainFrame* frame) {
+    Checks::instance().step(10);
+    const std::string socket = vorn::automation::automationSocketPath();
+    struct stat folder {}, file {};
+    const std::string folderPath = socket.substr(0, socket.rfind('/'));
+    if (expect(::stat(folderPath.c_str(), &folder) == 0 && ::stat(socket.c_str(), &file) == 0,
+               "the automation socket is there: " + socket)) {
+        expect((folder.st_mode & 07777) == 0700, "the socket's folder has mode 0700: " + std::to_string(folder.st_mode & 07777));
+        expect((file.st_mode & 07777) == 0600, "the socket has mode 0600: " + std::to_string(file.st_mode & 07777));
+    }
+    const std::string output = program_runs::environment("HOME") + "/files/automate.txt";
+    std::string printed;
+    const int connected = runAutomate({"--socket", socket, "call", "IsEcuConnected", "get"}, output, printed);
+    // The tool prints the result as JSON, where the wire's 64-bit integers
+    // travel as strings.
+    expect(connected == 0 && (printed == "1" || printed == "\"1\""),
+           "IsEcuConnected is 1: status " + std::to_string(connected) + ", printed " + printed);
+    const std::string read = program_runs::environment("HOME") + "/files/automated.ZolTune";
+    const int status = runAutomate({"--socket", socket, "read-calibration", read}, output, printed);
+    expect(status == 0, "Ecu.ReadCalibration's job waits to S_OK: status " + std::to_string(status) + ", printed " + printed);
+    expect(std::filesystem::exists(read) && std::filesystem::file_size(read) > 0, "the job's file is written: " + read);
+    program_runs::expectWithin(30s, [&] { return frame->ecuMediator()->transactions().empty() &&
+                                                 !program_runs::matchingCalibrationAsked(); },
+                               [] { return std::string("the program's read ends"); });
+}
+
+constexpr const char* kSavedName = "engineer-page";
+
+// 12, first half: the calibration saved with its work page, the working
+// layout saved, and the program left through File > Exit (the parent reads
+// its status).
+void saveForRestart(AppMainFrame* frame) {
+    Checks::instance().step(12);
+    EcuMediator* mediator = frame->ecuMediator();
+    {
+        program_runs::PromptAnswers::browserDriven() = true;
+        using Browser = vorn::testing_support::ModalDriver<vorn::layouts::CalBrowser>;
+        Browser driver({[](vorn::layouts::CalBrowser* b) { b->setFileName(String(kSavedName)); },
+                        [](vorn::layouts::CalBrowser* b) { clickCentre(b->acceptButton()); }});
+        expect(chooseMenu(frame, "File", "Save As..."), "File > Save As... is there");
+        program_runs::expectWithin(30s, [&] { return !mediator->calibrationFileName().empty() && !mediator->isModified(); },
+                                   [&] { return std::string("the calibration is saved under a name"); });
+        program_runs::PromptAnswers::browserDriven() = false;
+    }
+    expect(chooseMenu(frame, {"Layout", "Working Layout", "Save Working Layout Now"}),
+           "Layout > Working Layout > Save Working Layout Now is there");
+}
+
+// 12, second half: a new start; the saved file brings the work page back
+// with its views, scripts and sequence, asking nothing of the scripts, and
+// the instruments follow the simulated ECU again after Connect.
+void restartRun(AppMainFrame* frame) {
+    Checks::instance().step(12);
+    if (!expect(program_runs::restoreMainWindow(frame, wxRect(0, 0, 1260, 1000)), "the main window gets the screen"))
+        return;
+    if (!program_runs::expectWithin(10s, [&] { return program_runs::chooseRecent(frame, kSavedName); },
+                                    [&] { return "the saved file is in the recent files: " + program_runs::recentLabels(frame); }))
+        return;
+    EcuMediator* mediator = frame->ecuMediator();
+    program_runs::expectWithin(30s, [&] { return mediator->calibration() && mediator->calibration()->calibration().get() &&
+                                                 mediator->transactions().empty(); },
+                               [] { return std::string("the saved file opens"); });
+    Page page;
+    program_runs::expectWithin(
+        30s,
+        [&] {
+            page.number = findChild<vorn::NumberView>(frame);
+            page.bar = findChild<vorn::BarView>(frame);
+            page.tacho = findChild<vorn::TachoView>(frame);
+            page.scope = findChild<vorn::ScopePanel>(frame);
+            page.dial = findChild<vorn::PotView>(frame);
+            page.box = findChild<vorn::CheckBoxView>(frame);
+            page.sequencer = findChild<vorn::SequencerView>(frame);
+            std::vector<vorn::ButtonView*> buttons;
+            program_runs::collectChildren(frame, buttons);
+            page.button = nullptr;
+            for (vorn::ButtonView* b : buttons)
+                if (b->button()->script().Contains(L"onClick")) page.button = b;
+            return page.number && page.bar && page.tacho && page.scope && page.dial && page.box && page.sequencer &&
+                   page.button && page.scope->IsShownOnScreen();
+        },
+        [&] {
+            return std::string("the work page comes back with its instruments, controls and sequence: number ") +
+                   (page.number ? "yes" : "no") + ", bar " + (page.bar ? "yes" : "no") + ", tacho " +
+                   (page.tacho ? "yes" : "no") + ", scope " + (page.scope ? "yes" : "no") + ", dial " +
+                   (page.dial ? "yes" : "no") + ", box " + (page.box ? "yes" : "no") + ", button " +
+                   (page.button ? "yes" : "no") + ", sequencer " + (page.sequencer ? "yes" : "no");
+        });
+    if (!page.number || !page.bar || !page.tacho || !page.scope || !page.box || !page.sequencer || !page.button) return;
+    expect(page.box->script().Contains(L"ecu.option('Idle Mode')"), "the check box has its script back");
+    expect(page.sequencer->stepModel().allItems().size() == 4,
+           "the sequence has its four steps back: " + std::to_string(page.sequencer->stepModel().allItems().size()));
+    expect(program_runs::boxesSaying("contains scripts") == 0, "the program's own file asks nothing of its scripts");
+
+    const vorncom::EcuIdentity identity = pathIdentity();
+    if (!connectSimulator(frame, identity)) return;
+    vorncom::Ecu* ecu = mediator->calibration();
+    vorncom::Vyn* vyn = ecu ? ecu->vyn() : nullptr;
+    page.swept = vyn ? vyn->findChannelByName(String(L"Lambda")) : nullptr;
+    page.option = objectNamed(frame, L"Idle Mode");
+    if (!expect(page.swept && page.option, "the session has the swept channel and the option")) return;
+    expect(program_runs::driveSine(*page.swept, 5.0, 55.0, 1.0, 150.0), "the simulator sweeps Lambda");
+    std::string seen;
+    program_runs::expectWithin(30s, [&] { return simulatedValue(frame, *page.swept).toDouble() > 4.0 &&
+                                                 instrumentsFollow(frame, page, seen); },
+                               [&] { return "the instruments follow the simulated ECU again: " + seen; });
+    // The check box's script runs: it shows the option as the ECU holds it.
+    setSimulatorRaw(frame, *page.option, 1);
+    program_runs::expectWithin(30s, [&] { return page.box->isChecked(); },
+                               [&] { return std::string("the check box's script runs again and shows the option"); });
+    note("the restart run reached its end");
+}
+
+void engineerRun(AppMainFrame* frame) {
+    Page page;
+    if (!startAndRead(frame, page)) return;
+    // A step that fails leaves the next to go on where it can: each names
+    // its own number.
+    const auto go = [](auto&& stepFn) { stepFn(); };
+    go([&] { instruments(frame, page); });
+    go([&] { dial(frame, page); });
+    go([&] { checkBox(frame, page); });
+    go([&] { button(frame, page); });
+    go([&] { sequence(frame, page); });
+    go([&] { automation(frame); });
+    go([&] { controller(frame, page); });
+    go([&] { saveForRestart(frame); });
+    if (Checks::instance().failures() == 0) note("the engineer run reached its end");
+}
+
+class EngineerApp : public program_runs::ScriptedApp {
+public:
+    using ScriptedApp::ScriptedApp;
+
+protected:
+    std::unique_ptr<wxTimer> makeAnswers() override { return std::make_unique<EngineerAnswers>(); }
+
+private:
+    void script() override {
+        AppMainFrame* frame = mainFrame();
+        if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) {
+            if (run() == "restart")
+                restartRun(frame);
+            else
+                engineerRun(frame);
+        }
+        if (frame && frame->ecuMediator()) frame->ecuMediator()->setModified(false);
+        if (frame) expect(chooseMenu(frame, "File", "Exit"), "File > Exit is there");
+    }
+};
+
+// ---- the parent ----
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The newest log file of the runs in a HOME.
+std::string runLog(const vorn::testing_support::TempFolder& home) {
+    const fs::path dir = fs::path(home.file("config")) / "Zol/Calvix/log";
+    std::error_code error;
+    fs::path newest;
+    fs::file_time_type newestTime = fs::file_time_type::min();
+    for (const auto& entry : fs::directory_iterator(dir, error))
+        if (entry.path().extension() == ".log" && entry.last_write_time() >= newestTime) {
+            newest = entry.path();
+            newestTime = entry.last_write_time();
+        }
+    return fileText(newest);
+}
+
+// The definition's archive, written into the HOME's files.
+std::string writeArchive(const vorn::testing_support::TempFolder& home) {
+    fs::create_directories(home.file("files"));
+    const std::vector<uint8_t> bytes = vorncom::writeVyn(*pathDefinition(), vorncom::VynFileData());
+    const std::string vyn = home.file("files/engineer.vyn");
+    std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string archive = home.file("files/engineer.ZolEcudef");
+    if (!vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str()))) return {};
+    return archive;
+}
+
+TEST(EngineerPath, InstrumentsControlsScriptsAndASequenceOnOneWorkPage) {
+    vorn::testing_support::TempFolder home{"engineer-path"};
+    const std::string archive = writeArchive(home);
+    ASSERT_FALSE(archive.empty());
+    const std::string replay = home.file("files/midi.txt");
+    std::ofstream(replay) << "# the surface the engineer links\nport Knobs\n";
+    const std::vector<std::string> surface{std::string(kReplayVariable) + "=" + replay};
+    const program_runs::RunResult result = program_runs::runChild(home, "engineer", {archive}, surface);
+    program_runs::expectRunReachedItsEnd(result, "the engineer run");
+    // 1. No hook slot this batch fills was left empty at the start-up.
+    const std::string log = runLog(home);
+    ASSERT_NE(log.find("Calvix Version: "), std::string::npos) << "the run wrote its log";
+    for (const char* slot : {"UserWizardCatalogue", "ScriptPlatform", "ScriptContextMaker", "CalibrationConverter",
+                             "CalibrationTools", "HardwareControllers", "AutomationClassFactory", "ActionCatalogue",
+                             "MetaObjectPickerMaker", "ScriptPropertyEditorMaker", "InternalLoggingSetupWindow",
+                             "LogDownloadDialogMaker", "AddViewHooks"})
+        EXPECT_EQ(log.find(std::string("Hook slot empty: ") + slot), std::string::npos)
+            << "step 1: the log names the slot " << slot << " empty";
+    // 12. File > Exit ended the run with status 0 (above); a new start in the
+    // same HOME brings the work page back.
+    const program_runs::RunResult again = program_runs::runChild(home, "restart", {}, surface);
+    program_runs::expectRunReachedItsEnd(again, "the restart run");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (program_runs::currentRun()) {
+        // The program's scripts run on V8, as the calvix executable has them.
+        setScriptPlatform(&engineScriptPlatform());
+        wxApp::SetInstance(new EngineerApp(program_runs::currentRun()));
+        const int status = wxEntry(argc, argv);
+        return program_runs::RunChecks::instance().failures() == 0 ? status
+                                                                    : 100 + program_runs::RunChecks::instance().failures();
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
