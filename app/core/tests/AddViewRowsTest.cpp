@@ -528,7 +528,8 @@ TEST_F(AddViewRows, SelectedViewsOfAKindShowTheirSharedPropertiesAndAnEditReache
         << page->GetClientSize().y;
     gw::PropertyFormRow* interpolate = nullptr;
     ASSERT_TRUE(runLoopUntil(
-        [&] { return (interpolate = shownRow("interpolate_output")) && interpolate->property->isMulti(); }, 5s));
+        [&] { return (interpolate = shownRow("interpolate_output")) && interpolate->property->isMulti(); }, 5s))
+        << "the panel shows one interpolation row for both sensor views: " << describePanel();
     EXPECT_EQ(shownRow("amplitude"), nullptr) << "the scopes are no longer selected";
     // Set through the row's property, as its Yes/No drop-down sets it.
     interpolate->property->setValueVariant(vorn::Variant(false));

@@ -17,15 +17,6 @@ namespace {
 constexpr long kBorderBits = 0x1E000000;
 constexpr long kKeptStyleBits = 0x201FFFFF;
 
-// The square where both bars meet. It never holds the keys: as a child that
-// takes the focus, it would get the focus of an empty scrolled window (a
-// frame's restoration picks the first child that takes it) and swallow them.
-class CornerFiller : public wxWindow {
-public:
-    explicit CornerFiller(wxWindow* parent)
-        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE, wxS("panel")) {}
-    bool AcceptsFocus() const override { return false; }
-};
 
 }  // namespace
 
@@ -125,12 +116,9 @@ void ScrolledWindowPanel::layoutScrollBars() {
     }
     if (m_vertical && m_horizontal) {
         if (!m_corner) {
-            m_corner = new CornerFiller(this);
+            m_corner = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
+                                   wxS("panel"));
             m_corner->SetBackgroundColour(scrollBarColours().track);
-            // The filler was counted while it was made, before it could say
-            // it refuses: without other children the window takes the focus
-            // itself.
-            m_container.UpdateCanFocusChildren();
         }
         m_corner->SetSize(w - b, h - a, b, a);
         m_corner->Raise();

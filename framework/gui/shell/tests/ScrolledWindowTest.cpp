@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/containr.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -95,28 +94,6 @@ TEST(ScrolledWindow, EachStyleCombinationGetsItsBars) {
         expectBarsAlongTheEdges(panel, c.name);
         delete panel;
     }
-}
-
-// A frame that restores its focus gives it to the first child that takes
-// it; an empty scrolled window must not hand it on to its corner filler,
-// where typed keys would go nowhere.
-TEST(ScrolledWindow, TheCornerFillerNeverTakesTheFocus) {
-    Frame f;
-    auto* window = new ScrolledWindow(f.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxHSCROLL);
-    window->SetSize(0, 0, 200, 150);
-    window->layoutScrollBars();
-    wxWindow* corner = window->cornerFiller();
-    ASSERT_NE(corner, nullptr);
-    EXPECT_FALSE(corner->AcceptsFocus());
-    EXPECT_FALSE(corner->CanAcceptFocusFromKeyboard());
-    window->SetFocus();
-    wxWindow* focus = wxWindow::FindFocus();
-    EXPECT_EQ(focus, window) << "the window itself, never the filler";
-    EXPECT_TRUE(gtk_widget_get_can_focus(window->m_wxwindow))
-        << "the toolkit lets the empty window hold the focus";
-    wxWindow* none = nullptr;
-    wxSetFocusToChild(f.frame, &none);
-    EXPECT_NE(wxWindow::FindFocus(), corner) << "a frame's restoration skips the filler";
 }
 
 TEST(ScrolledWindow, SwitchingBarsOffRelayoutsAtOnce) {
