@@ -563,21 +563,17 @@ void ConvTemplateBuilderPanel::assignFunction() {
     refreshKeepingSelections();
 }
 
-void ConvTemplateBuilderPanel::assignScaled() {
+void ConvTemplateBuilderPanel::assignFromSelected(void (ConvTemplate::*assign)(uint16_t, int, int)) {
     const int to = selectedToIndex();
     const int from = selectedFromIndex();
     if (to < 0 || from < 0) return;
-    m_document.assignScaledFrom(currentKind(), to, from);
+    (m_document.*assign)(currentKind(), to, from);
     refreshKeepingSelections();
 }
 
-void ConvTemplateBuilderPanel::assignRaw() {
-    const int to = selectedToIndex();
-    const int from = selectedFromIndex();
-    if (to < 0 || from < 0) return;
-    m_document.assignRawFrom(currentKind(), to, from);
-    refreshKeepingSelections();
-}
+void ConvTemplateBuilderPanel::assignScaled() { assignFromSelected(&ConvTemplate::assignScaledFrom); }
+
+void ConvTemplateBuilderPanel::assignRaw() { assignFromSelected(&ConvTemplate::assignRawFrom); }
 
 void ConvTemplateBuilderPanel::clearAssignment() {
     const int to = selectedToIndex();

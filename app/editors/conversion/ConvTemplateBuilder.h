@@ -91,6 +91,9 @@ public:
     void assignFunction();
     void assignScaled();
     void assignRaw();
+    // The To and From rows selected, given to one of the document's
+    // assignments from another item; nothing without both.
+    void assignFromSelected(void (qvcore::ConvTemplate::*assign)(uint16_t, int, int));
     void clearAssignment();
 
     // The ConvTemplateItem::index of the list's first selected row, -1 with
