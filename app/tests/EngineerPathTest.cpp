@@ -231,8 +231,8 @@ const std::vector<std::vector<std::string>> kBatchCommands = {
     {"View", "Other", "Add Dial..."},            {"View", "Other", "Add Check Box..."},
     {"View", "Other", "Add Button..."},          {"View", "Other", "Add Sequencer..."},
     {"Logging", "Read Internal Log..."},         {"File", "Compare Calibration..."},
-    {"File", "Convert..."},                      {"Configure", "Linked Controllers..."},
-    {"Wizards", "Manage Wizards..."},
+    {"File", "Convert..."},                      {"File", "Build Conversion Template..."},
+    {"Configure", "Linked Controllers..."},      {"Wizards", "Manage Wizards..."},
 };
 
 // 1. Installed, connected, read; the batch's commands are in the menus.
