@@ -140,31 +140,9 @@ private:
     // by hand (every item finds its partner, so Next leads to Save), saved
     // beside the copy, then Finish.
     void convert(AppMainFrame* frame) {
-        expect(chooseMenu(frame, "File", "Convert..."), "File > Convert... is offered");
-        vorncom::ConvertWizard* wizard = nullptr;
-        const auto shown = [&] {
-            for (wxWindow* w : wxTopLevelWindows)
-                if ((wizard = dynamic_cast<vorncom::ConvertWizard*>(w)) && w->IsShownOnScreen()) return true;
-            return false;
-        };
-        if (!expect(runLoopUntil(shown, 30s), "the conversion wizard shows")) return;
-        wxWeakRef<vorncom::ConvertWizard> alive(wizard);
-        vorn::gui::wx::CheckBox* useOpen = wizard->pageSelectCal()->useCurrentCalCheck();
-        expect(runLoopUntil([&] { return useOpen->IsEnabled(); }, 30s), "the open calibration may be converted");
-        program_runs::saveScreenshot(wizard, "convert-wizard-select.png");
-        useOpen->SetValue(true);
-        expect(wizard->goNext() && wizard->currentPage() == wizard->pageNewVersion(), "Next leads to the target");
-        wizard->pageNewVersion()->selectManual();
-        wizard->pageNewVersion()->installedEcus()->setValue(vorncom::definitionIdentity(compareDefinition().get()));
-        expect(wizard->goNext() && wizard->currentPage() == wizard->pageSave(), "a full match goes straight to Save");
-        program_runs::saveScreenshot(wizard, "convert-wizard-save.png");
         const std::string folder = fs::path(environment(kSourceVariable)).parent_path().string();
-        wizard->pageSave()->fileEdit()->setPath(String((folder + "/converted").c_str()));
-        const String written = wizard->pageSave()->fileEdit()->path();
-        expect(wizard->goNext() && wizard->currentPage() == wizard->pageComplete(), "the file is saved");
-        expect(vorn::fileExists(written), "the converted file exists: " + written.utf8_string());
-        expect(wizard->goNext(), "Finish");
-        expect(runLoopUntil([&] { return !alive; }, 30s), "Finish closes the wizard");
+        program_runs::convertByHand(frame, {}, vorncom::definitionIdentity(compareDefinition().get()), folder + "/converted",
+                                    "convert-wizard");
         vorncom::Ecu* open = frame->ecuMediator()->calibration();
         expect(open && open->vyn() && open->vyn()->calibration() == open,
                "the open calibration keeps its definition to itself");

@@ -28,6 +28,11 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/base/StartUpServices.h"
+#include "app/editors/conversion/CalAspectDialog.h"
+#include "app/editors/conversion/ComparePanel.h"
+#include "app/editors/conversion/base/DifferenceModels.h"
+#include "ecu/session/Calibration.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 #include "app/editors/browser/MetaObjectSelector.h"
 #include "app/editors/browser/base/MetaObjectListModel.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
@@ -82,6 +87,7 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -121,6 +127,8 @@ using Checks = program_runs::RunChecks;
 const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
 // The test switch that gives the program a replayed control surface.
 constexpr const char* kReplayVariable = "CALVIX_MIDI_REPLAY";
+// Where the parent wrote version B of the definition.
+constexpr const char* kVersionBVariable = "CALVIX_ENGINEER_VERSION_B";
 
 // Where the fixture's scalar lies: in the calibration region, beside the
 // option Idle Mode and before the fuel map.
@@ -129,17 +137,35 @@ constexpr uint32_t kIdleTargetAt = 0x1002;
 // The path's definition: the example's (a 16 x 12 Fuel map over the axis
 // channels RPM and Load, the option Idle Mode, the channel Lambda, which the
 // simulator sweeps) with a scalar of its own, Idle Target.
-vorn::RefCountedGuardedPtr<vorncom::Vyn> pathDefinition() {
+// Version B of it, the one the calibration is converted to: a breakpoint
+// (750) added to the map's RPM axis, the scalar renamed Idle Speed with its
+// old name kept.
+constexpr double kAddedBreakpoint = 750.0;
+
+vorn::RefCountedGuardedPtr<vorncom::Vyn> pathDefinition(bool versionB = false) {
     vorn::RefCountedGuardedPtr<vorncom::Vyn> vyn = program_runs::readDefinitionFile(kExampleFolder + "/Example.vyn");
     vyn->setName(String(L"ENGINEER"));
     auto* target = static_cast<vorncom::Option*>(vyn->options().append(std::make_unique<vorncom::Option>(
-        vyn.get(), String(L"Idle Target"), vorncom::EcuDataRef{kIdleTargetAt, 2, 0})));
+        vyn.get(), String(versionB ? L"Idle Speed" : L"Idle Target"), vorncom::EcuDataRef{kIdleTargetAt, 2, 0})));
     target->setLimits(vorncom::Var(0.0), vorncom::Var(2000.0));
+    if (versionB) {
+        vyn->setVersion(String(L"02.00"));
+        target->setAliases({String(L"Idle Target")});
+        for (int i = 0; i < vyn->maps().count(); ++i)
+            if (auto* map = static_cast<vorncom::Map*>(vyn->maps().at(i)); map->name() == String(L"Fuel")) {
+                std::vector<vorncom::Var> points{vorncom::Var(500.0), vorncom::Var(kAddedBreakpoint)};
+                for (double rpm = 1000.0; rpm <= 8000.0; rpm += 500.0) points.emplace_back(rpm);
+                map->xAxis().setCount(int(points.size()));
+                map->xAxis().setBreakpoints(std::move(points));
+            }
+    }
     vyn->finishLoad();
     return vyn;
 }
 
-vorncom::EcuIdentity pathIdentity() { return vorncom::definitionIdentity(pathDefinition().get()); }
+vorncom::EcuIdentity pathIdentity(bool versionB = false) {
+    return vorncom::definitionIdentity(pathDefinition(versionB).get());
+}
 
 // ---- what the simulated ECU holds ----
 
@@ -231,8 +257,8 @@ const std::vector<std::vector<std::string>> kBatchCommands = {
     {"View", "Other", "Add Dial..."},            {"View", "Other", "Add Check Box..."},
     {"View", "Other", "Add Button..."},          {"View", "Other", "Add Sequencer..."},
     {"Logging", "Read Internal Log..."},         {"File", "Compare Calibration..."},
-    {"File", "Convert..."},                      {"Configure", "Linked Controllers..."},
-    {"Wizards", "Manage Wizards..."},
+    {"File", "Convert..."},                      {"File", "Build Conversion Template..."},
+    {"Configure", "Linked Controllers..."},      {"Wizards", "Manage Wizards..."},
 };
 
 // 1. Installed, connected, read; the batch's commands are in the menus.
@@ -801,24 +827,174 @@ void automation(AppMainFrame* frame) {
 
 constexpr const char* kSavedName = "engineer-page";
 
+// File > Save As..., the calibration browser answered with the path's name.
+void saveCalibrationAs(AppMainFrame* frame) {
+    EcuMediator* mediator = frame->ecuMediator();
+    program_runs::PromptAnswers::browserDriven() = true;
+    using Browser = vorn::testing_support::ModalDriver<vorn::layouts::CalBrowser>;
+    Browser driver({[](vorn::layouts::CalBrowser* b) { b->setFileName(String(kSavedName)); },
+                    [](vorn::layouts::CalBrowser* b) { clickCentre(b->acceptButton()); }});
+    expect(chooseMenu(frame, "File", "Save As..."), "File > Save As... is there");
+    program_runs::expectWithin(30s, [&] { return !mediator->calibrationFileName().empty() && !mediator->isModified() &&
+                                                 !Browser::running(); },
+                               [&] { return std::string("the calibration is saved under a name"); });
+    program_runs::PromptAnswers::browserDriven() = false;
+}
+
 // 12, first half: the calibration saved with its work page, the working
 // layout saved, and the program left through File > Exit (the parent reads
 // its status).
 void saveForRestart(AppMainFrame* frame) {
     Checks::instance().step(12);
-    EcuMediator* mediator = frame->ecuMediator();
-    {
-        program_runs::PromptAnswers::browserDriven() = true;
-        using Browser = vorn::testing_support::ModalDriver<vorn::layouts::CalBrowser>;
-        Browser driver({[](vorn::layouts::CalBrowser* b) { b->setFileName(String(kSavedName)); },
-                        [](vorn::layouts::CalBrowser* b) { clickCentre(b->acceptButton()); }});
-        expect(chooseMenu(frame, "File", "Save As..."), "File > Save As... is there");
-        program_runs::expectWithin(30s, [&] { return !mediator->calibrationFileName().empty() && !mediator->isModified(); },
-                                   [&] { return std::string("the calibration is saved under a name"); });
-        program_runs::PromptAnswers::browserDriven() = false;
-    }
+    saveCalibrationAs(frame);
     expect(chooseMenu(frame, {"Layout", "Working Layout", "Save Working Layout Now"}),
            "Layout > Working Layout > Save Working Layout Now is there");
+}
+
+// 9. The saved calibration converted by hand to version B, the rename
+// matched by the old name, and compared with the open one: only the map
+// differs, in its shape (its list says "Different Dimensions" rather than
+// sites); Create Aspect... from the panel includes it.
+void conversionAndComparison(AppMainFrame* frame, Page& page) {
+    Checks::instance().step(9);
+    EcuMediator* mediator = frame->ecuMediator();
+    // The ECU's map given a slope along both axes, so that interpolated
+    // sites tell from copied ones; read and saved.
+    {
+        vorncom::EcuSimulation* sim = vorncom::EcuSimulation::instance(0);
+        vorncom::Ecu* ecu = mediator->calibration();
+        if (!expect(sim && ecu, "the simulated ECU is there")) return;
+        for (uint32_t y = 0; y < 12; ++y)
+            for (uint32_t x = 0; x < 16; ++x) {
+                const uint32_t at[2] = {x, y};
+                const vorncom::EcuDataRef ref = page.fuel->dataRef(vorncom::SiteIndex(at, 2), ecu);
+                const vorncom::EcuRaw bytes = page.fuel->toEcuRaw(
+                    vorncom::Var::fromPayload(vorncom::unsignedTypeOfSize(int(ref.size)), uint64_t(200 + 13 * x + 5 * y)));
+                if (bytes.length() >= int(ref.size)) sim->image().writeRange(ref, bytes.data());
+            }
+    }
+    if (!expect(runTransaction(frame, {"ECU", "Read Calibration"}, 90s) == 0, "ECU > Read Calibration reads it")) return;
+    // Save is offered only for a modified calibration: Save As... again.
+    saveCalibrationAs(frame);
+    const std::string saved = mediator->calibrationFileName().utf8_string();
+    if (!expect(!saved.empty() && fs::exists(saved) && !mediator->isModified(), "the calibration is saved: " + saved)) return;
+    try {
+        vorncom::EcuInstallHandler::instance().installFile(String::FromUTF8(program_runs::environment(kVersionBVariable).c_str()));
+    } catch (const std::exception& e) {
+        expect(false, std::string("version B installs: ") + e.what());
+        return;
+    }
+    const vorncom::EcuIdentity versionB = pathIdentity(true);
+    if (!program_runs::expectWithin(60s, [&] { return vorncom::EcuInstallHandler::instance().findByIdentity(versionB); },
+                                    [] { return std::string("version B is installed"); }))
+        return;
+    const std::string converted = program_runs::convertByHand(
+        frame, saved, versionB, program_runs::environment("HOME") + "/files/engineer-b", "engineer-09-convert");
+    if (converted.empty()) return;
+    using Browser = vorn::testing_support::ModalDriver<vorn::layouts::CalBrowser>;
+    {
+        program_runs::PromptAnswers::browserDriven() = true;
+        Browser choose({[&](vorn::layouts::CalBrowser* browser) {
+            browser->selectPath(String::FromUTF8(converted.c_str()));
+            browser->onAccept();
+        }});
+        expect(chooseMenu(frame, "File", "Compare Calibration..."), "File > Compare Calibration... is there");
+        program_runs::expectWithin(30s, [] { return !Browser::running(); }, [] { return std::string("the browser was answered"); });
+        program_runs::PromptAnswers::browserDriven() = false;
+    }
+    vorncom::ComparePanel* panel = nullptr;
+    if (!program_runs::expectWithin(30s, [&] {
+            const auto panels = vorncom::ComparePanel::panels();
+            panel = panels.size() == 1 ? panels[0] : nullptr;
+            return panel && panel->comparisons() >= 1 && panel->IsShownOnScreen();
+        }, [] { return std::string("a comparison tab shows"); }))
+        return;
+    // The renamed scalar pairs with its old name and holds its value; the
+    // map alone differs, in its shape (an axis of another site count).
+    std::string lists;
+    for (const auto& list : panel->sources().items)
+        lists += list->title().utf8_string() + " (" + std::to_string(list->rowCount(vorn::rootIndex())) + " rows); ";
+    auto* map = panel->sources().count() == 1 ? dynamic_cast<vorncom::MultiDifferencesModel*>(panel->sources().items[0].get())
+                                               : nullptr;
+    if (!expect(map && map->rowItems(0).first == page.fuel && map->dimensionsDiffer() &&
+                    map->cellText(0, 0) == String(L"Different Dimensions"),
+                "only the map differs, in its dimensions: " + lists))
+        return;
+    // The converted file holds the scalar's value under its new name and the
+    // map resampled by index position (the conversion's rule, not by
+    // breakpoint value): site x of 17 reads the ECU's row at x * 15 / 16,
+    // interpolated between its neighbours.
+    vorn::RefCountedGuardedPtr<vorncom::Vyn> definitionB = pathDefinition(true);
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> file =
+        vorncom::Calibration::loadForVyn(String::FromUTF8(converted.c_str()), definitionB.get());
+    vorncom::MetaObject* fuelB = definitionB->findObjectByName(String(L"Fuel"));
+    vorncom::MetaObject* scalarB = definitionB->findObjectByName(String(L"Idle Speed"));
+    if (!expect(file.get() && fuelB && scalarB, "the converted file opens with version B")) return;
+    const auto at = [](uint32_t x, uint32_t y) {
+        const uint32_t site[2] = {x, y};
+        return vorncom::SiteIndex(site, 2);
+    };
+    const auto inFile = [&](vorncom::MetaObject& object, const vorncom::SiteIndex& site) {
+        vorncom::Var out;
+        object.getReal(out, site, nullptr, file.get());
+        return out.toDouble();
+    };
+    int wrong = 0;
+    std::string first;
+    for (uint32_t y = 0; y < 12; ++y)
+        for (uint32_t x = 0; x < 17; ++x) {
+            const double got = inFile(*fuelB, at(x, y));
+            const double position = x * 15.0 / 16.0;
+            const uint32_t lower = uint32_t(position), upper = std::min<uint32_t>(lower + 1, 15);
+            const double a = simulatorReal(frame, *page.fuel, at(lower, y));
+            const double want = a + (simulatorReal(frame, *page.fuel, at(upper, y)) - a) * (position - lower);
+            // Within a raw step (0.1), the written value's rounding.
+            if (!(std::abs(got - want) < 0.1) && wrong++ == 0)
+                first = "site (" + std::to_string(x) + ", " + std::to_string(y) + ") holds " + number(got) + ", expected " + number(want);
+        }
+    expect(wrong == 0, "the converted map is the ECU's resampled: " + std::to_string(wrong) +
+                           " sites wrong, " + first);
+    expect(inFile(*scalarB, vorncom::SiteIndex::empty()) == simulatorReal(frame, *page.scalar),
+           "the renamed scalar keeps its value: " + number(inFile(*scalarB, vorncom::SiteIndex::empty())) + ", ECU " +
+               number(simulatorReal(frame, *page.scalar)));
+    // Create Aspect...: the aspect dialog opens with the map included.
+    bool included = false;
+    std::string seen;
+    {
+        using Aspect = vorn::testing_support::ModalDriver<vorncom::CalAspectDialog>;
+        Aspect driver({[&](vorncom::CalAspectDialog* dialog) {
+            const std::vector<int32_t>& maps = dialog->creator().included(10);
+            included = std::find(maps.begin(), maps.end(), int32_t(page.fuel->vynIndex())) != maps.end();
+            seen = std::to_string(maps.size()) + " maps, " + std::to_string(dialog->creator().included(7).size()) +
+                   " options, " + std::to_string(dialog->creator().included(9).size()) + " tables included";
+            program_runs::saveScreenshot(dialog, "engineer-09-aspect.png");
+            dialog->EndModal(wxID_CANCEL);
+        }});
+        if (expect(panel->createAspectButton()->IsEnabled(), "Create Aspect... is enabled"))
+            clickCentre(panel->createAspectButton());
+        program_runs::expectWithin(30s, [&] { return !seen.empty() && !Aspect::running(); },
+                                   [] { return std::string("Create Aspect... opens the aspect dialog"); });
+    }
+    expect(included && seen.rfind("1 maps, 0 options, 0 tables", 0) == 0,
+           "the aspect dialog includes the differing map alone: " + seen);
+    // The screen: the differing map's row shows its text in the grid.
+    vorn::gui::wx::ModelGrid* grid = panel->differencesGrid();
+    const auto drawn = [&] {
+        // The cell's rectangle is the viewport's.
+        const wxRect cell = grid->visibleCellRect(0, 0);
+        wxWindow* viewport = grid->viewport();
+        vorn::testing_support::ScreenPixels shot(viewport);
+        if (cell.width < 20 || cell.height < 6) return false;
+        const wxColour ground = shot.at(cell.GetRight() - 2, cell.y + cell.height / 2);
+        int ink = 0;
+        for (int y = cell.y + 1; y < cell.GetBottom(); ++y)
+            for (int x = cell.x + 1; x < std::min(cell.GetRight(), cell.x + 200); ++x) ink += colourDistance(shot.at(x, y), ground) > 200;
+        seen = "cell " + std::to_string(cell.x) + "," + std::to_string(cell.y) + " " + std::to_string(cell.width) + "x" +
+               std::to_string(cell.height) + ", " + std::to_string(ink) + " ink pixels";
+        return ink > 20;
+    };
+    program_runs::expectWithin(10s, drawn, [&] { return "the differing row's text is drawn in the grid: " + seen; });
+    expect(program_runs::saveScreenshot(panel, "engineer-09-compare.png"), "the screenshot is saved");
 }
 
 // 12, second half: a new start; the saved file brings the work page back
@@ -883,6 +1059,11 @@ void restartRun(AppMainFrame* frame) {
     setSimulatorRaw(frame, *page.option, 1);
     program_runs::expectWithin(30s, [&] { return page.box->isChecked(); },
                                [&] { return std::string("the check box's script runs again and shows the option"); });
+    // 9 runs last: its comparison tab, kept in the layout, would stand in
+    // front of the work page at a new start.
+    page.fuel = objectNamed(frame, L"Fuel");
+    page.scalar = objectNamed(frame, L"Idle Target");
+    if (expect(page.fuel && page.scalar, "the session has the map and the scalar")) conversionAndComparison(frame, page);
     note("the restart run reached its end");
 }
 
@@ -945,24 +1126,27 @@ std::string runLog(const vorn::testing_support::TempFolder& home) {
     return fileText(newest);
 }
 
-// The definition's archive, written into the HOME's files.
-std::string writeArchive(const vorn::testing_support::TempFolder& home) {
+// A definition's archive, written into the HOME's files under the name.
+std::string writeArchive(const vorn::testing_support::TempFolder& home, vorncom::Vyn& definition, const std::string& name) {
     fs::create_directories(home.file("files"));
-    const std::vector<uint8_t> bytes = vorncom::writeVyn(*pathDefinition(), vorncom::VynFileData());
-    const std::string vyn = home.file("files/engineer.vyn");
+    const std::vector<uint8_t> bytes = vorncom::writeVyn(definition, vorncom::VynFileData());
+    const std::string vyn = home.file("files/" + name + ".vyn");
     std::ofstream(vyn, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    const std::string archive = home.file("files/engineer.ZolEcudef");
+    const std::string archive = home.file("files/" + name + ".ZolEcudef");
     if (!vorncom::packEcuDefinition(String(vyn.c_str()), String(archive.c_str()))) return {};
     return archive;
 }
 
 TEST(EngineerPath, InstrumentsControlsScriptsAndASequenceOnOneWorkPage) {
     vorn::testing_support::TempFolder home{"engineer-path"};
-    const std::string archive = writeArchive(home);
+    const std::string archive = writeArchive(home, *pathDefinition(), "engineer");
     ASSERT_FALSE(archive.empty());
     const std::string replay = home.file("files/midi.txt");
     std::ofstream(replay) << "# the surface the engineer links\nport Knobs\n";
-    const std::vector<std::string> surface{std::string(kReplayVariable) + "=" + replay};
+    const std::string versionB = writeArchive(home, *pathDefinition(true), "engineer-b");
+    ASSERT_FALSE(versionB.empty());
+    const std::vector<std::string> surface{std::string(kReplayVariable) + "=" + replay,
+                                           std::string(kVersionBVariable) + "=" + versionB};
     const program_runs::RunResult result = program_runs::runChild(home, "engineer", {archive}, surface);
     program_runs::expectRunReachedItsEnd(result, "the engineer run");
     // 1. No hook slot this batch fills was left empty at the start-up.

@@ -4,6 +4,12 @@
 // dialog shows, and the boxes answered as a new user answers them.
 
 #include "app/core/AppMainFrame.h"
+#include "app/editors/conversion/ConvertWizard.h"
+#include "app/settings/layouts/gui/CalFileBrowseEdit.h"
+#include "app/install/InstalledEcuPicker.h"
+#include "ecu/session/base/EcuIdentity.h"
+#include "framework/core/Files.h"
+#include "framework/gui/controls/Button.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/workspace/views/AppView.h"
 #include "framework/gui/controls/Knob.h"
@@ -340,5 +346,48 @@ private:
     int m_held = 0;
     bool m_answered = false;
 };
+
+// File > Convert... by hand: the calibration file (the open calibration
+// when the path is empty) carried to the installed version, saved at the
+// path (the wizard adds the extension), then Finish. Every item must find
+// its partner, by name or old name, so Next leads straight to Save. The
+// written file's path, empty when a check failed.
+inline std::string convertByHand(wxFrame* frame, const std::string& sourceFile, const vorncom::EcuIdentity& target,
+                                 const std::string& savePath, const std::string& screenshotPrefix) {
+    using namespace std::chrono_literals;
+    if (!expect(chooseMenu(frame, "File", "Convert..."), "File > Convert... is offered")) return {};
+    vorncom::ConvertWizard* wizard = nullptr;
+    const auto shown = [&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if ((wizard = dynamic_cast<vorncom::ConvertWizard*>(w)) && w->IsShownOnScreen()) return true;
+        return false;
+    };
+    if (!expectWithin(30s, shown, [] { return std::string("the conversion wizard shows"); })) return {};
+    wxWeakRef<vorncom::ConvertWizard> alive(wizard);
+    vorn::gui::wx::CheckBox* useOpen = wizard->pageSelectCal()->useCurrentCalCheck();
+    if (sourceFile.empty()) {
+        expectWithin(30s, [&] { return useOpen->IsEnabled(); }, [] { return std::string("the open calibration may be converted"); });
+        useOpen->SetValue(true);
+    } else {
+        useOpen->SetValue(false);
+        wizard->pageSelectCal()->fileEdit()->setPath(vorn::String::FromUTF8(sourceFile.c_str()));
+    }
+    saveScreenshot(wizard, screenshotPrefix + "-select.png");
+    if (!expect(wizard->goNext() && wizard->currentPage() == wizard->pageNewVersion(), "Next leads to the target")) return {};
+    wizard->pageNewVersion()->selectManual();
+    wizard->pageNewVersion()->installedEcus()->setValue(target);
+    const bool toSave = wizard->goNext() && wizard->currentPage() == wizard->pageSave();
+    if (!expect(toSave, std::string("a full match goes straight to Save; the wizard shows ") +
+                            (wizard->currentPage() == wizard->pageUnassigned() ? "the unassigned items" : "another page")))
+        return {};
+    saveScreenshot(wizard, screenshotPrefix + "-save.png");
+    wizard->pageSave()->fileEdit()->setPath(vorn::String::FromUTF8(savePath.c_str()));
+    const vorn::String written = wizard->pageSave()->fileEdit()->path();
+    if (!expect(wizard->goNext() && wizard->currentPage() == wizard->pageComplete(), "the file is saved")) return {};
+    if (!expect(vorn::fileExists(written), "the converted file exists: " + written.utf8_string())) return {};
+    expect(wizard->goNext(), "Finish");
+    if (!expectWithin(30s, [&] { return !alive; }, [] { return std::string("Finish closes the wizard"); })) return {};
+    return written.utf8_string();
+}
 
 }  // namespace program_runs
