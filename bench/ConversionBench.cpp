@@ -11,6 +11,7 @@
 
 #include "BenchRatios.h"
 
+#include "app/editors/conversion/base/CalScanner.h"
 #include "app/editors/conversion/base/CalibrationComparer.h"
 #include "app/editors/conversion/base/CalibrationConverter.h"
 #include "app/editors/conversion/base/DifferenceModels.h"
@@ -21,12 +22,18 @@
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Table.h"
+#include "ecu/definition/TaggedExtension.h"
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/EcuIdentity.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -220,6 +227,101 @@ void BM_ScriptColumn(benchmark::State& state) {
 
 }  // namespace
 
+// The calibration scanner: 1,000 calibration files of a 2,000-object
+// definition over a 256 KiB region in a temporary tree, one of which
+// matches the calibration looked for; each other file differs in one byte.
+constexpr int kScanFiles = 1000;
+constexpr int kScanMaps = 2000;
+constexpr uint32_t kScanRegion = 256 * 1024;
+
+struct ScanWorld {
+    ScanWorld() {
+        definition = vorn::RefCountedGuardedPtr<Vyn>(new Vyn());
+        definition->setName(String(L"SCAN"));
+        definition->storeIdentity(vorncom::EcuIdentity::fromNameAndVersion(String(L"SCAN"), String(L"1.0")));
+        definition->regions().append(new vorncom::Region(definition.get(), kScanRegion,
+                                                         vorncom::EcuDataRef{kBase, 1, 0},
+                                                         vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0},
+                                                         String(L"Main"), 0));
+        const uint32_t mapBytes = kScanRegion / kScanMaps / 2 * 2;
+        for (int i = 0; i < kScanMaps; ++i) {
+            auto* map = static_cast<vorncom::Map*>(definition->maps().append(new vorncom::Map(
+                definition.get(), String(L"Map") + String::number(unsigned(i)), {kBase + uint32_t(i) * mapBytes, 2, 0})));
+            map->xAxis().setCount(int(mapBytes / 2 / 4));
+            map->yAxis().setCount(4);
+        }
+        looked = Calibration::create(definition.get());
+        std::vector<uint8_t> bytes(kScanRegion);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 251);
+        looked->writeWithState(vorncom::EcuDataRef{kBase, kScanRegion, 0}, bytes.data(), nullptr, 1);
+        folder = std::filesystem::temp_directory_path() /
+                 ("calvix-scan-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(folder);
+        // The scanner lists only files named for the definition's version.
+        const String extension =
+            vorncom::taggedExtensionFor(vorncom::definitionIdentity(definition.get()), String(L"ZolTune"));
+        for (int f = 0; f < kScanFiles; ++f) {
+            vorn::RefCountedGuardedPtr<Calibration> copy = Calibration::create(definition.get());
+            copy->copyFrom(*looked);
+            if (f != kScanFiles / 2) {
+                uint8_t changed = uint8_t(bytes[size_t(f) * 97 % kScanRegion] + 1);
+                copy->writeWithState(vorncom::EcuDataRef{kBase + uint32_t(f) * 97 % kScanRegion, 1, 0}, &changed,
+                                     nullptr, 1);
+            }
+            const std::filesystem::path file =
+                folder / ("cal" + std::to_string(f) + "." + extension.utf8_string());
+            copy->save(String(file.wstring()));
+            files.push_back(file);
+        }
+    }
+    ~ScanWorld() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    vorn::RefCountedGuardedPtr<Vyn> definition;
+    vorn::RefCountedGuardedPtr<Calibration> looked;
+    std::filesystem::path folder;
+    std::vector<std::filesystem::path> files;
+};
+
+ScanWorld& scanWorld() {
+    static ScanWorld w;
+    return w;
+}
+
+// The floor: every file's bytes read once.
+void BM_ReadScanFiles(benchmark::State& state) {
+    ScanWorld& w = scanWorld();
+    std::vector<char> buffer;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::size_t total = 0;
+        for (const std::filesystem::path& file : w.files) {
+            std::ifstream in(file, std::ios::binary | std::ios::ate);
+            buffer.resize(std::size_t(in.tellg()));
+            in.seekg(0);
+            in.read(buffer.data(), std::streamsize(buffer.size()));
+            total += std::size_t(in.gcount());
+        }
+        benchmark::DoNotOptimize(total);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+void BM_ScanFolder(benchmark::State& state) {
+    ScanWorld& w = scanWorld();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        vorncom::CalScanner scanner;
+        scanner.start(String(w.folder.wstring()), false, vorn::RefCountedGuardedPtr<vorncom::ICalibration>(w.looked.get()));
+        while (!scanner.isDone()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        scanner.stop();
+    }
+}
+
+BENCHMARK(BM_ReadScanFiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ScanFolder)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Compare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -236,7 +338,8 @@ int main(int argc, char** argv) {
         {{"convert 50,000 objects to the next version / plain pass", "BM_Convert", "BM_PlainPass", 5},
          {"compare two calibrations, 1 % changed / plain pass", "BM_Compare", "BM_PlainPass", 3},
          {"compare and fill the single difference model / plain pass", "BM_CompareAndModel", "BM_PlainPass", 3},
-         {"script column over 10,000 items / \"Difference\" column", "BM_ScriptColumn", "BM_DifferenceColumn", 10}});
+         {"script column over 10,000 items / \"Difference\" column", "BM_ScriptColumn", "BM_DifferenceColumn", 10},
+         {"scan 1,000 calibration files of 256 KiB / reading their bytes", "BM_ScanFolder", "BM_ReadScanFiles", 3}});
     jscript::setContextMaker({});
     jscript::shutdownScriptPlatform();
     return status;
