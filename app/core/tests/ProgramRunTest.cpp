@@ -56,6 +56,20 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTitle = "Calvix 4.5.27";
 
+// The program runs in another process and tells the test nothing of its own
+// accord: its state is asked again at a calm pace (back-to-back requests
+// would keep its GUI thread busy answering them) until done() holds or the
+// limit passes. Returns done().
+template <class Done>
+bool askUntil(Done done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int stderrFd = -1,
             int keepFd = -1) {
     std::vector<char*> argv, envp;
@@ -392,13 +406,11 @@ protected:
         const CallResult simulated = client->call(app.handle, "SimulateEcu", "method", {vorn::Variant(simulate)});
         ASSERT_EQ(simulated.hr, 0) << simulated.description.utf8_string() << " " << lastError() << "\n" << logText();
         int32_t connected = 0;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (connected != 1 && std::chrono::steady_clock::now() < deadline) {
+        askUntil([&] {
             const CallResult state = client->call(app.handle, "IsEcuConnected", "get");
-            ASSERT_EQ(state.hr, 0);
-            connected = int32_t(state.result.toInt());
-            if (connected != 1) std::this_thread::sleep_for(50ms);
-        }
+            connected = state.hr == 0 ? int32_t(state.result.toInt()) : -1;
+            return connected != 0;
+        }, 60s);
         ASSERT_EQ(connected, 1) << lastError() << "\n" << logText();
     }
 
@@ -1187,20 +1199,14 @@ TEST_F(ProgramRunTest, TheClientLogsTwoChannelsOfTheSimulatedEcuAndExportsTheLog
     // A channel's stream is made with its first values: the file grows.
     ASSERT_TRUE(fs::exists(log)) << log;
     const auto opened = fs::file_size(log);
-    const auto recorded = std::chrono::steady_clock::now() + 60s;
-    while (fs::file_size(log) <= opened && std::chrono::steady_clock::now() < recorded)
-        std::this_thread::sleep_for(50ms);
+    askUntil([&] { return fs::file_size(log) > opened; }, 60s);
     ASSERT_GT(fs::file_size(log), opened) << "nothing recorded";
     const CallResult stopped = client->call(logging.handle, "Stop", "method");
     ASSERT_EQ(stopped.hr, 0);
     EXPECT_EQ(stopped.result.toString().utf8_string(), log);
     // The log is closed once the logging thread has ended.
     int64_t running = 1;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (running != 0 && std::chrono::steady_clock::now() < deadline) {
-        running = client->call(logging.handle, "Running", "get").result.toInt();
-        if (running != 0) std::this_thread::sleep_for(50ms);
-    }
+    askUntil([&] { return (running = client->call(logging.handle, "Running", "get").result.toInt()) == 0; }, 60s);
     ASSERT_EQ(running, 0) << logText();
     ASSERT_TRUE(fs::exists(log)) << log;
 
