@@ -46,6 +46,7 @@
 #include <wx/utils.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gw = vorn::gui::wx;
@@ -266,20 +267,14 @@ ConvTemplateBuilderPanel::ConvTemplateBuilderPanel(wxWindow* parent)
     column->Add(assignBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, border);
     SetSizer(column);
 
-    m_fromPicker->changed.connect(
-        [this] {
-            if (m_updating) return;
-            m_fromDefinition = pickDefinition(m_fromPicker);
-            definitionsChanged();
-        },
-        this);
-    m_toPicker->changed.connect(
-        [this] {
-            if (m_updating) return;
-            m_toDefinition = pickDefinition(m_toPicker);
-            definitionsChanged();
-        },
-        this);
+    for (auto [picker, side] : {std::pair{m_fromPicker, &m_fromDefinition}, std::pair{m_toPicker, &m_toDefinition}})
+        picker->changed.connect(
+            [this, picker = picker, side = side] {
+                if (m_updating) return;
+                *side = pickDefinition(picker);
+                definitionsChanged();
+            },
+            this);
     for (wxRadioButton* radio : {m_options, m_tables, m_maps})
         radio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { refreshLists(currentKind()); });
     m_unassignedOnly->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { refreshLists(currentKind()); });
