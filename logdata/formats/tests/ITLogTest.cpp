@@ -471,7 +471,7 @@ TEST_F(ITLogTest, EveryColumnReadInPiecesMatchesTheFileDecodedRecordByRecord) {
         const std::size_t headerSize = itlogtest::itlogHeader(layout).size();
         const uint32_t recordSize = uint32_t(layout.labels.size() * 4);
         std::string bytes = StandardITLog::bytes(big, records);
-        bytes.resize(bytes.size() - recordSize / 2);
+        bytes.erase(bytes.size() - recordSize / 2);  // the last record cut in half
         SourcePtr source = openSource(put("cut.itlog", bytes));
         ASSERT_TRUE(source->isOpen());
         const uint64_t whole = records - 1;
