@@ -247,6 +247,13 @@ UserWizardConfigDialog::UserWizardConfigDialog(wxWindow* parent, const String& t
     cancelButton->SetToolTip(tr("Discard the changes"));
 
     SetSize(gw::scaleSize(this, 750, 400));
+    // The content's minimum wins over that size: at 400 high the
+    // properties ran under the buttons and hid the steps.
+    const wxSize needed = ClientToWindowSize(main->GetMinSize());
+    SetMinSize(needed);
+    wxSize size = GetSize();
+    size.IncTo(needed);
+    SetSize(size);
     CentreOnParent(wxBOTH);
     setGeometryKey(String(kConfigGeometryKey));
     restoreGeometry();

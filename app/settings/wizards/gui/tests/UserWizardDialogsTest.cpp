@@ -10,8 +10,10 @@
 #include "framework/core/Paths.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/controls/ComboBox.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/ItemSelectorStrip.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/GenericModelEditor.h"
@@ -122,6 +124,31 @@ TEST(WizardConfigDialog, ANewDialogAcceptedAtOnceGivesAWizardWithEveryOptionOff)
                           wizard->showNextButton,   wizard->showFinishButton, wizard->showCancelButton,
                           wizard->showHelpButton,   wizard->showCustomButton};
     for (size_t i = 0; i < std::size(flags); ++i) EXPECT_FALSE(flags[i]) << "option " << i;
+}
+
+// Opened without a kept geometry, every control lies inside the window
+// and the OK and Cancel buttons cover none of them.
+TEST(WizardConfigDialog, ANewDialogShowsItsWholeContent) {
+    UserWizardConfigDialog dialog(nullptr, String(L"New Wizard"));
+    dialog.Show();
+    ASSERT_TRUE(runLoopUntil([&] { return dialog.IsShownOnScreen() && dialog.okButton->IsShownOnScreen(); }));
+    const wxRect client(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize());
+    const struct {
+        const char* name;
+        wxWindow* window;
+    } controls[] = {{"title", dialog.titleEdit},          {"show in menu", dialog.showInMenu},
+                    {"button strip", dialog.buttonSelector}, {"custom action", dialog.customAction},
+                    {"help URL", dialog.helpUrl},           {"help HTML", dialog.helpHtml},
+                    {"description", dialog.description},    {"steps grid", dialog.stepsEditor()->grid()},
+                    {"add step", dialog.stepsEditor()->addButton()}};
+    for (const auto& c : controls) {
+        const wxRect r = c.window->GetScreenRect();
+        EXPECT_TRUE(client.Contains(r)) << c.name << " lies outside the window";
+        EXPECT_GT(r.height, 4) << c.name << " is squeezed";
+        for (wxWindow* button : {static_cast<wxWindow*>(dialog.okButton), static_cast<wxWindow*>(dialog.cancelButton)})
+            EXPECT_FALSE(button->GetScreenRect().Intersects(r)) << "OK or Cancel covers the " << c.name;
+    }
+    EXPECT_TRUE(client.Contains(dialog.okButton->GetScreenRect()));
 }
 
 TEST(WizardConfigDialog, AutoIdFollowsTheTitleUntilUntickedByAClick) {
