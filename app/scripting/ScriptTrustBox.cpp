@@ -1,6 +1,7 @@
 #include "app/scripting/ScriptTrustBox.h"
 
 #include "framework/core/AppFolders.h"
+#include "framework/core/Paths.h"
 #include "framework/gui/shell/MessageBox.h"
 
 #include <wx/defs.h>
@@ -26,8 +27,12 @@ bool askToRunScripts(const vorn::String& path, wxWindow* parent) {
 
 std::vector<vorn::String> programTrustedFolders() {
     std::vector<vorn::String> folders;
+    // The user's layouts folder in the documents is where Save Layout...
+    // puts them: the user's own too.
+    const vorn::String documents = vorn::appFolder(4, false);
     for (const vorn::String& folder :
-         {vorn::applicationFolder(), vorn::appFolder(3, false), vorn::appFolder(1, false), vorn::appFolder(2, false)})
+         {vorn::applicationFolder(), vorn::appFolder(3, false), vorn::appFolder(1, false), vorn::appFolder(2, false),
+          documents.isEmpty() ? documents : vorn::joinPath(documents, vorn::String(L"Layouts"))})
         if (!folder.isEmpty()) folders.push_back(folder);
     return folders;
 }

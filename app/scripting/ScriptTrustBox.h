@@ -19,7 +19,8 @@ bool askToRunScripts(const vorn::String& path, wxWindow* parent = nullptr);
 
 // The folders whose files the program trusts: its own folder, the common
 // application data (the factory and installed layouts) and the user's
-// application data (the user's layouts, the working layout, the workspace).
+// application data (the working layout, the workspace) and the layouts
+// folder of the user's documents, where the user's own layouts are saved.
 std::vector<vorn::String> programTrustedFolders();
 
 // Makes the gate over the settings (which outlive it) and the folders, with

@@ -52,6 +52,7 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -196,6 +197,10 @@ void notesRun(AppMainFrame* frame) {
     clickOn(notes[0]->editor());
     expect(runLoopUntil([&] { return notes[0]->editor()->HasFocus(); }, 10s), "the first notes view takes the focus");
     notes[0]->editor()->SetInsertionPointEnd();
+    // The keyboard goes where the click went: a window that had the X
+    // server's focus and closed (the connect's dialogs) leaves it on the
+    // root window, and the keys would reach nobody.
+    vorn::testing_support::keyboardFollowsPointer();
     wxUIActionSimulator keys;
     keys.Text(" rich");
     const String typed(L"Cold start rich");

@@ -39,6 +39,20 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
+#include "app/settings/layouts/gui/FileBrowserPanel.h"
+#include "app/settings/layouts/gui/LayoutFileBrowser.h"
+#include "app/settings/wizards/UserWizardModel.h"
+#include "app/settings/wizards/gui/UserWizardConfigDialog.h"
+#include "app/settings/wizards/gui/UserWizardEditor.h"
+#include "app/settings/wizards/gui/UserWizardManagerDialog.h"
+#include "app/settings/wizards/gui/UserWizardUI.h"
+#include "app/core/WizardLibrary.h"
+#include "app/scripting/base/ScriptTrust.h"
+#include "app/workspace/views/AddViewCommands.h"
+#include "framework/gui/controls/ItemSelectorStrip.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/GenericModelEditor.h"
+#include "framework/gui/shell/Dialog.h"
 #include "app/scripting/JSErrorDialog.h"
 #include "app/scripting/JsMessageDialog.h"
 #include "app/scripting/ScriptCodeEditor.h"
@@ -67,6 +81,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/Files.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Knob.h"
@@ -116,6 +131,7 @@ using program_runs::findChild;
 using program_runs::mainFrame;
 using program_runs::menuEntry;
 using program_runs::note;
+using program_runs::PromptAnswers;
 using program_runs::runTransaction;
 using program_runs::simulatedValue;
 using vorn::String;
@@ -224,12 +240,54 @@ int colourDistance(const wxColour& a, const wxColour& b) {
     return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue());
 }
 
+// How many pixels of two pictures of one window differ clearly; -1 when
+// their sizes differ.
+int differingPixels(const wxImage& a, const wxImage& b) {
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return -1;
+    int n = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            n += std::abs(a.GetRed(x, y) - b.GetRed(x, y)) + std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) +
+                     std::abs(a.GetBlue(x, y) - b.GetBlue(x, y)) > 90;
+    return n;
+}
+
+// The pixels of a window that stand out from the colour at its right
+// edge's middle: the ink of its label or drawing.
+int inkPixels(wxWindow* window) {
+    vorn::testing_support::ScreenPixels shot(window);
+    const wxSize size = window->GetSize();
+    if (!shot.ok() || size.x < 8 || size.y < 8) return 0;
+    const wxColour ground = shot.at(size.x - 3, size.y / 2);
+    int ink = 0;
+    for (int y = 2; y < size.y - 2; ++y)
+        for (int x = 2; x < size.x - 2; ++x) ink += colourDistance(shot.at(x, y), ground) > 200;
+    return ink;
+}
+
 // The answers of the run: the sequencer's step-kind picker is the step's.
 class EngineerAnswers : public program_runs::PromptAnswers {
+public:
+    // While set, a step answers the layout browser itself; otherwise it is
+    // cancelled, as a new user without a layout does.
+    static bool& layoutBrowserDriven() {
+        static bool driven = false;
+        return driven;
+    }
+
 protected:
     bool drivenByStep(wxDialog* dialog) override {
         return dynamic_cast<vorn::SeqItemTypeDialog*>(dialog) || dynamic_cast<vorn::LinkToControllerDialog*>(dialog) ||
+               dynamic_cast<vorn::UserWizardConfigDialog*>(dialog) ||
+               (dynamic_cast<vorn::layouts::LayoutFileBrowser*>(dialog) && layoutBrowserDriven()) ||
                PromptAnswers::drivenByStep(dialog);
+    }
+    // A layout named on the command line is opened for this session, and
+    // its scripts are not trusted: it comes from outside the user's folders.
+    std::vector<int> answerTo(wxDialog* dialog, const std::string& text) override {
+        if (text.find("Install Layout?") != std::string::npos) return {wxID_OPEN};
+        if (text.find("This file contains scripts. Run them?") != std::string::npos) return {wxID_NO};
+        return PromptAnswers::answerTo(dialog, text);
     }
 };
 
@@ -602,6 +660,242 @@ void button(AppMainFrame* frame, Page& page) {
         [&] { return std::string("and the simulated ECU has it back: " + number(simulatorReal(frame, *page.fuel, site))); });
 }
 
+constexpr const char* kLayoutName = "Engineer Work";
+
+// Layout > Save Layout..., into the user's layouts under the path's name.
+void saveLayoutAs(AppMainFrame* frame) {
+    using Browser = vorn::testing_support::ModalDriver<vorn::layouts::LayoutFileBrowser>;
+    Browser driver({[](vorn::layouts::LayoutFileBrowser* b) { b->fileBrowser()->setName(String(kLayoutName)); },
+                    [](vorn::layouts::LayoutFileBrowser* b) { clickCentre(b->acceptButton()); }});
+    EngineerAnswers::layoutBrowserDriven() = true;
+    expect(chooseMenu(frame, "Layout", "Save Layout..."), "Layout > Save Layout... is there");
+    program_runs::expectWithin(30s, [&] { return !Browser::running() && !frame->layoutFileName().empty() &&
+                                                 vorn::fileExists(frame->layoutFileName()); },
+                               [&] { return "the layout is saved: " + frame->layoutFileName().utf8_string(); });
+    EngineerAnswers::layoutBrowserDriven() = false;
+    note("layout " + frame->layoutFileName().utf8_string());
+}
+
+// A prompt for a name answered with the text typed, as a step of a driver
+// of such prompts; the step waits while the earlier prompt is still there.
+using NamePrompt = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
+NamePrompt::Step typeName(const char* text, std::vector<vorn::gui::wx::CustomDialog*>& answered) {
+    auto mine = std::make_shared<vorn::gui::wx::CustomDialog*>(nullptr);
+    auto ticks = std::make_shared<int>(0);
+    return [text, &answered, mine, ticks](vorn::gui::wx::CustomDialog* d) {
+        // The prompt this step answered has gone: the next step's turn.
+        if (*mine && d != *mine) return;
+        NamePrompt::stayOnThisStep();
+        auto* edit = findChild<vorn::gui::wx::TextEdit>(d);
+        if (!edit || (!*mine && std::find(answered.begin(), answered.end(), d) != answered.end())) return;
+        if (!*mine) {
+            *mine = d;
+            answered.push_back(d);
+            edit->ChangeValue(text);
+        }
+        wxWindow* ok = d->FindWindow(wxID_OK);
+        if (!ok || !ok->IsShownOnScreen()) return;
+        const wxRect r = ok->GetScreenRect();
+        const wxPoint at(r.x + r.width / 2, r.y + r.height / 2);
+        if (wxGetMousePosition() != at) {
+            wxUIActionSimulator().MouseMove(at);
+            *ticks = 0;
+            return;
+        }
+        if ((*ticks)++ % 10 == 0) wxUIActionSimulator().MouseClick();
+    };
+}
+
+// A step of a modal dialog's driver that clicks a control of it until the
+// click's effect is seen: the pointer is moved there first and the button
+// pressed once it is there, again now and then should a click be lost. It
+// clicks nothing while a box it opened is still up.
+template <class D>
+typename vorn::testing_support::ModalDriver<D>::Step clickUntil(std::function<wxWindow*(D*)> control, std::function<bool(D*)> done) {
+    auto ticks = std::make_shared<int>(0);
+    return [=](D* d) {
+        using Driver = vorn::testing_support::ModalDriver<D>;
+        if (done(d)) return;
+        Driver::stayOnThisStep();
+        wxWindow* target = control(d);
+        if (!target || !target->IsShownOnScreen() || NamePrompt::running()) return;
+        const wxRect r = target->GetScreenRect();
+        const wxPoint at(r.x + std::min(10, r.width / 2), r.y + r.height / 2);
+        if (wxGetMousePosition() != at) {
+            wxUIActionSimulator().MouseMove(at);
+            *ticks = 0;
+            return;
+        }
+        if ((*ticks)++ % 10 == 0) wxUIActionSimulator().MouseClick();
+    };
+}
+
+constexpr const char* kWizardTitle = "Idle Check";
+// The wizard's script: Next is refused, with a printed line, until the box
+// on its first step is ticked; the step linkage is the script's.
+constexpr const char* kWizardScript =
+    "wizard.setEnableNext(true);\n"
+    "wizard.on('next', function () {\n"
+    "  var box = wizard.findViewByTitle('Ready');\n"
+    "  if (!box || !box.checked) { print('Next refused: tick Ready first'); wizard.vetoEvent(); return; }\n"
+    "  wizard.gotoStep('done');\n"
+    "});\n";
+
+// 7. Wizards > Manage Wizards...: Add Wizard names it and its two steps in
+// the properties dialog; its editor puts a check box on the first step and
+// gives it a script that vetoes Next until the box is ticked; run from the
+// Wizards menu, Next is refused, then allowed, and Finish closes it.
+void wizardStep(AppMainFrame* frame) {
+    Checks::instance().step(7);
+    expect(chooseMenu(frame, {"Wizards", "Manage Wizards..."}), "Wizards > Manage Wizards... is there");
+    vorn::UserWizardManagerDialog* manager = nullptr;
+    if (!program_runs::expectWithin(10s, [&] { return (manager = program_runs::openDialog<vorn::UserWizardManagerDialog>()) &&
+                                                      manager->IsShownOnScreen(); },
+                                    [] { return std::string("the wizard manager shows"); }))
+        return;
+    vorn::UserWizardModel& library = frame->wizardLibrary().wizards();
+    {
+        using Config = vorn::testing_support::ModalDriver<vorn::UserWizardConfigDialog>;
+        std::vector<vorn::gui::wx::CustomDialog*> answered;
+        PromptAnswers::labelPromptDriven() = true;
+        NamePrompt names({typeName("Check", answered), typeName("Done", answered)});
+        // Each step clicks until what the click does is seen: the steps of a
+        // dialog are run again from the first should it stay open.
+        using W = vorn::UserWizardConfigDialog;
+        bool opened = false;
+        Config properties({[&opened](W* d) {
+                               opened = true;
+                               d->titleEdit->setText(String(kWizardTitle));
+                           },
+                           clickUntil<W>([](W* d) { return d->showInMenu; }, [](W* d) { return d->showInMenu->GetValue(); }),
+                           clickUntil<W>([](W* d) { return d->showButtonStrip; },
+                                         [](W* d) { return d->showButtonStrip->GetValue(); }),
+                           [](W* d) {
+                               d->buttonSelector->setSelectedValues({vorn::Variant(int32_t(wxID_FORWARD)),
+                                                                     vorn::Variant(int32_t(wxID_OK)),
+                                                                     vorn::Variant(int32_t(wxID_CANCEL))});
+                           },
+                           clickUntil<W>([](W* d) { return d->stepsEditor()->addButton(); },
+                                         [](W* d) { return d->steps().count() >= 1; }),
+                           clickUntil<W>([](W* d) { return d->stepsEditor()->addButton(); },
+                                         [](W* d) { return d->steps().count() >= 2; }),
+                           clickUntil<W>([](W* d) { return d->okButton; }, [](W*) { return false; })});
+        // A click lost on a loaded machine is given again, as a user would.
+        // The dialog is modal: the wait ends only once it has closed.
+        for (int click = 0; click < 3 && !opened; ++click) {
+            clickOn(manager->addWizardButton);
+            runLoopUntil([&] { return opened; }, 5s);
+        }
+        expect(opened, "Add Wizard opens the wizard's properties");
+        program_runs::expectWithin(30s, [&] { return library.findWizard("idle_check") && !Config::running(); },
+                                   [&] {
+                                       vorn::UserWizardConfigDialog* d = Config::running();
+                                       std::string titles;
+                                       for (const std::string& id : library.scriptIds()) titles += id + " ";
+                                       return std::string("Add Wizard adds the wizard ") + kWizardTitle + ": properties " +
+                                              (d ? "open, " + std::to_string(d->steps().count()) + " steps, in menu " +
+                                                       std::to_string(d->showInMenu->GetValue()) + ", strip " +
+                                                       std::to_string(d->showButtonStrip->GetValue())
+                                                 : std::string("closed")) +
+                                              ", prompts answered " + std::to_string(answered.size()) + ", wizards " + titles;
+                                   });
+        PromptAnswers::labelPromptDriven() = false;
+    }
+    vorn::UserWizardPtr made = library.findWizard("idle_check");
+    if (!made) return;
+    expect(made->steps.count() == 2 && made->steps.items[0].scriptId == "check" && made->steps.items[1].scriptId == "done",
+           "the wizard has its two steps: " + std::to_string(made->steps.count()));
+    vorn::UserWizardDialog* editing = nullptr;
+    if (!program_runs::expectWithin(20s, [&] { return (editing = dynamic_cast<vorn::UserWizardDialog*>(made->editDialog.get())) &&
+                                                      editing->IsShownOnScreen() && editing->ui().editor() &&
+                                                      editing->ui().currentStepId() == "check"; },
+                                    [&] {
+                                        return "the new wizard opens in its editor at its first step: window " +
+                                               std::string(made->editDialog ? "there" : "none") + ", " +
+                                               (editing && editing->IsShownOnScreen() ? "shown" : "not shown") + ", editor " +
+                                               (editing && editing->ui().editor() ? "yes" : "no") + ", step '" +
+                                               (editing ? editing->ui().currentStepId() : std::string()) + "'";
+                                    }))
+        return;
+    vorn::UserWizardEditor& editor = *editing->ui().editor();
+    vorn::UserWizardPanel& panel = *editing->ui().panel();
+    // The editor's Add View menu is the page's: a check box, its label typed.
+    {
+        std::vector<vorn::gui::wx::CustomDialog*> answered;
+        PromptAnswers::labelPromptDriven() = true;
+        NamePrompt label({typeName("Ready", answered)});
+        vorn::gui::wx::MenuPopup menu;
+        vorn::addAddViewMenuItems(panel, menu);
+        expect(program_runs::chooseInMenu(menu, {"Check Box"}), "the editor's Add View menu has Check Box");
+        runLoopUntil([] { return !NamePrompt::running(); }, 20s);
+        PromptAnswers::labelPromptDriven() = false;
+    }
+    vorn::CheckBoxView* ready = nullptr;
+    if (!program_runs::expectWithin(20s, [&] { return (ready = findChild<vorn::CheckBoxView>(&panel)) && ready->IsShownOnScreen(); },
+                                    [] { return std::string("the check box shows on the wizard's first step"); }))
+        return;
+    // The wizard's script, through the editor's Edit Script.
+    clickOn(editor.editScriptTool);
+    jscript::ScriptEditorFrame* scriptEditor = nullptr;
+    if (!program_runs::expectWithin(10s, [&] { return (scriptEditor = jscript::ScriptEditorFrame::existing(panel)) &&
+                                                      scriptEditor->IsShownOnScreen(); },
+                                    [] { return std::string("Edit Script opens the wizard's script"); }))
+        return;
+    scriptEditor->editor()->setText(String(kWizardScript));
+    clickOn(scriptEditor->applyButton());
+    program_runs::expectWithin(10s, [&] { return panel.script() == String(kWizardScript); },
+                               [] { return std::string("Apply gives the wizard its script"); });
+    scriptEditor->Close();
+    clickOn(editor.saveTool);
+    program_runs::expectWithin(10s, [&] { return !editor.modified() && made->layout; },
+                               [] { return std::string("Save keeps the wizard's page"); });
+    editing->Close();
+    program_runs::expectWithin(10s, [&] { return !made->editDialog; }, [] { return std::string("the editor closes"); });
+    manager->Close();
+
+    // Run from the Wizards menu.
+    if (!expect(chooseMenu(frame, {"Wizards", kWizardTitle}), std::string("Wizards > ") + kWizardTitle + " is there")) return;
+    vorn::UserWizardDialog* running = nullptr;
+    if (!program_runs::expectWithin(20s, [&] { return (running = dynamic_cast<vorn::UserWizardDialog*>(made->runDialog.get())) &&
+                                                      running->IsShownOnScreen() && running->ui().currentStepId() == "check"; },
+                                    [] { return std::string("the wizard runs at its first step"); }))
+        return;
+    vorn::UserWizardUI& ui = running->ui();
+    vorn::CheckBoxView* box = findChild<vorn::CheckBoxView>(running);
+    if (!expect(box != nullptr && !box->isChecked(), "the first step shows its check box, not ticked")) return;
+    program_runs::expectWithin(10s, [&] { return box->control()->IsShownOnScreen() && ui.nextButton()->IsEnabled(); },
+                               [] { return std::string("the box and an enabled Next show"); });
+    const wxImage unticked = vorn::testing_support::ScreenPixels(box->control()).image();
+    clickOn(ui.nextButton());
+    JsMessageDialog* output = nullptr;
+    program_runs::expectWithin(20s, [&] {
+                                   output = JsMessageDialog::instance();
+                                   return output && output->edit()->GetValue().Contains("Next refused");
+                               },
+                               [] { return std::string("the script refuses Next and says why"); });
+    expect(ui.currentStepId() == "check", "Next is refused while the box is not ticked: at " + ui.currentStepId());
+    if (output) output->Hide();
+    clickOn(box->control());
+    program_runs::expectWithin(10s, [&] { return box->isChecked(); }, [] { return std::string("a click ticks the box"); });
+    int changed = 0;
+    program_runs::expectWithin(10s, [&] {
+                                   changed = differingPixels(unticked, vorn::testing_support::ScreenPixels(box->control()).image());
+                                   return changed > 10;
+                               },
+                               [&] { return "the ticked box is drawn ticked: " + std::to_string(changed) + " pixels changed"; });
+    clickOn(ui.nextButton());
+    program_runs::expectWithin(20s, [&] { return ui.currentStepId() == "done"; },
+                               [&] { return "Next is allowed once the box is ticked: at " + ui.currentStepId(); });
+    program_runs::expectWithin(10s, [&] { return ui.finishButton()->IsShownOnScreen() && ui.finishButton()->IsEnabled() &&
+                                                 inkPixels(ui.finishButton()) > 20; },
+                               [&] { return "the last step shows Finish with its label: " + std::to_string(inkPixels(ui.finishButton())) +
+                                            " ink pixels"; });
+    expect(program_runs::saveScreenshot(running, "engineer-7-wizard.png"), "the screenshot is saved");
+    clickOn(ui.finishButton());
+    program_runs::expectWithin(10s, [&] { return !made->runDialog; }, [] { return std::string("Finish closes the wizard"); });
+    saveLayoutAs(frame);
+}
+
 // The sequencer's reference to an object of the session, by name.
 bool pickObject(vorn::SeqObjectValueItem& step, const wchar_t* name) {
     for (AbstractMetaObjectListModel* list : step.objectModels())
@@ -839,6 +1133,7 @@ void saveCalibrationAs(AppMainFrame* frame) {
                                                  !Browser::running(); },
                                [&] { return std::string("the calibration is saved under a name"); });
     program_runs::PromptAnswers::browserDriven() = false;
+    note("calibration " + mediator->calibrationFileName().utf8_string());
 }
 
 // 12, first half: the calibration saved with its work page, the working
@@ -1067,6 +1362,94 @@ void restartRun(AppMainFrame* frame) {
     note("the restart run reached its end");
 }
 
+// Where the parent tells the trust run the user's own copy of the layout.
+constexpr const char* kOwnLayoutVariable = "CALVIX_ENGINEER_OWN_LAYOUT";
+
+// The work page's button whose script writes the Fuel map; the newest
+// when the page was opened again.
+vorn::ButtonView* scriptedButton(wxWindow* root) {
+    std::vector<vorn::ButtonView*> buttons;
+    program_runs::collectChildren(root, buttons);
+    vorn::ButtonView* found = nullptr;
+    for (vorn::ButtonView* b : buttons)
+        if (b->button()->script().Contains(L"onClick") && b->IsShownOnScreen()) found = b;
+    return found;
+}
+
+// 8. Started with the saved calibration and a copy of the saved layout
+// from outside the user's folders: the copy asks once whether its scripts
+// may run, and after Don't Run a click on the button runs nothing. The
+// user's own copy, opened through Layout > Open Layout..., asks nothing and
+// its button's script runs.
+void trustRun(AppMainFrame* frame) {
+    Checks::instance().step(8);
+    if (!expect(program_runs::restoreMainWindow(frame, wxRect(0, 0, 1260, 1000)), "the main window gets the screen"))
+        return;
+    EcuMediator* mediator = frame->ecuMediator();
+    vorn::ButtonView* button = nullptr;
+    if (!program_runs::expectWithin(30s, [&] { return mediator->calibration() && mediator->calibration()->calibration().get() &&
+                                                      (button = scriptedButton(frame)); },
+                                    [] { return std::string("the calibration and the copied layout's button are there"); }))
+        return;
+    const std::string question = String(jscript::ScriptTrust::questionText()).utf8_string();
+    expect(program_runs::boxesSaying(question) == 1,
+           "the copy from outside asks once whether its scripts may run: " + std::to_string(program_runs::boxesSaying(question)));
+    vorncom::MetaObject* fuel = objectNamed(frame, L"Fuel");
+    if (!expect(fuel != nullptr, "the calibration has the Fuel map")) return;
+    const vorncom::SiteIndex site{3u, 2u};
+    const double before = sessionReal(frame, *fuel, site);
+    // A click as the button takes it; lost clicks are given again.
+    const auto click = [](vorn::ButtonView* on) {
+        int taken = 0;
+        on->button()->clicked.connect([&taken] { ++taken; }, on);
+        for (int i = 0; i < 3 && !taken; ++i) {
+            clickOn(on->button());
+            runLoopUntil([&] { return taken > 0 && on->button()->clicksPending() == 0; }, 5s);
+        }
+        on->button()->clicked.disconnect(on);
+        return taken > 0;
+    };
+    if (!expect(click(button), "the button takes a click")) return;
+    JsMessageDialog* output = JsMessageDialog::instance();
+    expect(!output || !output->edit()->GetValue().Contains("Fuel written"), "Don't Run: the click prints nothing");
+    expect(button->button()->scriptErrorText().empty(), "Don't Run: and lists no error");
+    expect(sessionReal(frame, *fuel, site) == before, "Don't Run: the Fuel site is unchanged: " + number(sessionReal(frame, *fuel, site)));
+    expect(button->button()->script().Contains(L"ecu.map('Fuel')"), "the script's text is kept");
+
+    // The user's own copy, from the user's layouts folder.
+    const String own = String::FromUTF8(program_runs::environment(kOwnLayoutVariable).c_str());
+    using Browser = vorn::testing_support::ModalDriver<vorn::layouts::LayoutFileBrowser>;
+    Browser driver({[&](vorn::layouts::LayoutFileBrowser* b) {
+                        b->fileBrowser()->setFolder(false, false, wxFileName(own).GetPath());
+                    },
+                    [&](vorn::layouts::LayoutFileBrowser* b) {
+                        b->fileBrowser()->setName(wxFileName(own).GetFullName());
+                        if (b->selectedPath() != own) Browser::stayOnThisStep();
+                    },
+                    [](vorn::layouts::LayoutFileBrowser* b) { clickCentre(b->acceptButton()); }});
+    EngineerAnswers::layoutBrowserDriven() = true;
+    expect(chooseMenu(frame, "Layout", "Open Layout..."), "Layout > Open Layout... is there");
+    vorn::ButtonView* reopened = nullptr;
+    program_runs::expectWithin(30s, [&] { return !Browser::running() && (reopened = scriptedButton(frame)) && reopened != button; },
+                               [] { return std::string("the user's own copy opens in place of the copy"); });
+    EngineerAnswers::layoutBrowserDriven() = false;
+    if (!reopened) return;
+    expect(program_runs::boxesSaying(question) == 1, "the user's own copy asks nothing");
+    if (!expect(click(reopened), "the own copy's button takes a click")) return;
+    program_runs::expectWithin(30s, [&] {
+                                   output = JsMessageDialog::instance();
+                                   return output && output->edit()->GetValue().Contains("Fuel written") &&
+                                          sessionReal(frame, *fuel, site) != before;
+                               },
+                               [&] {
+                                   return "the own copy's button runs its script: site " + number(sessionReal(frame, *fuel, site)) +
+                                          ", printed " + (output ? output->edit()->GetValue().utf8_string() : std::string("nothing")) +
+                                          ", error " + reopened->button()->scriptErrorText().utf8_string();
+                               });
+    if (output) output->Hide();
+    note("the trust run reached its end");
+}
+
 void engineerRun(AppMainFrame* frame) {
     Page page;
     if (!startAndRead(frame, page)) return;
@@ -1078,6 +1461,7 @@ void engineerRun(AppMainFrame* frame) {
     go([&] { checkBox(frame, page); });
     go([&] { button(frame, page); });
     go([&] { sequence(frame, page); });
+    go([&] { wizardStep(frame); });
     go([&] { automation(frame); });
     go([&] { controller(frame, page); });
     go([&] { saveForRestart(frame); });
@@ -1097,6 +1481,8 @@ private:
         if (expect(frame != nullptr && frame->IsShownOnScreen(), "the main frame shows")) {
             if (run() == "restart")
                 restartRun(frame);
+            else if (run() == "trust")
+                trustRun(frame);
             else
                 engineerRun(frame);
         }
@@ -1124,6 +1510,14 @@ std::string runLog(const vorn::testing_support::TempFolder& home) {
             newestTime = entry.last_write_time();
         }
     return fileText(newest);
+}
+
+// What a run noted after the prefix, to the end of its line.
+std::string noted(const std::string& checks, const std::string& prefix) {
+    const std::size_t at = checks.find("NOTE " + prefix);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + 5 + prefix.size();
+    return checks.substr(from, checks.find('\n', from) - from);
 }
 
 // A definition's archive, written into the HOME's files under the name.
@@ -1162,6 +1556,18 @@ TEST(EngineerPath, InstrumentsControlsScriptsAndASequenceOnOneWorkPage) {
     // same HOME brings the work page back.
     const program_runs::RunResult again = program_runs::runChild(home, "restart", {}, surface);
     program_runs::expectRunReachedItsEnd(again, "the restart run");
+    // 8. The saved layout copied to a folder outside the user's layouts and
+    // named on the command line with the saved calibration.
+    const std::string calibration = noted(result.checks, "calibration ");
+    const std::string own = noted(result.checks, "layout ");
+    ASSERT_TRUE(fs::exists(calibration) && fs::exists(own)) << "step 8: the engineer run saved the calibration "
+                                                            << calibration << " and the layout " << own;
+    const fs::path outside = fs::path(home.file("files/outside")) / fs::path(own).filename();
+    fs::create_directories(outside.parent_path());
+    fs::copy_file(own, outside, fs::copy_options::overwrite_existing);
+    const program_runs::RunResult trust = program_runs::runChild(
+        home, "trust", {calibration, outside.string()}, {std::string(kOwnLayoutVariable) + "=" + own});
+    program_runs::expectRunReachedItsEnd(trust, "the trust run");
 }
 
 }  // namespace

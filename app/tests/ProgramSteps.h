@@ -176,12 +176,9 @@ inline bool chooseMenu(wxFrame* frame, const std::string& menu, const std::strin
     return chooseMenu(frame, std::vector<std::string>{menu, item});
 }
 
-// Chooses the entry of a view's context menu as it is built when it opens,
-// by the labels of its submenus and itself; false when it is not there or
-// is disabled.
-inline bool chooseInContextMenu(vorn::AppView* view, const std::vector<std::string>& path) {
-    vorn::gui::wx::MenuPopup popup;
-    view->addContextMenuItems(popup, vorn::MenuStyleOwn, nullptr);
+// Chooses the entry at the path of labels in a popup menu as a click on it
+// would; false when an entry is missing or disabled.
+inline bool chooseInMenu(vorn::gui::wx::MenuPopup& popup, const std::vector<std::string>& path) {
     wxMenu* menu = &popup;
     for (std::size_t level = 0; level < path.size(); ++level) {
         wxMenuItem* found = nullptr;
@@ -199,6 +196,15 @@ inline bool chooseInContextMenu(vorn::AppView* view, const std::vector<std::stri
         return true;
     }
     return false;
+}
+
+// Chooses the entry of a view's context menu as it is built when it opens,
+// by the labels of its submenus and itself; false when it is not there or
+// is disabled.
+inline bool chooseInContextMenu(vorn::AppView* view, const std::vector<std::string>& path) {
+    vorn::gui::wx::MenuPopup popup;
+    view->addContextMenuItems(popup, vorn::MenuStyleOwn, nullptr);
+    return chooseInMenu(popup, path);
 }
 
 // The main window restored from its first start's maximised state and given

@@ -3,6 +3,8 @@
 // file while the user's own files run unasked.
 #include "app/scripting/ScriptTrustBox.h"
 
+#include "framework/core/AppFolders.h"
+#include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
@@ -82,6 +84,20 @@ TEST(ScriptTrustBox, AsksWithTheFilesPathAndAnswersAsClicked) {
         EXPECT_EQ(seen.labels, (std::vector<String>{String(L"Run Scripts"), String(L"Don't Run")})) << c.name;
         EXPECT_EQ(seen.defaults, std::vector<int>{wxID_NO}) << c.name << ": the safe answer is the default";
     }
+}
+
+// Save Layout... puts the user's layouts in the documents' layouts folder:
+// the program trusts that folder, not the documents' other folders.
+TEST(ScriptTrustBox, TheProgramTrustsTheUsersLayoutsFolderInTheDocuments) {
+    const String documents = vorn::appFolder(4, false);
+    ASSERT_FALSE(documents.isEmpty());
+    vorn::Settings settings;
+    int asked = 0;
+    jscript::ScriptTrust gate(settings, jscript::programTrustedFolders(), [&](const String&) { return ++asked, false; });
+    EXPECT_TRUE(gate.isTrustedPlace(vorn::joinPath(documents, String(L"Layouts/Work.ENGINE.01.ZolLayout"))));
+    EXPECT_FALSE(gate.isTrustedPlace(vorn::joinPath(documents, String(L"Calibrations/Work.ZolLayout"))));
+    EXPECT_FALSE(gate.isTrustedPlace(vorn::joinPath(documents, String(L"LayoutsElsewhere/Work.ZolLayout"))));
+    EXPECT_EQ(asked, 0);
 }
 
 TEST(ScriptTrustBox, TheProgramsGateAsksOncePerForeignFileAndNeverForTheUsersOwn) {
