@@ -536,11 +536,19 @@ void dial(AppMainFrame* frame, Page& page) {
     program_runs::expectWithin(20s, [&] { return std::abs(simulatorReal(frame, *page.scalar) - turned) < 0.5; },
         [&] { return std::string("the turn reaches the simulated ECU's memory: ECU " + number(simulatorReal(frame, *page.scalar)) +
                ", dial " + number(turned)); });
+    const wxImage turnedPicture = vorn::testing_support::ScreenPixels(page.dial->dial()).image();
     setSimulatorRaw(frame, *page.scalar, 700);
     const double changed = simulatorReal(frame, *page.scalar);
     program_runs::expectWithin(30s, [&] { return std::abs(page.dial->value() - changed) < 1e-6; },
         [&] { return std::string("a change in the simulated ECU moves the dial: ECU " + number(changed) + ", dial " +
                number(page.dial->value())); });
+    // The dial's arc is drawn at the new value.
+    int moved = 0;
+    program_runs::expectWithin(10s, [&] {
+            moved = differingPixels(turnedPicture, vorn::testing_support::ScreenPixels(page.dial->dial()).image());
+            return moved > 10;
+        },
+        [&] { return "the dial is drawn at the simulated ECU's value: " + std::to_string(moved) + " pixels changed"; });
 }
 
 // Opens the view's script editor from its context menu, types the script
@@ -571,9 +579,16 @@ void checkBox(AppMainFrame* frame, Page& page) {
         return;
     program_runs::expectWithin(10s, [&] { return !page.box->isChecked(); },
         [&] { return std::string("the box shows the option off"); });
+    const wxImage off = vorn::testing_support::ScreenPixels(page.box->control()).image();
     clickOn(page.box->control());
     program_runs::expectWithin(30s, [&] { return page.box->isChecked() && simulatorRaw(frame, *page.option) == 1; },
         [&] { return std::string("a click sets the option in the simulated ECU: raw " + number(simulatorRaw(frame, *page.option))); });
+    int changed = 0;
+    program_runs::expectWithin(10s, [&] {
+            changed = differingPixels(off, vorn::testing_support::ScreenPixels(page.box->control()).image());
+            return changed > 10;
+        },
+        [&] { return "the box is drawn ticked: " + std::to_string(changed) + " pixels changed"; });
     setSimulatorRaw(frame, *page.option, 0);
     program_runs::expectWithin(30s, [&] { return !page.box->isChecked(); },
         [&] { return std::string("the simulated ECU's change shows in the box"); });
