@@ -194,18 +194,29 @@ void notesRun(AppMainFrame* frame) {
            "both show the calibration's notes");
 
     mediator->setModified(false);
-    clickOn(notes[0]->editor());
-    expect(runLoopUntil([&] { return notes[0]->editor()->HasFocus(); }, 10s), "the first notes view takes the focus");
+    // The click has to reach the editor through the X server, not a window
+    // stacked over it: the focus starts in the other view and moves only
+    // with a click that arrives; a lost click is given again.
+    frame->Raise();
+    bool clicked = false;
+    for (int i = 0; i < 3 && !clicked; ++i) {
+        notes[1]->editor()->SetFocus();
+        runLoopUntil([&] { return notes[1]->editor()->HasFocus(); }, 5s);
+        clickOn(notes[0]->editor());
+        clicked = runLoopUntil([&] { return notes[0]->editor()->HasFocus(); }, 5s);
+    }
+    expect(clicked, "a click puts the cursor in the first notes view");
     notes[0]->editor()->SetInsertionPointEnd();
-    // The keyboard goes where the click went: a window that had the X
-    // server's focus and closed (the connect's dialogs) leaves it on the
-    // root window, and the keys would reach nobody.
-    vorn::testing_support::keyboardFollowsPointer();
+    // A window that had the X server's focus and closed (the connect's
+    // dialogs) can leave it on no window: the keys would reach nobody.
+    vorn::testing_support::keyboardToPointerIfLost();
     wxUIActionSimulator keys;
     keys.Text(" rich");
     const String typed(L"Cold start rich");
     expect(runLoopUntil([&] { return ecu->currentCalibration()->notes() == typed; }, 20s),
-           "typing changes the calibration's notes: " + ecu->currentCalibration()->notes().utf8_string());
+           "typing changes the calibration's notes: " + ecu->currentCalibration()->notes().utf8_string() +
+               "; the focus in " + (wxWindow::FindFocus() ? wxString(wxWindow::FindFocus()->GetClassInfo()->GetClassName()) : wxString("none")).utf8_string() +
+               ", the editor holds " + notes[0]->editor()->GetValue().utf8_string());
     expect(mediator->isModified(), "the calibration is marked modified");
     expect(runLoopUntil([&] { return notes[1]->text() == typed; }, 10s),
            "the second notes view follows: " + notes[1]->text().utf8_string());

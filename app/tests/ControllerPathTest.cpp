@@ -38,7 +38,6 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/platform/CurrentProcess.h"
 #include "framework/testsupport/EventLoopSupport.h"
-#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -251,8 +250,6 @@ void trimRun(AppMainFrame* frame) {
     program_runs::clickCentre(column->valueField());
     expect(runLoopUntil([&] { return wxWindow::FindFocus() == column->valueField(); }, 5s), "the field takes the focus");
     column->valueField()->SelectAll();
-    // The keyboard goes where the click went, wherever the X server had it.
-    vorn::testing_support::keyboardFollowsPointer();
     wxUIActionSimulator keys;
     keys.Text("5");
     keys.Char(WXK_RETURN);

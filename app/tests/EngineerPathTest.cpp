@@ -183,6 +183,21 @@ vorncom::EcuIdentity pathIdentity(bool versionB = false) {
     return vorncom::definitionIdentity(pathDefinition(versionB).get());
 }
 
+// A step's start, with the run's seconds so far in the checks: the path has
+// a time budget, and the note shows where it goes.
+std::chrono::steady_clock::time_point& runStarted() {
+    static auto started = std::chrono::steady_clock::now();
+    return started;
+}
+
+
+void stepStarts(int n) {
+    const auto started = runStarted();
+    Checks::instance().step(n);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    note("step " + std::to_string(n) + " starts at " + std::to_string(int(seconds * 10) / 10.0).substr(0, 5) + " s");
+}
+
 // ---- what the simulated ECU holds ----
 
 vorncom::MetaObject* objectNamed(AppMainFrame* frame, const wchar_t* name) {
@@ -321,7 +336,7 @@ const std::vector<std::vector<std::string>> kBatchCommands = {
 
 // 1. Installed, connected, read; the batch's commands are in the menus.
 bool startAndRead(AppMainFrame* frame, Page& page) {
-    Checks::instance().step(1);
+    stepStarts(1);
     if (!expect(program_runs::restoreMainWindow(frame, wxRect(0, 0, 1260, 1000)), "the main window gets the screen"))
         return false;
     const vorncom::EcuIdentity identity = pathIdentity();
@@ -478,7 +493,7 @@ void checkInstrumentPixels(AppMainFrame* frame, Page& page) {
 // 2. The four instruments follow the swept channel, dim on a disconnect and
 // recover on a connect.
 void instruments(AppMainFrame* frame, Page& page) {
-    Checks::instance().step(2);
+    stepStarts(2);
     page.number = addPickedView<vorn::NumberView>(frame, page.swept, {"View", "Channels", "Add Number Gauge..."});
     page.bar = addPickedView<vorn::BarView>(frame, page.swept, {"View", "Channels", "Add Bar Gauge..."});
     page.tacho = addPickedView<vorn::TachoView>(frame, page.swept, {"View", "Channels", "Add Tacho..."});
@@ -519,7 +534,7 @@ void instruments(AppMainFrame* frame, Page& page) {
 
 // 3. A dial on the scalar: its drag writes the ECU, the ECU's change moves it.
 void dial(AppMainFrame* frame, Page& page) {
-    Checks::instance().step(3);
+    stepStarts(3);
     expect(chooseMenu(frame, {"View", "Other", "Add Dial..."}), "View > Other > Add Dial... is there");
     if (!program_runs::expectWithin(20s, [&] { return (page.dial = findChild<vorn::PotView>(frame)) && page.dial->IsShownOnScreen(); },
         [&] { return std::string("the dial shows on the work page"); }))
@@ -569,7 +584,7 @@ bool editScript(vorn::AppView* view, vorn::IScriptable& scriptable, const std::s
 
 // 4. A check box on the option, scripted through its editor.
 void checkBox(AppMainFrame* frame, Page& page) {
-    Checks::instance().step(4);
+    stepStarts(4);
     page.box = addPrompted<vorn::CheckBoxView>(frame, "Add Check Box...", "Closed Loop");
     if (!page.box) return;
     setSimulatorRaw(frame, *page.option, 0);
@@ -640,7 +655,7 @@ void checkBox(AppMainFrame* frame, Page& page) {
 
 // 5. A button's script writes a map site, waits for the write and prints.
 void button(AppMainFrame* frame, Page& page) {
-    Checks::instance().step(5);
+    stepStarts(5);
     page.button = addButton<vorn::ButtonView>(frame, "Write Fuel");
     if (!page.button) return;
     const vorncom::SiteIndex site{3u, 2u};
@@ -673,22 +688,6 @@ void button(AppMainFrame* frame, Page& page) {
         [&] { return std::string("one Undo takes the script's write back: " + number(sessionReal(frame, *page.fuel, site))); });
     program_runs::expectWithin(30s, [&] { return std::abs(simulatorReal(frame, *page.fuel, site) - before) < 1e-6; },
         [&] { return std::string("and the simulated ECU has it back: " + number(simulatorReal(frame, *page.fuel, site))); });
-}
-
-constexpr const char* kLayoutName = "Engineer Work";
-
-// Layout > Save Layout..., into the user's layouts under the path's name.
-void saveLayoutAs(AppMainFrame* frame) {
-    using Browser = vorn::testing_support::ModalDriver<vorn::layouts::LayoutFileBrowser>;
-    Browser driver({[](vorn::layouts::LayoutFileBrowser* b) { b->fileBrowser()->setName(String(kLayoutName)); },
-                    [](vorn::layouts::LayoutFileBrowser* b) { clickCentre(b->acceptButton()); }});
-    EngineerAnswers::layoutBrowserDriven() = true;
-    expect(chooseMenu(frame, "Layout", "Save Layout..."), "Layout > Save Layout... is there");
-    program_runs::expectWithin(30s, [&] { return !Browser::running() && !frame->layoutFileName().empty() &&
-                                                 vorn::fileExists(frame->layoutFileName()); },
-                               [&] { return "the layout is saved: " + frame->layoutFileName().utf8_string(); });
-    EngineerAnswers::layoutBrowserDriven() = false;
-    note("layout " + frame->layoutFileName().utf8_string());
 }
 
 // A prompt for a name answered with the text typed, as a step of a driver
@@ -745,6 +744,23 @@ typename vorn::testing_support::ModalDriver<D>::Step clickUntil(std::function<wx
     };
 }
 
+constexpr const char* kLayoutName = "Engineer Work";
+
+// Layout > Save Layout..., into the user's layouts under the path's name.
+void saveLayoutAs(AppMainFrame* frame) {
+    using Browser = vorn::testing_support::ModalDriver<vorn::layouts::LayoutFileBrowser>;
+    Browser driver({[](vorn::layouts::LayoutFileBrowser* b) { b->fileBrowser()->setName(String(kLayoutName)); },
+                    clickUntil<vorn::layouts::LayoutFileBrowser>([](vorn::layouts::LayoutFileBrowser* b) { return b->acceptButton(); },
+                                                                 [](vorn::layouts::LayoutFileBrowser*) { return false; })});
+    EngineerAnswers::layoutBrowserDriven() = true;
+    expect(chooseMenu(frame, "Layout", "Save Layout..."), "Layout > Save Layout... is there");
+    program_runs::expectWithin(30s, [&] { return !Browser::running() && !frame->layoutFileName().empty() &&
+                                                 vorn::fileExists(frame->layoutFileName()); },
+                               [&] { return "the layout is saved: " + frame->layoutFileName().utf8_string(); });
+    EngineerAnswers::layoutBrowserDriven() = false;
+    note("layout " + frame->layoutFileName().utf8_string());
+}
+
 constexpr const char* kWizardTitle = "Idle Check";
 // The wizard's script: Next is refused, with a printed line, until the box
 // on its first step is ticked; the step linkage is the script's.
@@ -761,7 +777,7 @@ constexpr const char* kWizardScript =
 // gives it a script that vetoes Next until the box is ticked; run from the
 // Wizards menu, Next is refused, then allowed, and Finish closes it.
 void wizardStep(AppMainFrame* frame) {
-    Checks::instance().step(7);
+    stepStarts(7);
     expect(chooseMenu(frame, {"Wizards", "Manage Wizards..."}), "Wizards > Manage Wizards... is there");
     vorn::UserWizardManagerDialog* manager = nullptr;
     if (!program_runs::expectWithin(10s, [&] { return (manager = program_runs::openDialog<vorn::UserWizardManagerDialog>()) &&
@@ -936,7 +952,7 @@ bool rowsShow(vorn::SequencerView& view, const std::vector<vorn::SeqItem*>& step
 // 6. A sequence of a Set, a Get, a Wait on the swept channel and a Script
 // step; then the Wait made impossible.
 void sequence(AppMainFrame* frame, Page& page) {
-    Checks::instance().step(6);
+    stepStarts(6);
     expect(chooseMenu(frame, {"View", "Other", "Add Sequencer..."}), "View > Other > Add Sequencer... is there");
     if (!program_runs::expectWithin(20s, [&] { return (page.sequencer = findChild<vorn::SequencerView>(frame)) &&
                                           page.sequencer->IsShownOnScreen(); },
@@ -1012,7 +1028,7 @@ uint32_t lastFeedback() {
 // scalar: its turns move the scalar in the simulated ECU and the dial, and
 // the control is sent the position back.
 void controller(AppMainFrame* frame, Page& page) {
-    Checks::instance().step(11);
+    stepStarts(11);
     if (!page.dial || !page.scalar) return;
     expect(chooseMenu(frame, "Configure", "Linked Controllers..."), "Configure > Linked Controllers... is there");
     vorn::LinkedControllersDialog* links = nullptr;
@@ -1109,7 +1125,7 @@ int runAutomate(const std::vector<std::string>& arguments, const std::string& ou
 // connected, a read of the calibration as a job waits to its end and writes
 // its file; the socket and its folder are the user's alone.
 void automation(AppMainFrame* frame) {
-    Checks::instance().step(10);
+    stepStarts(10);
     const std::string socket = vorn::automation::automationSocketPath();
     struct stat folder {}, file {};
     const std::string folderPath = socket.substr(0, socket.rfind('/'));
@@ -1129,6 +1145,16 @@ void automation(AppMainFrame* frame) {
     const int status = runAutomate({"--socket", socket, "read-calibration", read}, output, printed);
     expect(status == 0, "Ecu.ReadCalibration's job waits to S_OK: status " + std::to_string(status) + ", printed " + printed);
     expect(std::filesystem::exists(read) && std::filesystem::file_size(read) > 0, "the job's file is written: " + read);
+    // A map site through GetObject's object, as the calibration holds it.
+    const vorncom::SiteIndex site{3u, 2u};
+    vorncom::MetaObject* fuel = objectNamed(frame, L"Fuel");
+    const int got = runAutomate({"--socket", socket, "call", "GetObject", "method", "[\"Map\", \"Fuel\"]", "then", "GetReal",
+                                 "method", "[[3, 2]]"},
+                                output, printed);
+    const double cell = fuel ? sessionReal(frame, *fuel, site) : std::nan("");
+    expect(got == 0 && !printed.empty() && std::abs(std::strtod(printed.c_str(), nullptr) - cell) < 1e-6,
+           "GetObject(\"Map\", \"Fuel\").GetReal([3, 2]) is the calibration's site: status " + std::to_string(got) +
+               ", printed " + printed + ", calibration " + number(cell));
     program_runs::expectWithin(30s, [&] { return frame->ecuMediator()->transactions().empty() &&
                                                  !program_runs::matchingCalibrationAsked(); },
                                [] { return std::string("the program's read ends"); });
@@ -1142,7 +1168,8 @@ void saveCalibrationAs(AppMainFrame* frame) {
     program_runs::PromptAnswers::browserDriven() = true;
     using Browser = vorn::testing_support::ModalDriver<vorn::layouts::CalBrowser>;
     Browser driver({[](vorn::layouts::CalBrowser* b) { b->setFileName(String(kSavedName)); },
-                    [](vorn::layouts::CalBrowser* b) { clickCentre(b->acceptButton()); }});
+                    clickUntil<vorn::layouts::CalBrowser>([](vorn::layouts::CalBrowser* b) { return b->acceptButton(); },
+                                                          [](vorn::layouts::CalBrowser*) { return false; })});
     expect(chooseMenu(frame, "File", "Save As..."), "File > Save As... is there");
     program_runs::expectWithin(30s, [&] { return !mediator->calibrationFileName().empty() && !mediator->isModified() &&
                                                  !Browser::running(); },
@@ -1155,7 +1182,7 @@ void saveCalibrationAs(AppMainFrame* frame) {
 // layout saved, and the program left through File > Exit (the parent reads
 // its status).
 void saveForRestart(AppMainFrame* frame) {
-    Checks::instance().step(12);
+    stepStarts(12);
     saveCalibrationAs(frame);
     expect(chooseMenu(frame, {"Layout", "Working Layout", "Save Working Layout Now"}),
            "Layout > Working Layout > Save Working Layout Now is there");
@@ -1166,7 +1193,7 @@ void saveForRestart(AppMainFrame* frame) {
 // differs, in its shape (its list says "Different Dimensions" rather than
 // sites); Create Aspect... from the panel includes it.
 void conversionAndComparison(AppMainFrame* frame, Page& page) {
-    Checks::instance().step(9);
+    stepStarts(9);
     EcuMediator* mediator = frame->ecuMediator();
     // The ECU's map given a slope along both axes, so that interpolated
     // sites tell from copied ones; read and saved.
@@ -1311,7 +1338,7 @@ void conversionAndComparison(AppMainFrame* frame, Page& page) {
 // with its views, scripts and sequence, asking nothing of the scripts, and
 // the instruments follow the simulated ECU again after Connect.
 void restartRun(AppMainFrame* frame) {
-    Checks::instance().step(12);
+    stepStarts(12);
     if (!expect(program_runs::restoreMainWindow(frame, wxRect(0, 0, 1260, 1000)), "the main window gets the screen"))
         return;
     if (!program_runs::expectWithin(10s, [&] { return program_runs::chooseRecent(frame, kSavedName); },
@@ -1397,7 +1424,7 @@ vorn::ButtonView* scriptedButton(wxWindow* root) {
 // user's own copy, opened through Layout > Open Layout..., asks nothing and
 // its button's script runs.
 void trustRun(AppMainFrame* frame) {
-    Checks::instance().step(8);
+    stepStarts(8);
     if (!expect(program_runs::restoreMainWindow(frame, wxRect(0, 0, 1260, 1000)), "the main window gets the screen"))
         return;
     EcuMediator* mediator = frame->ecuMediator();
@@ -1441,7 +1468,8 @@ void trustRun(AppMainFrame* frame) {
                         b->fileBrowser()->setName(wxFileName(own).GetFullName());
                         if (b->selectedPath() != own) Browser::stayOnThisStep();
                     },
-                    [](vorn::layouts::LayoutFileBrowser* b) { clickCentre(b->acceptButton()); }});
+                    clickUntil<vorn::layouts::LayoutFileBrowser>([](vorn::layouts::LayoutFileBrowser* b) { return b->acceptButton(); },
+                                                                 [](vorn::layouts::LayoutFileBrowser*) { return false; })});
     EngineerAnswers::layoutBrowserDriven() = true;
     expect(chooseMenu(frame, "Layout", "Open Layout..."), "Layout > Open Layout... is there");
     vorn::ButtonView* reopened = nullptr;

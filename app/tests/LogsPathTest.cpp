@@ -71,7 +71,6 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/ProgressDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
-#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/config/ChannelsModel.h"
@@ -501,8 +500,6 @@ Logged logOnPc(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return done->notesEdit()->HasFocus() || done->notesEdit()->IsDescendant(wxWindow::FindFocus()); },
                         10s),
            "a click puts the cursor in the notes");
-    // The keyboard goes where the click went, wherever the X server had it.
-    vorn::testing_support::keyboardFollowsPointer();
     wxUIActionSimulator keys;
     keys.Text(kNote);
     expect(runLoopUntil([&] { return utf8(done->notesEdit()->GetValue()).find(kNote) != std::string::npos; }, 10s),

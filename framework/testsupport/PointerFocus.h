@@ -26,6 +26,22 @@ inline void keyboardFollowsPointer() {
     }
 }
 
+// Only when the keyboard is nowhere (a window that held the X server's focus
+// closed and left it on no window): it then follows the pointer. A focus on
+// a window or the root is left alone: the root's keys reach the window under
+// the pointer already, and taking a window's focus away ends the edit it has
+// open.
+inline void keyboardToPointerIfLost() {
+    if (Display* display = XOpenDisplay(nullptr)) {
+        Window focus = 0;  // None
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == 0)
+            XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XCloseDisplay(display);
+    }
+}
+
 inline void movePointerTo(const wxPoint& point) {
     wxUIActionSimulator().MouseMove(point);
     vorn::testing_support::runLoopUntil([point] { return wxGetMousePosition() == point; });

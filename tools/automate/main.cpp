@@ -2,10 +2,12 @@
 // the program for automation when none serves.
 //
 //   automate [--socket PATH] [--program PATH] call MEMBER [get|put|method] [JSON-ARGUMENTS]
+//            [then MEMBER [get|put|method] [JSON-ARGUMENTS] ...]
 //   automate [--socket PATH] [--program PATH] read-calibration FILE [SIMULATE-OPTIONS-JSON]
 //
 // "call" calls one member of the application object and prints its result
-// as JSON. "read-calibration" connects (through the simulator when options
+// as JSON; each "then" calls a member of the object the call before it
+// returned (GetObject's object, say), and the last result is printed. "read-calibration" connects (through the simulator when options
 // are given, e.g. {"name":"RX4","version":"1.0","connect":true}), reads the
 // calibration from the ECU into FILE as a job and waits for it. The exit
 // status is 0 on success, 1 when a call failed, 2 for wrong usage.
@@ -26,6 +28,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: automate [--socket PATH] [--program PATH] call MEMBER [get|put|method] [JSON-ARGUMENTS]\n"
+                 "                [then MEMBER [get|put|method] [JSON-ARGUMENTS] ...]\n"
                  "       automate [--socket PATH] [--program PATH] read-calibration FILE [SIMULATE-OPTIONS-JSON]\n";
     return 2;
 }
@@ -70,19 +73,35 @@ int main(int argc, char** argv) {
     if (!report("Application", app)) return 1;
 
     if (command == "call") {
-        if (rest.empty()) return usage();
-        const std::string kind = rest.size() > 1 ? rest[1] : "method";
-        VariantArray args;
-        if (rest.size() > 2) {
-            bool ok = false;
-            args = Variant::parseJsonArray(rest[2], &ok);
-            if (!ok) {
-                std::cerr << "automate: the arguments are not a JSON array\n";
-                return 2;
-            }
+        // The calls, split at each "then".
+        std::vector<std::vector<std::string>> calls(1);
+        for (const std::string& word : rest) {
+            if (word == "then")
+                calls.emplace_back();
+            else
+                calls.back().push_back(word);
         }
-        const CallResult r = client->call(app.handle, rest[0], kind, args);
-        if (!report(rest[0].c_str(), r)) return 1;
+        CallResult r = app;
+        for (const std::vector<std::string>& call : calls) {
+            if (call.empty() || call.size() > 3) return usage();
+            const std::string kind = call.size() > 1 ? call[1] : "method";
+            VariantArray args;
+            if (call.size() > 2) {
+                bool ok = false;
+                args = Variant::parseJsonArray(call[2], &ok);
+                if (!ok) {
+                    std::cerr << "automate: the arguments of " << call[0] << " are not a JSON array\n";
+                    return 2;
+                }
+            }
+            const int64_t on = r.handle;
+            if (&call != &calls.front() && on == 0) {
+                std::cerr << "automate: " << call[0] << ": the call before it returned no object\n";
+                return 1;
+            }
+            r = client->call(on, call[0], kind, args);
+            if (!report(call[0].c_str(), r)) return 1;
+        }
         std::cout << r.result.toJson().utf8_string() << "\n";
         return 0;
     }
