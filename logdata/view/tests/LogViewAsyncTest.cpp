@@ -81,7 +81,9 @@ TEST(LogViewAsyncTest, AThirdRequestWaitsForAFreeWorkerOfTwo) {
     EXPECT_TRUE(third->isFinished());
     ASSERT_EQ(a.points.size(), 100u);
     EXPECT_EQ(a.points.size(), c.points.size());
-    EXPECT_EQ(view.counts().pending, 0u);
+    // The cancelled request leaves the queue when a worker next looks at
+    // its head, which may come after the third's points are taken.
+    EXPECT_TRUE(spinUntil([&] { return view.counts().pending == 0; }));
     EXPECT_FALSE(fourth->isFinished());  // dropped at the head, never prepared
     EXPECT_EQ(view.counts().workers, 2u);
 }
