@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kScanSliceNodes = 32;
 constexpr auto kScanSliceTime = std::chrono::microseconds(2000);
+constexpr auto kScanNoticeInterval = std::chrono::milliseconds(250);
 
 void postSignal(const Signal<>& signal) {
     if (gui::wx::App* app = gui::wx::App::instancePointer()) app->callAfter(signal);
@@ -251,7 +252,17 @@ void FileTreeModel::scanStep() {
         ++examined;
         if (examined >= kScanSliceNodes || std::chrono::steady_clock::now() - start > kScanSliceTime) break;
     }
-    if (changed) notifyAllChanged();
+    // Every change notice makes the views lay the whole tree out again: a
+    // scan over a folder of a thousand folders told them once a slice and
+    // held the window for seconds. The changes are told when the scan ends,
+    // and meanwhile at most every quarter second.
+    m_scanChanged |= changed;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_scanChanged && (!m_scanCursor || now - m_scanNotified >= kScanNoticeInterval)) {
+        m_scanChanged = false;
+        m_scanNotified = now;
+        notifyAllChanged();
+    }
     if (m_scanCursor) postSignal(m_scanSignal);
 }
 

@@ -19,6 +19,7 @@
 
 #include <wx/gdicmn.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,6 +96,9 @@ private:
     wxWindow* m_owner = nullptr;
     RCPtr<FileTreeNode> m_desktop;
     RCPtr<FileTreeNode> m_scanCursor;
+    // Changes of the scan not told yet, and when they were last told.
+    bool m_scanChanged = false;
+    std::chrono::steady_clock::time_point m_scanNotified;
     std::unique_ptr<FileTreeModelPrivate> m_pending;
     Signal<> m_scanSignal;
     FixedDiskTest m_fixedDisk;

@@ -99,6 +99,31 @@ TEST_F(FileTreeTest, TheScanDropsExpandersOnlyOnFixedDisks) {
     }
 }
 
+// A scan over many folders tells the views of its changes when it ends and
+// at most every quarter second meanwhile, not once a slice of it: each
+// notice lays the whole tree out again.
+TEST_F(FileTreeTest, AScanOverManyFoldersTellsItsChangesAFewTimes) {
+    constexpr int kFolders = 400;
+    for (int i = 0; i < kFolders; ++i) mkdir("f" + std::to_string(i));
+    FileTreeNode* top = reach(dir.str());
+    ASSERT_NE(top, nullptr);
+    model.rowCount(model.indexOfNode(top));
+    ASSERT_TRUE(runLoopUntil([&] { return top->childCount() == kFolders; }, 20s));
+    ASSERT_TRUE(runLoopUntil([&] { return !model.scanPending(); }, 20s));
+    int changes = 0;
+    SignalConnection counting = model.dataChanged->connect([&](const ModelSelection&, const Model*) { ++changes; });
+    const auto started = std::chrono::steady_clock::now();
+    model.refreshAll();
+    for (auto& c : top->children) c->value.loaded = false;  // the scan looks into each again
+    ASSERT_TRUE(runLoopUntil([&] { return !model.scanPending(); }, 20s));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    int withExpander = 0;
+    for (auto& c : top->children) withExpander += model.hasChildren(model.indexOfNode(c.get()));
+    EXPECT_EQ(withExpander, 0) << "every empty folder lost its expander";
+    EXPECT_GE(changes, 1);
+    EXPECT_LE(changes, 2 + int(took.count() / 250)) << "the scan took " << took.count() << " ms";
+}
+
 TEST_F(FileTreeTest, RefreshRemovesVanishedFoldersAndKeepsTheRest) {
     mkdir("gone");
     mkdir("kept/old");
