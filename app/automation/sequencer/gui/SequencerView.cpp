@@ -95,6 +95,10 @@ SequencerView::SequencerView(wxWindow* parent)
 
     m_xSplitter->split(m_leftPanel, m_propertyGrid, 1);
     m_xSplitter->setSashPosition(FromDIP(250), -1);
+    // On a low page the steps keep their rows and the trace gives up its
+    // height first: the rich text control asks for about six lines of its
+    // own, which took the whole pane from the steps.
+    m_trace->SetMinSize(wxSize(-1, FromDIP(24)));
     m_ySplitter->split(m_itemPanel, m_trace, 0);
     m_ySplitter->setSashPosition(FromDIP(150), -1);
 
@@ -106,6 +110,8 @@ SequencerView::SequencerView(wxWindow* parent)
     items->Add(m_grid, 1, wxEXPAND);
     items->Add(m_buttonPanel, 0, wxEXPAND);
     m_itemPanel->SetSizer(items);
+    // The header, one row and the buttons stay whatever the sash does.
+    m_itemPanel->SetMinSize(wxSize(-1, m_buttonPanel->GetBestSize().y + FromDIP(48)));
     auto* status = new wxBoxSizer(wxVERTICAL);
     status->Add(m_statusLabel, 1, wxEXPAND | wxALL, 3);
     m_statusPanel->SetSizer(status);

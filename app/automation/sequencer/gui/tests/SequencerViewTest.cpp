@@ -72,7 +72,7 @@ struct LockablePage : wxPanel, IViewPage {
 
 // A view filling a page of a shown frame.
 struct ShownView {
-    ShownView() : frame("sequencer", wxSize(760, 520)) {
+    explicit ShownView(wxSize size = wxSize(760, 520)) : frame("sequencer", size) {
         script_tests::mainIsolate();
         jscript::setContextMaker(jscript::applicationContextMaker());
         page = new LockablePage(frame.frame);
@@ -470,6 +470,21 @@ TEST(SequencerView, VariablesShowInOneLiveDialog) {
     ASSERT_TRUE(runLoopUntil([&] { return shown.view->variablesDialog() == nullptr; }));
     shown.view->showVariables();
     EXPECT_NE(shown.view->variablesDialog(), nullptr);
+}
+
+// A view placed low on a page keeps its step rows in sight: the trace gives
+// up its height before the steps do, and the buttons sit below the rows.
+TEST(SequencerView, ALowViewShowsItsStepsAboveTheButtons) {
+    ShownView shown(wxSize(516, 185));
+    std::vector<SeqItem*> steps;
+    for (const char* kind : {"SeqItemSetVariable", "SeqItemGroup", "SeqItemWait"}) steps.push_back(shown.add(kind));
+    ASSERT_TRUE(runLoopUntil([&] { return shown.view->GetClientSize().y <= 185; }));
+    SequencerTreeGrid* grid = shown.view->grid();
+    const wxRect last = grid->clientCellRect(grid->fromRoot(shown.indexOf(steps[2])).row(), 2);
+    const wxRect rows = grid->viewport()->GetScreenRect();
+    const wxRect button = shown.view->runButton()->GetScreenRect();
+    EXPECT_LE(last.GetBottom(), grid->viewport()->GetClientSize().y);
+    EXPECT_LE(rows.GetBottom(), button.GetTop());
 }
 
 TEST(SequencerView, ALayoutKeepsSplittersColumnsThePropertyGridAndTheSequence) {
