@@ -39,6 +39,7 @@
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScreenPixels.h"
 
 #include <wx/app.h>
@@ -247,10 +248,13 @@ inline bool chooseSimulatorEcu(vorncom::EcuSimFrameImpl* simulator, const vornco
     const String name(identity.name().c_str());
     PromptAnswers::ecuPickerDriven() = true;
     bool chosen = false;
-    // The simulator's window may lie under the main window: raised and
-    // clicked again until the dialog has chosen. Each dialog has a driver
-    // of its own, which ends it when its steps do not.
-    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+    // The simulator's window may lie under the main window, and the main
+    // window can come back over it just after a raise: a click sent then
+    // lands on the main window's menu bar. So the raise is waited for, the
+    // dialog's opening is checked soon after the click, and a menu that a
+    // stray click opened is closed with Escape before the next try. Each
+    // dialog has a driver of its own, which ends it when its steps do not.
+    for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
         bool opened = false;
         Picker driver({[&](qvcore::InstalledEcuPickerDlg* d) {
                            opened = true;
@@ -264,9 +268,16 @@ inline bool chooseSimulatorEcu(vorncom::EcuSimFrameImpl* simulator, const vornco
                            clickGridRow(d->panel()->versionsGrid(), 0, true);
                        }});
         simulator->Raise();
-        wxTheApp->ProcessPendingEvents();
+        const wxRect button = picker->button()->GetScreenRect();
+        const wxPoint centre = button.GetPosition() + wxPoint(button.width / 2, button.height / 2);
+        runLoopUntil([&] { return vorn::testing_support::topWindowRectAt(centre).Contains(simulator->GetScreenRect()); },
+                     5s);
         clickCentre(picker->button());
-        chosen = runLoopUntil([&] { return opened && !Picker::running() && picker->value().matches(identity); }, 10s);
+        if (!runLoopUntil([&] { return opened; }, 3s)) {
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            continue;
+        }
+        chosen = runLoopUntil([&] { return !Picker::running() && picker->value().matches(identity); }, 10s);
         // A dialog its driver gave up on is closed before the next try.
         runLoopUntil([] { return !Picker::running(); }, 10s);
     }

@@ -42,6 +42,25 @@ inline void keyboardToPointerIfLost() {
     }
 }
 
+// The screen rectangle of the topmost top-level window under a point, as
+// the X server stacks them (decorations included where a window manager
+// frames it); empty when none is there. A raise is a request: a click sent
+// before the server has carried it out lands on the window above.
+inline wxRect topWindowRectAt(const wxPoint& point) {
+    wxRect found;
+    if (Display* display = XOpenDisplay(nullptr)) {
+        const Window root = DefaultRootWindow(display);
+        int x = 0, y = 0;
+        Window child = 0;
+        XWindowAttributes attributes;
+        if (XTranslateCoordinates(display, root, root, point.x, point.y, &x, &y, &child) && child &&
+            XGetWindowAttributes(display, child, &attributes))
+            found = wxRect(attributes.x, attributes.y, attributes.width, attributes.height);
+        XCloseDisplay(display);
+    }
+    return found;
+}
+
 inline void movePointerTo(const wxPoint& point) {
     wxUIActionSimulator().MouseMove(point);
     vorn::testing_support::runLoopUntil([point] { return wxGetMousePosition() == point; });
