@@ -91,6 +91,17 @@ bool simulatorHoldsCell(vorncom::Ecu* ecu, vorncom::MetaObject& map) {
     return sim->image().readRange(ref) == session;
 }
 
+// Waits until the session holds the value and the simulated ECU the same
+// bytes; the failure says what each held at the end.
+bool reachesSimulator(vorncom::Ecu* ecu, vorncom::MetaObject& map, double raw, const std::string& what) {
+    return program_runs::expectWithin(
+        30s, [&] { return simulatorHoldsCell(ecu, map) && sessionValue(ecu, map) == raw; },
+        [&] {
+            return what + ": the session holds " + std::to_string(sessionValue(ecu, map)) + ", the simulated ECU " +
+                   (simulatorHoldsCell(ecu, map) ? "the same" : "other bytes");
+        });
+}
+
 vorncom::Ecu* connectAndRead(AppMainFrame* frame) {
     const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
     expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
@@ -142,8 +153,7 @@ void selectorRun(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return view->shownRow() == 1; }, 10s), "a change made elsewhere shows Rich");
     setSessionValue(ecu, *fuel, low);
     expect(runLoopUntil([&] { return view->shownRow() == 0; }, 10s), "and back to Lean");
-    expect(runLoopUntil([&] { return simulatorHoldsCell(ecu, *fuel) && sessionValue(ecu, *fuel) == low; }, 30s),
-           "the simulated ECU holds Lean");
+    reachesSimulator(ecu, *fuel, low, "the simulated ECU holds Lean");
 
     vorn::CommandHistory& history = vorn::commandHistory();
     const int before = history.position();
@@ -152,8 +162,7 @@ void selectorRun(AppMainFrame* frame) {
     combo->notifyCurrent();
     expect(sessionValue(ecu, *fuel) == high, "choosing Rich writes the map");
     expect(view->shownRow() == 1 && view->shownText() == String(L"Rich"), "the selector shows Rich");
-    expect(runLoopUntil([&] { return simulatorHoldsCell(ecu, *fuel) && sessionValue(ecu, *fuel) == high; }, 30s),
-           "Rich reaches the simulated ECU");
+    reachesSimulator(ecu, *fuel, high, "Rich reaches the simulated ECU");
     program_runs::saveScreenshot(frame, "aspect-selector.png");
     expect(history.position() == before + 1, "applying Rich is one step of the session's history (" +
                                                   std::to_string(before) + " to " +
@@ -167,8 +176,7 @@ void selectorRun(AppMainFrame* frame) {
     expect(history.position() == before, "Edit > Undo goes back one step");
     expect(sessionValue(ecu, *fuel) == low, "Edit > Undo brings Lean back into the session");
     expect(runLoopUntil([&] { return view->shownRow() == 0; }, 10s), "the selector shows Lean again");
-    expect(runLoopUntil([&] { return simulatorHoldsCell(ecu, *fuel) && sessionValue(ecu, *fuel) == low; }, 30s),
-           "Lean reaches the simulated ECU again");
+    reachesSimulator(ecu, *fuel, low, "Lean reaches the simulated ECU again");
     program_runs::note("the aspect selector run reached its end");
     frame->ecuMediator()->setModified(false);
 }
