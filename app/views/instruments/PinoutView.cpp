@@ -244,8 +244,8 @@ void PinoutView::gridSelectionChanged() {
     m_drawing->Refresh();
 }
 
-wxImage PinoutView::renderDrawing(const wxSize& size) {
-    m_hits.clear();
+wxImage PinoutView::renderDrawing(const wxSize& size, std::vector<Hit>* hits) {
+    std::vector<Hit> placed;
     const int width = std::max(size.x, 1), height = std::max(size.y, 1);
     std::vector<agg::int8u> pixels(std::size_t(width) * std::size_t(height) * 3);
     agg::rendering_buffer buffer(pixels.data(), unsigned(width), unsigned(height), width * 3);
@@ -262,7 +262,10 @@ wxImage PinoutView::renderDrawing(const wxSize& size) {
         return out;
     };
     const std::shared_ptr<const vorncom::PinoutDiagram> diagram = m_model.diagram();
-    if (!diagram || diagram->entries.empty()) return image();
+    if (!diagram || diagram->entries.empty()) {
+        if (hits) hits->clear();
+        return image();
+    }
 
     // The union of the entries' rectangles, fitted into the panel less a
     // 10-dp margin, centred; a box of no width or height stays unscaled.
@@ -307,9 +310,10 @@ wxImage PinoutView::renderDrawing(const wxSize& size) {
                 const double x = pinX + pin.pos.x, y = pinY + pin.pos.y;
                 drawShape(solid, kind, px(x), py(y), px(x) + w * scale, py(y) + h * scale, 0.0, 1.0, false,
                           m_selected.count(pin.name) ? highlight : outline);
-                m_hits.push_back({pin.name, int(px(x)), int(py(y)), int(w * scale), int(h * scale)});
+                placed.push_back({pin.name, int(px(x)), int(py(y)), int(w * scale), int(h * scale)});
             }
         }
+    if (hits) *hits = std::move(placed);
     return image();
 }
 
@@ -317,7 +321,7 @@ void PinoutView::onPaint() {
     wxPaintDC dc(m_drawing);
     const wxSize size = m_drawing->GetClientSize();
     if (size.x <= 0 || size.y <= 0) return;
-    dc.DrawBitmap(wxBitmap(renderDrawing(size)), 0, 0);
+    dc.DrawBitmap(wxBitmap(renderDrawing(size, &m_hits)), 0, 0);
 }
 
 void PinoutView::clickDrawing(const wxPoint& at) {

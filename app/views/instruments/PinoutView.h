@@ -32,7 +32,7 @@ class ModelProxySort;
 
 class PinoutView : public AppViewPanel {
 public:
-    // Where a pin was drawn last, in the drawing's pixels.
+    // Where a pin was drawn, in the drawing's pixels.
     struct Hit {
         std::string name;
         int x = 0;
@@ -55,9 +55,12 @@ public:
     bool showsPinout() const;
 
     const std::unordered_set<std::string>& selectedPins() const { return m_selected; }
+    // Where the last paint put each pin on the screen: what a click finds.
     const std::vector<Hit>& hits() const { return m_hits; }
-    // The drawing at that size, as a paint draws it; the hit list follows.
-    wxImage renderDrawing(const wxSize& size);
+    // The drawing at that size, as a paint draws it, and where it put each
+    // pin when asked. An image made for another size leaves the screen's
+    // hit list alone, so clicks still find the pins where they are shown.
+    wxImage renderDrawing(const wxSize& size, std::vector<Hit>* hits = nullptr);
     // A left click on the drawing at that point: the last pin drawn there
     // becomes the grid's only selected row.
     void clickDrawing(const wxPoint& at);

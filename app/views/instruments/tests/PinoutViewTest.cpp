@@ -85,11 +85,13 @@ struct PinoutWorld {
             out.push_back(vorn::toStdString(shown->text(shown->index(row, 0, vorn::rootIndex()), vorn::DisplayRole)));
         return out;
     }
-    const PinoutView::Hit* hit(const std::string& name) {
-        for (const PinoutView::Hit& h : view->hits())
+    static const PinoutView::Hit* find(const std::vector<PinoutView::Hit>& hits, const std::string& name) {
+        for (const PinoutView::Hit& h : hits)
             if (h.name == name) return &h;
         return nullptr;
     }
+    // Where the pin is on the screen, as the last paint put it.
+    const PinoutView::Hit* hit(const std::string& name) { return find(view->hits(), name); }
 };
 
 bool near(const wxColour& a, unsigned char r, unsigned char g, unsigned char b, int tolerance = 40) {
@@ -163,9 +165,10 @@ TEST(PinoutView, TheGridsRowsLightTheirPinsAndAClickedPinSelectsItsRowHoweverThe
         // The grid's first row, whichever pin it shows, lights that pin.
         w.view->grid()->setSelection(vorn::ModelSelection(vorn::ModelIndex(0, 0)));
         ASSERT_EQ(w.view->selectedPins(), (std::unordered_set<std::string>{c.order[0]}));
-        const wxImage image = w.view->renderDrawing(wxSize(400, 200));
-        const PinoutView::Hit* lit = w.hit(c.order[0]);
-        const PinoutView::Hit* plain = w.hit(c.order[1]);
+        std::vector<PinoutView::Hit> drawn;
+        const wxImage image = w.view->renderDrawing(wxSize(400, 200), &drawn);
+        const PinoutView::Hit* lit = PinoutWorld::find(drawn, c.order[0]);
+        const PinoutView::Hit* plain = PinoutWorld::find(drawn, c.order[1]);
         ASSERT_TRUE(lit && plain);
         EXPECT_TRUE(showsColour(image, *lit, highlight));
         EXPECT_FALSE(showsColour(image, *plain, highlight));
@@ -182,9 +185,17 @@ TEST(PinoutView, TheGridsRowsLightTheirPinsAndAClickedPinSelectsItsRowHoweverThe
     w.view->grid()->setSelection(vorn::ModelSelection(vorn::ModelIndex(0, 0), vorn::ModelIndex(1, 0)));
     EXPECT_EQ(w.view->selectedPins().size(), 2u);
 
-    // A click on the drawn pin "A1" makes its row the grid's only one.
+    // A click on the drawn pin "A1" makes its row the grid's only one. The
+    // images made above leave the screen's hit list alone: the click goes
+    // where the paint put the pin. An image of another size did replace it
+    // once, and a click at that image's place then missed the pin.
     w.view->sortProxy()->setSort(0, vorn::SortDescending);
     ASSERT_TRUE(runLoopUntil([&] { return w.view->drawing()->IsShownOnScreen() && w.hit("A1"); }));
+    std::vector<PinoutView::Hit> offScreen;
+    w.view->renderDrawing(wxSize(123, 77), &offScreen);
+    const PinoutView::Hit* elsewhere = PinoutWorld::find(offScreen, "A1");
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_NE(elsewhere->x, w.hit("A1")->x) << "the screen's hit list is the paint's, not the image's";
     const PinoutView::Hit a1 = *w.hit("A1");
     const wxPoint centre = w.view->drawing()->ClientToScreen(wxPoint(a1.x + a1.width / 2, a1.y + a1.height / 2));
     wxUIActionSimulator mouse;
@@ -220,8 +231,9 @@ TEST(PinoutView, TheDrawingKeepsItsAspectCentredInsideTheMarginAndABoxWithoutWid
 
     w.giveExtension(0);
     ASSERT_TRUE(runLoopUntil([&] { return w.view->model().diagram() != nullptr; }));
-    w.view->renderDrawing(wxSize(400, 200));
-    const PinoutView::Hit* a1 = w.hit("A1");
+    std::vector<PinoutView::Hit> drawn;
+    w.view->renderDrawing(wxSize(400, 200), &drawn);
+    const PinoutView::Hit* a1 = PinoutWorld::find(drawn, "A1");
     ASSERT_NE(a1, nullptr);
     // At its diagram place: pin offset 5, 5 plus its own 20, 0; 8 by 8.
     EXPECT_EQ(a1->x, 25);
