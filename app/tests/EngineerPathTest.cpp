@@ -690,6 +690,18 @@ void button(AppMainFrame* frame, Page& page) {
         [&] { return std::string("and the simulated ECU has it back: " + number(simulatorReal(frame, *page.fuel, site))); });
 }
 
+// One tick of a driver's click: the pointer is moved to the point first,
+// and the button pressed once it is there, again every tenth tick should a
+// click be lost.
+void pointAndClick(const wxPoint& at, int& ticks) {
+    if (wxGetMousePosition() != at) {
+        wxUIActionSimulator().MouseMove(at);
+        ticks = 0;
+        return;
+    }
+    if (ticks++ % 10 == 0) wxUIActionSimulator().MouseClick();
+}
+
 // A prompt for a name answered with the text typed, as a step of a driver
 // of such prompts; the step waits while the earlier prompt is still there.
 using NamePrompt = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
@@ -710,13 +722,7 @@ NamePrompt::Step typeName(const char* text, std::vector<vorn::gui::wx::CustomDia
         wxWindow* ok = d->FindWindow(wxID_OK);
         if (!ok || !ok->IsShownOnScreen()) return;
         const wxRect r = ok->GetScreenRect();
-        const wxPoint at(r.x + r.width / 2, r.y + r.height / 2);
-        if (wxGetMousePosition() != at) {
-            wxUIActionSimulator().MouseMove(at);
-            *ticks = 0;
-            return;
-        }
-        if ((*ticks)++ % 10 == 0) wxUIActionSimulator().MouseClick();
+        pointAndClick(wxPoint(r.x + r.width / 2, r.y + r.height / 2), *ticks);
     };
 }
 
@@ -734,13 +740,7 @@ typename vorn::testing_support::ModalDriver<D>::Step clickUntil(std::function<wx
         wxWindow* target = control(d);
         if (!target || !target->IsShownOnScreen() || NamePrompt::running()) return;
         const wxRect r = target->GetScreenRect();
-        const wxPoint at(r.x + std::min(10, r.width / 2), r.y + r.height / 2);
-        if (wxGetMousePosition() != at) {
-            wxUIActionSimulator().MouseMove(at);
-            *ticks = 0;
-            return;
-        }
-        if ((*ticks)++ % 10 == 0) wxUIActionSimulator().MouseClick();
+        pointAndClick(wxPoint(r.x + std::min(10, r.width / 2), r.y + r.height / 2), *ticks);
     };
 }
 
