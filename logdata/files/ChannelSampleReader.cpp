@@ -424,6 +424,46 @@ vorncom::Var ChannelSampleReader::valueAt(TimeValue t) {
     return vorncom::Var(result);
 }
 
+std::size_t ChannelSampleReader::readValues(uint64_t first, std::size_t count, double* out, TimeValue* times) {
+    if (count == 0) return 0;
+    loadBlockFor(first);
+    const bool identity = vorn::LinearTransform(m_scale, m_offset).isIdentity();
+    std::size_t done = 0;
+    while (done < count && !atEnd()) {
+        const std::size_t run = std::min<std::size_t>(count - done, m_current.count - m_index);
+        const PackedSample* samples = m_current.samples.data() + m_index;
+        // Without a scaling the values are left as read, as currentValue()
+        // leaves them (x 1 + 0 would turn -0 into +0).
+        if (identity)
+            samplesToDoubles(samples, run, out + done);
+        else
+            samplesToDoubles(samples, run, m_scale, m_offset, out + done);
+        if (times) copyTimes(run, times + done);
+        done += run;
+        m_index += static_cast<uint32_t>(run);
+        if (m_index >= m_current.count) loadFollowing();
+    }
+    return done;
+}
+
+void ChannelSampleReader::copyTimes(std::size_t run, TimeValue* out) {
+    const uint64_t at = m_current.start + m_index;
+    if (isFixedRate()) {
+        for (std::size_t k = 0; k < run; ++k)
+            out[k] = TimeValue(m_firstTime.count + static_cast<int64_t>(at + k) * m_period.count);
+        return;
+    }
+    const uint8_t kind = m_rate.kind();
+    const bool ownTimes = kind != SampleRate::Undefined && kind != SampleRate::Constant && m_current.holdsTimes() &&
+                          !(m_hasLeadingSample && m_current.start == 0) && m_index + run <= m_current.times.size();
+    if (ownTimes) {
+        std::copy_n(m_current.times.begin() + std::ptrdiff_t(m_index), run, out);
+        return;
+    }
+    for (std::size_t k = 0; k < run; ++k)
+        out[k] = timeOfIndex(at + k);
+}
+
 vorncom::Var ChannelSampleReader::currentRawValue() const {
     const SampleBlock& b = m_current;
     if (!b.rawGetter || !m_info || atEnd()) return vorncom::Var();

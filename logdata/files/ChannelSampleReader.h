@@ -12,6 +12,7 @@
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/SampleBlock.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -88,6 +89,13 @@ public:
         count = m_current.count - m_index;
         return m_current.samples.data() + m_index;
     }
+    // Up to count values from reader index first on, each the double
+    // currentValue() gives there, into out, and with times the samples'
+    // times as timeOfIndex() gives them; the position ends as next() after
+    // the last one would leave it. Fewer than count at the end of the data,
+    // 0 for kNoIndex. The blocks are the reader's own, loaded in turn, so
+    // a range of any length holds one block's memory.
+    std::size_t readValues(uint64_t first, std::size_t count, double* out, TimeValue* times = nullptr);
     // The raw element under the position as stored, through the sensor's
     // bit extraction when the information has a sensor (a signed 64-bit
     // Var); a Var of zeros with type 0 without raw elements.
@@ -121,6 +129,8 @@ private:
     void loadFollowing();
     bool isFixedRate() const { return m_rate.kind() == SampleRate::Fixed; }
     double valueAsDouble() const;
+    // The times of the run of samples from the position on.
+    void copyTimes(std::size_t run, TimeValue* out);
 
     LogChannelPtr m_channel;
     LogChannelInfoPtr m_info;

@@ -213,5 +213,51 @@ double sampleAsDouble(const PackedSample& s) {
     return static_cast<double>(s.payload);
 }
 
+namespace {
+
+// The run of samples of in[0]'s type from the start, converted; its length.
+template <typename Convert>
+std::size_t convertRun(const PackedSample* in, std::size_t n, double* out, Convert convert) {
+    const uint8_t type = in[0].type;
+    std::size_t i = 0;
+    for (; i < n && in[i].type == type; ++i) {
+        uint64_t payload;
+        std::memcpy(&payload, &in[i].payload, sizeof payload);
+        out[i] = convert(payload);
+    }
+    return i;
+}
+
+}  // namespace
+
+void samplesToDoubles(const PackedSample* in, std::size_t n, double* out) {
+    std::size_t i = 0;
+    while (i < n) {
+        const uint8_t type = in[i].type;
+        if (type == 0x48)
+            i += convertRun(in + i, n - i, out + i, [](uint64_t p) {
+                double d;
+                std::memcpy(&d, &p, sizeof d);
+                return d;
+            });
+        else if (type == 0x44)
+            i += convertRun(in + i, n - i, out + i, [](uint64_t p) {
+                const uint32_t low = static_cast<uint32_t>(p);
+                float f;
+                std::memcpy(&f, &low, sizeof f);
+                return double(f);
+            });
+        else if (type & 0x80)
+            i += convertRun(in + i, n - i, out + i, [](uint64_t p) { return double(static_cast<int64_t>(p)); });
+        else
+            i += convertRun(in + i, n - i, out + i, [](uint64_t p) { return double(p); });
+    }
+}
+
+void samplesToDoubles(const PackedSample* in, std::size_t n, double scale, double offset, double* out) {
+    samplesToDoubles(in, n, out);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = out[i] * scale + offset;
+}
 
 }  // namespace yev

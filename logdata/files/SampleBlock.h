@@ -9,6 +9,7 @@
 
 #include "logdata/files/TimeValue.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -80,6 +81,11 @@ void convertRawBlock(SampleBlock& block);
 // A sample as a double: 0x48 a double, 0x44 a float, a type with bit 0x80
 // a signed integer, any other an unsigned one.
 double sampleAsDouble(const PackedSample& sample);
+// n samples as sampleAsDouble gives them, into out: one straight loop per
+// run of samples of one type, no call per sample.
+void samplesToDoubles(const PackedSample* in, std::size_t n, double* out);
+// The same, each value then x scale + offset.
+void samplesToDoubles(const PackedSample* in, std::size_t n, double scale, double offset, double* out);
 // Inline: sources make one per sample.
 inline PackedSample doubleSample(double value) {
     PackedSample s;

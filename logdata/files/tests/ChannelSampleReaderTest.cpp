@@ -1,9 +1,11 @@
 #include "logdata/files/ChannelSampleReader.h"
+#include "logdata/files/tests/BulkReadCheck.h"
 #include "logdata/files/tests/MemoryLogSource.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace yev {
@@ -181,6 +183,48 @@ TEST(ChannelSampleReaderTest, StepBackSwapsBlocksAndReadsNothingTwice) {
     EXPECT_EQ(r.currentValue().toDouble(), 6);
     r.loadBlockFor(17);
     EXPECT_EQ(ch->reads.load(), 3);
+}
+
+TEST(ChannelSampleReaderTest, BulkReadsGiveTheValuesAndTimesOfTheSampleBySampleReads) {
+    // A late first sample (the NaN block before it) at uneven times, and
+    // fixed-rate raw 16-bit elements decoded per block; blocks of 8.
+    std::vector<int64_t> times;
+    std::vector<double> values;
+    for (int64_t k = 0; k < 100; ++k) {
+        times.push_back(2 * kSecond + k * k * 1000);
+        values.push_back(k == 40 ? std::nan("") : k == 41 ? -0.0 : double(k) * 0.75 - 20.0);
+    }
+    LogChannelInfoPtr raw(new LogChannelInfo());
+    raw->setFlag(LogChannelInfo::OwnData, true);
+    raw->rate = SampleRate::fromMilliseconds(1);
+    raw->sampleCount = 99;
+    std::vector<double> words;
+    for (int k = 0; k < 99; ++k) words.push_back(double((k * 977) & 0xFFFF));
+    const LogChannelPtr channels[] = {variable(times, values),
+                                      vorn::RCPtr<MemoryChannel>(new MemoryChannel(raw, {}, words, kSecond / 1000))};
+    for (const LogChannelPtr& channel : channels)
+        bulkreadcheck::expectBulkReadMatchesEachSample(channel, 8, 99);
+}
+
+TEST(ChannelSampleReaderTest, SamplesOfMixedTypesTurnIntoTheirDoubles) {
+    const auto make = [](uint8_t type, uint64_t payload) { return PackedSample{type, payload}; };
+    float f = -1.5f;
+    uint32_t fbits;
+    std::memcpy(&fbits, &f, 4);
+    const std::vector<PackedSample> samples{
+        doubleSample(2.5), doubleSample(-0.0), make(0x44, fbits), make(0x44, fbits), make(0x82, uint64_t(-7)),
+        make(0x02, 65535),  make(0x00, 3),      doubleSample(std::nan("")), make(0x88, uint64_t(-1)), make(0x08, ~uint64_t(0)),
+        doubleSample(1e300)};
+    std::vector<double> plain(samples.size()), scaled(samples.size());
+    samplesToDoubles(samples.data(), samples.size(), plain.data());
+    samplesToDoubles(samples.data(), samples.size(), 2.0, -1.0, scaled.data());
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const double expected = sampleAsDouble(samples[k]);
+        EXPECT_TRUE(bulkreadcheck::sameValue(plain[k], expected)) << k << ": " << plain[k];
+        EXPECT_TRUE(bulkreadcheck::sameValue(scaled[k], expected * 2.0 - 1.0)) << k << ": " << scaled[k];
+    }
+    EXPECT_EQ(plain[4], -7.0);
+    EXPECT_TRUE(std::signbit(plain[1]));
 }
 
 TEST(ChannelSampleReaderTest, IntegerTypesOnlyWithoutATransform) {

@@ -1,5 +1,6 @@
 #include "logdata/formats/ITLogFile.h"
 #include "logdata/formats/tests/ITLogFixture.h"
+#include "logdata/files/tests/BulkReadCheck.h"
 
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
@@ -538,6 +539,21 @@ TEST_F(ITLogTest, EveryColumnReadInPiecesMatchesTheFileDecodedRecordByRecord) {
                     ASSERT_EQ(block.times[k].count, time(at + k)) << "column " << column << ", record " << at + k;
             }
         }
+    }
+}
+
+TEST_F(ITLogTest, BulkReadsGiveTheValuesAndTimesOfTheSampleBySampleReads) {
+    // Float columns and a time column read as raw words, in both byte
+    // orders; 1000 records in blocks of 64 leave a last block of 40.
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        SourcePtr source = openSource(put("bulk.itlog", StandardITLog::bytes(big, 1000)));
+        ASSERT_TRUE(source->isOpen());
+        for (const char* name : {"Speed", "Load", "TimeHigh", "Ch7"}) {
+            SCOPED_TRACE(name);
+            bulkreadcheck::expectBulkReadMatchesEachSample(source->channelByName(text(name)), 64, 1000);
+        }
+        source->close();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "logdata/files/tests/BulkReadCheck.h"
 #include "logdata/formats/LogDataSourceStf.h"
 
 #include "ecu/session/base/StfIds.h"
@@ -150,6 +151,20 @@ TEST_F(StfDataSourceTest, ReadsBlocksStreamedAndInMemory) {
         EXPECT_EQ(t.count, 40'000'000);
         source->close();
         EXPECT_EQ(source->readSamples(0, block, next), 0u);
+    }
+}
+
+TEST_F(StfDataSourceTest, BulkReadsGiveTheValuesAndTimesOfTheSampleBySampleReads) {
+    // 2000 raw 16-bit samples through the doubling sensor, in blocks of 96
+    // (a last block of 80), streamed and in memory.
+    std::vector<uint16_t> values(2000);
+    for (size_t k = 0; k < values.size(); ++k) values[k] = uint16_t(k * 977 + 5);
+    const String path = writeLog(folder, {{"a", values}});
+    for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(streamed ? "streamed" : "in memory");
+        const vorn::RCPtr<LogDataSourceStf> source = open(path, streamed);
+        bulkreadcheck::expectBulkReadMatchesEachSample(source->channelByName(String("A")), 96, 2000);
+        source->close();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "logdata/formats/LogFileTypes.h"
 #include "logdata/formats/YevVloReader.h"
 #include "logdata/formats/tests/VloFixtures.h"
+#include "logdata/files/tests/BulkReadCheck.h"
 
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
@@ -424,6 +425,53 @@ TEST_F(VloSourceTest, PcLogsOpenAsLogFilesAndReadBackTheirValues) {
     EXPECT_FALSE(failed.success);
     EXPECT_NE(failed.message.find("broken.ZolPcLog"), std::string::npos) << failed.message;
     broken->close();
+    for (int code : kVloTypeCodes) registerLogDataSource(code, {});
+    setLogTypeDetector({});
+}
+
+TEST_F(VloSourceTest, BulkReadsGiveTheValuesAndTimesOfTheSampleBySampleReads) {
+    registerLogFormats();
+    // Two outputs of one fixed-rate 16-bit stream, one of them signed; a
+    // double stream at uneven ticks with a NaN and a negative zero among its
+    // values; a scaled stream. Blocks of 64 leave short last blocks.
+    ChannelPlan words;
+    words.typeCode = 2;
+    words.description = described("Words", {"U", "S"});
+    words.description.outputs[1].rawType = 130;
+    for (uint64_t i = 0; i < 1000; ++i) words.samples.push_back({i * 10, (i * 977 + 3) & 0xFFFF});
+    ChannelPlan doubles;
+    doubles.typeCode = 72;
+    doubles.offsetSize = 0;
+    doubles.description = described("Doubles", {"D"});
+    for (uint64_t i = 0; i < 1000; ++i) {
+        double d = i == 500 ? std::nan("") : i == 501 ? -0.0 : 0.5 * double(i) - 100.0;
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, 8);
+        doubles.samples.push_back({5 + i + i / 3, bits});
+    }
+    ChannelPlan scaled;
+    scaled.typeCode = 2;
+    scaled.description = described("Lambda", {"Lambda"}, 2);
+    vorn::VloOutputChannel& o = scaled.description.outputs[0];
+    o.size = 2;
+    o.min = vorncom::Var(0.0);
+    o.max = vorncom::Var(65.535);
+    o.scaling = vorncom::RationalFunction(vorncom::Var(0.001), vorncom::Var(0.0), vorncom::Var(0.0), vorncom::Var(1.0));
+    o.adjustedScaling = o.scaling;
+    for (uint64_t i = 0; i < 1000; ++i) scaled.samples.push_back({i * 100, (i * 131) & 0xFFFF});
+    ASSERT_TRUE(vlotest::writeLog(path("bulk.ZolPcLog"), {words, doubles, scaled}, {}, {}, true));
+    LoadWatch watch;
+    vorn::RCPtr<LogFile> file(new LogFile(vorn::RefCountedGuardedPtr<LogFile>()));
+    file->setFileName(path("bulk.ZolPcLog"));
+    file->addEventHandler(&watch);
+    file->open();
+    ASSERT_TRUE(runLoopUntil([&] { return watch.loaded; }));
+    ASSERT_TRUE(watch.success) << watch.message;
+    for (const char* name : {"U", "S", "D", "Lambda"}) {
+        SCOPED_TRACE(name);
+        bulkreadcheck::expectBulkReadMatchesEachSample(file->findChannel(vorn::String(name)), 64, 1000);
+    }
+    file->close();
     for (int code : kVloTypeCodes) registerLogDataSource(code, {});
     setLogTypeDetector({});
 }

@@ -1,0 +1,109 @@
+#pragma once
+// Reads a channel sample by sample and through readValues, from starts at
+// and inside block edges, across blocks, into a short last block and past
+// the end, with and without a transform, and compares every value (bit for
+// bit, NaN with NaN) and every time. Shared by the tests of each format.
+
+#include "logdata/files/ChannelSampleReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace yev::bulkreadcheck {
+
+inline bool sameValue(double a, double b) {
+    return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+struct Samples {
+    std::vector<double> values;
+    std::vector<int64_t> times;
+};
+
+inline Samples readEach(const LogChannelPtr& channel, uint32_t blockSize, double scale, double offset) {
+    ChannelSampleReader reader(channel, blockSize);
+    reader.setTransform(scale, offset);
+    Samples out;
+    for (reader.rewind(); !reader.atEnd(); reader.next()) {
+        out.values.push_back(reader.currentValue().toDouble());
+        out.times.push_back(reader.currentTime().count);
+    }
+    return out;
+}
+
+// minimumSamples guards against a fixture that lost its data: the check
+// then would compare nothing.
+inline void expectBulkReadMatchesEachSample(const LogChannelPtr& channel, uint32_t blockSize,
+                                            uint64_t minimumSamples) {
+    ASSERT_TRUE(channel);
+    for (const auto& [scale, offset] : {std::pair{1.0, 0.0}, std::pair{0.25, -3.5}}) {
+        SCOPED_TRACE(scale == 1.0 ? "as stored" : "scaled");
+        const Samples expected = readEach(channel, blockSize, scale, offset);
+        const uint64_t n = expected.values.size();
+        ASSERT_GE(n, minimumSamples);
+        ASSERT_GT(n, uint64_t(3) * blockSize);
+        ASSERT_NE(n % blockSize, 0u) << "the last block is to be short";
+
+        ChannelSampleReader bulk(channel, blockSize);
+        bulk.setTransform(scale, offset);
+        const uint64_t b = blockSize;
+        const std::pair<uint64_t, uint64_t> cases[] = {
+            {0, n},              // the whole channel in one call
+            {0, n + 17},         // asking past the end gives what there is
+            {1, b},              // inside the first block, ending inside the second
+            {b - 1, 2},          // across one edge
+            {b, b},              // exactly one block
+            {b + 3, 2 * b + 5},  // inside, across two edges
+            {n - n % b - 2, n % b + 5},  // into the short last block and past the end
+            {n - 1, 1},          // the last sample
+            {n, 4},              // at the end: nothing
+            {n + 100, 4},        // beyond it: nothing
+            {7, 0},              // nothing asked
+        };
+        for (const auto& [first, count] : cases) {
+            SCOPED_TRACE("from " + std::to_string(first) + ", " + std::to_string(count) + " samples");
+            std::vector<double> values(count + 1, -12345.0);
+            std::vector<TimeValue> times(count + 1, TimeValue(-1));
+            const std::size_t got = bulk.readValues(first, count, values.data(), times.data());
+            const uint64_t wanted = first >= n ? 0 : std::min(count, n - first);
+            ASSERT_EQ(got, wanted);
+            for (std::size_t k = 0; k < got; ++k) {
+                ASSERT_TRUE(sameValue(values[k], expected.values[first + k]))
+                    << "sample " << first + k << ": " << values[k] << " against " << expected.values[first + k];
+                ASSERT_EQ(times[k].count, expected.times[first + k]) << "sample " << first + k;
+            }
+            EXPECT_EQ(values[got], -12345.0) << "written past the count";
+            if (count == 0) continue;
+            // The position stands where next() after the last sample puts it.
+            if (first + got < n && got > 0) {
+                ASSERT_FALSE(bulk.atEnd());
+                EXPECT_EQ(bulk.position(), first + got);
+                EXPECT_TRUE(sameValue(bulk.currentValue().toDouble(), expected.values[first + got]));
+            } else if (got > 0) {
+                EXPECT_TRUE(bulk.atEnd());
+            }
+        }
+        // The whole channel in pieces of several sizes, each call going on
+        // where the last one stopped, values only.
+        const std::size_t pieces[] = {1, b, 7, 3 * b + 1, b - 1};
+        std::vector<double> piece(3 * b + 1);
+        uint64_t at = 0;
+        for (std::size_t p = 0; at < n; ++p) {
+            const std::size_t size = pieces[p % std::size(pieces)];
+            const std::size_t got = bulk.readValues(at, size, piece.data());
+            ASSERT_EQ(got, std::min<uint64_t>(size, n - at)) << "from " << at;
+            for (std::size_t k = 0; k < got; ++k)
+                ASSERT_TRUE(sameValue(piece[k], expected.values[at + k])) << "sample " << at + k;
+            at += got;
+        }
+        EXPECT_TRUE(bulk.atEnd());
+    }
+}
+
+}  // namespace yev::bulkreadcheck
