@@ -5,8 +5,8 @@
 //   with every channel listed, against the compound file's directory walk
 //   plus reading the 36,000 channel-format streams' bytes (and against 1 s);
 // - reading a PC log of 100 channels x 1 kHz x 1 h (360 million 2-byte
-//   samples) through the channel sample reader, against reading the file's
-//   bytes;
+//   samples) through the channel sample reader into plain doubles, against
+//   reading the file's bytes;
 // - 100,000 random seeks by time with one 256-sample block each, against one
 //   pread of 4 KiB at a random offset of the same file.
 //   build/bench/log_formats_bench [--scale=0.1] [--benchmark_repetitions=3]
@@ -153,11 +153,16 @@ void BM_ReadPcLog(benchmark::State& state) {
         }
         double sum = 0;
         uint64_t count = 0;
+        // Each channel into plain doubles a piece at a time, as the trace
+        // plot reads a fixed-rate column.
+        std::vector<double> values(4096);
         for (uint64_t c = 0; c < kLongChannels; ++c) {
             yev::ChannelSampleReader reader(file->findChannel(vorn::String(("Long" + std::to_string(c)).c_str())));
-            for (reader.rewind(); !reader.atEnd(); reader.next()) {
-                sum += reader.currentValue().toDouble();
-                ++count;
+            reader.rewind();
+            while (!reader.atEnd()) {
+                const std::size_t n = reader.readValues(reader.position(), values.size(), values.data());
+                for (std::size_t k = 0; k < n; ++k) sum += values[k];
+                count += n;
             }
         }
         benchmark::DoNotOptimize(sum);

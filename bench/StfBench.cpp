@@ -4,9 +4,10 @@
 //   channel set built with every channel, against the store library's own
 //   walk over the document's items (each item's name read, no sample block);
 // - reading 100 channels x 1 kHz x 1 h (360 million one-byte samples)
-//   through the sample reader, streamed and activated, against reading the
-//   file's bytes with pread in 1 MiB pieces; the activated run holds three
-//   such logs and reports the resident memory (counter "rss_mb");
+//   through the sample reader into plain doubles, streamed and activated,
+//   against reading the file's bytes with pread in 1 MiB pieces; the
+//   activated run holds three such logs and reports the resident memory
+//   (counter "rss_mb");
 // - readers on 1, 2, 8, 16 and 64 threads, each reading its own channel of one
 //   streamed log: the time of N threads over the time of one thread reading
 //   one channel (at most 2 for 8 threads means at least 4 times the rate).
@@ -180,7 +181,8 @@ void BM_StoreWalk(benchmark::State& state) {
 }
 
 // Every channel read to its end through its sample reader, a block at a
-// time each, as a view of all of them reads.
+// time each into plain doubles, as a view of all of them reads (the trace
+// plot's pass over a fixed-rate column).
 uint64_t readAll(yev::LogDataSourceStf& source, double& sum) {
     std::vector<std::unique_ptr<yev::ChannelSampleReader>> readers;
     for (uint32_t c = 0; c < kReadChannels; ++c) {
@@ -188,15 +190,16 @@ uint64_t readAll(yev::LogDataSourceStf& source, double& sum) {
             source.channelByName(vorn::String("C") + vorn::String::number(c)), kBlock));
         readers.back()->rewind();
     }
+    std::vector<double> values(kBlock);
     uint64_t samples = 0;
     bool more = true;
     while (more) {
         more = false;
         for (auto& reader : readers) {
-            for (uint32_t k = 0; k < kBlock && !reader->atEnd(); ++k, reader->next()) {
-                sum += reader->currentValue().toDouble();
-                ++samples;
-            }
+            if (reader->atEnd()) continue;
+            const std::size_t n = reader->readValues(reader->position(), kBlock, values.data());
+            for (std::size_t k = 0; k < n; ++k) sum += values[k];
+            samples += n;
             more = more || !reader->atEnd();
         }
     }

@@ -249,32 +249,24 @@ void plotRawSamples(ChannelSampleReader& reader, const TracePlotRequest& r, int3
                     // Every sample up to the column's end, block by block.
                     const uint64_t endIndex = rate.indexFrom(end);
                     reader.next();
+                    // The values as plain doubles a piece at a time, so that
+                    // the extremes' loop has no type test and no call.
+                    double piece[512];
                     while (!reader.atEnd() && reader.position() < endIndex) {
-                        uint32_t count = 0;
-                        const PackedSample* samples = reader.blockSamples(count);
-                        const uint32_t k = uint32_t(std::min<uint64_t>(count, endIndex - reader.position()));
+                        const uint64_t from = reader.position();
+                        const std::size_t k = reader.readValues(
+                            from, std::size_t(std::min<uint64_t>(std::size(piece), endIndex - from)), piece);
+                        if (k == 0) break;
                         double lo = minimum, hi = maximum;
-                        uint32_t i = 0;
-                        // Doubles first, with no call in the loop, so that
-                        // the extremes stay in registers.
-                        for (; i < k && samples[i].type == 0x48; ++i) {
-                            double v;
-                            std::memcpy(&v, &samples[i].payload, sizeof v);
+                        for (std::size_t i = 0; i < k; ++i) {
+                            const double v = piece[i];
                             if (!(lo < v)) lo = v;
                             if (!(hi > v)) hi = v;
                         }
-                        for (; i < k; ++i) {
-                            const double v = sampleValue(samples[i]);
-                            if (!(lo < v)) lo = v;
-                            if (!(hi > v)) hi = v;
-                        }
-                        if (k > 0) {
-                            moved = true;
-                            last = sampleValue(samples[k - 1]);
-                        }
+                        moved = true;
+                        last = piece[k - 1];
                         minimum = lo;
                         maximum = hi;
-                        reader.advance(k);
                         if (stopRequested(control)) return;
                     }
                     now = end;
