@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,22 @@ inline std::vector<char*> takeScaleArgument(int argc, char** argv, double& scale
             rest.push_back(argv[i]);
     }
     return rest;
+}
+
+// The sum the read benches keep so that their values are used: four
+// running sums, so that the sink's chain of additions is not what a read of
+// plain doubles is timed by.
+inline double sumOf(const double* values, std::size_t n) {
+    double a = 0, b = 0, c = 0, d = 0;
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        a += values[k];
+        b += values[k + 1];
+        c += values[k + 2];
+        d += values[k + 3];
+    }
+    for (; k < n; ++k) a += values[k];
+    return (a + b) + (c + d);
 }
 
 inline int runWithRatios(int argc, char** argv, std::vector<RatioRow> rows) {

@@ -1,9 +1,9 @@
 // ITLog files against plain reads of the same file, in one run:
 // - reading 100 channels x 1 kHz x 1 h (360 million 32-bit samples in
-//   records of 102 words) through the sample reader, the channels side by
-//   side a block of 256 at a time as a view of all of them reads, against
-//   reading the file's bytes with pread in 1 MiB pieces; the growth of the
-//   resident memory over the read is reported (counter "rss_growth_mb");
+//   records of 102 words) through the sample reader into plain doubles, the
+//   channels side by side a block of 256 at a time, against reading the
+//   file's bytes with pread in 1 MiB pieces; the growth of the resident
+//   memory over the read is reported (counter "rss_growth_mb");
 // - 100,000 random seeks (indexAtTime and one block of 256 samples) on
 //   random channels, against one 4 KiB pread at a random offset of the file.
 // The file is generated once per run in a temporary folder.
@@ -140,16 +140,19 @@ void BM_ITLogRead(benchmark::State& state) {
             readers.back()->rewind();
         }
         const double before = residentMb();
+        // A block at a time into plain doubles, as the limits and peak-data
+        // pass reads each channel.
+        std::vector<double> values(kBlock);
         double sum = 0;
         uint64_t samples = 0;
         bool more = true;
         while (more) {
             more = false;
             for (auto& reader : readers) {
-                for (uint32_t k = 0; k < kBlock && !reader->atEnd(); ++k, reader->next()) {
-                    sum += reader->currentValue().toDouble();
-                    ++samples;
-                }
+                if (reader->atEnd()) continue;
+                const std::size_t n = reader->readValues(reader->position(), kBlock, values.data());
+                sum += bench::sumOf(values.data(), n);
+                samples += n;
                 more = more || !reader->atEnd();
             }
         }

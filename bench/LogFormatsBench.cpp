@@ -153,15 +153,15 @@ void BM_ReadPcLog(benchmark::State& state) {
         }
         double sum = 0;
         uint64_t count = 0;
-        // Each channel into plain doubles a piece at a time, as the trace
-        // plot reads a fixed-rate column.
+        // Each channel into plain doubles a piece at a time, as the limits
+        // and peak-data pass reads a channel.
         std::vector<double> values(4096);
         for (uint64_t c = 0; c < kLongChannels; ++c) {
             yev::ChannelSampleReader reader(file->findChannel(vorn::String(("Long" + std::to_string(c)).c_str())));
             reader.rewind();
             while (!reader.atEnd()) {
                 const std::size_t n = reader.readValues(reader.position(), values.size(), values.data());
-                for (std::size_t k = 0; k < n; ++k) sum += values[k];
+                sum += bench::sumOf(values.data(), n);
                 count += n;
             }
         }

@@ -198,7 +198,7 @@ uint64_t readAll(yev::LogDataSourceStf& source, double& sum) {
         for (auto& reader : readers) {
             if (reader->atEnd()) continue;
             const std::size_t n = reader->readValues(reader->position(), kBlock, values.data());
-            for (std::size_t k = 0; k < n; ++k) sum += values[k];
+            sum += bench::sumOf(values.data(), n);
             samples += n;
             more = more || !reader->atEnd();
         }

@@ -5,7 +5,6 @@
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/LogStatistics.h"
 #include "logdata/files/SampleBlock.h"
-#include "logdata/view/SampleValue.h"
 #include "logdata/logger/TaskProgress.h"
 
 #include <algorithm>
@@ -35,22 +34,12 @@ inline void widen(double v, double& lo, double& hi) {
     if (v > hi && v <= kLargest) hi = v;
 }
 
-// The pass over one block, in loops of their own over the block's values,
-// each with its state in locals: in one loop over everything the compiler
-// kept most of that state on the stack, a store and a load per sample. The
-// order of the values within each loop is the samples' order, so sums and
-// choices are those of a single pass.
-struct DoubleRead {
-    double operator()(const PackedSample& s) const {
-        double v;
-        std::memcpy(&v, &s.payload, sizeof v);
-        return v;
-    }
-};
-struct AnyRead {
-    double operator()(const PackedSample& s) const { return sampleValue(s); }
-};
-
+// The pass over one block, in loops of their own over the block's values
+// (plain doubles, as the reader copies them out), each with its state in
+// locals: in one loop over everything the compiler kept most of that state
+// on the stack, a store and a load per sample. The order of the values
+// within each loop is the samples' order, so sums and choices are those of
+// a single pass.
 struct BlockPass {
     bool fromData = true;
     uint32_t blockSize = 0;
@@ -71,12 +60,11 @@ struct BlockPass {
         if (h > hi) hi = h;
     }
 
-    template <class Read>
-    [[gnu::noinline]] void run(const PackedSample* samples, uint32_t count, Read read) {
+    [[gnu::noinline]] void run(const double* values, uint32_t count) {
         // With peak blocks the channel's limits are their blocks' limits.
         if (fromData && blockSize == 0) {
             double l = lo, h = hi;
-            for (uint32_t i = 0; i < count; ++i) widen(read(samples[i]), l, h);
+            for (uint32_t i = 0; i < count; ++i) widen(values[i], l, h);
             lo = l;
             hi = h;
         }
@@ -84,7 +72,7 @@ struct BlockPass {
             double total = 0.0;
             uint64_t n = 0;
             for (uint32_t i = 0; i < count; ++i) {
-                const double v = read(samples[i]);
+                const double v = values[i];
                 if (v == v) {
                     total += v;
                     ++n;
@@ -95,7 +83,7 @@ struct BlockPass {
         }
         {
             DecimalPlacesDetector p = places;
-            for (uint32_t i = 0; i < count; ++i) p.add(read(samples[i]));
+            for (uint32_t i = 0; i < count; ++i) p.add(values[i]);
             places = p;
         }
         if (blockSize > 0) {
@@ -103,7 +91,7 @@ struct BlockPass {
             uint32_t filled = blockCount;
             for (uint32_t i = 0; i < count;) {
                 const uint32_t take = std::min(count - i, blockSize - filled);
-                for (const uint32_t end = i + take; i < end; ++i) widen(read(samples[i]), l, h);
+                for (const uint32_t end = i + take; i < end; ++i) widen(values[i], l, h);
                 filled += take;
                 if (fromData) fold(l, h);
                 if (filled == blockSize) {
@@ -122,7 +110,7 @@ struct BlockPass {
             const double mean = sum / double(counted);
             double q = 0.0;
             for (uint32_t i = 0; i < count; ++i) {
-                const double v = read(samples[i]);
+                const double v = values[i];
                 if (v == v) q += (v - mean) * (v - mean);
             }
             squares = q;
@@ -196,21 +184,20 @@ void LimitsJob::run() {
     pass.entries = &peaks.entries;
     double publishedLo = kLargest, publishedHi = -kLargest;
     bool firstPending = true;
+    std::vector<double> values;
 
     while (!reader.atEnd()) {
         if (stopped() || channel.isCancelled()) return;
+        // The rest of the reader's block, so that the passes keep the
+        // block's edges.
         uint32_t count = 0;
-        const PackedSample* samples = reader.blockSamples(count);
-        bool doubles = true;
-        for (uint32_t i = 0; i < count && doubles; ++i) doubles = samples[i].type == 0x48;
-        if (doubles)
-            pass.run(samples, count, DoubleRead{});
-        else
-            pass.run(samples, count, AnyRead{});
+        reader.blockSamples(count);
+        values.resize(count);
+        count = uint32_t(reader.readValues(reader.position(), count, values.data()));
+        pass.run(values.data(), count);
         // The block's deviations from its own mean go into the running
         // statistics in one step.
         if (pass.counted > 0) moments.merge(pass.counted, pass.sum / double(pass.counted), pass.squares);
-        reader.advance(count);
         const uint64_t position = reader.atEnd() ? n : reader.position();
         progress.update64(int64_t(position), int64_t(n));
 
