@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <numbers>
 
 namespace yev {
@@ -138,12 +140,85 @@ struct LaneStroker::Agg {
     }
 };
 
+namespace {
+
+StrokeOp& record(std::vector<StrokeOp>& ops, StrokeOp::Kind kind, uint32_t colour, uint8_t alpha,
+                 std::initializer_list<int32_t> ints, std::initializer_list<double> reals) {
+    StrokeOp& op = ops.emplace_back();
+    op.kind = kind;
+    op.colour = colour;
+    op.alpha = alpha;
+    std::copy(ints.begin(), ints.end(), op.ints);
+    std::copy(reals.begin(), reals.end(), op.reals);
+    return op;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool samePoints(const std::vector<TracePoint>& a, const std::vector<TracePoint>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].index != b[i].index || !sameBits(a[i].value, b[i].value)) return false;
+    return true;
+}
+
+bool sameOp(const StrokeOp& a, const StrokeOp& b) {
+    if (a.kind != b.kind || a.colour != b.colour || a.colour2 != b.colour2 || a.alpha != b.alpha ||
+        a.alpha2 != b.alpha2 || !std::equal(std::begin(a.ints), std::end(a.ints), std::begin(b.ints)))
+        return false;
+    for (std::size_t i = 0; i < std::size(a.reals); ++i)
+        if (!sameBits(a.reals[i], b.reals[i])) return false;
+    return samePoints(a.points, b.points);
+}
+
+}  // namespace
+
+bool sameOps(const std::vector<StrokeOp>& a, const std::vector<StrokeOp>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameOp);
+}
+
 LaneStroker::LaneStroker() : m_agg(std::make_unique<Agg>()) {
     m_agg->rasterizer.line_join(agg::outline_round_join);
     m_agg->rasterizer.round_cap(false);
 }
 
 LaneStroker::~LaneStroker() = default;
+
+void LaneStroker::startRecording(std::vector<StrokeOp>& ops, int32_t width, int32_t height) {
+    attach(nullptr, 0, 0, 0);
+    ops.clear();
+    m_record = &ops;
+    m_width = std::max(0, width);
+    m_height = std::max(0, height);
+}
+
+void LaneStroker::stopRecording() {
+    m_record = nullptr;
+    attach(nullptr, 0, 0, 0);
+}
+
+void LaneStroker::replay(const std::vector<StrokeOp>& ops) {
+    if (m_record) return;
+    for (const StrokeOp& op : ops) {
+        switch (op.kind) {
+        case StrokeOp::Kind::Stroke: stroke(op.points, op.colour, op.alpha, op.reals[0]); break;
+        case StrokeOp::Kind::Lines: strokeLines(op.points, op.colour, op.alpha, op.reals[0]); break;
+        case StrokeOp::Kind::Runs: strokeColumnRuns(op.points, op.colour, op.alpha); break;
+        case StrokeOp::Kind::Markers: sampleMarkers(op.points, op.colour, op.alpha); break;
+        case StrokeOp::Kind::Fill: fill(op.colour, op.alpha, op.ints[0], op.ints[1]); break;
+        case StrokeOp::Kind::FillRect:
+            fillRect(op.colour, op.alpha, op.ints[0], op.ints[1], op.ints[2], op.ints[3]);
+            break;
+        case StrokeOp::Kind::Gradient:
+            fillGradient(op.colour, op.alpha, op.alpha2, op.ints[0], op.ints[1], op.ints[2], op.ints[3]);
+            break;
+        case StrokeOp::Kind::Box:
+            roundedBox(op.reals[0], op.reals[1], op.reals[2], op.reals[3], op.reals[4], op.colour, op.alpha,
+                       op.colour2, op.alpha2);
+            break;
+        }
+    }
+}
 
 void LaneStroker::attach(uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
     if (!pixels || width <= 0 || height <= 0) {
@@ -176,6 +251,10 @@ bool LaneStroker::drawsColumnRuns(const std::vector<TracePoint>& points, double 
 }
 
 void LaneStroker::stroke(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha, double lineWidth) {
+    if (m_record) {
+        record(*m_record, StrokeOp::Kind::Stroke, colour, alpha, {}, {lineWidth}).points = points;
+        return;
+    }
     if (drawsColumnRuns(points, lineWidth)) {
         m_lastMiter = false;
         strokeColumnRuns(points, colour, alpha);
@@ -185,6 +264,10 @@ void LaneStroker::stroke(const std::vector<TracePoint>& points, uint32_t colour,
 }
 
 void LaneStroker::strokeColumnRuns(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha) {
+    if (m_record) {
+        record(*m_record, StrokeOp::Kind::Runs, colour, alpha, {}, {}).points = points;
+        return;
+    }
     if (m_width <= 0 || m_height <= 0) return;
     const agg::rgba8 c = aggColour(colour, alpha);
     // Rows one beyond each edge, so a value off the lane still reaches it.
@@ -252,6 +335,10 @@ void LaneStroker::strokeColumnRuns(const std::vector<TracePoint>& points, uint32
 
 void LaneStroker::strokeLines(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha,
                               double lineWidth) {
+    if (m_record) {
+        record(*m_record, StrokeOp::Kind::Lines, colour, alpha, {}, {lineWidth}).points = points;
+        return;
+    }
     if (m_width <= 0 || m_height <= 0) return;
     m_lastMiter = miterJoins(lineWidth);
     m_agg->rasterizer.line_join(m_lastMiter ? agg::outline_miter_join : agg::outline_no_join);
@@ -274,6 +361,10 @@ void LaneStroker::strokeLines(const std::vector<TracePoint>& points, uint32_t co
 }
 
 void LaneStroker::sampleMarkers(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha) {
+    if (m_record) {
+        record(*m_record, StrokeOp::Kind::Markers, colour, alpha, {}, {}).points = points;
+        return;
+    }
     if (m_width <= 0 || m_height <= 0) return;
     const agg::rgba8 c = aggColour(colour, alpha);
     for (const TracePoint& p : points) {
@@ -291,6 +382,10 @@ void LaneStroker::sampleMarkers(const std::vector<TracePoint>& points, uint32_t 
 }
 
 void LaneStroker::fill(uint32_t colour, uint8_t alpha, int32_t x0, int32_t x1) {
+    if (m_record) {
+        record(*m_record, StrokeOp::Kind::Fill, colour, alpha, {x0, x1}, {});
+        return;
+    }
     if (m_width <= 0 || m_height <= 0) return;
     if (x1 < 0 || x1 > m_width) x1 = m_width;
     x0 = std::max(x0, 0);
@@ -302,6 +397,10 @@ void LaneStroker::fill(uint32_t colour, uint8_t alpha, int32_t x0, int32_t x1) {
 }
 
 void LaneStroker::fillRect(uint32_t colour, uint8_t alpha, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (m_record) {
+        record(*m_record, StrokeOp::Kind::FillRect, colour, alpha, {x0, y0, x1, y1}, {});
+        return;
+    }
     if (m_width <= 0 || m_height <= 0) return;
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
@@ -316,6 +415,10 @@ void LaneStroker::fillRect(uint32_t colour, uint8_t alpha, int32_t x0, int32_t y
 
 void LaneStroker::fillGradient(uint32_t colour, uint8_t topAlpha, uint8_t bottomAlpha, int32_t x0, int32_t x1,
                                int32_t y0, int32_t y1) {
+    if (m_record) {
+        record(*m_record, StrokeOp::Kind::Gradient, colour, topAlpha, {x0, x1, y0, y1}, {}).alpha2 = bottomAlpha;
+        return;
+    }
     if (m_width <= 0 || m_height <= 0) return;
     if (x1 < 0 || x1 > m_width) x1 = m_width;
     if (y1 < 0) y1 = m_height;
@@ -336,6 +439,12 @@ void LaneStroker::fillGradient(uint32_t colour, uint8_t topAlpha, uint8_t bottom
 
 void LaneStroker::roundedBox(double x0, double y0, double x1, double y1, double radius, uint32_t fill,
                              uint8_t fillAlpha, uint32_t outline, uint8_t outlineAlpha) {
+    if (m_record) {
+        StrokeOp& op = record(*m_record, StrokeOp::Kind::Box, fill, fillAlpha, {}, {x0, y0, x1, y1, radius});
+        op.colour2 = outline;
+        op.alpha2 = outlineAlpha;
+        return;
+    }
     if (m_width <= 0 || m_height <= 0 || !(x1 > x0) || !(y1 > y0)) return;
     const auto draw = [this](agg::rounded_rect& shape, const agg::rgba8& c) {
         m_agg->scanlines.reset();

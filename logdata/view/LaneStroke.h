@@ -65,6 +65,22 @@ private:
 // lowest columns no trace fixed.
 std::vector<int32_t> axisColumns(const std::vector<const LogTraceInfoConfig*>& traces);
 
+// One drawing call of a LaneStroker, kept so that a lane can tell whether
+// its picture would come out as the one it holds and draw it again later.
+struct StrokeOp {
+    enum class Kind : uint8_t { Stroke, Lines, Runs, Markers, Fill, FillRect, Gradient, Box };
+    Kind kind = Kind::Fill;
+    uint32_t colour = 0;
+    uint32_t colour2 = 0;
+    uint8_t alpha = 0;
+    uint8_t alpha2 = 0;
+    int32_t ints[4] = {};
+    double reals[5] = {};
+    std::vector<TracePoint> points;
+};
+// Bit for bit, so that a gap's NaN matches itself.
+bool sameOps(const std::vector<StrokeOp>& a, const std::vector<StrokeOp>& b);
+
 // An RGBA buffer (bytes red, green, blue, alpha; rows top down) and the
 // anti-aliasing objects that draw into it, made once and kept.
 class LaneStroker {
@@ -111,12 +127,21 @@ public:
                     uint32_t outline, uint8_t outlineAlpha);
     bool lastStrokeMitered() const { return m_lastMiter; }
 
+    // From here on the drawing calls land in ops (cleared first) instead of
+    // pixels, for a buffer of that size; the target is let go.
+    void startRecording(std::vector<StrokeOp>& ops, int32_t width, int32_t height);
+    // Back to drawing, with no target until the next attach.
+    void stopRecording();
+    // Draws recorded calls into the attached buffer.
+    void replay(const std::vector<StrokeOp>& ops);
+
 private:
     struct Agg;
     std::unique_ptr<Agg> m_agg;
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_lastMiter = false;
+    std::vector<StrokeOp>* m_record = nullptr;
 };
 
 }  // namespace yev

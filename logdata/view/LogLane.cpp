@@ -144,6 +144,20 @@ bool LogLane::isPlotting() const {
     return std::any_of(m_traces.begin(), m_traces.end(), [](const LogTracePtr& t) { return t && t->isPlotting(); });
 }
 
+bool LogLane::waitsForPlots() const {
+    bool waiting = false;
+    for (const LogTracePtr& t : m_traces) {
+        if (!t) continue;
+        for (std::size_t layer = 0; layer < t->layerPlotCount(); ++layer) {
+            const TraceLayerPlot& plot = t->layerPlot(layer);
+            if (!plot.isPlotting()) continue;
+            if (!plot.current().points.empty()) return false;
+            waiting = true;
+        }
+    }
+    return waiting;
+}
+
 void LogLane::requestPlots() {
     if (m_drawRect.width <= 0 || !m_host) return;
     const RangeVariant range = m_host->visibleRange();

@@ -10,12 +10,16 @@
 #include "framework/core/String.h"
 #include "logdata/config/Layers.h"
 #include "logdata/config/RangeVariant.h"
+#include "logdata/view/LaneStroke.h"
 #include "logdata/view/LogTrace.h"
 #include "logdata/view/LogTraceInfo.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
+
+class wxBitmap;
 
 namespace vorn {
 class Archive;
@@ -101,6 +105,26 @@ struct LanePaintStyle {
     bool fillBackground = true;
     int32_t mainStartColumn = -1;
     int32_t mainEndColumn = -1;
+};
+
+// The lane's last plot picture: the stroker calls that drew its background,
+// grid and traces and their pixels (RGBA), the horizontal range and each
+// trace's value range it was drawn for, and the copy the device takes with
+// the legend's pixels over it. The canvas keeps it; a paint whose calls
+// come out the same draws none of them again.
+struct LanePlotImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<StrokeOp> ops;
+    std::vector<uint8_t> pixels;
+    RangeVariant viewRange;
+    std::vector<std::pair<double, double>> valueRanges;
+    std::vector<StrokeOp> legendOps;
+    std::shared_ptr<wxBitmap> device;
+    // Paints that drew the calls, and paints that showed the pixels moved
+    // and stretched to another range while its plots were on their way.
+    uint64_t strokes = 0;
+    uint64_t stretches = 0;
 };
 
 struct LaneRect {
@@ -220,6 +244,12 @@ public:
     const LaneLegendRow* updateHover(int32_t x, int32_t y, bool left);
     bool legendVisible() const;
 
+    LanePlotImage& plotImage() { return m_plotImage; }
+    const LanePlotImage& plotImage() const { return m_plotImage; }
+    // A trace waits for a plot and has no points of it yet, so what it
+    // would draw is only its previous plot moved.
+    bool waitsForPlots() const;
+
     // A drag hovers the lane.
     bool highlighted() const { return m_highlighted; }
     void setHighlighted(bool on) { m_highlighted = on; }
@@ -261,6 +291,7 @@ private:
     std::vector<LaneLegendRow> m_legendRows;
     bool m_highlighted = false;
     int32_t m_changeDepth = 0;
+    LanePlotImage m_plotImage;
 };
 
 using LogLanePtr = vorn::RefCountedGuardedPtr<LogLane>;

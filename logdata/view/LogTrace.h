@@ -53,6 +53,7 @@ public:
 
     void rebuildLayerPlots(LayerSet* layerSet);
     std::size_t layerPlotCount() const { return m_plots.size(); }
+    const TraceLayerPlot& layerPlot(std::size_t index) const { return *m_plots[index]; }
     void requestPlots(int32_t width, const RangeVariant& viewRange);
     // False for a layer that has no plot.
     bool plotLayer(std::size_t layerIndex, int32_t height, int32_t width, std::vector<TracePoint>& points,

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 namespace yev {
 
@@ -84,10 +87,10 @@ LaneThemeColours LaneThemeColours::fromTheme() {
     return c;
 }
 
-void LogLanePainter::copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, int32_t height, int32_t x,
-                                  int32_t y) {
+void LogLanePainter::toBitmap(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bitmap) {
     if (!rgba || width <= 0 || height <= 0) return;
-    wxBitmap bitmap(width, height, 24);
+    if (!bitmap.IsOk() || bitmap.GetWidth() != width || bitmap.GetHeight() != height)
+        bitmap = wxBitmap(width, height, 24);
     wxNativePixelData data(bitmap);
     if (data) {
         // The accessors put each byte where the platform's bitmap wants it.
@@ -112,6 +115,13 @@ void LogLanePainter::copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, 
         }
         bitmap = wxBitmap(image);
     }
+}
+
+void LogLanePainter::copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, int32_t height, int32_t x,
+                                  int32_t y) {
+    if (!rgba || width <= 0 || height <= 0) return;
+    wxBitmap bitmap;
+    toBitmap(rgba, width, height, bitmap);
     dc.DrawBitmap(bitmap, x, y, false);
 }
 
@@ -143,19 +153,24 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     wxRect area = plotArea;
     if (!request.update.IsEmpty()) area.Intersect(request.update);
     dc.SetClippingRegion(plotArea);
+    bool stretched = false;
     if (area.width > 0 && area.height > 0) {
-        m_pixels.assign(std::size_t(plot.width) * std::size_t(plot.height) * 4, 0);
-        m_stroker.attach(m_pixels.data(), plot.width, plot.height, plot.width * 4);
+        // The calls of the picture are recorded first: when they come out
+        // as those of the lane's image, its pixels are shown again.
+        m_stroker.startRecording(m_ops, plot.width, plot.height);
         m_stroker.fill(style.background, 255);
         paintGridPixels(lane, request, theme);
         style.fillBackground = false;
         pending = lane.paintPlot(m_stroker, style);
+        m_stroker.startRecording(m_legendOps, plot.width, plot.height);
         layoutLegend(dc, lane, request);
         paintLegendPixels(lane, theme);
-        copyToDevice(dc, m_pixels.data(), plot.width, plot.height, plot.x, plot.y);
-        m_stroker.attach(nullptr, 0, 0, 0);
+        m_stroker.stopRecording();
+        stretched = showPlot(dc, lane, style);
     }
     dc.DestroyClippingRegion();
+    // The moved picture stands in for the plots still on their way.
+    if (stretched) pending = false;
 
     if (request.showMarkers) {
         // Dashes of 4 on, 4 off; a column already dashed in this paint is
@@ -178,6 +193,137 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
         dc.DrawText(vorn::tr("Generating Preview..."), plot.x + 5, plot.y + 5);
     }
     return pending;
+}
+
+namespace {
+
+std::vector<std::pair<double, double>> drawRanges(LogLane& lane) {
+    std::vector<std::pair<double, double>> ranges;
+    for (const LogTracePtr& t : lane.traces()) {
+        if (!t) continue;
+        double low = 0.0, high = 1.0;
+        lane.traceDrawRange(*t, low, high);
+        ranges.emplace_back(low, high);
+    }
+    return ranges;
+}
+
+// The one map of values from the old ranges to the new ones that every
+// trace shares: rows of the old picture are (rows of the new) x scale +
+// offset; false when the traces moved differently.
+bool sharedRowMap(const std::vector<std::pair<double, double>>& before,
+                  const std::vector<std::pair<double, double>>& after, int32_t height, double& scale,
+                  double& offset) {
+    if (before.size() != after.size()) return false;
+    scale = 1.0;
+    offset = 0.0;
+    bool first = true;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const double oldSpan = before[i].second - before[i].first;
+        const double newSpan = after[i].second - after[i].first;
+        if (!(oldSpan > 0.0) || !(newSpan > 0.0) || !std::isfinite(oldSpan) || !std::isfinite(newSpan)) return false;
+        // Row y shows value high - y / height * span; the old row of that
+        // value is height - (value - oldLow) / oldSpan * height.
+        const double s = newSpan / oldSpan;
+        const double o = (before[i].second - after[i].second) / oldSpan * height;
+        if (first) {
+            scale = s;
+            offset = o;
+            first = false;
+        } else if (std::abs(s - scale) > 1e-9 || std::abs(o - offset) > 1e-6) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Nearest pixels of the old picture at the new range's places; what the
+// old one did not cover takes the background.
+void stretchPixels(const std::vector<uint8_t>& from, int32_t width, int32_t height, double xScale, double xOffset,
+                   double yScale, double yOffset, uint32_t background, std::vector<uint8_t>& to) {
+    std::vector<int32_t> columns(static_cast<std::size_t>(width));
+    for (int32_t x = 0; x < width; ++x) {
+        const double sx = std::floor((x + 0.5) * xScale + xOffset);
+        columns[std::size_t(x)] = sx >= 0.0 && sx < width ? int32_t(sx) : -1;
+    }
+    uint32_t fill = 0;
+    const uint8_t bytes[4] = {uint8_t(background), uint8_t(background >> 8), uint8_t(background >> 16), 255};
+    std::memcpy(&fill, bytes, 4);
+    const uint32_t* source = reinterpret_cast<const uint32_t*>(from.data());
+    uint32_t* target = reinterpret_cast<uint32_t*>(to.data());
+    for (int32_t y = 0; y < height; ++y) {
+        uint32_t* row = target + std::size_t(y) * std::size_t(width);
+        const double sy = std::floor((y + 0.5) * yScale + yOffset);
+        if (!(sy >= 0.0 && sy < height)) {
+            std::fill(row, row + width, fill);
+            continue;
+        }
+        const uint32_t* old = source + std::size_t(sy) * std::size_t(width);
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t c = columns[std::size_t(x)];
+            row[x] = c >= 0 ? old[c] : fill;
+        }
+    }
+}
+
+}  // namespace
+
+bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& style) {
+    LanePlotImage& image = lane.plotImage();
+    const LaneRect& plot = lane.plotRect();
+    const std::size_t bytes = std::size_t(plot.width) * std::size_t(plot.height) * 4;
+    const bool sameSize = image.width == plot.width && image.height == plot.height && image.pixels.size() == bytes;
+    const bool samePlot = sameSize && sameOps(m_ops, image.ops);
+    if (samePlot && image.device && image.device->IsOk() && sameOps(m_legendOps, image.legendOps)) {
+        dc.DrawBitmap(*image.device, plot.x, plot.y, false);
+        return false;
+    }
+    std::vector<std::pair<double, double>> ranges = drawRanges(lane);
+    m_pixels.resize(bytes);
+    bool stretched = false;
+    double yScale = 1.0, yOffset = 0.0;
+    const RangeVariant& before = image.viewRange;
+    const RangeVariant& after = style.viewRange;
+    if (samePlot) {
+        std::memcpy(m_pixels.data(), image.pixels.data(), bytes);
+    } else if (sameSize && !image.pixels.empty() && !before.isEmpty() && !after.isEmpty() &&
+               before.kind() == after.kind() && !(before == after) && before.spanSeconds() > 0.0 &&
+               after.spanSeconds() > 0.0 && lane.waitsForPlots() &&
+               sharedRowMap(image.valueRanges, ranges, plot.height, yScale, yOffset)) {
+        // Column x of the new range shows the time the old picture had at
+        // x * scale + offset.
+        const double xScale = after.spanSeconds() / before.spanSeconds();
+        const double xOffset = (after.startSeconds() - before.startSeconds()) / before.spanSeconds() * plot.width;
+        stretchPixels(image.pixels, plot.width, plot.height, xScale, xOffset, yScale, yOffset, style.background,
+                      m_pixels);
+        ++image.stretches;
+        stretched = true;
+    } else {
+        m_stroker.attach(m_pixels.data(), plot.width, plot.height, plot.width * 4);
+        m_stroker.replay(m_ops);
+        m_stroker.attach(nullptr, 0, 0, 0);
+        image.width = plot.width;
+        image.height = plot.height;
+        image.pixels = m_pixels;
+        std::swap(image.ops, m_ops);
+        image.viewRange = after;
+        image.valueRanges = std::move(ranges);
+        ++image.strokes;
+    }
+    m_stroker.attach(m_pixels.data(), plot.width, plot.height, plot.width * 4);
+    m_stroker.replay(m_legendOps);
+    m_stroker.attach(nullptr, 0, 0, 0);
+    if (stretched) {
+        // The lane's image stays the exact one; the moved copy is shown once.
+        toBitmap(m_pixels.data(), plot.width, plot.height, m_scratch);
+        dc.DrawBitmap(m_scratch, plot.x, plot.y, false);
+        return true;
+    }
+    if (!image.device) image.device = std::make_shared<wxBitmap>();
+    toBitmap(m_pixels.data(), plot.width, plot.height, *image.device);
+    std::swap(image.legendOps, m_legendOps);
+    dc.DrawBitmap(*image.device, plot.x, plot.y, false);
+    return false;
 }
 
 void LogLanePainter::drawAxes(wxDC& dc, LogLane& lane, const LanePaintRequest& request,

@@ -8,6 +8,7 @@
 #include "logdata/view/LaneStroke.h"
 #include "logdata/view/LogLane.h"
 
+#include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
@@ -80,6 +81,8 @@ public:
     // The RGBA buffer (bytes red, green, blue, alpha) onto the device at
     // (x, y), opaque.
     static void copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, int32_t height, int32_t x, int32_t y);
+    // The same into bitmap, made again only when its size differs.
+    static void toBitmap(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bitmap);
 
     // The legend's outer box of the last paint, in canvas coordinates.
     const wxRect& legendArea() const { return m_legendArea; }
@@ -97,6 +100,11 @@ private:
         wxColour colour;
         bool own = false;
     };
+    // The recorded calls onto the device through the lane's image: shown
+    // again when they are the image's, else drawn and kept, or while the
+    // lane waits for plots of a new range the image moved and stretched
+    // to it (true then).
+    bool showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& style);
     void drawAxes(wxDC& dc, LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme);
     void drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, const LanePaintRequest& request,
                   const LaneThemeColours& theme);
@@ -118,6 +126,9 @@ private:
 
     LaneStroker m_stroker;
     std::vector<uint8_t> m_pixels;
+    std::vector<StrokeOp> m_ops;
+    std::vector<StrokeOp> m_legendOps;
+    wxBitmap m_scratch;
     std::vector<wxRect> m_gridRects;
     ColumnMarks m_markerColumns;
     wxRect m_legendArea;
