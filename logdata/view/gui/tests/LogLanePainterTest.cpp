@@ -347,3 +347,111 @@ TEST(LogLanePainterTest, GeneratingPreviewWhileATracesPlotIsPending) {
 
 }  // namespace
 }  // namespace yev
+
+namespace yev {
+namespace {
+
+// A step from 20 to 80 at 10 s in a lane of fixed range 0..100: the plot
+// is 240 x 100 at (60, 8), so 20 lies on row 88 and 80 on row 28.
+struct StepLane {
+    StepLane() : scene(values()) {
+        lane = LogLanePtr(new LogLane(&scene.host));
+        lane->setRect(LaneRect{0, 0, 300, 116}, 60);
+        lane->setShowLegend(false);
+        lane->setMultiAxis(false);
+        lane->setAutoMinMax(false);
+        lane->setUserRange(0, 100);
+        scene.addTrace(*lane, L"ch", wxColour(255, 0, 0));
+    }
+    static std::vector<double> values() {
+        std::vector<double> v(200, 20.0);
+        std::fill(v.begin() + 100, v.end(), 80.0);
+        return v;
+    }
+    void show(double fromSeconds, double toSeconds) {
+        scene.host.range =
+            RangeVariant(TimeRange(TimeValue(int64_t(fromSeconds * 1e9)), TimeValue(int64_t(toSeconds * 1e9))));
+        scene.request.style.viewRange = scene.host.range;
+    }
+    bool plotted() {
+        LogTrace* trace = lane->traces()[0].get();
+        return spinUntil([&] {
+            lane->requestPlots();
+            return !trace->isPlotting() && trace->layerSampleCount(0) > 0;
+        });
+    }
+    // Red within a pixel of the row at the column of a time.
+    bool redAt(double seconds, int row) const {
+        const TimeRange& t = *scene.host.range.time();
+        const double share = (seconds * 1e9 - double(t.start.count)) / double((t.end - t.start).count);
+        const int x = 60 + int(share * 240);
+        for (int y = row - 1; y <= row + 1; ++y) {
+            const wxColour c = scene.at(x, y);
+            if (c.Red() > 200 && c.Green() < 90 && c.Blue() < 90) return true;
+        }
+        return false;
+    }
+    bool backgroundColumn(int x) const {
+        for (int y = 8; y < 108; ++y)
+            if (scene.at(x, y) != scene.request.background) return false;
+        return true;
+    }
+    LaneScene scene;
+    LogLanePtr lane;
+};
+
+// A zoom or a pan while the worker is held: the lane shows its last
+// picture moved to the new range at once, blank where that picture did not
+// reach, without stroking anything; once the plot lands, the exact one.
+TEST(LogLanePainterTest, ANewRangeShowsTheLastPictureMovedUntilItsPlotLands) {
+    struct Case {
+        const char* what;
+        double from, to;
+        // Times of the two levels inside the new range, and a column the
+        // last picture did not cover (0 when it covered all).
+        double low, high;
+        int uncovered;
+    };
+    for (const Case& c : {Case{"zoomed in around the step", 5.0, 15.0, 7.5, 12.5, 0},
+                          Case{"zoomed out to twice the range", 0.0, 40.0, 5.0, 15.0, 60 + 200},
+                          Case{"panned by a quarter", 5.0, 25.0, 8.0, 14.0, 60 + 230}}) {
+        SCOPED_TRACE(c.what);
+        StepLane s;
+        s.show(0.0, 20.0);
+        ASSERT_TRUE(s.plotted());
+        EXPECT_FALSE(s.scene.paint(*s.lane));
+        ASSERT_TRUE(s.redAt(5.0, 88) && s.redAt(15.0, 28)) << "the whole log first";
+        const uint64_t strokes = s.lane->plotImage().strokes;
+        EXPECT_GE(strokes, 1u);
+
+        s.scene.channel->close();
+        s.show(c.from, c.to);
+        // The paint asks for the new range and shows the old picture moved.
+        EXPECT_FALSE(s.scene.paint(*s.lane)) << "no \"Generating Preview...\" over the moved picture";
+        ASSERT_TRUE(spinUntil([&] { return s.scene.channel->hasWaiter(); })) << "the new plot is held";
+        EXPECT_TRUE(s.lane->isPlotting());
+        EXPECT_EQ(s.lane->plotImage().strokes, strokes);
+        EXPECT_EQ(s.lane->plotImage().stretches, 1u);
+        EXPECT_TRUE(s.redAt(c.low, 88)) << "20 at its height, moved";
+        EXPECT_TRUE(s.redAt(c.high, 28)) << "80 at its height, moved";
+        if (c.uncovered) {
+            EXPECT_TRUE(s.backgroundColumn(c.uncovered)) << "past the last picture";
+        }
+
+        s.scene.channel->open();
+        ASSERT_TRUE(s.plotted());
+        EXPECT_FALSE(s.scene.paint(*s.lane));
+        EXPECT_EQ(s.lane->plotImage().strokes, strokes + 1) << "the plot that landed is stroked";
+        EXPECT_EQ(s.lane->plotImage().stretches, 1u);
+        EXPECT_TRUE(s.redAt(c.low, 88)) << "20 at its height, plotted";
+        EXPECT_TRUE(s.redAt(c.high, 28)) << "80 at its height, plotted";
+
+        // Painted again with nothing changed: shown from the image.
+        EXPECT_FALSE(s.scene.paint(*s.lane));
+        EXPECT_EQ(s.lane->plotImage().strokes, strokes + 1);
+        EXPECT_TRUE(s.redAt(c.high, 28));
+    }
+}
+
+}  // namespace
+}  // namespace yev

@@ -843,6 +843,53 @@ TEST(LogViewWindowTest, TheLegendsFollowTheCursorOnceItsValuesArrive) {
     }
 }
 
+// A cursor move changes the legends' values and the cursor line only: no
+// lane strokes its traces again, and the screen shows the line at its new
+// place over the trace still drawn at its height.
+TEST(LogViewWindowTest, ACursorMoveRedrawsTheLegendsAndTheLineButStrokesNoLaneAgain) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogLane* ramp = view.lane(0);
+    ASSERT_NE(ramp->addTrace(redTrace("Ramp")), nullptr);
+    LogLane* flat = view.addLane();
+    ASSERT_NE(flat->addTrace(redTrace("Flat")), nullptr);
+    flat->setAutoMinMax(false);
+    flat->setUserRange(0, 100);
+    flat->setMultiAxis(false);
+    view.repaint();
+    ASSERT_TRUE(runLoopUntil([&] {
+        w.panel().Update();
+        return w.plotted() && legendValue(ramp) == 0.0 && legendValue(flat) == 25.0;
+    }));
+    const uint64_t rampStrokes = ramp->plotImage().strokes, flatStrokes = flat->plotImage().strokes;
+    EXPECT_GE(rampStrokes, 1u);
+    EXPECT_GE(flatStrokes, 1u);
+    const LaneRect& plot = flat->plotRect();
+    const int traceY = plot.y + int(std::lround(plot.height * 0.75));
+    const wxColour cursor = rgb(w.panel().cursorColour());
+    for (const double seconds : {1.0, 0.5}) {
+        view.setCursorAt(AxisValue(TimeValue(int64_t(seconds * 1e9))));
+        ASSERT_TRUE(runLoopUntil([&] {
+            w.panel().Update();
+            return std::abs(legendValue(ramp) - seconds * 50.0) < 0.51;
+        })) << seconds << " s shows " << legendValue(ramp);
+        EXPECT_EQ(ramp->plotImage().strokes, rampStrokes) << seconds;
+        EXPECT_EQ(flat->plotImage().strokes, flatStrokes) << seconds;
+        const int x = w.panel().cursorLineX();
+        ASSERT_GE(x, plot.x);
+        ScreenPixels pixels(&w.panel());
+        EXPECT_EQ(pixels.at(x, plot.y + 4), cursor) << "the line at " << seconds << " s";
+        // 25 of 0..100, within a pixel, away from the line.
+        const int column = x > plot.x + plot.width / 2 ? plot.x + 20 : plot.x + plot.width - 20;
+        bool red = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const wxColour c = pixels.at(column, traceY + dy);
+            red = red || (c.Red() > 200 && c.Green() < 90 && c.Blue() < 90);
+        }
+        EXPECT_TRUE(red) << "the flat trace at its height at " << seconds << " s";
+    }
+}
+
 // A math channel over "Ramp" redefined with the same key: once its lane
 // shows the new definition's trace, the legend at the cursor shows no value
 // of the old definition in any picture, and then the new one's.
