@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,8 @@ struct LanePlotImage {
     std::vector<std::pair<double, double>> valueRanges;
     std::vector<StrokeOp> legendOps;
     std::shared_ptr<wxBitmap> device;
+    // What its last paint read, as the painter sums it up.
+    std::wstring rowKey;
     // Paints that drew the calls, and paints that showed the pixels moved
     // and stretched to another range while its plots were on their way.
     uint64_t strokes = 0;

@@ -41,6 +41,15 @@ void Canvas::redraw(bool refresh) {
     invalidate(refresh);
 }
 
+bool Canvas::renderBaseNow() {
+    resizeLayers();
+    if (!m_base.draw || !m_base.buffer.bitmap().IsOk()) return false;
+    m_base.dirty = true;
+    bool untouched = true;
+    render(m_base, untouched);
+    return true;
+}
+
 void Canvas::invalidateOverlay(const wxRect& rect) {
     m_overlay.dirty = true;
     m_overlay.dirtyRect.Union(rect);

@@ -49,6 +49,10 @@ public:
     void invalidate(bool refresh = true);
     // Fills the base again at the next paint (a full redraw).
     void redraw(bool refresh = true);
+    // Fills the base again at once, outside a paint, and leaves the overlay
+    // and the screen to the caller (invalidate, invalidateOverlay); false
+    // when there is no buffer to draw into yet, and nothing was drawn.
+    bool renderBaseNow();
     // Recomposes rect of the overlay from the base and repaints only rect
     // (the whole window when rect is empty).
     void invalidateOverlay(const wxRect& rect);

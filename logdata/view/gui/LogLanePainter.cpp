@@ -19,6 +19,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <type_traits>
 #include <memory>
 #include <utility>
 
@@ -139,22 +142,36 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     const LaneRect& plot = lane.plotRect();
     const wxRect plotArea = rectOf(plot);
     if (plot.width > 0) lane.requestPlots();
+    LanePlotImage& image = lane.plotImage();
+    request.unchanged = false;
 
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(request.background));
-    dc.DrawRectangle(plotArea);
-    if (lane.traces().empty()) return false;
+    if (lane.traces().empty()) {
+        keyOf(lane, request, theme, false);
+        if (request.keepsRow && m_key == image.rowKey) {
+            request.unchanged = true;
+            return false;
+        }
+        image.rowKey = m_key;
+        if (request.beforeDrawing) request.beforeDrawing(dc);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(request.background));
+        dc.DrawRectangle(plotArea);
+        return false;
+    }
 
     bool pending = false;
     dc.SetFont(request.font);
     lane.buildLegendRows(request.layerCount);
+    // Measured first: the grid rows go into the recorded picture.
+    m_drawing = false;
+    m_key.clear();
     drawAxes(dc, lane, request, theme);
+    m_drawing = true;
 
     wxRect area = plotArea;
     if (!request.update.IsEmpty()) area.Intersect(request.update);
-    dc.SetClippingRegion(plotArea);
-    bool stretched = false;
-    if (area.width > 0 && area.height > 0) {
+    const bool plotted = area.width > 0 && area.height > 0;
+    if (plotted) {
         // The calls of the picture are recorded first: when they come out
         // as those of the lane's image, its pixels are shown again.
         m_stroker.startRecording(m_ops, plot.width, plot.height);
@@ -166,11 +183,33 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
         layoutLegend(dc, lane, request);
         paintLegendPixels(lane, theme);
         m_stroker.stopRecording();
-        stretched = showPlot(dc, lane, style);
     }
+    const std::wstring axes = m_key;
+    keyOf(lane, request, theme, pending);
+    m_key += axes;
+    const bool samePicture = plotted && image.device && image.device->IsOk() && image.width == plot.width &&
+                             image.height == plot.height && sameOps(m_ops, image.ops) &&
+                             sameOps(m_legendOps, image.legendOps);
+    if (request.keepsRow && samePicture && m_key == image.rowKey) {
+        request.unchanged = true;
+        return pending;
+    }
+    image.rowKey = m_key;
+    if (request.beforeDrawing) request.beforeDrawing(dc);
+
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(request.background));
+    dc.DrawRectangle(plotArea);
+    drawAxes(dc, lane, request, theme);
+    dc.SetClippingRegion(plotArea);
+    const bool stretched = plotted && showPlot(dc, lane, style);
     dc.DestroyClippingRegion();
-    // The moved picture stands in for the plots still on their way.
-    if (stretched) pending = false;
+    // The moved picture stands in for the plots still on their way; the
+    // next paint draws its notice if it is still needed.
+    if (stretched) {
+        pending = false;
+        image.rowKey.clear();
+    }
 
     if (request.showMarkers) {
         // Dashes of 4 on, 4 off; a column already dashed in this paint is
@@ -185,7 +224,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
         }
     }
 
-    if (area.width > 0 && area.height > 0) paintLegendTexts(dc, lane, theme);
+    if (plotted) paintLegendTexts(dc, lane, theme);
 
     if (pending) {
         dc.SetFont(request.font);
@@ -267,6 +306,66 @@ void stretchPixels(const std::vector<uint8_t>& from, int32_t width, int32_t heig
 }
 
 }  // namespace
+
+namespace {
+
+template <class T>
+void addKey(std::wstring& key, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    wchar_t units[(sizeof(T) + sizeof(wchar_t) - 1) / sizeof(wchar_t)] = {};
+    std::memcpy(units, &value, sizeof(T));
+    key.append(units, std::size(units));
+}
+
+void addKey(std::wstring& key, const wxString& text) {
+    key.append(text.wc_str(), text.length());
+    key.push_back(L'\0');
+}
+
+void addKey(std::wstring& key, const vorn::String& text) { addKey(key, static_cast<const wxString&>(text)); }
+
+void addKey(std::wstring& key, const wxColour& c) { addKey(key, uint32_t(c.GetRGBA())); }
+
+}  // namespace
+
+const std::wstring& LogLanePainter::rowKey(const LogLane& lane) { return lane.plotImage().rowKey; }
+
+void LogLanePainter::keyOf(LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme,
+                           bool pending) {
+    std::wstring& k = m_key;
+    k.clear();
+    addKey(k, lane.laneRect());
+    addKey(k, lane.drawRect());
+    addKey(k, lane.plotRect());
+    addKey(k, request.background);
+    addKey(k, request.font.GetNativeFontInfoDesc());
+    addKey(k, request.layerCount);
+    addKey(k, request.showMarkers);
+    if (request.showMarkers)
+        for (const LaneMarkerLine& m : request.markers) {
+            addKey(k, m.column);
+            addKey(k, m.colour);
+        }
+    for (const wxColour* c : {&theme.text, &theme.marginText, &theme.axis, &theme.legendText}) addKey(k, *c);
+    addKey(k, pending);
+    addKey(k, lane.legendVisible());
+    addKey(k, m_legend.nameX);
+    addKey(k, m_legend.valueX);
+    addKey(k, m_legend.layerX);
+    addKey(k, m_legend.deltaX);
+    addKey(k, m_legend.rowHeight);
+    addKey(k, m_legend.layered);
+    addKey(k, m_legend.delta);
+    for (const LaneLegendRow& r : lane.legendRows()) {
+        addKey(k, r.name);
+        addKey(k, r.value);
+        addKey(k, r.layerValue);
+        addKey(k, r.delta);
+        addKey(k, r.noLayerValues);
+        addKey(k, r.colour);
+        addKey(k, r.secondColour);
+    }
+}
 
 bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& style) {
     LanePlotImage& image = lane.plotImage();
@@ -394,7 +493,20 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
         dc.GetTextExtent(wxString(L"0123456789."), &w, &h);
         x -= axis.column * (h + 8);
     }
-    if (axis.drawAxis) {
+    if (!m_drawing) {
+        // What the axis draws follows from these and the font.
+        addKey(m_key, axis.minimum);
+        addKey(m_key, axis.maximum);
+        addKey(m_key, axis.top);
+        addKey(m_key, axis.bottom);
+        addKey(m_key, x);
+        addKey(m_key, axis.drawAxis);
+        addKey(m_key, hlines);
+        addKey(m_key, axisColour);
+        addKey(m_key, axis.own ? axis.colour : theme.marginText);
+        addKey(m_key, multi);
+    }
+    if (axis.drawAxis && m_drawing) {
         dc.SetPen(axisPen);
         dc.DrawLine(x, axis.top - 1, x, axis.bottom);
     }
@@ -408,7 +520,7 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
         if (y >= plotBottom) continue;
         if (y < plot.y) break;
         if (hlines) m_gridRows.push_back(GridRow{y, minor, false});
-        if (!axis.drawAxis) continue;
+        if (!axis.drawAxis || !m_drawing) continue;
         dc.SetPen(axisPen);
         dc.DrawLine(x - (minor ? 2 : 4), y, x, y);
         if (!labelled) continue;

@@ -14,6 +14,8 @@
 #include <wx/gdicmn.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 class wxDC;
@@ -67,6 +69,13 @@ struct LanePaintRequest {
     uint32_t layerCount = 1;
     // The part of the canvas being repainted; empty means all of it.
     wxRect update;
+    // The caller holds what the lane's last paint drew onto its device:
+    // when nothing the paint reads changed, the painter draws nothing and
+    // says so in unchanged.
+    bool keepsRow = false;
+    bool unchanged = false;
+    // Called once the painter knows it draws, before it draws.
+    std::function<void(wxDC&)> beforeDrawing;
 };
 
 class LogLanePainter {
@@ -83,6 +92,10 @@ public:
     static void copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, int32_t height, int32_t x, int32_t y);
     // The same into bitmap, made again only when its size differs.
     static void toBitmap(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bitmap);
+
+    // What the lane's last paint read, to tell whether its device picture
+    // would come out the same; kept with the lane's image.
+    static const std::wstring& rowKey(const LogLane& lane);
 
     // The legend's outer box of the last paint, in canvas coordinates.
     const wxRect& legendArea() const { return m_legendArea; }
@@ -123,6 +136,10 @@ private:
         bool zero = false;
     };
     std::vector<GridRow> m_gridRows;
+    // Off while the axes are only measured (grid rows and the key).
+    bool m_drawing = true;
+    std::wstring m_key;
+    void keyOf(LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme, bool pending);
 
     LaneStroker m_stroker;
     std::vector<uint8_t> m_pixels;

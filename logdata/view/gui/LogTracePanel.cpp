@@ -243,7 +243,24 @@ void LogTracePanel::repaint() {
     if (!IsShown()) return;
     layoutLanes();
     m_view.range().rulerWidth = std::max(1, plotWidth());
-    m_canvas.redraw();
+    // Asked again while a lane paints (its trace's range came in): the
+    // whole panel paints once more after this one.
+    if (m_drawingBase) {
+        m_repaintAgain = true;
+        return;
+    }
+    // Drawn at once, so that only the lanes whose picture changed go to
+    // the screen.
+    m_repaintAgain = false;
+    m_renderingNow = true;
+    const bool drawn = IsShownOnScreen() && m_canvas.renderBaseNow();
+    m_renderingNow = false;
+    if (!drawn || m_baseChangedWhole || m_repaintAgain) {
+        m_repaintAgain = false;
+        m_canvas.redraw();
+        return;
+    }
+    for (const wxRect& rect : m_baseChanged) m_canvas.invalidateOverlay(rect);
 }
 
 void LogTracePanel::refreshOverlay() {
@@ -258,26 +275,63 @@ uint32_t LogTracePanel::cursorColour() const { return packed(m_cursor); }
 // ---- painting ----
 
 void LogTracePanel::drawBase(wxBitmap& bitmap) {
+    struct Drawing {
+        LogTracePanel& panel;
+        explicit Drawing(LogTracePanel& p) : panel(p) { panel.m_drawingBase = true; }
+        ~Drawing() {
+            panel.m_drawingBase = false;
+            // Outside repaint's own drawing, a repaint asked for meanwhile
+            // comes as the next paint.
+            if (panel.m_repaintAgain && !panel.m_renderingNow) {
+                panel.m_repaintAgain = false;
+                panel.CallAfter([&p = panel] { p.repaint(); });
+            }
+        }
+    } drawing(*this);
     wxMemoryDC dc(bitmap);
     const wxSize size = GetClientSize();
     const wxColour background = toWx(packed(m_background));
     const wxColour highlight = blend(toWx(packed(m_laneHighlight)), background);
-    dc.SetPen(wxPen(toWx(packed(m_separator)), 1));
-    // The gaps around and between the lanes; the one a drop would insert
-    // into is highlighted.
-    int gapTop = -1;
-    for (std::size_t i = 0; i <= m_lanes.size(); ++i) {
-        const int gapBottom = i < m_lanes.size() ? m_lanes[i]->laneRect().y : size.y;
-        dc.SetBrush(wxBrush(int(i) == m_insertIndex ? highlight : background));
-        if (gapBottom > gapTop)
-            dc.DrawRectangle(m_margin - 1, gapTop, size.x - m_margin + 2, std::max(1, gapBottom - gapTop));
-        if (i < m_lanes.size()) gapTop = m_lanes[i]->laneRect().y + m_lanes[i]->laneRect().height;
+    // What the gaps, the margin and the lanes' places come from: while it
+    // stays, the bitmap still holds the last picture and only lanes whose
+    // paint changed are drawn again.
+    std::vector<int32_t> key{size.x, size.y, m_margin, m_insertIndex, int32_t(m_lanes.size())};
+    for (const vorn::SmartColour* c : {&m_background, &m_laneBackground, &m_laneHighlight, &m_separator, &m_axis,
+                                       &m_marginBackground})
+        key.push_back(int32_t(packed(*c)));
+    for (const LogLanePtr& lane : m_lanes) {
+        const LaneRect& r = lane->laneRect();
+        key.insert(key.end(), {r.x, r.y, r.width, r.height});
     }
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(toWx(packed(m_marginBackground))));
-    dc.DrawRectangle(0, 0, m_margin, size.y);
-    dc.SetPen(wxPen(toWx(packed(m_axis)), 1));
-    dc.DrawLine(m_margin - 1, 0, m_margin - 1, size.y);
+    const bool whole = key != m_baseKey || bitmap.GetRefData() != m_baseBitmap;
+    m_baseKey = std::move(key);
+    m_baseBitmap = bitmap.GetRefData();
+    m_baseChanged.clear();
+    m_baseChangedWhole = whole;
+
+    const wxColour marginBackground = toWx(packed(m_marginBackground));
+    const wxPen axisPen(toWx(packed(m_axis)), 1);
+    const auto margin = [&](int top, int height) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(marginBackground));
+        dc.DrawRectangle(0, top, m_margin, height);
+        dc.SetPen(axisPen);
+        dc.DrawLine(m_margin - 1, top, m_margin - 1, top + height);
+    };
+    if (whole) {
+        dc.SetPen(wxPen(toWx(packed(m_separator)), 1));
+        // The gaps around and between the lanes; the one a drop would
+        // insert into is highlighted.
+        int gapTop = -1;
+        for (std::size_t i = 0; i <= m_lanes.size(); ++i) {
+            const int gapBottom = i < m_lanes.size() ? m_lanes[i]->laneRect().y : size.y;
+            dc.SetBrush(wxBrush(int(i) == m_insertIndex ? highlight : background));
+            if (gapBottom > gapTop)
+                dc.DrawRectangle(m_margin - 1, gapTop, size.x - m_margin + 2, std::max(1, gapBottom - gapTop));
+            if (i < m_lanes.size()) gapTop = m_lanes[i]->laneRect().y + m_lanes[i]->laneRect().height;
+        }
+        margin(0, size.y);
+    }
 
     LanePaintRequest request;
     request.background = toWx(packed(m_laneBackground));
@@ -294,13 +348,20 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
             request.markers.push_back(LaneMarkerLine{int32_t(x), toWx(m.colour)});
         }
     }
+    request.keepsRow = !whole;
     for (std::size_t i = 0; i < m_lanes.size(); ++i) {
         LogLane* lane = m_lanes[i].get();
         const LaneRect& d = lane->drawRect();
         if (d.width <= 0 || d.height <= 0) continue;
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(request.background));
-        dc.DrawRectangle(d.x, d.y, d.width, d.height);
+        const LaneRect& row = lane->laneRect();
+        // A lane drawn again starts from its row's margin and background:
+        // its axes stand in the margin.
+        request.beforeDrawing = [&](wxDC& into) {
+            if (!whole) margin(row.y, row.height);
+            into.SetPen(*wxTRANSPARENT_PEN);
+            into.SetBrush(wxBrush(request.background));
+            into.DrawRectangle(d.x, d.y, d.width, d.height);
+        };
         // The painter fills in the theme's colours; the view's own state
         // is set again for every lane.
         request.style = LanePaintStyle();
@@ -310,6 +371,8 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         request.style.flashChannel = m_flashing;
         request.style.flashPhase = m_flashing.empty() ? -1.0 : flashPhase();
         m_painter->paint(dc, *lane, request);
+        if (request.unchanged) continue;
+        m_baseChanged.push_back(wxRect(0, row.y, size.x, row.height));
         // A thin rule between lanes.
         if (i + 1 < m_lanes.size()) {
             dc.SetPen(wxPen(toWx(packed(m_separator)), 1));

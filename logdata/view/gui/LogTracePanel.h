@@ -200,6 +200,14 @@ private:
     std::vector<std::unique_ptr<LaneSlider>> m_sliders;
     // Axes, legends, markers and the plot of each lane; its buffers are kept.
     std::unique_ptr<LogLanePainter> m_painter;
+    // What the last base was drawn from, and the rows it drew again.
+    std::vector<int32_t> m_baseKey;
+    const void* m_baseBitmap = nullptr;
+    std::vector<wxRect> m_baseChanged;
+    bool m_baseChangedWhole = true;
+    bool m_drawingBase = false;
+    bool m_renderingNow = false;
+    bool m_repaintAgain = false;
     int m_margin;
     vorn::SmartColour m_background{"Preferences/GraphBackground"};
     vorn::SmartColour m_laneBackground{"Preferences/GraphBackground"};
