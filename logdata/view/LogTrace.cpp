@@ -9,6 +9,7 @@
 #include "logdata/view/TraceLayerPlot.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -62,8 +63,16 @@ void LogTrace::serialize(vorn::Archive& archive) {
 }
 
 void LogTrace::updateRange() {
-    LogTraceUpdate scope(this);
+    const LogTraceInfoConfig& c = m_config;
+    const double before[] = {c.channelMinimum, c.channelMaximum, c.minimum, c.maximum};
     m_config.updateRange(m_lane ? m_lane->channelsModel() : nullptr);
+    const double after[] = {c.channelMinimum, c.channelMaximum, c.minimum, c.maximum};
+    // Reading the range tells the lane only when it moved: a paint reads
+    // it, and the news would ask for another paint.
+    if (std::memcmp(before, after, sizeof before) != 0) {
+        beginUpdate();
+        endUpdate();
+    }
 }
 
 void LogTrace::range(double& minimum, double& maximum) {

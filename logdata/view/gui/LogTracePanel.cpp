@@ -263,6 +263,15 @@ void LogTracePanel::repaint() {
     for (const wxRect& rect : m_baseChanged) m_canvas.invalidateOverlay(rect);
 }
 
+void LogTracePanel::repaintSoon() {
+    if (m_repaintQueued) return;
+    m_repaintQueued = true;
+    CallAfter([this] {
+        m_repaintQueued = false;
+        repaint();
+    });
+}
+
 void LogTracePanel::refreshOverlay() {
     if (!IsShown()) return;
     m_canvas.invalidate();

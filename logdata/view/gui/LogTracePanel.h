@@ -79,6 +79,9 @@ public:
     void moveCursorLine();
     // Every lane refreshes and the panel paints again (only while shown).
     void repaint() override;
+    // The same once the event being handled is done: for news whose
+    // senders are still storing what it tells.
+    void repaintSoon();
     void refreshOverlay();
 
     // ---- drops of channel names ----
@@ -208,6 +211,7 @@ private:
     bool m_drawingBase = false;
     bool m_renderingNow = false;
     bool m_repaintAgain = false;
+    bool m_repaintQueued = false;
     int m_margin;
     vorn::SmartColour m_background{"Preferences/GraphBackground"};
     vorn::SmartColour m_laneBackground{"Preferences/GraphBackground"};

@@ -642,7 +642,7 @@ void LogViewImpl::handle(const events::CursorData&) {
     // The legends' values are drawn with the lanes, so new cursor values
     // redraw the lanes; without legends the overlay is enough.
     if (m_showLegends)
-        m_panel->repaint();
+        m_panel->repaintSoon();
     else
         m_panel->refreshOverlay();
 }
