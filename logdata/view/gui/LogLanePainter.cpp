@@ -144,6 +144,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     if (plot.width > 0) lane.requestPlots();
     LanePlotImage& image = lane.plotImage();
     request.unchanged = false;
+    request.deferred = false;
 
     if (lane.traces().empty()) {
         keyOf(lane, request, theme, false);
@@ -192,6 +193,12 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
                              sameOps(m_legendOps, image.legendOps);
     if (request.keepsRow && samePicture && m_key == image.rowKey) {
         request.unchanged = true;
+        return pending;
+    }
+    request.deferred = false;
+    if (request.deferPlots && plotted &&
+        !(image.width == plot.width && image.height == plot.height && sameOps(m_ops, image.ops))) {
+        request.deferred = true;
         return pending;
     }
     image.rowKey = m_key;

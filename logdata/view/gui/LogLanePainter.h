@@ -74,6 +74,10 @@ struct LanePaintRequest {
     // says so in unchanged.
     bool keepsRow = false;
     bool unchanged = false;
+    // A lane whose plot must be drawn again is left for a later paint (and
+    // deferred says so), so that repaints asked for in a burst stroke once.
+    bool deferPlots = false;
+    bool deferred = false;
     // Called once the painter knows it draws, before it draws.
     std::function<void(wxDC&)> beforeDrawing;
 };

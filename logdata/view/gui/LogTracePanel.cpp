@@ -44,6 +44,11 @@ LogTracePanel::LogTracePanel(wxWindow* parent, LogViewImpl& view, int marginWidt
     SetBackgroundColour(toWx(packed(m_marginBackground)));
     m_canvas.attach(this, this, &LogTracePanel::drawBase, &LogTracePanel::drawOverlay);
     Bind(wxEVT_SIZE, &LogTracePanel::onSize, this);
+    // Before the canvas's own handler: the refresh asked for is being done.
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        m_paintPending = false;
+        event.Skip();
+    });
     Bind(wxEVT_LEFT_DOWN, &LogTracePanel::onMouse, this);
     Bind(wxEVT_LEFT_DCLICK, &LogTracePanel::onMouse, this);
     Bind(wxEVT_MIDDLE_DOWN, &LogTracePanel::onMouse, this);
@@ -250,7 +255,12 @@ void LogTracePanel::repaint() {
         return;
     }
     // Drawn at once, so that only the lanes whose picture changed go to
-    // the screen.
+    // the screen; until that paint comes, more repaints only mark the base,
+    // and the paint draws them all.
+    if (m_paintPending) {
+        m_canvas.redraw(false);
+        return;
+    }
     m_repaintAgain = false;
     m_renderingNow = true;
     const bool drawn = IsShownOnScreen() && m_canvas.renderBaseNow();
@@ -258,9 +268,11 @@ void LogTracePanel::repaint() {
     if (!drawn || m_baseChangedWhole || m_repaintAgain) {
         m_repaintAgain = false;
         m_canvas.redraw();
+        m_paintPending = true;
         return;
     }
     for (const wxRect& rect : m_baseChanged) m_canvas.invalidateOverlay(rect);
+    m_paintPending = !m_baseChanged.empty();
 }
 
 void LogTracePanel::repaintSoon() {
@@ -289,6 +301,24 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         explicit Drawing(LogTracePanel& p) : panel(p) { panel.m_drawingBase = true; }
         ~Drawing() {
             panel.m_drawingBase = false;
+            if (!panel.m_renderingNow) {
+                // Drawn by a paint: rows it changed outside what that paint
+                // shows go to the screen with the next one.
+                const wxRegion& shown = panel.GetUpdateRegion();
+                const wxSize size = panel.GetClientSize();
+                if (panel.m_baseChangedWhole) {
+                    if (shown.Contains(wxRect(0, 0, size.x, size.y)) != wxInRegion) {
+                        panel.m_canvas.invalidateOverlay(wxRect());
+                        panel.m_paintPending = true;
+                    }
+                } else {
+                    for (const wxRect& rect : panel.m_baseChanged)
+                        if (shown.Contains(rect) != wxInRegion) {
+                            panel.m_canvas.invalidateOverlay(rect);
+                            panel.m_paintPending = true;
+                        }
+                }
+            }
             // Outside repaint's own drawing, a repaint asked for meanwhile
             // comes as the next paint.
             if (panel.m_repaintAgain && !panel.m_renderingNow) {
@@ -358,6 +388,7 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         }
     }
     request.keepsRow = !whole;
+    request.deferPlots = m_renderingNow && !whole;
     for (std::size_t i = 0; i < m_lanes.size(); ++i) {
         LogLane* lane = m_lanes[i].get();
         const LaneRect& d = lane->drawRect();
@@ -381,6 +412,10 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         request.style.flashPhase = m_flashing.empty() ? -1.0 : flashPhase();
         m_painter->paint(dc, *lane, request);
         if (request.unchanged) continue;
+        if (request.deferred) {
+            m_repaintAgain = true;
+            continue;
+        }
         m_baseChanged.push_back(wxRect(0, row.y, size.x, row.height));
         // A thin rule between lanes.
         if (i + 1 < m_lanes.size()) {

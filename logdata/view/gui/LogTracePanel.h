@@ -212,6 +212,8 @@ private:
     bool m_renderingNow = false;
     bool m_repaintAgain = false;
     bool m_repaintQueued = false;
+    // A refresh waits for its paint.
+    bool m_paintPending = false;
     int m_margin;
     vorn::SmartColour m_background{"Preferences/GraphBackground"};
     vorn::SmartColour m_laneBackground{"Preferences/GraphBackground"};

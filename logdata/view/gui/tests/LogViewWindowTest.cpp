@@ -861,6 +861,9 @@ TEST(LogViewWindowTest, ACursorMoveRedrawsTheLegendsAndTheLineButStrokesNoLaneAg
         w.panel().Update();
         return w.plotted() && legendValue(ramp) == 0.0 && legendValue(flat) == 25.0;
     }));
+    // Whatever came in while the plots landed is drawn before counting.
+    view.repaint();
+    w.panel().Update();
     const uint64_t rampStrokes = ramp->plotImage().strokes, flatStrokes = flat->plotImage().strokes;
     EXPECT_GE(rampStrokes, 1u);
     EXPECT_GE(flatStrokes, 1u);
