@@ -147,6 +147,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     request.deferred = false;
 
     if (lane.traces().empty()) {
+        m_legend = LegendLayout();
         keyOf(lane, request, theme, false);
         if (request.keepsRow && m_key == image.rowKey) {
             request.unchanged = true;
@@ -334,8 +335,6 @@ void addKey(std::wstring& key, const vorn::String& text) { addKey(key, static_ca
 void addKey(std::wstring& key, const wxColour& c) { addKey(key, uint32_t(c.GetRGBA())); }
 
 }  // namespace
-
-const std::wstring& LogLanePainter::rowKey(const LogLane& lane) { return lane.plotImage().rowKey; }
 
 void LogLanePainter::keyOf(LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme,
                            bool pending) {

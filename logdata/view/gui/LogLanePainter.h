@@ -97,10 +97,6 @@ public:
     // The same into bitmap, made again only when its size differs.
     static void toBitmap(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bitmap);
 
-    // What the lane's last paint read, to tell whether its device picture
-    // would come out the same; kept with the lane's image.
-    static const std::wstring& rowKey(const LogLane& lane);
-
     // The legend's outer box of the last paint, in canvas coordinates.
     const wxRect& legendArea() const { return m_legendArea; }
 
