@@ -123,7 +123,7 @@ void ChannelSampleReader::ensureCurrent() {
     }
 }
 
-void ChannelSampleReader::loadBlock() {
+void ChannelSampleReader::loadBlock(bool seeking) {
     SampleBlock& b = m_current;
     if (b.descriptor.rawType == 0 && b.descriptor.sampleType == 0) {
         b.empty();
@@ -142,7 +142,10 @@ void ChannelSampleReader::loadBlock() {
     const uint64_t readerStart = b.start;
     b.start = readerStart - (m_hasLeadingSample ? 1 : 0);
     uint64_t next = 0;
+    // Set for every read, so a read that threw leaves nothing behind.
+    b.answersSeek = seeking;
     const uint32_t delivered = m_channel->readSamples(b, next);
+    b.answersSeek = false;
     b.start = readerStart;
     b.setDelivered(std::min(delivered, n));
     if (b.rawGetter)
@@ -152,9 +155,9 @@ void ChannelSampleReader::loadBlock() {
     if (b.count == 0) b.empty();  // off the end of the data
 }
 
-void ChannelSampleReader::loadFrom(uint64_t start) {
+void ChannelSampleReader::loadFrom(uint64_t start, bool seeking) {
     m_current.start = start;
-    loadBlock();
+    loadBlock(seeking);
 }
 
 bool ChannelSampleReader::isValid() const { return m_channel && !m_channel->isCancelled(); }
@@ -204,7 +207,9 @@ TimeValue ChannelSampleReader::timeOfIndex(uint64_t i) {
     return m_channel->timeAtIndex(i - (m_hasLeadingSample ? 1 : 0));
 }
 
-void ChannelSampleReader::loadBlockFor(uint64_t i) {
+void ChannelSampleReader::loadBlockFor(uint64_t i) { loadBlockAt(i, false); }
+
+void ChannelSampleReader::loadBlockAt(uint64_t i, bool seeking) {
     ensureCurrent();
     if (i == kNoIndex) {
         m_current.empty();
@@ -230,7 +235,9 @@ void ChannelSampleReader::loadBlockFor(uint64_t i) {
         loadFrom(prev);
         m_index = static_cast<uint32_t>(i - prev);
     } else {
-        loadFrom(i);
+        // The block of a seek may come short: the source then reads only
+        // what the answer needs, and the walk on loads whole blocks.
+        loadFrom(i, seeking);
         m_index = 0;
     }
 }
@@ -324,7 +331,7 @@ bool ChannelSampleReader::seek(TimeValue t) {
             m_index = 0;
             return false;
         }
-        loadBlockFor(static_cast<uint64_t>(tr / p));
+        loadBlockAt(static_cast<uint64_t>(tr / p), true);
         return b.holdsSamples();
     }
     if (b.holdsSamples()) {
@@ -357,7 +364,7 @@ bool ChannelSampleReader::seek(TimeValue t) {
     } else {
         m_channel->indexAtTime(t, index);
     }
-    loadBlockFor(index);
+    loadBlockAt(index, true);
     return b.holdsSamples();
 }
 

@@ -123,8 +123,10 @@ private:
     void initialise();
     void refresh();
     void ensureCurrent();
-    void loadBlock();
-    void loadFrom(uint64_t start);
+    void loadBlock(bool seeking = false);
+    void loadFrom(uint64_t start, bool seeking = false);
+    // loadBlockFor; with seeking, a block loaded from i answers a seek.
+    void loadBlockAt(uint64_t i, bool seeking);
     // The block after the one held, the position on its first sample.
     void loadFollowing();
     bool isFixedRate() const { return m_rate.kind() == SampleRate::Fixed; }

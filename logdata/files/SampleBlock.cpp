@@ -131,6 +131,7 @@ void SampleBlock::swap(SampleBlock& other) noexcept {
     std::swap(elementSize, other.elementSize);
     std::swap(bitWidth, other.bitWidth);
     std::swap(count, other.count);
+    std::swap(answersSeek, other.answersSeek);
     raw.swap(other.raw);
 }
 

@@ -52,6 +52,12 @@ struct SampleBlock {
     uint32_t bitWidth = 0;
     // Requested before a read, delivered after it.
     uint32_t count = 0;
+    // Set by a reader for the block that answers a seek: the source may
+    // deliver fewer samples than count (at least one where any remain), the
+    // ones it holds at hand from the search, as the walk on from there asks
+    // for the rest; a source whose reads cost the same either way fills the
+    // block as always.
+    bool answersSeek = false;
     std::vector<uint8_t> raw;
 
     bool holdsSamples() const { return start != kNoBlock && count != 0; }

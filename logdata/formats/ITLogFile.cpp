@@ -482,11 +482,35 @@ void ITLogView::ensureLoaded(std::size_t from, std::size_t to) {
     }
 }
 
-uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request) {
+bool ITLogView::isLoaded(std::size_t from, std::size_t to) const {
+    if (to > m_buffer.size()) return false;
+    for (std::size_t chunk = from / kChunkBytes; chunk <= (to - 1) / kChunkBytes; ++chunk)
+        if (!m_chunks[chunk]) return false;
+    return true;
+}
+
+uint32_t ITLogView::recordsAtHand(uint32_t most) const {
+    const uint64_t count = m_reader->recordCount();
+    if (!m_loaded || m_currentIndex >= count || most == 0) return 0;
+    const uint32_t r = m_reader->recordSize();
+    const uint64_t left = std::min<uint64_t>(count - m_currentIndex, most);
+    // The records held in a row, and whether the one after the last of them
+    // is held too: moving past a record loads the next one.
+    uint64_t held = 0;
+    std::size_t at = m_current;
+    while (held <= left && isLoaded(at, at + r)) {
+        ++held;
+        at += r;
+    }
+    if (held > left || m_currentIndex + held >= count) return uint32_t(std::min(held, left));
+    return uint32_t(std::max<uint64_t>(1, held > 0 ? held - 1 : 0));
+}
+
+uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request, uint32_t most) {
     const uint64_t count = m_reader->recordCount();
     const uint32_t r = m_reader->recordSize();
     if (m_currentIndex >= count || column * 4u + 4u > r) return 0;
-    const uint32_t wanted = uint32_t(std::min<std::size_t>(request.count, request.samples.size()));
+    const uint32_t wanted = uint32_t(std::min<std::size_t>({request.count, request.samples.size(), most}));
     const bool raw = request.descriptor.rawType != 0;
     const std::size_t rawSlots = raw && request.elementSize == 4 ? request.raw.size() / 4 : 0;
     const std::size_t timeSlots = request.times.size();
@@ -714,7 +738,11 @@ uint32_t LogDataSourceITLog::readSamples(uint32_t channelIndex, SampleBlock& req
     try {
         PooledView view(*this);
         view->seekRecord(request.start);
-        const uint32_t n = view->readColumn(channelIndex, request);
+        // After a search, the records it read answer the seek: a block
+        // reaching on would read a column of 4-byte words from records a
+        // whole record apart, a hundred times the bytes of the answer.
+        const uint32_t most = request.answersSeek ? view->recordsAtHand(request.count) : request.count;
+        const uint32_t n = view->readColumn(channelIndex, request, most);
         nextIndex = view->currentIndex();
         return n;
     } catch (const vorn::Exception& e) {

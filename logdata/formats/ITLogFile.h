@@ -158,9 +158,13 @@ public:
     void attach(ITLogReader* reader);
     // Moves to record n; false (at the end) when n is past the last record.
     bool seekRecord(uint64_t n);
-    // Reads column j from the current record on into the request: the
-    // samples produced.
-    uint32_t readColumn(uint32_t column, SampleBlock& request);
+    // Reads column j from the current record on into the request, at most
+    // `most` records: the samples produced.
+    uint32_t readColumn(uint32_t column, SampleBlock& request, uint32_t most = UINT32_MAX);
+    // How many records from the current one on (at most `most`, at least one
+    // while any remain) can be read and moved past with the bytes the view
+    // holds already: those a search left behind.
+    uint32_t recordsAtHand(uint32_t most) const;
     // Moves to the first record stamped t, else the last one before t (the
     // first record when t precedes them all). Files whose times go back
     // keep no index: there it ends on a record of the range searched.
@@ -180,6 +184,7 @@ private:
     // pages it looks at, a sequential read each run of pages in one read.
     static constexpr std::size_t kChunkBytes = 4096;
     void ensureLoaded(std::size_t from, std::size_t to);
+    bool isLoaded(std::size_t from, std::size_t to) const;
 
     ITLogReader* m_reader = nullptr;
     std::vector<uint8_t> m_buffer;
