@@ -1,8 +1,9 @@
 // Opens arbitrary bytes as an ITLog file: the header, the time index, every
 // column read through the views as floats and as raw words, time searches
-// from wherever the last one left the view, and a trim of the whole time
-// range read back. Nothing may read past the file or size anything by a
-// count the file cannot hold; a failed open says why.
+// from wherever the last one left the view with the block that answers each,
+// and a trim of the whole time range read back. Nothing may read past the
+// file or size anything by a count the file cannot hold; a failed open says
+// why.
 
 #include "fuzz/ScratchFolder.h"
 #include "logdata/formats/FormatChannels.h"
@@ -57,6 +58,17 @@ void readEverything(yev::LogDataSourceITLog& source, size_t size) {
         check(index < records);
         yev::TimeValue at;
         source.timeAtIndex(at, 0, index);
+        // The block that answers a seek: at least its first record, never
+        // past the end.
+        if (columns == 0) continue;
+        yev::SampleBlock block;
+        block.start = index;
+        block.size(64, true);
+        block.answersSeek = true;
+        uint64_t next = 0;
+        const uint32_t n = source.readSamples(0, block, next);
+        check(n >= 1 && n <= 64 && n <= records - index);
+        check(next == index + n);
     }
 }
 

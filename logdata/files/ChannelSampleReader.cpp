@@ -231,9 +231,11 @@ void ChannelSampleReader::loadBlockAt(uint64_t i, bool seeking) {
     const uint64_t prev = s >= c ? s - c : 0;
     if (m_current.holdsSamples() && prev <= i && i < s) {
         // A step back of less than a block: the old block stays at hand.
+        // The block of a seek starts at its answer instead, as below.
         m_current.swap(m_other);
-        loadFrom(prev);
-        m_index = static_cast<uint32_t>(i - prev);
+        const uint64_t from = seeking ? i : prev;
+        loadFrom(from, seeking);
+        m_index = static_cast<uint32_t>(i - from);
     } else {
         // The block of a seek may come short: the source then reads only
         // what the answer needs, and the walk on loads whole blocks.

@@ -4,8 +4,10 @@
 
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
+#include "framework/platform/FaultInjection.h"
 #include "framework/services/units/Units.h"
 #include "framework/testsupport/TempFolder.h"
+#include "logdata/files/ChannelSampleReader.h"
 #include "logdata/formats/FormatChannels.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -461,6 +464,179 @@ TEST_F(ITLogTest, SearchesFromAnyRecordFindTheFirstRecordStampedTOrTheLastBefore
         }
     }
 }
+
+// A file's records decoded straight from its bytes: the times relative to
+// the first record's and the Speed column.
+struct PlainScan {
+    std::vector<int64_t> times;
+    std::vector<float> speed;
+
+    PlainScan(const std::string& bytes, const ITLogFileLayout& layout) {
+        const std::size_t header = itlogtest::itlogHeader(layout).size();
+        const std::size_t record = layout.labels.size() * 4;
+        const auto word = [&](uint64_t i, uint32_t c) {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data()) + header + i * record + c * 4;
+            return layout.bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                                    : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        };
+        const auto stamp = [&](uint64_t i) {
+            return uint64_t(word(i, StandardITLog::kTimeHigh)) << 32 | word(i, StandardITLog::kTimeLow);
+        };
+        for (uint64_t i = 0; header + (i + 1) * record <= bytes.size(); ++i) {
+            times.push_back(int64_t((stamp(i) - stamp(0)) * 100));
+            const uint32_t w = word(i, StandardITLog::kSpeed);
+            float value;
+            std::memcpy(&value, &w, 4);
+            speed.push_back(value);
+        }
+    }
+    // The first record stamped t, else the last one before t, else 0.
+    uint64_t answer(int64_t t) const {
+        const uint64_t first = uint64_t(std::lower_bound(times.begin(), times.end(), t) - times.begin());
+        if (first == times.size()) return times.size() - 1;
+        if (times[first] == t) return first;
+        return first > 0 ? first - 1 : 0;
+    }
+};
+
+// Seeks land where a scan of the file says, and the walk on from there (out
+// of the short block a seek loads into whole blocks, and on into the next
+// window of the file) gives the file's samples, for a reader seeking afresh
+// and for one seeking on from wherever its last seek left it.
+TEST_F(ITLogTest, SeeksLandAndWalkOnAsAPlainScanOfTheFileSays) {
+    struct File {
+        const char* name;
+        bool big;
+        bool cut;
+        std::function<uint64_t(uint64_t)> stamp;
+    };
+    const File files[] = {
+        {"even 1 ms", false, false, [](uint64_t i) { return i * 10000; }},
+        {"even 1 ms, last record cut", true, true, [](uint64_t i) { return i * 10000; }},
+        {"runs of equal stamps", true, false, [](uint64_t i) { return (i / 5) * 10000; }},
+        {"runs of equal stamps, last record cut", false, true, [](uint64_t i) { return (i / 5) * 10000; }},
+        {"irregular", false, true, StandardITLog::stampOffset},
+    };
+    const uint64_t records = 12001;
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        const ITLogFileLayout layout = StandardITLog::layout(file.big);
+        std::string bytes = stampedBytes(file.big, records, file.stamp);
+        if (file.cut) bytes.erase(bytes.size() - 100);
+        const PlainScan scan(bytes, layout);
+        const uint64_t whole = scan.times.size();
+        ASSERT_EQ(whole, file.cut ? records - 1 : records);
+        SourcePtr source = openSource(put("seek.itlog", bytes));
+        ASSERT_TRUE(source->isOpen());
+        const LogChannelPtr speed = source->channelByName(text("Speed"));
+        ASSERT_TRUE(speed);
+
+        const std::size_t header = itlogtest::itlogHeader(layout).size();
+        const std::size_t record = layout.labels.size() * 4;
+        const uint64_t window = kITLogWindowBytes / record;
+        const auto at = [&scan](uint64_t i) { return scan.times[i]; };
+        std::vector<int64_t> times = {
+            -5000, 0, 1,                                        // before and at the first record
+            at(5), at(5) - 1, at(7), at(9) + 1,                 // a run's first stamp, inside it, after it
+            at(1000) + 1, at(1001) - 1, (at(2000) + at(2001)) / 2,  // between records
+            at(whole - 1), at(whole - 1) - 1, at(whole - 1) + 1, at(whole - 1) + 1000000000,  // the last
+            at(window - 1), at(window), at(window + 1), at(2 * window) + 1,  // window edges
+        };
+        // Records that straddle a page of the file, and their neighbours.
+        for (uint64_t i = 1, found = 0; i < whole && found < 4; ++i) {
+            const std::size_t from = header + i * record, to = from + record - 1;
+            if (from / 4096 == to / 4096) continue;
+            ++found;
+            times.insert(times.end(), {at(i), at(i) + 1, at(i) - 1, at(i - 1)});
+        }
+        std::mt19937_64 random(whole);
+        for (int k = 0; k < 40; ++k)
+            times.push_back(int64_t(random() % uint64_t(at(whole - 1) + 2000000)) - 1000000);
+
+        ChannelSampleReader kept(speed, 256);
+        for (const int64_t t : times) {
+            const uint64_t want = scan.answer(t);
+            ChannelSampleReader fresh(speed, 256);
+            for (ChannelSampleReader* reader : {&fresh, &kept}) {
+                SCOPED_TRACE(std::string(reader == &fresh ? "fresh" : "kept") + " reader, t " + std::to_string(t));
+                ASSERT_TRUE(reader->seek(TimeValue(t)));
+                ASSERT_EQ(reader->position(), want);
+                // Past the end of the first window the walk has read on from.
+                const uint64_t walk = std::min<uint64_t>(whole - want, window + 300);
+                uint64_t bad = 0;
+                for (uint64_t k = 0; k < walk; ++k, reader->next()) {
+                    const uint64_t i = want + k;
+                    if (reader->atEnd() || reader->position() != i || reader->currentTime().count != scan.times[i] ||
+                        reader->currentValue().toDouble() != double(scan.speed[i])) {
+                        ADD_FAILURE() << "record " << i;
+                        if (++bad > 3) break;
+                    }
+                }
+                EXPECT_TRUE(want + walk < whole || reader->atEnd());
+                // Back to the answer, for the kept reader's next seek to start
+                // from a block of its own.
+                ASSERT_TRUE(reader->seek(TimeValue(t)));
+                ASSERT_EQ(reader->position(), want);
+            }
+        }
+        EXPECT_TRUE(source->lastError().empty()) << utf8(source->lastError());
+        source->close();
+    }
+}
+
+#if CALVIX_FAULT_INJECTION
+std::atomic<uint64_t> g_bytesRead{0};
+ssize_t countingPread(int fd, void* buffer, size_t count, off_t offset) {
+    const ssize_t n = vorn::platform::systemFileCalls().pread(fd, buffer, count, offset);
+    if (n > 0) g_bytesRead += static_cast<uint64_t>(n);
+    return n;
+}
+
+// A seek on an evenly stamped file reads the page or two the search probes
+// and no more: its answer and the records after it in those pages make the
+// reader's first block, where a whole block of one column reaches over 256
+// records (60 KiB here).
+TEST_F(ITLogTest, ASeekReadsOnlyThePagesItsSearchProbes) {
+    const uint64_t records = 20000;
+    SourcePtr source = openSource(put("pages.itlog", stampedBytes(false, records, [](uint64_t i) { return i * 10000; })));
+    ASSERT_TRUE(source->isOpen());
+    std::vector<std::unique_ptr<ChannelSampleReader>> readers;
+    for (const char* name : {"Speed", "Load", "Ch0", "Ch17", "Ch55"})
+        readers.push_back(std::make_unique<ChannelSampleReader>(source->channelByName(text(name)), 256));
+
+    namespace platform = vorn::platform;
+    platform::resetFileFaults();
+    platform::FileCallTable calls = platform::fileCalls();
+    calls.pread = countingPread;
+    platform::ScopedFileCalls counted(calls);
+    std::mt19937_64 random(7);
+    const int seeks = 2000;
+    uint64_t mostReads = 0, mostBytes = 0;
+    for (int k = 0; k < seeks; ++k) {
+        ChannelSampleReader& reader = *readers[random() % readers.size()];
+        const uint64_t want = random() % records;
+        const int64_t t = StandardITLog::timeNs(0) + int64_t(want) * 1000000 + int64_t(random() % 1000000);
+        const uint64_t reads = platform::fileCallCount(platform::FileCall::Read);
+        const uint64_t bytes = g_bytesRead.load();
+        ASSERT_TRUE(reader.seek(TimeValue(t)));
+        ASSERT_EQ(reader.position(), want);
+        if (&reader == readers[0].get()) {
+            ASSERT_EQ(reader.currentValue().toDouble(), double(StandardITLog::speed(want)));
+        }
+        mostReads = std::max(mostReads, platform::fileCallCount(platform::FileCall::Read) - reads);
+        mostBytes = std::max(mostBytes, g_bytesRead.load() - bytes);
+    }
+    const double readsPerSeek = double(platform::fileCallCount(platform::FileCall::Read)) / seeks;
+    const double bytesPerSeek = double(g_bytesRead.load()) / seeks;
+    // About one page a seek (the search's probes now and then reach into a
+    // second one), never a block's worth.
+    EXPECT_LE(readsPerSeek, 1.25);
+    EXPECT_LE(bytesPerSeek, 5.5 * 1024);
+    EXPECT_LE(mostReads, 2u);
+    EXPECT_LE(mostBytes, 2u * 4096);
+    EXPECT_TRUE(source->lastError().empty());
+}
+#endif
 
 TEST_F(ITLogTest, EveryColumnReadInPiecesMatchesTheFileDecodedRecordByRecord) {
     // Records cut by the end of the file (the last one short), read in
