@@ -4,8 +4,9 @@
 //   channels side by side a block of 256 at a time, against reading the
 //   file's bytes with pread in 1 MiB pieces; the growth of the resident
 //   memory over the read is reported (counter "rss_growth_mb");
-// - 100,000 random seeks (indexAtTime and one block of 256 samples) on
-//   random channels, against one 4 KiB pread at a random offset of the file.
+// - 100,000 random seeks (indexAtTime and the block that answers the seek,
+//   the records the search read) on random channels and the value there,
+//   against one 4 KiB pread at a random offset of the file.
 // The file is generated once per run in a temporary folder.
 //   build/bench/itlog_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth).
@@ -229,5 +230,5 @@ int main(int argc, char** argv) {
     return bench::runWithRatios(
         n, rest.data(),
         {{"ITLog read, 100 ch x 1 kHz x 1 h, sample reader / pread of the file", "BM_ITLogRead", "BM_BareRead", 2.0},
-         {"ITLog seek, indexAtTime + 256 samples / one 4 KiB pread", "BM_ITLogSeek", "BM_BareSeek", 3.0}});
+         {"ITLog seek, indexAtTime + the answer's block / one 4 KiB pread", "BM_ITLogSeek", "BM_BareSeek", 3.0}});
 }

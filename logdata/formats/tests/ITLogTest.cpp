@@ -905,6 +905,31 @@ TEST_F(ITLogTest, AFileCutUnderTheReaderFailsThatReadOnly) {
     EXPECT_EQ(sampleAsDouble(block.samples[0]), double(StandardITLog::speed(10)));
 }
 
+// A seek reads the file as a search and a block read do: cut under the
+// reader, the seek into what went fails with the message and no crash, and
+// seeks into what remains land and read on.
+TEST_F(ITLogTest, ASeekIntoAFileCutUnderTheReaderFailsThatSeekOnly) {
+    const uint64_t records = 20000;
+    const std::string path = put("run.itlog", StandardITLog::bytes(true, records));
+    SourcePtr source = openSource(path);
+    ASSERT_TRUE(source->isOpen());
+    ChannelSampleReader reader(source->channelByName(text("Load")), 256);
+    ASSERT_TRUE(reader.seek(TimeValue(StandardITLog::timeNs(17000))));
+    ASSERT_EQ(reader.position(), 17000u);
+    EXPECT_TRUE(source->lastError().empty());
+
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    reader.seek(TimeValue(StandardITLog::timeNs(15000) + 1));
+    EXPECT_NE(utf8(source->lastError()).find("shorter than when it was opened"), std::string::npos)
+        << utf8(source->lastError());
+    for (const uint64_t i : {uint64_t(10), uint64_t(4000), uint64_t(9000)}) {
+        ASSERT_TRUE(reader.seek(TimeValue(StandardITLog::timeNs(i))));
+        ASSERT_EQ(reader.position(), i);
+        for (uint64_t k = i; k < i + 300; ++k, reader.next())
+            ASSERT_EQ(reader.currentValue().toDouble(), double(StandardITLog::load(k))) << "record " << k;
+    }
+}
+
 TEST_F(ITLogTest, AnswersTheOperationsAnITLogDoesNotHave) {
     SourcePtr source = openSource(put("run7.itlog", StandardITLog::bytes(false, 100)));
     ASSERT_TRUE(source->isOpen());
