@@ -128,6 +128,16 @@ void LogLanePainter::copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, 
     dc.DrawBitmap(bitmap, x, y, false);
 }
 
+// A row that is drawn keeps the key it is drawn for; the caller's hook runs
+// and the plot area is cleared to the background.
+void LogLanePainter::beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea) {
+    lane.plotImage().rowKey = m_key;
+    if (request.beforeDrawing) request.beforeDrawing(dc);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(request.background));
+    dc.DrawRectangle(plotArea);
+}
+
 bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     LogLanePtr hold(&lane);
     DeviceState restore(dc);
@@ -153,11 +163,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
             request.unchanged = true;
             return false;
         }
-        image.rowKey = m_key;
-        if (request.beforeDrawing) request.beforeDrawing(dc);
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(request.background));
-        dc.DrawRectangle(plotArea);
+        beginRow(dc, lane, request, plotArea);
         return false;
     }
 
@@ -202,12 +208,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
         request.deferred = true;
         return pending;
     }
-    image.rowKey = m_key;
-    if (request.beforeDrawing) request.beforeDrawing(dc);
-
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(request.background));
-    dc.DrawRectangle(plotArea);
+    beginRow(dc, lane, request, plotArea);
     drawAxes(dc, lane, request, theme);
     dc.SetClippingRegion(plotArea);
     const bool stretched = plotted && showPlot(dc, lane, style);

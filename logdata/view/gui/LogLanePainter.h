@@ -118,6 +118,7 @@ private:
     // lane waits for plots of a new range the image moved and stretched
     // to it (true then).
     bool showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& style);
+    void beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea);
     void drawAxes(wxDC& dc, LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme);
     void drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, const LanePaintRequest& request,
                   const LaneThemeColours& theme);
