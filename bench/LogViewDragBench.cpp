@@ -210,9 +210,17 @@ struct DragScene {
     }
     // The view shows the final points of plots asked for after readiesBefore
     // plots had come back.
+    // The panel draws a plot that comes back at once and sends only the
+    // lanes that changed to the screen, so the plot's own paint can come
+    // before its ready signal: a plot back and nothing plotting, with the
+    // queued work done and the pending paints made, is settled too.
     bool settledAfter(int readiesBefore, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
         frame->Update();
-        return waitFor([&] { return readiesAtIdlePaint > readiesBefore && !plotting(); }, limit);
+        const bool settled =
+            waitFor([&] { return (readiesAtIdlePaint > readiesBefore || readies > readiesBefore) && !plotting(); }, limit);
+        wxTheApp->ProcessPendingEvents();
+        frame->Update();
+        return settled && !plotting();
     }
     // Shows range and waits for its final points.
     bool show(const yev::TimeRange& range) {
@@ -265,7 +273,9 @@ DragFrames runDrag() {
             bar->Update();
             return bar->thumbRect().width > 0;
         })) {
-        result.error = "the view did not settle on a tenth of the log";
+        result.error = "the view did not settle on a tenth of the log (plots back " + std::to_string(s.readies) +
+                       ", the last idle paint after " + std::to_string(s.readiesAtIdlePaint) + ", paints " +
+                       std::to_string(s.paints) + (s.plotting() ? ", still plotting)" : ", not plotting)");
         return result;
     }
     wxUIActionSimulator input;
