@@ -1,5 +1,5 @@
 #include "logdata/files/ChannelSampleReader.h"
-#include "logdata/files/tests/BulkReadCheck.h"
+#include "logdata/testsupport/BulkReadCheck.h"
 #include "logdata/files/tests/MemoryLogSource.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "logdata/formats/ITLogFile.h"
 #include "logdata/formats/tests/ITLogFixture.h"
-#include "logdata/files/tests/BulkReadCheck.h"
+#include "logdata/testsupport/BulkReadCheck.h"
 
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"

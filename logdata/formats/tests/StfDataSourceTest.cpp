@@ -1,4 +1,4 @@
-#include "logdata/files/tests/BulkReadCheck.h"
+#include "logdata/testsupport/BulkReadCheck.h"
 #include "logdata/formats/LogDataSourceStf.h"
 
 #include "ecu/session/base/StfIds.h"

@@ -3,7 +3,7 @@
 #include "logdata/formats/LogFileTypes.h"
 #include "logdata/formats/YevVloReader.h"
 #include "logdata/formats/tests/VloFixtures.h"
-#include "logdata/files/tests/BulkReadCheck.h"
+#include "logdata/testsupport/BulkReadCheck.h"
 
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"
