@@ -4,6 +4,7 @@
 #include "framework/core/Exception.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Icon.h"
+#include "framework/gui/grids/GridTextLayouts.h"
 #include "framework/gui/shell/App.h"
 
 #include <wx/dcmemory.h>
@@ -29,7 +30,9 @@ const wxBitmap& CommsLogPanel::moreDataMarker() {
     return marker;
 }
 
-CommsLogPanel::CommsLogPanel(wxWindow* parent) : gui::wx::Panel(parent, wxString("CommsLogPanel"), wxWANTS_CHARS) {
+CommsLogPanel::CommsLogPanel(wxWindow* parent)
+    : gui::wx::Panel(parent, wxString("CommsLogPanel"), wxWANTS_CHARS),
+      m_layouts(std::make_unique<gui::wx::GridTextLayouts>(1024)) {
     m_receive = gui::wx::namedColour(String("seagreen"));
     m_transmit = gui::wx::namedColour(String("dodgerblue"));
     m_error = gui::wx::namedColour(String("crimson"));
@@ -111,6 +114,18 @@ void CommsLogPanel::drawRows(wxDC& dc, const wxSize& size) {
 
     const auto& columns = m_columns.entries();
     const wxBitmap& marker = moreDataMarker();
+    // Most of a refresh is laying out its texts: the repeated ones (the
+    // direction, the protocol, the command) are kept laid out, and a plain
+    // one-line text is shaped in one call.
+    gui::wx::GridTextLayouts& layouts = *m_layouts;
+    auto drawText = [&](const String& text, int at, int top) {
+        if (!layouts.draw(dc, text, at, top)) dc.DrawText(text, at, top);
+    };
+    auto textWidth = [&](const String& text) {
+        wxSize extent;
+        if (!layouts.extent(dc, text, extent)) extent = dc.GetTextExtent(text);
+        return extent.x;
+    };
     int y = 0;
     for (size_t i = 0; i < m_window.count(); ++i, y += rows.rowHeight) {
         const vcap::Record record = m_window.record(i);
@@ -121,34 +136,34 @@ void CommsLogPanel::drawRows(wxDC& dc, const wxSize& size) {
         int x = cw - m_horizontalOffset;
         if (record.format() == vcap::kFormatText) {
             if (!time.empty()) {
-                dc.DrawText(time, x, y);
-                x += dc.GetTextExtent(time).x + cw;
+                drawText(time, x, y);
+                x += textWidth(time) + cw;
             }
-            dc.DrawText(data, x, y);
+            drawText(data, x, y);
             continue;
         }
         for (const CommsMonitorColumnsModel::Entry& column : columns) {
             const int width = int(cw * column.width);
             dc.SetClippingRegion(x, y, width, rows.rowHeight);
             switch (column.id) {
-            case CommsMonitorColumnsModel::Time: dc.DrawText(time, x, y); break;
-            case CommsMonitorColumnsModel::Direction: dc.DrawText(commsDirectionText(record), x, y); break;
-            case CommsMonitorColumnsModel::Protocol: dc.DrawText(commsProtocolName(record), x, y); break;
+            case CommsMonitorColumnsModel::Time: drawText(time, x, y); break;
+            case CommsMonitorColumnsModel::Direction: drawText(commsDirectionText(record), x, y); break;
+            case CommsMonitorColumnsModel::Protocol: drawText(commsProtocolName(record), x, y); break;
             case CommsMonitorColumnsModel::Data:
-                dc.DrawText(data, x, y);
-                if (dc.GetTextExtent(data).x > width && marker.IsOk()) {
+                drawText(data, x, y);
+                if (textWidth(data) > width && marker.IsOk()) {
                     const wxPoint at(x + width - marker.GetWidth(), y + (rows.rowHeight - marker.GetHeight()) / 2 - 1);
                     dc.DrawBitmap(marker, at, true);
                     if (m_lastMarker.x < 0) m_lastMarker = at;
                 }
                 break;
-            case CommsMonitorColumnsModel::Command: dc.DrawText(commsCommandText(record), x, y); break;
+            case CommsMonitorColumnsModel::Command: drawText(commsCommandText(record), x, y); break;
             case CommsMonitorColumnsModel::Details: {
                 const String details = commsDetailsText(record);
-                if (!details.empty()) dc.DrawText(details, x, y);
+                if (!details.empty()) drawText(details, x, y);
                 break;
             }
-            case CommsMonitorColumnsModel::Id: dc.DrawText(commsIdText(record), x, y); break;
+            case CommsMonitorColumnsModel::Id: drawText(commsIdText(record), x, y); break;
             default: break;
             }
             dc.DestroyClippingRegion();

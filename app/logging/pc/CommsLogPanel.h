@@ -20,6 +20,10 @@
 
 class wxDC;
 
+namespace vorn::gui::wx {
+class GridTextLayouts;
+}
+
 namespace vorn {
 
 class CommsLogPanel : public gui::wx::Panel {
@@ -58,6 +62,8 @@ public:
     // marker's top left corner of the first row that has one; -1 when none).
     static const wxBitmap& moreDataMarker();
     wxPoint lastMarkerAt() const { return m_lastMarker; }
+    // The rows' kept text layouts (off: the toolkit lays out every text).
+    gui::wx::GridTextLayouts& textLayouts() { return *m_layouts; }
 
     // A colour moved 20 % of the way to white, as the dark theme shows it.
     static wxColour towardsWhite(const wxColour& colour);
@@ -80,6 +86,9 @@ private:
     int64_t m_firstDrawn = -1;
     wxPoint m_lastMarker{-1, -1};
     gui::wx::Canvas m_canvas;
+    // The rows' texts laid out: its own cache, so that a live capture's
+    // stream of new texts does not push out the grids' ones.
+    std::unique_ptr<gui::wx::GridTextLayouts> m_layouts;
     CommsMonitorColumnsModel m_columns;
 };
 

@@ -13,12 +13,14 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/grids/GridTextLayouts.h"
 #include "framework/gui/grids/HeaderView.h"
 #include "framework/gui/grids/ScrollBar.h"
 #include "framework/gui/shell/ProgressDialog.h"
 #include "framework/services/capture/CaptureExport.h"
 #include "framework/services/capture/CaptureFile.h"
 #include "framework/services/capture/CaptureRecord.h"
+#include "framework/services/capture/CaptureSink.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/ColourThemeMode.h"
@@ -33,6 +35,7 @@
 #include <wx/rawbmp.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -61,9 +64,10 @@ void appendTo(vcap::File& file, uint8_t kind, uint16_t protocol, std::vector<uin
     file.write(bytes.data(), bytes.size());
 }
 
-// A capture file of count alternating VCP requests and replies, and one
-// with a data text wider than its column.
-std::string writeCapture(const testing_support::TempFolder& folder, const char* name, int count) {
+// A capture file of count alternating VCP requests and replies, a text line
+// when given, and one with a data text wider than its column.
+std::string writeCapture(const testing_support::TempFolder& folder, const char* name, int count,
+                         const std::string& textLine = {}) {
     vcap::File::Options options;
     options.path = String::FromUTF8(folder.file(std::string(name) + ".rec").c_str());
     vcap::File recording(options);
@@ -73,6 +77,8 @@ std::string writeCapture(const testing_support::TempFolder& folder, const char* 
         else
             appendTo(recording, 2, 10, {0xC1, uint8_t(i - 1), 0x00, uint8_t(i)}, 1000 + uint64_t(i));
     }
+    if (!textLine.empty())
+        appendTo(recording, 3, vcap::kFormatText, std::vector<uint8_t>(textLine.begin(), textLine.end()), 4000);
     std::vector<uint8_t> wide(40, 0xAB);
     appendTo(recording, 7, 7, wide, 5000);
     recording.flush();
@@ -239,6 +245,30 @@ TEST_F(MonitorTest, ListsAnOpenedCaptureAndFollowsItsTailUntilScrolledAway) {
     monitor->closeCapture();
     EXPECT_EQ(monitor->openedCapture(), nullptr);
     EXPECT_EQ(monitor->currentCapture(), commsCapture().file);
+}
+
+// The rows' texts drawn from kept layouts are the toolkit's pixels: the
+// columns clipped, the wide frame's marker, a text record's line, and again
+// from the cache.
+TEST_F(MonitorTest, RowsDrawnFromKeptLayoutsAreTheToolkitsPixels) {
+    const std::string path = writeCapture(folder, "kept.vcap", 30, "Connected to the ECU at 57600 baud");
+    monitor->openCapture(String::FromUTF8(path.c_str()));
+    ASSERT_NE(monitor->openedCapture(), nullptr);
+    CommsLogPanel* list = monitor->list();
+    auto image = [&] { return painted().ConvertToImage(); };
+    auto samePixels = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    };
+    const wxImage kept = image();
+    const wxImage again = image();
+    EXPECT_GT(list->textLayouts().made(), 0u);
+    EXPECT_GE(list->lastMarkerAt().x, 0) << "the wide frame is on the page";
+    list->textLayouts().setEnabled(false);
+    const wxImage toolkit = image();
+    list->textLayouts().setEnabled(true);
+    EXPECT_TRUE(samePixels(kept, toolkit));
+    EXPECT_TRUE(samePixels(again, toolkit)) << "from the cache";
 }
 
 TEST_F(MonitorTest, NewLiveRecordsShowAtTheFirstTickAfterFiftyMilliseconds) {
