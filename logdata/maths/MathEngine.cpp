@@ -181,8 +181,7 @@ bool MathChannelEngine::install(std::unique_ptr<MathProgram> program, uint32_t g
     return true;
 }
 
-bool MathChannelEngine::runAt(MathVM& vm, MathProgram& program, uint64_t index, uint32_t lanes, MathValueBlock& out,
-                              std::atomic<uint64_t>& runs) {
+bool MathChannelEngine::positionAt(MathProgram& program, uint64_t index) {
     MathChannelInput* base = program.timeBase();
     if (!base || !base->reader) return false;
     // The channel's samples are its time base channel's; a reader whose
@@ -190,11 +189,27 @@ bool MathChannelEngine::runAt(MathVM& vm, MathProgram& program, uint64_t index, 
     // is none of the channel's.
     const uint64_t at = index + (base->reader->hasLeadingSample() ? 1 : 0);
     base->reader->loadBlockFor(at);
-    if (base->reader->position() != at || base->reader->atEnd()) return false;
-    out = vm.run(program, lanes);
-    runs.store(runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);  // one writer each
-    return true;
+    return base->reader->position() == at && !base->reader->atEnd();
 }
+
+namespace {
+
+// The run's lanes as stored samples; the lanes a run did not fill are NaN.
+void storeLanes(const MathValueBlock& result, uint32_t lanes, PackedSample* out) {
+    const uint32_t filled = std::min(lanes, result.count);
+    for (uint32_t i = 0; i < filled; ++i) {
+        const MathValue& v = result.lanes[i];
+        if (v.kind == Real) {
+            out[i].type = 72;
+            out[i].payload = v.bits;
+        } else {
+            out[i] = sampleOfValue(v);
+        }
+    }
+    for (uint32_t i = filled; i < lanes; ++i) out[i] = sampleOfValue(MathValue());
+}
+
+}  // namespace
 
 uint32_t MathChannelEngine::readBlock(SampleBlock& block, uint64_t& next, UpgradeableReadGuard& guard) {
     next = block.start;
@@ -297,14 +312,15 @@ uint32_t MathChannelEngine::readOrdered(SampleBlock& block, uint64_t& next, Upgr
         }
         if (m_dirty.load() != 0 || m_owner.engineChannelRemoved()) return 0;
         const uint32_t lanes = static_cast<uint32_t>(std::min<uint64_t>(wanted, lanesPerRun(*m_program)));
-        MathValueBlock result;
-        if (!runAt(m_machine, *m_program, index, lanes, result, m_runs)) break;
+        if (!positionAt(*m_program, index)) break;
+        const MathValueBlock result = m_machine.run(*m_program, lanes);
+        m_runs.fetch_add(1, std::memory_order_relaxed);
         computed = true;
         LogChannel& base = *m_program->timeBase()->channel;
         const int64_t period = base.sampleRate().period().count;
+        storeLanes(result, lanes, block.samples.data() + delivered);
         for (uint32_t i = 0; i < lanes; ++i) {
-            const PackedSample s = sampleOfValue(i < result.count ? result.lanes[i] : MathValue());
-            block.samples[delivered + i] = s;
+            const PackedSample s = block.samples[delivered + i];
             const TimeValue t = fixedRate ? TimeValue(period * int64_t(index + i)) : base.timeAtIndex(index + i);
             if (withTimes) block.times[delivered + i] = t;
             if (!fixedRate) m_timed.write(int64_t(index + i), TimedSample{s, t.count});
@@ -337,18 +353,25 @@ uint32_t MathChannelEngine::readDirect(SampleBlock& block, uint64_t& next, uint6
     MathProgram& copy = *data->copy;
     const bool withTimes = block.times.size() >= n;
     const uint32_t perRun = lanesPerRun(copy);
+    // The period once a block: the rate comes through the channel's
+    // information lock, which every reading thread would take at every run.
+    const MathChannelInput* timeBase = copy.timeBase();
+    const int64_t period = withTimes && fixedRate && timeBase && timeBase->channel
+                               ? timeBase->channel->sampleRate().period().count
+                               : 0;
     uint64_t index = block.start;
     uint64_t delivered = 0;
     while (delivered < n) {
         if (m_dirty.load() != 0 || m_owner.engineChannelRemoved()) return 0;
         const uint32_t lanes = static_cast<uint32_t>(std::min<uint64_t>(n - delivered, perRun));
-        MathValueBlock result;
-        if (!runAt(*data->machine, copy, index, lanes, result, data->runs)) break;
-        LogChannel& base = *copy.timeBase()->channel;
-        const int64_t period = base.sampleRate().period().count;
-        for (uint32_t i = 0; i < lanes; ++i) {
-            block.samples[delivered + i] = sampleOfValue(i < result.count ? result.lanes[i] : MathValue());
-            if (withTimes)
+        if (!positionAt(copy, index)) break;
+        const MathValueBlock result = data->machine->run(copy, lanes);
+        // One writer each: no read-modify-write needed.
+        data->runs.store(data->runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        storeLanes(result, lanes, block.samples.data() + delivered);
+        if (withTimes) {
+            LogChannel& base = *copy.timeBase()->channel;
+            for (uint32_t i = 0; i < lanes; ++i)
                 block.times[delivered + i] =
                     fixedRate ? TimeValue(period * int64_t(index + i)) : base.timeAtIndex(index + i);
         }

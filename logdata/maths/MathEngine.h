@@ -108,10 +108,9 @@ private:
     uint32_t readOrdered(SampleBlock& block, uint64_t& next, UpgradeableReadGuard& guard, uint32_t generation,
                          uint64_t n, bool fixedRate);
     uint32_t readDirect(SampleBlock& block, uint64_t& next, uint64_t n, bool fixedRate, uint32_t generation);
-    // Runs lanes samples of program on vm from index; false when the time
-    // base has no sample there.
-    bool runAt(MathVM& vm, MathProgram& program, uint64_t index, uint32_t lanes, MathValueBlock& out,
-               std::atomic<uint64_t>& runs);
+    // Puts the program's time base on sample index, for a run from there;
+    // false when the time base has no sample there.
+    static bool positionAt(MathProgram& program, uint64_t index);
     void forgetThreads();
     void clearCaches();
 

@@ -697,7 +697,10 @@ void MathVM::resolveChannelsUniform(MathValueBlock& b) {
     MathChannelInput* input = channelOf(b.lanes[0], 0);
     ChannelSampleReader& reader = *input->reader;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    bool byIndex = &reader == m_timeBase;
+    // Whether the rates match was settled at linking (readByIndex): asking
+    // the channels here would take their information's lock at every run
+    // of every reading thread.
+    bool byIndex = &reader == m_timeBase || (m_timeBase && !m_usesLayers && input->readByIndex);
     bool stepped = false;
     TimeValue step;
     if (!byIndex && m_timeBase && !m_usesLayers) {
@@ -713,9 +716,14 @@ void MathVM::resolveChannelsUniform(MathValueBlock& b) {
         }
     }
     if (byIndex) {
-        // Same samples as the time base: walk them without a time search.
-        reader.loadBlockFor(m_sampleIndex);
-        for (uint32_t i = 0; i < b.count; ++i) {
+        // Same samples as the time base: the lanes' values in one block
+        // read, NaN past the end of the channel.
+        double values[kMathLanes];
+        const std::size_t got = reader.readValues(m_sampleIndex, b.count, values);
+        for (uint32_t i = 0; i < got; ++i) b.lanes[i] = MathValue::ofReal(values[i]);
+        // A read that came short: each lane left tries its own sample, as a
+        // source may answer again after a block it could not deliver.
+        for (uint32_t i = static_cast<uint32_t>(got); i < b.count; ++i) {
             if (reader.atEnd() || reader.position() != m_sampleIndex + i) reader.loadBlockFor(m_sampleIndex + i);
             b.lanes[i] = MathValue::ofReal(reader.atEnd() ? nan : reader.currentValue().toDouble());
             reader.next();

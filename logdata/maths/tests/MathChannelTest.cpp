@@ -657,6 +657,50 @@ TEST(MathChannelEngine, DeliversOnlyAfterAnAdoptedInstallAndKeepsItsStateWhenThe
     EXPECT_EQ(owner.offers, 4);
 }
 
+// Channels of the time base's rate are read a block of lanes at a time:
+// a math channel read by another gives, bit for bit, what each sample's
+// arithmetic gives, with gaps (NaN), -0, an input shorter than the time
+// base, a log shorter than a run and reads that start inside a run.
+TEST(MathChannel, ChannelsReadByAnotherGiveEachSamplesArithmeticBitForBit) {
+    const double nan = std::nan("");
+    for (std::size_t n : {std::size_t(1000), std::size_t(37)}) {
+        SCOPED_TRACE(n);
+        std::vector<double> a(n), b(n - n / 10);
+        for (std::size_t i = 0; i < n; ++i) a[i] = i % 17 == 5 ? nan : i % 13 == 0 ? -0.0 : double(i) * 0.37 - 50.0;
+        for (std::size_t i = 0; i < b.size(); ++i) b[i] = i % 11 == 3 ? nan : i % 7 == 0 ? -0.0 : double(i % 29) - 9.5;
+        LogChannelPtr ca = fixedChannel("a", 10 * kMs, a), cb = fixedChannel("b", 10 * kMs, b);
+        vorn::RCPtr<TestSource> source = openSource({ca, cb});
+        const MathInfoPtr info = catalogue();
+        auto add = [&](const char* name, const char* script) {
+            LogChannelInfoPtr d(new LogChannelInfo());
+            d->name = vorn::String(name);
+            d->script = vorn::String(script);
+            vorn::RCPtr<MathChannel> c(new MathChannel(d, source.get()));
+            c->setMathInfo(info);
+            source->addChannel(LogChannelPtr(c.get()));
+            return c;
+        };
+        auto inner = add("inner", "'a' * 2 + 'b'");
+        auto outer = add("outer", "'inner' - 1");
+        ASSERT_TRUE(inner->compileMaths().ok);
+        ASSERT_TRUE(outer->compileMaths().ok);
+        ASSERT_EQ(outer->sampleCount(), n);
+        for (uint64_t start : {uint64_t(0), uint64_t(3), uint64_t(n - 5)}) {
+            SCOPED_TRACE(start);
+            std::vector<double> got;
+            ASSERT_EQ(readInto(*outer, start, uint32_t(n - start), got), n - start);
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                const std::size_t i = start + k;
+                const double expected = (2.0 * a[i] + (i < b.size() ? b[i] : nan)) - 1.0;
+                EXPECT_EQ(std::memcmp(&got[k], &expected, sizeof expected), 0) << i << ": " << got[k];
+            }
+        }
+        outer->detach();
+        inner->detach();
+        source->close();
+    }
+}
+
 // ---- threads ----
 
 std::vector<double> expectedOf(std::size_t n, double (*f)(double)) {
