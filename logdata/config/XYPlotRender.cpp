@@ -76,19 +76,13 @@ private:
 
 }  // namespace
 
-double xyPixelX(const XYRenderSettings& s, double x) {
-    return double(s.width - 1) * (x - s.xMinimum) / (s.xMaximum - s.xMinimum);
-}
-
-double xyPixelY(const XYRenderSettings& s, double y) {
-    return double(s.height - 1) * (1.0 - (y - s.yMinimum) / (s.yMaximum - s.yMinimum));
-}
-
-int32_t xyPixelIndex(double p) {
-    // Far outside the image (or not a number) is simply outside.
-    const double q = p + 0.5;
-    if (!(q > -1e9 && q < 1e9)) return std::numeric_limits<int32_t>::min();
-    return int32_t(q);
+void xyDensityPixels(const XYRenderSettings& s, const double* x, const double* y, size_t n, int64_t* out) {
+    const int64_t width = s.width, height = s.height;
+    for (size_t i = 0; i < n; ++i) {
+        // A NaN lands on no pixel, as the pass's test for numbers skips it.
+        const int64_t ix = xyPixelIndex(xyPixelX(s, x[i])), iy = xyPixelIndex(xyPixelY(s, y[i]));
+        out[i] = ix >= 0 && iy >= 0 && ix < width && iy < height ? iy * width + ix : -1;
+    }
 }
 
 int32_t xyColourIndex(const XYRenderSettings& s, double z) {
@@ -139,30 +133,85 @@ public:
     }
 
     void take(const XYPlotSample& sample) {
-        if (!sample.rejected && !std::isnan(sample.x) && !std::isnan(sample.y) && !m_empty) {
-            const double px = xyPixelX(m_settings, sample.x);
-            const double py = xyPixelY(m_settings, sample.y);
-            const int32_t ix = xyPixelIndex(px), iy = xyPixelIndex(py);
-            const bool inside = ix >= 0 && iy >= 0 && ix < m_image.width && iy < m_image.height;
-            const size_t at = inside ? size_t(iy) * size_t(m_image.width) + size_t(ix) : 0;
-            if (m_settings.density) {
-                if (inside) {
-                    // A pixel hit before has its time already, unless that
-                    // time read as none: the time map is only read for the
-                    // first hit, since its reads cost more than the count.
-                    if ((m_hits[at] == 0.0f || m_negativeTimes) && m_image.times[at].count < 0) keepTime(at, sample.time);
-                    m_hits[at] += 1.0f;
-                }
-            } else {
-                if (std::isfinite(px) && std::isfinite(py))
-                    m_painter->draw(px + 0.5, py + 0.5, m_settings.colours[size_t(xyColourIndex(m_settings, sample.z))]);
-                if (inside && m_image.times[at].count < 0) keepTime(at, sample.time);
-            }
-        }
+        if (!sample.rejected) takeValues(sample.x, sample.y, sample.z, sample.time);
         if (m_control.sampleDone) m_control.sampleDone();
     }
 
+    // n samples of none rejected, as take() takes them one by one.
+    void takeColumns(const double* x, const double* y, const double* z, const TimeValue* times,
+                     const int64_t* pixels, size_t n) {
+        if (m_settings.density && !m_control.sampleDone) {
+            if (m_empty) return;
+            if (pixels)
+                countPixels(pixels, times, n);
+            else
+                countColumns(x, y, times, n);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            takeValues(x[i], y[i], z[i], times[i]);
+            if (m_control.sampleDone) m_control.sampleDone();
+        }
+    }
+
     bool aborted() const { return m_control.aborted && m_control.aborted(); }
+
+    void takeValues(double x, double y, double z, TimeValue time) {
+        if (m_empty) return;
+        if (m_settings.density) {
+            countHit(x, y, time);
+            return;
+        }
+        if (std::isnan(x) || std::isnan(y)) return;
+        const double px = xyPixelX(m_settings, x);
+        const double py = xyPixelY(m_settings, y);
+        const int32_t ix = xyPixelIndex(px), iy = xyPixelIndex(py);
+        if (std::isfinite(px) && std::isfinite(py))
+            m_painter->draw(px + 0.5, py + 0.5, m_settings.colours[size_t(xyColourIndex(m_settings, z))]);
+        if (ix >= 0 && iy >= 0 && ix < m_image.width && iy < m_image.height) {
+            const size_t at = size_t(iy) * size_t(m_image.width) + size_t(ix);
+            if (m_image.times[at].count < 0) keepTime(at, time);
+        }
+    }
+
+    void countHit(double x, double y, TimeValue time) {
+        if (std::isnan(x) || std::isnan(y)) return;
+        const int32_t ix = xyPixelIndex(xyPixelX(m_settings, x)), iy = xyPixelIndex(xyPixelY(m_settings, y));
+        if (ix < 0 || iy < 0 || ix >= m_image.width || iy >= m_image.height) return;
+        const size_t at = size_t(iy) * size_t(m_image.width) + size_t(ix);
+        // A pixel hit before has its time already, unless that time read as
+        // none: the time map is only read for the first hit, since its reads
+        // cost more than the count.
+        if ((m_hits[at] == 0.0f || m_negativeTimes) && m_image.times[at].count < 0) keepTime(at, time);
+        m_hits[at] += 1.0f;
+    }
+
+    // countHit over columns in two passes a chunk at a time: first every
+    // sample's pixel, in a loop without branches or memory it writes, then
+    // the counts. The counts' loads and stores then no longer wait behind
+    // the divisions of the samples before them.
+    void countColumns(const double* x, const double* y, const TimeValue* times, size_t n) {
+        constexpr size_t kChunk = 256;
+        int64_t pixels[kChunk];
+        for (size_t from = 0; from < n; from += kChunk) {
+            const size_t count = std::min(kChunk, n - from);
+            xyDensityPixels(m_settings, x + from, y + from, count, pixels);
+            countPixels(pixels, times + from, count);
+        }
+    }
+
+    void countPixels(const int64_t* pixels, const TimeValue* times, size_t n) {
+        // The pixels are known ahead: their counts are fetched ahead too,
+        // since a pass over noisy samples misses the caches at most of them.
+        constexpr size_t kAhead = 16;
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n && pixels[i + kAhead] >= 0) __builtin_prefetch(&m_hits[size_t(pixels[i + kAhead])], 1);
+            if (pixels[i] < 0) continue;
+            const size_t at = size_t(pixels[i]);
+            if ((m_hits[at] == 0.0f || m_negativeTimes) && m_image.times[at].count < 0) keepTime(at, times[i]);
+            m_hits[at] += 1.0f;
+        }
+    }
 
     void keepTime(size_t at, TimeValue time) {
         m_image.times[at] = time;
@@ -229,6 +278,24 @@ bool renderXYPlot(const XYRenderSettings& settings, const XYSampleBatches& next,
     for (size_t count = next(batch.data(), batch.size()); count > 0; count = next(batch.data(), batch.size())) {
         for (size_t i = 0; i < count; ++i)
             pass.take(batch[i]);
+        if (pass.aborted()) return false;
+        pass.offerImage();
+    }
+    pass.finish();
+    return true;
+}
+
+bool renderXYColumns(const XYRenderSettings& settings, const XYColumnBatches& next, const XYRenderControl& control,
+                     XYImage& image) {
+    XYPass pass(settings, control, image);
+    if (!next) return true;
+    std::vector<double> x(kXYBatchSize), y(kXYBatchSize), z(kXYBatchSize);
+    std::vector<TimeValue> times(kXYBatchSize);
+    for (;;) {
+        XYColumnBatch batch{x.data(), y.data(), z.data(), times.data(), kXYBatchSize};
+        const size_t count = next(batch);
+        if (count == 0) break;
+        pass.takeColumns(batch.x, batch.y, batch.z, batch.times, batch.pixels, count);
         if (pass.aborted()) return false;
         pass.offerImage();
     }

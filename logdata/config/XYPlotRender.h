@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace yev {
@@ -67,9 +68,22 @@ struct XYRenderControl {
 
 // The pixel of a value on an axis of `pixels` pixels: the nearest, so that a
 // value on a pixel's centre lands on it. Rows run down, so y is flipped.
-double xyPixelX(const XYRenderSettings& s, double x);
-double xyPixelY(const XYRenderSettings& s, double y);
-int32_t xyPixelIndex(double p);
+// Inline: the density pass takes them for every sample.
+inline double xyPixelX(const XYRenderSettings& s, double x) {
+    return double(s.width - 1) * (x - s.xMinimum) / (s.xMaximum - s.xMinimum);
+}
+inline double xyPixelY(const XYRenderSettings& s, double y) {
+    return double(s.height - 1) * (1.0 - (y - s.yMinimum) / (s.yMaximum - s.yMinimum));
+}
+inline int32_t xyPixelIndex(double p) {
+    // Far outside the image (or not a number) is simply outside.
+    const double q = p + 0.5;
+    if (!(q > -1e9 && q < 1e9)) return std::numeric_limits<int32_t>::min();
+    return int32_t(q);
+}
+// The pixels of n samples, row by row from the top, as the density image
+// counts them: -1 for a sample that is not a number or lies off the image.
+void xyDensityPixels(const XYRenderSettings& s, const double* x, const double* y, size_t n, int64_t* out);
 // The table entry for z on the Z range, clamped to 0..255.
 int32_t xyColourIndex(const XYRenderSettings& s, double z);
 
@@ -86,5 +100,26 @@ using XYSampleBatches = std::function<size_t(XYPlotSample* out, size_t capacity)
 constexpr size_t kXYBatchSize = 1024;
 bool renderXYPlot(const XYRenderSettings& settings, const XYSampleBatches& next, const XYRenderControl& control,
                   XYImage& image);
+
+// The same over samples handed out as columns, none of them rejected: up to
+// `capacity` x, y, z values and times into the arrays (or the batch pointed
+// at arrays of the caller's own that hold them), answering how many, 0 at
+// the end. Passes that read their channels a block at a time into doubles
+// feed this way; the density image is counted in one loop over the columns,
+// without a sample record in between.
+struct XYColumnBatch {
+    double* x = nullptr;
+    double* y = nullptr;
+    double* z = nullptr;
+    TimeValue* times = nullptr;
+    size_t capacity = 0;
+    // In density mode the caller may hand the samples' pixels as well, as
+    // xyDensityPixels gives them for the pass's settings (a reading thread
+    // works them out while the pass counts the batch before).
+    const int64_t* pixels = nullptr;
+};
+using XYColumnBatches = std::function<size_t(XYColumnBatch& out)>;
+bool renderXYColumns(const XYRenderSettings& settings, const XYColumnBatches& next, const XYRenderControl& control,
+                     XYImage& image);
 
 }  // namespace yev

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace yev {
 
@@ -97,51 +101,137 @@ bool sameClock(ChannelSampleReader& x, ChannelSampleReader& other) {
 }
 
 // Where the channels share one fixed rate, the value of Y (and Z) at a
-// sample of X is the sample of the same index, read straight from the
-// blocks: the samples of X from its position through the end of its block
-// (or of those of Y and Z, or of the capacity), stopping after `end`.
-// Answers how many were written; 0 where the fast way does not apply.
-size_t alignedRun(ChannelSampleReader& x, ChannelSampleReader& y, ChannelSampleReader& z, TimeValue end,
-                  XYPlotSample* out, size_t capacity, bool& ended) {
-    if (x.atEnd() || !x.hasFixedRate() || !sameClock(x, y) || (z.channel() && !sameClock(x, z))) return 0;
+// sample of X is the sample of the same index: the values of X from its
+// position on, up to `capacity` and stopping after `end`, are read into the
+// columns with their times, and those of Y and Z of the same indexes beside
+// them. Answers how many were written, as far as Y and Z have samples (X
+// then stands after the last of them); 0 where the fast way does not apply.
+size_t alignedColumns(ChannelSampleReader& x, ChannelSampleReader& y, ChannelSampleReader* z, TimeValue end,
+                      const XYColumnBatch& out, size_t from, bool& ended) {
+    if (x.atEnd() || !x.hasFixedRate() || !sameClock(x, y) || (z && !sameClock(x, *z))) return 0;
     const uint64_t at = x.position();
-    uint32_t count = 0;
-    const PackedSample* xs = x.blockSamples(count);
-    y.loadBlockFor(at);
-    uint32_t yCount = 0;
-    const PackedSample* ys = y.blockSamples(yCount);
-    if (y.position() != at) return 0;
-    count = std::min(count, yCount);
-    const PackedSample* zs = nullptr;
-    if (z.channel()) {
-        z.loadBlockFor(at);
-        uint32_t zCount = 0;
-        zs = z.blockSamples(zCount);
-        if (z.position() != at) return 0;
-        count = std::min(count, zCount);
-    }
-    const size_t k = std::min<size_t>(count, capacity);
-    const int64_t first = x.timeOfIndex(at).count;
-    const int64_t period = x.timeOfIndex(at + 1).count - first;
-    // The samples keep their own types, as the readers' values do without a transform.
-    auto value = [](const PackedSample& s) { return vorncom::Var::fromPayload(s.type, s.payload).toDouble(); };
+    const size_t read = x.readValues(at, out.capacity - from, out.x + from, out.times + from);
     size_t n = 0;
-    for (; n < k; ++n) {
-        const TimeValue t(first + int64_t(n) * period);
-        if (t > end) {
-            ended = true;
-            break;
-        }
-        XYPlotSample& s = out[n];
-        s.time = t;
-        s.x = value(xs[n]);
-        s.y = value(ys[n]);
-        s.z = zs ? value(zs[n]) : std::numeric_limits<double>::quiet_NaN();
-        s.rejected = false;
+    while (n < read && !(out.times[from + n] > end)) ++n;
+    const bool pastEnd = n < read;
+    const size_t inRange = n;
+    n = std::min(n, y.readValues(at, n, out.y + from));
+    if (z) n = std::min(n, z->readValues(at, n, out.z + from));
+    if (n < inRange) {
+        // Y or Z ran out first: X goes on from there sample by sample.
+        x.loadBlockFor(at + n);
+    } else if (pastEnd) {
+        ended = true;
     }
-    x.advance(n);
     return n;
 }
+
+// Reads a pass's columns on a thread of its own, a few batches ahead of the
+// drawing, so that a pass takes about the longer of reading and drawing
+// rather than their sum. The readers the filling reads through are the
+// reading thread's from the start until the read-ahead is destroyed, which
+// stops and joins it; a read that throws ends the columns and its exception
+// comes out of next(). For a density image the reading thread also works
+// out the samples' pixels, which leaves the drawing thread only the counts.
+class ColumnReadAhead {
+public:
+    ColumnReadAhead(XYColumnBatches fill, const XYRenderSettings& settings)
+        : m_fill(std::move(fill)), m_settings(settings) {
+        for (Slot& slot : m_slots) {
+            slot.x.resize(kSlotSize);
+            slot.y.resize(kSlotSize);
+            slot.z.resize(kSlotSize);
+            slot.times.resize(kSlotSize);
+            if (m_settings.density) slot.pixels.resize(kSlotSize);
+            m_free.push_back(&slot);
+        }
+        m_thread = std::thread([this] { produce(); });
+    }
+    ~ColumnReadAhead() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    ColumnReadAhead(const ColumnReadAhead&) = delete;
+    ColumnReadAhead& operator=(const ColumnReadAhead&) = delete;
+
+    // Points the batch at the next filled slot; 0 at the end. The slot
+    // handed out before goes back to the reading thread.
+    size_t next(XYColumnBatch& out) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_handed) {
+            m_free.push_back(m_handed);
+            m_handed = nullptr;
+            m_wake.notify_all();
+        }
+        m_wake.wait(lock, [this] { return !m_filled.empty() || m_done; });
+        if (m_filled.empty()) {
+            if (m_error) std::rethrow_exception(std::exchange(m_error, nullptr));
+            return 0;
+        }
+        Slot* slot = m_filled.front();
+        m_filled.pop_front();
+        if (slot->count == 0) return 0;
+        m_handed = slot;
+        out = XYColumnBatch{slot->x.data(), slot->y.data(), slot->z.data(), slot->times.data(), slot->count,
+                            m_settings.density ? slot->pixels.data() : nullptr};
+        return slot->count;
+    }
+
+private:
+    static constexpr size_t kSlots = 3;
+    static constexpr size_t kSlotSize = 16384;
+    struct Slot {
+        std::vector<double> x, y, z;
+        std::vector<TimeValue> times;
+        std::vector<int64_t> pixels;
+        size_t count = 0;
+    };
+
+    void produce() {
+        try {
+            for (;;) {
+                Slot* slot = nullptr;
+                {
+                    std::unique_lock<std::mutex> lock(m_lock);
+                    m_wake.wait(lock, [this] { return !m_free.empty() || m_stop; });
+                    if (m_stop) return;
+                    slot = m_free.front();
+                    m_free.pop_front();
+                }
+                XYColumnBatch batch{slot->x.data(), slot->y.data(), slot->z.data(), slot->times.data(), kSlotSize};
+                slot->count = m_fill(batch);
+                if (m_settings.density)
+                    xyDensityPixels(m_settings, slot->x.data(), slot->y.data(), slot->count, slot->pixels.data());
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_filled.push_back(slot);
+                if (slot->count == 0) m_done = true;
+                m_wake.notify_all();
+                if (m_done) return;
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_error = std::current_exception();
+            m_done = true;
+            m_wake.notify_all();
+        }
+    }
+
+    XYColumnBatches m_fill;
+    const XYRenderSettings& m_settings;
+    Slot m_slots[kSlots];
+    std::deque<Slot*> m_free, m_filled;
+    Slot* m_handed = nullptr;
+    bool m_stop = false;
+    bool m_done = false;
+    std::exception_ptr m_error;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+};
 
 }  // namespace
 
@@ -152,7 +242,10 @@ void XYPlotThread::render(const XYPlotRequest& request) {
         return name.empty() || !request.find ? LogChannelPtr() : request.find(name);
     };
 
+    // The builder's samples come as records (they may be rejected); a
+    // log's channels come as columns.
     XYSampleBatches next;
+    XYColumnBatches columns;
     LogMapAccumulator accumulator;
     // Long blocks: a pass reads every sample, and each block costs the
     // source a read of its own.
@@ -190,11 +283,13 @@ void XYPlotThread::render(const XYPlotRequest& request) {
                 x.seek(request.start);
                 while (!x.atEnd() && x.currentTime() < request.start) x.next();
             }
-            const bool aligned = x.hasFixedRate() && sameClock(x, y) && (!z.channel() || sameClock(x, z));
-            next = [&, aligned, ended = false](XYPlotSample* out, size_t capacity) mutable {
+            // The density image does not depend on Z.
+            ChannelSampleReader* values = z.channel() && !request.render.density ? &z : nullptr;
+            const bool aligned = x.hasFixedRate() && sameClock(x, y) && (!values || sameClock(x, *values));
+            columns = [&, aligned, values, ended = false](const XYColumnBatch& out) mutable {
                 size_t n = 0;
-                while (n < capacity && !ended) {
-                    const size_t run = aligned ? alignedRun(x, y, z, end, out + n, capacity - n, ended) : 0;
+                while (n < out.capacity && !ended) {
+                    const size_t run = aligned ? alignedColumns(x, y, values, end, out, n, ended) : 0;
                     if (run > 0) {
                         n += run;
                         continue;
@@ -208,12 +303,11 @@ void XYPlotThread::render(const XYPlotRequest& request) {
                         ended = true;
                         break;
                     }
-                    XYPlotSample& s = out[n++];
-                    s.time = t;
-                    s.x = x.currentValue().toDouble();
-                    s.y = y.valueAt(t).toDouble();
-                    s.z = z.channel() ? z.valueAt(t).toDouble() : std::numeric_limits<double>::quiet_NaN();
-                    s.rejected = false;
+                    out.times[n] = t;
+                    out.x[n] = x.currentValue().toDouble();
+                    out.y[n] = y.valueAt(t).toDouble();
+                    out.z[n] = values ? values->valueAt(t).toDouble() : std::numeric_limits<double>::quiet_NaN();
+                    ++n;
                     x.next();
                 }
                 return n;
@@ -227,7 +321,15 @@ void XYPlotThread::render(const XYPlotRequest& request) {
     control.publish = [this](const XYImage& partial) { publish(partial); };
     XYImage image;
     if (control.aborted()) return;
-    if (!renderXYPlot(request.render, next, control, image)) return;
+    bool drawn = false;
+    if (columns) {
+        ColumnReadAhead ahead(std::move(columns), request.render);
+        drawn = renderXYColumns(
+            request.render, [&ahead](XYColumnBatch& out) { return ahead.next(out); }, control, image);
+    } else {
+        drawn = renderXYPlot(request.render, next, control, image);
+    }
+    if (!drawn) return;
     publish(image);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace yev;
@@ -174,3 +176,58 @@ TEST(XYPlotRenderTest, BatchesDrawLikeSingleSamplesAndAbortBetweenBatches) {
     EXPECT_EQ(published, 1);  // after the first batch only
 }
 
+
+// Columns draw what the same samples one by one draw: gaps (NaN), values
+// off the image, -0, times before 0 s, batches cut short and a pass shorter
+// than a batch; a pass stops after the batch in which the abort came.
+TEST(XYPlotRenderTest, ColumnsDrawLikeSingleSamples) {
+    const double nan = std::nan("");
+    std::vector<XYPlotSample> samples;
+    for (int i = 0; i < 3000; ++i) {
+        const double x = i % 31 == 7 ? nan : i % 37 == 2 ? -0.0 : i % 41 == 9 ? 14.0 : double((i * 7) % 11);
+        const double y = i % 29 == 4 ? nan : i % 43 == 1 ? -3.0 : double((i * 3 + i / 17) % 11);
+        samples.push_back(sample(x, y, double(i % 10) / 10.0, i - 2));
+    }
+    // Up to `step` samples a call, so that batches also come short.
+    auto columns = [](const std::vector<XYPlotSample>& all, size_t& at, size_t step) {
+        return [&all, &at, step](XYColumnBatch& out) {
+            size_t n = 0;
+            while (n < std::min(step, out.capacity) && at < all.size()) {
+                const XYPlotSample& s = all[at++];
+                out.x[n] = s.x;
+                out.y[n] = s.y;
+                out.z[n] = s.z;
+                out.times[n] = s.time;
+                ++n;
+            }
+            return n;
+        };
+    };
+    const std::vector<XYPlotSample> few(samples.begin(), samples.begin() + 40);
+    const std::vector<XYPlotSample>* sets[] = {&samples, &few};
+    for (const std::vector<XYPlotSample>* set : sets) {
+        for (bool density : {false, true}) {
+            for (size_t step : {kXYBatchSize, size_t(333)}) {
+                SCOPED_TRACE(std::string(density ? "density" : "markers") + ", " + std::to_string(set->size()) +
+                             " samples, " + std::to_string(step) + " a batch");
+                XYImage single, columned;
+                ASSERT_TRUE(renderXYPlot(grid(density), feed(*set), {}, single));
+                size_t at = 0;
+                ASSERT_TRUE(renderXYColumns(grid(density), XYColumnBatches(columns(*set, at, step)), {}, columned));
+                EXPECT_EQ(columned.pixels, single.pixels);
+                EXPECT_EQ(columned.times, single.times);
+                EXPECT_NE(std::count(single.pixels.begin(), single.pixels.end(), 0u),
+                          std::ptrdiff_t(single.pixels.size()));
+            }
+        }
+    }
+
+    size_t at = 0;
+    int done = 0;
+    XYRenderControl control;
+    control.sampleDone = [&] { ++done; };
+    control.aborted = [&] { return done > 1500; };
+    XYImage image;
+    EXPECT_FALSE(renderXYColumns(grid(true), XYColumnBatches(columns(samples, at, kXYBatchSize)), control, image));
+    EXPECT_EQ(done, int(2 * kXYBatchSize));
+}

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <string>
 
 namespace yev {
 namespace {
@@ -78,24 +80,38 @@ TEST_F(XYPlotThreadTest, PublishesTheLogsSamplesWithTheirTimes) {
     EXPECT_EQ(thread.timeAt(1, 9), TimeValue(-1));
 }
 
-// Channels of one fixed rate are read block by block; the image must be
-// the one a stamped copy of X gives, whose samples are read one by one with
-// the values of Y and Z at their times: across block edges, with a range
-// ending inside a block, and with a Y channel that ends before X.
+// Channels of one fixed rate are read block by block into columns; the
+// image must be the one a stamped copy of X gives, whose samples are read
+// one by one with the values of Y and Z at their times: across block edges,
+// with a range ending inside a block, with a Y channel that ends before X,
+// with gaps (NaN) and -0 in X and Y, and over a log shorter than a block.
 TEST_F(XYPlotThreadTest, FixedRateChannelsDrawWhatStampedSamplesDraw) {
     constexpr int kCount = 9000;  // past two of the reader's blocks
-    std::vector<double> xs, ys, zs, shortYs;
+    const double nan = std::nan("");
+    std::vector<double> xs, ys, zs, shortYs, gappyXs, gappyYs, fewXs, fewYs;
     for (int i = 0; i < kCount; ++i) {
         xs.push_back(double((i * 7) % 11));
         ys.push_back(double((i * 3 + i / 13) % 11));
         zs.push_back(double(i % 10));
         if (i < 5000) shortYs.push_back(double((i * 5) % 11));
+        gappyXs.push_back(i % 17 == 3 ? nan : i % 23 == 0 ? -0.0 : xs.back());
+        gappyYs.push_back(i % 19 == 5 ? nan : i % 29 == 0 ? -0.0 : ys.back());
+        if (i < 100) {
+            fewXs.push_back(i % 9 == 4 ? nan : double((i * 5) % 11));
+            fewYs.push_back(double((i * 2 + 1) % 11));
+        }
     }
     open({{"X", xs, true},
           {"Y", ys, true},
           {"Value", zs, true},
           {"Short Y", shortYs, true},
-          {"Stamped X", xs}});
+          {"Stamped X", xs},
+          {"Gappy X", gappyXs, true},
+          {"Gappy Y", gappyYs, true},
+          {"Stamped Gappy X", gappyXs},
+          {"Few X", fewXs, true},
+          {"Few Y", fewYs, true},
+          {"Stamped Few X", fewXs}});
     XYPlotThread thread;
     int updates = 0;
     vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
@@ -109,25 +125,33 @@ TEST_F(XYPlotThreadTest, FixedRateChannelsDrawWhatStampedSamplesDraw) {
     };
     struct Case {
         const char* what;
+        const char* x;
         const char* y;
         bool density;
         int64_t start, end;  // seconds; equal for the whole log
     };
     const Case cases[] = {
-        {"markers over the whole log", "Y", false, 0, 0},
-        {"density over the whole log", "Y", true, 0, 0},
-        {"a range ending inside a block", "Y", false, 1000, 4100},
-        {"a Y channel shorter than X", "Short Y", false, 0, 0},
+        {"markers over the whole log", "X", "Y", false, 0, 0},
+        {"density over the whole log", "X", "Y", true, 0, 0},
+        {"a range ending inside a block", "X", "Y", false, 1000, 4100},
+        {"density over a range ending inside a block", "X", "Y", true, 1000, 4100},
+        {"a Y channel shorter than X", "X", "Short Y", false, 0, 0},
+        {"density with a Y channel shorter than X", "X", "Short Y", true, 0, 0},
+        {"markers with gaps", "Gappy X", "Gappy Y", false, 0, 0},
+        {"density with gaps", "Gappy X", "Gappy Y", true, 0, 0},
+        {"markers over a log shorter than a block", "Few X", "Few Y", false, 0, 0},
+        {"density over a log shorter than a block", "Few X", "Few Y", true, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         XYPlotRequest fixed = plotOf(*file);
         fixed.render.density = c.density;
+        fixed.xChannel = vorn::String(c.x);
         fixed.yChannel = vorn::String(c.y);
         fixed.start = TimeValue(c.start * kSecond);
         fixed.end = TimeValue(c.end * kSecond);
         XYPlotRequest stamped = fixed;
-        stamped.xChannel = "Stamped X";
+        stamped.xChannel = vorn::String::FromUTF8(("Stamped " + std::string(c.x)).c_str());
         const XYImage a = draw(fixed), b = draw(stamped);
         ASSERT_EQ(a.width, 11);
         ASSERT_EQ(b.width, 11);
