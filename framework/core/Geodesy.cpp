@@ -94,29 +94,40 @@ double longitudeDelta(double a, double b) {
     return d;
 }
 
+LatitudeTrig latitudeTrig(double latitude) { return {std::sin(latitude), std::cos(latitude)}; }
+
 MercatorPoint mercatorPoint(double latitude, double longitude, double altitude) {
+    return mercatorPoint(latitude, longitude, altitude, latitudeTrig(latitude));
+}
+
+MercatorPoint mercatorPoint(double latitude, double longitude, double altitude, const LatitudeTrig& trig) {
     if (std::isnan(latitude) || std::isnan(longitude) || std::isnan(altitude)) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         return {nan, nan, nan};
     }
-    return {kEarthRadius * longitude, kEarthRadius * std::atanh(std::sin(latitude)), altitude};
+    return {kEarthRadius * longitude, kEarthRadius * std::atanh(trig.sine), altitude};
 }
 
 double initialBearing(const GeoPoint& p, const GeoPoint& q) {
+    return initialBearing(p, q, latitudeTrig(p.latitude), latitudeTrig(q.latitude));
+}
+
+double initialBearing(const GeoPoint& p, const GeoPoint& q, const LatitudeTrig& tp, const LatitudeTrig& tq) {
     const double delta = longitudeDelta(p.longitude, q.longitude);
-    const double phi1 = p.latitude;
-    const double phi2 = q.latitude;
-    return std::atan2(std::sin(delta) * std::cos(phi2),
-                      std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(delta));
+    return std::atan2(std::sin(delta) * tq.cosine, tp.cosine * tq.sine - tp.sine * tq.cosine * std::cos(delta));
 }
 
 double distance(const GeoPoint& p, const GeoPoint& q) {
+    return distance(p, q, latitudeTrig(p.latitude), latitudeTrig(q.latitude));
+}
+
+double distance(const GeoPoint& p, const GeoPoint& q, const LatitudeTrig& tp, const LatitudeTrig& tq) {
     const double delta = longitudeDelta(p.longitude, q.longitude);
     const double phi1 = p.latitude;
     const double phi2 = q.latitude;
     const double sinLat = std::sin((phi2 - phi1) / 2.0);
     const double sinLon = std::sin(delta / 2.0);
-    double h = sinLat * sinLat + std::cos(phi1) * std::cos(phi2) * sinLon * sinLon;
+    double h = sinLat * sinLat + tp.cosine * tq.cosine * sinLon * sinLon;
     // Rounding can take h a hair past 1 for antipodal points, and the root of
     // 1 - h would be NaN.
     if (h > 1.0) h = 1.0;

@@ -31,6 +31,19 @@ double initialBearing(const GeoPoint& p, const GeoPoint& q);
 // combination of the height difference and the surface distance.
 double distance(const GeoPoint& p, const GeoPoint& q);
 
+// A latitude's sine and cosine. A walk along a line takes each point twice,
+// as the end of one step and the start of the next: with the values kept,
+// the forms below give what those above give, bit for bit, and each
+// latitude's sine and cosine are computed once.
+struct LatitudeTrig {
+    double sine = 0;
+    double cosine = 0;
+};
+LatitudeTrig latitudeTrig(double latitude);
+MercatorPoint mercatorPoint(double latitude, double longitude, double altitude, const LatitudeTrig& trig);
+double initialBearing(const GeoPoint& p, const GeoPoint& q, const LatitudeTrig& tp, const LatitudeTrig& tq);
+double distance(const GeoPoint& p, const GeoPoint& q, const LatitudeTrig& tp, const LatitudeTrig& tq);
+
 // A coordinate in degrees as radians: either degrees, minutes and seconds as
 // three numbers with an optional hemisphere letter anywhere ("52 12 30 N",
 // "-1 30 0"; S and W, or a leading '-' without a letter, make it negative),

@@ -85,23 +85,61 @@ void GpsSampleSet::seek(TimeValue t) {
     m_window.clear();
     m_before = 0;
     m_rawDone = false;
+    m_buffer.clear();
+    m_buffered = 0;
     if (!m_latitude.seek(t) && m_latitude.atEnd()) m_latitude.rewind();
     // The reader stands on the sample at or before t.
     while (!m_latitude.atEnd() && m_latitude.currentTime() < t)
         m_latitude.next();
 }
 
+namespace {
+
+// Fixes read ahead at a time: one block of each channel.
+constexpr size_t kFixBlock = 1024;
+
+}  // namespace
+
+void GpsSampleSet::fillValues(ChannelSampleReader& reader, uint64_t first, double GpsFix::*field) {
+    const size_t n = m_buffer.size();
+    size_t k = 0;
+    // A channel on the latitude's clock has its sample of the same index at
+    // each fix's time, which is what its value there is.
+    if (reader.hasFixedRate() && m_latitude.hasFixedRate() && reader.timeOfIndex(0) == m_latitude.timeOfIndex(0) &&
+        reader.timeOfIndex(1) == m_latitude.timeOfIndex(1)) {
+        k = reader.readValues(first, n, m_column.data());
+        for (size_t i = 0; i < k; ++i)
+            m_buffer[i].*field = m_column[i];
+    }
+    for (; k < n; ++k)
+        m_buffer[k].*field = reader.valueAt(m_buffer[k].time).toDouble();
+}
+
+bool GpsSampleSet::fillBuffer() {
+    m_buffer.clear();
+    m_buffered = 0;
+    if (m_latitude.atEnd()) return false;
+    const uint64_t first = m_latitude.position();
+    m_column.resize(kFixBlock);
+    m_times.resize(kFixBlock);
+    const size_t n = m_latitude.readValues(first, kFixBlock, m_column.data(), m_times.data());
+    m_buffer.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_buffer[i].time = m_times[i];
+        m_buffer[i].latitude = m_column[i];
+    }
+    fillValues(m_longitude, first, &GpsFix::longitude);
+    if (m_usesAltitude) fillValues(m_altitude, first, &GpsFix::altitude);
+    if (m_distance.isValid()) fillValues(m_distance, first, &GpsFix::distance);
+    return n > 0;
+}
+
 bool GpsSampleSet::nextRaw(GpsFix& fix) {
-    if (m_rawDone || m_latitude.atEnd()) {
+    if (m_buffered >= m_buffer.size() && (m_rawDone || !fillBuffer())) {
         m_rawDone = true;
         return false;
     }
-    fix.time = m_latitude.currentTime();
-    fix.latitude = m_latitude.currentValue().toDouble();
-    m_latitude.next();
-    fix.longitude = m_longitude.valueAt(fix.time).toDouble();
-    fix.altitude = m_usesAltitude ? m_altitude.valueAt(fix.time).toDouble() : 0.0;
-    fix.distance = m_distance.isValid() ? m_distance.valueAt(fix.time).toDouble() : 0.0;
+    fix = m_buffer[m_buffered++];
     return true;
 }
 

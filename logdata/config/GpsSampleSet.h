@@ -68,6 +68,11 @@ public:
 
 private:
     bool nextRaw(GpsFix& fix);
+    // Reads the fixes from the latitude's position on into the buffer, a
+    // block of each channel at a time; false at the end.
+    bool fillBuffer();
+    // The channel's values at the buffered fixes into the field.
+    void fillValues(ChannelSampleReader& reader, uint64_t first, double GpsFix::*field);
 
     ChannelSampleReader m_latitude;
     ChannelSampleReader m_longitude;
@@ -83,6 +88,11 @@ private:
     std::deque<GpsFix> m_window;
     size_t m_before = 0;
     bool m_rawDone = false;
+    // Fixes read ahead from the latitude's position, and the next to give.
+    std::vector<GpsFix> m_buffer;
+    size_t m_buffered = 0;
+    std::vector<double> m_column;
+    std::vector<TimeValue> m_times;
     GpsValueRanges m_latitudeRanges;
     GpsValueRanges m_longitudeRanges;
     GpsValueRanges m_altitudeRanges;

@@ -114,17 +114,20 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
     double startDistance = 0.0;
     size_t samples = 0;
     bool cancelled = false;
+    // The last point's latitude sine and cosine: each step needs those of
+    // both its ends.
+    vorn::LatitudeTrig previousTrig;
     source.forEachFix(range.start, range.end, [&](const GpsFix& fix) {
         if (fix.time > range.end) return false;
         if (isUsableFix(fix)) {
-            const vorn::MercatorPoint m = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude);
             Track::Point point;
             point.time = fix.time;
             point.longitude = fix.longitude;
             point.latitude = fix.latitude;
             point.altitude = fix.altitude;
             if (samples == 0) {
-                origin = m;
+                previousTrig = vorn::latitudeTrig(fix.latitude);
+                origin = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude, previousTrig);
                 startDistance = fix.distance;
                 track.points.push_back(point);
             } else {
@@ -132,17 +135,20 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
                 const bool repeated = samples >= 2 && previous.longitude == fix.longitude &&
                                       previous.latitude == fix.latitude && previous.altitude == fix.altitude;
                 if (!repeated) {
+                    const vorn::LatitudeTrig trig = vorn::latitudeTrig(fix.latitude);
+                    const vorn::MercatorPoint m = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude, trig);
                     const vorn::GeoPoint from{previous.longitude, previous.latitude, previous.altitude};
                     const vorn::GeoPoint to{fix.longitude, fix.latitude, fix.altitude};
-                    const double bearing = vorn::initialBearing(from, to);
+                    const double bearing = vorn::initialBearing(from, to, previousTrig, trig);
                     previous.heading = bearing;
                     point.heading = bearing;
                     point.distance = fix.distance != 0 ? fix.distance - startDistance
-                                                       : previous.distance + vorn::distance(from, to);
+                                                       : previous.distance + vorn::distance(from, to, previousTrig, trig);
                     point.x = m.x - origin.x;
                     point.y = m.y - origin.y;
                     point.z = m.z - origin.z;
                     track.points.push_back(point);
+                    previousTrig = trig;
                 }
             }
             ++samples;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -37,6 +38,8 @@ struct ChannelData {
     std::string units;  // "quantity:unit" or a bare unit; empty for none
     std::vector<double> values;
     int64_t period = kSecond;  // samples from 0 s
+    // A fixed rate of that period rather than stamped samples.
+    bool fixedRate = false;
 };
 
 std::vector<ChannelData>& trackChannels() {
@@ -53,6 +56,7 @@ public:
             for (size_t i = 0; i < c.values.size(); ++i) times.push_back(int64_t(i) * c.period);
             LogChannelInfoPtr info = configtest::doubleChannel(vorn::String::FromUTF8(c.name.c_str()), c.values.size());
             if (!c.units.empty()) info->setFileUnits(vorn::units::UnitID(vorn::String::FromUTF8(c.units.c_str())));
+            if (c.fixedRate) info->rate = SampleRate::fromNanoseconds(uint64_t(c.period));
             records.push_back({info, times, c.values});
             if (!times.empty()) end = std::max(end, times.back());
         }
@@ -259,6 +263,120 @@ TEST_F(LogFileTrackTest, SmoothingAveragesAWindowAroundEachSample) {
     ASSERT_TRUE(raw.next(fix));
     EXPECT_DOUBLE_EQ(fix.latitude, 24.0);
     EXPECT_EQ(fix.time, TimeValue(3 * kSecond));
+}
+
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The fixes as a walk of the latitude's samples gives them one by one, with
+// the other channels' values at each one's time.
+std::vector<GpsFix> walkedFixes(const LogFile& file, const TrackParams& params) {
+    ChannelSampleReader lat(file.findChannel(params.latitudeChannel)), lon(file.findChannel(params.longitudeChannel));
+    ChannelSampleReader alt(file.findChannel(params.altitudeChannel)), distance;
+    convertReaderTo(lat, vorn::String("angle"), vorn::String("rad"));
+    convertReaderTo(lon, vorn::String("angle"), vorn::String("rad"));
+    convertReaderTo(alt, vorn::String("distance"), vorn::String("m"));
+    file.distanceReader(distance);
+    std::vector<GpsFix> out;
+    for (lat.rewind(); !lat.atEnd(); lat.next()) {
+        GpsFix fix;
+        fix.time = lat.currentTime();
+        fix.latitude = lat.currentValue().toDouble();
+        fix.longitude = lon.valueAt(fix.time).toDouble();
+        fix.altitude = params.usesAltitude() ? alt.valueAt(fix.time).toDouble() : 0.0;
+        fix.distance = distance.isValid() ? distance.valueAt(fix.time).toDouble() : 0.0;
+        out.push_back(fix);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The GPS set reads its channels a block at a time, the others by index
+// where they keep the latitude's fixed clock: every fix must be the one the
+// sample-by-sample walk gives, bit for bit, over fixed-rate and stamped
+// channels, with gaps (NaN) and -0, a longitude that ends early, more
+// fixes than a block and a log shorter than one; and the tracks built from
+// fixed-rate and stamped copies of the same channels are the same.
+TEST_F(LogFileTrackTest, GpsFixesReadInBlocksAreTheWalkedOnes) {
+    const double nan = std::nan("");
+    auto channels = [&](size_t n, bool fixedRate) {
+        std::vector<double> lat, lon, shortLon, alt, distance;
+        for (size_t i = 0; i < n; ++i) {
+            lat.push_back(i % 97 == 13 ? nan : 47.0 + 1e-5 * double(i % 300) + 1e-7 * double(i % 7));
+            lon.push_back(i % 89 == 3 ? -0.0 : 8.0 + 2e-5 * double(i / 3));
+            if (i + 40 < n) shortLon.push_back(lon.back());
+            alt.push_back(i % 101 == 50 ? nan : 400.0 + double(i % 13));
+            distance.push_back(i % 211 == 7 ? 0.0 : 3.0 * double(i));
+        }
+        const int64_t period = kSecond / 100;
+        return std::vector<ChannelData>{{"GPS Latitude", "deg", lat, period, fixedRate},
+                                        {"GPS Longitude", "deg", lon, period, fixedRate},
+                                        {"Short Longitude", "deg", shortLon, period, fixedRate},
+                                        {"Alt", "m", alt, period, fixedRate},
+                                        {"Distance", "m", distance, period, fixedRate}};
+    };
+    for (size_t n : {size_t(2600), size_t(50)}) {
+        std::vector<Track> tracks;
+        for (bool fixedRate : {true, false}) {
+            for (bool smoothing : {false, true}) {
+                SCOPED_TRACE(std::to_string(n) + (fixedRate ? " fixed-rate" : " stamped") +
+                             (smoothing ? " fixes, smoothed" : " fixes"));
+                open(channels(n, fixedRate));
+                TrackParams params = gpsParams();
+                params.altitudeMode = TrackParams::kAltitudeMode;
+                params.altitudeChannel = "Alt";
+                params.timeRange = {TimeValue(0), TimeValue(int64_t(n) * kSecond / 100)};
+                params.gpsSmoothing = smoothing;
+                params.smoothingHalfWidth = 2;
+                for (const char* longitude : {"GPS Longitude", "Short Longitude"}) {
+                    if (smoothing) break;
+                    SCOPED_TRACE(longitude);
+                    TrackParams walk = params;
+                    walk.longitudeChannel = vorn::String(longitude);
+                    const std::vector<GpsFix> walked = walkedFixes(*file, walk);
+                    ASSERT_EQ(walked.size(), n);
+                    GpsSampleSet set(*file, walk);
+                    set.seek(TimeValue(0));
+                    GpsFix fix;
+                    size_t i = 0;
+                    for (; set.next(fix); ++i) {
+                        ASSERT_LT(i, walked.size());
+                        SCOPED_TRACE(i);
+                        EXPECT_EQ(fix.time, walked[i].time);
+                        EXPECT_TRUE(sameBits(fix.latitude, walked[i].latitude));
+                        EXPECT_TRUE(sameBits(fix.longitude, walked[i].longitude));
+                        EXPECT_TRUE(sameBits(fix.altitude, walked[i].altitude));
+                        EXPECT_TRUE(sameBits(fix.distance, walked[i].distance));
+                    }
+                    EXPECT_EQ(i, walked.size());
+                }
+                Track track;
+                ASSERT_EQ(build(params, track), vorn::String());
+                tracks.push_back(track);
+                file->close();
+                file = LogFilePtr();
+            }
+        }
+        // Fixed-rate against stamped, each with and without smoothing.
+        for (size_t k = 0; k < 2; ++k) {
+            const Track& a = tracks[k];
+            const Track& b = tracks[k + 2];
+            ASSERT_EQ(a.points.size(), b.points.size());
+            EXPECT_GT(a.points.size(), 2u);
+            for (size_t i = 0; i < a.points.size(); ++i) {
+                SCOPED_TRACE(i);
+                const Track::Point& p = a.points[i];
+                const Track::Point& q = b.points[i];
+                EXPECT_EQ(p.time, q.time);
+                for (auto field : {&Track::Point::x, &Track::Point::y, &Track::Point::z, &Track::Point::distance,
+                                   &Track::Point::heading, &Track::Point::longitude, &Track::Point::latitude,
+                                   &Track::Point::altitude})
+                    EXPECT_TRUE(sameBits(p.*field, q.*field));
+            }
+        }
+    }
 }
 
 TEST(GpsValueRangesTest, KeepsAtMostFourRangesJoiningTheClosest) {
