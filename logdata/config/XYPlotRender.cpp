@@ -201,11 +201,7 @@ public:
     }
 
     void countPixels(const int64_t* pixels, const TimeValue* times, size_t n) {
-        // The pixels are known ahead: their counts are fetched ahead too,
-        // since a pass over noisy samples misses the caches at most of them.
-        constexpr size_t kAhead = 16;
         for (size_t i = 0; i < n; ++i) {
-            if (i + kAhead < n && pixels[i + kAhead] >= 0) __builtin_prefetch(&m_hits[size_t(pixels[i + kAhead])], 1);
             if (pixels[i] < 0) continue;
             const size_t at = size_t(pixels[i]);
             if ((m_hits[at] == 0.0f || m_negativeTimes) && m_image.times[at].count < 0) keepTime(at, times[i]);

@@ -3,7 +3,8 @@
 // one aborts the running pass between samples. The finished image is
 // published under the lock and `updated` is raised on the GUI thread; while a
 // long pass runs, an image the viewer asked for is published at most every
-// two seconds.
+// two seconds. A log's channels are read into columns on a second thread,
+// a few batches ahead of the drawing, for as long as a pass runs.
 
 #include "ecu/session/LogMapBuilderOptions.h"
 #include "framework/core/Signal.h"

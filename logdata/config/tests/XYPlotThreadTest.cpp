@@ -162,3 +162,47 @@ TEST_F(XYPlotThreadTest, FixedRateChannelsDrawWhatStampedSamplesDraw) {
 }
 
 }  // namespace yev
+
+namespace yev {
+
+// A newer request ends the running pass, whose columns are read ahead on a
+// thread of their own, and the image is the newer one's alone.
+TEST_F(XYPlotThreadTest, ANewerRequestEndsAPassReadAheadAndDrawsItsOwnImage) {
+    constexpr int kCount = 300000;
+    std::vector<double> xs, ys, zs;
+    for (int i = 0; i < kCount; ++i) {
+        xs.push_back(double((i * 7) % 11));
+        ys.push_back(double((i * 3 + i / 13) % 11));
+        zs.push_back(double(i % 10));
+    }
+    open({{"X", xs, true}, {"Y", ys, true}, {"Value", zs, true}});
+    XYPlotThread thread;
+    int updates = 0;
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    XYPlotRequest small = plotOf(*file);
+    small.start = TimeValue(10 * kSecond);
+    small.end = TimeValue(40 * kSecond);
+
+    thread.request(small);
+    ASSERT_TRUE(runLoopUntil([&] { return updates > 0 && !thread.isBusy(); }));
+    XYImage alone;
+    ASSERT_TRUE(thread.image(alone));
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        XYPlotRequest whole = plotOf(*file);
+        whole.render.density = round % 2 == 0;
+        const int before = updates;
+        thread.request(whole);
+        thread.request(small);
+        // Should the whole pass have ended before the newer request came,
+        // its image is followed by the newer one's.
+        EXPECT_TRUE(runLoopUntil([&] {
+            XYImage image;
+            return updates > before && !thread.isBusy() && thread.image(image) && image.pixels == alone.pixels &&
+                   image.times == alone.times;
+        }));
+    }
+}
+
+}  // namespace yev
