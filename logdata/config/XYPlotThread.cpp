@@ -1,6 +1,7 @@
 #include "logdata/config/XYPlotThread.h"
 
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "logdata/files/ChannelSampleReader.h"
 
@@ -71,7 +72,13 @@ void XYPlotThread::run() {
             m_busy.store(true);
             m_hasPending.store(false);
         }
-        render(active);
+        try {
+            render(active);
+        } catch (const std::exception& e) {
+            // A log cut or unreadable under the pass ends that pass, not the
+            // program; the thread waits for the next request.
+            vorn::logging::error(vorn::String("The XY plot could not read its log: ") + vorn::String(e.what()));
+        }
         m_busy.store(false);
     }
 }

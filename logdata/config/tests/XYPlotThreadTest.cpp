@@ -1,11 +1,13 @@
 #include "logdata/config/XYPlotThread.h"
 
+#include "framework/core/Exception.h"
 #include "logdata/config/tests/MapLogFixture.h"
 #include "logdata/files/TrackCursors.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -203,6 +205,30 @@ TEST_F(XYPlotThreadTest, ANewerRequestEndsAPassReadAheadAndDrawsItsOwnImage) {
                    image.times == alone.times;
         }));
     }
+}
+
+// A pass whose log cannot be read (a file cut under it throws from its
+// reads) ends with no image and leaves the thread serving the next request.
+TEST_F(XYPlotThreadTest, APassWhoseReadsThrowEndsAndTheNextRequestDraws) {
+    open({{"X", {1, 4}}, {"Y", {1, 5}}, {"Value", {0, 5}}});
+    XYPlotThread thread;
+    int updates = 0;
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    std::atomic<int> reads{0};
+    XYPlotRequest broken = plotOf(*file);
+    broken.find = [&reads](const vorn::String& name) -> LogChannelPtr {
+        ++reads;
+        throw vorn::Exception(vorn::String("The log file is shorter than when it was opened: ") + name);
+    };
+    thread.request(broken);
+    ASSERT_TRUE(runLoopUntil([&] { return reads.load() > 0 && !thread.isBusy(); }));
+    XYImage image;
+    EXPECT_FALSE(thread.image(image));
+
+    thread.request(plotOf(*file));
+    ASSERT_TRUE(runLoopUntil([&] { return updates > 0 && !thread.isBusy(); }));
+    ASSERT_TRUE(thread.image(image));
+    EXPECT_EQ(image.timeOf(4, 5), TimeValue(kSecond));
 }
 
 }  // namespace yev
