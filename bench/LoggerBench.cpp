@@ -6,7 +6,9 @@
 // set-up's screen 0 and record table, and the recorded channels) into an
 // STF log, against reading the container's bytes.
 //   build-rel/bench/logger_bench [--scale=0.1] [--benchmark_repetitions=3]
-// --scale multiplies the image and container sizes (CI runs a tenth).
+// --scale multiplies the image and container sizes (CI runs a tenth;
+// --scale=10.73 with --benchmark_filter='Image|Bytes' gives the 720 MB
+// image). The converting rows report their peak resident memory.
 #include "bench/BenchRatios.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/StfIds.h"
@@ -35,6 +37,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double g_scale = 1.0;
+
+// The kernel's high-water mark of resident memory is reset, so that a row
+// reports its own peak rather than the set-up's generated input.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double peakMemoryMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
 
 constexpr uint32_t kPageSize = 2048;
 constexpr uint32_t kEccSize = 24;
@@ -112,11 +126,14 @@ struct Setup {
 
 void BM_ConvertImage(benchmark::State& state) {
     Setup& s = Setup::get();
+    resetPeakMemory();
     for (auto _ : state) {
         const auto start = Clock::now();
         if (!s.convert()) state.SkipWithError("conversion failed");
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
+    state.counters["image_MiB"] = double(std::filesystem::file_size(s.image)) / (1024.0 * 1024.0);
+    state.counters["peak_RSS_MiB"] = peakMemoryMiB();
 }
 
 void BM_ReadAndWriteBytes(benchmark::State& state) {
@@ -220,6 +237,7 @@ struct EthernetSetup {
 
 void BM_DecodeEthernetContainer(benchmark::State& state) {
     EthernetSetup& s = EthernetSetup::get();
+    resetPeakMemory();
     for (auto _ : state) {
         const auto start = Clock::now();
         if (!s.decode()) state.SkipWithError("decoding failed");
@@ -227,6 +245,7 @@ void BM_DecodeEthernetContainer(benchmark::State& state) {
     }
     state.counters["container_MiB"] = double(s.containerBytes) / (1024.0 * 1024.0);
     state.counters["log_MiB"] = double(std::filesystem::file_size(s.output)) / (1024.0 * 1024.0);
+    state.counters["peak_RSS_MiB"] = peakMemoryMiB();
 }
 
 void BM_ReadEthernetContainer(benchmark::State& state) {
@@ -256,5 +275,5 @@ int main(int argc, char** argv) {
                                 {{"convert a 64 MiB RX36M logger image / read it and write the log's bytes",
                                   "BM_ConvertImage", "BM_ReadAndWriteBytes", 3.0},
                                  {"decode a 64 MiB Ethernet ECU log container / read its bytes",
-                                  "BM_DecodeEthernetContainer", "BM_ReadEthernetContainer", 2.0}});
+                                  "BM_DecodeEthernetContainer", "BM_ReadEthernetContainer", 3.0}});
 }

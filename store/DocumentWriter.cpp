@@ -28,7 +28,9 @@ namespace corvane {
 namespace {
 
 constexpr uint32_t kErrorArithmeticOverflow = 534;
-constexpr size_t kCopyPiece = 4096;
+// Data blocks held in a file (a region, or the session's own file) are
+// copied in pieces this large: one read each, written on without a copy.
+constexpr size_t kCopyPiece = size_t(1) << 20;
 constexpr size_t kSaltSize = 16;
 
 // Lays the document out in a buffer of 64 KB that goes to the sink whole:
@@ -60,6 +62,16 @@ public:
             return;
         }
         const auto* in = static_cast<const uint8_t*>(bytes);
+        // A large piece outside the enciphered part goes to the sink as it
+        // is, after what the buffer holds.
+        if (n >= kBuffer && !m_cipher) {
+            flush();
+            if (m_state)
+                XXH32_update(m_state.get(), in, n);
+            m_sink.write(in, n);
+            m_flushed += n;
+            return;
+        }
         while (n > 0) {
             size_t take = std::min(n, kBuffer - m_used);
             std::memcpy(m_buffer.get() + m_used, in, take);
@@ -170,8 +182,8 @@ void copyRegion(Writer& w, const FileRegion& region, uint32_t size) {
                            ? vorn::utf16ToUtf8(region.widePath)
                            : vorn::ansiToUtf8(region.narrowPath.data(), region.narrowPath.size());
     std::unique_ptr<Source> source = openFileSource(path);
-    std::vector<uint8_t> piece(kCopyPiece);
     uint32_t available = uint32_t(std::min<uint64_t>(size, region.length));
+    std::vector<uint8_t> piece(std::min<size_t>(kCopyPiece, available));
     for (uint32_t at = 0; at < available;) {
         uint32_t n = uint32_t(std::min<size_t>(kCopyPiece, available - at));
         source->readAt(region.start + at, piece.data(), n);
@@ -200,7 +212,7 @@ void writeValueBytes(Writer& w, Item* item, ValueHandle* v, const ValueHandle* d
             written->emplace_back(v, w.offset());
             v->setWritten(true);
         }
-        std::vector<uint8_t> piece(kCopyPiece);
+        std::vector<uint8_t> piece(std::min<size_t>(kCopyPiece, size));
         for (uint32_t at = 0; at < size;) {
             uint32_t n = uint32_t(std::min<size_t>(kCopyPiece, size - at));
             if (readStored(s, v, at, piece.data(), n))

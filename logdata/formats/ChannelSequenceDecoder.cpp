@@ -193,6 +193,21 @@ void DataReader::deliver() {
     if (m_memory.size() >= kSpillSize) spill();
 }
 
+void DataReader::takeUpTo(const uint8_t* end) {
+    const std::size_t before = m_memory.size();
+    const std::size_t after = std::size_t(end - m_memory.data());
+    const std::size_t n = std::size_t(sampleSize);
+    if (after <= before || n == 0) return;
+    m_memory.grownTo(after);
+    std::memcpy(m_sample.data(), m_memory.data() + after - n, n);
+    m_hasLast = true;
+    if (m_spill) {
+        if (m_memory.size() > kSpillBlock) writeMemoryToFile();
+    } else if (m_memory.size() >= kSpillSize) {
+        spill();
+    }
+}
+
 void DataReader::writeMemoryToFile() {
     for (MultiplexGroup& group : groups)
         for (auto& [value, channel] : group.channels) channel->flush();
@@ -358,13 +373,140 @@ void ChannelSequenceDecoderCompact::reset() {
     m_position = 0;
     m_complete = 0;
     m_slots.resize(m_sequence.size());
+    m_slotRecord.resize(m_sequence.size());
+    m_distinct.clear();
+    m_distinctSize.clear();
+    m_distinctBytes.clear();
     m_bytesPerSequence = 0;
+    std::map<DataReader*, uint32_t> index;
     for (std::size_t p = 0; p < m_sequence.size(); ++p) {
         DataReader* record = m_entries[m_sequence[p]].record;
         const std::size_t size = std::size_t(std::clamp<int32_t>(record->sampleSize, 0, int32_t(DataReader::kMaxSampleSize)));
         m_slots[p] = Slot{record, size};
         m_bytesPerSequence += uint32_t(size);
+        const auto [at, added] = index.try_emplace(record, uint32_t(m_distinct.size()));
+        if (added) {
+            m_distinct.push_back(record);
+            m_distinctSize.push_back(record->sampleSize);
+            m_distinctBytes.push_back(0);
+        }
+        m_slotRecord[p] = at->second;
+        m_distinctBytes[at->second] += size;
     }
+    m_cursors.assign(m_distinct.size(), nullptr);
+    m_uniformSize = m_slots.empty() ? 0 : m_slots.front().size;
+    for (const Slot& slot : m_slots)
+        if (slot.size != m_uniformSize) m_uniformSize = 0;
+    // A period: every record once in the first positions, and the same
+    // order again throughout.
+    m_period = m_distinct.size();
+    if (m_period == 0 || m_slotRecord.size() % m_period != 0) m_period = 0;
+    for (std::size_t p = 0; m_period != 0 && p < m_slotRecord.size(); ++p)
+        if (m_slotRecord[p] != m_slotRecord[p % m_period]) m_period = 0;
+}
+
+namespace {
+
+// The whole samples of a range whose records all take samples of S bytes:
+// no size to look up per sample, and no end of the sequence to test for
+// inside a run of positions.
+// With a period (the sequence is the same few records over and over, each
+// once), whole periods are taken apart record by record: a strided copy
+// each, rather than one cursor update per sample.
+template <std::size_t S>
+void copyUniform(const uint8_t*& from, std::size_t bytes, std::size_t& position, uint32_t& complete,
+                 std::size_t positions, std::size_t period, const uint32_t* owners, uint8_t** cursors) {
+    const uint8_t* in = from;
+    std::size_t p = position;
+    const auto single = [&](std::size_t count) {
+        const uint32_t* owner = owners + p;
+        for (std::size_t i = 0; i < count; ++i) {
+            // Taken once: the sample's store may alias the owner list.
+            const uint32_t record = owner[i];
+            uint8_t* const to = cursors[record];
+            std::memcpy(to, in, S);
+            cursors[record] = to + S;
+            in += S;
+        }
+        p += count;
+    };
+    for (std::size_t count = bytes / S; count > 0;) {
+        const std::size_t run = std::min(count, positions - p);
+        if (period == 0 || run < 2 * period) {
+            single(run);
+        } else {
+            const std::size_t head = (period - p % period) % period;
+            single(head);
+            const std::size_t periods = (run - head) / period;
+            for (std::size_t r = 0; r < period; ++r) {
+                uint8_t* const to = cursors[owners[r]];
+                const uint8_t* const source = in + r * S;
+                for (std::size_t k = 0; k < periods; ++k) std::memcpy(to + k * S, source + k * period * S, S);
+                cursors[owners[r]] = to + periods * S;
+            }
+            in += periods * period * S;
+            p += periods * period;
+            single(run - head - periods * period);
+        }
+        count -= run;
+        if (p == positions) {
+            p = 0;
+            ++complete;
+        }
+    }
+    from = in;
+    position = p;
+}
+
+}  // namespace
+
+// Whole samples from at on, copied straight into their records' buffers
+// while every record takes plain samples; false (nothing read) when one
+// does not, and the caller goes sample by sample.
+bool ChannelSequenceDecoderCompact::decodePlain(const uint8_t*& at, const uint8_t* end, std::size_t& position,
+                                                uint32_t& complete) {
+    // A sample whose size changed since the reset is not where the slots
+    // say; so is one begun in the last range.
+    for (std::size_t r = 0; r < m_distinct.size(); ++r)
+        if (!m_distinct[r]->takesPlainSamples() || m_distinct[r]->sampleSize != m_distinctSize[r]) return false;
+    // The range spans at most left / bytes-per-sequence + 2 sequences (the
+    // first and last in part), which bounds what each record can take.
+    const std::size_t left = std::size_t(end - at);
+    const std::size_t sequences = left / m_bytesPerSequence + 2;
+    for (std::size_t r = 0; r < m_distinct.size(); ++r)
+        m_cursors[r] = m_distinct[r]->takeRoom(std::min(left, sequences * m_distinctBytes[r]));
+    const Slot* const slots = m_slots.data();
+    const uint32_t* const owners = m_slotRecord.data();
+    uint8_t** const cursors = m_cursors.data();
+    const std::size_t positions = m_slots.size();
+    const uint8_t* from = at;
+    std::size_t p = position;
+    uint32_t done = complete;
+    switch (m_uniformSize) {
+    case 1: copyUniform<1>(from, left, p, done, positions, m_period, owners, cursors); break;
+    case 2: copyUniform<2>(from, left, p, done, positions, m_period, owners, cursors); break;
+    case 4: copyUniform<4>(from, left, p, done, positions, m_period, owners, cursors); break;
+    case 8: copyUniform<8>(from, left, p, done, positions, m_period, owners, cursors); break;
+    default:
+        while (from < end) {
+            const std::size_t size = slots[p].size;
+            if (std::size_t(end - from) < size) break;
+            uint8_t*& cursor = cursors[owners[p]];
+            copySample(cursor, from, size);
+            cursor += size;
+            from += size;
+            if (++p == positions) {
+                p = 0;
+                ++done;
+            }
+        }
+        break;
+    }
+    at = from;
+    position = p;
+    complete = done;
+    for (std::size_t r = 0; r < m_distinct.size(); ++r) m_distinct[r]->takeUpTo(m_cursors[r]);
+    return true;
 }
 
 void ChannelSequenceDecoderCompact::decode(ByteRange& range) {
@@ -380,7 +522,8 @@ void ChannelSequenceDecoderCompact::decode(ByteRange& range) {
     std::size_t position = m_position;
     uint32_t complete = m_complete;
     const Slot* const slots = m_slots.data();
-    while (at < end) {
+    // One sample, whole or as much of it as the range holds.
+    const auto step = [&] {
         const Slot& slot = slots[position];
         bool done = true;
         if (slot.size != 0) {
@@ -397,7 +540,13 @@ void ChannelSequenceDecoderCompact::decode(ByteRange& range) {
             position = 0;
             ++complete;
         }
-    }
+    };
+    // A sample begun in the last range is completed first; then the whole
+    // samples go at once where the records allow, and what is left (a
+    // sample cut by the end of the range) goes the way of every sample.
+    if (at < end && slots[position].record->hasPartialSample()) step();
+    if (at < end) decodePlain(at, end, position, complete);
+    while (at < end) step();
     m_position = position;
     m_complete = complete;
     range.current = at;

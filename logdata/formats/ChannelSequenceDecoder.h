@@ -80,6 +80,13 @@ public:
     void clear() { m_size = 0; }
     // Only ever shrinks.
     void shrinkTo(std::size_t size) { m_size = std::min(size, m_size); }
+    // Room for n more bytes after the held ones, written by the caller and
+    // then taken with grownTo.
+    uint8_t* room(std::size_t n) {
+        if (m_capacity - m_size < n) grow(n);
+        return m_data.get() + m_size;
+    }
+    void grownTo(std::size_t size) { m_size = std::min(size, m_capacity); }
     void append(const uint8_t* bytes, std::size_t n) {
         const std::size_t size = m_size;
         if (m_capacity - size < n) grow(n);
@@ -110,8 +117,9 @@ public:
     static constexpr std::size_t kMaxSampleSize = 32;
     // Memory kept before a record moves to its temporary file.
     static constexpr std::size_t kSpillSize = 0xFFFFF;
-    // Once spilled, the buffer is written out when it grows past this.
-    static constexpr std::size_t kSpillBlock = 4095;
+    // Once spilled, the buffer is written out when it grows past this: a
+    // long record costs one write per 64 KiB rather than one per page.
+    static constexpr std::size_t kSpillBlock = 0xFFFF;
 
     explicit DataReader(uint16_t key = 0xFFFF);
     ~DataReader();
@@ -164,6 +172,18 @@ public:
         }
         takeWholeSlowly(bytes);
     }
+    // Whether whole samples may be copied straight into the memory buffer
+    // by a decoder (takeRoom, takeUpTo): nothing to route or reverse, and
+    // a sample size a sample buffer holds.
+    bool takesPlainSamples() const {
+        return groups.empty() && !(swap && byteMask == 0) && sampleSize >= 0 &&
+               std::size_t(sampleSize) <= kMaxSampleSize && m_assembled == 0;
+    }
+    // Room for n more bytes of whole samples, then the end of what was
+    // written there: the last sample becomes the one to repeat, and the
+    // buffer goes to the record's file as deliver would send it.
+    uint8_t* takeRoom(std::size_t n) { return m_memory.room(n); }
+    void takeUpTo(const uint8_t* end);
     // A whole sample from elsewhere (multiplexing, direct records).
     void append(const void* bytes, int32_t count);
     void appendTimed(int64_t tick, const void* bytes, int32_t count);
@@ -268,6 +288,19 @@ private:
         std::size_t size;
     };
     std::vector<Slot> m_slots;
+    // The records of the sequence, each once, and the index of each slot's
+    // record among them: whole samples go straight into their buffers.
+    std::vector<DataReader*> m_distinct;
+    std::vector<int32_t> m_distinctSize;       // its sample size at the reset
+    std::vector<std::size_t> m_distinctBytes;  // its bytes in one sequence
+    std::vector<uint32_t> m_slotRecord;
+    std::vector<uint8_t*> m_cursors;
+    // The sample size every slot has; 0 when they differ.
+    std::size_t m_uniformSize = 0;
+    // The number of positions after which the records come round again in
+    // the same order, each once; 0 when they do not.
+    std::size_t m_period = 0;
+    bool decodePlain(const uint8_t*& at, const uint8_t* end, std::size_t& position, uint32_t& complete);
 };
 
 }  // namespace yev::logger

@@ -28,24 +28,62 @@ bool EthernetEcuLogMemoryInput::seek(uint64_t position) {
     return true;
 }
 
-EthernetEcuLogFileInput::EthernetEcuLogFileInput(vorn::TFileStream& file) : m_file(file), m_size(file.size()) {}
+EthernetEcuLogFileInput::EthernetEcuLogFileInput(vorn::TFileStream& file)
+    : m_file(file), m_size(file.size()), m_filePosition(file.position()) {}
 
-std::size_t EthernetEcuLogFileInput::read(void* into, std::size_t size) {
-    const std::size_t wanted = std::size_t(std::min<uint64_t>(size, m_size - std::min(m_position, m_size)));
+std::size_t EthernetEcuLogFileInput::readFile(uint8_t* into, std::size_t size) {
     std::size_t done = 0;
-    while (done < wanted) {
-        const uint32_t part = uint32_t(std::min<std::size_t>(wanted - done, 0x40000000));
-        const int32_t got = m_file.rawRead(static_cast<uint8_t*>(into) + done, part);
+    while (done < size) {
+        const uint32_t part = uint32_t(std::min<std::size_t>(size - done, 0x40000000));
+        const int32_t got = m_file.rawRead(into + done, part);
         // A failed or empty read (the file cut meanwhile) is a short read.
         if (got <= 0) break;
         done += std::size_t(got);
+    }
+    m_filePosition += done;
+    return done;
+}
+
+std::size_t EthernetEcuLogFileInput::read(void* into, std::size_t size) {
+    const std::size_t wanted = std::size_t(std::min<uint64_t>(size, m_size - std::min(m_position, m_size)));
+    auto* out = static_cast<uint8_t*>(into);
+    std::size_t done = 0;
+    // What the read-ahead holds of the wanted bytes.
+    if (m_position >= m_aheadAt && m_position < m_aheadAt + m_ahead.size()) {
+        const std::size_t from = std::size_t(m_position - m_aheadAt);
+        done = std::min(wanted, m_ahead.size() - from);
+        std::memcpy(out, m_ahead.data() + from, done);
+    }
+    if (done < wanted) {
+        const uint64_t at = m_position + done;
+        if (at != m_filePosition) {
+            if (!m_file.seek(int64_t(at), vorn::TStream::FromStart)) {
+                m_position += done;
+                return done;
+            }
+            m_filePosition = at;
+        }
+        const std::size_t rest = wanted - done;
+        if (rest >= kAhead) {
+            done += readFile(out + done, rest);
+        } else {
+            // The next piece of the file, the rest of this read first.
+            m_ahead.resize(kAhead);
+            m_aheadAt = at;
+            const std::size_t got = readFile(m_ahead.data(), std::size_t(std::min<uint64_t>(kAhead, m_size - at)));
+            m_ahead.resize(got);
+            const std::size_t n = std::min(rest, got);
+            std::memcpy(out + done, m_ahead.data(), n);
+            done += n;
+        }
     }
     m_position += done;
     return done;
 }
 
 bool EthernetEcuLogFileInput::seek(uint64_t position) {
-    if (position > m_size || !m_file.seek(int64_t(position), vorn::TStream::FromStart)) return false;
+    // The file itself moves when a read needs it to.
+    if (position > m_size) return false;
     m_position = position;
     return true;
 }
@@ -88,7 +126,7 @@ bool seekSection(EthernetEcuLogHeader& header, EthernetEcuLogInput& input, std::
     return true;
 }
 
-void parseSections(EthernetEcuLogHeader& header, EthernetEcuLogInput& input) {
+void parseSections(EthernetEcuLogHeader& header, EthernetEcuLogInput& input, bool readDocument) {
     for (uint16_t& offset : header.sections) offset = read16(input, "section table");
     header.endOffset = read32(input, "section table");
 
@@ -124,15 +162,19 @@ void parseSections(EthernetEcuLogHeader& header, EthernetEcuLogInput& input) {
             throw Failed{String::Format("The end offset %u lies past the end of the %llu-byte block.",
                                         unsigned(header.endOffset), (unsigned long long)input.size())};
         if (at < header.endOffset) {
-            header.document.resize(std::size_t(header.endOffset - at));
-            readExactly(input, header.document.data(), header.document.size(), "document");
+            header.documentAt = at;
+            header.documentSize = header.endOffset - at;
+            if (readDocument) {
+                header.document.resize(std::size_t(header.documentSize));
+                readExactly(input, header.document.data(), header.document.size(), "document");
+            }
         }
     }
 }
 
 }  // namespace
 
-int32_t parseHeader(EthernetEcuLogHeader& header, EthernetEcuLogInput& input) {
+int32_t parseHeader(EthernetEcuLogHeader& header, EthernetEcuLogInput& input, bool readDocument) {
     header.clear();
     if (!input.seek(0) || input.read(header.magic.data(), EthernetEcuLogHeader::kMagicSize) !=
                               EthernetEcuLogHeader::kMagicSize ||
@@ -141,7 +183,7 @@ int32_t parseHeader(EthernetEcuLogHeader& header, EthernetEcuLogInput& input) {
         return kEthernetLogWrongMagic;
     }
     try {
-        parseSections(header, input);
+        parseSections(header, input, readDocument);
     } catch (const Failed& failed) {
         const std::array<char, EthernetEcuLogHeader::kMagicSize + 1> magic = header.magic;
         header.clear();

@@ -50,7 +50,9 @@ private:
 
 // A block read from an open file, so the embedded document goes from the
 // file straight into the header without a copy of the whole block in memory.
-// The stream must outlive the input; its size is taken once.
+// The stream must outlive the input; its size is taken once. The header's
+// fields of a few bytes each come from a read-ahead of the file's next
+// 64 KiB; a large read (the document) goes to the file directly.
 class EthernetEcuLogFileInput : public EthernetEcuLogInput {
 public:
     explicit EthernetEcuLogFileInput(vorn::TFileStream& file);
@@ -60,9 +62,18 @@ public:
     uint64_t size() const override { return m_size; }
 
 private:
+    static constexpr std::size_t kAhead = std::size_t(64) * 1024;
+    // Reads from the file at m_filePosition on; short at its end or a failure.
+    std::size_t readFile(uint8_t* into, std::size_t size);
+
     vorn::TFileStream& m_file;
     uint64_t m_size;
     uint64_t m_position = 0;
+    // The file's own position, and the bytes read ahead: they stand for
+    // the file from m_aheadAt on.
+    uint64_t m_filePosition = 0;
+    std::vector<uint8_t> m_ahead;
+    uint64_t m_aheadAt = 0;
 };
 
 struct EthernetEcuLogEntry {
@@ -98,8 +109,12 @@ public:
     // The 16-bit value of the period section.
     uint16_t periodCode = 0;
     std::vector<EthernetEcuLogRecord> records;
-    // The embedded (compressed) store document.
+    // The embedded (compressed) store document; empty when the parse was
+    // asked to leave it in the input.
     std::vector<uint8_t> document;
+    // Where the document lies in the block, whether read or left there.
+    uint64_t documentAt = 0;
+    uint64_t documentSize = 0;
     // Why the last parse failed; empty after a success.
     vorn::String error;
 
@@ -117,7 +132,9 @@ inline constexpr int32_t kEthernetLogWrongMagic = 17;
 
 // Reads a block's header from the start of the input into header: 0, 17
 // when the magic does not match, 13 for a damaged block (header emptied,
-// the reason in header.error). Absent sections are skipped.
-int32_t parseHeader(EthernetEcuLogHeader& header, EthernetEcuLogInput& input);
+// the reason in header.error). Absent sections are skipped. Without
+// readDocument the document's place is checked and kept but its bytes are
+// not read, for a caller that copies them on from the input in pieces.
+int32_t parseHeader(EthernetEcuLogHeader& header, EthernetEcuLogInput& input, bool readDocument = true);
 
 }  // namespace yev

@@ -8,6 +8,7 @@
 #include "logdata/files/TemporaryFileNamer.h"
 #include "logdata/formats/ChannelSequenceDecoderTable.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <exception>
@@ -66,15 +67,39 @@ bool EthernetEcuLogProcessor::processFile(const String& file, const String& outp
         return false;
     }
     EthernetEcuLogFileInput input(*stream);
-    return process(input, output);
+    return process(input, output, true);
 }
 
 bool EthernetEcuLogProcessor::processBlock(const uint8_t* data, std::size_t size, const String& output) {
     EthernetEcuLogMemoryInput input(data, size);
-    return process(input, output);
+    return process(input, output, false);
 }
 
-bool EthernetEcuLogProcessor::process(EthernetEcuLogInput& input, const String& output) {
+void EthernetEcuLogProcessor::writeDocument(EthernetEcuLogInput& input, bool documentInPlace) {
+    vorn::TFileStream file(m_temporary.ToStdWstring(), vorn::StreamOpenMode::Write);
+    if (!documentInPlace) {
+        if (!m_header.document.empty()) file.write(m_header.document.data(), uint32_t(m_header.document.size()));
+    } else if (m_header.documentSize > 0) {
+        // The parse checked that the document lies inside the file; a file
+        // cut since then ends the copy as a cut block ends the parse.
+        constexpr std::size_t kPiece = std::size_t(1) << 20;
+        std::vector<uint8_t> piece(std::size_t(std::min<uint64_t>(kPiece, m_header.documentSize)));
+        if (!input.seek(m_header.documentAt))
+            throw vorn::Exception(String("Invalid Ethernet ECU log (%0): The block ends inside its document.")
+                                      .arg(int64_t(kEthernetLogInvalidData)));
+        for (uint64_t left = m_header.documentSize; left > 0;) {
+            const std::size_t n = std::size_t(std::min<uint64_t>(left, piece.size()));
+            if (input.read(piece.data(), n) != n)
+                throw vorn::Exception(String("Invalid Ethernet ECU log (%0): The block ends inside its document.")
+                                          .arg(int64_t(kEthernetLogInvalidData)));
+            file.write(piece.data(), uint32_t(n));
+            left -= n;
+        }
+    }
+    file.close();
+}
+
+bool EthernetEcuLogProcessor::process(EthernetEcuLogInput& input, const String& output, bool documentInPlace) {
     // The records and channels of a conversion stay with the processor, so
     // a second block would be written with the first one's channels.
     if (m_used) {
@@ -87,16 +112,14 @@ bool EthernetEcuLogProcessor::process(EthernetEcuLogInput& input, const String& 
     m_output = output;
     bool result = false;
     try {
-        const int32_t code = parseHeader(m_header, input);
+        const int32_t code = parseHeader(m_header, input, !documentInPlace);
         if (code != kEthernetLogOk)
             throw vorn::Exception(String("Invalid Ethernet ECU log (%0): %1").arg(int64_t(code)).arg(m_header.error));
         m_temporary = newTemporaryFile(String("Ethernet"));
-        {
-            vorn::TFileStream file(m_temporary.ToStdWstring(), vorn::StreamOpenMode::Write);
-            if (!m_header.document.empty()) file.write(m_header.document.data(), m_header.document.size());
-            file.close();
-        }
-        const int opened = session().open(m_temporary);
+        writeDocument(input, documentInPlace);
+        // The recorded channels stay in the temporary file until the save
+        // copies them into the log, rather than being read into memory.
+        const int opened = session().open(m_temporary, QX5_FILE_KEEP_IN_SOURCE);
         if (opened != 0)
             throw vorn::Exception(String("Failed to open decompressed corvane file (%0)").arg(int64_t(opened)));
         if (!checkSetup()) {

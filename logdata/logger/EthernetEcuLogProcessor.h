@@ -30,7 +30,7 @@ public:
     // (the reason reported, output left untouched). One block per processor.
     bool processBlock(const uint8_t* data, std::size_t size, const vorn::String& output);
     // The same from a file, read through once: the document goes from the
-    // file into the header without the whole block held in memory.
+    // file to the temporary file in pieces, never held in memory whole.
     bool processFile(const vorn::String& file, const vorn::String& output);
 
     const EthernetEcuLogHeader& header() const { return m_header; }
@@ -42,7 +42,10 @@ protected:
     void finish() override;
 
 private:
-    bool process(EthernetEcuLogInput& input, const vorn::String& output);
+    // With documentInPlace the parse leaves the document in the input,
+    // and it is copied from there.
+    bool process(EthernetEcuLogInput& input, const vorn::String& output, bool documentInPlace);
+    void writeDocument(EthernetEcuLogInput& input, bool documentInPlace);
     bool readRecordTable(const Corvane5::Item& table);
     void dropTemporary();
 

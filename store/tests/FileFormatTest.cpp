@@ -119,6 +119,69 @@ TEST_F(FileFormatTest, EveryValueKindRoundTrips) {
     }
 }
 
+// Data blocks of several megabytes, held in memory, in a region of another
+// file and left in the session's file, are copied and written in large
+// pieces: each reads back byte for byte from plain and enciphered files,
+// and a document saved from its streamed values again.
+TEST_F(FileFormatTest, LargeDataBlocksRoundTripInEveryForm) {
+    std::vector<uint8_t> data((5u << 19) + 3);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 29 + (i >> 16));
+    std::vector<uint8_t> source((3u << 19) + 11);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 13 + 7 + (i >> 20));
+    writeFile(path("large-region.bin"), source);
+    const uint64_t start = 5, length = source.size() - 9;
+    const std::vector<uint8_t> regionBytes(source.begin() + start, source.begin() + start + length);
+
+    QX5_Item* a = add(root, kTidA);
+    QX5_Item* c = add(root, kTidC);
+    ASSERT_EQ(QX5_setUtf8(a, kShortText, "before"), 0);
+    QX5_FileRef memory{};
+    memory.flags = QX5_FILE_MEMORY;
+    memory.target.buffer = data.data();
+    memory.lengthLow = uint32_t(data.size());
+    ASSERT_EQ(QX5_insertData(a, &memory, 0, 0), 0);
+    PathRef region(path("large-region.bin"));
+    region.ref.lengthLow = uint32_t(length);
+    ASSERT_EQ(QX5_insertData(c, &region, start, 0), 0);
+
+    for (const bool enciphered : {false, true}) {
+        SCOPED_TRACE(enciphered);
+        PathRef file(path("large.cvx"));
+        if (enciphered)
+            file.encipher(true).password("pw");
+        ASSERT_EQ(QX5_save(session, &file), 0);
+        EXPECT_EQ(QX5_saveSize(session, &file), readFile(path("large.cvx")).size());
+        for (uint32_t flags : {0u, uint32_t(QX5_FILE_KEEP_IN_SOURCE)}) {
+            SCOPED_TRACE(flags);
+            PathRef again(path("large.cvx"), flags);
+            if (enciphered)
+                again.password("pw");
+            QX5_Session* other = newSession();
+            ASSERT_EQ(QX5_open(other, &again), 0);
+            QX5_Item* ra = QX5_getItem(QX5_getRoot(other), kTidA, 0);
+            QX5_Item* rc = QX5_getItem(QX5_getRoot(other), kTidC, 0);
+            ASSERT_TRUE(ra && rc);
+            EXPECT_EQ(utf8(ra, kShortText), "before");
+            EXPECT_TRUE(content(ra, QX5_VID_DATA) == data);
+            EXPECT_TRUE(content(rc, QX5_VID_DATA) == regionBytes);
+            // Saved on from the values as the open left them (enciphered
+            // again when it was opened so).
+            PathRef copy(path("large-copy.cvx"));
+            ASSERT_EQ(QX5_save(other, &copy), 0);
+            PathRef reopen(path("large-copy.cvx"));
+            if (enciphered)
+                reopen.password("pw");
+            QX5_Session* third = newSession();
+            ASSERT_EQ(QX5_open(third, &reopen), 0);
+            EXPECT_TRUE(content(QX5_getItem(QX5_getRoot(third), kTidA, 0), QX5_VID_DATA) == data);
+            EXPECT_TRUE(content(QX5_getItem(QX5_getRoot(third), kTidC, 0), QX5_VID_DATA) == regionBytes);
+            releaseOthers();
+        }
+    }
+}
+
 TEST_F(FileFormatTest, SignatureIsRecognisedInAnyLetterCase) {
     std::vector<uint8_t> file = saveToMemory(session);
     ASSERT_EQ(QX5_setValue(root, kFixed1, "x", 1), 0);

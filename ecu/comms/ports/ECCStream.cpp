@@ -10,6 +10,13 @@
 
 namespace vorn {
 
+namespace {
+
+// What one read of the source fetches at most.
+constexpr std::size_t kReadAheadBytes = std::size_t(256) * 1024;
+
+}  // namespace
+
 ECCStream::ECCStream(TStream& source, const Layout& layout, ECCStreamMessage* messages)
     : m_source(source), m_layout(layout), m_messages(messages), m_position(layout.pageDataSize) {
     if (layout.pageDataSize == 0) throw std::invalid_argument("ECCStream: pages without data");
@@ -18,12 +25,36 @@ ECCStream::ECCStream(TStream& source, const Layout& layout, ECCStreamMessage* me
         if (layout.pageDataSize % kPageCheckBlockSize != 0 || layout.eccSize < blocks * kPageCheckBytes)
             throw std::invalid_argument("ECCStream: pages are not whole checked blocks");
     }
-    m_page.resize(std::size_t(layout.pageDataSize) + layout.eccSize);
+    m_pageBytes = std::size_t(layout.pageDataSize) + layout.eccSize;
 }
 
 uint64_t ECCStream::dataSize() const {
     const uint64_t raw = m_layout.rawSize != 0 ? m_layout.rawSize : m_source.size();
-    return raw / m_page.size() * m_layout.pageDataSize;
+    return raw / m_pageBytes * m_layout.pageDataSize;
+}
+
+bool ECCStream::fetchPages() {
+    const uint64_t left = dataSize() / m_layout.pageDataSize - m_pageNumber;
+    const std::size_t wanted =
+        m_singlePages ? 1 : std::size_t(std::min<uint64_t>(left, std::max<std::size_t>(1, kReadAheadBytes / m_pageBytes)));
+    if (m_pages.size() < wanted * m_pageBytes) m_pages.resize(wanted * m_pageBytes);
+    m_fetched = 0;
+    m_next = 0;
+    const uint64_t start = m_source.position();
+    try {
+        m_source.read(m_pages.data(), uint32_t(wanted * m_pageBytes));
+    } catch (const EStreamError& e) {
+        // Fewer bytes than the pages ahead: go back and take them one at a
+        // time, so the good ones are delivered and the error is the bad one's.
+        if (wanted == 1 || !m_source.seek(int64_t(start), TStream::FromStart)) {
+            m_lastError = e.message();
+            return false;
+        }
+        m_singlePages = true;
+        return fetchPages();
+    }
+    m_fetched = wanted;
+    return true;
 }
 
 void ECCStream::report(const String& text) {
@@ -36,14 +67,11 @@ bool ECCStream::loadPage() {
         m_lastError = tr("Failed to read from stream: End of stream");
         return false;
     }
-    try {
-        m_source.read(m_page.data(), uint32_t(m_page.size()));
-    } catch (const EStreamError& e) {
-        m_lastError = e.message();
-        return false;
-    }
+    if (m_next == m_fetched && !fetchPages()) return false;
+    m_page = m_pages.data() + m_next * m_pageBytes;
+    ++m_next;
     if (m_layout.eccSize != 0) {
-        const int result = checkBlocks(m_layout.pageDataSize, m_page.data(), m_page.data() + m_layout.pageDataSize);
+        const int result = checkBlocks(m_layout.pageDataSize, m_page, m_page + m_layout.pageDataSize);
         if (result == PageCheckCorrected) {
             report(tr("Page %0: recovered single bit corruption.").arg(m_pageNumber));
         } else if (result >= PageCheckCodeDamaged) {
@@ -67,7 +95,7 @@ bool ECCStream::read(void* destination, uint32_t length) {
     while (length > 0) {
         if (m_position >= m_layout.pageDataSize && !loadPage()) return false;
         const uint32_t n = std::min(length, m_layout.pageDataSize - m_position);
-        std::memcpy(out, m_page.data() + m_position, n);
+        std::memcpy(out, m_page + m_position, n);
         out += n;
         m_position += n;
         length -= n;

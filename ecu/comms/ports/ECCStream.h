@@ -4,6 +4,11 @@
 // corrected, what was found is reported, and the caller gets only the data.
 // A damaged first page is fatal; later damaged pages are delivered as they
 // are, with a message.
+//
+// Pages are fetched from the source several at a time (about 256 KiB per
+// read, never past the raw size), so a long log costs a few hundred reads
+// rather than one per page; the source's position may then lie past the
+// last page handed out.
 
 #include "framework/core/Stream.h"
 #include "framework/core/String.h"
@@ -43,12 +48,21 @@ public:
 
 private:
     bool loadPage();
+    bool fetchPages();
     void report(const String& text);
 
     TStream& m_source;
     Layout m_layout;
     ECCStreamMessage* m_messages;
-    std::vector<uint8_t> m_page;
+    // Raw pages read ahead, back to back; m_page points at the current one.
+    std::vector<uint8_t> m_pages;
+    uint8_t* m_page = nullptr;
+    std::size_t m_pageBytes = 0;
+    std::size_t m_fetched = 0;  // pages in m_pages
+    std::size_t m_next = 0;     // the next of them to check
+    // After a short read the pages are fetched one by one, so a source
+    // that fails does so at the page it always failed at.
+    bool m_singlePages = false;
     uint32_t m_position;
     uint32_t m_pageNumber = 0;
     String m_lastError;

@@ -150,3 +150,43 @@ TEST(ECCStream, RejectsLayoutsItCannotCheck) {
     EXPECT_THROW(ECCStream(source, {512, 3, 0}, nullptr), std::invalid_argument);
     EXPECT_NO_THROW(ECCStream(source, {300, 0, 0}, nullptr));
 }
+
+// Pages come from the source many at a time; a source that ends before the
+// pages its layout promises still delivers every whole page it holds, in
+// order and checked, and fails at the first page it cannot give.
+TEST(ECCStream, ReadsAheadAndStopsAtTheFirstMissingPage) {
+    struct Case {
+        const char* name;
+        std::size_t pagesHeld;
+        std::size_t pagesPromised;
+        std::size_t flippedPage;  // one corrected bit there; past the end: none
+    } cases[] = {
+        {"many read-ahead pieces", 1200, 1200, 700},
+        {"cut inside a later piece", 1100, 1200, 1050},
+        {"cut inside the first piece", 3, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto raw = pages(c.pagesHeld);
+        raw.resize(raw.size() - (c.pagesHeld < c.pagesPromised ? kPageSize / 2 : 0));
+        const std::size_t whole = raw.size() / kPageSize;
+        if (c.flippedPage < whole) raw[c.flippedPage * kPageSize + 17] ^= 0x04;
+        TConstMemRefStream source(raw.data(), uint32_t(raw.size()));
+        Messages messages;
+        ECCStream stream(source, {kPageData, kPageEcc, c.pagesPromised * kPageSize}, &messages);
+        std::vector<uint8_t> got(kPageData);
+        std::size_t delivered = 0;
+        while (stream.read(got.data(), kPageData)) {
+            ASSERT_EQ(got, expectedData(delivered * kPageData, kPageData)) << "page " << delivered;
+            ++delivered;
+        }
+        EXPECT_EQ(delivered, whole);
+        // Past the promised pages the stream says so itself; a page the
+        // source cannot give fails with the source's own error.
+        EXPECT_EQ(toUtf8(stream.lastError()), delivered == c.pagesPromised ? "Failed to read from stream: End of stream"
+                                                                           : "Failed to read from stream");
+        const std::vector<std::string> corrected = {"Page " + std::to_string(c.flippedPage) +
+                                                    ": recovered single bit corruption."};
+        EXPECT_EQ(messages.texts, c.flippedPage < whole ? corrected : std::vector<std::string>{});
+    }
+}

@@ -45,6 +45,8 @@ struct SetupSpec {
     // Value 1066; negative: the table's own size. (The store keeps it equal
     // to the stored table, so only an empty table can be declared here.)
     int64_t declaredSize = -1;
+    // Recorded channels of the log: TID_DATA items "Recorded n".
+    std::vector<std::vector<uint8_t>> recorded;
 };
 
 SetupSpec spec(const std::function<void(SetupSpec&)>& change) {
@@ -71,6 +73,11 @@ std::vector<uint8_t> setupDocument(const SetupSpec& spec) {
                              uint32_t(spec.declaredSize < 0 ? int64_t(bytes.size()) : spec.declaredSize));
     // The ECU's document carries the log's run time.
     logger.setValue<uint32_t>(ids::VID_TIME_MS, kRunTimeMs);
+    for (std::size_t i = 0; i < spec.recorded.size(); ++i) {
+        Corvane5::Item data = logger.appendChild(ids::TID_DATA);
+        data.setUtf16(ids::VID_NAME, vorn::String(vorn::String::Format("Recorded %d", int(i))));
+        EXPECT_EQ(data.setData(spec.recorded[i]), 0);
+    }
     std::vector<uint8_t> out(std::size_t(setup.saveSize()));
     EXPECT_EQ(setup.save(out.data(), out.size()), 0);
     return out;
@@ -172,6 +179,42 @@ TEST(EthernetEcuLogProcessor, ABlockBecomesAnStfLogWithItsRecordTableAndPeriod) 
     EXPECT_FALSE(folder.exists("cut.stf"));
 }
 
+// Recorded channels larger than every piece the conversion reads or writes
+// in travel into the log unchanged, whether the block comes from memory or
+// from a file (the document copied on in pieces, its channels left in the
+// temporary file until the save).
+TEST(EthernetEcuLogProcessor, RecordedChannelsReachTheLogByteForByteFromMemoryAndFromAFile) {
+    SetupSpec big;
+    for (const std::size_t size : {std::size_t(1), std::size_t(65536), std::size_t(3) << 20}) {
+        std::vector<uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 131 + (i >> 12) + size);
+        big.recorded.push_back(std::move(bytes));
+    }
+    const std::vector<uint8_t> container = block(big);
+    vorn::testing_support::TempFolder folder;
+    folder.put("big.bin", std::string(container.begin(), container.end()));
+    EthernetEcuLogProcessor fromMemory, fromFile;
+    ASSERT_TRUE(convert(fromMemory, container, folder.file("memory.stf")).ok);
+    ASSERT_TRUE(fromFile.processFile(u8s(folder.file("big.bin")), u8s(folder.file("file.stf"))));
+    for (const char* name : {"memory.stf", "file.stf"}) {
+        SCOPED_TRACE(name);
+        stf::File log;
+        ASSERT_TRUE(log.open(u8s(folder.file(name)))) << log.errorText().utf8_str();
+        EXPECT_EQ(log.runTimeMs(), kRunTimeMs);
+        Corvane5::Session result;
+        ASSERT_EQ(result.open(u8s(folder.file(name))), 0);
+        const Corvane5::Item logger = result.root().firstChild(32);
+        for (std::size_t i = 0; i < big.recorded.size(); ++i) {
+            const Corvane5::Item data = logger.findChild(
+                ids::TID_DATA, ids::VID_NAME, vorn::String(vorn::String::Format("Recorded %d", int(i))));
+            ASSERT_TRUE(data) << i;
+            std::vector<uint8_t> got;
+            ASSERT_TRUE(data.getData(got)) << i;
+            EXPECT_TRUE(got == big.recorded[i]) << i << ": " << got.size() << " bytes";
+        }
+    }
+}
+
 // Each damaged block or set-up fails with its reason and writes no file;
 // a good block still converts after them.
 TEST(EthernetEcuLogProcessor, DamagedBlocksAndSetupsFailWithTheirReasonAndWriteNothing) {
@@ -206,9 +249,19 @@ TEST(EthernetEcuLogProcessor, DamagedBlocksAndSetupsFailWithTheirReasonAndWriteN
     for (const Case& c : cases) {
         const std::string name = "bad" + std::to_string(n++) + ".stf";
         EthernetEcuLogProcessor processor;
-        const Conversion run = convert(processor, c.bytes(), folder.file(name));
+        const std::vector<uint8_t> bytes = c.bytes();
+        const Conversion run = convert(processor, bytes, folder.file(name));
         EXPECT_FALSE(run.ok) << c.name;
         EXPECT_TRUE(has(run, c.message)) << c.name << ": " << ::testing::PrintToString(run.messages);
+        EXPECT_FALSE(folder.exists(name)) << c.name;
+        // The same bytes from a file, whose document is copied on in pieces.
+        folder.put("bad.bin", std::string(bytes.begin(), bytes.end()));
+        EthernetEcuLogProcessor fromFile;
+        Conversion fileRun;
+        const vorn::SignalConnection listening = fromFile.messageSignal.connect(
+            [&](const vorn::String& t, vorn::logging::Level) { fileRun.messages.push_back(std::string(t.utf8_str())); });
+        EXPECT_FALSE(fromFile.processFile(u8s(folder.file("bad.bin")), u8s(folder.file(name)))) << c.name;
+        EXPECT_TRUE(has(fileRun, c.message)) << c.name << ": " << ::testing::PrintToString(fileRun.messages);
         EXPECT_FALSE(folder.exists(name)) << c.name;
     }
     EthernetEcuLogProcessor processor;
