@@ -193,6 +193,14 @@ void DataReader::deliver() {
     if (m_memory.size() >= kSpillSize) spill();
 }
 
+uint8_t* DataReader::takeRoom(std::size_t n) {
+    if (!m_memory.empty() && m_memory.size() + n > (m_spill ? kSpillBlock : kSpillSize)) {
+        if (m_spill) writeMemoryToFile();
+        else spill();
+    }
+    return m_memory.room(n);
+}
+
 void DataReader::takeUpTo(const uint8_t* end) {
     const std::size_t before = m_memory.size();
     const std::size_t after = std::size_t(end - m_memory.data());

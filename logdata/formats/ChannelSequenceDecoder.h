@@ -181,8 +181,10 @@ public:
     }
     // Room for n more bytes of whole samples, then the end of what was
     // written there: the last sample becomes the one to repeat, and the
-    // buffer goes to the record's file as deliver would send it.
-    uint8_t* takeRoom(std::size_t n) { return m_memory.room(n); }
+    // buffer goes to the record's file as deliver would send it. Held
+    // samples that would leave too little room go to the file first, so
+    // the buffer never outgrows what deliver lets it hold.
+    uint8_t* takeRoom(std::size_t n);
     void takeUpTo(const uint8_t* end);
     // A whole sample from elsewhere (multiplexing, direct records).
     void append(const void* bytes, int32_t count);
