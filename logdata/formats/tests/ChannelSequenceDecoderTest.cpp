@@ -154,75 +154,101 @@ TEST(CompactDecoderTest, SamplesSpanRangesAndAnIncompleteSequenceIsDropped) {
 
 // Every sample lands in its record whether a range is taken whole (copied
 // straight into the records' buffers), cut into pages, or cut into pieces
-// that split samples (taken byte by byte); a reversed record goes sample by
-// sample. The 2-byte record passes its spill size, so its file is part of
-// it, and the cut last sequence is dropped the same way each time.
+// that split samples (taken byte by byte); a reversed record sends the
+// sequence sample by sample. Sequences of mixed sizes, of one size, and of
+// one size that repeats the same records each tick (taken apart record by
+// record) are each fed every way. The first record passes its spill size,
+// so its file is part of it, and the cut last sequence is dropped the same
+// way each time.
 TEST(CompactDecoderTest, EveryWayOfFeedingTheRangeGivesTheSameSamples) {
-    const std::vector<CompactEntry> entries = {{0, 0, 0x1100}, {2, 0, 0x1301}, {5, 0, 0x1002}, {14, 0, 0x1703}};
-    const std::vector<uint16_t> keys = {0x1100, 0x1301, 0x1002, 0x1703};
-    Records layout;
-    const ChannelSequenceDecoderCompact schedule(std::ref(layout), entries);
-    const int sequences = 560;
-    // The stream, and each record's bytes as the schedule places them.
-    std::vector<uint8_t> stream;
-    std::map<uint16_t, std::vector<uint8_t>> expected;
-    uint32_t state = 12345;
-    const auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return uint8_t(state >> 16);
+    struct Sequence {
+        const char* name;
+        std::vector<CompactEntry> entries;
+        uint16_t reversed;  // the record that swaps its bytes in the last feed
     };
-    std::size_t lastWhole = 0;
-    for (int sequence = 0; sequence <= sequences; ++sequence) {
-        // The last sequence is cut after 37 positions and one byte.
-        const std::size_t positions = sequence < sequences ? schedule.positions() : 37;
-        for (std::size_t p = 0; p < positions; ++p) {
-            const uint16_t key = keys[schedule.entryAt(p)];
-            for (int32_t i = 0; i < keySampleSize(key); ++i) {
-                stream.push_back(next());
-                if (sequence < sequences) expected[key].push_back(stream.back());
+    const Sequence cases[] = {
+        {"mixed sizes", {{0, 0, 0x1100}, {2, 0, 0x1301}, {5, 0, 0x1002}, {14, 0, 0x1703}}, 0x1301},
+        {"one size, mixed rates", {{0, 0, 0x1300}, {3, 0, 0x1301}, {9, 0, 0x1302}}, 0x1302},
+        {"two bytes round and round", {{0, 0, 0x1100}, {0, 0, 0x1101}, {0, 0, 0x1102}}, 0x1101},
+        {"one byte round and round", {{0, 0, 0x1000}, {0, 0, 0x1001}}, 0x1000},
+        {"eight bytes round and round", {{0, 0, 0x1700}, {0, 0, 0x1701}}, 0x1701},
+    };
+    for (const Sequence& sequence : cases) {
+        SCOPED_TRACE(sequence.name);
+        std::vector<uint16_t> keys;
+        for (const CompactEntry& e : sequence.entries) keys.push_back(e.key);
+        Records layout;
+        const ChannelSequenceDecoderCompact schedule(std::ref(layout), sequence.entries);
+        // Enough sequences for the first record to pass its spill size.
+        const std::size_t firstPerSequence = 1000 * std::size_t(keySampleSize(keys[0]));
+        const int sequences = int(DataReader::kSpillSize / firstPerSequence + 2);
+        // The stream, and each record's bytes as the schedule places them.
+        std::vector<uint8_t> stream;
+        std::map<uint16_t, std::vector<uint8_t>> expected;
+        uint32_t state = 12345;
+        const auto next = [&state] {
+            state = state * 1103515245u + 12345u;
+            return uint8_t(state >> 16);
+        };
+        std::size_t lastWhole = 0;
+        for (int n = 0; n <= sequences; ++n) {
+            // The last sequence is cut after 37 positions and one byte.
+            const std::size_t positions = n < sequences ? schedule.positions() : 37;
+            for (std::size_t p = 0; p < positions; ++p) {
+                const uint16_t key = keys[schedule.entryAt(p)];
+                for (int32_t i = 0; i < keySampleSize(key); ++i) {
+                    stream.push_back(next());
+                    if (n < sequences) expected[key].push_back(stream.back());
+                }
             }
+            if (n == sequences - 1) lastWhole = stream.size();
         }
-        if (sequence == sequences - 1) lastWhole = stream.size();
-    }
-    stream.push_back(next());
-    ASSERT_GT(expected[0x1100].size(), DataReader::kSpillSize);
+        stream.push_back(next());
+        ASSERT_GT(expected[keys[0]].size(), DataReader::kSpillSize);
 
-    enum class Feed { Whole, Pages, Pieces, Reversed };
-    for (const Feed feed : {Feed::Whole, Feed::Pages, Feed::Pieces, Feed::Reversed}) {
-        SCOPED_TRACE(int(feed));
-        Records records;
-        if (feed == Feed::Reversed) records(0x1301).swap = true;
-        ChannelSequenceDecoderCompact decoder(std::ref(records), entries);
-        std::size_t at = 0, piece = 0;
-        while (at < stream.size()) {
-            std::size_t n = stream.size();
-            if (feed == Feed::Pages) n = 2044;
-            if (feed == Feed::Pieces) n = 1 + (piece++ * 7) % 13;
-            ByteRange range{stream.data() + at, stream.data() + std::min(stream.size(), at + n)};
-            decoder.decode(range);
-            ASSERT_TRUE(range.empty());
-            at += std::size_t(range.end - (stream.data() + at));
+        enum class Feed { Whole, Pages, Pieces, Reversed };
+        for (const Feed feed : {Feed::Whole, Feed::Pages, Feed::Pieces, Feed::Reversed}) {
+            SCOPED_TRACE(int(feed));
+            Records records;
+            if (feed == Feed::Reversed) records(sequence.reversed).swap = true;
+            ChannelSequenceDecoderCompact decoder(std::ref(records), sequence.entries);
+            std::size_t at = 0, piece = 0;
+            while (at < stream.size()) {
+                std::size_t n = stream.size();
+                if (feed == Feed::Pages || feed == Feed::Reversed) n = 2044;
+                if (feed == Feed::Pieces) n = 1 + (piece++ * 7) % 13;
+                ByteRange range{stream.data() + at, stream.data() + std::min(stream.size(), at + n)};
+                decoder.decode(range);
+                ASSERT_TRUE(range.empty());
+                at += std::size_t(range.end - (stream.data() + at));
+            }
+            EXPECT_EQ(decoder.completeSequences(), uint32_t(sequences));
+            decoder.finish();
+            EXPECT_TRUE(records.at(keys[0]).hasSpilled());
+            std::size_t total = 0;
+            for (const uint16_t key : keys) {
+                SCOPED_TRACE(key);
+                std::vector<uint8_t> want = expected[key];
+                const std::size_t size = std::size_t(keySampleSize(key));
+                if (feed == Feed::Reversed && key == sequence.reversed)
+                    for (std::size_t i = 0; i < want.size(); i += size)
+                        std::reverse(want.begin() + std::ptrdiff_t(i), want.begin() + std::ptrdiff_t(i + size));
+                const std::vector<uint8_t> got = records.at(key).samples();
+                ASSERT_EQ(got.size(), want.size());
+                EXPECT_TRUE(got == want);
+                total += got.size();
+            }
+            EXPECT_EQ(total, lastWhole);
+            // The sample to repeat is each record's last one.
+            DataReader& last = records.at(keys.back());
+            const std::size_t size = std::size_t(keySampleSize(keys.back()));
+            const std::vector<uint8_t> before = last.samples();
+            last.repeatLast();
+            const std::vector<uint8_t> repeated = last.samples();
+            ASSERT_EQ(repeated.size(), before.size() + size);
+            EXPECT_TRUE(std::equal(repeated.end() - std::ptrdiff_t(size), repeated.end(),
+                                   before.end() - std::ptrdiff_t(size)));
         }
-        EXPECT_EQ(decoder.completeSequences(), uint32_t(sequences));
-        decoder.finish();
-        EXPECT_TRUE(records.at(0x1100).hasSpilled());
-        std::size_t total = 0;
-        for (const uint16_t key : keys) {
-            SCOPED_TRACE(key);
-            std::vector<uint8_t> want = expected[key];
-            if (feed == Feed::Reversed && key == 0x1301)
-                for (std::size_t i = 0; i < want.size(); i += 4) std::reverse(want.begin() + i, want.begin() + i + 4);
-            const std::vector<uint8_t> got = records.at(key).samples();
-            ASSERT_EQ(got.size(), want.size());
-            EXPECT_TRUE(got == want);
-            total += got.size();
-        }
-        EXPECT_EQ(total, lastWhole);
-        // The sample to repeat is each record's last one.
-        DataReader& slow = records.at(0x1703);
-        slow.repeatLast();
-        const std::vector<uint8_t> repeated = slow.samples();
-        EXPECT_TRUE(std::equal(repeated.end() - 8, repeated.end(), expected[0x1703].end() - 8));
     }
 }
 
