@@ -107,6 +107,14 @@ public:
         flush();
         m_sink.finish();
     }
+    // A buffer of at least n bytes for copying data blocks from files, one
+    // for the whole save: a fresh one per block would cost fresh memory
+    // for each.
+    uint8_t* piece(size_t n) {
+        if (m_piece.size() < n)
+            m_piece.resize(n);
+        return m_piece.data();
+    }
 
 private:
     static constexpr size_t kBuffer = 1 << 16;
@@ -133,6 +141,7 @@ private:
     std::unique_ptr<XXH32_state_t, XXH_errorcode (*)(XXH32_state_t*)> m_state;
     std::optional<Cipher> m_cipher;
     uint64_t m_cipherFrom = 0;
+    std::vector<uint8_t> m_piece;
 };
 
 // Streamed values a save over the session's own file wrote, with where:
@@ -183,11 +192,11 @@ void copyRegion(Writer& w, const FileRegion& region, uint32_t size) {
                            : vorn::ansiToUtf8(region.narrowPath.data(), region.narrowPath.size());
     std::unique_ptr<Source> source = openFileSource(path);
     uint32_t available = uint32_t(std::min<uint64_t>(size, region.length));
-    std::vector<uint8_t> piece(std::min<size_t>(kCopyPiece, available));
+    uint8_t* const piece = w.piece(std::min<size_t>(kCopyPiece, available));
     for (uint32_t at = 0; at < available;) {
         uint32_t n = uint32_t(std::min<size_t>(kCopyPiece, available - at));
-        source->readAt(region.start + at, piece.data(), n);
-        w.put(piece.data(), n);
+        source->readAt(region.start + at, piece, n);
+        w.put(piece, n);
         at += n;
     }
     w.zeros(size - available);
@@ -212,12 +221,12 @@ void writeValueBytes(Writer& w, Item* item, ValueHandle* v, const ValueHandle* d
             written->emplace_back(v, w.offset());
             v->setWritten(true);
         }
-        std::vector<uint8_t> piece(std::min<size_t>(kCopyPiece, size));
+        uint8_t* const piece = w.piece(std::min<size_t>(kCopyPiece, size));
         for (uint32_t at = 0; at < size;) {
             uint32_t n = uint32_t(std::min<size_t>(kCopyPiece, size - at));
-            if (readStored(s, v, at, piece.data(), n))
+            if (readStored(s, v, at, piece, n))
                 throw FileError(kErrorHandleEof);
-            w.put(piece.data(), n);
+            w.put(piece, n);
             at += n;
         }
         return;

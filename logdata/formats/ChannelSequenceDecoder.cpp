@@ -78,7 +78,12 @@ void ByteRange::skip(std::size_t n) {
 }
 
 void SampleBuffer::grow(std::size_t n) {
-    const std::size_t capacity = std::max({m_capacity * 2, m_size + n, std::size_t(256)});
+    std::size_t capacity = std::max({m_capacity * 2, m_size + n, std::size_t(256)});
+    // Past 64 KiB a record is on its way to its spill size: one buffer that
+    // holds it and a page more, rather than doublings that each copy what
+    // is held and touch fresh memory.
+    constexpr std::size_t kStep = std::size_t(64) * 1024, kFull = std::size_t(1) << 20 | kStep;
+    if (capacity > kStep && capacity < kFull) capacity = kFull;
     std::unique_ptr<uint8_t[]> data(new uint8_t[capacity]);
     if (m_size) std::memcpy(data.get(), m_data.get(), m_size);
     m_data = std::move(data);
