@@ -478,6 +478,9 @@ void copyUniform(const uint8_t*& from, std::size_t bytes, std::size_t& position,
 // does not, and the caller goes sample by sample.
 bool ChannelSequenceDecoderCompact::decodePlain(const uint8_t*& at, const uint8_t* end, std::size_t& position,
                                                 uint32_t& complete) {
+    // Each record is visited three times per range: worth it only when the
+    // range holds several samples per record.
+    if (m_distinct.size() > std::size_t(end - at) / 16) return false;
     // A sample whose size changed since the reset is not where the slots
     // say; so is one begun in the last range.
     for (std::size_t r = 0; r < m_distinct.size(); ++r)
