@@ -1,8 +1,10 @@
 // The log files' per-sample work against bare loops over the same data, in
 // one run:
-// - raw decoding of 360 million 2-byte elements in blocks of 4,096 on each
-//   of its paths (unsigned, signed, byte selection, linear scaling, mask,
-//   function table), against a bare loop turning the same bytes into doubles;
+// - raw decoding of 360 million 2-byte elements in blocks of 4,096 into
+//   doubles, as a read into doubles decodes them, on each of its paths
+//   (unsigned, signed, byte selection, linear scaling, mask, function
+//   table: straight into the doubles, the table by way of the samples),
+//   against a bare loop turning the same bytes into doubles;
 // - computeStatistics over 100 million samples, against a bare minimum,
 //   maximum, mean and deviation loop over the same values;
 // - opening a log of 36,000 channels until LogLoaded and its channel list
@@ -85,13 +87,18 @@ void BM_DecodeRaw(benchmark::State& state, DecodePath path) {
     block.start = 0;
     const std::vector<uint8_t> bytes = randomBytes(kBlock * 2);
     block.samples.resize(kBlock);
+    std::vector<double> out(kBlock);
     for (auto _ : state) {
         double sum = 0;
         for (uint64_t done = 0; done < elements; done += kBlock) {
             block.raw = bytes;
             block.count = uint32_t(std::min<uint64_t>(kBlock, elements - done));
-            info.decodeRawBlock(block);
-            sum += yev::sampleAsDouble(block.samples[block.count - 1]);
+            // As ChannelSampleReader::readValues decodes a block.
+            if (!info.decodeRawValues(block, 0, block.count, out.data())) {
+                info.decodeRawBlock(block);
+                yev::samplesToDoubles(block.samples.data(), block.count, out.data());
+            }
+            sum += out[block.count - 1];
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -89,6 +89,7 @@ void ChannelSampleReader::initialise() {
 }
 
 void ChannelSampleReader::refresh() {
+    settlePending();
     m_info = m_channel->info();
     m_sampleCount = m_info->sampleCount;
     m_singleValued = m_info->isSingleValued();
@@ -123,8 +124,37 @@ void ChannelSampleReader::ensureCurrent() {
     }
 }
 
+void ChannelSampleReader::makeSamples(SampleBlock& b) const {
+    b.samplesPending = false;
+    if (b.valuesHeld) {
+        const std::size_t n = std::min<std::size_t>(b.values.size(), b.samples.size());
+        for (std::size_t i = 0; i < n; ++i)
+            b.samples[i] = doubleSample(b.values[i]);
+    } else if (m_info) {
+        m_info->decodeBlock(b);
+    }
+}
+
+void ChannelSampleReader::settlePending() {
+    if (m_current.samplesPending) makeSamples(m_current);
+    if (m_other.samplesPending) makeSamples(m_other);
+}
+
+bool ChannelSampleReader::straightValues(std::size_t run, double* out) const {
+    const SampleBlock& b = m_current;
+    if (!b.samplesPending) return false;
+    if (b.valuesHeld) {
+        if (m_index + run > b.values.size()) return false;
+        std::copy_n(b.values.data() + m_index, run, out);
+        return true;
+    }
+    return m_info && m_info->decodeValues(b, m_index, static_cast<uint32_t>(run), out);
+}
+
 void ChannelSampleReader::loadBlock(bool seeking) {
     SampleBlock& b = m_current;
+    b.samplesPending = false;
+    b.valuesHeld = false;
     if (b.descriptor.rawType == 0 && b.descriptor.sampleType == 0) {
         b.empty();
         return;
@@ -139,18 +169,26 @@ void ChannelSampleReader::loadBlock(bool seeking) {
     if (b.start == SampleBlock::kNoBlock) return;
     const uint32_t n = m_singleValued ? 1 : m_blockSize;
     b.size(n, !(isFixedRate() || m_singleValued));
+    // Typed samples that no sensor changes may come as plain doubles.
+    const auto sensor = m_info ? m_info->sensorInfoRef() : vorn::RCPtr<LogSensorInfo>();
+    const bool plain = !b.rawGetter && !sensor;
+    if (plain) b.values.resize(n);
     const uint64_t readerStart = b.start;
     b.start = readerStart - (m_hasLeadingSample ? 1 : 0);
     uint64_t next = 0;
     // Set for every read, so a read that threw leaves nothing behind.
     b.answersSeek = seeking;
+    b.acceptsValues = plain;
     const uint32_t delivered = m_channel->readSamples(b, next);
     b.answersSeek = false;
+    b.acceptsValues = false;
     b.start = readerStart;
     b.setDelivered(std::min(delivered, n));
-    if (b.rawGetter)
-        m_channel->decodeBlock(b);
-    else if (const auto sensor = m_info->sensorInfoRef())
+    // Raw elements are decoded when read: straight into doubles by
+    // readValues, into samples when a sample is asked for.
+    if (b.rawGetter || (plain && b.valuesHeld))
+        b.samplesPending = true;
+    else if (sensor)
         sensor->applyToSamples(b);
     if (b.count == 0) b.empty();  // off the end of the data
 }
@@ -372,6 +410,7 @@ bool ChannelSampleReader::seek(TimeValue t) {
 
 double ChannelSampleReader::valueAsDouble() const {
     if (atEnd()) return std::numeric_limits<double>::quiet_NaN();
+    if (m_current.samplesPending) makeSamples(m_current);
     return sampleAsDouble(m_current.samples[m_index]) * m_scale + m_offset;
 }
 
@@ -440,13 +479,21 @@ std::size_t ChannelSampleReader::readValues(uint64_t first, std::size_t count, d
     std::size_t done = 0;
     while (done < count && !atEnd()) {
         const std::size_t run = std::min<std::size_t>(count - done, m_current.count - m_index);
-        const PackedSample* samples = m_current.samples.data() + m_index;
+        double* values = out + done;
         // Without a scaling the values are left as read, as currentValue()
         // leaves them (x 1 + 0 would turn -0 into +0).
-        if (identity)
-            samplesToDoubles(samples, run, out + done);
-        else
-            samplesToDoubles(samples, run, m_scale, m_offset, out + done);
+        if (straightValues(run, values)) {
+            if (!identity)
+                for (std::size_t k = 0; k < run; ++k)
+                    values[k] = values[k] * m_scale + m_offset;
+        } else {
+            if (m_current.samplesPending) makeSamples(m_current);
+            const PackedSample* samples = m_current.samples.data() + m_index;
+            if (identity)
+                samplesToDoubles(samples, run, values);
+            else
+                samplesToDoubles(samples, run, m_scale, m_offset, values);
+        }
         if (times) copyTimes(run, times + done);
         done += run;
         m_index += static_cast<uint32_t>(run);

@@ -72,6 +72,7 @@ public:
 
     vorncom::Var currentValue() const {
         if (atEnd()) return vorncom::Var(std::numeric_limits<double>::quiet_NaN());
+        if (m_current.samplesPending) makeSamples(m_current);
         const PackedSample& s = m_current.samples[m_index];
         // Without a scaling a sample keeps its own type, so integers stay integers.
         if (vorn::LinearTransform(m_scale, m_offset).isIdentity())
@@ -86,6 +87,7 @@ public:
             count = 0;
             return nullptr;
         }
+        if (m_current.samplesPending) makeSamples(m_current);
         count = m_current.count - m_index;
         return m_current.samples.data() + m_index;
     }
@@ -94,7 +96,9 @@ public:
     // times as timeOfIndex() gives them; the position ends as next() after
     // the last one would leave it. Fewer than count at the end of the data,
     // 0 for kNoIndex. The blocks are the reader's own, loaded in turn, so
-    // a range of any length holds one block's memory.
+    // a range of any length holds one block's memory. Raw elements decode
+    // straight into out where the channel's decoding has such a path, and
+    // a source's doubles are copied; the samples are then never made.
     std::size_t readValues(uint64_t first, std::size_t count, double* out, TimeValue* times = nullptr);
     // The raw element under the position as stored, through the sensor's
     // bit extraction when the information has a sensor (a signed 64-bit
@@ -131,12 +135,24 @@ private:
     void loadFollowing();
     bool isFixedRate() const { return m_rate.kind() == SampleRate::Fixed; }
     double valueAsDouble() const;
+    // Makes a block's samples that wait to be made (samplesPending): from
+    // its values, else by the channel information's decode of its raw
+    // elements.
+    void makeSamples(SampleBlock& block) const;
+    // Makes the samples of both blocks, before the information they decode
+    // by changes.
+    void settlePending();
+    // run values from the position on straight from the block's raw
+    // elements or values, without the transform; false (nothing written)
+    // where they come by way of the samples.
+    bool straightValues(std::size_t run, double* out) const;
     // The times of the run of samples from the position on.
     void copyTimes(std::size_t run, TimeValue* out);
 
     LogChannelPtr m_channel;
     LogChannelInfoPtr m_info;
-    SampleBlock m_current;
+    // Mutable: samples left unmade at a load are made when first read.
+    mutable SampleBlock m_current;
     SampleBlock m_other;
     uint32_t m_index = 0;
     uint32_t m_blockSize = 256;

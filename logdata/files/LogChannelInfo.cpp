@@ -374,6 +374,18 @@ void LogChannelInfo::decodeBlock(SampleBlock& block) const {
     if (m_sensorInfo) m_sensorInfo->applyToSamples(block);
 }
 
+bool LogChannelInfo::decodeValues(const SampleBlock& block, uint32_t from, uint32_t n, double* out) const {
+    const LogChannelInfoPtr source = currentSource();
+    if (flag(OwnData) || !source || source->flag(Raw)) {
+        if (m_sensorInfo) return m_sensorInfo->decodeRawValues(block, from, n, out);
+        return rawElementsToDoubles(block, from, n, out);
+    }
+    // A source that decodes nothing, or a sensor on top of the source's
+    // values: by way of the samples.
+    if (source->flag(OwnData) || m_sensorInfo) return false;
+    return source->decodeValues(block, from, n, out);
+}
+
 void LogChannelInfo::fillDescriptor(SampleBlock::Descriptor& d) const {
     uint32_t width;
     if (const LogChannelInfoPtr source = currentSource()) {

@@ -78,6 +78,11 @@ public:
     virtual vorncom::Var inverse(const vorncom::Var& value, int32_t elementBits) const = 0;
     // Decodes a block's raw elements into samples.
     virtual void decodeRawBlock(SampleBlock& block) const = 0;
+    // Raw elements from..from+n of a block straight into the doubles their
+    // decoded samples give, as sampleAsDouble gives them; false (nothing
+    // written) where this sensor has no such path, and the samples are to
+    // be made instead.
+    virtual bool decodeRawValues(const SampleBlock&, uint32_t, uint32_t, double*) const { return false; }
     // Applies the transform to samples that are already decoded.
     virtual void applyToSamples(SampleBlock& block) const = 0;
     // Reads or writes the sensor's own keys at the level of the element the
@@ -243,6 +248,10 @@ public:
     // Decodes a block of raw samples in place: by the sensor information, or
     // by the raw element readers, or through the source first.
     void decodeBlock(SampleBlock& block) const;
+    // The values decodeBlock's samples from..from+n would give as doubles,
+    // straight from the raw elements into out; false (nothing written)
+    // where the chain has no such path.
+    bool decodeValues(const SampleBlock& block, uint32_t from, uint32_t n, double* out) const;
     // The block layout of this information and its chain.
     void fillDescriptor(SampleBlock::Descriptor& descriptor) const;
 

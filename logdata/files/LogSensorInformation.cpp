@@ -260,51 +260,127 @@ void floatLoop(const uint8_t* src, PackedSample* out, uint32_t n, const DecodePa
     }
 }
 
-template <int W, bool S, bool Sw, bool Nb, bool M, int Sc>
-RawLoop pickTable(bool t) {
-    return t ? &integerLoop<W, S, Sw, Nb, M, Sc, true> : &integerLoop<W, S, Sw, Nb, M, Sc, false>;
+// Elements of up to three bytes in 32-bit lanes, which the vector units
+// widen and convert: the value elementPayload and payloadDouble give.
+template <int W, bool Signed, bool Swap, bool ByteSelect, bool Mask>
+inline int32_t narrowValue(const uint8_t* src, uint32_t mask, int shift) {
+    static_assert(W >= 1 && W <= 3);
+    uint32_t raw;
+    if constexpr (W == 1) {
+        raw = src[0];
+    } else if constexpr (W == 2) {
+        uint16_t h;
+        std::memcpy(&h, src, 2);
+        if constexpr (Swap) h = uint16_t(h << 8 | h >> 8);
+        raw = h;
+    } else if constexpr (Swap) {
+        raw = uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+    } else {
+        raw = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
+    }
+    if constexpr (W == 2 && ByteSelect) {
+        // The low byte of the word shifted as a signed word, in 32-bit lanes.
+        raw = uint32_t(int32_t(int16_t(uint16_t(raw))) >> shift) & 0xFF;
+        if constexpr (Signed) raw = uint16_t(int16_t(int8_t(uint8_t(raw))));
+    }
+    // The element has no bits above its W bytes for the mask's upper half.
+    if constexpr (Mask) raw &= mask;
+    if constexpr (Signed) {
+        constexpr int up = 32 - 8 * W;
+        return int32_t(raw << up) >> up;
+    }
+    return int32_t(raw);
 }
-template <int W, bool S, bool Sw, bool Nb, bool M>
-RawLoop pickScale(int sc, bool t) {
-    switch (sc) {
-    case ScaleIdentity: return pickTable<W, S, Sw, Nb, M, ScaleIdentity>(t);
-    case ScaleLinear: return pickTable<W, S, Sw, Nb, M, ScaleLinear>(t);
-    default: return pickTable<W, S, Sw, Nb, M, ScaleGeneral>(t);
+
+using ValuesLoop = void (*)(const uint8_t* src, double* out, uint32_t n, const DecodeParams& p);
+
+// The doubles integerLoop's samples give, written straight: one loop, the
+// linear scale in it.
+template <int W, bool Signed, bool Swap, bool ByteSelect, bool Mask, bool Linear>
+void valuesLoop(const uint8_t* src, double* out, uint32_t n, const DecodeParams& p) {
+    const double gain = p.gain, offset = p.offset;
+    const uint32_t mask = uint32_t(p.mask);
+    const int shift = p.shift;
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint8_t* element = src + std::size_t(k) * W;
+        double x;
+        if constexpr (W <= 3)
+            x = double(narrowValue<W, Signed, Swap, ByteSelect, Mask>(element, mask, shift));
+        else
+            x = payloadDouble<W, Signed>(elementPayload<W, Signed, Swap, ByteSelect, Mask>(element, p));
+        if constexpr (Linear)
+            out[k] = gain * x + offset;
+        else
+            out[k] = x;
     }
 }
-template <int W, bool S, bool Sw, bool Nb>
-RawLoop pickMask(bool m, int sc, bool t) {
-    return m ? pickScale<W, S, Sw, Nb, true>(sc, t) : pickScale<W, S, Sw, Nb, false>(sc, t);
+
+// The integer loops of one kind, chosen by width, sign, byte order, byte
+// selection and mask through the chain below: the samples' loops and the
+// doubles' loops.
+struct SampleLoops {
+    using Fn = RawLoop;
+    template <int W, bool S, bool Sw, bool Nb, bool M>
+    static Fn get(int sc, bool t) {
+        switch (sc) {
+        case ScaleIdentity: return table<W, S, Sw, Nb, M, ScaleIdentity>(t);
+        case ScaleLinear: return table<W, S, Sw, Nb, M, ScaleLinear>(t);
+        default: return table<W, S, Sw, Nb, M, ScaleGeneral>(t);
+        }
+    }
+    template <int W, bool S, bool Sw, bool Nb, bool M, int Sc>
+    static Fn table(bool t) {
+        return t ? &integerLoop<W, S, Sw, Nb, M, Sc, true> : &integerLoop<W, S, Sw, Nb, M, Sc, false>;
+    }
+};
+
+struct ValueLoops {
+    using Fn = ValuesLoop;
+    // Null for a table or a general scaling: their values come by way of
+    // the samples.
+    template <int W, bool S, bool Sw, bool Nb, bool M>
+    static Fn get(int sc, bool t) {
+        if (t) return nullptr;
+        if (sc == ScaleIdentity) return &valuesLoop<W, S, Sw, Nb, M, false>;
+        if (sc == ScaleLinear) return &valuesLoop<W, S, Sw, Nb, M, true>;
+        return nullptr;
+    }
+};
+
+template <class Loops, int W, bool S, bool Sw, bool Nb>
+typename Loops::Fn pickMask(bool m, int sc, bool t) {
+    return m ? Loops::template get<W, S, Sw, Nb, true>(sc, t) : Loops::template get<W, S, Sw, Nb, false>(sc, t);
 }
-template <int W, bool S, bool Sw>
-RawLoop pickNarrowing(bool nb, bool m, int sc, bool t) {
+template <class Loops, int W, bool S, bool Sw>
+typename Loops::Fn pickNarrowing(bool nb, bool m, int sc, bool t) {
     if constexpr (W == 2)
-        return nb ? pickMask<W, S, Sw, true>(m, sc, t) : pickMask<W, S, Sw, false>(m, sc, t);
+        return nb ? pickMask<Loops, W, S, Sw, true>(m, sc, t) : pickMask<Loops, W, S, Sw, false>(m, sc, t);
     else
-        return pickMask<W, S, Sw, false>(m, sc, t);
+        return pickMask<Loops, W, S, Sw, false>(m, sc, t);
 }
-template <int W, bool S>
-RawLoop pickSwap(bool sw, bool nb, bool m, int sc, bool t) {
+template <class Loops, int W, bool S>
+typename Loops::Fn pickSwap(bool sw, bool nb, bool m, int sc, bool t) {
     // One byte and the odd wide widths have no byte order to turn.
     if constexpr (W == 2 || W == 3 || W == 4 || W == 8)
-        return sw ? pickNarrowing<W, S, true>(nb, m, sc, t) : pickNarrowing<W, S, false>(nb, m, sc, t);
+        return sw ? pickNarrowing<Loops, W, S, true>(nb, m, sc, t) : pickNarrowing<Loops, W, S, false>(nb, m, sc, t);
     else
-        return pickNarrowing<W, S, false>(nb, m, sc, t);
+        return pickNarrowing<Loops, W, S, false>(nb, m, sc, t);
 }
-template <int W>
-RawLoop pickSigned(bool s, bool sw, bool nb, bool m, int sc, bool t) {
-    return s ? pickSwap<W, true>(sw, nb, m, sc, t) : pickSwap<W, false>(sw, nb, m, sc, t);
+template <class Loops, int W>
+typename Loops::Fn pickSigned(bool s, bool sw, bool nb, bool m, int sc, bool t) {
+    return s ? pickSwap<Loops, W, true>(sw, nb, m, sc, t) : pickSwap<Loops, W, false>(sw, nb, m, sc, t);
 }
-RawLoop pickInteger(int w, bool s, bool sw, bool nb, bool m, int sc, bool t) {
+template <class Loops>
+typename Loops::Fn pickInteger(int w, bool s, bool sw, bool nb, bool m, int sc, bool t) {
     switch (w) {
-    case 1: return pickSigned<1>(s, sw, nb, m, sc, t);
-    case 2: return pickSigned<2>(s, sw, nb, m, sc, t);
-    case 3: return pickSigned<3>(s, sw, nb, m, sc, t);
-    case 4: return pickSigned<4>(s, sw, nb, m, sc, t);
-    case 5: return pickSigned<5>(s, sw, nb, m, sc, t);
-    case 6: return pickSigned<6>(s, sw, nb, m, sc, t);
-    case 7: return pickSigned<7>(s, sw, nb, m, sc, t);
-    case 8: return pickSigned<8>(s, sw, nb, m, sc, t);
+    case 1: return pickSigned<Loops, 1>(s, sw, nb, m, sc, t);
+    case 2: return pickSigned<Loops, 2>(s, sw, nb, m, sc, t);
+    case 3: return pickSigned<Loops, 3>(s, sw, nb, m, sc, t);
+    case 4: return pickSigned<Loops, 4>(s, sw, nb, m, sc, t);
+    case 5: return pickSigned<Loops, 5>(s, sw, nb, m, sc, t);
+    case 6: return pickSigned<Loops, 6>(s, sw, nb, m, sc, t);
+    case 7: return pickSigned<Loops, 7>(s, sw, nb, m, sc, t);
+    case 8: return pickSigned<Loops, 8>(s, sw, nb, m, sc, t);
     default: return nullptr;
     }
 }
@@ -322,6 +398,24 @@ RawLoop pickFloat(bool sw, bool m, int sc, bool t) {
     }
     if (m) return general ? pickFloatTable<false, true, ScaleGeneral>(t) : pickFloatTable<false, true, ScaleIdentity>(t);
     return general ? pickFloatTable<false, false, ScaleGeneral>(t) : pickFloatTable<false, false, ScaleIdentity>(t);
+}
+
+// The doubles floatLoop's unscaled samples give.
+template <bool Swap, bool Mask>
+void floatValuesLoop(const uint8_t* src, double* out, uint32_t n, const DecodeParams& p) {
+    for (uint32_t k = 0; k < n; ++k) {
+        uint64_t raw = loadElement<4, Swap>(src + std::size_t(k) * 4);
+        if constexpr (Mask) raw &= p.mask;
+        const uint32_t bits = static_cast<uint32_t>(raw);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        out[k] = double(f);
+    }
+}
+
+ValuesLoop pickFloatValues(bool sw, bool m) {
+    if (sw) return m ? &floatValuesLoop<true, true> : &floatValuesLoop<true, false>;
+    return m ? &floatValuesLoop<false, true> : &floatValuesLoop<false, false>;
 }
 
 bool isExactDouble(const Var& v) { return v.type() == vorncom::kTypeDouble; }
@@ -668,6 +762,63 @@ void LogSensorInformation::applyToSamples(SampleBlock& block) const {
     }
 }
 
+namespace {
+
+// The mask, byte selection and scaling of a sensor's raw loops; the kind of
+// scaling.
+int decodeParams(const LogSensorInformation& sensor, DecodeParams& p) {
+    p.mask = sensor.bitmask;
+    p.shift = sensor.isByteSelect() ? sensor.narrowing - 1 : 0;
+    p.scaling = &sensor.scaling;
+    p.table = &sensor.functionTable;
+    if (sensor.scaling.isIdentity()) return ScaleIdentity;
+    if (sensor.scaling.isLinear() && isExactDouble(sensor.scaling.A()) && isExactDouble(sensor.scaling.B())) {
+        p.gain = sensor.scaling.A().toDouble();
+        p.offset = sensor.scaling.B().toDouble();
+        return ScaleLinear;
+    }
+    return ScaleGeneral;
+}
+
+}  // namespace
+
+bool LogSensorInformation::decodeRawValues(const SampleBlock& block, uint32_t from, uint32_t n, double* out) const {
+    if (size_t(from) + n > block.count || hasTable()) return false;
+    DecodeParams p;
+    const int scale = decodeParams(*this, p);
+    const bool mask = bitmask != 0;
+    uint32_t width = 0;
+    ValuesLoop loop = nullptr;
+    switch (block.descriptor.rawType) {
+    case 0x01: case 0x81: case 0x02: case 0x82: case 0x03: case 0x83:
+    case 0x04: case 0x84: case 0x08: case 0x88:
+        width = block.elementSize;
+        loop = pickInteger<ValueLoops>(int(width), isSigned(), swapsBytes(), isByteSelect(), mask, scale, false);
+        break;
+    case 0x44:
+        // A float's scaling goes the general way (see pickFloat).
+        width = 4;
+        if (scale == ScaleIdentity) loop = pickFloatValues(swapsBytes(), mask);
+        break;
+    default:
+        break;
+    }
+    if (!loop) return false;
+    // Elements past the raw bytes read as 0, as decodeRawBlock reads them.
+    const uint32_t whole = uint32_t(std::min<uint64_t>(block.count, block.raw.size() / width));
+    const uint32_t end = from + n;
+    uint32_t i = from;
+    if (i < whole) {
+        const uint32_t run = std::min(end, whole) - i;
+        loop(block.raw.data() + std::size_t(i) * width, out, run, p);
+        i += run;
+    }
+    static constexpr uint8_t kZero[8] = {};
+    for (; i < end; ++i)
+        loop(kZero, out + (i - from), 1, p);
+    return true;
+}
+
 void LogSensorInformation::decodeRawBlock(SampleBlock& block) const {
     const int32_t rawType = block.descriptor.rawType;
     const uint32_t count = block.count;
@@ -678,18 +829,7 @@ void LogSensorInformation::decodeRawBlock(SampleBlock& block) const {
         return;
     }
     DecodeParams p;
-    p.mask = bitmask;
-    p.shift = isByteSelect() ? narrowing - 1 : 0;
-    p.scaling = &scaling;
-    p.table = &functionTable;
-    int scale = ScaleGeneral;
-    if (scaling.isIdentity()) {
-        scale = ScaleIdentity;
-    } else if (scaling.isLinear() && isExactDouble(scaling.A()) && isExactDouble(scaling.B())) {
-        scale = ScaleLinear;
-        p.gain = scaling.A().toDouble();
-        p.offset = scaling.B().toDouble();
-    }
+    const int scale = decodeParams(*this, p);
     const bool table = hasTable();
     const bool mask = bitmask != 0;
     NumericTable numeric;
@@ -701,7 +841,7 @@ void LogSensorInformation::decodeRawBlock(SampleBlock& block) const {
     case 0x01: case 0x81: case 0x02: case 0x82: case 0x03: case 0x83:
     case 0x04: case 0x84: case 0x08: case 0x88:
         width = block.elementSize;
-        loop = pickInteger(int(width), isSigned(), swapsBytes(), isByteSelect(), mask, scale, table);
+        loop = pickInteger<SampleLoops>(int(width), isSigned(), swapsBytes(), isByteSelect(), mask, scale, table);
         break;
     case 0x44:
         width = 4;

@@ -144,6 +144,7 @@ public:
         return encode(value, elementBits / 8);
     }
     void decodeRawBlock(SampleBlock& block) const override;
+    bool decodeRawValues(const SampleBlock& block, uint32_t from, uint32_t n, double* out) const override;
     void applyToSamples(SampleBlock& block) const override;
 
 private:

@@ -1,5 +1,6 @@
 #include "logdata/files/SampleBlock.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -98,7 +99,55 @@ bool convertWholeElements(SampleBlock& block) {
     }
 }
 
+static_assert(std::endian::native == std::endian::little, "raw elements are read as little-endian words");
+
+// The whole elements convertWholeElements turns into samples, as the
+// doubles of those samples: a plain widening loop the compiler vectorises.
+template <typename T>
+void wholeToDoubles(const uint8_t* in, uint32_t n, double* out) {
+    for (uint32_t i = 0; i < n; ++i) {
+        T v;
+        std::memcpy(&v, in + std::size_t(i) * sizeof(T), sizeof(T));
+        out[i] = double(v);
+    }
+}
+
 }  // namespace
+
+bool rawElementsToDoubles(const SampleBlock& block, uint32_t from, uint32_t n, double* out) {
+    if (!block.rawGetter) return false;
+    const uint8_t arithmetic = block.descriptor.arithmetic;
+    if (arithmetic == 2 || arithmetic == 3) return false;
+    const uint32_t size = block.elementSize;
+    // convertRawBlock reads every element of the block this way only when
+    // the raw bytes hold them all.
+    if (size == 0 || block.raw.size() < size_t(block.count) * size || size_t(from) + n > block.count) return false;
+    const uint8_t* in = block.raw.data() + size_t(from) * size;
+    switch (block.descriptor.rawType) {
+    case 0x01:
+    case 0x81:  // read unsigned, as convertRawBlock reads it
+        if (size != 1) return false;
+        wholeToDoubles<uint8_t>(in, n, out);
+        return true;
+    case 0x02:
+        if (size != 2) return false;
+        wholeToDoubles<uint16_t>(in, n, out);
+        return true;
+    case 0x82:
+        if (size != 2) return false;
+        wholeToDoubles<int16_t>(in, n, out);
+        return true;
+    case 0x04:
+        if (size != 4) return false;
+        wholeToDoubles<uint32_t>(in, n, out);
+        return true;
+    case 0x84:
+        if (size != 4) return false;
+        wholeToDoubles<int32_t>(in, n, out);
+        return true;
+    default: return false;
+    }
+}
 
 void SampleBlock::size(uint32_t n, bool withTimes) {
     samples.resize(n);
@@ -110,6 +159,7 @@ void SampleBlock::size(uint32_t n, bool withTimes) {
 void SampleBlock::setDelivered(uint32_t n) {
     count = n;
     samples.resize(n);
+    if (values.size() > n) values.resize(n);
     if (!times.empty()) times.resize(n);
     if (raw.size() > size_t(n) * elementSize) raw.resize(size_t(n) * elementSize);
 }
@@ -120,6 +170,9 @@ void SampleBlock::empty() {
     samples.clear();
     times.clear();
     raw.clear();
+    values.clear();
+    valuesHeld = false;
+    samplesPending = false;
 }
 
 void SampleBlock::swap(SampleBlock& other) noexcept {
@@ -133,6 +186,10 @@ void SampleBlock::swap(SampleBlock& other) noexcept {
     std::swap(count, other.count);
     std::swap(answersSeek, other.answersSeek);
     raw.swap(other.raw);
+    std::swap(acceptsValues, other.acceptsValues);
+    std::swap(valuesHeld, other.valuesHeld);
+    values.swap(other.values);
+    std::swap(samplesPending, other.samplesPending);
 }
 
 void SampleBlock::applyDescriptor(const Descriptor& d) {
@@ -146,6 +203,7 @@ void SampleBlock::release() {
     std::vector<TimeValue>().swap(times);
     std::vector<PackedSample>().swap(samples);
     std::vector<uint8_t>().swap(raw);
+    std::vector<double>().swap(values);
 }
 
 SampleBlock::RawGetter rawGetterFor(int32_t rawType) {

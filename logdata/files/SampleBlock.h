@@ -59,6 +59,16 @@ struct SampleBlock {
     // block as always.
     bool answersSeek = false;
     std::vector<uint8_t> raw;
+    // Set by a reader that takes plain doubles: a source that delivers
+    // doubles may put them into values (sized as the samples) in place of
+    // samples, and sets valuesHeld.
+    bool acceptsValues = false;
+    bool valuesHeld = false;
+    std::vector<double> values;
+    // Set by a reader that leaves the samples unmade until asked for: they
+    // are made from values when valuesHeld, else from the raw elements by
+    // the channel's decode. Reads into doubles take either straight.
+    bool samplesPending = false;
 
     bool holdsSamples() const { return start != kNoBlock && count != 0; }
     bool holdsTimes() const { return !times.empty(); }
@@ -83,6 +93,10 @@ SampleBlock::RawGetter rawGetterFor(int32_t rawType);
 // Turns the block's raw elements into samples by its raw getter and its
 // descriptor's arithmetic.
 void convertRawBlock(SampleBlock& block);
+// Elements from..from+n as the doubles convertRawBlock's samples give, in one
+// loop; false (nothing written) for a layout without such a loop (fields,
+// floats, a descriptor's arithmetic, elements past the raw bytes).
+bool rawElementsToDoubles(const SampleBlock& block, uint32_t from, uint32_t n, double* out);
 
 // A sample as a double: 0x48 a double, 0x44 a float, a type with bit 0x80
 // a signed integer, any other an unsigned one.

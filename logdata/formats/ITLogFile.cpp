@@ -514,6 +514,9 @@ uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request, uint32_t m
     const bool raw = request.descriptor.rawType != 0;
     const std::size_t rawSlots = raw && request.elementSize == 4 ? request.raw.size() / 4 : 0;
     const std::size_t timeSlots = request.times.size();
+    // Plain doubles where the reader takes them: the float columns' values
+    // need no sample type.
+    const bool asValues = !raw && request.acceptsValues && request.values.size() >= wanted;
     const bool big = m_reader->bigEndian();
     const std::size_t wordAt = std::size_t(column) * 4;
     uint32_t n = 0;
@@ -533,6 +536,14 @@ uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request, uint32_t m
             uint8_t* rawOut = request.raw.data() + std::size_t(n) * 4;
             for (std::size_t k = 0; k < rawRun; ++k)
                 encodeWord(rawOut + k * 4, decodeWord(words + k * r, big), false);
+        } else if (asValues) {
+            double* values = request.values.data() + n;
+            for (uint32_t k = 0; k < run; ++k) {
+                const uint32_t word = decodeWord(words + std::size_t(k) * r, big);
+                float value;
+                std::memcpy(&value, &word, 4);
+                values[k] = double(value);
+            }
         } else {
             for (uint32_t k = 0; k < run; ++k) {
                 const uint32_t word = decodeWord(words + std::size_t(k) * r, big);
@@ -555,6 +566,7 @@ uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request, uint32_t m
             }
         }
         n += run;
+        if (asValues) request.valuesHeld = true;
         if (!seekRecord(m_currentIndex + run)) break;
     }
     return n;

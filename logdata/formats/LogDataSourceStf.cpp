@@ -398,20 +398,28 @@ uint32_t LogDataSourceStf::readSamples(uint32_t channelIndex, SampleBlock& reque
             if (!reader->stream) m_streamsAllowed = false;
         }
     }
-    reader->buffer.resize(length);
+    // Bytes that need no turning are read where they go: the doubles a
+    // reader takes as they are stored, raw elements in the file's order.
+    const bool asValues = typed && request.acceptsValues && request.values.size() >= count;
+    const bool asRaw = !typed && !d.flag(LogChannelInfo::ByteSwapped);
+    uint8_t* target = asValues ? reinterpret_cast<uint8_t*>(request.values.data()) : asRaw ? request.raw.data() : nullptr;
+    if (!target) {
+        reader->buffer.resize(length);
+        target = reader->buffer.data();
+    }
     const Corvane5::Session& session = *m_file.session();
-    if (!source->readBytes(session, reader->stream, offset, reader->buffer.data(), length)) return 0;
+    if (!source->readBytes(session, reader->stream, offset, target, length)) return 0;
 
-    const uint8_t* in = reader->buffer.data();
-    if (typed) {
+    const uint8_t* in = target;
+    if (asValues) {
+        request.valuesHeld = true;
+    } else if (typed) {
         for (uint64_t k = 0; k < count; ++k) {
             request.samples[k].type = 0x48;
             std::memcpy(&request.samples[k].payload, in + k * 8, 8);
         }
-    } else if (d.flag(LogChannelInfo::ByteSwapped)) {
+    } else if (!asRaw) {
         copySwapped(request.raw.data(), in, uint32_t(count), uint32_t(size));
-    } else {
-        std::memcpy(request.raw.data(), in, length);
     }
     if (!request.times.empty())
         if (const stf::TimeSource* times = source->timeSource())

@@ -117,12 +117,20 @@ uint32_t LogDataSourceVlo::readSamples(uint32_t channelIndex, SampleBlock& reque
         uint64_t values[kChunk];
         uint64_t chunkTimes[kChunk];
         if (request.samples.size() < wanted) request.samples.resize(wanted);
+        // The reader takes the doubles as they are stored.
+        const bool asValues = request.acceptsValues && request.values.size() >= wanted;
         while (read < wanted) {
             const uint32_t n = std::min(kChunk, wanted - read);
             const uint32_t got = s.readWidth8(values, withTimes ? chunkTimes : nullptr, n);
+            if (asValues) {
+                std::memcpy(request.values.data() + read, values, std::size_t(got) * 8);
+                request.valuesHeld = true;
+            }
             for (uint32_t k = 0; k < got; ++k) {
-                request.samples[read + k].type = 0x48;
-                request.samples[read + k].payload = values[k];
+                if (!asValues) {
+                    request.samples[read + k].type = 0x48;
+                    request.samples[read + k].payload = values[k];
+                }
                 if (withTimes && read + k < request.times.size())
                     request.times[read + k] = TimeValue(static_cast<int64_t>(chunkTimes[k] * 1000));
             }

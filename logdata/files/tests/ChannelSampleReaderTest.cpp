@@ -1,11 +1,14 @@
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/testsupport/BulkReadCheck.h"
+#include "logdata/files/LogSensorInformation.h"
 #include "logdata/files/tests/MemoryLogSource.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace yev {
@@ -204,6 +207,110 @@ TEST(ChannelSampleReaderTest, BulkReadsGiveTheValuesAndTimesOfTheSampleBySampleR
                                       vorn::RCPtr<MemoryChannel>(new MemoryChannel(raw, {}, words, kSecond / 1000))};
     for (const LogChannelPtr& channel : channels)
         bulkreadcheck::expectBulkReadMatchesEachSample(channel, 8, 99);
+}
+
+// A fixed-rate channel of raw elements of any width, as stored.
+class RawElementChannel : public LogChannel {
+public:
+    RawElementChannel(LogChannelInfoPtr info, std::vector<uint8_t> bytes, uint32_t size)
+        : LogChannel(std::move(info), nullptr), m_bytes(std::move(bytes)), m_size(size) {}
+    uint32_t readSamples(SampleBlock& block, uint64_t& next) override {
+        const uint64_t total = m_bytes.size() / m_size, first = block.start;
+        const uint32_t n = first >= total ? 0 : uint32_t(std::min<uint64_t>(block.count, total - first));
+        std::copy_n(m_bytes.begin() + std::ptrdiff_t(first * m_size), std::size_t(n) * m_size, block.raw.begin());
+        next = first + n;
+        return n;
+    }
+    bool indexAtTime(TimeValue t, uint64_t& index) override {
+        index = uint64_t(std::max<int64_t>(0, t.count / kSecond));
+        return true;
+    }
+    TimeValue timeAtIndex(uint64_t i) override { return TimeValue(int64_t(i) * kSecond); }
+    bool hasSamples() override { return !m_bytes.empty(); }
+    bool onChannelChanged(LogChannel&) override { return false; }
+    TimeValue duration() override { return TimeValue(int64_t(m_bytes.size() / m_size) * kSecond); }
+    bool valueRange(double&, double&) override { return false; }
+    bool isComputed() const override { return false; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    uint32_t m_size;
+};
+
+TEST(ChannelSampleReaderTest, BulkReadsOfRawElementsGiveTheValuesOfTheSampleBySampleReads) {
+    // Each raw kind of 1000 elements (random bytes, zeros, float NaN, -0 and
+    // infinity) through sensors of each loop and without one; blocks of 64.
+    struct Case {
+        const char* label;
+        int32_t rawType;
+        bool isSigned = false;
+        bool swap = false;
+        uint8_t narrowing = 10;
+        uint64_t mask = 0;
+        vorncom::RationalFunction scaling{};
+        bool sensor = true;
+        bool tabled = false;
+    };
+    const vorncom::RationalFunction linear(0.01, -40.0), negating(-0.5, 0.0);
+    const Case cases[] = {
+        {"plain unsigned bytes", 0x01, false, false, 10, 0, {}, false},
+        {"plain signed words", 0x82, false, false, 10, 0, {}, false},
+        {"plain unsigned longs", 0x04, false, false, 10, 0, {}, false},
+        {"plain 3-byte", 0x83, false, false, 10, 0, {}, false},
+        {"signed bytes", 0x81, true},
+        {"unsigned words", 0x02},
+        {"signed words swapped", 0x82, true, true},
+        {"byte-selected signed", 0x82, true, false, 9},
+        {"byte-selected unsigned swapped", 0x02, false, true, 4},
+        {"masked signed words scaled", 0x82, true, false, 10, 0x0FFF, linear},
+        {"linear-scaled signed words", 0x82, true, false, 10, 0, linear},
+        {"-0 from zeros", 0x02, false, false, 10, 0, negating},
+        {"3-byte signed swapped", 0x83, true, true},
+        {"signed longs scaled", 0x84, true, false, 10, 0, linear},
+        {"8-byte unsigned swapped", 0x08, false, true},
+        {"8-byte signed masked", 0x88, true, false, 10, 0xFFFFFFFFFF00ull},
+        {"floats", 0x44},
+        {"floats swapped and masked", 0x44, false, true, 10, 0xFFFFFFF0u},
+        {"floats scaled", 0x44, false, false, 10, 0, linear},
+        {"words through a table", 0x02, false, false, 10, 0, {}, true, true},
+    };
+    std::mt19937_64 random(31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const uint32_t size = uint32_t(c.rawType & 0xF);
+        std::vector<uint8_t> bytes(size_t(1000) * size);
+        for (uint8_t& b : bytes)
+            b = uint8_t(random());
+        std::fill_n(bytes.begin() + 70 * size, size, uint8_t(0));
+        if (c.rawType == 0x44) {
+            const uint32_t specials[] = {0x7FC00000u, 0x80000000u, 0xFF800000u, 0x7F800001u};
+            for (int k = 0; k < 4; ++k)
+                for (int at : {k + 1, 500 + k, 999 - k})
+                    std::memcpy(bytes.data() + 4 * at, &specials[k], 4);
+        }
+        LogChannelInfoPtr info(new LogChannelInfo());
+        info->setFlag(LogChannelInfo::OwnData, true);
+        info->layout.setRawType(c.rawType);
+        info->rate = SampleRate::fromNanoseconds(uint64_t(kSecond));
+        info->sampleCount = 1000;
+        if (c.sensor) {
+            vorn::RCPtr<LogSensorInformation> sensor(new LogSensorInformation());
+            sensor->setSigned(c.isSigned);
+            sensor->narrowing = c.narrowing;
+            sensor->bitmask = c.mask;
+            sensor->scaling = c.scaling;
+            if (c.swap) sensor->flags |= LogSensorInformation::EndianSettingPresent | LogSensorInformation::EndianSwap;
+            if (c.tabled) {
+                for (int k = 0; k <= 65536; k += 4096)
+                    sensor->functionTable.entries.push_back({vorncom::Var(double(k)), vorncom::Var(double(k) * 0.5)});
+                sensor->functionTable.updateRanges();
+                sensor->flags |= LogSensorInformation::HasFunctionTable;
+            }
+            info->setSensorInfo(sensor);
+        }
+        const LogChannelPtr channel(new RawElementChannel(info, bytes, size));
+        bulkreadcheck::expectBulkReadMatchesEachSample(channel, 64, 1000);
+    }
 }
 
 TEST(ChannelSampleReaderTest, SamplesOfMixedTypesTurnIntoTheirDoubles) {

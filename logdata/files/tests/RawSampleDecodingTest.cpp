@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace yev {
@@ -220,6 +223,118 @@ TEST(RawSampleDecodingTest, EveryCombinationMatchesTheElementByElementPipeline) 
                 }
     }
     EXPECT_GT(combinations, 500);
+}
+
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// The doubles written straight from the raw elements are the doubles of the
+// samples decodeRawBlock makes, bit for bit, over every combination, for
+// ranges starting inside the block and reaching past its raw bytes; the
+// paths that have such a loop take it.
+TEST(RawSampleDecodingTest, StraightDoublesAreTheDoublesOfTheSamples) {
+    std::mt19937_64 random(20261231);
+    const vorncom::RationalFunction scalings[] = {
+        vorncom::RationalFunction(),
+        vorncom::RationalFunction(0.25, -40.0),
+        vorncom::RationalFunction(-0.5, 0.0),  // -0 from every 0
+        vorncom::RationalFunction(Var(3.0), Var(1.0), Var(0.5), Var(7.0)),
+    };
+    // Float patterns: NaN, -0, -infinity, a signalling NaN, the largest float.
+    const uint32_t specials[] = {0x7FC00001u, 0x80000000u, 0xFF800000u, 0x7F800001u, 0x7F7FFFFFu};
+    int straight = 0;
+    for (int family = 0; family <= 8; ++family) {  // widths 1 to 8, then float
+        const bool isFloat = family == 0;
+        const int w = isFloat ? 4 : family;
+        const int32_t rawType = isFloat ? 0x44 : (w == 1 ? 0x81 : w == 2 ? 0x82 : w <= 4 ? 0x04 : 0x88);
+        for (const bool isSigned : {false, true})
+            for (const bool swap : {false, true})
+                for (const uint8_t narrowing : {uint8_t(1), uint8_t(6), uint8_t(9), uint8_t(10)}) {
+                    if (w != 2 && narrowing != 10) continue;
+                    for (const bool masked : {false, true})
+                        for (std::size_t sc = 0; sc < std::size(scalings); ++sc)
+                            for (const bool tabled : {false, true}) {
+                                Info info = sensor(isSigned, narrowing, masked ? (random() | 1) : 0, swap);
+                                info.scaling = scalings[sc];
+                                if (tabled) {
+                                    info.functionTable = squareTable();
+                                    info.flags |= Info::HasFunctionTable;
+                                }
+                                const uint32_t count = 41;
+                                // Raw bytes for 37 of the elements: the last four read as 0.
+                                std::vector<uint8_t> bytes(size_t(37) * w);
+                                for (uint8_t& b : bytes)
+                                    b = uint8_t(random());
+                                for (int k = 0; isFloat && k < 5; ++k)
+                                    std::memcpy(bytes.data() + 4 * (3 * k + 1), &specials[k], 4);
+                                for (int k = 0; k < w; ++k)
+                                    bytes[size_t(5) * w + k] = 0;  // a zero element
+                                SampleBlock block = rawBlock(rawType, uint32_t(w), bytes, count);
+                                SampleBlock decoded = block;
+                                info.decodeRawBlock(decoded);
+                                const bool expectStraight = !tabled && (sc == 0 || (!isFloat && sc <= 2));
+                                const std::string what = "width " + std::to_string(w) + " float " +
+                                                         std::to_string(isFloat) + " signed " +
+                                                         std::to_string(isSigned) + " swap " + std::to_string(swap) +
+                                                         " narrowing " + std::to_string(narrowing) + " mask " +
+                                                         std::to_string(masked) + " scaling " + std::to_string(sc) +
+                                                         " table " + std::to_string(tabled);
+                                for (const auto& [from, n] : {std::pair<uint32_t, uint32_t>{0, count}, {3, 30}, {30, 11},
+                                                              {40, 1}, {7, 0}}) {
+                                    std::vector<double> out(n + 1, -12345.0);
+                                    const bool took = info.decodeRawValues(block, from, n, out.data());
+                                    ASSERT_EQ(took, expectStraight) << what;
+                                    if (!took) continue;
+                                    ++straight;
+                                    for (uint32_t k = 0; k < n; ++k)
+                                        ASSERT_TRUE(sameBits(out[k], sampleAsDouble(decoded.samples[from + k])))
+                                            << what << " element " << from + k << ": " << out[k] << " against "
+                                            << sampleAsDouble(decoded.samples[from + k]);
+                                    EXPECT_EQ(out[n], -12345.0) << what << ": written past the range";
+                                }
+                                std::vector<double> beyond(4);
+                                EXPECT_FALSE(info.decodeRawValues(block, 39, 3, beyond.data())) << "past the block";
+                            }
+                }
+    }
+    EXPECT_GT(straight, 300);
+}
+
+// The same for the elements of a channel without a sensor: the whole-element
+// codes in one loop, the others (a descriptor's arithmetic, fields, elements
+// cut short) by way of the samples.
+TEST(RawSampleDecodingTest, StraightDoublesOfPlainElementsAreTheDoublesOfTheSamples) {
+    std::mt19937_64 random(7);
+    std::vector<uint8_t> bytes(64 * 8);
+    for (uint8_t& b : bytes)
+        b = uint8_t(random());
+    const struct {
+        int32_t rawType;
+        uint32_t size;
+        uint8_t arithmetic;
+        bool straight;
+    } cases[] = {
+        {0x01, 1, 0, true}, {0x81, 1, 1, true}, {0x02, 2, 0, true},  {0x82, 2, 0, true},
+        {0x04, 4, 1, true}, {0x84, 4, 0, true}, {0x82, 2, 2, false}, {0x04, 4, 3, false},
+        {0x03, 3, 0, false}, {0x08, 8, 0, false}, {0x44, 4, 0, false}, {0x8002, 2, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "raw type 0x" << std::hex << c.rawType << " arithmetic " << int(c.arithmetic));
+        SampleBlock block = rawBlock(c.rawType, c.size, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 60 * c.size), 60);
+        block.descriptor.arithmetic = c.arithmetic;
+        SampleBlock decoded = block;
+        convertRawBlock(decoded);
+        std::vector<double> out(61, -12345.0);
+        ASSERT_EQ(rawElementsToDoubles(block, 5, 50, out.data()), c.straight);
+        if (c.straight) {
+            for (uint32_t k = 0; k < 50; ++k)
+                ASSERT_TRUE(sameBits(out[k], sampleAsDouble(decoded.samples[5 + k]))) << "element " << 5 + k;
+            EXPECT_EQ(out[50], -12345.0);
+        }
+        // Raw bytes short of the count: by way of the samples, whose getter reads 0 there.
+        SampleBlock cut = block;
+        cut.raw.resize(cut.raw.size() - 1);
+        EXPECT_FALSE(rawElementsToDoubles(cut, 0, 10, out.data()));
+    }
 }
 
 // Every byte value through tables of each kind: floating tables are looked

@@ -720,17 +720,26 @@ TEST_F(ITLogTest, EveryColumnReadInPiecesMatchesTheFileDecodedRecordByRecord) {
 
 TEST_F(ITLogTest, BulkReadsGiveTheValuesAndTimesOfTheSampleBySampleReads) {
     // Float columns and a time column read as raw words, in both byte
-    // orders; 1000 records in blocks of 64 leave a last block of 40.
-    for (const bool big : {false, true}) {
-        SCOPED_TRACE(big ? "big endian" : "little endian");
-        SourcePtr source = openSource(put("bulk.itlog", StandardITLog::bytes(big, 1000)));
-        ASSERT_TRUE(source->isOpen());
-        for (const char* name : {"Speed", "Load", "TimeHigh", "Ch7"}) {
-            SCOPED_TRACE(name);
-            bulkreadcheck::expectBulkReadMatchesEachSample(source->channelByName(text(name)), 64, 1000);
+    // orders; 1000 records in blocks of 64 leave a last block of 40. The
+    // second file has NaNs, -0 and infinities in the Speed column.
+    const uint32_t specials[] = {0x7FC00000u, 0x80000000u, 0xFF800000u, 0x7F800001u, 0xFFC12345u};
+    const itlogtest::ITLogWordMaker special = [&specials](uint64_t i, uint32_t c) {
+        if (c == StandardITLog::kSpeed && i % 37 < 5) return specials[i % 37];
+        return StandardITLog::word(i, c);
+    };
+    for (const bool big : {false, true})
+        for (const bool withSpecials : {false, true}) {
+            SCOPED_TRACE(std::string(big ? "big endian" : "little endian") + (withSpecials ? ", NaN and -0" : ""));
+            const std::string bytes = withSpecials ? itlogtest::itlogBytes(StandardITLog::layout(big), 1000, special)
+                                                   : StandardITLog::bytes(big, 1000);
+            SourcePtr source = openSource(put("bulk.itlog", bytes));
+            ASSERT_TRUE(source->isOpen());
+            for (const char* name : {"Speed", "Load", "TimeHigh", "Ch7"}) {
+                SCOPED_TRACE(name);
+                bulkreadcheck::expectBulkReadMatchesEachSample(source->channelByName(text(name)), 64, 1000);
+            }
+            source->close();
         }
-        source->close();
-    }
 }
 
 TEST_F(ITLogTest, TimesThatGoBackLeaveNoIndexAndSearchesStillEnd) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -164,6 +166,69 @@ TEST_F(StfDataSourceTest, BulkReadsGiveTheValuesAndTimesOfTheSampleBySampleReads
         SCOPED_TRACE(streamed ? "streamed" : "in memory");
         const vorn::RCPtr<LogDataSourceStf> source = open(path, streamed);
         bulkreadcheck::expectBulkReadMatchesEachSample(source->channelByName(String("A")), 96, 2000);
+        source->close();
+    }
+}
+
+TEST_F(StfDataSourceTest, BulkReadsOfEachElementTypeGiveTheValuesOfTheSampleBySampleReads) {
+    // 2000 elements of each type in both byte orders, with and without the
+    // doubling sensor; doubles with NaN and -0 among them. Blocks of 96.
+    const struct {
+        vorncom::DataType type;
+        bool big;
+    } kinds[] = {{vorncom::kTypeUInt8, false}, {vorncom::kTypeInt8, false},  {vorncom::kTypeInt16, false},
+                 {vorncom::kTypeInt16, true},  {vorncom::kTypeUInt16, true}, {vorncom::kTypeInt32, false},
+                 {vorncom::kTypeUInt32, true}, {vorncom::kTypeFloat, false}, {vorncom::kTypeFloat, true},
+                 {vorncom::kTypeDouble, false}};
+    stf::File file;
+    file.ensureSession();
+    Corvane5::Item logger = file.loggerItem();
+    Corvane5::Item sensor = logger.appendChild(ids::TID_SENSOR_SCALAR);
+    sensor.setUtf16(ids::VID_NAME, String("double"));
+    sensor.setValue<double>(ids::VID_FACTOR, 2.0);
+    sensor.setValue<double>(ids::VID_OFFSET, 0.0);
+    std::vector<String> names;
+    uint64_t seed = 12345;
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        const uint32_t size = uint32_t(vorncom::dataTypeSize(kinds[k].type));
+        std::vector<uint8_t> bytes(2000 * size);
+        for (uint8_t& b : bytes) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            b = uint8_t(seed >> 56);
+        }
+        if (kinds[k].type == vorncom::kTypeDouble)
+            for (uint32_t i = 0; i < 2000; i += 50) {
+                const double special = i % 100 == 0 ? std::nan("") : -0.0;
+                std::memcpy(bytes.data() + size_t(i) * 8, &special, 8);
+            }
+        for (const bool sensed : {false, true}) {
+            const String name = String("K") + String::number(int(k)) + (sensed ? String("s") : String(""));
+            Corvane5::Item source = logger.appendChild(ids::TID_SOURCE);
+            source.setUtf16(ids::VID_NAME, name);
+            Corvane5::Item group = logger.appendChild(ids::TID_RATE_GROUP);
+            group.setUtf16(ids::VID_NAME, name);
+            group.setValue<uint8_t>(ids::VID_RATE_INDEX, 3);
+            group.setValue<uint8_t>(ids::VID_DATA_TYPE, vorncom::toStoreValueType(kinds[k].type, kinds[k].big));
+            Corvane5::Item data = logger.appendChild(ids::TID_DATA);
+            data.setUtf16(ids::VID_NAME, name);
+            data.setData(bytes);
+            Corvane5::Item output = logger.appendChild(ids::TID_OUTPUT);
+            output.setUtf16(ids::VID_NAME, name);
+            output.createReference(ids::REF_SOURCE, ids::VID_NAME, source);
+            if (sensed) output.createReference(ids::REF_SENSOR, ids::VID_NAME, sensor);
+            names.push_back(name);
+        }
+    }
+    logger.setValue<uint32_t>(ids::VID_TIME_MS, 60000);
+    const String path(folder.file("kinds.stf").c_str());
+    ASSERT_EQ(file.session()->save(path), 0);
+    for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(streamed ? "streamed" : "in memory");
+        const vorn::RCPtr<LogDataSourceStf> source = open(path, streamed);
+        for (const String& name : names) {
+            SCOPED_TRACE(name.ToStdString());
+            bulkreadcheck::expectBulkReadMatchesEachSample(source->channelByName(name), 96, 2000);
+        }
         source->close();
     }
 }
