@@ -141,8 +141,14 @@ uint32_t LogDataSourceVlo::readSamples(uint32_t channelIndex, SampleBlock& reque
         const uint32_t fit = static_cast<uint32_t>(std::min<uint64_t>(wanted, request.raw.size() / request.elementSize));
         if (withTimes) times.resize(fit);
         read = s.readWidth(request.elementSize, request.raw.data(), withTimes ? times.data() : nullptr, fit);
-        for (uint32_t k = 0; withTimes && k < read && k < request.times.size(); ++k)
-            request.times[k] = TimeValue(static_cast<int64_t>(times[k] * 1000));
+        if (withTimes) {
+            // Through locals: the stores could alias the vectors' own pointers.
+            const uint64_t* from = times.data();
+            TimeValue* to = request.times.data();
+            const std::size_t n = std::min<std::size_t>(read, request.times.size());
+            for (std::size_t k = 0; k < n; ++k)
+                to[k] = TimeValue(static_cast<int64_t>(from[k] * 1000));
+        }
     }
     nextIndex = s.cursorPosition() / r;
     return read;

@@ -1,6 +1,7 @@
 #include "logdata/formats/VloSampleStreams.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +12,8 @@ namespace {
 using vorn::VloChannelIndex;
 using vorn::VloPositionRecord;
 using vorn::VloReaderStream;
+
+static_assert(std::endian::native == std::endian::little, "values are copied as the file stores them");
 
 inline uint64_t littleEndian(const uint8_t* b, uint32_t n) {
     uint64_t v = 0;
@@ -180,21 +183,33 @@ private:
     }
 
     // Decodes records of the block at byte offset inBlock held in bytes.
+    // The times and the values in a loop each, the scale in locals: the
+    // byte stores of the values may alias the stream's members, which a
+    // loop of both would load again for every record.
     template <uint32_t D>
     void decode(const uint8_t* bytes, uint32_t records, uint64_t inBlock, uint8_t* out, uint64_t* times) {
-        const uint64_t firstTick = m_block->firstTick;
-        uint64_t fixedTick = firstTick + inBlock / R;
-        for (uint32_t k = 0; k < records; ++k, bytes += R, out += D) {
-            if (times) {
+        if (times) {
+            const uint64_t firstTick = m_block->firstTick;
+            const uint64_t whole = m_wholeScale, limit = m_wholeScaleLimit;
+            const uint64_t fixedTick = firstTick + inBlock / R;
+            const uint8_t* record = bytes;
+            for (uint32_t k = 0; k < records; ++k, record += R) {
                 uint64_t tick;
                 if constexpr (O == 0)
-                    tick = fixedTick++;
+                    tick = fixedTick + k;
                 else
-                    tick = firstTick + littleEndian(bytes, O);
-                times[k] = ticksToMicroseconds(tick);
+                    tick = firstTick + littleEndian(record, O);
+                times[k] = tick <= limit ? tick * whole : ticksToMicroseconds(tick);
             }
-            const uint64_t value = littleEndian(bytes + O, W);
-            for (uint32_t b = 0; b < D; ++b) out[b] = static_cast<uint8_t>(value >> (8 * b));
+        }
+        for (uint32_t k = 0; k < records; ++k, bytes += R, out += D) {
+            if constexpr (D == W) {
+                // The value's bytes as stored, little-endian both.
+                std::memcpy(out, bytes + O, W);
+            } else {
+                const uint64_t value = littleEndian(bytes + O, W);
+                for (uint32_t b = 0; b < D; ++b) out[b] = static_cast<uint8_t>(value >> (8 * b));
+            }
         }
     }
 
