@@ -280,7 +280,11 @@ inline int32_t narrowValue(const uint8_t* src, uint32_t mask, int shift) {
     }
     if constexpr (W == 2 && ByteSelect) {
         // The low byte of the word shifted as a signed word, in 32-bit lanes.
-        raw = uint32_t(int32_t(int16_t(uint16_t(raw))) >> shift) & 0xFF;
+        const int32_t shifted = int32_t(int16_t(uint16_t(raw))) >> shift;
+        // Unmasked, the byte is the value: sign-extended from its top bit
+        // when signed.
+        if constexpr (!Mask) return Signed ? int32_t(uint32_t(shifted) << 24) >> 24 : shifted & 0xFF;
+        raw = uint32_t(shifted) & 0xFF;
         if constexpr (Signed) raw = uint16_t(int16_t(int8_t(uint8_t(raw))));
     }
     // The element has no bits above its W bytes for the mask's upper half.
