@@ -214,6 +214,7 @@ bool LogPlaybackHandler::playRound() {
         }
         for (auto& c : m_channels) {
             c->reader.seek(yev::TimeValue(t));
+            c->dropReadBlock();
             c->readAhead.clear();
         }
     } else if (m_rateChanged.load()) {
@@ -224,12 +225,7 @@ bool LogPlaybackHandler::playRound() {
         m_rate = m_requestedRate;
     }
     const yev::TimeValue at(t);
-    for (auto& c : m_channels) {
-        while ((c->readAhead.empty() || c->readAhead.back().time < at) && !c->reader.atEnd()) {
-            c->readAhead.push_back({c->reader.currentTime(), c->reader.currentValue()});
-            c->reader.next();
-        }
-    }
+    for (auto& c : m_channels) c->readUpTo(at);
     bool news = false;
     bool anyLeft = false;
     {
@@ -254,10 +250,45 @@ bool LogPlaybackHandler::playRound() {
     if (news && !m_updatePosted.exchange(true)) postUpdate();
     if (anyLeft) return true;
     if (!m_loop.load()) return false;
-    for (auto& c : m_channels) c->reader.rewind();
+    for (auto& c : m_channels) {
+        c->reader.rewind();
+        c->dropReadBlock();
+    }
     std::lock_guard<std::mutex> lock(m_lock);
     m_clockBase = nowUs();
     return true;
+}
+
+void LogPlaybackHandler::PlaybackChannel::readUpTo(yev::TimeValue t) {
+    // An update delivers at most the newest kMaxSamplesPerUpdate samples
+    // handed over, and the first sample at or after t waits for the next
+    // round: older ones would be replaced unseen.
+    constexpr std::size_t kKept = kMaxSamplesPerUpdate + 1;
+    while (readAhead.empty() || readAhead.back().time < t) {
+        if (nextRead == readCount) {
+            if (values.size() < kReadBlock) {
+                values.resize(kReadBlock);
+                times.resize(kReadBlock);
+            }
+            nextRead = 0;
+            readCount = reader.readValues(reader.position(), kReadBlock, values.data(), times.data());
+            if (readCount == 0) return;
+        }
+        // This block's samples up to and with the first one at or after t.
+        std::size_t end = nextRead;
+        while (end < readCount && times[end] < t) ++end;
+        if (end < readCount) ++end;
+        std::size_t from = nextRead;
+        nextRead = end;
+        if (end - from >= kKept) {
+            readAhead.clear();
+            from = end - kKept;
+        } else if (readAhead.size() + (end - from) > kKept) {
+            readAhead.erase(readAhead.begin(),
+                            readAhead.begin() + std::ptrdiff_t(readAhead.size() + (end - from) - kKept));
+        }
+        for (std::size_t i = from; i < end; ++i) readAhead.push_back({times[i], vorncom::Var(values[i])});
+    }
 }
 
 void LogPlaybackHandler::postUpdate() {

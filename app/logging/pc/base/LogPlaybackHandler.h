@@ -113,6 +113,10 @@ protected:
     void stopRequest() override;
 
 private:
+    // The samples a round reads come from the reader a block at a time;
+    // the block's unread part stands in front of the reader's position.
+    static constexpr std::size_t kReadBlock = 256;
+
     struct PlaybackChannel {
         std::vector<PlaybackSample> readAhead, handedOver, taken;
         yev::ChannelSampleReader reader;
@@ -121,6 +125,17 @@ private:
         uint32_t index = 0;
         // The mappings whose source is this channel, in the mappings' order.
         std::vector<std::size_t> routes;
+        std::vector<double> values;
+        std::vector<yev::TimeValue> times;
+        std::size_t nextRead = 0;
+        std::size_t readCount = 0;
+
+        // The reader moved: the block read before no longer follows it.
+        void dropReadBlock() { nextRead = readCount = 0; }
+        // Appends samples from the position on while readAhead is empty or
+        // its last sample is earlier than t, as a walk with next() would,
+        // keeping only the newest of them that an update can still deliver.
+        void readUpTo(yev::TimeValue t);
     };
 
     int64_t nowUs();

@@ -46,7 +46,8 @@ void DataChannelBase::openSpillFile() {
 void DataChannelBase::writeSpill(const void* data, std::size_t bytes, std::size_t values) {
     m_file->write(data, uint32_t(bytes));
     m_written += values;
-    m_blocks = m_file->size() / 4096;
+    m_spilledBytes += bytes;
+    m_blocks = m_spilledBytes / 4096;
 }
 
 void DataChannelBase::closeSpillFile() {

@@ -68,6 +68,8 @@ protected:
     String m_tempPath;
     uint64_t m_written = 0;
     uint64_t m_blocks = 0;
+    // The spill file's size: it is new and only ever written on at its end.
+    uint64_t m_spilledBytes = 0;
 };
 
 inline constexpr std::size_t kDataChannelMemoryBytes = 128 * 1024;
@@ -78,29 +80,46 @@ class DataChannel final : public DataChannelBase {
 public:
     DataChannel() { m_buffer.reserve(kDataChannelMemoryBytes / sizeof(T)); }
 
-    void append(const T& v) {
+    void append(const T& v) { append(&v, 1); }
+
+    // n values in order, as n single appends would take them: the same
+    // minimum and maximum, and the spill file written at the same points.
+    void append(const T* values, std::size_t n) {
+        if (n == 0) return;
+        std::size_t from = 0;
         if (m_buffer.empty() && m_written == 0) {
-            m_min = m_max = v;
-        } else {
-            if (v < m_min) m_min = v;
-            if (m_max < v) m_max = v;
+            m_min = m_max = values[0];
+            from = 1;
         }
-        m_buffer.push_back(v);
-        m_last = v;
-        const std::size_t bytes = m_buffer.size() * sizeof(T);
-        if (m_file) {
-            if (bytes >= kDataChannelFlushBytes) flushBuffer();
-        } else if (bytes >= kDataChannelMemoryBytes) {
-            openSpillFile();
+        T lo = m_min, hi = m_max;
+        for (std::size_t i = from; i < n; ++i) {
+            if (values[i] < lo) lo = values[i];
+            if (hi < values[i]) hi = values[i];
+        }
+        m_min = lo;
+        m_max = hi;
+        m_last = values[n - 1];
+        while (n > 0) {
+            // The buffer always lies below its limit between appends: the
+            // append that reaches the limit writes it out.
+            const std::size_t limit = m_file ? kDataChannelFlushBytes : kDataChannelMemoryBytes;
+            const std::size_t bytes = m_buffer.size() * sizeof(T);
+            const std::size_t toLimit = bytes >= limit ? 1 : (limit - bytes + sizeof(T) - 1) / sizeof(T);
+            const std::size_t take = std::min(n, toLimit);
+            m_buffer.insert(m_buffer.end(), values, values + take);
+            values += take;
+            n -= take;
+            if (take < toLimit) break;
+            if (!m_file) openSpillFile();
             flushBuffer();
         }
     }
 
+    // The spill file is not forced to the disk: the store reads it back in
+    // this process before it is deleted, and a sync per channel would make
+    // the export wait on the disk for files nobody keeps.
     void finish() override {
-        if (m_file) {
-            flushBuffer();
-            m_file->flush();
-        }
+        if (m_file) flushBuffer();
     }
 
     bool store(Corvane5::Item& item) override {
@@ -108,8 +127,14 @@ public:
         return storeFromFile(item, sizeof(T));
     }
 
-    // Closes the spill file once filled, so that the store may read it.
-    void closeStream() { closeSpillFile(); }
+    // Closes the spill file once filled, so that the store may read it. A
+    // channel that spilled gives its buffer back then: the export keeps
+    // every channel until the save, and their buffers would otherwise add
+    // up to 128 KiB a channel.
+    void closeStream() {
+        closeSpillFile();
+        if (!m_tempPath.empty()) std::vector<T>().swap(m_buffer);
+    }
 
     uint64_t count() const { return m_written + m_buffer.size(); }
     const std::vector<T>& buffer() const { return m_buffer; }
@@ -195,17 +220,38 @@ uint32_t ExportChannelFiller<T>::refill() {
 template <class T>
 void ExportChannelFiller<T>::run() {
     seekExportStream(m_stream, m_start);
-    if (refill() != 0) {
+    if (refill() != 0 && m_start < m_end) {
+        // The ticks go out a chunk at a time, a chunk ending where the
+        // cancel is looked at, and the progress word is written once a
+        // chunk with the value of its last tick.
+        constexpr uint32_t kChunk = 4096;
+        std::vector<T> out(kChunk);
+        const uint64_t tickCount = (m_end - m_start - 1) / m_step + 1;
         T current{};
-        uint64_t ticks = 0;
-        for (uint64_t t = m_start; t < m_end; t += m_step) {
-            while (m_position < m_count && m_times[m_position] < t) {
-                current = valueAt(m_position);
-                if (++m_position == m_count) refill();
+        uint64_t t = m_start;
+        for (uint64_t done = 0; done < tickCount;) {
+            const auto chunk = static_cast<uint32_t>(std::min<uint64_t>(kChunk, tickCount - done));
+            for (uint32_t k = 0; k < chunk;) {
+                while (m_position < m_count && m_times[m_position] < t) {
+                    current = valueAt(m_position);
+                    if (++m_position == m_count) refill();
+                }
+                // Every tick up to the next sample's time holds the value.
+                uint32_t run = chunk - k;
+                if (m_position < m_count) {
+                    const uint64_t gap = m_times[m_position] - t;
+                    if (gap < m_step) run = 1;
+                    else run = static_cast<uint32_t>(std::min<uint64_t>(run, gap / m_step + 1));
+                }
+                std::fill_n(out.data() + k, run, current);
+                k += run;
+                t += uint64_t(run) * m_step;
             }
-            m_channel.append(current);
-            if (m_end != m_start) m_progress.percent.store(int32_t((t - m_start) * 100 / (m_end - m_start)));
-            if ((++ticks & 0xFFF) == 0 && m_keepRunning && !m_keepRunning->load()) throwExportCancelled();
+            m_channel.append(out.data(), chunk);
+            done += chunk;
+            const uint64_t last = m_start + (done - 1) * m_step;
+            m_progress.percent.store(int32_t((last - m_start) * 100 / (m_end - m_start)));
+            if (chunk == kChunk && m_keepRunning && !m_keepRunning->load()) throwExportCancelled();
         }
     }
     m_channel.finish();

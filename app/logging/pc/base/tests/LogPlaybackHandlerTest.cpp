@@ -15,13 +15,16 @@
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
+#include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/formats/LogFileTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,13 +67,16 @@ struct Delivery {
 // One log channel "A": a sample every 10 ms from 0 to 490 ms, value 100 + i.
 // A second channel "B" that nothing maps.
 struct LogPlaybackTest : ::testing::Test {
-    void SetUp() override {
-        yev::registerLogFormats();
+    virtual std::vector<playbacktest::LogChannelPlan> plans() const {
         playbacktest::LogChannelPlan a{"A", {}}, b{"B", {}};
         for (uint64_t i = 0; i < 50; ++i) a.samples.push_back({i * 10, 100 + i});
         for (uint64_t i = 0; i < 5; ++i) b.samples.push_back({i * 100, 7});
+        return {a, b};
+    }
+    void SetUp() override {
+        yev::registerLogFormats();
         const String path = String::FromUTF8(folder.file("play.ZolPcLog").c_str());
-        ASSERT_TRUE(playbacktest::writePlaybackLog(path, {a, b}));
+        ASSERT_TRUE(playbacktest::writePlaybackLog(path, plans()));
         file = new yev::LogFile(RefCountedGuardedPtr<yev::LogFile>());
         file->setFileName(path);
         file->addEventHandler(&watch);
@@ -269,6 +275,141 @@ TEST_F(LogPlaybackTest, WithoutAListenerSetNothingIsDeliveredOrAnnounced) {
     EXPECT_TRUE(runTime.empty());
     EXPECT_TRUE(mapValue.empty());
     EXPECT_TRUE(positions.empty());
+}
+
+// Many samples a round, bursts on one tick, gaps, and a channel whose first
+// sample comes late (a NaN stands before it), played into channels of
+// doubles, which take every value whole: each update must carry the bytes
+// and times a bare reader's walk over the same samples gives for the round.
+struct LogPlaybackReadTest : LogPlaybackTest {
+    std::vector<playbacktest::LogChannelPlan> plans() const override {
+        playbacktest::LogChannelPlan a{"A", {}}, b{"B", {}};
+        uint64_t t = 0;
+        for (uint64_t i = 0; i < 6000; ++i) {
+            a.samples.push_back({t, (i * 40503u) & 0xFFFF});
+            t += (i % 5 == 0) ? 0 : (i * 7) % 11 + 1;  // equal stamps now and then, gaps up to 11 ms
+        }
+        for (uint64_t k = 0; k < 3000; ++k) b.samples.push_back({777 + k * 5, 60000 + k});
+        return {a, b};
+    }
+    struct Got {
+        std::vector<uint8_t> bytes;
+        uint64_t timeUs;
+        bool operator==(const Got&) const = default;
+    };
+    void SetUp() override {
+        LogPlaybackTest::SetUp();
+        for (const char* name : {"ExactA", "ExactB"}) {
+            auto p = std::make_unique<vorncom::Parameter>(definition.get(), s(name),
+                                                          vorncom::EcuDataRef{name[5] == 'A' ? 0x7100u : 0x7200u, 8, 0});
+            p->setFloatingRaw(true);
+            exact.push_back(p.get());
+            definition->channels().append(std::move(p));
+        }
+        got.resize(2);
+        for (std::size_t i = 0; i < 2; ++i) {
+            auto callback = std::make_shared<vorncom::DataListenerCallback>([this, i](const vorncom::DataNotification& n) {
+                got[i].push_back({std::vector<uint8_t>(n.bytes, n.bytes + n.range.size), n.timeUs});
+            });
+            callbacks.push_back(callback);
+            vorncom::DataListener l;
+            l.callback = callback;
+            l.range = exact[i]->dataRef();
+            api->listeners().add(l);
+        }
+        mappings = {mapping("A", "ExactA", 0.5, 3), mapping("B", "ExactB", 0, -0.25)};
+        handler.setMappings(mappings);
+        handler.bindMappings(&ecu);
+        // Every sample of each channel as the bare reader walks it.
+        const yev::LogDataSource::ChannelsState state = file->dataSource()->channels();
+        for (const char* name : {"A", "B"}) {
+            Walk w;
+            for (const yev::LogChannelPtr& c : state->data)
+                if (c->name() == s(name)) w.channel = c;
+            EXPECT_TRUE(w.channel) << name;
+            yev::ChannelSampleReader reader(w.channel);
+            for (reader.rewind(); !reader.atEnd(); reader.next()) {
+                w.times.push_back(reader.currentTime());
+                w.values.push_back(reader.currentValue().toDouble());
+            }
+            walks.push_back(std::move(w));
+        }
+    }
+    struct Walk {
+        yev::LogChannelPtr channel;
+        std::vector<yev::TimeValue> times;
+        std::vector<double> values;
+        std::size_t next = 0;
+    };
+    // What an update after a round to `at` delivers from the walk: the
+    // newest eight of the samples from the walk's place up to the first one
+    // at or after `at`, which stays for the next round.
+    void expectRound(yev::TimeValue at, const char* what) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            Walk& w = walks[i];
+            std::size_t end = w.next;
+            while (end < w.times.size() && w.times[end] < at) ++end;
+            std::vector<Got> expected;
+            for (std::size_t k = end - std::min<std::size_t>(end - w.next, 8); k < end; ++k) {
+                const vorncom::Var raw = exact[i]->realToRaw(vorncom::Var(mappings[i].scale(w.values[k])));
+                const vorncom::EcuRaw bytes = exact[i]->toEcuRaw(raw);
+                expected.push_back({std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size()),
+                                    uint64_t((w.times[k] + handler.timeOfDayOffset()).count / 1000)});
+            }
+            w.next = end;
+            EXPECT_EQ(got[i], expected) << what << ", channel " << i << ", at " << at.count;
+            got[i].clear();
+        }
+    }
+    // The walk after a seek to t: from where a reader's seek lands.
+    void seekWalks(yev::TimeValue t) {
+        for (Walk& w : walks) {
+            yev::ChannelSampleReader reader(w.channel);
+            reader.seek(t);
+            w.next = std::size_t(reader.position());
+        }
+    }
+    bool walksEnded() const {
+        for (const Walk& w : walks)
+            if (w.next < w.times.size()) return false;
+        return true;
+    }
+
+    std::vector<vorncom::Parameter*> exact;
+    LogChannelMappings mappings;
+    std::vector<std::vector<Got>> got;
+    std::vector<Walk> walks;
+};
+
+TEST_F(LogPlaybackReadTest, EveryUpdateCarriesTheSamplesABareReaderWalkGives) {
+    ASSERT_EQ(walks.size(), 2u);
+    ASSERT_TRUE(std::isnan(walks[1].values[0])) << "B's first sample comes late: a NaN stands at 0";
+    start();
+    handler.setLoop(true);
+    const auto round = [&](uint32_t ms, const char* what) {
+        ticks.ms += ms;
+        ASSERT_TRUE(handler.playRound());
+        handler.tick();
+        expectRound(handler.position(), what);
+    };
+    for (uint32_t ms : {0u, 1u, 3u, 40u, 40u, 17u, 2u, 40u}) round(ms, "at 1x");
+    handler.setRate(16.0);
+    for (int i = 0; i < 6; ++i) round(40, "at 16x");
+    // A seek delivers at once here (no thread plays), from a reader of its
+    // own; the round after it plays on from the target.
+    for (const int64_t toMs : {9001, 1234, 0}) {
+        handler.seek(yev::TimeValue(toMs * 1000000));
+        for (auto& g : got) g.clear();
+        seekWalks(yev::TimeValue(toMs * 1000000));
+        round(0, "the round after a seek");
+        for (int i = 0; i < 5; ++i) round(13, "after a seek");
+    }
+    // Played to the end and round again from the start.
+    int rounds = 0;
+    while (!walksEnded() && rounds++ < 1000) round(40, "towards the end");
+    ASSERT_TRUE(walksEnded());
+    for (Walk& w : walks) w.next = 0;
+    for (int i = 0; i < 4; ++i) round(40, "looped");
 }
 
 // The real thread: a seek past the end while playing ends playback, and

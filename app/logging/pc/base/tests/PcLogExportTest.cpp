@@ -18,8 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -57,6 +62,29 @@ TEST(OpenLogIn, TheChoicesKeepTheirOrderAndOnlyFoundProgramsAreOffered) {
     }
     setPcLogProgramFinder(nullptr);
 }
+
+// Spill files go to the test's own folder while it lives: exports of other
+// processes (tests run side by side) then neither meet nor count them.
+class OwnSpillFolder {
+public:
+    explicit OwnSpillFolder(const testing_support::TempFolder& folder) : m_folder(folder.path()) {
+        yev::setTemporaryFileNamer([this](const String& prefix) {
+            const std::filesystem::path path =
+                m_folder / (prefix.ToStdString() + "-" + std::to_string(++m_made) + ".tmp");
+            std::ofstream(path, std::ios::binary);
+            return String::FromUTF8(path.string().c_str());
+        });
+    }
+    ~OwnSpillFolder() { yev::setTemporaryFileNamer(nullptr); }
+    OwnSpillFolder(const OwnSpillFolder&) = delete;
+    OwnSpillFolder& operator=(const OwnSpillFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_folder; }
+
+private:
+    std::filesystem::path m_folder;
+    int m_made = 0;
+};
 
 struct Sample {
     uint64_t ms;
@@ -237,6 +265,143 @@ TEST(DataChannel, SmallChannelsAreStoredFromMemory) {
     EXPECT_EQ(last, 7.25f);
 }
 
+// The bytes a channel holds: its spill file's, else its buffer's.
+template <class T>
+std::vector<uint8_t> heldBytes(const DataChannel<T>& channel) {
+    if (channel.tempPath().empty()) {
+        const auto* p = reinterpret_cast<const uint8_t*>(channel.buffer().data());
+        return std::vector<uint8_t>(p, p + channel.buffer().size() * sizeof(T));
+    }
+    std::ifstream in(channel.tempPath().ToStdString(), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Appending a run of values at once writes the same spill file, in the same
+// pieces, with the same minimum, maximum and last value as appending them
+// one by one; a channel that spilled gives its buffer back once closed.
+TEST(DataChannel, RunsOfValuesSpillAsSingleAppendsDo) {
+    testing_support::TempFolder folder("pclog-export");
+    OwnSpillFolder spills(folder);
+    std::vector<uint16_t> values(70001);
+    uint32_t x = 12345;
+    for (uint16_t& v : values) {
+        x = x * 1103515245u + 12345u;
+        v = uint16_t(x >> 16);
+    }
+    DataChannel<uint16_t> single;
+    for (uint16_t v : values) single.append(v);
+    single.finish();
+    const std::vector<uint8_t> expected = heldBytes(single);
+    ASSERT_EQ(expected.size(), values.size() * 2);
+
+    for (std::size_t run : {std::size_t(1), std::size_t(3), std::size_t(2047), std::size_t(2048),
+                            std::size_t(4096), std::size_t(65537), values.size()}) {
+        DataChannel<uint16_t> bulk;
+        for (std::size_t at = 0; at < values.size(); at += run) {
+            const std::size_t n = std::min(run, values.size() - at);
+            bulk.append(values.data() + at, n);
+            // Every value that went out went in a piece of the single path.
+            EXPECT_EQ(bulk.valuesWritten() % 2048, 0u) << run;
+            EXPECT_LT(bulk.buffer().size() * 2, bulk.tempPath().empty() ? 128 * 1024u : 4096u) << run;
+        }
+        bulk.finish();
+        EXPECT_EQ(bulk.valuesWritten(), single.valuesWritten()) << run;
+        EXPECT_EQ(bulk.blocksWritten(), single.blocksWritten()) << run;
+        EXPECT_EQ(bulk.minimum(), single.minimum()) << run;
+        EXPECT_EQ(bulk.maximum(), single.maximum()) << run;
+        EXPECT_EQ(bulk.last(), values.back()) << run;
+        EXPECT_EQ(heldBytes(bulk), expected) << run;
+        bulk.closeStream();
+        EXPECT_EQ(bulk.buffer().capacity(), 0u) << "a spilled channel holds no buffer once closed";
+    }
+
+    // Floating-point values keep the comparisons of single appends: a NaN
+    // after the first value is never a limit, -0 does not replace +0.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::vector<double>> sequences = {
+        {0.0, -0.0, nan, -2.5, 7.0}, {nan, 1.0, -1.0}, {-0.0, 0.0, 3.0}, {5.0}};
+    for (const std::vector<double>& seq : sequences) {
+        DataChannel<double> one, all;
+        for (double v : seq) one.append(v);
+        all.append(seq.data(), seq.size());
+        EXPECT_EQ(std::bit_cast<uint64_t>(all.minimum()), std::bit_cast<uint64_t>(one.minimum()));
+        EXPECT_EQ(std::bit_cast<uint64_t>(all.maximum()), std::bit_cast<uint64_t>(one.maximum()));
+        EXPECT_EQ(heldBytes(all), heldBytes(one));
+    }
+}
+
+// Sample and hold, written out tick by tick: each tick takes the last
+// sample strictly before it, 0 before the first.
+template <class T>
+std::vector<T> heldAtTicks(const std::vector<Sample>& samples, uint64_t endUs, uint32_t periodMs, bool swap) {
+    std::vector<T> out;
+    T current{};
+    std::size_t i = 0;
+    for (uint64_t t = 0; t < endUs; t += uint64_t(periodMs) * 1000) {
+        while (i < samples.size() && samples[i].ms * 1000 < t) {
+            uint8_t bytes[sizeof(T)];
+            for (std::size_t b = 0; b < sizeof(T); ++b) bytes[b] = uint8_t(samples[i].value >> (8 * b));
+            if (swap) std::reverse(bytes, bytes + sizeof(T));
+            std::memcpy(&current, bytes, sizeof(T));
+            ++i;
+        }
+        out.push_back(current);
+    }
+    return out;
+}
+
+template <class T>
+void expectFilledAsHeld(const String& path, const ChannelPlan& plan, uint64_t endUs, uint32_t periodMs, bool swap,
+                        const char* what) {
+    writeLog(path, {plan});
+    std::unique_ptr<VloChannelReader> reader = openLog(path);
+    DataChannel<T> channel;
+    ExportProgress progress;
+    ExportChannelFiller<T>(channel, reader->stream(0), 0, endUs, periodMs, swap, progress).run();
+    const std::vector<T> expected = heldAtTicks<T>(plan.samples, endUs, periodMs, swap);
+    ASSERT_EQ(channel.count(), expected.size()) << what << " every " << periodMs << " ms";
+    const std::vector<uint8_t> bytes = heldBytes(channel);
+    ASSERT_EQ(bytes.size(), expected.size() * sizeof(T)) << what;
+    std::size_t wrong = 0, first = expected.size();
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        if (std::memcmp(bytes.data() + k * sizeof(T), &expected[k], sizeof(T)) != 0 && wrong++ == 0) first = k;
+    EXPECT_EQ(wrong, 0u) << what << " every " << periodMs << " ms, first at tick " << first;
+    const uint64_t lastTick = (expected.size() - 1) * uint64_t(periodMs) * 1000;
+    EXPECT_EQ(progress.percent.load(), int32_t(lastTick * 100 / endUs)) << what;
+}
+
+// The filler against the tick-by-tick walk above, every value compared, in
+// memory and spilled: dense and sparse channels, bursts on one tick, gaps of
+// many ticks, a late first sample and samples right on the ticks.
+TEST(PcLogExportFill, EveryTickHoldsTheSampleTheTickByTickWalkGives) {
+    testing_support::TempFolder folder("pclog-export");
+    OwnSpillFolder spills(folder);
+    const String path(folder.file("held.ZolPcLog").c_str());
+    ChannelPlan dense, sparse, late;
+    dense.source = described("Dense", 2, {"d"});
+    for (uint64_t t = 0; t < 70000; ++t) dense.samples.push_back({t, t * 7 + 3});
+    sparse.source = described("Sparse", 2, {"s"});
+    for (uint64_t t = 0, k = 0; t < 60000; ++k) {
+        sparse.samples.push_back({t, 1000 + k});
+        // Bursts of four on one tick, then gaps from 1 ms to 2.4 s.
+        if (k % 4 != 3) continue;
+        t += (k * 7919) % 2400 + 1;
+    }
+    late.source = described("Late", 2, {"l"});
+    for (uint64_t t = 2500; t < 9000; t += 20) late.samples.push_back({t, t});
+    for (const uint32_t period : {1u, 2u, 5u, 20u, 1000u}) {
+        expectFilledAsHeld<uint16_t>(path, dense, 70000 * 1000, period, false, "dense");
+        expectFilledAsHeld<uint16_t>(path, sparse, 61234 * 1000, period, true, "sparse, swapped");
+        expectFilledAsHeld<uint16_t>(path, late, 9001 * 1000, period, false, "late first sample");
+    }
+    ChannelPlan three = sparse;
+    three.typeCode = 3;
+    three.source = described("Three", 3, {"t"});
+    for (Sample& s : three.samples) s.value = s.value * 0x10101 + 0x030201;
+    expectFilledAsHeld<types::uint24>(path, three, 61234 * 1000, 1, true, "24-bit, swapped");
+    expectFilledAsHeld<types::uint24>(path, three, 61234 * 1000, 10, false, "24-bit");
+}
+
 std::vector<uint64_t> every(uint64_t stepUs, int count, uint64_t from = 0) {
     std::vector<uint64_t> t;
     for (int i = 0; i < count; ++i) t.push_back(from + uint64_t(i) * stepUs);
@@ -322,6 +487,7 @@ TEST(PcLogExportSettings, ChannelsComeFromTheLogWithTheirProposedRates) {
 class StfExport : public ::testing::Test {
 protected:
     testing_support::TempFolder folder{"pclog-export"};
+    OwnSpillFolder spills{folder};
     String logPath{folder.file("run.ZolPcLog").c_str()};
     String stfPath{folder.file("run.stf").c_str()};
 };
@@ -420,7 +586,7 @@ TEST_F(StfExport, TheLogReaderFindsEveryChannelResampledWithMarkersAndNotes) {
     EXPECT_TRUE(text.EndsWith(String("\r\nDriver: Ann"))) << text;
 
     // No spill file outlives the export.
-    for (const auto& entry : std::filesystem::directory_iterator(yev::defaultTemporaryFolder().ToStdString()))
+    for (const auto& entry : std::filesystem::directory_iterator(spills.path()))
         EXPECT_EQ(entry.path().filename().string().find("DataChan"), std::string::npos) << entry.path();
 }
 
