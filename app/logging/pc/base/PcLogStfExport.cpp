@@ -267,8 +267,9 @@ bool PCLoggingExporterImpl::convert(const std::atomic<bool>* keepRunning) {
     m_endTime = m_reader->endTimeUs();
     log.setValue<uint32_t>(ids::VID_TIME_MS, uint32_t(m_endTime / 1000));
 
-    // The store reads the spill files when it saves: every channel stays
-    // until then.
+    // The store reads the spill files when it saves: every channel that
+    // spilled stays until then. One stored from memory was copied into the
+    // store and goes at once.
     std::vector<RCPtr<DataChannelBase>> keep;
     for (int i = 0; i < count; ++i) {
         m_progress->currentChannel = i;
@@ -292,7 +293,7 @@ bool PCLoggingExporterImpl::convert(const std::atomic<bool>* keepRunning) {
         RCPtr<DataChannelBase> values = createDataChannel(size_t(i), periods[size_t(i)], code == 2, keepRunning);
         if (!values->store(data))
             throw Exception(tr("Failed to store the samples of channel \"%0\"").arg(channel.srcName));
-        keep.push_back(values);
+        if (!values->tempPath().empty()) keep.push_back(values);
 
         Corvane5::Item rate = log.appendChild(ids::TID_RATE_GROUP);
         rate.setUtf16(ids::VID_NAME, s);
