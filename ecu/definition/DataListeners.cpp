@@ -140,28 +140,57 @@ bool AddressIntervalSet::isRegistered(const std::weak_ptr<DataListenerCallback>&
     return false;
 }
 
+namespace {
+
+// What a listener of the node at part is told; false when the part holds
+// nothing of its range.
+bool notificationFor(const DataListener& l, const EcuDataRef& part, uint32_t offset, uint32_t firstOffset,
+                     uintptr_t u, uintptr_t w, const uint8_t* data, uint64_t timeUs, DataNotification& n) {
+    n = DataNotification{l.tag, part, offset, u, w, timeUs, nullptr};
+    if (!(l.range == part)) {
+        n.range = EcuDataRef::intersection(l.range, part);
+        if (l.range.address > part.address) n.offset = offset + (l.range.address - part.address);
+    }
+    if (data) n.bytes = data + (n.offset - firstOffset);
+    return !(n.range.address == kNoEcuAddress || n.range.size == 0);
+}
+
+}  // namespace
+
 void AddressIntervalSet::deliver(const EcuDataRef& block, uint32_t offset, uintptr_t u, uintptr_t w,
                                  const uint8_t* data, uint64_t timeUs) {
     const uint32_t firstOffset = offset;
     auto it = lowerBound(keyOf(block.address, block.extension));
     if (it == m_nodes.end() || it->key != keyOf(block.address, block.extension)) return;
+    const uint64_t blockEnd = keyOf(block.address, block.extension) + block.size;
+
+    // A block for one listener, reaching no further node, and no global
+    // listener (a played value, a single channel read): the listener is
+    // called from its entry. Nothing is called after it, so the list that
+    // keeps a longer delivery safe from the callbacks' changes is not needed.
+    if (const auto next = std::next(it);
+        m_globalListeners.empty() && it->bucket->listeners.size() == 1 &&
+        (next == m_nodes.end() || next->key + next->bucket->maxSize > blockEnd)) {
+        const DataListener& l = it->bucket->listeners.front();
+        DataNotification n;
+        if (block.size < l.range.size || (l.passive && m_activeOnly) ||
+            !notificationFor(l, block, offset, firstOffset, u, w, data, timeUs, n))
+            return;
+        if (const auto callback = l.callback.lock()) (*callback)(n);
+        return;
+    }
+
     m_pending.clear();
     for (const GlobalDataListener& g : m_globalListeners)
         if (!(g.passive && m_activeOnly))
             m_pending.push_back({g.callback, {g.tag, block, offset, u, w, timeUs, data}});
 
     EcuDataRef part = block;
-    const uint64_t blockEnd = keyOf(block.address, block.extension) + block.size;
     while (true) {
         for (const DataListener& l : it->bucket->listeners) {
             if (part.size < l.range.size || (l.passive && m_activeOnly) || l.callback.expired()) continue;
-            DataNotification n{l.tag, part, offset, u, w, timeUs, nullptr};
-            if (!(l.range == part)) {
-                n.range = EcuDataRef::intersection(l.range, part);
-                if (l.range.address > part.address) n.offset = offset + (l.range.address - part.address);
-            }
-            if (data) n.bytes = data + (n.offset - firstOffset);
-            if (n.range.address == kNoEcuAddress || n.range.size == 0) continue;
+            DataNotification n;
+            if (!notificationFor(l, part, offset, firstOffset, u, w, data, timeUs, n)) continue;
             m_pending.push_back({l.callback, n});
         }
         const auto next = std::next(it);

@@ -212,6 +212,69 @@ TEST(AddressIntervalSet, ChangesDuringADelivery) {
     EXPECT_EQ(kept.got.size(), 1u);
 }
 
+// A block for one listener alone is delivered as any other: the part, the
+// flags, a receiver that is gone, and a callback that changes the set.
+TEST(AddressIntervalSet, ALoneListenerIsToldAsInAnyDelivery) {
+    const uint8_t bytes[4] = {9, 8, 7, 6};
+    struct Case {
+        const char* what;
+        EcuDataRef listened;
+        EcuDataRef block;
+        bool passive;
+        bool activeOnly;
+        std::size_t calls;
+    };
+    const Case cases[] = {
+        {"its own range", {0x200, 4, 0}, {0x200, 4, 0}, false, false, 1},
+        {"a block longer than its range", {0x200, 2, 0}, {0x200, 4, 0}, false, false, 1},
+        {"a block shorter than its range", {0x200, 8, 0}, {0x200, 4, 0}, false, false, 0},
+        {"passive, all served", {0x200, 4, 0}, {0x200, 4, 0}, true, false, 1},
+        {"passive, only active ones served", {0x200, 4, 0}, {0x200, 4, 0}, true, true, 0},
+        {"another extension", {0x200, 4, 1}, {0x200, 4, 0}, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        AddressIntervalSet set;
+        set.setActiveOnly(c.activeOnly);
+        Receiver r;
+        set.add(r.listener(c.listened, 7, 0, c.passive));
+        set.deliver(c.block, 40, 1, 2, bytes, 555);
+        ASSERT_EQ(r.got.size(), c.calls) << c.what;
+        if (c.calls == 0) continue;
+        EXPECT_EQ(r.got[0].tag, 7) << c.what;
+        EXPECT_EQ(r.got[0].range, c.listened) << c.what;
+        EXPECT_EQ(r.got[0].offset, 40u) << c.what;
+        EXPECT_EQ(r.got[0].u, 1u) << c.what;
+        EXPECT_EQ(r.got[0].w, 2u) << c.what;
+        EXPECT_EQ(r.got[0].bytes, bytes) << c.what;
+        EXPECT_EQ(r.got[0].timeUs, 555u) << c.what;
+    }
+
+    AddressIntervalSet set;
+    auto gone = std::make_unique<Receiver>();
+    set.add(gone->listener({0x200, 4, 0}));
+    gone.reset();
+    set.deliver({0x200, 4, 0}, 0, 0, 0);  // nobody left to call
+
+    // The callback takes its own listener out and puts another in its
+    // place: the delivery ends with the first, the next one reaches the new.
+    Receiver next;
+    std::vector<int> order;
+    DataListener self;
+    auto replacing = std::make_shared<DataListenerCallback>([&](const DataNotification&) {
+        order.push_back(1);
+        set.remove(self);
+        set.add(next.listener({0x300, 4, 0}));
+    });
+    self = DataListener{replacing, {0x300, 4, 0}, 1};
+    set.add(self);
+    set.deliver({0x300, 4, 0}, 0, 0, 0);
+    EXPECT_EQ(order, (std::vector<int>{1}));
+    EXPECT_TRUE(next.got.empty());
+    set.deliver({0x300, 4, 0}, 0, 0, 0);
+    EXPECT_EQ(order.size(), 1u);
+    EXPECT_EQ(next.got.size(), 1u);
+}
+
 TEST(AddressIntervalSet, BuildsSortedRequestsFromItsNodes) {
     AddressIntervalSet set;
     Receiver r;

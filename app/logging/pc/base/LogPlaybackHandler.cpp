@@ -170,7 +170,7 @@ void LogPlaybackHandler::seek(yev::TimeValue t) {
         yev::ChannelSampleReader reader(c->channel, 16);
         reader.seek(t);
         while ((c->taken.empty() || c->taken.back().time < t) && !reader.atEnd()) {
-            c->taken.push_back({reader.currentTime(), reader.currentValue()});
+            c->taken.push_back({reader.currentTime(), reader.currentValue().toDouble()});
             reader.next();
         }
     }
@@ -287,7 +287,7 @@ void LogPlaybackHandler::PlaybackChannel::readUpTo(yev::TimeValue t) {
             readAhead.erase(readAhead.begin(),
                             readAhead.begin() + std::ptrdiff_t(readAhead.size() + (end - from) - kKept));
         }
-        for (std::size_t i = from; i < end; ++i) readAhead.push_back({times[i], vorncom::Var(values[i])});
+        for (std::size_t i = from; i < end; ++i) readAhead.push_back({times[i], values[i]});
     }
 }
 
@@ -383,7 +383,7 @@ void LogPlaybackHandler::deliver(PlaybackChannel& channel, const LogChannelMappi
     const std::size_t first = count > kMaxSamplesPerUpdate ? count - kMaxSamplesPerUpdate : 0;
     for (std::size_t i = first; i < count; ++i) {
         const PlaybackSample& sample = channel.taken[i];
-        const vorncom::Var raw = parameter->realToRaw(vorncom::Var(mapping.scale(sample.value.toDouble())));
+        const vorncom::Var raw = parameter->realToRaw(vorncom::Var(mapping.scale(sample.value)));
         const vorncom::EcuRaw bytes = parameter->toEcuRaw(raw);
         // A value the channel's memory cannot hold whole is not delivered.
         if (bytes.size() < ref.size) continue;

@@ -39,7 +39,8 @@ namespace vorn {
 
 struct PlaybackSample {
     yev::TimeValue time;  // from the start of the log
-    vorncom::Var value;
+    // The reader's value there, as the double the mappings scale.
+    double value = 0;
 };
 
 class LogPlaybackHandler : public vorncom::CommsHandlerBase, public Thread {
