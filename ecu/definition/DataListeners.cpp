@@ -157,6 +157,47 @@ bool notificationFor(const DataListener& l, const EcuDataRef& part, uint32_t off
 
 }  // namespace
 
+bool AddressIntervalSet::isLone(std::vector<Node>::const_iterator it, uint64_t blockEnd) const {
+    if (!m_globalListeners.empty() || it->bucket->listeners.size() != 1) return false;
+    const auto next = std::next(it);
+    return next == m_nodes.end() || next->key + next->bucket->maxSize > blockEnd;
+}
+
+void AddressIntervalSet::deliverEach(const EcuDataRef& block, std::size_t n,
+                                     const std::function<bool(std::size_t, BlockValue&)>& next) {
+    const uint64_t key = keyOf(block.address, block.extension);
+    std::size_t i = 0;
+    while (i < n) {
+        const auto it = lowerBound(key);
+        if (it == m_nodes.end() || it->key != key || !isLone(it, key + block.size)) break;
+        // Copies of what the values need: a callback's change may take the
+        // entry away.
+        const DataListener& l = it->bucket->listeners.front();
+        DataNotification base;
+        const bool reaches =
+            block.size >= l.range.size && notificationFor(l, block, 0, 0, 0, 0, nullptr, 0, base);
+        const bool passive = l.passive;
+        const std::shared_ptr<DataListenerCallback> callback = reaches ? l.callback.lock() : nullptr;
+        const int32_t revision = m_revision;
+        for (; i < n && m_revision == revision; ++i) {
+            BlockValue v;
+            if (!next(i, v)) continue;
+            // Held only here: the receiver has let its callback go.
+            if (!callback || callback.use_count() == 1 || (passive && m_activeOnly)) continue;
+            DataNotification note = base;
+            note.u = v.u;
+            note.w = v.w;
+            note.timeUs = v.timeUs;
+            if (v.data) note.bytes = v.data + note.offset;
+            (*callback)(note);
+        }
+    }
+    for (; i < n; ++i) {
+        BlockValue v;
+        if (next(i, v)) deliver(block, 0, v.u, v.w, v.data, v.timeUs);
+    }
+}
+
 void AddressIntervalSet::deliver(const EcuDataRef& block, uint32_t offset, uintptr_t u, uintptr_t w,
                                  const uint8_t* data, uint64_t timeUs) {
     const uint32_t firstOffset = offset;
@@ -168,9 +209,7 @@ void AddressIntervalSet::deliver(const EcuDataRef& block, uint32_t offset, uintp
     // listener (a played value, a single channel read): the listener is
     // called from its entry. Nothing is called after it, so the list that
     // keeps a longer delivery safe from the callbacks' changes is not needed.
-    if (const auto next = std::next(it);
-        m_globalListeners.empty() && it->bucket->listeners.size() == 1 &&
-        (next == m_nodes.end() || next->key + next->bucket->maxSize > blockEnd)) {
+    if (isLone(it, blockEnd)) {
         const DataListener& l = it->bucket->listeners.front();
         DataNotification n;
         if (block.size < l.range.size || (l.passive && m_activeOnly) ||

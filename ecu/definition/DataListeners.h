@@ -97,6 +97,21 @@ public:
     void deliver(const EcuDataRef& block, uint32_t offset, uintptr_t u, uintptr_t w, const uint8_t* data = nullptr,
                  uint64_t timeUs = 0);
 
+    // The words of one value that deliverEach hands on.
+    struct BlockValue {
+        uintptr_t u = 0;
+        uintptr_t w = 0;
+        const uint8_t* data = nullptr;
+        uint64_t timeUs = 0;
+    };
+    // n values of one block, one after the other, each as deliver(block, 0,
+    // u, w, data, timeUs) takes it: next(i, value) makes value i just before
+    // it goes out, false for one that is not delivered. A block's only
+    // listener is looked up once for them all, and again once a callback
+    // has changed the set.
+    void deliverEach(const EcuDataRef& block, std::size_t n,
+                     const std::function<bool(std::size_t, BlockValue&)>& next);
+
     void setActiveOnly(bool on) { m_activeOnly = on; }
     bool activeOnly() const { return m_activeOnly; }
     int32_t revision() const { return m_revision; }
@@ -125,6 +140,9 @@ private:
         DataNotification notification;
     };
     static uint64_t keyOf(uint32_t address, uint16_t extension) { return (uint64_t(extension) << 32) | address; }
+    // Whether the node at it holds the only listener a block ending at
+    // blockEnd reaches, with no global listener to tell besides.
+    bool isLone(std::vector<Node>::const_iterator it, uint64_t blockEnd) const;
     std::vector<Node>::iterator lowerBound(uint64_t key);
     std::vector<Node>::const_iterator lowerBound(uint64_t key) const;
     // Sets the priorEnd of the nodes from position on from the node before

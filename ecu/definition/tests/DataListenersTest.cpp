@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -273,6 +274,104 @@ TEST(AddressIntervalSet, ALoneListenerIsToldAsInAnyDelivery) {
     set.deliver({0x300, 4, 0}, 0, 0, 0);
     EXPECT_EQ(order.size(), 1u);
     EXPECT_EQ(next.got.size(), 1u);
+}
+
+// Values delivered one after the other through deliverEach reach the same
+// receivers with the same notifications, in the same order, as one deliver
+// per value, also when the callbacks change the set on the way.
+TEST(AddressIntervalSet, EachValueOfARunIsToldAsASingleDeliveryWouldTellIt) {
+    struct Call {
+        int receiver;
+        int32_t tag;
+        EcuDataRef range;
+        uint32_t offset;
+        uintptr_t u, w;
+        uint64_t timeUs;
+        std::ptrdiff_t byte;  // into the value's bytes; -1 without
+        bool operator==(const Call&) const = default;
+    };
+    // A world: a set, its receivers, and what they were told. A scenario
+    // registers listeners and may give the callbacks work to do at a call.
+    struct World {
+        AddressIntervalSet set;
+        std::vector<Call> calls;
+        std::vector<std::shared_ptr<DataListenerCallback>> callbacks;
+        std::function<void(int receiver, std::size_t call)> onCall = [](int, std::size_t) {};
+        const uint8_t* bytes = nullptr;
+        DataListener listen(int receiver, EcuDataRef range, int32_t tag, bool passive = false) {
+            auto cb = std::make_shared<DataListenerCallback>([this, receiver](const DataNotification& n) {
+                calls.push_back({receiver, n.tag, n.range, n.offset, n.u, n.w, n.timeUs,
+                                 n.bytes ? n.bytes - bytes : -1});
+                onCall(receiver, calls.size());
+            });
+            callbacks.push_back(cb);
+            DataListener l{cb, range, tag, 0, passive};
+            set.add(l);
+            return l;
+        }
+    };
+    const EcuDataRef block{0x400, 4, 0};
+    using Scenario = std::function<void(World&)>;
+    const std::pair<const char*, Scenario> scenarios[] = {
+        {"one listener", [&](World& w) { w.listen(1, block, 5); }},
+        {"one listener on part of the block", [&](World& w) { w.listen(1, {0x400, 2, 0}, 5); }},
+        {"two listeners", [&](World& w) {
+             w.listen(1, block, 5);
+             w.listen(2, block, 6);
+         }},
+        {"a further node inside the block", [&](World& w) {
+             w.listen(1, block, 5);
+             w.listen(2, {0x402, 2, 0}, 6);
+         }},
+        {"a global listener besides", [&](World& w) {
+             w.listen(1, block, 5);
+             EXPECT_TRUE(w.set.changeGlobalListeners({w.callbacks.back(), 9, false}));
+         }},
+        {"the listener takes itself out and another in", [&](World& w) {
+             const DataListener first = w.listen(1, block, 5);
+             w.onCall = [&w, first, block](int receiver, std::size_t call) {
+                 if (receiver != 1 || call != 2) return;
+                 w.set.remove(first);
+                 w.listen(2, block, 6);
+             };
+         }},
+        {"the receiver lets its callback go", [&](World& w) {
+             w.listen(1, block, 5);
+             w.onCall = [&w](int, std::size_t call) {
+                 if (call == 3) w.callbacks.clear();
+             };
+         }},
+        {"passive, and only active ones served from the second value", [&](World& w) {
+             w.listen(1, block, 5, true);
+             w.onCall = [&w](int, std::size_t) { w.set.setActiveOnly(true); };
+         }},
+        {"a block no listener starts at", [&](World& w) { w.listen(1, {0x402, 2, 0}, 5); }},
+    };
+    uint8_t values[6][4] = {};
+    for (int i = 0; i < 6; ++i)
+        for (int b = 0; b < 4; ++b) values[i][b] = uint8_t(i * 16 + b);
+    // Value 3 is not delivered.
+    const auto value = [&](std::size_t i, AddressIntervalSet::BlockValue& v) {
+        v = {1000 + i, 2000 + i, values[i], 30000 + i};
+        return i != 3;
+    };
+    for (const auto& [what, scenario] : scenarios) {
+        World single, each;
+        single.bytes = each.bytes = &values[0][0];
+        scenario(single);
+        scenario(each);
+        for (std::size_t i = 0; i < 6; ++i) {
+            AddressIntervalSet::BlockValue v;
+            if (value(i, v)) single.set.deliver(block, 0, v.u, v.w, v.data, v.timeUs);
+        }
+        std::vector<std::size_t> asked;
+        each.set.deliverEach(block, 6, [&](std::size_t i, AddressIntervalSet::BlockValue& v) {
+            asked.push_back(i);
+            return value(i, v);
+        });
+        EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5})) << what;
+        EXPECT_EQ(each.calls, single.calls) << what;
+    }
 }
 
 TEST(AddressIntervalSet, BuildsSortedRequestsFromItsNodes) {

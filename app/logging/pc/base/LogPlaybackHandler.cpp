@@ -381,17 +381,19 @@ void LogPlaybackHandler::deliver(PlaybackChannel& channel, const LogChannelMappi
     const vorncom::EcuDataRef ref = parameter->dataRef();
     const std::size_t count = channel.taken.size();
     const std::size_t first = count > kMaxSamplesPerUpdate ? count - kMaxSamplesPerUpdate : 0;
-    for (std::size_t i = first; i < count; ++i) {
-        const PlaybackSample& sample = channel.taken[i];
+    vorncom::EcuRaw bytes;
+    m_listeners->deliverEach(ref, count - first, [&](std::size_t k, vorncom::AddressIntervalSet::BlockValue& value) {
+        const PlaybackSample& sample = channel.taken[first + k];
         const vorncom::Var raw = parameter->realToRaw(vorncom::Var(mapping.scale(sample.value)));
-        const vorncom::EcuRaw bytes = parameter->toEcuRaw(raw);
+        bytes = parameter->toEcuRaw(raw);
         // A value the channel's memory cannot hold whole is not delivered.
-        if (bytes.size() < ref.size) continue;
+        if (bytes.size() < ref.size) return false;
         const uint64_t timeUs = static_cast<uint64_t>((sample.time + m_timeOfDayOffset).count / 1000);
         // The same words as the comms engine's blocks carry: views read the
         // bytes through the first and the time stamp from the second.
-        m_listeners->deliver(ref, 0, reinterpret_cast<uintptr_t>(bytes.data()), uintptr_t(timeUs), bytes.data(), timeUs);
-    }
+        value = {reinterpret_cast<uintptr_t>(bytes.data()), uintptr_t(timeUs), bytes.data(), timeUs};
+        return true;
+    });
 }
 
 }  // namespace vorn
