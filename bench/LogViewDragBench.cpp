@@ -100,15 +100,13 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
     return true;
 }
 
-// One notch of the wheel at the pointer: X button 4 (up).
-bool turnWheelUp() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
+// One notch of the wheel at the pointer: X button 4 (up), through a
+// connection opened before the clock starts, so that the row times the view
+// and not the bench's connecting to the server.
+void turnWheelUp(Display* display) {
     XTestFakeButtonEvent(display, 4, 1, 0);
     XTestFakeButtonEvent(display, 4, 0, 0);
     XFlush(display);
-    XCloseDisplay(display);
-    return true;
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -381,6 +379,11 @@ void BM_WheelZoom(benchmark::State& state) {
         fail(state, "the pointer did not reach the panel");
         return;
     }
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display) {
+        fail(state, "no display for the wheel");
+        return;
+    }
     int replotted = 0;
     for (auto _ : state) {
         if (!s.show(all)) {
@@ -389,10 +392,7 @@ void BM_WheelZoom(benchmark::State& state) {
         }
         const int before = s.readies;
         const auto start = Clock::now();
-        if (!turnWheelUp()) {
-            fail(state, "no display for the wheel");
-            return;
-        }
+        turnWheelUp(display.get());
         if (!waitFor([&] { return !(s.shown() == all); }, std::chrono::seconds(10))) {
             fail(state, "the wheel did not zoom");
             return;

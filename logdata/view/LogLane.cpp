@@ -150,7 +150,9 @@ bool LogLane::waitsForPlots() const {
         if (!t) continue;
         for (std::size_t layer = 0; layer < t->layerPlotCount(); ++layer) {
             const TraceLayerPlot& plot = t->layerPlot(layer);
-            if (!plot.isPlotting()) continue;
+            // A job that finished but is not taken yet has no points here
+            // either.
+            if (!plot.job()) continue;
             if (!plot.current().points.empty()) return false;
             waiting = true;
         }

@@ -120,6 +120,9 @@ bool plotPeakData(const TracePlotRequest& r, int32_t n, double f, double o, Poin
     PeakEntry remembered = peaks.current();
     bool hasPrevious = false;
     double pLow = 0.0, pHigh = 0.0;
+    // Entries merged since the stop was last asked about: a column of a
+    // zoomed-out view merges thousands, and the question costs a call.
+    uint32_t unasked = 0;
     for (int32_t k = 0; k < n; ++k) {
         const TimeValue end = r.columnTimes[std::size_t(k) + 1];
         if (!seeked) {
@@ -143,7 +146,10 @@ bool plotPeakData(const TracePlotRequest& r, int32_t n, double f, double o, Poin
             // A NaN entry leaves the envelope as it was.
             if (lo < low) low = lo;
             if (hi > high) high = hi;
-            if (stopRequested(control)) return true;
+            if (++unasked == 1024) {
+                unasked = 0;
+                if (stopRequested(control)) return true;
+            }
         }
         const double yLow = f * low + o;
         const double yHigh = f * high + o;

@@ -15,6 +15,11 @@
 #include <wx/pen.h>
 #include <wx/rawbmp.h>
 
+#if defined(__WXGTK3__)
+#include <cairo.h>
+#include <glib.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -90,10 +95,55 @@ LaneThemeColours LaneThemeColours::fromTheme() {
     return c;
 }
 
+namespace {
+
+// The pixels straight into the bitmap's own Cairo image surface, one pass
+// and no toolkit pixel access: a bitmap that keeps its pixels as a surface
+// is drawn by Cairo without a conversion, where one filled through the
+// pixel accessors is turned into a surface again at every draw. False, with
+// nothing written, when the bitmap keeps no such surface.
+bool toSurface(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bitmap) {
+#if defined(__WXGTK3__)
+    if (G_BYTE_ORDER != G_LITTLE_ENDIAN || bitmap.GetScaleFactor() != 1.0) return false;
+    cairo_t* cr = bitmap.CairoCreate();
+    if (!cr) return false;
+    cairo_surface_t* surface = cairo_get_target(cr);
+    const bool usable = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+                        (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24 ||
+                         cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) &&
+                        cairo_image_surface_get_width(surface) == width &&
+                        cairo_image_surface_get_height(surface) == height;
+    if (usable) {
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int32_t j = 0; j < height; ++j) {
+            const uint8_t* s = rgba + std::size_t(j) * std::size_t(width) * 4;
+            auto* d = reinterpret_cast<uint32_t*>(data + std::ptrdiff_t(j) * stride);
+            // Opaque: both formats then hold 0xFFRRGGBB.
+            for (int32_t i = 0; i < width; ++i, s += 4)
+                d[i] = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | uint32_t(s[2]);
+        }
+        cairo_surface_mark_dirty(surface);
+    }
+    cairo_destroy(cr);
+    return usable;
+#else
+    (void)rgba;
+    (void)width;
+    (void)height;
+    (void)bitmap;
+    return false;
+#endif
+}
+
+}  // namespace
+
 void LogLanePainter::toBitmap(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bitmap) {
     if (!rgba || width <= 0 || height <= 0) return;
     if (!bitmap.IsOk() || bitmap.GetWidth() != width || bitmap.GetHeight() != height)
         bitmap = wxBitmap(width, height, 24);
+    if (toSurface(rgba, width, height, bitmap)) return;
     wxNativePixelData data(bitmap);
     if (data) {
         // The accessors put each byte where the platform's bitmap wants it.
@@ -129,10 +179,14 @@ void LogLanePainter::copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, 
 }
 
 // A row that is drawn keeps the key it is drawn for; the caller's hook runs
-// and the plot area is cleared to the background.
-void LogLanePainter::beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea) {
+// and the plot area is cleared to the background, unless the plot's
+// picture is to cover it.
+void LogLanePainter::beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea,
+                              bool covered) {
     lane.plotImage().rowKey = m_key;
+    request.covered = covered ? plotArea : wxRect();
     if (request.beforeDrawing) request.beforeDrawing(dc);
+    if (covered) return;
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(request.background));
     dc.DrawRectangle(plotArea);
@@ -163,7 +217,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
             request.unchanged = true;
             return false;
         }
-        beginRow(dc, lane, request, plotArea);
+        beginRow(dc, lane, request, plotArea, false);
         return false;
     }
 
@@ -179,14 +233,14 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     wxRect area = plotArea;
     if (!request.update.IsEmpty()) area.Intersect(request.update);
     const bool plotted = area.width > 0 && area.height > 0;
+    // The picture was recorded while the lane waited for plots of a new
+    // range: it is only the old one moved, to be stretched, not stroked.
+    bool waiting = false;
     if (plotted) {
         // The calls of the picture are recorded first: when they come out
         // as those of the lane's image, its pixels are shown again.
-        m_stroker.startRecording(m_ops, plot.width, plot.height);
-        m_stroker.fill(style.background, 255);
-        paintGridPixels(lane, request, theme);
-        style.fillBackground = false;
-        pending = lane.paintPlot(m_stroker, style);
+        pending = recordPlot(lane, request, theme, style);
+        waiting = lane.waitsForPlots();
         m_stroker.startRecording(m_legendOps, plot.width, plot.height);
         layoutLegend(dc, lane, request);
         paintLegendPixels(lane, theme);
@@ -208,10 +262,24 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
         request.deferred = true;
         return pending;
     }
-    beginRow(dc, lane, request, plotArea);
+    // The plot's picture is opaque over the whole plot area.
+    beginRow(dc, lane, request, plotArea, plotted && area == plotArea);
     drawAxes(dc, lane, request, theme);
+    if (waiting) {
+        // Plots that landed while the rest was recorded and drawn are drawn
+        // as they are, not the old picture moved in their place; the axes
+        // and the legend do not read the points.
+        lane.requestPlots();
+        if (!lane.waitsForPlots()) {
+            waiting = false;
+            pending = recordPlot(lane, request, theme, style);
+            keyOf(lane, request, theme, pending);
+            m_key += axes;
+            image.rowKey = m_key;
+        }
+    }
     dc.SetClippingRegion(plotArea);
-    const bool stretched = plotted && showPlot(dc, lane, style);
+    const bool stretched = plotted && showPlot(dc, lane, style, waiting);
     dc.DestroyClippingRegion();
     // The moved picture stands in for the plots still on their way; the
     // next paint draws its notice if it is still needed.
@@ -374,7 +442,19 @@ void LogLanePainter::keyOf(LogLane& lane, const LanePaintRequest& request, const
     }
 }
 
-bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& style) {
+bool LogLanePainter::recordPlot(LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme,
+                                LanePaintStyle& style) {
+    const LaneRect& plot = lane.plotRect();
+    m_stroker.startRecording(m_ops, plot.width, plot.height);
+    m_stroker.fill(style.background, 255);
+    paintGridPixels(lane, request, theme);
+    style.fillBackground = false;
+    const bool pending = lane.paintPlot(m_stroker, style);
+    m_stroker.stopRecording();
+    return pending;
+}
+
+bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& style, bool waiting) {
     LanePlotImage& image = lane.plotImage();
     const LaneRect& plot = lane.plotRect();
     const std::size_t bytes = std::size_t(plot.width) * std::size_t(plot.height) * 4;
@@ -394,7 +474,7 @@ bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& sty
         std::memcpy(m_pixels.data(), image.pixels.data(), bytes);
     } else if (sameSize && !image.pixels.empty() && !before.isEmpty() && !after.isEmpty() &&
                before.kind() == after.kind() && !(before == after) && before.spanSeconds() > 0.0 &&
-               after.spanSeconds() > 0.0 && lane.waitsForPlots() &&
+               after.spanSeconds() > 0.0 && waiting &&
                sharedRowMap(image.valueRanges, ranges, plot.height, yScale, yOffset)) {
         // Column x of the new range shows the time the old picture had at
         // x * scale + offset.

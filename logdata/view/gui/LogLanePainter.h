@@ -78,8 +78,11 @@ struct LanePaintRequest {
     // deferred says so), so that repaints asked for in a burst stroke once.
     bool deferPlots = false;
     bool deferred = false;
-    // Called once the painter knows it draws, before it draws.
+    // Called once the painter knows it draws, before it draws; covered is
+    // then the part of the lane its picture covers whole (empty for none),
+    // which the hook need not clear.
     std::function<void(wxDC&)> beforeDrawing;
+    wxRect covered;
 };
 
 class LogLanePainter {
@@ -113,12 +116,16 @@ private:
         wxColour colour;
         bool own = false;
     };
+    // The calls of the plot picture (background, grid, the lane's plot)
+    // into m_ops; true when a trace had nothing to show yet.
+    bool recordPlot(LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme,
+                    LanePaintStyle& style);
     // The recorded calls onto the device through the lane's image: shown
-    // again when they are the image's, else drawn and kept, or while the
-    // lane waits for plots of a new range the image moved and stretched
-    // to it (true then).
-    bool showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& style);
-    void beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea);
+    // again when they are the image's, else drawn and kept, or, when they
+    // were recorded while the lane waited for plots of a new range
+    // (waiting), the image moved and stretched to it (true then).
+    bool showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& style, bool waiting);
+    void beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea, bool covered);
     void drawAxes(wxDC& dc, LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme);
     void drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, const LanePaintRequest& request,
                   const LaneThemeColours& theme);

@@ -400,7 +400,18 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
             if (!whole) margin(row.y, row.height);
             into.SetPen(*wxTRANSPARENT_PEN);
             into.SetBrush(wxBrush(request.background));
-            into.DrawRectangle(d.x, d.y, d.width, d.height);
+            // What the painter's picture covers is not cleared first.
+            const wxRect lane(d.x, d.y, d.width, d.height);
+            wxRect keep = request.covered;
+            keep.Intersect(lane);
+            if (keep.IsEmpty()) {
+                into.DrawRectangle(lane);
+                return;
+            }
+            into.DrawRectangle(lane.x, lane.y, lane.width, keep.y - lane.y);
+            into.DrawRectangle(lane.x, keep.GetBottom() + 1, lane.width, lane.GetBottom() - keep.GetBottom());
+            into.DrawRectangle(lane.x, keep.y, keep.x - lane.x, keep.height);
+            into.DrawRectangle(keep.GetRight() + 1, keep.y, lane.GetRight() - keep.GetRight(), keep.height);
         };
         // The painter fills in the theme's colours; the view's own state
         // is set again for every lane.

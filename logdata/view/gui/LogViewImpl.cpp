@@ -135,8 +135,9 @@ public:
             v.m_ruler->setRanges({base, view});
             v.m_range.tickSpacing = v.m_ruler->ticks().step;
         }
+        // Each window refreshes what it shows of the range; the host's own
+        // pixels (the gaps beside them) do not change with it.
         if (v.m_panel) v.m_panel->repaint();
-        if (v.m_host) v.m_host->Refresh(false);
     }
     void zoomBarChanged(int64_t position, int64_t length, int64_t total) override {
         if (v.m_zoomBar) v.m_zoomBar->set(position, length, total);

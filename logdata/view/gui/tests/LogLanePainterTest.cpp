@@ -36,7 +36,10 @@ struct PainterHost : LogLaneHost {
     Layers* layers() override { return nullptr; }
     LayerSet* layerSet() override { return set.get(); }
     LogViewAsync* worker() override { return async; }
-    RangeVariant visibleRange() override { return range; }
+    RangeVariant visibleRange() override {
+        if (onRange) onRange();
+        return range;
+    }
     void repaint() override {}
     void viewSettingsChanged() override {}
     void lanesChanged() override {}
@@ -58,6 +61,8 @@ struct PainterHost : LogLaneHost {
     LogViewAsync* async = nullptr;
     TraceLayerPlot::SourceLookup lookup;
     RangeVariant range;
+    // Called each time a lane asks for the range (as it asks for its plots).
+    std::function<void()> onRange;
 };
 
 bool evenSegments(TimeSegmentQuery& r, LogFile*) {
@@ -450,6 +455,106 @@ TEST(LogLanePainterTest, ANewRangeShowsTheLastPictureMovedUntilItsPlotLands) {
         EXPECT_FALSE(s.scene.paint(*s.lane));
         EXPECT_EQ(s.lane->plotImage().strokes, strokes + 1);
         EXPECT_TRUE(s.redAt(c.high, 28));
+    }
+}
+
+// A plot that lands while its lane paints, after the picture was recorded
+// from the old plot moved: the paint strokes the plot that landed, not the
+// moved picture as if it were the new one, and stretches nothing. The
+// lane's second look at its plots (the host's range asked again) is where
+// the worker is let go and its answer waited for.
+TEST(LogLanePainterTest, APlotThatLandsWhileTheLanePaintsIsStrokedInThatPaint) {
+    StepLane s;
+    s.show(0.0, 20.0);
+    ASSERT_TRUE(s.plotted());
+    EXPECT_FALSE(s.scene.paint(*s.lane));
+    const uint64_t strokes = s.lane->plotImage().strokes;
+
+    s.scene.channel->close();
+    s.show(5.0, 15.0);
+    int asked = 0;
+    s.scene.host.onRange = [&] {
+        if (++asked != 2) return;
+        EXPECT_TRUE(spinUntil([&] { return s.scene.channel->hasWaiter(); }));
+        s.scene.channel->open();
+        // Finished and filed, not yet taken by the lane.
+        EXPECT_TRUE(spinUntil([&] { return s.scene.worker.counts().done > 0; }));
+    };
+    EXPECT_FALSE(s.scene.paint(*s.lane));
+    s.scene.host.onRange = {};
+    EXPECT_EQ(asked, 2) << "the lane looked at its plots again before drawing";
+    EXPECT_FALSE(s.lane->isPlotting());
+    EXPECT_EQ(s.lane->plotImage().strokes, strokes + 1) << "the plot that landed is stroked";
+    EXPECT_EQ(s.lane->plotImage().stretches, 0u);
+    EXPECT_TRUE(s.lane->plotImage().viewRange == s.scene.host.range);
+    EXPECT_TRUE(s.redAt(7.5, 88)) << "20 at its height, plotted";
+    EXPECT_TRUE(s.redAt(12.5, 28)) << "80 at its height, plotted";
+
+    // Painted again with nothing changed: shown from the image.
+    EXPECT_FALSE(s.scene.paint(*s.lane));
+    EXPECT_EQ(s.lane->plotImage().strokes, strokes + 1);
+}
+
+// A plot whose job finished but which the lane has not taken yet still
+// counts as awaited: its points are not in the lane, so what the lane would
+// draw is only the old plot moved.
+TEST(LogLanePainterTest, AFinishedPlotNotYetTakenIsStillAwaited) {
+    StepLane s;
+    s.show(0.0, 20.0);
+    ASSERT_TRUE(s.plotted());
+    EXPECT_FALSE(s.lane->waitsForPlots());
+    s.show(5.0, 15.0);
+    s.lane->requestPlots();
+    const TraceLayerPlot& plot = s.lane->traces()[0]->layerPlot(0);
+    ASSERT_TRUE(plot.job());
+    ASSERT_TRUE(spinUntil([&] { return plot.job()->isFinished() && s.scene.worker.counts().done > 0; }));
+    EXPECT_TRUE(plot.current().points.empty());
+    EXPECT_TRUE(s.lane->waitsForPlots());
+    s.lane->requestPlots();
+    EXPECT_FALSE(plot.current().points.empty());
+    EXPECT_FALSE(s.lane->waitsForPlots());
+}
+
+// The picture handed to the device through the bitmap's own surface shows
+// every pixel as the toolkit's own conversion of the same bytes does, for a
+// bitmap made for it and for one reused at the same size.
+TEST(LogLanePainterTest, APictureCopiedToItsBitmapMatchesTheToolkitsConversionPixelForPixel) {
+    constexpr int kWidth = 97, kHeight = 61;
+    // Noise, then its inverse into the same bitmap.
+    std::vector<uint8_t> rgba(std::size_t(kWidth) * kHeight * 4);
+    uint32_t seed = 12345;
+    for (uint8_t& b : rgba) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    // Each bitmap drawn inside a black frame, as the canvas draws it.
+    const auto drawn = [&](const wxBitmap& bitmap) {
+        wxBitmap target(kWidth + 4, kHeight + 4, 24);
+        {
+            wxMemoryDC dc(target);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            dc.DrawBitmap(bitmap, 2, 2, false);
+        }
+        return target.ConvertToImage();
+    };
+    wxBitmap bitmap;
+    for (const char* round : {"a new bitmap", "the bitmap reused"}) {
+        SCOPED_TRACE(round);
+        wxImage reference(kWidth, kHeight, false);
+        for (int i = 0; i < kWidth * kHeight; ++i)
+            for (int c = 0; c < 3; ++c) reference.GetData()[i * 3 + c] = rgba[std::size_t(i) * 4 + std::size_t(c)];
+        const wxImage expected = drawn(wxBitmap(reference));
+        LogLanePainter::toBitmap(rgba.data(), kWidth, kHeight, bitmap);
+        ASSERT_TRUE(bitmap.IsOk());
+        ASSERT_EQ(bitmap.GetWidth(), kWidth);
+        ASSERT_EQ(bitmap.GetHeight(), kHeight);
+        const wxImage image = drawn(bitmap);
+        int differences = 0;
+        for (int i = 0; i < (kWidth + 4) * (kHeight + 4) * 3; ++i)
+            differences += image.GetData()[i] != expected.GetData()[i];
+        EXPECT_EQ(differences, 0);
+        for (uint8_t& b : rgba) b = uint8_t(255 - b);
     }
 }
 

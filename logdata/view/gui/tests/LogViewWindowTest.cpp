@@ -893,6 +893,70 @@ TEST(LogViewWindowTest, ACursorMoveRedrawsTheLegendsAndTheLineButStrokesNoLaneAg
     }
 }
 
+// One notch of the wheel over a plotted lane: the view asks its worker for
+// one plot of the new range, and the lane strokes one picture for it, the
+// plot's own (a picture of the old plot moved to the new range is only
+// ever stretched, never stroked as if it were the new plot). The screen
+// shows the ramp at the new range, and the rows above and below the plot
+// keep the lane background.
+TEST(LogViewWindowTest, AWheelStepStrokesItsLaneOnceFromItsOnePlot) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogLane* lane = view.lane(0);
+    lane->setAutoMinMax(false);
+    lane->setUserRange(0, 100);
+    lane->setMultiAxis(false);
+    lane->setShowLegend(false);
+    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
+    int ready = 0;
+    view.worker().tracesReady.connect([&] { ++ready; });
+    view.setCursorAt(AxisValue(TimeValue(1000000000)));
+    view.repaint();
+    const TimeRange before = *view.viewRange().time();
+    ASSERT_TRUE(runLoopUntil([&] {
+        w.panel().Update();
+        return w.plotted() && lane->plotImage().strokes > 0 && lane->plotImage().viewRange == view.viewRange();
+    }));
+    view.repaint();
+    w.panel().Update();
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(wxPoint(200, 50)));
+    const uint64_t strokes = lane->plotImage().strokes;
+    const int readyBefore = ready;
+
+    turnWheel(true);
+    ASSERT_TRUE(runLoopUntil([&] { return !(*view.viewRange().time() == before); }));
+    ASSERT_TRUE(runLoopUntil([&] {
+        w.panel().Update();
+        return w.plotted() && ready > readyBefore && lane->plotImage().viewRange == view.viewRange();
+    }));
+    // Whatever else was queued is drawn before counting.
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->Yield();
+        w.panel().Update();
+    }
+    EXPECT_EQ(ready, readyBefore + 1) << "one plot of the new range";
+    EXPECT_EQ(lane->plotImage().strokes, strokes + 1) << "one picture stroked, the plot's own";
+
+    // 1 s of the ramp is 50 of 0..100: half way up the plot at the cursor.
+    const TimeRange zoomed = *view.viewRange().time();
+    const LaneRect& plot = lane->plotRect();
+    const double share = double(1000000000 - zoomed.start.count) / double((zoomed.end - zoomed.start).count);
+    const int x = plot.x + int(share * plot.width) + 3;
+    const int y = plot.y + plot.height / 2;
+    ScreenPixels pixels(&w.panel());
+    bool red = false;
+    for (int dy = -3; dy <= 3; ++dy) {
+        const wxColour c = pixels.at(x, y + dy);
+        red = red || (c.Red() > 200 && c.Green() < 90 && c.Blue() < 90);
+    }
+    EXPECT_TRUE(red) << "the ramp at 50 beside the cursor, " << x << ", " << y;
+    const wxColour background = rgb(w.panel().laneBackgroundColour());
+    const LaneRect& draw = lane->drawRect();
+    EXPECT_EQ(pixels.at(draw.x + draw.width / 3, draw.y + 3), background) << "above the plot";
+    EXPECT_EQ(pixels.at(draw.x + draw.width / 3, draw.y + draw.height - 4), background) << "below the plot";
+}
+
 // A math channel over "Ramp" redefined with the same key: once its lane
 // shows the new definition's trace, the legend at the cursor shows no value
 // of the old definition in any picture, and then the new one's.
