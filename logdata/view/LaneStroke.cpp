@@ -18,6 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <numbers>
 
 namespace yev {
@@ -127,6 +128,80 @@ struct LaneStroker::Agg {
     agg::scanline_u8 scanline;
     // Kept between strokes, so a paint allocates no vertices.
     std::vector<SubpixelVertex> vertices;
+
+    // The opaque runs of one stroke of column runs: one row interval a
+    // column ([low, high], empty while low > high), joined with every run
+    // of that column that meets it. A run that does not meet it is written
+    // at once: runs of one opaque colour give the same pixels in any order.
+    std::vector<int32_t> runLow, runHigh;
+    int32_t runFirst = 0, runLast = -1;
+    int64_t runPixels = 0;
+    void startRuns(int32_t width) {
+        runLow.assign(std::size_t(width), std::numeric_limits<int32_t>::max());
+        runHigh.assign(std::size_t(width), std::numeric_limits<int32_t>::min());
+        runFirst = width;
+        runLast = -1;
+        runPixels = 0;
+    }
+    void writeRun(uint32_t word, int32_t column, int32_t y0, int32_t y1) {
+        const int stride = buffer.stride();
+        uint8_t* p = buffer.row_ptr(y0) + std::size_t(column) * 4;
+        for (int32_t y = y0; y <= y1; ++y, p += stride) std::memcpy(p, &word, 4);
+    }
+    void addRun(uint32_t word, int32_t column, int32_t y0, int32_t y1) {
+        int32_t& low = runLow[std::size_t(column)];
+        int32_t& high = runHigh[std::size_t(column)];
+        if (low <= high && (y0 > high + 1 || y1 < low - 1)) {
+            writeRun(word, column, y0, y1);
+            return;
+        }
+        if (low <= high) runPixels -= high - low + 1;
+        low = std::min(low, y0);
+        high = std::max(high, y1);
+        runPixels += high - low + 1;
+        runFirst = std::min(runFirst, column);
+        runLast = std::max(runLast, column);
+    }
+    // The intervals into the buffer. Runs that fill much of their box go
+    // row by row, each row's stretch of columns in one pass (a column
+    // written down its rows touches another cache line at every row);
+    // sparse ones go down their columns.
+    void writeRuns(uint32_t word) {
+        if (runLast < runFirst) return;
+        int32_t top = std::numeric_limits<int32_t>::max(), bottom = std::numeric_limits<int32_t>::min();
+        for (int32_t c = runFirst; c <= runLast; ++c) {
+            if (runLow[std::size_t(c)] > runHigh[std::size_t(c)]) continue;
+            top = std::min(top, runLow[std::size_t(c)]);
+            bottom = std::max(bottom, runHigh[std::size_t(c)]);
+        }
+        const int64_t box = int64_t(bottom - top + 1) * int64_t(runLast - runFirst + 1);
+        if (runPixels * 8 < box) {
+            for (int32_t c = runFirst; c <= runLast; ++c)
+                if (runLow[std::size_t(c)] <= runHigh[std::size_t(c)])
+                    writeRun(word, c, runLow[std::size_t(c)], runHigh[std::size_t(c)]);
+        } else {
+            const int32_t* lows = runLow.data();
+            const int32_t* highs = runHigh.data();
+            for (int32_t y = top; y <= bottom; ++y) {
+                uint8_t* row = buffer.row_ptr(y);
+                for (int32_t c = runFirst; c <= runLast; ++c) {
+                    // Every pixel of the stretch is stored, the old one
+                    // where no run covers it, so the loop has no branch.
+                    uint32_t pixel = 0;
+                    std::memcpy(&pixel, row + std::size_t(c) * 4, 4);
+                    pixel = lows[c] <= y && y <= highs[c] ? word : pixel;
+                    std::memcpy(row + std::size_t(c) * 4, &pixel, 4);
+                }
+            }
+        }
+        for (int32_t c = runFirst; c <= runLast; ++c) {
+            runLow[std::size_t(c)] = std::numeric_limits<int32_t>::max();
+            runHigh[std::size_t(c)] = std::numeric_limits<int32_t>::min();
+        }
+        runFirst = int32_t(runLow.size());
+        runLast = -1;
+        runPixels = 0;
+    }
 
     // An opaque colour written over [x0, x1) x [y0, y1), already clipped:
     // what blending at full alpha and cover gives, one row filled and
@@ -273,12 +348,17 @@ void LaneStroker::strokeColumnRuns(const std::vector<TracePoint>& points, uint32
     // Rows one beyond each edge, so a value off the lane still reaches it.
     const double lower = -1.0, upper = double(m_height);
     const auto row = [&](double v) { return int32_t(std::floor(std::clamp(v, lower, upper))); };
+    // The pixel the pixel format's copy writes at full alpha.
+    const uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
+    uint32_t word = 0;
+    std::memcpy(&word, bytes, 4);
+    if (alpha == 255) m_agg->startRuns(m_width);
     const auto run = [&](int32_t column, int32_t a, int32_t b) {
         if (column < 0 || column >= m_width) return;
         const int32_t y0 = std::max(std::min(a, b), 0), y1 = std::min(std::max(a, b), m_height - 1);
         if (y0 > y1) return;
         if (alpha == 255) {
-            m_agg->base.copy_vline(column, y0, y1, c);
+            m_agg->addRun(word, column, y0, y1);
             return;
         }
         // The blend of the pixel format, in one loop down the column.
@@ -317,7 +397,9 @@ void LaneStroker::strokeColumnRuns(const std::vector<TracePoint>& points, uint32
                     low = std::min(low, mid);
                     high = std::max(high, mid);
                 } else if (joined) {
-                    // Across empty columns: the line between the two points.
+                    // Across empty columns: the line between the two points,
+                    // blended over the runs so far.
+                    if (alpha == 255) m_agg->writeRuns(word);
                     strokeLines({TracePoint(previousColumn, double(previousRow)), TracePoint(column, double(y))}, colour,
                                 alpha, 1.0);
                 }
@@ -331,6 +413,7 @@ void LaneStroker::strokeColumnRuns(const std::vector<TracePoint>& points, uint32
         }
         if (drawn) run(column, low, high);
     }
+    if (alpha == 255) m_agg->writeRuns(word);
 }
 
 void LaneStroker::strokeLines(const std::vector<TracePoint>& points, uint32_t colour, uint8_t alpha,

@@ -182,6 +182,103 @@ TEST(LaneStrokeTest, DenseTracesAreDrawnAsTheRunsOfTheirColumns) {
     EXPECT_FALSE(LaneStroker::drawsColumnRuns({{5, 1.0}, {4, 2.0}, {5, 3.0}, {4, 4.0}}, 1.0)) << "out of order";
 }
 
+// The pixels an opaque stroke of column runs must give, worked out point
+// by point from the rule: per column the rows of its values, reaching half
+// way to the previous column's last value, a NaN breaking the trace.
+std::vector<uint8_t> runsByTheRule(const std::vector<TracePoint>& points, int32_t width, int32_t height,
+                                   const uint8_t colour[4]) {
+    std::vector<uint8_t> out(std::size_t(width) * std::size_t(height) * 4, 255);
+    const auto run = [&](int32_t column, int32_t a, int32_t b) {
+        if (column < 0 || column >= width) return;
+        for (int32_t y = std::max(std::min(a, b), 0); y <= std::min(std::max(a, b), height - 1); ++y)
+            std::copy(colour, colour + 4, &out[(std::size_t(y) * std::size_t(width) + std::size_t(column)) * 4]);
+    };
+    const auto row = [&](double v) { return int32_t(std::floor(std::clamp(v, -1.0, double(height)))); };
+    bool joined = false;
+    int32_t previousColumn = 0, previousRow = 0;
+    for (std::size_t i = 0; i < points.size();) {
+        const int32_t column = points[i].column();
+        int32_t low = 0, high = 0;
+        bool drawn = false;
+        for (; i < points.size() && points[i].column() == column; ++i) {
+            if (std::isnan(points[i].value)) {
+                if (drawn) run(column, low, high);
+                drawn = joined = false;
+                continue;
+            }
+            const int32_t y = row(points[i].value);
+            if (!drawn) {
+                low = high = y;
+                if (joined) {
+                    const int32_t mid = previousRow + (y - previousRow) / 2;
+                    run(previousColumn, previousRow, mid);
+                    low = std::min(low, mid);
+                    high = std::max(high, mid);
+                }
+                drawn = true;
+            }
+            low = std::min(low, y);
+            high = std::max(high, y);
+            previousRow = y;
+            previousColumn = column;
+            joined = true;
+        }
+        if (drawn) run(column, low, high);
+    }
+    return out;
+}
+
+// Opaque column runs, tall ones written row by row and sparse ones down
+// their columns, give every pixel the rule gives: noise over the whole lane
+// height, a thin trace, NaN breaks inside columns, values far off the lane.
+TEST(LaneStrokeTest, OpaqueColumnRunsGiveThePixelsOfTheRuleTallOrThin) {
+    constexpr int32_t kWidth = 203, kHeight = 150;
+    std::vector<TracePoint> tall, thin, broken, wild;
+    uint32_t seed = 7;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 16) % 1000) / 1000.0;
+    };
+    for (int32_t x = 0; x < kWidth; ++x)
+        for (int k = 0; k < 3; ++k) {
+            tall.emplace_back(x, next() * kHeight);
+            thin.emplace_back(x, 70.0 + 30.0 * std::sin(x / 17.0) + next() * 2.0);
+            broken.emplace_back(x, k == 1 && x % 7 == 0 ? kNaN : 20.0 + next() * 100.0);
+            wild.emplace_back(x, x % 11 == 0 ? (k == 0 ? -1e9 : 1e9) : next() * kHeight);
+        }
+    const uint8_t colour[4] = {10, 200, 30, 255};
+    for (const auto& [name, points] : {std::pair{"tall", tall}, std::pair{"thin", thin}, std::pair{"broken", broken},
+                                      std::pair{"wild", wild}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(LaneStroker::drawsColumnRuns(points, 1.0));
+        Canvas c(kWidth, kHeight);
+        c.stroker.stroke(points, 0x001EC80Au, 255, 1.0);
+        const std::vector<uint8_t> expected = runsByTheRule(points, kWidth, kHeight, colour);
+        int differences = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) differences += c.pixels[i] != expected[i];
+        EXPECT_EQ(differences, 0);
+        // Over a picture already there the runs replace only their pixels.
+        Canvas under(kWidth, kHeight);
+        under.stroker.fill(0x00804020u, 255);
+        under.stroker.stroke(points, 0x001EC80Au, 255, 1.0);
+        int kept = 0, replaced = 0;
+        for (std::size_t i = 0; i < expected.size(); i += 4) {
+            const bool inked = expected[i] == colour[0] && expected[i + 1] == colour[1] && expected[i + 2] == colour[2];
+            const uint8_t* p = &under.pixels[i];
+            if (inked)
+                replaced += p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2];
+            else
+                kept += p[0] == 0x20 && p[1] == 0x40 && p[2] == 0x80;
+            EXPECT_TRUE(inked ? (p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2])
+                              : (p[0] == 0x20 && p[1] == 0x40 && p[2] == 0x80))
+                << "pixel " << i / 4;
+            if (::testing::Test::HasFailure()) break;
+        }
+        EXPECT_GT(replaced, 0);
+        EXPECT_GT(kept, 0);
+    }
+}
+
 TEST(LaneStrokeTest, OpaqueFillsWriteTheColourWithinTheirBoundsOnly) {
     // Rows with 8 bytes of padding past the pixels, which no fill touches.
     constexpr int32_t kWidth = 6, kHeight = 4, kStride = kWidth * 4 + 8;
