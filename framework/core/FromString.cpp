@@ -148,6 +148,17 @@ bool quickDecimal(const wchar_t* text, std::size_t n, T& value) {
     }
 }
 
+// Whether the stream could read a decimal number from the text: after the
+// white space it skips, a sign or a digit. A text that starts otherwise
+// ("undefined") fails without a stream being set up for it.
+bool mayStartDecimal(const std::wstring& t) {
+    for (wchar_t c : t) {
+        if (c == L' ' || (c >= L'\t' && c <= L'\r')) continue;
+        return (c >= L'0' && c <= L'9') || c == L'-' || c == L'+';
+    }
+    return false;
+}
+
 std::istringstream classicStream(const String& text) {
     std::istringstream in(text.toAnsi());
     in.imbue(std::locale::classic());
@@ -199,6 +210,7 @@ T fromString(const String& text, bool* ok, int base) {
     }
 
     if (T quick = 0; base == 10 && quickDecimal(t.data(), t.size(), quick)) return succeed(quick, ok);
+    if (base == 10 && !mayStartDecimal(t)) return fail<T>(text, ok);
     std::istringstream in = classicStream(String(t));
     in >> std::setbase(base);
     T value = 0;
@@ -230,10 +242,13 @@ template float fromString<float>(const String&, bool*);
 template double fromString<double>(const String&, bool*);
 
 bool toBool(const String& text, bool* ok) {
+    // Made once: comparing with a narrow literal converts it each time.
+    static const String kTrue[] = {String("true"), String("t"), String("yes"), String("y")};
+    static const String kFalse[] = {String("false"), String("f"), String("no"), String("n")};
     const String word = toLower(text.trimmed());
-    for (const char* w : {"true", "t", "yes", "y"})
+    for (const String& w : kTrue)
         if (word == w) return succeed(true, ok);
-    for (const char* w : {"false", "f", "no", "n"})
+    for (const String& w : kFalse)
         if (word == w) return succeed(false, ok);
 
     bool read = false;

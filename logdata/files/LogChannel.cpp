@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_set>
 
 namespace fs = std::filesystem;
 
@@ -115,7 +116,16 @@ bool LogChannel::changeInfo(Change change, bool count) {
 
 vorn::String LogChannel::identifierText() const {
     if (m_identifier.isNull()) return vorn::String();
-    return vorn::String(m_identifier.toPacked().c_str());
+    // The packed form (Uuid::toPacked), written wide at once: every channel
+    // of a set is indexed under it.
+    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+    wchar_t text[32];
+    const uint8_t* bytes = m_identifier.bytes();
+    for (int i = 0; i < 16; ++i) {
+        text[2 * i] = kHex[bytes[i] >> 4];
+        text[2 * i + 1] = kHex[bytes[i] & 15];
+    }
+    return vorn::String(text, 32);
 }
 
 bool LogChannel::isSingleValued() const {
@@ -434,7 +444,7 @@ bool LogChannel::setStatistics(double minimum, double maximum, int32_t decimals,
 
 // ---- statistics cache ----
 
-vorn::String LogChannel::statisticsCachePath() const {
+vorn::String LogChannel::statisticsCacheFolder() const {
     if (!m_source) return vorn::String();
     const vorn::String file = m_source->sourceFilePath();
     if (file.empty()) return vorn::String();
@@ -447,7 +457,49 @@ vorn::String LogChannel::statisticsCachePath() const {
         lastFolder = utf16Digest(file) + "-" + cacheFileName(vorn::fileName(file));
         lastFile = file;
     }
-    return vorn::joinPath(vorn::joinPath(cache, lastFolder), cacheFileName(name()));
+    return vorn::joinPath(cache, lastFolder);
+}
+
+vorn::String LogChannel::statisticsCachePath() const {
+    const vorn::String folder = statisticsCacheFolder();
+    if (folder.empty()) return vorn::String();
+    return vorn::joinPath(folder, cacheFileName(name()));
+}
+
+std::size_t LogChannel::loadCachedStatistics(const std::vector<LogChannelPtr>& channels) {
+    std::size_t loaded = 0;
+    // The regular files of the folder of the last source seen; the channels
+    // of one source come together.
+    const LogChannelSourceHooks* listed = nullptr;
+    bool anyListed = false;
+    // A folder that could not be listed whole: each channel looks for itself.
+    bool unlisted = false;
+    std::unordered_set<std::string> files;
+    for (const LogChannelPtr& channel : channels) {
+        if (!channel || !channel->m_source) continue;
+        if (!anyListed || channel->m_source != listed) {
+            listed = channel->m_source;
+            anyListed = true;
+            unlisted = false;
+            files.clear();
+            const vorn::String folder = channel->statisticsCacheFolder();
+            std::error_code error;
+            if (!folder.empty()) {
+                const fs::path path = nativePath(folder);
+                fs::directory_iterator it(path, error);
+                for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+                    std::error_code kind;
+                    if (it->is_regular_file(kind)) files.insert(it->path().filename().string());
+                }
+                // No folder yet is no file; any other failure is no answer.
+                if (error && error != std::errc::no_such_file_or_directory) unlisted = true;
+            }
+        }
+        // A channel with no file of its name would find none to load.
+        if (!unlisted && (files.empty() || !files.count(vorn::toUtf8(cacheFileName(channel->name()))))) continue;
+        if (channel->loadStatistics()) ++loaded;
+    }
+    return loaded;
 }
 
 uint64_t LogChannel::sourceFileTime() const {

@@ -22,6 +22,7 @@
 #include "logdata/files/TimeValue.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -219,11 +220,19 @@ public:
     // ---- statistics cache ----
     // The cache file of this channel; empty without a source or file path.
     vorn::String statisticsCachePath() const;
+    // The folder that holds the cache files of the source's channels; empty
+    // without a source or file path.
+    vorn::String statisticsCacheFolder() const;
     // The last-write time of the source's file as a Windows file time (100
     // ns since 1601); 0 when it cannot be read.
     uint64_t sourceFileTime() const;
     bool saveStatistics();
     bool loadStatistics();
+    // loadStatistics for each channel that has a cache file, as a loop over
+    // them would load them: each source's cache folder is listed once, so
+    // the channels without a file (all of them on a log's first opening)
+    // cost no look-up of their own. Returns how many loaded.
+    static std::size_t loadCachedStatistics(const std::vector<LogChannelPtr>& channels);
 
     // ---- value index and peak data ----
     void setValueIndex(std::vector<ValueIndexEntry>& index);

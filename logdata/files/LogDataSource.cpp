@@ -598,22 +598,25 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
         // The first channel of a name keeps it; an identifier's text names
         // its latest channel.
         set.nameIndex.emplace(channel->name(), channel);
-        const vorn::String idText = channel->identifierText();
-        if (!idText.empty()) set.nameIndex[idText] = channel;
+        vorn::String idText = channel->identifierText();
+        if (!idText.empty()) set.nameIndex.insert_or_assign(std::move(idText), channel);
     }
+    // The index's order is the names' sort order already.
+    set.names.reserve(set.nameIndex.size());
     for (const auto& entry : set.nameIndex)
         set.names.push_back(entry.first);
-    std::sort(set.names.begin(), set.names.end());
     for (const LogChannelPtr& channel : set.all)
-        set.idIndex[channel->identifier()] = channel;
+        set.idIndex.insert_or_assign(channel->identifier(), channel);
 
     set.fastest.reset();
     set.basePeriod = TimeValue(kDefaultBasePeriod);
     int64_t best = 0;
     for (const auto& entry : set.nameIndex) {
         LogChannel& channel = *entry.second;
-        if (channel.isCancelled() || !channel.info()->flag(LogChannelInfo::Enabled)) continue;
-        const SampleRate rate = channel.sampleRate();
+        // One look at the record for its flag and its rate.
+        const LogChannelInfoPtr info = channel.info();
+        if (channel.isCancelled() || !info->flag(LogChannelInfo::Enabled)) continue;
+        const SampleRate rate = info->sampleRate();
         if (rate.kind() != SampleRate::Fixed) continue;
         const int64_t period = rate.period().count;
         if (period == 0) continue;

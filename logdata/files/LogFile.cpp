@@ -189,8 +189,7 @@ public:
                 if (result) {
                     std::vector<LogChannelPtr> all;
                     collectNamedChannels(all);
-                    for (const LogChannelPtr& channel : all)
-                        channel->loadStatistics();
+                    LogChannel::loadCachedStatistics(all);
                 }
             } else {
                 if (!running())
@@ -229,6 +228,8 @@ public:
             if (!source) return;
             const LogDataSource::ChannelsState set = source->channels();
             if (!set) return;
+            seen.reserve(seen.size() + set->all.size());
+            out.reserve(out.size() + set->all.size());
             for (const auto& entry : set->nameIndex)
                 if (seen.insert(entry.second.get()).second) out.push_back(entry.second);
         };

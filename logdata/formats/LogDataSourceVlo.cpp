@@ -324,7 +324,10 @@ void LogDataSourceVlo::info(LogDataSourceInfo& out) {
 
 LogChannelInfoPtr LogDataSourceVlo::channelInfo(uint32_t index) {
     if (index >= m_reader.outputInfos().size()) return LogChannelInfoPtr();
-    return LogChannelInfo::cloneWithSensor(*m_reader.outputInfos()[index]);
+    // The reader's record itself: a channel never changes the record it was
+    // given (it publishes a changed copy), so a copy per channel would only
+    // cost a wide log another record and sensor each.
+    return m_reader.outputInfos()[index];
 }
 
 void registerVloLogFormat(LogDataSourceServices services) {

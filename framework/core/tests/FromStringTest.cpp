@@ -271,7 +271,12 @@ TEST(FromString, PlainDecimalsReadExactlyAsTheStreamReadsThem) {
                                     "2147483647",  "2147483648",  "-2147483648", "-2147483649", "4294967295",
                                     "4294967296",  "9223372036854775807",      "9223372036854775808",
                                     "-9223372036854775808",       "18446744073709551615", "18446744073709551616",
-                                    "12abc",       "+3",          " 3",          "1.5",        "-"};
+                                    "12abc",       "+3",          " 3",          "1.5",        "-",
+                                    // Texts that cannot start a number, and the white space the
+                                    // stream skips before one.
+                                    "undefined",   "x1",          "0x1F",        " \t\r\n\v\f4", "\v4",  
+                                    "   ",         "+",           "+-1",         "\xA0" "5",   "_9",
+                                    ".5"};
     for (const char* text : integers) {
         expectReadAsTheStreamDoes<int>(text);
         expectReadAsTheStreamDoes<int64_t>(text);
@@ -296,6 +301,7 @@ TEST(ToBool, ReadsWordsThenNumbers) {
         {"FALSE", true, false}, {"N", true, false},    {"\tno\n", true, false}, {"f", true, false},
         {"1", true, true},      {"0", true, false},    {"2", true, true},       {"-3", true, true},
         {"maybe", false, false}, {"yess", false, false}, {"on", false, false},
+        {"  TRUE\t", true, true}, {"Ye", false, false},   {"", true, false},       {"undefined", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -149,6 +149,15 @@ TEST(LogChannelTest, IndexAtValueAndIdentifierText) {
     info->channelId.fromPacked("01AB0000000000000000000000000000");
     vorn::RCPtr<PlainChannel> someId(new PlainChannel(info, nullptr));
     EXPECT_EQ(someId->identifierText(), vorn::String("01AB0000000000000000000000000000"));
+    // Every digit of every byte, as the identifier's own packed text.
+    for (const char* packed : {"00112233445566778899AABBCCDDEEFF", "FFEEDDCCBBAA99887766554433221100",
+                               "F0E1D2C3B4A5968778695A4B3C2D1E0F"}) {
+        info = namedInfo("z");
+        info->channelId.fromPacked(packed);
+        vorn::RCPtr<PlainChannel> each(new PlainChannel(info, nullptr));
+        EXPECT_EQ(each->identifierText(), vorn::String(info->channelId.toPacked().c_str())) << packed;
+        EXPECT_EQ(vorn::toUtf8(each->identifierText()), packed);
+    }
 }
 
 TEST(LogChannelTest, StatisticsStoreTogetherAndNotify) {
@@ -509,6 +518,76 @@ TEST_F(StatisticsCache, HostileChannelNameStaysInTheCacheFolder) {
     const fs::path written = fs::canonical(cachePath());
     EXPECT_EQ(written.parent_path().parent_path().parent_path().parent_path(), fs::canonical(folder.file("cache")));
     EXPECT_FALSE(fs::exists(folder.file("escape")));
+}
+
+TEST_F(StatisticsCache, ChannelsLoadedTogetherLoadAsEachAlone) {
+    // Two sources: the second's file has no cache folder at all.
+    folder.put("other.stf", "other bytes");
+    FakeSource other;
+    other.path = vorn::String(folder.file("other.stf").c_str());
+    const char* names[] = {"Oil Temp", "Water", "a/b", "Unsaved", "Stale", "Other Key"};
+    auto make = [](const char* name, FakeSource& on) {
+        return LogChannelPtr(new PlainChannel(namedInfo(name), &on));
+    };
+    int k = 0;
+    for (const char* name : {"Oil Temp", "Water", "a/b", "Stale", "Other Key"}) {
+        channel = vorn::RCPtr<PlainChannel>(new PlainChannel(namedInfo(name), &source));
+        ASSERT_TRUE(channel->setStatistics(-k, 10 * k + 1, k, true, k + 0.25, k * 0.5));
+        PeakData peaks;
+        peaks.samplesPerEntry = 4 + k;
+        for (int e = 0; e < 3 + k; ++e) peaks.entries.push_back({float(e * k), 0.5f});
+        channel->replacePeakData(peaks);
+        ASSERT_TRUE(channel->saveStatistics()) << name;
+        ++k;
+    }
+    channel = vorn::RCPtr<PlainChannel>(new PlainChannel(namedInfo("Stale"), &source));
+    std::string stale = readCache();
+    stale[8] = 7;  // another version: the load deletes it
+    writeCache(stale);
+    channel = vorn::RCPtr<PlainChannel>(new PlainChannel(namedInfo("Other Key"), &source));
+    std::string otherKey = readCache();
+    otherKey[16] = otherKey[16] == 'A' ? 'B' : 'A';
+    writeCache(otherKey);
+
+    // The same channels twice, in the order a file lists them: its own, the
+    // other source's, its own again.
+    auto channels = [&] {
+        std::vector<LogChannelPtr> list;
+        for (const char* name : names) list.push_back(make(name, source));
+        list.push_back(make("Oil Temp", other));
+        list.push_back(make("Water", source));
+        return list;
+    };
+    const std::vector<LogChannelPtr> together = channels();
+    EXPECT_EQ(LogChannel::loadCachedStatistics(together), 4u);  // Oil Temp, Water, a/b, Water again
+    channel = vorn::RCPtr<PlainChannel>(new PlainChannel(namedInfo("Stale"), &source));
+    EXPECT_FALSE(fs::exists(cachePath())) << "the stale file goes as a load alone removes it";
+    const std::vector<LogChannelPtr> alone = channels();
+    std::vector<bool> loadedAlone;
+    for (const LogChannelPtr& c : alone) loadedAlone.push_back(c->loadStatistics());
+    ASSERT_EQ(together.size(), alone.size());
+    for (size_t i = 0; i < together.size(); ++i) {
+        SCOPED_TRACE(vorn::toUtf8(together[i]->name()) + " #" + std::to_string(i));
+        const LogChannelInfoPtr a = together[i]->info();
+        const LogChannelInfoPtr b = alone[i]->info();
+        EXPECT_EQ(loadedAlone[i], !(a->secondaryRange == TRange(0, 0)) || together[i]->peakDataSamplesPerEntry() != 0);
+        EXPECT_EQ(a->secondaryRange, b->secondaryRange);
+        EXPECT_EQ(a->dataRange, b->dataRange);
+        EXPECT_EQ(std::memcmp(&a->mean, &b->mean, sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(&a->resolution, &b->resolution, sizeof(double)), 0);
+        EXPECT_EQ(a->decimals, b->decimals);
+        EXPECT_EQ(together[i]->peakDataSamplesPerEntry(), alone[i]->peakDataSamplesPerEntry());
+        PeakEntry x[16], y[16];
+        const uint32_t n = together[i]->readPeakData(0, x, 16);
+        ASSERT_EQ(n, alone[i]->readPeakData(0, y, 16));
+        for (uint32_t e = 0; e < n; ++e) {
+            EXPECT_EQ(x[e].centre, y[e].centre);
+            EXPECT_EQ(x[e].halfRange, y[e].halfRange);
+        }
+    }
+    EXPECT_EQ(together[0]->info()->secondaryRange, TRange(0, 1));
+    EXPECT_EQ(together[2]->info()->secondaryRange, TRange(-2, 21)) << "a name made safe finds its file";
+    EXPECT_EQ(together[6]->info()->secondaryRange, TRange(0, 0)) << "another source's channel of the same name";
 }
 
 TEST_F(StatisticsCache, NoSourceNoPathOrOwnDataUseNoFile) {

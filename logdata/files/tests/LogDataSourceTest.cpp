@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include <unistd.h>
@@ -138,6 +139,51 @@ TEST_F(LogDataSourceTest, NamesKeepTheFirstChannelAndIdentifiersTheLast) {
     std::vector<LogChannelPtr> listed{proxy};
     source->channelsByName(listed);
     EXPECT_EQ(listed.size(), 1 + set->nameIndex.size()) << "appends after what was there";
+}
+
+TEST_F(LogDataSourceTest, IndexesMatchNamesClaimedOneByOneInTheSetsOrder) {
+    // Names repeat, identifiers are shared, some names are another
+    // channel's identifier text, and proxies add channels of their own.
+    std::vector<LogChannelInfoPtr> infos;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = (i % 3 == 0 ? "n" : "Wide") + std::to_string(i % 41);
+        infos.push_back(description(name.c_str(), every(1000 + (i % 7) * 10), 2, i % 11 == 0 ? int16_t(0) : int16_t(-1)));
+        if (i % 13 == 5) infos.back()->channelId = infos[size_t(i - 5)]->channelId;
+        if (i % 17 == 9) infos.back()->name = vorn::String(infos[size_t(i - 9)]->channelId.toPacked().c_str());
+    }
+    for (const LogChannelInfoPtr& info : infos) source->records.push_back(record(info, info->rate.period().count));
+    openSource();
+
+    // The index as claiming every name and identifier text in turn builds it.
+    const auto set = source->channels();
+    std::map<vorn::String, LogChannelPtr> names;
+    std::map<vorn::Uuid, LogChannelPtr> ids;
+    for (const LogChannelPtr& channel : set->all) {
+        names.emplace(channel->name(), channel);
+        if (!channel->identifierText().empty()) names[channel->identifierText()] = channel;
+        ids[channel->identifier()] = channel;
+    }
+    ASSERT_EQ(set->nameIndex.size(), names.size());
+    auto entry = set->nameIndex.begin();
+    for (const auto& [name, channel] : names) {
+        EXPECT_EQ(entry->first, name);
+        EXPECT_EQ(entry->second.get(), channel.get()) << vorn::toUtf8(name);
+        ++entry;
+    }
+    ASSERT_EQ(set->idIndex.size(), ids.size());
+    auto id = set->idIndex.begin();
+    for (const auto& [uuid, channel] : ids) {
+        EXPECT_TRUE(id->first == uuid);
+        EXPECT_EQ(id->second.get(), channel.get());
+        ++id;
+    }
+    std::vector<vorn::String> listed;
+    source->channelNames(listed);
+    ASSERT_EQ(listed.size(), names.size());
+    EXPECT_TRUE(std::equal(listed.begin(), listed.end(), names.begin(), [](const vorn::String& a, const auto& b) {
+        return a == b.first;
+    }));
+    EXPECT_GT(set->all.size(), names.size() / 2) << "the table has channels to index";
 }
 
 TEST_F(LogDataSourceTest, ChannelByAnyNameTakesTheFirstNameThatExists) {

@@ -218,7 +218,14 @@ String VloSourceChannel::toXml() const {
 
 bool VloSourceChannel::fromXml(const String& xml, VloSourceChannel& out) {
     out = VloSourceChannel();
-    if (xml.trimmed().empty()) return true;
+    // Blank as trimming would find it (white space, and NULs at the end),
+    // without copying the text: a wide log parses tens of thousands.
+    bool blank = true;
+    for (std::size_t i = xml.length(); blank && i > 0; --i) {
+        const wchar_t c = xml[i - 1];
+        blank = c == 0 || Char(c).isSpace();
+    }
+    if (blank) return true;
     try {
         ArchiveXml archive(Archive::Load);
         archive.fromString(xml);

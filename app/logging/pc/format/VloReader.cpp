@@ -357,9 +357,9 @@ bool VloChannelReader::open(const String& path) {
 }
 
 void VloChannelReader::createStreams() {
-    // The directory is copied: opening streams does not change it, but the
-    // names must outlive the loop whatever the file does.
-    const std::vector<CompoundFile::DirectoryEntry> directory = m_file->directory();
+    // Opening and reading streams leaves the directory of an opened file as
+    // it is, so the loop walks it in place.
+    const std::vector<CompoundFile::DirectoryEntry>& directory = m_file->directory();
     for (const CompoundFile::DirectoryEntry& entry : directory) {
         if (!endsWith(entry.name, kVloFormatSuffix)) continue;
         auto index = std::make_unique<VloChannelIndex>();
