@@ -38,6 +38,19 @@ void ValueIndex::ItemSet::insert(Item* item, uint64_t hash) {
     run.last = &e;
 }
 
+void ValueIndex::ItemSet::append(Item* item, uint64_t hash) {
+    const auto [it, fresh] = entries.try_emplace(item, Entry{item, hash});
+    if (!fresh) {
+        insert(item, hash);
+        return;
+    }
+    Entry& e = it->second;
+    Run& run = byHash[hash];
+    e.previous = run.last;
+    (run.last ? run.last->next : run.first) = &e;
+    run.last = &e;
+}
+
 bool ValueIndex::ItemSet::remove(Item* item) {
     auto it = entries.find(item);
     if (it == entries.end())
@@ -230,10 +243,29 @@ void ValueIndex::require(uint16_t vid) {
         return;
     VidEntry& entry = m_vids[vid];
     try {
+        // The items are gathered first, so that each type's sets are sized
+        // once for all its items and filled without a search per item: a
+        // document of tens of thousands of named items is indexed whole on
+        // its first look-up.
+        struct Found {
+            Item* item;
+            uint64_t hash;
+            uint16_t tid;
+        };
+        std::vector<Found> found;
+        std::unordered_map<uint16_t, std::size_t> perTid;
         forSubtree(m_session->root(), [&](Item* item) {
-            if (ValueHandle* v = item->findValue(vid))
-                entry.tids[tidOf(item)].insert(item, valueHash(item, v));
+            if (ValueHandle* v = item->findValue(vid)) {
+                found.push_back({item, valueHash(item, v), tidOf(item)});
+                ++perTid[found.back().tid];
+            }
         });
+        for (const auto& [tid, count] : perTid) {
+            ItemSet& set = entry.tids[tid];
+            set.entries.reserve(count);
+            set.byHash.reserve(count);
+        }
+        for (const Found& f : found) entry.tids[f.tid].append(f.item, f.hash);
     } catch (...) {  // rethrown without the half-built index
         m_vids.erase(vid); // half an index would answer wrongly
         throw;

@@ -79,6 +79,9 @@ private:
         std::unordered_map<uint64_t, Run> byHash;
         std::unordered_map<Item*, Entry> entries; // elements keep their place on rehashing
         void insert(Item* item, uint64_t hash);
+        // As insert, for an item the set does not hold yet (one it holds is
+        // moved to the end of its run, as insert does).
+        void append(Item* item, uint64_t hash);
         bool remove(Item* item);
     };
     struct VidEntry {
