@@ -594,36 +594,90 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
     set.names.clear();
     set.nameIndex.clear();
     set.idIndex.clear();
-    for (const LogChannelPtr& channel : set.all) {
-        // The first channel of a name keeps it; an identifier's text names
-        // its latest channel.
-        set.nameIndex.emplace(channel->name(), channel);
-        vorn::String idText = channel->identifierText();
-        if (!idText.empty()) set.nameIndex.insert_or_assign(std::move(idText), channel);
-    }
-    // The index's order is the names' sort order already.
-    set.names.reserve(set.nameIndex.size());
-    for (const auto& entry : set.nameIndex)
-        set.names.push_back(entry.first);
-    for (const LogChannelPtr& channel : set.all)
-        set.idIndex.insert_or_assign(channel->identifier(), channel);
-
     set.fastest.reset();
     set.basePeriod = TimeValue(kDefaultBasePeriod);
+    // The first channel of a name keeps it; an identifier's text names its
+    // latest channel, over a channel of that name too. The names are sorted
+    // once (the set's order breaking ties) and the identifiers by their
+    // bytes, whose order is that of their upper-case hexadecimal texts; the
+    // two runs are then merged into the indexes from their ends, so a wide
+    // log's keys are neither searched for one by one nor compared as texts
+    // more than a sort needs.
+    const auto count = static_cast<uint32_t>(set.all.size());
+    std::vector<vorn::String> names;
+    names.reserve(count);
+    std::vector<uint32_t> byName(count);
+    std::vector<std::pair<vorn::Uuid, uint32_t>> ids;
+    ids.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        names.push_back(set.all[i]->name());
+        byName[i] = i;
+        ids.emplace_back(set.all[i]->identifier(), i);
+    }
+    std::sort(byName.begin(), byName.end(), [&names](uint32_t a, uint32_t b) {
+        const int order = names[a].compare(names[b]);
+        return order < 0 || (order == 0 && a < b);
+    });
+    std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+    });
+    // The last channel of each identifier, and the texts of those not null.
+    std::vector<uint32_t> idOwners;
+    std::vector<vorn::String> idTexts;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (k + 1 < ids.size() && !(ids[k].first < ids[k + 1].first)) continue;
+        const uint32_t owner = ids[k].second;
+        set.idIndex.emplace_hint(set.idIndex.end(), ids[k].first, set.all[owner]);
+        vorn::String text = set.all[owner]->identifierText();
+        if (text.empty()) continue;
+        idOwners.push_back(owner);
+        idTexts.push_back(std::move(text));
+    }
+    // The first channel in name order of the shortest fixed period, each
+    // channel judged once however many keys it holds.
+    std::vector<int64_t> periods(count, 0);  // 0: none
+    std::vector<bool> judged(count, false);
+    auto periodOf = [&](uint32_t i) {
+        if (!judged[i]) {
+            judged[i] = true;
+            const LogChannel& channel = *set.all[i];
+            const LogChannelInfoPtr info = channel.info();
+            if (!channel.isCancelled() && info->flag(LogChannelInfo::Enabled)) {
+                const SampleRate rate = info->sampleRate();
+                if (rate.kind() == SampleRate::Fixed) periods[i] = rate.period().count;
+            }
+        }
+        return periods[i];
+    };
     int64_t best = 0;
-    for (const auto& entry : set.nameIndex) {
-        LogChannel& channel = *entry.second;
-        // One look at the record for its flag and its rate.
-        const LogChannelInfoPtr info = channel.info();
-        if (channel.isCancelled() || !info->flag(LogChannelInfo::Enabled)) continue;
-        const SampleRate rate = info->sampleRate();
-        if (rate.kind() != SampleRate::Fixed) continue;
-        const int64_t period = rate.period().count;
-        if (period == 0) continue;
-        if (!set.fastest || period < best) {
-            set.fastest = entry.second;
+    set.names.reserve(std::size_t(count) + idTexts.size());
+    auto claim = [&](vorn::String& key, uint32_t owner) {
+        set.names.push_back(key);
+        set.nameIndex.emplace_hint(set.nameIndex.end(), std::move(key), set.all[owner]);
+        const int64_t period = periodOf(owner);
+        if (period != 0 && (!set.fastest || period < best)) {
+            set.fastest = set.all[owner];
             best = period;
         }
+    };
+    std::size_t n = 0, d = 0;
+    while (n < byName.size() || d < idTexts.size()) {
+        if (n < byName.size()) {
+            const uint32_t first = byName[n];
+            // The later channels of the same name give way to the first.
+            std::size_t next = n + 1;
+            while (next < byName.size() && names[byName[next]].compare(names[first]) == 0) ++next;
+            const int order = d < idTexts.size() ? names[first].compare(idTexts[d]) : -1;
+            if (order < 0) {
+                claim(names[first], first);
+                n = next;
+                continue;
+            }
+            // An identifier's text of the same spelling takes the name.
+            if (order == 0) n = next;
+        }
+        claim(idTexts[d], idOwners[d]);
+        ++d;
     }
     if (set.fastest) set.basePeriod = TimeValue(best);
 }

@@ -150,7 +150,13 @@ TEST_F(LogDataSourceTest, IndexesMatchNamesClaimedOneByOneInTheSetsOrder) {
         infos.push_back(description(name.c_str(), every(1000 + (i % 7) * 10), 2, i % 11 == 0 ? int16_t(0) : int16_t(-1)));
         if (i % 13 == 5) infos.back()->channelId = infos[size_t(i - 5)]->channelId;
         if (i % 17 == 9) infos.back()->name = vorn::String(infos[size_t(i - 9)]->channelId.toPacked().c_str());
+        if (i % 19 == 4) infos.back()->setFlag(LogChannelInfo::Enabled, false);
     }
+    infos[250]->rate = every(990);  // the shortest: a disabled one is shorter still
+    infos[254]->rate = every(990);  // as short, earlier in name order than any identifier text
+    infos[254]->name = vorn::String(" first");
+    infos[270]->rate = every(900);
+    infos[270]->setFlag(LogChannelInfo::Enabled, false);
     for (const LogChannelInfoPtr& info : infos) source->records.push_back(record(info, info->rate.period().count));
     openSource();
 
@@ -184,6 +190,23 @@ TEST_F(LogDataSourceTest, IndexesMatchNamesClaimedOneByOneInTheSetsOrder) {
         return a == b.first;
     }));
     EXPECT_GT(set->all.size(), names.size() / 2) << "the table has channels to index";
+
+    // The fastest: the first in name order of the shortest enabled fixed period.
+    LogChannelPtr fastest;
+    int64_t best = 0;
+    for (const auto& [name, channel] : names) {
+        if (channel->isCancelled() || !channel->info()->flag(LogChannelInfo::Enabled)) continue;
+        const SampleRate rate = channel->sampleRate();
+        if (rate.kind() != SampleRate::Fixed || rate.period().count == 0) continue;
+        if (!fastest || rate.period().count < best) {
+            fastest = channel;
+            best = rate.period().count;
+        }
+    }
+    ASSERT_TRUE(fastest);
+    EXPECT_EQ(source->fastestChannel().get(), fastest.get());
+    EXPECT_EQ(fastest->name(), vorn::String(" first"));
+    EXPECT_EQ(source->basePeriod(), TimeValue(best));
 }
 
 TEST_F(LogDataSourceTest, ChannelByAnyNameTakesTheFirstNameThatExists) {
