@@ -336,13 +336,20 @@ bool VloChannelReader::open(const String& path) {
             m_file->closeStream(info);
         }
         createStreams();
-        readMarkers();
-        readFirstText(kVloNotesStream, notes);
-        readFirstText(kVloMetaNotesStream, notesXml);
-        for (auto& s : m_streams) {
-            m_endTimeUs = std::max(m_endTimeUs, s->endTime());
-            // Asking the end moved the cursor: the first read starts at the first sample again.
-            s->forgetPosition();
+        {
+            // The descriptions are parsed on other threads while this one
+            // reads the markers, the notes and each stream's end, none of
+            // which needs them.
+            Describer describer(m_streams);
+            readMarkers();
+            readFirstText(kVloNotesStream, notes);
+            readFirstText(kVloMetaNotesStream, notesXml);
+            for (auto& s : m_streams) {
+                m_endTimeUs = std::max(m_endTimeUs, s->endTime());
+                // Asking the end moved the cursor: the first read starts at the first sample again.
+                s->forgetPosition();
+            }
+            describer.finish();
         }
         return true;
     } catch (const std::exception& e) {
@@ -381,40 +388,53 @@ void VloChannelReader::createStreams() {
         if (!stream->openData(*m_file, dataName.c_str())) fail(tr("missing data stream"));
         m_streams.push_back(std::move(stream));
     }
-    describeStreams();
 }
 
-void VloChannelReader::describeStreams() {
-    // Parsing the descriptions is most of the work of opening a wide log,
-    // and each is independent of the others: several threads share it.
-    const std::size_t count = m_streams.size();
-    auto describe = [this](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            VloChannelIndex& index = m_streams[i]->index();
-            try {
-                VloSourceChannel::fromXml(index.description, index.source);
-            } catch (...) {  // an undescribed channel, as for a damaged text
-                index.source = VloSourceChannel();
-            }
+namespace {
+
+void describe(const std::vector<std::unique_ptr<VloReaderStream>>& streams, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        VloChannelIndex& index = streams[i]->index();
+        try {
+            VloSourceChannel::fromXml(index.description, index.source);
+        } catch (...) {  // an undescribed channel, as for a damaged text
+            index.source = VloSourceChannel();
         }
-    };
+    }
+}
+
+}  // namespace
+
+VloChannelReader::Describer::Describer(const std::vector<std::unique_ptr<VloReaderStream>>& streams)
+    : m_streams(streams) {
+    // Parsing the descriptions is most of the work of opening a wide log,
+    // and each is independent of the others: several threads share it, the
+    // caller's own share waiting for finish.
+    const std::size_t count = streams.size();
     constexpr std::size_t kPerThread = 1024;
     const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t threads = std::min<std::size_t>({hardware, 8, (count + kPerThread - 1) / kPerThread});
-    if (threads <= 1) {
-        describe(0, count);
-        return;
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    const std::size_t share = (count + threads - 1) / threads;
+    m_ownShare = threads <= 1 ? count : (count + threads - 1) / threads;
+    if (threads <= 1) return;
+    m_workers.reserve(threads - 1);
     for (std::size_t t = 1; t < threads; ++t) {
-        const std::size_t from = std::min(count, t * share);
-        const std::size_t to = std::min(count, from + share);
-        workers.emplace_back(describe, from, to);
+        const std::size_t from = std::min(count, t * m_ownShare);
+        const std::size_t to = std::min(count, from + m_ownShare);
+        m_workers.emplace_back([&streams, from, to] { describe(streams, from, to); });
     }
-    describe(0, std::min(count, share));
-    for (std::thread& worker : workers) worker.join();
+}
+
+VloChannelReader::Describer::~Describer() {
+    // Left by an exception: the streams must outlive the threads that read them.
+    for (std::thread& worker : m_workers)
+        if (worker.joinable()) worker.join();
+}
+
+void VloChannelReader::Describer::finish() {
+    if (!m_finished) describe(m_streams, 0, std::min(m_streams.size(), m_ownShare));
+    m_finished = true;
+    for (std::thread& worker : m_workers)
+        if (worker.joinable()) worker.join();
 }
 
 void VloChannelReader::readMarkers() {

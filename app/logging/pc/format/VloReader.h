@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -174,7 +175,22 @@ public:
 
 private:
     void createStreams();
-    void describeStreams();
+    // Parses the streams' descriptions: other threads start at once, and
+    // finish parses the caller's share and waits for them.
+    class Describer {
+    public:
+        explicit Describer(const std::vector<std::unique_ptr<VloReaderStream>>& streams);
+        Describer(const Describer&) = delete;
+        Describer& operator=(const Describer&) = delete;
+        ~Describer();
+        void finish();
+
+    private:
+        const std::vector<std::unique_ptr<VloReaderStream>>& m_streams;
+        std::vector<std::thread> m_workers;
+        std::size_t m_ownShare = 0;
+        bool m_finished = false;
+    };
     void readMarkers();
     bool readFirstText(const char* stream, String& out);
 
