@@ -661,12 +661,15 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
         }
     };
     std::size_t n = 0, d = 0;
+    std::size_t next = 0;  // the end of the run of names equal to the nth
     while (n < byName.size() || d < idTexts.size()) {
         if (n < byName.size()) {
             const uint32_t first = byName[n];
             // The later channels of the same name give way to the first.
-            std::size_t next = n + 1;
-            while (next < byName.size() && names[byName[next]].compare(names[first]) == 0) ++next;
+            if (next <= n) {
+                next = n + 1;
+                while (next < byName.size() && names[byName[next]].compare(names[first]) == 0) ++next;
+            }
             const int order = d < idTexts.size() ? names[first].compare(idTexts[d]) : -1;
             if (order < 0) {
                 claim(names[first], first);
