@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <mutex>
 #include <thread>
 
 namespace vorn {
@@ -335,12 +336,15 @@ bool VloChannelReader::open(const String& path) {
             if (readUtf16String(*info, ecuType)) readUtf16String(*info, ecuVersion);
             m_file->closeStream(info);
         }
-        createStreams();
         {
             // The descriptions are parsed on other threads while this one
-            // reads the markers, the notes and each stream's end, none of
-            // which needs them.
-            Describer describer(m_streams);
+            // reads the channels' formats, the markers, the notes and each
+            // stream's end, none of which needs them.
+            std::size_t formats = 0;
+            for (const CompoundFile::DirectoryEntry& entry : m_file->directory())
+                if (endsWith(entry.name, kVloFormatSuffix)) ++formats;
+            Describer describer(formats);
+            createStreams(describer);
             readMarkers();
             readFirstText(kVloNotesStream, notes);
             readFirstText(kVloMetaNotesStream, notesXml);
@@ -363,7 +367,7 @@ bool VloChannelReader::open(const String& path) {
     }
 }
 
-void VloChannelReader::createStreams() {
+void VloChannelReader::createStreams(Describer& describer) {
     // Opening and reading streams leaves the directory of an opened file as
     // it is, so the loop walks it in place.
     const std::vector<CompoundFile::DirectoryEntry>& directory = m_file->directory();
@@ -387,52 +391,74 @@ void VloChannelReader::createStreams() {
         const std::string dataName = entry.name.substr(0, entry.name.size() - 4) + kVloDataSuffix;
         if (!stream->openData(*m_file, dataName.c_str())) fail(tr("missing data stream"));
         m_streams.push_back(std::move(stream));
+        describer.add(&m_streams.back()->index());
     }
 }
 
-namespace {
-
-void describe(const std::vector<std::unique_ptr<VloReaderStream>>& streams, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-        VloChannelIndex& index = streams[i]->index();
-        try {
-            VloSourceChannel::fromXml(index.description, index.source);
-        } catch (...) {  // an undescribed channel, as for a damaged text
-            index.source = VloSourceChannel();
-        }
-    }
-}
-
-}  // namespace
-
-VloChannelReader::Describer::Describer(const std::vector<std::unique_ptr<VloReaderStream>>& streams)
-    : m_streams(streams) {
+VloChannelReader::Describer::Describer(std::size_t expected) {
     // Parsing the descriptions is most of the work of opening a wide log,
     // and each is independent of the others: several threads share it, the
-    // caller's own share waiting for finish.
-    const std::size_t count = streams.size();
+    // caller joining them in finish.
     constexpr std::size_t kPerThread = 1024;
     const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min<std::size_t>({hardware, 8, (count + kPerThread - 1) / kPerThread});
-    m_ownShare = threads <= 1 ? count : (count + threads - 1) / threads;
+    const std::size_t threads = std::min<std::size_t>({hardware, 8, (expected + kPerThread - 1) / kPerThread});
     if (threads <= 1) return;
+    m_queue.reserve(expected);
     m_workers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) {
-        const std::size_t from = std::min(count, t * m_ownShare);
-        const std::size_t to = std::min(count, from + m_ownShare);
-        m_workers.emplace_back([&streams, from, to] { describe(streams, from, to); });
-    }
+    for (std::size_t t = 1; t < threads; ++t) m_workers.emplace_back([this] { work(); });
 }
 
 VloChannelReader::Describer::~Describer() {
-    // Left by an exception: the streams must outlive the threads that read them.
+    // Left by an exception: the threads stop before the streams they read go.
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_abort = true;
+    }
+    m_ready.notify_all();
     for (std::thread& worker : m_workers)
         if (worker.joinable()) worker.join();
 }
 
+void VloChannelReader::Describer::add(VloChannelIndex* index) {
+    bool batch = false;
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_queue.push_back(index);
+        batch = (m_queue.size() - m_next) % kBatch == 0;
+    }
+    // A waiting thread is woken once a batch is ready, not for each channel.
+    if (batch && !m_workers.empty()) m_ready.notify_one();
+}
+
+void VloChannelReader::Describer::work() {
+    std::vector<VloChannelIndex*> batch;
+    for (;;) {
+        batch.clear();
+        {
+            std::unique_lock<std::mutex> hold(m_mutex);
+            m_ready.wait(hold, [this] { return m_abort || m_closed || m_queue.size() - m_next >= kBatch; });
+            if (m_abort || m_next == m_queue.size()) return;
+            const std::size_t to = std::min(m_queue.size(), m_next + kBatch);
+            batch.assign(m_queue.begin() + std::ptrdiff_t(m_next), m_queue.begin() + std::ptrdiff_t(to));
+            m_next = to;
+        }
+        for (VloChannelIndex* index : batch) {
+            try {
+                VloSourceChannel::fromXml(index->description, index->source);
+            } catch (...) {  // an undescribed channel, as for a damaged text
+                index->source = VloSourceChannel();
+            }
+        }
+    }
+}
+
 void VloChannelReader::Describer::finish() {
-    if (!m_finished) describe(m_streams, 0, std::min(m_streams.size(), m_ownShare));
-    m_finished = true;
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_closed = true;
+    }
+    m_ready.notify_all();
+    work();
     for (std::thread& worker : m_workers)
         if (worker.joinable()) worker.join();
 }

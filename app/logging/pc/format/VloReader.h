@@ -11,9 +11,12 @@
 #include "framework/core/RationalU64.h"
 #include "framework/core/String.h"
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -174,23 +177,34 @@ public:
     const String& path() const { return m_path; }
 
 private:
-    void createStreams();
-    // Parses the streams' descriptions: other threads start at once, and
-    // finish parses the caller's share and waits for them.
+    // Parses the descriptions of the channel indexes handed to it: other
+    // threads take them in batches as they come, and finish parses what is
+    // left on the caller's thread and waits for the others.
     class Describer {
     public:
-        explicit Describer(const std::vector<std::unique_ptr<VloReaderStream>>& streams);
+        // expected: about how many indexes will come (the threads to start).
+        explicit Describer(std::size_t expected);
         Describer(const Describer&) = delete;
         Describer& operator=(const Describer&) = delete;
         ~Describer();
+        // The index stays alive and unread by the caller until finish.
+        void add(VloChannelIndex* index);
         void finish();
 
     private:
-        const std::vector<std::unique_ptr<VloReaderStream>>& m_streams;
+        static constexpr std::size_t kBatch = 64;
+        void work();
+
+        std::mutex m_mutex;
+        std::condition_variable m_ready;
+        std::vector<VloChannelIndex*> m_queue;
+        std::size_t m_next = 0;  // the first index no thread has taken
+        bool m_closed = false;   // no more indexes come
+        bool m_abort = false;
         std::vector<std::thread> m_workers;
-        std::size_t m_ownShare = 0;
-        bool m_finished = false;
     };
+
+    void createStreams(Describer& describer);
     void readMarkers();
     bool readFirstText(const char* stream, String& out);
 
