@@ -408,5 +408,61 @@ TEST_F(VloStreamTest, AWideLogsChannelsEachGetTheirOwnDescription) {
     }
 }
 
+// A wide log whose late channel format is damaged fails with its reason
+// while other threads are still parsing the earlier descriptions; the
+// reader is left empty and opens the whole log afterwards.
+TEST_F(VloStreamTest, AWideLogDamagedLateFailsWhileItsDescriptionsAreParsed) {
+    constexpr int kChannels = 2500;
+    const vorn::String wide = path("late.ZolPcLog");
+    {
+        vorn::VloWriter writer;
+        ASSERT_TRUE(writer.open(wide));
+        for (int i = 0; i < kChannels; ++i) {
+            vorn::VloSourceChannel c;
+            c.srcName = vorn::String(("Source" + std::to_string(i)).c_str());
+            vorn::VloOutputChannel o;
+            o.name = c.srcName;
+            o.rawType = 2;
+            c.outputs.push_back(o);
+            vorn::VloChannelSpec spec;
+            spec.typeCode = 2;
+            spec.source = c;
+            spec.description = c.toXml();
+            const std::size_t at = writer.addChannel(spec);
+            const uint16_t value = static_cast<uint16_t>(i);
+            ASSERT_TRUE(writer.channel(at).writeSample(0, &value));
+        }
+        writer.close();
+    }
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(folder.file("late.ZolPcLog"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::vector<uint8_t> whole = bytes;
+    // The last format stream in the file: its version (after the signature) becomes 3.
+    const std::string signature(vorn::kVloChannelSignature, vorn::kVloChannelSignatureSize);
+    const auto at = std::find_end(bytes.begin(), bytes.end(), signature.begin(), signature.end());
+    ASSERT_NE(at, bytes.end());
+    const std::size_t version = std::size_t(at - bytes.begin()) + vorn::kVloChannelSignatureSize;
+    bytes[version] = 3;
+    auto put = [&](const std::vector<uint8_t>& content) {
+        std::ofstream out(folder.file("late.ZolPcLog"), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    };
+    put(bytes);
+    EXPECT_FALSE(reader.open(wide));
+    EXPECT_NE(vorn::toUtf8(reader.errorText()).find("VLO version not supported by this application (version=3)."),
+              std::string::npos)
+        << vorn::toUtf8(reader.errorText());
+    EXPECT_FALSE(reader.isOpen());
+    EXPECT_EQ(reader.streamCount(), 0u);
+    put(whole);
+    ASSERT_TRUE(reader.open(wide)) << vorn::toUtf8(reader.errorText());
+    ASSERT_EQ(reader.streamCount(), std::size_t(kChannels));
+    for (std::size_t s = 0; s < reader.streamCount(); ++s)
+        ASSERT_EQ(reader.stream(s).index().source.srcName, vorn::String(("Source" + std::to_string(s)).c_str())) << s;
+}
+
 }  // namespace
 }  // namespace yev
