@@ -197,9 +197,14 @@ void scopeRun(AppMainFrame* frame) {
     const wxColour blue = vorn::gui::wx::toWxColour(scope.channels()[0].colour);
     int traced = 0;
     int columns = 0;
+    std::string seen;
     auto traceShown = [&] {
         const wxImage picture = vorn::testing_support::ScreenPixels(&scope).image();
         const ScopeRect plot = scope.plotRect();
+        seen = "the screen's picture " + std::to_string(picture.IsOk() ? picture.GetWidth() : -1) + " x " +
+               std::to_string(picture.IsOk() ? picture.GetHeight() : -1) + ", the plot " + std::to_string(plot.x) +
+               "," + std::to_string(plot.y) + " " + std::to_string(plot.width) + " x " + std::to_string(plot.height) +
+               ", the sweep at " + std::to_string(scope.currentIndex());
         if (!picture.IsOk() || plot.x + plot.width > picture.GetWidth() || plot.y + plot.height > picture.GetHeight())
             return false;
         const int from = plot.x + 3;
@@ -216,8 +221,11 @@ void scopeRun(AppMainFrame* frame) {
         }
         return columns > 10 && traced == columns;
     };
-    expect(runLoopUntil(traceShown, 20s), "RPM's trace runs through every swept column: " + std::to_string(traced) +
-                                              " of " + std::to_string(columns));
+    // The message is made after the wait: an argument's order of evaluation
+    // is the compiler's.
+    const bool shown = runLoopUntil(traceShown, 20s);
+    expect(shown, "RPM's trace runs through every swept column: " + std::to_string(traced) + " of " +
+                      std::to_string(columns) + " (" + seen + ")");
     program_runs::saveScreenshot(frame, "scope-live.png");
 
     view->Show(false);
