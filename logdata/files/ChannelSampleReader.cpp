@@ -155,6 +155,7 @@ void ChannelSampleReader::loadBlock(bool seeking) {
     SampleBlock& b = m_current;
     b.samplesPending = false;
     b.valuesHeld = false;
+    b.timesPending = false;
     if (b.descriptor.rawType == 0 && b.descriptor.sampleType == 0) {
         b.empty();
         return;
@@ -168,7 +169,8 @@ void ChannelSampleReader::loadBlock(bool seeking) {
     ensureCurrent();
     if (b.start == SampleBlock::kNoBlock) return;
     const uint32_t n = m_singleValued ? 1 : m_blockSize;
-    b.size(n, !(isFixedRate() || m_singleValued));
+    const bool withTimes = !(isFixedRate() || m_singleValued);
+    b.size(n, withTimes);
     // Typed samples that no sensor changes may come as plain doubles.
     const auto sensor = m_info ? m_info->sensorInfoRef() : vorn::RCPtr<LogSensorInfo>();
     const bool plain = !b.rawGetter && !sensor;
@@ -179,9 +181,12 @@ void ChannelSampleReader::loadBlock(bool seeking) {
     // Set for every read, so a read that threw leaves nothing behind.
     b.answersSeek = seeking;
     b.acceptsValues = plain;
+    b.defersTimes = withTimes;
+    b.timesOnly = false;
     const uint32_t delivered = m_channel->readSamples(b, next);
     b.answersSeek = false;
     b.acceptsValues = false;
+    b.defersTimes = false;
     b.start = readerStart;
     b.setDelivered(std::min(delivered, n));
     // Raw elements are decoded when read: straight into doubles by
@@ -191,6 +196,34 @@ void ChannelSampleReader::loadBlock(bool seeking) {
     else if (sensor)
         sensor->applyToSamples(b);
     if (b.count == 0) b.empty();  // off the end of the data
+}
+
+void ChannelSampleReader::loadTimes(SampleBlock& b) {
+    b.timesPending = false;
+    if (!b.holdsSamples()) return;
+    const uint64_t readerStart = b.start;
+    b.times.resize(b.count);
+    b.start = readerStart - (m_hasLeadingSample ? 1 : 0);
+    uint64_t next = 0;
+    // Set for every read, so a read that threw leaves nothing behind.
+    b.answersSeek = false;
+    b.acceptsValues = false;
+    b.defersTimes = false;
+    b.timesOnly = true;
+    uint32_t delivered = 0;
+    try {
+        delivered = m_channel->readSamples(b, next);
+    } catch (...) {
+        b.timesOnly = false;
+        b.start = readerStart;
+        b.times.clear();
+        throw;
+    }
+    b.timesOnly = false;
+    b.start = readerStart;
+    // Times cut short are asked of the channel one by one, as for a block
+    // without times.
+    if (delivered < b.count) b.times.clear();
 }
 
 void ChannelSampleReader::loadFrom(uint64_t start, bool seeking) {
@@ -237,10 +270,12 @@ TimeValue ChannelSampleReader::timeOfIndex(uint64_t i) {
     if (m_rate.kind() == SampleRate::Undefined) return TimeValue(0);
     if (m_rate.kind() == SampleRate::Constant) return m_firstTime;
     if (i == 0 && m_hasLeadingSample) return TimeValue(0);
-    const SampleBlock& b = m_current;
-    if (b.holdsSamples() && b.holdsTimes() && i >= b.start && i < b.start + b.count) {
+    SampleBlock& b = m_current;
+    if (b.holdsSamples() && i >= b.start && i < b.start + b.count) {
+        if (b.timesPending) loadTimes(b);
         // The leading block holds no times of its own.
-        if (!(m_hasLeadingSample && b.start == 0)) return b.times[i - b.start];
+        if (b.holdsTimes() && i - b.start < b.times.size() && !(m_hasLeadingSample && b.start == 0))
+            return b.times[i - b.start];
     }
     return m_channel->timeAtIndex(i - (m_hasLeadingSample ? 1 : 0));
 }
@@ -509,6 +544,7 @@ void ChannelSampleReader::copyTimes(std::size_t run, TimeValue* out) {
             out[k] = TimeValue(m_firstTime.count + static_cast<int64_t>(at + k) * m_period.count);
         return;
     }
+    if (m_current.timesPending) loadTimes(m_current);
     const uint8_t kind = m_rate.kind();
     const bool ownTimes = kind != SampleRate::Undefined && kind != SampleRate::Constant && m_current.holdsTimes() &&
                           !(m_hasLeadingSample && m_current.start == 0) && m_index + run <= m_current.times.size();

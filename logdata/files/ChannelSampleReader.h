@@ -129,6 +129,9 @@ private:
     void ensureCurrent();
     void loadBlock(bool seeking = false);
     void loadFrom(uint64_t start, bool seeking = false);
+    // The times of a block its source left to be asked for (timesPending),
+    // read apart; a block whose times come short keeps none.
+    void loadTimes(SampleBlock& b);
     // loadBlockFor; with seeking, a block loaded from i answers a seek.
     void loadBlockAt(uint64_t i, bool seeking);
     // The block after the one held, the position on its first sample.

@@ -173,6 +173,7 @@ void SampleBlock::empty() {
     values.clear();
     valuesHeld = false;
     samplesPending = false;
+    timesPending = false;
 }
 
 void SampleBlock::swap(SampleBlock& other) noexcept {
@@ -190,6 +191,9 @@ void SampleBlock::swap(SampleBlock& other) noexcept {
     std::swap(valuesHeld, other.valuesHeld);
     values.swap(other.values);
     std::swap(samplesPending, other.samplesPending);
+    std::swap(defersTimes, other.defersTimes);
+    std::swap(timesPending, other.timesPending);
+    std::swap(timesOnly, other.timesOnly);
 }
 
 void SampleBlock::applyDescriptor(const Descriptor& d) {

@@ -69,6 +69,16 @@ struct SampleBlock {
     // are made from values when valuesHeld, else from the raw elements by
     // the channel's decode. Reads into doubles take either straight.
     bool samplesPending = false;
+    // Set by a reader that can take the times apart, when first asked for:
+    // a source whose times cost a pass of their own over the records may
+    // leave them out and set timesPending (the times array keeps its size,
+    // its contents are not the block's until read). Such a source then
+    // answers a request with timesOnly set by filling only the times of the
+    // count records from start on, the rest of the block left as it is. A
+    // bulk read of values alone never makes the times.
+    bool defersTimes = false;
+    bool timesPending = false;
+    bool timesOnly = false;
 
     bool holdsSamples() const { return start != kNoBlock && count != 0; }
     bool holdsTimes() const { return !times.empty(); }

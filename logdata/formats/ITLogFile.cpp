@@ -510,13 +510,21 @@ uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request, uint32_t m
     const uint64_t count = m_reader->recordCount();
     const uint32_t r = m_reader->recordSize();
     if (m_currentIndex >= count || column * 4u + 4u > r) return 0;
-    const uint32_t wanted = uint32_t(std::min<std::size_t>({request.count, request.samples.size(), most}));
+    const bool timesOnly = request.timesOnly;
+    const uint32_t wanted = uint32_t(std::min<std::size_t>(
+        {request.count, timesOnly ? request.times.size() : request.samples.size(), most}));
     const bool raw = request.descriptor.rawType != 0;
     const std::size_t rawSlots = raw && request.elementSize == 4 ? request.raw.size() / 4 : 0;
-    const std::size_t timeSlots = request.times.size();
+    // The times are a strided pass of their own over the same records: a
+    // reader that can wait for them asks for them apart, when it needs them,
+    // and a read of values alone never makes them. A seek's block keeps
+    // them, as the seek looks at them straight away.
+    const bool deferred = request.defersTimes && !request.answersSeek && !timesOnly && !request.times.empty();
+    if (deferred) request.timesPending = true;
+    const std::size_t timeSlots = deferred ? 0 : request.times.size();
     // Plain doubles where the reader takes them: the float columns' values
     // need no sample type.
-    const bool asValues = !raw && request.acceptsValues && request.values.size() >= wanted;
+    const bool asValues = !timesOnly && !raw && request.acceptsValues && request.values.size() >= wanted;
     const bool big = m_reader->bigEndian();
     const std::size_t wordAt = std::size_t(column) * 4;
     uint32_t n = 0;
@@ -529,7 +537,9 @@ uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request, uint32_t m
         ensureLoaded(m_current, m_current + std::size_t(run) * r);
         const uint8_t* words = m_buffer.data() + m_current + wordAt;
         PackedSample* out = request.samples.data() + n;
-        if (raw) {
+        if (timesOnly) {
+            // The values of the block are left as they are.
+        } else if (raw) {
             for (uint32_t k = 0; k < run; ++k)
                 out[k] = PackedSample{0x08, uint64_t(decodeWord(words + std::size_t(k) * r, big))};
             const std::size_t rawRun = rawSlots > n ? std::min<std::size_t>(run, rawSlots - n) : 0;

@@ -1,8 +1,9 @@
 #pragma once
 // Reads a channel sample by sample and through readValues, from starts at
 // and inside block edges, across blocks, into a short last block and past
-// the end, with and without a transform, and compares every value (bit for
-// bit, NaN with NaN) and every time. Shared by the tests of each format.
+// the end, with and without a transform, with times and with values alone
+// (times asked afterwards), and compares every value (bit for bit, NaN with
+// NaN) and every time. Shared by the tests of each format.
 
 #include "logdata/files/ChannelSampleReader.h"
 
@@ -103,6 +104,50 @@ inline void expectBulkReadMatchesEachSample(const LogChannelPtr& channel, uint32
             at += got;
         }
         EXPECT_TRUE(bulk.atEnd());
+
+        // Values alone first, then the times of the block the reader holds:
+        // a source may leave a block's times to be read when first asked for.
+        {
+            SCOPED_TRACE("times asked after a read of values alone");
+            ChannelSampleReader late(channel, blockSize);
+            late.setTransform(scale, offset);
+            std::vector<double> values(b + 5);
+            ASSERT_EQ(late.readValues(0, b + 5, values.data()), b + 5);
+            ASSERT_EQ(late.position(), b + 5);
+            EXPECT_EQ(late.currentTime().count, expected.times[b + 5]);
+            for (uint64_t i = b; i < 2 * b; ++i)
+                ASSERT_EQ(late.timeOfIndex(i).count, expected.times[i]) << "sample " << i;
+            std::vector<TimeValue> times(b);
+            ASSERT_EQ(late.readValues(b + 5, b, values.data(), times.data()), b);
+            for (std::size_t k = 0; k < b; ++k) {
+                ASSERT_TRUE(sameValue(values[k], expected.values[b + 5 + k])) << "sample " << b + 5 + k;
+                ASSERT_EQ(times[k].count, expected.times[b + 5 + k]) << "sample " << b + 5 + k;
+            }
+        }
+        // Two readers of the channel side by side, a block at a time, one
+        // taking values alone and the other values and times.
+        {
+            SCOPED_TRACE("side by side, with and without times");
+            ChannelSampleReader plain(channel, blockSize);
+            ChannelSampleReader timed(channel, blockSize);
+            plain.setTransform(scale, offset);
+            timed.setTransform(scale, offset);
+            std::vector<double> plainValues(b), timedValues(b);
+            std::vector<TimeValue> times(b);
+            for (uint64_t from = 0; from < n;) {
+                const std::size_t got = plain.readValues(from, b, plainValues.data());
+                ASSERT_EQ(timed.readValues(from, b, timedValues.data(), times.data()), got);
+                ASSERT_EQ(got, std::min<uint64_t>(b, n - from)) << "from " << from;
+                for (std::size_t k = 0; k < got; ++k) {
+                    ASSERT_TRUE(sameValue(plainValues[k], expected.values[from + k])) << "sample " << from + k;
+                    ASSERT_TRUE(sameValue(timedValues[k], expected.values[from + k])) << "sample " << from + k;
+                    ASSERT_EQ(times[k].count, expected.times[from + k]) << "sample " << from + k;
+                }
+                from += got;
+            }
+            EXPECT_TRUE(plain.atEnd());
+            EXPECT_TRUE(timed.atEnd());
+        }
     }
 }
 

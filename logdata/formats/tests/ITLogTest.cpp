@@ -718,6 +718,95 @@ TEST_F(ITLogTest, EveryColumnReadInPiecesMatchesTheFileDecodedRecordByRecord) {
     }
 }
 
+// A reader that can take the times apart gets a block of values alone and
+// the times on a second request, which leaves the values as they were; a
+// seek's block keeps its times, and a request that does not defer gets them.
+TEST_F(ITLogTest, TimesLeftForLaterComeOnARequestOfTheirOwn) {
+    const uint64_t records = 3000;
+    SourcePtr source = openSource(put("late.itlog", StandardITLog::bytes(true, records)));
+    ASSERT_TRUE(source->isOpen());
+    const struct {
+        uint32_t column;
+        bool asValues;
+        uint64_t first;
+        uint32_t count;
+    } cases[] = {
+        {StandardITLog::kSpeed, true, 0, 256},
+        {StandardITLog::kLoad, false, 1000, 300},
+        {StandardITLog::kTimeHigh, false, 2900, 256},  // raw words; runs past the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("column " + std::to_string(c.column) + " from " + std::to_string(c.first));
+        const uint32_t expected = uint32_t(std::min<uint64_t>(c.count, records - c.first));
+        SampleBlock::Descriptor descriptor;
+        source->reader().infos()[c.column]->fillDescriptor(descriptor);
+        SampleBlock block;
+        block.applyDescriptor(descriptor);
+        block.start = c.first;
+        block.size(c.count, true);
+        if (c.asValues) block.values.resize(c.count);
+        block.acceptsValues = c.asValues;
+        block.defersTimes = true;
+        uint64_t next = 0;
+        ASSERT_EQ(source->readSamples(c.column, block, next), expected);
+        block.setDelivered(expected);
+        ASSERT_TRUE(block.timesPending);
+        EXPECT_EQ(block.valuesHeld, c.asValues);
+        const SampleBlock values = block;
+
+        block.defersTimes = false;
+        block.acceptsValues = false;
+        block.timesOnly = true;
+        block.times.assign(expected, TimeValue(-1));
+        ASSERT_EQ(source->readSamples(c.column, block, next), expected);
+        EXPECT_EQ(next, c.first + expected);
+        for (uint32_t k = 0; k < expected; ++k) {
+            ASSERT_EQ(block.times[k].count, StandardITLog::timeNs(c.first + k)) << "record " << c.first + k;
+            ASSERT_EQ(int(block.samples[k].type), int(values.samples[k].type)) << "record " << c.first + k;
+            ASSERT_EQ(uint64_t(block.samples[k].payload), uint64_t(values.samples[k].payload)) << "record " << c.first + k;
+        }
+        EXPECT_EQ(block.values, values.values);
+        EXPECT_EQ(block.raw, values.raw);
+
+        // A seek's block, and a request that does not defer, hold their times.
+        for (const bool seek : {true, false}) {
+            SampleBlock timed;
+            timed.applyDescriptor(descriptor);
+            timed.start = c.first;
+            timed.size(c.count, true);
+            timed.defersTimes = seek;
+            timed.answersSeek = seek;
+            const uint32_t got = source->readSamples(c.column, timed, next);
+            ASSERT_GE(got, 1u);
+            timed.setDelivered(got);
+            EXPECT_FALSE(timed.timesPending);
+            ASSERT_EQ(timed.times.size(), got);
+            for (uint32_t k = 0; k < got; ++k)
+                ASSERT_EQ(timed.times[k].count, StandardITLog::timeNs(c.first + k)) << "record " << c.first + k;
+        }
+    }
+
+    // Through a sample reader, against the file: values alone in pieces
+    // that end inside blocks, the time under the position after each, and
+    // a walk sample by sample.
+    ChannelSampleReader reader(source->channelByName(text("Speed")), 64);
+    std::vector<double> values(100);
+    for (uint64_t at = 0; at < records;) {
+        const std::size_t got = reader.readValues(at, values.size(), values.data());
+        ASSERT_GT(got, 0u) << "from " << at;
+        for (std::size_t k = 0; k < got; ++k)
+            ASSERT_EQ(values[k], double(StandardITLog::speed(at + k))) << "record " << at + k;
+        at += got;
+        if (at < records) {
+            ASSERT_EQ(reader.currentTime().count, StandardITLog::timeNs(at)) << "record " << at;
+        }
+    }
+    uint64_t walked = 0;
+    for (reader.rewind(); !reader.atEnd(); reader.next(), ++walked)
+        ASSERT_EQ(reader.currentTime().count, StandardITLog::timeNs(reader.position())) << "record " << walked;
+    EXPECT_EQ(walked, records);
+}
+
 TEST_F(ITLogTest, BulkReadsGiveTheValuesAndTimesOfTheSampleBySampleReads) {
     // Float columns and a time column read as raw words, in both byte
     // orders; 1000 records in blocks of 64 leave a last block of 40. The
