@@ -16,6 +16,11 @@
 #include <limits>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define CALVIX_XY_SSE2 1
+#endif
+
 namespace yev {
 
 namespace {
@@ -76,13 +81,57 @@ private:
 
 }  // namespace
 
+namespace {
+
+// One sample's pixel as xyDensityPixels gives it.
+inline int64_t densityPixel(const XYRenderSettings& s, double x, double y) {
+    // A NaN lands on no pixel, as the pass's test for numbers skips it.
+    const int64_t ix = xyPixelIndex(xyPixelX(s, x)), iy = xyPixelIndex(xyPixelY(s, y));
+    return ix >= 0 && iy >= 0 && ix < s.width && iy < s.height ? iy * int64_t(s.width) + ix : -1;
+}
+
+}  // namespace
+
 void xyDensityPixels(const XYRenderSettings& s, const double* x, const double* y, size_t n, int64_t* out) {
-    const int64_t width = s.width, height = s.height;
-    for (size_t i = 0; i < n; ++i) {
-        // A NaN lands on no pixel, as the pass's test for numbers skips it.
-        const int64_t ix = xyPixelIndex(xyPixelX(s, x[i])), iy = xyPixelIndex(xyPixelY(s, y[i]));
-        out[i] = ix >= 0 && iy >= 0 && ix < width && iy < height ? iy * width + ix : -1;
+    size_t i = 0;
+#ifdef CALVIX_XY_SSE2
+    // Two samples at a time, from the loads to the stores, without a branch:
+    // the same operations in the same order as xyPixelX/xyPixelY and
+    // xyPixelIndex, so every pixel is the one densityPixel gives. A number
+    // off the index's range becomes -2, off the image as the minimum index
+    // is.
+    if (s.width > 0 && s.height > 0) {
+        const __m128d xMinimum = _mm_set1_pd(s.xMinimum), xSpan = _mm_set1_pd(s.xMaximum - s.xMinimum);
+        const __m128d yMinimum = _mm_set1_pd(s.yMinimum), ySpan = _mm_set1_pd(s.yMaximum - s.yMinimum);
+        const __m128d columns = _mm_set1_pd(double(s.width - 1)), rows = _mm_set1_pd(double(s.height - 1));
+        const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
+        const __m128d low = _mm_set1_pd(-1e9), high = _mm_set1_pd(1e9), off = _mm_set1_pd(-2.0);
+        const __m128i width = _mm_set1_epi32(s.width), height = _mm_set1_epi32(s.height);
+        const __m128i none = _mm_set1_epi32(-1), zero = _mm_setzero_si128();
+        auto index = [&](__m128d q) {
+            const __m128d inside = _mm_and_pd(_mm_cmpgt_pd(q, low), _mm_cmplt_pd(q, high));
+            return _mm_cvttpd_epi32(_mm_or_pd(_mm_and_pd(inside, q), _mm_andnot_pd(inside, off)));
+        };
+        for (; i + 2 <= n; i += 2) {
+            const __m128d px = _mm_div_pd(_mm_mul_pd(columns, _mm_sub_pd(_mm_loadu_pd(x + i), xMinimum)), xSpan);
+            const __m128d py =
+                _mm_mul_pd(rows, _mm_sub_pd(one, _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(y + i), yMinimum), ySpan)));
+            // The two indexes in the low 32-bit lanes.
+            const __m128i ix = index(_mm_add_pd(px, half)), iy = index(_mm_add_pd(py, half));
+            const __m128i on = _mm_and_si128(
+                _mm_and_si128(_mm_cmpgt_epi32(ix, none), _mm_cmplt_epi32(ix, width)),
+                _mm_and_si128(_mm_cmpgt_epi32(iy, none), _mm_cmplt_epi32(iy, height)));
+            // Widened to 64 bits: lanes on the image are not negative, the
+            // others become -1 whatever they held.
+            const __m128i at = _mm_add_epi64(_mm_mul_epu32(_mm_unpacklo_epi32(iy, zero), width),
+                                             _mm_unpacklo_epi32(ix, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_or_si128(at, _mm_andnot_si128(_mm_unpacklo_epi32(on, on), none)));
+        }
     }
+#endif
+    for (; i < n; ++i)
+        out[i] = densityPixel(s, x[i], y[i]);
 }
 
 int32_t xyColourIndex(const XYRenderSettings& s, double z) {

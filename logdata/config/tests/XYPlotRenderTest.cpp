@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -230,4 +231,77 @@ TEST(XYPlotRenderTest, ColumnsDrawLikeSingleSamples) {
     XYImage image;
     EXPECT_FALSE(renderXYColumns(grid(true), XYColumnBatches(columns(samples, at, kXYBatchSize)), control, image));
     EXPECT_EQ(done, int(2 * kXYBatchSize));
+}
+
+// The density pass's pixels, worked out a pair of samples at a time, are
+// those of each sample alone: the nearest pixel, off the image (-1) for a
+// number outside it, not a number or an infinity, over settings whose
+// divisions round; with odd counts and unaligned columns for the leftover.
+TEST(XYPlotRenderTest, DensityPixelsOfManySamplesAreThoseOfEachAlone) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    struct Settings {
+        const char* what;
+        int32_t width, height;
+        double xMinimum, xMaximum, yMinimum, yMaximum;
+    };
+    const Settings table[] = {
+        {"an 11 by 11 grid", 11, 11, 0, 10, 0, 10},
+        {"a screen over the engine's plane", 1920, 1080, 0, 8000, 0, 1000},
+        {"negative minima and spans that do not divide", 997, 613, -3.7, 11.3, -1e-3, 7e-3},
+        {"one pixel", 1, 1, 0, 1, 0, 1},
+        {"a range of no width", 5, 5, 2, 2, 2, 2},
+        {"an image of no pixels", 0, 4, 0, 1, 0, 1},
+        {"huge values", 4096, 4096, -1e300, 1e300, -1e12, 1e12},
+    };
+    for (const Settings& t : table) {
+        SCOPED_TRACE(t.what);
+        XYRenderSettings s = grid(true);
+        s.width = t.width;
+        s.height = t.height;
+        s.xMinimum = t.xMinimum;
+        s.xMaximum = t.xMaximum;
+        s.yMinimum = t.yMinimum;
+        s.yMaximum = t.yMaximum;
+        auto pixelOf = [&s](double x, double y) -> int64_t {
+            const int32_t ix = xyPixelIndex(xyPixelX(s, x)), iy = xyPixelIndex(xyPixelY(s, y));
+            if (ix < 0 || iy < 0 || ix >= s.width || iy >= s.height) return -1;
+            return int64_t(iy) * s.width + ix;
+        };
+        // Values on and beside every pixel's edges and centre, and beyond.
+        std::vector<double> values = {nan, inf, -inf, -0.0, 0.0, 1e9, -1e9, 5e8, -5e8, 1e300, -1e300, 4.9e-324};
+        const double xStep = (t.xMaximum - t.xMinimum) / std::max(1, t.width - 1);
+        const double yStep = (t.yMaximum - t.yMinimum) / std::max(1, t.height - 1);
+        for (double k = -2; k <= 2 * 12 + 2; ++k) {
+            for (double d : {-1e-12, 0.0, 1e-12}) {
+                values.push_back(t.xMinimum + (k * 0.5 + d) * xStep);
+                values.push_back(t.yMinimum + (k * 0.5 + d) * yStep);
+            }
+        }
+        std::vector<double> x, y;
+        for (double a : values)
+            for (double b : values) {
+                x.push_back(a);
+                y.push_back(b);
+            }
+        x.push_back(t.xMaximum);  // an odd count
+        y.push_back(t.yMaximum);
+        for (size_t from : {size_t(0), size_t(1)}) {
+            SCOPED_TRACE(from);
+            const size_t n = x.size() - from;
+            std::vector<int64_t> pixels(n, 7);
+            xyDensityPixels(s, x.data() + from, y.data() + from, n, pixels.data());
+            size_t differ = 0, onImage = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const int64_t expected = pixelOf(x[from + i], y[from + i]);
+                if (pixels[i] != expected && ++differ < 5)
+                    ADD_FAILURE() << "x " << x[from + i] << " y " << y[from + i] << ": " << pixels[i] << " not "
+                                  << expected;
+                if (expected >= 0) ++onImage;
+            }
+            EXPECT_EQ(differ, 0u);
+            if (t.width > 0 && t.xMaximum > t.xMinimum) {
+                EXPECT_GT(onImage, 0u);
+            }
+        }
+    }
 }

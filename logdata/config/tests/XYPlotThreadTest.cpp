@@ -232,3 +232,58 @@ TEST_F(XYPlotThreadTest, APassWhoseReadsThrowEndsAndTheNextRequestDraws) {
 }
 
 }  // namespace yev
+
+namespace yev {
+
+// A fixed-rate log over several of the read-ahead's batches draws, through
+// the worker's threads, the image one thread gives drawing its samples one
+// by one; the pixels are counted from the same batches in the order read.
+TEST_F(XYPlotThreadTest, ALogOverManyBatchesDrawsTheImageOfItsSamplesOneByOne) {
+    constexpr int kCount = 70001;  // four batches and a part
+    const double nan = std::nan("");
+    std::vector<double> xs, ys;
+    std::vector<XYPlotSample> samples;
+    for (int i = 0; i < kCount; ++i) {
+        // Slow sweeps with noise, values off the plot and gaps.
+        xs.push_back(i % 4099 == 7 ? nan : 5.0 + 4.8 * std::sin(i / 900.0) + 0.1 * ((i * 37) % 7) - 0.3);
+        ys.push_back(i % 5003 == 11 ? 12.0 : 5.0 + 4.9 * std::sin(i / 131.0) + 0.07 * ((i * 11) % 5));
+        XYPlotSample s;
+        s.x = xs.back();
+        s.y = ys.back();
+        s.z = ys.back();  // Z is the Value channel, a copy of Y
+        s.time = TimeValue(int64_t(i) * kSecond);
+        samples.push_back(s);
+    }
+    open({{"X", xs, true}, {"Y", ys, true}, {"Value", ys, true}});
+    XYPlotThread thread;
+    int updates = 0;
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    for (bool density : {true, false}) {
+        SCOPED_TRACE(density ? "density" : "markers");
+        XYPlotRequest r = plotOf(*file);
+        r.render.width = 97;
+        r.render.height = 61;
+        r.render.density = density;
+        XYImage expected;
+        size_t at = 0;
+        ASSERT_TRUE(renderXYPlot(r.render, std::function<bool(XYPlotSample&)>([&](XYPlotSample& s) {
+                                     if (at >= samples.size()) return false;
+                                     s = samples[at++];
+                                     return true;
+                                 }),
+                                 {}, expected));
+        const int before = updates;
+        thread.request(r);
+        ASSERT_TRUE(runLoopUntil([&] { return updates > before && !thread.isBusy(); }));
+        XYImage image;
+        ASSERT_TRUE(thread.image(image));
+        EXPECT_EQ(image.pixels, expected.pixels);
+        EXPECT_EQ(image.times, expected.times);
+        // The last samples' pixels are there: the pass read to the end.
+        EXPECT_NE(std::count_if(expected.times.begin(), expected.times.end(),
+                                [](TimeValue t) { return t.count > int64_t(kCount - 20000) * kSecond; }),
+                  0);
+    }
+}
+
+}  // namespace yev
