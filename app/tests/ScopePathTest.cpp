@@ -70,6 +70,47 @@ using program_runs::simulatedValue;
 using vorn::String;
 using vorn::testing_support::runLoopUntil;
 
+// How much of one pixel a trace of the colour covers in column x of the
+// plot's rows: its anti-aliased line of one pixel lies in one row, or split
+// between two when it falls on a row's edge (a steady value drawn there
+// colours no pixel near the trace's own colour). Each pixel counts by how far
+// it moved from the column's background (its median) towards the colour,
+// and only while it lies on the way there; the best two neighbouring rows
+// give the coverage, 1 for a whole pixel.
+double traceCoverage(const wxImage& picture, int x, int top, int height, const wxColour& colour) {
+    std::vector<int> channels[3];
+    for (int y = top; y < top + height; ++y) {
+        channels[0].push_back(picture.GetRed(x, y));
+        channels[1].push_back(picture.GetGreen(x, y));
+        channels[2].push_back(picture.GetBlue(x, y));
+    }
+    double background[3];
+    for (int c = 0; c < 3; ++c) {
+        std::vector<int>& v = channels[c];
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        background[c] = v[v.size() / 2];
+    }
+    const double target[3] = {double(colour.Red()), double(colour.Green()), double(colour.Blue())};
+    double span = 0;
+    for (int c = 0; c < 3; ++c) span += (target[c] - background[c]) * (target[c] - background[c]);
+    if (span < 1) return 0;
+    std::vector<double> share;
+    for (int y = top; y < top + height; ++y) {
+        const double pixel[3] = {double(picture.GetRed(x, y)), double(picture.GetGreen(x, y)),
+                                 double(picture.GetBlue(x, y))};
+        double along = 0;
+        for (int c = 0; c < 3; ++c) along += (pixel[c] - background[c]) * (target[c] - background[c]);
+        const double t = std::clamp(along / span, 0.0, 1.0);
+        double off = 0;
+        for (int c = 0; c < 3; ++c) off += std::abs(pixel[c] - (background[c] + t * (target[c] - background[c])));
+        share.push_back(off < 60 ? t : 0.0);
+    }
+    double best = 0;
+    for (size_t i = 0; i < share.size(); ++i)
+        best = std::max(best, share[i] + (i + 1 < share.size() ? share[i + 1] : 0.0));
+    return best;
+}
+
 const std::string kExampleFolder = CALVIX_EXAMPLES_FOLDER;
 const std::string kExampleArchive = kExampleFolder + "/Example.ZolEcudef";
 
@@ -211,14 +252,8 @@ void scopeRun(AppMainFrame* frame) {
         const int to = std::min(plot.x + int(scope.currentIndex()) - 3, plot.x + plot.width - 1);
         columns = to - from;
         traced = 0;
-        for (int x = from; x < to; ++x) {
-            bool near = false;
-            for (int y = plot.y; y < plot.y + plot.height && !near; ++y)
-                near = std::abs(picture.GetRed(x, y) - blue.Red()) + std::abs(picture.GetGreen(x, y) - blue.Green()) +
-                           std::abs(picture.GetBlue(x, y) - blue.Blue()) <
-                       90;
-            if (near) ++traced;
-        }
+        for (int x = from; x < to; ++x)
+            if (traceCoverage(picture, x, plot.y, plot.height, blue) >= 0.75) ++traced;
         return columns > 10 && traced == columns;
     };
     // The message is made after the wait: an argument's order of evaluation
