@@ -261,7 +261,7 @@ void scopeRun(AppMainFrame* frame) {
     const bool shown = runLoopUntil(traceShown, 20s);
     expect(shown, "RPM's trace runs through every swept column: " + std::to_string(traced) + " of " +
                       std::to_string(columns) + " (" + seen + ")");
-    program_runs::saveScreenshot(frame, "scope-live.png");
+    program_runs::saveScreenshot(frame, shown ? "scope-live.png" : "scope-live-failed.png");
 
     view->Show(false);
     expect(view->paramModel().subscribedCount() == 0, "a hidden scope polls nothing");
