@@ -32,6 +32,7 @@
 #include "logdata/testsupport/ConfigLogSource.h"
 #include "logdata/view/LimitsThread.h"
 #include "logdata/view/LogLane.h"
+#include "logdata/view/TraceLayerPlot.h"
 #include "logdata/config/gui/LogViewOptionsPanel.h"
 #include "framework/gui/controls/Panel.h"
 #include "logdata/view/gui/LaneSlider.h"
@@ -861,7 +862,22 @@ TEST(LogViewWindowTest, ACursorMoveRedrawsTheLegendsAndTheLineButStrokesNoLaneAg
         w.panel().Update();
         return w.plotted() && legendValue(ramp) == 0.0 && legendValue(flat) == 25.0;
     }));
-    // Whatever came in while the plots landed is drawn before counting.
+    // Whatever came in while the plots landed is drawn before counting: a
+    // plot that finished is taken by the next paint, so the lanes are
+    // painted until no plot of theirs is on its way or waits to be taken.
+    auto plotsTaken = [&] {
+        for (LogLane* lane : {ramp, flat})
+            for (const LogTracePtr& trace : lane->traces())
+                if (trace)
+                    for (std::size_t layer = 0; layer < trace->layerPlotCount(); ++layer)
+                        if (trace->layerPlot(layer).job()) return false;
+        return true;
+    };
+    ASSERT_TRUE(runLoopUntil([&] {
+        view.repaint();
+        w.panel().Update();
+        return w.plotted() && plotsTaken();
+    }));
     view.repaint();
     w.panel().Update();
     const uint64_t rampStrokes = ramp->plotImage().strokes, flatStrokes = flat->plotImage().strokes;
