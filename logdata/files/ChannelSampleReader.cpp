@@ -431,13 +431,21 @@ bool ChannelSampleReader::seek(TimeValue t) {
         }
     }
     uint64_t index = 0;
-    if (m_hasLeadingSample) {
-        if (t >= m_firstTime) {
-            m_channel->indexAtTime(t, index);
-            index += 1;
+    if (!m_hasLeadingSample || t >= m_firstTime) {
+        if (!m_channel->indexAtTime(t, index)) {
+            // A time past the last sample is answered by the last one; any
+            // other refusal is a search that failed (a read error, a channel
+            // being recomputed), and sample 0 would be a wrong answer.
+            const uint64_t lead = m_hasLeadingSample ? 1 : 0;
+            if (m_sampleCount > lead && t > timeOfIndex(m_sampleCount - 1)) {
+                index = m_sampleCount - 1 - lead;
+            } else {
+                b.empty();
+                m_index = 0;
+                return false;
+            }
         }
-    } else {
-        m_channel->indexAtTime(t, index);
+        if (m_hasLeadingSample) index += 1;
     }
     loadBlockAt(index, true);
     return b.holdsSamples();

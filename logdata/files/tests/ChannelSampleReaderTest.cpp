@@ -355,6 +355,58 @@ TEST(ChannelSampleReaderTest, IntegerTypesOnlyWithoutATransform) {
     EXPECT_EQ(r.currentValue().type(), 0x02);
 }
 
+// A channel whose time search can fail, as a source's does when a read
+// under it fails: it answers false with index 0.
+class FailingSearchChannel : public MemoryChannel {
+public:
+    using MemoryChannel::MemoryChannel;
+    bool indexAtTime(TimeValue t, uint64_t& index) override {
+        if (failSearch) {
+            index = 0;
+            return false;
+        }
+        return MemoryChannel::indexAtTime(t, index);
+    }
+    bool failSearch = false;
+};
+
+TEST(ChannelSampleReaderTest, AFailedTimeSearchFailsTheSeekAndAnEndPastTheLastSampleLandsOnIt) {
+    // Stamps from 1 s (so the reader puts a NaN at time 0) and from 0.
+    for (const int64_t first : {kSecond, int64_t(0)}) {
+        std::vector<int64_t> times;
+        std::vector<double> values;
+        for (int i = 0; i < 8; ++i) {
+            times.push_back(first + i * kSecond);
+            values.push_back(10.0 * (i + 1));
+        }
+        vorn::RCPtr<FailingSearchChannel> ch(new FailingSearchChannel(
+            doubleInfo(SampleRate(SampleRate::Variable), values.size()), times, values));
+        SCOPED_TRACE(testing::Message() << "first stamp " << first);
+        ChannelSampleReader r(ch, 2);
+        const TimeValue last(first + 7 * kSecond);
+
+        // Past the last sample the source says false but the last answers.
+        ASSERT_TRUE(r.seek(TimeValue(last.count + 5 * kSecond)));
+        EXPECT_EQ(r.currentTime(), last);
+        EXPECT_EQ(r.currentValue().toDouble(), 80);
+
+        // A search that fails leaves the reader at its end, not on sample 0,
+        // and the value at that time is unknown rather than sample 0's.
+        ch->failSearch = true;
+        const TimeValue middle(first + 4 * kSecond + kSecond / 2);
+        r.rewind();
+        EXPECT_FALSE(r.seek(middle));
+        EXPECT_TRUE(r.atEnd());
+        EXPECT_EQ(r.valueAt(middle).type(), vorncom::Var().type());
+
+        ch->failSearch = false;
+        ChannelSampleReader fresh(ch, 2);
+        ASSERT_TRUE(fresh.seek(middle));
+        EXPECT_EQ(fresh.currentTime(), TimeValue(first + 4 * kSecond));
+        EXPECT_EQ(fresh.currentValue().toDouble(), 50);
+    }
+}
+
 TEST(ChannelSampleReaderTest, BeforeItsFirstBlockAReaderIsAtTheEndAndReadsNaN) {
     auto ch = fixed(kSecond, {1, 2, 3});
     ChannelSampleReader r(ch);
