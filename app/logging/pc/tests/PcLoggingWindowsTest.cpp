@@ -32,6 +32,7 @@
 #include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
+#include "framework/testsupport/TopLevelMapWatch.h"
 #include "logdata/formats/VloSampleStreams.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,7 @@ TEST(PCLoggingControls, LabelsRefreshAtMostEvery100MsAndFreeSpaceEvery10s) {
 class PCLoggingView : public ::testing::Test {
 protected:
     testing_support::TestFrame top{"view", wxSize(700, 500)};
+    testing_support::TopLevelMapWatch frameMap{top.frame};
     PCLoggingPanel* panel = nullptr;
     int64_t clock = 0;
 
@@ -197,6 +199,9 @@ TEST_F(PCLoggingView, ChangesAreSavedOnceASecondAfterTheLastAndReadBack) {
 TEST_F(PCLoggingView, HiddenWithNothingToSaveItLetsGoOfTheTimerAndAChangeBringsItBack) {
     ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }));
     EXPECT_TRUE(panel->followsTimer()) << "shown, the status follows the ticks";
+    // Hidden before the server's map has come back, the frame would be
+    // taken for shown again when it comes.
+    ASSERT_TRUE(runLoopUntil([&] { return frameMap.mapped(); }));
     top.frame->Hide();
     EXPECT_TRUE(runLoopUntil([&] { return !panel->followsTimer(); })) << "hidden with nothing to do";
     // A change waits to be saved: the ticks come back and save it.

@@ -1,0 +1,40 @@
+#pragma once
+// Whether the X server's map of a top-level window has reached the toolkit.
+// The toolkit reports a shown window as shown at once, but the map event
+// comes from the server later; a Hide() before it arrives is undone when it
+// does, since the toolkit then takes the window for shown again. A test that
+// hides a window it has just shown waits for this first. Watch from before
+// the event loop first runs after the Show(), or the event may be missed.
+// Test programs that link GTK only.
+
+#include <gtk/gtk.h>
+#include <wx/toplevel.h>
+
+namespace vorn::testing_support {
+
+class TopLevelMapWatch {
+public:
+    explicit TopLevelMapWatch(wxTopLevelWindow* window)
+        : m_widget(window->GetHandle()),
+          m_handler(g_signal_connect(m_widget, "map-event", G_CALLBACK(&TopLevelMapWatch::onMap), this)) {}
+    ~TopLevelMapWatch() {
+        if (GTK_IS_WIDGET(m_widget) && g_signal_handler_is_connected(m_widget, m_handler))
+            g_signal_handler_disconnect(m_widget, m_handler);
+    }
+    TopLevelMapWatch(const TopLevelMapWatch&) = delete;
+    TopLevelMapWatch& operator=(const TopLevelMapWatch&) = delete;
+
+    bool mapped() const { return m_mapped; }
+
+private:
+    static gboolean onMap(GtkWidget*, GdkEvent*, TopLevelMapWatch* self) {
+        self->m_mapped = true;
+        return FALSE;
+    }
+
+    GtkWidget* m_widget;
+    gulong m_handler;
+    bool m_mapped = false;
+};
+
+}  // namespace vorn::testing_support
