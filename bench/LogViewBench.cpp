@@ -11,15 +11,18 @@
 // - the limits of 360 million samples, against a bare min/max/sum loop
 //   (counter "rss_mb": the growth of the resident memory, goal 64 MB);
 // - 20 views plotting one 10^7-sample channel at once, against one view's
-//   time x 20 / processors;
+//   time x 20 / processors, and beside it the same for the bare min/max loop
+//   (no goal: what the machine's free processors allow);
 // - the paint of 20 lanes x 3 traces at 1920 x 1080 with the points ready
 //   (background, alarm columns, three anti-aliased strokes per lane), against
 //   one 60 Hz frame; the goal is half a frame.
 //   build/bench/log_view_bench [--benchmark_filter=...] [--benchmark_repetitions=3]
-// CI runs the 10^5 and 10^7 rows and the lane paint (see bench/CMakeLists.txt); the 360-million
-// rows write a 720 MB file under /tmp, removed at exit.
+// CI runs the 10^5 and 10^7 rows, the 20-view rows and the lane paint (see
+// bench/CMakeLists.txt); the 360-million rows write a 720 MB file under /tmp,
+// removed at exit.
 #include "bench/BenchRatios.h"
 #include "bench/FixedRateLogSource.h"
+#include "framework/core/Signal.h"
 #include "framework/platform/CurrentProcess.h"
 #include "logdata/files/SampleBlock.h"
 #include "logdata/view/LaneStroke.h"
@@ -28,6 +31,8 @@
 #include "logdata/view/TracePlot.h"
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include <benchmark/benchmark.h>
@@ -41,6 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -246,8 +252,51 @@ void BM_BareLimits(benchmark::State& state) {
     }
 }
 
-// Every view asks for the same plot at once; waits for all of them.
-double viewsPlot(int views) {
+// The wall time of a timed part and the processor time the whole process
+// spent in it, in seconds.
+struct Spent {
+    double wall = 0, cpu = 0;
+};
+
+double processCpuSeconds() {
+    std::timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+class SpentClock {
+public:
+    SpentClock() : m_wall(std::chrono::steady_clock::now()), m_cpu(processCpuSeconds()) {}
+    Spent spent() const {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count(),
+                processCpuSeconds() - m_cpu};
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_wall;
+    double m_cpu;
+};
+
+// Over the runs of n threads: the processors they had on average, and the
+// processor time of one thread's work in milliseconds. The 20 views meet
+// their peer only when each plot costs what one alone does and the machine
+// gives them about all of its processors.
+void countSpent(benchmark::State& state, const std::vector<Spent>& runs, int n) {
+    double wall = 0, cpu = 0;
+    for (const Spent& s : runs) {
+        wall += s.wall;
+        cpu += s.cpu;
+    }
+    if (runs.empty() || wall <= 0) return;
+    state.counters["processors"] = cpu / wall;
+    state.counters["cpu_ms_each"] = cpu * 1e3 / double(runs.size()) / double(n);
+}
+
+// Every view asks for the same plot at once; waits for all of them as the
+// GUI thread does, asleep in the event loop until a view posts that its
+// plots are ready (a thread spinning on the results takes a processor the
+// plots want).
+Spent viewsPlot(int views) {
     const SampleFile& file = sampleFile(10000000);
     yev::LogChannelPtr channel(fileChannel(file));
     std::vector<std::unique_ptr<yev::LogViewAsync>> workers;
@@ -255,28 +304,84 @@ double viewsPlot(int views) {
         workers.push_back(std::make_unique<yev::LogViewAsync>(yev::LogViewAsync::defaultPoolSize(), evenSegments));
         workers.back()->start();
     }
+    std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+    if (!loop) std::abort();
+    wxEventLoopActivator active(loop.get());
+    std::vector<yev::LogTraceFuturePtr> futures(static_cast<size_t>(views));
+    std::vector<bool> taken(size_t(views), false);
+    int left = views;
+    yev::TracePlotData out;
+    std::vector<vorn::SignalConnection> ready;
+    for (int i = 0; i < views; ++i)
+        ready.emplace_back(workers[size_t(i)]->tracesReady.connect([&, i] {
+            if (taken[size_t(i)] || !workers[size_t(i)]->takeTrace(futures[size_t(i)], out)) return;
+            taken[size_t(i)] = true;
+            if (--left == 0) loop->Exit();
+        }));
     yev::TracePlotRequest r = plotRequest(channel, 0, file.count(), false);
     r.columnTimes.clear();
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<yev::LogTraceFuturePtr> futures;
-    for (auto& w : workers)
-        futures.push_back(w->requestTrace(r));
-    yev::TracePlotData out;
+    const SpentClock clock;
     for (int i = 0; i < views; ++i)
-        while (!workers[size_t(i)]->takeTrace(futures[size_t(i)], out))
-            std::this_thread::yield();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        futures[size_t(i)] = workers[size_t(i)]->requestTrace(r);
+    loop->Run();
+    return clock.spent();
 }
 
 void BM_TwentyViews(benchmark::State& state) {
-    for (auto _ : state)
-        state.SetIterationTime(viewsPlot(20));
+    std::vector<Spent> runs;
+    for (auto _ : state) {
+        runs.push_back(viewsPlot(20));
+        state.SetIterationTime(runs.back().wall);
+    }
+    countSpent(state, runs, 20);
 }
 
 void BM_OneViewTimesTwentyPerCore(benchmark::State& state) {
     const double share = 20.0 / double(vorn::platform::processorCount());
-    for (auto _ : state)
-        state.SetIterationTime(viewsPlot(1) * share);
+    std::vector<Spent> runs;
+    for (auto _ : state) {
+        runs.push_back(viewsPlot(1));
+        state.SetIterationTime(runs.back().wall * share);
+    }
+    countSpent(state, runs, 1);
+}
+
+// The machine's own floor for the row above: the bare min/max loop on 20
+// threads at once against one loop x 20 / processors. A plot is one thread's
+// work, as each loop here is, so what the processors the machine has free
+// allow this row bounds the views' row too.
+Spent bareLoops(int threads) {
+    const SampleFile& file = sampleFile(10000000);
+    const SpentClock clock;
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i)
+        running.emplace_back([&file] {
+            std::vector<double> lo, hi;
+            bareColumns(file, 0, file.count(), lo, hi);
+            benchmark::DoNotOptimize(lo.data());
+        });
+    for (auto& t : running)
+        t.join();
+    return clock.spent();
+}
+
+void BM_TwentyBareLoops(benchmark::State& state) {
+    std::vector<Spent> runs;
+    for (auto _ : state) {
+        runs.push_back(bareLoops(20));
+        state.SetIterationTime(runs.back().wall);
+    }
+    countSpent(state, runs, 20);
+}
+
+void BM_OneBareLoopTimesTwentyPerCore(benchmark::State& state) {
+    const double share = 20.0 / double(vorn::platform::processorCount());
+    std::vector<Spent> runs;
+    for (auto _ : state) {
+        runs.push_back(bareLoops(1));
+        state.SetIterationTime(runs.back().wall * share);
+    }
+    countSpent(state, runs, 1);
 }
 
 // One frame's worth of lane painting from points a plot already made.
@@ -321,6 +426,8 @@ BENCHMARK(BM_Limits)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareLimits)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TwentyViews)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneViewTimesTwentyPerCore)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwentyBareLoops)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneBareLoopTimesTwentyPerCore)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LanePaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -341,6 +448,8 @@ int main(int argc, char** argv) {
          {"first partial of a 360M raw plot / 1 s", "BM_FirstPartial", "", 1.1, 1000.0},
          {"limits, 360M samples / bare min-max-sum", "BM_Limits", "BM_BareLimits", 2.0},
          {"20 views, one 10^7 channel / one view x 20 / cores", "BM_TwentyViews", "BM_OneViewTimesTwentyPerCore", 1.5},
+         {"20 bare min-max loops at once / one x 20 / cores", "BM_TwentyBareLoops",
+          "BM_OneBareLoopTimesTwentyPerCore", 0.0},
          {"paint 20 lanes x 3 traces, 1920x1080, points ready / one frame", "BM_LanePaint", "", 0.5, bench::kFrameMs}});
     wxEntryCleanup();
     return result;
