@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace yev {
 
@@ -52,10 +53,95 @@ void setAspectRatio(Track& track) {
 
 }  // namespace
 
+namespace {
+
+double thinningTolerance(double length, double thinningDistance) {
+    return std::max(0.0, std::min(thinningDistance, length / 1000.0));
+}
+
+// Whether the candidate r stays, seen from the last kept point f and the
+// point p after r.
+bool keepsCandidate(const Track::Point& pf, double headingF, const Track::Point& pr, double headingR,
+                    const Track::Point& p, double tolerance, double angle) {
+    if (std::fabs(headingR - headingF) > angle) return true;
+    const double ux = pr.x - pf.x, uy = pr.y - pf.y, uz = pr.z - pf.z;
+    const double wx = p.x - pf.x, wy = p.y - pf.y, wz = p.z - pf.z;
+    const double u = std::sqrt(ux * ux + uy * uy + uz * uz);
+    const double w = std::sqrt(wx * wx + wy * wy + wz * wz);
+    if (u == 0 || w == 0) return false;
+    const double s = w / u;
+    const double dx = wx - s * ux, dy = wy - s * uy, dz = wz - s * uz;
+    return dx * dx + dy * dy + dz * dz > tolerance * tolerance;
+}
+
+double bearingBetween(const Track::Point& from, const Track::Point& to) {
+    return vorn::initialBearing({from.longitude, from.latitude, from.altitude}, {to.longitude, to.latitude, to.altitude},
+                                vorn::latitudeTrig(from.latitude), vorn::latitudeTrig(to.latitude));
+}
+
+// The thinning of a GPS line taken one point at a time, as it is projected,
+// so that the whole line is never held. A point's heading is the bearing to
+// the point after it (the last point's, the bearing from the one before);
+// the thinning only looks at the headings of the candidates and of the kept
+// points, so only those bearings are worked out.
+class GpsLineThinning {
+public:
+    GpsLineThinning(double tolerance, double angleDegrees, std::vector<Track::Point>& kept)
+        : m_tolerance(tolerance), m_angle(angleDegrees * std::numbers::pi / 180.0), m_kept(kept) {}
+
+    // The point's heading is left for the thinning to set.
+    void add(const Track::Point& point) {
+        if (m_count == 0) {
+            m_kept.push_back(point);
+            m_f = point;
+        } else if (m_count == 1) {
+            m_f.heading = m_kept.back().heading = bearingBetween(m_f, point);
+            m_r = point;
+            m_rHeadingKnown = false;
+        } else {
+            if (!m_rHeadingKnown) {
+                m_r.heading = bearingBetween(m_r, point);
+                m_rHeadingKnown = true;
+            }
+            if (keepsCandidate(m_f, m_f.heading, m_r, m_r.heading, point, m_tolerance, m_angle)) {
+                m_kept.push_back(m_r);
+                m_f = m_r;
+                m_r = point;
+                m_rHeadingKnown = false;
+            }
+        }
+        m_beforeLast = m_last;
+        m_last = point;
+        ++m_count;
+    }
+
+    // Appends the last point.
+    void finish() {
+        if (m_count == 0) return;
+        Track::Point last = m_last;
+        if (m_count == 1)
+            last.heading = m_f.heading;
+        else
+            last.heading = bearingBetween(m_beforeLast, m_last);
+        m_kept.push_back(last);
+    }
+
+private:
+    double m_tolerance;
+    double m_angle;
+    std::vector<Track::Point>& m_kept;
+    size_t m_count = 0;
+    Track::Point m_f, m_r;
+    bool m_rHeadingKnown = false;
+    Track::Point m_last, m_beforeLast;
+};
+
+}  // namespace
+
 void thinTrack(std::vector<Track::Point>& points, double thinningDistance, double thinningAngleDegrees) {
     if (points.empty()) return;
     const double length = std::fabs(points.back().distance - points.front().distance);
-    const double tolerance = std::max(0.0, std::min(thinningDistance, length / 1000.0));
+    const double tolerance = thinningTolerance(length, thinningDistance);
     const double angle = thinningAngleDegrees * std::numbers::pi / 180.0;
 
     std::vector<Track::Point> kept;
@@ -65,21 +151,7 @@ void thinTrack(std::vector<Track::Point>& points, double thinningDistance, doubl
     for (size_t p = 2; p < points.size(); ++p) {
         const Track::Point& pf = points[f];
         const Track::Point& pr = points[r];
-        bool keep = false;
-        if (std::fabs(pr.heading - pf.heading) > angle) {
-            keep = true;
-        } else {
-            const double ux = pr.x - pf.x, uy = pr.y - pf.y, uz = pr.z - pf.z;
-            const double wx = points[p].x - pf.x, wy = points[p].y - pf.y, wz = points[p].z - pf.z;
-            const double u = std::sqrt(ux * ux + uy * uy + uz * uz);
-            const double w = std::sqrt(wx * wx + wy * wy + wz * wz);
-            if (u != 0 && w != 0) {
-                const double s = w / u;
-                const double dx = wx - s * ux, dy = wy - s * uy, dz = wz - s * uz;
-                keep = dx * dx + dy * dy + dz * dz > tolerance * tolerance;
-            }
-        }
-        if (keep) {
+        if (keepsCandidate(pf, pf.heading, pr, pr.heading, points[p], tolerance, angle)) {
             kept.push_back(pr);
             f = r;
             r = p;
@@ -96,8 +168,8 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
     if (params->longitudeChannel.empty()) return "Invalid Longitude Channel";
     const bool altitude = params->usesAltitude();
     if (altitude && params->altitudeChannel.empty()) return "Invalid Altitude Channel";
-    if (source.hasChannel(Channel::Distance) && !source.hasData(Channel::Distance))
-        return "Distance Channel has no data";
+    const bool distanceChannel = source.hasChannel(Channel::Distance);
+    if (distanceChannel && !source.hasData(Channel::Distance)) return "Distance Channel has no data";
     if (!source.hasData(Channel::Latitude)) return "Latitude Channel has no data";
     if (!source.hasData(Channel::Longitude)) return "Longitude Channel has no data";
     const TrackTimeRange range = params->timeRange;
@@ -110,12 +182,29 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
         return kTrackUserCancelled;
 
     track.points.clear();
+    const double thinningDistance = params->thinningDistance;
+    // The thinning tolerance depends on the line's length, known at its
+    // end. Without a distance channel the length is a sum of steps that
+    // only grows: once the tolerance can no longer change, the points are
+    // thinned as they come. Until then (and throughout with a distance
+    // channel, whose values may go back) they are held.
+    std::vector<Track::Point> held;
+    std::optional<GpsLineThinning> thinning;
+    const auto settled = [&](double length) { return !distanceChannel && !(length / 1000.0 < thinningDistance); };
+    const auto startThinning = [&](double length) {
+        thinning.emplace(thinningTolerance(length, thinningDistance), params->thinningAngle, track.points);
+        for (const Track::Point& point : held)
+            thinning->add(point);
+        std::vector<Track::Point>().swap(held);
+    };
+
     vorn::MercatorPoint origin;
     double startDistance = 0.0;
     size_t samples = 0;
     bool cancelled = false;
-    // The last point's latitude sine and cosine: each step needs those of
-    // both its ends.
+    // The last point taken and its latitude's sine and cosine: each step
+    // needs those of both its ends.
+    Track::Point previous;
     vorn::LatitudeTrig previousTrig;
     source.forEachFix(range.start, range.end, [&](const GpsFix& fix) {
         if (fix.time > range.end) return false;
@@ -125,13 +214,13 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
             point.longitude = fix.longitude;
             point.latitude = fix.latitude;
             point.altitude = fix.altitude;
+            bool taken = false;
             if (samples == 0) {
                 previousTrig = vorn::latitudeTrig(fix.latitude);
                 origin = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude, previousTrig);
                 startDistance = fix.distance;
-                track.points.push_back(point);
+                taken = true;
             } else {
-                Track::Point& previous = track.points.back();
                 const bool repeated = samples >= 2 && previous.longitude == fix.longitude &&
                                       previous.latitude == fix.latitude && previous.altitude == fix.altitude;
                 if (!repeated) {
@@ -139,17 +228,23 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
                     const vorn::MercatorPoint m = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude, trig);
                     const vorn::GeoPoint from{previous.longitude, previous.latitude, previous.altitude};
                     const vorn::GeoPoint to{fix.longitude, fix.latitude, fix.altitude};
-                    const double bearing = vorn::initialBearing(from, to, previousTrig, trig);
-                    previous.heading = bearing;
-                    point.heading = bearing;
                     point.distance = fix.distance != 0 ? fix.distance - startDistance
                                                        : previous.distance + vorn::distance(from, to, previousTrig, trig);
                     point.x = m.x - origin.x;
                     point.y = m.y - origin.y;
                     point.z = m.z - origin.z;
-                    track.points.push_back(point);
                     previousTrig = trig;
+                    taken = true;
                 }
+            }
+            if (taken) {
+                if (thinning) {
+                    thinning->add(point);
+                } else {
+                    held.push_back(point);
+                    if (settled(point.distance)) startThinning(point.distance);
+                }
+                previous = point;
             }
             ++samples;
         }
@@ -160,11 +255,15 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
         }
         return true;
     });
-    if (cancelled) return kTrackUserCancelled;
+    if (cancelled) {
+        track.points.clear();
+        return kTrackUserCancelled;
+    }
     // Every fix unusable (not numbers, or at a pole): nothing to draw.
-    if (track.points.empty()) return "Latitude Channel has no data";
+    if (samples == 0) return "Latitude Channel has no data";
 
-    thinTrack(track.points, params->thinningDistance, params->thinningAngle);
+    if (!thinning) startThinning(std::fabs(held.back().distance - held.front().distance));
+    thinning->finish();
     gatherBounds(track);
     setAspectRatio(track);
     return {};

@@ -59,7 +59,7 @@ struct TrackParams {
 // One fix of the GPS channels at a latitude sample's time; angles in radians.
 struct GpsFix {
     TimeValue time;
-    double distance = 0.0;
+    double distance = 0.0;  // the distance channel's value; 0 from a source without one
     double longitude = 0.0;
     double latitude = 0.0;
     double altitude = 0.0;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <set>
@@ -379,4 +383,165 @@ TEST(TrackTest, CancelledBuildPublishesNothing) {
     control.cancelled = [&] { return ++asked >= 150; };  // during the positions
     EXPECT_FALSE(buildTrack(reckoning, control, lap));
     EXPECT_TRUE(lap.points.empty());
+}
+
+namespace {
+
+// The GPS line as it was built before it was thinned on the way: every
+// point with its bearing, all held, then thinned as a whole.
+Track wholeLineGpsTrack(TrackSource& source, const TrackParams& params) {
+    Track track;
+    track.params = params;
+    const TrackTimeRange range = params.timeRange;
+    vorn::MercatorPoint origin;
+    double startDistance = 0;
+    size_t samples = 0;
+    source.forEachFix(range.start, range.end, [&](const GpsFix& fix) {
+        if (fix.time > range.end) return false;
+        const bool usable = std::isfinite(fix.longitude) && std::isfinite(fix.latitude) &&
+                            std::isfinite(fix.altitude) && std::isfinite(fix.distance) &&
+                            std::fabs(fix.latitude) < kPi / 2;
+        if (!usable) return true;
+        Track::Point point;
+        point.time = fix.time;
+        point.longitude = fix.longitude;
+        point.latitude = fix.latitude;
+        point.altitude = fix.altitude;
+        if (samples++ == 0) {
+            origin = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude);
+            startDistance = fix.distance;
+            track.points.push_back(point);
+            return true;
+        }
+        Track::Point& previous = track.points.back();
+        if (samples >= 3 && previous.longitude == fix.longitude && previous.latitude == fix.latitude &&
+            previous.altitude == fix.altitude)
+            return true;
+        const vorn::GeoPoint from{previous.longitude, previous.latitude, previous.altitude};
+        const vorn::GeoPoint to{fix.longitude, fix.latitude, fix.altitude};
+        const double bearing = vorn::initialBearing(from, to);
+        previous.heading = point.heading = bearing;
+        point.distance = fix.distance != 0 ? fix.distance - startDistance : previous.distance + vorn::distance(from, to);
+        const vorn::MercatorPoint m = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude);
+        point.x = m.x - origin.x;
+        point.y = m.y - origin.y;
+        point.z = m.z - origin.z;
+        track.points.push_back(point);
+        return true;
+    });
+    if (track.points.empty()) return track;
+    thinTrack(track.points, params.thinningDistance, params.thinningAngle);
+    for (const Track::Point& p : track.points) {
+        track.minX = std::min(track.minX, p.x), track.maxX = std::max(track.maxX, p.x);
+        track.minY = std::min(track.minY, p.y), track.maxY = std::max(track.maxY, p.y);
+        track.minZ = std::min(track.minZ, p.z), track.maxZ = std::max(track.maxZ, p.z);
+    }
+    const double height = track.maxY - track.minY, width = track.maxX - track.minX;
+    track.aspectRatio = height > 0 && std::isfinite(width / height) ? width / height : 1.0;
+    return track;
+}
+
+uint64_t bitsOf(double v) { return std::bit_cast<uint64_t>(v); }
+
+// A drive of `count` fixes a second apart, `step` metres each, winding
+// through turns of every sharpness; some fixes repeat, a few are unusable.
+std::vector<GpsFix> windingDrive(int count, double step, double lat0, double lon0) {
+    std::vector<GpsFix> fixes;
+    double lat = lat0, lon = lon0, alt = 400;
+    for (int i = 0; i < count; ++i) {
+        const double t = double(i);
+        // Gentle bends, with a stretch of sharp ones every 1200 s.
+        const double sharp = (i / 200) % 6 == 5 ? 0.4 * std::sin(t / 5.0) : 0.0;
+        const double heading = 1.3 * std::sin(t / 370.0) + sharp + t / 7000.0;
+        GpsFix f;
+        f.time = at(t);
+        f.latitude = lat;
+        f.longitude = lon;
+        f.altitude = alt;
+        if (i % 97 == 50) f.latitude = std::nan("");
+        fixes.push_back(f);
+        if (i % 13 != 7) {  // a car standing still for a second
+            alt = 400 + 30 * std::sin(t / 90.0);
+            lat += step * std::cos(heading) / vorn::kEarthRadius;
+            lon += step * std::sin(heading) / (vorn::kEarthRadius * std::cos(lat));
+            if (lon > kPi) lon -= 2 * kPi;
+        }
+    }
+    return fixes;
+}
+
+}  // namespace
+
+// The line is thinned while it is projected, and each heading worked out
+// only where the thinning looks at it: every value must be the one the
+// whole line, thinned after, gives.
+TEST(TrackTest, GpsLineThinnedOnTheWayMatchesTheWholeLineThinned) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        int fixes;
+        double step;
+        double lat0, lon0;
+        bool distanceChannel;
+        double thinningDistance, thinningAngle;
+        bool altitude;
+    };
+    const Case cases[] = {
+        {"long drive, no distance channel", 6000, 8.0, 52.0, -1.0, false, 1.0, 1.0, false},
+        {"long drive, altitude, south, over the date line", 6000, 8.0, -33.0, 179.9, false, 1.0, 1.0, true},
+        {"long drive, distance channel of zeros", 3000, 8.0, 47.0, 8.0, true, 1.0, 1.0, false},
+        {"short drive under a thousand tolerances", 120, 2.0, 47.0, 8.0, false, 1.0, 1.0, false},
+        {"tolerance 0", 2000, 5.0, 60.0, 10.0, false, 0.0, 1.0, false},
+        {"negative tolerance and angle", 800, 5.0, 60.0, 10.0, false, -2.0, -1.0, false},
+        {"tolerance not a number", 800, 5.0, 60.0, 10.0, false, nan, 1.0, false},
+        {"tolerance never reached", 2000, 5.0, 10.0, 20.0, false, 1e9, 0.5, false},
+        {"wide angle, long tolerance", 4000, 8.0, 10.0, 20.0, false, 20.0, 45.0, true},
+        {"angle 0", 1500, 3.0, 0.0, 0.0, false, 0.5, 0.0, false},
+        {"one fix", 1, 1.0, 1.0, 1.0, false, 1.0, 1.0, false},
+        {"two fixes", 2, 1.0, 1.0, 1.0, false, 1.0, 1.0, false},
+        {"three fixes", 3, 1.0, 1.0, 1.0, false, 1.0, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSource source;
+        source.fixes = windingDrive(c.fixes, c.step, c.lat0 * kPi / 180.0, c.lon0 * kPi / 180.0);
+        if (!c.distanceChannel) source.missing.insert(TrackSource::Channel::Distance);
+        TrackParams params = gpsParams();
+        params.timeRange = {at(0), at(c.fixes + 10)};
+        params.thinningDistance = c.thinningDistance;
+        params.thinningAngle = c.thinningAngle;
+        if (c.altitude) {
+            params.altitudeMode = TrackParams::kAltitudeMode;
+            params.altitudeChannel = "Alt";
+        }
+        const Track expected = wholeLineGpsTrack(source, params);
+        const Track track = build(source, params);
+        ASSERT_TRUE(track.isGood()) << track.error.utf8_string();
+        ASSERT_EQ(track.points.size(), expected.points.size());
+        for (size_t i = 0; i < track.points.size(); ++i) {
+            const Track::Point& a = track.points[i];
+            const Track::Point& b = expected.points[i];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(a.time, b.time);
+            EXPECT_EQ(bitsOf(a.x), bitsOf(b.x));
+            EXPECT_EQ(bitsOf(a.y), bitsOf(b.y));
+            EXPECT_EQ(bitsOf(a.z), bitsOf(b.z));
+            EXPECT_EQ(bitsOf(a.distance), bitsOf(b.distance));
+            EXPECT_EQ(bitsOf(a.heading), bitsOf(b.heading));
+            EXPECT_EQ(bitsOf(a.longitude), bitsOf(b.longitude));
+            EXPECT_EQ(bitsOf(a.latitude), bitsOf(b.latitude));
+            EXPECT_EQ(bitsOf(a.altitude), bitsOf(b.altitude));
+        }
+        EXPECT_EQ(bitsOf(track.minX), bitsOf(expected.minX));
+        EXPECT_EQ(bitsOf(track.maxX), bitsOf(expected.maxX));
+        EXPECT_EQ(bitsOf(track.minY), bitsOf(expected.minY));
+        EXPECT_EQ(bitsOf(track.maxY), bitsOf(expected.maxY));
+        EXPECT_EQ(bitsOf(track.minZ), bitsOf(expected.minZ));
+        EXPECT_EQ(bitsOf(track.maxZ), bitsOf(expected.maxZ));
+        EXPECT_EQ(bitsOf(track.aspectRatio), bitsOf(expected.aspectRatio));
+        // The long drives are thinned.
+        if (c.fixes >= 3000 && c.thinningDistance >= 1.0 && c.thinningDistance < 100) {
+            EXPECT_LT(track.points.size(), size_t(c.fixes) / 2);
+        }
+    }
 }
