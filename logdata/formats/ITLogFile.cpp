@@ -427,6 +427,7 @@ void ITLogView::attach(ITLogReader* reader) {
 void ITLogView::release() {
     std::vector<uint8_t>().swap(m_buffer);
     std::vector<uint8_t>().swap(m_chunks);
+    m_heldFrom = m_heldTo = 0;
     std::vector<TimeValue>().swap(m_times);
     m_loaded = false;
     m_reader = nullptr;
@@ -451,6 +452,7 @@ bool ITLogView::seekRecord(uint64_t n) {
         const std::size_t length = std::size_t(m_windowLength + (start - rounded));
         m_buffer.resize(length);
         m_chunks.assign((length + kChunkBytes - 1) / kChunkBytes, 0);
+        m_heldFrom = m_heldTo = 0;
         m_loaded = true;
         m_bufferOffset = rounded;
         m_windowOffset = start;
@@ -463,6 +465,7 @@ bool ITLogView::seekRecord(uint64_t n) {
 }
 
 void ITLogView::ensureLoaded(std::size_t from, std::size_t to) {
+    if (from >= m_heldFrom && to <= m_heldTo) return;
     std::size_t chunk = from / kChunkBytes;
     const std::size_t last = (to - 1) / kChunkBytes;
     while (chunk <= last) {
@@ -479,6 +482,18 @@ void ITLogView::ensureLoaded(std::size_t from, std::size_t to) {
         m_reader->readAt(m_bufferOffset + at, m_buffer.data() + at, length);
         std::fill(m_chunks.begin() + std::ptrdiff_t(chunk), m_chunks.begin() + std::ptrdiff_t(end), uint8_t(1));
         chunk = end;
+    }
+    // Every chunk from the first to the last is loaded now: joined to the
+    // run known so far when they touch, else in its place.
+    if (to <= from) return;
+    const std::size_t low = from / kChunkBytes * kChunkBytes;
+    const std::size_t high = std::min(((to - 1) / kChunkBytes + 1) * kChunkBytes, m_buffer.size());
+    if (low <= m_heldTo && high >= m_heldFrom && m_heldFrom < m_heldTo) {
+        m_heldFrom = std::min(m_heldFrom, low);
+        m_heldTo = std::max(m_heldTo, high);
+    } else {
+        m_heldFrom = low;
+        m_heldTo = high;
     }
 }
 
@@ -676,6 +691,7 @@ void ITLogView::findTime(int64_t t) {
 LogDataSourceITLog::LogDataSourceITLog(LogDataSourceHost* host, LogDataSourceServices services)
     : LogDataSource(host, services) {
     m_idle.push_back(std::make_unique<ITLogView>());
+    m_views = 1;
 }
 
 LogDataSourceITLog::~LogDataSourceITLog() {
@@ -685,24 +701,28 @@ LogDataSourceITLog::~LogDataSourceITLog() {
 }
 
 std::unique_ptr<ITLogView> LogDataSourceITLog::takeView() {
+    // A reader on its own takes and gives back the same view once a block:
+    // that one waits in a slot of its own, without the pool's mutex.
+    if (ITLogView* spare = m_spare.exchange(nullptr, std::memory_order_acquire)) return std::unique_ptr<ITLogView>(spare);
     {
         std::lock_guard<std::mutex> guard(m_poolLock);
         if (!m_idle.empty()) {
             std::unique_ptr<ITLogView> view = std::move(m_idle.back());
             m_idle.pop_back();
-            ++m_busy;
             return view;
         }
+        ++m_views;
     }
-    auto view = std::make_unique<ITLogView>();
-    std::lock_guard<std::mutex> guard(m_poolLock);
-    ++m_busy;
-    return view;
+    return std::make_unique<ITLogView>();
 }
 
 void LogDataSourceITLog::giveBack(std::unique_ptr<ITLogView> view) {
+    ITLogView* empty = nullptr;
+    if (m_spare.compare_exchange_strong(empty, view.get(), std::memory_order_release, std::memory_order_relaxed)) {
+        view.release();
+        return;
+    }
     std::lock_guard<std::mutex> guard(m_poolLock);
-    --m_busy;
     m_idle.push_back(std::move(view));
 }
 
@@ -723,17 +743,19 @@ private:
 
 void LogDataSourceITLog::freeViews() {
     std::lock_guard<std::mutex> guard(m_poolLock);
+    const std::unique_ptr<ITLogView> spare(m_spare.exchange(nullptr, std::memory_order_acquire));
+    m_views -= m_idle.size() + (spare ? 1 : 0);
     m_idle.clear();
 }
 
 std::size_t LogDataSourceITLog::idleViews() const {
     std::lock_guard<std::mutex> guard(m_poolLock);
-    return m_idle.size();
+    return m_idle.size() + (m_spare.load(std::memory_order_acquire) ? 1 : 0);
 }
 
 std::size_t LogDataSourceITLog::busyViews() const {
     std::lock_guard<std::mutex> guard(m_poolLock);
-    return m_busy;
+    return m_views - m_idle.size() - (m_spare.load(std::memory_order_acquire) ? 1 : 0);
 }
 
 void LogDataSourceITLog::noteError(const vorn::String& message) {

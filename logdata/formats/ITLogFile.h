@@ -20,6 +20,7 @@
 #include "logdata/files/SampleBlock.h"
 #include "logdata/files/TimeValue.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -190,6 +191,10 @@ private:
     std::vector<uint8_t> m_buffer;
     // Per chunk of the buffer: whether it holds the file's bytes.
     std::vector<uint8_t> m_chunks;
+    // One run of the buffer's bytes known to be loaded, so that a read
+    // inside the run it just loaded need not look at each of its chunks.
+    std::size_t m_heldFrom = 0;
+    std::size_t m_heldTo = 0;
     // Where the buffer starts in the file, how much it holds and where the
     // current record sits in it.
     uint64_t m_bufferOffset = 0;
@@ -253,7 +258,10 @@ private:
     ITLogReader m_reader;
     mutable std::mutex m_poolLock;
     std::vector<std::unique_ptr<ITLogView>> m_idle;
-    std::size_t m_busy = 0;
+    // One idle view outside the mutex; owned by the pool while it is here.
+    std::atomic<ITLogView*> m_spare{nullptr};
+    // The views there are, idle and in use.
+    std::size_t m_views = 0;
     vorn::String m_lastError;
 };
 

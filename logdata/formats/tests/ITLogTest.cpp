@@ -636,6 +636,48 @@ TEST_F(ITLogTest, ASeekReadsOnlyThePagesItsSearchProbes) {
     EXPECT_LE(mostBytes, 2u * 4096);
     EXPECT_TRUE(source->lastError().empty());
 }
+
+TEST_F(ITLogTest, PagesLoadedOutOfOrderAreReadOnceAndGiveTheFile) {
+    // All records in one window: searches load the pages they probe here
+    // and there, then column reads in blocks run over them and the gaps.
+    const uint64_t records = 3000;
+    SourcePtr source = openSource(put("scattered.itlog", stampedBytes(false, records, [](uint64_t i) { return i * 10000; })));
+    ASSERT_TRUE(source->isOpen());
+    namespace platform = vorn::platform;
+    platform::resetFileFaults();
+    platform::FileCallTable calls = platform::fileCalls();
+    calls.pread = countingPread;
+    platform::ScopedFileCalls counted(calls);
+    const uint64_t before = g_bytesRead.load();
+    for (const uint64_t want : {2100u, 300u, 2900u, 1200u, 1201u, 700u}) {
+        uint64_t index = 0;
+        ASSERT_TRUE(source->indexAtTime(0, TimeValue(StandardITLog::timeNs(0) + int64_t(want) * 1000000), index));
+        EXPECT_EQ(index, want);
+    }
+    for (const uint32_t column : {StandardITLog::kSpeed, 7u}) {
+        SCOPED_TRACE(column);
+        const uint32_t sizes[] = {137, 1, 3, 1, 20};
+        size_t piece = 0;
+        for (uint64_t first = 0; first < records;) {
+            const uint32_t n = sizes[piece++ % std::size(sizes)];
+            uint32_t got = 0;
+            uint64_t next = 0;
+            const SampleBlock block = readFloats(*source, column, first, n, got, next);
+            ASSERT_EQ(got, std::min<uint64_t>(n, records - first));
+            for (uint32_t k = 0; k < got; ++k) {
+                const uint64_t i = first + k;
+                const float want =
+                    column == StandardITLog::kSpeed ? StandardITLog::speed(i) : StandardITLog::filler(i, column);
+                ASSERT_EQ(sampleAsDouble(block.samples[k]), double(want)) << i;
+                ASSERT_EQ(block.times[k].count, StandardITLog::timeNs(0) + int64_t(i) * 1000000) << i;
+            }
+            first += got;
+        }
+    }
+    // Each page of the records once, and the one the header shares with them.
+    EXPECT_LE(g_bytesRead.load() - before, records * 240 + 4096);
+    EXPECT_TRUE(source->lastError().empty());
+}
 #endif
 
 TEST_F(ITLogTest, EveryColumnReadInPiecesMatchesTheFileDecodedRecordByRecord) {
