@@ -59,18 +59,29 @@ double thinningTolerance(double length, double thinningDistance) {
     return std::max(0.0, std::min(thinningDistance, length / 1000.0));
 }
 
+// The step from the last kept point f to the candidate r.
+struct Chord {
+    double ux = 0, uy = 0, uz = 0;
+    double length = 0;
+};
+
+Chord chordOf(const Track::Point& pf, const Track::Point& pr) {
+    Chord c;
+    c.ux = pr.x - pf.x, c.uy = pr.y - pf.y, c.uz = pr.z - pf.z;
+    c.length = std::sqrt(c.ux * c.ux + c.uy * c.uy + c.uz * c.uz);
+    return c;
+}
+
 // Whether the candidate r stays, seen from the last kept point f and the
-// point p after r.
-bool keepsCandidate(const Track::Point& pf, double headingF, const Track::Point& pr, double headingR,
-                    const Track::Point& p, double tolerance, double angle) {
+// point p after r; u is the chord from f to r.
+bool keepsCandidate(const Track::Point& pf, double headingF, double headingR, const Chord& u, const Track::Point& p,
+                    double tolerance, double angle) {
     if (std::fabs(headingR - headingF) > angle) return true;
-    const double ux = pr.x - pf.x, uy = pr.y - pf.y, uz = pr.z - pf.z;
     const double wx = p.x - pf.x, wy = p.y - pf.y, wz = p.z - pf.z;
-    const double u = std::sqrt(ux * ux + uy * uy + uz * uz);
     const double w = std::sqrt(wx * wx + wy * wy + wz * wz);
-    if (u == 0 || w == 0) return false;
-    const double s = w / u;
-    const double dx = wx - s * ux, dy = wy - s * uy, dz = wz - s * uz;
+    if (u.length == 0 || w == 0) return false;
+    const double s = w / u.length;
+    const double dx = wx - s * u.ux, dy = wy - s * u.uy, dz = wz - s * u.uz;
     return dx * dx + dy * dy + dz * dz > tolerance * tolerance;
 }
 
@@ -96,44 +107,50 @@ public:
             m_f = point;
         } else if (m_count == 1) {
             m_f.heading = m_kept.back().heading = bearingBetween(m_f, point);
-            m_r = point;
-            m_rHeadingKnown = false;
+            takeCandidate(point);
         } else {
             if (!m_rHeadingKnown) {
                 m_r.heading = bearingBetween(m_r, point);
                 m_rHeadingKnown = true;
             }
-            if (keepsCandidate(m_f, m_f.heading, m_r, m_r.heading, point, m_tolerance, m_angle)) {
+            if (keepsCandidate(m_f, m_f.heading, m_r.heading, m_chord, point, m_tolerance, m_angle)) {
                 m_kept.push_back(m_r);
                 m_f = m_r;
-                m_r = point;
-                m_rHeadingKnown = false;
+                takeCandidate(point);
             }
         }
         m_beforeLast = m_last;
-        m_last = point;
+        m_last = {point.longitude, point.latitude, point.altitude};
         ++m_count;
     }
 
-    // Appends the last point.
-    void finish() {
+    // Appends the last point, the one added last.
+    void finish(const Track::Point& lastAdded) {
         if (m_count == 0) return;
-        Track::Point last = m_last;
+        Track::Point last = lastAdded;
         if (m_count == 1)
             last.heading = m_f.heading;
         else
-            last.heading = bearingBetween(m_beforeLast, m_last);
+            last.heading = vorn::initialBearing(m_beforeLast, m_last, vorn::latitudeTrig(m_beforeLast.latitude),
+                                                vorn::latitudeTrig(m_last.latitude));
         m_kept.push_back(last);
     }
 
 private:
+    void takeCandidate(const Track::Point& point) {
+        m_r = point;
+        m_rHeadingKnown = false;
+        m_chord = chordOf(m_f, m_r);
+    }
+
     double m_tolerance;
     double m_angle;
     std::vector<Track::Point>& m_kept;
     size_t m_count = 0;
     Track::Point m_f, m_r;
     bool m_rHeadingKnown = false;
-    Track::Point m_last, m_beforeLast;
+    Chord m_chord;
+    vorn::GeoPoint m_last, m_beforeLast;
 };
 
 }  // namespace
@@ -148,13 +165,16 @@ void thinTrack(std::vector<Track::Point>& points, double thinningDistance, doubl
     kept.push_back(points.front());
     size_t f = 0;
     size_t r = 1;
+    Chord chord;
+    if (points.size() > 2) chord = chordOf(points[f], points[r]);
     for (size_t p = 2; p < points.size(); ++p) {
         const Track::Point& pf = points[f];
         const Track::Point& pr = points[r];
-        if (keepsCandidate(pf, pf.heading, pr, pr.heading, points[p], tolerance, angle)) {
+        if (keepsCandidate(pf, pf.heading, pr.heading, chord, points[p], tolerance, angle)) {
             kept.push_back(pr);
             f = r;
             r = p;
+            chord = chordOf(points[f], points[r]);
         }
     }
     kept.push_back(points.back());
@@ -203,17 +223,13 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
     size_t samples = 0;
     bool cancelled = false;
     // The last point taken and its latitude's sine and cosine: each step
-    // needs those of both its ends.
+    // needs those of both its ends. The first point is at the origin, at
+    // distance 0 and (until the thinning sets it) heading 0.
     Track::Point previous;
     vorn::LatitudeTrig previousTrig;
     source.forEachFix(range.start, range.end, [&](const GpsFix& fix) {
         if (fix.time > range.end) return false;
         if (isUsableFix(fix)) {
-            Track::Point point;
-            point.time = fix.time;
-            point.longitude = fix.longitude;
-            point.latitude = fix.latitude;
-            point.altitude = fix.altitude;
             bool taken = false;
             if (samples == 0) {
                 previousTrig = vorn::latitudeTrig(fix.latitude);
@@ -228,23 +244,29 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
                     const vorn::MercatorPoint m = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude, trig);
                     const vorn::GeoPoint from{previous.longitude, previous.latitude, previous.altitude};
                     const vorn::GeoPoint to{fix.longitude, fix.latitude, fix.altitude};
-                    point.distance = fix.distance != 0 ? fix.distance - startDistance
-                                                       : previous.distance + vorn::distance(from, to, previousTrig, trig);
-                    point.x = m.x - origin.x;
-                    point.y = m.y - origin.y;
-                    point.z = m.z - origin.z;
+                    // The new point is made in place of the last one, which
+                    // the step needed only up to here.
+                    previous.distance = fix.distance != 0
+                                            ? fix.distance - startDistance
+                                            : previous.distance + vorn::distance(from, to, previousTrig, trig);
+                    previous.x = m.x - origin.x;
+                    previous.y = m.y - origin.y;
+                    previous.z = m.z - origin.z;
                     previousTrig = trig;
                     taken = true;
                 }
             }
             if (taken) {
+                previous.time = fix.time;
+                previous.longitude = fix.longitude;
+                previous.latitude = fix.latitude;
+                previous.altitude = fix.altitude;
                 if (thinning) {
-                    thinning->add(point);
+                    thinning->add(previous);
                 } else {
-                    held.push_back(point);
-                    if (settled(point.distance)) startThinning(point.distance);
+                    held.push_back(previous);
+                    if (settled(previous.distance)) startThinning(previous.distance);
                 }
-                previous = point;
             }
             ++samples;
         }
@@ -263,7 +285,7 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
     if (samples == 0) return "Latitude Channel has no data";
 
     if (!thinning) startThinning(std::fabs(held.back().distance - held.front().distance));
-    thinning->finish();
+    thinning->finish(previous);
     gatherBounds(track);
     setAspectRatio(track);
     return {};
