@@ -57,7 +57,11 @@ bool runOverMappedView(const void* view, std::size_t length, void (*work)(void* 
     guard.start = static_cast<const uint8_t*>(view);
     guard.length = length;
     PageGuard* outer = t_guard;
-    if (sigsetjmp(guard.jump, 1) != 0) {
+    // The mask is not saved: the handler runs with SA_NODEFER and no mask of
+    // its own, so the jump out of it leaves the mask as it was here, and
+    // saving it would cost a system call per guarded run (a compound file
+    // guards every block it copies).
+    if (sigsetjmp(guard.jump, 0) != 0) {
         t_guard = outer;
         return false;
     }

@@ -11,10 +11,13 @@
 
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <pthread.h>
 
 namespace vorn::platform {
 namespace {
@@ -146,6 +149,12 @@ TEST_F(FaultInjectionTest, AViewOfAFileCutShortEndsItsWorkInsteadOfTheProcess) {
     EXPECT_EQ(sum, int(page * 2 / 64) * 'x');
     ASSERT_TRUE(fileTruncate(file, 10));
     sum = 0;
+    EXPECT_FALSE(runOverMappedView(view, page * 2, readAll));
+    // The jump out of the fault leaves the signal mask as it was, so the
+    // next fault is caught as the first was.
+    sigset_t mask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+    EXPECT_FALSE(sigismember(&mask, SIGBUS));
     EXPECT_FALSE(runOverMappedView(view, page * 2, readAll));
     // The guard is gone once its work ends: the first page still reads.
     EXPECT_EQ(view[0], 'x');
