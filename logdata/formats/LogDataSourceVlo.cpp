@@ -109,16 +109,24 @@ uint32_t LogDataSourceVlo::readSamples(uint32_t channelIndex, SampleBlock& reque
     const uint64_t r = s.recordSize();
     if (r == 0) return 0;
     s.seekToByte(request.start * r);
-    const bool withTimes = !request.times.empty();
+    // The times are a pass of their own over the records' offsets and a
+    // conversion each: a reader that can wait for them asks for them apart,
+    // when it needs them, and a read of values alone never makes them. A
+    // seek's block keeps them, as the seek looks at them straight away.
+    const bool timesOnly = request.timesOnly;
+    const bool deferred = request.defersTimes && !request.answersSeek && !timesOnly && !request.times.empty();
+    if (deferred) request.timesPending = true;
+    const bool withTimes = !request.times.empty() && !deferred;
     std::vector<uint64_t>& times = m_times;
     uint32_t read = 0;
-    const uint32_t wanted = request.count;
+    const uint32_t wanted = timesOnly ? static_cast<uint32_t>(std::min<std::size_t>(request.count, request.times.size()))
+                                      : request.count;
     if (request.descriptor.rawType == 0x48) {
         uint64_t values[kChunk];
         uint64_t chunkTimes[kChunk];
-        if (request.samples.size() < wanted) request.samples.resize(wanted);
+        if (!timesOnly && request.samples.size() < wanted) request.samples.resize(wanted);
         // The reader takes the doubles as they are stored.
-        const bool asValues = request.acceptsValues && request.values.size() >= wanted;
+        const bool asValues = !timesOnly && request.acceptsValues && request.values.size() >= wanted;
         while (read < wanted) {
             const uint32_t n = std::min(kChunk, wanted - read);
             const uint32_t got = s.readWidth8(values, withTimes ? chunkTimes : nullptr, n);
@@ -127,7 +135,7 @@ uint32_t LogDataSourceVlo::readSamples(uint32_t channelIndex, SampleBlock& reque
                 request.valuesHeld = true;
             }
             for (uint32_t k = 0; k < got; ++k) {
-                if (!asValues) {
+                if (!asValues && !timesOnly) {
                     request.samples[read + k].type = 0x48;
                     request.samples[read + k].payload = values[k];
                 }
@@ -140,7 +148,13 @@ uint32_t LogDataSourceVlo::readSamples(uint32_t channelIndex, SampleBlock& reque
     } else if (!request.raw.empty() && request.elementSize >= 1 && request.elementSize <= 8) {
         const uint32_t fit = static_cast<uint32_t>(std::min<uint64_t>(wanted, request.raw.size() / request.elementSize));
         if (withTimes) times.resize(fit);
-        read = s.readWidth(request.elementSize, request.raw.data(), withTimes ? times.data() : nullptr, fit);
+        // The times alone leave the block's elements as they are.
+        uint8_t* elements = request.raw.data();
+        if (timesOnly) {
+            m_rawScratch.resize(std::size_t(fit) * request.elementSize);
+            elements = m_rawScratch.data();
+        }
+        read = s.readWidth(request.elementSize, elements, withTimes ? times.data() : nullptr, fit);
         if (withTimes) {
             // Through locals: the stores could alias the vectors' own pointers.
             const uint64_t* from = times.data();

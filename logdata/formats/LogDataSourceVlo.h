@@ -47,6 +47,7 @@ protected:
 private:
     YevVloReader m_reader;
     std::vector<uint64_t> m_times;  // a block's times as read, kept between reads (under the lock)
+    std::vector<uint8_t> m_rawScratch;  // the values a read of times alone passes over (under the lock)
 };
 
 // The processing text of a PC log's set-up exported to STF: where it came

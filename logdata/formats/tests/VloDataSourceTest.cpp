@@ -193,6 +193,77 @@ TEST_F(VloSourceTest, DataSourceReadsSeeksAndConvertsMarkers) {
     EXPECT_EQ(source->readSamples(0, raw, next), 0u);
 }
 
+// A reader that can wait for the times gets the values alone and the times
+// when it asks for them, without its values being touched: the same times
+// and values as a read of both at once, for raw elements and doubles, and a
+// seek's block still comes with its times.
+TEST_F(VloSourceTest, TimesLeftForLaterAreTheTimesOfAReadOfBoth) {
+    TwoChannelLog log;
+    ASSERT_TRUE(log.write(path("two.ZolPcLog")));
+    vorn::RCPtr<LogDataSourceVlo> source(new LogDataSourceVlo(&host, formatSourceServices()));
+    vorn::String error;
+    ASSERT_TRUE(source->open(path("two.ZolPcLog"), &error)) << utf8(error);
+    const struct {
+        uint32_t channel;
+        uint8_t rawType;
+        uint32_t elementSize;
+        uint64_t start;
+        uint32_t count;
+    } cases[] = {{0, 2, 2, 7, 60}, {1, 130, 2, 90, 30}, {2, 0x48, 0, 3, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        auto block = [&c] {
+            SampleBlock b;
+            b.descriptor.rawType = c.rawType;
+            b.elementSize = c.elementSize;
+            b.start = c.start;
+            b.size(c.count, true);
+            if (c.elementSize) b.raw.assign(std::size_t(c.count) * c.elementSize, 0);
+            b.acceptsValues = c.rawType == 0x48;
+            if (b.acceptsValues) b.values.assign(c.count, 0.0);
+            return b;
+        };
+        SampleBlock both = block();
+        uint64_t nextBoth = 0;
+        const uint32_t got = source->readSamples(c.channel, both, nextBoth);
+        ASSERT_GT(got, 0u);
+
+        SampleBlock later = block();
+        later.defersTimes = true;
+        std::fill(later.times.begin(), later.times.end(), TimeValue(-7));
+        uint64_t next = 0;
+        ASSERT_EQ(source->readSamples(c.channel, later, next), got);
+        EXPECT_EQ(next, nextBoth);
+        EXPECT_TRUE(later.timesPending);
+        EXPECT_EQ(later.times[0].count, -7);  // not made by the read of values
+        EXPECT_EQ(later.raw, both.raw);
+        EXPECT_EQ(later.valuesHeld, both.valuesHeld);
+        for (uint32_t k = 0; k < got && later.valuesHeld; ++k)
+            EXPECT_EQ(std::memcmp(&later.values[k], &both.values[k], 8), 0) << k;
+        const std::vector<uint8_t> rawBefore = later.raw;
+        const std::vector<double> valuesBefore = later.values;
+        later.defersTimes = false;
+        later.timesPending = false;
+        later.timesOnly = true;
+        later.count = got;
+        ASSERT_EQ(source->readSamples(c.channel, later, next), got);
+        EXPECT_FALSE(later.timesPending);
+        EXPECT_EQ(later.raw, rawBefore);
+        ASSERT_EQ(later.values.size(), valuesBefore.size());
+        for (std::size_t k = 0; k < valuesBefore.size(); ++k)
+            EXPECT_EQ(std::memcmp(&later.values[k], &valuesBefore[k], 8), 0) << k;
+        for (uint32_t k = 0; k < got; ++k) EXPECT_EQ(later.times[k].count, both.times[k].count) << k;
+
+        SampleBlock seek = block();
+        seek.defersTimes = true;
+        seek.answersSeek = true;
+        ASSERT_EQ(source->readSamples(c.channel, seek, next), got);
+        EXPECT_FALSE(seek.timesPending);
+        for (uint32_t k = 0; k < got; ++k) EXPECT_EQ(seek.times[k].count, both.times[k].count) << k;
+    }
+    source->close();
+}
+
 // Workers read while the log closes on another thread: each read either
 // finishes on the open file or finds it closed (the sanitizers watch the
 // streams going).
