@@ -684,21 +684,39 @@ bool CompoundFile::Reader::seekPaged(uint64_t position) {
 }
 
 String decodeUtf16Le(const uint8_t* units, std::size_t count) {
-    std::wstring text;
-    text.reserve(count);
+    String text;
+    if (count == 0) return text;
+    // Written straight into the text's own storage: a wide log opens tens of
+    // thousands of long channel descriptions, and a second copy of each (or
+    // a character appended at a time) was a fifth of its open.
+    wxStringBufferLength buffer(text, count);
+    wchar_t* out = buffer;
+    // Texts without surrogates, nearly all, in one loop without branches
+    // that the compiler widens several units at a time.
+    uint32_t surrogates = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const uint32_t u = uint32_t(units[2 * i]) | (uint32_t(units[2 * i + 1]) << 8);
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < count) {
-            const uint32_t v = uint32_t(units[2 * i + 2]) | (uint32_t(units[2 * i + 3]) << 8);
-            if (v >= 0xDC00 && v < 0xE000) {
-                text.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00)));
-                ++i;
-                continue;
-            }
-        }
-        text.push_back(static_cast<wchar_t>(u >= 0xD800 && u < 0xE000 ? 0xFFFD : u));
+        surrogates |= uint32_t((u & 0xF800) == 0xD800);
+        out[i] = static_cast<wchar_t>(u);
     }
-    return String(text);
+    std::size_t n = count;
+    if (surrogates) {
+        n = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint32_t u = uint32_t(units[2 * i]) | (uint32_t(units[2 * i + 1]) << 8);
+            if (u >= 0xD800 && u < 0xDC00 && i + 1 < count) {
+                const uint32_t v = uint32_t(units[2 * i + 2]) | (uint32_t(units[2 * i + 3]) << 8);
+                if (v >= 0xDC00 && v < 0xE000) {
+                    out[n++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                    ++i;
+                    continue;
+                }
+            }
+            out[n++] = static_cast<wchar_t>(u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+        }
+    }
+    buffer.SetLength(n);
+    return text;
 }
 
 std::vector<uint8_t> encodeUtf16String(const String& text) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,51 @@ TEST(Utf16Text, EncodingRoundTripsThroughTheDecoder) {
     // A lone low surrogate becomes the replacement character.
     const uint8_t lone[] = {0x00, 0xDC, 'z', 0};
     EXPECT_EQ(decodeUtf16Le(lone, 2), String(std::wstring{static_cast<wchar_t>(0xFFFD), L'z'}));
+}
+
+// The decoder against the plain rule, a unit at a time: pairs joined, any
+// other surrogate replaced, on texts of every length up to a few hundred
+// units with surrogates, lone or paired, at the ends and in between.
+TEST(Utf16Text, DecodingGivesWhatTheRuleGivesUnitByUnit) {
+    auto byRule = [](const std::vector<uint16_t>& units) {
+        std::wstring text;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const uint32_t u = units[i];
+            if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+                text.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
+                ++i;
+            } else {
+                text.push_back(static_cast<wchar_t>(u >= 0xD800 && u < 0xE000 ? 0xFFFD : u));
+            }
+        }
+        return String(text);
+    };
+    std::mt19937 random(5);
+    const uint16_t special[] = {0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD7FF, 0xE000, 0xFFFF, 0, 'a', 0xE9};
+    for (std::size_t length = 0; length < 300; length += length < 40 ? 1 : 37) {
+        for (int kind = 0; kind < 4; ++kind) {
+            std::vector<uint16_t> units(length);
+            for (auto& u : units) {
+                // Plain text, some surrogates, mostly surrogates, any unit.
+                const unsigned roll = random() % 100;
+                if (kind == 0 || (kind == 1 && roll < 90) || (kind == 2 && roll < 20))
+                    u = static_cast<uint16_t>(0x20 + random() % 0x7000);
+                else if (kind == 3)
+                    u = static_cast<uint16_t>(random());
+                else
+                    u = special[random() % std::size(special)];
+            }
+            Bytes bytes;
+            for (uint16_t u : units) {
+                bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+                bytes.push_back(static_cast<uint8_t>(u >> 8));
+            }
+            const String decoded = decodeUtf16Le(bytes.data(), units.size());
+            const String expected = byRule(units);
+            ASSERT_EQ(decoded.size(), expected.size()) << length << " " << kind;
+            EXPECT_TRUE(decoded == expected) << length << " " << kind;
+        }
+    }
 }
 
 }  // namespace
