@@ -286,9 +286,10 @@ bool CompoundFile::readDirectory() {
         tail.resize(static_cast<std::size_t>(tailLength - 4));
         if (!tail.empty() && !directory.read(tail.data(), tail.size())) return false;
         entry.name.assign(tail, 0, static_cast<std::size_t>(nameLength));
-        m_directoryIndex.emplace(entry.name, m_directory.size());
         m_directory.push_back(std::move(entry));
     }
+    m_directoryIndex.reserve(m_directory.size());
+    for (std::size_t i = 0; i < m_directory.size(); ++i) m_directoryIndex.emplace(m_directory[i].name, i);
     return true;
 }
 
@@ -372,7 +373,7 @@ CompoundFile::Writer* CompoundFile::createStream(const char* name, int32_t block
 
 CompoundFile::Reader* CompoundFile::openStream(const char* name) {
     if (name && m_file.isOpen()) {
-        const auto found = m_directoryIndex.find(name);
+        const auto found = m_directoryIndex.find(std::string_view(name));
         if (found != m_directoryIndex.end()) {
             const DirectoryEntry& entry = m_directory[found->second];
             std::unique_ptr<Reader> owned(new Reader(*this, entry.firstBlock, entry.blockSize, entry.size));

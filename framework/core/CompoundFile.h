@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -161,8 +162,9 @@ private:
     std::unique_ptr<Writer> m_directoryWriter;
     std::vector<DirectoryEntry> m_directory;
     // Name to the first entry of that name: logs hold tens of thousands of
-    // streams, opened one by one.
-    std::unordered_map<std::string, std::size_t> m_directoryIndex;
+    // streams, opened one by one. The keys are views of the entries' names,
+    // made once the whole directory is read (it never changes after).
+    std::unordered_map<std::string_view, std::size_t> m_directoryIndex;
     String m_path;
     int64_t m_fileSize = 0;  // of an opened file
     // The whole of an opened file as it was at the open, or null.

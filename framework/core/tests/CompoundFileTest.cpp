@@ -711,6 +711,50 @@ TEST_F(CompoundFileTest, BrokenChainsEndTheStreamEarly) {
     }
 }
 
+// Names are found exactly, the first stream of a name when several have
+// it, among many streams whose names share their starts and ends.
+TEST_F(CompoundFileTest, StreamsAreFoundByTheirExactNameTheFirstOfAName) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back("stream_" + std::to_string(i) + ".vcd");
+    names.push_back("s");
+    names.push_back("");
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            CompoundFile::Writer* writer = file.createStream(names[i].c_str(), 64);
+            ASSERT_NE(writer, nullptr);
+            const auto value = static_cast<uint8_t>(i);
+            ASSERT_TRUE(writer->write(&value, 1));
+        }
+        // A second "stream_7.vcd" and a second "s", written later.
+        for (const char* again : {"stream_7.vcd", "s"}) {
+            CompoundFile::Writer* writer = file.createStream(again, 64);
+            ASSERT_NE(writer, nullptr);
+            const uint8_t value = 0xEE;
+            ASSERT_TRUE(writer->write(&value, 1));
+        }
+    }
+    CompoundFile file;
+    file.setThrowOnError(false);
+    ASSERT_TRUE(file.open(m_path));
+    ASSERT_EQ(file.directory().size(), names.size() + 2);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        CompoundFile::Reader* reader = file.openStream(names[i].c_str());
+        ASSERT_NE(reader, nullptr);
+        uint8_t value = 0;
+        ASSERT_TRUE(reader->read(&value, 1));
+        EXPECT_EQ(value, static_cast<uint8_t>(i));
+        file.closeStream(reader);
+    }
+    for (const char* missing : {"stream_7.vc", "stream_7.vcd ", "stream_300.vcd", "S"}) {
+        SCOPED_TRACE(missing);
+        EXPECT_EQ(file.openStream(missing), nullptr);
+        EXPECT_EQ(file.errorCode(), CompoundFile::StreamNotFound);
+    }
+}
+
 TEST_F(CompoundFileTest, RefusesStreamsWithoutPayloadOrOnOpenedFiles) {
     CompoundFile file;
     EXPECT_EQ(file.createStream("a", 4096), nullptr);
