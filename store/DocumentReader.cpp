@@ -666,7 +666,10 @@ int openDocument(SessionImpl* s, const QX5_FileRef& ref) {
         // through the file context (and its cipher) in windows otherwise.
         // A file's bytes, ours to keep, that pass a check are read as their
         // items are reached; a caller's memory may be gone after the open.
-        if (std::unique_ptr<SourceView> view = file->cipher() ? nullptr : file->source().view()) {
+        // A file whose large values stay in it is read in windows as well:
+        // its data blocks are skipped, not copied in only to be dropped.
+        const bool windowed = file->cipher() || (keep && file->source().viewCopies());
+        if (std::unique_ptr<SourceView> view = windowed ? nullptr : file->source().view()) {
             ReadScratch scratch;
             bool regular = false;
             if (view->owned()) {

@@ -67,6 +67,7 @@ public:
     bool identity(uint64_t* device, uint64_t* inode) const override {
         return pf::fileIdentity(m_file, *device, *inode);
     }
+    bool viewCopies() const override { return true; }
 
 private:
     pf::NativeFile m_file;
@@ -94,6 +95,7 @@ public:
         return std::make_unique<MemorySource>(m_bytes, m_size);
     }
     bool identity(uint64_t*, uint64_t*) const override { return false; }
+    bool viewCopies() const override { return false; }
 
 private:
     const uint8_t* m_bytes;

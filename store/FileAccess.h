@@ -51,6 +51,8 @@ public:
     virtual std::unique_ptr<Source> duplicate() = 0;
     // Device and inode of a file source; false for memory.
     virtual bool identity(uint64_t* device, uint64_t* inode) const = 0;
+    // A view copies the bytes (a file) rather than pointing at them (memory).
+    virtual bool viewCopies() const = 0;
 };
 
 // Opens a file for reading, shared for reading, writing and deletion.

@@ -1175,3 +1175,79 @@ TEST_F(StoreDifferentialTest, HandMadeDamagedAndCutFilesFromAPath) {
         }
     }
 }
+
+// A file kept as the source of its large values is parsed in windows that
+// skip those values; from memory it is parsed at one address. Data blocks
+// just below, at and above a window's size, and one of several windows, sit
+// between items of small values and references, so that parsing goes on
+// after each skip. Opened from the path and from memory, and cut short
+// inside a data block or after it: the same code, the same tree and every
+// value the same byte for byte.
+TEST_F(StoreDifferentialTest, FilesKeptAsSourceReadInWindowsMatchTheWholeRead) {
+    constexpr int kTidChannel = 200;
+    const std::string file = path("windows.cvx");
+    {
+        QX5_Session* built = newSession();
+        QX5_Item* root = QX5_getRoot(built);
+        ASSERT_EQ(QX5_appendItems(root, kTidChannel, 12), 0);
+        const uint32_t sizes[] = {65535, 65536, 65537, 5, 200000, 65530, 131072, 0, 9, 70000, 4096, 65541};
+        for (uint32_t i = 0; i < 12; ++i) {
+            QX5_Item* item = QX5_getItem(root, kTidChannel, i);
+            const std::string name = "channel " + std::to_string(i);
+            ASSERT_EQ(QX5_setUtf8(item, kShortVids[0], name.c_str()), 0);
+            const uint32_t word = 0x01020304u * (i + 1);
+            ASSERT_EQ(QX5_setValue(item, kFixedVids[2], &word, sizeof word), 0);
+            std::vector<uint8_t> data(sizes[i]);
+            for (size_t k = 0; k < data.size(); ++k)
+                data[k] = uint8_t(k * 7 + i);
+            ASSERT_EQ(QX5_allocData(item, sizes[i], 0), 0);
+            if (!data.empty()) {
+                ASSERT_EQ(QX5_writeValue(built, QX5_valueHandle(item, kVidData), 0, 0, data.data(),
+                                         uint32_t(data.size())), 0);
+            }
+            ASSERT_EQ(QX5_appendItems(item, kTids[1], 1 + i % 3), 0);
+            if (i > 0) {
+                ASSERT_NE(QX5_createReference(item, kTids[4], kShortVids[0],
+                                              QX5_getItem(root, kTidChannel, i - 1)), nullptr);
+            }
+        }
+        PathRef target(file);
+        ASSERT_EQ(QX5_save(built, &target), 0);
+    }
+    const std::vector<uint8_t> whole = readFile(file);
+    std::vector<size_t> cuts = {whole.size()};
+    for (size_t at : {size_t(40), size_t(70000), size_t(200000), size_t(400000), whole.size() - 3})
+        if (at < whole.size())
+            cuts.push_back(at);
+    for (size_t cut : cuts) {
+        SCOPED_TRACE(::testing::Message() << "cut at " << cut);
+        std::vector<uint8_t> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+        writeFile(file, bytes);
+        for (uint32_t mode : {0u, uint32_t(QX5_FILE_KEEP_IN_SOURCE)}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode);
+            std::vector<uint8_t> copy = bytes;
+            QX5_Session* atOnce = newSession();
+            const int memoryCode = openMemory(atOnce, copy, mode);
+            int code = -1;
+            QX5_Session* windowed = openPath(file, mode, nullptr, &code);
+            EXPECT_EQ(code, memoryCode);
+            if (cut == whole.size()) {
+                EXPECT_EQ(code, 0);
+            }
+            CorpusDigest da, db;
+            digestSession(da, atOnce);
+            digestSession(db, windowed);
+            digestReferences(da, atOnce);
+            digestReferences(db, windowed);
+            EXPECT_EQ(da.hex(), db.hex());
+            EXPECT_EQ(saveToMemory(atOnce), saveToMemory(windowed));
+            // The data blocks themselves, read from the file.
+            QX5_Item* root = QX5_getRoot(windowed);
+            for (uint32_t i = 0; i < QX5_getItemCount(root, kTidChannel); ++i) {
+                QX5_Item* item = QX5_getItem(root, kTidChannel, i);
+                EXPECT_EQ(content(item, kVidData), content(QX5_getItem(QX5_getRoot(atOnce), kTidChannel, i), kVidData));
+            }
+            releaseOthers();
+        }
+    }
+}
