@@ -167,20 +167,20 @@ inline std::vector<char*> takeScaleArgument(int argc, char** argv, double& scale
     return rest;
 }
 
-// The sum the read benches keep so that their values are used: four
-// running sums, so that the sink's chain of additions is not what a read of
-// plain doubles is timed by.
+// The sum the read benches keep so that their values are used: sixteen
+// running sums, which the compiler keeps in vector registers, so that the
+// sink's chains of additions are not what a read of plain doubles is timed
+// by (four chains were as long as the page-cache read of the same bytes).
 inline double sumOf(const double* values, std::size_t n) {
-    double a = 0, b = 0, c = 0, d = 0;
+    constexpr std::size_t kLanes = 16;
+    double lanes[kLanes] = {};
     std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        a += values[k];
-        b += values[k + 1];
-        c += values[k + 2];
-        d += values[k + 3];
-    }
-    for (; k < n; ++k) a += values[k];
-    return (a + b) + (c + d);
+    for (; k + kLanes <= n; k += kLanes)
+        for (std::size_t j = 0; j < kLanes; ++j) lanes[j] += values[k + j];
+    for (; k < n; ++k) lanes[0] += values[k];
+    for (std::size_t width = kLanes / 2; width > 0; width /= 2)
+        for (std::size_t j = 0; j < width; ++j) lanes[j] += lanes[j + width];
+    return lanes[0];
 }
 
 inline int runWithRatios(int argc, char** argv, std::vector<RatioRow> rows) {
