@@ -104,13 +104,54 @@ static_assert(std::endian::native == std::endian::little, "raw elements are read
 // The whole elements convertWholeElements turns into samples, as the
 // doubles of those samples: a plain widening loop the compiler vectorises.
 template <typename T>
-void wholeToDoubles(const uint8_t* in, uint32_t n, double* out) {
+void wholeToDoublesLoop(const uint8_t* in, uint32_t n, double* out) {
     for (uint32_t i = 0; i < n; ++i) {
         T v;
         std::memcpy(&v, in + std::size_t(i) * sizeof(T), sizeof(T));
         out[i] = double(v);
     }
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop in 512-bit vectors where the processor has them. The loop
+// is bound by its stores (eight bytes out for each byte in), which the
+// baseline's 128-bit and even 256-bit vectors leave at the same speed; whole
+// cache lines a store take about a tenth off a streamed read of one-byte
+// channels. The conversions are exact, so every path gives the same bits.
+#if defined(__clang__)
+#define CALVIX_WIDE_STORES __attribute__((target("avx512f,avx512bw,avx512vl"), min_vector_width(512)))
+#else
+#define CALVIX_WIDE_STORES __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=512")))
+#endif
+template <typename T>
+CALVIX_WIDE_STORES void wholeToDoublesWide(const uint8_t* in, uint32_t n, double* out) {
+    for (uint32_t i = 0; i < n; ++i) {
+        T v;
+        std::memcpy(&v, in + std::size_t(i) * sizeof(T), sizeof(T));
+        out[i] = double(v);
+    }
+}
+#undef CALVIX_WIDE_STORES
+
+bool wideVectors() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
+template <typename T>
+void wholeToDoubles(const uint8_t* in, uint32_t n, double* out) {
+    if (wideVectors())
+        wholeToDoublesWide<T>(in, n, out);
+    else
+        wholeToDoublesLoop<T>(in, n, out);
+}
+#else
+template <typename T>
+void wholeToDoubles(const uint8_t* in, uint32_t n, double* out) {
+    wholeToDoublesLoop<T>(in, n, out);
+}
+#endif
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <string>
 #include <utility>
@@ -334,6 +335,45 @@ TEST(RawSampleDecodingTest, StraightDoublesOfPlainElementsAreTheDoublesOfTheSamp
         SampleBlock cut = block;
         cut.raw.resize(cut.raw.size() - 1);
         EXPECT_FALSE(rawElementsToDoubles(cut, 0, 10, out.data()));
+    }
+}
+
+// The whole-element loop over every length up to a few vectors' worth, from
+// every offset within a vector, and over the extremes of each width (every
+// byte value, the top bit set, the signed minimum): each double the bits of
+// the sample's, and nothing written past the range.
+TEST(RawSampleDecodingTest, StraightDoublesOfEveryLengthAndExtremeMatchTheSamples) {
+    std::vector<uint8_t> bytes(300 * 4);
+    for (size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = uint8_t(k * 37 + k / 256);
+    const uint8_t extremes[][4] = {{0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0x80}, {0xFF, 0xFF, 0xFF, 0x7F},
+                                   {0, 0x80, 0, 0}, {0xFF, 0x7F, 0, 0}, {0x80, 0, 0, 0}, {1, 0, 0, 0}};
+    for (size_t e = 0; e < std::size(extremes); ++e)
+        std::memcpy(bytes.data() + 4 * (20 + 9 * e), extremes[e], 4);
+    const struct {
+        int32_t rawType;
+        uint32_t size;
+    } cases[] = {{0x01, 1}, {0x81, 1}, {0x02, 2}, {0x82, 2}, {0x04, 4}, {0x84, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "raw type 0x" << std::hex << c.rawType);
+        const uint32_t count = uint32_t(bytes.size() / c.size);
+        SampleBlock block = rawBlock(c.rawType, c.size, bytes, count);
+        SampleBlock decoded = block;
+        convertRawBlock(decoded);
+        std::vector<double> out(count + 1);
+        for (uint32_t from = 0; from < 4; ++from) {
+            std::vector<uint32_t> lengths(97);
+            std::iota(lengths.begin(), lengths.end(), 0u);
+            lengths.push_back(count - from);  // to the block's end
+            for (const uint32_t n : lengths) {
+                std::fill(out.begin(), out.end(), -12345.0);
+                ASSERT_TRUE(rawElementsToDoubles(block, from, n, out.data()));
+                for (uint32_t k = 0; k < n; ++k)
+                    ASSERT_TRUE(sameBits(out[k], sampleAsDouble(decoded.samples[from + k])))
+                        << "from " << from << " count " << n << " element " << from + k;
+                ASSERT_EQ(out[n], -12345.0) << "from " << from << " count " << n << ": written past the range";
+            }
+        }
     }
 }
 
