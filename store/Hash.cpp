@@ -15,7 +15,7 @@ namespace corvane {
 namespace {
 
 constexpr uint32_t kChunk = 4096;
-constexpr uint32_t kLoadBelow = 64;
+constexpr uint32_t kLoadBelow = kHashLoadsBelow;
 
 struct Hasher {
     Hasher() : state(XXH64_createState()) {

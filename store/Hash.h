@@ -12,6 +12,9 @@ class ItemGroup;
 class ValueHandle;
 
 uint64_t valueHash(Item* item, ValueHandle* value);
+// A streamed value shorter than this is loaded into memory to be hashed;
+// longer ones are hashed from the file in pieces.
+constexpr uint32_t kHashLoadsBelow = 64;
 uint64_t valuesHash(Item* item);
 uint64_t treeHash(Item* item);
 uint64_t groupTreeHash(ItemGroup* group);

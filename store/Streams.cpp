@@ -36,6 +36,50 @@ bool loadValue(SessionImpl* session, ValueHandle* value) {
     return true;
 }
 
+void loadValuesTogether(SessionImpl* session, std::vector<ValueHandle*> values) {
+    FileContext* file = session->file.get();
+    if (!file || file->cipher())
+        return;
+    values.erase(std::remove_if(values.begin(), values.end(), [](const ValueHandle* v) { return !v->isStreamed(); }),
+                 values.end());
+    std::sort(values.begin(), values.end(),
+              [](const ValueHandle* a, const ValueHandle* b) { return a->fileOffset() < b->fileOffset(); });
+    constexpr uint64_t kPiece = 1 << 16;
+    constexpr uint64_t kGap = 1 << 12; // more between two values and they are read apart
+    std::vector<uint8_t> piece;
+    for (size_t first = 0; first < values.size();) {
+        const uint64_t start = uint64_t(values[first]->fileOffset());
+        uint64_t end = start + values[first]->size();
+        size_t last = first + 1;
+        for (; last < values.size(); ++last) {
+            const uint64_t at = uint64_t(values[last]->fileOffset());
+            const uint64_t to = std::max(end, at + values[last]->size());
+            if (at > end + kGap || to - start > kPiece)
+                break;
+            end = to;
+        }
+        // A value on its own is left to its own load.
+        if (last - first > 1) {
+            piece.resize(size_t(end - start));
+            bool read = true;
+            try {
+                file->read(start, piece.data(), piece.size());
+            } catch (const std::exception&) {
+                read = false;
+            }
+            for (size_t k = first; read && k < last; ++k) {
+                ValueHandle* v = values[k];
+                const size_t at = size_t(uint64_t(v->fileOffset()) - start);
+                const uint32_t size = v->size();
+                uint8_t* to = v->resize(session->arena(), size);
+                if (size)
+                    std::memcpy(to, piece.data() + at, size);
+            }
+        }
+        first = last;
+    }
+}
+
 bool loadSubtree(Item* top) {
     SessionImpl* s = top->session;
     std::vector<Item*> work{top};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace corvane {
 
@@ -30,6 +31,11 @@ int readStreamed(FileContext* file, const ValueHandle* value, uint64_t offset, v
 // Makes a streamed value memory-held; false (the value still streamed) when
 // its bytes cannot be read.
 bool loadValue(SessionImpl* session, ValueHandle* value);
+// Loads the streamed ones among many values in few reads: values lying close
+// together in the file are read in one piece of up to 64 KB. A piece that
+// cannot be read (or an enciphered file) loads nothing, so those values stay
+// streamed as they were and loadValue answers for each of them as before.
+void loadValuesTogether(SessionImpl* session, std::vector<ValueHandle*> values);
 // Loads every streamed value of the item and its attached subtree.
 bool loadSubtree(Item* item);
 // Visits every item the session owns: the tree, detached items and the

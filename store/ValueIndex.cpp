@@ -5,6 +5,7 @@
 #include "store/Item.h"
 #include "store/References.h"
 #include "store/Session.h"
+#include "store/Streams.h"
 #include "store/Value.h"
 #include "store/Values.h"
 
@@ -249,17 +250,26 @@ void ValueIndex::require(uint16_t vid) {
         // its first look-up.
         struct Found {
             Item* item;
+            ValueHandle* value;
             uint64_t hash;
             uint16_t tid;
         };
         std::vector<Found> found;
+        std::vector<ValueHandle*> toLoad;
         std::unordered_map<uint16_t, std::size_t> perTid;
         forSubtree(m_session->root(), [&](Item* item) {
             if (ValueHandle* v = item->findValue(vid)) {
-                found.push_back({item, valueHash(item, v), tidOf(item)});
+                found.push_back({item, v, 0, tidOf(item)});
                 ++perTid[found.back().tid];
+                if (!v->hash && v->isStreamed() && v->size() < kHashLoadsBelow)
+                    toLoad.push_back(v);
             }
         });
+        // The hashes would load these one read each (a name per item of a
+        // document left in its file).
+        loadValuesTogether(m_session, std::move(toLoad));
+        for (Found& f : found)
+            f.hash = valueHash(f.item, f.value);
         for (const auto& [tid, count] : perTid) {
             ItemSet& set = entry.tids[tid];
             set.entries.reserve(count);

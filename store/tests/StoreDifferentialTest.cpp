@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1249,5 +1250,69 @@ TEST_F(StoreDifferentialTest, FilesKeptAsSourceReadInWindowsMatchTheWholeRead) {
             }
             releaseOthers();
         }
+    }
+}
+
+// The value index of a document kept in its file loads the small values it
+// hashes (names, here) in few reads; loaded one by one first (as a text
+// read loads them), the same values end in memory with the same bytes and
+// the references resolve alike. Names of every stored size around the
+// streamed and hashed-in-pieces lines, data blocks between them that break
+// the pieces, and the file cut short under the open sessions, so that a
+// piece fails to read and its values are left to their own loads.
+TEST_F(StoreDifferentialTest, ValuesTheIndexLoadsTogetherMatchThoseLoadedOneByOne) {
+    constexpr int kTidNamed = 200;
+    const int kName = kShortVids[0];
+    const std::string file = path("names.cvx");
+    {
+        QX5_Session* built = newSession();
+        QX5_Item* root = QX5_getRoot(built);
+        ASSERT_EQ(QX5_appendItems(root, kTidNamed, 400), 0);
+        for (uint32_t i = 0; i < 400; ++i) {
+            QX5_Item* item = QX5_getItem(root, kTidNamed, i);
+            const std::string name = "n" + std::to_string(i) + std::string(i % 70, char('a' + i % 26));
+            ASSERT_EQ(QX5_setUtf8(item, kName, name.c_str()), 0);
+            const uint32_t data = i % 50 == 0 ? 70000 : i % 7 == 0 ? 5000 : i % 3 == 0 ? 100 : 0;
+            if (data) {
+                ASSERT_EQ(QX5_allocData(item, data, 0), 0);
+            }
+            if (i > 0) {
+                ASSERT_NE(QX5_createReference(item, kTids[4], kName, QX5_getItem(root, kTidNamed, (i * 7) % i)),
+                          nullptr);
+            }
+        }
+        PathRef target(file);
+        ASSERT_EQ(QX5_save(built, &target), 0);
+    }
+    const std::vector<uint8_t> bytes = readFile(file);
+    const uintmax_t size = bytes.size();
+    for (const uintmax_t cut : {size, size / 2, size / 5}) {
+        SCOPED_TRACE(::testing::Message() << "cut to " << cut << " of " << size);
+        writeFile(file, bytes);
+        int code = -1;
+        QX5_Session* together = openPath(file, QX5_FILE_KEEP_IN_SOURCE, nullptr, &code);
+        ASSERT_EQ(code, 0);
+        QX5_Session* oneByOne = openPath(file, QX5_FILE_KEEP_IN_SOURCE, nullptr, &code);
+        ASSERT_EQ(code, 0);
+        std::filesystem::resize_file(file, cut);
+        QX5_Item* root = QX5_getRoot(oneByOne);
+        uint32_t loaded = 0;
+        for (uint32_t i = 0; i < QX5_getItemCount(root, kTidNamed); ++i) {
+            QX5_Item* item = QX5_getItem(root, kTidNamed, i);
+            const uint32_t stored = QX5_vidSize(kName, uint32_t(QX5_getValueSize(item, kName)));
+            QX5_Utf8Range range{nullptr, nullptr};
+            if (stored > 4 && stored < 64 && QX5_maybeGetUtf8(item, kName, &range) == 0)
+                ++loaded;
+        }
+        if (cut == size) {
+            EXPECT_GT(loaded, 200u);
+        }
+        CorpusDigest da, db;
+        digestReferences(da, together);
+        digestReferences(db, oneByOne);
+        digestSession(da, together);
+        digestSession(db, oneByOne);
+        EXPECT_EQ(da.hex(), db.hex());
+        releaseOthers();
     }
 }
