@@ -4,8 +4,6 @@
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
-#include "framework/core/Files.h"
-#include "logdata/files/TemporaryFileNamer.h"
 #include "logdata/formats/ChannelSequenceDecoderTable.h"
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace yev {
@@ -46,13 +45,8 @@ Corvane5::Item childWith(const Corvane5::Item& parent, uint16_t tid, int vid, ui
 EthernetEcuLogProcessor::EthernetEcuLogProcessor() = default;
 
 EthernetEcuLogProcessor::~EthernetEcuLogProcessor() {
+    // The session reads the document's bytes until it closes.
     session().close();
-    dropTemporary();
-}
-
-void EthernetEcuLogProcessor::dropTemporary() {
-    if (!m_temporary.empty()) vorn::deleteFile(m_temporary);
-    m_temporary.clear();
 }
 
 bool EthernetEcuLogProcessor::processFile(const String& file, const String& output) {
@@ -75,28 +69,20 @@ bool EthernetEcuLogProcessor::processBlock(const uint8_t* data, std::size_t size
     return process(input, output, false);
 }
 
-void EthernetEcuLogProcessor::writeDocument(EthernetEcuLogInput& input, bool documentInPlace) {
-    vorn::TFileStream file(m_temporary.ToStdWstring(), vorn::StreamOpenMode::Write);
-    if (!documentInPlace) {
-        if (!m_header.document.empty()) file.write(m_header.document.data(), uint32_t(m_header.document.size()));
-    } else if (m_header.documentSize > 0) {
-        // The parse checked that the document lies inside the file; a file
-        // cut since then ends the copy as a cut block ends the parse.
-        constexpr std::size_t kPiece = std::size_t(1) << 20;
-        std::vector<uint8_t> piece(std::size_t(std::min<uint64_t>(kPiece, m_header.documentSize)));
-        if (!input.seek(m_header.documentAt))
-            throw vorn::Exception(String("Invalid Ethernet ECU log (%0): The block ends inside its document.")
-                                      .arg(int64_t(kEthernetLogInvalidData)));
-        for (uint64_t left = m_header.documentSize; left > 0;) {
-            const std::size_t n = std::size_t(std::min<uint64_t>(left, piece.size()));
-            if (input.read(piece.data(), n) != n)
-                throw vorn::Exception(String("Invalid Ethernet ECU log (%0): The block ends inside its document.")
-                                          .arg(int64_t(kEthernetLogInvalidData)));
-            file.write(piece.data(), uint32_t(n));
-            left -= n;
-        }
-    }
-    file.close();
+void EthernetEcuLogProcessor::readDocument(EthernetEcuLogInput& input) {
+    m_document.reset();
+    if (m_header.documentSize == 0) return;
+    // Not zero-filled: every byte is read over at once.
+    m_document.reset(new (std::nothrow) uint8_t[std::size_t(m_header.documentSize)]);
+    if (!m_document)
+        throw vorn::Exception(String("The document of %0 bytes does not fit in memory.")
+                                  .arg(int64_t(m_header.documentSize)));
+    // The parse checked that the document lies inside the file; a file cut
+    // since then fails here as a cut block fails the parse.
+    if (!input.seek(m_header.documentAt) ||
+        input.read(m_document.get(), std::size_t(m_header.documentSize)) != m_header.documentSize)
+        throw vorn::Exception(String("Invalid Ethernet ECU log (%0): The block ends inside its document.")
+                                  .arg(int64_t(kEthernetLogInvalidData)));
 }
 
 bool EthernetEcuLogProcessor::process(EthernetEcuLogInput& input, const String& output, bool documentInPlace) {
@@ -108,18 +94,24 @@ bool EthernetEcuLogProcessor::process(EthernetEcuLogInput& input, const String& 
     }
     m_used = true;
     session().close();
-    dropTemporary();
     m_output = output;
     bool result = false;
     try {
         const int32_t code = parseHeader(m_header, input, !documentInPlace);
         if (code != kEthernetLogOk)
             throw vorn::Exception(String("Invalid Ethernet ECU log (%0): %1").arg(int64_t(code)).arg(m_header.error));
-        m_temporary = newTemporaryFile(String("Ethernet"));
-        writeDocument(input, documentInPlace);
-        // The recorded channels stay in the temporary file until the save
-        // copies them into the log, rather than being read into memory.
-        const int opened = session().open(m_temporary, QX5_FILE_KEEP_IN_SOURCE);
+        if (documentInPlace) readDocument(input);
+        const uint8_t* const document = documentInPlace ? m_document.get() : m_header.document.data();
+        const std::size_t documentSize = documentInPlace ? std::size_t(m_header.documentSize) : m_header.document.size();
+        // The session reads the document where it lies in memory, and its
+        // recorded channels stay there until the save copies them into the
+        // log: no copy of the document through a temporary file, and none
+        // of the channels into the session.
+        QX5_FileRef source{};
+        source.flags = QX5_FILE_MEMORY | QX5_FILE_KEEP_IN_SOURCE;
+        source.lengthLow = uint32_t(documentSize);
+        source.target.buffer = const_cast<uint8_t*>(document);
+        const int opened = session().open(source);
         if (opened != 0)
             throw vorn::Exception(String("Failed to open decompressed corvane file (%0)").arg(int64_t(opened)));
         if (!checkSetup()) {
@@ -137,7 +129,7 @@ bool EthernetEcuLogProcessor::process(EthernetEcuLogInput& input, const String& 
         result = false;
     }
     session().close();
-    dropTemporary();
+    m_document.reset();
     return result;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace yev {
 
@@ -30,7 +31,7 @@ public:
     // (the reason reported, output left untouched). One block per processor.
     bool processBlock(const uint8_t* data, std::size_t size, const vorn::String& output);
     // The same from a file, read through once: the document goes from the
-    // file to the temporary file in pieces, never held in memory whole.
+    // file into memory, and the store reads it there.
     bool processFile(const vorn::String& file, const vorn::String& output);
 
     const EthernetEcuLogHeader& header() const { return m_header; }
@@ -43,15 +44,16 @@ protected:
 
 private:
     // With documentInPlace the parse leaves the document in the input,
-    // and it is copied from there.
+    // and it is read from there into m_document.
     bool process(EthernetEcuLogInput& input, const vorn::String& output, bool documentInPlace);
-    void writeDocument(EthernetEcuLogInput& input, bool documentInPlace);
+    void readDocument(EthernetEcuLogInput& input);
     bool readRecordTable(const Corvane5::Item& table);
-    void dropTemporary();
 
     EthernetEcuLogHeader m_header;
     vorn::String m_output;
-    vorn::String m_temporary;
+    // The document of a file, which the open session reads its recorded
+    // channels from.
+    std::unique_ptr<uint8_t[]> m_document;
     bool m_used = false;
 };
 
