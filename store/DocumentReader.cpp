@@ -634,6 +634,11 @@ int openDocument(SessionImpl* s, const QX5_FileRef& ref) {
         std::unique_ptr<FileContext> file = attachSource(firstKind(ref.flags), ref, &code);
         if (code)
             return code;
+        if (options.region) {
+            uint64_t offset = 0, length = 0;
+            regionOf(*options.region, &offset, &length);
+            file->narrow(offset, length);
+        }
         Opened opened;
         opened.limit = file->size();
         if (ref.flags & QX5_FILE_NO_SIGNATURE) {

@@ -207,6 +207,31 @@ private:
     uint64_t m_used = 0;
 };
 
+// A stretch of another source, read where it lies.
+class RegionSource : public Source {
+public:
+    RegionSource(std::unique_ptr<Source> whole, uint64_t offset, uint64_t length)
+        : m_whole(std::move(whole)), m_offset(offset), m_size(length) {}
+    uint64_t size() const override { return m_size; }
+    void readAt(uint64_t offset, void* buffer, size_t n) override {
+        if (offset > m_size || n > m_size - offset)
+            throw FileError(kErrorHandleEof);
+        m_whole->readAt(m_offset + offset, buffer, n);
+    }
+    // Read in windows: a document inside a larger file is there to be read
+    // where it lies, with its memory bounded.
+    std::unique_ptr<SourceView> view() override { return nullptr; }
+    std::unique_ptr<Source> duplicate() override {
+        return std::make_unique<RegionSource>(m_whole->duplicate(), m_offset, m_size);
+    }
+    bool identity(uint64_t* device, uint64_t* inode) const override { return m_whole->identity(device, inode); }
+
+private:
+    std::unique_ptr<Source> m_whole;
+    uint64_t m_offset;
+    uint64_t m_size;
+};
+
 } // namespace
 
 std::unique_ptr<Source> openFileSource(const std::string& utf8Path) {
@@ -269,6 +294,13 @@ std::unique_ptr<FileContext> FileContext::duplicate() {
     auto copy = std::make_unique<FileContext>(m_source->duplicate(), m_path);
     copy->m_cipher = m_cipher;
     return copy;
+}
+
+void FileContext::narrow(uint64_t offset, uint64_t length) {
+    const uint64_t size = m_source->size();
+    if (offset > size || length > size - offset)
+        throw FileError(kErrorHandleEof);
+    m_source = std::make_unique<RegionSource>(std::move(m_source), offset, length);
 }
 
 int fileErrorCode(uint32_t winCode) {

@@ -102,6 +102,10 @@ public:
     void read(uint64_t offset, void* buffer, size_t n);
     // A copy with a duplicate of the source.
     std::unique_ptr<FileContext> duplicate();
+    // From now on the source is the length bytes from offset on (a document
+    // inside a larger file), read in place and never whole into memory;
+    // throws (code 38) when they are not all in the source.
+    void narrow(uint64_t offset, uint64_t length);
 
 private:
     std::unique_ptr<Source> m_source;

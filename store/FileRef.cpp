@@ -34,14 +34,27 @@ FileOptions readOptions(const QX5_FileOptionList* list) {
         const QX5_FileOption** slot = e.kind == QX5_OPTION_HEADER_TEXT ? &o.header
                                       : e.kind == QX5_OPTION_PASSWORD  ? &o.password
                                       : e.kind == QX5_OPTION_ENCIPHER  ? &o.encipher
+                                      : e.kind == QX5_OPTION_REGION    ? &o.region
                                                                        : nullptr;
         if (!slot || *slot)
             continue;
         if (e.kind != QX5_OPTION_ENCIPHER && e.length && !e.data)
             o.valid = false;
+        if (e.kind == QX5_OPTION_REGION && (e.length != 16 || !e.data))
+            o.valid = false;
         *slot = &e;
     }
     return o;
+}
+
+void regionOf(const QX5_FileOption& region, uint64_t* offset, uint64_t* length) {
+    const auto* bytes = static_cast<const uint8_t*>(region.data);
+    uint64_t words[2] = {0, 0};
+    for (int w = 0; w < 2; ++w)
+        for (int i = 7; i >= 0; --i)
+            words[w] = words[w] << 8 | bytes[8 * w + i];
+    *offset = words[0];
+    *length = words[1];
 }
 
 bool hasPassword(const FileOptions& o) { return o.password && o.password->length != 0; }

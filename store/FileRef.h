@@ -27,9 +27,12 @@ struct FileOptions {
     const QX5_FileOption* header = nullptr;
     const QX5_FileOption* password = nullptr;
     const QX5_FileOption* encipher = nullptr;
+    const QX5_FileOption* region = nullptr;
 };
 
 FileOptions readOptions(const QX5_FileOptionList* list);
+// The offset and length a region option gives.
+void regionOf(const QX5_FileOption& region, uint64_t* offset, uint64_t* length);
 bool hasPassword(const FileOptions& options);
 
 } // namespace corvane

@@ -99,6 +99,8 @@ typedef struct corvane_StreamHandle QX5_Stream;
 #define QX5_OPTION_HEADER_TEXT 1      /* bytes, length */
 #define QX5_OPTION_PASSWORD 2         /* bytes, length */
 #define QX5_OPTION_ENCIPHER 3         /* length is the on/off value */
+#define QX5_OPTION_REGION 4           /* open: 16 bytes, the document's offset and length inside the
+                                       * file (two little-endian 64-bit words); read where it lies */
 
 typedef struct QX5_FileOption {
     uint32_t kind;

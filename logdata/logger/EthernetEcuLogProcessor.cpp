@@ -5,13 +5,13 @@
 #include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
 #include "logdata/formats/ChannelSequenceDecoderTable.h"
+#include "logdata/formats/StfFile.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <new>
 #include <vector>
 
 namespace yev {
@@ -61,28 +61,13 @@ bool EthernetEcuLogProcessor::processFile(const String& file, const String& outp
         return false;
     }
     EthernetEcuLogFileInput input(*stream);
+    m_file = file;
     return process(input, output, true);
 }
 
 bool EthernetEcuLogProcessor::processBlock(const uint8_t* data, std::size_t size, const String& output) {
     EthernetEcuLogMemoryInput input(data, size);
     return process(input, output, false);
-}
-
-void EthernetEcuLogProcessor::readDocument(EthernetEcuLogInput& input) {
-    m_document.reset();
-    if (m_header.documentSize == 0) return;
-    // Not zero-filled: every byte is read over at once.
-    m_document.reset(new (std::nothrow) uint8_t[std::size_t(m_header.documentSize)]);
-    if (!m_document)
-        throw vorn::Exception(String("The document of %0 bytes does not fit in memory.")
-                                  .arg(int64_t(m_header.documentSize)));
-    // The parse checked that the document lies inside the file; a file cut
-    // since then fails here as a cut block fails the parse.
-    if (!input.seek(m_header.documentAt) ||
-        input.read(m_document.get(), std::size_t(m_header.documentSize)) != m_header.documentSize)
-        throw vorn::Exception(String("Invalid Ethernet ECU log (%0): The block ends inside its document.")
-                                  .arg(int64_t(kEthernetLogInvalidData)));
 }
 
 bool EthernetEcuLogProcessor::process(EthernetEcuLogInput& input, const String& output, bool documentInPlace) {
@@ -100,18 +85,24 @@ bool EthernetEcuLogProcessor::process(EthernetEcuLogInput& input, const String& 
         const int32_t code = parseHeader(m_header, input, !documentInPlace);
         if (code != kEthernetLogOk)
             throw vorn::Exception(String("Invalid Ethernet ECU log (%0): %1").arg(int64_t(code)).arg(m_header.error));
-        if (documentInPlace) readDocument(input);
-        const uint8_t* const document = documentInPlace ? m_document.get() : m_header.document.data();
-        const std::size_t documentSize = documentInPlace ? std::size_t(m_header.documentSize) : m_header.document.size();
-        // The session reads the document where it lies in memory, and its
-        // recorded channels stay there until the save copies them into the
-        // log: no copy of the document through a temporary file, and none
-        // of the channels into the session.
-        QX5_FileRef source{};
-        source.flags = QX5_FILE_MEMORY | QX5_FILE_KEEP_IN_SOURCE;
-        source.lengthLow = uint32_t(documentSize);
-        source.target.buffer = const_cast<uint8_t*>(document);
-        const int opened = session().open(source);
+        // The session reads the document where it lies (in the file, or in
+        // memory), and its recorded channels stay there until the save
+        // copies them into the log: no copy of the document through a
+        // temporary file, none of the channels into the session, and a
+        // file's document is never held in memory whole.
+        int opened = 0;
+        if (documentInPlace) {
+            // Options of its own replace the session's key, so it is given here.
+            Corvane5::FileOptions options;
+            options.setPassword(stf::cipherKeyText()).setRegion(m_header.documentAt, m_header.documentSize);
+            opened = session().open(m_file, QX5_FILE_KEEP_IN_SOURCE, &options);
+        } else {
+            QX5_FileRef source{};
+            source.flags = QX5_FILE_MEMORY | QX5_FILE_KEEP_IN_SOURCE;
+            source.lengthLow = uint32_t(m_header.document.size());
+            source.target.buffer = m_header.document.data();
+            opened = session().open(source);
+        }
         if (opened != 0)
             throw vorn::Exception(String("Failed to open decompressed corvane file (%0)").arg(int64_t(opened)));
         if (!checkSetup()) {
@@ -129,7 +120,6 @@ bool EthernetEcuLogProcessor::process(EthernetEcuLogInput& input, const String& 
         result = false;
     }
     session().close();
-    m_document.reset();
     return result;
 }
 

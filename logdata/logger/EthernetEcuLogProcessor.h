@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 namespace yev {
 
@@ -30,8 +29,8 @@ public:
     // The whole conversion of a block into output; false when it failed
     // (the reason reported, output left untouched). One block per processor.
     bool processBlock(const uint8_t* data, std::size_t size, const vorn::String& output);
-    // The same from a file, read through once: the document goes from the
-    // file into memory, and the store reads it there.
+    // The same from a file, read through once: the store reads the
+    // document where it lies in the file, never whole into memory.
     bool processFile(const vorn::String& file, const vorn::String& output);
 
     const EthernetEcuLogHeader& header() const { return m_header; }
@@ -43,17 +42,14 @@ protected:
     void finish() override;
 
 private:
-    // With documentInPlace the parse leaves the document in the input,
-    // and it is read from there into m_document.
+    // With documentInPlace the parse leaves the document in the input (the
+    // file m_file), and the session reads it from there.
     bool process(EthernetEcuLogInput& input, const vorn::String& output, bool documentInPlace);
-    void readDocument(EthernetEcuLogInput& input);
     bool readRecordTable(const Corvane5::Item& table);
 
     EthernetEcuLogHeader m_header;
     vorn::String m_output;
-    // The document of a file, which the open session reads its recorded
-    // channels from.
-    std::unique_ptr<uint8_t[]> m_document;
+    vorn::String m_file;
     bool m_used = false;
 };
 

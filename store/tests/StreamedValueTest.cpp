@@ -165,4 +165,80 @@ TEST_F(StreamedValueTest, ReopeningAfterTheFileWentAwayFailsCleanly) {
     EXPECT_EQ(content(docItem, QX5_VID_DATA), big);
 }
 
+// A document saved into the middle of a larger file opens from its region:
+// the same values, streamed values read from where they lie in the larger
+// file, and a region that is not all in the file or malformed is refused
+// with the session's document kept.
+TEST_F(StreamedValueTest, ADocumentInsideALargerFileOpensFromItsRegion) {
+    const std::vector<uint8_t> document = readFile(path("doc.cvx"));
+    std::vector<uint8_t> outer(1000, 0x5A);
+    outer.insert(outer.end(), document.begin(), document.end());
+    outer.insert(outer.end(), 333, 0xA5);
+    writeFile(path("outer.bin"), outer);
+    const auto region = [](uint64_t offset, uint64_t length) {
+        std::vector<uint8_t> words(16);
+        for (int i = 0; i < 8; ++i) {
+            words[size_t(i)] = uint8_t(offset >> (8 * i));
+            words[size_t(8 + i)] = uint8_t(length >> (8 * i));
+        }
+        return words;
+    };
+    const auto open = [&](QX5_Session* s, uint32_t flags, const std::vector<uint8_t>& words) {
+        PathRef ref(path("outer.bin"), flags);
+        const QX5_FileOption option{QX5_OPTION_REGION, uint32_t(words.size()), words.data()};
+        const QX5_FileOptionList list{1, &option};
+        ref.ref.options = &list;
+        return QX5_open(s, &ref.ref);
+    };
+    for (const uint32_t flags : {0u, uint32_t(QX5_FILE_KEEP_IN_SOURCE)}) {
+        SCOPED_TRACE(flags);
+        // A region that cuts the document fails as the cut document alone does.
+        writeFile(path("cut.cvx"), std::vector<uint8_t>(document.begin(), document.end() - 10));
+        PathRef cutAlone(path("cut.cvx"), flags);
+        const int cutCode = QX5_open(newSession(), &cutAlone);
+        EXPECT_NE(cutCode, 0);
+        QX5_Session* inner = newSession();
+        ASSERT_EQ(open(inner, flags, region(1000, document.size())), 0);
+        EXPECT_EQ(QX5_isStreamed(inner), flags != 0);
+        QX5_Item* item = QX5_getItem(QX5_getRoot(inner), kTidA, 0);
+        ASSERT_NE(item, nullptr);
+        EXPECT_NE(QX5_getItem(item, kTidB, 0), nullptr);
+        EXPECT_EQ(utf8(item, kShortText + 1), "abcd");
+        EXPECT_EQ(content(item, QX5_VID_DATA), big);
+        if (flags) {
+            QX5_Stream* stream = QX5_createStream(inner);
+            ASSERT_NE(stream, nullptr);
+            uint8_t out[4];
+            EXPECT_EQ(QX5_readStream(stream, QX5_valueHandle(item, QX5_VID_DATA), 96, 0, out, 4), 0);
+            EXPECT_EQ(std::vector<uint8_t>(out, out + 4), bytes({96, 97, 98, 99}));
+            QX5_destroyStream(stream);
+        }
+        // A save copies the streamed values out of the larger file.
+        PathRef copy(path("copy.cvx"));
+        ASSERT_EQ(QX5_save(inner, &copy), 0);
+        QX5_Session* again = newSession();
+        ASSERT_EQ(QX5_open(again, &copy), 0);
+        EXPECT_EQ(content(QX5_getItem(QX5_getRoot(again), kTidA, 0), QX5_VID_DATA), big);
+
+        struct Bad {
+            const char* name;
+            std::vector<uint8_t> words;
+            int code;
+        };
+        const Bad bad[] = {
+            {"past the end", region(1000, document.size() + 334), QX5_FILE_ERROR},
+            {"offset past the end", region(outer.size() + 1, 0), QX5_FILE_ERROR},
+            {"offset and length wrapping round", region(~uint64_t(0), 2), QX5_FILE_ERROR},
+            {"the prefix", region(0, 1000), QX5_UNKNOWN_FILE_TYPE},
+            {"cut document", region(1000, document.size() - 10), cutCode},
+            {"short option", std::vector<uint8_t>(8), QX5_INVALID_PARAMETER},
+        };
+        for (const Bad& b : bad) {
+            SCOPED_TRACE(b.name);
+            EXPECT_EQ(open(inner, flags, b.words), b.code);
+            EXPECT_EQ(content(item, QX5_VID_DATA), big);
+        }
+    }
+}
+
 } // namespace

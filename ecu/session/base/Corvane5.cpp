@@ -369,11 +369,21 @@ FileOptions& FileOptions::setEncipher(bool on) {
     return *this;
 }
 
+FileOptions& FileOptions::setRegion(uint64_t offset, uint64_t length) {
+    for (int i = 0; i < 8; ++i) {
+        m_region[std::size_t(i)] = uint8_t(offset >> (8 * i));
+        m_region[std::size_t(8 + i)] = uint8_t(length >> (8 * i));
+    }
+    m_hasRegion = true;
+    return *this;
+}
+
 const QX5_FileOptionList* FileOptions::list() const {
     m_entries.clear();
     if (m_hasHeader) m_entries.push_back({QX5_OPTION_HEADER_TEXT, uint32_t(m_header.size()), m_header.data()});
     if (m_hasPassword) m_entries.push_back({QX5_OPTION_PASSWORD, uint32_t(m_password.size()), m_password.data()});
     if (m_hasEncipher) m_entries.push_back({QX5_OPTION_ENCIPHER, m_encipher ? 1u : 0u, nullptr});
+    if (m_hasRegion) m_entries.push_back({QX5_OPTION_REGION, uint32_t(m_region.size()), m_region.data()});
     m_list.count = uint32_t(m_entries.size());
     m_list.entries = m_entries.data();
     return &m_list;

@@ -19,6 +19,7 @@
 #include "framework/core/Exception.h"
 #include "store/corvane5.h"
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -270,11 +271,16 @@ public:
     FileOptions& setPassword(const std::string& bytes);
     // Whether a save writes the enciphered form.
     FileOptions& setEncipher(bool on);
+    // An open reads the document from the length bytes at offset in the
+    // file, where they lie.
+    FileOptions& setRegion(uint64_t offset, uint64_t length);
     const QX5_FileOptionList* list() const;
 
 private:
     std::string m_header, m_password;
     bool m_hasHeader = false, m_hasPassword = false, m_hasEncipher = false, m_encipher = false;
+    bool m_hasRegion = false;
+    std::array<uint8_t, 16> m_region{};
     mutable std::vector<QX5_FileOption> m_entries;
     mutable QX5_FileOptionList m_list{};
 };
