@@ -1,6 +1,8 @@
 // Ethernet ECU log blocks: the header parse, then the whole conversion (the
 // embedded document opened, screen 0 and the record table read, the STF log
-// written). A parse that fails must leave an empty header behind.
+// written). A parse that fails must leave an empty header behind, and the
+// same bytes converted from a file (the document read where it lies there)
+// must succeed or fail as they do from memory.
 #include "fuzz/ScratchFolder.h"
 #include "logdata/logger/EthernetEcuLogProcessor.h"
 
@@ -21,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     // The document cannot be larger than the block it came in.
     if (header.document.size() > size) std::abort();
-    static const std::string output = vorn::fuzz::ScratchFolder::instance().file("ethernet.stf");
+    const vorn::fuzz::ScratchFolder& folder = vorn::fuzz::ScratchFolder::instance();
+    static const std::string output = folder.file("ethernet.stf");
+    static const std::string file = folder.file("ethernet.bin");
     yev::EthernetEcuLogProcessor processor;
-    processor.processBlock(data, size, vorn::String(output.c_str()));
+    const bool fromMemory = processor.processBlock(data, size, vorn::String(output.c_str()));
+    if (!folder.put("ethernet.bin", data, size)) return 0;
+    yev::EthernetEcuLogProcessor fileProcessor;
+    if (fileProcessor.processFile(vorn::String(file.c_str()), vorn::String(output.c_str())) != fromMemory) std::abort();
     return 0;
 }
