@@ -10,12 +10,15 @@
 #include "framework/core/Signal.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/formats/ChannelSequenceDecoderTable.h"
+#include "logdata/formats/ProtectedSession.h"
 #include "logdata/formats/StfFile.h"
 #include "logdata/testsupport/EthernetEcuLogBlockWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +50,8 @@ struct SetupSpec {
     int64_t declaredSize = -1;
     // Recorded channels of the log: TID_DATA items "Recorded n".
     std::vector<std::vector<uint8_t>> recorded;
+    // The document saved enciphered with the program's key.
+    bool enciphered = false;
 };
 
 SetupSpec spec(const std::function<void(SetupSpec&)>& change) {
@@ -77,6 +82,14 @@ std::vector<uint8_t> setupDocument(const SetupSpec& spec) {
         Corvane5::Item data = logger.appendChild(ids::TID_DATA);
         data.setUtf16(ids::VID_NAME, vorn::String(vorn::String::Format("Recorded %d", int(i))));
         EXPECT_EQ(data.setData(spec.recorded[i]), 0);
+    }
+    if (spec.enciphered) {
+        vorn::testing_support::TempFolder folder;
+        Corvane5::FileOptions options;
+        options.setPassword(stf::cipherKeyText()).setEncipher(true);
+        EXPECT_EQ(setup.save(u8s(folder.file("setup.cvx")), &options), 0);
+        std::ifstream in(folder.file("setup.cvx"), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::vector<uint8_t> out(std::size_t(setup.saveSize()));
     EXPECT_EQ(setup.save(out.data(), out.size()), 0);
@@ -184,33 +197,43 @@ TEST(EthernetEcuLogProcessor, ABlockBecomesAnStfLogWithItsRecordTableAndPeriod) 
 // from a file (the document copied on in pieces, its channels left in the
 // temporary file until the save).
 TEST(EthernetEcuLogProcessor, RecordedChannelsReachTheLogByteForByteFromMemoryAndFromAFile) {
-    SetupSpec big;
-    for (const std::size_t size : {std::size_t(1), std::size_t(65536), std::size_t(3) << 20}) {
-        std::vector<uint8_t> bytes(size);
-        for (std::size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 131 + (i >> 12) + size);
-        big.recorded.push_back(std::move(bytes));
-    }
-    const std::vector<uint8_t> container = block(big);
-    vorn::testing_support::TempFolder folder;
-    folder.put("big.bin", std::string(container.begin(), container.end()));
-    EthernetEcuLogProcessor fromMemory, fromFile;
-    ASSERT_TRUE(convert(fromMemory, container, folder.file("memory.stf")).ok);
-    ASSERT_TRUE(fromFile.processFile(u8s(folder.file("big.bin")), u8s(folder.file("file.stf"))));
-    for (const char* name : {"memory.stf", "file.stf"}) {
-        SCOPED_TRACE(name);
-        stf::File log;
-        ASSERT_TRUE(log.open(u8s(folder.file(name)))) << log.errorText().utf8_str();
-        EXPECT_EQ(log.runTimeMs(), kRunTimeMs);
-        Corvane5::Session result;
-        ASSERT_EQ(result.open(u8s(folder.file(name))), 0);
-        const Corvane5::Item logger = result.root().firstChild(32);
-        for (std::size_t i = 0; i < big.recorded.size(); ++i) {
-            const Corvane5::Item data = logger.findChild(
-                ids::TID_DATA, ids::VID_NAME, vorn::String(vorn::String::Format("Recorded %d", int(i))));
-            ASSERT_TRUE(data) << i;
-            std::vector<uint8_t> got;
-            ASSERT_TRUE(data.getData(got)) << i;
-            EXPECT_TRUE(got == big.recorded[i]) << i << ": " << got.size() << " bytes";
+    // A plain document and one enciphered with the program's key, which the
+    // file's document must be opened with as the memory's is.
+    for (const bool enciphered : {false, true}) {
+        SCOPED_TRACE(enciphered);
+        SetupSpec big;
+        big.enciphered = enciphered;
+        for (const std::size_t size : {std::size_t(1), std::size_t(65536), std::size_t(3) << 20}) {
+            std::vector<uint8_t> bytes(size);
+            for (std::size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 131 + (i >> 12) + size);
+            big.recorded.push_back(std::move(bytes));
+        }
+        const std::vector<uint8_t> container = block(big);
+        vorn::testing_support::TempFolder folder;
+        folder.put("big.bin", std::string(container.begin(), container.end()));
+        EthernetEcuLogProcessor fromMemory, fromFile;
+        ASSERT_TRUE(convert(fromMemory, container, folder.file("memory.stf")).ok);
+        ASSERT_TRUE(fromFile.processFile(u8s(folder.file("big.bin")), u8s(folder.file("file.stf"))));
+        for (const char* name : {"memory.stf", "file.stf"}) {
+            SCOPED_TRACE(name);
+            stf::File log;
+            ASSERT_TRUE(log.open(u8s(folder.file(name)))) << log.errorText().utf8_str();
+            EXPECT_EQ(log.runTimeMs(), kRunTimeMs);
+            // An enciphered document gives an enciphered log, either way.
+            Corvane5::FileOptions key;
+            key.setPassword(stf::cipherKeyText());
+            Corvane5::Session result;
+            ASSERT_EQ(result.open(u8s(folder.file(name)), 0, &key), 0);
+            EXPECT_EQ(result.fileType() == ProtectedSession::kEncipheredFileType, enciphered);
+            const Corvane5::Item logger = result.root().firstChild(32);
+            for (std::size_t i = 0; i < big.recorded.size(); ++i) {
+                const Corvane5::Item data = logger.findChild(
+                    ids::TID_DATA, ids::VID_NAME, vorn::String(vorn::String::Format("Recorded %d", int(i))));
+                ASSERT_TRUE(data) << i;
+                std::vector<uint8_t> got;
+                ASSERT_TRUE(data.getData(got)) << i;
+                EXPECT_TRUE(got == big.recorded[i]) << i << ": " << got.size() << " bytes";
+            }
         }
     }
 }
