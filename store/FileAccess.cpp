@@ -225,6 +225,8 @@ public:
         return std::make_unique<RegionSource>(m_whole->duplicate(), m_offset, m_size);
     }
     bool identity(uint64_t* device, uint64_t* inode) const override { return m_whole->identity(device, inode); }
+    // It has no view; its reads copy, so a document kept in it is read in windows.
+    bool viewCopies() const override { return true; }
 
 private:
     std::unique_ptr<Source> m_whole;
