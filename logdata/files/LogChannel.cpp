@@ -114,13 +114,13 @@ bool LogChannel::changeInfo(Change change, bool count) {
     return true;
 }
 
-vorn::String LogChannel::identifierText() const {
-    if (m_identifier.isNull()) return vorn::String();
+vorn::String LogChannel::identifierText(const vorn::Uuid& identifier) {
+    if (identifier.isNull()) return vorn::String();
     // The packed form (Uuid::toPacked), written wide at once: every channel
     // of a set is indexed under it.
     static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
     wchar_t text[32];
-    const uint8_t* bytes = m_identifier.bytes();
+    const uint8_t* bytes = identifier.bytes();
     for (int i = 0; i < 16; ++i) {
         text[2 * i] = kHex[bytes[i] >> 4];
         text[2 * i + 1] = kHex[bytes[i] & 15];

@@ -171,7 +171,8 @@ public:
     vorn::String name() const { return info()->name; }
     const vorn::Uuid& identifier() const { return m_identifier; }
     // 32 upper-case hexadecimal digits in byte order; empty for the null id.
-    vorn::String identifierText() const;
+    vorn::String identifierText() const { return identifierText(m_identifier); }
+    static vorn::String identifierText(const vorn::Uuid& identifier);
     SampleRate sampleRate() const { return info()->sampleRate(); }
     bool isSingleValued() const;
     uint64_t sampleCount() const { return info()->sampleCount; }

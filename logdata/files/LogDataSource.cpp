@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace yev {
@@ -89,7 +90,6 @@ void LogDataSource::finishLimitsWork(const ChannelsStateImpl& set) {
 LogDataSource::ChannelsState LogDataSource::cloneSet(const ChannelsStateImpl& set) {
     ChannelsState copy(new ChannelsStateImpl());
     // The channels are shared between the sets, only the lists are copied.
-    copy->names = set.names;
     copy->nameIndex = set.nameIndex;
     copy->idIndex = set.idIndex;
     copy->all = set.all;
@@ -591,7 +591,6 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
     appendAll(set.all, set.mathsA);
     appendAll(set.all, set.added);
 
-    set.names.clear();
     set.nameIndex.clear();
     set.idIndex.clear();
     set.fastest.reset();
@@ -602,84 +601,115 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
     // bytes, whose order is that of their upper-case hexadecimal texts; the
     // two runs are then merged into the indexes from their ends, so a wide
     // log's keys are neither searched for one by one nor compared as texts
-    // more than a sort needs.
+    // more than a sort needs. What the indexes need of a channel (its
+    // record, identifier, fixed period and the references the indexes hold)
+    // is read in one pass in the set's order: the sorted passes then touch
+    // no channel, whose scattered memory bounded a wide log's index.
     const auto count = static_cast<uint32_t>(set.all.size());
-    std::vector<vorn::String> names;
-    names.reserve(count);
-    std::vector<uint32_t> byName(count);
-    std::vector<std::pair<vorn::Uuid, uint32_t>> ids;
+    std::vector<LogChannelInfoPtr> infos;
+    std::vector<vorn::Uuid> identifiers;
+    std::vector<int64_t> periods;  // 0: none
+    std::vector<LogChannelPtr> nameRefs, idRefs, textRefs;
+    infos.reserve(count);
+    identifiers.reserve(count);
+    periods.reserve(count);
+    nameRefs.reserve(count);
+    idRefs.reserve(count);
+    textRefs.reserve(count);
+    struct NameKey {
+        std::wstring_view text;
+        uint32_t channel;
+    };
+    // An identifier as two big-endian halves, which order as its bytes.
+    struct IdKey {
+        uint64_t high;
+        uint64_t low;
+        uint32_t channel;
+    };
+    std::vector<NameKey> byName;
+    std::vector<IdKey> ids;
+    byName.reserve(count);
     ids.reserve(count);
+    auto half = [](const uint8_t* bytes) {
+        uint64_t value = 0;
+        for (int b = 0; b < 8; ++b)
+            value = (value << 8) | bytes[b];
+        return value;
+    };
     for (uint32_t i = 0; i < count; ++i) {
-        names.push_back(set.all[i]->name());
-        byName[i] = i;
-        ids.emplace_back(set.all[i]->identifier(), i);
+        const LogChannelPtr& channel = set.all[i];
+        infos.push_back(channel->info());
+        const LogChannelInfo& info = *infos.back();
+        identifiers.push_back(channel->identifier());
+        int64_t period = 0;
+        if (!channel->isCancelled() && info.flag(LogChannelInfo::Enabled)) {
+            const SampleRate rate = info.sampleRate();
+            if (rate.kind() == SampleRate::Fixed) period = rate.period().count;
+        }
+        periods.push_back(period);
+        nameRefs.push_back(channel);
+        idRefs.push_back(channel);
+        textRefs.push_back(channel);
+        byName.push_back({std::wstring_view(info.name.wx_str(), info.name.length()), i});
+        const uint8_t* bytes = identifiers.back().bytes();
+        ids.push_back({half(bytes), half(bytes + 8), i});
     }
-    std::sort(byName.begin(), byName.end(), [&names](uint32_t a, uint32_t b) {
-        const int order = names[a].compare(names[b]);
-        return order < 0 || (order == 0 && a < b);
+    std::sort(byName.begin(), byName.end(), [](const NameKey& a, const NameKey& b) {
+        const int order = a.text.compare(b.text);
+        return order < 0 || (order == 0 && a.channel < b.channel);
     });
-    std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) {
-        return a.first < b.first || (!(b.first < a.first) && a.second < b.second);
+    std::sort(ids.begin(), ids.end(), [](const IdKey& a, const IdKey& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return a.channel < b.channel;
     });
     // The last channel of each identifier, and the texts of those not null.
     std::vector<uint32_t> idOwners;
     std::vector<vorn::String> idTexts;
+    idOwners.reserve(ids.size());
+    idTexts.reserve(ids.size());
+    set.idIndex.reserve(ids.size());
     for (std::size_t k = 0; k < ids.size(); ++k) {
-        if (k + 1 < ids.size() && !(ids[k].first < ids[k + 1].first)) continue;
-        const uint32_t owner = ids[k].second;
-        set.idIndex.emplace_hint(set.idIndex.end(), ids[k].first, set.all[owner]);
-        vorn::String text = set.all[owner]->identifierText();
+        if (k + 1 < ids.size() && ids[k].high == ids[k + 1].high && ids[k].low == ids[k + 1].low) continue;
+        const uint32_t owner = ids[k].channel;
+        set.idIndex.append(identifiers[owner], std::move(idRefs[owner]));
+        vorn::String text = LogChannel::identifierText(identifiers[owner]);
         if (text.empty()) continue;
         idOwners.push_back(owner);
         idTexts.push_back(std::move(text));
     }
-    // The first channel in name order of the shortest fixed period, each
-    // channel judged once however many keys it holds.
-    std::vector<int64_t> periods(count, 0);  // 0: none
-    std::vector<bool> judged(count, false);
-    auto periodOf = [&](uint32_t i) {
-        if (!judged[i]) {
-            judged[i] = true;
-            const LogChannel& channel = *set.all[i];
-            const LogChannelInfoPtr info = channel.info();
-            if (!channel.isCancelled() && info->flag(LogChannelInfo::Enabled)) {
-                const SampleRate rate = info->sampleRate();
-                if (rate.kind() == SampleRate::Fixed) periods[i] = rate.period().count;
-            }
-        }
-        return periods[i];
-    };
+    // The first channel in name order of the shortest fixed period.
     int64_t best = 0;
-    set.names.reserve(std::size_t(count) + idTexts.size());
-    auto claim = [&](vorn::String& key, uint32_t owner) {
-        set.names.push_back(key);
-        set.nameIndex.emplace_hint(set.nameIndex.end(), std::move(key), set.all[owner]);
-        const int64_t period = periodOf(owner);
+    set.nameIndex.reserve(std::size_t(count) + idTexts.size());
+    auto claim = [&](vorn::String&& key, LogChannelPtr&& channel, uint32_t owner) {
+        const int64_t period = periods[owner];
         if (period != 0 && (!set.fastest || period < best)) {
-            set.fastest = set.all[owner];
+            set.fastest = channel;
             best = period;
         }
+        set.nameIndex.append(std::move(key), std::move(channel));
     };
     std::size_t n = 0, d = 0;
     std::size_t next = 0;  // the end of the run of names equal to the nth
     while (n < byName.size() || d < idTexts.size()) {
         if (n < byName.size()) {
-            const uint32_t first = byName[n];
+            const NameKey& first = byName[n];
             // The later channels of the same name give way to the first.
             if (next <= n) {
                 next = n + 1;
-                while (next < byName.size() && names[byName[next]].compare(names[first]) == 0) ++next;
+                while (next < byName.size() && byName[next].text == first.text) ++next;
             }
-            const int order = d < idTexts.size() ? names[first].compare(idTexts[d]) : -1;
+            const int order =
+                d < idTexts.size() ? first.text.compare(std::wstring_view(idTexts[d].wx_str(), idTexts[d].length())) : -1;
             if (order < 0) {
-                claim(names[first], first);
+                claim(vorn::String(infos[first.channel]->name), std::move(nameRefs[first.channel]), first.channel);
                 n = next;
                 continue;
             }
             // An identifier's text of the same spelling takes the name.
             if (order == 0) n = next;
         }
-        claim(idTexts[d], idOwners[d]);
+        claim(std::move(idTexts[d]), std::move(textRefs[idOwners[d]]), idOwners[d]);
         ++d;
     }
     if (set.fastest) set.basePeriod = TimeValue(best);
@@ -769,7 +799,11 @@ LogChannelPtr LogDataSource::channelByAnyName(const std::vector<vorn::String>& n
 }
 
 void LogDataSource::channelNames(std::vector<vorn::String>& out) const {
-    out = channels()->names;
+    const ChannelsState set = channels();
+    out.clear();
+    out.reserve(set->nameIndex.size());
+    for (const auto& entry : set->nameIndex)
+        out.push_back(entry.first);
 }
 
 void LogDataSource::channelsByName(std::vector<LogChannelPtr>& inOut) const {

@@ -15,6 +15,7 @@
 #include "framework/services/system/DateTime.h"
 #include "framework/services/system/Uuid.h"
 #include "logdata/files/AtomicRCPtr.h"
+#include "logdata/files/ChannelIndex.h"
 #include "logdata/files/DistanceSettings.h"
 #include "logdata/files/LogChannel.h"
 #include "logdata/files/LogChannelInfo.h"
@@ -150,9 +151,11 @@ public:
     // is then published whole.
     class ChannelsStateImpl : public vorn::RCObject {
     public:
-        std::vector<vorn::String> names;
-        std::map<vorn::String, LogChannelPtr> nameIndex;
-        std::map<vorn::Uuid, LogChannelPtr> idIndex;
+        // Every channel under its name (the first channel of a name) and
+        // under its identifier's text (the latest channel of it), in the
+        // texts' case-sensitive order; the identifiers alike.
+        ChannelIndex<vorn::String> nameIndex;
+        ChannelIndex<vorn::Uuid> idIndex;
         std::vector<LogChannelPtr> all;
         std::vector<LogChannelPtr> internal;
         std::vector<LogChannelPtr> data;

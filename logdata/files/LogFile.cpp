@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
@@ -222,19 +223,36 @@ public:
     // The channels of the name index of this file's source and then the
     // global layer's.
     void collectNamedChannels(std::vector<LogChannelPtr>& out) {
-        // The name index lists a channel under its name and its identifier.
-        std::unordered_set<const LogChannel*> seen;
+        // The name index lists a channel under its name and its identifier:
+        // each channel is kept where it is first listed. The listing is
+        // sorted by channel once rather than each entry looked for in a set.
+        std::vector<LogChannelPtr> listed;
         auto add = [&](const LogDataSourcePtr& source) {
             if (!source) return;
             const LogDataSource::ChannelsState set = source->channels();
             if (!set) return;
-            seen.reserve(seen.size() + set->all.size());
-            out.reserve(out.size() + set->all.size());
+            listed.reserve(listed.size() + set->nameIndex.size());
             for (const auto& entry : set->nameIndex)
-                if (seen.insert(entry.second.get()).second) out.push_back(entry.second);
+                listed.push_back(entry.second);
         };
         add(sourceRef());
         if (m_global) add(m_global->m_impl->openSourceRef());
+        std::vector<std::pair<const LogChannel*, std::size_t>> byChannel;
+        byChannel.reserve(listed.size());
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            byChannel.emplace_back(listed[i].get(), i);
+        std::sort(byChannel.begin(), byChannel.end(), [](const auto& a, const auto& b) {
+            return std::less<const LogChannel*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        });
+        std::vector<bool> first(listed.size(), false);
+        for (std::size_t k = 0; k < byChannel.size(); ++k)
+            if (k == 0 || byChannel[k].first != byChannel[k - 1].first) first[byChannel[k].second] = true;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            kept += first[i] ? 1 : 0;
+        out.reserve(out.size() + kept);
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            if (first[i]) out.push_back(std::move(listed[i]));
     }
 
     bool grantAccess(SetupAclInterface* acl, const vorn::String& name, const std::string& right);

@@ -1,0 +1,99 @@
+#pragma once
+// A channel set's look-up of its channels by one kind of key (a name, an
+// identifier): the keys sorted in one flat array, searched by halving. The
+// copies of a set share the array until one of them changes it, so a set
+// copied to change something else (its distance channel, its layers, its
+// closing) copies no key. A wide log holds two keys per channel; a tree made
+// a node and a key copy of each, and every copy of the set again.
+
+#include "framework/core/GuardedPtr.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace yev {
+
+class LogChannel;
+using LogChannelPtr = vorn::RCPtr<LogChannel>;
+
+template <class Key>
+class ChannelIndex {
+public:
+    using value_type = std::pair<Key, LogChannelPtr>;
+    using Entries = std::vector<value_type>;
+    using const_iterator = typename Entries::const_iterator;
+    using iterator = const_iterator;
+
+    const_iterator begin() const { return entries().begin(); }
+    const_iterator end() const { return entries().end(); }
+    std::size_t size() const { return m_entries ? m_entries->size() : 0; }
+    bool empty() const { return size() == 0; }
+
+    const_iterator find(const Key& key) const {
+        const Entries& all = entries();
+        const auto at = lowerBound(all, key);
+        return at != all.end() && !(key < at->first) ? at : all.end();
+    }
+    std::size_t count(const Key& key) const { return find(key) != end() ? 1 : 0; }
+
+    void clear() { m_entries.reset(); }
+    void reserve(std::size_t n) { writable().reserve(n); }
+
+    // Adds a key that sorts after every key held, which a build from sorted
+    // keys gives; a key that does not is put in its place instead, and one
+    // already held keeps its channel. False when the key was held.
+    bool append(Key key, LogChannelPtr channel) {
+        Entries& all = writable();
+        if (all.empty() || all.back().first < key) {
+            all.emplace_back(std::move(key), std::move(channel));
+            return true;
+        }
+        const auto at = lowerBound(all, key);
+        if (at != all.end() && !(key < at->first)) return false;
+        all.emplace(at, std::move(key), std::move(channel));
+        return true;
+    }
+
+    // The channel held under the key, a null one added there when none is.
+    LogChannelPtr& operator[](const Key& key) {
+        Entries& all = writable();
+        auto at = all.begin() + (lowerBound(all, key) - all.cbegin());
+        if (at == all.end() || key < at->first) at = all.emplace(at, key, LogChannelPtr());
+        return at->second;
+    }
+
+private:
+    static const Entries& none() {
+        static const Entries empty;
+        return empty;
+    }
+    const Entries& entries() const { return m_entries ? *m_entries : none(); }
+
+    static const_iterator lowerBound(const Entries& all, const Key& key) {
+        return std::lower_bound(all.cbegin(), all.cend(), key,
+                                [](const value_type& entry, const Key& k) { return entry.first < k; });
+    }
+
+    // The array this index alone holds, copied first when another set
+    // shares it. Only a set not yet published is changed, so no other
+    // thread takes a share of it meanwhile; the fence orders this thread's
+    // writes after the reads of any set that let go of its share.
+    Entries& writable() {
+        if (!m_entries) {
+            m_entries = std::make_shared<Entries>();
+        } else if (m_entries.use_count() > 1) {
+            m_entries = std::make_shared<Entries>(*m_entries);
+        } else {
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        return *m_entries;
+    }
+
+    std::shared_ptr<Entries> m_entries;
+};
+
+}  // namespace yev
