@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -95,5 +96,33 @@ private:
 
     std::shared_ptr<Entries> m_entries;
 };
+
+// Appends each channel of the listing where it is first listed, a null one
+// at most once: the channels of name indexes, which list a channel under
+// each of its keys. The channels met are kept in an open-addressed table
+// twice as large as the listing, so no entry allocates.
+inline void appendFirstOfEachChannel(const std::vector<const LogChannelPtr*>& listed, std::vector<LogChannelPtr>& out) {
+    int bits = 4;
+    while ((std::size_t(1) << bits) < listed.size() * 2)
+        ++bits;
+    const std::size_t mask = (std::size_t(1) << bits) - 1;
+    std::vector<const LogChannel*> met(mask + 1, nullptr);
+    bool metNull = false;
+    for (const LogChannelPtr* entry : listed) {
+        const LogChannel* channel = entry->get();
+        if (!channel) {
+            if (!metNull) out.push_back(*entry);
+            metNull = true;
+            continue;
+        }
+        const uint64_t address = reinterpret_cast<std::uintptr_t>(channel);
+        std::size_t at = std::size_t((address * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (met[at] && met[at] != channel)
+            at = (at + 1) & mask;
+        if (met[at]) continue;
+        met[at] = channel;
+        out.push_back(*entry);
+    }
+}
 
 }  // namespace yev

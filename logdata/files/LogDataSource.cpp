@@ -525,6 +525,19 @@ void LogDataSource::setLaps(const std::vector<LogDataLap>& laps) {
 
 // ---- building and indexing the channel set ----
 
+namespace {
+
+// The order of String::compare (the characters' values, then the lengths),
+// compared in place: a wide log's names are short and sorted once.
+int compareText(std::wstring_view a, std::wstring_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+}  // namespace
+
 void LogDataSource::clearActiveIfManaged() {
     if (m_activationManaged) m_active.store(false);
 }
@@ -655,7 +668,7 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
         ids.push_back({half(bytes), half(bytes + 8), i});
     }
     std::sort(byName.begin(), byName.end(), [](const NameKey& a, const NameKey& b) {
-        const int order = a.text.compare(b.text);
+        const int order = compareText(a.text, b.text);
         return order < 0 || (order == 0 && a.channel < b.channel);
     });
     std::sort(ids.begin(), ids.end(), [](const IdKey& a, const IdKey& b) {
@@ -699,8 +712,8 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
                 next = n + 1;
                 while (next < byName.size() && byName[next].text == first.text) ++next;
             }
-            const int order =
-                d < idTexts.size() ? first.text.compare(std::wstring_view(idTexts[d].wx_str(), idTexts[d].length())) : -1;
+            const vorn::String* text = d < idTexts.size() ? &idTexts[d] : nullptr;
+            const int order = text ? compareText(first.text, std::wstring_view(text->wx_str(), text->length())) : -1;
             if (order < 0) {
                 claim(vorn::String(infos[first.channel]->name), std::move(nameRefs[first.channel]), first.channel);
                 n = next;

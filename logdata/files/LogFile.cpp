@@ -31,7 +31,6 @@
 #include <set>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace yev {
 
@@ -224,35 +223,22 @@ public:
     // global layer's.
     void collectNamedChannels(std::vector<LogChannelPtr>& out) {
         // The name index lists a channel under its name and its identifier:
-        // each channel is kept where it is first listed. The listing is
-        // sorted by channel once rather than each entry looked for in a set.
-        std::vector<LogChannelPtr> listed;
+        // each channel is kept where it is first listed, and only the
+        // channels kept are referenced.
+        std::vector<LogDataSource::ChannelsState> sets;
         auto add = [&](const LogDataSourcePtr& source) {
             if (!source) return;
-            const LogDataSource::ChannelsState set = source->channels();
-            if (!set) return;
-            listed.reserve(listed.size() + set->nameIndex.size());
-            for (const auto& entry : set->nameIndex)
-                listed.push_back(entry.second);
+            if (LogDataSource::ChannelsState set = source->channels()) sets.push_back(std::move(set));
         };
         add(sourceRef());
         if (m_global) add(m_global->m_impl->openSourceRef());
-        std::vector<std::pair<const LogChannel*, std::size_t>> byChannel;
-        byChannel.reserve(listed.size());
-        for (std::size_t i = 0; i < listed.size(); ++i)
-            byChannel.emplace_back(listed[i].get(), i);
-        std::sort(byChannel.begin(), byChannel.end(), [](const auto& a, const auto& b) {
-            return std::less<const LogChannel*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
-        });
-        std::vector<bool> first(listed.size(), false);
-        for (std::size_t k = 0; k < byChannel.size(); ++k)
-            if (k == 0 || byChannel[k].first != byChannel[k - 1].first) first[byChannel[k].second] = true;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < listed.size(); ++i)
-            kept += first[i] ? 1 : 0;
-        out.reserve(out.size() + kept);
-        for (std::size_t i = 0; i < listed.size(); ++i)
-            if (first[i]) out.push_back(std::move(listed[i]));
+        std::vector<const LogChannelPtr*> listed;
+        for (const LogDataSource::ChannelsState& set : sets) {
+            listed.reserve(listed.size() + set->nameIndex.size());
+            for (const auto& entry : set->nameIndex)
+                listed.push_back(&entry.second);
+        }
+        appendFirstOfEachChannel(listed, out);
     }
 
     bool grantAccess(SetupAclInterface* acl, const vorn::String& name, const std::string& right);
@@ -274,7 +260,7 @@ public:
         }
         {
             vorn::Mutex::Lock hold(m_mutex);
-            m_working = std::move(names);
+            m_working = std::make_shared<const std::vector<vorn::String>>(std::move(names));
             m_mathDirty = true;
             m_channelsDirty = 0;
             m_channelsChanged = 1;
@@ -512,7 +498,7 @@ public:
 
     void computeCursorData(LogDataSource& source) {
         LogCursorRequest request;
-        std::vector<vorn::String> names;
+        std::shared_ptr<const std::vector<vorn::String>> namesHeld;
         TimeValue reference;
         bool invalid;
         {
@@ -523,10 +509,12 @@ public:
                 m_layersChanged = false;
             }
             reference = m_referenceTime;
-            names = m_working;
+            namesHeld = m_working;
             invalid = std::exchange(m_readersInvalid, false);
         }
         if (invalid) m_readers.clear();
+        static const std::vector<vorn::String> kNoNames;
+        const std::vector<vorn::String>& names = namesHeld ? *namesHeld : kNoNames;
         LogCursorValues values;
         if (!m_workingLayers.empty()) {
             const double referenceDistance = m_distanceMap.distanceAtTime(reference);
@@ -912,7 +900,9 @@ public:
     bool m_mathsA = true;
     bool m_active = true;
 
-    std::vector<vorn::String> m_working, m_published;
+    // The channel names as last listed and as last handed to the GUI
+    // thread; a list is never changed once made, so both may hold it.
+    std::shared_ptr<const std::vector<vorn::String>> m_working, m_published;
     std::atomic<int32_t> m_channelsDirty{0};
     std::atomic<int32_t> m_channelsChanged{0};
     bool m_sourceChannelsChanged = false;
@@ -1206,7 +1196,7 @@ void LogFile::notifyOffsetsChanged() {
 
 std::vector<vorn::String> LogFile::channels() const {
     vorn::Mutex::Lock hold(m_impl->m_mutex);
-    return m_impl->m_published;
+    return m_impl->m_published ? *m_impl->m_published : std::vector<vorn::String>();
 }
 
 LogChannelPtr LogFile::findChannel(const vorn::String& name) const {
@@ -1484,16 +1474,22 @@ MathInfoPtr LogFileImpl::buildMathInfo() {
         info->addBuiltinConstants();
         info->units = m_owner->unitsModel();
     }
-    std::unordered_set<const LogChannel*> seen;
+    std::vector<LogDataSource::ChannelsState> sets;
     auto add = [&](const LogDataSourcePtr& source) {
         if (!source) return;
-        const LogDataSource::ChannelsState set = source->channels();
-        if (!set) return;
-        for (const auto& entry : set->nameIndex)
-            if (entry.second && seen.insert(entry.second.get()).second) info->channels.push_back(entry.second->info());
+        if (LogDataSource::ChannelsState set = source->channels()) sets.push_back(std::move(set));
     };
     add(openSourceRef());
     if (m_global) add(m_global->m_impl->openSourceRef());
+    std::vector<const LogChannelPtr*> listed;
+    for (const LogDataSource::ChannelsState& set : sets)
+        for (const auto& entry : set->nameIndex)
+            listed.push_back(&entry.second);
+    std::vector<LogChannelPtr> channels;
+    appendFirstOfEachChannel(listed, channels);
+    info->channels.reserve(channels.size());
+    for (const LogChannelPtr& channel : channels)
+        if (channel) info->channels.push_back(channel->info());
     return info;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace yev {
@@ -100,6 +101,55 @@ TEST(ChannelIndexTest, AnEmptyIndexFindsNothing) {
     EXPECT_TRUE(index.empty()) << "reserving holds no key";
 }
 
+// Each channel of a listing where it is first listed, through a hash set as
+// the log file found them before.
+std::vector<LogChannelPtr> firstOfEachBySet(const std::vector<const LogChannelPtr*>& listed) {
+    std::unordered_set<const LogChannel*> seen;
+    std::vector<LogChannelPtr> out;
+    for (const LogChannelPtr* entry : listed)
+        if (seen.insert(entry->get()).second) out.push_back(*entry);
+    return out;
+}
+
+TEST(ChannelIndexTest, EachChannelIsKeptWhereItIsFirstListed) {
+    std::vector<LogChannelPtr> pool;
+    for (int i = 0; i < 3000; ++i)
+        pool.push_back(channelNamed("c"));
+    const LogChannelPtr none;
+    struct Listing {
+        const char* what;
+        std::size_t length;
+        std::size_t distinct;  // how many of the pool it draws from
+        int nullEvery;         // 0: no null entries
+    };
+    const Listing listings[] = {
+        {"empty", 0, 1, 0},
+        {"one channel", 1, 1, 0},
+        {"nulls only", 5, 1, 1},
+        {"all distinct", 3000, 3000, 0},
+        {"each twice", 6000, 3000, 0},
+        {"few, many times", 5000, 7, 0},
+        {"with nulls", 4000, 2500, 9},
+    };
+    std::mt19937 random(5);
+    for (const Listing& l : listings) {
+        std::vector<const LogChannelPtr*> listed;
+        for (std::size_t i = 0; i < l.length; ++i) {
+            if (l.nullEvery && i % std::size_t(l.nullEvery) == 0)
+                listed.push_back(&none);
+            else
+                listed.push_back(&pool[l.distinct == l.length ? i : random() % l.distinct]);
+        }
+        std::vector<LogChannelPtr> kept{pool[0]};  // appended after what is there
+        appendFirstOfEachChannel(listed, kept);
+        const std::vector<LogChannelPtr> expected = firstOfEachBySet(listed);
+        ASSERT_EQ(kept.size(), expected.size() + 1) << l.what;
+        EXPECT_EQ(kept[0].get(), pool[0].get()) << l.what;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(kept[i + 1].get(), expected[i].get()) << l.what << " at " << i;
+    }
+}
+
 // ---- a source's lookups against the old one-key-at-a-time index ----
 
 LogChannelInfoPtr description(const std::string& name, int16_t proxy = -1) {
@@ -181,7 +231,8 @@ void expectLookupsAsBefore(const MemoryLogSource& source, const LogDataSource::C
         const auto expected = old.names.find(probe);
         const LogChannel* want = expected == old.names.end() ? nullptr : expected->second.get();
         const auto found = set->nameIndex.find(probe);
-        EXPECT_EQ(found == set->nameIndex.end() ? nullptr : found->second.get(), want) << when << ": " << vorn::toUtf8(probe);
+        const LogChannel* got = found == set->nameIndex.end() ? nullptr : found->second.get();
+        EXPECT_EQ(got, want) << when << ": " << vorn::toUtf8(probe);
         if (current) {
             EXPECT_EQ(source.channelByName(probe).get(), want) << when << ": " << vorn::toUtf8(probe);
         }
@@ -222,7 +273,10 @@ TEST(ChannelIndexLookupTest, EveryLookupGivesWhatTheOldIndexGave) {
         {"proxies beside their channels", {"logged", "other", "logged"}, {}, {0, -1, 1}},
         {"a renamed channel takes its new name once the set changes",
          {"old", "keep", "twin"},
-         {{Step::Rename, "old", "new"}, {Step::Add, "extra", ""}, {Step::Rename, "keep", "twin"}, {Step::Add, "more", ""}}},
+         {{Step::Rename, "old", "new"},
+          {Step::Add, "extra", ""},
+          {Step::Rename, "keep", "twin"},
+          {Step::Add, "more", ""}}},
         {"added channels come last and give way to a name held",
          {"rpm", "speed"},
          {{Step::Add, "rpm", ""}, {Step::Add, "extra", ""}, {Step::Remove, "extra", ""}}},
@@ -251,9 +305,10 @@ TEST(ChannelIndexLookupTest, EveryLookupGivesWhatTheOldIndexGave) {
             if (sharesIdOf >= 0) infos.back()->channelId = infos[std::size_t(sharesIdOf)]->channelId;
         }
         for (LogChannelInfoPtr& info : infos)
-            if (info->name.StartsWith("#"))
-                info->name = vorn::String(
-                    infos[std::size_t(std::stoi(vorn::toUtf8(vorn::String(info->name.Mid(1)))))]->channelId.toPacked().c_str());
+            if (info->name.StartsWith("#")) {
+                const std::size_t of = std::size_t(std::stoi(vorn::toUtf8(vorn::String(info->name.Mid(1)))));
+                info->name = vorn::String(infos[of]->channelId.toPacked().c_str());
+            }
         for (const LogChannelInfoPtr& info : infos)
             source->records.push_back(record(info));
         vorn::String error;
