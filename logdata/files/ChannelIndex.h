@@ -7,12 +7,15 @@
 // a node and a key copy of each, and every copy of the set again.
 
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/String.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,17 @@ namespace yev {
 
 class LogChannel;
 using LogChannelPtr = vorn::RCPtr<LogChannel>;
+
+// The order of String::compare (the characters' values, then the lengths),
+// compared in place: a wide log's keys are short and met by the thousand.
+inline int compareKeyText(std::wstring_view a, std::wstring_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+inline std::wstring_view keyView(const vorn::String& text) { return std::wstring_view(text.wx_str(), text.length()); }
 
 template <class Key>
 class ChannelIndex {
@@ -37,7 +51,7 @@ public:
     const_iterator find(const Key& key) const {
         const Entries& all = entries();
         const auto at = lowerBound(all, key);
-        return at != all.end() && !(key < at->first) ? at : all.end();
+        return at != all.end() && !less(key, at->first) ? at : all.end();
     }
     std::size_t count(const Key& key) const { return find(key) != end() ? 1 : 0; }
 
@@ -49,12 +63,12 @@ public:
     // already held keeps its channel. False when the key was held.
     bool append(Key key, LogChannelPtr channel) {
         Entries& all = writable();
-        if (all.empty() || all.back().first < key) {
+        if (all.empty() || less(all.back().first, key)) {
             all.emplace_back(std::move(key), std::move(channel));
             return true;
         }
         const auto at = lowerBound(all, key);
-        if (at != all.end() && !(key < at->first)) return false;
+        if (at != all.end() && !less(key, at->first)) return false;
         all.emplace(at, std::move(key), std::move(channel));
         return true;
     }
@@ -63,7 +77,7 @@ public:
     LogChannelPtr& operator[](const Key& key) {
         Entries& all = writable();
         auto at = all.begin() + (lowerBound(all, key) - all.cbegin());
-        if (at == all.end() || key < at->first) at = all.emplace(at, key, LogChannelPtr());
+        if (at == all.end() || less(key, at->first)) at = all.emplace(at, key, LogChannelPtr());
         return at->second;
     }
 
@@ -74,9 +88,16 @@ private:
     }
     const Entries& entries() const { return m_entries ? *m_entries : none(); }
 
+    static bool less(const Key& a, const Key& b) {
+        if constexpr (std::is_same_v<Key, vorn::String>)
+            return compareKeyText(keyView(a), keyView(b)) < 0;
+        else
+            return a < b;
+    }
+
     static const_iterator lowerBound(const Entries& all, const Key& key) {
         return std::lower_bound(all.cbegin(), all.cend(), key,
-                                [](const value_type& entry, const Key& k) { return entry.first < k; });
+                                [](const value_type& entry, const Key& k) { return less(entry.first, k); });
     }
 
     // The array this index alone holds, copied first when another set

@@ -525,18 +525,6 @@ void LogDataSource::setLaps(const std::vector<LogDataLap>& laps) {
 
 // ---- building and indexing the channel set ----
 
-namespace {
-
-// The order of String::compare (the characters' values, then the lengths),
-// compared in place: a wide log's names are short and sorted once.
-int compareText(std::wstring_view a, std::wstring_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-}  // namespace
 
 void LogDataSource::clearActiveIfManaged() {
     if (m_activationManaged) m_active.store(false);
@@ -663,12 +651,12 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
         nameRefs.push_back(channel);
         idRefs.push_back(channel);
         textRefs.push_back(channel);
-        byName.push_back({std::wstring_view(info.name.wx_str(), info.name.length()), i});
+        byName.push_back({keyView(info.name), i});
         const uint8_t* bytes = identifiers.back().bytes();
         ids.push_back({half(bytes), half(bytes + 8), i});
     }
     std::sort(byName.begin(), byName.end(), [](const NameKey& a, const NameKey& b) {
-        const int order = compareText(a.text, b.text);
+        const int order = compareKeyText(a.text, b.text);
         return order < 0 || (order == 0 && a.channel < b.channel);
     });
     std::sort(ids.begin(), ids.end(), [](const IdKey& a, const IdKey& b) {
@@ -710,10 +698,10 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
             // The later channels of the same name give way to the first.
             if (next <= n) {
                 next = n + 1;
-                while (next < byName.size() && byName[next].text == first.text) ++next;
+                while (next < byName.size() && compareKeyText(byName[next].text, first.text) == 0) ++next;
             }
             const vorn::String* text = d < idTexts.size() ? &idTexts[d] : nullptr;
-            const int order = text ? compareText(first.text, std::wstring_view(text->wx_str(), text->length())) : -1;
+            const int order = text ? compareKeyText(first.text, keyView(*text)) : -1;
             if (order < 0) {
                 claim(vorn::String(infos[first.channel]->name), std::move(nameRefs[first.channel]), first.channel);
                 n = next;
