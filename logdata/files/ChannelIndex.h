@@ -8,6 +8,7 @@
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
+#include "logdata/files/LogChannel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace yev {
-
-class LogChannel;
-using LogChannelPtr = vorn::RCPtr<LogChannel>;
 
 // The order of String::compare (the characters' values, then the lengths),
 // compared in place: a wide log's keys are short and met by the thousand.
