@@ -295,6 +295,31 @@ void LaneStroker::replay(const std::vector<StrokeOp>& ops) {
     }
 }
 
+void LaneStroker::rowsReached(const std::vector<StrokeOp>& ops, int32_t height, int32_t& top, int32_t& bottom) {
+    top = height;
+    bottom = 0;
+    const auto reach = [&](double y0, double y1) {
+        if (!(y0 <= y1)) {
+            // Not a number: nothing known.
+            top = 0;
+            bottom = height;
+            return;
+        }
+        top = int32_t(std::clamp(std::min(double(top), y0), 0.0, double(height)));
+        bottom = int32_t(std::clamp(std::max(double(bottom), y1), 0.0, double(height)));
+    };
+    for (const StrokeOp& op : ops) {
+        switch (op.kind) {
+        case StrokeOp::Kind::FillRect: reach(op.ints[1], op.ints[3]); break;
+        case StrokeOp::Kind::Gradient: reach(op.ints[2], op.ints[3] < 0 ? height : op.ints[3]); break;
+        // The anti-aliased outline reaches half a pixel past the edges.
+        case StrokeOp::Kind::Box: reach(std::floor(op.reals[1]) - 2.0, std::ceil(op.reals[3]) + 2.0); break;
+        default: reach(0.0, double(height)); break;
+        }
+    }
+    if (top >= bottom) top = bottom = 0;
+}
+
 void LaneStroker::attach(uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
     if (!pixels || width <= 0 || height <= 0) {
         m_width = m_height = 0;

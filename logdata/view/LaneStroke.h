@@ -134,6 +134,10 @@ public:
     void stopRecording();
     // Draws recorded calls into the attached buffer.
     void replay(const std::vector<StrokeOp>& ops);
+    // Rows [top, bottom) of a buffer height rows high outside which replaying
+    // ops changes no pixel (top == bottom for none); generous around boxes,
+    // the whole height for fills and strokes.
+    static void rowsReached(const std::vector<StrokeOp>& ops, int32_t height, int32_t& top, int32_t& bottom);
 
 private:
     struct Agg;

@@ -102,7 +102,10 @@ namespace {
 // is drawn by Cairo without a conversion, where one filled through the
 // pixel accessors is turned into a surface again at every draw. False, with
 // nothing written, when the bitmap keeps no such surface.
-bool toSurface(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bitmap) {
+// Rows [top, bottom) are read from band, a buffer of the same layout, the
+// others from rgba.
+bool toSurface(const uint8_t* rgba, const uint8_t* band, int32_t top, int32_t bottom, int32_t width, int32_t height,
+               wxBitmap& bitmap) {
 #if defined(__WXGTK3__)
     if (G_BYTE_ORDER != G_LITTLE_ENDIAN || bitmap.GetScaleFactor() != 1.0) return false;
     cairo_t* cr = bitmap.CairoCreate();
@@ -118,7 +121,7 @@ bool toSurface(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bit
         unsigned char* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
         for (int32_t j = 0; j < height; ++j) {
-            const uint8_t* s = rgba + std::size_t(j) * std::size_t(width) * 4;
+            const uint8_t* s = (j >= top && j < bottom ? band : rgba) + std::size_t(j) * std::size_t(width) * 4;
             auto* d = reinterpret_cast<uint32_t*>(data + std::ptrdiff_t(j) * stride);
             // Opaque: both formats then hold 0xFFRRGGBB.
             for (int32_t i = 0; i < width; ++i, s += 4)
@@ -130,6 +133,9 @@ bool toSurface(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bit
     return usable;
 #else
     (void)rgba;
+    (void)band;
+    (void)top;
+    (void)bottom;
     (void)width;
     (void)height;
     (void)bitmap;
@@ -140,10 +146,24 @@ bool toSurface(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bit
 }  // namespace
 
 void LogLanePainter::toBitmap(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bitmap) {
+    toBitmap(rgba, nullptr, 0, 0, width, height, bitmap);
+}
+
+void LogLanePainter::toBitmap(const uint8_t* rgba, const uint8_t* band, int32_t top, int32_t bottom, int32_t width,
+                              int32_t height, wxBitmap& bitmap) {
     if (!rgba || width <= 0 || height <= 0) return;
+    if (!band || top >= bottom) band = rgba, top = bottom = 0;
     if (!bitmap.IsOk() || bitmap.GetWidth() != width || bitmap.GetHeight() != height)
         bitmap = wxBitmap(width, height, 24);
-    if (toSurface(rgba, width, height, bitmap)) return;
+    if (toSurface(rgba, band, top, bottom, width, height, bitmap)) return;
+    std::vector<uint8_t> joined;
+    if (band != rgba) {
+        joined.assign(rgba, rgba + std::size_t(width) * std::size_t(height) * 4);
+        const std::size_t row = std::size_t(width) * 4;
+        std::memcpy(joined.data() + std::size_t(top) * row, band + std::size_t(top) * row,
+                    std::size_t(bottom - top) * row);
+        rgba = joined.data();
+    }
     wxNativePixelData data(bitmap);
     if (data) {
         // The accessors put each byte where the platform's bitmap wants it.
@@ -471,7 +491,7 @@ bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& sty
     const RangeVariant& before = image.viewRange;
     const RangeVariant& after = style.viewRange;
     if (samePlot) {
-        std::memcpy(m_pixels.data(), image.pixels.data(), bytes);
+        // The image's pixels are the plot already.
     } else if (sameSize && !image.pixels.empty() && !before.isEmpty() && !after.isEmpty() &&
                before.kind() == after.kind() && !(before == after) && before.spanSeconds() > 0.0 &&
                after.spanSeconds() > 0.0 && waiting &&
@@ -485,28 +505,42 @@ bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& sty
         ++image.stretches;
         stretched = true;
     } else {
-        m_stroker.attach(m_pixels.data(), plot.width, plot.height, plot.width * 4);
+        // Stroked straight into the image: the picture is kept without a
+        // copy (every op sequence starts with an opaque fill).
+        image.pixels.resize(bytes);
+        m_stroker.attach(image.pixels.data(), plot.width, plot.height, plot.width * 4);
         m_stroker.replay(m_ops);
         m_stroker.attach(nullptr, 0, 0, 0);
         image.width = plot.width;
         image.height = plot.height;
-        image.pixels = m_pixels;
         std::swap(image.ops, m_ops);
         image.viewRange = after;
         image.valueRanges = std::move(ranges);
         ++image.strokes;
     }
-    m_stroker.attach(m_pixels.data(), plot.width, plot.height, plot.width * 4);
-    m_stroker.replay(m_legendOps);
-    m_stroker.attach(nullptr, 0, 0, 0);
     if (stretched) {
+        m_stroker.attach(m_pixels.data(), plot.width, plot.height, plot.width * 4);
+        m_stroker.replay(m_legendOps);
+        m_stroker.attach(nullptr, 0, 0, 0);
         // The lane's image stays the exact one; the moved copy is shown once.
         toBitmap(m_pixels.data(), plot.width, plot.height, m_scratch);
         dc.DrawBitmap(m_scratch, plot.x, plot.y, false);
         return true;
     }
+    // The legend goes over a copy of only the rows it reaches; the bitmap
+    // takes those rows from the copy and the rest from the image.
+    int32_t top = 0, bottom = 0;
+    LaneStroker::rowsReached(m_legendOps, plot.height, top, bottom);
+    if (top < bottom) {
+        const std::size_t row = std::size_t(plot.width) * 4;
+        std::memcpy(m_pixels.data() + std::size_t(top) * row, image.pixels.data() + std::size_t(top) * row,
+                    std::size_t(bottom - top) * row);
+        m_stroker.attach(m_pixels.data(), plot.width, plot.height, plot.width * 4);
+        m_stroker.replay(m_legendOps);
+        m_stroker.attach(nullptr, 0, 0, 0);
+    }
     if (!image.device) image.device = std::make_shared<wxBitmap>();
-    toBitmap(m_pixels.data(), plot.width, plot.height, *image.device);
+    toBitmap(image.pixels.data(), m_pixels.data(), top, bottom, plot.width, plot.height, *image.device);
     std::swap(image.legendOps, m_legendOps);
     dc.DrawBitmap(*image.device, plot.x, plot.y, false);
     return false;

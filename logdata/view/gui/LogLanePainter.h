@@ -99,6 +99,9 @@ public:
     static void copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, int32_t height, int32_t x, int32_t y);
     // The same into bitmap, made again only when its size differs.
     static void toBitmap(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bitmap);
+    // The same, rows [top, bottom) taken from band (of rgba's layout).
+    static void toBitmap(const uint8_t* rgba, const uint8_t* band, int32_t top, int32_t bottom, int32_t width,
+                         int32_t height, wxBitmap& bitmap);
 
     // The legend's outer box of the last paint, in canvas coordinates.
     const wxRect& legendArea() const { return m_legendArea; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -368,6 +369,77 @@ TEST(LaneStrokeTest, GradientsAndRoundedBoxes) {
     EXPECT_TRUE(b.white(1, 10));
     EXPECT_TRUE(b.white(15, 19));
     EXPECT_GT(b.at(2, 2)[0], 100) << "the corner is rounded off";
+}
+
+// What a replay of recorded calls changes stays inside the rows said to be
+// reached, and boxes and rectangles reach only a few rows past their own.
+TEST(LaneStrokeTest, RecordedCallsChangeNoRowOutsideTheRowsTheyReach) {
+    constexpr int32_t kWidth = 40, kHeight = 60;
+    struct Case {
+        const char* name;
+        std::function<void(LaneStroker&)> draw;
+        int32_t mostRows;  // at most this many rows reached
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](LaneStroker&) {}, 0},
+        {"a rectangle", [](LaneStroker& s) { s.fillRect(0xFF0000FFu, 200, 3, 10, 30, 17); }, 7},
+        {"a rectangle over the top", [](LaneStroker& s) { s.fillRect(0xFF0000FFu, 255, 0, -5, 9, 4); }, 4},
+        {"a rectangle past the bottom", [](LaneStroker& s) { s.fillRect(0xFF0000FFu, 255, 0, 55, 9, 80); }, 5},
+        {"a gradient's rows", [](LaneStroker& s) { s.fillGradient(0xFF00FF00u, 16, 80, 5, 20, 22, 31); }, 9},
+        {"a gradient to the bottom", [](LaneStroker& s) { s.fillGradient(0xFF00FF00u, 16, 80, 0, -1, 40); }, 20},
+        {"a box on whole pixels",
+         [](LaneStroker& s) { s.roundedBox(4, 5, 30, 20, 2.0, 0xFF00FF00u, 127, 0xFF000000u, 85); }, 19},
+        {"a box between pixels",
+         [](LaneStroker& s) { s.roundedBox(4.5, 30.25, 36.75, 41.6, 2.0, 0xFF00FF00u, 255, 0xFF000000u, 255); },
+         17},
+        {"a box and a hovered row",
+         [](LaneStroker& s) {
+             s.roundedBox(4, 5, 30, 20, 2.0, 0xFF00FF00u, 127, 0xFF000000u, 85);
+             s.fillGradient(0xFF0000FFu, 16, 80, 5, 29, 8, 14);
+         },
+         19},
+        {"a fill", [](LaneStroker& s) { s.fill(0xFF123456u, 40); }, kHeight},
+        {"a stroke",
+         [](LaneStroker& s) {
+             s.stroke({TracePoint{0, 12.0}, TracePoint{20, 50.0}, TracePoint{39, 3.0}}, 0xFF0000FFu, 255, 2.0);
+         },
+         kHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StrokeOp> ops;
+        LaneStroker recorder;
+        recorder.startRecording(ops, kWidth, kHeight);
+        c.draw(recorder);
+        recorder.stopRecording();
+        int32_t top = -1, bottom = -1;
+        LaneStroker::rowsReached(ops, kHeight, top, bottom);
+        ASSERT_GE(top, 0);
+        ASSERT_LE(top, bottom);
+        ASSERT_LE(bottom, kHeight);
+        EXPECT_LE(bottom - top, c.mostRows);
+        // Over a pattern, so that any blend shows.
+        std::vector<uint8_t> pixels(std::size_t(kWidth) * kHeight * 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 + 3);
+        const std::vector<uint8_t> before = pixels;
+        LaneStroker player;
+        player.attach(pixels.data(), kWidth, kHeight, kWidth * 4);
+        player.replay(ops);
+        int32_t changedTop = kHeight, changedBottom = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (std::size_t i = std::size_t(y) * kWidth * 4; i < std::size_t(y + 1) * kWidth * 4; ++i)
+                if (pixels[i] != before[i]) {
+                    changedTop = std::min(changedTop, y);
+                    changedBottom = std::max(changedBottom, y + 1);
+                }
+        if (c.mostRows > 0) {
+            ASSERT_LT(changedTop, changedBottom) << "the case draws something";
+        }
+        if (changedTop < changedBottom) {
+            EXPECT_GE(changedTop, top);
+            EXPECT_LE(changedBottom, bottom);
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "logdata/config/ChannelsModel.h"
 #include "logdata/config/Layers.h"
 #include "logdata/config/Palette.h"
+#include "logdata/view/LaneStroke.h"
 #include "logdata/view/LogTrace.h"
 #include "logdata/view/LogViewAsync.h"
 #include "logdata/view/TraceLayerPlot.h"
@@ -22,6 +23,7 @@
 #include <wx/settings.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -323,6 +325,77 @@ TEST(LogLanePainterTest, HighlightGradientsOverTheLaneAndTheHoveredRow) {
     const wxColour hovered = scene.at(x, y);
     EXPECT_GT(hovered.Red(), plain.Red() + 20) << "the hovered row is tinted with the highlight colour";
     EXPECT_LT(hovered.Green(), plain.Green());
+}
+
+// The lane's bitmap is its kept picture with the legend over it, the same
+// pixels as the legend replayed over a whole copy of the picture: after a
+// stroke, after a hover that keeps the plot, with the lane highlighted (the
+// legend then reaches every row) and after a stroke of a new range.
+TEST(LogLanePainterTest, TheLanesBitmapIsItsPictureWithTheLegendReplayedOverIt) {
+    std::vector<double> values;
+    for (int i = 0; i < 200; ++i) values.push_back(50.0 + 40.0 * std::sin(i * 0.2));
+    LaneScene scene(values);
+    LogLanePtr lane(new LogLane(&scene.host));
+    lane->setRect(LaneRect{0, 0, 300, 116}, 60);
+    LogTrace* trace = scene.addTrace(*lane, L"ch", wxColour(0, 0, 255));
+    lane->setShowLegend(true);
+    lane->requestPlots();
+    ASSERT_TRUE(spinUntil([&] {
+        double a = 0, b = 0;
+        return trace->dataExtent(a, b) && trace->layerSampleCount(0) > 0;
+    }));
+    const LanePlotImage& image = lane->plotImage();
+    const auto check = [&](const char* round, bool wholeRows) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(image.device && image.device->IsOk());
+        ASSERT_EQ(image.pixels.size(), std::size_t(image.width) * std::size_t(image.height) * 4);
+        ASSERT_FALSE(image.legendOps.empty());
+        int32_t top = 0, bottom = 0;
+        LaneStroker::rowsReached(image.legendOps, image.height, top, bottom);
+        EXPECT_EQ(wholeRows, top == 0 && bottom == image.height) << top << ".." << bottom;
+        std::vector<uint8_t> expected = image.pixels;
+        LaneStroker stroker;
+        stroker.attach(expected.data(), image.width, image.height, image.width * 4);
+        stroker.replay(image.legendOps);
+        EXPECT_NE(expected, image.pixels) << "the legend shows";
+        const wxImage shown = image.device->ConvertToImage();
+        ASSERT_EQ(shown.GetWidth(), image.width);
+        ASSERT_EQ(shown.GetHeight(), image.height);
+        int differences = 0;
+        for (std::size_t i = 0; i < std::size_t(image.width) * std::size_t(image.height); ++i)
+            for (std::size_t c = 0; c < 3; ++c) differences += shown.GetData()[i * 3 + c] != expected[i * 4 + c];
+        EXPECT_EQ(differences, 0);
+    };
+
+    scene.paint(*lane);
+    const uint64_t strokes = image.strokes;
+    EXPECT_GE(strokes, 1u);
+    check("stroked", false);
+
+    ASSERT_FALSE(lane->legendRows().empty());
+    const LaneLegendRow row = lane->legendRows()[0];
+    lane->updateHover(row.x + 1, row.y + 1, false);
+    scene.paint(*lane);
+    EXPECT_EQ(image.strokes, strokes) << "the plot is kept";
+    check("hovered", false);
+
+    lane->setHighlighted(true);
+    scene.paint(*lane);
+    EXPECT_EQ(image.strokes, strokes);
+    check("highlighted", true);
+    lane->setHighlighted(false);
+
+    scene.host.range = RangeVariant(TimeRange(TimeValue(int64_t(2) * 1000000000), TimeValue(int64_t(9) * 1000000000)));
+    scene.request.style.viewRange = scene.host.range;
+    lane->requestPlots();
+    ASSERT_TRUE(spinUntil([&] {
+        lane->requestPlots();
+        return !lane->waitsForPlots();
+    }));
+    scene.paint(*lane);
+    EXPECT_GT(image.strokes, strokes) << "a new range is stroked";
+    EXPECT_EQ(image.viewRange, scene.host.range);
+    check("a new range", false);
 }
 
 TEST(LogLanePainterTest, GeneratingPreviewWhileATracesPlotIsPending) {
