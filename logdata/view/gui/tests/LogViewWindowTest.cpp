@@ -598,6 +598,79 @@ TEST(LogViewWindowTest, TheZoomBarDragsTheRangeAndItsDoubleClickTogglesAllAndThe
     EXPECT_EQ(bar->page(), bar->total());
 }
 
+// What the screen shows of a lane with its legend, after a zoom-bar drag
+// step and after a cursor move, is what a fresh paint of the lane (its kept
+// picture dropped, so everything is stroked anew) puts there, pixel for pixel.
+TEST(LogViewWindowTest, TheScreenAfterADragStepAndACursorMoveIsAFreshPaintsPicture) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogLane* lane = view.lane(0);
+    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
+    lane->setShowLegend(true);
+    const TimeRange all = *view.viewRange().time();
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(all.end.count / 2))));
+    view.setCursorAt(AxisValue(TimeValue(1000000000)));
+    view.repaint();
+    const auto settled = [&] {
+        w.panel().Update();
+        return w.plotted() && lane->plotImage().strokes > 0 && lane->plotImage().viewRange == view.viewRange() &&
+               !lane->waitsForPlots();
+    };
+    ASSERT_TRUE(runLoopUntil(settled));
+    ASSERT_FALSE(lane->legendRows().empty());
+    const auto picture = [&] { return ScreenPixels(&w.panel()).image(); };
+    const auto differences = [](const wxImage& a, const wxImage& b) {
+        if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return -1;
+        int n = 0;
+        for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; ++i) n += a.GetData()[i] != b.GetData()[i];
+        return n;
+    };
+    // The screen as it is, then as a fresh paint leaves it.
+    const auto matchesAFreshPaint = [&](const char* after) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(runLoopUntil(settled));
+        wxTheApp->Yield();
+        w.panel().Update();
+        const wxImage shown = picture();
+        lane->plotImage() = LanePlotImage();
+        w.panel().refreshOverlay();
+        view.repaint();
+        ASSERT_TRUE(runLoopUntil(settled));
+        wxImage fresh;
+        int lastDifference = -1;
+        EXPECT_TRUE(runLoopUntil([&] {
+            w.panel().Update();
+            fresh = picture();
+            lastDifference = differences(shown, fresh);
+            return lastDifference == 0;
+        })) << lastDifference << " bytes differ";
+    };
+
+    vorn::gui::wx::ZoomScrollBar2* bar = view.zoomBar();
+    ASSERT_TRUE(runLoopUntil([&] {
+        bar->Update();
+        return bar->thumbRect().width > 0;
+    }));
+    wxUIActionSimulator input;
+    const wxRect thumb = bar->thumbRect();
+    const wxPoint from = bar->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2));
+    pointAt(input, from);
+    input.MouseDown();
+    // The first move starts the drag; the range moves with the next ones.
+    for (int dx = 4; dx <= 40 && view.viewRange().time()->start.count == 0; dx += 4) {
+        pointAt(input, from + wxPoint(dx, 0));
+        runLoopUntil([&] { return view.viewRange().time()->start.count > 0; }, std::chrono::milliseconds(300));
+    }
+    ASSERT_GT(view.viewRange().time()->start.count, 0);
+    matchesAFreshPaint("a drag step");
+    input.MouseUp();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr; }));
+
+    const TimeRange shown = *view.viewRange().time();
+    view.setCursorAt(AxisValue(TimeValue(shown.start.count + (shown.end - shown.start).count / 3)));
+    matchesAFreshPaint("a cursor move");
+}
+
 TEST(LogViewWindowTest, ARealDoubleClickOnTheZoomBarsThumbShowsAllAgain) {
     ViewWorld w;
     LogViewImpl& view = w.view();
