@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-class wxBitmap;
 
 namespace vorn {
 class Archive;
@@ -110,9 +109,9 @@ struct LanePaintStyle {
 
 // The lane's last plot picture: the stroker calls that drew its background,
 // grid and traces and their pixels (RGBA), the horizontal range and each
-// trace's value range it was drawn for, and the copy the device takes with
-// the legend's pixels over it. The canvas keeps it; a paint whose calls
-// come out the same draws none of them again.
+// trace's value range it was drawn for, and the legend's calls that go over
+// the pixels on the device. The canvas keeps it; a paint whose calls come
+// out the same draws none of them again.
 struct LanePlotImage {
     int32_t width = 0;
     int32_t height = 0;
@@ -121,7 +120,9 @@ struct LanePlotImage {
     RangeVariant viewRange;
     std::vector<std::pair<double, double>> valueRanges;
     std::vector<StrokeOp> legendOps;
-    std::shared_ptr<wxBitmap> device;
+    // The pixels and the legend's calls are the picture a paint last put on
+    // the device (not a stretched stand-in).
+    bool complete = false;
     // What its last paint read, as the painter sums it up.
     std::wstring rowKey;
     // Paints that drew the calls, and paints that showed the pixels moved

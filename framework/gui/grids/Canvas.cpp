@@ -19,6 +19,7 @@ void Canvas::attachCallbacks(wxWindow* window, Draw base, Draw overlay) {
     m_window = window;
     m_base.draw = std::move(base);
     m_overlay.draw = std::move(overlay);
+    m_screenOverlay = DrawOnScreen();
     m_base.buffer.setWindow(window);
     m_overlay.buffer.setWindow(window);
     if (!m_paintOnNextErase) window->SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -141,6 +142,7 @@ void Canvas::paint(wxDC& dc, bool fromPaintEvent) {
     }
     (void)untouched;
     copyToScreen(*source, dc, fromPaintEvent);
+    if (m_screenOverlay && source->bitmap().IsOk()) m_screenOverlay(dc);
     m_pendingRect = wxRect();
     m_overlay.dirtyRect = wxRect();
 }

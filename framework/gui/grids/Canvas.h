@@ -5,6 +5,9 @@
 // the base (only the changed rectangle when that is all that changed) with
 // light drawing on top: cursors, markers, selections. Every paint copies the
 // top layer to the screen, only the update region from a paint event.
+// An overlay drawn on the screen instead (attachScreenOverlay) keeps no
+// buffer: it is drawn onto the paint's device over the base at every paint,
+// which spares a copy of the base for every change of it.
 //
 // BoxAlignment places a rectangle inside another; its text form is two
 // letters ("LT", "CB").
@@ -28,6 +31,7 @@ namespace vorn::gui::wx {
 class Canvas : public wxEvtHandler {
 public:
     using Draw = std::function<void(wxBitmap&)>;
+    using DrawOnScreen = std::function<void(wxDC&)>;
 
     Canvas();
     ~Canvas() override;
@@ -44,6 +48,14 @@ public:
     }
     void attachCallback(wxWindow* window, Draw base) { attachCallbacks(window, std::move(base), Draw()); }
     void attachCallbacks(wxWindow* window, Draw base, Draw overlay);
+    // object->base(bitmap) fills the base layer; object->overlay(dc) draws
+    // onto the screen over it at every paint (the device is clipped to what
+    // the paint shows).
+    template <class T>
+    void attachScreenOverlay(wxWindow* window, T* object, void (T::*base)(wxBitmap&), void (T::*overlay)(wxDC&)) {
+        attachCallbacks(window, bind(object, base), Draw());
+        m_screenOverlay = [object, overlay](wxDC& dc) { (object->*overlay)(dc); };
+    }
 
     // Recomposes the whole overlay from the base at the next paint.
     void invalidate(bool refresh = true);
@@ -101,6 +113,7 @@ private:
     wxWindow* m_window = nullptr;
     Layer m_base;
     Layer m_overlay;
+    DrawOnScreen m_screenOverlay;
     wxRect m_pendingRect;
     bool m_paintOnNextErase = false;
 };

@@ -10,6 +10,7 @@
 #include <wx/bitmap.h>
 #include <wx/brush.h>
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/font.h>
 #include <wx/image.h>
 #include <wx/pen.h>
@@ -103,31 +104,41 @@ namespace {
 // pixel accessors is turned into a surface again at every draw. False, with
 // nothing written, when the bitmap keeps no such surface.
 // Rows [top, bottom) are read from band, a buffer of the same layout, the
-// others from rgba.
+// others from rgba. The picture's corner goes to (x, y) of the bitmap and
+// only its part inside clip (bitmap pixels) is written; whole, when the
+// bitmap is only as large as the picture, without a clip.
 bool toSurface(const uint8_t* rgba, const uint8_t* band, int32_t top, int32_t bottom, int32_t width, int32_t height,
-               wxBitmap& bitmap) {
+               wxBitmap& bitmap, int32_t x = 0, int32_t y = 0, const wxRect* clip = nullptr) {
 #if defined(__WXGTK3__)
     if (G_BYTE_ORDER != G_LITTLE_ENDIAN || bitmap.GetScaleFactor() != 1.0) return false;
     cairo_t* cr = bitmap.CairoCreate();
     if (!cr) return false;
     cairo_surface_t* surface = cairo_get_target(cr);
-    const bool usable = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
-                        (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24 ||
-                         cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32) &&
-                        cairo_image_surface_get_width(surface) == width &&
-                        cairo_image_surface_get_height(surface) == height;
-    if (usable) {
+    bool usable = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+                  (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24 ||
+                   cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32);
+    wxRect part(x, y, width, height);
+    if (usable && !clip) {
+        usable = x == 0 && y == 0 && cairo_image_surface_get_width(surface) == width &&
+                 cairo_image_surface_get_height(surface) == height;
+    } else if (usable) {
+        part.Intersect(*clip);
+        part.Intersect(wxRect(0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)));
+    }
+    if (usable && !part.IsEmpty()) {
         cairo_surface_flush(surface);
         unsigned char* data = cairo_image_surface_get_data(surface);
         const int stride = cairo_image_surface_get_stride(surface);
-        for (int32_t j = 0; j < height; ++j) {
-            const uint8_t* s = (j >= top && j < bottom ? band : rgba) + std::size_t(j) * std::size_t(width) * 4;
-            auto* d = reinterpret_cast<uint32_t*>(data + std::ptrdiff_t(j) * stride);
+        for (int32_t row = part.y; row < part.y + part.height; ++row) {
+            const int32_t j = row - y;
+            const uint8_t* s = (j >= top && j < bottom ? band : rgba) + std::size_t(j) * std::size_t(width) * 4 +
+                               std::size_t(part.x - x) * 4;
+            auto* d = reinterpret_cast<uint32_t*>(data + std::ptrdiff_t(row) * stride) + part.x;
             // Opaque: both formats then hold 0xFFRRGGBB.
-            for (int32_t i = 0; i < width; ++i, s += 4)
+            for (int32_t i = 0; i < part.width; ++i, s += 4)
                 d[i] = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | uint32_t(s[2]);
         }
-        cairo_surface_mark_dirty(surface);
+        cairo_surface_mark_dirty_rectangle(surface, part.x, part.y, part.width, part.height);
     }
     cairo_destroy(cr);
     return usable;
@@ -139,6 +150,9 @@ bool toSurface(const uint8_t* rgba, const uint8_t* band, int32_t top, int32_t bo
     (void)width;
     (void)height;
     (void)bitmap;
+    (void)x;
+    (void)y;
+    (void)clip;
     return false;
 #endif
 }
@@ -188,6 +202,31 @@ void LogLanePainter::toBitmap(const uint8_t* rgba, const uint8_t* band, int32_t 
         }
         bitmap = wxBitmap(image);
     }
+}
+
+void LogLanePainter::toDevice(wxDC& dc, const uint8_t* rgba, const uint8_t* band, int32_t top, int32_t bottom,
+                              int32_t width, int32_t height, int32_t x, int32_t y) {
+    if (!rgba || width <= 0 || height <= 0) return;
+    if (!band || top >= bottom) band = rgba, top = bottom = 0;
+    // A memory device whose coordinates are its bitmap's pixels takes the
+    // picture into that bitmap at once: no bitmap of the picture's own and
+    // no second copy of it (8 MB for a lane of 1920 x 1064).
+    auto* memory = dynamic_cast<wxMemoryDC*>(&dc);
+    double sx = 0, sy = 0, lx = 0, ly = 0;
+    dc.GetUserScale(&sx, &sy);
+    dc.GetLogicalScale(&lx, &ly);
+    const bool plain = memory && memory->GetSelectedBitmap().IsOk() && dc.GetDeviceOrigin() == wxPoint(0, 0) &&
+                       dc.GetLogicalOrigin() == wxPoint(0, 0) && sx == 1.0 && sy == 1.0 && lx == 1.0 && ly == 1.0 &&
+                       dc.GetLayoutDirection() != wxLayout_RightToLeft &&
+                       (!dc.CanUseTransformMatrix() || dc.GetTransformMatrix().IsIdentity());
+    if (plain) {
+        wxCoord cx = 0, cy = 0, cw = 0, ch = 0;
+        dc.GetClippingBox(&cx, &cy, &cw, &ch);
+        const wxRect clip(cx, cy, cw, ch);
+        if (toSurface(rgba, band, top, bottom, width, height, memory->GetSelectedBitmap(), x, y, &clip)) return;
+    }
+    toBitmap(rgba, band, top, bottom, width, height, m_scratch);
+    dc.DrawBitmap(m_scratch, x, y, false);
 }
 
 void LogLanePainter::copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, int32_t height, int32_t x,
@@ -269,7 +308,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     const std::wstring axes = m_key;
     keyOf(lane, request, theme, pending);
     m_key += axes;
-    const bool samePicture = plotted && image.device && image.device->IsOk() && image.width == plot.width &&
+    const bool samePicture = plotted && image.complete && image.width == plot.width &&
                              image.height == plot.height && sameOps(m_ops, image.ops) &&
                              sameOps(m_legendOps, image.legendOps);
     if (request.keepsRow && samePicture && m_key == image.rowKey) {
@@ -480,10 +519,6 @@ bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& sty
     const std::size_t bytes = std::size_t(plot.width) * std::size_t(plot.height) * 4;
     const bool sameSize = image.width == plot.width && image.height == plot.height && image.pixels.size() == bytes;
     const bool samePlot = sameSize && sameOps(m_ops, image.ops);
-    if (samePlot && image.device && image.device->IsOk() && sameOps(m_legendOps, image.legendOps)) {
-        dc.DrawBitmap(*image.device, plot.x, plot.y, false);
-        return false;
-    }
     std::vector<std::pair<double, double>> ranges = drawRanges(lane);
     m_pixels.resize(bytes);
     bool stretched = false;
@@ -523,8 +558,7 @@ bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& sty
         m_stroker.replay(m_legendOps);
         m_stroker.attach(nullptr, 0, 0, 0);
         // The lane's image stays the exact one; the moved copy is shown once.
-        toBitmap(m_pixels.data(), plot.width, plot.height, m_scratch);
-        dc.DrawBitmap(m_scratch, plot.x, plot.y, false);
+        toDevice(dc, m_pixels.data(), nullptr, 0, 0, plot.width, plot.height, plot.x, plot.y);
         return true;
     }
     // The legend goes over a copy of only the rows it reaches; the bitmap
@@ -539,10 +573,9 @@ bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& sty
         m_stroker.replay(m_legendOps);
         m_stroker.attach(nullptr, 0, 0, 0);
     }
-    if (!image.device) image.device = std::make_shared<wxBitmap>();
-    toBitmap(image.pixels.data(), m_pixels.data(), top, bottom, plot.width, plot.height, *image.device);
+    toDevice(dc, image.pixels.data(), m_pixels.data(), top, bottom, plot.width, plot.height, plot.x, plot.y);
+    image.complete = true;
     std::swap(image.legendOps, m_legendOps);
-    dc.DrawBitmap(*image.device, plot.x, plot.y, false);
     return false;
 }
 

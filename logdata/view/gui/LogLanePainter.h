@@ -103,6 +103,13 @@ public:
     static void toBitmap(const uint8_t* rgba, const uint8_t* band, int32_t top, int32_t bottom, int32_t width,
                          int32_t height, wxBitmap& bitmap);
 
+    // The RGBA buffer, rows [top, bottom) from band, onto the device at
+    // (x, y), opaque and within the device's clipping box: straight into
+    // the bitmap of a memory device without a transformation, else through
+    // a bitmap of its own.
+    void toDevice(wxDC& dc, const uint8_t* rgba, const uint8_t* band, int32_t top, int32_t bottom, int32_t width,
+                  int32_t height, int32_t x, int32_t y);
+
     // The legend's outer box of the last paint, in canvas coordinates.
     const wxRect& legendArea() const { return m_legendArea; }
 

@@ -42,7 +42,9 @@ LogTracePanel::LogTracePanel(wxWindow* parent, LogViewImpl& view, int marginWidt
       m_margin(std::max(0, marginWidth)) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(toWx(packed(m_marginBackground)));
-    m_canvas.attach(this, this, &LogTracePanel::drawBase, &LogTracePanel::drawOverlay);
+    // The cursor and the view box go onto the screen over the lanes: a
+    // lane drawn again is then copied once, not into an overlay first.
+    m_canvas.attachScreenOverlay(this, this, &LogTracePanel::drawBase, &LogTracePanel::drawOverlay);
     Bind(wxEVT_SIZE, &LogTracePanel::onSize, this);
     // Before the canvas's own handler: the refresh asked for is being done.
     Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
@@ -436,8 +438,7 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
     }
 }
 
-void LogTracePanel::drawOverlay(wxBitmap& bitmap) {
-    wxMemoryDC dc(bitmap);
+void LogTracePanel::drawOverlay(wxDC& dc) {
     const wxSize size = GetClientSize();
     if (m_view.showViewBox()) {
         const RangeVariant box = m_view.viewBoxRange();

@@ -173,7 +173,7 @@ private:
     // the arrow; neither gives back the pointer of the last motion.
     void showModifierPointer(bool ctrl, bool alt);
     void drawBase(wxBitmap& bitmap);
-    void drawOverlay(wxBitmap& bitmap);
+    void drawOverlay(wxDC& dc);
     void onSize(wxSizeEvent& event);
     void onMouse(wxMouseEvent& event);
     void onWheel(wxMouseEvent& event);

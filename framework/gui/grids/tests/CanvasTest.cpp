@@ -2,6 +2,7 @@
 
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,96 @@ TEST_F(CanvasTest, PaintEventsUseTheCache) {
     vorn::testing_support::runLoopUntil([&] { return owner->overlayCalls > overlay; }, 2000ms);
     EXPECT_EQ(owner->baseCalls, base);
     EXPECT_EQ(owner->overlayCalls, overlay + 1);
+}
+
+// A window whose overlay (a line and a box, drawn without anti-aliasing:
+// the server's rendering of a smoothed edge may round differently) is drawn
+// on the screen over a striped base.
+class ScreenOwner : public wxWindow {
+public:
+    explicit ScreenOwner(wxWindow* parent) : wxWindow(parent, wxID_ANY) {
+        canvas.attachScreenOverlay(this, this, &ScreenOwner::drawBase, &ScreenOwner::drawOverlay);
+    }
+    void drawBase(wxBitmap& bitmap) {
+        ++baseCalls;
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxBLUE_BRUSH);
+        dc.Clear();
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxColour(250, 200, 0)));
+        for (int x = 0; x < bitmap.GetWidth(); x += 7) dc.DrawRectangle(x, 0, 3, bitmap.GetHeight());
+    }
+    void drawOverlay(wxDC& dc) {
+        ++overlayCalls;
+        dc.SetPen(wxPen(*wxRED, 1));
+        dc.DrawLine(line, 0, line, GetClientSize().y);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(*wxGREEN_BRUSH);
+        dc.DrawRectangle(box);
+    }
+    // Both layers composed in one bitmap, as a buffered overlay is.
+    wxImage composed() {
+        const int bases = baseCalls, overlays = overlayCalls;
+        wxBitmap target(GetClientSize().x, GetClientSize().y, 24);
+        drawBase(target);
+        {
+            wxMemoryDC dc(target);
+            drawOverlay(dc);
+        }
+        baseCalls = bases;
+        overlayCalls = overlays;
+        return target.ConvertToImage();
+    }
+
+    Canvas canvas;
+    int line = 20;
+    wxRect box{30, 5, 40, 30};
+    int baseCalls = 0;
+    int overlayCalls = 0;
+};
+
+int differences(const wxImage& a, const wxImage& b) {
+    if (a.GetSize() != b.GetSize()) return -1;
+    int n = 0;
+    for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; ++i) n += a.GetData()[i] != b.GetData()[i];
+    return n;
+}
+
+// The screen of a window whose overlay is drawn on it shows the pixels of
+// both layers composed in one bitmap, after the first paint and after the
+// overlay moved over a part; the base is drawn once and no overlay buffer
+// is kept.
+TEST_F(CanvasTest, AnOverlayDrawnOnTheScreenShowsWhatTheComposedLayersShow) {
+    auto* owner = new ScreenOwner(frame);
+    owner->SetSize(0, 0, 120, 60);
+    const auto screenShows = [&](const char* after) {
+        SCOPED_TRACE(after);
+        wxImage expected;
+        int last = -2;
+        EXPECT_TRUE(vorn::testing_support::runLoopUntil(
+            [&] {
+                owner->Update();
+                expected = owner->composed();
+                const vorn::testing_support::ScreenPixels pixels(owner);
+                last = pixels.ok() ? differences(pixels.image(), expected) : -2;
+                return last == 0;
+            },
+            5000ms))
+            << last << " bytes differ";
+    };
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return owner->overlayCalls > 0; }, 5000ms));
+    screenShows("the first paint");
+    EXPECT_EQ(owner->baseCalls, 1);
+    EXPECT_FALSE(owner->canvas.overlayBuffer().bitmap().IsOk());
+
+    const int overlays = owner->overlayCalls;
+    const wxRect before(owner->line - 1, 0, 3, 60);
+    owner->line = 85;
+    owner->canvas.invalidateOverlay(before);
+    owner->canvas.invalidateOverlay(wxRect(owner->line - 1, 0, 3, 60));
+    screenShows("the line moved");
+    EXPECT_GT(owner->overlayCalls, overlays);
+    EXPECT_EQ(owner->baseCalls, 1);
 }
 
 TEST(BufferBitmap, GrowsOnlyAndReportsTheSizeInUse) {

@@ -147,6 +147,23 @@ struct LaneScene {
         return pending;
     }
     wxColour at(int x, int y) const { return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)); }
+    // Another painter and bitmap for the same lane, with the scene's request.
+    struct Fresh {
+        explicit Fresh(LaneScene& s) : scene(s) {}
+        void paint(LogLane& lane) {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(wxBrush(wxColour(128, 128, 128)));
+            dc.Clear();
+            LanePaintRequest request = scene.request;
+            painter.paint(dc, lane, request);
+            dc.SelectObject(wxNullBitmap);
+            image = bitmap.ConvertToImage();
+        }
+        LaneScene& scene;
+        LogLanePainter painter;
+        wxBitmap bitmap{300, 232, 24};
+        wxImage image;
+    };
 
     Theme theme;
     vorn::RCPtr<viewtest::GateChannel> channel;
@@ -327,10 +344,13 @@ TEST(LogLanePainterTest, HighlightGradientsOverTheLaneAndTheHoveredRow) {
     EXPECT_LT(hovered.Green(), plain.Green());
 }
 
-// The lane's bitmap is its kept picture with the legend over it, the same
-// pixels as the legend replayed over a whole copy of the picture: after a
-// stroke, after a hover that keeps the plot, with the lane highlighted (the
-// legend then reaches every row) and after a stroke of a new range.
+// What the painter puts on the device is the lane's kept picture with the
+// legend over it: outside the legend's box the same pixels as the legend
+// replayed over a whole copy of the picture, and everywhere the same as a
+// fresh paint of the lane (its picture dropped, so that it is stroked anew):
+// after a stroke, after a hover that keeps the plot, with the lane
+// highlighted (the legend then reaches every row) and after a stroke of a
+// new range.
 TEST(LogLanePainterTest, TheLanesBitmapIsItsPictureWithTheLegendReplayedOverIt) {
     std::vector<double> values;
     for (int i = 0; i < 200; ++i) values.push_back(50.0 + 40.0 * std::sin(i * 0.2));
@@ -347,7 +367,7 @@ TEST(LogLanePainterTest, TheLanesBitmapIsItsPictureWithTheLegendReplayedOverIt) 
     const LanePlotImage& image = lane->plotImage();
     const auto check = [&](const char* round, bool wholeRows) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(image.device && image.device->IsOk());
+        ASSERT_TRUE(image.complete);
         ASSERT_EQ(image.pixels.size(), std::size_t(image.width) * std::size_t(image.height) * 4);
         ASSERT_FALSE(image.legendOps.empty());
         int32_t top = 0, bottom = 0;
@@ -358,12 +378,37 @@ TEST(LogLanePainterTest, TheLanesBitmapIsItsPictureWithTheLegendReplayedOverIt) 
         stroker.attach(expected.data(), image.width, image.height, image.width * 4);
         stroker.replay(image.legendOps);
         EXPECT_NE(expected, image.pixels) << "the legend shows";
-        const wxImage shown = image.device->ConvertToImage();
-        ASSERT_EQ(shown.GetWidth(), image.width);
-        ASSERT_EQ(shown.GetHeight(), image.height);
-        int differences = 0;
-        for (std::size_t i = 0; i < std::size_t(image.width) * std::size_t(image.height); ++i)
-            for (std::size_t c = 0; c < 3; ++c) differences += shown.GetData()[i * 3 + c] != expected[i * 4 + c];
+        const LaneRect& plot = lane->plotRect();
+        ASSERT_EQ(plot.width, image.width);
+        ASSERT_EQ(plot.height, image.height);
+        const wxRect legend = scene.painter.legendArea();
+        ASSERT_FALSE(legend.IsEmpty());
+        const wxImage shown = scene.image;
+        int differences = 0, compared = 0;
+        for (int32_t y = 0; y < plot.height; ++y)
+            for (int32_t x = 0; x < plot.width; ++x) {
+                if (legend.Contains(plot.x + x, plot.y + y)) continue;
+                ++compared;
+                const std::size_t i = (std::size_t(y) * std::size_t(plot.width) + std::size_t(x)) * 4;
+                differences += shown.GetRed(plot.x + x, plot.y + y) != expected[i] ||
+                               shown.GetGreen(plot.x + x, plot.y + y) != expected[i + 1] ||
+                               shown.GetBlue(plot.x + x, plot.y + y) != expected[i + 2];
+            }
+        EXPECT_GT(compared, plot.width * plot.height / 2);
+        EXPECT_EQ(differences, 0);
+        // A fresh paint of the same lane by another painter, the kept
+        // picture put back afterwards.
+        const LanePlotImage kept = lane->plotImage();
+        lane->plotImage() = LanePlotImage();
+        LaneScene::Fresh fresh(scene);
+        fresh.paint(*lane);
+        lane->plotImage() = kept;
+        differences = 0;
+        for (int32_t y = plot.y; y < plot.y + plot.height; ++y)
+            for (int32_t x = plot.x; x < plot.x + plot.width; ++x)
+                differences += shown.GetRed(x, y) != fresh.image.GetRed(x, y) ||
+                               shown.GetGreen(x, y) != fresh.image.GetGreen(x, y) ||
+                               shown.GetBlue(x, y) != fresh.image.GetBlue(x, y);
         EXPECT_EQ(differences, 0);
     };
 
@@ -628,6 +673,68 @@ TEST(LogLanePainterTest, APictureCopiedToItsBitmapMatchesTheToolkitsConversionPi
             differences += image.GetData()[i] != expected.GetData()[i];
         EXPECT_EQ(differences, 0);
         for (uint8_t& b : rgba) b = uint8_t(255 - b);
+    }
+}
+
+// The picture written straight into a memory device's bitmap shows the same
+// pixels as the picture's own bitmap drawn there under the same clip: the
+// whole picture, one clipped to a part, one reaching past the bitmap's edge,
+// with a legend band, and on a device with a moved origin (which takes the
+// picture's own bitmap).
+TEST(LogLanePainterTest, APictureWrittenIntoTheDevicesBitmapMatchesItsOwnBitmapDrawnThere) {
+    constexpr int kWidth = 53, kHeight = 37;
+    std::vector<uint8_t> rgba(std::size_t(kWidth) * kHeight * 4), band(rgba.size());
+    uint32_t seed = 777;
+    for (uint8_t& b : rgba) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    for (std::size_t i = 0; i < band.size(); ++i) band[i] = uint8_t(255 - rgba[i]);
+    struct Case {
+        const char* name;
+        wxPoint at;
+        wxRect clip;  // empty: none
+        int32_t top, bottom;
+        wxPoint origin;
+    };
+    const Case cases[] = {
+        {"whole", {5, 7}, {}, 0, 0, {0, 0}},
+        {"clipped", {5, 7}, {12, 10, 20, 15}, 0, 0, {0, 0}},
+        {"past the edge", {60, 50}, {}, 0, 0, {0, 0}},
+        {"with a band", {3, 4}, {0, 0, 40, 30}, 9, 21, {0, 0}},
+        {"a moved origin", {5, 7}, {10, 10, 30, 20}, 2, 6, {4, 3}},
+    };
+    const auto frame = [&](const Case& c, const std::function<void(wxDC&)>& draw) {
+        wxBitmap target(90, 70, 24);
+        {
+            wxMemoryDC dc(target);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            dc.SetDeviceOrigin(c.origin.x, c.origin.y);
+            if (!c.clip.IsEmpty()) dc.SetClippingRegion(c.clip);
+            draw(dc);
+            dc.DestroyClippingRegion();
+        }
+        return target.ConvertToImage();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxImage expected = frame(c, [&](wxDC& dc) {
+            wxBitmap own;
+            LogLanePainter::toBitmap(rgba.data(), band.data(), c.top, c.bottom, kWidth, kHeight, own);
+            dc.DrawBitmap(own, c.at.x, c.at.y, false);
+        });
+        LogLanePainter painter;
+        const wxImage written = frame(c, [&](wxDC& dc) {
+            painter.toDevice(dc, rgba.data(), band.data(), c.top, c.bottom, kWidth, kHeight, c.at.x, c.at.y);
+        });
+        int differences = 0, changed = 0;
+        for (int i = 0; i < 90 * 70 * 3; ++i) {
+            differences += written.GetData()[i] != expected.GetData()[i];
+            changed += expected.GetData()[i] != 0;
+        }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(differences, 0);
     }
 }
 
