@@ -259,7 +259,7 @@ void LogTracePanel::repaint() {
     // Drawn at once, so that only the lanes whose picture changed go to
     // the screen; until that paint comes, more repaints only mark the base,
     // and the paint draws them all.
-    if (m_paintPending) {
+    if (m_paintPending && !m_plotsBack) {
         m_canvas.redraw(false);
         return;
     }
@@ -274,7 +274,7 @@ void LogTracePanel::repaint() {
         return;
     }
     for (const wxRect& rect : m_baseChanged) m_canvas.invalidateOverlay(rect);
-    m_paintPending = !m_baseChanged.empty();
+    m_paintPending = m_paintPending || !m_baseChanged.empty();
 }
 
 void LogTracePanel::repaintSoon() {
@@ -390,7 +390,7 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         }
     }
     request.keepsRow = !whole;
-    request.deferPlots = m_renderingNow && !whole;
+    request.deferPlots = m_renderingNow && !whole && !m_plotsBack;
     for (std::size_t i = 0; i < m_lanes.size(); ++i) {
         LogLane* lane = m_lanes[i].get();
         const LaneRect& d = lane->drawRect();
@@ -977,7 +977,12 @@ void LogTracePanel::releaseAnimation() {
 void LogTracePanel::onDataReady() {
     for (const LogLanePtr& lane : m_lanes)
         if (lane && lane->isPlotting()) return;
+    // No burst follows the last plots: their pictures are stroked now, so
+    // that the next paint only copies them to the screen (a wheel step
+    // otherwise waited a frame for the paint before stroking).
+    m_plotsBack = true;
     repaint();
+    m_plotsBack = false;
 }
 
 // ---- LogLaneHost ----

@@ -214,6 +214,9 @@ private:
     bool m_repaintQueued = false;
     // A refresh waits for its paint.
     bool m_paintPending = false;
+    // The last plots came back: their lanes are stroked at once, not left
+    // for the paint.
+    bool m_plotsBack = false;
     int m_margin;
     vorn::SmartColour m_background{"Preferences/GraphBackground"};
     vorn::SmartColour m_laneBackground{"Preferences/GraphBackground"};

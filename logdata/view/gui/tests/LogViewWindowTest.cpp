@@ -982,6 +982,45 @@ TEST(LogViewWindowTest, ACursorMoveRedrawsTheLegendsAndTheLineButStrokesNoLaneAg
     }
 }
 
+// The last plot of a new range coming back strokes its lane at once, before
+// any paint: with the panel frozen (no paint reaches it) the lane's picture
+// is the new range's, stroked once, and the paint that comes once the panel
+// thaws shows it without stroking again.
+TEST(LogViewWindowTest, TheLastPlotBackStrokesItsLaneBeforeThePaint) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogLane* lane = view.lane(0);
+    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
+    view.repaint();
+    ASSERT_TRUE(runLoopUntil([&] {
+        w.panel().Update();
+        return w.plotted() && lane->plotImage().strokes > 0 && lane->plotImage().viewRange == view.viewRange() &&
+               !lane->waitsForPlots();
+    }));
+    int paints = 0;
+    w.panel().Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+        ++paints;
+        e.Skip();
+    });
+    int ready = 0;
+    view.worker().tracesReady.connect([&] { ++ready; });
+    const uint64_t strokes = lane->plotImage().strokes;
+    const TimeRange all = *view.viewRange().time();
+    const RangeVariant half(TimeRange(TimeValue(0), TimeValue(all.end.count / 2)));
+    w.panel().Freeze();
+    view.setViewRange(half);
+    EXPECT_TRUE(runLoopUntil([&] { return ready > 0 && w.plotted() && lane->plotImage().viewRange == half; }))
+        << "the picture is the new range's without a paint";
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(lane->plotImage().strokes, strokes + 1);
+    w.panel().Thaw();
+    EXPECT_TRUE(runLoopUntil([&] {
+        w.panel().Update();
+        return paints > 0;
+    }));
+    EXPECT_EQ(lane->plotImage().strokes, strokes + 1) << "the paint only shows it";
+}
+
 // One notch of the wheel over a plotted lane: the view asks its worker for
 // one plot of the new range, and the lane strokes one picture for it, the
 // plot's own (a picture of the old plot moved to the new range is only
