@@ -11,10 +11,14 @@
 #include <agg_scanline_u.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -163,13 +167,108 @@ TimeValue XYImage::timeAt(int32_t x, int32_t y) const {
     return found;
 }
 
+int xyCountingThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(int(cores / 4), 1, 4);
+}
+
 namespace {
+
+// Runs one job on a few threads at once, share 0 on the calling thread; the
+// helpers wait for the next job in between and are joined on destruction.
+// A job must not throw. Jobs come every few tens of microseconds, so a
+// waiting thread spins a while before it sleeps, and a thread wakes the
+// others through the system only when one sleeps.
+class SharedJob {
+public:
+    explicit SharedJob(int threads) : m_threads(std::max(1, threads)) {
+        for (int k = 1; k < m_threads; ++k)
+            m_helpers.emplace_back([this, k] { help(k); });
+    }
+    ~SharedJob() {
+        m_stop.store(true);
+        m_round.fetch_add(1);
+        m_round.notify_all();
+        for (std::thread& helper : m_helpers)
+            helper.join();
+    }
+    SharedJob(const SharedJob&) = delete;
+    SharedJob& operator=(const SharedJob&) = delete;
+
+    int threads() const { return m_threads; }
+
+    // Calls job(k) for every share k and answers once all have returned.
+    template <class Job>
+    void run(Job& job) {
+        m_context = &job;
+        m_call = [](void* context, int k) { (*static_cast<Job*>(context))(k); };
+        m_pending.store(m_threads - 1);
+        // The round's change publishes the job to the helpers.
+        m_round.fetch_add(1);
+        if (m_sleepers.load() > 0) m_round.notify_all();
+        job(0);
+        waitUntil(m_pending, [](int left) { return left == 0; }, m_ownerSleeps);
+    }
+
+private:
+    // Spins on the value until ready, then sleeps on it, counted in sleepers
+    // (the waker looks at them after its change, the sleeper at the value
+    // after counting itself, so one of them sees the other).
+    template <class T, class Ready>
+    static T waitUntil(std::atomic<T>& value, Ready ready, std::atomic<int>& sleepers) {
+        for (int spin = 0; spin < 200; ++spin) {
+            const T now = value.load();
+            if (ready(now)) return now;
+            pause();
+        }
+        for (;;) {
+            const T now = value.load();
+            if (ready(now)) return now;
+            sleepers.fetch_add(1);
+            value.wait(now);
+            sleepers.fetch_sub(1);
+        }
+    }
+    static void pause() {
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+
+    void help(int k) {
+        uint32_t seen = 0;
+        for (;;) {
+            seen = waitUntil(m_round, [seen](uint32_t round) { return round != seen; }, m_sleepers);
+            if (m_stop.load()) return;
+            m_call(m_context, k);
+            if (m_pending.fetch_sub(1) == 1 && m_ownerSleeps.load() > 0) m_pending.notify_one();
+        }
+    }
+
+    const int m_threads;
+    std::vector<std::thread> m_helpers;
+    std::atomic<uint32_t> m_round{0};
+    std::atomic<int> m_pending{0};
+    std::atomic<int> m_sleepers{0}, m_ownerSleeps{0};
+    std::atomic<bool> m_stop{false};
+    void* m_context = nullptr;
+    void (*m_call)(void*, int) = nullptr;
+};
+
+// Whether any of the times is negative.
+bool anyNegativeTime(const TimeValue* times, size_t n) {
+    int64_t bits = 0;
+    for (size_t i = 0; i < n; ++i)
+        bits |= times[i].count;
+    return bits < 0;
+}
 
 // One pass over the samples into the image: markers as they come, or hit
 // counts coloured at the end.
 class XYPass {
 public:
-    XYPass(const XYRenderSettings& settings, const XYRenderControl& control, XYImage& image)
+    XYPass(const XYRenderSettings& settings, const XYRenderControl& control, XYImage& image,
+           int countingThreads = 1)
         : m_settings(settings), m_control(control), m_image(image),
           m_empty(settings.width <= 0 || settings.height <= 0) {
         image.width = m_empty ? 0 : settings.width;
@@ -179,6 +278,14 @@ public:
         image.times.assign(count, TimeValue(XYImage::kNoTime));
         if (settings.density) m_hits.assign(count, 0.0f);
         m_painter = std::make_unique<MarkerPainter>(image, settings);
+        // The bands' hits keep their pixels in 32 bits.
+        const int threads = std::min(countingThreads, m_empty || count > 0x7FFFFFFFu ? 1 : image.height);
+        if (settings.density && !control.sampleDone && threads > 1) {
+            m_shared = std::make_unique<SharedJob>(threads);
+            // Whole rows a band, so that no two threads write one row.
+            for (int k = 0; k < threads; ++k)
+                m_bandStarts.push_back(int64_t(image.height) * k / threads * image.width);
+        }
     }
 
     void take(const XYPlotSample& sample) {
@@ -191,6 +298,13 @@ public:
                      const int64_t* pixels, size_t n) {
         if (m_settings.density && !m_control.sampleDone) {
             if (m_empty) return;
+            // A kept time that is negative changes which hits keep theirs
+            // from then on (see countHit), in sample order across the whole
+            // image: such batches are counted on one thread.
+            if (m_shared && !m_negativeTimes && n <= 0xFFFFFFFFu && !anyNegativeTime(times, n)) {
+                countShared(x, y, times, pixels, n);
+                return;
+            }
             if (pixels)
                 countPixels(pixels, times, n);
             else
@@ -258,6 +372,55 @@ public:
         }
     }
 
+    // countPixels on the shared threads in two steps. First each thread
+    // takes its share of the samples, works out their pixels where the
+    // batch brings none, and sorts them by band of rows, in their order;
+    // then each thread counts the hits of its band, share after share, so
+    // every pixel sees its hits in the order one thread would count them.
+    void countShared(const double* x, const double* y, const TimeValue* times, const int64_t* pixels, size_t n) {
+        const size_t threads = size_t(m_shared->threads());
+        const size_t shareSize = (n + threads - 1) / threads;
+        if (m_bands.size() < threads * threads * shareSize) m_bands.resize(threads * threads * shareSize);
+        m_bandCounts.assign(threads * threads, 0);
+        BandHit* bands = m_bands.data();
+        uint32_t* counts = m_bandCounts.data();
+        auto sort = [&](int k) {
+            const size_t from = std::min(n, shareSize * size_t(k)), to = std::min(n, from + shareSize);
+            BandHit* own = bands + size_t(k) * threads * shareSize;
+            uint32_t* ownCounts = counts + size_t(k) * threads;
+            constexpr size_t kChunk = 256;
+            int64_t chunk[kChunk];
+            for (size_t at = from; at < to; at += kChunk) {
+                const size_t count = std::min(kChunk, to - at);
+                const int64_t* p = pixels ? pixels + at : chunk;
+                if (!pixels) xyDensityPixels(m_settings, x + at, y + at, count, chunk);
+                for (size_t i = 0; i < count; ++i) {
+                    if (p[i] < 0) continue;
+                    // Counted rather than divided: the bands are few.
+                    size_t band = 0;
+                    for (size_t j = 1; j < threads; ++j)
+                        band += size_t(p[i] >= m_bandStarts[j]);
+                    own[band * shareSize + ownCounts[band]++] = BandHit{uint32_t(p[i]), uint32_t(at + i)};
+                }
+            }
+        };
+        m_shared->run(sort);
+        auto count = [&](int b) {
+            float* hits = m_hits.data();
+            TimeValue* kept = m_image.times.data();
+            for (size_t k = 0; k < threads; ++k) {
+                const BandHit* hit = bands + (k * threads + size_t(b)) * shareSize;
+                const BandHit* last = hit + counts[k * threads + size_t(b)];
+                for (; hit != last; ++hit) {
+                    const size_t at = hit->pixel;
+                    if (hits[at] == 0.0f && kept[at].count < 0) kept[at] = times[hit->sample];
+                    hits[at] += 1.0f;
+                }
+            }
+        };
+        m_shared->run(count);
+    }
+
     void keepTime(size_t at, TimeValue time) {
         m_image.times[at] = time;
         if (time.count < 0) m_negativeTimes = true;
@@ -296,6 +459,16 @@ private:
     std::vector<float> m_hits;
     std::unique_ptr<MarkerPainter> m_painter;
     bool m_negativeTimes = false;
+    // The counting threads of a density pass and what they hand each
+    // other for a batch.
+    struct BandHit {
+        uint32_t pixel, sample;
+    };
+    std::unique_ptr<SharedJob> m_shared;
+    std::vector<int64_t> m_bandStarts;  // each band's first pixel
+    // Per share and band, the hits in sample order, and their counts.
+    std::vector<BandHit> m_bands;
+    std::vector<uint32_t> m_bandCounts;
     Clock::time_point m_lastPublished = Clock::now();
 };
 
@@ -331,8 +504,8 @@ bool renderXYPlot(const XYRenderSettings& settings, const XYSampleBatches& next,
 }
 
 bool renderXYColumns(const XYRenderSettings& settings, const XYColumnBatches& next, const XYRenderControl& control,
-                     XYImage& image) {
-    XYPass pass(settings, control, image);
+                     XYImage& image, int countingThreads) {
+    XYPass pass(settings, control, image, countingThreads);
     if (!next) return true;
     std::vector<double> x(kXYBatchSize), y(kXYBatchSize), z(kXYBatchSize);
     std::vector<TimeValue> times(kXYBatchSize);

@@ -119,7 +119,14 @@ struct XYColumnBatch {
     const int64_t* pixels = nullptr;
 };
 using XYColumnBatches = std::function<size_t(XYColumnBatch& out)>;
+// With more than one counting thread a density image is counted by that
+// many threads at once, each its own band of rows (and its share of the
+// pixels, where the batch brings none); the image is the one a single
+// thread counts. The threads live for the pass.
 bool renderXYColumns(const XYRenderSettings& settings, const XYColumnBatches& next, const XYRenderControl& control,
-                     XYImage& image);
+                     XYImage& image, int countingThreads = 1);
+// How many threads a long density pass counts on: a few, as the machine
+// has cores to spare.
+int xyCountingThreads();
 
 }  // namespace yev

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -100,6 +101,71 @@ void XYPlotThread::publish(const XYImage& image) {
 
 namespace {
 
+// Runs one task at a time on a thread of its own, started with the first
+// task and joined on destruction; wait() answers when the task has run and
+// hands on its exception.
+class SideTask {
+public:
+    SideTask() = default;
+    ~SideTask() {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    SideTask(const SideTask&) = delete;
+    SideTask& operator=(const SideTask&) = delete;
+
+    void start(std::function<void()> task) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_task = std::move(task);
+            m_running = true;
+        }
+        if (m_thread.joinable())
+            m_wake.notify_all();
+        else
+            m_thread = std::thread([this] { serve(); });
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_wake.wait(lock, [this] { return !m_running; });
+        if (m_error) std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+private:
+    void serve() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || (m_running && m_task); });
+            if (m_stop) return;
+            std::function<void()> task = std::exchange(m_task, nullptr);
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                task();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            m_error = error;
+            m_running = false;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::function<void()> m_task;
+    bool m_running = false;
+    bool m_stop = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
+
 // Whether every sample of `other` stands at the time of the sample of `x`
 // with the same index.
 bool sameClock(ChannelSampleReader& x, ChannelSampleReader& other) {
@@ -113,16 +179,57 @@ bool sameClock(ChannelSampleReader& x, ChannelSampleReader& other) {
 // columns with their times, and those of Y and Z of the same indexes beside
 // them. Answers how many were written, as far as Y and Z have samples (X
 // then stands after the last of them); 0 where the fast way does not apply.
+// With a side task Y is read on it while X is read here, as far as X could
+// reach; should that read fail, Y is read again here over the samples X
+// gave, so that a fault past them fails the pass no more than before.
 size_t alignedColumns(ChannelSampleReader& x, ChannelSampleReader& y, ChannelSampleReader* z, TimeValue end,
-                      const XYColumnBatch& out, size_t from, bool& ended) {
+                      const XYColumnBatch& out, size_t from, bool& ended, SideTask* side) {
     if (x.atEnd() || !x.hasFixedRate() || !sameClock(x, y) || (z && !sameClock(x, *z))) return 0;
     const uint64_t at = x.position();
-    const size_t read = x.readValues(at, out.capacity - from, out.x + from, out.times + from);
+    size_t yRead = 0;
+    bool yReadAhead = false;
+    if (side) {
+        const uint64_t count = x.sampleCount();
+        const size_t most = count > at ? size_t(std::min<uint64_t>(out.capacity - from, count - at)) : 0;
+        side->start([&y, &yRead, at, most, values = out.y + from] { yRead = y.readValues(at, most, values); });
+        yReadAhead = true;
+    }
+    size_t read = 0;
+    try {
+        read = x.readValues(at, out.capacity - from, out.x + from, out.times + from);
+    } catch (...) {
+        // Y's reader is the side task's until it ends.
+        if (yReadAhead) {
+            try {
+                side->wait();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
     size_t n = 0;
     while (n < read && !(out.times[from + n] > end)) ++n;
     const bool pastEnd = n < read;
     const size_t inRange = n;
-    n = std::min(n, y.readValues(at, n, out.y + from));
+    if (yReadAhead) {
+        bool failed = false;
+        try {
+            side->wait();
+        } catch (...) {
+            failed = true;
+        }
+        if (failed) {
+            // The block whose read threw stays behind as if read.
+            y.dropBlock();
+            yRead = y.readValues(at, n, out.y + from);
+        }
+        else if (yRead < n)
+            // X reached past the count it had when Y set off.
+            yRead += y.readValues(at + yRead, n - yRead, out.y + from + yRead);
+        n = std::min(n, yRead);
+    } else {
+        n = std::min(n, y.readValues(at, n, out.y + from));
+    }
     if (z) n = std::min(n, z->readValues(at, n, out.z + from));
     if (n < inRange) {
         // Y or Z ran out first: X goes on from there sample by sample.
@@ -138,18 +245,19 @@ size_t alignedColumns(ChannelSampleReader& x, ChannelSampleReader& y, ChannelSam
 // rather than their sum. The readers the filling reads through are the
 // reading thread's from the start until the read-ahead is destroyed, which
 // stops and joins it; a read that throws ends the columns and its exception
-// comes out of next(). For a density image the reading thread also works
-// out the samples' pixels, which leaves the drawing thread only the counts.
+// comes out of next(). For a density image counted on one thread the
+// reading thread also works out the samples' pixels, which leaves the
+// drawing thread only the counts.
 class ColumnReadAhead {
 public:
-    ColumnReadAhead(XYColumnBatches fill, const XYRenderSettings& settings)
-        : m_fill(std::move(fill)), m_settings(settings) {
+    ColumnReadAhead(XYColumnBatches fill, const XYRenderSettings& settings, bool withPixels)
+        : m_fill(std::move(fill)), m_settings(settings), m_withPixels(settings.density && withPixels) {
         for (Slot& slot : m_slots) {
             slot.x.resize(kSlotSize);
             slot.y.resize(kSlotSize);
             slot.z.resize(kSlotSize);
             slot.times.resize(kSlotSize);
-            if (m_settings.density) slot.pixels.resize(kSlotSize);
+            if (m_withPixels) slot.pixels.resize(kSlotSize);
             m_free.push_back(&slot);
         }
         m_thread = std::thread([this] { produce(); });
@@ -184,13 +292,13 @@ public:
         if (slot->count == 0) return 0;
         m_handed = slot;
         out = XYColumnBatch{slot->x.data(), slot->y.data(), slot->z.data(), slot->times.data(), slot->count,
-                            m_settings.density ? slot->pixels.data() : nullptr};
+                            m_withPixels ? slot->pixels.data() : nullptr};
         return slot->count;
     }
 
 private:
     static constexpr size_t kSlots = 3;
-    static constexpr size_t kSlotSize = 16384;
+    static constexpr size_t kSlotSize = 65536;
     struct Slot {
         std::vector<double> x, y, z;
         std::vector<TimeValue> times;
@@ -211,7 +319,7 @@ private:
                 }
                 XYColumnBatch batch{slot->x.data(), slot->y.data(), slot->z.data(), slot->times.data(), kSlotSize};
                 slot->count = m_fill(batch);
-                if (m_settings.density)
+                if (m_withPixels)
                     xyDensityPixels(m_settings, slot->x.data(), slot->y.data(), slot->count, slot->pixels.data());
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_filled.push_back(slot);
@@ -229,6 +337,7 @@ private:
 
     XYColumnBatches m_fill;
     const XYRenderSettings& m_settings;
+    const bool m_withPixels;
     Slot m_slots[kSlots];
     std::deque<Slot*> m_free, m_filled;
     Slot* m_handed = nullptr;
@@ -258,6 +367,9 @@ void XYPlotThread::render(const XYPlotRequest& request) {
     // source a read of its own.
     constexpr uint32_t kBlock = 4096;
     ChannelSampleReader x(LogChannelPtr(), kBlock), y(LogChannelPtr(), kBlock), z(LogChannelPtr(), kBlock);
+    // Reads Y beside X where the two share a clock; joined after the
+    // read-ahead that uses it.
+    SideTask yReader;
     if (request.options) {
         accumulator.configure(*request.options, request.find);
         accumulator.setTimeRange(wholeLog ? TimeValue(0) : request.start, end);
@@ -296,7 +408,7 @@ void XYPlotThread::render(const XYPlotRequest& request) {
             columns = [&, aligned, values, ended = false](const XYColumnBatch& out) mutable {
                 size_t n = 0;
                 while (n < out.capacity && !ended) {
-                    const size_t run = aligned ? alignedColumns(x, y, values, end, out, n, ended) : 0;
+                    const size_t run = aligned ? alignedColumns(x, y, values, end, out, n, ended, &yReader) : 0;
                     if (run > 0) {
                         n += run;
                         continue;
@@ -330,9 +442,14 @@ void XYPlotThread::render(const XYPlotRequest& request) {
     if (control.aborted()) return;
     bool drawn = false;
     if (columns) {
-        ColumnReadAhead ahead(std::move(columns), request.render);
+        // Where the counting is shared out, the counting threads also work
+        // out the pixels, which leaves the reading thread only the reads.
+        const int counting = !request.render.density        ? 1
+                             : request.countingThreads > 0 ? request.countingThreads
+                                                           : xyCountingThreads();
+        ColumnReadAhead ahead(std::move(columns), request.render, counting == 1);
         drawn = renderXYColumns(
-            request.render, [&ahead](XYColumnBatch& out) { return ahead.next(out); }, control, image);
+            request.render, [&ahead](XYColumnBatch& out) { return ahead.next(out); }, control, image, counting);
     } else {
         drawn = renderXYPlot(request.render, next, control, image);
     }

@@ -4,7 +4,9 @@
 // published under the lock and `updated` is raised on the GUI thread; while a
 // long pass runs, an image the viewer asked for is published at most every
 // two seconds. A log's channels are read into columns on a second thread,
-// a few batches ahead of the drawing, for as long as a pass runs.
+// a few batches ahead of the drawing, for as long as a pass runs; where X
+// and Y share a clock, Y is read beside X on a third. A density image is
+// counted on a few threads at once.
 
 #include "ecu/session/LogMapBuilderOptions.h"
 #include "framework/core/Signal.h"
@@ -27,6 +29,9 @@ struct XYPlotRequest {
     vorn::String xChannel, yChannel, zChannel;
     // In the log's time; start not before end means the whole log.
     TimeValue start, end;
+    // The threads that count a density image; 0 as the machine's cores
+    // allow (xyCountingThreads).
+    int countingThreads = 0;
 };
 
 class XYPlotThread : public vorn::Thread {

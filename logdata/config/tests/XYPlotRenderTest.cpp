@@ -305,3 +305,126 @@ TEST(XYPlotRenderTest, DensityPixelsOfManySamplesAreThoseOfEachAlone) {
         }
     }
 }
+
+// A density image counted on several threads, each its band of rows, is the
+// one a single thread counts, pixel for pixel and time for time: over
+// images whose rows do not split evenly (or are fewer than the threads),
+// batches that bring their pixels or not, short batches, samples off the
+// image, not numbers, -0 and equal times; and where a negative time comes
+// in a later batch, after which hits on a pixel without a time take theirs
+// in sample order across the whole image. A pass aborted between batches
+// holds what one thread held at that point.
+TEST(XYPlotRenderTest, DensityCountedOnSeveralThreadsIsThatOfOne) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    constexpr size_t kCount = 150001;
+    std::vector<double> xs, ys, zs;
+    std::vector<TimeValue> times;
+    for (size_t i = 0; i < kCount; ++i) {
+        const double wobble = double((i * 2654435761u) % 9) * 0.05 - 0.2;
+        // A spot off the sweeps' path, hit only by two runs of samples.
+        const bool spot = (i >= 100000 && i < 100050) || (i >= 120000 && i < 120020);
+        const double near = 0.1 + 0.01 * double(i % 5);
+        xs.push_back(spot ? near : i % 4099 == 7 ? nan : i % 3001 == 5 ? inf : i % 2999 == 3 ? -0.0
+                                                 : 5.0 + 4.0 * std::sin(i / 5000.0) + wobble);
+        ys.push_back(spot ? near : i % 5003 == 11 ? 12.0 : i % 997 == 1 ? nan
+                                                         : 5.0 + 4.0 * std::sin(i / 731.0) + wobble);
+        zs.push_back(0.5);
+        times.push_back(TimeValue(int64_t(i / 3) * 1000));  // three samples a time
+    }
+    // The spot's first run keeps negative times, which the second run's
+    // hits then replace.
+    std::vector<TimeValue> lateNegative = times;
+    for (size_t i = 100000; i < 100050; ++i)
+        lateNegative[i] = TimeValue(-int64_t(i));
+
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        size_t step;
+        bool withPixels;
+        std::vector<TimeValue>* times;
+    };
+    const Case table[] = {
+        {"97 x 61, long batches", 97, 61, 70000, false, &times},
+        {"97 x 61, short batches with their pixels", 97, 61, 333, true, &times},
+        {"a negative time in a later batch", 97, 61, 20000, false, &lateNegative},
+        {"with their pixels and a negative time", 53, 29, 4096, true, &lateNegative},
+        {"fewer rows than threads", 40, 3, 10000, false, &times},
+        {"one pixel", 1, 1, 10000, false, &times},
+    };
+    for (const Case& c : table) {
+        XYRenderSettings s = grid(true);
+        s.width = c.width;
+        s.height = c.height;
+        auto columns = [&](size_t& at, std::vector<int64_t>& pixels) {
+            return XYColumnBatches([&, step = c.step](XYColumnBatch& out) {
+                const size_t n = std::min(step, kCount - at);
+                // The caller's own arrays, as a reading thread hands them.
+                out.x = xs.data() + at;
+                out.y = ys.data() + at;
+                out.z = zs.data() + at;
+                out.times = c.times->data() + at;
+                if (c.withPixels) {
+                    pixels.resize(n);
+                    xyDensityPixels(s, out.x, out.y, n, pixels.data());
+                    out.pixels = pixels.data();
+                }
+                at += n;
+                return n;
+            });
+        };
+        size_t at = 0;
+        std::vector<int64_t> pixels;
+        XYImage one;
+        ASSERT_TRUE(renderXYColumns(s, columns(at, pixels), {}, one, 1));
+        for (int threads : {2, 3, 4, 7}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            XYImage several;
+            at = 0;
+            ASSERT_TRUE(renderXYColumns(s, columns(at, pixels), {}, several, threads));
+            EXPECT_EQ(at, kCount);
+            EXPECT_EQ(several.pixels, one.pixels);
+            EXPECT_EQ(several.times, one.times);
+        }
+        EXPECT_GT(std::count_if(one.times.begin(), one.times.end(), [](TimeValue t) { return t.count >= 0; }), 0);
+
+        // Aborted after the third batch: the same partial time map.
+        SCOPED_TRACE(std::string(c.what) + ", aborted");
+        int batches = 0;
+        XYRenderControl control;
+        control.aborted = [&] { return ++batches == 3; };
+        XYImage partOne, partSeveral;
+        at = 0;
+        if (c.step * 3 < kCount) {
+            EXPECT_FALSE(renderXYColumns(s, columns(at, pixels), control, partOne, 1));
+            batches = 0;
+            at = 0;
+            EXPECT_FALSE(renderXYColumns(s, columns(at, pixels), control, partSeveral, 4));
+            EXPECT_EQ(at, c.step * 3);
+            EXPECT_EQ(partSeveral.times, partOne.times);
+        }
+    }
+
+    // And the single thread draws what the samples drawn one by one draw.
+    XYRenderSettings s = grid(true);
+    s.width = 97;
+    s.height = 61;
+    std::vector<XYPlotSample> samples;
+    for (size_t i = 0; i < kCount; ++i)
+        samples.push_back(sample(xs[i], ys[i], zs[i], lateNegative[i].count));
+    XYImage single, several;
+    ASSERT_TRUE(renderXYPlot(s, feed(samples), {}, single));
+    size_t at = 0;
+    ASSERT_TRUE(renderXYColumns(s, XYColumnBatches([&](XYColumnBatch& out) {
+                                    const size_t n = std::min<size_t>(9000, kCount - at);
+                                    out.x = xs.data() + at;
+                                    out.y = ys.data() + at;
+                                    out.z = zs.data() + at;
+                                    out.times = lateNegative.data() + at;
+                                    at += n;
+                                    return n;
+                                }),
+                                {}, several, 3));
+    EXPECT_EQ(several.pixels, single.pixels);
+    EXPECT_EQ(several.times, single.times);
+}

@@ -1,6 +1,7 @@
 #include "logdata/config/XYPlotThread.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/Logger.h"
 #include "logdata/config/tests/MapLogFixture.h"
 #include "logdata/files/TrackCursors.h"
 
@@ -9,8 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace yev {
 namespace {
@@ -284,6 +288,274 @@ TEST_F(XYPlotThreadTest, ALogOverManyBatchesDrawsTheImageOfItsSamplesOneByOne) {
                                 [](TimeValue t) { return t.count > int64_t(kCount - 20000) * kSecond; }),
                   0);
     }
+}
+
+}  // namespace yev
+
+namespace yev {
+namespace {
+
+// A fixed-rate channel of 1 Hz without a log: sample i is value(i); a read
+// of a block from `failFrom` on throws, as a file cut under the pass does.
+class RateChannel : public LogChannel {
+public:
+    RateChannel(const char* name, std::vector<double> values, uint64_t failFrom = ~uint64_t(0))
+        : LogChannel(infoOf(name, values.size()), nullptr), m_values(std::move(values)), m_failFrom(failFrom) {}
+
+    std::atomic<int> failures{0};
+
+    uint32_t readSamples(SampleBlock& block, uint64_t& next) override {
+        const uint64_t first = block.start, size = m_values.size();
+        const uint32_t n = first >= size ? 0 : uint32_t(std::min<uint64_t>(block.count, size - first));
+        if (n > 0 && first + n > m_failFrom) {
+            ++failures;
+            throw vorn::Exception(vorn::String("The log file is shorter than when it was opened: ") + info()->name);
+        }
+        for (uint32_t k = 0; k < n; ++k)
+            block.samples[k] = doubleSample(m_values[first + k]);
+        next = first + n;
+        return n;
+    }
+    bool indexAtTime(TimeValue t, uint64_t& index) override {
+        const int64_t i = std::max<int64_t>(0, t.count / kSecond);
+        index = uint64_t(std::min<int64_t>(i, int64_t(m_values.size()) - 1));
+        return i < int64_t(m_values.size());
+    }
+    TimeValue timeAtIndex(uint64_t i) override {
+        return TimeValue(int64_t(std::min<uint64_t>(i, m_values.size() - 1)) * kSecond);
+    }
+    bool hasSamples() override { return !m_values.empty(); }
+    bool onChannelChanged(LogChannel&) override { return false; }
+    TimeValue duration() override { return TimeValue(int64_t(m_values.size()) * kSecond); }
+    bool valueRange(double&, double&) override { return false; }
+    bool isComputed() const override { return false; }
+
+private:
+    static LogChannelInfoPtr infoOf(const char* name, size_t n) {
+        LogChannelInfoPtr i(new LogChannelInfo());
+        i->name = vorn::String(name);
+        i->setFlag(LogChannelInfo::FieldDecode, false);
+        i->layout.setRawType(0x48);
+        i->setFlag(LogChannelInfo::OwnData, true);
+        i->rate = SampleRate::fromNanoseconds(uint64_t(kSecond));
+        i->sampleCount = n;
+        i->interpolation = 0;
+        return i;
+    }
+
+    std::vector<double> m_values;
+    uint64_t m_failFrom;
+};
+
+// The diagnostic log's lines while it lives.
+class LogLines : public vorn::logging::LoggerPolicy {
+public:
+    explicit LogLines(std::vector<std::string>& lines, std::mutex& lock) : m_lines(lines), m_lock(lock) {}
+    void write(const std::string& line) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_lines.push_back(line);
+    }
+    void flush() override {}
+
+private:
+    std::vector<std::string>& m_lines;
+    std::mutex& m_lock;
+};
+
+struct LogCapture {
+    std::mutex lock;
+    std::vector<std::string> lines;
+    LogCapture() {
+        vorn::logging::Logger::install(
+            std::make_unique<vorn::logging::Logger>(std::make_unique<LogLines>(lines, lock)));
+    }
+    ~LogCapture() { vorn::logging::Logger::install(nullptr); }
+    int count(const std::string& text) {
+        std::lock_guard<std::mutex> hold(lock);
+        return int(std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+};
+
+// The threads of this process.
+size_t threadCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+std::vector<double> sweep(size_t count, double period, double noise) {
+    std::vector<double> v;
+    for (size_t i = 0; i < count; ++i)
+        v.push_back(5.0 + 4.9 * std::sin(double(i) / period) + noise * double((i * 2654435761u) % 7));
+    return v;
+}
+
+XYPlotRequest densityOf(const LogChannelPtr& x, const LogChannelPtr& y) {
+    XYPlotRequest r;
+    r.render.width = 89;
+    r.render.height = 57;
+    r.render.xMaximum = r.render.yMaximum = 10;
+    r.render.density = true;
+    for (uint32_t i = 0; i < 256; ++i) r.render.colours[i] = 0xFF000000u | i;
+    r.find = [x, y](const vorn::String& name) { return name == "X" ? x : name == "Y" ? y : LogChannelPtr(); };
+    r.xChannel = "X";
+    r.yChannel = "Y";
+    return r;
+}
+
+}  // namespace
+
+// A density image whose X and Y share a clock, over many of the read-ahead's
+// batches: read with Y beside X and counted on several threads, it is the
+// image of one counting thread and that of the samples drawn one by one,
+// for the whole log and for a stretch ending inside a batch.
+TEST_F(XYPlotThreadTest, DensityCountedOnSeveralThreadsDrawsTheImageOfOne) {
+    constexpr size_t kCount = 300001;
+    const std::vector<double> xs = sweep(kCount, 7000.0, 0.03), ys = sweep(kCount, 313.0, 0.05);
+    const LogChannelPtr x(new RateChannel("X", xs)), y(new RateChannel("Y", ys));
+    XYPlotThread thread;
+    int updates = 0;
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    for (bool whole : {true, false}) {
+        XYPlotRequest r = densityOf(x, y);
+        if (!whole) {
+            r.start = TimeValue(1000 * kSecond);
+            r.end = TimeValue(210000 * kSecond + kSecond / 2);
+        }
+        XYImage expected;
+        size_t at = whole ? 0 : 1000;
+        const size_t last = whole ? kCount : 210001;
+        ASSERT_TRUE(renderXYPlot(r.render, std::function<bool(XYPlotSample&)>([&](XYPlotSample& s) {
+                                     if (at >= last) return false;
+                                     s.x = xs[at];
+                                     s.y = ys[at];
+                                     s.time = TimeValue(int64_t(at) * kSecond);
+                                     ++at;
+                                     return true;
+                                 }),
+                                 {}, expected));
+        for (int threads : {1, 3, 4}) {
+            SCOPED_TRACE(std::string(whole ? "whole log, " : "a stretch, ") + std::to_string(threads) + " threads");
+            r.countingThreads = threads;
+            const int before = updates;
+            thread.request(r);
+            ASSERT_TRUE(runLoopUntil([&] { return updates > before && !thread.isBusy(); }));
+            XYImage image;
+            ASSERT_TRUE(thread.image(image));
+            EXPECT_EQ(image.pixels, expected.pixels);
+            EXPECT_EQ(image.times, expected.times);
+        }
+    }
+}
+
+// A newer request ends a pass counting on several threads with Y read
+// beside X at once, and every thread of that pass is joined.
+TEST_F(XYPlotThreadTest, ANewerRequestEndsASharedPassAndJoinsItsThreads) {
+    constexpr size_t kCount = 2000000;
+    const LogChannelPtr x(new RateChannel("X", sweep(kCount, 7000.0, 0.03))),
+        y(new RateChannel("Y", sweep(kCount, 313.0, 0.05)));
+    XYPlotThread thread;
+    int updates = 0;
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    XYPlotRequest small = densityOf(x, y);
+    small.countingThreads = 4;
+    small.start = TimeValue(10 * kSecond);
+    small.end = TimeValue(40 * kSecond);
+    thread.request(small);
+    ASSERT_TRUE(runLoopUntil([&] { return updates > 0 && !thread.isBusy(); }));
+    XYImage alone;
+    ASSERT_TRUE(thread.image(alone));
+    const size_t idle = threadCount();
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        XYPlotRequest whole = densityOf(x, y);
+        whole.countingThreads = 4;
+        const int before = updates;
+        thread.request(whole);
+        ASSERT_TRUE(runLoopUntil([&] { return thread.isBusy(); }));
+        thread.request(small);
+        EXPECT_TRUE(runLoopUntil([&] {
+            XYImage image;
+            return updates > before && !thread.isBusy() && thread.image(image) && image.pixels == alone.pixels &&
+                   image.times == alone.times;
+        }));
+        EXPECT_TRUE(runLoopUntil([&] { return threadCount() == idle; })) << threadCount() << " threads, " << idle
+                                                                          << " before";
+    }
+}
+
+// A read that throws, of X on the reading thread or of Y beside it, ends the
+// pass with its error in the log and no image; the thread then draws the
+// next request. A fault of Y past the end of the stretch shown, which Y's
+// read beside X may reach, fails nothing: that stretch is drawn.
+TEST_F(XYPlotThreadTest, AReadThatThrowsOnEitherReadingThreadEndsThePassWithItsError) {
+    constexpr size_t kCount = 200000;
+    const std::vector<double> xs = sweep(kCount, 7000.0, 0.03), ys = sweep(kCount, 313.0, 0.05);
+    const LogChannelPtr x(new RateChannel("X", xs)), y(new RateChannel("Y", ys));
+    XYPlotThread thread;
+    int updates = 0;
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    struct Case {
+        const char* what;
+        bool xFails;
+        uint64_t failFrom;
+    };
+    const Case table[] = {{"X's first block", true, 0},
+                          {"X inside the log", true, 150000},
+                          {"Y's first block", false, 0},
+                          {"Y inside the log", false, 150000}};
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        auto* broken = new RateChannel(c.xFails ? "X" : "Y", c.xFails ? xs : ys, c.failFrom);
+        const LogChannelPtr failing(broken);
+        XYPlotRequest r = c.xFails ? densityOf(failing, y) : densityOf(x, failing);
+        r.countingThreads = 3;
+        const int before = updates;
+        thread.request(r);
+        ASSERT_TRUE(runLoopUntil([&] {
+            return log.count("The XY plot could not read its log: The log file is shorter than when it was opened: " +
+                             std::string(c.xFails ? "X" : "Y")) == 1 &&
+                   !thread.isBusy();
+        }));
+        EXPECT_GT(broken->failures.load(), 0);
+        EXPECT_EQ(updates, before);
+
+        XYPlotRequest next = densityOf(x, y);
+        next.start = TimeValue(10 * kSecond);
+        next.end = TimeValue(40 * kSecond);
+        thread.request(next);
+        ASSERT_TRUE(runLoopUntil([&] { return updates > before && !thread.isBusy(); }));
+        XYImage image;
+        ASSERT_TRUE(thread.image(image));
+        EXPECT_EQ(std::count_if(image.times.begin(), image.times.end(), [](TimeValue t) { return t.count >= 0; }) > 0,
+                  true);
+    }
+
+    // Y fails from sample 60,000 on; the stretch shown ends at 20,000.
+    LogCapture log;
+    const LogChannelPtr lateY(new RateChannel("Y", ys, 60000));
+    XYPlotRequest shown = densityOf(x, lateY);
+    shown.countingThreads = 3;
+    shown.start = TimeValue(0);
+    shown.end = TimeValue(20000 * kSecond);
+    XYPlotRequest healthy = shown;
+    healthy.find = densityOf(x, y).find;
+    XYImage expected, image;
+    int before = updates;
+    thread.request(healthy);
+    ASSERT_TRUE(runLoopUntil([&] { return updates > before && !thread.isBusy(); }));
+    ASSERT_TRUE(thread.image(expected));
+    before = updates;
+    thread.request(shown);
+    ASSERT_TRUE(runLoopUntil([&] { return updates > before && !thread.isBusy(); }));
+    ASSERT_TRUE(thread.image(image));
+    EXPECT_EQ(image.times, expected.times);
+    EXPECT_EQ(image.pixels, expected.pixels);
+    EXPECT_EQ(log.count("could not read"), 0);
 }
 
 }  // namespace yev
