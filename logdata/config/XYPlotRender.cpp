@@ -298,11 +298,23 @@ public:
                      const int64_t* pixels, size_t n) {
         if (m_settings.density && !m_control.sampleDone) {
             if (m_empty) return;
-            // A kept time that is negative changes which hits keep theirs
-            // from then on (see countHit), in sample order across the whole
-            // image: such batches are counted on one thread.
-            if (m_shared && !m_negativeTimes && n <= 0xFFFFFFFFu && !anyNegativeTime(times, n)) {
-                countShared(x, y, times, pixels, n);
+            if (m_shared) {
+                // A kept time that is negative changes which hits keep
+                // theirs from then on (see countHit), in sample order across
+                // the whole image: such parts are counted on one thread. A
+                // long batch is shared out a part at a time, which bounds
+                // what the threads hand each other.
+                constexpr size_t kPart = 65536;
+                for (size_t from = 0; from < n; from += kPart) {
+                    const size_t count = std::min(kPart, n - from);
+                    const int64_t* own = pixels ? pixels + from : nullptr;
+                    if (!m_negativeTimes && !anyNegativeTime(times + from, count))
+                        countShared(x + from, y + from, times + from, own, count);
+                    else if (own)
+                        countPixels(own, times + from, count);
+                    else
+                        countColumns(x + from, y + from, times + from, count);
+                }
                 return;
             }
             if (pixels)

@@ -309,7 +309,8 @@ TEST(XYPlotRenderTest, DensityPixelsOfManySamplesAreThoseOfEachAlone) {
 // A density image counted on several threads, each its band of rows, is the
 // one a single thread counts, pixel for pixel and time for time: over
 // images whose rows do not split evenly (or are fewer than the threads),
-// batches that bring their pixels or not, short batches, samples off the
+// batches that bring their pixels or not, short and long batches (shared
+// out a part at a time), samples off the
 // image, not numbers, -0 and equal times; and where a negative time comes
 // in a later batch, after which hits on a pixel without a time take theirs
 // in sample order across the whole image. A pass aborted between batches
@@ -349,6 +350,7 @@ TEST(XYPlotRenderTest, DensityCountedOnSeveralThreadsIsThatOfOne) {
         {"97 x 61, short batches with their pixels", 97, 61, 333, true, &times},
         {"a negative time in a later batch", 97, 61, 20000, false, &lateNegative},
         {"with their pixels and a negative time", 53, 29, 4096, true, &lateNegative},
+        {"the whole log in one batch, a negative time in its second part", 97, 61, kCount, false, &lateNegative},
         {"fewer rows than threads", 40, 3, 10000, false, &times},
         {"one pixel", 1, 1, 10000, false, &times},
     };
