@@ -174,40 +174,44 @@ int xyCountingThreads() {
 
 namespace {
 
-// Runs one job on a few threads at once, share 0 on the calling thread; the
-// helpers wait for the next job in between and are joined on destruction.
-// A job must not throw. Jobs come every few tens of microseconds, so a
-// waiting thread spins a while before it sleeps, and a thread wakes the
-// others through the system only when one sleeps.
+// Runs one job's tasks on a few threads at once, the calling thread among
+// them; the helpers wait for the next job in between and are joined on
+// destruction. A job must not throw. Each thread claims the next task left,
+// so a thread the system holds back leaves its tasks to the others. Jobs
+// come every few tens of microseconds, so a waiting thread spins a while
+// before it sleeps, and a thread wakes the others through the system only
+// when one sleeps.
 class SharedJob {
 public:
-    explicit SharedJob(int threads) : m_threads(std::max(1, threads)) {
+    SharedJob(int threads, int tasks) : m_threads(std::max(1, threads)), m_tasks(std::max(1, tasks)) {
         for (int k = 1; k < m_threads; ++k)
-            m_helpers.emplace_back([this, k] { help(k); });
+            m_helpers.emplace_back([this] { help(); });
     }
     ~SharedJob() {
         m_stop.store(true);
-        m_round.fetch_add(1);
-        m_round.notify_all();
+        m_claim.store(((m_claim.load() >> 32) + 1) << 32);
+        m_claim.notify_all();
         for (std::thread& helper : m_helpers)
             helper.join();
     }
     SharedJob(const SharedJob&) = delete;
     SharedJob& operator=(const SharedJob&) = delete;
 
-    int threads() const { return m_threads; }
+    int tasks() const { return m_tasks; }
 
-    // Calls job(k) for every share k and answers once all have returned.
+    // Calls job(k) for every task k and answers once all have returned.
     template <class Job>
     void run(Job& job) {
         m_context = &job;
         m_call = [](void* context, int k) { (*static_cast<Job*>(context))(k); };
-        m_pending.store(m_threads - 1);
-        // The round's change publishes the job to the helpers.
-        m_round.fetch_add(1);
-        if (m_sleepers.load() > 0) m_round.notify_all();
-        job(0);
-        waitUntil(m_pending, [](int left) { return left == 0; }, m_ownerSleeps);
+        m_done.store(0);
+        // The round in the high half, the next task in the low: a new round
+        // publishes the job and opens its tasks.
+        const uint64_t round = (m_claim.load() >> 32) + 1;
+        m_claim.store(round << 32);
+        if (m_sleepers.load() > 0) m_claim.notify_all();
+        work(round);
+        waitUntil(m_done, [this](int done) { return done == m_tasks; }, m_ownerSleeps);
     }
 
 private:
@@ -235,20 +239,30 @@ private:
 #endif
     }
 
-    void help(int k) {
-        uint32_t seen = 0;
-        for (;;) {
-            seen = waitUntil(m_round, [seen](uint32_t round) { return round != seen; }, m_sleepers);
-            if (m_stop.load()) return;
-            m_call(m_context, k);
-            if (m_pending.fetch_sub(1) == 1 && m_ownerSleeps.load() > 0) m_pending.notify_one();
+    // Claims and runs the round's tasks until none is left.
+    void work(uint64_t round) {
+        uint64_t state = m_claim.load();
+        while ((state >> 32) == round && uint32_t(state) < uint32_t(m_tasks)) {
+            if (!m_claim.compare_exchange_weak(state, state + 1)) continue;
+            m_call(m_context, int(uint32_t(state)));
+            if (m_done.fetch_add(1) + 1 == m_tasks && m_ownerSleeps.load() > 0) m_done.notify_one();
+            state = m_claim.load();
         }
     }
 
-    const int m_threads;
+    void help() {
+        uint64_t round = 0;
+        for (;;) {
+            round = waitUntil(m_claim, [round](uint64_t state) { return (state >> 32) != round; }, m_sleepers) >> 32;
+            if (m_stop.load()) return;
+            work(round);
+        }
+    }
+
+    const int m_threads, m_tasks;
     std::vector<std::thread> m_helpers;
-    std::atomic<uint32_t> m_round{0};
-    std::atomic<int> m_pending{0};
+    std::atomic<uint64_t> m_claim{0};
+    std::atomic<int> m_done{0};
     std::atomic<int> m_sleepers{0}, m_ownerSleeps{0};
     std::atomic<bool> m_stop{false};
     void* m_context = nullptr;
@@ -281,10 +295,13 @@ public:
         // The bands' hits keep their pixels in 32 bits.
         const int threads = std::min(countingThreads, m_empty || count > 0x7FFFFFFFu ? 1 : image.height);
         if (settings.density && !control.sampleDone && threads > 1) {
-            m_shared = std::make_unique<SharedJob>(threads);
+            // Twice as many shares and bands as threads, so that one thread
+            // held back delays a batch by less.
+            const int bands = std::min(2 * threads, image.height);
+            m_shared = std::make_unique<SharedJob>(threads, bands);
             // Whole rows a band, so that no two threads write one row.
-            for (int k = 0; k < threads; ++k)
-                m_bandStarts.push_back(int64_t(image.height) * k / threads * image.width);
+            for (int k = 0; k < bands; ++k)
+                m_bandStarts.push_back(int64_t(image.height) * k / bands * image.width);
         }
     }
 
@@ -384,13 +401,13 @@ public:
         }
     }
 
-    // countPixels on the shared threads in two steps. First each thread
-    // takes its share of the samples, works out their pixels where the
-    // batch brings none, and sorts them by band of rows, in their order;
-    // then each thread counts the hits of its band, share after share, so
-    // every pixel sees its hits in the order one thread would count them.
+    // countPixels on the shared threads in two steps. First each share of
+    // the samples has their pixels worked out where the batch brings none,
+    // and sorted by band of rows, in their order; then each band's hits are
+    // counted, share after share, so every pixel sees its hits in the order
+    // one thread would count them.
     void countShared(const double* x, const double* y, const TimeValue* times, const int64_t* pixels, size_t n) {
-        const size_t threads = size_t(m_shared->threads());
+        const size_t threads = size_t(m_shared->tasks());
         const size_t shareSize = (n + threads - 1) / threads;
         if (m_bands.size() < threads * threads * shareSize) m_bands.resize(threads * threads * shareSize);
         m_bandCounts.assign(threads * threads, 0);
