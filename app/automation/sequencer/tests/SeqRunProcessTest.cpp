@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,13 +97,32 @@ TEST(SeqRunProcess, OutputGoesToTheTraceTheBoundedVariableAndTheWholeFile) {
     EXPECT_TRUE(std::find(two.s.traces.begin(), two.s.traces.end(), "x\ny") != two.s.traces.end());
     EXPECT_EQ(two.s.env->lookup(String("out")).toString(), String("x\ny\n"));
 
+    // The child writes 2 MiB, waits on a pipe of the test's until the step
+    // has taken all of that in, then writes 1 MiB more: the variable, full by
+    // then, takes none of the last part however the output was cut into
+    // chunks, while the file takes every byte.
     ProcessRun big;
-    big.step->setProgram(big.script("big.sh", "head -c 3145728 /dev/zero | tr '\\0' 'a'"));
+    const std::string gate = big.folder.file("gate");
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    big.step->setProgram(big.script("big.sh", "head -c 2097152 /dev/zero | tr '\\0' 'a'\nread go < '" + gate +
+                                                  "'\nhead -c 1048576 /dev/zero | tr '\\0' 'a'"));
     big.step->setOutputVariable(String("out"));
-    big.step->setTraceOutput(false);
     big.step->setOutputFile(String::FromUTF8(big.folder.file("capture.txt").c_str()));
-    ASSERT_TRUE(big.run());
+    big.s.controller->runSingle(big.s.model->indexOf(big.step));
+    const auto traced = [&] {
+        std::size_t n = 0;
+        for (const std::string& t : big.s.traces)
+            if (!t.empty() && t.find_first_not_of('a') == std::string::npos) n += t.size();
+        return n;
+    };
+    ASSERT_TRUE(runLoopUntil([&] { return traced() >= 2097152u; }, 30s));
+    {
+        std::ofstream open(gate);
+        open << "go\n";
+    }
+    ASSERT_TRUE(runLoopUntil([&] { return !big.s.controller->running(); }, 30s));
     EXPECT_EQ(big.step->state(), SeqItemState::Passed) << big.message();
+    EXPECT_EQ(traced(), 3145728u);
     const std::size_t held = big.s.env->lookup(String("out")).toString().length();
     EXPECT_GE(held, SeqItemRunProcess::kCaptureLimit);
     EXPECT_LT(held, 3145728u);
