@@ -168,6 +168,20 @@ void pointAt(wxUIActionSimulator& input, const wxPoint& screen) {
     ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == screen; }));
 }
 
+// The middle of the zoom bar's thumb on the screen.
+wxPoint thumbCentre(vorn::gui::wx::ZoomScrollBar2* bar) {
+    const wxRect thumb = bar->thumbRect();
+    return bar->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2));
+}
+
+// Waits until the zoom bar has laid out a thumb.
+void waitForThumb(vorn::gui::wx::ZoomScrollBar2* bar) {
+    ASSERT_TRUE(runLoopUntil([&] {
+        bar->Update();
+        return bar->thumbRect().width > 0;
+    }));
+}
+
 LogTraceInfoConfig redTrace(const char* channel) {
     LogTraceInfoConfig c;
     c.channel = vorn::String(channel);
@@ -556,14 +570,10 @@ TEST(LogViewWindowTest, TheZoomBarDragsTheRangeAndItsDoubleClickTogglesAllAndThe
     // Half the log shown, from its start.
     view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(all.end.count / 2))));
     ASSERT_EQ(bar->page(), all.end.count / 2);
-    ASSERT_TRUE(runLoopUntil([&] {
-        bar->Update();
-        return bar->thumbRect().width > 0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(waitForThumb(bar));
 
     wxUIActionSimulator input;
-    const wxRect thumb = bar->thumbRect();
-    const wxPoint from = bar->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2));
+    const wxPoint from = thumbCentre(bar);
     input.MouseMove(from);
     ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == from; }));
     input.MouseDown();
@@ -647,13 +657,9 @@ TEST(LogViewWindowTest, TheScreenAfterADragStepAndACursorMoveIsAFreshPaintsPictu
     };
 
     vorn::gui::wx::ZoomScrollBar2* bar = view.zoomBar();
-    ASSERT_TRUE(runLoopUntil([&] {
-        bar->Update();
-        return bar->thumbRect().width > 0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(waitForThumb(bar));
     wxUIActionSimulator input;
-    const wxRect thumb = bar->thumbRect();
-    const wxPoint from = bar->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2));
+    const wxPoint from = thumbCentre(bar);
     pointAt(input, from);
     input.MouseDown();
     // The first move starts the drag; the range moves with the next ones.
@@ -685,8 +691,7 @@ TEST(LogViewWindowTest, ARealDoubleClickOnTheZoomBarsThumbShowsAllAgain) {
     // second press's drag holds it again: the double click must still reach
     // the bar.
     wxUIActionSimulator input;
-    const wxRect thumb = bar->thumbRect();
-    pointAt(input, bar->ClientToScreen(wxPoint(thumb.x + thumb.width / 2, thumb.y + thumb.height / 2)));
+    pointAt(input, thumbCentre(bar));
     input.MouseDblClick();
     ASSERT_TRUE(runLoopUntil([&] { return *view.viewRange().time() == all; }))
         << view.viewRange().time()->start.count << ".." << view.viewRange().time()->end.count;
