@@ -3,7 +3,6 @@
 #include "framework/core/Translator.h"
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/File.h"
-#include "framework/platform/MappedViewGuard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,7 +101,6 @@ bool CompoundFile::readAt(int64_t offset, void* buffer, int32_t count) {
         platform::setLastError(87);
         return fail(ReadFailed);
     }
-    if (m_view && offset <= m_fileSize && count <= m_fileSize - offset) return copyFromView(offset, buffer, count);
     // One positioned read instead of a seek and a read: every access names
     // its offset, so nothing depends on where the file pointer is left.
     const auto n = static_cast<int32_t>(
@@ -110,22 +108,6 @@ bool CompoundFile::readAt(int64_t offset, void* buffer, int32_t count) {
     if (n < 0) return fail(ReadFailed);
     if (n != count) return fail(ReadFailed, kErrorHandleEof);
     return true;
-}
-
-bool CompoundFile::copyFromView(int64_t offset, void* buffer, int32_t count) {
-    if (count == 0) return true;
-    const uint8_t* from = m_view + offset;
-    auto copy = [from, buffer, count] { std::memcpy(buffer, from, static_cast<std::size_t>(count)); };
-    // The file cut short under the view: what a positioned read past the
-    // new end gives.
-    if (!platform::runOverMappedView(m_view, static_cast<std::size_t>(m_fileSize), copy))
-        return fail(ReadFailed, kErrorHandleEof);
-    return true;
-}
-
-void CompoundFile::unmapView() {
-    if (m_view) platform::unmapView(const_cast<uint8_t*>(m_view), static_cast<std::size_t>(m_fileSize));
-    m_view = nullptr;
 }
 
 bool CompoundFile::writeAt(int64_t offset, const void* buffer, int32_t count) {
@@ -145,8 +127,6 @@ bool CompoundFile::readLink(int64_t block, int64_t& link) {
 
 bool CompoundFile::readInBlock(int64_t block, int32_t blockSize, int32_t at, void* buffer, int32_t count) {
     constexpr int32_t kLargestCachedBlock = 1 << 16;
-    // The view holds every block already: no copy of one is kept.
-    if (m_view) return readAt(block + at, buffer, count);
     if (!m_readOnly || blockSize <= 0 || blockSize > kLargestCachedBlock || at < 0 || count < 0 ||
         count > blockSize - at || block < 0 || block > m_fileSize - blockSize)
         return readAt(block + at, buffer, count);
@@ -225,15 +205,10 @@ bool CompoundFile::open(const String& path) {
     const bool throwing = m_throwOnError;
     m_throwOnError = false;
     bool ok = m_file.seek(0, 2) && (m_fileSize = m_file.position()) >= 0;
-    if (!ok) {
+    if (!ok)
         fail(OffsetQueryFailed);
-    } else {
-        // A file that cannot be mapped is read with positioned reads.
-        if (m_useView && m_fileSize > 0 && static_cast<uint64_t>(m_fileSize) <= SIZE_MAX)
-            m_view = static_cast<const uint8_t*>(platform::mapView(m_file.handle(), 0, static_cast<std::size_t>(m_fileSize),
-                                                                   platform::MapAccess::Read));
+    else
         ok = readDirectory();
-    }
     m_throwOnError = throwing;
     if (!ok) {
         if (m_errorCode == ReadFailed && m_systemError == kErrorHandleEof) m_errorCode = Damaged;
@@ -299,7 +274,6 @@ void CompoundFile::closeFile() {
     m_readers.clear();
     m_directory.clear();
     m_directoryIndex.clear();
-    unmapView();
     m_file.close();
     m_path.clear();
     m_fileSize = 0;

@@ -103,13 +103,6 @@ public:
     bool throwOnError() const { return m_throwOnError; }
     // "No error", "Read failure", ...
     static String errorText(int32_t code);
-    // When set (the default), a file opened afterwards is read through a
-    // mapped view of it: a stream spread over blocks far apart (the channels
-    // of a log written side by side) then costs no system call per block.
-    // Unset, or when the file cannot be mapped, every read is a positioned
-    // read. Both read the same bytes and fail the same way.
-    void setReadThroughView(bool on) { m_useView = on; }
-    bool readsThroughView() const { return m_view != nullptr; }
 
 private:
     friend class Writer;
@@ -135,10 +128,6 @@ private:
     bool seekTo(int64_t offset);
     // Exactly count bytes at offset; a short read is a read failure.
     bool readAt(int64_t offset, void* buffer, int32_t count);
-    // count bytes at offset from the mapped view, which holds them; a page
-    // the file no longer has (cut short under the view) is a read failure.
-    bool copyFromView(int64_t offset, void* buffer, int32_t count);
-    void unmapView();
     bool writeAt(int64_t offset, const void* buffer, int32_t count);
     bool readLink(int64_t block, int64_t& link);
     // count bytes at byte at of a block of blockSize bytes (link included).
@@ -167,9 +156,6 @@ private:
     std::unordered_map<std::string_view, std::size_t> m_directoryIndex;
     String m_path;
     int64_t m_fileSize = 0;  // of an opened file
-    // The whole of an opened file as it was at the open, or null.
-    const uint8_t* m_view = nullptr;
-    bool m_useView = true;
     std::vector<uint8_t> m_blockCache;
     int64_t m_cachedBlock = -1;
     int32_t m_errorCode = NoError;

@@ -1,6 +1,5 @@
 #include "framework/core/CompoundFile.h"
 
-#include "framework/core/TextConversion.h"
 #include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -779,131 +778,11 @@ TEST(CompoundFileExceptionTest, MessageNamesCodeAndSystemError) {
     EXPECT_EQ(copy.systemError(), withError.systemError());
 }
 
-// Everything a reader of the file sees, as text: each stream's bytes read
-// whole (the exception's code and text where it throws), in pages, and at a
-// few seeks, with every failure's code, system error and text.
-std::string readEverything(CompoundFile& file) {
-    std::string seen;
-    auto failure = [&file] {
-        return " code " + std::to_string(file.errorCode()) + " system " + std::to_string(file.systemError()) + " " +
-               toUtf8(CompoundFile::errorText(file.errorCode()));
-    };
-    auto bytesOf = [](const Bytes& bytes, std::size_t n) {
-        return std::string(reinterpret_cast<const char*>(bytes.data()), n);
-    };
-    for (const CompoundFile::DirectoryEntry& entry : file.directory()) {
-        seen += "\nstream " + entry.name + " " + std::to_string(entry.size) + ":";
-        file.setThrowOnError(true);
-        CompoundFile::Reader* reader = file.openStream(entry.name.c_str());
-        if (!reader) {
-            seen += " not found" + failure();
-            continue;
-        }
-        Bytes whole(entry.size);
-        try {
-            seen += reader->read(whole.data(), whole.size()) ? " whole " + bytesOf(whole, whole.size()) : " short";
-        } catch (const CompoundFileException& e) {
-            seen += " threw " + std::to_string(e.code()) + " " + e.what();
-        }
-        file.setThrowOnError(false);
-        Bytes piece(1000);
-        for (uint64_t at = 0; at < entry.size; at += piece.size()) {
-            const uint64_t n = std::min<uint64_t>(piece.size(), entry.size - at);
-            const bool sought = reader->seek(at);
-            const bool read = sought && reader->read(piece.data(), n);
-            seen += " @" + std::to_string(at) + (read ? " " + bytesOf(piece, n) : " failed" + failure());
-        }
-        reader->seekPaged(0);
-        for (uint32_t n = 1; reader->pagedPosition() < entry.size; n = n * 3 % 5000 + 1) {
-            const uint64_t at = reader->pagedPosition();
-            const bool read = reader->readPaged(piece.data(), std::min<uint32_t>(n, uint32_t(piece.size())));
-            seen += " paged@" + std::to_string(at) + (read ? " ok" : " failed" + failure());
-            if (!read) break;
-        }
-        file.closeStream(reader);
-    }
-    return seen;
-}
-
-// The file opened through a mapped view or with positioned reads, and read
-// whole.
-std::string openAndReadEverything(const String& path, bool view) {
-    CompoundFile file;
-    file.setReadThroughView(view);
-    if (!file.open(path))
-        return "refused code " + std::to_string(file.errorCode()) + " system " + std::to_string(file.systemError());
-    std::string seen = readEverything(file);
-    if (file.readsThroughView() != view) seen += "\nread through the other path";
-    return seen;
-}
-
-// Streams whose blocks alternate in the file, of block sizes that are and
-// are not pages, read through a mapped view and with positioned reads, whole,
-// cut at many lengths and with damaged links: every byte, every outcome and
-// every error text the same both ways.
-TEST_F(CompoundFileTest, AMappedViewReadsWhatPositionedReadsRead) {
-    const struct {
-        const char* name;
-        int32_t blockSize;
-        std::size_t length;
-    } streams[] = {{"a.vcf", 4096, 20000}, {"a.vcd", 4096, 61000}, {"info", 1024, 5000}, {"odd", 100, 3333}};
-    {
-        CompoundFile file;
-        ASSERT_TRUE(file.create(m_path));
-        std::vector<CompoundFile::Writer*> writers;
-        std::vector<Bytes> data;
-        for (const auto& s : streams) {
-            writers.push_back(file.createStream(s.name, s.blockSize));
-            ASSERT_NE(writers.back(), nullptr);
-            data.push_back(pattern(s.length, static_cast<unsigned>(s.length)));
-        }
-        std::vector<std::size_t> done(data.size(), 0);
-        for (bool any = true; any;) {
-            any = false;
-            for (std::size_t i = 0; i < data.size(); ++i) {
-                const std::size_t take = std::min<std::size_t>(700, data[i].size() - done[i]);
-                if (take == 0) continue;
-                ASSERT_TRUE(writers[i]->write(data[i].data() + done[i], take));
-                done[i] += take;
-                any = true;
-            }
-        }
-    }
-    const Bytes original = contents();
-    ASSERT_GT(original.size(), 90000u);
-    std::vector<std::pair<std::string, Bytes>> variants{{"whole", original}};
-    for (std::size_t cut = 0; cut < original.size(); cut += cut < 8192 ? 61 : 1499)
-        variants.push_back({"cut at " + std::to_string(cut), Bytes(original.begin(), original.begin() + cut)});
-    // The second block of the first data stream linked backwards, to itself
-    // and beyond the file.
-    uint64_t firstData = 0;
-    {
-        CompoundFile file;
-        ASSERT_TRUE(file.open(m_path));
-        firstData = static_cast<uint64_t>(file.directory().at(1).firstBlock);
-    }
-    ASSERT_GT(firstData, 4096u);
-    Bytes linked = original;
-    for (uint64_t link : {uint64_t(4096), firstData, uint64_t(1) << 40}) {
-        putLe(linked, firstData, link, 8);
-        variants.push_back({"first data block linked to " + std::to_string(link), linked});
-    }
-    for (const auto& [what, bytes] : variants) {
-        SCOPED_TRACE(what);
-        setContents(bytes);
-        const std::string mapped = openAndReadEverything(m_path, true);
-        const std::string positioned = openAndReadEverything(m_path, false);
-        EXPECT_TRUE(mapped == positioned) << "mapped: " << mapped.substr(0, 300) << "\npositioned: "
-                                          << positioned.substr(0, 300);
-    }
-    setContents(original);
-    EXPECT_NE(openAndReadEverything(m_path, true).find("whole"), std::string::npos);
-}
-
-// A file cut short by another program while it is open: past the new end a
-// mapped view fails the read as a positioned read does, and the process
-// goes on.
-TEST_F(CompoundFileTest, AFileCutUnderAMappedViewFailsItsReads) {
+}  // namespace
+// A file cut short by another program while it is open: a read of a block
+// past the new end fails with the read failure, the blocks before it still
+// read, and the process goes on.
+TEST_F(CompoundFileTest, AFileCutWhileOpenFailsTheReadsPastItsNewEnd) {
     std::vector<Bytes> data;
     {
         CompoundFile file;
@@ -920,17 +799,23 @@ TEST_F(CompoundFileTest, AFileCutUnderAMappedViewFailsItsReads) {
     for (std::size_t pages : {std::size_t(0), std::size_t(2), std::size_t(9)}) {
         SCOPED_TRACE(pages);
         setContents(original);
-        CompoundFile mapped, positioned;
-        positioned.setReadThroughView(false);
-        ASSERT_TRUE(mapped.open(m_path));
-        ASSERT_TRUE(positioned.open(m_path));
-        ASSERT_TRUE(mapped.readsThroughView());
+        CompoundFile file;
+        ASSERT_TRUE(file.open(m_path));
         fs::resize_file(nativePath(), pages * 4096);
-        const std::string seen = readEverything(mapped);
-        EXPECT_TRUE(seen == readEverything(positioned)) << seen.substr(0, 300);
-        EXPECT_NE(seen.find("threw 5 Read failure"), std::string::npos) << seen.substr(0, 300);
+        for (int i = 0; i < 3; ++i) {
+            CompoundFile::Reader* reader = file.openStream(("s" + std::to_string(i)).c_str());
+            ASSERT_NE(reader, nullptr);
+            Bytes whole(data[i].size());
+            try {
+                reader->read(whole.data(), whole.size());
+                ADD_FAILURE() << "stream " << i << " read whole from a file of " << pages << " pages";
+            } catch (const CompoundFileException& e) {
+                EXPECT_EQ(e.code(), CompoundFile::ReadFailed);
+                EXPECT_NE(std::string(e.what()).find("Read failure"), std::string::npos) << e.what();
+            }
+            file.closeStream(reader);
+        }
     }
 }
 
-}  // namespace
 }  // namespace vorn
