@@ -98,9 +98,15 @@ private:
         if (!found) return;
         const double above = ours - peer;
         const auto text = [&row](double v) { return valueText(row, v); };
+        // Appended rather than prefixed: GCC 12 at -O3 takes a literal
+        // inserted before a string for an overlapping copy (-Wrestrict).
+        std::string difference(above < 0 ? "-" : "+");
+        difference += text(std::fabs(above));
+        std::string goal("+");
+        goal += text(row.maxAbove);
+        goal += above <= row.maxAbove ? " met" : " missed";
         std::printf("%-52s %12s %12s %8s %s\n", row.work.c_str(), text(ours).c_str(), text(peer).c_str(),
-                    ((above < 0 ? "-" : "+") + text(std::fabs(above))).c_str(),
-                    ("+" + text(row.maxAbove) + (above <= row.maxAbove ? " met" : " missed")).c_str());
+                    difference.c_str(), goal.c_str());
     }
 
     // A time, or a counter's value in its own unit.
