@@ -269,11 +269,36 @@ private:
     void (*m_call)(void*, int) = nullptr;
 };
 
+// A batch's times: its array, else its clock's, worked out when asked.
+struct ColumnTimes {
+    const TimeValue* array = nullptr;
+    int64_t first = 0, period = 0;
+
+    // Wrapping, so that a later start sample gives the times of the first
+    // one's clock bit for bit.
+    TimeValue operator[](size_t i) const {
+        return array ? array[i] : TimeValue(int64_t(uint64_t(first) + uint64_t(i) * uint64_t(period)));
+    }
+    ColumnTimes from(size_t k) const {
+        return array ? ColumnTimes{array + k, 0, 0} : ColumnTimes{nullptr, (*this)[k].count, period};
+    }
+};
+
 // Whether any of the times is negative.
-bool anyNegativeTime(const TimeValue* times, size_t n) {
+bool anyNegativeTime(const ColumnTimes& times, size_t n) {
+    if (n == 0) return false;
+    if (!times.array) {
+        // A clock that runs forwards without leaving the range has its
+        // least time first.
+        const __int128 last = __int128(times.first) + __int128(n - 1) * times.period;
+        if (times.period >= 0 && last <= std::numeric_limits<int64_t>::max()) return times.first < 0;
+        for (size_t i = 0; i < n; ++i)
+            if (times[i].count < 0) return true;
+        return false;
+    }
     int64_t bits = 0;
     for (size_t i = 0; i < n; ++i)
-        bits |= times[i].count;
+        bits |= times.array[i].count;
     return bits < 0;
 }
 
@@ -311,7 +336,7 @@ public:
     }
 
     // n samples of none rejected, as take() takes them one by one.
-    void takeColumns(const double* x, const double* y, const double* z, const TimeValue* times,
+    void takeColumns(const double* x, const double* y, const double* z, const ColumnTimes& times,
                      const int64_t* pixels, size_t n) {
         if (m_settings.density && !m_control.sampleDone) {
             if (m_empty) return;
@@ -325,12 +350,13 @@ public:
                 for (size_t from = 0; from < n; from += kPart) {
                     const size_t count = std::min(kPart, n - from);
                     const int64_t* own = pixels ? pixels + from : nullptr;
-                    if (!m_negativeTimes && !anyNegativeTime(times + from, count))
-                        countShared(x + from, y + from, times + from, own, count);
+                    const ColumnTimes part = times.from(from);
+                    if (!m_negativeTimes && !anyNegativeTime(part, count))
+                        countShared(x + from, y + from, part, own, count);
                     else if (own)
-                        countPixels(own, times + from, count);
+                        countPixels(own, part, count);
                     else
-                        countColumns(x + from, y + from, times + from, count);
+                        countColumns(x + from, y + from, part, count);
                 }
                 return;
             }
@@ -382,17 +408,17 @@ public:
     // sample's pixel, in a loop without branches or memory it writes, then
     // the counts. The counts' loads and stores then no longer wait behind
     // the divisions of the samples before them.
-    void countColumns(const double* x, const double* y, const TimeValue* times, size_t n) {
+    void countColumns(const double* x, const double* y, const ColumnTimes& times, size_t n) {
         constexpr size_t kChunk = 256;
         int64_t pixels[kChunk];
         for (size_t from = 0; from < n; from += kChunk) {
             const size_t count = std::min(kChunk, n - from);
             xyDensityPixels(m_settings, x + from, y + from, count, pixels);
-            countPixels(pixels, times + from, count);
+            countPixels(pixels, times.from(from), count);
         }
     }
 
-    void countPixels(const int64_t* pixels, const TimeValue* times, size_t n) {
+    void countPixels(const int64_t* pixels, const ColumnTimes& times, size_t n) {
         for (size_t i = 0; i < n; ++i) {
             if (pixels[i] < 0) continue;
             const size_t at = size_t(pixels[i]);
@@ -406,7 +432,8 @@ public:
     // and sorted by band of rows, in their order; then each band's hits are
     // counted, share after share, so every pixel sees its hits in the order
     // one thread would count them.
-    void countShared(const double* x, const double* y, const TimeValue* times, const int64_t* pixels, size_t n) {
+    void countShared(const double* x, const double* y, const ColumnTimes& times, const int64_t* pixels,
+                     size_t n) {
         const size_t threads = size_t(m_shared->tasks());
         const size_t shareSize = (n + threads - 1) / threads;
         if (m_bands.size() < threads * threads * shareSize) m_bands.resize(threads * threads * shareSize);
@@ -542,7 +569,8 @@ bool renderXYColumns(const XYRenderSettings& settings, const XYColumnBatches& ne
         XYColumnBatch batch{x.data(), y.data(), z.data(), times.data(), kXYBatchSize};
         const size_t count = next(batch);
         if (count == 0) break;
-        pass.takeColumns(batch.x, batch.y, batch.z, batch.times, batch.pixels, count);
+        pass.takeColumns(batch.x, batch.y, batch.z, ColumnTimes{batch.times, batch.firstTime.count, batch.period},
+                         batch.pixels, count);
         if (pass.aborted()) return false;
         pass.offerImage();
     }

@@ -117,6 +117,11 @@ struct XYColumnBatch {
     // xyDensityPixels gives them for the pass's settings (a reading thread
     // works them out while the pass counts the batch before).
     const int64_t* pixels = nullptr;
+    // Samples of a fixed clock may come without their times (times null):
+    // sample i then stands at firstTime + i x period, as a sample reader
+    // works out the times of such a clock (the pass needs few of them).
+    TimeValue firstTime{};
+    int64_t period = 0;
 };
 using XYColumnBatches = std::function<size_t(XYColumnBatch& out)>;
 // With more than one counting thread a density image is counted by that

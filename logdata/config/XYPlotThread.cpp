@@ -240,6 +240,56 @@ size_t alignedColumns(ChannelSampleReader& x, ChannelSampleReader& y, ChannelSam
     return n;
 }
 
+// Where X, Y and Z share X's fixed clock, whose period is above 0, the
+// columns from X's position on: the count of samples up to `end` is worked
+// out from the clock, so X is read as values alone, like Y and Z, and the
+// batch needs no times (the clock gives them). With a side task Y is read
+// on it beside X, over the same samples. Answers how many were written, as
+// far as Y and Z have samples (X then stands after the last of them); sets
+// ended where the range ends before the batch does.
+size_t clockColumns(ChannelSampleReader& x, ChannelSampleReader& y, ChannelSampleReader* z, int64_t period,
+                    TimeValue end, const XYColumnBatch& out, size_t from, bool& ended, SideTask* side) {
+    if (x.atEnd()) return 0;
+    const uint64_t at = x.position();
+    const uint64_t count = x.sampleCount();
+    if (at >= count) return 0;
+    const size_t room = size_t(std::min<uint64_t>(out.capacity - from, count - at));
+    const int64_t first = x.timeOfIndex(at).count;
+    if (first > end.count) {
+        ended = true;
+        return 0;
+    }
+    // In 128 bits: the whole log's end is the largest time.
+    const __int128 inRange = (__int128(end.count) - first) / period + 1;
+    const size_t limit = inRange < __int128(room) ? size_t(inRange) : room;
+    size_t xRead = 0, yRead = 0;
+    if (side) side->start([&y, &yRead, at, limit, values = out.y + from] { yRead = y.readValues(at, limit, values); });
+    std::exception_ptr error;
+    try {
+        xRead = x.readValues(at, limit, out.x + from);
+        if (!side) yRead = y.readValues(at, limit, out.y + from);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (side) {
+        // Y's reader is the side task's until it ends.
+        try {
+            side->wait();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+    size_t n = std::min(xRead, yRead);
+    if (z) n = std::min(n, z->readValues(at, n, out.z + from));
+    if (n < xRead)
+        // Y or Z ran out first: X goes on from there sample by sample.
+        x.loadBlockFor(at + n);
+    else if (limit < room)
+        ended = true;
+    return n;
+}
+
 // Reads a pass's columns on a thread of its own, a few batches ahead of the
 // drawing, so that a pass takes about the longer of reading and drawing
 // rather than their sum. The readers the filling reads through are the
@@ -291,8 +341,14 @@ public:
         m_filled.pop_front();
         if (slot->count == 0) return 0;
         m_handed = slot;
-        out = XYColumnBatch{slot->x.data(), slot->y.data(), slot->z.data(), slot->times.data(), slot->count,
-                            m_withPixels ? slot->pixels.data() : nullptr};
+        out = XYColumnBatch{slot->x.data(),
+                            slot->y.data(),
+                            slot->z.data(),
+                            slot->clocked ? nullptr : slot->times.data(),
+                            slot->count,
+                            m_withPixels ? slot->pixels.data() : nullptr,
+                            slot->firstTime,
+                            slot->period};
         return slot->count;
     }
 
@@ -304,6 +360,10 @@ private:
         std::vector<TimeValue> times;
         std::vector<int64_t> pixels;
         size_t count = 0;
+        // Times left out for a fixed clock's.
+        bool clocked = false;
+        TimeValue firstTime;
+        int64_t period = 0;
     };
 
     void produce() {
@@ -319,6 +379,9 @@ private:
                 }
                 XYColumnBatch batch{slot->x.data(), slot->y.data(), slot->z.data(), slot->times.data(), kSlotSize};
                 slot->count = m_fill(batch);
+                slot->clocked = !batch.times;
+                slot->firstTime = batch.firstTime;
+                slot->period = batch.period;
                 if (m_withPixels)
                     xyDensityPixels(m_settings, slot->x.data(), slot->y.data(), slot->count, slot->pixels.data());
                 std::lock_guard<std::mutex> lock(m_lock);
@@ -405,10 +468,31 @@ void XYPlotThread::render(const XYPlotRequest& request) {
             // The density image does not depend on Z.
             ChannelSampleReader* values = z.channel() && !request.render.density ? &z : nullptr;
             const bool aligned = x.hasFixedRate() && sameClock(x, y) && (!values || sameClock(x, *values));
-            columns = [&, aligned, values, ended = false](const XYColumnBatch& out) mutable {
+            // On X's clock of a period above 0 the columns need no times.
+            const int64_t period =
+                aligned ? int64_t(uint64_t(x.timeOfIndex(1).count) - uint64_t(x.timeOfIndex(0).count)) : 0;
+            const bool clocked = period > 0;
+            columns = [&, aligned, clocked, values, period, ended = false](XYColumnBatch& out) mutable {
                 size_t n = 0;
+                // While the batch is one run of X's clock it keeps no times.
+                bool byClock = clocked;
+                uint64_t clockFrom = 0;
+                auto keepTimes = [&] {
+                    if (!byClock) return;
+                    for (size_t k = 0; k < n; ++k)
+                        out.times[k] = x.timeOfIndex(clockFrom + k);
+                    byClock = false;
+                };
                 while (n < out.capacity && !ended) {
-                    const size_t run = aligned ? alignedColumns(x, y, values, end, out, n, ended, &yReader) : 0;
+                    size_t run = 0;
+                    if (byClock && !x.atEnd()) {
+                        if (n == 0) clockFrom = x.position();
+                        if (x.position() == clockFrom + n)
+                            run = clockColumns(x, y, values, period, end, out, n, ended, &yReader);
+                        else
+                            keepTimes();
+                    }
+                    if (!byClock && aligned) run = alignedColumns(x, y, values, end, out, n, ended, &yReader);
                     if (run > 0) {
                         n += run;
                         continue;
@@ -417,6 +501,7 @@ void XYPlotThread::render(const XYPlotRequest& request) {
                         ended = true;
                         break;
                     }
+                    keepTimes();
                     const TimeValue t = x.currentTime();
                     if (t > end) {
                         ended = true;
@@ -428,6 +513,11 @@ void XYPlotThread::render(const XYPlotRequest& request) {
                     out.z[n] = values ? values->valueAt(t).toDouble() : std::numeric_limits<double>::quiet_NaN();
                     ++n;
                     x.next();
+                }
+                if (byClock) {
+                    out.times = nullptr;
+                    out.firstTime = x.timeOfIndex(clockFrom);
+                    out.period = period;
                 }
                 return n;
             };

@@ -430,3 +430,81 @@ TEST(XYPlotRenderTest, DensityCountedOnSeveralThreadsIsThatOfOne) {
     EXPECT_EQ(several.pixels, single.pixels);
     EXPECT_EQ(several.times, single.times);
 }
+
+// Columns of a fixed clock may come without their times: the pass works out
+// each time it keeps from the clock, and draws what the same columns with
+// every time draw, pixel for pixel and time for time: over clocks that start
+// before 0 (times turning from negative to positive inside a batch, and in a
+// later part of a long batch), that end near the largest time, over batches
+// long and short, on one and several threads and as markers.
+TEST(XYPlotRenderTest, ColumnsOnAClockDrawWhatTheirTimesDraw) {
+    const double nan = std::nan("");
+    constexpr size_t kCount = 150001;
+    std::vector<double> xs, ys, zs;
+    for (size_t i = 0; i < kCount; ++i) {
+        const double wobble = double((i * 2654435761u) % 9) * 0.05 - 0.2;
+        xs.push_back(i % 4099 == 7 ? nan : i % 2999 == 3 ? -0.0 : 5.0 + 4.0 * std::sin(i / 5000.0) + wobble);
+        ys.push_back(i % 5003 == 11 ? 12.0 : 5.0 + 4.0 * std::sin(i / 731.0) + wobble);
+        zs.push_back(double(i % 10) / 10.0);
+    }
+    struct Clock {
+        const char* what;
+        int64_t first, period;
+    };
+    const Clock clocks[] = {
+        {"from 0", 0, 1000},
+        {"negative for the first 100,000 samples", -100000 * 1000 + 1, 1000},
+        {"negative for the first 3 samples", -3, 1},
+        {"ending at the largest time", std::numeric_limits<int64_t>::max() - int64_t(kCount - 1) * 7, 7},
+    };
+    struct Mode {
+        const char* what;
+        bool density;
+        int threads;
+        size_t samples;
+    };
+    const Mode modes[] = {{"density", true, 1, kCount}, {"density on 4 threads", true, 4, kCount},
+                          {"markers", false, 1, 20000}};
+    for (const Clock& clock : clocks) {
+        std::vector<TimeValue> times;
+        for (size_t i = 0; i < kCount; ++i)
+            times.push_back(TimeValue(clock.first + int64_t(i) * clock.period));
+        for (const Mode& mode : modes) {
+            for (size_t step : {size_t(70000), size_t(4096), kCount}) {
+                SCOPED_TRACE(std::string(clock.what) + ", " + mode.what + ", " + std::to_string(step) + " a batch");
+                XYRenderSettings s = grid(mode.density);
+                s.width = 97;
+                s.height = 61;
+                auto columns = [&](size_t& at, bool withTimes) {
+                    return XYColumnBatches([&, withTimes](XYColumnBatch& out) {
+                        const size_t n = std::min(step, mode.samples - at);
+                        out.x = xs.data() + at;
+                        out.y = ys.data() + at;
+                        out.z = zs.data() + at;
+                        if (withTimes) {
+                            out.times = times.data() + at;
+                        } else {
+                            out.times = nullptr;
+                            out.firstTime = times[at];
+                            out.period = clock.period;
+                        }
+                        at += n;
+                        return n;
+                    });
+                };
+                size_t at = 0;
+                XYImage timed, clocked;
+                ASSERT_TRUE(renderXYColumns(s, columns(at, true), {}, timed, mode.threads));
+                EXPECT_EQ(at, mode.samples);
+                at = 0;
+                ASSERT_TRUE(renderXYColumns(s, columns(at, false), {}, clocked, mode.threads));
+                EXPECT_EQ(at, mode.samples);
+                EXPECT_EQ(clocked.pixels, timed.pixels);
+                EXPECT_EQ(clocked.times, timed.times);
+                EXPECT_GT(std::count_if(timed.times.begin(), timed.times.end(),
+                                        [](TimeValue t) { return t.count != XYImage::kNoTime; }),
+                          100);
+            }
+        }
+    }
+}

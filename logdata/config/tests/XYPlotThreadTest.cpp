@@ -3,6 +3,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
 #include "logdata/config/tests/MapLogFixture.h"
+#include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/TrackCursors.h"
 
 #include <gtest/gtest.h>
@@ -295,12 +296,16 @@ TEST_F(XYPlotThreadTest, ALogOverManyBatchesDrawsTheImageOfItsSamplesOneByOne) {
 namespace yev {
 namespace {
 
-// A fixed-rate channel of 1 Hz without a log: sample i is value(i); a read
-// of a block from `failFrom` on throws, as a file cut under the pass does.
+// A fixed-rate channel of 1 Hz without a log: sample i is value(i) at
+// `first` + i seconds; a read of a block from `failFrom` on throws, as a
+// file cut under the pass does.
 class RateChannel : public LogChannel {
 public:
-    RateChannel(const char* name, std::vector<double> values, uint64_t failFrom = ~uint64_t(0))
-        : LogChannel(infoOf(name, values.size()), nullptr), m_values(std::move(values)), m_failFrom(failFrom) {}
+    RateChannel(const char* name, std::vector<double> values, uint64_t failFrom = ~uint64_t(0), int64_t first = 0)
+        : LogChannel(infoOf(name, values.size()), nullptr),
+          m_values(std::move(values)),
+          m_failFrom(failFrom),
+          m_first(first) {}
 
     std::atomic<int> failures{0};
 
@@ -317,12 +322,12 @@ public:
         return n;
     }
     bool indexAtTime(TimeValue t, uint64_t& index) override {
-        const int64_t i = std::max<int64_t>(0, t.count / kSecond);
+        const int64_t i = std::max<int64_t>(0, (t.count - m_first) / kSecond);
         index = uint64_t(std::min<int64_t>(i, int64_t(m_values.size()) - 1));
         return i < int64_t(m_values.size());
     }
     TimeValue timeAtIndex(uint64_t i) override {
-        return TimeValue(int64_t(std::min<uint64_t>(i, m_values.size() - 1)) * kSecond);
+        return TimeValue(m_first + int64_t(std::min<uint64_t>(i, m_values.size() - 1)) * kSecond);
     }
     bool hasSamples() override { return !m_values.empty(); }
     bool onChannelChanged(LogChannel&) override { return false; }
@@ -345,6 +350,7 @@ private:
 
     std::vector<double> m_values;
     uint64_t m_failFrom;
+    int64_t m_first;
 };
 
 // The diagnostic log's lines while it lives.
@@ -556,6 +562,104 @@ TEST_F(XYPlotThreadTest, AReadThatThrowsOnEitherReadingThreadEndsThePassWithItsE
     EXPECT_EQ(image.times, expected.times);
     EXPECT_EQ(image.pixels, expected.pixels);
     EXPECT_EQ(log.count("could not read"), 0);
+}
+
+}  // namespace yev
+
+namespace yev {
+
+// Channels of one fixed clock are read as values alone, the range's end and
+// the kept times worked out from the clock. The image is the one the walk
+// sample by sample gives (X's samples one by one, Y and Z at their times),
+// pixel for pixel and time for time: over a clock starting before 0, for a
+// range ending inside a block, on a batch's edge and one sample past it, a
+// Y shorter than X, a log shorter than a block, and as markers.
+TEST_F(XYPlotThreadTest, ChannelsOnOneClockDrawWhatTheWalkSampleBySampleDraws) {
+    constexpr size_t kCount = 150001;
+    constexpr int64_t kFirst = -1000 * kSecond;
+    const std::vector<double> xs = sweep(kCount, 7000.0, 0.03), ys = sweep(kCount, 313.0, 0.05),
+                              zs = sweep(kCount, 50.0, 0.0);
+    const LogChannelPtr x(new RateChannel("X", xs, ~uint64_t(0), kFirst)),
+        y(new RateChannel("Y", ys, ~uint64_t(0), kFirst)), z(new RateChannel("Z", zs, ~uint64_t(0), kFirst)),
+        shortY(new RateChannel("Y", std::vector<double>(ys.begin(), ys.begin() + 100000), ~uint64_t(0), kFirst)),
+        fewX(new RateChannel("X", std::vector<double>(xs.begin(), xs.begin() + 100), ~uint64_t(0), kFirst)),
+        fewY(new RateChannel("Y", std::vector<double>(ys.begin(), ys.begin() + 100), ~uint64_t(0), kFirst));
+    auto at = [](int64_t index) { return kFirst + index * kSecond; };
+    struct Case {
+        const char* what;
+        LogChannelPtr x, y;
+        bool density;
+        int threads;
+        int64_t start, end;  // equal for the whole log
+    };
+    const Case table[] = {
+        {"the whole log", x, y, true, 4, 0, 0},
+        {"the whole log on one thread", x, y, true, 1, 0, 0},
+        {"a range ending inside a block", x, y, true, 4, at(500), at(4100) + kSecond / 2},
+        {"a range of one batch, ending on its edge", x, y, true, 4, at(0), at(65535)},
+        {"a range one sample past a batch", x, y, true, 4, at(0), at(65536)},
+        {"a range across 0 ending in the third batch", x, y, true, 3, at(999), at(140000) - 1},
+        {"a Y shorter than X", x, shortY, true, 4, 0, 0},
+        {"a log shorter than a block", fewX, fewY, true, 4, 0, 0},
+        {"markers over a range ending inside a block", x, y, false, 1, at(0), at(20000) + 1},
+        {"markers with a Y shorter than X", x, shortY, false, 1, at(95000), at(105000)},
+    };
+    XYPlotThread thread;
+    int updates = 0;
+    vorn::SignalConnection connection = thread.updated.connect([&] { ++updates; });
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        XYPlotRequest r = densityOf(c.x, c.y);
+        r.render.density = c.density;
+        r.render.markerSize = 1;
+        r.render.zMaximum = 10;
+        r.countingThreads = c.threads;
+        r.start = TimeValue(c.start);
+        r.end = TimeValue(c.end);
+        if (!c.density) {
+            r.find = [&c, z](const vorn::String& name) {
+                return name == "X" ? c.x : name == "Y" ? c.y : name == "Z" ? z : LogChannelPtr();
+            };
+            r.zChannel = "Z";
+        }
+
+        ChannelSampleReader xr(c.x), yr(c.y), zr(z);
+        const bool whole = !(r.start < r.end);
+        if (whole) {
+            xr.rewind();
+        } else {
+            xr.seek(r.start);
+            while (!xr.atEnd() && xr.currentTime() < r.start)
+                xr.next();
+        }
+        size_t walked = 0;
+        XYImage expected;
+        ASSERT_TRUE(renderXYPlot(r.render, std::function<bool(XYPlotSample&)>([&](XYPlotSample& s) {
+                                     if (xr.atEnd()) return false;
+                                     const TimeValue t = xr.currentTime();
+                                     if (!whole && t > r.end) return false;
+                                     s.x = xr.currentValue().toDouble();
+                                     s.y = yr.valueAt(t).toDouble();
+                                     s.z = zr.valueAt(t).toDouble();
+                                     s.time = t;
+                                     xr.next();
+                                     ++walked;
+                                     return true;
+                                 }),
+                                 {}, expected));
+        EXPECT_GT(walked, size_t(50));
+        EXPECT_GT(std::count_if(expected.times.begin(), expected.times.end(),
+                                [](TimeValue t) { return t.count != XYImage::kNoTime; }),
+                  20);
+
+        const int before = updates;
+        thread.request(r);
+        ASSERT_TRUE(runLoopUntil([&] { return updates > before && !thread.isBusy(); }));
+        XYImage image;
+        ASSERT_TRUE(thread.image(image));
+        EXPECT_EQ(image.pixels, expected.pixels);
+        EXPECT_EQ(image.times, expected.times);
+    }
 }
 
 }  // namespace yev
