@@ -327,6 +327,18 @@ public:
             // Whole rows a band, so that no two threads write one row.
             for (int k = 0; k < bands; ++k)
                 m_bandStarts.push_back(int64_t(image.height) * k / bands * image.width);
+            m_bandStarts.push_back(int64_t(count));
+            // A band holds a row at least, so a piece of the image no longer
+            // than a row reaches into two bands at most: each piece's first
+            // band, then one comparison, finds a pixel's band.
+            while ((int64_t(2) << m_pieceShift) <= image.width)
+                ++m_pieceShift;
+            const size_t pieces = ((count - 1) >> m_pieceShift) + 1;
+            for (size_t c = 0, band = 0; c < pieces; ++c) {
+                while (int64_t(c << m_pieceShift) >= m_bandStarts[band + 1])
+                    ++band;
+                m_pieceBands.push_back(uint32_t(band));
+            }
         }
     }
 
@@ -444,6 +456,14 @@ public:
             const size_t from = std::min(n, shareSize * size_t(k)), to = std::min(n, from + shareSize);
             BandHit* own = bands + size_t(k) * threads * shareSize;
             uint32_t* ownCounts = counts + size_t(k) * threads;
+            const uint32_t* pieceBands = m_pieceBands.data();
+            const int64_t* starts = m_bandStarts.data();
+            const unsigned shift = m_pieceShift;
+            // The band of the sample before and its count stay at hand:
+            // samples near in time mostly fall into one band, and a count
+            // kept in memory would wait for its own store every sample.
+            size_t current = 0;
+            uint32_t filled = ownCounts[0];
             constexpr size_t kChunk = 256;
             int64_t chunk[kChunk];
             for (size_t at = from; at < to; at += kChunk) {
@@ -451,14 +471,19 @@ public:
                 const int64_t* p = pixels ? pixels + at : chunk;
                 if (!pixels) xyDensityPixels(m_settings, x + at, y + at, count, chunk);
                 for (size_t i = 0; i < count; ++i) {
-                    if (p[i] < 0) continue;
-                    // Counted rather than divided: the bands are few.
-                    size_t band = 0;
-                    for (size_t j = 1; j < threads; ++j)
-                        band += size_t(p[i] >= m_bandStarts[j]);
-                    own[band * shareSize + ownCounts[band]++] = BandHit{uint32_t(p[i]), uint32_t(at + i)};
+                    const int64_t pixel = p[i];
+                    if (pixel < 0) continue;
+                    size_t band = pieceBands[size_t(pixel) >> shift];
+                    band += size_t(pixel >= starts[band + 1]);
+                    if (band != current) {
+                        ownCounts[current] = filled;
+                        current = band;
+                        filled = ownCounts[band];
+                    }
+                    own[band * shareSize + filled++] = BandHit{uint32_t(pixel), uint32_t(at + i)};
                 }
             }
+            ownCounts[current] = filled;
         };
         m_shared->run(sort);
         auto count = [&](int b) {
@@ -521,7 +546,10 @@ private:
         uint32_t pixel, sample;
     };
     std::unique_ptr<SharedJob> m_shared;
-    std::vector<int64_t> m_bandStarts;  // each band's first pixel
+    std::vector<int64_t> m_bandStarts;  // each band's first pixel, then the image's end
+    // The band of the first pixel of each piece of 2^m_pieceShift pixels.
+    std::vector<uint32_t> m_pieceBands;
+    unsigned m_pieceShift = 0;
     // Per share and band, the hits in sample order, and their counts.
     std::vector<BandHit> m_bands;
     std::vector<uint32_t> m_bandCounts;
