@@ -24,6 +24,10 @@
 #include <emmintrin.h>
 #define CALVIX_XY_SSE2 1
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CALVIX_XY_AVX2 1
+#endif
 
 namespace yev {
 
@@ -94,10 +98,55 @@ inline int64_t densityPixel(const XYRenderSettings& s, double x, double y) {
     return ix >= 0 && iy >= 0 && ix < s.width && iy < s.height ? iy * int64_t(s.width) + ix : -1;
 }
 
+#ifdef CALVIX_XY_AVX2
+// Four samples at a time where the processor has AVX2, which divides twice
+// as many doubles at once on the processors that have it: the operations of
+// the two-sample loop below, lane for lane, so every pixel is the same.
+// Answers how many samples it did.
+__attribute__((target("avx2"))) size_t densityPixelsFour(const XYRenderSettings& s, const double* x,
+                                                          const double* y, size_t n, int64_t* out) {
+    const __m256d xMinimum = _mm256_set1_pd(s.xMinimum), xSpan = _mm256_set1_pd(s.xMaximum - s.xMinimum);
+    const __m256d yMinimum = _mm256_set1_pd(s.yMinimum), ySpan = _mm256_set1_pd(s.yMaximum - s.yMinimum);
+    const __m256d columns = _mm256_set1_pd(double(s.width - 1)), rows = _mm256_set1_pd(double(s.height - 1));
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5);
+    const __m256d low = _mm256_set1_pd(-1e9), high = _mm256_set1_pd(1e9), off = _mm256_set1_pd(-2.0);
+    const __m128i width = _mm_set1_epi32(s.width), height = _mm_set1_epi32(s.height);
+    const __m128i none = _mm_set1_epi32(-1);
+    const __m256i width64 = _mm256_set1_epi64x(s.width), none64 = _mm256_set1_epi64x(-1);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d px =
+            _mm256_div_pd(_mm256_mul_pd(columns, _mm256_sub_pd(_mm256_loadu_pd(x + i), xMinimum)), xSpan);
+        const __m256d py = _mm256_mul_pd(
+            rows, _mm256_sub_pd(one, _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(y + i), yMinimum), ySpan)));
+        const __m256d qx = _mm256_add_pd(px, half), qy = _mm256_add_pd(py, half);
+        const __m256d xInside = _mm256_and_pd(_mm256_cmp_pd(qx, low, _CMP_GT_OS), _mm256_cmp_pd(qx, high, _CMP_LT_OS));
+        const __m256d yInside = _mm256_and_pd(_mm256_cmp_pd(qy, low, _CMP_GT_OS), _mm256_cmp_pd(qy, high, _CMP_LT_OS));
+        const __m128i ix = _mm256_cvttpd_epi32(_mm256_blendv_pd(off, qx, xInside));
+        const __m128i iy = _mm256_cvttpd_epi32(_mm256_blendv_pd(off, qy, yInside));
+        const __m128i on = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(ix, none), _mm_cmplt_epi32(ix, width)),
+                                         _mm_and_si128(_mm_cmpgt_epi32(iy, none), _mm_cmplt_epi32(iy, height)));
+        const __m256i at =
+            _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu32_epi64(iy), width64), _mm256_cvtepu32_epi64(ix));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_or_si256(at, _mm256_andnot_si256(_mm256_cvtepi32_epi64(on), none64)));
+    }
+    return i;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 }  // namespace
 
 void xyDensityPixels(const XYRenderSettings& s, const double* x, const double* y, size_t n, int64_t* out) {
     size_t i = 0;
+#ifdef CALVIX_XY_AVX2
+    if (s.width > 0 && s.height > 0 && hasAvx2()) i = densityPixelsFour(s, x, y, n, out);
+#endif
 #ifdef CALVIX_XY_SSE2
     // Two samples at a time, from the loads to the stores, without a branch:
     // the same operations in the same order as xyPixelX/xyPixelY and
