@@ -581,7 +581,7 @@ TEST_F(XYPlotThreadTest, ChannelsOnOneClockDrawWhatTheWalkSampleBySampleDraws) {
                               zs = sweep(kCount, 50.0, 0.0);
     const LogChannelPtr x(new RateChannel("X", xs, ~uint64_t(0), kFirst)),
         y(new RateChannel("Y", ys, ~uint64_t(0), kFirst)), z(new RateChannel("Z", zs, ~uint64_t(0), kFirst)),
-        shortY(new RateChannel("Y", std::vector<double>(ys.begin(), ys.begin() + 100000), ~uint64_t(0), kFirst)),
+        shortY(new RateChannel("Y", std::vector<double>(ys.begin(), ys.begin() + 149000), ~uint64_t(0), kFirst)),
         fewX(new RateChannel("X", std::vector<double>(xs.begin(), xs.begin() + 100), ~uint64_t(0), kFirst)),
         fewY(new RateChannel("Y", std::vector<double>(ys.begin(), ys.begin() + 100), ~uint64_t(0), kFirst));
     auto at = [](int64_t index) { return kFirst + index * kSecond; };
@@ -602,7 +602,7 @@ TEST_F(XYPlotThreadTest, ChannelsOnOneClockDrawWhatTheWalkSampleBySampleDraws) {
         {"a Y shorter than X", x, shortY, true, 4, 0, 0},
         {"a log shorter than a block", fewX, fewY, true, 4, 0, 0},
         {"markers over a range ending inside a block", x, y, false, 1, at(0), at(20000) + 1},
-        {"markers with a Y shorter than X", x, shortY, false, 1, at(95000), at(105000)},
+        {"markers with a Y shorter than X", x, shortY, false, 1, at(144000), at(150000)},
     };
     XYPlotThread thread;
     int updates = 0;
