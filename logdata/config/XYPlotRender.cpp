@@ -225,21 +225,26 @@ namespace {
 
 // Runs one job's tasks on a few threads at once, the calling thread among
 // them; the helpers wait for the next job in between and are joined on
-// destruction. A job must not throw. Each thread claims the next task left,
-// so a thread the system holds back leaves its tasks to the others. Jobs
-// come every few tens of microseconds, so a waiting thread spins a while
-// before it sleeps, and a thread wakes the others through the system only
-// when one sleeps.
+// destruction. A job must not throw. Each thread claims its own tasks of
+// every job first (task k is thread k mod threads' own), so that a band of
+// the image keeps being counted on one core, whose caches hold its counts,
+// and then any task left, so a thread the system holds back leaves its
+// tasks to the others. Jobs come every few tens of microseconds, so a
+// waiting thread spins a while before it sleeps, and a thread wakes the
+// others through the system only when one sleeps.
 class SharedJob {
 public:
-    SharedJob(int threads, int tasks) : m_threads(std::max(1, threads)), m_tasks(std::max(1, tasks)) {
+    SharedJob(int threads, int tasks)
+        : m_threads(std::max(1, threads)), m_tasks(std::max(1, tasks)), m_taken(size_t(m_tasks)) {
+        for (std::atomic<uint64_t>& taken : m_taken)
+            taken.store(0);
         for (int k = 1; k < m_threads; ++k)
-            m_helpers.emplace_back([this] { help(); });
+            m_helpers.emplace_back([this, k] { help(k); });
     }
     ~SharedJob() {
         m_stop.store(true);
-        m_claim.store(((m_claim.load() >> 32) + 1) << 32);
-        m_claim.notify_all();
+        m_round.store(m_round.load() + 1);
+        m_round.notify_all();
         for (std::thread& helper : m_helpers)
             helper.join();
     }
@@ -254,12 +259,12 @@ public:
         m_context = &job;
         m_call = [](void* context, int k) { (*static_cast<Job*>(context))(k); };
         m_done.store(0);
-        // The round in the high half, the next task in the low: a new round
-        // publishes the job and opens its tasks.
-        const uint64_t round = (m_claim.load() >> 32) + 1;
-        m_claim.store(round << 32);
-        if (m_sleepers.load() > 0) m_claim.notify_all();
-        work(round);
+        // A new round publishes the job and opens its tasks: each task is
+        // claimed by marking it with the round.
+        const uint64_t round = m_round.load() + 1;
+        m_round.store(round);
+        if (m_sleepers.load() > 0) m_round.notify_all();
+        work(round, 0);
         waitUntil(m_done, [this](int done) { return done == m_tasks; }, m_ownerSleeps);
     }
 
@@ -288,29 +293,35 @@ private:
 #endif
     }
 
-    // Claims and runs the round's tasks until none is left.
-    void work(uint64_t round) {
-        uint64_t state = m_claim.load();
-        while ((state >> 32) == round && uint32_t(state) < uint32_t(m_tasks)) {
-            if (!m_claim.compare_exchange_weak(state, state + 1)) continue;
-            m_call(m_context, int(uint32_t(state)));
-            if (m_done.fetch_add(1) + 1 == m_tasks && m_ownerSleeps.load() > 0) m_done.notify_one();
-            state = m_claim.load();
+    // Claims and runs the round's tasks left, the thread's own first. A
+    // thread late for a round finds every task marked with it or a later
+    // one, and claims none.
+    void work(uint64_t round, int self) {
+        for (bool own : {true, false}) {
+            for (int k = 0; k < m_tasks; ++k) {
+                if ((k % m_threads == self) != own) continue;
+                uint64_t seen = m_taken[size_t(k)].load();
+                if (seen >= round || !m_taken[size_t(k)].compare_exchange_strong(seen, round)) continue;
+                m_call(m_context, k);
+                if (m_done.fetch_add(1) + 1 == m_tasks && m_ownerSleeps.load() > 0) m_done.notify_one();
+            }
         }
     }
 
-    void help() {
+    void help(int self) {
         uint64_t round = 0;
         for (;;) {
-            round = waitUntil(m_claim, [round](uint64_t state) { return (state >> 32) != round; }, m_sleepers) >> 32;
+            round = waitUntil(m_round, [round](uint64_t now) { return now != round; }, m_sleepers);
             if (m_stop.load()) return;
-            work(round);
+            work(round, self);
         }
     }
 
     const int m_threads, m_tasks;
     std::vector<std::thread> m_helpers;
-    std::atomic<uint64_t> m_claim{0};
+    std::atomic<uint64_t> m_round{0};
+    // Per task, the last round that claimed it.
+    std::vector<std::atomic<uint64_t>> m_taken;
     std::atomic<int> m_done{0};
     std::atomic<int> m_sleepers{0}, m_ownerSleeps{0};
     std::atomic<bool> m_stop{false};
