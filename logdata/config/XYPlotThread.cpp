@@ -28,6 +28,9 @@ void XYPlotThread::request(XYPlotRequest request) {
         m_requestedHeight = request.render.height;
         m_pending = std::move(request);
         m_hasPending.store(true);
+        // Busy from here, so that no caller finds the thread idle before
+        // it has taken the request up.
+        m_busy.store(true);
     }
     if (isRunning())
         m_wake.notify_all();
@@ -67,7 +70,10 @@ void XYPlotThread::run() {
         {
             std::unique_lock<std::mutex> lock(m_lock);
             m_wake.wait(lock, [this] { return m_hasPending.load() || !isRunning(); });
-            if (!isRunning()) return;
+            if (!isRunning()) {
+                m_busy.store(false);
+                return;
+            }
             active = std::move(m_pending);
             m_pending = XYPlotRequest();
             m_busy.store(true);
@@ -80,7 +86,8 @@ void XYPlotThread::run() {
             // program; the thread waits for the next request.
             vorn::logging::error(vorn::String("The XY plot could not read its log: ") + vorn::String(e.what()));
         }
-        m_busy.store(false);
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_busy.store(m_hasPending.load());
     }
 }
 

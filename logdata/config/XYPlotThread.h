@@ -40,6 +40,8 @@ public:
     ~XYPlotThread() override;
 
     void request(XYPlotRequest request);
+    // From a request until the thread has drawn it (or its pass has
+    // ended) with no newer one waiting.
     bool isBusy() const { return m_busy.load(); }
     // The published image when its size is that of the last request; asks
     // for a fresh one when there is none or a pass is running.

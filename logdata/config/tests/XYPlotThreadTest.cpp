@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -659,6 +660,39 @@ TEST_F(XYPlotThreadTest, ChannelsOnOneClockDrawWhatTheWalkSampleBySampleDraws) {
         ASSERT_TRUE(thread.image(image));
         EXPECT_EQ(image.pixels, expected.pixels);
         EXPECT_EQ(image.times, expected.times);
+    }
+}
+
+}  // namespace yev
+
+namespace yev {
+
+// The thread is busy from a request on: whenever it answers that it is not,
+// the image of the last request is there, however soon it is asked after
+// the request (a waiting caller, such as the dialog's throbber, never finds
+// it idle with a request not yet taken up), also when the thread was idle.
+TEST_F(XYPlotThreadTest, BusyFromTheRequestUntilItsImageIsThere) {
+    const LogChannelPtr x(new RateChannel("X", sweep(2000, 70.0, 0.03))),
+        y(new RateChannel("Y", sweep(2000, 31.0, 0.05)));
+    XYPlotThread thread;
+    EXPECT_FALSE(thread.isBusy());
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        XYPlotRequest r = densityOf(x, y);
+        r.render.width = 20 + round % 7;
+        thread.request(r);
+        XYImage image;
+        if (!thread.isBusy()) {
+            ASSERT_TRUE(thread.image(image));
+            EXPECT_EQ(image.width, r.render.width);
+        }
+        // Every other request is waited for, so the next comes to an idle
+        // thread.
+        if (round % 2 == 0) {
+            ASSERT_TRUE(runLoopUntil([&] { return !thread.isBusy(); }));
+            ASSERT_TRUE(thread.image(image));
+            EXPECT_EQ(image.width, r.render.width);
+        }
     }
 }
 
