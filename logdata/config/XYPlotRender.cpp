@@ -230,8 +230,10 @@ namespace {
 // the image keeps being counted on one core, whose caches hold its counts,
 // and then any task left, so a thread the system holds back leaves its
 // tasks to the others. Jobs come every few tens of microseconds, so a
-// waiting thread spins a while before it sleeps, and a thread wakes the
-// others through the system only when one sleeps.
+// waiting thread spins a while (2,000 pauses, some 60 microseconds, which
+// covers the drawing thread's gap between one batch and the next) before it
+// sleeps, and a thread wakes the others through the system only when one
+// sleeps.
 class SharedJob {
 public:
     SharedJob(int threads, int tasks)
@@ -274,7 +276,7 @@ private:
     // after counting itself, so one of them sees the other).
     template <class T, class Ready>
     static T waitUntil(std::atomic<T>& value, Ready ready, std::atomic<int>& sleepers) {
-        for (int spin = 0; spin < 200; ++spin) {
+        for (int spin = 0; spin < 2000; ++spin) {
             const T now = value.load();
             if (ready(now)) return now;
             pause();
