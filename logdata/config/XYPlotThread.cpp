@@ -247,15 +247,34 @@ size_t alignedColumns(ChannelSampleReader& x, ChannelSampleReader& y, ChannelSam
     return n;
 }
 
+// The readers of columns on X's fixed clock: X, Y and Z, and where the
+// pass has them, Y's read beside X and a second reader of each of X and Y,
+// which read the first half of a long run on side tasks of their own, so
+// that four threads read a batch's two columns (each of those reads alone
+// takes about as long as counting the batch on the counting threads).
+struct ClockReaders {
+    ChannelSampleReader& x;
+    ChannelSampleReader& y;
+    ChannelSampleReader* z = nullptr;
+    int64_t period = 0;
+    SideTask* yTask = nullptr;
+    ChannelSampleReader* xFirst = nullptr;
+    SideTask* xFirstTask = nullptr;
+    ChannelSampleReader* yFirst = nullptr;
+    SideTask* yFirstTask = nullptr;
+    // A run is split where each part has at least this many samples, a
+    // multiple of the readers' block.
+    size_t splitStep = 4096;
+};
+
 // Where X, Y and Z share X's fixed clock, whose period is above 0, the
 // columns from X's position on: the count of samples up to `end` is worked
 // out from the clock, so X is read as values alone, like Y and Z, and the
-// batch needs no times (the clock gives them). With a side task Y is read
-// on it beside X, over the same samples. Answers how many were written, as
-// far as Y and Z have samples (X then stands after the last of them); sets
-// ended where the range ends before the batch does.
-size_t clockColumns(ChannelSampleReader& x, ChannelSampleReader& y, ChannelSampleReader* z, int64_t period,
-                    TimeValue end, const XYColumnBatch& out, size_t from, bool& ended, SideTask* side) {
+// batch needs no times (the clock gives them). Answers how many were
+// written, as far as Y and Z have samples (X then stands after the last of
+// them); sets ended where the range ends before the batch does.
+size_t clockColumns(ClockReaders& r, TimeValue end, const XYColumnBatch& out, size_t from, bool& ended) {
+    ChannelSampleReader& x = r.x;
     if (x.atEnd()) return 0;
     const uint64_t at = x.position();
     const uint64_t count = x.sampleCount();
@@ -267,29 +286,58 @@ size_t clockColumns(ChannelSampleReader& x, ChannelSampleReader& y, ChannelSampl
         return 0;
     }
     // In 128 bits: the whole log's end is the largest time.
-    const __int128 inRange = (__int128(end.count) - first) / period + 1;
+    const __int128 inRange = (__int128(end.count) - first) / r.period + 1;
     const size_t limit = inRange < __int128(room) ? size_t(inRange) : room;
-    size_t xRead = 0, yRead = 0;
-    if (side) side->start([&y, &yRead, at, limit, values = out.y + from] { yRead = y.readValues(at, limit, values); });
+
+    // Each channel's run in two parts where it has a second reader, the
+    // first on a side task; Y's second part on a side task too, X's here.
+    struct Part {
+        ChannelSampleReader* reader = nullptr;
+        SideTask* task = nullptr;
+        uint64_t first = 0;
+        size_t count = 0;
+        double* out = nullptr;
+        size_t read = 0;
+    };
+    const size_t split = limit / 2 / r.splitStep * r.splitStep;
+    const bool xSplit = r.xFirst && r.xFirstTask && split > 0;
+    const bool ySplit = r.yFirst && r.yFirstTask && split > 0;
+    const size_t xAt = xSplit ? split : 0, yAt = ySplit ? split : 0;
+    Part xFirst{r.xFirst, r.xFirstTask, at, xAt, out.x + from};
+    Part yFirst{r.yFirst, r.yFirstTask, at, yAt, out.y + from};
+    Part xRest{&x, nullptr, at + xAt, limit - xAt, out.x + from + xAt};
+    Part yRest{&r.y, r.yTask, at + yAt, limit - yAt, out.y + from + yAt};
+    Part* sides[3] = {};
+    size_t started = 0;
     std::exception_ptr error;
+    auto read = [](Part& p) { p.read = p.reader->readValues(p.first, p.count, p.out); };
     try {
-        xRead = x.readValues(at, limit, out.x + from);
-        if (!side) yRead = y.readValues(at, limit, out.y + from);
+        for (Part* p : {&xFirst, &yFirst, &yRest}) {
+            if (p->count == 0 || !p->task) continue;
+            p->task->start([p, read] { read(*p); });
+            sides[started++] = p;
+        }
+        if (!yRest.task) read(yRest);
+        read(xRest);
     } catch (...) {
         error = std::current_exception();
     }
-    if (side) {
-        // Y's reader is the side task's until it ends.
+    // Each reader is its task's until the task ends.
+    for (size_t k = 0; k < started; ++k) {
         try {
-            side->wait();
+            sides[k]->task->wait();
         } catch (...) {
             if (!error) error = std::current_exception();
         }
     }
     if (error) std::rethrow_exception(error);
+    const size_t xRead = xFirst.read < xAt ? xFirst.read : xAt + xRest.read;
+    const size_t yRead = yFirst.read < yAt ? yFirst.read : yAt + yRest.read;
     size_t n = std::min(xRead, yRead);
-    if (z) n = std::min(n, z->readValues(at, n, out.z + from));
-    if (n < xRead)
+    if (r.z) n = std::min(n, r.z->readValues(at, n, out.z + from));
+    // X stands after its own read unless a first part came short.
+    const bool xThere = n == xRead && xFirst.read == xAt;
+    if (!xThere)
         // Y or Z ran out first: X goes on from there sample by sample.
         x.loadBlockFor(at + n);
     else if (limit < room)
@@ -437,9 +485,11 @@ void XYPlotThread::render(const XYPlotRequest& request) {
     // source a read of its own.
     constexpr uint32_t kBlock = 4096;
     ChannelSampleReader x(LogChannelPtr(), kBlock), y(LogChannelPtr(), kBlock), z(LogChannelPtr(), kBlock);
-    // Reads Y beside X where the two share a clock; joined after the
-    // read-ahead that uses it.
-    SideTask yReader;
+    // Reads Y beside X where the two share a clock, and on X's fixed clock
+    // the first parts of X's and Y's runs on readers of their own; joined
+    // after the read-ahead that uses them.
+    SideTask yReader, xFirstTask, yFirstTask;
+    ChannelSampleReader xFirst(LogChannelPtr(), kBlock), yFirst(LogChannelPtr(), kBlock);
     if (request.options) {
         accumulator.configure(*request.options, request.find);
         accumulator.setTimeRange(wholeLog ? TimeValue(0) : request.start, end);
@@ -479,7 +529,13 @@ void XYPlotThread::render(const XYPlotRequest& request) {
             const int64_t period =
                 aligned ? int64_t(uint64_t(x.timeOfIndex(1).count) - uint64_t(x.timeOfIndex(0).count)) : 0;
             const bool clocked = period > 0;
+            if (clocked) {
+                xFirst.setChannel(x.channel());
+                yFirst.setChannel(y.channel());
+            }
             columns = [&, aligned, clocked, values, period, ended = false](XYColumnBatch& out) mutable {
+                ClockReaders readers{x, y, values, period, &yReader, &xFirst, &xFirstTask, &yFirst, &yFirstTask,
+                                     kBlock};
                 size_t n = 0;
                 // While the batch is one run of X's clock it keeps no times.
                 bool byClock = clocked;
@@ -495,7 +551,7 @@ void XYPlotThread::render(const XYPlotRequest& request) {
                     if (byClock && !x.atEnd()) {
                         if (n == 0) clockFrom = x.position();
                         if (x.position() == clockFrom + n)
-                            run = clockColumns(x, y, values, period, end, out, n, ended, &yReader);
+                            run = clockColumns(readers, end, out, n, ended);
                         else
                             keepTimes();
                     }

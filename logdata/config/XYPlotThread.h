@@ -5,8 +5,9 @@
 // long pass runs, an image the viewer asked for is published at most every
 // two seconds. A log's channels are read into columns on a second thread,
 // a few batches ahead of the drawing, for as long as a pass runs; where X
-// and Y share a clock, Y is read beside X on a third. A density image is
-// counted on a few threads at once.
+// and Y share a clock, Y is read beside X on a third, and on a fixed clock
+// the first half of each of their runs on a thread of its own. A density
+// image is counted on a few threads at once.
 
 #include "ecu/session/LogMapBuilderOptions.h"
 #include "framework/core/Signal.h"

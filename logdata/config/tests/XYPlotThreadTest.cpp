@@ -574,7 +574,8 @@ namespace yev {
 // sample by sample gives (X's samples one by one, Y and Z at their times),
 // pixel for pixel and time for time: over a clock starting before 0, for a
 // range ending inside a block, on a batch's edge and one sample past it, a
-// Y shorter than X, a log shorter than a block, and as markers.
+// Y shorter than X (ending in either half of a run, which two readers of
+// each channel read at once), a log shorter than a block, and as markers.
 TEST_F(XYPlotThreadTest, ChannelsOnOneClockDrawWhatTheWalkSampleBySampleDraws) {
     constexpr size_t kCount = 150001;
     constexpr int64_t kFirst = -1000 * kSecond;
@@ -583,6 +584,10 @@ TEST_F(XYPlotThreadTest, ChannelsOnOneClockDrawWhatTheWalkSampleBySampleDraws) {
     const LogChannelPtr x(new RateChannel("X", xs, ~uint64_t(0), kFirst)),
         y(new RateChannel("Y", ys, ~uint64_t(0), kFirst)), z(new RateChannel("Z", zs, ~uint64_t(0), kFirst)),
         shortY(new RateChannel("Y", std::vector<double>(ys.begin(), ys.begin() + 149000), ~uint64_t(0), kFirst)),
+        shorterY(new RateChannel("Y", std::vector<double>(ys.begin(), ys.begin() + 126000), ~uint64_t(0), kFirst)),
+        // Four batches, so that the last one's slot held the first one's.
+        longX(new RateChannel("X", sweep(213001, 9000.0, 0.03), ~uint64_t(0), kFirst)),
+        longShortY(new RateChannel("Y", sweep(200000, 411.0, 0.05), ~uint64_t(0), kFirst)),
         fewX(new RateChannel("X", std::vector<double>(xs.begin(), xs.begin() + 100), ~uint64_t(0), kFirst)),
         fewY(new RateChannel("Y", std::vector<double>(ys.begin(), ys.begin() + 100), ~uint64_t(0), kFirst));
     auto at = [](int64_t index) { return kFirst + index * kSecond; };
@@ -601,6 +606,8 @@ TEST_F(XYPlotThreadTest, ChannelsOnOneClockDrawWhatTheWalkSampleBySampleDraws) {
         {"a range one sample past a batch", x, y, true, 4, at(0), at(65536)},
         {"a range across 0 ending in the third batch", x, y, true, 3, at(999), at(140000) - 1},
         {"a Y shorter than X", x, shortY, true, 4, 0, 0},
+        {"a Y ending in the first half of a batch's run", x, shorterY, true, 4, at(120000), at(137000)},
+        {"a Y ending in the first half of a later batch's run", longX, longShortY, true, 4, 0, 0},
         {"a log shorter than a block", fewX, fewY, true, 4, 0, 0},
         {"markers over a range ending inside a block", x, y, false, 1, at(0), at(20000) + 1},
         {"markers with a Y shorter than X", x, shortY, false, 1, at(144000), at(150000)},
@@ -655,7 +662,9 @@ TEST_F(XYPlotThreadTest, ChannelsOnOneClockDrawWhatTheWalkSampleBySampleDraws) {
 
         const int before = updates;
         thread.request(r);
-        ASSERT_TRUE(runLoopUntil([&] { return updates > before && !thread.isBusy(); }));
+        // Past Y's end each sample of X reads Y's reader at a time past its
+        // last block, slow under the sanitizers.
+        ASSERT_TRUE(runLoopUntil([&] { return updates > before && !thread.isBusy(); }, std::chrono::seconds(60)));
         XYImage image;
         ASSERT_TRUE(thread.image(image));
         EXPECT_EQ(image.pixels, expected.pixels);
