@@ -645,6 +645,10 @@ void checkBox(AppMainFrame* frame, Page& page) {
     editScript(page.box, *page.box,
                "function onGetValue(checked) { return ecu.option('Idle Mode').getRaw() == 1; }\n"
                "function onSetValue(checked) { ecu.option('Idle Mode').setRaw(checked ? 1 : 0); }\n");
+    // The ECU's 1 comes back through the comms: a click before the box shows
+    // it would set the box, and write 1.
+    program_runs::expectWithin(30s, [&] { return page.box->isChecked(); },
+                               [] { return std::string("the mended script's box shows the ECU's option set"); });
     clickOn(page.box->control());
     program_runs::expectWithin(30s, [&] { return !page.box->isChecked() && simulatorRaw(frame, *page.option) == 0; },
         [&] { return std::string("the program goes on: the mended script's box writes the option again: raw " +
