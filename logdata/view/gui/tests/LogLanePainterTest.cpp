@@ -621,10 +621,15 @@ TEST(LogLanePainterTest, AFinishedPlotNotYetTakenIsStillAwaited) {
     s.show(0.0, 20.0);
     ASSERT_TRUE(s.plotted());
     EXPECT_FALSE(s.lane->waitsForPlots());
+    // Held until the request has looked for a finished job, which it would
+    // take at once if the worker were quicker than that look.
+    s.scene.channel->close();
     s.show(5.0, 15.0);
     s.lane->requestPlots();
     const TraceLayerPlot& plot = s.lane->traces()[0]->layerPlot(0);
     ASSERT_TRUE(plot.job());
+    ASSERT_TRUE(spinUntil([&] { return s.scene.channel->hasWaiter(); }));
+    s.scene.channel->open();
     ASSERT_TRUE(spinUntil([&] { return plot.job()->isFinished() && s.scene.worker.counts().done > 0; }));
     EXPECT_TRUE(plot.current().points.empty());
     EXPECT_TRUE(s.lane->waitsForPlots());
