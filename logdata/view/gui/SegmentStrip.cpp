@@ -31,6 +31,7 @@ SegmentStrip::SegmentStrip(wxWindow* parent, uint32_t flags)
     Bind(wxEVT_LEFT_DCLICK, &SegmentStrip::onDoubleClick, this);
     Bind(wxEVT_LEFT_DOWN, &SegmentStrip::onLeftDown, this);
     Bind(wxEVT_CONTEXT_MENU, &SegmentStrip::onContextMenu, this);
+    Bind(wxEVT_RIGHT_DCLICK, &SegmentStrip::onRightDoubleClick, this);
     Bind(vorn::gui::wx::VORN_EVT_SETTINGS_CHANGED, &SegmentStrip::onSettingsChanged, this);
     updateMinSize();
 }
@@ -206,8 +207,12 @@ const StripItem* SegmentStrip::hovered() const {
 
 void SegmentStrip::onMotion(wxMouseEvent& event) {
     SetCursor(wxCursor(wxCURSOR_ARROW));
+    hoverAt(event.GetPosition());
+    event.Skip();
+}
+
+void SegmentStrip::hoverAt(const wxPoint& p) {
     if (m_itemsStale) rebuild();
-    const wxPoint p = event.GetPosition();
     const int32_t row =
         stripRowAt(p.y, GetClientSize().y, (m_flags & ShowLaps) != 0, (m_flags & ShowSegments) != 0);
     int32_t item = -1;
@@ -218,7 +223,6 @@ void SegmentStrip::onMotion(wxMouseEvent& event) {
         m_hoverItem = item;
         redrawCanvas();
     }
-    event.Skip();
 }
 
 void SegmentStrip::onLeave(wxMouseEvent& event) {
@@ -290,9 +294,20 @@ wxMenu* SegmentStrip::makeMenu() {
     return menu;
 }
 
-void SegmentStrip::onContextMenu(wxContextMenuEvent&) {
+void SegmentStrip::onContextMenu(wxContextMenuEvent& event) {
+    // A menu key gives no position and keeps the hover.
+    if (event.GetPosition() != wxDefaultPosition) hoverAt(ScreenToClient(event.GetPosition()));
     std::unique_ptr<wxMenu> menu(makeMenu());
     if (menu) PopupMenu(menu.get());
+}
+
+void SegmentStrip::onRightDoubleClick(wxMouseEvent& event) {
+    // A right press soon after an earlier one, as when the menu is opened
+    // again just after choosing from it, comes as a double click alone,
+    // with no context menu event.
+    wxContextMenuEvent menuEvent(wxEVT_CONTEXT_MENU, GetId(), ClientToScreen(event.GetPosition()));
+    menuEvent.SetEventObject(this);
+    onContextMenu(menuEvent);
 }
 
 }  // namespace yev

@@ -85,11 +85,13 @@ private:
     void updateMinSize();
     const StripItem* hovered() const;
     void onMotion(wxMouseEvent& event);
+    void hoverAt(const wxPoint& p);
     void onLeave(wxMouseEvent& event);
     void onLeftDown(wxMouseEvent& event);
     void onDoubleClick(wxMouseEvent& event);
     void chooseHovered();
     void onContextMenu(wxContextMenuEvent& event);
+    void onRightDoubleClick(wxMouseEvent& event);
     void onSettingsChanged(vorn::gui::wx::SettingsChangedEvent& event);
 
     LogContext* m_context = nullptr;

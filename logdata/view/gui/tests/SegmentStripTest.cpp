@@ -214,9 +214,14 @@ class MenuKeys : public wxTimer {
 public:
     MenuKeys(wxWindow* window, std::vector<KeySym> keys) : m_window(window), m_keys(std::move(keys)) {
         m_window->Bind(wxEVT_MENU_OPEN, &MenuKeys::onOpen, this);
+        m_window->Bind(wxEVT_MENU_CLOSE, &MenuKeys::onClose, this);
         Start(50);
     }
-    ~MenuKeys() override { m_window->Unbind(wxEVT_MENU_OPEN, &MenuKeys::onOpen, this); }
+    ~MenuKeys() override {
+        m_window->Unbind(wxEVT_MENU_OPEN, &MenuKeys::onOpen, this);
+        m_window->Unbind(wxEVT_MENU_CLOSE, &MenuKeys::onClose, this);
+    }
+    bool closed() const { return m_closed; }
     void Notify() override {
         if (!m_open || ++m_ticks < 4) return;
         if (m_next >= m_keys.size()) {
@@ -237,10 +242,15 @@ private:
         m_open = true;
         event.Skip();
     }
+    void onClose(wxMenuEvent& event) {
+        m_closed = true;
+        event.Skip();
+    }
     wxWindow* m_window;
     std::vector<KeySym> m_keys;
     std::size_t m_next = 0;
     bool m_open = false;
+    bool m_closed = false;
     int m_ticks = 0;
 };
 
@@ -295,7 +305,10 @@ TEST(SegmentStripWindow, TheMenuSetsALapAsMainLayerZoomsAndSelects) {
         sim.MouseClick(wxMOUSE_BTN_RIGHT);
         ASSERT_TRUE(runLoopUntil([&] { return !w.listener.selections.empty(); }));
         EXPECT_EQ(w.listener.selections.back(), RangeVariant(seconds(4, 5.5)));
+        ASSERT_TRUE(runLoopUntil([&] { return keys.closed(); }));
     }
+    // A click in place once that menu has gone opens it again, also when it
+    // comes soon enough after the last to be taken for a double click.
     {
         MenuKeys keys(w.strip, {XK_Down, XK_Down, XK_Return});
         sim.MouseClick(wxMOUSE_BTN_RIGHT);
