@@ -4,6 +4,8 @@
 
 #include "framework/core/String.h"
 
+#include <cstddef>
+
 namespace vorn {
 
 inline constexpr double kEarthRadius = 6371072.0;
@@ -43,6 +45,23 @@ LatitudeTrig latitudeTrig(double latitude);
 MercatorPoint mercatorPoint(double latitude, double longitude, double altitude, const LatitudeTrig& trig);
 double initialBearing(const GeoPoint& p, const GeoPoint& q, const LatitudeTrig& tp, const LatitudeTrig& tq);
 double distance(const GeoPoint& p, const GeoPoint& q, const LatitudeTrig& tp, const LatitudeTrig& tq);
+
+// The same for runs of points, four lanes at a time through the C
+// library's vector functions where the processor has AVX2 and FMA. Those
+// are within 4 units in the last place of the forms above, not bit for bit;
+// elsewhere the runs give the forms above exactly. Each run's values follow
+// one path, so a run gives the same results wherever it is split.
+void latitudeTrigs(const double* latitude, std::size_t n, double* sine, double* cosine);
+// R atanh(sine) for each sine: the Mercator y of the latitude of that sine.
+void mercatorYs(const double* sine, std::size_t n, double* y);
+// The distance of each step of a line of n points (n - 1 steps): step k
+// from point k to point k + 1, with each point's latitude cosine given.
+void stepDistances(const double* longitude, const double* latitude, const double* altitude, const double* cosine,
+                   std::size_t n, double* step);
+// Whether the runs take the vector path on this processor; a test can keep
+// them to the exact forms.
+bool geodesyRunsWide();
+void setGeodesyRunsNarrowForTest(bool narrow);
 
 // A coordinate in degrees as radians: either degrees, minutes and seconds as
 // three numbers with an optional hemisphere letter anywhere ("52 12 30 N",

@@ -222,37 +222,59 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
     double startDistance = 0.0;
     size_t samples = 0;
     bool cancelled = false;
-    // The last point taken and its latitude's sine and cosine: each step
-    // needs those of both its ends. The first point is at the origin, at
-    // distance 0 and (until the thinning sets it) heading 0.
+    // The last point taken. The first point is at the origin, at distance 0
+    // and (until the thinning sets it) heading 0.
     Track::Point previous;
-    vorn::LatitudeTrig previousTrig;
-    source.forEachFix(range.start, range.end, [&](const GpsFix& fix) {
-        if (fix.time > range.end) return false;
-        if (isUsableFix(fix)) {
+    // Usable fixes are projected in batches, their geometry in runs; slot 0
+    // of the runs holds the fix before the batch, so each fix has its step
+    // from the one before. A repeated fix, not taken, has the coordinates of
+    // the last point taken, so that step is the step from it.
+    constexpr size_t kBatch = 256;
+    std::vector<double> runs(9 * (kBatch + 1));
+    double* longitudes = runs.data();
+    double* latitudes = longitudes + (kBatch + 1);
+    double* altitudes = latitudes + (kBatch + 1);
+    double* distances = altitudes + (kBatch + 1);
+    double* sines = distances + (kBatch + 1);
+    double* cosines = sines + (kBatch + 1);
+    double* ys = cosines + (kBatch + 1);
+    double* steps = ys + (kBatch + 1);
+    std::vector<TimeValue> times(kBatch + 1);
+    size_t n = 0;
+    bool fixBefore = false;
+    const auto project = [&] {
+        if (n == 0) return;
+        vorn::latitudeTrigs(latitudes + 1, n, sines + 1, cosines + 1);
+        vorn::mercatorYs(sines + 1, n, ys + 1);
+        const size_t from = fixBefore ? 0 : 1;
+        vorn::stepDistances(longitudes + from, latitudes + from, altitudes + from, cosines + from, n + 1 - from,
+                            steps + from);
+        for (size_t j = 1; j <= n; ++j) {
+            GpsFix fix;
+            fix.time = times[j];
+            fix.longitude = longitudes[j];
+            fix.latitude = latitudes[j];
+            fix.altitude = altitudes[j];
+            fix.distance = distances[j];
+            // Every usable fix is a number throughout, so its Mercator point
+            // is R longitude, its y and its altitude.
+            const vorn::MercatorPoint m{vorn::kEarthRadius * fix.longitude, ys[j], fix.altitude};
             bool taken = false;
             if (samples == 0) {
-                previousTrig = vorn::latitudeTrig(fix.latitude);
-                origin = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude, previousTrig);
+                origin = m;
                 startDistance = fix.distance;
                 taken = true;
             } else {
                 const bool repeated = samples >= 2 && previous.longitude == fix.longitude &&
                                       previous.latitude == fix.latitude && previous.altitude == fix.altitude;
                 if (!repeated) {
-                    const vorn::LatitudeTrig trig = vorn::latitudeTrig(fix.latitude);
-                    const vorn::MercatorPoint m = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude, trig);
-                    const vorn::GeoPoint from{previous.longitude, previous.latitude, previous.altitude};
-                    const vorn::GeoPoint to{fix.longitude, fix.latitude, fix.altitude};
                     // The new point is made in place of the last one, which
                     // the step needed only up to here.
-                    previous.distance = fix.distance != 0
-                                            ? fix.distance - startDistance
-                                            : previous.distance + vorn::distance(from, to, previousTrig, trig);
+                    previous.distance =
+                        fix.distance != 0 ? fix.distance - startDistance : previous.distance + steps[j - 1];
                     previous.x = m.x - origin.x;
                     previous.y = m.y - origin.y;
                     previous.z = m.z - origin.z;
-                    previousTrig = trig;
                     taken = true;
                 }
             }
@@ -270,6 +292,24 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
             }
             ++samples;
         }
+        longitudes[0] = longitudes[n];
+        latitudes[0] = latitudes[n];
+        altitudes[0] = altitudes[n];
+        cosines[0] = cosines[n];
+        fixBefore = true;
+        n = 0;
+    };
+    source.forEachFix(range.start, range.end, [&](const GpsFix& fix) {
+        if (fix.time > range.end) return false;
+        if (isUsableFix(fix)) {
+            ++n;
+            times[n] = fix.time;
+            longitudes[n] = fix.longitude;
+            latitudes[n] = fix.latitude;
+            altitudes[n] = fix.altitude;
+            distances[n] = fix.distance;
+            if (n == kBatch) project();
+        }
         control.report(fraction(fix.time, range));
         if (control.isCancelled()) {
             cancelled = true;
@@ -277,6 +317,7 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
         }
         return true;
     });
+    if (!cancelled) project();
     if (cancelled) {
         track.points.clear();
         return kTrackUserCancelled;

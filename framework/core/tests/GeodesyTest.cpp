@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -73,6 +75,105 @@ TEST(GeodesyTest, MercatorPointsAndNaN) {
         EXPECT_TRUE(std::isnan(q.y));
         EXPECT_TRUE(std::isnan(q.z));
     }
+}
+
+// How many doubles lie between a and b (0 when equal, both zeros included).
+uint64_t ulpsApart(double a, double b) {
+    if (a == b) return 0;
+    const auto ordered = [](double v) {
+        int64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return bits < 0 ? std::numeric_limits<int64_t>::min() - bits : bits;
+    };
+    const int64_t x = ordered(a), y = ordered(b);
+    return x > y ? uint64_t(x) - uint64_t(y) : uint64_t(y) - uint64_t(x);
+}
+
+void runsGiveWhatEachPointGives();
+
+// On the vector path where the processor has it, then on the exact forms.
+TEST(GeodesyTest, RunsOfPointsGiveWhatEachPointGives) {
+    runsGiveWhatEachPointGives();
+    setGeodesyRunsNarrowForTest(true);
+    EXPECT_FALSE(geodesyRunsWide());
+    runsGiveWhatEachPointGives();
+    setGeodesyRunsNarrowForTest(false);
+}
+
+void runsGiveWhatEachPointGives() {
+    // A drive of small steps, a stop, long steps, the date line, heights,
+    // both hemispheres and a fix near a pole.
+    const std::vector<GeoPoint> line = {
+        {0.0, 0.0, 0.0},
+        {1e-7, 1e-7, 0.0},
+        {2e-7, 2.5e-7, 0.0},
+        {2e-7, 2.5e-7, 0.0},
+        {-0.0, -0.0, 0.0},
+        {0.1, 52 * kDegree, 100.0},
+        {0.1 + 3e-8, 52 * kDegree - 1e-8, 100.5},
+        {kPi - 1e-6, -33 * kDegree, 20.0},
+        {-kPi + 1e-6, -33 * kDegree + 2e-7, 20.0},
+        {2.0, 89.9999 * kDegree, 0.0},
+        {2.0, -89.9999 * kDegree, -50.0},
+        {-1.0, 1.2, 3000.0},
+        {-1.0 + 1e-9, 1.2 + 1e-9, 3000.0},
+    };
+    const std::size_t n = line.size();
+    std::vector<double> lon(n), lat(n), alt(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        lon[i] = line[i].longitude;
+        lat[i] = line[i].latitude;
+        alt[i] = line[i].altitude;
+    }
+    // The exact forms where the runs are not taken wide, the vector
+    // library's bound where they are; the steps go through four functions.
+    const uint64_t pointBound = geodesyRunsWide() ? 4 : 0;
+    const double stepBound = geodesyRunsWide() ? 1e-14 : 0.0;
+    std::vector<double> sine(n), cosine(n), y(n), step(n - 1);
+    latitudeTrigs(lat.data(), n, sine.data(), cosine.data());
+    mercatorYs(sine.data(), n, y.data());
+    stepDistances(lon.data(), lat.data(), alt.data(), cosine.data(), n, step.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const LatitudeTrig t = latitudeTrig(lat[i]);
+        EXPECT_LE(ulpsApart(sine[i], t.sine), pointBound);
+        EXPECT_LE(ulpsApart(cosine[i], t.cosine), pointBound);
+        EXPECT_LE(ulpsApart(y[i], kEarthRadius * std::atanh(sine[i])), pointBound);
+        if (i + 1 == n) continue;
+        const double exact = distance(line[i], line[i + 1]);
+        // Near the antipode both forms lose digits in 1 - h: a millimetre
+        // of half the earth's circumference.
+        const double bound = exact > 2e7 && geodesyRunsWide() ? 1e-3 : stepBound * exact;
+        EXPECT_LE(std::fabs(step[i] - exact), bound) << step[i] << " " << exact;
+    }
+    EXPECT_EQ(step[2], 0.0) << "a stop is no distance";
+
+    // A run split anywhere gives the same bits: each value takes one path,
+    // the tail of a run too.
+    for (std::size_t cut = 1; cut < n; ++cut) {
+        SCOPED_TRACE(cut);
+        std::vector<double> s2(n), c2(n), y2(n), step2(n - 1);
+        latitudeTrigs(lat.data(), cut, s2.data(), c2.data());
+        latitudeTrigs(lat.data() + cut, n - cut, s2.data() + cut, c2.data() + cut);
+        mercatorYs(s2.data(), cut, y2.data());
+        mercatorYs(s2.data() + cut, n - cut, y2.data() + cut);
+        // The second part starts with the first part's last point.
+        stepDistances(lon.data(), lat.data(), alt.data(), c2.data(), cut, step2.data());
+        stepDistances(lon.data() + cut - 1, lat.data() + cut - 1, alt.data() + cut - 1, c2.data() + cut - 1,
+                      n - cut + 1, step2.data() + cut - 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(ulpsApart(s2[i], sine[i]), 0u);
+            EXPECT_EQ(ulpsApart(c2[i], cosine[i]), 0u);
+            EXPECT_EQ(ulpsApart(y2[i], y[i]), 0u);
+            if (i + 1 < n) {
+                EXPECT_EQ(ulpsApart(step2[i], step[i]), 0u);
+            }
+        }
+    }
+    // A line of one point has no step, and writes none.
+    double untouched = -1.0;
+    stepDistances(lon.data(), lat.data(), alt.data(), cosine.data(), 1, &untouched);
+    EXPECT_EQ(untouched, -1.0);
 }
 
 TEST(GeodesyTest, CoordinateTexts) {

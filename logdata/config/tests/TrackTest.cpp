@@ -407,8 +407,17 @@ Track wholeLineGpsTrack(TrackSource& source, const TrackParams& params) {
         point.longitude = fix.longitude;
         point.latitude = fix.latitude;
         point.altitude = fix.altitude;
+        // The geometry of one point and one step through the forms for runs,
+        // which give each value what a longer run gives.
+        const auto project = [](const GpsFix& f, double& cosine) {
+            double sine = 0, y = 0;
+            vorn::latitudeTrigs(&f.latitude, 1, &sine, &cosine);
+            vorn::mercatorYs(&sine, 1, &y);
+            return vorn::MercatorPoint{vorn::kEarthRadius * f.longitude, y, f.altitude};
+        };
+        double cosine = 0;
         if (samples++ == 0) {
-            origin = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude);
+            origin = project(fix, cosine);
             startDistance = fix.distance;
             track.points.push_back(point);
             return true;
@@ -421,8 +430,16 @@ Track wholeLineGpsTrack(TrackSource& source, const TrackParams& params) {
         const vorn::GeoPoint to{fix.longitude, fix.latitude, fix.altitude};
         const double bearing = vorn::initialBearing(from, to);
         previous.heading = point.heading = bearing;
-        point.distance = fix.distance != 0 ? fix.distance - startDistance : previous.distance + vorn::distance(from, to);
-        const vorn::MercatorPoint m = vorn::mercatorPoint(fix.latitude, fix.longitude, fix.altitude);
+        const vorn::MercatorPoint m = project(fix, cosine);
+        double previousCosine = 0, step = 0;
+        double previousSine = 0;
+        vorn::latitudeTrigs(&previous.latitude, 1, &previousSine, &previousCosine);
+        const double longitudes[2] = {previous.longitude, fix.longitude};
+        const double latitudes[2] = {previous.latitude, fix.latitude};
+        const double altitudes[2] = {previous.altitude, fix.altitude};
+        const double cosines[2] = {previousCosine, cosine};
+        vorn::stepDistances(longitudes, latitudes, altitudes, cosines, 2, &step);
+        point.distance = fix.distance != 0 ? fix.distance - startDistance : previous.distance + step;
         point.x = m.x - origin.x;
         point.y = m.y - origin.y;
         point.z = m.z - origin.z;
