@@ -54,6 +54,20 @@ void LogFileTrackSource::forEachFix(TimeValue from, TimeValue to, const std::fun
     }
 }
 
+void LogFileTrackSource::forEachFixRun(TimeValue from, TimeValue to,
+                                       const std::function<bool(const GpsFix* fixes, size_t count)>& visit) {
+    m_gps->seek(from);
+    GpsFix run[kFixRun];
+    for (;;) {
+        size_t count = 0;
+        bool more = true, past = false;
+        while (count < kFixRun && !past && (more = m_gps->next(run[count])))
+            past = run[count++].time > to;
+        if (count > 0 && !visit(run, count)) return;
+        if (past || !more) return;
+    }
+}
+
 void LogFileTrackSource::forEachHeadingRate(TimeValue from, TimeValue to,
                                             const std::function<bool(TimeValue, double)>& visit) {
     ChannelSampleReader& r = m_headingRate;

@@ -22,6 +22,8 @@ public:
     bool hasData(Channel channel) const override;
     bool gpsUnitsConvertible(bool altitude) const override;
     void forEachFix(TimeValue from, TimeValue to, const std::function<bool(const GpsFix&)>& visit) override;
+    void forEachFixRun(TimeValue from, TimeValue to,
+                       const std::function<bool(const GpsFix* fixes, size_t count)>& visit) override;
     void forEachHeadingRate(TimeValue from, TimeValue to,
                             const std::function<bool(TimeValue, double)>& visit) override;
     double speedAt(TimeValue t) override;

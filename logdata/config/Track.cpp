@@ -181,6 +181,21 @@ void thinTrack(std::vector<Track::Point>& points, double thinningDistance, doubl
     points = std::move(kept);
 }
 
+void TrackSource::forEachFixRun(TimeValue from, TimeValue to,
+                                const std::function<bool(const GpsFix* fixes, size_t count)>& visit) {
+    std::vector<GpsFix> run;
+    run.reserve(kFixRun);
+    bool ended = false;
+    forEachFix(from, to, [&](const GpsFix& fix) {
+        run.push_back(fix);
+        if (run.size() < kFixRun) return true;
+        ended = !visit(run.data(), run.size());
+        run.clear();
+        return !ended;
+    });
+    if (!ended && !run.empty()) visit(run.data(), run.size());
+}
+
 vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const TrackBuildControl& control,
                            Track& track) {
     if (!params) return "Invalid Track Params Pointer";
@@ -299,9 +314,12 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
         fixBefore = true;
         n = 0;
     };
-    source.forEachFix(range.start, range.end, [&](const GpsFix& fix) {
-        if (fix.time > range.end) return false;
-        if (isUsableFix(fix)) {
+    // The progress and the cancel are looked at once a run of fixes.
+    source.forEachFixRun(range.start, range.end, [&](const GpsFix* fixes, size_t count) {
+        size_t i = 0;
+        for (; i < count && !(fixes[i].time > range.end); ++i) {
+            const GpsFix& fix = fixes[i];
+            if (!isUsableFix(fix)) continue;
             ++n;
             times[n] = fix.time;
             longitudes[n] = fix.longitude;
@@ -310,12 +328,12 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
             distances[n] = fix.distance;
             if (n == kBatch) project();
         }
-        control.report(fraction(fix.time, range));
+        if (i > 0) control.report(fraction(fixes[i - 1].time, range));
         if (control.isCancelled()) {
             cancelled = true;
             return false;
         }
-        return true;
+        return i == count;
     });
     if (!cancelled) project();
     if (cancelled) {

@@ -78,6 +78,11 @@ public:
     // Every fix from `from` on, in time order, ending after the first past `to`
     // or when `visit` answers false.
     virtual void forEachFix(TimeValue from, TimeValue to, const std::function<bool(const GpsFix&)>& visit) = 0;
+    // The same fixes in runs of up to kFixRun, for a reader that takes many
+    // at a time; `visit` answering false ends the walk.
+    static constexpr size_t kFixRun = 256;
+    virtual void forEachFixRun(TimeValue from, TimeValue to,
+                               const std::function<bool(const GpsFix* fixes, size_t count)>& visit);
     // Every heading-rate sample from `from` on, in time order, as above.
     virtual void forEachHeadingRate(TimeValue from, TimeValue to,
                                     const std::function<bool(TimeValue, double)>& visit) = 0;

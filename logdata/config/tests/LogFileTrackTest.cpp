@@ -352,6 +352,36 @@ TEST_F(LogFileTrackTest, GpsFixesReadInBlocksAreTheWalkedOnes) {
                     }
                     EXPECT_EQ(i, walked.size());
                 }
+                if (!smoothing) {
+                    // In runs: the same fixes, through the first past the
+                    // end; a run answered false is the last.
+                    const TimeValue end(int64_t(n) * kSecond / 100 * 2 / 3 + 1);
+                    LogFileTrackSource source(file, params);
+                    std::vector<GpsFix> one, runs;
+                    source.forEachFix(TimeValue(0), end, [&](const GpsFix& f) {
+                        one.push_back(f);
+                        return true;
+                    });
+                    size_t calls = 0;
+                    source.forEachFixRun(TimeValue(0), end, [&](const GpsFix* f, size_t count) {
+                        EXPECT_GT(count, 0u);
+                        EXPECT_LE(count, TrackSource::kFixRun);
+                        runs.insert(runs.end(), f, f + count);
+                        ++calls;
+                        return true;
+                    });
+                    ASSERT_EQ(runs.size(), one.size());
+                    EXPECT_GT(one.back().time, end);
+                    EXPECT_EQ(calls, (one.size() + TrackSource::kFixRun - 1) / TrackSource::kFixRun);
+                    for (size_t k = 0; k < one.size(); ++k) {
+                        EXPECT_EQ(runs[k].time, one[k].time);
+                        EXPECT_TRUE(sameBits(runs[k].latitude, one[k].latitude));
+                        EXPECT_TRUE(sameBits(runs[k].longitude, one[k].longitude));
+                    }
+                    calls = 0;
+                    source.forEachFixRun(TimeValue(0), end, [&](const GpsFix*, size_t) { return ++calls < 1; });
+                    EXPECT_EQ(calls, 1u);
+                }
                 Track track;
                 ASSERT_EQ(build(params, track), vorn::String());
                 tracks.push_back(track);

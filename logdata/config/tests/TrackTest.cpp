@@ -364,15 +364,17 @@ TEST(TrackTest, ThinningToleranceFollowsTheTrackLength) {
 }
 
 TEST(TrackTest, CancelledBuildPublishesNothing) {
+    // The cancel is asked once a run of fixes: at the third of twelve.
     FakeSource source;
-    source.fixes = circleFixes(100, 100);
+    source.fixes = circleFixes(100, 12 * int(TrackSource::kFixRun));
     int asked = 0;
     TrackBuildControl control;
-    control.cancelled = [&] { return ++asked >= 10; };
+    control.cancelled = [&] { return ++asked >= 3; };
     Track track;
     track.params = gpsParams();
+    track.params.timeRange = {at(0), at(12 * int(TrackSource::kFixRun))};
     EXPECT_FALSE(buildTrack(source, control, track));
-    EXPECT_EQ(asked, 10);
+    EXPECT_EQ(asked, 3);
     EXPECT_TRUE(track.points.empty());
 
     FakeSource reckoning;
