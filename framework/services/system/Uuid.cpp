@@ -3,11 +3,49 @@
 #include "framework/core/Exception.h"
 #include "framework/platform/SystemRandom.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstring>
 
 namespace vorn {
 
 namespace {
+
+// New identifiers take their bytes from a pool of each thread's, filled from
+// the kernel's generator in one call: opening a wide log makes a few for
+// every channel, and a call each was a system call each. A forked child
+// starts a pool of its own, so it never hands out its parent's next bytes.
+constexpr std::size_t kPoolBytes = 4096;
+std::atomic<uint32_t> g_forks{0};
+
+void countFork() { g_forks.fetch_add(1, std::memory_order_relaxed); }
+
+struct RandomPool {
+    uint8_t bytes[kPoolBytes];
+    std::size_t used = kPoolBytes;
+    uint32_t forks = 0;
+};
+
+bool takeRandomBytes(uint8_t* out, std::size_t count) {
+    static const int watching = pthread_atfork(nullptr, nullptr, &countFork);
+    (void)watching;
+    thread_local RandomPool pool;
+    const uint32_t forks = g_forks.load(std::memory_order_relaxed);
+    if (pool.forks != forks) {
+        pool.used = kPoolBytes;
+        pool.forks = forks;
+    }
+    if (kPoolBytes - pool.used < count) {
+        if (!platform::systemRandomBytes(pool.bytes, kPoolBytes)) return false;
+        pool.used = 0;
+    }
+    std::memcpy(out, pool.bytes + pool.used, count);
+    // Bytes handed out are not kept.
+    std::memset(pool.bytes + pool.used, 0, count);
+    pool.used += count;
+    return true;
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -31,7 +69,7 @@ Uuid::Uuid(const char* text) {
 }
 
 bool Uuid::create() {
-    if (!platform::systemRandomBytes(m_bytes, sizeof m_bytes)) {
+    if (!takeRandomBytes(m_bytes, sizeof m_bytes)) {
         clear();
         return false;
     }

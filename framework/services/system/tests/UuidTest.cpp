@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <set>
+#include <string>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -63,6 +68,46 @@ TEST(UuidTest, NewIdentifiersAreRandomVersionFour) {
     std::memset(buffer, 'x', sizeof buffer);
     Uuid::createPacked(buffer);
     EXPECT_EQ(std::strlen(buffer), 32u);
+}
+
+// Identifiers come out of a pool of random bytes; they must never repeat,
+// across the pool's refills, between threads, or in a forked child, which
+// would otherwise hand out the very bytes its parent hands out next.
+TEST(UuidTest, NewIdentifiersNeverRepeatAcrossRefillsThreadsAndForks) {
+    std::set<std::string> seen;
+    const auto add = [&](const Uuid& id) {
+        EXPECT_FALSE(id.isNull());
+        const std::string text = id.toString().utf8_string();
+        EXPECT_EQ(text[14], '4') << text;                        // version 4
+        EXPECT_NE(std::string("89ab").find(text[19]), std::string::npos) << text;  // RFC 4122 variant
+        EXPECT_TRUE(seen.insert(text).second) << text;
+    };
+    for (int i = 0; i < 1000; ++i) add(Uuid(Uuid::Create));
+
+    std::string fromThread;
+    std::thread([&] { fromThread = Uuid(Uuid::Create).toString().utf8_string(); }).join();
+    EXPECT_TRUE(seen.insert(fromThread).second);
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const Uuid id(Uuid::Create);
+        const ssize_t n = write(pipeEnds[1], &id, sizeof id);
+        _exit(n == ssize_t(sizeof id) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    Uuid inChild;
+    ASSERT_EQ(read(pipeEnds[0], &inChild, sizeof inChild), ssize_t(sizeof inChild));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const Uuid inParent(Uuid::Create);
+    EXPECT_FALSE(inChild == inParent) << "the child handed out its parent's next identifier";
+    add(inChild);
+    add(inParent);
 }
 
 }  // namespace
