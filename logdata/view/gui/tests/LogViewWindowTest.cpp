@@ -1311,11 +1311,18 @@ TEST(LogViewWindowTest, ACursorDragSelectsFromThePressAndShiftClickExtendsIt) {
     input.MouseUp();
     // The X server hands the press and release over later: no drag handler
     // alone is also what comes before the press.
-    ASSERT_TRUE(runLoopUntil([&] {
+    const bool dropped = runLoopUntil([&] {
         const TimeRange* t = view.selection().time();
         return vorn::gui::wx::DragEventHandler::instance().handler() == nullptr && t &&
                std::abs(double(t->end.count) - timeAt(x2)) <= near;
-    }));
+    });
+    // What the view was left with, for a failure under load.
+    const TimeRange* left = view.selection().time();
+    ASSERT_TRUE(dropped) << "drag handler " << (vorn::gui::wx::DragEventHandler::instance().handler() ? "held" : "none")
+                         << ", selection "
+                         << (left ? std::to_string(left->start.count) + " to " + std::to_string(left->end.count)
+                                  : std::string("none"))
+                         << ", press at " << timeAt(x1) << ", release at " << timeAt(x2);
     const TimeRange* dragged = view.selection().time();
     ASSERT_NE(dragged, nullptr);
     EXPECT_NEAR(double(dragged->start.count), timeAt(x1), near) << "from the press, not the earlier cursor";
