@@ -151,7 +151,7 @@ bool ChannelSampleReader::straightValues(std::size_t run, double* out) const {
     return m_info && m_info->decodeValues(b, m_index, static_cast<uint32_t>(run), out);
 }
 
-void ChannelSampleReader::loadBlock(bool seeking) {
+void ChannelSampleReader::loadBlock(bool seeking, uint32_t length) {
     SampleBlock& b = m_current;
     b.samplesPending = false;
     b.valuesHeld = false;
@@ -168,7 +168,7 @@ void ChannelSampleReader::loadBlock(bool seeking) {
     }
     ensureCurrent();
     if (b.start == SampleBlock::kNoBlock) return;
-    const uint32_t n = m_singleValued ? 1 : m_blockSize;
+    const uint32_t n = m_singleValued ? 1 : std::max(m_blockSize, length);
     const bool withTimes = !(isFixedRate() || m_singleValued);
     b.size(n, withTimes);
     // Typed samples that no sensor changes may come as plain doubles.
@@ -226,9 +226,9 @@ void ChannelSampleReader::loadTimes(SampleBlock& b) {
     if (delivered < b.count) b.times.clear();
 }
 
-void ChannelSampleReader::loadFrom(uint64_t start, bool seeking) {
+void ChannelSampleReader::loadFrom(uint64_t start, bool seeking, uint32_t length) {
     m_current.start = start;
-    loadBlock(seeking);
+    loadBlock(seeking, length);
 }
 
 bool ChannelSampleReader::isValid() const { return m_channel && !m_channel->isCancelled(); }
@@ -282,7 +282,7 @@ TimeValue ChannelSampleReader::timeOfIndex(uint64_t i) {
 
 void ChannelSampleReader::loadBlockFor(uint64_t i) { loadBlockAt(i, false); }
 
-void ChannelSampleReader::loadBlockAt(uint64_t i, bool seeking) {
+void ChannelSampleReader::loadBlockAt(uint64_t i, bool seeking, uint32_t length) {
     ensureCurrent();
     if (i == kNoIndex) {
         m_current.empty();
@@ -307,12 +307,12 @@ void ChannelSampleReader::loadBlockAt(uint64_t i, bool seeking) {
         // The block of a seek starts at its answer instead, as below.
         m_current.swap(m_other);
         const uint64_t from = seeking ? i : prev;
-        loadFrom(from, seeking);
+        loadFrom(from, seeking, length);
         m_index = static_cast<uint32_t>(i - from);
     } else {
         // The block of a seek may come short: the source then reads only
         // what the answer needs, and the walk on loads whole blocks.
-        loadFrom(i, seeking);
+        loadFrom(i, seeking, length);
         m_index = 0;
     }
 }
@@ -324,10 +324,10 @@ bool ChannelSampleReader::seekLast() {
     return m_current.holdsSamples();
 }
 
-void ChannelSampleReader::loadFollowing() {
+void ChannelSampleReader::loadFollowing(uint32_t length) {
     const uint64_t following = m_current.start + m_current.count;
     m_index = 0;
-    loadFrom(following);
+    loadFrom(following, false, length);
 }
 
 void ChannelSampleReader::advance(uint64_t n) {
@@ -517,7 +517,11 @@ vorncom::Var ChannelSampleReader::valueAt(TimeValue t) {
 
 std::size_t ChannelSampleReader::readValues(uint64_t first, std::size_t count, double* out, TimeValue* times) {
     if (count == 0) return 0;
-    loadBlockFor(first);
+    // Blocks as long as the range (to kLongRun): each load is a call to the
+    // source with its locks, and a reader walking a channel asks for the
+    // same length again, so the block after the range is loaded as long.
+    const auto length = static_cast<uint32_t>(std::min<std::size_t>(count, kLongRun));
+    loadBlockAt(first, false, length);
     const bool identity = vorn::LinearTransform(m_scale, m_offset).isIdentity();
     std::size_t done = 0;
     while (done < count && !atEnd()) {
@@ -540,7 +544,7 @@ std::size_t ChannelSampleReader::readValues(uint64_t first, std::size_t count, d
         if (times) copyTimes(run, times + done);
         done += run;
         m_index += static_cast<uint32_t>(run);
-        if (m_index >= m_current.count) loadFollowing();
+        if (m_index >= m_current.count) loadFollowing(length);
     }
     return done;
 }

@@ -21,6 +21,8 @@ namespace yev {
 class ChannelSampleReader {
 public:
     static constexpr uint64_t kNoIndex = ~uint64_t(0);
+    // The longest block readValues loads for a long range.
+    static constexpr uint32_t kLongRun = 4096;
 
     ChannelSampleReader() = default;
     explicit ChannelSampleReader(LogChannelPtr channel, uint32_t blockSize = 256);
@@ -96,7 +98,9 @@ public:
     // times as timeOfIndex() gives them; the position ends as next() after
     // the last one would leave it. Fewer than count at the end of the data,
     // 0 for kNoIndex. The blocks are the reader's own, loaded in turn, so
-    // a range of any length holds one block's memory. Raw elements decode
+    // a range of any length holds one block's memory; a long range loads
+    // blocks of up to kLongRun samples (at least the reader's block size),
+    // one call to the source for each. Raw elements decode
     // straight into out where the channel's decoding has such a path, and
     // a source's doubles are copied; the samples are then never made.
     std::size_t readValues(uint64_t first, std::size_t count, double* out, TimeValue* times = nullptr);
@@ -127,15 +131,16 @@ private:
     void initialise();
     void refresh();
     void ensureCurrent();
-    void loadBlock(bool seeking = false);
-    void loadFrom(uint64_t start, bool seeking = false);
+    // A length of 0 loads the reader's block size.
+    void loadBlock(bool seeking = false, uint32_t length = 0);
+    void loadFrom(uint64_t start, bool seeking = false, uint32_t length = 0);
     // The times of a block its source left to be asked for (timesPending),
     // read apart; a block whose times come short keeps none.
     void loadTimes(SampleBlock& b);
     // loadBlockFor; with seeking, a block loaded from i answers a seek.
-    void loadBlockAt(uint64_t i, bool seeking);
+    void loadBlockAt(uint64_t i, bool seeking, uint32_t length = 0);
     // The block after the one held, the position on its first sample.
-    void loadFollowing();
+    void loadFollowing(uint32_t length = 0);
     bool isFixedRate() const { return m_rate.kind() == SampleRate::Fixed; }
     double valueAsDouble() const;
     // Makes a block's samples that wait to be made (samplesPending): from

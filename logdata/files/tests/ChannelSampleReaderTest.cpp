@@ -188,6 +188,42 @@ TEST(ChannelSampleReaderTest, StepBackSwapsBlocksAndReadsNothingTwice) {
     EXPECT_EQ(ch->reads.load(), 3);
 }
 
+TEST(ChannelSampleReaderTest, ALongReadCallsTheSourceOncePerLongRunAndAWalkOncePerPiece) {
+    // Each load is a call to the source with its locks: small reader blocks
+    // must not turn one long read into thousands of them.
+    std::vector<double> values(10000);
+    for (int i = 0; i < 10000; ++i)
+        values[i] = i * 0.5;
+    auto ch = fixed(kSecond, values);
+    {
+        ChannelSampleReader r(ch, 4);
+        std::vector<double> out(10000);
+        ASSERT_EQ(r.readValues(0, out.size(), out.data()), out.size());
+        EXPECT_EQ(out, values);
+        EXPECT_TRUE(r.atEnd());
+        // 4096, 4096 and 1808 samples, then the empty block past the end.
+        EXPECT_EQ(ch->reads.load(), 4);
+    }
+    ch->reads = 0;
+    {
+        // A walk in pieces of 1000 loads blocks of 1000, the next one ahead.
+        ChannelSampleReader r(ch, 4);
+        std::vector<double> piece(1000);
+        for (uint64_t at = 0; at < values.size(); at += piece.size()) {
+            ASSERT_EQ(r.readValues(at, piece.size(), piece.data()), piece.size());
+            ASSERT_TRUE(std::equal(piece.begin(), piece.end(), values.begin() + std::ptrdiff_t(at))) << "from " << at;
+        }
+        EXPECT_TRUE(r.atEnd());
+        EXPECT_EQ(ch->reads.load(), 11);
+        // A short read after a seek loads the reader's own small block.
+        ch->reads = 0;
+        double one[3];
+        ASSERT_EQ(r.readValues(5000, 3, one), 3u);
+        EXPECT_EQ(one[2], 2501.0);
+        EXPECT_EQ(ch->reads.load(), 1);
+    }
+}
+
 TEST(ChannelSampleReaderTest, BulkReadsGiveTheValuesAndTimesOfTheSampleBySampleReads) {
     // A late first sample (the NaN block before it) at uneven times, and
     // fixed-rate raw 16-bit elements decoded per block; blocks of 8.
