@@ -143,6 +143,27 @@ bool GpsSampleSet::nextRaw(GpsFix& fix) {
     return true;
 }
 
+size_t GpsSampleSet::nextRun(const GpsFix*& fixes, size_t most) {
+    if (most == 0) return 0;
+    if (m_smoothing && m_halfWidth > 0) {
+        // Averaged fixes are made one at a time; they gather in a run here.
+        m_run.resize(most);
+        size_t n = 0;
+        while (n < most && next(m_run[n]))
+            ++n;
+        fixes = m_run.data();
+        return n;
+    }
+    if (m_buffered >= m_buffer.size() && (m_rawDone || !fillBuffer())) {
+        m_rawDone = true;
+        return 0;
+    }
+    const size_t n = std::min(most, m_buffer.size() - m_buffered);
+    fixes = m_buffer.data() + m_buffered;
+    m_buffered += n;
+    return n;
+}
+
 bool GpsSampleSet::next(GpsFix& fix) {
     if (!m_smoothing || m_halfWidth == 0) return nextRaw(fix);
     GpsFix raw;

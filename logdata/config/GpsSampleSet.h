@@ -57,6 +57,10 @@ public:
     void seek(TimeValue t);
     // The next fix; false after the last latitude sample.
     bool next(GpsFix& fix);
+    // The next fixes next would give, up to most of them, in place: fixes
+    // points into the set's own read-ahead, valid until the next call of
+    // next, nextRun or seek. 0 after the last latitude sample.
+    size_t nextRun(const GpsFix*& fixes, size_t most);
 
     // Feeds every fix from `from` on, through the first one past `to`, into
     // the value ranges; false when `cancelled` answered true.
@@ -91,6 +95,8 @@ private:
     // Fixes read ahead from the latitude's position, and the next to give.
     std::vector<GpsFix> m_buffer;
     size_t m_buffered = 0;
+    // The averaged fixes of the last nextRun.
+    std::vector<GpsFix> m_run;
     std::vector<double> m_column;
     std::vector<TimeValue> m_times;
     GpsValueRanges m_latitudeRanges;

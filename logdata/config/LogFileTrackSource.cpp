@@ -2,6 +2,7 @@
 
 #include "logdata/files/DistanceSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -57,14 +58,17 @@ void LogFileTrackSource::forEachFix(TimeValue from, TimeValue to, const std::fun
 void LogFileTrackSource::forEachFixRun(TimeValue from, TimeValue to,
                                        const std::function<bool(const GpsFix* fixes, size_t count)>& visit) {
     m_gps->seek(from);
-    GpsFix run[kFixRun];
     for (;;) {
-        size_t count = 0;
-        bool more = true, past = false;
-        while (count < kFixRun && !past && (more = m_gps->next(run[count])))
-            past = run[count++].time > to;
-        if (count > 0 && !visit(run, count)) return;
-        if (past || !more) return;
+        // The runs are the set's own read-ahead, handed over in place.
+        const GpsFix* run = nullptr;
+        size_t count = m_gps->nextRun(run, kFixRun);
+        if (count == 0) return;
+        // Through the first fix past the end.
+        const GpsFix* end = run + count;
+        const GpsFix* past = std::find_if(run, end, [to](const GpsFix& f) { return f.time > to; });
+        const bool ended = past != end;
+        if (ended) count = size_t(past - run) + 1;
+        if (!visit(run, count) || ended) return;
     }
 }
 

@@ -316,18 +316,32 @@ vorn::String buildGpsTrack(const TrackParams* params, TrackSource& source, const
     };
     // The progress and the cancel are looked at once a run of fixes.
     source.forEachFixRun(range.start, range.end, [&](const GpsFix* fixes, size_t count) {
+        // Through locals: the stores of the times could alias the count,
+        // which would then be read again after each of them.
+        TimeValue* const t = times.data();
+        double* const lon = longitudes;
+        double* const lat = latitudes;
+        double* const alt = altitudes;
+        double* const dist = distances;
+        const TimeValue end = range.end;
+        size_t m = n;
         size_t i = 0;
-        for (; i < count && !(fixes[i].time > range.end); ++i) {
+        for (; i < count && !(fixes[i].time > end); ++i) {
             const GpsFix& fix = fixes[i];
             if (!isUsableFix(fix)) continue;
-            ++n;
-            times[n] = fix.time;
-            longitudes[n] = fix.longitude;
-            latitudes[n] = fix.latitude;
-            altitudes[n] = fix.altitude;
-            distances[n] = fix.distance;
-            if (n == kBatch) project();
+            ++m;
+            t[m] = fix.time;
+            lon[m] = fix.longitude;
+            lat[m] = fix.latitude;
+            alt[m] = fix.altitude;
+            dist[m] = fix.distance;
+            if (m == kBatch) {
+                n = m;
+                project();
+                m = n;
+            }
         }
+        n = m;
         if (i > 0) control.report(fraction(fixes[i - 1].time, range));
         if (control.isCancelled()) {
             cancelled = true;

@@ -352,9 +352,9 @@ TEST_F(LogFileTrackTest, GpsFixesReadInBlocksAreTheWalkedOnes) {
                     }
                     EXPECT_EQ(i, walked.size());
                 }
-                if (!smoothing) {
-                    // In runs: the same fixes, through the first past the
-                    // end; a run answered false is the last.
+                {
+                    // In runs, smoothed or not: the same fixes, through the
+                    // first past the end; a run answered false is the last.
                     const TimeValue end(int64_t(n) * kSecond / 100 * 2 / 3 + 1);
                     LogFileTrackSource source(file, params);
                     std::vector<GpsFix> one, runs;
@@ -377,6 +377,8 @@ TEST_F(LogFileTrackTest, GpsFixesReadInBlocksAreTheWalkedOnes) {
                         EXPECT_EQ(runs[k].time, one[k].time);
                         EXPECT_TRUE(sameBits(runs[k].latitude, one[k].latitude));
                         EXPECT_TRUE(sameBits(runs[k].longitude, one[k].longitude));
+                        EXPECT_TRUE(sameBits(runs[k].altitude, one[k].altitude));
+                        EXPECT_TRUE(sameBits(runs[k].distance, one[k].distance));
                     }
                     calls = 0;
                     source.forEachFixRun(TimeValue(0), end, [&](const GpsFix*, size_t) { return ++calls < 1; });
