@@ -134,11 +134,15 @@ bool GpsSampleSet::fillBuffer() {
     return n > 0;
 }
 
+bool GpsSampleSet::bufferHoldsMore() {
+    if (m_buffered < m_buffer.size()) return true;
+    if (!m_rawDone && fillBuffer()) return true;
+    m_rawDone = true;
+    return false;
+}
+
 bool GpsSampleSet::nextRaw(GpsFix& fix) {
-    if (m_buffered >= m_buffer.size() && (m_rawDone || !fillBuffer())) {
-        m_rawDone = true;
-        return false;
-    }
+    if (!bufferHoldsMore()) return false;
     fix = m_buffer[m_buffered++];
     return true;
 }
@@ -154,10 +158,7 @@ size_t GpsSampleSet::nextRun(const GpsFix*& fixes, size_t most) {
         fixes = m_run.data();
         return n;
     }
-    if (m_buffered >= m_buffer.size() && (m_rawDone || !fillBuffer())) {
-        m_rawDone = true;
-        return 0;
-    }
+    if (!bufferHoldsMore()) return 0;
     const size_t n = std::min(most, m_buffer.size() - m_buffered);
     fixes = m_buffer.data() + m_buffered;
     m_buffered += n;

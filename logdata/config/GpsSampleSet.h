@@ -72,6 +72,9 @@ public:
 
 private:
     bool nextRaw(GpsFix& fix);
+    // Whether a buffered fix waits, reading the next ones in when none does;
+    // false at the end.
+    bool bufferHoldsMore();
     // Reads the fixes from the latitude's position on into the buffer, a
     // block of each channel at a time; false at the end.
     bool fillBuffer();
