@@ -113,8 +113,15 @@ public:
         thread_local std::vector<int16_t> raw;
         raw.resize(n);
         if (!m_file.read(m_channel, first, n, raw.data())) std::abort();
-        for (uint32_t k = 0; k < n; ++k)
-            block.samples[k] = yev::doubleSample(double(raw[k]));
+        if (block.acceptsValues && block.values.size() >= n) {
+            // Plain doubles where the reader takes them, as the formats' sources hand them.
+            for (uint32_t k = 0; k < n; ++k)
+                block.values[k] = double(raw[k]);
+            block.valuesHeld = true;
+        } else {
+            for (uint32_t k = 0; k < n; ++k)
+                block.samples[k] = yev::doubleSample(double(raw[k]));
+        }
         next = first + n;
         return n;
     }

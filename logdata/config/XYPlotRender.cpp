@@ -385,7 +385,10 @@ public:
             // Twice as many shares and bands as threads, so that one thread
             // held back delays a batch by less.
             const int bands = std::min(2 * threads, image.height);
-            m_shared = std::make_unique<SharedJob>(threads, bands);
+            m_shares = size_t(bands);
+            // A round counts the part before's bands and sorts this part's
+            // shares.
+            m_shared = std::make_unique<SharedJob>(threads, 2 * bands);
             // Whole rows a band, so that no two threads write one row.
             for (int k = 0; k < bands; ++k)
                 m_bandStarts.push_back(int64_t(image.height) * k / bands * image.width);
@@ -425,9 +428,12 @@ public:
                     const size_t count = std::min(kPart, n - from);
                     const int64_t* own = pixels ? pixels + from : nullptr;
                     const ColumnTimes part = times.from(from);
-                    if (!m_negativeTimes && !anyNegativeTime(part, count))
+                    if (!m_negativeTimes && !anyNegativeTime(part, count)) {
                         countShared(x + from, y + from, part, own, count);
-                    else if (own)
+                        continue;
+                    }
+                    finishShared();
+                    if (own)
                         countPixels(own, part, count);
                     else
                         countColumns(x + from, y + from, part, count);
@@ -505,19 +511,29 @@ public:
     // the samples has their pixels worked out where the batch brings none,
     // and sorted by band of rows, in their order; then each band's hits are
     // counted, share after share, so every pixel sees its hits in the order
-    // one thread would count them.
+    // one thread would count them. The second step of a part runs in the
+    // round of the next part's first (or in finishShared), so that a band
+    // with many hits keeps one thread counting while the others sort, where
+    // a round of its own would keep the others waiting for it.
     void countShared(const double* x, const double* y, const ColumnTimes& times, const int64_t* pixels,
                      size_t n) {
-        const size_t threads = size_t(m_shared->tasks());
-        const size_t shareSize = (n + threads - 1) / threads;
-        if (m_bands.size() < threads * threads * shareSize) m_bands.resize(threads * threads * shareSize);
-        m_bandCounts.assign(threads * threads, 0);
-        BandHit* bands = m_bands.data();
-        uint32_t* counts = m_bandCounts.data();
-        auto sort = [&](int k) {
-            const size_t from = std::min(n, shareSize * size_t(k)), to = std::min(n, from + shareSize);
-            BandHit* own = bands + size_t(k) * threads * shareSize;
-            uint32_t* ownCounts = counts + size_t(k) * threads;
+        const size_t shares = m_shares;
+        const size_t shareSize = (n + shares - 1) / shares;
+        Sorted& sorted = m_sorted[m_nextSorted];
+        if (sorted.bands.size() < shares * shares * shareSize) sorted.bands.resize(shares * shares * shareSize);
+        sorted.counts.assign(shares * shares, 0);
+        sorted.shareSize = shareSize;
+        // The counting reads the times after the batch has gone, so an array
+        // of them is copied, each share's by its sorting.
+        if (times.array && sorted.times.size() < n) sorted.times.resize(n);
+        sorted.clock = times.array ? ColumnTimes{sorted.times.data(), 0, 0} : times;
+        BandHit* bands = sorted.bands.data();
+        uint32_t* counts = sorted.counts.data();
+        auto sort = [&](size_t k) {
+            const size_t from = std::min(n, shareSize * k), to = std::min(n, from + shareSize);
+            if (times.array) std::copy(times.array + from, times.array + to, sorted.times.begin() + ptrdiff_t(from));
+            BandHit* own = bands + k * shares * shareSize;
+            uint32_t* ownCounts = counts + k * shares;
             const uint32_t* pieceBands = m_pieceBands.data();
             const int64_t* starts = m_bandStarts.data();
             const unsigned shift = m_pieceShift;
@@ -547,21 +563,31 @@ public:
             }
             ownCounts[current] = filled;
         };
-        m_shared->run(sort);
-        auto count = [&](int b) {
-            float* hits = m_hits.data();
-            TimeValue* kept = m_image.times.data();
-            for (size_t k = 0; k < threads; ++k) {
-                const BandHit* hit = bands + (k * threads + size_t(b)) * shareSize;
-                const BandHit* last = hit + counts[k * threads + size_t(b)];
-                for (; hit != last; ++hit) {
-                    const size_t at = hit->pixel;
-                    if (hits[at] == 0.0f && kept[at].count < 0) kept[at] = times[hit->sample];
-                    hits[at] += 1.0f;
-                }
+        Sorted* before = m_pendingCount ? &m_sorted[1 - m_nextSorted] : nullptr;
+        // A thread's own tasks are its bands first, then its shares (task k
+        // is thread k mod threads', and there are twice as many bands as
+        // threads), so the shares are what the others take over.
+        auto round = [&](int k) {
+            if (size_t(k) < shares) {
+                if (before) countBand(*before, size_t(k));
+            } else {
+                sort(size_t(k) - shares);
             }
         };
-        m_shared->run(count);
+        m_shared->run(round);
+        m_pendingCount = true;
+        m_nextSorted = 1 - m_nextSorted;
+    }
+
+    // Counts the last part sorted whose hits are not counted yet.
+    void finishShared() {
+        if (!m_pendingCount) return;
+        Sorted& before = m_sorted[1 - m_nextSorted];
+        auto round = [&](int k) {
+            if (size_t(k) < m_shares) countBand(before, size_t(k));
+        };
+        m_shared->run(round);
+        m_pendingCount = false;
     }
 
     void keepTime(size_t at, TimeValue time) {
@@ -573,6 +599,7 @@ public:
         if (m_control.publish && m_control.wantsImage && m_control.wantsImage()) {
             const Clock::time_point now = Clock::now();
             if (now - m_lastPublished > std::chrono::milliseconds(m_control.publishPeriodMs)) {
+                finishShared();
                 m_control.publish(m_image);
                 m_lastPublished = now;
             }
@@ -581,6 +608,7 @@ public:
 
     void finish() {
         if (!m_settings.density || m_empty) return;
+        finishShared();
         const float most = std::max(1.0f, *std::max_element(m_hits.begin(), m_hits.end()));
         for (int32_t row = 0; row < m_image.height; ++row) {
             for (int32_t col = 0; col < m_image.width; ++col) {
@@ -608,13 +636,40 @@ private:
         uint32_t pixel, sample;
     };
     std::unique_ptr<SharedJob> m_shared;
+    size_t m_shares = 0;  // shares of a part, and bands of the image
     std::vector<int64_t> m_bandStarts;  // each band's first pixel, then the image's end
     // The band of the first pixel of each piece of 2^m_pieceShift pixels.
     std::vector<uint32_t> m_pieceBands;
     unsigned m_pieceShift = 0;
-    // Per share and band, the hits in sample order, and their counts.
-    std::vector<BandHit> m_bands;
-    std::vector<uint32_t> m_bandCounts;
+    // A part sorted: per share and band, the hits in sample order, and
+    // their counts; the part's times.
+    struct Sorted {
+        std::vector<BandHit> bands;
+        std::vector<uint32_t> counts;
+        size_t shareSize = 0;
+        std::vector<TimeValue> times;
+        ColumnTimes clock;
+    };
+    // Two, so that a part is sorted while the one before is counted.
+    Sorted m_sorted[2];
+    int m_nextSorted = 0;
+    bool m_pendingCount = false;
+
+    // Counts one band's hits of a sorted part, share after share.
+    void countBand(const Sorted& sorted, size_t b) {
+        float* hits = m_hits.data();
+        TimeValue* kept = m_image.times.data();
+        const size_t shares = m_shares;
+        for (size_t k = 0; k < shares; ++k) {
+            const BandHit* hit = sorted.bands.data() + (k * shares + b) * sorted.shareSize;
+            const BandHit* last = hit + sorted.counts[k * shares + b];
+            for (; hit != last; ++hit) {
+                const size_t at = hit->pixel;
+                if (hits[at] == 0.0f && kept[at].count < 0) kept[at] = sorted.clock[hit->sample];
+                hits[at] += 1.0f;
+            }
+        }
+    }
     Clock::time_point m_lastPublished = Clock::now();
 };
 
@@ -661,7 +716,11 @@ bool renderXYColumns(const XYRenderSettings& settings, const XYColumnBatches& ne
         if (count == 0) break;
         pass.takeColumns(batch.x, batch.y, batch.z, ColumnTimes{batch.times, batch.firstTime.count, batch.period},
                          batch.pixels, count);
-        if (pass.aborted()) return false;
+        if (pass.aborted()) {
+            // What an aborted pass leaves holds every batch it took.
+            pass.finishShared();
+            return false;
+        }
         pass.offerImage();
     }
     pass.finish();

@@ -313,8 +313,9 @@ TEST(XYPlotRenderTest, DensityPixelsOfManySamplesAreThoseOfEachAlone) {
 // out a part at a time), samples off the
 // image, not numbers, -0 and equal times; and where a negative time comes
 // in a later batch, after which hits on a pixel without a time take theirs
-// in sample order across the whole image. A pass aborted between batches
-// holds what one thread held at that point.
+// in sample order across the whole image; and batches whose arrays the next
+// batch overwrites, as a read-ahead's slots are. A pass aborted between
+// batches holds what one thread held at that point.
 TEST(XYPlotRenderTest, DensityCountedOnSeveralThreadsIsThatOfOne) {
     const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
     constexpr size_t kCount = 150001;
@@ -344,8 +345,11 @@ TEST(XYPlotRenderTest, DensityCountedOnSeveralThreadsIsThatOfOne) {
         size_t step;
         bool withPixels;
         std::vector<TimeValue>* times;
+        bool reused = false;
     };
     const Case table[] = {
+        {"batches in one buffer, overwritten by the next", 97, 61, 20000, false, &times, true},
+        {"a long batch in one buffer, overwritten by the next", 97, 61, 70000, false, &times, true},
         {"97 x 61, long batches", 97, 61, 70000, false, &times},
         {"97 x 61, short batches with their pixels", 97, 61, 333, true, &times},
         {"a negative time in a later batch", 97, 61, 20000, false, &lateNegative},
@@ -358,6 +362,8 @@ TEST(XYPlotRenderTest, DensityCountedOnSeveralThreadsIsThatOfOne) {
         XYRenderSettings s = grid(true);
         s.width = c.width;
         s.height = c.height;
+        std::vector<double> bufferX, bufferY, bufferZ;
+        std::vector<TimeValue> bufferTimes;
         auto columns = [&](size_t& at, std::vector<int64_t>& pixels) {
             return XYColumnBatches([&, step = c.step](XYColumnBatch& out) {
                 const size_t n = std::min(step, kCount - at);
@@ -366,6 +372,16 @@ TEST(XYPlotRenderTest, DensityCountedOnSeveralThreadsIsThatOfOne) {
                 out.y = ys.data() + at;
                 out.z = zs.data() + at;
                 out.times = c.times->data() + at;
+                if (c.reused) {
+                    bufferX.assign(out.x, out.x + n);
+                    bufferY.assign(out.y, out.y + n);
+                    bufferZ.assign(out.z, out.z + n);
+                    bufferTimes.assign(out.times, out.times + n);
+                    out.x = bufferX.data();
+                    out.y = bufferY.data();
+                    out.z = bufferZ.data();
+                    out.times = bufferTimes.data();
+                }
                 if (c.withPixels) {
                     pixels.resize(n);
                     xyDensityPixels(s, out.x, out.y, n, pixels.data());
