@@ -264,7 +264,10 @@ bool CompoundFile::readDirectory() {
         m_directory.push_back(std::move(entry));
     }
     m_directoryIndex.reserve(m_directory.size());
-    for (std::size_t i = 0; i < m_directory.size(); ++i) m_directoryIndex.emplace(m_directory[i].name, i);
+    m_firstOfName.assign(m_directory.size(), false);
+    for (std::size_t i = 0; i < m_directory.size(); ++i)
+        m_firstOfName[i] = m_directoryIndex.emplace(m_directory[i].name, i).second;
+    m_nextEntry = 0;
     return true;
 }
 
@@ -274,6 +277,8 @@ void CompoundFile::closeFile() {
     m_readers.clear();
     m_directory.clear();
     m_directoryIndex.clear();
+    m_firstOfName.clear();
+    m_nextEntry = 0;
     m_file.close();
     m_path.clear();
     m_fileSize = 0;
@@ -347,13 +352,18 @@ CompoundFile::Writer* CompoundFile::createStream(const char* name, int32_t block
 
 CompoundFile::Reader* CompoundFile::openStream(const char* name) {
     if (name && m_file.isOpen()) {
-        const auto found = m_directoryIndex.find(std::string_view(name));
-        if (found != m_directoryIndex.end()) {
-            const DirectoryEntry& entry = m_directory[found->second];
-            std::unique_ptr<Reader> owned(new Reader(*this, entry.firstBlock, entry.blockSize, entry.size));
-            Reader* reader = owned.get();
-            m_readers.emplace(reader, std::move(owned));
-            return reader;
+        const std::string_view wanted(name);
+        std::size_t at = m_nextEntry;
+        // Logs open their streams in the directory's order: the entry after
+        // the last one opened is looked at before the index.
+        if (at >= m_firstOfName.size() || !m_firstOfName[at] || m_directory[at].name != wanted) {
+            const auto found = m_directoryIndex.find(wanted);
+            at = found == m_directoryIndex.end() ? m_directory.size() : found->second;
+        }
+        if (at < m_directory.size()) {
+            m_nextEntry = at + 1;
+            const DirectoryEntry& entry = m_directory[at];
+            return m_readers.insert(std::unique_ptr<Reader>(new Reader(*this, entry.firstBlock, entry.blockSize, entry.size)));
         }
     }
     fail(StreamNotFound, 0);

@@ -13,6 +13,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/String.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/OwnedPointerSet.h"
 
 #include <cstdint>
 #include <memory>
@@ -146,7 +147,7 @@ private:
     std::unordered_map<const Writer*, std::unique_ptr<Writer>> m_writers;
     // Open readers by address: a log keeps tens of thousands of streams
     // open, and closing one must not search the others.
-    std::unordered_map<const Reader*, std::unique_ptr<Reader>> m_readers;
+    OwnedPointerSet<Reader> m_readers;
     std::vector<uint8_t> m_zeros;
     std::unique_ptr<Writer> m_directoryWriter;
     std::vector<DirectoryEntry> m_directory;
@@ -154,6 +155,10 @@ private:
     // streams, opened one by one. The keys are views of the entries' names,
     // made once the whole directory is read (it never changes after).
     std::unordered_map<std::string_view, std::size_t> m_directoryIndex;
+    // Per entry, whether it is the first of its name (the one the index
+    // gives); and the entry after the last one opened.
+    std::vector<bool> m_firstOfName;
+    std::size_t m_nextEntry = 0;
     String m_path;
     int64_t m_fileSize = 0;  // of an opened file
     std::vector<uint8_t> m_blockCache;

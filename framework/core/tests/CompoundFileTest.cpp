@@ -747,6 +747,21 @@ TEST_F(CompoundFileTest, StreamsAreFoundByTheirExactNameTheFirstOfAName) {
         EXPECT_EQ(value, static_cast<uint8_t>(i));
         file.closeStream(reader);
     }
+    // Opened in the directory's order, then the name of the entry that
+    // follows (a later copy of an earlier name), then backwards.
+    auto valueOf = [&](const std::string& name) {
+        CompoundFile::Reader* reader = file.openStream(name.c_str());
+        uint8_t value = 0xFF;
+        if (reader && !reader->read(&value, 1)) value = 0xFF;
+        if (reader) file.closeStream(reader);
+        return value;
+    };
+    EXPECT_EQ(valueOf("stream_7.vcd"), 7);
+    for (std::size_t i = names.size(); i-- > 0;) {
+        SCOPED_TRACE(names[i] + ", backwards");
+        EXPECT_EQ(valueOf(names[i]), static_cast<uint8_t>(i));
+    }
+    EXPECT_EQ(valueOf("s"), static_cast<uint8_t>(names.size() - 2));
     for (const char* missing : {"stream_7.vc", "stream_7.vcd ", "stream_300.vcd", "S"}) {
         SCOPED_TRACE(missing);
         EXPECT_EQ(file.openStream(missing), nullptr);
