@@ -253,8 +253,6 @@ public:
     SharedJob(const SharedJob&) = delete;
     SharedJob& operator=(const SharedJob&) = delete;
 
-    int tasks() const { return m_tasks; }
-
     // Calls job(k) for every task k and answers once all have returned.
     template <class Job>
     void run(Job& job) {
