@@ -5,6 +5,11 @@
 #include "logdata/files/SampleRate.h"
 #include "logdata/formats/VloSampleStreams.h"
 
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
+
 namespace yev {
 
 namespace {
@@ -62,44 +67,87 @@ vorn::VloReaderStream& YevVloReader::streamFor(std::size_t output) {
     return m_reader.stream(static_cast<std::size_t>(root->streamIndex));
 }
 
+namespace {
+
+// One stream's stored channel and its outputs, as the description gives them.
+LogChannelInfoPtr storedInfoOf(vorn::VloReaderStream& stream, std::size_t i) {
+    const vorn::VloChannelIndex& index = stream.index();
+    LogChannelInfoPtr stored(new LogChannelInfo());
+    stored->streamIndex = static_cast<int32_t>(i);
+    stored->layout.setRawType(static_cast<int32_t>(index.typeCode));
+    stored->setSampleCount(index.recordCount);
+    // The description makes every stored channel variable-rate; the data
+    // source serves fixed-rate streams by their period.
+    stored->rate = SampleRate(SampleRate::Variable);
+    stored->setFlag(LogChannelInfo::Raw, true);
+    const vorn::VloSourceChannel& source = index.source;
+    stored->name = source.srcName;
+    stored->address = static_cast<int32_t>(source.address);
+    stored->size = source.size;
+    stored->comcode = source.comcode;
+    stored->comcode32 = source.comcode32;
+    stored->setFlag(LogChannelInfo::Signed, source.isSigned);
+    for (const vorn::VloOutputChannel& o : source.outputs) {
+        LogChannelInfoPtr output(new LogChannelInfo());
+        stored->addOutput(output);
+        output->inheritRawType();
+        output->name = o.name;
+        // "0" (none): the stored channel's whole layout.
+        if (o.rawType == 0)
+            output->layout = stored->layout;
+        else
+            output->layout.setRawType(static_cast<int32_t>(o.rawType));
+        if (o.bitmask != 0) output->layout.bitmask = o.bitmask;
+        output->setFlag(LogChannelInfo::Signed, o.isSigned);
+        output->setFlag(LogChannelInfo::Raw, true);
+        output->setSensorInfo(sensorOf(o));
+        output->setFileUnits(vorn::units::UnitID(o.units));
+        output->rate = SampleRate(SampleRate::Variable);
+    }
+    return stored;
+}
+
+}  // namespace
+
 void YevVloReader::buildStoredInfos() {
     m_storedInfos.clear();
-    for (std::size_t i = 0; i < m_reader.streamCount(); ++i) {
-        vorn::VloReaderStream& stream = m_reader.stream(i);
-        const vorn::VloChannelIndex& index = stream.index();
-        LogChannelInfoPtr stored(new LogChannelInfo());
-        stored->streamIndex = static_cast<int32_t>(i);
-        stored->layout.setRawType(static_cast<int32_t>(index.typeCode));
-        stored->setSampleCount(index.recordCount);
-        // The description makes every stored channel variable-rate; the data
-        // source serves fixed-rate streams by their period.
-        stored->rate = SampleRate(SampleRate::Variable);
-        stored->setFlag(LogChannelInfo::Raw, true);
-        const vorn::VloSourceChannel& source = index.source;
-        stored->name = source.srcName;
-        stored->address = static_cast<int32_t>(source.address);
-        stored->size = source.size;
-        stored->comcode = source.comcode;
-        stored->comcode32 = source.comcode32;
-        stored->setFlag(LogChannelInfo::Signed, source.isSigned);
-        for (const vorn::VloOutputChannel& o : source.outputs) {
-            LogChannelInfoPtr output(new LogChannelInfo());
-            stored->addOutput(output);
-            output->inheritRawType();
-            output->name = o.name;
-            // "0" (none): the stored channel's whole layout.
-            if (o.rawType == 0)
-                output->layout = stored->layout;
-            else
-                output->layout.setRawType(static_cast<int32_t>(o.rawType));
-            if (o.bitmask != 0) output->layout.bitmask = o.bitmask;
-            output->setFlag(LogChannelInfo::Signed, o.isSigned);
-            output->setFlag(LogChannelInfo::Raw, true);
-            output->setSensorInfo(sensorOf(o));
-            output->setFileUnits(vorn::units::UnitID(o.units));
-            output->rate = SampleRate(SampleRate::Variable);
-        }
-        m_storedInfos.push_back(stored);
+    const std::size_t count = m_reader.streamCount();
+    m_storedInfos.resize(count);
+    // Each stream's records are its own (two records and a sensor per
+    // channel, most of a wide log's open after its descriptions), so a wide
+    // log builds them on a few threads, each a run of streams in order.
+    constexpr std::size_t kPerThread = 2048;
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min<std::size_t>({hardware, 8, (count + kPerThread - 1) / kPerThread});
+    auto build = [this, count, threads](std::size_t part) {
+        const std::size_t from = count * part / threads, to = count * (part + 1) / threads;
+        for (std::size_t i = from; i < to; ++i) m_storedInfos[i] = storedInfoOf(m_reader.stream(i), i);
+    };
+    if (threads <= 1) {
+        build(0);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(threads);
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t part = 1; part < threads; ++part)
+        helpers.emplace_back([&build, &errors, part] {
+            try {
+                build(part);
+            } catch (...) {
+                errors[part] = std::current_exception();
+            }
+        });
+    try {
+        build(0);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& error : errors) {
+        if (!error) continue;
+        m_storedInfos.clear();
+        std::rethrow_exception(error);
     }
 }
 

@@ -116,6 +116,55 @@ TEST_F(VloSourceTest, OutputsFlattenInStoredOrderAndShareTheirStreams) {
     EXPECT_EQ(r.endTimeUs(), 990000u);
 }
 
+// A wide log's records are built on several threads, a run of streams
+// each: every stored channel is its own stream's, in the streams' order,
+// with its own outputs, counts, units and decoding, and the outputs flatten
+// in that order.
+TEST_F(VloSourceTest, AWideLogsRecordsAreEachTheirOwnStreamsInOrder) {
+    constexpr int kChannels = 5000;
+    std::vector<ChannelPlan> plans(kChannels);
+    std::vector<std::string> names[kChannels];
+    for (int i = 0; i < kChannels; ++i) {
+        ChannelPlan& plan = plans[size_t(i)];
+        for (int k = 0; k <= i % 3; ++k) names[i].push_back("Out" + std::to_string(i) + "_" + std::to_string(k));
+        std::vector<const char*> outputs;
+        for (const std::string& name : names[i]) outputs.push_back(name.c_str());
+        const std::string source = "Obj" + std::to_string(i);
+        plan.description = described(source.c_str(), outputs);
+        plan.description.address = 0x1000u + 4u * uint32_t(i);
+        plan.description.outputs[0].units = i % 2 ? "speed:rpm" : "pressure:kPa";
+        plan.description.outputs[0].bitmask = uint64_t(i) + 1;
+        for (int n = 0; n <= i % 4; ++n) plan.samples.push_back({uint64_t(n) * 10, uint64_t(i + n)});
+    }
+    ASSERT_TRUE(vlotest::writeLog(path("wide.ZolPcLog"), plans));
+    YevVloReader reader;
+    ASSERT_TRUE(reader.open(path("wide.ZolPcLog"))) << utf8(reader.errorText());
+    ASSERT_EQ(reader.storedInfos().size(), size_t(kChannels));
+    size_t flat = 0;
+    for (int i = 0; i < kChannels; ++i) {
+        SCOPED_TRACE(i);
+        const LogChannelInfoPtr& stored = reader.storedInfos()[size_t(i)];
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->streamIndex, i);
+        ASSERT_EQ(&reader.channelReader().stream(size_t(i)).index(), &reader.streamFor(flat).index());
+        ASSERT_EQ(utf8(stored->name), "Obj" + std::to_string(i));
+        ASSERT_EQ(stored->address, 0x1000 + 4 * i);
+        ASSERT_EQ(stored->sampleCount, uint64_t(i % 4 + 1));
+        ASSERT_EQ(stored->outputs().size(), names[i].size());
+        for (size_t k = 0; k < names[i].size(); ++k) {
+            const LogChannelInfoPtr& output = stored->outputs()[k];
+            ASSERT_EQ(output.get(), reader.outputInfos()[flat++].get());
+            ASSERT_EQ(utf8(output->name), names[i][k]);
+            ASSERT_EQ(output->currentSource().get(), stored.get());
+            ASSERT_EQ(output->sampleCount, stored->sampleCount);
+            ASSERT_TRUE(output->sensorInfoRef());
+        }
+        EXPECT_EQ(utf8(stored->outputs()[0]->fileUnits.unit), i % 2 ? "rpm" : "kPa");
+        EXPECT_EQ(stored->outputs()[0]->layout.bitmask, uint64_t(i) + 1);
+    }
+    EXPECT_EQ(flat, reader.outputInfos().size());
+}
+
 TEST_F(VloSourceTest, DataSourceReadsSeeksAndConvertsMarkers) {
     TwoChannelLog log;
     ASSERT_TRUE(log.write(path("two.ZolPcLog")));
