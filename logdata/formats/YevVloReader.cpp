@@ -41,34 +41,6 @@ vorn::RCPtr<LogSensorInfo> sensorOf(const vorn::VloOutputChannel& o) {
     return vorn::RCPtr<LogSensorInfo>(sensor);
 }
 
-}  // namespace
-
-YevVloReader::YevVloReader() : m_reader(&makeVloReaderStreamFor) {}
-
-YevVloReader::~YevVloReader() { close(); }
-
-bool YevVloReader::open(const vorn::String& path) {
-    m_storedInfos.clear();
-    m_outputInfos.clear();
-    if (!m_reader.open(path)) return false;
-    buildStoredInfos();
-    collectOutputs();
-    return true;
-}
-
-void YevVloReader::close() {
-    m_reader.clear();
-    m_storedInfos.clear();
-    m_outputInfos.clear();
-}
-
-vorn::VloReaderStream& YevVloReader::streamFor(std::size_t output) {
-    const LogChannelInfoPtr root = m_outputInfos.at(output)->rootSource();
-    return m_reader.stream(static_cast<std::size_t>(root->streamIndex));
-}
-
-namespace {
-
 // One stream's stored channel and its outputs, as the description gives them.
 LogChannelInfoPtr storedInfoOf(vorn::VloReaderStream& stream, std::size_t i) {
     const vorn::VloChannelIndex& index = stream.index();
@@ -108,6 +80,30 @@ LogChannelInfoPtr storedInfoOf(vorn::VloReaderStream& stream, std::size_t i) {
 }
 
 }  // namespace
+
+YevVloReader::YevVloReader() : m_reader(&makeVloReaderStreamFor) {}
+
+YevVloReader::~YevVloReader() { close(); }
+
+bool YevVloReader::open(const vorn::String& path) {
+    m_storedInfos.clear();
+    m_outputInfos.clear();
+    if (!m_reader.open(path)) return false;
+    buildStoredInfos();
+    collectOutputs();
+    return true;
+}
+
+void YevVloReader::close() {
+    m_reader.clear();
+    m_storedInfos.clear();
+    m_outputInfos.clear();
+}
+
+vorn::VloReaderStream& YevVloReader::streamFor(std::size_t output) {
+    const LogChannelInfoPtr root = m_outputInfos.at(output)->rootSource();
+    return m_reader.stream(static_cast<std::size_t>(root->streamIndex));
+}
 
 void YevVloReader::buildStoredInfos() {
     m_storedInfos.clear();
