@@ -1,10 +1,10 @@
 #pragma once
 // Whether the X server's map of a top-level window has reached the toolkit.
 // The toolkit reports a shown window as shown at once, but the map event
-// comes from the server later; a Hide() before it arrives is undone when it
-// does, since the toolkit then takes the window for shown again. A test that
-// hides a window it has just shown waits for this first. Watch from before
-// the event loop first runs after the Show(), or the event may be missed.
+// comes from the server later (the application undoes the show the toolkit
+// then takes a hidden window for). A test that must know the map has come
+// waits for this. Watch from before the event loop first runs after the
+// Show(), or the event may be missed.
 // Test programs that link GTK only.
 
 #include <gtk/gtk.h>

@@ -22,6 +22,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 #include <wx/platinfo.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -65,6 +66,20 @@ int askAbortRetryIgnore(const String& title, const String& text) {
 
 App::WarningPrompt g_warningPrompt = &showWarning;
 App::ErrorPrompt g_errorPrompt = &askAbortRetryIgnore;
+
+// A top-level window hidden before the X server's map of its show reached the
+// toolkit is taken for shown again when that map arrives, though it stays
+// hidden; a later Show() would then do nothing and the window could never be
+// brought back. Such a show is undone before anything hears of it.
+bool undoStaleShow(wxEvent& event) {
+    if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown()) return false;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
+    if (!top || !top->IsShown()) return false;
+    GtkWidget* widget = top->GetHandle();
+    if (!widget || gtk_widget_get_visible(widget)) return false;
+    top->Hide();
+    return true;
+}
 
 }  // namespace
 
@@ -423,6 +438,7 @@ void App::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEve
 }
 
 int App::FilterEvent(wxEvent& event) {
+    if (undoStaleShow(event)) return Event_Processed;
     // The list may change while a listener runs: a listener removed meanwhile
     // (a popup dismissed by an earlier one) may already be gone and is not
     // asked; one added meanwhile waits for the next event.

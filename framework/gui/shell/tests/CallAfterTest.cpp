@@ -10,6 +10,7 @@
 #include "framework/testsupport/GuiTestGuards.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/TopLevelMapWatch.h"
 #include "framework/services/system/Registry.h"
 
 #include <wx/evtloop.h>
@@ -17,6 +18,9 @@
 #include <wx/init.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -488,6 +492,48 @@ TEST(AppHooks, TheVersionIsRecordedOncePerNewVersionAndNeverWithoutOne) {
     app().setCurrentVersion(running);
     environment.set("XDG_CONFIG_HOME", before);
     app().readVersionRecord();
+}
+
+// Under a manager that tells frame extents the toolkit holds a first show
+// back until it has them, so a window hidden meanwhile is never mapped.
+bool showsWaitForTheManager() {
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen && GDK_IS_X11_SCREEN(screen) &&
+           gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"));
+}
+
+// The server maps a window shown and hidden at once only after the hide; the
+// toolkit takes that late map for a show. The window must stay hidden, be
+// taken for hidden, and come back on the next Show().
+TEST(AppWindows, AWindowHiddenBeforeItsMapArrivesStaysHiddenAndShowsAgain) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Mapped late", wxDefaultPosition, wxSize(300, 200));
+    std::vector<bool> heard;
+    frame->Bind(wxEVT_SHOW, [&](wxShowEvent& event) {
+        heard.push_back(event.IsShown());
+        event.Skip();
+    });
+    {
+        vorn::testing_support::TopLevelMapWatch map(frame);
+        frame->Show();
+        frame->Hide();
+        if (!showsWaitForTheManager()) {
+            ASSERT_TRUE(runLoopUntil([&] { return map.mapped(); }));
+        }
+    }
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_FALSE(gtk_widget_get_visible(frame->GetHandle()));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_FALSE(heard.back()) << "the window's own handlers last heard that it is hidden";
+
+    {
+        vorn::testing_support::TopLevelMapWatch map(frame);
+        EXPECT_TRUE(frame->Show()) << "taken for hidden, so the show is done";
+        ASSERT_TRUE(runLoopUntil([&] { return map.mapped(); }));
+    }
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(gtk_widget_get_visible(frame->GetHandle()));
+    EXPECT_TRUE(heard.back());
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(frame));
 }
 
 }  // namespace
