@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <list>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -307,5 +308,9 @@ struct TripleString {
 
 template <>
 struct std::hash<vorn::String> {
-    std::size_t operator()(const vorn::String& s) const noexcept { return std::hash<std::wstring>()(s.ToStdWstring()); }
+    // The characters where the text keeps them, without a copy; the same
+    // value as the hash of the text's std::wstring.
+    std::size_t operator()(const vorn::String& s) const noexcept {
+        return std::hash<std::wstring_view>()(std::wstring_view(s.wc_str(), s.length()));
+    }
 };

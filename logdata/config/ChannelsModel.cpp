@@ -268,9 +268,9 @@ LogChannelPtr ChannelsModel::findChannel(const ChannelName& name) const {
 
 const LogCursorEntry* ChannelsModel::cursorEntry(const ChannelName& name, uint32_t layer) const {
     if (layer >= m_cursorTables.size()) return nullptr;
-    for (const auto& [entryName, entry] : m_cursorTables[layer])
-        if (entryName == name) return &entry;
-    return nullptr;
+    const CursorTable& table = m_cursorTables[layer];
+    const auto found = table.find(name);
+    return found != table.end() ? &found->second : nullptr;
 }
 
 const LogCursorEntry* ChannelsModel::currentCursorEntry(LogFile& file, const ChannelName& name, uint32_t layer,
@@ -420,14 +420,8 @@ void ChannelsModel::refreshCursorValues() {
         for (const LogCursorLayer& layer : values.layers) {
             if (layer.position != int32_t(i)) continue;
             CursorTable& table = m_cursorTables[i];
-            for (const LogCursorEntry& entry : layer.entries) {
-                auto found = std::find_if(table.begin(), table.end(),
-                                          [&](const auto& pair) { return pair.first == entry.name; });
-                if (found != table.end())
-                    found->second = entry;
-                else
-                    table.emplace_back(entry.name, entry);
-            }
+            table.reserve(table.size() + layer.entries.size());
+            for (const LogCursorEntry& entry : layer.entries) table.insert_or_assign(entry.name, entry);
         }
     }
     cursorValuesChanged();

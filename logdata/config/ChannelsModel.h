@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -136,7 +137,9 @@ public:
     vorn::Signal<bool>& globalColourChanged;
 
 private:
-    using CursorTable = std::vector<std::pair<ChannelName, LogCursorEntry>>;
+    // By name: a log of tens of thousands of channels looks every one up
+    // at each cursor move and each cell drawn.
+    using CursorTable = std::unordered_map<ChannelName, LogCursorEntry>;
     // One channel of an open file with its information and its name's
     // record, looked up once per pass.
     struct ChannelEntry {

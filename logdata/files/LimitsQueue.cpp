@@ -1,6 +1,5 @@
 #include "logdata/files/LimitsQueue.h"
 
-#include <algorithm>
 #include <thread>
 
 namespace yev {
@@ -28,33 +27,51 @@ bool LimitsQueue::isPriority(const LimitThreadTask& task) {
     return task.channel && task.channel->info()->flag(LogChannelInfo::LimitsRequested);
 }
 
+void LimitsQueue::dropWaiting(WaitingList::iterator at) {
+    m_waitingOf.erase(at->key);
+    m_tasks.erase(at);
+}
+
+void LimitsQueue::popWaiting() { dropWaiting(m_tasks.begin()); }
+
+void LimitsQueue::queueTask(const LogChannelPtr& channel) {
+    if (const auto waiting = m_waitingOf.find(channel.get()); waiting != m_waitingOf.end()) dropWaiting(waiting->second);
+    auto task = std::make_shared<LimitThreadTask>(channel);
+    const auto at = isPriority(*task) ? m_tasks.insert(m_tasks.begin(), Waiting{channel.get(), task})
+                                      : m_tasks.insert(m_tasks.end(), Waiting{channel.get(), task});
+    m_waitingOf[channel.get()] = at;
+    cancelRunning(*channel);
+}
+
 void LimitsQueue::enqueue(const LogChannelPtr& channel) {
     if (!channel) return;
     vorn::Mutex::Lock hold(m_lock);
     if (!m_enabled) return;
-    m_tasks.remove_if([&](const LimitThreadTaskPtr& t) { return t->channel.get() == channel.get(); });
-    auto task = std::make_shared<LimitThreadTask>(channel);
-    if (isPriority(*task))
-        m_tasks.push_front(task);
-    else
-        m_tasks.push_back(task);
-    cancelRunning(*channel);
+    queueTask(channel);
+    schedule();
+}
+
+void LimitsQueue::enqueueAll(const std::vector<LogChannelPtr>& channels) {
+    vorn::Mutex::Lock hold(m_lock);
+    if (!m_enabled) return;
+    m_waitingOf.reserve(m_waitingOf.size() + channels.size());
+    for (const LogChannelPtr& channel : channels)
+        if (channel) queueTask(channel);
     schedule();
 }
 
 void LimitsQueue::prioritise(LogChannel& channel) {
     vorn::Mutex::Lock hold(m_lock);
     if (!m_enabled) return;
-    auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
-                           [&](const LimitThreadTaskPtr& t) { return t->channel.get() == &channel; });
-    if (it != m_tasks.end() && it != m_tasks.begin()) m_tasks.splice(m_tasks.begin(), m_tasks, it);
+    if (const auto waiting = m_waitingOf.find(&channel); waiting != m_waitingOf.end())
+        m_tasks.splice(m_tasks.begin(), m_tasks, waiting->second);
     schedule();
 }
 
 void LimitsQueue::withdraw(LogChannel& channel) {
     vorn::Mutex::Lock hold(m_lock);
     if (!m_enabled) return;
-    m_tasks.remove_if([&](const LimitThreadTaskPtr& t) { return t->channel.get() == &channel; });
+    if (const auto waiting = m_waitingOf.find(&channel); waiting != m_waitingOf.end()) dropWaiting(waiting->second);
     cancelRunning(channel);
     schedule();
 }
@@ -88,12 +105,12 @@ void LimitsQueue::scheduleLocked() {
 void LimitsQueue::schedule() {
     if (!m_enabled) return;
     auto dropCancelled = [this] {
-        while (!m_tasks.empty() && (!m_tasks.front()->channel || m_tasks.front()->channel->isCancelled()))
-            m_tasks.pop_front();
+        while (!m_tasks.empty() && (!m_tasks.front().task->channel || m_tasks.front().task->channel->isCancelled()))
+            popWaiting();
     };
     dropCancelled();
     if (m_tasks.empty()) return;
-    if (!isPriority(*m_tasks.front())) {
+    if (!isPriority(*m_tasks.front().task)) {
         // Ordinary work waits while priority work runs.
         for (const auto& worker : m_workers) {
             if (!worker || !worker->isBusy()) continue;
@@ -118,8 +135,8 @@ void LimitsQueue::schedule() {
             if (!slot->isBusy()) chosen = slot.get();
         }
         if (!chosen) return;
-        const LimitThreadTaskPtr task = m_tasks.front();
-        m_tasks.pop_front();
+        const LimitThreadTaskPtr task = m_tasks.front().task;
+        popWaiting();
         chosen->assign(task);
     }
 }
@@ -133,6 +150,7 @@ void LimitsQueue::shutdown() {
             if (worker) worker->stop();
         workers.swap(m_workers);
         m_tasks.clear();
+        m_waitingOf.clear();
         m_maker = nullptr;
     }
     // Destroyed outside the lock: a worker ending its task may still call
@@ -143,8 +161,8 @@ void LimitsQueue::shutdown() {
 std::vector<LogChannel*> LimitsQueue::waitingChannels() const {
     vorn::Mutex::Lock hold(m_lock);
     std::vector<LogChannel*> out;
-    for (const auto& task : m_tasks)
-        out.push_back(task->channel.get());
+    for (const Waiting& waiting : m_tasks)
+        out.push_back(waiting.task->channel.get());
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace yev {
@@ -62,6 +63,10 @@ public:
     void setWorkerMaker(LimitsWorkerMaker maker);
 
     void enqueue(const LogChannelPtr& channel) override;
+    // A whole log's channels under one hold, the workers assigned once at
+    // the end: the queue's lock is otherwise taken in turn with every worker
+    // ending a task, once per channel.
+    void enqueueAll(const std::vector<LogChannelPtr>& channels) override;
     void withdraw(LogChannel& channel) override;
     void prioritise(LogChannel& channel) override;
     void waitUntilIdle(const LogChannelSourceHooks& source) override;
@@ -80,9 +85,23 @@ private:
     void schedule();
     static bool isPriority(const LimitThreadTask& task);
 
+    // A waiting task under the channel it was queued for, which keys it in
+    // the index whatever becomes of the task's own pointer.
+    struct Waiting {
+        const LogChannel* key;
+        LimitThreadTaskPtr task;
+    };
+    using WaitingList = std::list<Waiting>;
+    void dropWaiting(WaitingList::iterator at);
+    void queueTask(const LogChannelPtr& channel);
+    void popWaiting();
+
     mutable vorn::Mutex m_lock;
     std::vector<std::shared_ptr<LimitsWorker>> m_workers;
-    std::list<LimitThreadTaskPtr> m_tasks;
+    // A log of tens of thousands of channels queues each of them: the index
+    // finds a channel's waiting task without a walk of the queue.
+    WaitingList m_tasks;
+    std::unordered_map<const LogChannel*, WaitingList::iterator> m_waitingOf;
     LimitsWorkerMaker m_maker;
     bool m_enabled = true;
 };

@@ -3,11 +3,13 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Paths.h"
+#include "framework/core/RunInParts.h"
 #include "framework/core/TextConversion.h"
 #include "logdata/files/ChannelSampleReader.h"
 #include "logdata/files/LogStatistics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -467,7 +469,7 @@ vorn::String LogChannel::statisticsCachePath() const {
 }
 
 std::size_t LogChannel::loadCachedStatistics(const std::vector<LogChannelPtr>& channels) {
-    std::size_t loaded = 0;
+    std::vector<LogChannel*> withFiles;
     // The regular files of the folder of the last source seen; the channels
     // of one source come together.
     const LogChannelSourceHooks* listed = nullptr;
@@ -497,8 +499,18 @@ std::size_t LogChannel::loadCachedStatistics(const std::vector<LogChannelPtr>& c
         }
         // A channel with no file of its name would find none to load.
         if (!unlisted && (files.empty() || !files.count(vorn::toUtf8(cacheFileName(channel->name()))))) continue;
-        if (channel->loadStatistics()) ++loaded;
+        withFiles.push_back(channel.get());
     }
+    // Each file is read by its own channel under the channel's lock; a log
+    // opened again reads tens of thousands of them, so a few threads share
+    // the reads, a run of channels each.
+    std::atomic<std::size_t> loaded{0};
+    vorn::runInParts(withFiles.size(), 256, 8, [&](std::size_t from, std::size_t to) {
+        std::size_t here = 0;
+        for (std::size_t k = from; k < to; ++k)
+            if (withFiles[k]->loadStatistics()) ++here;
+        loaded += here;
+    });
     return loaded;
 }
 

@@ -232,7 +232,8 @@ public:
     // loadStatistics for each channel that has a cache file, as a loop over
     // them would load them: each source's cache folder is listed once, so
     // the channels without a file (all of them on a log's first opening)
-    // cost no look-up of their own. Returns how many loaded.
+    // cost no look-up of their own, and many files are read on a few
+    // threads. Returns how many loaded.
     static std::size_t loadCachedStatistics(const std::vector<LogChannelPtr>& channels);
 
     // ---- value index and peak data ----

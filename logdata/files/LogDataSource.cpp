@@ -146,6 +146,22 @@ void LogDataSource::prioritiseLimits(LogChannel& channel) {
     if (m_services.limits) m_services.limits->prioritise(channel);
 }
 
+void LogDataSource::requestLimitsOf(const std::vector<LogChannelPtr>& channels) {
+    // Under one hold: the workers the first requests start read under the
+    // same lock, and a log of tens of thousands of channels would otherwise
+    // take it in turn with them once per channel.
+    WriteGuard guard(m_lock);
+    if (!m_open || !isActive() || !m_services.limits) return;
+    m_services.limits->enqueueAll(channels);
+}
+
+void LogDataSource::cancelLimitsOf(const std::vector<LogChannelPtr>& channels) {
+    WriteGuard guard(m_lock);
+    if (!m_services.limits) return;
+    for (const LogChannelPtr& channel : channels)
+        if (channel) m_services.limits->withdraw(*channel);
+}
+
 void LogDataSource::cancelLimits(LogChannel& channel) {
     WriteGuard guard(m_lock);
     if (m_services.limits) m_services.limits->withdraw(channel);
@@ -216,8 +232,7 @@ bool LogDataSource::open(const vorn::String& path, vorn::String* error) {
     bindSourceChannels(*loaded);
     for (const LogChannelPtr& proxy : loaded->proxies)
         proxy->notifyDataChanged();
-    for (const LogChannelPtr& channel : loaded->all)
-        requestLimits(*channel);
+    requestLimitsOf(loaded->all);
     return true;
 }
 
@@ -427,13 +442,11 @@ void LogDataSource::setActivation(bool requested) {
     const ChannelsState set = channels();
     if (state) {
         refresh();
-        for (const LogChannelPtr& channel : set->all)
-            requestLimits(*channel);
+        requestLimitsOf(set->all);
     } else {
-        for (const LogChannelPtr& channel : set->all) {
-            cancelLimits(*channel);
+        cancelLimitsOf(set->all);
+        for (const LogChannelPtr& channel : set->all)
             channel->resetMaths();
-        }
     }
 }
 

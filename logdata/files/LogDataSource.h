@@ -71,6 +71,10 @@ class LogLimitsQueue {
 public:
     virtual ~LogLimitsQueue() = default;
     virtual void enqueue(const LogChannelPtr& channel) = 0;
+    // enqueue of each in turn; a queue may take them all under one hold.
+    virtual void enqueueAll(const std::vector<LogChannelPtr>& channels) {
+        for (const LogChannelPtr& channel : channels) enqueue(channel);
+    }
     virtual void withdraw(LogChannel& channel) = 0;
     virtual void prioritise(LogChannel& channel) = 0;
     // Returns once no worker runs a job of a channel of this source. The
@@ -341,6 +345,10 @@ private:
     // Binds each channel's source description to the channel of the set
     // with that description's identifier.
     static void bindSourceChannels(const ChannelsStateImpl& set);
+    // requestLimits and cancelLimits of many channels under one hold of the
+    // source's lock.
+    void requestLimitsOf(const std::vector<LogChannelPtr>& channels);
+    void cancelLimitsOf(const std::vector<LogChannelPtr>& channels);
     // Withdraws the set's limits tasks and waits until no worker still runs
     // one: a running job calls back into this source.
     void finishLimitsWork(const ChannelsStateImpl& set);

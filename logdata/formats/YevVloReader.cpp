@@ -1,13 +1,11 @@
 #include "logdata/formats/YevVloReader.h"
 
+#include "framework/core/RunInParts.h"
 #include "framework/services/units/UnitId.h"
 #include "logdata/files/LogSensorInformation.h"
 #include "logdata/files/SampleRate.h"
 #include "logdata/formats/VloSampleStreams.h"
 
-#include <algorithm>
-#include <exception>
-#include <thread>
 #include <vector>
 
 namespace yev {
@@ -112,38 +110,13 @@ void YevVloReader::buildStoredInfos() {
     // Each stream's records are its own (two records and a sensor per
     // channel, most of a wide log's open after its descriptions), so a wide
     // log builds them on a few threads, each a run of streams in order.
-    constexpr std::size_t kPerThread = 2048;
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min<std::size_t>({hardware, 8, (count + kPerThread - 1) / kPerThread});
-    auto build = [this, count, threads](std::size_t part) {
-        const std::size_t from = count * part / threads, to = count * (part + 1) / threads;
-        for (std::size_t i = from; i < to; ++i) m_storedInfos[i] = storedInfoOf(m_reader.stream(i), i);
-    };
-    if (threads <= 1) {
-        build(0);
-        return;
-    }
-    std::vector<std::exception_ptr> errors(threads);
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t part = 1; part < threads; ++part)
-        helpers.emplace_back([&build, &errors, part] {
-            try {
-                build(part);
-            } catch (...) {
-                errors[part] = std::current_exception();
-            }
-        });
     try {
-        build(0);
+        vorn::runInParts(count, 2048, 8, [this](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) m_storedInfos[i] = storedInfoOf(m_reader.stream(i), i);
+        });
     } catch (...) {
-        errors[0] = std::current_exception();
-    }
-    for (std::thread& helper : helpers) helper.join();
-    for (const std::exception_ptr& error : errors) {
-        if (!error) continue;
         m_storedInfos.clear();
-        std::rethrow_exception(error);
+        throw;
     }
 }
 

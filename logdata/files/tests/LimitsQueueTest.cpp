@@ -106,6 +106,37 @@ TEST_F(LimitsQueueTest, OneWaitingTaskPerChannelWithPriorityFirst) {
     EXPECT_TRUE(waiting(queue).empty());
 }
 
+// A whole log queued at once waits as the same requests one by one would,
+// cancels a running channel among them, and starts the workers once.
+TEST_F(LimitsQueueTest, ChannelsQueuedTogetherWaitAsQueuedOneByOne) {
+    const LogChannelPtr a = channel("A"), b = channel("B"), c = channel("C"), urgent = channel("Urgent", true);
+    const std::vector<LogChannelPtr> batch{a, b, nullptr, urgent, c, a};
+    LimitsQueue oneByOne(1), together(1);
+    oneByOne.enqueue(b);
+    together.enqueue(b);
+    for (const LogChannelPtr& each : batch) oneByOne.enqueue(each);
+    together.enqueueAll(batch);
+    EXPECT_EQ(waiting(together), waiting(oneByOne));
+    EXPECT_EQ(waiting(together), (std::vector<std::string>{"Urgent", "B", "C", "A"}));
+
+    LimitsQueue running(2);
+    giveWorkers(running);
+    running.enqueue(b);
+    ASSERT_EQ(log, std::vector<std::string>{"1 runs B"});
+    running.enqueueAll({a, b, c});
+    EXPECT_EQ(log, (std::vector<std::string>{"1 runs B", "1 cancels B", "2 runs A"}));
+    EXPECT_EQ(waiting(running), (std::vector<std::string>{"B", "C"}));
+    // Ten thousand channels, each once, in order.
+    std::vector<LogChannelPtr> wide;
+    for (int k = 0; k < 10000; ++k) wide.push_back(channel(("W" + std::to_string(k)).c_str()));
+    LimitsQueue big(1);
+    big.enqueueAll(wide);
+    big.enqueueAll(wide);
+    const std::vector<LogChannel*> order = big.waitingChannels();
+    ASSERT_EQ(order.size(), wide.size());
+    for (std::size_t k = 0; k < wide.size(); ++k) ASSERT_EQ(order[k], wide[k].get()) << k;
+}
+
 TEST_F(LimitsQueueTest, ARunningChannelIsCancelledWhenItIsRequestedAgainOrWithdrawn) {
     LimitsQueue queue(1);
     giveWorkers(queue);
