@@ -17,8 +17,8 @@ namespace vorn {
 // minimum items.
 inline std::size_t partsFor(std::size_t count, std::size_t minimum, std::size_t maxParts) {
     const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t wanted = (count + std::max<std::size_t>(minimum, 1) - 1) / std::max<std::size_t>(minimum, 1);
-    return std::max<std::size_t>(1, std::min({hardware, maxParts, wanted}));
+    const std::size_t run = std::max<std::size_t>(minimum, 1);
+    return std::max<std::size_t>(1, std::min({hardware, maxParts, (count + run - 1) / run}));
 }
 
 // work(from, to) for consecutive runs [from, to) that together cover

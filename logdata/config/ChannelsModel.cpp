@@ -420,7 +420,7 @@ void ChannelsModel::refreshCursorValues() {
         for (const LogCursorLayer& layer : values.layers) {
             if (layer.position != int32_t(i)) continue;
             CursorTable& table = m_cursorTables[i];
-            table.reserve(table.size() + layer.entries.size());
+            table.reserve(layer.entries.size());
             for (const LogCursorEntry& entry : layer.entries) table.insert_or_assign(entry.name, entry);
         }
     }
