@@ -4,6 +4,7 @@
 #include "app/core/base/StatusMessages.h"
 #include "app/editors/browser/base/ModelManager.h"
 #include "app/mediator/SessionReports.h"
+#include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
@@ -131,6 +132,9 @@ Session::Session(vorncom::Ecu* ecu, SessionMediator* mediator, uint32_t flags)
 }
 
 Session::~Session() { m_modelManager.reset(); }
+
+// A cross cast: the mediator's class and its library stay unknown here.
+vorncom::IEcuMediator* Session::commsMediator() const { return dynamic_cast<vorncom::IEcuMediator*>(m_mediator); }
 
 IMetaObjectModel* Session::metaObjectModel(vorncom::MetaObject* object) const {
     return m_modelManager ? m_modelManager->model(object) : nullptr;

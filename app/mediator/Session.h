@@ -36,6 +36,7 @@ namespace vorncom {
 class Calibration;
 class Ecu;
 class EcuIdentity;
+class IEcuMediator;
 class MetaObject;
 class Vyn;
 }  // namespace vorncom
@@ -59,6 +60,10 @@ public:
     // The ECU session mediator; null in a private session (defined with the
     // mediator, whose library every user of it links).
     EcuMediator* mediator() const;
+    // The same mediator as the comms layer sees it, for the window-free
+    // users that link no mediator window (its traffic monitor); null
+    // without one.
+    vorncom::IEcuMediator* commsMediator() const;
     // Null when no factory was registered, and in a private session.
     SessionViewsCatalogue* viewItemModel() const { return m_viewItemModel.get(); }
     // The session's unit system, which the definition's unit selection

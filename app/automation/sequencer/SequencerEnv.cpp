@@ -1,8 +1,8 @@
 #include "app/automation/sequencer/SequencerEnv.h"
 
 #include "app/automation/sequencer/SeqController.h"
-#include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
+#include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/comms/ports/CanPort.h"
 #include "framework/core/FromString.h"
 #include "framework/core/Translator.h"
@@ -235,7 +235,7 @@ ObjectModelSession* SequencerEnv::session() const {
 std::shared_ptr<vcap::Sink> SequencerEnv::commsMonitor() const {
     if (m_commsMonitor || m_ownerView) return m_commsMonitor;
     auto* main = dynamic_cast<Session*>(session());
-    EcuMediator* mediator = main ? main->mediator() : nullptr;
+    vorncom::IEcuMediator* mediator = main ? main->commsMediator() : nullptr;
     return mediator ? mediator->trafficMonitor() : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/base/StatusMessages.h"
 
 #include "app/mediator/SessionParts.h"
+#include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
@@ -330,6 +331,23 @@ TEST_F(SessionTest, PrivateSessionHasNoViewsAndArchivesOnlyTheModelElement) {
     EXPECT_EQ(utf8(written(own)), header + "<layout>" + models + "</layout>");
 
     own.postStatusMessage(String(L"not shown anywhere"));
+}
+
+// The comms side of the mediator is found without the mediator's class: a
+// mediator that speaks to the comms layer gives its traffic monitor, one that
+// does not gives none.
+TEST_F(SessionTest, TheCommsMediatorIsTheMediatorsOwnCommsSide) {
+    struct Plain : SessionMediator {
+        StatusMessageModel& statusMessages() override { return *model; }
+        std::unique_ptr<StatusMessageModel> model = createStatusMessageModel();
+    } plain;
+    struct Comms : Plain, vorncom::IEcuMediator {
+        uint64_t nextRequestId() override { return 1; }
+    } comms;
+    Ecu ecu;
+    EXPECT_EQ(Session(&ecu, &comms, 0).commsMediator(), static_cast<vorncom::IEcuMediator*>(&comms));
+    EXPECT_EQ(Session(&ecu, &plain, 0).commsMediator(), nullptr);
+    EXPECT_EQ(Session(&ecu, nullptr, 0).commsMediator(), nullptr);
 }
 
 // The mediator's status messages take a session's warnings; a session
