@@ -189,6 +189,27 @@ void BM_ReadPcLogPeer(benchmark::State& state) {
     }
 }
 
+// The layout's own floor for a reader of one channel at a time: the log's
+// streams take turns block by block, so a channel's 4 KiB blocks lie a
+// hundred blocks apart and each costs a read of its own. The same number of
+// 4 KiB preads at that stride, channel after channel, without decoding.
+void BM_ReadPcLogBlocks(benchmark::State& state) {
+    const std::string path = vorn::toUtf8(longLog());
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const off_t size = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0;
+    alignas(64) char buffer[4096];
+    for (auto _ : state) {
+        uint64_t total = 0;
+        for (uint64_t c = 0; c < kLongChannels; ++c)
+            for (off_t at = off_t(c * 4096); at + 4096 <= size; at += off_t(kLongChannels * 4096)) {
+                const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+                total += n > 0 ? uint64_t(n) + uint8_t(buffer[8]) : 0;
+            }
+        benchmark::DoNotOptimize(total);
+    }
+    if (fd >= 0) ::close(fd);
+}
+
 void BM_SeekPcLog(benchmark::State& state) {
     const vorn::String& path = longLog();
     std::string error;
@@ -237,6 +258,7 @@ BENCHMARK(BM_OpenPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 BENCHMARK(BM_OpenPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ReadPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReadPcLogBlocks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SeekPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SeekPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -254,6 +276,8 @@ int main(int argc, char** argv) {
         {{"open a PC log of 36,000 channels / directory walk and descriptions", "BM_OpenPcLog", "BM_OpenPcLogPeer", 3.0},
          {"open a PC log of 36,000 channels / 1 s", "BM_OpenPcLog", "", 1.0, 1000.0},
          {"read 360M 2-byte PC-log samples / read the file's bytes", "BM_ReadPcLog", "BM_ReadPcLogPeer", 2.0},
+         {"read 360M 2-byte PC-log samples / its channels' 4 KiB blocks read one by one", "BM_ReadPcLog",
+          "BM_ReadPcLogBlocks", 1.5},
          {"100,000 PC-log seeks with a 256-sample block / 4 KiB preads", "BM_SeekPcLog", "BM_SeekPcLogPeer", 3.0}});
     for (int code : yev::kVloTypeCodes) yev::registerLogDataSource(code, {});
     yev::setLogTypeDetector({});
