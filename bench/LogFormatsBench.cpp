@@ -115,8 +115,11 @@ void BM_OpenPcLog(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             break;
         }
+        // The log is closed and dropped outside the timing: freeing its
+        // channels belongs to the close, not to the next open.
         state.PauseTiming();
         file->close();
+        file = nullptr;
         state.ResumeTiming();
     }
 }

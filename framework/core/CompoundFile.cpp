@@ -104,7 +104,7 @@ bool CompoundFile::readAt(int64_t offset, void* buffer, int32_t count) {
     // One positioned read instead of a seek and a read: every access names
     // its offset, so nothing depends on where the file pointer is left.
     const auto n = static_cast<int32_t>(
-        platform::fileReadAt(m_file.handle(), static_cast<uint64_t>(offset), buffer, static_cast<std::size_t>(count)));
+        platform::fileReadAt(readHandle(), static_cast<uint64_t>(offset), buffer, static_cast<std::size_t>(count)));
     if (n < 0) return fail(ReadFailed);
     if (n != count) return fail(ReadFailed, kErrorHandleEof);
     return true;
@@ -133,7 +133,7 @@ bool CompoundFile::readInBlock(int64_t block, int32_t blockSize, int32_t at, voi
     if (m_cachedBlock != block || m_blockCache.size() != static_cast<std::size_t>(blockSize)) {
         m_cachedBlock = -1;
         m_blockCache.resize(static_cast<std::size_t>(blockSize));
-        const int64_t n = platform::fileReadAt(m_file.handle(), static_cast<uint64_t>(block), m_blockCache.data(),
+        const int64_t n = platform::fileReadAt(readHandle(), static_cast<uint64_t>(block), m_blockCache.data(),
                                                m_blockCache.size());
         if (n < 0) return fail(ReadFailed);
         // A block the file ends inside is read as asked, with that read's outcome.
@@ -271,7 +271,19 @@ bool CompoundFile::readDirectory() {
     return true;
 }
 
+std::unique_ptr<CompoundFile> CompoundFile::openView() const {
+    if (!isOpen() || !m_readOnly) return nullptr;
+    auto view = std::make_unique<CompoundFile>();
+    view->m_source = m_source ? m_source : this;
+    view->m_readOnly = true;
+    view->m_path = m_path;
+    view->m_fileSize = m_fileSize;
+    view->m_throwOnError = m_throwOnError;
+    return view;
+}
+
 void CompoundFile::closeFile() {
+    m_source = nullptr;
     m_writers.clear();
     m_directoryWriter.reset();
     m_readers.clear();
@@ -287,6 +299,8 @@ void CompoundFile::closeFile() {
 }
 
 void CompoundFile::close() {
+    // A view owns nothing of the file but its readers.
+    if (m_source) return closeFile();
     if (!m_file.isOpen()) return;
     // The file is closed whatever fails on the way; the first failure is
     // reported afterwards.
@@ -351,18 +365,20 @@ CompoundFile::Writer* CompoundFile::createStream(const char* name, int32_t block
 }
 
 CompoundFile::Reader* CompoundFile::openStream(const char* name) {
-    if (name && m_file.isOpen()) {
+    if (name && isOpen()) {
+        const CompoundFile& owner = m_source ? *m_source : *this;
+        const std::vector<DirectoryEntry>& directory = owner.m_directory;
         const std::string_view wanted(name);
         std::size_t at = m_nextEntry;
         // Logs open their streams in the directory's order: the entry after
         // the last one opened is looked at before the index.
-        if (at >= m_firstOfName.size() || !m_firstOfName[at] || m_directory[at].name != wanted) {
-            const auto found = m_directoryIndex.find(wanted);
-            at = found == m_directoryIndex.end() ? m_directory.size() : found->second;
+        if (at >= owner.m_firstOfName.size() || !owner.m_firstOfName[at] || directory[at].name != wanted) {
+            const auto found = owner.m_directoryIndex.find(wanted);
+            at = found == owner.m_directoryIndex.end() ? directory.size() : found->second;
         }
-        if (at < m_directory.size()) {
+        if (at < directory.size()) {
             m_nextEntry = at + 1;
-            const DirectoryEntry& entry = m_directory[at];
+            const DirectoryEntry& entry = directory[at];
             return m_readers.insert(std::unique_ptr<Reader>(new Reader(*this, entry.firstBlock, entry.blockSize, entry.size)));
         }
     }

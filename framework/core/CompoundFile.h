@@ -77,6 +77,12 @@ public:
     // OpenFailed when the file cannot be opened and with Damaged when it is
     // no compound file or its directory does not hold together.
     bool open(const String& path);
+    // A second reader of this opened file for another thread: its own
+    // readers, block cache and error state over this file's handle and
+    // directory, so streams can be read on several threads at once. Null
+    // unless this file is opened for reading. This file must stay open, and
+    // outlive the view; a view of a view reads the first file.
+    std::unique_ptr<CompoundFile> openView() const;
     // Finalizes and deletes every writer and reader and closes the file.
     void close();
     bool flush();
@@ -91,8 +97,8 @@ public:
     void closeStream(Writer* writer);
     void closeStream(Reader* reader);
 
-    const std::vector<DirectoryEntry>& directory() const { return m_directory; }
-    bool isOpen() const { return m_file.isOpen(); }
+    const std::vector<DirectoryEntry>& directory() const { return m_source ? m_source->m_directory : m_directory; }
+    bool isOpen() const { return m_source ? m_source->m_file.isOpen() : m_file.isOpen(); }
     bool isReadOnly() const { return m_readOnly; }
     const String& path() const { return m_path; }
 
@@ -140,6 +146,8 @@ private:
     bool allocateBlock(int32_t blockSize, int64_t& offset);
     bool readDirectory();
     void closeFile();
+    // The handle reads go through: the first file's, for a view.
+    platform::NativeFile readHandle() const { return m_source ? m_source->m_file.handle() : m_file.handle(); }
 
     FileHandle m_file;
     // Open writers by address, as the readers: a log creates two streams a
@@ -167,6 +175,9 @@ private:
     uint32_t m_systemError = 0;
     bool m_throwOnError = true;
     bool m_readOnly = false;
+    // The file a view reads (its handle, directory and name index); null
+    // for a file of its own.
+    const CompoundFile* m_source = nullptr;
 };
 
 class CompoundFile::Writer {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -317,6 +318,89 @@ TEST_F(CompoundFileTest, RandomReadsOfInterleavedStreamsReturnTheirOwnBytes) {
     uint8_t tail[4] = {};
     EXPECT_FALSE(rb->read(tail, 4));
     EXPECT_FALSE(rb->seek(b.size()));
+}
+
+// Views read one opened file on several threads at once, each with its own
+// readers, block cache and errors; the file's own readers are left alone.
+TEST_F(CompoundFileTest, ViewsReadTheStreamsOnSeveralThreadsAtOnce) {
+    constexpr int kStreams = 12;
+    std::vector<Bytes> data;
+    {
+        CompoundFile file;
+        ASSERT_TRUE(file.create(m_path));
+        EXPECT_EQ(file.openView(), nullptr);  // a file being written has none
+        std::vector<CompoundFile::Writer*> writers;
+        for (int s = 0; s < kStreams; ++s) {
+            data.push_back(pattern(std::size_t(3000 + 1700 * s), unsigned(10 + s)));
+            writers.push_back(file.createStream(("s" + std::to_string(s)).c_str(), 512));
+            ASSERT_NE(writers.back(), nullptr);
+        }
+        for (std::size_t at = 0; at < data.back().size(); at += 200)
+            for (int s = 0; s < kStreams; ++s) {
+                const Bytes& bytes = data[std::size_t(s)];
+                if (at >= bytes.size()) continue;
+                ASSERT_TRUE(writers[std::size_t(s)]->write(bytes.data() + at, std::min<std::size_t>(200, bytes.size() - at)));
+            }
+        file.close();
+    }
+    CompoundFile file;
+    EXPECT_EQ(file.openView(), nullptr);  // nor a closed one
+    ASSERT_TRUE(file.open(m_path));
+    file.setThrowOnError(false);
+    CompoundFile::Reader* own = file.openStream("s3");
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->seek(100));
+
+    std::vector<std::string> failures(4);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            std::unique_ptr<CompoundFile> view = file.openView();
+            if (!view || view->directory().size() != file.directory().size() || !view->isOpen()) {
+                failures[t] = "no view";
+                return;
+            }
+            std::mt19937 random(t);
+            for (int round = 0; round < 3; ++round)
+                for (int k = 0; k < kStreams; ++k) {
+                    const int s = int((unsigned(k) + t * 5) % kStreams);
+                    CompoundFile::Reader* r = view->openStream(("s" + std::to_string(s)).c_str());
+                    const Bytes& want = data[std::size_t(s)];
+                    const std::size_t at = random() % want.size();
+                    Bytes back(want.size() - at);
+                    if (!r || !r->seek(at) || !r->read(back.data(), back.size()) ||
+                        !std::equal(back.begin(), back.end(), want.begin() + std::ptrdiff_t(at))) {
+                        failures[t] = "stream " + std::to_string(s) + " read wrong";
+                        return;
+                    }
+                    view->closeStream(r);
+                }
+            // A view's failure is its own.
+            if (view->openStream("none") || view->errorCode() != CompoundFile::StreamNotFound)
+                failures[t] = "a missing stream was found";
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+    EXPECT_EQ(file.errorCode(), CompoundFile::NoError);
+
+    // A view of a view reads the first file, and outlives the view it came from.
+    std::unique_ptr<CompoundFile> first = file.openView();
+    ASSERT_NE(first, nullptr);
+    std::unique_ptr<CompoundFile> second = first->openView();
+    first.reset();
+    ASSERT_NE(second, nullptr);
+    CompoundFile::Reader* r = second->openStream("s11");
+    ASSERT_NE(r, nullptr);
+    Bytes back(data[11].size());
+    ASSERT_TRUE(r->read(back.data(), back.size()));
+    EXPECT_EQ(back, data[11]);
+    // Closing a view leaves the file and its readers reading.
+    second->close();
+    EXPECT_FALSE(second->isOpen());
+    EXPECT_TRUE(file.isOpen());
+    Bytes rest(data[3].size() - 100);
+    ASSERT_TRUE(own->read(rest.data(), rest.size()));
+    EXPECT_TRUE(std::equal(rest.begin(), rest.end(), data[3].begin() + 100));
 }
 
 TEST_F(CompoundFileTest, ReadersClosedInAnyOrderLeaveTheOthersReadingTheirOwnBytes) {

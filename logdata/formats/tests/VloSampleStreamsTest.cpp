@@ -431,6 +431,7 @@ TEST_F(VloStreamTest, AWideLogDamagedLateFailsWhileItsDescriptionsAreParsed) {
             const std::size_t at = writer.addChannel(spec);
             const uint16_t value = static_cast<uint16_t>(i);
             ASSERT_TRUE(writer.channel(at).writeSample(0, &value));
+            ASSERT_TRUE(writer.channel(at).writeSample(uint64_t(i) + 1, &value));
         }
         writer.close();
     }
@@ -457,11 +458,38 @@ TEST_F(VloStreamTest, AWideLogDamagedLateFailsWhileItsDescriptionsAreParsed) {
         << vorn::toUtf8(reader.errorText());
     EXPECT_FALSE(reader.isOpen());
     EXPECT_EQ(reader.streamCount(), 0u);
+    // With an early channel damaged too (read on another thread than the
+    // late one), the error is the early one's, as when read in turn.
+    std::vector<uint8_t> twice = bytes;
+    auto early = twice.begin();
+    for (int n = 0; n <= 300; ++n) {
+        early = std::search(n == 0 ? twice.begin() : early + 1, twice.end(), signature.begin(), signature.end());
+        ASSERT_NE(early, twice.end());
+    }
+    const std::size_t units = std::size_t(early - twice.begin()) + vorn::kVloChannelSignatureSize + 4;
+    twice[units + 3] = 0x80;  // a description of 2^31 units and more
+    put(twice);
+    EXPECT_FALSE(reader.open(wide));
+    EXPECT_NE(vorn::toUtf8(reader.errorText()).find("unreadable channel format"), std::string::npos)
+        << vorn::toUtf8(reader.errorText());
+    EXPECT_EQ(vorn::toUtf8(reader.errorText()).find("version=3"), std::string::npos) << vorn::toUtf8(reader.errorText());
+    EXPECT_EQ(reader.streamCount(), 0u);
     put(whole);
     ASSERT_TRUE(reader.open(wide)) << vorn::toUtf8(reader.errorText());
     ASSERT_EQ(reader.streamCount(), std::size_t(kChannels));
-    for (std::size_t s = 0; s < reader.streamCount(); ++s)
+    // Each stream's end, found while the formats were read on several
+    // threads, is its own last sample's (ticks of 1 ms).
+    for (std::size_t s = 0; s < reader.streamCount(); ++s) {
         ASSERT_EQ(reader.stream(s).index().source.srcName, vorn::String(("Source" + std::to_string(s)).c_str())) << s;
+        ASSERT_EQ(reader.stream(s).endTime(), (s + 1) * 1000) << s;
+    }
+    EXPECT_EQ(reader.endTimeUs(), uint64_t(kChannels) * 1000);
+    // The first read after the open starts at the first sample.
+    uint16_t first = 0xFFFF;
+    uint64_t tick = 99;
+    ASSERT_EQ(reader.stream(7).readWidth2(&first, &tick, 1), 1u);
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(tick, 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/logging/pc/format/VloReader.h"
 
 #include "framework/core/Exception.h"
+#include "framework/core/RunInParts.h"
 #include "framework/core/Translator.h"
 
 #include <algorithm>
@@ -350,7 +351,9 @@ bool VloChannelReader::open(const String& path) {
             readFirstText(kVloMetaNotesStream, notesXml);
             for (auto& s : m_streams) {
                 m_endTimeUs = std::max(m_endTimeUs, s->endTime());
-                // Asking the end moved the cursor: the first read starts at the first sample again.
+                // An end not kept (a stream ending at tick 0) is asked again,
+                // which moves the cursor: the first read starts at the first
+                // sample again.
                 s->forgetPosition();
             }
             describer.finish();
@@ -367,31 +370,73 @@ bool VloChannelReader::open(const String& path) {
     }
 }
 
+std::unique_ptr<VloReaderStream> VloChannelReader::readChannel(CompoundFile& file, const std::string& formatName) const {
+    auto index = std::make_unique<VloChannelIndex>();
+    auto fail = [&formatName](const String& why) {
+        String text = tr("channel stream %1: %2");
+        text.Replace("%1", String(formatName.c_str()));
+        text.Replace("%2", why);
+        throw Exception(text);
+    };
+    if (!index->read(file, formatName.c_str(), false)) fail(tr("unreadable channel format"));
+    const uint8_t o = index->offsetSize;
+    if (o != 0 && o != 1 && o != 2 && o != 3 && o != 4 && o != 8) throw Exception(tr("Invalid offset size"));
+    if (index->records.empty()) return nullptr;  // a channel that never got a sample
+    std::unique_ptr<VloReaderStream> stream = m_factory ? m_factory(o, index) : nullptr;
+    if (!stream) fail(tr("unknown value type"));
+    if (!stream->openData(file, dataStreamName(formatName).c_str())) fail(tr("missing data stream"));
+    // The end is kept by the stream; asking it moved the cursor, so the
+    // first read starts at the first sample again.
+    stream->endTime();
+    stream->closeData();
+    return stream;
+}
+
+std::string VloChannelReader::dataStreamName(const std::string& formatName) {
+    return formatName.substr(0, formatName.size() - 4) + kVloDataSuffix;
+}
+
 void VloChannelReader::createStreams(Describer& describer) {
     // Opening and reading streams leaves the directory of an opened file as
-    // it is, so the loop walks it in place.
+    // it is, so the loops walk it in place.
     const std::vector<CompoundFile::DirectoryEntry>& directory = m_file->directory();
-    for (const CompoundFile::DirectoryEntry& entry : directory) {
-        if (!endsWith(entry.name, kVloFormatSuffix)) continue;
-        auto index = std::make_unique<VloChannelIndex>();
-        const String streamName(entry.name.c_str());
-        auto fail = [&streamName](const String& why) {
-            String text = tr("channel stream %1: %2");
-            text.Replace("%1", streamName);
-            text.Replace("%2", why);
-            throw Exception(text);
-        };
-        if (!index->read(*m_file, entry.name.c_str(), false)) fail(tr("unreadable channel format"));
-        const uint8_t o = index->offsetSize;
-        if (o != 0 && o != 1 && o != 2 && o != 3 && o != 4 && o != 8) throw Exception(tr("Invalid offset size"));
-        if (index->records.empty()) continue;  // a channel that never got a sample
-        index->index = m_streams.size();
-        std::unique_ptr<VloReaderStream> stream = m_factory ? m_factory(o, index) : nullptr;
-        if (!stream) fail(tr("unknown value type"));
-        const std::string dataName = entry.name.substr(0, entry.name.size() - 4) + kVloDataSuffix;
-        if (!stream->openData(*m_file, dataName.c_str())) fail(tr("missing data stream"));
-        m_streams.push_back(std::move(stream));
-        describer.add(&m_streams.back()->index());
+    std::vector<const std::string*> formats;
+    for (const CompoundFile::DirectoryEntry& entry : directory)
+        if (endsWith(entry.name, kVloFormatSuffix)) formats.push_back(&entry.name);
+    // A wide log's formats and stream ends are a few small reads each, tens
+    // of thousands of them: runs of channels are read on a few threads, each
+    // through a view of the file of its own. A damaged channel fails the
+    // open with the error of the first one in the directory, as read in turn.
+    // The descriptions are parsed as their channels come.
+    constexpr std::size_t kChannelsPerThread = 1024;
+    std::vector<std::unique_ptr<VloReaderStream>> made(formats.size());
+    try {
+        runInParts(formats.size(), kChannelsPerThread, 8, [&](std::size_t from, std::size_t to) {
+            std::unique_ptr<CompoundFile> view = m_file->openView();
+            if (!view) throw Exception(CompoundFile::errorText(CompoundFile::ReadFailed));
+            for (std::size_t k = from; k < to; ++k) {
+                made[k] = readChannel(*view, *formats[k]);
+                if (made[k]) describer.add(&made[k]->index());
+            }
+        });
+        m_streams.reserve(made.size());
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            std::unique_ptr<VloReaderStream>& stream = made[k];
+            if (!stream) continue;
+            stream->index().index = m_streams.size();
+            // The view's stream is the file's own by the same name.
+            if (!stream->openData(*m_file, dataStreamName(*formats[k]).c_str())) {
+                String text = tr("channel stream %1: %2");
+                text.Replace("%1", String(formats[k]->c_str()));
+                text.Replace("%2", tr("missing data stream"));
+                throw Exception(text);
+            }
+            m_streams.push_back(std::move(stream));
+        }
+    } catch (...) {
+        // The describing threads stop before the streams not yet the log's go.
+        describer.stop();
+        throw;
     }
 }
 
@@ -410,6 +455,10 @@ VloChannelReader::Describer::Describer(std::size_t expected) {
 
 VloChannelReader::Describer::~Describer() {
     // Left by an exception: the threads stop before the streams they read go.
+    stop();
+}
+
+void VloChannelReader::Describer::stop() {
     {
         std::lock_guard<std::mutex> hold(m_mutex);
         m_abort = true;

@@ -187,9 +187,12 @@ private:
         Describer(const Describer&) = delete;
         Describer& operator=(const Describer&) = delete;
         ~Describer();
-        // The index stays alive and unread by the caller until finish.
+        // The index stays alive until finish or stop, and its description
+        // and source unread by the caller. Called from any thread.
         void add(VloChannelIndex* index);
         void finish();
+        // Stops the threads, leaving the rest undescribed.
+        void stop();
 
     private:
         static constexpr std::size_t kBatch = 64;
@@ -205,6 +208,11 @@ private:
     };
 
     void createStreams(Describer& describer);
+    // The channel of a format stream read through file, with its stream's
+    // end kept and its data closed; null for a channel without samples.
+    // Throws for a damaged one.
+    std::unique_ptr<VloReaderStream> readChannel(CompoundFile& file, const std::string& formatName) const;
+    static std::string dataStreamName(const std::string& formatName);
     void readMarkers();
     bool readFirstText(const char* stream, String& out);
 
