@@ -155,9 +155,11 @@ void BM_StfOpen(benchmark::State& state) {
         source->channelNames(names);
         // The three internal channels and every output.
         if (names.size() < BenchFiles::instance().wideChannels()) state.SkipWithError("channels missing");
-        // Closing is not opening: the store's teardown stays out of the time.
+        // Closing is not opening: the store's teardown and the channels'
+        // release stay out of the time, as the walk's session does.
         state.PauseTiming();
         source->close();
+        source = nullptr;
         state.ResumeTiming();
     }
 }
