@@ -1164,8 +1164,9 @@ TEST_F(ProgramRunTest, TheClientLogsTwoChannelsOfTheSimulatedEcuAndExportsTheLog
 
     // The outside program keeps the ECU's calibration first, as a job it
     // waits on. The connect's own synchronisation holds the comms (no live
-    // values) until it ends, and it ends while a member lets the program
-    // handle its pending events, as a job's Wait does.
+    // values) until it ends; the download can end before it (its requests
+    // go between the synchronisation's), so the client waits for no
+    // transaction to be left, the download's included.
     const CallResult ecu = client->call(app.handle, "Ecu", "get");
     ASSERT_EQ(ecu.hr, 0) << ecu.description.utf8_string();
     const CallResult readOptions = client->call(app.handle, "CreateFileOptions", "method");
@@ -1174,7 +1175,11 @@ TEST_F(ProgramRunTest, TheClientLogsTwoChannelsOfTheSimulatedEcuAndExportsTheLog
                                          {text(m_home.file("read.cal")), AutomationClient::object(readOptions.handle)});
     ASSERT_EQ(read.hr, 0) << read.description.utf8_string() << " " << lastError();
     ASSERT_EQ(client->call(read.handle, "Wait", "method").hr, 0) << lastError();
-    EXPECT_EQ(client->call(app.handle, "HasActiveTransactions", "get").result.toInt(), 0);
+    ASSERT_TRUE(fs::exists(m_home.file("read.cal")));
+    int64_t active = 1;
+    askUntil([&] { return (active = client->call(app.handle, "HasActiveTransactions", "get").result.toInt()) == 0; },
+             60s);
+    EXPECT_EQ(active, 0) << logText();
 
     const CallResult logging = client->call(app.handle, "PCLogging", "get");
     ASSERT_EQ(logging.hr, 0) << logging.description.utf8_string();
