@@ -364,23 +364,27 @@ CompoundFile::Writer* CompoundFile::createStream(const char* name, int32_t block
     return writer;
 }
 
-CompoundFile::Reader* CompoundFile::openStream(const char* name) {
-    if (name && isOpen()) {
-        const CompoundFile& owner = m_source ? *m_source : *this;
-        const std::vector<DirectoryEntry>& directory = owner.m_directory;
-        const std::string_view wanted(name);
-        std::size_t at = m_nextEntry;
-        // Logs open their streams in the directory's order: the entry after
-        // the last one opened is looked at before the index.
-        if (at >= owner.m_firstOfName.size() || !owner.m_firstOfName[at] || directory[at].name != wanted) {
-            const auto found = owner.m_directoryIndex.find(wanted);
-            at = found == owner.m_directoryIndex.end() ? directory.size() : found->second;
-        }
-        if (at < directory.size()) {
-            m_nextEntry = at + 1;
-            const DirectoryEntry& entry = directory[at];
-            return m_readers.insert(std::unique_ptr<Reader>(new Reader(*this, entry.firstBlock, entry.blockSize, entry.size)));
-        }
+CompoundFile::Reader* CompoundFile::openStream(const char* name) { return openStreamAt(entryOf(name)); }
+
+std::size_t CompoundFile::entryOf(const char* name) const {
+    const CompoundFile& owner = m_source ? *m_source : *this;
+    const std::vector<DirectoryEntry>& directory = owner.m_directory;
+    if (!name || !isOpen()) return directory.size();
+    const std::string_view wanted(name);
+    // Logs open their streams in the directory's order: the entry after
+    // the last one opened is looked at before the index.
+    const std::size_t at = m_nextEntry;
+    if (at < owner.m_firstOfName.size() && owner.m_firstOfName[at] && directory[at].name == wanted) return at;
+    const auto found = owner.m_directoryIndex.find(wanted);
+    return found == owner.m_directoryIndex.end() ? directory.size() : found->second;
+}
+
+CompoundFile::Reader* CompoundFile::openStreamAt(std::size_t entry) {
+    const std::vector<DirectoryEntry>& directory = m_source ? m_source->m_directory : m_directory;
+    if (isOpen() && entry < directory.size()) {
+        m_nextEntry = entry + 1;
+        const DirectoryEntry& found = directory[entry];
+        return m_readers.insert(std::unique_ptr<Reader>(new Reader(*this, found.firstBlock, found.blockSize, found.size)));
     }
     fail(StreamNotFound, 0);
     return nullptr;

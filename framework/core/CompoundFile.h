@@ -94,6 +94,12 @@ public:
     // A reader of the first stream of that exact name; null and
     // StreamNotFound when there is none. The reader belongs to the file.
     Reader* openStream(const char* name);
+    // The directory position of the first stream of that exact name, as
+    // openStream finds it; directory().size() when there is none.
+    std::size_t entryOf(const char* name) const;
+    // A reader of the stream at that directory position; null and
+    // StreamNotFound past the directory's end.
+    Reader* openStreamAt(std::size_t entry);
     void closeStream(Writer* writer);
     void closeStream(Reader* reader);
 

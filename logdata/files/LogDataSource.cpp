@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace yev {
 
@@ -668,10 +669,25 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
         const uint8_t* bytes = identifiers.back().bytes();
         ids.push_back({half(bytes), half(bytes + 8), i});
     }
-    std::sort(byName.begin(), byName.end(), [](const NameKey& a, const NameKey& b) {
-        const int order = compareKeyText(a.text, b.text);
-        return order < 0 || (order == 0 && a.channel < b.channel);
-    });
+    auto sortNames = [&byName] {
+        std::sort(byName.begin(), byName.end(), [](const NameKey& a, const NameKey& b) {
+            const int order = compareKeyText(a.text, b.text);
+            return order < 0 || (order == 0 && a.channel < b.channel);
+        });
+    };
+    // A wide log's names are sorted on a thread of their own while this one
+    // sorts and indexes the identifiers, which the names' sort never reads.
+    struct Joined {
+        std::thread thread;
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
+    } names;
+    constexpr uint32_t kSortApart = 8192;
+    if (count >= kSortApart)
+        names.thread = std::thread(sortNames);
+    else
+        sortNames();
     std::sort(ids.begin(), ids.end(), [](const IdKey& a, const IdKey& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;
@@ -692,6 +708,7 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
         idOwners.push_back(owner);
         idTexts.push_back(std::move(text));
     }
+    if (names.thread.joinable()) names.thread.join();
     // The first channel in name order of the shortest fixed period.
     int64_t best = 0;
     set.nameIndex.reserve(std::size_t(count) + idTexts.size());

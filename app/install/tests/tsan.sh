@@ -37,8 +37,9 @@ fi
 # apply to races.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/app/install/tests/tsan.supp}"
 "$build/app/install/base/install_tests" --gtest_filter='PortEnumerator.*:PortEnumRequest.*:SystemPortSources.*'
-# The log data sources' lock and the lock-free cell of their published sets.
-"$build/logdata/files/log_files_tests" --gtest_filter='ReadWriteLockTest.*:AtomicRCPtrTest.*:LogDataSourceTest.ReadersSeeWholeSets*'
+# The log data sources' lock, the lock-free cell of their published sets and
+# a wide set's names sorted on a thread of their own.
+"$build/logdata/files/log_files_tests" --gtest_filter='ReadWriteLockTest.*:AtomicRCPtrTest.*:LogDataSourceTest.ReadersSeeWholeSets*:Sizes/LogDataSourceIndexTest.*'
 # The 3D graph's renderer draws its bands on worker threads.
 "$build/app/editors/graphs/base/graphs_tests" --gtest_filter='MapRendererPictures.*'
 # The log file's loader and service thread against the GUI thread's reads.

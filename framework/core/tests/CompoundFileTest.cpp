@@ -850,7 +850,23 @@ TEST_F(CompoundFileTest, StreamsAreFoundByTheirExactNameTheFirstOfAName) {
         SCOPED_TRACE(missing);
         EXPECT_EQ(file.openStream(missing), nullptr);
         EXPECT_EQ(file.errorCode(), CompoundFile::StreamNotFound);
+        EXPECT_EQ(file.entryOf(missing), file.directory().size());
     }
+    // A name's place is its first stream's; a place opens its own stream,
+    // a later copy of a name too.
+    EXPECT_EQ(file.entryOf("stream_7.vcd"), 7u);
+    EXPECT_EQ(file.entryOf("s"), names.size() - 2);
+    for (std::size_t at : {std::size_t(0), std::size_t(299), names.size(), names.size() + 1}) {
+        SCOPED_TRACE(at);
+        CompoundFile::Reader* reader = file.openStreamAt(at);
+        ASSERT_NE(reader, nullptr);
+        uint8_t value = 0;
+        ASSERT_TRUE(reader->read(&value, 1));
+        EXPECT_EQ(value, at < names.size() ? static_cast<uint8_t>(at) : 0xEE);
+        file.closeStream(reader);
+    }
+    EXPECT_EQ(file.openStreamAt(names.size() + 2), nullptr);
+    EXPECT_EQ(file.errorCode(), CompoundFile::StreamNotFound);
 }
 
 TEST_F(CompoundFileTest, RefusesStreamsWithoutPayloadOrOnOpenedFiles) {

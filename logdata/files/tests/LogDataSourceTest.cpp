@@ -141,11 +141,16 @@ TEST_F(LogDataSourceTest, NamesKeepTheFirstChannelAndIdentifiersTheLast) {
     EXPECT_EQ(listed.size(), 1 + set->nameIndex.size()) << "appends after what was there";
 }
 
-TEST_F(LogDataSourceTest, IndexesMatchNamesClaimedOneByOneInTheSetsOrder) {
-    // Names repeat, identifiers are shared, some names are another
-    // channel's identifier text, and proxies add channels of their own.
+// Names repeat, identifiers are shared, some names are another channel's
+// identifier text, and proxies add channels of their own: the indexes are
+// those that claiming every name and identifier text in turn builds. A wide
+// set sorts its names on a thread of its own.
+class LogDataSourceIndexTest : public LogDataSourceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LogDataSourceIndexTest, IndexesMatchNamesClaimedOneByOneInTheSetsOrder) {
+    const int total = GetParam();
     std::vector<LogChannelInfoPtr> infos;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < total; ++i) {
         const std::string name = (i % 3 == 0 ? "n" : "Wide") + std::to_string(i % 41);
         infos.push_back(description(name.c_str(), every(1000 + (i % 7) * 10), 2, i % 11 == 0 ? int16_t(0) : int16_t(-1)));
         if (i % 13 == 5) infos.back()->channelId = infos[size_t(i - 5)]->channelId;
@@ -208,6 +213,8 @@ TEST_F(LogDataSourceTest, IndexesMatchNamesClaimedOneByOneInTheSetsOrder) {
     EXPECT_EQ(fastest->name(), vorn::String(" first"));
     EXPECT_EQ(source->basePeriod(), TimeValue(best));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LogDataSourceIndexTest, ::testing::Values(300, 9000));
 
 TEST_F(LogDataSourceTest, ChannelByAnyNameTakesTheFirstNameThatExists) {
     source->records = {record(description("rpm", every(1000), 2), 1000), record(description("speed", every(1000), 2), 1000)};

@@ -186,10 +186,14 @@ uint32_t VloReaderStream::readWidth(uint32_t d, void* values, uint64_t* times, u
 }
 
 bool VloReaderStream::openData(CompoundFile& file, const char* streamName) {
+    return openData(file, file.entryOf(streamName));
+}
+
+bool VloReaderStream::openData(CompoundFile& file, std::size_t entry) {
     closeData();
     const bool throwing = file.throwOnError();
     file.setThrowOnError(false);
-    m_data = file.openStream(streamName);
+    m_data = file.openStreamAt(entry);
     file.setThrowOnError(throwing);
     if (!m_data) return false;
     m_file = &file;
@@ -370,7 +374,8 @@ bool VloChannelReader::open(const String& path) {
     }
 }
 
-std::unique_ptr<VloReaderStream> VloChannelReader::readChannel(CompoundFile& file, const std::string& formatName) const {
+std::unique_ptr<VloReaderStream> VloChannelReader::readChannel(CompoundFile& file, const std::string& formatName,
+                                                               std::size_t& dataEntry) const {
     auto index = std::make_unique<VloChannelIndex>();
     auto fail = [&formatName](const String& why) {
         String text = tr("channel stream %1: %2");
@@ -384,7 +389,8 @@ std::unique_ptr<VloReaderStream> VloChannelReader::readChannel(CompoundFile& fil
     if (index->records.empty()) return nullptr;  // a channel that never got a sample
     std::unique_ptr<VloReaderStream> stream = m_factory ? m_factory(o, index) : nullptr;
     if (!stream) fail(tr("unknown value type"));
-    if (!stream->openData(file, dataStreamName(formatName).c_str())) fail(tr("missing data stream"));
+    dataEntry = file.entryOf(dataStreamName(formatName).c_str());
+    if (!stream->openData(file, dataEntry)) fail(tr("missing data stream"));
     // The end is kept by the stream; asking it moved the cursor, so the
     // first read starts at the first sample again.
     stream->endTime();
@@ -410,12 +416,13 @@ void VloChannelReader::createStreams(Describer& describer) {
     // The descriptions are parsed as their channels come.
     constexpr std::size_t kChannelsPerThread = 1024;
     std::vector<std::unique_ptr<VloReaderStream>> made(formats.size());
+    std::vector<std::size_t> dataEntries(formats.size());
     try {
         runInParts(formats.size(), kChannelsPerThread, 8, [&](std::size_t from, std::size_t to) {
             std::unique_ptr<CompoundFile> view = m_file->openView();
             if (!view) throw Exception(CompoundFile::errorText(CompoundFile::ReadFailed));
             for (std::size_t k = from; k < to; ++k) {
-                made[k] = readChannel(*view, *formats[k]);
+                made[k] = readChannel(*view, *formats[k], dataEntries[k]);
                 if (made[k]) describer.add(&made[k]->index());
             }
         });
@@ -424,8 +431,8 @@ void VloChannelReader::createStreams(Describer& describer) {
             std::unique_ptr<VloReaderStream>& stream = made[k];
             if (!stream) continue;
             stream->index().index = m_streams.size();
-            // The view's stream is the file's own by the same name.
-            if (!stream->openData(*m_file, dataStreamName(*formats[k]).c_str())) {
+            // The view's stream is the file's own at the same place.
+            if (!stream->openData(*m_file, dataEntries[k])) {
                 String text = tr("channel stream %1: %2");
                 text.Replace("%1", String(formats[k]->c_str()));
                 text.Replace("%2", tr("missing data stream"));

@@ -85,6 +85,8 @@ public:
 
     // ---- block bookkeeping ----
     bool openData(CompoundFile& file, const char* streamName);
+    // The same for the stream at that place of the file's directory.
+    bool openData(CompoundFile& file, std::size_t entry);
     void closeData();
     void setCurrentBlock(const VloPositionRecord& record);
     uint64_t dataLength() const { return m_data ? m_data->size() : 0; }
@@ -209,9 +211,11 @@ private:
 
     void createStreams(Describer& describer);
     // The channel of a format stream read through file, with its stream's
-    // end kept and its data closed; null for a channel without samples.
-    // Throws for a damaged one.
-    std::unique_ptr<VloReaderStream> readChannel(CompoundFile& file, const std::string& formatName) const;
+    // end kept and its data closed, and the data stream's place in the
+    // directory; null for a channel without samples. Throws for a damaged
+    // one.
+    std::unique_ptr<VloReaderStream> readChannel(CompoundFile& file, const std::string& formatName,
+                                                 std::size_t& dataEntry) const;
     static std::string dataStreamName(const std::string& formatName);
     void readMarkers();
     bool readFirstText(const char* stream, String& out);
