@@ -81,6 +81,41 @@ bool undoStaleShow(wxEvent& event) {
     return true;
 }
 
+// The double click being handed to its window from the filter, which lets
+// it through untouched then.
+const wxEvent* g_redispatched = nullptr;
+
+// The toolkit takes a right press soon after another for a double click and
+// sends only the double click, where a single right press that no window
+// takes is followed by a context menu event. A window opening its menu on
+// that event then missed a quick second right click (a user choosing from
+// the menu and clicking again in place). A right double click no window
+// takes is followed by the same event. Event_Skip for any other event, else
+// whether the click or its menu event was taken, as the toolkit reports a
+// single press.
+int rightDoubleClickMenu(wxEvent& event) {
+    if (event.GetEventType() != wxEVT_RIGHT_DCLICK) return wxEventFilter::Event_Skip;
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (!window) return wxEventFilter::Event_Skip;
+    bool taken = false;
+    {
+        const wxEvent* outer = g_redispatched;
+        g_redispatched = &event;
+        struct Reset {
+            const wxEvent* outer;
+            ~Reset() { g_redispatched = outer; }
+        } reset{outer};
+        taken = window->GetEventHandler()->ProcessEvent(event);
+    }
+    if (!taken && !window->IsBeingDeleted()) {
+        const wxPoint at = window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition());
+        wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, window->GetId(), at);
+        menu.SetEventObject(window);
+        taken = window->HandleWindowEvent(menu);
+    }
+    return taken ? wxEventFilter::Event_Processed : wxEventFilter::Event_Ignore;
+}
+
 }  // namespace
 
 // Knows the modal boxes shown (the toolkit tells every hook), and carries out
@@ -438,6 +473,7 @@ void App::CallEventHandler(wxEvtHandler* handler, wxEventFunctor& functor, wxEve
 }
 
 int App::FilterEvent(wxEvent& event) {
+    if (&event == g_redispatched) return wxApp::FilterEvent(event);
     if (undoStaleShow(event)) return Event_Processed;
     // The list may change while a listener runs: a listener removed meanwhile
     // (a popup dismissed by an earlier one) may already be gone and is not
@@ -450,6 +486,7 @@ int App::FilterEvent(wxEvent& event) {
     }
     trackFocus(event);
     if (event.GetEventType() == wxEVT_ACTIVATE_APP) activeChanged(static_cast<wxActivateEvent&>(event).GetActive());
+    if (const int menu = rightDoubleClickMenu(event); menu != Event_Skip) return menu;
     return wxApp::FilterEvent(event);
 }
 

@@ -15,6 +15,8 @@
 
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
 #include <wx/init.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
@@ -533,6 +535,48 @@ TEST(AppWindows, AWindowHiddenBeforeItsMapArrivesStaysHiddenAndShowsAgain) {
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(gtk_widget_get_visible(frame->GetHandle()));
     EXPECT_TRUE(heard.back());
+    EXPECT_TRUE(vorn::testing_support::destroyAndWait(frame));
+}
+
+// A second right click soon after the first comes from the toolkit as a
+// double click only: a window that takes no double click gets a context menu
+// event for it as for the first click; one that takes it gets none.
+TEST(AppWindows, AQuickSecondRightClickOpensTheContextMenuAgain) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Right clicks", wxPoint(40, 40), wxSize(400, 200));
+    auto* plain = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(200, 200));
+    auto* own = new wxPanel(frame, wxID_ANY, wxPoint(200, 0), wxSize(200, 200));
+    int plainMenus = 0, ownMenus = 0, ownDoubleClicks = 0;
+    wxPoint menuAt;
+    plain->Bind(wxEVT_CONTEXT_MENU, [&](wxContextMenuEvent& event) {
+        ++plainMenus;
+        menuAt = event.GetPosition();
+    });
+    own->Bind(wxEVT_CONTEXT_MENU, [&](wxContextMenuEvent&) { ++ownMenus; });
+    own->Bind(wxEVT_RIGHT_DCLICK, [&](wxMouseEvent&) { ++ownDoubleClicks; });
+    {
+        vorn::testing_support::TopLevelMapWatch map(frame);
+        frame->Show();
+        ASSERT_TRUE(runLoopUntil([&] { return map.mapped(); }));
+    }
+    wxUIActionSimulator sim;
+    const wxPoint inPlain = plain->ClientToScreen(wxPoint(100, 100));
+    sim.MouseMove(inPlain);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == inPlain; }));
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(runLoopUntil([&] { return plainMenus >= 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(plainMenus, 2);
+    EXPECT_EQ(menuAt, inPlain) << "the menu opens where the click was";
+
+    // Far from the last clicks: a first click again.
+    sim.MouseMove(own->ClientToScreen(wxPoint(100, 100)));
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(runLoopUntil([&] { return ownDoubleClicks >= 1; }, std::chrono::seconds(5)));
+    runLoopFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(ownDoubleClicks, 1);
+    EXPECT_EQ(ownMenus, 1) << "the window took its double click: no second menu";
+    EXPECT_EQ(plainMenus, 2);
     EXPECT_TRUE(vorn::testing_support::destroyAndWait(frame));
 }
 
