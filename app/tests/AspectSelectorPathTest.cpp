@@ -32,6 +32,7 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/EcuComms.h"
 #include "app/core/base/AppCommandHistory.h"
 #include "framework/core/Command.h"
 #include "framework/gui/controls/ModelComboBox.h"
@@ -91,14 +92,18 @@ bool simulatorHoldsCell(vorncom::Ecu* ecu, vorncom::MetaObject& map) {
     return sim->image().readRange(ref) == session;
 }
 
-// Waits until the session holds the value and the simulated ECU the same
-// bytes; the failure says what each held at the end.
+// Waits until the session holds the value, no edit waits to be confirmed
+// and the simulated ECU holds the same bytes; the failure says what each
+// held at the end. Earlier edits still on their way (the simulated ECU may
+// hold the value already from before them) would change its bytes again.
 bool reachesSimulator(vorncom::Ecu* ecu, vorncom::MetaObject& map, double raw, const std::string& what) {
+    const auto settled = [ecu] { return !ecu->comms() || ecu->comms()->isWriteCacheEmpty(); };
     return program_runs::expectWithin(
-        30s, [&] { return simulatorHoldsCell(ecu, map) && sessionValue(ecu, map) == raw; },
+        30s, [&] { return settled() && simulatorHoldsCell(ecu, map) && sessionValue(ecu, map) == raw; },
         [&] {
             return what + ": the session holds " + std::to_string(sessionValue(ecu, map)) + ", the simulated ECU " +
-                   (simulatorHoldsCell(ecu, map) ? "the same" : "other bytes");
+                   (simulatorHoldsCell(ecu, map) ? "the same" : "other bytes") +
+                   (settled() ? "" : ", edits still wait to be confirmed");
         });
 }
 
