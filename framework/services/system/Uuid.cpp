@@ -148,6 +148,4 @@ void Uuid::createPacked(char* buffer33) {
 
 bool Uuid::operator==(const Uuid& other) const { return std::memcmp(m_bytes, other.m_bytes, 16) == 0; }
 
-bool Uuid::operator<(const Uuid& other) const { return std::memcmp(m_bytes, other.m_bytes, 16) < 0; }
-
 }  // namespace vorn

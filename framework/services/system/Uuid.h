@@ -5,7 +5,9 @@
 
 #include "framework/core/String.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace vorn {
@@ -48,10 +50,23 @@ public:
 
     bool operator==(const Uuid& other) const;
     bool operator!=(const Uuid& other) const { return !(*this == other); }
-    // Byte-wise unsigned comparison in memory order.
-    bool operator<(const Uuid& other) const;
+    // Byte-wise unsigned comparison in memory order. Inline, as two
+    // big-endian words: wide logs' indexes search tens of thousands of
+    // identifiers.
+    bool operator<(const Uuid& other) const {
+        const uint64_t a = highWord(m_bytes), b = highWord(other.m_bytes);
+        return a != b ? a < b : highWord(m_bytes + 8) < highWord(other.m_bytes + 8);
+    }
 
 private:
+    // Eight bytes as a big-endian number, whose order is theirs.
+    static uint64_t highWord(const uint8_t* bytes) {
+        uint64_t value;
+        std::memcpy(&value, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+        return value;
+    }
+
     uint8_t m_bytes[16] = {};
 };
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -108,6 +109,30 @@ TEST(UuidTest, NewIdentifiersNeverRepeatAcrossRefillsThreadsAndForks) {
     EXPECT_FALSE(inChild == inParent) << "the child handed out its parent's next identifier";
     add(inChild);
     add(inParent);
+}
+
+// The order is the bytes' in memory order, unsigned, whichever byte differs
+// first (the halves' words on either side of each byte's high bit).
+TEST(UuidTest, OrderIsTheBytesInMemoryOrder) {
+    std::vector<Uuid> ids(1, Uuid());
+    for (int i = 0; i < 200; ++i) ids.emplace_back(Uuid::Create);
+    for (int at : {0, 7, 8, 15}) {
+        for (uint8_t value : {uint8_t(0x01), uint8_t(0x7F), uint8_t(0x80), uint8_t(0xFF)}) {
+            std::string packed(32, '0');
+            const char* hex = "0123456789ABCDEF";
+            packed[std::size_t(2 * at)] = hex[value >> 4];
+            packed[std::size_t(2 * at + 1)] = hex[value & 15];
+            Uuid id;
+            id.fromPacked(packed);
+            ids.push_back(id);
+        }
+    }
+    for (const Uuid& a : ids)
+        for (const Uuid& b : ids) {
+            const int bytes = std::memcmp(a.bytes(), b.bytes(), 16);
+            ASSERT_EQ(a < b, bytes < 0) << a.toPacked() << " " << b.toPacked();
+            ASSERT_EQ(a == b, bytes == 0);
+        }
 }
 
 }  // namespace
