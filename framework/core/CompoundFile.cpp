@@ -367,7 +367,7 @@ CompoundFile::Writer* CompoundFile::createStream(const char* name, int32_t block
 CompoundFile::Reader* CompoundFile::openStream(const char* name) { return openStreamAt(entryOf(name)); }
 
 std::size_t CompoundFile::entryOf(const char* name) const {
-    const CompoundFile& owner = m_source ? *m_source : *this;
+    const CompoundFile& owner = shared();
     const std::vector<DirectoryEntry>& directory = owner.m_directory;
     if (!name || !isOpen()) return directory.size();
     const std::string_view wanted(name);
@@ -380,7 +380,7 @@ std::size_t CompoundFile::entryOf(const char* name) const {
 }
 
 CompoundFile::Reader* CompoundFile::openStreamAt(std::size_t entry) {
-    const std::vector<DirectoryEntry>& directory = m_source ? m_source->m_directory : m_directory;
+    const std::vector<DirectoryEntry>& directory = shared().m_directory;
     if (isOpen() && entry < directory.size()) {
         m_nextEntry = entry + 1;
         const DirectoryEntry& found = directory[entry];

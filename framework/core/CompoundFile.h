@@ -103,8 +103,8 @@ public:
     void closeStream(Writer* writer);
     void closeStream(Reader* reader);
 
-    const std::vector<DirectoryEntry>& directory() const { return m_source ? m_source->m_directory : m_directory; }
-    bool isOpen() const { return m_source ? m_source->m_file.isOpen() : m_file.isOpen(); }
+    const std::vector<DirectoryEntry>& directory() const { return shared().m_directory; }
+    bool isOpen() const { return shared().m_file.isOpen(); }
     bool isReadOnly() const { return m_readOnly; }
     const String& path() const { return m_path; }
 
@@ -152,8 +152,10 @@ private:
     bool allocateBlock(int32_t blockSize, int64_t& offset);
     bool readDirectory();
     void closeFile();
-    // The handle reads go through: the first file's, for a view.
-    platform::NativeFile readHandle() const { return m_source ? m_source->m_file.handle() : m_file.handle(); }
+    // The file whose handle, directory and name index this one reads: the
+    // first file, for a view.
+    const CompoundFile& shared() const { return m_source ? *m_source : *this; }
+    platform::NativeFile readHandle() const { return shared().m_file.handle(); }
 
     FileHandle m_file;
     // Open writers by address, as the readers: a log creates two streams a

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,21 +35,22 @@ std::size_t runInParts(std::size_t count, std::size_t minimum, std::size_t maxPa
         return 1;
     }
     std::vector<std::exception_ptr> errors(parts);
+    auto guarded = [&run, &errors](std::size_t part) {
+        try {
+            run(part);
+        } catch (...) {
+            errors[part] = std::current_exception();
+        }
+    };
     std::vector<std::thread> helpers;
     helpers.reserve(parts - 1);
-    for (std::size_t part = 1; part < parts; ++part)
-        helpers.emplace_back([&run, &errors, part] {
-            try {
-                run(part);
-            } catch (...) {
-                errors[part] = std::current_exception();
-            }
-        });
     try {
-        run(0);
-    } catch (...) {
-        errors[0] = std::current_exception();
+        for (std::size_t part = 1; part < parts; ++part) helpers.emplace_back(guarded, part);
+    } catch (const std::system_error&) {
+        // No more threads to be had: this thread takes the runs left.
     }
+    guarded(0);
+    for (std::size_t part = helpers.size() + 1; part < parts; ++part) guarded(part);
     for (std::thread& helper : helpers) helper.join();
     for (const std::exception_ptr& error : errors)
         if (error) std::rethrow_exception(error);

@@ -635,7 +635,7 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
         std::wstring_view text;
         uint32_t channel;
     };
-    // An identifier as two big-endian halves, which order as its bytes.
+    // An identifier as its two order words.
     struct IdKey {
         uint64_t high;
         uint64_t low;
@@ -645,12 +645,6 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
     std::vector<IdKey> ids;
     byName.reserve(count);
     ids.reserve(count);
-    auto half = [](const uint8_t* bytes) {
-        uint64_t value = 0;
-        for (int b = 0; b < 8; ++b)
-            value = (value << 8) | bytes[b];
-        return value;
-    };
     for (uint32_t i = 0; i < count; ++i) {
         const LogChannelPtr& channel = set.all[i];
         infos.push_back(channel->info());
@@ -666,8 +660,7 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
         idRefs.push_back(channel);
         textRefs.push_back(channel);
         byName.push_back({keyView(info.name), i});
-        const uint8_t* bytes = identifiers.back().bytes();
-        ids.push_back({half(bytes), half(bytes + 8), i});
+        ids.push_back({identifiers.back().orderWord(0), identifiers.back().orderWord(1), i});
     }
     auto sortNames = [&byName] {
         std::sort(byName.begin(), byName.end(), [](const NameKey& a, const NameKey& b) {
@@ -684,10 +677,13 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
         }
     } names;
     constexpr uint32_t kSortApart = 8192;
-    if (count >= kSortApart)
-        names.thread = std::thread(sortNames);
-    else
-        sortNames();
+    if (count >= kSortApart) {
+        try {
+            names.thread = std::thread(sortNames);
+        } catch (const std::system_error&) {  // no thread to be had: sorted here
+        }
+    }
+    if (!names.thread.joinable()) sortNames();
     std::sort(ids.begin(), ids.end(), [](const IdKey& a, const IdKey& b) {
         if (a.high != b.high) return a.high < b.high;
         if (a.low != b.low) return a.low < b.low;

@@ -50,23 +50,23 @@ public:
 
     bool operator==(const Uuid& other) const;
     bool operator!=(const Uuid& other) const { return !(*this == other); }
-    // Byte-wise unsigned comparison in memory order. Inline, as two
-    // big-endian words: wide logs' indexes search tens of thousands of
-    // identifiers.
-    bool operator<(const Uuid& other) const {
-        const uint64_t a = highWord(m_bytes), b = highWord(other.m_bytes);
-        return a != b ? a < b : highWord(m_bytes + 8) < highWord(other.m_bytes + 8);
-    }
-
-private:
-    // Eight bytes as a big-endian number, whose order is theirs.
-    static uint64_t highWord(const uint8_t* bytes) {
+    // Bytes 8 * half to 8 * half + 7 as a big-endian number: the two halves
+    // order as the identifier does.
+    uint64_t orderWord(int half) const {
         uint64_t value;
-        std::memcpy(&value, bytes, 8);
+        std::memcpy(&value, m_bytes + (half ? 8 : 0), 8);
         if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
         return value;
     }
+    // Byte-wise unsigned comparison in memory order. Inline, as the two
+    // order words: wide logs' indexes search tens of thousands of
+    // identifiers.
+    bool operator<(const Uuid& other) const {
+        const uint64_t a = orderWord(0), b = other.orderWord(0);
+        return a != b ? a < b : orderWord(1) < other.orderWord(1);
+    }
 
+private:
     uint8_t m_bytes[16] = {};
 };
 

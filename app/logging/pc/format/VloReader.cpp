@@ -40,6 +40,14 @@ bool endsWith(const std::string& name, const char* suffix) {
     return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
 }
 
+// A damaged channel's error, naming its format stream.
+[[noreturn]] void failChannel(const std::string& formatName, const String& why) {
+    String text = tr("channel stream %1: %2");
+    text.Replace("%1", String(formatName.c_str()));
+    text.Replace("%2", why);
+    throw Exception(text);
+}
+
 }  // namespace
 
 // ---- channel index ----
@@ -377,12 +385,7 @@ bool VloChannelReader::open(const String& path) {
 std::unique_ptr<VloReaderStream> VloChannelReader::readChannel(CompoundFile& file, const std::string& formatName,
                                                                std::size_t& dataEntry) const {
     auto index = std::make_unique<VloChannelIndex>();
-    auto fail = [&formatName](const String& why) {
-        String text = tr("channel stream %1: %2");
-        text.Replace("%1", String(formatName.c_str()));
-        text.Replace("%2", why);
-        throw Exception(text);
-    };
+    auto fail = [&formatName](const String& why) { failChannel(formatName, why); };
     if (!index->read(file, formatName.c_str(), false)) fail(tr("unreadable channel format"));
     const uint8_t o = index->offsetSize;
     if (o != 0 && o != 1 && o != 2 && o != 3 && o != 4 && o != 8) throw Exception(tr("Invalid offset size"));
@@ -432,12 +435,7 @@ void VloChannelReader::createStreams(Describer& describer) {
             if (!stream) continue;
             stream->index().index = m_streams.size();
             // The view's stream is the file's own at the same place.
-            if (!stream->openData(*m_file, dataEntries[k])) {
-                String text = tr("channel stream %1: %2");
-                text.Replace("%1", String(formats[k]->c_str()));
-                text.Replace("%2", tr("missing data stream"));
-                throw Exception(text);
-            }
+            if (!stream->openData(*m_file, dataEntries[k])) failChannel(*formats[k], tr("missing data stream"));
             m_streams.push_back(std::move(stream));
         }
     } catch (...) {
