@@ -4,11 +4,18 @@
 // bytes as the converted log holds, in the same run. And decoding a 64 MiB
 // Ethernet ECU log container (its header, the embedded document with the
 // set-up's screen 0 and record table, and the recorded channels) into an
-// STF log, against reading the container's bytes.
+// STF log, against reading the container's bytes, and against the floor
+// of writing a log: the container's bytes copied into a new file in 1 MiB
+// pieces, written through and renamed into place.
 //   build-rel/bench/logger_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies the image and container sizes (CI runs a tenth;
 // --scale=10.73 with --benchmark_filter='Image|Bytes' gives the 720 MB
-// image). The converting rows report their peak resident memory.
+// image). The converting rows report their peak resident memory. The
+// conversion's floor row does the input and output of its layout without
+// decoding: the image read, each record's first MiB held in fresh memory and
+// the rest staged in a file of its own in 64 KiB writes taking turns, then
+// the staged bytes read back into the log, written through and renamed into
+// place, and the staging files deleted.
 #include "bench/BenchRatios.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/StfIds.h"
@@ -30,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -99,7 +107,7 @@ std::vector<uint8_t> makeImage(uint64_t bytes) {
 }
 
 struct Setup {
-    std::filesystem::path folder, image, output, copy;
+    std::filesystem::path folder, image, output, copy, staged;
     uint64_t outputBytes = 0;
     Setup() {
         folder = std::filesystem::temp_directory_path() / ("calvix-logger-bench-" + std::to_string(::getpid()));
@@ -107,6 +115,7 @@ struct Setup {
         image = folder / "image.bin";
         output = folder / "image.stf";
         copy = folder / "copy.bin";
+        staged = folder / "staged.stf";
         const std::vector<uint8_t> bytes = makeImage(uint64_t(64.0 * 1024 * 1024 * g_scale));
         std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                      std::streamsize(bytes.size()));
@@ -152,6 +161,59 @@ void BM_ReadAndWriteBytes(benchmark::State& state) {
             left -= n;
         }
         std::fclose(out);
+        benchmark::DoNotOptimize(total);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+void BM_StageAndWriteBytes(benchmark::State& state) {
+    Setup& s = Setup::get();
+    constexpr std::size_t kHeld = std::size_t(1) << 20, kPiece = std::size_t(64) * 1024;
+    std::vector<char> buffer(1 << 20);
+    const uint64_t perRecord = s.outputBytes / kChannels;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::FILE* in = std::fopen(s.image.c_str(), "rb");
+        std::size_t total = 0;
+        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in)) total += n;
+        std::fclose(in);
+        std::vector<std::unique_ptr<char[]>> held(kChannels);
+        std::vector<int> files(kChannels, -1);
+        std::vector<std::string> names(kChannels);
+        for (int r = 0; r < kChannels; ++r) {
+            held[r].reset(new char[kHeld + kPiece]);
+            std::memset(held[r].get(), r, std::size_t(std::min<uint64_t>(kHeld, perRecord)));
+            names[r] = (s.folder / ("record-" + std::to_string(r))).string();
+            files[r] = ::open(names[r].c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+            if (perRecord > kHeld && ::write(files[r], held[r].get(), kHeld) != ssize_t(kHeld))
+                state.SkipWithError("staging failed");
+        }
+        for (uint64_t at = kHeld; at < perRecord; at += kPiece)
+            for (int r = 0; r < kChannels; ++r) {
+                const std::size_t n = std::size_t(std::min<uint64_t>(kPiece, perRecord - at));
+                if (::write(files[r], held[r].get(), n) != ssize_t(n)) state.SkipWithError("staging failed");
+            }
+        const std::string temporary = s.staged.string() + ".new";
+        const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (int r = 0; r < kChannels; ++r) {
+            for (uint64_t at = 0; at < perRecord;) {
+                const std::size_t n = std::size_t(std::min<uint64_t>(buffer.size(), perRecord - at));
+                const ssize_t got = ::pread(files[r], buffer.data(), n, off_t(at));
+                if (got <= 0 || ::write(out, buffer.data(), std::size_t(got)) != got) {
+                    state.SkipWithError("writing failed");
+                    break;
+                }
+                at += uint64_t(got);
+            }
+        }
+        ::fsync(out);
+        ::close(out);
+        std::filesystem::rename(temporary, s.staged);
+        for (int r = 0; r < kChannels; ++r) {
+            ::close(files[r]);
+            ::unlink(names[r].c_str());
+        }
+        held.clear();
         benchmark::DoNotOptimize(total);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
@@ -206,13 +268,14 @@ std::vector<uint8_t> ethernetDocument(uint64_t bytes) {
 }
 
 struct EthernetSetup {
-    std::filesystem::path folder, container, output;
+    std::filesystem::path folder, container, output, copy;
     uint64_t containerBytes = 0;
     EthernetSetup() {
         folder = std::filesystem::temp_directory_path() / ("calvix-ethernet-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         container = folder / "container.bin";
         output = folder / "container.stf";
+        copy = folder / "copy.stf";
         yev::testing::EthernetBlock block;
         block.identifiers = {0x1101, 0x1102, 0x1103, 0x1104};
         block.words = {{1}, {2}, {3}, {4}};
@@ -262,18 +325,49 @@ void BM_ReadEthernetContainer(benchmark::State& state) {
     }
 }
 
+void BM_CopyEthernetContainer(benchmark::State& state) {
+    EthernetSetup& s = EthernetSetup::get();
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int in = ::open(s.container.c_str(), O_RDONLY);
+        const std::string temporary = s.copy.string() + ".new";
+        const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (off_t at = 0;;) {
+            const ssize_t got = ::pread(in, buffer.data(), buffer.size(), at);
+            if (got <= 0) break;
+            if (::write(out, buffer.data(), std::size_t(got)) != got) {
+                state.SkipWithError("writing failed");
+                break;
+            }
+            at += got;
+        }
+        ::fsync(out);
+        ::close(out);
+        ::close(in);
+        std::filesystem::rename(temporary, s.copy);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ConvertImage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ReadAndWriteBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_StageAndWriteBytes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_DecodeEthernetContainer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ReadEthernetContainer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_CopyEthernetContainer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
     return bench::runWithRatios(int(rest.size()), rest.data(),
                                 {{"convert a 64 MiB RX36M logger image / read it and write the log's bytes",
                                   "BM_ConvertImage", "BM_ReadAndWriteBytes", 3.0},
+                                 {"convert a 64 MiB RX36M logger image / its layout's input and output alone",
+                                  "BM_ConvertImage", "BM_StageAndWriteBytes", 0.0},
                                  {"decode a 64 MiB Ethernet ECU log container / read its bytes",
-                                  "BM_DecodeEthernetContainer", "BM_ReadEthernetContainer", 3.0}});
+                                  "BM_DecodeEthernetContainer", "BM_ReadEthernetContainer", 3.0},
+                                 {"decode a 64 MiB Ethernet ECU log container / copy it into a new file",
+                                  "BM_DecodeEthernetContainer", "BM_CopyEthernetContainer", 0.0}});
 }
