@@ -3,7 +3,10 @@
 //   records of 102 words) through the sample reader into plain doubles, the
 //   channels side by side a block of 256 at a time, against reading the
 //   file's bytes with pread in 1 MiB pieces; the growth of the resident
-//   memory over the read is reported (counter "rss_growth_mb");
+//   memory over the read is reported (counter "rss_growth_mb"); and
+//   against the floor of that read: the same pread in pieces of whole
+//   records, each channel's floats gathered from its column into doubles
+//   256 at a time and summed by the same sink;
 // - 100,000 random seeks (indexAtTime and the block that answers the seek,
 //   the records the search read) on random channels and the value there,
 //   against one 4 KiB pread at a random offset of the file.
@@ -57,6 +60,7 @@ public:
     const std::string& path() const { return m_path; }
     uint64_t records() const { return m_records; }
     uint64_t size() const { return m_size; }
+    uint64_t dataStart() const { return m_dataStart; }
     int64_t lastTime() const { return int64_t(m_records - 1) * 1000000; }
 
     ~BenchFile() {
@@ -85,6 +89,7 @@ private:
         for (uint32_t c = 0; c < kChannels; ++c)
             label("C" + std::to_string(c) + " [V]");
         head.push_back('\0');
+        m_dataStart = head.size();
         std::ofstream out(m_path, std::ios::binary);
         out.write(head.data(), std::streamsize(head.size()));
         std::string chunk;
@@ -112,6 +117,7 @@ private:
     std::string m_path;
     uint64_t m_records = 0;
     uint64_t m_size = 0;
+    uint64_t m_dataStart = 0;
 };
 
 vorn::RCPtr<yev::LogDataSourceITLog> openSource() {
@@ -180,6 +186,37 @@ void BM_BareRead(benchmark::State& state) {
     }
 }
 
+void BM_BareDecode(benchmark::State& state) {
+    const BenchFile& file = BenchFile::instance();
+    constexpr std::size_t kRecord = std::size_t(kColumns) * 4;
+    constexpr std::size_t kRecordsPerPiece = (std::size_t(1) << 20) / kRecord;
+    std::vector<uint8_t> buffer(kRecordsPerPiece * kRecord);
+    std::vector<double> values(kBlock);
+    for (auto _ : state) {
+        const int fd = ::open(file.path().c_str(), O_RDONLY);
+        double sum = 0;
+        for (uint64_t at = file.dataStart(); at < file.size(); at += buffer.size()) {
+            const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), off_t(at));
+            if (n <= 0) break;
+            const std::size_t records = std::size_t(n) / kRecord;
+            for (uint32_t c = 0; c < kChannels; ++c) {
+                const uint8_t* column = buffer.data() + 4 * (2 + std::size_t(c));
+                for (std::size_t r = 0; r < records; r += kBlock) {
+                    const std::size_t m = std::min<std::size_t>(kBlock, records - r);
+                    for (std::size_t j = 0; j < m; ++j) {
+                        float v;
+                        std::memcpy(&v, column + (r + j) * kRecord, 4);
+                        values[j] = double(v);
+                    }
+                    sum += bench::sumOf(values.data(), m);
+                }
+            }
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void BM_ITLogSeek(benchmark::State& state) {
     const BenchFile& file = BenchFile::instance();
     auto source = openSource();
@@ -219,6 +256,7 @@ void BM_BareSeek(benchmark::State& state) {
 
 BENCHMARK(BM_ITLogRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ITLogSeek)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareSeek)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -230,5 +268,6 @@ int main(int argc, char** argv) {
     return bench::runWithRatios(
         n, rest.data(),
         {{"ITLog read, 100 ch x 1 kHz x 1 h, sample reader / pread of the file", "BM_ITLogRead", "BM_BareRead", 2.0},
+         {"ITLog read / pread, columns gathered into doubles and summed", "BM_ITLogRead", "BM_BareDecode", 0},
          {"ITLog seek, indexAtTime + the answer's block / one 4 KiB pread", "BM_ITLogSeek", "BM_BareSeek", 3.0}});
 }

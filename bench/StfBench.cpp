@@ -8,6 +8,8 @@
 //   against reading the file's bytes with pread in 1 MiB pieces; the
 //   activated run holds three such logs and reports the resident memory
 //   (counter "rss_mb");
+//   and against the floor of that read: the same pread, each byte widened
+//   into a double a block at a time and summed by the same sink;
 // - readers on 1, 2, 8, 16 and 64 threads, each reading its own channel of one
 //   streamed log: the time of N threads over the time of one thread reading
 //   one channel (at most 2 for 8 threads means at least 4 times the rate).
@@ -261,6 +263,50 @@ void BM_BareRead(benchmark::State& state) {
     }
 }
 
+// The floor's widening at the processor's best, as the sample reader's is.
+void widenLoop(const uint8_t* in, std::size_t n, double* out) {
+    for (std::size_t j = 0; j < n; ++j) out[j] = double(in[j]);
+}
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=512"))) void widenWide(const uint8_t* in,
+                                                                                            std::size_t n,
+                                                                                            double* out) {
+    for (std::size_t j = 0; j < n; ++j) out[j] = double(in[j]);
+}
+void widen(const uint8_t* in, std::size_t n, double* out) {
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+    if (wide)
+        widenWide(in, n, out);
+    else
+        widenLoop(in, n, out);
+}
+#else
+void widen(const uint8_t* in, std::size_t n, double* out) { widenLoop(in, n, out); }
+#endif
+
+void BM_BareDecode(benchmark::State& state) {
+    const std::string& path = BenchFiles::instance().long_();
+    const uint64_t size = std::filesystem::file_size(path);
+    std::vector<uint8_t> buffer(1 << 20);
+    std::vector<double> values(kBlock);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        double sum = 0;
+        for (uint64_t at = 0; at < size; at += buffer.size()) {
+            const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), off_t(at));
+            if (n <= 0) break;
+            for (ssize_t k = 0; k < n; k += kBlock) {
+                const std::size_t m = std::min<std::size_t>(kBlock, std::size_t(n - k));
+                widen(buffer.data() + k, m, values.data());
+                sum += bench::sumOf(values.data(), m);
+            }
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 // N threads, each reading one channel of its own to the end.
 template <int Threads>
 void BM_StfThreads(benchmark::State& state) {
@@ -292,6 +338,7 @@ BENCHMARK(BM_StoreWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StfReadStreamed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StfReadActivated)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareDecode)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StfThreads<1>)->Name("BM_StfThreads1")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_StfThreads<2>)->Name("BM_StfThreads2")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_StfThreads<8>)->Name("BM_StfThreads8")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -307,6 +354,7 @@ int main(int argc, char** argv) {
         n, rest.data(),
         {{"STF open, 36,000 outputs, channel set / store walk", "BM_StfOpen", "BM_StoreWalk", 3.0},
          {"STF read, 100 ch x 1 kHz x 1 h, streamed / pread", "BM_StfReadStreamed", "BM_BareRead", 2.0},
+         {"STF read, streamed / pread widened into doubles and summed", "BM_StfReadStreamed", "BM_BareDecode", 0},
          {"STF read, three logs activated / pread of one", "BM_StfReadActivated", "BM_BareRead", 0},
          {"STF readers, 2 threads / 1 thread", "BM_StfThreads2", "BM_StfThreads1", 0},
          {"STF readers, 8 threads / 1 thread (8x the work)", "BM_StfThreads8", "BM_StfThreads1", 2.0},
