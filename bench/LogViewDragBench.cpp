@@ -34,6 +34,7 @@
 #include "framework/core/Signal.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -360,6 +361,92 @@ void BM_DragFrameMedian(benchmark::State& state) { reportDrag(state, 0.5); }
 void BM_DragFrameP95(benchmark::State& state) { reportDrag(state, 0.95); }
 void BM_DragFrameMax(benchmark::State& state) { reportDrag(state, 1.0); }
 
+// The toolkit's own floor for the drag and the wheel: a bare panel of the
+// lane's size in a frame of its own, filled with one shade at each paint and
+// repainted at each pointer move or wheel notch over it.
+struct BarePanel {
+    wxFrame* frame = bench::sceneFrame(wxSize(1920, 1080));
+    wxPanel* panel = new wxPanel(frame);
+    int paints = 0;
+    unsigned char shade = 0;
+    BarePanel() {
+        panel->SetBackgroundStyle(wxBG_STYLE_PAINT);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(column);
+        panel->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(panel);
+            dc.SetBackground(wxBrush(wxColour(shade, shade, shade)));
+            dc.Clear();
+            ++paints;
+        });
+        const auto change = [this](wxMouseEvent& e) {
+            shade = static_cast<unsigned char>(shade + 8);
+            panel->Refresh();
+            e.Skip();
+        };
+        panel->Bind(wxEVT_MOTION, change);
+        panel->Bind(wxEVT_MOUSEWHEEL, change);
+        frame->Move(0, 0);
+        bench::showLaidOut(frame, wxSize(1920, 1080));
+        bench::settle();
+    }
+    ~BarePanel() {
+        frame->Destroy();
+        bench::settle();
+    }
+    BarePanel(const BarePanel&) = delete;
+    BarePanel& operator=(const BarePanel&) = delete;
+};
+
+// A step is timed as the drag's are, from the move until the panel has
+// painted, and the next move follows at once.
+DragFrames runBareSteps() {
+    DragFrames result;
+    BarePanel bare;
+    wxPanel* panel = bare.panel;
+    int& paints = bare.paints;
+    wxUIActionSimulator input;
+    const wxPoint from = panel->ClientToScreen(wxPoint(100, panel->GetClientSize().y / 2));
+    const int travel = std::max(40, panel->GetClientSize().x - 200);
+    if (!pointerTo(input, from)) {
+        result.error = "the pointer did not reach the bare panel";
+    } else {
+        waitFor([&] { return false; }, std::chrono::milliseconds(200));
+        int dx = 0, step = 4;
+        const auto end = Clock::now() + std::chrono::duration<double>(g_dragSeconds);
+        while (Clock::now() < end) {
+            if (dx + step > travel || dx + step < 0) step = -step;
+            dx += step;
+            const int before = paints;
+            const auto start = Clock::now();
+            input.MouseMove(from + wxPoint(dx, 0));
+            if (!waitFor([&] { return paints > before; }, std::chrono::seconds(5))) {
+                result.error = "a move over the bare panel was not painted";
+                break;
+            }
+            result.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    }
+    result.paints = paints;
+    return result;
+}
+
+void reportBare(benchmark::State& state, double share) {
+    static const DragFrames frames = runBareSteps();
+    if (!frames.error.empty() || frames.ms.empty()) {
+        fail(state, frames.error.empty() ? "no steps" : frames.error.c_str());
+        return;
+    }
+    const double ms = percentile(frames.ms, share);
+    for (auto _ : state)
+        state.SetIterationTime(ms / 1e3);
+    state.counters["steps"] = double(frames.ms.size());
+}
+
+void BM_BareStepMedian(benchmark::State& state) { reportBare(state, 0.5); }
+void BM_BareStepP95(benchmark::State& state) { reportBare(state, 0.95); }
+
 // The range one notch of the wheel zooms the whole log to, for the peer.
 yev::TimeRange g_zoomed;
 int32_t g_zoomColumns = 0;
@@ -411,6 +498,34 @@ void BM_WheelZoom(benchmark::State& state) {
     state.counters["shown_samples"] = double((g_zoomed.end - g_zoomed.start).count / kPeriod);
 }
 
+// A wheel notch over the bare panel until its paint, timed as the wheel row.
+void BM_BareWheel(benchmark::State& state) {
+    BarePanel bare;
+    wxUIActionSimulator input;
+    if (!pointerTo(input, bare.panel->ClientToScreen(wxPoint(bare.panel->GetClientSize().x / 2, 40)))) {
+        fail(state, "the pointer did not reach the bare panel");
+        return;
+    }
+    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display) {
+        fail(state, "no display for the wheel");
+        return;
+    }
+    waitFor([] { return false; }, std::chrono::milliseconds(200));
+    for (auto _ : state) {
+        // The wheel row starts each notch from a settled view.
+        waitFor([] { return false; }, std::chrono::milliseconds(50));
+        const int before = bare.paints;
+        const auto start = Clock::now();
+        turnWheelUp(display.get());
+        if (!waitFor([&] { return bare.paints > before; }, std::chrono::seconds(10))) {
+            fail(state, "a wheel notch over the bare panel was not painted");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
 void BM_PeakPlotInView(benchmark::State& state) {
     if (!g_scene || g_zoomColumns <= 0) {
         fail(state, "the wheel row gave no range");
@@ -439,8 +554,11 @@ void BM_PeakPlotInView(benchmark::State& state) {
 BENCHMARK(BM_DragFrameMedian)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragFrameP95)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragFrameMax)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStepMedian)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStepP95)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WheelZoom)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakPlotInView)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWheel)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     std::vector<char*> args;
@@ -468,7 +586,10 @@ int main(int argc, char** argv) {
             {{"zoom-bar drag, frame median / one frame", "BM_DragFrameMedian", "", 0, bench::kFrameMs},
              {"zoom-bar drag, frame 95th percentile / one frame", "BM_DragFrameP95", "", 1.0, bench::kFrameMs},
              {"zoom-bar drag, longest frame / one frame", "BM_DragFrameMax", "", 0, bench::kFrameMs},
-             {"wheel zoom to final peak points / peak plot alone", "BM_WheelZoom", "BM_PeakPlotInView", 1.5}});
+             {"zoom-bar drag, frame median / a bare panel's step", "BM_DragFrameMedian", "BM_BareStepMedian", 0},
+             {"zoom-bar drag, 95th percentile / a bare panel's", "BM_DragFrameP95", "BM_BareStepP95", 0},
+             {"wheel zoom to final peak points / peak plot alone", "BM_WheelZoom", "BM_PeakPlotInView", 1.5},
+             {"wheel zoom to final peak points / a bare panel's paint", "BM_WheelZoom", "BM_BareWheel", 0}});
         if (!g_scene || g_failures > 0) result = 1;
         g_scene = nullptr;
     }

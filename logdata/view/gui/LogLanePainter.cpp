@@ -20,6 +20,9 @@
 #include <cairo.h>
 #include <glib.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +101,27 @@ LaneThemeColours LaneThemeColours::fromTheme() {
 
 namespace {
 
+// A row of opaque RGBA bytes as the native 0xFFRRGGBB words of both Cairo
+// formats: four pixels a step in the baseline's 128-bit vectors. A lane of
+// 1920 x 1064 is two million pixels at every paint of a drag.
+void rgbaRowToNative(const uint8_t* s, uint32_t* d, int32_t n) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i green = _mm_set1_epi32(0x0000FF00);
+    const __m128i low = _mm_set1_epi32(0x000000FF);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + std::size_t(i) * 4));
+        const __m128i red = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+        const __m128i blue = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+        const __m128i out = _mm_or_si128(_mm_or_si128(alpha, _mm_and_si128(v, green)), _mm_or_si128(red, blue));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+    }
+#endif
+    for (s += std::size_t(i) * 4; i < n; ++i, s += 4)
+        d[i] = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | uint32_t(s[2]);
+}
+
 // The pixels straight into the bitmap's own Cairo image surface, one pass
 // and no toolkit pixel access: a bitmap that keeps its pixels as a surface
 // is drawn by Cairo without a conversion, where one filled through the
@@ -134,9 +158,7 @@ bool toSurface(const uint8_t* rgba, const uint8_t* band, int32_t top, int32_t bo
             const uint8_t* s = (j >= top && j < bottom ? band : rgba) + std::size_t(j) * std::size_t(width) * 4 +
                                std::size_t(part.x - x) * 4;
             auto* d = reinterpret_cast<uint32_t*>(data + std::ptrdiff_t(row) * stride) + part.x;
-            // Opaque: both formats then hold 0xFFRRGGBB.
-            for (int32_t i = 0; i < part.width; ++i, s += 4)
-                d[i] = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | uint32_t(s[2]);
+            rgbaRowToNative(s, d, part.width);
         }
         cairo_surface_mark_dirty_rectangle(surface, part.x, part.y, part.width, part.height);
     }
