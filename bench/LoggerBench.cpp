@@ -196,6 +196,13 @@ void BM_StageAndWriteBytes(benchmark::State& state) {
         const std::string temporary = s.staged.string() + ".new";
         const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (int r = 0; r < kChannels; ++r) {
+            // A record that never outgrew its memory goes to the log from
+            // there.
+            if (perRecord <= kHeld) {
+                if (::write(out, held[r].get(), std::size_t(perRecord)) != ssize_t(perRecord))
+                    state.SkipWithError("writing failed");
+                continue;
+            }
             for (uint64_t at = 0; at < perRecord;) {
                 const std::size_t n = std::size_t(std::min<uint64_t>(buffer.size(), perRecord - at));
                 const ssize_t got = ::pread(files[r], buffer.data(), n, off_t(at));
