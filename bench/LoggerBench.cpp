@@ -58,6 +58,16 @@ double peakMemoryMiB() {
     return 0;
 }
 
+// The peers' read: the file's bytes in pieces of the buffer's size.
+std::size_t readWhole(const std::filesystem::path& path, std::vector<char>& buffer) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return 0;
+    std::size_t total = 0;
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in)) total += n;
+    std::fclose(in);
+    return total;
+}
+
 constexpr uint32_t kPageSize = 2048;
 constexpr uint32_t kEccSize = 24;
 constexpr int kChannels = 32;
@@ -150,10 +160,7 @@ void BM_ReadAndWriteBytes(benchmark::State& state) {
     std::vector<char> buffer(1 << 20);
     for (auto _ : state) {
         const auto start = Clock::now();
-        std::FILE* in = std::fopen(s.image.c_str(), "rb");
-        std::size_t total = 0;
-        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in)) total += n;
-        std::fclose(in);
+        const std::size_t total = readWhole(s.image, buffer);
         std::FILE* out = std::fopen(s.copy.c_str(), "wb");
         for (uint64_t left = s.outputBytes; left > 0;) {
             const std::size_t n = std::size_t(std::min<uint64_t>(left, buffer.size()));
@@ -173,10 +180,7 @@ void BM_StageAndWriteBytes(benchmark::State& state) {
     const uint64_t perRecord = s.outputBytes / kChannels;
     for (auto _ : state) {
         const auto start = Clock::now();
-        std::FILE* in = std::fopen(s.image.c_str(), "rb");
-        std::size_t total = 0;
-        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in)) total += n;
-        std::fclose(in);
+        const std::size_t total = readWhole(s.image, buffer);
         std::vector<std::unique_ptr<char[]>> held(kChannels);
         std::vector<int> files(kChannels, -1);
         std::vector<std::string> names(kChannels);
@@ -323,10 +327,7 @@ void BM_ReadEthernetContainer(benchmark::State& state) {
     std::vector<char> buffer(1 << 20);
     for (auto _ : state) {
         const auto start = Clock::now();
-        std::FILE* in = std::fopen(s.container.c_str(), "rb");
-        std::size_t total = 0;
-        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in)) total += n;
-        std::fclose(in);
+        const std::size_t total = readWhole(s.container, buffer);
         benchmark::DoNotOptimize(total);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
