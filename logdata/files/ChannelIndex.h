@@ -31,6 +31,36 @@ inline int compareKeyText(std::wstring_view a, std::wstring_view b) {
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// The first four characters of a key as one word whose order never goes
+// against compareKeyText: of two keys, the one with the smaller head is the
+// smaller, and equal heads leave the order to compareKeyText. A character
+// from 1 to 0xFFFD is itself plus one, the key's end 0; the word ends at the
+// first character outside that range (1 for 0 or below, 0xFFFF for 0xFFFE
+// or above), whose order is left to the whole comparison.
+inline uint64_t keyHead(std::wstring_view text) {
+    uint64_t head = 0;
+    bool open = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+        uint64_t slot = 0;
+        if (open && i < text.size()) {
+            const auto c = static_cast<int64_t>(text[i]);
+            if (c <= 0) {
+                slot = 1;
+                open = false;
+            } else if (c >= 0xFFFE) {
+                slot = 0xFFFF;
+                open = false;
+            } else {
+                slot = static_cast<uint64_t>(c) + 1;
+            }
+        } else {
+            open = false;
+        }
+        head = head << 16 | slot;
+    }
+    return head;
+}
+
 inline std::wstring_view keyView(const vorn::String& text) { return std::wstring_view(text.wx_str(), text.length()); }
 
 template <class Key>

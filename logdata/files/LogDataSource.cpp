@@ -632,6 +632,7 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
     idRefs.reserve(count);
     textRefs.reserve(count);
     struct NameKey {
+        uint64_t head;
         std::wstring_view text;
         uint32_t channel;
     };
@@ -659,11 +660,29 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
         nameRefs.push_back(channel);
         idRefs.push_back(channel);
         textRefs.push_back(channel);
-        byName.push_back({keyView(info.name), i});
         ids.push_back({identifiers.back().orderWord(0), identifiers.back().orderWord(1), i});
+    }
+    // The names copied side by side, each with its head: most of the sort's
+    // comparisons are of two words, and the rest read neighbouring memory
+    // rather than each channel's own text (a wide log's sort of its names
+    // was most of its index).
+    std::wstring nameChars;
+    {
+        std::size_t total = 0;
+        for (const LogChannelInfoPtr& info : infos) total += keyView(info->name).size();
+        nameChars.reserve(total);
+        for (const LogChannelInfoPtr& info : infos) nameChars.append(keyView(info->name));
+        std::size_t at = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const std::size_t n = keyView(infos[i]->name).size();
+            const std::wstring_view text(nameChars.data() + at, n);
+            byName.push_back({keyHead(text), text, i});
+            at += n;
+        }
     }
     auto sortNames = [&byName] {
         std::sort(byName.begin(), byName.end(), [](const NameKey& a, const NameKey& b) {
+            if (a.head != b.head) return a.head < b.head;
             const int order = compareKeyText(a.text, b.text);
             return order < 0 || (order == 0 && a.channel < b.channel);
         });
@@ -729,7 +748,7 @@ void LogDataSource::indexChannels(ChannelsStateImpl& set) {
             const vorn::String* text = d < idTexts.size() ? &idTexts[d] : nullptr;
             const int order = text ? compareKeyText(first.text, keyView(*text)) : -1;
             if (order < 0) {
-                claim(vorn::String(infos[first.channel]->name), std::move(nameRefs[first.channel]), first.channel);
+                claim(vorn::String(first.text.data(), first.text.size()), std::move(nameRefs[first.channel]), first.channel);
                 n = next;
                 continue;
             }

@@ -101,6 +101,41 @@ TEST(ChannelIndexTest, AnEmptyIndexFindsNothing) {
     EXPECT_TRUE(index.empty()) << "reserving holds no key";
 }
 
+// A key's head never orders two keys against the whole comparison: over
+// keys made of ends, characters of 0, negative ones, the edges of the
+// head's range and characters past it, in every position of the head and
+// beyond, a smaller head means a smaller key and equal keys equal heads.
+TEST(ChannelIndexTest, KeyHeadsOrderAsTheWholeKeys) {
+    const std::vector<wchar_t> characters = {wchar_t(-7), 0, 1, 2, L'A', L'a', wchar_t(0xFFFC), wchar_t(0xFFFD),
+                                             wchar_t(0xFFFE), wchar_t(0xFFFF), wchar_t(0x10000), wchar_t(0x1F600)};
+    std::mt19937 random(11);
+    std::vector<std::wstring> keys = {L""};
+    for (wchar_t c : characters) {
+        keys.push_back(std::wstring(1, c));
+        for (wchar_t d : characters) keys.push_back(std::wstring{c, d});
+    }
+    for (int k = 0; k < 2000; ++k) {
+        std::wstring key(std::size_t(random() % 7), L'A');
+        for (wchar_t& c : key) c = characters[random() % characters.size()];
+        keys.push_back(key);
+    }
+    int smaller = 0;
+    for (const std::wstring& a : keys) {
+        for (const std::wstring& b : keys) {
+            const uint64_t ha = keyHead(a), hb = keyHead(b);
+            const int order = compareKeyText(a, b);
+            if (ha < hb) {
+                ASSERT_LT(order, 0) << vorn::toUtf8(vorn::String(a)) << " / " << vorn::toUtf8(vorn::String(b));
+                ++smaller;
+            }
+            if (order == 0) {
+                ASSERT_EQ(ha, hb);
+            }
+        }
+    }
+    EXPECT_GT(smaller, 1000000) << "most pairs are told apart by their heads";
+}
+
 // Each channel of a listing where it is first listed, through a hash set as
 // the log file found them before.
 std::vector<LogChannelPtr> firstOfEachBySet(const std::vector<const LogChannelPtr*>& listed) {
