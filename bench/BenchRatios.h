@@ -173,6 +173,22 @@ inline std::vector<char*> takeScaleArgument(int argc, char** argv, double& scale
     return rest;
 }
 
+// Reads a file a bench generated twice before any row times it. A page of
+// the page cache read for the second time moves to the kernel's active list
+// under that list's lock: without this, the first row to read a new file
+// pays for every page's move and the rows after it find them moved (a
+// reader timed before its peer paid about a third more).
+inline void settlePageCache(const std::string& path) {
+    std::vector<char> buffer(1 << 20);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        if (!in) return;
+        while (std::fread(buffer.data(), 1, buffer.size(), in) > 0) {
+        }
+        std::fclose(in);
+    }
+}
+
 // The sum the read benches keep so that their values are used: sixteen
 // running sums, which the compiler keeps in vector registers, so that the
 // sink's chains of additions are not what a read of plain doubles is timed

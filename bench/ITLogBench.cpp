@@ -111,6 +111,7 @@ private:
         out.write(chunk.data(), std::streamsize(chunk.size()));
         out.close();
         m_size = std::filesystem::file_size(m_path);
+        bench::settlePageCache(m_path);
     }
 
     std::string m_folder;

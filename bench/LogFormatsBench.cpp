@@ -73,6 +73,7 @@ const vorn::String& wideLog() {
     static const vorn::String path = [] {
         const vorn::String p = folder().file("wide.ZolPcLog");
         bench::writeWidePcLog(p, scaled(36000));
+        bench::settlePageCache(vorn::toUtf8(p));
         return p;
     }();
     return path;
@@ -96,6 +97,7 @@ const vorn::String& longLog() {
                 writer.channel(c).writeSample(t, &v);
             }
         writer.close();
+        bench::settlePageCache(vorn::toUtf8(p));
         return p;
     }();
     return path;

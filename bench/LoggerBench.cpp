@@ -129,6 +129,7 @@ struct Setup {
         const std::vector<uint8_t> bytes = makeImage(uint64_t(64.0 * 1024 * 1024 * g_scale));
         std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                      std::streamsize(bytes.size()));
+        bench::settlePageCache(image.string());
         convert();
         outputBytes = std::filesystem::file_size(output);
     }
@@ -297,6 +298,7 @@ struct EthernetSetup {
         containerBytes = bytes.size();
         std::ofstream(container, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                          std::streamsize(bytes.size()));
+        bench::settlePageCache(container.string());
     }
     ~EthernetSetup() { std::filesystem::remove_all(folder); }
     bool decode() const {

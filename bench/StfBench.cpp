@@ -99,6 +99,7 @@ public:
             m_wideChannels = uint32_t(scaled(36000));
             m_wide = m_folder + "/wide.stf";
             writeLog(m_wide, m_wideChannels, 4720, 3, 47200);
+            bench::settlePageCache(m_wide);
         }
         return m_wide;
     }
@@ -109,6 +110,7 @@ public:
             m_samples = scaled(3.6e6);
             m_long = m_folder + "/long.stf";
             writeLog(m_long, kReadChannels, m_samples, 0, uint32_t(m_samples));
+            bench::settlePageCache(m_long);
         }
         return m_long;
     }
