@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace yev {
 
 namespace {
@@ -202,7 +206,20 @@ private:
                 times[k] = tick <= limit ? tick * whole : ticksToMicroseconds(tick);
             }
         }
-        for (uint32_t k = 0; k < records; ++k, bytes += R, out += D) {
+        uint32_t k = 0;
+#if defined(__SSE2__)
+        if constexpr (D == 2 && W == 2 && O == 2) {
+            // Two-byte values behind two-byte offsets, eight records a step:
+            // each record's upper half shifted down with its sign, which the
+            // signed pack then keeps bit for bit.
+            for (; k + 8 <= records; k += 8, bytes += 8 * R, out += 8 * D) {
+                const __m128i a = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), 16);
+                const __m128i b = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16)), 16);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(a, b));
+            }
+        }
+#endif
+        for (; k < records; ++k, bytes += R, out += D) {
             if constexpr (D == W) {
                 // The value's bytes as stored, little-endian both.
                 std::memcpy(out, bytes + O, W);

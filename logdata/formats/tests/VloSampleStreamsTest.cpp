@@ -219,9 +219,10 @@ TEST_F(VloStreamTest, SeekByTickOnEveryBoundaryLandsOnTheFirstSampleAtOrBefore) 
 }
 
 // Runs of any length from any record, across pages and blocks, give the
-// samples as written and stop at the last one.
+// samples as written and stop at the last one; two-byte offsets take the
+// eight-record vector path, its tail, and values with the top bit set.
 TEST_F(VloStreamTest, ReadsFromAnyRecordInAnyCountGiveTheSamplesWritten) {
-    for (uint8_t o : {uint8_t(0), uint8_t(1)}) {
+    for (uint8_t o : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
         ChannelPlan plan;
         plan.offsetSize = o;
         for (uint64_t i = 0, tick = 0; i < 5000; ++i, tick += (o != 0 && i % 500 == 499) ? 300 : 1)
