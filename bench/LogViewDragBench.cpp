@@ -451,6 +451,20 @@ void BM_BareStepP95(benchmark::State& state) { reportBare(state, 0.95); }
 yev::TimeRange g_zoomed;
 int32_t g_zoomColumns = 0;
 
+// The pointer over a window's top middle and the connection the wheel's
+// notches go through; none, the row failed, when either is not to be had.
+using WheelDisplay = std::unique_ptr<Display, int (*)(Display*)>;
+WheelDisplay wheelOver(benchmark::State& state, wxWindow* window) {
+    wxUIActionSimulator input;
+    if (!pointerTo(input, window->ClientToScreen(wxPoint(window->GetClientSize().x / 2, 40)))) {
+        fail(state, "the pointer did not reach the panel");
+        return WheelDisplay(nullptr, XCloseDisplay);
+    }
+    WheelDisplay display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display) fail(state, "no display for the wheel");
+    return display;
+}
+
 void BM_WheelZoom(benchmark::State& state) {
     if (!g_scene) {
         state.SkipWithError("the scene did not build");
@@ -460,17 +474,8 @@ void BM_WheelZoom(benchmark::State& state) {
     yev::LogViewImpl& view = *s.view;
     const yev::TimeRange all = s.shown();
     view.setCursorAt(yev::AxisValue(yev::TimeValue((all.start.count + all.end.count) / 2)));
-    wxUIActionSimulator input;
-    yev::LogTracePanel* panel = view.lanePanel();
-    if (!pointerTo(input, panel->ClientToScreen(wxPoint(panel->GetClientSize().x / 2, 40)))) {
-        fail(state, "the pointer did not reach the panel");
-        return;
-    }
-    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    if (!display) {
-        fail(state, "no display for the wheel");
-        return;
-    }
+    const WheelDisplay display = wheelOver(state, view.lanePanel());
+    if (!display) return;
     int replotted = 0;
     for (auto _ : state) {
         if (!s.show(all)) {
@@ -501,16 +506,8 @@ void BM_WheelZoom(benchmark::State& state) {
 // A wheel notch over the bare panel until its paint, timed as the wheel row.
 void BM_BareWheel(benchmark::State& state) {
     BarePanel bare;
-    wxUIActionSimulator input;
-    if (!pointerTo(input, bare.panel->ClientToScreen(wxPoint(bare.panel->GetClientSize().x / 2, 40)))) {
-        fail(state, "the pointer did not reach the bare panel");
-        return;
-    }
-    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    if (!display) {
-        fail(state, "no display for the wheel");
-        return;
-    }
+    const WheelDisplay display = wheelOver(state, bare.panel);
+    if (!display) return;
     waitFor([] { return false; }, std::chrono::milliseconds(200));
     for (auto _ : state) {
         // The wheel row starts each notch from a settled view.

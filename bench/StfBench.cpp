@@ -248,19 +248,28 @@ void BM_StfReadActivated(benchmark::State& state) {
     }
 }
 
+// The file's bytes with pread in pieces of the buffer's size, each piece
+// handed to take with its length.
+template <class Take>
+void readPieces(const std::string& path, std::vector<uint8_t>& buffer, Take&& take) {
+    const uint64_t size = std::filesystem::file_size(path);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    for (uint64_t at = 0; at < size; at += buffer.size()) {
+        const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), off_t(at));
+        if (n <= 0) break;
+        take(std::size_t(n));
+    }
+    ::close(fd);
+}
+
 void BM_BareRead(benchmark::State& state) {
     const std::string& path = BenchFiles::instance().long_();
-    const uint64_t size = std::filesystem::file_size(path);
     std::vector<uint8_t> buffer(1 << 20);
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
         uint64_t sum = 0;
-        for (uint64_t at = 0; at < size; at += buffer.size()) {
-            const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), off_t(at));
-            if (n <= 0) break;
-            for (ssize_t k = 0; k < n; k += 64) sum += buffer[size_t(k)];
-        }
-        ::close(fd);
+        readPieces(path, buffer, [&](std::size_t n) {
+            for (std::size_t k = 0; k < n; k += 64) sum += buffer[k];
+        });
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -289,22 +298,17 @@ void widen(const uint8_t* in, std::size_t n, double* out) { widenLoop(in, n, out
 
 void BM_BareDecode(benchmark::State& state) {
     const std::string& path = BenchFiles::instance().long_();
-    const uint64_t size = std::filesystem::file_size(path);
     std::vector<uint8_t> buffer(1 << 20);
     std::vector<double> values(kBlock);
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
         double sum = 0;
-        for (uint64_t at = 0; at < size; at += buffer.size()) {
-            const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), off_t(at));
-            if (n <= 0) break;
-            for (ssize_t k = 0; k < n; k += kBlock) {
-                const std::size_t m = std::min<std::size_t>(kBlock, std::size_t(n - k));
+        readPieces(path, buffer, [&](std::size_t n) {
+            for (std::size_t k = 0; k < n; k += kBlock) {
+                const std::size_t m = std::min<std::size_t>(kBlock, n - k);
                 widen(buffer.data() + k, m, values.data());
                 sum += bench::sumOf(values.data(), m);
             }
-        }
-        ::close(fd);
+        });
         benchmark::DoNotOptimize(sum);
     }
 }
