@@ -409,7 +409,10 @@ TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
 }
 
 // The grid is for tables and maps; choosing another kind refills the lists,
-// so nothing stays selected.
+// so nothing stays selected. Each kind is left for one that the next kind is
+// not: a click on the radio already chosen refills the lists too (the
+// toolkit reports every click of a chosen radio), and arriving after the
+// items were selected it would clear them.
 TEST_F(ConvTemplateBuilderFlow, TheGridButtonIsForTablesAndMapsAndAKindChangeClearsTheSelection) {
     wxWeakRef<ConvTemplateBuilderFrame> frame(openFrame());
     ConvTemplateBuilderPanel* panel = frame->panel();
@@ -419,8 +422,11 @@ TEST_F(ConvTemplateBuilderFlow, TheGridButtonIsForTablesAndMapsAndAKindChangeCle
         wxRadioButton* radio;
         const char* item;
         bool grid;
-    } kinds[] = {{panel->tablesRadio(), "Spark", true}, {panel->mapsRadio(), "Fuel", true},
-                 {panel->optionsRadio(), "Idle", false}, {panel->mapsRadio(), "Fuel", true}};
+        wxRadioButton* away;
+    } kinds[] = {{panel->tablesRadio(), "Spark", true, panel->optionsRadio()},
+                 {panel->mapsRadio(), "Fuel", true, panel->tablesRadio()},
+                 {panel->optionsRadio(), "Idle", false, panel->tablesRadio()},
+                 {panel->mapsRadio(), "Fuel", true, panel->optionsRadio()}};
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.item);
         click(kind.radio);
@@ -429,7 +435,7 @@ TEST_F(ConvTemplateBuilderFlow, TheGridButtonIsForTablesAndMapsAndAKindChangeCle
         EXPECT_EQ(label(panel), std::string(kind.item) + " is assigned the raw value from " + kind.item);
         EXPECT_TRUE(runLoopUntil([&] { return panel->assignGridButton()->IsEnabled() == kind.grid && panel->assignRawButton()->IsEnabled(); }, 5s));
         // Away and back: the selection is gone, and with it the buttons.
-        click(kind.radio == panel->optionsRadio() ? panel->tablesRadio() : panel->optionsRadio());
+        click(kind.away);
         ASSERT_TRUE(runLoopUntil([&] { return !kind.radio->GetValue(); }, 5s));
         EXPECT_EQ(panel->selectedToIndex(), -1);
         EXPECT_EQ(panel->selectedFromIndex(), -1);
