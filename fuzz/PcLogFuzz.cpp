@@ -5,7 +5,6 @@
 // must be refused with a reason or read short: never a crash, a hang or an
 // allocation beyond the file's size.
 
-#include "app/logging/pc/format/VloChannelDescription.h"
 #include "app/logging/pc/format/VloReader.h"
 #include "fuzz/ScratchFolder.h"
 #include "logdata/formats/YevVloReader.h"
@@ -65,11 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     vorn::VloChannelReader& channels = reader.channelReader();
     for (std::size_t i = 0; i < channels.streamCount(); ++i) {
-        vorn::VloReaderStream& s = channels.stream(i);
-        // The description parser on its own, on the text as stored.
-        vorn::VloSourceChannel parsed;
-        vorn::VloSourceChannel::fromXml(s.index().description, parsed);
-        readChannel(s, size);
+        readChannel(channels.stream(i), size);
     }
     for (std::size_t i = 0; i < reader.outputInfos().size(); ++i) check(reader.streamFor(i).index().width > 0);
     reader.close();

@@ -830,6 +830,10 @@ Var readTyped(const vorn::String& raw, DataType type) {
 
 }  // namespace
 
+Var Var::fromXmlText(const vorn::String& text) { return readUntyped(text); }
+
+Var Var::fromXmlText(const vorn::String& text, DataType type) { return readTyped(text, type); }
+
 void Var::serializeXml(vorn::Archive& archive) {
     if (archive.isLoading()) {
         vorn::String text;

@@ -213,6 +213,10 @@ public:
     // The value in element name and its type code in element name + "_t";
     // reading a file without the type element takes legacyType.
     static void serializeTypedPair(vorn::Archive& archive, const wchar_t* name, Var& value, DataType legacyType);
+    // What those two read from an element's text: untyped, and as the type
+    // a typed pair's type element names.
+    static Var fromXmlText(const vorn::String& text);
+    static Var fromXmlText(const vorn::String& text, DataType type);
 
     // Binary archive forms (definition files): the full form (type as a
     // 16-bit code, then the low size bytes), the form as a double, the form

@@ -346,12 +346,13 @@ TEST_F(VloStreamTest, ACutLastRecordIsNeverReturned) {
 }
 
 // A wide log's descriptions are parsed several at a time: every channel gets
-// its own, exactly as parsing its text alone gives it, and a damaged one
-// leaves only that channel undescribed.
+// its own, exactly as parsing its text alone gives it, a damaged one leaves
+// only that channel undescribed, and no text is kept once parsed.
 TEST_F(VloStreamTest, AWideLogsChannelsEachGetTheirOwnDescription) {
     constexpr int kChannels = 3000;
     constexpr int kDamaged = 1777;
     const vorn::String wide = path("wide.ZolPcLog");
+    std::vector<vorn::String> texts(kChannels);
     {
         vorn::VloWriter writer;
         ASSERT_TRUE(writer.open(wide));
@@ -373,6 +374,7 @@ TEST_F(VloStreamTest, AWideLogsChannelsEachGetTheirOwnDescription) {
             spec.typeCode = 2;
             spec.source = c;
             spec.description = i == kDamaged ? vorn::String("<channel><src_name>Cut") : c.toXml();
+            texts[std::size_t(i)] = spec.description;
             const std::size_t at = writer.addChannel(spec);
             const uint16_t value = static_cast<uint16_t>(i);
             ASSERT_TRUE(writer.channel(at).writeSample(0, &value));
@@ -381,11 +383,14 @@ TEST_F(VloStreamTest, AWideLogsChannelsEachGetTheirOwnDescription) {
     }
     ASSERT_TRUE(reader.open(wide)) << vorn::toUtf8(reader.errorText());
     ASSERT_EQ(reader.streamCount(), std::size_t(kChannels));
+    std::size_t undescribed = 0;
     for (std::size_t s = 0; s < reader.streamCount(); ++s) {
         const vorn::VloChannelIndex& index = reader.stream(s).index();
-        vorn::VloSourceChannel alone;
-        vorn::VloSourceChannel::fromXml(index.description, alone);
         const vorn::VloSourceChannel& got = index.source;
+        EXPECT_TRUE(index.description.empty()) << s;
+        const int i = got.srcName.empty() ? kDamaged : std::stoi(vorn::toUtf8(got.srcName).substr(6));
+        vorn::VloSourceChannel alone;
+        vorn::VloSourceChannel::fromXml(texts[std::size_t(i)], alone);
         ASSERT_EQ(got.srcName, alone.srcName) << s;
         ASSERT_EQ(got.address, alone.address) << s;
         ASSERT_EQ(got.outputs.size(), alone.outputs.size()) << s;
@@ -396,17 +401,16 @@ TEST_F(VloStreamTest, AWideLogsChannelsEachGetTheirOwnDescription) {
             ASSERT_EQ(got.outputs[k].rawToReal(vorncom::Var(uint16_t(8))), alone.outputs[k].rawToReal(vorncom::Var(uint16_t(8))))
                 << s;
         }
-        if (got.srcName.empty()) {
-            EXPECT_EQ(index.description, vorn::String("<channel><src_name>Cut")) << s;
+        if (i == kDamaged) {
+            ++undescribed;
             EXPECT_TRUE(got.outputs.empty());
             continue;
         }
-        const int i = std::stoi(vorn::toUtf8(got.srcName).substr(6));
-        EXPECT_NE(i, kDamaged);
         EXPECT_EQ(got.address, 0x1000u + 4u * static_cast<uint32_t>(i));
         EXPECT_EQ(got.outputs.size(), std::size_t(i % 3 + 1));
         EXPECT_EQ(got.outputs.back().bitmask, static_cast<uint64_t>(i));
     }
+    EXPECT_EQ(undescribed, 1u);
 }
 
 // A wide log whose late channel format is damaged fails with its reason

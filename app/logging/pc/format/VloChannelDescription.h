@@ -71,6 +71,14 @@ struct VloSourceChannel {
     // Parses a description; an empty or unparsable text, or one without a
     // "channel" element, gives an empty channel (false for unparsable text).
     static bool fromXml(const String& xml, VloSourceChannel& out);
+    // The two ways fromXml reads, for the tests that hold them to each
+    // other. The writer's own form (toXml's: the declaration or none,
+    // elements without attributes, white space between them, entities,
+    // comments or CDATA, and no scalar, function table or string), read
+    // straight from its characters: false, out then unspecified, for any
+    // other text. And the archive's reading, which reads every form.
+    static bool fromWriterXml(const String& xml, VloSourceChannel& out);
+    static bool fromArchiveXml(const String& xml, VloSourceChannel& out);
 };
 
 }  // namespace vorn

@@ -502,6 +502,7 @@ void VloChannelReader::Describer::work() {
             } catch (...) {  // an undescribed channel, as for a damaged text
                 index->source = VloSourceChannel();
             }
+            String().swap(index->description);  // its memory too: the text is done with
         }
     }
 }

@@ -31,6 +31,8 @@ public:
     uint64_t tickDenominator = 1000;
     uint8_t offsetSize = kVloAutomaticOffsetSize;
     uint32_t version = 0;
+    // The description's text until the reader has parsed it into source
+    // (a wide log would hold every channel's twice).
     String description;
     VloSourceChannel source;
     std::vector<VloPositionRecord> records;

@@ -6,12 +6,15 @@
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Exception.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/TextConversion.h"
 #include "framework/services/units/UnitId.h"
 #include "ecu/definition/Var.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -196,6 +199,113 @@ TEST(VloChannelDescription, AnObjectGetsOneOutputPerChannelAtItsAddress) {
         ADD_FAILURE() << "no error for byte order 3";
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), String("Odd Endian mode not supported"));
+    }
+}
+
+// What a reading gives, every field in a text: the document it writes back,
+// each coefficient's type, and a few raw values decoded.
+std::string readingOf(bool ok, const VloSourceChannel& c) {
+    std::string text = (ok ? "ok " : "failed ") + toUtf8(c.toXml());
+    for (const VloOutputChannel& o : c.outputs) {
+        for (const Var& v : {o.scaling.A(), o.scaling.B(), o.scaling.C(), o.scaling.D(), o.min, o.max})
+            text += " " + std::to_string(v.type());
+        for (uint16_t raw : {0, 1, 0x7FFF, 0x8000, 0xFFFF})
+            text += " " + std::to_string(o.rawToReal(Var(raw)));
+        text += o.hasScalar ? " scalar" : " -";
+    }
+    return text;
+}
+
+// Texts in the writer's own form are read without the archive; every text
+// reads as the archive reads it, whichever way it goes.
+TEST(VloChannelDescription, EveryTextReadsAsTheArchiveReadsIt) {
+    struct Case {
+        String text;
+        bool writerForm;  // read without the archive, unless a value does not convert
+    };
+    std::vector<Case> cases;
+    {
+        VloSourceChannel c = registerWithBit();
+        c.outputs[1].hasScalar = false;
+        cases.push_back({c.toXml(), true});
+        c.srcName = String("Name [3] ]] ' / = ?");
+        c.address = 0xFFFFFFFFu;
+        c.size = -4;
+        c.isSigned = true;
+        c.comcode = 0xFFFF;
+        c.outputs[0].min = Var(int8_t(-128));
+        c.outputs[0].max = Var(1.5f);
+        c.outputs[0].isSigned = true;
+        c.outputs[0].endianSwap = true;
+        c.outputs[0].scaling = RationalFunction(Var(int64_t(-3)), Var(1e300), Var(0.0), Var(uint64_t(1) << 60));
+        c.outputs[1].min = Var();
+        c.outputs[1].name = String();
+        c.outputs[1].units = String("m/s^2");
+        cases.push_back({c.toXml(), true});
+        c.outputs.clear();
+        cases.push_back({c.toXml(), true});
+        // Written as entities: read by the archive.
+        c.srcName = String(L"Drehzahl \u00fc\u20ac \u6f22 \U0001F600");
+        cases.push_back({c.toXml(), false});
+        c.srcName = String("A & B <C> \"");
+        cases.push_back({c.toXml(), false});
+        cases.push_back({registerWithBit().toXml(), false});  // with a scalar
+    }
+    const std::pair<const char*, bool> made[] = {
+        // Reordered, repeated (the first counts), unknown and missing elements.
+        {"<channel><output><bitmask>0X1f</bitmask><name>B</name><name>C</name><zz>1</zz></output>"
+         "<signed>1</signed><src_name>S</src_name><src_name>T</src_name><output></output></channel>",
+         true},
+        {"<channel><output><min_t>3</min_t></output><output><min>12</min><max_t>5</max_t><max>-1</max></output>"
+         "</channel>",
+         true},
+        {"<channel><output><min_t>9</min_t><min>2.75</min><m>7</m><rc>0</rc><size></size><units></units>"
+         "<bitmask></bitmask><raw_type>4294967295</raw_type></output></channel>",
+         true},
+        {"<channel><comcode>70000</comcode><signed>true</signed></channel>", true},
+        // Values that may not convert: when the archive's reading fails, so does the direct one.
+        {"<channel><address>0x10</address></channel>", true},
+        {"<channel><size>+12</size></channel>", true},
+        {"<channel><comcode32>-1</comcode32></channel>", true},
+        {"<channel><address>12abc</address></channel>", true},
+        {"<channel><output><size>1e3</size></output></channel>", true},
+        {"<channel><signed>2</signed><output><bitmask>017</bitmask><m>undefined</m><c>abc</c><rm>1,5</rm>"
+         "<endian_swap>yes</endian_swap></output></channel>",
+         true},
+        {"<channel><output><bitmask>zz</bitmask><min>281474976710656</min><max>-9</max></output></channel>", true},
+        {"<channel></channel>", true},
+        // Outside the writer's form.
+        {"<?xml version=\"1.0\"?><channel><src_name>S</src_name></channel>", false},
+        {"<channel>\n  <src_name>S</src_name>\n</channel>\n", false},
+        {"<channel><src_name> S </src_name><output><name>\tN</name></output></channel>", false},
+        {"<channel><src_name>A  B</src_name></channel>", false},
+        {"<channel><src_name a=\"1\">S</src_name></channel>", false},
+        {"<channel><src_name>S<!-- c --></src_name></channel>", false},
+        {"<channel><src_name><![CDATA[S<]]></src_name></channel>", false},
+        {"<channel><src_name>a<b>c</b>d</src_name><extra><x>1</x></extra></channel>", false},
+        {"<channel><src_name>S</src_name><output/></channel>", false},
+        {"<channel><src_name>S</src_name></channel >", false},
+        {"<channel><src_name>S</srcname></channel>", false},
+        {"<channel><src_name>S</src_name>", false},
+        {"<channel><src_name>S</src_name></channel><channel/>", false},
+        {"<channel><src_name>a]]>b</src_name></channel>", false},
+        {"<other><src_name>S</src_name></other>", false},
+        {"<channel><output><name>N</name><scalar><m>2</m></scalar></output></channel>", false},
+        {"<channel><output><name>N</name><function_table></function_table></output></channel>", false},
+        {"<channel><Src_Name>S</Src_Name><src_name>&#x41;&amp;</src_name></channel>", false},
+    };
+    for (const auto& [text, direct] : made) cases.push_back({String(text), direct});
+
+    for (const Case& c : cases) {
+        VloSourceChannel viaArchive, viaEither, viaWriter;
+        const bool archived = VloSourceChannel::fromArchiveXml(c.text, viaArchive);
+        const bool either = VloSourceChannel::fromXml(c.text, viaEither);
+        EXPECT_EQ(readingOf(either, viaEither), readingOf(archived, viaArchive)) << toUtf8(c.text);
+        const bool direct = VloSourceChannel::fromWriterXml(c.text, viaWriter);
+        EXPECT_EQ(direct, c.writerForm && archived) << toUtf8(c.text);
+        if (direct) {
+            EXPECT_EQ(readingOf(true, viaWriter), readingOf(archived, viaArchive)) << toUtf8(c.text);
+        }
     }
 }
 
