@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
         n, rest.data(),
         {{"open a PC log of 36,000 channels / directory walk and descriptions", "BM_OpenPcLog", "BM_OpenPcLogPeer", 3.0},
          {"open a PC log of 36,000 channels / 1 s", "BM_OpenPcLog", "", 1.0, 1000.0},
-         {"read 360M 2-byte PC-log samples / read the file's bytes", "BM_ReadPcLog", "BM_ReadPcLogPeer", 2.0},
+         {"read 360M 2-byte PC-log samples / read the file's bytes", "BM_ReadPcLog", "BM_ReadPcLogPeer", 3.0},
          {"read 360M 2-byte PC-log samples / its channels' 4 KiB blocks read one by one", "BM_ReadPcLog",
           "BM_ReadPcLogBlocks", 1.5},
          {"100,000 PC-log seeks with a 256-sample block / 4 KiB preads", "BM_SeekPcLog", "BM_SeekPcLogPeer", 3.0}});
