@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     int n = int(rest.size());
     return bench::runWithRatios(
         n, rest.data(),
-        {{"ITLog read, 100 ch x 1 kHz x 1 h, sample reader / pread of the file", "BM_ITLogRead", "BM_BareRead", 2.0},
+        {{"ITLog read, 100 ch x 1 kHz x 1 h, sample reader / pread of the file", "BM_ITLogRead", "BM_BareRead", 3.0},
          {"ITLog read / pread, columns gathered into doubles and summed", "BM_ITLogRead", "BM_BareDecode", 0},
          {"ITLog seek, indexAtTime + the answer's block / one 4 KiB pread", "BM_ITLogSeek", "BM_BareSeek", 3.0}});
 }

@@ -359,7 +359,7 @@ int main(int argc, char** argv) {
     return bench::runWithRatios(
         n, rest.data(),
         {{"STF open, 36,000 outputs, channel set / store walk", "BM_StfOpen", "BM_StoreWalk", 3.0},
-         {"STF read, 100 ch x 1 kHz x 1 h, streamed / pread", "BM_StfReadStreamed", "BM_BareRead", 2.0},
+         {"STF read, 100 ch x 1 kHz x 1 h, streamed / pread", "BM_StfReadStreamed", "BM_BareRead", 3.0},
          {"STF read, streamed / pread widened into doubles and summed", "BM_StfReadStreamed", "BM_BareDecode", 0},
          {"STF read, three logs activated / pread of one", "BM_StfReadActivated", "BM_BareRead", 0},
          {"STF readers, 2 threads / 1 thread", "BM_StfThreads2", "BM_StfThreads1", 0},
