@@ -9,8 +9,9 @@
 //   maximum, mean and deviation loop over the same values;
 // - opening a log of 36,000 channels until LogLoaded and its channel list
 //   have reached the GUI thread, against building the same 36,000
-//   information records into a vector; the GUI thread's longest stall
-//   meanwhile is reported (counter "stall_ms");
+//   information records into a vector, and the process's first such open
+//   (against the records too, and against 1 s); the GUI thread's longest
+//   stall meanwhile is reported (counter "stall_ms");
 // - the sample times of 1,920 distance-axis columns over a 1-hour 100 Hz
 //   distance channel, with a cold cache (value index built first) and a
 //   warm one, against the 16.7 ms frame.
@@ -280,6 +281,9 @@ using bench::wideInfo;
 
 using LoadWatch = bench::LogLoadWatch;
 
+// The process's first open also grows the allocator's thread heaps for the
+// records, which the rows after it, the peer's among them, find grown: it
+// has a row of its own, run first, and the row beside the peer is the next.
 void BM_OpenWideLog(benchmark::State& state) {
     const uint32_t count = uint32_t(scaled(36000));
     KindsFactory factory;
@@ -335,6 +339,7 @@ void BM_BuildWideInfos(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_OpenWideLog)->Name("BM_OpenWideLogFirst")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OpenWideLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BuildWideInfos)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_DecodeRaw, unsigned, Unsigned)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -368,7 +373,9 @@ int main(int argc, char** argv) {
          {"statistics of 100M samples / bare min, max, mean, deviation", "BM_ComputeStatistics", "BM_BareStatistics",
           1.5},
          {"open a log of 36,000 channels / build their records", "BM_OpenWideLog", "BM_BuildWideInfos", 3.0},
-         {"open a log of 36,000 channels / 1 s", "BM_OpenWideLog", "", 1.0, 1000.0},
+         {"open a log of 36,000 channels, the process's first / build their records", "BM_OpenWideLogFirst",
+          "BM_BuildWideInfos"},
+         {"open a log of 36,000 channels, the process's first / 1 s", "BM_OpenWideLogFirst", "", 1.0, 1000.0},
          {"1920 distance columns over 1 h at 100 Hz, cold / frame", "BM_TimeSegmentsCold", "", 1.0, bench::kFrameMs},
          {"1920 distance columns over 1 h at 100 Hz, warm / frame", "BM_TimeSegmentsWarm", "", 1.0, bench::kFrameMs}});
     wxEntryCleanup();

@@ -3,7 +3,8 @@
 // temporary folder:
 // - opening a PC log of 36,000 channels through the log file until LogLoaded
 //   with every channel listed, against the compound file's directory walk
-//   plus reading the 36,000 channel-format streams' bytes (and against 1 s);
+//   plus reading the 36,000 channel-format streams' bytes, and the process's
+//   first such open (against the walk too, and against 1 s);
 // - reading a PC log of 100 channels x 1 kHz x 1 h (360 million 2-byte
 //   samples) through the channel sample reader into plain doubles, against
 //   reading the file's bytes;
@@ -107,6 +108,10 @@ vorn::RCPtr<yev::LogFile> openLog(const vorn::String& path, std::size_t expected
     return bench::openPcLog(path, expected, error);
 }
 
+// The process's first open also grows the allocator's thread heaps for the
+// records (a page at a time, about 100 ms at full size), which the rows
+// after it, the peer's among them, find grown: it has a row of its own, run
+// first, and the open row beside the peer is the next one.
 void BM_OpenPcLog(benchmark::State& state) {
     const vorn::String& path = wideLog();
     const std::size_t expected = scaled(36000);
@@ -259,6 +264,7 @@ void BM_SeekPcLogPeer(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_OpenPcLog)->Name("BM_OpenPcLogFirst")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OpenPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OpenPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -279,7 +285,9 @@ int main(int argc, char** argv) {
     const int result = bench::runWithRatios(
         n, rest.data(),
         {{"open a PC log of 36,000 channels / directory walk and descriptions", "BM_OpenPcLog", "BM_OpenPcLogPeer", 3.0},
-         {"open a PC log of 36,000 channels / 1 s", "BM_OpenPcLog", "", 1.0, 1000.0},
+         {"open a PC log of 36,000 channels, the process's first / directory walk and descriptions", "BM_OpenPcLogFirst",
+          "BM_OpenPcLogPeer"},
+         {"open a PC log of 36,000 channels, the process's first / 1 s", "BM_OpenPcLogFirst", "", 1.0, 1000.0},
          {"read 360M 2-byte PC-log samples / read the file's bytes", "BM_ReadPcLog", "BM_ReadPcLogPeer", 3.0},
          {"read 360M 2-byte PC-log samples / its channels' 4 KiB blocks read one by one", "BM_ReadPcLog",
           "BM_ReadPcLogBlocks", 1.5},
