@@ -283,7 +283,7 @@ using LoadWatch = bench::LogLoadWatch;
 
 // The process's first open also grows the allocator's thread heaps for the
 // records, which the rows after it, the peer's among them, find grown: it
-// has a row of its own, run first, and the row beside the peer is the next.
+// has a row of its own, run first, and the row beside the peer comes after.
 void BM_OpenWideLog(benchmark::State& state) {
     const uint32_t count = uint32_t(scaled(36000));
     KindsFactory factory;
@@ -340,8 +340,10 @@ void BM_BuildWideInfos(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenWideLog)->Name("BM_OpenWideLogFirst")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_OpenWideLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_BuildWideInfos)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The open beside its peer and the peer: medians of fifteen, the heaps having
+// settled after the first open's growth.
+BENCHMARK(BM_OpenWideLog)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->UseRealTime();
+BENCHMARK(BM_BuildWideInfos)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
 BENCHMARK_CAPTURE(BM_DecodeRaw, unsigned, Unsigned)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_DecodeRaw, signed, Signed)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_DecodeRaw, byte_select, ByteSelect)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -111,7 +111,7 @@ vorn::RCPtr<yev::LogFile> openLog(const vorn::String& path, std::size_t expected
 // The process's first open also grows the allocator's thread heaps for the
 // records (a page at a time, about 100 ms at full size), which the rows
 // after it, the peer's among them, find grown: it has a row of its own, run
-// first, and the open row beside the peer is the next one.
+// first, and the open row beside the peer comes after it.
 void BM_OpenPcLog(benchmark::State& state) {
     const vorn::String& path = wideLog();
     const std::size_t expected = scaled(36000);
@@ -265,8 +265,10 @@ void BM_SeekPcLogPeer(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenPcLog)->Name("BM_OpenPcLogFirst")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_OpenPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_OpenPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The open beside its peer and the peer: medians of fifteen, the heaps having
+// settled after the first open's growth.
+BENCHMARK(BM_OpenPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->UseRealTime();
+BENCHMARK(BM_OpenPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);
 BENCHMARK(BM_ReadPcLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ReadPcLogPeer)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ReadPcLogBlocks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
