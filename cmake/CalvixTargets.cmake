@@ -45,8 +45,8 @@ function(calvix_links_registrations program)
   endif()
   set_property(GLOBAL APPEND PROPERTY CALVIX_REGISTRATION_PROGRAMS ${program})
   # Only GUI test programs start a main frame (they run on an X server).
-  get_target_property(emulator ${program} CROSSCOMPILING_EMULATOR)
-  if(NOT emulator)
+  get_target_property(gui ${program} CALVIX_GUI_TEST_PROGRAM)
+  if(NOT gui)
     return()
   endif()
   # After the discovery's own include files, which define the lists.
@@ -221,8 +221,8 @@ endfunction()
 # calvix_tests(<target> SOURCES ... DEPS ... [GUI] [CONSOLE] [REALTIME <test>...])
 # Tests that open windows carry the label "gui". Each run of their program,
 # the listing of its tests included, goes through gui_test_launcher
-# (tools/guitest), which gives it an X server, a HOME and XDG folders of its
-# own: such tests can take the focus, keep popups open and read the screen
+# (tools/guitest), which gives it an X server, a HOME, XDG folders and a
+# TMPDIR of its own (every other program gets the folders): such tests can take the focus, keep popups open and read the screen
 # back while any number of others run beside them.
 # CONSOLE tests drive wxWidgets' console event loop (wxAppConsole), which
 # needs no display.
@@ -257,11 +257,18 @@ function(calvix_tests target)
     target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
   endif()
   set(labels unit)
+  # Every program runs through the launcher, with a HOME, XDG folders and
+  # TMPDIR of its own: a test never meets what another test, or another
+  # program of the same user, leaves in the user's folders or /tmp.
+  add_dependencies(${target} gui_test_launcher)
+  set_property(TARGET ${target} PROPERTY CALVIX_GUI_TEST_PROGRAM ${ARG_GUI})
   if(ARG_GUI)
     set(labels gui)
-    add_dependencies(${target} gui_test_launcher)
     set_target_properties(${target} PROPERTIES
       CROSSCOMPILING_EMULATOR "$<TARGET_FILE:gui_test_launcher>;--no-leak-check")
+  else()
+    set_target_properties(${target} PROPERTIES
+      CROSSCOMPILING_EMULATOR "$<TARGET_FILE:gui_test_launcher>;--no-display")
   endif()
   set(workdir "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   if(NOT IS_DIRECTORY "${workdir}")

@@ -332,6 +332,12 @@ void AppMainFrame::updateFileCommandStates() {
 }
 
 void AppMainFrame::onClose(wxCloseEvent& event) {
+    // A box still open (one raised outside an automation call, say) runs on
+    // this window's behalf: it is cancelled first, and the close comes again.
+    if (putOffCloseWhileModal(!event.CanVeto())) {
+        if (event.CanVeto()) event.Veto();
+        return;
+    }
     if (m_ecuMediator && event.CanVeto() && !m_ecuMediator->checkAndPromptSave(false)) {
         event.Veto();
         return;

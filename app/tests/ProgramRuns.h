@@ -102,7 +102,7 @@ struct RunResult {
 };
 
 // Starts this executable again as the run of that name, with the arguments
-// on its command line, HOME and the XDG folders inside home and the given
+// on its command line, HOME, the XDG folders and TMPDIR inside home and the given
 // "NAME=value" variables, and waits for it. A wrapper (a program and its
 // options) runs the executable in its stead, as the GUI test launcher does.
 inline RunResult runChild(const vorn::testing_support::TempFolder& home, const std::string& name,
@@ -110,14 +110,16 @@ inline RunResult runChild(const vorn::testing_support::TempFolder& home, const s
                           const std::vector<std::string>& variables = {},
                           const std::vector<std::string>& wrapper = {}) {
     namespace fs = std::filesystem;
-    for (const char* sub : {"config", "data", "run"}) fs::create_directories(home.file(sub));
+    for (const char* sub : {"config", "data", "cache", "state", "run", "tmp"}) fs::create_directories(home.file(sub));
     fs::permissions(home.file("run"), fs::perms::owner_all);
+    fs::permissions(home.file("tmp"), fs::perms::owner_all);
     const std::string checks = home.file("checks-" + name + ".txt");
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
         const std::string key = entry.substr(0, entry.find('='));
-        if (key == "HOME" || key.rfind("XDG_", 0) == 0 || key == kRunVariable || key == kChecksVariable) continue;
+        if (key == "HOME" || key == "TMPDIR" || key.rfind("XDG_", 0) == 0 || key == kRunVariable || key == kChecksVariable)
+            continue;
         if (std::any_of(variables.begin(), variables.end(),
                         [&](const std::string& v) { return v.compare(0, key.size() + 1, key + "=") == 0; }))
             continue;
@@ -127,7 +129,11 @@ inline RunResult runChild(const vorn::testing_support::TempFolder& home, const s
     env.push_back("HOME=" + home.str());
     env.push_back("XDG_CONFIG_HOME=" + home.file("config"));
     env.push_back("XDG_DATA_HOME=" + home.file("data"));
+    env.push_back("XDG_CACHE_HOME=" + home.file("cache"));
+    env.push_back("XDG_STATE_HOME=" + home.file("state"));
     env.push_back("XDG_RUNTIME_DIR=" + home.file("run"));
+    // Temporary files too: nothing the run writes meets another program's.
+    env.push_back("TMPDIR=" + home.file("tmp"));
     env.push_back(std::string(kRunVariable) + "=" + name);
     env.push_back(std::string(kChecksVariable) + "=" + checks);
     std::vector<std::string> args(wrapper);

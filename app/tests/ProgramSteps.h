@@ -323,8 +323,15 @@ public:
             if (buttons.empty()) return;
             if (!holdsFocus(dialog)) {
                 // Asked for again now and then, should the toolkit's first
-                // request not reach the X server.
-                if (m_ticks++ % 20 == 0) buttons.front()->SetFocus();
+                // request not reach the X server. Without a window manager
+                // a box whose own request was lost while it was being mapped
+                // (a busy machine) never gets the input focus from a focus
+                // request inside it: the box is raised and asks for it, as a
+                // window manager gives it to a new window.
+                if (m_ticks++ % 20 == 0) {
+                    if (m_ticks > 1) dialog->Raise();
+                    buttons.front()->SetFocus();
+                }
                 return;
             }
             if (!m_answered && heldBack(dialog) && m_held++ < kHoldTicks) return;

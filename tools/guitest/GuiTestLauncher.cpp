@@ -1,10 +1,13 @@
-// Runs one GUI test program on an X server of its own.
+// Runs one test program on an X server and in folders of its own.
 //
-//   gui_test_launcher [--screen WxHxD] [--no-leak-check] [--] program [args...]
+//   gui_test_launcher [--screen WxHxD] [--no-leak-check] [--no-display] [--] program [args...]
 //
 // Starts Xvfb on a display it picks itself (-displayfd), with a fresh
-// authorisation cookie, gives the program a temporary HOME and XDG folders of
-// its own, runs it, then ends the server and removes the folders. The status
+// authorisation cookie, gives the program a temporary HOME, XDG folders and
+// TMPDIR of its own, runs it, then ends the server and removes the folders.
+// With --no-display the program gets the folders and no X server: test
+// programs without windows run through it too, so that no test meets the
+// files, sockets or settings another leaves in the user's folders or /tmp. The status
 // is the program's (128 + signal when a signal ended it); a server that
 // cannot start is a failure with a message of its own, status 125, and never
 // a hang.
@@ -251,18 +254,19 @@ void stopWindowManager(pid_t manager) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: %s [--screen WxHxD] [--no-leak-check] [--] program [args...]\n", kName);
+    std::fprintf(stderr, "usage: %s [--screen WxHxD] [--no-leak-check] [--no-display] [--] program [args...]\n", kName);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const guitest::LeadingOptions options = guitest::parseLeadingOptions(argc, argv, {"--screen"}, {"--no-leak-check"});
+    const guitest::LeadingOptions options = guitest::parseLeadingOptions(argc, argv, {"--screen"}, {"--no-leak-check", "--no-display"});
     if (!options.program) return usage();
     const int first = options.program;
     const std::string screen = options.values.count("--screen") ? options.values.at("--screen") : "1280x1024x24";
     const bool noLeakCheck = options.flags.count("--no-leak-check") > 0;
+    const bool noDisplay = options.flags.count("--no-display") > 0;
 
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -282,56 +286,63 @@ int main(int argc, char** argv) {
         }
     } cleanup{root};
 
-    std::string problem;
-    const std::string authority = root + "/Xauthority";
-    if (!writeAuthority(authority, problem)) return fail(problem);
-
-    const char* server = std::getenv("CALVIX_XVFB");
-    const std::string serverProgram = server && *server ? server : "Xvfb";
-    int timeout = 30;
-    if (const char* t = std::getenv("CALVIX_XVFB_TIMEOUT"); t && std::atoi(t) > 0) timeout = std::atoi(t);
-
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return fail("cannot make a pipe: " + errorText(errno));
-    ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
-    const std::string serverLog = root + "/xserver.log";
-    const pid_t serverPid = startServer(serverProgram, screen, authority, pipeFds[1], serverLog);
-    ::close(pipeFds[1]);
-    if (serverPid < 0) return fail("cannot start the X server: " + errorText(errno));
-    std::string display;
-    const bool started = readDisplay(pipeFds[0], serverPid, timeout, display, problem);
-    ::close(pipeFds[0]);
-    if (!started) {
-        stopServer(serverPid);
-        const std::string log = tail(serverLog);
-        return fail(serverProgram + " did not start: " + problem + (log.empty() ? "" : "\n" + log));
-    }
-
-    // The program's own folders: settings, caches and runtime files of one
-    // test never meet another's.
+    // The program's own folders: settings, caches, runtime and temporary
+    // files of one test never meet another's, nor another program's of the
+    // same user.
     const std::string home = root + "/home";
     const std::string runtime = root + "/runtime";
+    const std::string temporary = root + "/tmp";
     for (const std::string& folder : {home, home + "/.config", home + "/.cache", home + "/.local/share",
-                                      home + "/.local/state", runtime}) {
+                                      home + "/.local/state", runtime, temporary}) {
         std::filesystem::create_directories(folder, error);
-        if (error) {
-            stopServer(serverPid);
-            return fail("cannot make " + folder + ": " + error.message());
-        }
+        if (error) return fail("cannot make " + folder + ": " + error.message());
     }
     ::chmod(runtime.c_str(), 0700);
-    ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("XAUTHORITY", authority.c_str(), 1);
-    // The launcher's own tests check that the server ends with the program:
-    // the display number alone cannot tell, since another launcher may take
-    // it the moment it is free.
-    ::setenv("CALVIX_XVFB_PID", std::to_string(serverPid).c_str(), 1);
+    ::chmod(temporary.c_str(), 0700);
+
+    std::string problem;
+    int timeout = 30;
+    if (const char* t = std::getenv("CALVIX_XVFB_TIMEOUT"); t && std::atoi(t) > 0) timeout = std::atoi(t);
+    pid_t serverPid = -1;
+    if (noDisplay) {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("XAUTHORITY");
+    } else {
+        const std::string authority = root + "/Xauthority";
+        if (!writeAuthority(authority, problem)) return fail(problem);
+
+        const char* server = std::getenv("CALVIX_XVFB");
+        const std::string serverProgram = server && *server ? server : "Xvfb";
+
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return fail("cannot make a pipe: " + errorText(errno));
+        ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+        const std::string serverLog = root + "/xserver.log";
+        serverPid = startServer(serverProgram, screen, authority, pipeFds[1], serverLog);
+        ::close(pipeFds[1]);
+        if (serverPid < 0) return fail("cannot start the X server: " + errorText(errno));
+        std::string display;
+        const bool started = readDisplay(pipeFds[0], serverPid, timeout, display, problem);
+        ::close(pipeFds[0]);
+        if (!started) {
+            stopServer(serverPid);
+            const std::string log = tail(serverLog);
+            return fail(serverProgram + " did not start: " + problem + (log.empty() ? "" : "\n" + log));
+        }
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("XAUTHORITY", authority.c_str(), 1);
+        // The launcher's own tests check that the server ends with the
+        // program: the display number alone cannot tell, since another
+        // launcher may take it the moment it is free.
+        ::setenv("CALVIX_XVFB_PID", std::to_string(serverPid).c_str(), 1);
+    }
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("TMPDIR", temporary.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
     // Nothing answers on the accessibility bus here; asking only costs time.
     ::setenv("NO_AT_BRIDGE", "1", 0);
@@ -343,7 +354,7 @@ int main(int argc, char** argv) {
     }
 
     pid_t manager = -1;
-    if (const char* wm = std::getenv("CALVIX_WINDOW_MANAGER"); wm && *wm) {
+    if (const char* wm = std::getenv("CALVIX_WINDOW_MANAGER"); !noDisplay && wm && *wm) {
         const std::string managerLog = root + "/window-manager.log";
         manager = startWindowManager(wm, managerLog);
         if (manager < 0) {

@@ -501,6 +501,7 @@ void Scope::drawTraces(wxBitmap& bitmap) {
                         gui::wx::toWxColour(c.colour)});
     }
     const bool cursor = m_type == kScopeNormal;
+    m_renderedHead = m_history.head;
     const std::size_t firstSize = m_history.channels.front().size();
     const double cursorX =
         firstSize == 0 ? 0.0 : double(uint64_t(m_history.head) * uint64_t(m_plotWidth) / uint64_t(firstSize));

@@ -86,6 +86,9 @@ public:
     bool isDirty() const { return m_dirty; }
     // Paints that rendered so far.
     int renderCount() const { return m_renders; }
+    // The sweep's column when the traces were last drawn: on a busy machine
+    // the picture on the screen can stand behind the rings' head.
+    uint32_t renderedIndex() const { return m_renderedHead; }
 
     // Renders now at the client size and hands back the picture.
     wxImage snapshot();
@@ -111,6 +114,7 @@ private:
     void drawTraces(wxBitmap& bitmap);
 
     bool m_dirty = true;
+    uint32_t m_renderedHead = 0;
     wxBitmap m_bitmap;
     // The background's pixels as the last full render left them, row after
     // row at the bitmap's width; only samples have come since while valid.

@@ -3,6 +3,11 @@
 #include "framework/core/Exception.h"
 #include "framework/gui/controls/Colours.h"
 
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+
 namespace vorn::gui::wx {
 
 Frame::Frame(wxWindow* parent, const wxString& title, long style, wxWindowID id)
@@ -26,6 +31,41 @@ void Frame::setUp() {
     SetBackgroundColour(themeColour(15));
     SetForegroundColour(themeColour(18));
     m_normalRect.attach(this);
+    m_closeRetry.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { onCloseRetry(); }, m_closeRetry.GetId());
+}
+
+namespace {
+constexpr int kCloseRetryMs = 50;
+constexpr int kCloseRetriesAtMost = 100;  // 5 s for a dialog kept after its loop
+}  // namespace
+
+bool Frame::putOffCloseWhileModal(bool force) {
+    std::vector<wxDialog*> running;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) running.push_back(dialog);
+    if (running.empty() && !m_closeRetry.IsRunning()) return false;
+    for (wxDialog* dialog : running) {
+        m_cancelledDialogs.emplace_back(dialog);
+        dialog->EndModal(wxID_CANCEL);
+    }
+    m_forceClose = m_forceClose || force;
+    if (!m_closeRetry.IsRunning()) {
+        m_closeRetries = 0;
+        m_closeRetry.Start(kCloseRetryMs);
+    }
+    return true;
+}
+
+void Frame::onCloseRetry() {
+    const bool waiting = std::any_of(m_cancelledDialogs.begin(), m_cancelledDialogs.end(),
+                                     [](const wxWeakRef<wxDialog>& d) { return d.get() != nullptr; });
+    if (waiting && ++m_closeRetries < kCloseRetriesAtMost) return;
+    m_closeRetry.Stop();
+    m_cancelledDialogs.clear();
+    const bool force = m_forceClose;
+    m_forceClose = false;
+    Close(force);
 }
 
 String Frame::geometrySettingKey() const {

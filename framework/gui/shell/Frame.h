@@ -7,8 +7,13 @@
 #include "framework/gui/shell/Geometry.h"
 
 #include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <memory>
+#include <vector>
+
+class wxDialog;
 
 namespace vorn::gui::wx {
 
@@ -31,8 +36,23 @@ public:
     bool menuLineFix() const { return m_menuLineFix; }
     wxRect normalRect() const override { return m_normalRect.rect(); }
 
+    // A dialog running a loop of its own lives on that loop's stack, and a
+    // frame may own it: a frame asked to close meanwhile (an automation
+    // client's close, the session's end) must not go from under it. For the
+    // frame's close handler: when dialogs run such loops, they are
+    // cancelled, and the frame is asked to close again once they have gone
+    // (or a few seconds later, for a dialog kept after its loop); true then,
+    // and the close in hand is to be put off.
+    bool putOffCloseWhileModal(bool force);
+
 private:
     void setUp();
+    void onCloseRetry();
+
+    wxTimer m_closeRetry;
+    std::vector<wxWeakRef<wxDialog>> m_cancelledDialogs;
+    bool m_forceClose = false;
+    int m_closeRetries = 0;
 
     bool m_menuLineFix = true;
     String m_settingsKey;

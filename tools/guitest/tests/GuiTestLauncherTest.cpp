@@ -72,6 +72,32 @@ TEST(GuiTestLauncher, EachProgramHasAServerAndFoldersOfItsOwnThatGoAfterIt) {
     }
 }
 
+// Temporary files of one program never meet another's: each has a TMPDIR
+// of its own, gone with it, as do programs run without a display.
+TEST(GuiTestLauncher, EachProgramHasATemporaryFolderOfItsOwnWithOrWithoutADisplay) {
+    TempFolder folder("launcher");
+    const std::string show = " sh -c 'echo \"$TMPDIR|$HOME|$XDG_RUNTIME_DIR|${DISPLAY-none}|$XDG_STATE_HOME\"; "
+                             "test -d \"$TMPDIR\" && touch \"$TMPDIR/made\"'";
+    for (const char* options : {"", " --no-display"}) {
+        SCOPED_TRACE(options);
+        Outcome first, second;
+        std::thread a([&] { first = run(folder, "a", launcher() + options + show); });
+        std::thread b([&] { second = run(folder, "b", launcher() + options + show); });
+        a.join();
+        b.join();
+        ASSERT_EQ(first.status, 0) << first.err;
+        ASSERT_EQ(second.status, 0) << second.err;
+        EXPECT_NE(field(first.out, 0), field(second.out, 0));
+        for (const Outcome* r : {&first, &second}) {
+            const fs::path temporary = field(r->out, 0), home = field(r->out, 1);
+            EXPECT_EQ(temporary.parent_path(), home.parent_path()) << "TMPDIR lies in the program's own folder";
+            EXPECT_EQ(field(r->out, 4), home.string() + "/.local/state");
+            EXPECT_FALSE(fs::exists(temporary)) << "the temporary folder stays after the program";
+            EXPECT_EQ(field(r->out, 3) == "none", std::string(options) == " --no-display") << field(r->out, 3);
+        }
+    }
+}
+
 TEST(GuiTestLauncher, TheProgramsStatusIsTheLaunchers) {
     TempFolder folder("launcher");
     struct Case {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
@@ -382,6 +383,55 @@ TEST(Frame, GeometryKeyNeedsASettingsKey) {
     EXPECT_EQ(frame->geometrySetting()->key, "Windows/Main/geometry");
     EXPECT_EQ(frame->geometrySetting("Other")->key, "Other");
     delete frame;
+}
+
+}  // namespace
+}  // namespace vorn::gui::wx
+
+namespace vorn::gui::wx {
+namespace {
+
+// A frame that goes when it closes, as the program's main frame does.
+class ClosingFrame : public Frame {
+public:
+    ClosingFrame() : Frame(nullptr, "closing") {
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            if (putOffCloseWhileModal(!event.CanVeto())) {
+                if (event.CanVeto()) event.Veto();
+                return;
+            }
+            Destroy();
+        });
+    }
+};
+
+// A close asked for while a dialog the frame owns runs its loop (a client's
+// close, the session's end) once took the frame, and the dialog on the
+// loop's stack with it, from under the loop.
+TEST(FrameClose, AFrameAskedToCloseUnderARunningDialogGoesOnceTheDialogHasReturned) {
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "asked");
+        wxWeakRef<ClosingFrame> frame(new ClosingFrame);
+        frame->Show();
+        int answer = -1;
+        bool frameOutlivedTheDialog = false;
+        {
+            wxDialog dialog(frame.get(), wxID_ANY, "owned");
+            wxTimer closer;
+            closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { frame->Close(force); });
+            closer.StartOnce(100);
+            answer = dialog.ShowModal();
+            frameOutlivedTheDialog = frame.get() != nullptr;
+        }
+        EXPECT_EQ(answer, wxID_CANCEL) << "the dialog is cancelled";
+        EXPECT_TRUE(frameOutlivedTheDialog);
+        EXPECT_TRUE(runLoopUntil([&] { return frame.get() == nullptr; }, 10s)) << "the frame closes after the dialog";
+    }
+    // Without a dialog the close goes through at once.
+    wxWeakRef<ClosingFrame> frame(new ClosingFrame);
+    frame->Show();
+    EXPECT_TRUE(frame->Close(false));
+    EXPECT_TRUE(runLoopUntil([&] { return frame.get() == nullptr; }, 5s));
 }
 
 }  // namespace
