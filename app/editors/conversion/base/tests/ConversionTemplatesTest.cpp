@@ -257,7 +257,7 @@ TEST(ConversionTemplates, ATemplateCarriesOptionsAndTheCommonSitesOfTables) {
                                    S(folder.file("t.cvt")) + L"'");
 }
 
-TEST(ConversionTemplates, EmbeddedDefinitionsAreUsedAndAnIncompatibleInstalledTargetGetsNoValues) {
+TEST(ConversionTemplates, EmbeddedDefinitionsAreUsedAndAnIncompatibleInstalledTargetIsRefused) {
     vorn::testing_support::TempFolder folder("embedded");
     Installed installed;
     VynPtr from = makeDefinition(L"SOURCE01", L"1.00 ", 4);
@@ -280,10 +280,10 @@ TEST(ConversionTemplates, EmbeddedDefinitionsAreUsedAndAnIncompatibleInstalledTa
     EXPECT_NE(converter.target.get(), other.get()) << "the embedded definition";
     EXPECT_EQ(converter.target->options().count(), 4);
     EXPECT_EQ(converter.installedTarget.get(), other.get());
-    vorn::RefCountedGuardedPtr<Calibration> result = converter.apply(source.get());
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->vyn(), other.get());
-    EXPECT_EQ(rawOf(other->options().at(0), result.get()), 0) << "not binary compatible: nothing carried over";
+    EXPECT_FALSE(converter.apply(source.get())) << "not binary compatible: nothing converted";
+    EXPECT_NE(converter.error.Find(L"installed target definition"), wxNOT_FOUND) << converter.error;
+    EXPECT_NE(converter.error.Find(L"memory regions"), wxNOT_FOUND) << converter.error;
+    EXPECT_TRUE(converter.messages.empty());
 
     // A blob that does not decode: the installed definition instead.
     TemplateSpec broken;
@@ -299,4 +299,67 @@ TEST(ConversionTemplates, EmbeddedDefinitionsAreUsedAndAnIncompatibleInstalledTa
     EXPECT_FALSE(third.open(S(folder.file("x.cvt"))));
     EXPECT_FALSE(third.apply(source.get()));
     EXPECT_FALSE(third.open(S(folder.file("nothing.cvt"))));
+}
+
+TEST(ConversionTemplates, ACalibrationTheTemplateDoesNotFitIsRefusedAndLeftAsItWas) {
+    vorn::testing_support::TempFolder folder("misfit");
+    Installed installed;
+    VynPtr from = makeDefinition(L"SOURCE01", L"1.00 ", 4);
+    VynPtr to = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1020);
+    installed.byName[String(L"SOURCE01")] = from;
+    installed.byName[String(L"TARGET01")] = to;
+    TemplateSpec spec;
+    spec.fill = [](Corvane5::Item& target) { target.appendChild(179).setValue<int32_t>(10000, 0); };
+    writeTemplate(folder.file("t.cvt"), spec);
+
+    // The same option address in each: a wrong reading would carry 33.
+    VynPtr stranger = makeDefinition(L"OTHER001", L"1.00 ", 4);
+    VynPtr relaid = makeDefinition(L"SOURCE01", L"1.00 ", 4, 0x1010, 512);
+    VynPtr relaidTarget = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1020, 512);
+    struct Case {
+        const char* what;
+        Vyn* sourceOf;
+        Vyn* targetOf;  // null: none given
+        const wchar_t* said;
+    };
+    for (const Case& c : {Case{"another definition", stranger.get(), nullptr, L"not of"},
+                          Case{"the same name and version, other regions", relaid.get(), nullptr, L"memory regions"},
+                          Case{"a target of other regions", from.get(), relaidTarget.get(), L"memory regions"}}) {
+        SCOPED_TRACE(c.what);
+        vorn::RefCountedGuardedPtr<Calibration> source = calibrationOf(c.sourceOf);
+        c.sourceOf->options().at(0)->setRaw(vorncom::Var(33), vorncom::SiteIndex::empty(), 1, source.get());
+        source->setNotes(String(L"Tuned."));
+        const std::vector<uint8_t> before = source->data(0);
+        vorn::RefCountedGuardedPtr<Calibration> given;
+        std::vector<uint8_t> givenBefore;
+        if (c.targetOf) {
+            given = Calibration::create(c.targetOf);
+            std::vector<uint8_t> blank(512, 7);
+            given->writeWithState(vorncom::EcuDataRef{0x1000, 512, 0}, blank.data(), nullptr, 1);
+            givenBefore = given->data(0);
+        }
+        qvcore::TemplateConverter converter(installed.source());
+        ASSERT_TRUE(converter.open(S(folder.file("t.cvt"))));
+        EXPECT_FALSE(converter.apply(source.get(), given.get()));
+        EXPECT_NE(converter.error.Find(String(c.said)), wxNOT_FOUND) << converter.error;
+        EXPECT_NE(converter.error.Find(L"t.cvt"), wxNOT_FOUND) << converter.error;
+        EXPECT_TRUE(converter.messages.empty());
+        EXPECT_EQ(source->data(0), before);
+        EXPECT_EQ(source->notes(), String(L"Tuned."));
+        if (given) {
+            EXPECT_EQ(given->data(0), givenBefore);
+            EXPECT_TRUE(given->notes().empty()) << given->notes();
+        }
+    }
+
+    // A fitting calibration converts and the error is cleared.
+    vorn::RefCountedGuardedPtr<Calibration> fitting = calibrationOf(from.get());
+    from->options().at(0)->setRaw(vorncom::Var(33), vorncom::SiteIndex::empty(), 1, fitting.get());
+    qvcore::TemplateConverter converter(installed.source());
+    ASSERT_TRUE(converter.open(S(folder.file("t.cvt"))));
+    EXPECT_FALSE(converter.apply(calibrationOf(stranger.get()).get()));
+    vorn::RefCountedGuardedPtr<Calibration> result = converter.apply(fitting.get());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(converter.error.empty()) << converter.error;
+    EXPECT_EQ(rawOf(to->options().at(0), result.get()), 33);
 }
