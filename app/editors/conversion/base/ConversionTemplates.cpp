@@ -1,5 +1,6 @@
 #include "app/editors/conversion/base/ConversionTemplates.h"
 
+#include "app/editors/conversion/base/SiteConverters.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
@@ -454,11 +455,13 @@ vorn::RefCountedGuardedPtr<Calibration> TemplateConverter::apply(Calibration* so
         default: return std::nullopt;
         }
     };
+    // A value the target cannot hold, or one outside its limits, is written
+    // as it can be and said.
     const auto write = [&](const MetaObject& object, const SiteIndex& site, bool raw, const Var& value) {
-        if (raw)
-            object.setRaw(value, site, MetaObject::kSetterMode, to.get());
-        else
-            object.setReal(value, site, MetaObject::kSetterMode, to.get());
+        const vorncom::FittedValue fitted = raw ? vorncom::fitRaw(object, value, site, to.get())
+                                                : vorncom::fitReal(object, value, site, site, to.get());
+        if (!fitted.remark.empty()) messages.push_back(fitted.remark);
+        object.setRaw(fitted.raw, site, MetaObject::kSetterMode, to.get());
     };
 
     for (uint16_t kind : {kOptionInstruction, kTableInstruction, kMapInstruction}) {

@@ -109,8 +109,8 @@ public:
 
     vorn::RefCountedGuardedPtr<vorncom::Vyn> source, target, installedTarget;
     vorn::String path;
-    // What apply could not do (a formula that did not evaluate), one line
-    // each.
+    // What apply could not do (a formula that did not evaluate, a value
+    // the target could not hold or that left its limits), one line each.
     std::vector<vorn::String> messages;
     // Why the last apply converted nothing; empty when it did.
     vorn::String error;

@@ -4,6 +4,7 @@
 
 #include "app/editors/conversion/base/ConversionTemplates.h"
 
+#include "ecu/definition/EcuObject.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
@@ -362,4 +363,55 @@ TEST(ConversionTemplates, ACalibrationTheTemplateDoesNotFitIsRefusedAndLeftAsItW
     ASSERT_TRUE(result);
     EXPECT_TRUE(converter.error.empty()) << converter.error;
     EXPECT_EQ(rawOf(to->options().at(0), result.get()), 33);
+}
+
+// Values the target cannot hold, or outside its limits, are written as
+// they can be, with one line each naming the item, the site, the value
+// asked for and the value written.
+TEST(ConversionTemplates, AValueTheTargetCannotHoldIsFittedAndSaid) {
+    vorn::testing_support::TempFolder folder("fit");
+    Installed installed;
+    VynPtr from = makeDefinition(L"SOURCE01", L"1.00 ", 4);
+    VynPtr to = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1020);
+    installed.byName[String(L"SOURCE01")] = from;
+    installed.byName[String(L"TARGET01")] = to;
+    auto* wide = static_cast<vorncom::EcuObject*>(from->options().at(0));
+    wide->setDataRef(vorncom::EcuDataRef{0x1040, 2, 0});
+    static_cast<vorncom::EcuObject*>(from->options().at(1))->setSigned(true);
+    static_cast<vorncom::EcuObject*>(to->options().at(3))->setLimits(vorncom::Var(uint8_t(0)), vorncom::Var(uint8_t(100)));
+    TemplateSpec spec;
+    spec.fill = [](Corvane5::Item& target) {
+        target.appendChild(179).setValue<int32_t>(10009, 0);  // Idle <- Idle (300), real
+        target.appendChild(179).setValue<int32_t>(10009, 1);  // Boost <- Boost (-5), real
+        target.appendChild(179).setValue<int32_t>(10000, 0);  // Gain <- Idle, raw
+        target.appendChild(179).setValue<int32_t>(10009, 3);  // Trim (0..100) <- Trim (150), real
+        Corvane5::Item constant = target.appendChild(128);   // Spark: raw 300 everywhere
+        const uint64_t payload = 300;
+        constant.setValue(13502, &payload, 8);
+        const uint8_t type = 2;
+        constant.setValue(6056, &type, 1);
+    };
+    writeTemplate(folder.file("t.cvt"), spec);
+    vorn::RefCountedGuardedPtr<Calibration> source = calibrationOf(from.get());
+    from->options().at(1)->rebuildCodec(source.get());
+    for (const auto& [i, raw] : std::vector<std::pair<int, int>>{{0, 300}, {1, -5}, {3, 150}})
+        ASSERT_TRUE(from->options().at(i)->setRaw(vorncom::Var(raw), vorncom::SiteIndex::empty(), 1, source.get()));
+
+    qvcore::TemplateConverter converter(installed.source());
+    ASSERT_TRUE(converter.open(S(folder.file("t.cvt"))));
+    vorn::RefCountedGuardedPtr<Calibration> result = converter.apply(source.get());
+    ASSERT_TRUE(result) << converter.error;
+    const int options[] = {255, 0, 255, 100};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rawOf(to->options().at(i), result.get()), options[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rawOf(to->tables().at(0), result.get(), i), 255) << i;
+    std::vector<String> expected = {
+        String(L"Option \"Idle\" at []: 300 cannot be held; 255 was written instead"),
+        String(L"Option \"Boost\" at []: -5 cannot be held; 0 was written instead"),
+        String(L"Option \"Gain\" at []: raw 300 cannot be held; raw 255 was written instead"),
+        String(L"Option \"Trim\" at []: 150 is outside its limits; 100 was written instead"),
+    };
+    for (int i = 0; i < 4; ++i)
+        expected.push_back(String(L"Table \"Spark\" at [") + String::number(i) +
+                           L"]: raw 300 cannot be held; raw 255 was written instead");
+    EXPECT_EQ(converter.messages, expected);
 }
