@@ -146,7 +146,7 @@ vorn::RefCountedGuardedPtr<vorncom::Calibration> convertWithTemplate(
     TemplateConverter converter(definitions);
     if (!converter.open(chosen.path)) return {};
     vorn::RefCountedGuardedPtr<vorncom::Calibration> converted = converter.apply(calibration);
-    if (!converter.error.empty()) vorn::appErrorBox(converter.error, String(), {okButton()});
+    if (!converter.error.empty()) templateReadBoxes().error(converter.error);
     return converted;
 }
 

@@ -93,7 +93,8 @@ Var withinLimits(const MetaObject& item, const Var& raw, ICalibration* calibrati
 
 }  // namespace
 
-FittedValue fitRaw(const MetaObject& item, const Var& raw, const SiteIndex& site, ICalibration* calibration) {
+FittedValue fitRaw(const MetaObject& item, const Var& raw, const SiteIndex& site, ICalibration* calibration,
+                   bool keepLimits) {
     FittedValue out{raw, {}};
     const DataType type = item.dataType(calibration);
     bool changed = false;
@@ -109,7 +110,7 @@ FittedValue fitRaw(const MetaObject& item, const Var& raw, const SiteIndex& site
         }
     }
     bool limited = false;
-    out.raw = withinLimits(item, out.raw, calibration, limited);
+    if (keepLimits) out.raw = withinLimits(item, out.raw, calibration, limited);
     if (changed || limited)
         out.remark = fitRemark(item, site, limited, vorn::tr("raw %1").arg(raw.toString()),
                                vorn::tr("raw %1").arg(out.raw.toString()));
@@ -180,7 +181,7 @@ SiteIndex BasicSiteConverter::sourceSite(const AxisMap& map, const std::vector<u
 }
 
 void BasicSiteConverter::write(const Var& raw, const SiteIndex& dest) const {
-    const FittedValue fitted = fitRaw(*m_context->destItem, raw, dest, m_context->destCalibration);
+    const FittedValue fitted = fitRaw(*m_context->destItem, raw, dest, m_context->destCalibration, !m_context->sameEcu);
     if (!fitted.remark.empty()) m_context->remark(fitted.remark);
     m_context->destItem->setRaw(fitted.raw, dest, m_context->writeFlags, m_context->destCalibration);
 }

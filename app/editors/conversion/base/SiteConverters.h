@@ -27,7 +27,10 @@ struct FittedValue {
     Var raw;
     vorn::String remark;
 };
-FittedValue fitRaw(const MetaObject& item, const Var& raw, const SiteIndex& site, ICalibration* calibration);
+// keepLimits false: the type's range only (a copy within one version keeps
+// what the user wrote with extended limits on).
+FittedValue fitRaw(const MetaObject& item, const Var& raw, const SiteIndex& site, ICalibration* calibration,
+                   bool keepLimits = true);
 // scalingSite: the site whose scaling turns the real value to raw.
 FittedValue fitReal(const MetaObject& item, const Var& real, const SiteIndex& scalingSite, const SiteIndex& site,
                     ICalibration* calibration);

@@ -647,6 +647,20 @@ TEST(CalibrationConversion, AValueTheDestinationCannotHoldIsFittedAndSaid) {
                            String(L"Option \"Over\" at []: 150 is outside its limits; 100 was written instead"),
                            String(L"Option \"Raw Wide\" at []: raw 300 cannot be held; raw 255 was written instead"),
                        }));
+
+    // Within one version the raw copy keeps a value past the limits.
+    Side first(L"Same"), second(L"Same");
+    first.option(L"Over", 0x1010);
+    second.option(L"Over", 0x1010)->setLimits(vorncom::Var(uint8_t(0)), vorncom::Var(uint8_t(100)));
+    first.finish();
+    second.finish();
+    first.setRaw(first.definition->options().at(0), 150);
+    CalibrationConverter same;
+    remarks.clear();
+    same.messages.connect([&](const String& text) { remarks.push_back(text); });
+    same.convert(second.calibration.get(), first.calibration.get());
+    EXPECT_EQ(second.raw(second.definition->options().at(0)), 150);
+    EXPECT_TRUE(remarks.empty()) << remarks.front();
 }
 
 TEST(CalibrationConversion, TheSameVersionCopiesRawAndAspectsSkipItems) {
