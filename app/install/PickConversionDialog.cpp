@@ -145,7 +145,9 @@ vorn::RefCountedGuardedPtr<vorncom::Calibration> convertWithTemplate(
     }
     TemplateConverter converter(definitions);
     if (!converter.open(chosen.path)) return {};
-    return converter.apply(calibration);
+    vorn::RefCountedGuardedPtr<vorncom::Calibration> converted = converter.apply(calibration);
+    if (!converter.error.empty()) templateReadBoxes().error(converter.error);
+    return converted;
 }
 
 }  // namespace qvcore

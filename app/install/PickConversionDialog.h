@@ -65,7 +65,8 @@ TemplateConverter::DefinitionSource installedDefinitions();
 
 // The calibration converted to the target identity's definition through a
 // template, or empty (no template fits, the picker was cancelled, the
-// template's definitions were not found). parent: the picker's parent
+// template's definitions were not found, the template refused the
+// calibration: said in a box). parent: the picker's parent
 // (null: the application's top window).
 vorn::RefCountedGuardedPtr<vorncom::Calibration> convertWithTemplate(
     vorncom::Calibration* calibration, const vorncom::EcuIdentity& targetIdentity, wxWindow* parent = nullptr,

@@ -20,7 +20,7 @@
 #include "ecu/operations/EcuTransaction.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/base/ChangeDetail.h"
-#include "app/mediator/LimitsValidator.h"
+#include "ecu/definition/LimitsValidator.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"

@@ -2,6 +2,7 @@
 
 #include "app/scripting/base/AddrSnoop.h"
 #include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptConversion.h"
 #include "app/scripting/base/ScriptEngine.h"
 #include "ecu/definition/Category.h"
@@ -84,6 +85,22 @@ vorncom::SiteIndex siteOf(const ScriptSite& site, const MetaObject& item) {
     return vorncom::SiteIndex(site.coordinates, site.count > axes && axes >= 0 ? axes : site.count);
 }
 
+// Whether argument index holds the site an item with axes needs: the empty
+// site belongs to the single value of a scalar item, and reading it as the
+// first cell of a map turned value and site swapped into a silent write.
+// When it does not, the script's error list says so.
+bool hasSiteFor(const v8::FunctionCallbackInfo<v8::Value>& info, int index, const MetaObject& item,
+                const char* method) {
+    const int axes = item.axisCount();
+    if (axes <= 0 || (info.Length() > index && info[index]->IsArray())) return true;
+    queueScriptError(vorn::String(L"%0 of \"%1\": the site must be an array of %2 indices; nothing was %3.")
+                         .arg(vorn::String(method))
+                         .arg(item.name())
+                         .arg(axes)
+                         .arg(vorn::String(method[0] == 's' ? L"written" : L"read")));
+    return false;
+}
+
 template <ScriptOperation Body, int Minimum>
 void itemMember(const v8::FunctionCallbackInfo<v8::Value>& info) {
     QvJs_invoke(info, Body, Minimum);
@@ -145,6 +162,7 @@ void withItem(const v8::FunctionCallbackInfo<v8::Value>& info, Body body) {
 
 void getRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
+        if (!hasSiteFor(info, 0, item, "getRaw")) return;
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 0), item);
         reportAccess(item, false);
         info.GetReturnValue().Set(varToJs(info.GetIsolate(), item.getRaw(site, nullptr, cal(item))));
@@ -153,6 +171,7 @@ void getRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
 
 void getReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
+        if (!hasSiteFor(info, 0, item, "getReal")) return;
         vorncom::Var real;
         reportAccess(item, false);
         item.getReal(real, siteOf(siteFromArgument(info, 0), item), nullptr, cal(item));
@@ -162,6 +181,7 @@ void getReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
 
 void getString(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
+        if (!hasSiteFor(info, 0, item, "getString")) return;
         vorn::String out;
         reportAccess(item, false);
         item.getText(out, siteOf(siteFromArgument(info, 0), item), nullptr, cal(item));
@@ -171,6 +191,7 @@ void getString(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&)
 
 void setRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
+        if (!hasSiteFor(info, 1, item, "setRaw")) return info.GetReturnValue().Set(false);
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
         const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
         info.GetReturnValue().Set(item.setRaw(value, site, MetaObject::kSetterMode, cal(item)));
@@ -180,6 +201,7 @@ void setRaw(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
 
 void setReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
+        if (!hasSiteFor(info, 1, item, "setReal")) return info.GetReturnValue().Set(false);
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
         const vorncom::Var value = jsToVar(info.GetIsolate(), info[0]);
         info.GetReturnValue().Set(item.setReal(value, site, MetaObject::kSetterMode, cal(item)));
@@ -189,6 +211,7 @@ void setReal(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
 
 void setString(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withItem(info, [&](MetaObject& item) {
+        if (!hasSiteFor(info, 1, item, "setString")) return info.GetReturnValue().Set(false);
         const vorncom::SiteIndex site = siteOf(siteFromArgument(info, 1), item);
         vorn::String value;
         if (!textArgument(info, 0, value)) return;

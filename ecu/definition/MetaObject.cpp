@@ -57,6 +57,8 @@ void MetaObject::realToText(vorn::String& out, const Var& real, const SiteIndex&
 }
 
 bool MetaObject::setReal(const Var& real, const SiteIndex& site, int mode, ICalibration* cal) const {
+    // No number, no write: the scaling would make 0 (or a limit) of it.
+    if (real.isUndefined() || real.isNaN()) return false;
     return setRaw(rawFromReal(real, site, cal), site, mode, cal);
 }
 

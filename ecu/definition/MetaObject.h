@@ -156,6 +156,7 @@ public:
                             ICalibration* cal) const;
     virtual void realToText(vorn::String& out, const Var& real, const SiteIndex& site, int mode,
                             ICalibration* cal) const;
+    // False, writing nothing, for the empty Var and NaN.
     virtual bool setReal(const Var& real, const SiteIndex& site, int mode, ICalibration* cal) const;
     virtual bool setText(const vorn::String& text, const SiteIndex& site, int mode, ICalibration* cal) const;
     virtual void getReal(Var& out, const SiteIndex& site, uint8_t* status, ICalibration* cal) const;

@@ -684,16 +684,21 @@ void Calibration::clearValueForKey(const vorn::String& key) {
 
 // ---- copies between calibrations ----
 
-bool Calibration::copyFromCompatible(const Calibration& source) {
-    if (!vyn() || !source.vyn()) return false;
-    if (definitionIdentity(vyn()) != definitionIdentity(source.vyn())) return false;
-    if (m_images.size() != source.m_images.size()) return false;
+bool Calibration::hasLayoutOf(const Calibration& other) const {
+    if (m_images.size() != other.m_images.size()) return false;
     for (std::size_t i = 0; i < m_images.size(); ++i) {
-        const RegionImage &a = m_images[i], &b = source.m_images[i];
+        const RegionImage &a = m_images[i], &b = other.m_images[i];
         if (a.start != b.start || a.length != b.length || a.extension != b.extension ||
             a.data.size() != b.data.size())
             return false;
     }
+    return true;
+}
+
+bool Calibration::copyFromCompatible(const Calibration& source) {
+    if (!vyn() || !source.vyn()) return false;
+    if (definitionIdentity(vyn()) != definitionIdentity(source.vyn())) return false;
+    if (!hasLayoutOf(source)) return false;
     beginChanges();
     for (std::size_t i = 0; i < m_images.size(); ++i) {
         RegionImage& image = m_images[i];

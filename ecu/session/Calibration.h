@@ -203,6 +203,9 @@ public:
     // Copies the region data of a calibration whose definition has the
     // same identity and equal regions; false (nothing copied) otherwise.
     bool copyFromCompatible(const Calibration& source);
+    // Whether the regions (start, length, extension, size) equal the
+    // other's, one for one.
+    bool hasLayoutOf(const Calibration& other) const;
     bool copyFrom(const Calibration& source) { return copyFromCompatible(source); }
 
     // The images of region i; empty for a region that is not enabled or an

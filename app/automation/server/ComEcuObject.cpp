@@ -39,8 +39,9 @@ bool unsignedIndex(const Variant& value, uint32_t& index) {
     return ok;
 }
 
-// The members do not look at the reader's answer: the object's value
-// operation decides what a short or empty site means.
+// The object's value operation decides what a short or empty site means;
+// the value members refuse a site the reader cannot read, which would
+// otherwise address the first cell.
 SiteIndex siteOf(const AutomationValue* axes) {
     SiteIndex site;
     readSite(axes, site);
@@ -48,6 +49,19 @@ SiteIndex siteOf(const AutomationValue* axes) {
 }
 
 Var varOf(const AutomationValue& value) { return Var::fromVariant(readVariant(value)); }
+
+// A value to write as a number: numbers as they are, a text only when it
+// reads as one; the empty Var otherwise (NaN included).
+Var numberOf(const AutomationValue& value) {
+    const Variant variant = readVariant(value);
+    Var out = Var::fromVariant(variant);
+    if (out.isUndefined() && variant.type() == Variant::String) {
+        bool ok = false;
+        const double number = variant.toDouble(&ok);
+        if (ok) out = Var(number);
+    }
+    return out.isNaN() ? Var() : out;
+}
 AutomationValue valueOf(const Var& value) { return writeVariant(value.toVariant()); }
 
 }  // namespace
@@ -138,38 +152,41 @@ HRESULT ComEcuObject::read(Out* out, F&& body) {
 }
 
 HRESULT ComEcuObject::GetReal(const AutomationValue* axes, AutomationValue* value) {
-    return read(value, [&](MetaObject& object) {
-        const SiteIndex site = siteOf(axes);
-        return valueOf(object.getReal(site));
-    });
+    SiteIndex site;
+    if (!readSite(axes, site)) return hresult::E_INVALIDARG;
+    return read(value, [&](MetaObject& object) { return valueOf(object.getReal(site)); });
 }
 
 HRESULT ComEcuObject::SetReal(const AutomationValue& value, const AutomationValue* axes) {
+    SiteIndex site;
+    const Var number = numberOf(value);
+    if (!readSite(axes, site) || number.isUndefined()) return hresult::E_INVALIDARG;
     return withObject([&](MetaObject& object) -> HRESULT {
-        const SiteIndex site = siteOf(axes);
-        object.setReal(varOf(value), site, MetaObject::kSetterMode, nullptr);
+        object.setReal(number, site, MetaObject::kSetterMode, nullptr);
         return hresult::S_OK;
     });
 }
 
 HRESULT ComEcuObject::GetRaw(const AutomationValue* axes, AutomationValue* value) {
-    return read(value, [&](MetaObject& object) {
-        const SiteIndex site = siteOf(axes);
-        return valueOf(object.getRaw(site, nullptr, nullptr));
-    });
+    SiteIndex site;
+    if (!readSite(axes, site)) return hresult::E_INVALIDARG;
+    return read(value, [&](MetaObject& object) { return valueOf(object.getRaw(site, nullptr, nullptr)); });
 }
 
 HRESULT ComEcuObject::SetRaw(const AutomationValue& value, const AutomationValue* axes) {
+    SiteIndex site;
+    const Var number = numberOf(value);
+    if (!readSite(axes, site) || number.isUndefined()) return hresult::E_INVALIDARG;
     return withObject([&](MetaObject& object) -> HRESULT {
-        const SiteIndex site = siteOf(axes);
-        object.setRaw(varOf(value), site, MetaObject::kSetterMode, nullptr);
+        object.setRaw(number, site, MetaObject::kSetterMode, nullptr);
         return hresult::S_OK;
     });
 }
 
 HRESULT ComEcuObject::GetString(const AutomationValue* axes, String* value) {
+    SiteIndex site;
+    if (!readSite(axes, site)) return hresult::E_INVALIDARG;
     return read(value, [&](MetaObject& object) {
-        const SiteIndex site = siteOf(axes);
         String text;
         object.getText(text, site, nullptr, nullptr);
         return text;
@@ -177,8 +194,9 @@ HRESULT ComEcuObject::GetString(const AutomationValue* axes, String* value) {
 }
 
 HRESULT ComEcuObject::SetString(const AutomationValue& value, const AutomationValue* axes) {
+    SiteIndex site;
+    if (!readSite(axes, site)) return hresult::E_INVALIDARG;
     return withObject([&](MetaObject& object) -> HRESULT {
-        const SiteIndex site = siteOf(axes);
         object.setText(readVariant(value).toString(), site, MetaObject::kSetterMode, nullptr);
         return hresult::S_OK;
     });

@@ -702,6 +702,10 @@ gw::WizardPage* ConvertWizard::runConversion() {
         Calibration* sourceStorage = m_source->storage();
         Calibration* target = m_destination.get() ? m_destination->storage() : nullptr;
         vorn::RefCountedGuardedPtr<Calibration> result = converter.apply(sourceStorage, target);
+        if (!converter.error.empty()) {
+            errorBox(converter.error, this);
+            return m_complete;
+        }
         if (result.get() && result.get() != target) m_destination = result.get();
         for (const String& line : converter.messages) appendNote(line);
     } catch (const vorn::Exception& e) {

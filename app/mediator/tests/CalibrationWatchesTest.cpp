@@ -3,7 +3,7 @@
 // limits off and on.
 
 #include "app/mediator/CalibrationFill.h"
-#include "app/mediator/LimitsValidator.h"
+#include "ecu/definition/LimitsValidator.h"
 
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"

@@ -5,6 +5,8 @@
 
 #include <wx/thread.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -17,9 +19,10 @@ double ScriptValue::toNumber() const {
     case Boolean: return boolean ? 1.0 : 0.0;
     case Text: {
         const vorncom::Var parsed = vorncom::Var::parse(text);
-        return parsed.isDefined() ? parsed.toDouble() : 0.0;
+        return parsed.isDefined() ? parsed.toDouble() : std::nan("");
     }
-    default: return 0.0;
+    case Null: return 0.0;
+    default: return std::nan("");
     }
 }
 
@@ -71,7 +74,9 @@ bool Context::getGlobalVar(const vorn::String& name, vorncom::Var& out) const {
 bool Context::getGlobalInt(const vorn::String& name, int& out) const {
     ScriptValue value;
     if (!getGlobal(name, value) || value.isMissing()) return false;
-    out = int(value.toNumber());
+    const double number = value.toNumber();
+    if (!std::isfinite(number) || number < double(INT_MIN) || number > double(INT_MAX)) return false;
+    out = int(number);
     return true;
 }
 

@@ -65,7 +65,9 @@ struct ScriptValue {
         return v;
     }
     bool isMissing() const { return kind == Undefined || kind == Null; }
-    // The engine's number conversion: booleans 0/1, texts parsed, else 0.
+    // The number as JavaScript makes it: booleans 0/1, null 0, texts parsed,
+    // NaN for undefined and a text that is no number (an object arrives as
+    // its text).
     double toNumber() const;
     bool toBoolean() const;
 };

@@ -211,7 +211,7 @@ TEST_F(EcuItemScript, SitesComeFromTheAxesArray) {
         {"ecu.map('Fuel').getRaw([undefined, -1])", "0"},
         {"(function(){ try { return ecu.map('Fuel').getRaw([1]); } catch (e) { return String(e); } })()",
          "Dimensions::toOffset axis count mismatch"},
-        {"ecu.map('Fuel').getRaw('not an array')", "0"},
+        {"typeof ecu.map('Fuel').getRaw('not an array')", "undefined"},
         {"ecu.map('Fuel').getString([2, 2])", "22"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.expression), c.result) << c.expression;
@@ -220,6 +220,49 @@ TEST_F(EcuItemScript, SitesComeFromTheAxesArray) {
     EXPECT_EQ(fuel->getReal(SiteIndex{3, 2}).toDouble(), 32.0) << "its neighbour is unchanged";
     EXPECT_EQ(run("ecu.map('Fuel').setString('7', [0, 2])"), "true");
     EXPECT_EQ(fuel->getRaw(SiteIndex{0, 2}).toDouble(), 7.0);
+}
+
+// A map written with value and site swapped, or without a site, and values
+// that are no number: nothing is written, the methods answer false, the
+// value properties keep their value, and a missing site is a script error.
+TEST_F(EcuItemScript, WritesWithoutASiteOrANumberWriteNothing) {
+    vorncom::MetaObject* mode = definition.vyn->options().at(1);
+    ASSERT_TRUE(mode->setRaw(Var(uint8_t(7))));
+    jscript::takeQueuedScriptErrors();
+    const std::vector<uint8_t> before = definition.bytes();
+    const struct {
+        const char* call;
+        const char* answer;
+        bool siteError;
+    } cases[] = {
+        {"ecu.map('Fuel').setReal(0, 5)", "false", true},
+        {"ecu.map('Fuel').setReal(5)", "false", true},
+        {"ecu.map('Fuel').setRaw(5, 'x')", "false", true},
+        {"ecu.map('Fuel').setString('5', {x: 1})", "false", true},
+        {"typeof ecu.map('Fuel').getReal(0)", "undefined", true},
+        {"typeof ecu.map('Fuel').getString()", "undefined", true},
+        {"ecu.map('Fuel').setReal('abc', [0, 0])", "false", false},
+        {"ecu.map('Fuel').setReal(undefined, [0, 0])", "false", false},
+        {"ecu.map('Fuel').setReal(NaN, [1, 1])", "false", false},
+        {"ecu.map('Fuel').setRaw('abc', [0, 0])", "false", false},
+        {"ecu.option('Mode').setReal('abc')", "false", false},
+        {"ecu.option('Mode').value = 'abc'; ecu.option('Mode').raw", "7", false},
+        {"ecu.option('Mode').real = undefined; ecu.option('Mode').raw", "7", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.call), c.answer) << c.call;
+        const std::vector<vorn::String> errors = jscript::takeQueuedScriptErrors();
+        if (c.siteError) {
+            ASSERT_EQ(errors.size(), 1u) << c.call;
+            EXPECT_NE(errors[0].Find(L"\"Fuel\": the site must be an array of 2 indices"), wxNOT_FOUND) << errors[0];
+        } else {
+            EXPECT_TRUE(errors.empty()) << c.call;
+        }
+        EXPECT_EQ(definition.bytes(), before) << c.call;
+    }
+    EXPECT_EQ(run("ecu.option('Mode').setReal(3)"), "true") << "a scalar's empty site is its value";
+    EXPECT_EQ(run("ecu.map('Fuel').setReal('12', [0, 1])"), "true") << "a text that is a number is one";
+    EXPECT_EQ(fuel->getRaw(SiteIndex{0, 1}).toDouble(), 12.0);
 }
 
 TEST_F(EcuItemScript, ScriptValuesBecomeVarsAndBack) {

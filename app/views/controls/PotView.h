@@ -113,6 +113,7 @@ public:
     // ---- IValueScript ----
     jscript::ScriptValue valueForScript() const override;
     void takeScriptValue(const jscript::ScriptValue& value) override;
+    bool takesNumbers() const override { return true; }
 
     // ---- AppView ----
     void defineProperties(PropertyModel& model) override;

@@ -174,6 +174,39 @@ TEST_F(DefinitionObjects, WritesThroughTheWrapperLandInTheCalibration) {
     table->Release();
 }
 
+TEST_F(DefinitionObjects, AnUnreadableSiteOrAValueThatIsNoNumberIsRefusedAndWritesNothing) {
+    com::IDispatch* table = object("Table", "Curve");
+    ASSERT_NE(table, nullptr);
+    const std::vector<uint8_t> before = calibration->data(0);
+    struct Case {
+        const char* what;
+        const char* member;
+        AutomationValue value, axes;
+    };
+    const AutomationValue twoByOne = AutomationValue::array({2, 1}, {i4(1), i4(2)});
+    const Case cases[] = {
+        {"SetReal at a text site", "SetReal", r8(5), text("abc")},
+        {"SetReal at x 'left'", "SetReal", r8(5), xy({{"x", text("left")}})},
+        {"SetReal at a 2 x 1 array", "SetReal", r8(5), twoByOne},
+        {"SetRaw at a text site", "SetRaw", i4(5), text("abc")},
+        {"SetRaw at x 'left'", "SetRaw", i4(5), xy({{"x", text("left")}})},
+        {"SetString at a 2 x 1 array", "SetString", text("5"), twoByOne},
+        {"SetString at a text site", "SetString", text("5"), text("abc")},
+        {"SetReal of a text that is no number", "SetReal", text("not a number"), i4(3)},
+        {"SetRaw of a text that is no number", "SetRaw", text("not a number"), i4(3)},
+        {"SetReal of nothing", "SetReal", AutomationValue(), i4(3)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(method(table, c.member, {c.value, c.axes}).member(), hresult::E_INVALIDARG) << c.what;
+        EXPECT_EQ(calibration->data(0), before) << c.what;
+    }
+    for (const char* member : {"GetReal", "GetRaw", "GetString"})
+        EXPECT_EQ(method(table, member, {text("abc")}).member(), hresult::E_INVALIDARG) << member;
+    EXPECT_EQ(method(table, "SetReal", {text("2.5"), i4(3)}).hr, hresult::S_OK) << "a text that reads as a number";
+    EXPECT_NEAR(cell(*curve, 3), 2.5, 1e-9);
+    table->Release();
+}
+
 TEST_F(DefinitionObjects, FlagsAddressAndAttributesKeepTheirAutomationForms) {
     com::IDispatch* enable = object("Option", "Enable");
     ASSERT_NE(enable, nullptr);

@@ -331,6 +331,8 @@ bool CalibrationProcessor::isAliasedWith(const MetaObject* o, const MetaObject* 
     if (!o->fullDataRef(calibration).overlaps(s->fullDataRef(calibration))) return false;
     auto* eo = dynamic_cast<const EcuObject*>(o);
     auto* es = dynamic_cast<const EcuObject*>(s);
+    // Masks that share no bit keep their values apart in the shared bytes.
+    if (eo && es && !eo->sharesData(*es)) return false;
     if (!eo || !es || eo->profileList().empty() || es->profileList().empty()) return true;
     for (int32_t profile : eo->profileList())
         if (std::find(es->profileList().begin(), es->profileList().end(), profile) != es->profileList().end())

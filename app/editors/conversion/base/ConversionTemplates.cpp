@@ -1,5 +1,6 @@
 #include "app/editors/conversion/base/ConversionTemplates.h"
 
+#include "app/editors/conversion/base/SiteConverters.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
@@ -174,6 +175,21 @@ std::vector<uint32_t> extentsOf(const MetaObject& object, Calibration* calibrati
         out.push_back(axis ? uint32_t(std::max(0, axis->siteCount(calibration))) : 0u);
     }
     return out;
+}
+
+// Why the values of a calibration cannot be read (or written) through the
+// objects of the definition another calibration is of; empty when they can.
+String misfit(const Calibration& calibration, const Calibration& shaped) {
+    const EcuIdentity have = vorncom::definitionIdentity(calibration.vyn());
+    const EcuIdentity want = vorncom::definitionIdentity(shaped.vyn());
+    if (have != want)
+        return vorn::tr("it is a calibration of %0, not of %1")
+            .arg(have.displayNameOrUnknown())
+            .arg(want.displayNameOrUnknown());
+    if (!calibration.hasLayoutOf(shaped))
+        return vorn::tr("the memory regions of %0 differ from those the template was made for")
+            .arg(want.displayNameOrUnknown());
+    return String();
 }
 
 }  // namespace
@@ -380,11 +396,29 @@ vorn::RefCountedGuardedPtr<Calibration> TemplateConverter::apply(Calibration* so
                                                                  Calibration* targetCalibration) {
     if (!source || !target || !m_session || !sourceCalibration) return {};
     messages.clear();
+    error.clear();
     // The working calibrations are not attached to their definitions: those
     // may be the installed ones a connected ECU is using, and every access
     // here names its calibration.
     vorn::RefCountedGuardedPtr<Calibration> from = Calibration::create(source.get());
-    if (from->copyFromCompatible(*sourceCalibration)) from->setNotes(sourceCalibration->notes());
+    vorn::RefCountedGuardedPtr<Calibration> shapedTarget = Calibration::create(target.get());
+    vorn::RefCountedGuardedPtr<Vyn> installed = installedTarget ? installedTarget : target;
+    vorn::RefCountedGuardedPtr<Calibration> result = Calibration::create(installed.get());
+    // Read or written through objects of another layout, every value would
+    // land at the wrong bytes: nothing is converted.
+    const std::pair<String, String> checks[] = {
+        {vorn::tr("the calibration to convert"), misfit(*sourceCalibration, *from)},
+        {vorn::tr("the calibration to convert into"),
+         targetCalibration ? misfit(*targetCalibration, *shapedTarget) : String()},
+        {vorn::tr("the installed target definition"), misfit(*result, *shapedTarget)},
+    };
+    for (const auto& [what, why] : checks) {
+        if (why.empty()) continue;
+        error = vorn::tr("The conversion template '%0' does not fit %1: %2.").arg(path).arg(what).arg(why);
+        return {};
+    }
+    from->copyFromCompatible(*sourceCalibration);
+    from->setNotes(sourceCalibration->notes());
     vorn::RefCountedGuardedPtr<Calibration> to(targetCalibration);
     if (!to) {
         to = Calibration::create(target.get());
@@ -421,11 +455,13 @@ vorn::RefCountedGuardedPtr<Calibration> TemplateConverter::apply(Calibration* so
         default: return std::nullopt;
         }
     };
+    // A value the target cannot hold, or one outside its limits, is written
+    // as it can be and said.
     const auto write = [&](const MetaObject& object, const SiteIndex& site, bool raw, const Var& value) {
-        if (raw)
-            object.setRaw(value, site, MetaObject::kSetterMode, to.get());
-        else
-            object.setReal(value, site, MetaObject::kSetterMode, to.get());
+        const vorncom::FittedValue fitted = raw ? vorncom::fitRaw(object, value, site, to.get())
+                                                : vorncom::fitReal(object, value, site, site, to.get());
+        if (!fitted.remark.empty()) messages.push_back(fitted.remark);
+        object.setRaw(fitted.raw, site, MetaObject::kSetterMode, to.get());
     };
 
     for (uint16_t kind : {kOptionInstruction, kTableInstruction, kMapInstruction}) {
@@ -451,12 +487,14 @@ vorn::RefCountedGuardedPtr<Calibration> TemplateConverter::apply(Calibration* so
                         value = ordinal < step.siteConstants.size() ? step.siteConstants[ordinal] : std::nullopt;
                     if (value) write(*targetObject, site, true, *value);
                     ++ordinal;
-                    std::size_t axis = 0;
-                    for (; axis < position.size(); ++axis) {
-                        if (++position[axis] < toExtents[axis]) break;
-                        position[axis] = 0;
+                    // Per-site entries are stored first axis outer: the
+                    // last axis advances fastest.
+                    std::size_t axis = position.size();
+                    for (; axis > 0; --axis) {
+                        if (++position[axis - 1] < toExtents[axis - 1]) break;
+                        position[axis - 1] = 0;
                     }
-                    if (axis == position.size()) break;
+                    if (axis == 0) break;
                 }
                 continue;
             }
@@ -485,8 +523,6 @@ vorn::RefCountedGuardedPtr<Calibration> TemplateConverter::apply(Calibration* so
     }
     to->setNotes(to->notes() + vorn::tr("Calibration automatically converted using template file '") + path + L"'");
 
-    vorn::RefCountedGuardedPtr<Vyn> installed = installedTarget ? installedTarget : target;
-    vorn::RefCountedGuardedPtr<Calibration> result = Calibration::create(installed.get());
     // The copy takes the region data; the notes go with it.
     if (result->copyFromCompatible(*to)) result->setNotes(to->notes());
     return result;

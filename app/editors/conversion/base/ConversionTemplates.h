@@ -100,15 +100,20 @@ public:
     bool open(const vorn::String& path);
     // A new calibration of the installed target definition with the
     // source calibration's values carried over; empty without an open
-    // template. The target calibration is made when none is given.
+    // template. The target calibration is made when none is given. A
+    // calibration the template's definitions do not fit (another
+    // definition, or other memory regions) is refused: empty, error says
+    // why, and neither calibration is changed.
     vorn::RefCountedGuardedPtr<vorncom::Calibration> apply(vorncom::Calibration* sourceCalibration,
                                                            vorncom::Calibration* targetCalibration = nullptr);
 
     vorn::RefCountedGuardedPtr<vorncom::Vyn> source, target, installedTarget;
     vorn::String path;
-    // What apply could not do (a formula that did not evaluate), one line
-    // each.
+    // What apply could not do (a formula that did not evaluate, a value
+    // the target could not hold or that left its limits), one line each.
     std::vector<vorn::String> messages;
+    // Why the last apply converted nothing; empty when it did.
+    vorn::String error;
 
 private:
     vorn::RefCountedGuardedPtr<vorncom::Vyn> definitionOfSlot(const Corvane5::Item& slot);

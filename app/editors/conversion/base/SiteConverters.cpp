@@ -5,7 +5,9 @@
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/Enumeration.h"
+#include "ecu/definition/EcuObject.h"
 #include "ecu/definition/ICalibration.h"
+#include "ecu/definition/LimitsValidator.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
@@ -62,6 +64,92 @@ MetaObject* matchingChannel(const MetaObject* channel, const Vyn* definition) {
 
 }  // namespace
 
+namespace {
+
+vorn::String numberText(double value) {
+    if (std::isnan(value)) return vorn::String(L"NaN");
+    return vorn::String::FromDouble(value);
+}
+
+// The remark on a value that changed: kind and name, site, the value asked
+// for and the value written, both raw or both real.
+vorn::String fitRemark(const MetaObject& item, const SiteIndex& site, bool limited, const vorn::String& asked,
+                       const vorn::String& written) {
+    const vorn::String text =
+        limited ? vorn::tr("%1 at %2: %3 is outside its limits; %4 was written instead")
+                : vorn::tr("%1 at %2: %3 cannot be held; %4 was written instead");
+    return vorn::String(text).arg(itemText(item)).arg(siteText(site)).arg(asked).arg(written);
+}
+
+// The raw value within the item's limits; limited when it had to move.
+Var withinLimits(const MetaObject& item, const Var& raw, ICalibration* calibration, bool& limited) {
+    limited = false;
+    const auto* object = dynamic_cast<const EcuObject*>(&item);
+    if (!object || raw.isUndefined()) return raw;
+    const LimitsValidatorResult result = applyLimits(raw, *object, objectLimits(*object), false, calibration);
+    limited = result.limited;
+    return result.limited ? result.value : raw;
+}
+
+}  // namespace
+
+FittedValue fitRaw(const MetaObject& item, const Var& raw, const SiteIndex& site, ICalibration* calibration,
+                   bool keepLimits) {
+    FittedValue out{raw, {}};
+    const DataType type = item.dataType(calibration);
+    bool changed = false;
+    // Comm codes and floating values are carried as they are.
+    if (raw.isDefined() && isIntegerType(type) && !isCommCodeType(type) && !isCommCodeType(raw.type())) {
+        const Var lo = Var::minOf(type), hi = Var::maxOf(type);
+        if (raw > hi) {
+            out.raw = hi;
+            changed = true;
+        } else if (raw < lo) {
+            out.raw = lo;
+            changed = true;
+        }
+    }
+    bool limited = false;
+    if (keepLimits) out.raw = withinLimits(item, out.raw, calibration, limited);
+    if (changed || limited)
+        out.remark = fitRemark(item, site, limited, vorn::tr("raw %1").arg(raw.toString()),
+                               vorn::tr("raw %1").arg(out.raw.toString()));
+    return out;
+}
+
+FittedValue fitReal(const MetaObject& item, const Var& real, const SiteIndex& scalingSite, const SiteIndex& site,
+                    ICalibration* calibration) {
+    FittedValue out{item.rawFromReal(real, scalingSite, calibration), {}};
+    const double asked = real.toDouble();
+    const auto realOf = [&](const Var& raw) { return item.realFromRaw(raw, scalingSite, calibration).toDouble(); };
+    // The conversion rounds to the item's resolution and stops at the ends
+    // of its type: a value further than half a step from the one asked for
+    // did not fit.
+    bool changed = false;
+    if (out.raw.isDefined()) {
+        const double got = realOf(out.raw);
+        const DataType rawType = out.raw.type();
+        double tolerance = 1e-6 * std::max(1.0, std::fabs(asked));
+        if (isIntegerType(rawType) && !isCommCodeType(rawType)) {
+            const bool atTop = !(out.raw < Var::maxOf(rawType));
+            const Var neighbour = Var(out.raw.toDouble() + (atTop ? -1.0 : 1.0)).convertedTo(rawType);
+            const double step = std::fabs(realOf(neighbour) - got);
+            if (std::isfinite(step)) tolerance += step / 2;
+        }
+        changed = !(std::fabs(got - asked) <= tolerance);
+    } else {
+        changed = real.isDefined();
+    }
+    bool limited = false;
+    out.raw = withinLimits(item, out.raw, calibration, limited);
+    if (changed || limited) {
+        const Var written = item.realFromRaw(out.raw, scalingSite, calibration);
+        out.remark = fitRemark(item, site, limited, numberText(asked),
+                               written.isDefined() ? numberText(written.toDouble()) : vorn::tr("nothing"));
+    }
+    return out;
+}
+
 vorn::String siteText(const SiteIndex& site) {
     vorn::String out(L"[");
     for (int i = 0; i < site.count(); ++i) {
@@ -93,7 +181,15 @@ SiteIndex BasicSiteConverter::sourceSite(const AxisMap& map, const std::vector<u
 }
 
 void BasicSiteConverter::write(const Var& raw, const SiteIndex& dest) const {
-    m_context->destItem->setRaw(raw, dest, m_context->writeFlags, m_context->destCalibration);
+    const FittedValue fitted = fitRaw(*m_context->destItem, raw, dest, m_context->destCalibration, !m_context->sameEcu);
+    if (!fitted.remark.empty()) m_context->remark(fitted.remark);
+    m_context->destItem->setRaw(fitted.raw, dest, m_context->writeFlags, m_context->destCalibration);
+}
+
+void BasicSiteConverter::writeReal(const Var& real, const SiteIndex& scalingSite, const SiteIndex& dest) const {
+    const FittedValue fitted = fitReal(*m_context->destItem, real, scalingSite, dest, m_context->destCalibration);
+    if (!fitted.remark.empty()) m_context->remark(fitted.remark);
+    m_context->destItem->setRaw(fitted.raw, dest, m_context->writeFlags, m_context->destCalibration);
 }
 
 Var BasicSiteConverter::readSource(const SiteIndex& source) const {
@@ -204,7 +300,7 @@ void StaticRealSiteConverter::convertSite(const SiteIndex& dest, const SiteIndex
     }
     Var real = sourceReal(*source);
     if (!m_function.apply(real, c)) return;
-    write(c.destItem->rawFromReal(real, SiteIndex::empty(), c.destCalibration), dest);
+    writeReal(real, SiteIndex::empty(), dest);
 }
 
 void EnumerationSiteConverter::convertSite(const SiteIndex& dest, const SiteIndex* source) {
@@ -231,7 +327,7 @@ void EnumerationSiteConverter::convertSite(const SiteIndex& dest, const SiteInde
     }
     if (!c.sourceItem->enumeration(c.sourceCalibration)) {
         if (enumeration->indexOf(real) >= 0) {
-            write(c.destItem->rawFromReal(real, dest, c.destCalibration), dest);
+            writeReal(real, dest, dest);
             return;
         }
         c.remark(vorn::tr("No matching enumeration value \"%1\" when converting non-Enumeration %2 to %3 at offset "
@@ -302,7 +398,7 @@ void InterpolatedSiteConverter::convertSite(const SiteIndex& dest, const SiteInd
     ConversionContext& c = *m_context;
     Var real = sourceReal(source ? *source : SiteIndex::empty());
     if (!m_function.apply(real, c)) return;
-    write(c.destItem->rawFromReal(real, SiteIndex::empty(), c.destCalibration), dest);
+    writeReal(real, SiteIndex::empty(), dest);
 }
 
 void InterpolatedSiteConverter::convertAll(AxisMap& map) {
@@ -380,7 +476,7 @@ void InterpolatedSiteConverter::walk(AxisMap& map, int axis) {
         Var real = interpolate(map, 0);
         if (!m_function.apply(real, c)) continue;
         const SiteIndex dest(destIndices.data(), int(destIndices.size()));
-        write(c.destItem->rawFromReal(real, dest, c.destCalibration), dest);
+        writeReal(real, dest, dest);
     }
 }
 

@@ -18,6 +18,23 @@
 
 namespace vorncom {
 
+// A value made to fit a destination item at a site: within what its type
+// can hold, then within its limits as the live session keeps them with
+// extended limits off. remark is empty when the value written is the one
+// asked for (to the item's resolution), else one line naming the item, the
+// site, the value asked for and the value written.
+struct FittedValue {
+    Var raw;
+    vorn::String remark;
+};
+// keepLimits false: the type's range only (a copy within one version keeps
+// what the user wrote with extended limits on).
+FittedValue fitRaw(const MetaObject& item, const Var& raw, const SiteIndex& site, ICalibration* calibration,
+                   bool keepLimits = true);
+// scalingSite: the site whose scaling turns the real value to raw.
+FittedValue fitReal(const MetaObject& item, const Var& real, const SiteIndex& scalingSite, const SiteIndex& site,
+                    ICalibration* calibration);
+
 class BasicSiteConverter {
 public:
     explicit BasicSiteConverter(ConversionContext* context);
@@ -38,8 +55,11 @@ protected:
     SiteIndex sourceSite(const AxisMap& map, const std::vector<uint32_t>& indices) const;
     // The destination item's site count on an axis.
     int destSites(int axis) const;
-    // Writes a raw value into the destination item at the site.
+    // Writes a raw value into the destination item at the site; a value it
+    // cannot hold is fitted and remarked.
     void write(const Var& raw, const SiteIndex& dest) const;
+    // Writes a real value, converted with the scaling at scalingSite.
+    void writeReal(const Var& real, const SiteIndex& scalingSite, const SiteIndex& dest) const;
     Var readSource(const SiteIndex& source) const;
     // The source's real value at the site (source scaling, empty site).
     Var sourceReal(const SiteIndex& source) const;

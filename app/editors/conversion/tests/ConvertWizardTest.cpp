@@ -75,13 +75,14 @@ struct Version {
     bool warmup = false;     // a new table "Warmup" (4 cells x 0.5)
     bool oldTrim = false;    // an option "Trim" the newer versions dropped
     bool restricted = false; // the constant CUSTOMER_VYN = 1
+    uint32_t mainSize = 1024;
 };
 
 VynPtr makeDefinition(const Version& v) {
     VynPtr d(new Vyn());
     d->setName(String("ENGINE"));
     d->setVersion(String(v.version));
-    d->regions().append(new vorncom::Region(d.get(), 1024, vorncom::EcuDataRef{0x1000, 1, 0},
+    d->regions().append(new vorncom::Region(d.get(), v.mainSize, vorncom::EcuDataRef{0x1000, 1, 0},
                                             vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0}, String(L"Main"), 0));
     d->options().append(new vorncom::Option(d.get(), String("Idle"), {0x1010, 1, 0}));
     d->options().append(new vorncom::Option(d.get(), String("Boost"), {0x1011, 1, 0}));
@@ -427,6 +428,33 @@ TEST_F(ConvertWizardFlow, ATemplateGoesToSaveAndAnOverwriteRefusedStays) {
     ASSERT_TRUE(saved.get());
     EXPECT_EQ(rawOf(definitions[1].get(), "Boost", saved.get()), 9);
     vorn::deleteFile(vorn::joinPath(folderOfTemplates, String("to200.cvt")));
+}
+
+// A template whose copy of the source definition has other memory regions
+// than the calibration's is refused with the reason: nothing is converted.
+TEST_F(ConvertWizardFlow, ATemplateThatDoesNotFitTheCalibrationIsRefusedWithTheReason) {
+    VynPtr relaid = makeDefinition({"1.00", false, true, false, 512});
+    qvcore::ConvTemplate recipe([this](const EcuIdentity& identity) { return vorncom::openVyn(identity); });
+    recipe.create(relaid.get(), definitions[1].get());
+    const String folderOfTemplates = vorn::joinPath(vorn::appFolder(4, true), String("conversion templates"));
+    vorn::createDirectories(folderOfTemplates);
+    const String file = vorn::joinPath(folderOfTemplates, String("relaid.cvt"));
+    ASSERT_TRUE(recipe.saveAs(file));
+
+    open();
+    wizard->pageSelectCal()->fileEdit()->setPath(sourcePath);
+    ASSERT_TRUE(next(wizard->pageNewVersion()));
+    vorncom::ConvertPageNewVersion* page = wizard->pageNewVersion();
+    ASSERT_EQ(page->templateCount(), 1);
+    page->convertList()->setSelection(vorn::ModelSelection(page->convertList()->index(0, 0)));
+    {
+        vorn::AutomationCallScope quiet;
+        EXPECT_EQ(wizard->runConversion(), static_cast<wxWindow*>(wizard->pageComplete()));
+        EXPECT_NE(quiet.text().find("does not fit the calibration to convert"), std::string::npos) << quiet.text();
+        EXPECT_NE(quiet.text().find("memory regions"), std::string::npos) << quiet.text();
+    }
+    EXPECT_EQ(wizard->destination(), nullptr) << "nothing converted, nothing to save";
+    vorn::deleteFile(file);
 }
 
 // The failures say what went wrong and stay where they were.

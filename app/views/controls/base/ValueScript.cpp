@@ -10,6 +10,7 @@
 #include "framework/core/Translator.h"
 
 #include <algorithm>
+#include <cmath>
 
 using jscript::ScriptValue;
 using vorn::String;
@@ -28,6 +29,21 @@ bool listed(const std::vector<vorncom::EcuDataRef>& list, const vorncom::EcuData
 
 bool touched(const std::vector<vorncom::EcuDataRef>& list, const vorncom::EcuDataRef& ref) {
     return std::any_of(list.begin(), list.end(), [&](const vorncom::EcuDataRef& r) { return r.overlaps(ref); });
+}
+
+// A script's answer as its author would write it: texts quoted.
+String describe(const ScriptValue& value) {
+    switch (value.kind) {
+    case ScriptValue::Undefined: return String(L"undefined");
+    case ScriptValue::Null: return String(L"null");
+    case ScriptValue::Boolean: return String(value.boolean ? L"true" : L"false");
+    case ScriptValue::Number:
+        if (std::isnan(value.number)) return String(L"NaN");
+        if (std::isinf(value.number)) return String(value.number > 0 ? L"Infinity" : L"-Infinity");
+        return String::FromDouble(value.number);
+    case ScriptValue::Text: return String(L"'") + value.text + L"'";
+    }
+    return String();
 }
 
 }  // namespace
@@ -247,7 +263,20 @@ void ValueScript::getValue() {
     // returns it keeps the value as it is.
     const std::vector<ScriptValue> arguments{m_owner ? m_owner->valueForScript() : ScriptValue::undefined()};
     ScriptValue result;
-    if (call(kGetValue, arguments, result) && m_owner) m_owner->takeScriptValue(result);
+    if (!call(kGetValue, arguments, result) || !m_owner) return;
+    if (m_owner->takesNumbers()) {
+        const double number = result.toNumber();
+        if (result.kind == ScriptValue::Null || !std::isfinite(number)) {
+            // Made 0 or a limit, it would be written as the user's value.
+            m_latched[kGetValue] = true;
+            jscript::queueScriptError(
+                vorn::tr("Error in %0 function: it returned %1, which is not a number")
+                    .arg(String(kHandlerNames[kGetValue]))
+                    .arg(describe(result)));
+            return;
+        }
+    }
+    m_owner->takeScriptValue(result);
 }
 
 void ValueScript::setValue(const ScriptValue& value) {
@@ -258,13 +287,17 @@ void ValueScript::setValue(const ScriptValue& value) {
 std::pair<bool, double> ValueScript::getMin() {
     ScriptValue result;
     if (!call(kGetMin, {}, result)) return {false, 0.0};
-    return {true, result.toNumber()};
+    const double number = result.toNumber();
+    if (!std::isfinite(number)) return {false, 0.0};
+    return {true, number};
 }
 
 std::pair<bool, double> ValueScript::getMax() {
     ScriptValue result;
     if (!call(kGetMax, {}, result)) return {false, 0.0};
-    return {true, result.toNumber()};
+    const double number = result.toNumber();
+    if (!std::isfinite(number)) return {false, 0.0};
+    return {true, number};
 }
 
 bool ValueScript::programButton() {

@@ -52,6 +52,9 @@ public:
     virtual jscript::ScriptValue valueForScript() const = 0;
     // A value onGetValue returned.
     virtual void takeScriptValue(const jscript::ScriptValue& value) = 0;
+    // Whether the view shows a number: onGetValue answering anything else
+    // is then an error, and the view is not given it.
+    virtual bool takesNumbers() const { return false; }
     virtual void scriptLoaded() = 0;
     virtual void scriptUnloaded() = 0;
 };

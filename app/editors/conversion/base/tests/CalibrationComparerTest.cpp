@@ -308,6 +308,19 @@ TEST(CalibrationComparer, AnAliasConflictIsToldOnlyWhenTheFirstCalibrationChange
     EXPECT_TRUE(CalibrationComparer::isAliasedWith(launch, idle, nullptr));
     launch->profileList().clear();
     EXPECT_TRUE(CalibrationComparer::isAliasedWith(launch, idle, nullptr)) << "no profiles: aliased with any overlap";
+    // Sharing a byte through masks is aliasing only where the masks share a bit.
+    struct Masks {
+        uint64_t idle, launch;
+        bool aliased;
+    };
+    for (const Masks& m : {Masks{0x0F, 0xF0, false}, Masks{0x0F, 0x18, true}, Masks{0x0F, 0, true},
+                           Masks{0, 0xF0, true}, Masks{0x80, 0x01, false}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << m.idle << " / " << m.launch);
+        idle->setBitMask(m.idle);
+        launch->setBitMask(m.launch);
+        EXPECT_EQ(CalibrationComparer::isAliasedWith(launch, idle, nullptr), m.aliased);
+        EXPECT_EQ(CalibrationComparer::isAliasedWith(idle, launch, nullptr), m.aliased);
+    }
 }
 
 TEST(CalibrationComparer, AFailedReadEndsTheComparisonWithTheDefinitionsRestored) {

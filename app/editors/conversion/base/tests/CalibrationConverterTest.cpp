@@ -605,6 +605,64 @@ TEST(CalibrationConversion, CarriesACalibrationAcrossADefinitionChange) {
     EXPECT_TRUE(converter.unusedSource.empty());
 }
 
+// A value the destination cannot hold, or one outside its limits, is
+// written as it can be (the type's end, the limit) with one remark each.
+TEST(CalibrationConversion, AValueTheDestinationCannotHoldIsFittedAndSaid) {
+    Side from(L"From"), to(L"To");
+    vorncom::Option* wide = from.option(L"Wide", 0x1010);
+    wide->setDataRef(vorncom::EcuDataRef{0x1040, 2, 0});
+    vorncom::Option* below = from.option(L"Below", 0x1011);
+    below->setSigned(true);
+    vorncom::Option* fraction = from.option(L"Fraction", 0x1012);
+    fraction->setSigned(true);
+    fraction->setMultiplier(vorncom::Var(0.1));
+    fraction->setFloatingPoint(true);
+    from.option(L"Over", 0x1013);
+    from.option(L"Within", 0x1014);
+    vorncom::Option* rawWide = from.option(L"Raw Wide", 0x1015);
+    rawWide->setDataRef(vorncom::EcuDataRef{0x1042, 2, 0});
+    rawWide->setAttribute(String(L"convert_raw"), String(L"1"));
+    std::vector<vorncom::Option*> dest;
+    for (const wchar_t* name : {L"Wide", L"Below", L"Fraction", L"Over", L"Within", L"Raw Wide"})
+        dest.push_back(to.option(name, 0x1020 + uint32_t(dest.size())));
+    for (int i : {3, 4}) dest[std::size_t(i)]->setLimits(vorncom::Var(uint8_t(0)), vorncom::Var(uint8_t(100)));
+    from.finish();
+    to.finish();
+    for (vorncom::Option* signedOne : {below, fraction}) signedOne->rebuildCodec(from.calibration.get());
+    for (const auto& [object, raw] : std::vector<std::pair<MetaObject*, int>>{
+             {wide, 300}, {below, -5}, {fraction, -123}, {from.definition->options().at(3), 150},
+             {from.definition->options().at(4), 99}, {rawWide, 300}})
+        from.setRaw(object, raw);
+
+    CalibrationConverter converter;
+    std::vector<String> remarks;
+    converter.messages.connect([&](const String& text) { remarks.push_back(text); });
+    converter.convert(to.calibration.get(), from.calibration.get());
+    const int expected[] = {255, 0, 0, 100, 99, 255};
+    for (std::size_t i = 0; i < dest.size(); ++i) EXPECT_EQ(to.raw(dest[i]), expected[i]) << dest[i]->name();
+    EXPECT_EQ(remarks, (std::vector<String>{
+                           String(L"Option \"Wide\" at []: 300 cannot be held; 255 was written instead"),
+                           String(L"Option \"Below\" at []: -5 cannot be held; 0 was written instead"),
+                           String(L"Option \"Fraction\" at []: -12.3 cannot be held; 0 was written instead"),
+                           String(L"Option \"Over\" at []: 150 is outside its limits; 100 was written instead"),
+                           String(L"Option \"Raw Wide\" at []: raw 300 cannot be held; raw 255 was written instead"),
+                       }));
+
+    // Within one version the raw copy keeps a value past the limits.
+    Side first(L"Same"), second(L"Same");
+    first.option(L"Over", 0x1010);
+    second.option(L"Over", 0x1010)->setLimits(vorncom::Var(uint8_t(0)), vorncom::Var(uint8_t(100)));
+    first.finish();
+    second.finish();
+    first.setRaw(first.definition->options().at(0), 150);
+    CalibrationConverter same;
+    remarks.clear();
+    same.messages.connect([&](const String& text) { remarks.push_back(text); });
+    same.convert(second.calibration.get(), first.calibration.get());
+    EXPECT_EQ(second.raw(second.definition->options().at(0)), 150);
+    EXPECT_TRUE(remarks.empty()) << remarks.front();
+}
+
 TEST(CalibrationConversion, TheSameVersionCopiesRawAndAspectsSkipItems) {
     Side from(L"From"), to(L"To");
     for (Side* side : {&from, &to}) {

@@ -198,6 +198,38 @@ TEST(ConvTemplate, GridValuesRepeatTheLastEntryAndMapEntriesRunFirstAxisOuter) {
     }
 }
 
+TEST(ConvTemplate, PerSiteValuesOfANonSquareMapLandOnTheirSitesWhenApplied) {
+    vorn::testing_support::TempFolder folder("convtemplate");
+    VynPtr from = makeDefinition(L"SOURCE01", L"1.00");
+    VynPtr to = makeDefinition(L"TARGET01", L"2.00");
+    auto* fuel = static_cast<vorncom::Map*>(to->maps().append(new vorncom::Map(to.get(), String(L"Fuel"), {0x1300, 1, 0})));
+    fuel->xAxis().setCount(3);
+    fuel->yAxis().setCount(4);
+    for (vorncom::Axis* axis : {&fuel->xAxis(), &fuel->yAxis()}) {
+        axis->setFixedStart(Var(0.0));
+        axis->setFixedOffset(Var(10.0));
+    }
+    Installed installed{{from, to}};
+    ConvTemplate document(installed.source());
+    document.create(from.get(), to.get());
+    std::vector<Var> values;
+    for (int k = 0; k < 12; ++k) values.push_back(Var(uint8_t(100 + k)));
+    document.assignSiteValues(ConvTemplate::kMaps, 0, values);
+    const std::string file = folder.file("map.cvt");
+    ASSERT_TRUE(document.saveAs(S(file)));
+
+    qvcore::TemplateConverter applier(installed.source());
+    ASSERT_TRUE(applier.open(S(file)));
+    auto result = applier.apply(calibrationOf(from.get()).get());
+    ASSERT_TRUE(result);
+    for (uint32_t x = 0; x < 3; ++x)
+        for (uint32_t y = 0; y < 4; ++y) {
+            const uint32_t site[2] = {x, y};
+            EXPECT_EQ(fuel->getRaw(vorncom::SiteIndex(site, 2), nullptr, result.get()).toInt(), int(100 + 4 * x + y))
+                << x << ", " << y;
+        }
+}
+
 TEST(ConvTemplate, NamesAssignFirstComeFirstAndClearingAFixedValueLeavesItsType) {
     vorn::testing_support::TempFolder folder("convtemplate");
     VynPtr from = makeDefinition(L"SOURCE01", L"1.00");

@@ -4,6 +4,7 @@
 
 #include "app/editors/conversion/base/ConversionTemplates.h"
 
+#include "ecu/definition/EcuObject.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
@@ -257,7 +258,7 @@ TEST(ConversionTemplates, ATemplateCarriesOptionsAndTheCommonSitesOfTables) {
                                    S(folder.file("t.cvt")) + L"'");
 }
 
-TEST(ConversionTemplates, EmbeddedDefinitionsAreUsedAndAnIncompatibleInstalledTargetGetsNoValues) {
+TEST(ConversionTemplates, EmbeddedDefinitionsAreUsedAndAnIncompatibleInstalledTargetIsRefused) {
     vorn::testing_support::TempFolder folder("embedded");
     Installed installed;
     VynPtr from = makeDefinition(L"SOURCE01", L"1.00 ", 4);
@@ -280,10 +281,10 @@ TEST(ConversionTemplates, EmbeddedDefinitionsAreUsedAndAnIncompatibleInstalledTa
     EXPECT_NE(converter.target.get(), other.get()) << "the embedded definition";
     EXPECT_EQ(converter.target->options().count(), 4);
     EXPECT_EQ(converter.installedTarget.get(), other.get());
-    vorn::RefCountedGuardedPtr<Calibration> result = converter.apply(source.get());
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->vyn(), other.get());
-    EXPECT_EQ(rawOf(other->options().at(0), result.get()), 0) << "not binary compatible: nothing carried over";
+    EXPECT_FALSE(converter.apply(source.get())) << "not binary compatible: nothing converted";
+    EXPECT_NE(converter.error.Find(L"installed target definition"), wxNOT_FOUND) << converter.error;
+    EXPECT_NE(converter.error.Find(L"memory regions"), wxNOT_FOUND) << converter.error;
+    EXPECT_TRUE(converter.messages.empty());
 
     // A blob that does not decode: the installed definition instead.
     TemplateSpec broken;
@@ -299,4 +300,118 @@ TEST(ConversionTemplates, EmbeddedDefinitionsAreUsedAndAnIncompatibleInstalledTa
     EXPECT_FALSE(third.open(S(folder.file("x.cvt"))));
     EXPECT_FALSE(third.apply(source.get()));
     EXPECT_FALSE(third.open(S(folder.file("nothing.cvt"))));
+}
+
+TEST(ConversionTemplates, ACalibrationTheTemplateDoesNotFitIsRefusedAndLeftAsItWas) {
+    vorn::testing_support::TempFolder folder("misfit");
+    Installed installed;
+    VynPtr from = makeDefinition(L"SOURCE01", L"1.00 ", 4);
+    VynPtr to = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1020);
+    installed.byName[String(L"SOURCE01")] = from;
+    installed.byName[String(L"TARGET01")] = to;
+    TemplateSpec spec;
+    spec.fill = [](Corvane5::Item& target) { target.appendChild(179).setValue<int32_t>(10000, 0); };
+    writeTemplate(folder.file("t.cvt"), spec);
+
+    // The same option address in each: a wrong reading would carry 33.
+    VynPtr stranger = makeDefinition(L"OTHER001", L"1.00 ", 4);
+    VynPtr relaid = makeDefinition(L"SOURCE01", L"1.00 ", 4, 0x1010, 512);
+    VynPtr relaidTarget = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1020, 512);
+    struct Case {
+        const char* what;
+        Vyn* sourceOf;
+        Vyn* targetOf;  // null: none given
+        const wchar_t* said;
+    };
+    for (const Case& c : {Case{"another definition", stranger.get(), nullptr, L"not of"},
+                          Case{"the same name and version, other regions", relaid.get(), nullptr, L"memory regions"},
+                          Case{"a target of other regions", from.get(), relaidTarget.get(), L"memory regions"}}) {
+        SCOPED_TRACE(c.what);
+        vorn::RefCountedGuardedPtr<Calibration> source = calibrationOf(c.sourceOf);
+        c.sourceOf->options().at(0)->setRaw(vorncom::Var(33), vorncom::SiteIndex::empty(), 1, source.get());
+        source->setNotes(String(L"Tuned."));
+        const std::vector<uint8_t> before = source->data(0);
+        vorn::RefCountedGuardedPtr<Calibration> given;
+        std::vector<uint8_t> givenBefore;
+        if (c.targetOf) {
+            given = Calibration::create(c.targetOf);
+            std::vector<uint8_t> blank(512, 7);
+            given->writeWithState(vorncom::EcuDataRef{0x1000, 512, 0}, blank.data(), nullptr, 1);
+            givenBefore = given->data(0);
+        }
+        qvcore::TemplateConverter converter(installed.source());
+        ASSERT_TRUE(converter.open(S(folder.file("t.cvt"))));
+        EXPECT_FALSE(converter.apply(source.get(), given.get()));
+        EXPECT_NE(converter.error.Find(String(c.said)), wxNOT_FOUND) << converter.error;
+        EXPECT_NE(converter.error.Find(L"t.cvt"), wxNOT_FOUND) << converter.error;
+        EXPECT_TRUE(converter.messages.empty());
+        EXPECT_EQ(source->data(0), before);
+        EXPECT_EQ(source->notes(), String(L"Tuned."));
+        if (given) {
+            EXPECT_EQ(given->data(0), givenBefore);
+            EXPECT_TRUE(given->notes().empty()) << given->notes();
+        }
+    }
+
+    // A fitting calibration converts and the error is cleared.
+    vorn::RefCountedGuardedPtr<Calibration> fitting = calibrationOf(from.get());
+    from->options().at(0)->setRaw(vorncom::Var(33), vorncom::SiteIndex::empty(), 1, fitting.get());
+    qvcore::TemplateConverter converter(installed.source());
+    ASSERT_TRUE(converter.open(S(folder.file("t.cvt"))));
+    EXPECT_FALSE(converter.apply(calibrationOf(stranger.get()).get()));
+    vorn::RefCountedGuardedPtr<Calibration> result = converter.apply(fitting.get());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(converter.error.empty()) << converter.error;
+    EXPECT_EQ(rawOf(to->options().at(0), result.get()), 33);
+}
+
+// Values the target cannot hold, or outside its limits, are written as
+// they can be, with one line each naming the item, the site, the value
+// asked for and the value written.
+TEST(ConversionTemplates, AValueTheTargetCannotHoldIsFittedAndSaid) {
+    vorn::testing_support::TempFolder folder("fit");
+    Installed installed;
+    VynPtr from = makeDefinition(L"SOURCE01", L"1.00 ", 4);
+    VynPtr to = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1020);
+    installed.byName[String(L"SOURCE01")] = from;
+    installed.byName[String(L"TARGET01")] = to;
+    auto* wide = static_cast<vorncom::EcuObject*>(from->options().at(0));
+    wide->setDataRef(vorncom::EcuDataRef{0x1040, 2, 0});
+    static_cast<vorncom::EcuObject*>(from->options().at(1))->setSigned(true);
+    static_cast<vorncom::EcuObject*>(to->options().at(3))->setLimits(vorncom::Var(uint8_t(0)), vorncom::Var(uint8_t(100)));
+    TemplateSpec spec;
+    spec.fill = [](Corvane5::Item& target) {
+        target.appendChild(179).setValue<int32_t>(10009, 0);  // Idle <- Idle (300), real
+        target.appendChild(179).setValue<int32_t>(10009, 1);  // Boost <- Boost (-5), real
+        target.appendChild(179).setValue<int32_t>(10000, 0);  // Gain <- Idle, raw
+        target.appendChild(179).setValue<int32_t>(10009, 3);  // Trim (0..100) <- Trim (150), real
+        Corvane5::Item constant = target.appendChild(128);   // Spark: raw 300 everywhere
+        const uint64_t payload = 300;
+        constant.setValue(13502, &payload, 8);
+        const uint8_t type = 2;
+        constant.setValue(6056, &type, 1);
+    };
+    writeTemplate(folder.file("t.cvt"), spec);
+    vorn::RefCountedGuardedPtr<Calibration> source = calibrationOf(from.get());
+    from->options().at(1)->rebuildCodec(source.get());
+    for (const auto& [i, raw] : std::vector<std::pair<int, int>>{{0, 300}, {1, -5}, {3, 150}})
+        ASSERT_TRUE(from->options().at(i)->setRaw(vorncom::Var(raw), vorncom::SiteIndex::empty(), 1, source.get()));
+
+    qvcore::TemplateConverter converter(installed.source());
+    ASSERT_TRUE(converter.open(S(folder.file("t.cvt"))));
+    vorn::RefCountedGuardedPtr<Calibration> result = converter.apply(source.get());
+    ASSERT_TRUE(result) << converter.error;
+    const int options[] = {255, 0, 255, 100};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rawOf(to->options().at(i), result.get()), options[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rawOf(to->tables().at(0), result.get(), i), 255) << i;
+    std::vector<String> expected = {
+        String(L"Option \"Idle\" at []: 300 cannot be held; 255 was written instead"),
+        String(L"Option \"Boost\" at []: -5 cannot be held; 0 was written instead"),
+        String(L"Option \"Gain\" at []: raw 300 cannot be held; raw 255 was written instead"),
+        String(L"Option \"Trim\" at []: 150 is outside its limits; 100 was written instead"),
+    };
+    for (int i = 0; i < 4; ++i)
+        expected.push_back(String(L"Table \"Spark\" at [") + String::number(i) +
+                           L"]: raw 300 cannot be held; raw 255 was written instead");
+    EXPECT_EQ(converter.messages, expected);
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -28,8 +29,10 @@ struct Owner : IValueScript {
     std::vector<ScriptValue> taken;
     int loaded = 0, unloaded = 0;
     std::vector<String> errors;
+    bool numbers = false;
     ScriptValue valueForScript() const override { return value; }
     void takeScriptValue(const ScriptValue& v) override { taken.push_back(v); }
+    bool takesNumbers() const override { return numbers; }
     void scriptLoaded() override { ++loaded; }
     void scriptUnloaded() override { ++unloaded; }
     void scriptError(const String& message) override { errors.push_back(message); }
@@ -119,6 +122,49 @@ TEST(ValueScript, AFailingHandlerLatchesUntilTheScriptIsSetAgainButTheButtonNeve
     EXPECT_FALSE(w.script.isLatched(ValueScript::kGetMin));
     w.script.getMin();
     EXPECT_EQ(w.mins, 2);
+}
+
+// A view that shows a number is never given an answer that is none: the
+// answer is an error naming the function and what it returned, and
+// onGetValue is latched as after a throw.
+TEST(ValueScript, AnAnswerThatIsNoNumberIsAnErrorForAViewOfNumbers) {
+    const struct {
+        const wchar_t* answer;
+        const wchar_t* said;  // null: taken
+        double taken;
+    } cases[] = {
+        {L"'seven'", L"'seven'", 0},         {L"null", L"null", 0},
+        {L"({idle: 7})", L"'[object Object]'", 0}, {L"NaN", L"NaN", 0},
+        {L"1 / 0", L"Infinity", 0},          {L"'7.5'", nullptr, 7.5},
+        {L"12", nullptr, 12},                 {L"true", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String(c.answer).utf8_string());
+        ScriptWorld w;
+        w.owner.numbers = true;
+        w.script.setScript(String(L"function onGetValue() { return ") + c.answer + L"; }");
+        w.script.setSession(w.session.get());
+        w.runDeferred();
+        const std::vector<String> queued = jscript::takeQueuedScriptErrors();
+        if (!c.said) {
+            ASSERT_EQ(w.owner.taken.size(), 1u);
+            EXPECT_EQ(w.owner.taken[0].toNumber(), c.taken);
+            EXPECT_TRUE(queued.empty());
+            continue;
+        }
+        EXPECT_TRUE(w.owner.taken.empty());
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0], String(L"Error in onGetValue function: it returned ") + c.said + L", which is not a number");
+        EXPECT_TRUE(w.script.isLatched(ValueScript::kGetValue));
+    }
+    // A view of texts takes any answer.
+    ScriptWorld w;
+    w.script.setScript(String(L"function onGetValue() { return 'seven'; }"));
+    w.script.setSession(w.session.get());
+    w.runDeferred();
+    ASSERT_EQ(w.owner.taken.size(), 1u);
+    EXPECT_EQ(w.owner.taken[0].text, String(L"seven"));
+    EXPECT_TRUE(std::isnan(w.owner.taken[0].toNumber())) << "no number, as in JavaScript";
 }
 
 TEST(ValueScript, ChangesOfTouchedMemoryReEvaluateOncePerBurst) {

@@ -1,7 +1,8 @@
 #pragma once
 // The limits a value written to an ECU object must keep: hard limits that
 // always hold and normal limits that hold unless the user enabled extended
-// limits. Window-free; the mediator shows what a clamp means to the user.
+// limits. The live session's mediator shows what a clamp means to the user;
+// the calibration converters keep the limits too.
 //
 // An object's normal limits are its stored limit pair (both ends set), its
 // hard limits the ends of its extended pair that are set: the wider range

@@ -1,4 +1,4 @@
-#include "app/mediator/LimitsValidator.h"
+#include "ecu/definition/LimitsValidator.h"
 
 #include "ecu/definition/EcuObject.h"
 
