@@ -1,5 +1,6 @@
 #include "framework/core/Archive.h"
 
+#include "framework/core/ConversionMessage.h"
 #include "framework/core/FromString.h"
 #include "framework/core/StringStream.h"
 #include "framework/core/Translator.h"
@@ -401,14 +402,6 @@ String readText(Archive& archive) {
     return text;
 }
 
-template <class T>
-constexpr const char* integerTypeName() {
-    if constexpr (std::is_same_v<T, signed char>) return "signed char";
-    else if constexpr (std::is_same_v<T, unsigned char>) return "unsigned char";
-    else if constexpr (std::is_same_v<T, int16_t>) return "short";
-    else return "unsigned short";
-}
-
 // An integer narrower than 32 bits from its text: read as the 32-bit type of
 // its sign, and a value outside T's range is refused as the reading refuses
 // any number its type cannot hold, instead of wrapping.
@@ -417,7 +410,7 @@ T narrowIntegerFromText(const String& text) {
     using Read = std::conditional_t<std::is_signed_v<T>, int, unsigned int>;
     const Read value = fromString<Read>(text, nullptr, -1);
     if (!detail::fitsIn<T>(value))
-        throw BadStringConversion(String(tr("Converting: \"%1\" to type: %2")).arg(text).arg(integerTypeName<T>()));
+        throw BadStringConversion(conversionFailureMessage(text, conversionTypeName<T>()));
     return static_cast<T>(value);
 }
 

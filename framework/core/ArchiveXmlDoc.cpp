@@ -1,5 +1,6 @@
 #include "framework/core/ArchiveXmlDoc.h"
 
+#include "framework/core/ConversionMessage.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 #include "framework/core/FileStream.h"
@@ -87,18 +88,6 @@ IntegerText parseInteger(const std::string& text, T& out) {
     if (magnitude > uint64_t(std::numeric_limits<T>::max())) return IntegerText::OutOfRange;
     out = static_cast<T>(magnitude);
     return IntegerText::Read;
-}
-
-template <class T>
-constexpr const char* integerTypeName() {
-    if constexpr (std::is_same_v<T, signed char>) return "signed char";
-    else if constexpr (std::is_same_v<T, unsigned char>) return "unsigned char";
-    else if constexpr (std::is_same_v<T, int16_t>) return "short";
-    else if constexpr (std::is_same_v<T, uint16_t>) return "unsigned short";
-    else if constexpr (std::is_same_v<T, int32_t>) return "int";
-    else if constexpr (std::is_same_v<T, uint32_t>) return "unsigned int";
-    else if constexpr (std::is_same_v<T, int64_t>) return "__int64";
-    else return "unsigned __int64";
 }
 
 }  // namespace
@@ -335,8 +324,7 @@ void ArchiveXmlDoc::readInteger(T* value) {
     case IntegerText::Read: *value = parsed; break;
     case IntegerText::NotANumber: break;
     case IntegerText::OutOfRange:
-        throw ArchiveException(
-            String(tr("Converting: \"%1\" to type: %2")).arg(String(String::FromUTF8(m_value.c_str()))).arg(integerTypeName<T>()));
+        throw ArchiveException(conversionFailureMessage(String::FromUTF8(m_value.c_str()), conversionTypeName<T>()));
     }
 }
 
