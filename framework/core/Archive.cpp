@@ -1,5 +1,6 @@
 #include "framework/core/Archive.h"
 
+#include "framework/core/ConversionMessage.h"
 #include "framework/core/FromString.h"
 #include "framework/core/StringStream.h"
 #include "framework/core/Translator.h"
@@ -401,6 +402,18 @@ String readText(Archive& archive) {
     return text;
 }
 
+// An integer narrower than 32 bits from its text: read as the 32-bit type of
+// its sign, and a value outside T's range is refused as the reading refuses
+// any number its type cannot hold, instead of wrapping.
+template <class T>
+T narrowIntegerFromText(const String& text) {
+    using Read = std::conditional_t<std::is_signed_v<T>, int, unsigned int>;
+    const Read value = fromString<Read>(text, nullptr, -1);
+    if (!detail::fitsIn<T>(value))
+        throw BadStringConversion(conversionFailureMessage(text, conversionTypeName<T>()));
+    return static_cast<T>(value);
+}
+
 }  // namespace
 
 void Archive::readBool(bool* value) {
@@ -424,28 +437,28 @@ void Archive::readSignedChar(signed char* value) {
         *value = getLittleEndian<signed char>(*this);
         return;
     }
-    *value = static_cast<signed char>(fromString<int>(readText(*this), nullptr, -1));
+    *value = narrowIntegerFromText<signed char>(readText(*this));
 }
 void Archive::readUnsignedChar(unsigned char* value) {
     if (m_binary) {
         *value = getLittleEndian<unsigned char>(*this);
         return;
     }
-    *value = static_cast<unsigned char>(fromString<unsigned int>(readText(*this), nullptr, -1));
+    *value = narrowIntegerFromText<unsigned char>(readText(*this));
 }
 void Archive::readShort(int16_t* value) {
     if (m_binary) {
         *value = getLittleEndian<int16_t>(*this);
         return;
     }
-    *value = static_cast<int16_t>(fromString<int>(readText(*this), nullptr, -1));
+    *value = narrowIntegerFromText<int16_t>(readText(*this));
 }
 void Archive::readUnsignedShort(uint16_t* value) {
     if (m_binary) {
         *value = getLittleEndian<uint16_t>(*this);
         return;
     }
-    *value = static_cast<uint16_t>(fromString<unsigned int>(readText(*this), nullptr, -1));
+    *value = narrowIntegerFromText<uint16_t>(readText(*this));
 }
 void Archive::readInt(int32_t* value) {
     if (m_binary) {
@@ -539,10 +552,10 @@ void Archive::readValue(T& value) {
         if constexpr (std::is_same_v<T, bool>) {
             value = toBool(text);
         } else if constexpr (std::is_same_v<T, unsigned char> || std::is_same_v<T, unsigned short> ||
-                             std::is_same_v<T, unsigned int>) {
-            value = static_cast<T>(fromString<unsigned int>(text, nullptr, -1));
-        } else if constexpr (std::is_same_v<T, short> || std::is_same_v<T, int>) {
-            value = static_cast<T>(fromString<int>(text, nullptr, -1));
+                             std::is_same_v<T, short>) {
+            value = narrowIntegerFromText<T>(text);
+        } else if constexpr (std::is_same_v<T, unsigned int> || std::is_same_v<T, int>) {
+            value = fromString<T>(text, nullptr, -1);
         } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>) {
             value = fromString<T>(text, nullptr, -1);
         } else {

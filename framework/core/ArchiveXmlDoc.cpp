@@ -1,5 +1,6 @@
 #include "framework/core/ArchiveXmlDoc.h"
 
+#include "framework/core/ConversionMessage.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 #include "framework/core/FileStream.h"
@@ -46,8 +47,13 @@ std::string_view parseWindow(const std::string& text) {
     return std::string_view(text).substr(0, 63);
 }
 
-template <class Wide>
-bool parseInteger(const std::string& text, Wide& out) {
+enum class IntegerText { NotANumber, OutOfRange, Read };
+
+// An integer text in T: decimal or "0x" hexadecimal, with a sign. A number
+// that T cannot hold (a negative one for an unsigned T, one past its bounds)
+// is out of range; text that is no number at all is told apart.
+template <class T>
+IntegerText parseInteger(const std::string& text, T& out) {
     std::string_view view = parseWindow(text);
     while (!view.empty() && (view.front() == ' ' || (view.front() >= 9 && view.front() <= 13))) view.remove_prefix(1);
     int base = 10;
@@ -60,23 +66,28 @@ bool parseInteger(const std::string& text, Wide& out) {
         base = 16;
         view.remove_prefix(2);
     }
-    using Unsigned = std::make_unsigned_t<Wide>;
-    Unsigned magnitude = 0;
+    uint64_t magnitude = 0;
     const auto result = std::from_chars(view.data(), view.data() + view.size(), magnitude, base);
-    if (result.ptr == view.data() || result.ec != std::errc()) return false;
-    if constexpr (std::is_signed_v<Wide>) {
-        if (negative) {
-            if (magnitude > Unsigned(std::numeric_limits<Wide>::max()) + 1) return false;
-            out = static_cast<Wide>(Unsigned(0) - magnitude);
-        } else {
-            if (magnitude > Unsigned(std::numeric_limits<Wide>::max())) return false;
-            out = static_cast<Wide>(magnitude);
+    if (result.ptr == view.data()) return IntegerText::NotANumber;
+    if (result.ec == std::errc::result_out_of_range) return IntegerText::OutOfRange;
+    if (result.ec != std::errc()) return IntegerText::NotANumber;
+    using Unsigned = std::make_unsigned_t<T>;
+    if (negative) {
+        if (magnitude == 0) {
+            out = 0;
+            return IntegerText::Read;
         }
-    } else {
-        if (negative) return false;  // negative text is no unsigned value
-        out = magnitude;
+        if constexpr (std::is_unsigned_v<T>) {
+            return IntegerText::OutOfRange;
+        } else {
+            if (magnitude > uint64_t(Unsigned(std::numeric_limits<T>::max())) + 1) return IntegerText::OutOfRange;
+            out = static_cast<T>(Unsigned(0) - Unsigned(magnitude));
+            return IntegerText::Read;
+        }
     }
-    return true;
+    if (magnitude > uint64_t(std::numeric_limits<T>::max())) return IntegerText::OutOfRange;
+    out = static_cast<T>(magnitude);
+    return IntegerText::Read;
 }
 
 }  // namespace
@@ -304,16 +315,17 @@ void ArchiveXmlDoc::readChar(char* value) {
     *value = m_value[0];
 }
 
+// A number the type cannot hold is refused rather than cut to its bits.
 template <class T>
-void ArchiveXmlDoc::readSigned(T* value) {
-    int64_t parsed = 0;
-    if (readCurrent(m_value) && parseInteger(m_value, parsed)) *value = static_cast<T>(parsed);
-}
-
-template <class T>
-void ArchiveXmlDoc::readUnsigned(T* value) {
-    uint64_t parsed = 0;
-    if (readCurrent(m_value) && parseInteger(m_value, parsed)) *value = static_cast<T>(parsed);
+void ArchiveXmlDoc::readInteger(T* value) {
+    if (!readCurrent(m_value)) return;
+    T parsed = 0;
+    switch (parseInteger(m_value, parsed)) {
+    case IntegerText::Read: *value = parsed; break;
+    case IntegerText::NotANumber: break;
+    case IntegerText::OutOfRange:
+        throw ArchiveException(conversionFailureMessage(String::FromUTF8(m_value.c_str()), conversionTypeName<T>()));
+    }
 }
 
 template <class T>
@@ -328,16 +340,16 @@ void ArchiveXmlDoc::readFloating(T* value) {
     if (result.ptr != view.data() && result.ec == std::errc()) *value = static_cast<T>(parsed);
 }
 
-void ArchiveXmlDoc::readSignedChar(signed char* value) { readSigned(value); }
-void ArchiveXmlDoc::readUnsignedChar(unsigned char* value) { readUnsigned(value); }
-void ArchiveXmlDoc::readShort(int16_t* value) { readSigned(value); }
-void ArchiveXmlDoc::readUnsignedShort(uint16_t* value) { readUnsigned(value); }
-void ArchiveXmlDoc::readInt(int32_t* value) { readSigned(value); }
-void ArchiveXmlDoc::readUnsignedInt(uint32_t* value) { readUnsigned(value); }
-void ArchiveXmlDoc::readInt64(int64_t* value) { readSigned(value); }
-void ArchiveXmlDoc::readUInt64(uint64_t* value) { readUnsigned(value); }
-void ArchiveXmlDoc::readLong(int32_t* value) { readSigned(value); }
-void ArchiveXmlDoc::readUnsignedLong(uint32_t* value) { readUnsigned(value); }
+void ArchiveXmlDoc::readSignedChar(signed char* value) { readInteger(value); }
+void ArchiveXmlDoc::readUnsignedChar(unsigned char* value) { readInteger(value); }
+void ArchiveXmlDoc::readShort(int16_t* value) { readInteger(value); }
+void ArchiveXmlDoc::readUnsignedShort(uint16_t* value) { readInteger(value); }
+void ArchiveXmlDoc::readInt(int32_t* value) { readInteger(value); }
+void ArchiveXmlDoc::readUnsignedInt(uint32_t* value) { readInteger(value); }
+void ArchiveXmlDoc::readInt64(int64_t* value) { readInteger(value); }
+void ArchiveXmlDoc::readUInt64(uint64_t* value) { readInteger(value); }
+void ArchiveXmlDoc::readLong(int32_t* value) { readInteger(value); }
+void ArchiveXmlDoc::readUnsignedLong(uint32_t* value) { readInteger(value); }
 void ArchiveXmlDoc::readFloat(float* value) { readFloating(value); }
 void ArchiveXmlDoc::readDouble(double* value) { readFloating(value); }
 void ArchiveXmlDoc::readLongDouble(double* value) { readFloating(value); }

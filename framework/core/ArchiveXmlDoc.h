@@ -105,10 +105,10 @@ private:
     // absent element.
     bool readCurrent(std::string& out);
     void writeText(const std::string& utf8);
+    // An integer of T's range; text that is no number leaves the value, a
+    // number T cannot hold throws ArchiveException.
     template <class T>
-    void readSigned(T* value);
-    template <class T>
-    void readUnsigned(T* value);
+    void readInteger(T* value);
     template <class T>
     void readFloating(T* value);
     void replayContent(uint32_t node, Archive& target);

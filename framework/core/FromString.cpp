@@ -1,5 +1,6 @@
 #include "framework/core/FromString.h"
 
+#include "framework/core/ConversionMessage.h"
 #include "framework/core/Translator.h"
 
 #include <charconv>
@@ -13,26 +14,13 @@ namespace vorn {
 
 namespace {
 
-// The names conversion messages give; fixed, so they do not depend on the
-// compiler's type information.
-template <class T>
-constexpr const char* typeName() {
-    if constexpr (std::is_same_v<T, bool>) return "bool";
-    else if constexpr (std::is_same_v<T, int>) return "int";
-    else if constexpr (std::is_same_v<T, unsigned int>) return "unsigned int";
-    else if constexpr (std::is_same_v<T, int64_t>) return "__int64";
-    else if constexpr (std::is_same_v<T, uint64_t>) return "unsigned __int64";
-    else if constexpr (std::is_same_v<T, float>) return "float";
-    else return "double";
-}
-
 template <class T>
 T fail(const String& text, bool* ok) {
     if (ok) {
         *ok = false;
         return T();
     }
-    throw BadStringConversion(String(tr("Converting: \"%1\" to type: %2")).arg(text).arg(typeName<T>()));
+    throw BadStringConversion(conversionFailureMessage(text, conversionTypeName<T>()));
 }
 
 template <class T>
@@ -177,6 +165,10 @@ bool startsNegative(const std::string& narrow) {
 }
 
 }  // namespace
+
+String conversionFailureMessage(const String& text, const char* typeName) {
+    return String(tr("Converting: \"%1\" to type: %2")).arg(text).arg(typeName);
+}
 
 int numberBase(const String& text) {
     std::wstring t = text.ToStdWstring();

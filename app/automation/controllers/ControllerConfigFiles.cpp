@@ -73,11 +73,13 @@ void attribute(Archive& archive, const wchar_t* name, T& value) {
 void readLink(Archive& archive, ControllerDeviceRecord& device) {
     String type;
     uint16_t index = 0;
-    uint32_t channel = 0;  // read as a number, not as a character
+    // Read in their own types: a number past either's range is refused by
+    // the reader, not cut to its bits.
+    uint8_t channel = 0;
     attribute(archive, L"type", type);
     attribute(archive, L"index", index);
     attribute(archive, L"channel", channel);
-    const ControllerSignalID id{signalTypeFromName(type), uint8_t(channel), index, 0};
+    const ControllerSignalID id{signalTypeFromName(type), channel, index, 0};
     auto it = std::find_if(device.links.begin(), device.links.end(), [&](const auto& l) { return l.id == id; });
     if (it == device.links.end()) {
         device.links.push_back(ControllerLinkRecord{});

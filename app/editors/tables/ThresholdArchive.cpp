@@ -19,18 +19,27 @@ void serializeThreshold(vorn::Archive& archive, vorn::GaugeThreshold& threshold)
             threshold.colour.serialize(archive);
         return;
     }
-    if (vorn::ArchiveElement element{archive, L"minimum"}) vorn::Archive::transferValue(archive, threshold.minimum);
-    if (vorn::ArchiveElement element{archive, L"maximum"}) vorn::Archive::transferValue(archive, threshold.maximum);
-    if (!archive.isLoading() || archive.hasChild(L"shading_type")) {
-        if (vorn::ArchiveElement element{archive, L"shading_type"}) {
-            vorn::String text = vorn::shadingTypeText(threshold.shading);
-            vorn::Archive::transferValue(archive, text);
-            if (archive.isLoading()) {
-                bool named = false;
-                threshold.shading = vorn::shadingTypeFromText(text.trimmed(), &named);
-                // Layouts of the first shaded bands wrote the number.
-                if (!named && text.trimmed() == vorn::String("1")) threshold.shading = vorn::GaugeThreshold::GradientFill;
+    // Written as attributes; layouts of the first gauges with bands hold the
+    // same three as child elements, which are read where no attribute is.
+    const bool hasMinimum = vorn::archiveDoubleAttribute(archive, L"minimum", threshold.minimum);
+    const bool hasMaximum = vorn::archiveDoubleAttribute(archive, L"maximum", threshold.maximum);
+    vorn::String shading = vorn::shadingTypeText(threshold.shading);
+    bool hasShading = vorn::archiveStringAttribute(archive, L"shading_type", shading);
+    if (archive.isLoading() && !hasMinimum)
+        if (vorn::ArchiveElement element{archive, L"minimum"}) vorn::Archive::transferValue(archive, threshold.minimum);
+    if (archive.isLoading() && !hasMaximum)
+        if (vorn::ArchiveElement element{archive, L"maximum"}) vorn::Archive::transferValue(archive, threshold.maximum);
+    if (archive.isLoading()) {
+        if (!hasShading && archive.hasChild(L"shading_type"))
+            if (vorn::ArchiveElement element{archive, L"shading_type"}) {
+                vorn::Archive::transferValue(archive, shading);
+                hasShading = true;
             }
+        if (hasShading) {
+            bool named = false;
+            threshold.shading = vorn::shadingTypeFromText(shading.trimmed(), &named);
+            // Layouts of the first shaded bands wrote the number.
+            if (!named && shading.trimmed() == vorn::String("1")) threshold.shading = vorn::GaugeThreshold::GradientFill;
         }
     }
     if (threshold.shading == vorn::GaugeThreshold::GradientFill) {

@@ -1,10 +1,12 @@
 #pragma once
-// How a gauge keeps its coloured value bands in layouts. One band:
-// "minimum" and "maximum", the "shading_type" ("Solid" or "Gradient"; a
-// number in binary archives), then the band's "gradient" when it is shaded,
-// else its one "colour". Layouts written before bands could be shaded have
-// no shading type; their bands read as solid, as do unknown names. A list:
-// one "item" per band in order (binary archives: the count, then the bands).
+// How a gauge keeps its coloured value bands in layouts. One band: the
+// attributes "minimum", "maximum" and "shading_type" ("Solid" or
+// "Gradient"; in binary archives the two numbers and the shading's number),
+// then the band's "gradient" element when it is shaded, else its one
+// "colour". Bands stored with the three as child elements read alike.
+// Layouts written before bands could be shaded have no shading type; their
+// bands read as solid, as do unknown names. A list: one "item" per band in
+// order (binary archives: the count, then the bands).
 
 #include "app/views/instruments/base/GaugeHelpers.h"
 

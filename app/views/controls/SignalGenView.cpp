@@ -244,9 +244,12 @@ void SignalGenView::setFrequency(double hertz) {
     if (!std::isfinite(hertz) || hertz == frequency()) return;
     const double top = halfRate();
     if (top <= 0.1) return;
+    // Below the range (0 or a negative value typed) is its minimum: the
+    // logarithm of a negative ratio is no position.
+    const double held = std::max(hertz, 0.1);
     {
         gui::wx::UpdateSuppressionGuard<gui::wx::Knob> quiet(*m_knob);
-        m_knob->setPosition(std::clamp(std::log(hertz / 0.1) / std::log(top / 0.1), 0.0, 1.0));
+        m_knob->setPosition(std::clamp(std::log(held / 0.1) / std::log(top / 0.1), 0.0, 1.0));
     }
     frequencyChanged();
     if (!m_loading) markLayoutModified();
@@ -334,6 +337,9 @@ void SignalGenView::rebuild() {
         auto* position = d->channels().append(new vorncom::Parameter(d, String(L"Position"), EcuDataRef{8, 8, 0}));
         m_table = static_cast<vorncom::Table*>(
             d->tables().append(new vorncom::Table(d, String(L"Waveform"), EcuDataRef{kWaveformAddress, 4, 0})));
+        // The samples are raw 32-bit floats, unscaled: the real value is the
+        // sample itself, fractions and negative values included.
+        m_table->setFloatingRaw(true);
         m_table->setFloatingPoint(true);
         m_table->xAxis().setSourceIndex(position->vynIndex());
         m_table->xAxis().setFixedStart(vorncom::Var(0.0));

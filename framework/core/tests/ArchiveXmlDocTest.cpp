@@ -7,7 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 namespace vorn {
 namespace {
@@ -93,6 +97,78 @@ TEST(ArchiveXmlDocTest, ReadsValuesAsTheCLibraryParsesThem) {
     }
     EXPECT_EQ(u, 7u);  // c was entered already; the next c is absent
     EXPECT_EQ(d, 2500.0);
+}
+
+// What each XML reader makes of an element's integer text: the value read,
+// or the text of the error that refused it (the value then stays 7).
+template <class T>
+std::string integerOutcome(bool doc, const std::string& text, T& value) {
+    const std::string xml = "<v>" + text + "</v>";
+    value = 7;
+    try {
+        if (doc) {
+            ArchiveXmlDoc archive = loaded(xml);
+            ArchiveElement element(archive, L"v");
+            if constexpr (std::is_same_v<T, signed char>)
+                archive.readSignedChar(&value);
+            else
+                archive.readValue(value);
+        } else {
+            ArchiveXml archive(Archive::Load);
+            archive.fromString(String::FromUTF8(xml.c_str()));
+            ArchiveElement element(archive, L"v");
+            if constexpr (std::is_same_v<T, signed char>)
+                archive.readSignedChar(&value);
+            else
+                archive.readValue(value);
+        }
+    } catch (const Exception& e) {
+        return toStdString(e.message());
+    }
+    return "";
+}
+
+template <class T>
+void expectInteger(const std::string& text, std::optional<int64_t> expected) {
+    for (const bool doc : {false, true}) {
+        SCOPED_TRACE(text + (doc ? " (document reader)" : " (stream reader)") + " into " + typeid(T).name());
+        T value = 0;
+        const std::string error = integerOutcome(doc, text, value);
+        if (expected) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(int64_t(value), *expected);
+        } else {
+            EXPECT_NE(error.find("\"" + text + "\""), std::string::npos) << "refused naming the text: " << error;
+            EXPECT_EQ(int64_t(value), 7) << "the value is left as it was";
+        }
+    }
+}
+
+// A number that the type read cannot hold is refused by both readers, never
+// cut to the type's bits; the bounds themselves read exactly.
+TEST(ArchiveXmlDocTest, IntegersOutsideTheirTypesRangeAreRefused) {
+    expectInteger<uint16_t>("70000", std::nullopt);
+    expectInteger<uint16_t>("65543", std::nullopt);
+    expectInteger<uint16_t>("-1", std::nullopt);
+    expectInteger<uint16_t>("65535", 65535);
+    expectInteger<uint16_t>("0x10", 16);
+    expectInteger<int16_t>("32768", std::nullopt);
+    expectInteger<int16_t>("-32769", std::nullopt);
+    expectInteger<int16_t>("-32768", -32768);
+    expectInteger<uint8_t>("256", std::nullopt);
+    expectInteger<uint8_t>("300", std::nullopt);
+    expectInteger<uint8_t>("255", 255);
+    expectInteger<signed char>("128", std::nullopt);
+    expectInteger<signed char>("-129", std::nullopt);
+    expectInteger<signed char>("-128", -128);
+    expectInteger<uint32_t>("4294967296", std::nullopt);
+    expectInteger<uint32_t>("4294967295", 4294967295);
+    expectInteger<int32_t>("2147483648", std::nullopt);
+    expectInteger<int32_t>("-2147483648", -2147483648LL);
+    expectInteger<uint64_t>("18446744073709551616", std::nullopt);
+    expectInteger<uint64_t>("-1", std::nullopt);
+    expectInteger<int64_t>("9223372036854775808", std::nullopt);
+    expectInteger<int64_t>("-9223372036854775808", std::numeric_limits<int64_t>::min());
 }
 
 TEST(ArchiveXmlDocTest, BooleansAndCharsAreStrict) {

@@ -11,6 +11,7 @@
 #include <boost/filesystem.hpp>
 
 #include <fstream>
+#include <string>
 
 namespace vorn {
 namespace {
@@ -144,6 +145,44 @@ TEST_F(ControllerConfigFilesTest, CorruptFileThrowsAndMissingTopElementsReadNoth
     EXPECT_THROW(readControllerConfiguration(file("bad.xml"), {}, devices), ArchiveException);
     readControllerConfiguration(file("empty.xml"), {}, devices);
     EXPECT_TRUE(devices.empty());
+}
+
+// A damaged file's link numbers past their types' range stop the reading
+// with an error naming the number; none becomes another control.
+TEST_F(ControllerConfigFilesTest, LinkNumbersPastTheirRangeAreRefused) {
+    const struct {
+        const char* link;
+        const char* named;
+    } cases[] = {
+        {R"(<link type="CC" index="70000" channel="0"/>)", "\"70000\""},
+        {R"(<link type="CC" index="65543" channel="0"/>)", "\"65543\""},
+        {R"(<link type="CC" index="-1" channel="0"/>)", "\"-1\""},
+        {R"(<link type="CC" index="16" channel="300"/>)", "\"300\""},
+        {R"(<link type="CC" index="16" channel="256"/>)", "\"256\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::ofstream(folder / "damaged.xml")
+            << R"(<ctrl><cm><device type="Midi" dev="desk-a">)" << c.link << "</device></cm></ctrl>";
+        std::vector<ControllerDeviceRecord> devices;
+        std::string error;
+        try {
+            readControllerConfiguration(file("damaged.xml"), {}, devices);
+        } catch (const Exception& e) {
+            error = toStdString(e.message());
+        }
+        EXPECT_NE(error.find(c.named), std::string::npos) << "the reader's error: " << error;
+        for (const ControllerDeviceRecord& device : devices) EXPECT_TRUE(device.links.empty());
+    }
+
+    // The largest numbers each type holds read as they are.
+    std::ofstream(folder / "edges.xml")
+        << R"(<ctrl><cm><device type="Midi" dev="desk-a"><link type="CC" index="65535" channel="255"/></device></cm></ctrl>)";
+    std::vector<ControllerDeviceRecord> devices;
+    readControllerConfiguration(file("edges.xml"), {}, devices);
+    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_EQ(devices[0].links.size(), 1u);
+    EXPECT_EQ(devices[0].links[0].id, (ControllerSignalID{ControllerSignalType::CC, 255, 65535, 0}));
 }
 
 }  // namespace

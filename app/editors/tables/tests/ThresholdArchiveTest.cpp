@@ -1,5 +1,7 @@
 // A gauge's value band in layouts: its range, its shading and either its
-// gradient or its one colour; bands of layouts without a shading read solid.
+// gradient or its one colour; bands of layouts without a shading read solid,
+// and bands whose range and shading are child elements read as the
+// attributes do.
 
 #include "app/editors/tables/ThresholdArchive.h"
 
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -46,7 +49,11 @@ TEST(ThresholdArchive, AShadedBandKeepsItsGradientAndASolidOneItsColour) {
     shaded.shading = GaugeThreshold::GradientFill;
     ASSERT_TRUE(vorn::parseSmartGradient(String(L"Predefined/WhiteToRed"), shaded.gradient));
     const String text = written(shaded);
-    EXPECT_NE(text.find(L"<shading_type>"), String::npos) << text;
+    EXPECT_NE(text.find(L"minimum=\"1500\""), String::npos) << text;
+    EXPECT_NE(text.find(L"maximum=\"6250.5\""), String::npos) << text;
+    EXPECT_NE(text.find(L"shading_type=\"Gradient\""), String::npos) << text;
+    EXPECT_EQ(text.find(L"<minimum>"), String::npos) << "the range and shading are attributes: " << text;
+    EXPECT_EQ(text.find(L"<shading_type>"), String::npos) << text;
     EXPECT_NE(text.find(L"<gradient>"), String::npos) << text;
     EXPECT_EQ(text.find(L"<colour>"), String::npos) << "one of the two only: " << text;
     const GaugeThreshold back = read(text);
@@ -73,11 +80,9 @@ TEST(ThresholdArchive, ABandWithoutShadingReadsSolidWithItsColour) {
     solid.colour = vorn::SmartColour("#0000FF");
     String text = written(solid);
     // The form of layouts from before shaded bands.
-    const auto from = text.find(L"<shading_type>");
-    const auto to = text.find(L"</shading_type>");
-    ASSERT_NE(from, String::npos);
-    ASSERT_NE(to, String::npos);
-    text.erase(from, to + 15 - from);
+    const auto from = text.find(L" shading_type=\"Solid\"");
+    ASSERT_NE(from, String::npos) << text;
+    text.erase(from, 21);
     ASSERT_EQ(text.find(L"shading_type"), String::npos) << text;
     const GaugeThreshold back = read(text);
     EXPECT_EQ(back.minimum, -10);
@@ -114,7 +119,7 @@ TEST(ThresholdArchive, AListKeepsOneItemPerBandInOrderAndReadsBackEqual) {
     writer.toString(text, false);
     // Three items; the solid ones carry a colour, the shaded one a gradient.
     std::vector<String> items;
-    for (std::size_t at = text.find(L"<item>"); at != String::npos; at = text.find(L"<item>", at + 1)) {
+    for (std::size_t at = text.find(L"<item "); at != String::npos; at = text.find(L"<item ", at + 1)) {
         const std::size_t end = text.find(L"</item>", at);
         ASSERT_NE(end, String::npos) << text;
         items.push_back(text.substr(at, end - at));
@@ -124,12 +129,12 @@ TEST(ThresholdArchive, AListKeepsOneItemPerBandInOrderAndReadsBackEqual) {
     EXPECT_EQ(items[0].find(L"<gradient>"), String::npos);
     EXPECT_NE(items[1].find(L"<gradient>"), String::npos);
     EXPECT_EQ(items[1].find(L"<colour>"), String::npos);
-    EXPECT_NE(items[1].find(L"Gradient</shading_type>"), String::npos) << "the shading by name: " << items[1];
-    EXPECT_NE(items[2].find(L"Solid</shading_type>"), String::npos) << items[2];
+    EXPECT_NE(items[1].find(L"shading_type=\"Gradient\""), String::npos) << "the shading by name: " << items[1];
+    EXPECT_NE(items[2].find(L"shading_type=\"Solid\""), String::npos) << items[2];
 
     // Loading replaces what the list held; other children are ignored.
     String withStranger = text;
-    withStranger.insert(withStranger.find(L"<item>"), String(L"<note>x</note>"));
+    withStranger.insert(withStranger.find(L"<item "), String(L"<note>x</note>"));
     vorn::GaugeThresholdList back(5);
     vorn::ArchiveXml reader(vorn::Archive::Load);
     reader.fromString(withStranger);
@@ -157,7 +162,7 @@ TEST(ThresholdArchive, AnEmptyListWritesNoItemAndUnknownShadingReadsSolid) {
     shaded.shading = GaugeThreshold::GradientFill;
     shaded.colour = vorn::SmartColour("#0000FF");
     String band = written(shaded);
-    const std::size_t at = band.find(L"Gradient</shading_type>");
+    const std::size_t at = band.find(L"\"Gradient\"") + 1;
     ASSERT_NE(at, String::npos) << band;
     band.replace(at, 8, String(L"Striped"));
     const GaugeThreshold back = read(band);
@@ -178,4 +183,58 @@ TEST(ThresholdArchive, AnArchiveWithoutNamesKeepsTheCountAndTheBands) {
     EXPECT_EQ(back[1].shading, int(GaugeThreshold::GradientFill));
     EXPECT_EQ(back[2].minimum, 6000);
     EXPECT_EQ(back[0].maximum, 4000);
+}
+
+TEST(ThresholdArchive, BandsReadAlikeFromAttributesAndFromChildElements) {
+    const struct {
+        const wchar_t* item;
+        double minimum, maximum;
+        int shading;
+    } cases[] = {
+        {L"<item minimum=\"100\" maximum=\"200\"/>", 100, 200, GaugeThreshold::Solid},
+        {L"<item minimum=\"300\" maximum=\"400\" shading_type=\"Gradient\"/>", 300, 400, GaugeThreshold::GradientFill},
+        {L"<item minimum=\"-5.5\" maximum=\"7\" shading_type=\"Solid\"><colour><value>#00FF00</value></colour></item>", -5.5, 7,
+         GaugeThreshold::Solid},
+        {L"<item><minimum>100</minimum><maximum>200</maximum></item>", 100, 200, GaugeThreshold::Solid},
+        {L"<item><minimum>300</minimum><maximum>400</maximum><shading_type>Gradient</shading_type></item>", 300, 400,
+         GaugeThreshold::GradientFill},
+        {L"<item><minimum>1</minimum><maximum>2</maximum><shading_type>1</shading_type></item>", 1, 2,
+         GaugeThreshold::GradientFill},
+    };
+    String all(L"<threshold_markers>");
+    for (const auto& c : cases) all += c.item;
+    all += L"</threshold_markers>";
+    vorn::GaugeThresholdList back;
+    vorn::ArchiveXml reader(vorn::Archive::Load);
+    reader.fromString(all);
+    {
+        vorn::ArchiveElement root(reader, L"threshold_markers");
+        serializeThresholds(reader, back);
+    }
+    ASSERT_EQ(back.size(), std::size(cases));
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(String(cases[i].item).utf8_string());
+        EXPECT_EQ(back[i].minimum, cases[i].minimum);
+        EXPECT_EQ(back[i].maximum, cases[i].maximum);
+        EXPECT_EQ(back[i].shading, cases[i].shading);
+    }
+    EXPECT_EQ(back[2].colour.text(), vorn::SmartColour("#00FF00").text());
+
+    // What is read is written back in attribute form and reads back equal.
+    vorn::ArchiveXml writer(vorn::Archive::Save);
+    {
+        vorn::ArchiveElement root(writer, L"threshold_markers");
+        serializeThresholds(writer, back);
+    }
+    String text;
+    writer.toString(text, false);
+    EXPECT_EQ(text.find(L"<minimum>"), String::npos) << text;
+    vorn::GaugeThresholdList again;
+    vorn::ArchiveXml rereader(vorn::Archive::Load);
+    rereader.fromString(text);
+    {
+        vorn::ArchiveElement root(rereader, L"threshold_markers");
+        serializeThresholds(rereader, again);
+    }
+    EXPECT_EQ(again, back);
 }

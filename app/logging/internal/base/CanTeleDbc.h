@@ -23,7 +23,8 @@ std::string dbcSymbol(const vorn::String& text);
 
 // Adds the DBC message of a telemetry message of channel N to the bus and
 // returns it: name "CTele" N "_M" M, identifier (bit 31 set when
-// extended), length (8 without a bytes option) and signals. A pass over
+// extended), length (8 without a bytes option, and never above 8) and
+// signals. A pass over
 // many messages passes an index of the definition's channels built once.
 qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel,
                                     const qvcore::ChannelAddressIndex* channels = nullptr);

@@ -15,6 +15,7 @@
 #include "framework/core/Translator.h"
 #include "framework/core/XmlEntities.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -214,7 +215,8 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     uint32_t id = message.identifier();
     if (message.isExtended()) id |= qvcore::DbcMessage::kExtendedFlag;
     out->setId(id);
-    out->setSize(uint16_t(message.byteCountObject() ? message.byteCount() : 8));
+    // A classic CAN frame holds at most 8 bytes, whatever the option says.
+    out->setSize(uint16_t(message.byteCountObject() ? std::clamp(message.byteCount(), 0, 8) : 8));
     qvcore::DbcDatabase& database = *bus.database();
     vorncom::ICalibration* cal = message.calibration();
     std::optional<SignalAttributeDefinitions> attributes;

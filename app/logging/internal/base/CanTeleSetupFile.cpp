@@ -33,6 +33,7 @@ constexpr int kCtsName = 1002, kCtsUnits = 1004, kCtsMinimum = 1005, kCtsMaximum
               kCtsSlotIndex = 8000, kCtsCode = 10030, kCtsStandardId = 1124, kCtsExtendedId = 1144, kCtsBytesUsed = 1090,
               kCtsSpeed = 10013, kCtsBitRate = 12003, kCtsRate = 1150, kCtsEnable = 1097, kCtsBytes = 1041;
 constexpr int kCtsSlotReference = 1, kCtsScalingReference = 65;
+constexpr int kCtsFrameBytes = 8;
 
 double ctsValueOf(const vorncom::MetaObject* object, vorncom::ICalibration* cal) {
     if (!object) return 0;
@@ -147,6 +148,12 @@ void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String
             const EcuComCode code = message->codeAt(i);
             const vorncom::EcuDataRef ref = code.toDataRef();
             if (ref.size > 2) throw InvalidCTeleSetup(vorn::tr("Cannot export values larger than 2 bytes"));
+            // The file names a slot's bytes as a mask of the 8 bytes of a
+            // classic CAN frame: a slot past them has no place there.
+            if (i >= kCtsFrameBytes)
+                throw InvalidCTeleSetup(vorn::tr("Cannot export message %1: byte %2 lies past the 8 bytes of a CAN message")
+                                            .arg(message->number())
+                                            .arg(i + 1));
             const int width = message->itemWidth(i);
             const bool lsb = message->isLsb(i);
             uint8_t fixed = 0;
@@ -176,8 +183,8 @@ void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String
                 ctsPut(slot, kCtsExtendedId, int32_t(id == 0xFFFFFFFFu ? -1 : int32_t(id << 3)), "identifier");
             else
                 ctsPut(slot, kCtsStandardId, uint16_t(id == 0xFFFF ? 0xFFFF : id << 5), "identifier");
-            uint8_t bytes = uint8_t(1u << (i & 7));
-            if (i % 2 == 0 && ref.size == 2 && width == 2) bytes |= uint8_t(1u << ((i + 1) & 7));
+            uint8_t bytes = uint8_t(1u << i);
+            if (i % 2 == 0 && ref.size == 2 && width == 2) bytes |= uint8_t(1u << (i + 1));
             ctsPut(slot, kCtsBytesUsed, bytes, "frame bytes");
 
             for (const vorncom::MetaObject* object : objects) {

@@ -17,8 +17,10 @@ class CanTeleChannelModel;
 std::optional<double> parseCanSpeed(const vorn::String& text);
 
 // Throws InvalidCTeleSetup "Cannot export values larger than 2 bytes" for a
-// slot whose code is wider, and vorn::Exception when the file cannot be
-// written; nothing is saved then.
+// slot whose code is wider, InvalidCTeleSetup "Cannot export message %1:
+// byte %2 lies past the 8 bytes of a CAN message" for a used slot past the
+// eighth byte, and vorn::Exception when the file cannot be written; nothing
+// is saved then.
 void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String& path);
 // Appends the names of the objects the file names and the definition lacks
 // to missing. Throws vorn::Exception "Failed to open file" or "Failed to

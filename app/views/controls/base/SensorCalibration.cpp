@@ -61,6 +61,19 @@ double realSpan(const MetaObject& object, vorncom::ICalibration* cal) {
     return std::fabs(b - a);
 }
 
+// Whether a value is a number to write: an empty value is not one yet (the
+// computation fills it from a neighbour); NaN and infinity never are.
+bool isFiniteOrEmpty(const Var& value) {
+    return value.type() == vorncom::kTypeUndefined || std::isfinite(value.toDouble());
+}
+
+SensorCalibrationResult notFiniteAt(std::size_t site, const Var& input) {
+    return SensorCalibrationResult::failure(
+        tr("Error applying sensor table - the law has no finite value at site %0 (input %1); nothing was written.")
+            .arg(String(String::Format("%zu", site)))
+            .arg(String(String::Format("%g", input.toDouble()))));
+}
+
 String percentText(double error, double span) {
     const double percent = span > 0.0 ? std::round(error / span * 100.0) : 0.0;
     return String::Format("%g", percent);
@@ -586,6 +599,14 @@ SensorCalibrationResult SensorCalibration::optimizeScalingNow() {
 }
 
 SensorCalibrationResult SensorCalibration::apply() {
+    // Every comparison with NaN is false, so the error check after the
+    // writes would pass such a value: the law is checked before anything
+    // (the scaling, the axis, the points) is written.
+    if (m_functionTable)
+        for (std::size_t i = 0; i < m_functionTable->entries.size(); ++i) {
+            const FunctionTable::Entry& e = m_functionTable->entries[i];
+            if (!isFiniteOrEmpty(e.key) || !isFiniteOrEmpty(e.value)) return notFiniteAt(i, e.key);
+        }
     SensorCalibrationResult result = optimizeScalingNow();
     if (!result.ok) return result;
     result = computePoints();
@@ -596,6 +617,9 @@ SensorCalibrationResult SensorCalibration::apply() {
                                               : tr("Error applying sensor table - failed to convert input units."));
     if (!m_outputConversionValid)
         return SensorCalibrationResult::failure(tr("Error applying sensor table - failed to convert output units."));
+    for (std::size_t i = 0; i < m_points.size(); ++i)
+        if (!isFiniteOrEmpty(m_points[i].axis) || !isFiniteOrEmpty(m_points[i].value))
+            return notFiniteAt(i, m_points[i].axis);
     auto* axis = m_table->axis(0, m_cal) ? m_table->axis(0, m_cal)->asAxis() : nullptr;
     MetaObject* breakpoints = axis ? axis->axisTable(m_cal) : nullptr;
     const double axisSpan = breakpoints ? realSpan(*breakpoints, m_cal) : 0.0;

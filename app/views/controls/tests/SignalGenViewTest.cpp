@@ -2,7 +2,8 @@
 // logarithmic law over half the chosen rate, a waveform drawn on the graph
 // with the mouse and carried through a layout file with its output
 // settings, and the frequency changes reaching the view's script and its
-// "frequency_changed" event. Audio devices come from a list of the test's
+// "frequency_changed" event; fractional and negative samples in both
+// outputs, and a frequency below the range. Audio devices come from a list of the test's
 // own, so no sound library is loaded.
 #include "app/views/controls/SignalGenView.h"
 
@@ -13,6 +14,8 @@
 #include "app/editors/graphs/TableGraphPanel.h"
 #include "app/scripting/testsupport/ScriptEngineForTests.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
+#include "app/views/controls/base/GeneratorValueOutput.h"
+#include "ecu/definition/Var.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/NumberEdit.h"
@@ -25,7 +28,9 @@
 #include <wx/checkbox.h>
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -174,6 +179,133 @@ TEST(SignalGenView, AWaveformDrawnWithTheMouseRoundTripsThroughALayoutFile) {
     EXPECT_DOUBLE_EQ(copy->frequency(), 2.5);
     EXPECT_EQ(copy->waveform().samples, drawn) << "the samples come back exactly";
     EXPECT_TRUE(copy->waveform().interpolate);
+}
+
+// The samples are 32-bit floats from -1 to 1 (in value output, over the
+// chosen object's range): fractions and negative values are kept exactly,
+// whether set, read from a layout, drawn or handed to the output.
+TEST(SignalGenView, FractionalAndNegativeSamplesAreKeptInAudioAndValueOutput) {
+    GeneratorWorld w;
+    // A signed, scaled target: -327.68 to 327.67.
+    w.load->setSigned(true);
+    w.load->setMultiplier(vorncom::Var(0.01));
+    w.load->setFloatingPoint(true);
+    SignalGenView* view = w.make();
+    ASSERT_NE(view, nullptr);
+    testing_support::TempFolder folder("signal-generator-samples");
+
+    struct Case {
+        const wchar_t* device;
+        std::vector<float> samples;
+    };
+    const Case cases[] = {
+        {L"[ALSA] (I:0 O:2) Bench card", {0.5f, -0.5f, 1.0f, -1.0f, 0.125f, -0.875f}},
+        {L"[QV] Value", {12.5f, -7.25f, 300.0f, -300.0f, 0.01f, -0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.device).utf8_string());
+        ASSERT_TRUE(view->chooseDevice(String(c.device)));
+        if (view->valueOutputChosen()) {
+            view->objectSelector()->chooseObject(w.load);
+            ASSERT_EQ(view->outputObject(), w.load);
+        }
+        view->setNumCells(int(c.samples.size()));
+        view->setWaveformSamples(c.samples);
+        EXPECT_EQ(view->waveform().samples, c.samples) << "what the output is handed";
+
+        const std::string path = folder.file("samples.ZolLayout");
+        {
+            ArchiveXmlDoc out(String::FromUTF8(path.c_str()), Archive::Save);
+            ArchiveElement root(out, L"view");
+            view->serialize(out);
+        }
+        SignalGenView* copy = w.make(250);
+        ASSERT_NE(copy, nullptr);
+        {
+            ArchiveXmlDoc in(String::FromUTF8(path.c_str()), Archive::Load);
+            ASSERT_TRUE(in.openChild(L"view"));
+            copy->serialize(in);
+        }
+        copy->setSession(w.session.get());
+        EXPECT_EQ(copy->waveform().samples, c.samples) << "through the layout";
+        copy->Destroy();
+    }
+
+    // In value output the running device gets the same samples.
+    view->setOutputEnabled(true);
+    ASSERT_NE(view->valueOutput(), nullptr);
+    EXPECT_EQ(view->valueOutput()->device().waveform().table, cases[1].samples);
+    view->setOutputEnabled(false);
+}
+
+// A layout's two-cell square wave, as a layout written by hand holds it.
+TEST(SignalGenView, ALayoutsSquareWaveReadsBackWithItsNegativeHalf) {
+    GeneratorWorld w;
+    SignalGenView* view = w.make();
+    ASSERT_NE(view, nullptr);
+    testing_support::TempFolder folder("signal-generator-square");
+    const std::string path = folder.file("square.ZolLayout");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("<view><signalgen device=\"[ALSA] (I:0 O:2) Bench card\"><waveform><size>2</size>"
+                   "<data>1 -1</data></waveform></signalgen></view>",
+                   f);
+        std::fclose(f);
+    }
+    {
+        ArchiveXmlDoc in(String::FromUTF8(path.c_str()), Archive::Load);
+        ASSERT_TRUE(in.openChild(L"view"));
+        view->serialize(in);
+    }
+    EXPECT_EQ(view->numCells(), 2);
+    EXPECT_EQ(view->waveform().samples, (std::vector<float>{1.0f, -1.0f}));
+}
+
+// Over the audio range a line drawn from the top left to the bottom right
+// falls from +1 through 0 to -1 in fractional steps.
+TEST(SignalGenView, ALineDrawnAcrossTheAudioRangeFallsFromPlusOneToMinusOne) {
+    GeneratorWorld w;
+    SignalGenView* view = w.make();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->chooseDevice(String(L"[ALSA] (I:0 O:2) Bench card")));
+    view->setNumCells(8);
+    view->Layout();
+    TableGraphPanel* graph = view->graph();
+    ASSERT_TRUE(runLoopUntil([&] { return graph->IsShownOnScreen() && graph->plotRect().width > 0; }, 10s))
+        << "the graph is drawn";
+    const wxRect plot = graph->plotRect();
+    std::vector<wxPoint> line;
+    for (int step = 0; step <= 20; ++step)
+        line.emplace_back(plot.x + plot.width * step / 20, plot.y + plot.height * step / 20);
+    drawAcross(graph, line);
+    EXPECT_TRUE(runLoopUntil([&] { return view->waveform().samples.back() < -0.5f; }, 5s));
+    const std::vector<float> drawn = view->waveform().samples;
+    ASSERT_EQ(drawn.size(), 8u);
+    EXPECT_GT(drawn.front(), 0.5f);
+    EXPECT_LT(drawn.back(), -0.5f);
+    for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_LT(drawn[i], drawn[i - 1]) << "falls at sample " << i;
+    for (float v : drawn) {
+        EXPECT_GE(v, -1.0f);
+        EXPECT_LE(v, 1.0f);
+    }
+    EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](float v) { return v != std::round(v); }))
+        << "the steps between hold fractions";
+}
+
+// A typed frequency below the knob's range is held at its minimum, as 0 is.
+TEST(SignalGenView, ANegativeFrequencyIsHeldAtTheRangesMinimum) {
+    GeneratorWorld w;
+    SignalGenView* view = w.make();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->chooseDevice(String(L"[ALSA] (I:0 O:2) Bench card")));
+    for (double asked : {-5.0, 0.0, -1e300}) {
+        view->setFrequency(1000.0);
+        view->setFrequency(asked);
+        EXPECT_DOUBLE_EQ(view->knob()->position(), 0.0) << asked;
+        EXPECT_DOUBLE_EQ(view->frequency(), 0.1) << asked;
+        EXPECT_DOUBLE_EQ(view->frequencyEdit()->value(), 0.1) << asked;
+    }
 }
 
 TEST(SignalGenView, FrequencyChangesCallTheScriptAndAlwaysFireFrequencyChanged) {

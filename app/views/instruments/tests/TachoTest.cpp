@@ -512,7 +512,7 @@ TEST(TachoView, NoListenerWhileHiddenAndTheLayoutKeepsItsSettings) {
     std::shared_ptr<vorn::PropertyModel> model = view->propertyModel();
     model->findProperty(String("font_size"))->setValue(String("22"));
     const String xml = xmlOf(*view);
-    EXPECT_NE(xml.Find(L"<item>"), wxNOT_FOUND) << xml;
+    EXPECT_NE(xml.Find(L"<item minimum=\"300\" maximum=\"700\" shading_type=\"Gradient\">"), wxNOT_FOUND) << xml;
     auto* back = new TachoView(w.frame.frame);
     back->setSession(&w.session);
     readInto(*back, xml);

@@ -78,13 +78,17 @@ const qvcore::DbcSignal* signalNamed(const qvcore::DbcMessage& message, const st
 TEST(CanTeleDbc, MessagesTakeTheirNameIdentifierAndLength) {
     struct Case {
         uint32_t id;
-        bool extended, bytesOption;
+        bool extended;
+        uint32_t bytesOption;  // 0: none
         uint32_t dbcId;
         int length;
     };
     const Case cases[] = {
-        {0x123, false, false, 0x123, 8},
-        {0x123, true, true, 0x80000123u, 2},
+        {0x123, false, 0, 0x123, 8},
+        {0x123, true, 2, 0x80000123u, 2},
+        // A classic CAN frame holds 8 bytes, whatever the option says.
+        {0x123, false, 9, 0x123, 8},
+        {0x124, true, 64, 0x80000124u, 8},
     };
     for (const Case& c : cases) {
         Definition d;
@@ -96,13 +100,13 @@ TEST(CanTeleDbc, MessagesTakeTheirNameIdentifierAndLength) {
         } else {
             d.option("ctele1 id04", 2, c.id << 5);
         }
-        if (c.bytesOption) d.option("ctele1 m04 bytes", 1, 2);
+        if (c.bytesOption) d.option("ctele1 m04 bytes", 1, c.bytesOption);
         CanTeleChannelModel channel(1, *d.vyn);
         qvcore::DbcDatabase database;
         qvcore::DbcMessage* m = buildDbcMessage(*channel.message(4), *database.addBus(), 1);
         EXPECT_EQ(m->name(), "CTele1_M4");
         EXPECT_EQ(m->id(), c.dbcId);
-        EXPECT_EQ(m->size(), c.length);
+        EXPECT_EQ(m->size(), c.length) << "bytes option " << c.bytesOption;
         ASSERT_EQ(m->signals().size(), 1u);
     }
 }

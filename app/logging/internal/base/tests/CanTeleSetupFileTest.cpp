@@ -175,6 +175,48 @@ TEST(CanTeleSetupFile, AValueWiderThanTwoBytesStopsTheExportAndSavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(folder.path / "wide.cts"));
 }
 
+// The file maps each slot onto the 8 bytes of a CAN frame: a used slot
+// past them is refused, naming it, and nothing is saved; one within them
+// goes to its own slot and back.
+TEST(CanTeleSetupFile, ASlotPastTheEighthByteStopsTheExportAndSavesNothing) {
+    const struct {
+        const char* option;
+        uint32_t size;
+        const char* message;
+    } cases[] = {
+        {"ctele1 m01b9", 2, "Cannot export message 1: byte 9 lies past the 8 bytes of a CAN message"},
+        {"ctele1 m01w5", 2, "Cannot export message 1: byte 9 lies past the 8 bytes of a CAN message"},
+        {"ctele1 m01b64", 2, "Cannot export message 1: byte 64 lies past the 8 bytes of a CAN message"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        Definition d;
+        d.option("ctele1 m01b1", 2, 0x7F5A);
+        d.option(c.option, c.size, code16(0x110, 1));
+        TempFolder folder;
+        CanTeleChannelModel channel(1, *d.vyn);
+        EXPECT_EQ(failure([&] { channel.exportSetup(folder.file("long.cts")); }), c.message);
+        EXPECT_THROW(channel.exportSetup(folder.file("long.cts")), InvalidCTeleSetup);
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "long.cts"));
+    }
+
+    // The eighth byte is the last one a frame has.
+    Definition d;
+    d.option("ctele1 m01b1", 2, 0x7F5A);
+    d.option("ctele1 m01b8", 2, code16(0x110, 1));
+    TempFolder folder;
+    CanTeleChannelModel(1, *d.vyn).exportSetup(folder.file("eight.cts"));
+    Definition target;
+    target.option("ctele1 m01b1", 2, 0);
+    target.option("ctele1 m01b8", 2, 0);
+    CanTeleChannelModel back(1, *target.vyn);
+    std::vector<String> missing;
+    back.importSetup(folder.file("eight.cts"), missing);
+    EXPECT_TRUE(missing.empty());
+    EXPECT_EQ(target.raw("ctele1 m01b1"), 0x7F5Au);
+    EXPECT_EQ(target.raw("ctele1 m01b8"), code16(0x110, 1));
+}
+
 TEST(CanTeleSetupFile, ASetupLoadsIntoAnotherDefinitionAndListsTheChannelsItLacks) {
     Definition source;
     source.telemetry();

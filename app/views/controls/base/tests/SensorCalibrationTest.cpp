@@ -404,5 +404,47 @@ TEST(SensorCalibration, AFittedScalingRescalesWhatSharesItSoItsValuesStay) {
     EXPECT_NEAR(roomy.offset.toDouble(), -40.0 - 16.0 * 160.0 / 227.0, 1e-9);
 }
 
+struct NonFiniteLaw {
+    const char* law;
+    double lo, hi;
+    const char* site;
+};
+
+// Applies a good law, then the bad one: the bad one must fail naming its
+// site and leave every byte of the calibration as the good one left it.
+void expectRefusedUntouched(SensorWorld& world, bool fitted, const NonFiniteLaw& law) {
+    SensorCalibration good = world.calibration();
+    good.setFunctionTable(linearCharacteristic(11, 0, 10, 2, 1));
+    good.optimizeScaling = false;
+    ASSERT_TRUE(good.apply().ok);
+    const std::vector<uint8_t> before = *world.cal->mutableData(0);
+
+    SensorCalibration bad = world.calibration();
+    bad.setFunctionTable(functionCharacteristic(11, law.lo, law.hi, String(law.law)));
+    bad.optimizeScaling = fitted;
+    const SensorCalibrationResult r = bad.apply();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.Find(String(law.site)), wxNOT_FOUND) << r.message;
+    EXPECT_TRUE(*world.cal->mutableData(0) == before) << "nothing was written";
+}
+
+// A law with no finite value at a site is refused before anything is
+// written, with the scaling left alone and with it fitted.
+TEST(SensorCalibration, ALawThatIsNotFiniteAtASiteIsRefusedAndWritesNothing) {
+    const NonFiniteLaw laws[] = {
+        {"(x - 5) / (x - 5)", 0, 10, "site 5"},
+        {"1 / (x - 2)", 0, 10, "site 2"},
+        {"sqrt(x)", -10, 0, "site 0"},
+    };
+    for (const NonFiniteLaw& law : laws) {
+        SCOPED_TRACE(law.law);
+        SensorWorld plain;
+        expectRefusedUntouched(plain, false, law);
+        ScaledWorld scaled;
+        ASSERT_TRUE(scaled.calibration().canOptimizeScaling());
+        expectRefusedUntouched(scaled, true, law);
+    }
+}
+
 }  // namespace
 }  // namespace vorn
