@@ -188,6 +188,7 @@ public:
     CheckableControlViewT(wxWindow* parent, const wxString& name)
         : CheckableControlView(parent, name),
           m_control(Traits::make(this, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)))) {
+        m_control->setScriptErrorOwner(this);
         this->setBestSize(gui::wx::scaleSize(this, 100, 70));
         // The control fills the view inside a margin of the default spacing.
         auto* inner = new wxBoxSizer(wxVERTICAL);

@@ -32,7 +32,7 @@ struct Owner : IValueScript {
     void takeScriptValue(const ScriptValue& v) override { taken.push_back(v); }
     void scriptLoaded() override { ++loaded; }
     void scriptUnloaded() override { ++unloaded; }
-    void scriptError(const String& message) override { errors.push_back(message); }
+    void scriptError(const jscript::JSError& error) override { errors.push_back(error.message); }
 };
 
 // Reads RPM every time the value is asked for.
@@ -104,15 +104,14 @@ TEST(ValueScript, AFailingHandlerLatchesUntilTheScriptIsSetAgainButTheButtonNeve
     EXPECT_FALSE(w.script.getMin().first);
     EXPECT_EQ(w.mins, 1);
     EXPECT_TRUE(w.script.isLatched(ValueScript::kGetMin));
-    std::vector<String> queued = jscript::takeQueuedScriptErrors();
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0], String(L"Error in onGetMin function"));
-    EXPECT_EQ(w.owner.errors, std::vector<String>{String(L"min failed\n\n")}) << "the owner is the error sink";
+    EXPECT_TRUE(jscript::takeQueuedScriptErrors().empty()) << "the handler's failure goes to the owner as well";
+    EXPECT_EQ(w.owner.errors, (std::vector<String>{String(L"min failed\n\n"), String(L"Error in onGetMin function")}))
+        << "the owner is the error sink";
 
     EXPECT_TRUE(w.script.programButton());
     EXPECT_TRUE(w.script.programButton());
     EXPECT_EQ(w.buttons, 2) << "called, and reported, every time";
-    EXPECT_EQ(w.owner.errors.size(), 3u);
+    EXPECT_EQ(w.owner.errors.size(), 4u);
 
     w.script.setScript(String(kFaulty));
     w.runDeferred();
