@@ -4,6 +4,7 @@
 
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
+#include "app/editors/tables/base/UndoGroup.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
@@ -261,6 +262,8 @@ void ValueScript::getValue() {
 }
 
 void ValueScript::setValue(const ScriptValue& value) {
+    // One user edit: every write its handler makes is undone together.
+    const UndoGroup oneStep(ecu(), String());
     ScriptValue result;
     call(kSetValue, {value}, result);
 }

@@ -3,6 +3,7 @@
 #include "app/views/controls/base/ValueScript.h"
 
 #include "app/scripting/base/ScriptTrust.h"
+#include "framework/core/Command.h"
 #include "framework/core/Settings.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 using jscript::ScriptValue;
 using scripting_test::TestScriptClass;
@@ -61,6 +64,11 @@ struct ScriptWorld : tables_test::ItemGridWorld {
                                      ++mins;
                                  } else if (what == L"button") {
                                      ++buttons;
+                                 } else if (what == L"edit") {
+                                     // One byte of calibration memory, through the session's history.
+                                     const uint8_t value = uint8_t(arguments.at(2).number);
+                                     ecu.writeWithState({0x1000 + uint32_t(arguments.at(1).number), 1, 0}, &value,
+                                                        nullptr, 1);
                                  }
                                  return ScriptValue::undefined();
                              }};
@@ -118,6 +126,32 @@ TEST(ValueScript, AFailingHandlerLatchesUntilTheScriptIsSetAgainButTheButtonNeve
     EXPECT_FALSE(w.script.isLatched(ValueScript::kGetMin));
     w.script.getMin();
     EXPECT_EQ(w.mins, 2);
+}
+
+// A user's one change of the value is one undo step, however many writes
+// its handler makes; a handler that writes nothing leaves none.
+TEST(ValueScript, TheWritesOfOneOnSetValueAreOneUndoStep) {
+    ScriptWorld w;
+    vorn::CommandHistory history;
+    w.ecu.setUndoHandler(&history);
+    w.script.setScript(String(L"function onSetValue(v) { for (var i = 0; i < v; ++i) ecu.call('edit', i, 7 + i); }"));
+    w.script.setSession(w.session.get());
+    w.runDeferred();
+    uint8_t before[7] = {};
+    w.ecu.peek({0x1000, 7, 0}, before, nullptr);
+    w.script.setValue(ScriptValue::of(7.0));
+    EXPECT_EQ(history.entries().size(), 1u);
+    uint8_t bytes[7] = {};
+    w.ecu.peek({0x1000, 7, 0}, bytes, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 7), (std::vector<uint8_t>{7, 8, 9, 10, 11, 12, 13}));
+    history.undo();
+    w.ecu.peek({0x1000, 7, 0}, bytes, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 7), std::vector<uint8_t>(before, before + 7)) << "undone together";
+    history.redo();
+    w.script.setValue(ScriptValue::of(0.0));
+    EXPECT_EQ(history.entries().size(), 1u) << "nothing written, no step";
+    EXPECT_FALSE(history.isMacroOpen());
+    w.ecu.setUndoHandler(nullptr);
 }
 
 TEST(ValueScript, ChangesOfTouchedMemoryReEvaluateOncePerBurst) {
