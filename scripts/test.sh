@@ -247,6 +247,10 @@ run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$job
 # a moment as it appears.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed' || status=1
+# The simulator minimised under a manager, which minimises a window's owner
+# with a window that belongs to it.
+run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
+  -R '^SimulatorWindow\.MinimisingTheSimulatorLeavesTheMainWindowOpen' || status=1
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

@@ -722,6 +722,12 @@ void EcuMediator::setCalibrationFileName(const String& path) {
 }
 
 void EcuMediator::setModified(bool modified) {
+    m_modifiedBeyondBytes = modified;
+    if (!modified) m_unmodifiedCalDataHash = m_ecu ? vorn::toUtf8(m_ecu->getCalDataHash()) : std::string();
+    showModified(modified);
+}
+
+void EcuMediator::showModified(bool modified) {
     if (modified == m_modified) return;
     m_modified = modified;
     if (m_host) m_host->refreshTitle();
@@ -732,7 +738,7 @@ void EcuMediator::onCalibrationChanged(const std::vector<vorncom::ChangeDetail>&
     std::string hash = vorn::toUtf8(m_ecu->getCalDataHash());
     if (hash != m_lastCalDataHash) {
         m_lastCalDataHash = std::move(hash);
-        setModified(true);
+        showModified(m_modifiedBeyondBytes || m_lastCalDataHash != m_unmodifiedCalDataHash);
     }
     checkAutoStore(changes);
     if (vorncom::IEcuComms* comms = m_ecu->comms()) {

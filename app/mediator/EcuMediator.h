@@ -187,7 +187,11 @@ public:
     const vorn::String& calibrationFileName() const { return m_calibrationFileName; }
     void setCalibrationFileName(const vorn::String& path);
     bool isModified() const { return m_modified; }
-    // Refreshes the host's title when the value changes.
+    // Refreshes the host's title when the value changes. True: changed
+    // beyond the calibration's bytes (a log map, a converted file), kept
+    // until the next false. False: the calibration as it is now counts as
+    // unchanged, so edits that bring its bytes back to it (undone to the
+    // original state) clear the mark again.
     void setModified(bool modified);
     double fastestMeasurementRate() const { return m_fastestMeasurementRate; }
     // Kept inline: the window-free session reaches the messages through it.
@@ -446,6 +450,8 @@ private:
     std::optional<vorncom::EcuPortDescription> selectedPort();
     void reloadDefinitionForIdentity(const vorncom::EcuIdentity& identity);
     void onCalibrationChanged(const std::vector<vorncom::ChangeDetail>& changes);
+    // The mark alone, with the title.
+    void showModified(bool modified);
     void checkAutoStore(const std::vector<vorncom::ChangeDetail>& changes);
     void askToTurnOnAutoEE();
     void showNotOnlineNotice();
@@ -488,6 +494,10 @@ private:
     CommsErrorThrottle m_throttle;
     double m_fastestMeasurementRate = vorn::port_keys::kFastestMeasurementRate.defaultValue;
     std::string m_lastCalDataHash;
+    // The bytes' hash when the mark was last cleared, and whether
+    // something beyond the bytes set it since.
+    std::string m_unmodifiedCalDataHash;
+    bool m_modifiedBeyondBytes = false;
     std::vector<vorn::SignalConnection> m_ecuConnections;
     vorn::SignalConnection m_installConnection;
     // The firmware wizard and the log download window (EcuMediatorFirmware.cpp).

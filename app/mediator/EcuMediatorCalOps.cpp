@@ -63,7 +63,10 @@ void EcuMediator::afterTransfer(EcuError, vorncom::EcuTransaction*) {
     const bool modified = m_modified;
     if (m_ecu) m_ecu->touchAll();
     if (m_ecu) m_lastCalDataHash = vorn::toUtf8(m_ecu->getCalDataHash());
-    setModified(modified);
+    if (modified)
+        showModified(true);
+    else
+        setModified(false);
     if (m_host) m_host->refreshTitleAndPage();
 }
 
@@ -140,7 +143,10 @@ void EcuMediator::uploadCurrentCalibration() {
     const bool modified = m_modified;
     m_ecu->calibration()->updateChecksums();
     m_lastCalDataHash = vorn::toUtf8(m_ecu->getCalDataHash());
-    setModified(modified);
+    if (modified)
+        showModified(true);
+    else
+        setModified(false);
     TransactionPtr upload(new vorncom::EcuUploadCal(m_ecu->calibration()));
     upload->completed.connect([this](EcuError code, vorncom::EcuTransaction*) { tellWritten(code); }, this);
     runWithCompletion(upload, vorn::tr("Uploading current calibration to ECU"), &EcuMediator::afterTransfer);

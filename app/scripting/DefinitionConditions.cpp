@@ -18,8 +18,8 @@ namespace {
 // Keeps the first message; the conditions only need to know a run failed.
 class FirstError : public ErrorSink {
 public:
-    void scriptError(const vorn::String& message) override {
-        if (text.isEmpty()) text = message;
+    void scriptError(const JSError& error) override {
+        if (text.isEmpty()) text = error.message;
     }
     vorn::String text;
 };

@@ -82,6 +82,12 @@ WriteRawCommand::WriteRawCommand(ICalibration* target, const EcuDataRef& ref, co
     }
 }
 
+bool WriteRawCommand::changesNothing() const {
+    const auto zero = [](uint8_t b) { return b == 0; };
+    return std::all_of(m_dataDelta.begin(), m_dataDelta.end(), zero) &&
+           std::all_of(m_stateDelta.begin(), m_stateDelta.end(), zero);
+}
+
 void WriteRawCommand::redo() {
     ICalibration* target = m_target.get();
     if (!target) return;
@@ -173,9 +179,11 @@ bool writeRecorded(ICalibration* target, vorn::UndoHandler* history, const EcuDa
     if (!history || !region || region->kind() == 5 || region->kind() == 8)
         return target->writeWithStateUnrecorded(ref, bytes, states);
     if ((origin & 0xFF) == 0 && !history->clear()) return false;
-    std::unique_ptr<vorn::Command> command = std::make_unique<WriteRawCommand>(target, ref, bytes, states, key);
+    auto made = std::make_unique<WriteRawCommand>(target, ref, bytes, states, key);
+    const bool changes = !made->changesNothing();
+    std::unique_ptr<vorn::Command> command = std::move(made);
     if (!target->writeWithStateUnrecorded(ref, bytes, states)) return false;
-    history->addCommand(command);
+    if (changes) history->addCommand(command);
     return true;
 }
 

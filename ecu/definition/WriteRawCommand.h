@@ -54,6 +54,9 @@ public:
     vorn::String text() const override { return description(); }
     vorn::String description() const;
 
+    // Whether undoing or redoing it would change no byte and no state.
+    bool changesNothing() const;
+
     const EcuDataRef& ref() const { return m_ref; }
     const std::vector<uint8_t>& dataDelta() const { return m_dataDelta; }
     const std::vector<uint8_t>& stateDelta() const { return m_stateDelta; }
@@ -81,7 +84,8 @@ private:
 // An origin whose low byte is 0 first clears the history (a history that
 // refuses fails the write). Otherwise the command is made from the bytes
 // about to be replaced, the write is made unrecorded, and the command goes
-// into the history when the write succeeded.
+// into the history when the write succeeded and changed something: a
+// write of what is already there leaves no step that undoes nothing.
 bool writeRecorded(ICalibration* target, vorn::UndoHandler* history, const EcuDataRef& ref, const uint8_t* bytes,
                    const uint8_t* states, int origin, const ObjectKey& key = ObjectKey());
 

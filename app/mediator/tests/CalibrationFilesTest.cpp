@@ -9,11 +9,13 @@
 #include "app/settings/user/AppSettings.h"
 
 #include "app/automation/simulator/fixture/SimFixture.h"
+#include "app/core/base/AppCommandHistory.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "ecu/operations/EcuCalXfer.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/Command.h"
 #include "framework/core/Files.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"
@@ -181,6 +183,48 @@ TEST_F(CalibrationFiles, NothingIsAskedWithoutChangesOrWithoutACalibration) {
     EXPECT_TRUE(mediator->checkAndPromptSave(false)) << "no changes";
     wxYield();
     EXPECT_EQ(shown, 0);
+}
+
+// The mark follows the bytes back: edits undone to the state the
+// calibration was in when the mark was last cleared clear it again, and
+// redone set it; a mark set for more than the bytes stays.
+TEST_F(CalibrationFiles, EditsUndoneToTheUnmodifiedBytesClearTheMarkAgain) {
+    attach(path("Calibrations/a.ZolTune"));
+    mediator->setModified(false);
+    vorn::CommandHistory& history = vorn::commandHistory();
+    history.clear();
+    vorncom::Ecu* ecu = mediator->calibration();
+    ASSERT_NE(ecu, nullptr);
+    const vorncom::EcuDataRef cell{fx::kRegion0 + 4, 2, 0};
+    uint8_t before[2] = {};
+    ASSERT_TRUE(ecu->peek(cell, before, nullptr));
+    const uint8_t first[2] = {uint8_t(before[0] ^ 0x11), before[1]};
+    const uint8_t second[2] = {uint8_t(before[0] ^ 0x11), uint8_t(before[1] ^ 0x22)};
+    ASSERT_TRUE(ecu->writeWithState(cell, first, nullptr, 1));
+    ASSERT_TRUE(ecu->writeWithState(cell, second, nullptr, 1));
+    EXPECT_TRUE(mediator->isModified());
+    ASSERT_EQ(history.position(), 2);
+
+    history.setPosition(1);
+    EXPECT_TRUE(mediator->isModified()) << "one edit still there";
+    history.setPosition(0);
+    EXPECT_FALSE(mediator->isModified()) << "back at the original state";
+    history.setPosition(2);
+    EXPECT_TRUE(mediator->isModified()) << "redone";
+
+    // Saved with the edits: those bytes are now the unmodified ones.
+    history.setPosition(1);
+    mediator->setModified(false);
+    history.setPosition(0);
+    EXPECT_TRUE(mediator->isModified());
+    history.setPosition(1);
+    EXPECT_FALSE(mediator->isModified());
+
+    mediator->setModified(true);
+    history.setPosition(0);
+    history.setPosition(1);
+    EXPECT_TRUE(mediator->isModified()) << "marked for more than the bytes";
+    history.clear();
 }
 
 TEST_F(CalibrationFiles, SaveNewVersionAndDiscardAnsweredByClicks) {

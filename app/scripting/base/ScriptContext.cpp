@@ -359,7 +359,7 @@ bool Context::reportTo(v8::TryCatch& tryCatch, ErrorSink* sink) {
     if (isCancellationMarker(tryCatch.Exception())) return true;
     JSError error;
     if (stoppedError(m_isolate, tryCatch, nullptr, error) || caughtError(m_isolate, tryCatch, nullptr, error))
-        sink->scriptError(error.message);
+        sink->scriptError(error);
     tryCatch.Reset();
     return true;
 }
@@ -747,9 +747,11 @@ bool Context::callFunction(const vorn::String& name, const std::vector<ScriptVal
     if (!context->Global()->Get(context, toV8String(m_isolate, name)).ToLocal(&value) || !value->IsFunction()) {
         if (!reportTo(tryCatch, sink)) {
             const vorn::String text = vorn::String(L"function %0() is missing").arg(name);
-            if (sink)
-                sink->scriptError(text);
-            else
+            if (sink) {
+                JSError error;
+                error.message = text;
+                sink->scriptError(error);
+            } else
                 queueScriptError(text);
         }
         return false;

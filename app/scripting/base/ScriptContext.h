@@ -90,13 +90,6 @@ vorn::String invalidArgumentCountText(int given, int needed);
 vorn::String nullInternalFieldText(const vorn::String& typeName);
 vorn::String invalidObjectTypeText(const vorn::String& typeName);
 
-// The receiver of compile and run errors of one script (the owner of a
-// value script); null: the context reports them itself.
-class ErrorSink {
-public:
-    virtual ~ErrorSink() = default;
-    virtual void scriptError(const vorn::String& message) = 0;
-};
 
 // A native object behind a script object: its methods called by name.
 class NativeObject {
@@ -127,6 +120,16 @@ struct JSError {
     int line = 0;
     int column = 0;
     vorn::String message;
+};
+
+// The receiver of compile and run errors of one script (the owner of a
+// value script); null: the context reports them itself. The error comes
+// with the engine's line and start column (0 when it gave none) and no
+// owner: the sink names itself.
+class ErrorSink {
+public:
+    virtual ~ErrorSink() = default;
+    virtual void scriptError(const JSError& error) = 0;
 };
 
 // Any thread: appends the error to the pending list and, under the same

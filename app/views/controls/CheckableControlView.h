@@ -15,6 +15,7 @@
 #include "framework/core/String.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/controls/NativeRestyle.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/StyleSheet.h"
@@ -188,6 +189,7 @@ public:
     CheckableControlViewT(wxWindow* parent, const wxString& name)
         : CheckableControlView(parent, name),
           m_control(Traits::make(this, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)))) {
+        m_control->setScriptErrorOwner(this);
         this->setBestSize(gui::wx::scaleSize(this, 100, 70));
         // The control fills the view inside a margin of the default spacing.
         auto* inner = new wxBoxSizer(wxVERTICAL);
@@ -198,8 +200,16 @@ public:
         Traits::connect(
             *m_control, [this] { controlChanged(); }, [this] { controlClicked(); },
             static_cast<const GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
+        // GTK measures a native control's new font only once it has styled
+        // the control with it, at a time of its own; the control goes with
+        // the view.
+        gui::wx::whenRestyled(m_control, [this, alive = m_alive] {
+            if (*alive) updateLayoutHints();
+        });
         updateLayoutHints();
     }
+
+    ~CheckableControlViewT() override { *m_alive = false; }
 
     CheckableKind kind() const override { return Traits::kind; }
     String label() const override { return String(m_control->GetLabel()); }
@@ -219,12 +229,8 @@ public:
         wxFont font = m_control->GetFont();
         font.SetFractionalPointSize(points);
         m_control->SetFont(font);
+        // Measured again once GTK has styled the control with the font.
         updateLayoutHints();
-        // GTK measures a native control's new font when it next styles it.
-        GuardedPtr<gui::wx::Panel> alive(this);
-        this->CallAfter([this, alive] {
-            if (alive) updateLayoutHints();
-        });
         this->Layout();
         this->Refresh();
         this->markLayoutModified();
@@ -263,6 +269,9 @@ public:
 
 private:
     ScriptCheckableControl<Control>* m_control;
+    // Cleared first as the view goes: GTK may style the control again
+    // while the rest of the view is taken down.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace vorn

@@ -502,11 +502,8 @@ void LabelView::takeScriptValue(const jscript::ScriptValue& value) {
     }
 }
 
-void LabelView::scriptError(const String& message) {
-    jscript::JSError error;
-    error.owner = this;
-    error.message = message;
-    jscript::postScriptError(error);
+void LabelView::scriptError(const jscript::JSError& error) {
+    postValueScriptError(error, static_cast<const IScriptable*>(this));
 }
 
 }  // namespace vorn

@@ -103,7 +103,7 @@ public:
     void takeScriptValue(const jscript::ScriptValue& value) override;
     void scriptLoaded() override {}
     void scriptUnloaded() override {}
-    void scriptError(const String& message) override;
+    void scriptError(const jscript::JSError& error) override;
 
     // ---- LabelPropertyAccess: the properties show the text escaped ----
     const LabelSettings& labelSettings() const override;

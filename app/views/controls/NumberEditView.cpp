@@ -42,6 +42,7 @@ const String& NumberEditView::defaultScriptText() {
 NumberEditView::NumberEditView(wxWindow* parent)
     : AppViewPanel(parent, "NumberEditView"),
       ValueScriptHolder(static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this))) {
+    setScriptErrorOwner(this);
     setBestSize(wxSize(120, 30));
     m_editor = new gui::wx::DoubleEdit(this, wxTE_RIGHT, 0.0);
     m_editor->SetMinSize(wxSize(20, -1));

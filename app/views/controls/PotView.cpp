@@ -157,6 +157,7 @@ const String& PotView::defaultScriptText() {
 
 PotView::PotView(wxWindow* parent)
     : AppViewPanel(parent, "DialView"), ValueScriptHolder(static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this))) {
+    setScriptErrorOwner(this);
     setBestSize(wxSize(120, 170));
     SetBackgroundColour(gui::wx::themeColour(15));
     m_renderer = new gui::gfx::EncoderKnobRenderer;

@@ -71,11 +71,8 @@ void ScriptButton::setButtonToolTip(const String& text) {
     showState();
 }
 
-void ScriptButton::scriptError(const String& message) {
-    jscript::JSError error;
-    error.owner = static_cast<IScriptable*>(this);
-    error.message = message;
-    jscript::postScriptError(error);
+void ScriptButton::scriptError(const jscript::JSError& error) {
+    postValueScriptError(error, static_cast<const IScriptable*>(this));
     showState();
 }
 

@@ -59,7 +59,7 @@ public:
     void takeScriptValue(const jscript::ScriptValue&) override {}
     void scriptLoaded() override { showState(); }
     void scriptUnloaded() override {}
-    void scriptError(const String& message) override;
+    void scriptError(const jscript::JSError& error) override;
 
     // Clicks whose "onClick" call is still queued.
     int clicksPending() const { return m_clicksPending; }

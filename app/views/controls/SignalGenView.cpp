@@ -775,11 +775,8 @@ jscript::Context* SignalGenView::scriptContext() const { return m_valueScript ? 
 
 jscript::ScriptValue SignalGenView::valueForScript() const { return jscript::ScriptValue::of(frequency()); }
 
-void SignalGenView::scriptError(const String& message) {
-    jscript::JSError error;
-    error.owner = this;
-    error.message = message;
-    jscript::postScriptError(error);
+void SignalGenView::scriptError(const jscript::JSError& error) {
+    postValueScriptError(error, static_cast<const IScriptable*>(this));
 }
 
 }  // namespace vorn

@@ -136,7 +136,7 @@ public:
     void takeScriptValue(const jscript::ScriptValue&) override {}
     void scriptLoaded() override {}
     void scriptUnloaded() override {}
-    void scriptError(const String& message) override;
+    void scriptError(const jscript::JSError& error) override;
 
 private:
     void rebuild();

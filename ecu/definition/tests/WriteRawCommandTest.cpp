@@ -202,3 +202,23 @@ TEST_F(RawWrites, RecordedWritesGoThroughTheHistory) {
     MemoryCalibration orphan(nullptr);
     EXPECT_FALSE(writeRecorded(&orphan, &history, {0x1008, 2, 0}, two, state, 1)) << "no definition, no write";
 }
+
+// A write of what is already there is made but recorded as no step; a
+// change of a site's state alone is one.
+TEST_F(RawWrites, AWriteThatChangesNothingLeavesNoStep) {
+    vorn::CommandHistory history;
+    const uint8_t one[2] = {1, 1}, state[2] = {1, 1}, otherState[2] = {2, 2};
+    EXPECT_TRUE(writeRecorded(cal.get(), &history, {0x1000, 2, 0}, one, state, 1));
+    ASSERT_EQ(history.entries().size(), 1u);
+    const Bytes there = bytes(0x1010, 2), thereStates = states(0x1010, 2);
+    EXPECT_TRUE(writeRecorded(cal.get(), &history, {0x1010, 2, 0}, there.data(), thereStates.data(), 1));
+    EXPECT_EQ(history.entries().size(), 1u) << "elsewhere, what is there already";
+    EXPECT_TRUE(writeRecorded(cal.get(), &history, {0x1000, 2, 0}, one, state, 1));
+    EXPECT_EQ(history.entries().size(), 1u) << "the same bytes and states again";
+    EXPECT_TRUE(writeRecorded(cal.get(), &history, {0x1000, 2, 0}, one, otherState, 1));
+    EXPECT_EQ(history.entries().size(), 2u) << "the same bytes under another state";
+    history.undo();
+    EXPECT_EQ(bytes(0x1000, 2), (Bytes{1, 1}));
+    history.undo();
+    EXPECT_EQ(bytes(0x1000, 2), (Bytes{0, 0}));
+}

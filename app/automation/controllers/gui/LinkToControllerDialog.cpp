@@ -1,6 +1,7 @@
 #include "app/automation/controllers/gui/LinkToControllerDialog.h"
 
 #include "app/automation/controllers/gui/LinkedControllersDialog.h"
+#include "app/core/base/AutomationBoxes.h"
 
 #include "app/editors/tables/KnobContextMenu.h"
 #include "app/mediator/Session.h"
@@ -35,6 +36,12 @@ namespace {
 LinkToControllerDialog* g_openLinkDialog = nullptr;
 
 void linkTopic(const char* id, wxWindow* window) { AssignHelpId(HelpIds::instance().ensure(id), window); }
+
+// What an empty device list means and what the user needs for a link.
+String noControllerText() {
+    return tr("No controller was found. Connect a MIDI controller, a pot box or a ShuttleXpress to this computer: it "
+              "is then listed under Device, and moving one of its controls fills in the link.");
+}
 
 struct TypeItem {
     const char* label;
@@ -212,7 +219,17 @@ LinkToControllerDialog::LinkToControllerDialog(wxWindow* parent, ControllerManag
 
     refreshDevices();
     m_deviceCombo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { onDeviceChosen(); });
-    m_manage->clicked.connect([this] { showLinkedControllers(GetParent(), &m_target, m_manager); }, m_manage);
+    m_manage->clicked.connect(
+        [this] {
+            wxWindow* parent = GetParent();
+            const ControllerTarget target = m_target;
+            const bool overTheList = parent && parent == openLinkedControllersDialog();
+            showLinkedControllers(parent, &target, m_manager);
+            // Opened from the list, this dialog stays above it and would
+            // keep it hidden: it makes way.
+            if (overTheList) Close();
+        },
+        m_manage);
     m_manager.changed.connect([this] { refreshDevices(); }, this);
     Centre(wxBOTH);
 
@@ -309,6 +326,10 @@ void LinkToControllerDialog::refreshDevices() {
     }
     if (keep == wxNOT_FOUND) setDevice(nullptr);
     m_deviceCombo->SetSelection(keep);
+    if (m_devices.empty())
+        m_messages->SetValue(noControllerText());
+    else if (String(m_messages->GetValue()) == noControllerText())
+        m_messages->Clear();
 }
 
 void LinkToControllerDialog::restoreLastDevice() {
@@ -373,6 +394,12 @@ void LinkToControllerDialog::appendMessage(const String& line) {
 }
 
 void LinkToControllerDialog::accept() {
+    // Nothing to link with: said, and the dialog stays for a device to come.
+    if (!m_device) {
+        appMessageBox(m_devices.empty() ? noControllerText() : tr("Choose the controller to link under Device."),
+                      wxOK | wxICON_WARNING, this);
+        return;
+    }
     UserSettings& user = ::appSettings().user;
     user.controllerAutoDetect = m_autoDetect->GetValue();
     user.save();

@@ -40,7 +40,9 @@ EcuSimFrameImpl* showFrame(vorn::GuardedPtr<EcuSimFrameImpl>& slot) {
 
 EcuSimFrameImpl::EcuSimFrameImpl(int kind, const vorn::String& title)
     : wxFrame(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW, wxT("frame")) {
+              // A window of its own, not the main window's: a window manager
+              // minimises a floating window's owner with it.
+              wxDEFAULT_FRAME_STYLE, wxT("frame")) {
     m_panel = new EcuSimPanel(this, kind);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_panel, 1, wxEXPAND);

@@ -307,7 +307,7 @@ TEST(ScriptErrors, PostsFromFourThreadsArriveEachOnceAndDeliveryIsAskedForEach) 
 // The value face, as function and value scripts use it.
 class RecordingSink : public jscript::ErrorSink {
 public:
-    void scriptError(const String& message) override { messages.push_back(utf8(message)); }
+    void scriptError(const jscript::JSError& error) override { messages.push_back(utf8(error.message)); }
     std::vector<std::string> messages;
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "app/editors/tables/base/EcuObjectWatch.h"
+#include "app/editors/tables/base/UndoGroup.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
@@ -225,6 +226,16 @@ void ValueScript::prepare() {
     getValue();
 }
 
+void ValueScript::reportFailure(const String& text) {
+    if (!m_owner) {
+        jscript::queueScriptError(text);
+        return;
+    }
+    jscript::JSError error;
+    error.message = text;
+    m_owner->scriptError(error);
+}
+
 bool ValueScript::call(Handler handler, const std::vector<ScriptValue>& arguments, ScriptValue& result) {
     prepare();
     if ((handler < 4 && m_latched[handler]) || !m_context || !ecu()) return false;
@@ -240,20 +251,20 @@ bool ValueScript::call(Handler handler, const std::vector<ScriptValue>& argument
         // A setter that threw is disabled like a getter; its result is not used.
         if (!ok && handler == kSetValue) {
             m_latched[handler] = true;
-            jscript::queueScriptError(failure);
+            reportFailure(failure);
             return false;
         }
         if (handler == kGetValue || handler == kGetMin || handler == kGetMax) {
             if (!ok || result.kind == ScriptValue::Undefined) {
                 m_latched[handler] = true;
-                jscript::queueScriptError(failure);
+                reportFailure(failure);
                 return false;
             }
         }
         return ok;
     } catch (const vorn::Exception&) {
         if (handler != kProgramButton) m_latched[handler] = true;
-        jscript::queueScriptError(failure);
+        reportFailure(failure);
         return false;
     }
 }
@@ -280,6 +291,8 @@ void ValueScript::getValue() {
 }
 
 void ValueScript::setValue(const ScriptValue& value) {
+    // One user edit: every write its handler makes is undone together.
+    const UndoGroup oneStep(ecu(), String());
     ScriptValue result;
     call(kSetValue, {value}, result);
 }
@@ -320,7 +333,7 @@ bool ValueScript::callOptional(const String& functionName, const std::vector<Scr
     } catch (const vorn::Exception&) {
         ok = false;
     }
-    if (!ok) jscript::queueScriptError(vorn::tr("Error in %0 function").arg(functionName));
+    if (!ok) reportFailure(vorn::tr("Error in %0 function").arg(functionName));
     return true;
 }
 
@@ -330,7 +343,7 @@ void ValueScript::callInContext(const String& functionName, const std::function<
     try {
         callback();
     } catch (const vorn::Exception&) {
-        jscript::queueScriptError(vorn::tr("Error in %0 function").arg(functionName));
+        reportFailure(vorn::tr("Error in %0 function").arg(functionName));
     }
 }
 
@@ -395,9 +408,11 @@ void ValueScriptHolder::setScriptSession(ObjectModelSession* session) {
     if (m_valueScript) m_valueScript->setSession(session);
 }
 
-void ValueScriptHolder::scriptError(const String& message) {
-    jscript::JSError error;
-    error.owner = this;
-    error.message = message;
+void ValueScriptHolder::scriptError(const jscript::JSError& error) { postValueScriptError(error, m_errorOwner); }
+
+void postValueScriptError(jscript::JSError error, const vorn::IScriptable* owner) {
+    // The error window follows its owners as script owners: the address of
+    // that base, whatever class holds it.
+    error.owner = owner;
     jscript::postScriptError(error);
 }

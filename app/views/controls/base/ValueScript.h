@@ -11,6 +11,7 @@
 
 #include "app/scripting/base/AddrSnoop.h"
 #include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/Scriptable.h"
 #include "ecu/definition/DataListeners.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
@@ -124,6 +125,8 @@ private:
     void stopWatching();
     void postReread();
     void postPrepare();
+    // "Error in <handler> function" under the owner (queued without one).
+    void reportFailure(const vorn::String& text);
     // Calls a handler: false when skipped or failed; result its value.
     bool call(Handler handler, const std::vector<jscript::ScriptValue>& arguments, jscript::ScriptValue& result);
 
@@ -176,17 +179,24 @@ public:
     ObjectModelSession* scriptSession() const { return m_session.get(); }
     // The error text of the last compile or run, for the editor.
     vorn::String scriptErrorText() const;
+    // The object whose script editor the error window opens for this
+    // script's errors (the view that holds it); null: the errors have none.
+    void setScriptErrorOwner(const vorn::IScriptable* owner) { m_errorOwner = owner; }
 
     // ---- IValueScript ----
     void scriptLoaded() override {}
     void scriptUnloaded() override {}
-    void scriptError(const vorn::String& message) override;
+    void scriptError(const jscript::JSError& error) override;
 
 private:
     vorn::GuardedObject* m_ownerView;
+    const vorn::IScriptable* m_errorOwner = nullptr;
     FollowedSession m_session;
     std::unique_ptr<ValueScript> m_valueScript;
 };
+
+// Posts a value script's error under the owner whose editor opens it.
+void postValueScriptError(jscript::JSError error, const vorn::IScriptable* owner);
 
 // Sets the flag for a scope and puts back what it was when the scope ends,
 // also when an exception ends it.

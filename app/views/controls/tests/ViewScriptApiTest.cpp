@@ -17,19 +17,24 @@
 
 #include "app/scripting/AsyncScriptCancelDialog.h"
 #include "app/scripting/PageScript.h"
+#include "app/scripting/ScriptCodeEditor.h"
+#include "app/scripting/ScriptEditorFrame.h"
 #include "app/scripting/base/AsyncScript.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/Scriptable.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/ViewCreation.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/gui/controls/CodeEditor.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -273,6 +278,65 @@ TEST(ViewScripts, AViewKeptPastItsCloseRefusesItsMembersWithTheCastsMessage) {
         {"String(window.lbl)", "undefined"},
     };
     for (const ScriptRow& row : rows) EXPECT_EQ(p.eval(row.source.c_str()), row.expected) << row.source;
+}
+
+// A value script's errors, from each kind of view that runs one: the row
+// names the line and start column the engine gave and the view as the
+// owner the error window follows, whose editor opens there; once the view
+// is gone nothing answers for the owner.
+TEST(ViewScripts, AValueScriptsErrorsKeepTheirPlaceAndTheirView) {
+    struct Case {
+        const wchar_t* source;
+        int line;
+        int column;
+        const char* text;
+        bool handlerFails;
+    };
+    const Case cases[] = {
+        {L"function onGetValue() {\n  return 1 +;\n}", 2, 12, "SyntaxError: Unexpected token ';'", false},
+        {L"function onGetValue() {\n  var x = 1;\n  throw 'bad value';\n}", 3, 2, "bad value", true},
+    };
+    for (const char* className : {"LabelView", "PotView", "NumberEditView", "SignalGenView", "CheckBoxView"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(className) + " line " + std::to_string(c.line));
+            ScriptedPage p;
+            AppView* view = p.add<AppView>(className, "v", L"Erring");
+            ASSERT_NE(view, nullptr);
+            auto* scriptable = dynamic_cast<IScriptable*>(view);
+            ASSERT_NE(scriptable, nullptr);
+            p.start();
+            jscript::takePendingScriptErrors();
+            scriptable->setScript(String(c.source));
+            std::vector<jscript::JSError> errors;
+            const size_t expected = c.handlerFails ? 2 : 1;
+            EXPECT_TRUE(runLoopUntil([&] {
+                for (jscript::JSError& e : jscript::takePendingScriptErrors()) errors.push_back(e);
+                return errors.size() >= expected;
+            }));
+            ASSERT_EQ(errors.size(), expected);
+            const jscript::JSError& first = errors[0];
+            EXPECT_EQ(first.line, c.line);
+            EXPECT_EQ(first.column, c.column);
+            EXPECT_EQ(first.message.utf8_string().find(c.text), 0u) << first.message.utf8_string();
+            EXPECT_EQ(first.owner, static_cast<const void*>(scriptable));
+            EXPECT_EQ(IScriptable::living(first.owner), scriptable);
+            if (c.handlerFails) {
+                EXPECT_EQ(errors[1].message, String(L"Error in onGetValue function"));
+                EXPECT_EQ(errors[1].owner, static_cast<const void*>(scriptable));
+            }
+
+            jscript::ScriptEditorFrame* editor = jscript::ScriptEditorFrame::openAt(first.owner, first.line - 1, first.column);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->editor()->control()->GetCurrentLine(), c.line - 1);
+            EXPECT_EQ(editor->editor()->text(), String(c.source));
+            editor->Destroy();
+
+            GuardedPtr<gui::wx::Panel> alive(dynamic_cast<gui::wx::Panel*>(view));
+            view->dockedWindow()->closeActive();
+            ASSERT_TRUE(runLoopUntil([&] { return !alive; }));
+            EXPECT_EQ(IScriptable::living(first.owner), nullptr);
+        }
+    }
 }
 
 }  // namespace

@@ -17,11 +17,16 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Settings.h"
+#include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/GenericModelEditor.h"
 #include "framework/gui/shell/AppSettings.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/PointerFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +35,7 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <memory>
 
@@ -352,6 +358,83 @@ TEST_F(LinkDialogTest, TheLinkedControllersWindowIsOneAndEditsTheLinks) {
     EXPECT_EQ(manager.targets().count(targetOf(idle)), 1u);
     window->Close();
     EXPECT_TRUE(runLoopUntil([] { return !openLinkedControllersDialog(); }));
+}
+
+// A click on the button as a user makes it, once its window is the top one
+// under the pointer.
+void clickButton(wxWindow* button) {
+    wxWindow* top = wxGetTopLevelParent(button);
+    top->Raise();
+    const wxRect r = button->GetScreenRect();
+    const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+    ASSERT_TRUE(runLoopUntil([&] { return testing_support::topWindowRectAt(centre) == top->GetScreenRect(); }));
+    testing_support::movePointerTo(centre);
+    wxUIActionSimulator().MouseClick();
+}
+
+wxWindow* buttonLabelled(wxWindow* parent, const wxString& label) {
+    for (wxWindow* child : parent->GetChildren())
+        if (auto* button = dynamic_cast<gui::wx::Button*>(child); button && button->GetLabel() == label) return button;
+    return nullptr;
+}
+
+// Without a controller: the dialog says none was found and what a link
+// needs, Ok says it again and links nothing, and Manage... brings up the
+// list, also when the dialog was opened over it.
+TEST_F(LinkDialogTest, WithoutAControllerTheDialogSaysWhatIsNeededAndManageShowsTheList) {
+    ReplayMidiBackend none;
+    setMidiBackend(&none);
+    // The program's own message box, which the driver answers.
+    testing_support::ColourThemeMode dark{gui::wx::App::DarkColourTheme};
+    showLinkedControllers(frame, nullptr, manager);
+    LinkedControllersDialog* list = openLinkedControllersDialog();
+    ASSERT_TRUE(list);
+    manager.linkObjectToController(targetOf(idle), list);
+    LinkToControllerDialog* dialog = openLinkToControllerDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    auto* device = dynamic_cast<wxChoice*>(dialog->FindWindow(wxT("device")));
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->GetCount(), 0u);
+    auto* messages = dynamic_cast<gui::wx::RichTextEdit*>(dialog->FindWindow(wxT("messages")));
+    ASSERT_TRUE(messages);
+    EXPECT_TRUE(messages->GetValue().StartsWith("No controller was found.")) << messages->GetValue();
+    EXPECT_TRUE(messages->GetValue().Contains("MIDI controller")) << messages->GetValue();
+
+    String said;
+    bool answered = false;
+    std::vector<testing_support::ModalDriver<gui::wx::CustomDialog>::Step> steps{[&](gui::wx::CustomDialog* box) {
+        if (box->headingLabel()) said += box->headingLabel()->unwrappedText();
+        if (box->bodyLabel()) said += box->bodyLabel()->unwrappedText();
+    }};
+    for (auto& step : testing_support::ModalDriver<gui::wx::CustomDialog>::clickId(wxID_OK)) steps.push_back(step);
+    steps.push_back([&](gui::wx::CustomDialog*) { answered = true; });
+    testing_support::ModalDriver<gui::wx::CustomDialog> driver(steps);
+    clickButton(dialog->FindWindow(wxID_OK));
+    EXPECT_TRUE(runLoopUntil([&] { return answered && !testing_support::ModalDriver<gui::wx::CustomDialog>::running(); }));
+    said.Replace("\n", " ");
+    EXPECT_TRUE(said.Contains("No controller was found.")) << said;
+    EXPECT_EQ(openLinkToControllerDialog(), dialog) << "still open";
+    EXPECT_TRUE(manager.targets().empty()) << "nothing linked";
+
+    wxWindow* manage = buttonLabelled(dialog, "Manage...");
+    ASSERT_TRUE(manage);
+    clickButton(manage);
+    EXPECT_TRUE(runLoopUntil([] { return !openLinkToControllerDialog(); })) << "makes way for the list below it";
+    EXPECT_EQ(openLinkedControllersDialog(), list);
+    EXPECT_TRUE(list->IsShownOnScreen());
+
+    // Opened from elsewhere, Manage... opens the list beside it.
+    list->Destroy();
+    ASSERT_TRUE(runLoopUntil([] { return !openLinkedControllersDialog(); }));
+    manager.linkObjectToController(targetOf(gain), frame);
+    dialog = openLinkToControllerDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    clickButton(buttonLabelled(dialog, "Manage..."));
+    EXPECT_TRUE(runLoopUntil([] { return openLinkedControllersDialog() && openLinkedControllersDialog()->IsShownOnScreen(); }));
+    EXPECT_EQ(openLinkToControllerDialog(), dialog);
+    setMidiBackend(&backend);
 }
 
 }  // namespace

@@ -52,7 +52,15 @@
 
 #include <wx/app.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/stattext.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include "framework/testsupport/XlibNamesUndone.h"
 
 #include <chrono>
 #include <cstring>
@@ -200,8 +208,8 @@ TEST_F(SimulatorWindow, EachKindShowsItsFieldsWithTheirHelpTopics) {
     const String app(wxTheApp->GetAppDisplayName());
     EXPECT_EQ(String(frame->GetTitle()), String("ECU Simulator - ") + app);
     EXPECT_EQ(frame->GetName(), wxString("frame"));
-    EXPECT_TRUE(frame->HasFlag(wxFRAME_TOOL_WINDOW));
-    EXPECT_TRUE(frame->HasFlag(wxFRAME_FLOAT_ON_PARENT));
+    EXPECT_FALSE(frame->HasFlag(wxFRAME_TOOL_WINDOW)) << "minimised alone, in the task bar";
+    EXPECT_FALSE(frame->HasFlag(wxFRAME_FLOAT_ON_PARENT));
     EcuSimPanel* panel = frame->panel();
     EXPECT_EQ(panel->GetName(), wxString("EcuSimPanel"));
     EXPECT_EQ(std::string(panel->portName()), "COM");
@@ -608,6 +616,55 @@ TEST_F(SimulatorWindow, ACreatedRawLogIsSavedWhereTheUserChooses) {
     runLoopUntil([] { return false; }, 300ms);
     gw::setFileDialogChooser(previous);
     EXPECT_EQ(panel->filePath(EcuSimPanel::kRawLogFile), S(chosen));
+}
+
+// Whether the server holds the window's _NET_WM_STATE with the hidden
+// (minimised) atom: asked of the server itself, so it is the state the
+// window manager has set by the time the answer comes.
+bool hiddenOnTheServer(wxWindow* window) {
+    GdkWindow* gdk = gtk_widget_get_window(window->GetHandle());
+    if (!gdk) return false;
+    Display* display = GDK_WINDOW_XDISPLAY(gdk);
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", 0);
+    const Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", 0);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, GDK_WINDOW_XID(gdk), state, 0, 32, 0, XA_ATOM, &type, &format, &count, &after,
+                           &data) == 0 &&
+        data) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == hidden;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+// The simulator is a window of its own beside the main window, not one that
+// belongs to it: a window manager minimises a transient window's owner with
+// it. It keeps its place in the task bar, so a minimised one comes back.
+TEST_F(SimulatorWindow, MinimisingTheSimulatorLeavesTheMainWindowOpen) {
+    auto* main = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(400, 300));
+    wxTheApp->SetTopWindow(main);
+    main->Show();
+    EcuSimFrameImpl* frame = showEcuSimulator();
+    ASSERT_TRUE(runLoopUntil([&] { return main->IsShownOnScreen() && frame->IsShownOnScreen(); }));
+    auto* window = GTK_WINDOW(frame->GetHandle());
+    EXPECT_EQ(gtk_window_get_transient_for(window), nullptr);
+    EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(window));
+    if (vorn::testing_support::windowManagerRuns()) {
+        frame->Iconize(true);
+        EXPECT_TRUE(runLoopUntil([&] { return hiddenOnTheServer(frame); }));
+        EXPECT_FALSE(hiddenOnTheServer(main));
+        frame->Iconize(false);
+        EXPECT_TRUE(runLoopUntil([&] { return !hiddenOnTheServer(frame); }));
+    }
+    destroyFrame(frame);
+    wxTheApp->SetTopWindow(nullptr);
+    main->Destroy();
+    ASSERT_TRUE(runLoopUntil([&] { return !wxTheApp->IsScheduledForDestruction(main); }));
 }
 
 TEST_F(SimulatorWindow, ClosingTheFrameHidesItWhileTheSimulationAnswers) {

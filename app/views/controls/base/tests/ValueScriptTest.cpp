@@ -3,6 +3,7 @@
 #include "app/views/controls/base/ValueScript.h"
 
 #include "app/scripting/base/ScriptTrust.h"
+#include "framework/core/Command.h"
 #include "framework/core/Settings.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -14,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 using jscript::ScriptValue;
 using scripting_test::TestScriptClass;
@@ -35,7 +38,7 @@ struct Owner : IValueScript {
     bool takesNumbers() const override { return numbers; }
     void scriptLoaded() override { ++loaded; }
     void scriptUnloaded() override { ++unloaded; }
-    void scriptError(const String& message) override { errors.push_back(message); }
+    void scriptError(const jscript::JSError& error) override { errors.push_back(error.message); }
 };
 
 // Reads RPM every time the value is asked for.
@@ -64,6 +67,11 @@ struct ScriptWorld : tables_test::ItemGridWorld {
                                      ++mins;
                                  } else if (what == L"button") {
                                      ++buttons;
+                                 } else if (what == L"edit") {
+                                     // One byte of calibration memory, through the session's history.
+                                     const uint8_t value = uint8_t(arguments.at(2).number);
+                                     ecu.writeWithState({0x1000 + uint32_t(arguments.at(1).number), 1, 0}, &value,
+                                                        nullptr, 1);
                                  }
                                  return ScriptValue::undefined();
                              }};
@@ -107,15 +115,14 @@ TEST(ValueScript, AFailingHandlerLatchesUntilTheScriptIsSetAgainButTheButtonNeve
     EXPECT_FALSE(w.script.getMin().first);
     EXPECT_EQ(w.mins, 1);
     EXPECT_TRUE(w.script.isLatched(ValueScript::kGetMin));
-    std::vector<String> queued = jscript::takeQueuedScriptErrors();
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0], String(L"Error in onGetMin function"));
-    EXPECT_EQ(w.owner.errors, std::vector<String>{String(L"min failed\n\n")}) << "the owner is the error sink";
+    EXPECT_TRUE(jscript::takeQueuedScriptErrors().empty()) << "the handler's failure goes to the owner as well";
+    EXPECT_EQ(w.owner.errors, (std::vector<String>{String(L"min failed\n\n"), String(L"Error in onGetMin function")}))
+        << "the owner is the error sink";
 
     EXPECT_TRUE(w.script.programButton());
     EXPECT_TRUE(w.script.programButton());
     EXPECT_EQ(w.buttons, 2) << "called, and reported, every time";
-    EXPECT_EQ(w.owner.errors.size(), 3u);
+    EXPECT_EQ(w.owner.errors.size(), 4u);
 
     w.script.setScript(String(kFaulty));
     w.runDeferred();
@@ -165,6 +172,32 @@ TEST(ValueScript, AnAnswerThatIsNoNumberIsAnErrorForAViewOfNumbers) {
     ASSERT_EQ(w.owner.taken.size(), 1u);
     EXPECT_EQ(w.owner.taken[0].text, String(L"seven"));
     EXPECT_TRUE(std::isnan(w.owner.taken[0].toNumber())) << "no number, as in JavaScript";
+}
+
+// A user's one change of the value is one undo step, however many writes
+// its handler makes; a handler that writes nothing leaves none.
+TEST(ValueScript, TheWritesOfOneOnSetValueAreOneUndoStep) {
+    ScriptWorld w;
+    vorn::CommandHistory history;
+    w.ecu.setUndoHandler(&history);
+    w.script.setScript(String(L"function onSetValue(v) { for (var i = 0; i < v; ++i) ecu.call('edit', i, 7 + i); }"));
+    w.script.setSession(w.session.get());
+    w.runDeferred();
+    uint8_t before[7] = {};
+    w.ecu.peek({0x1000, 7, 0}, before, nullptr);
+    w.script.setValue(ScriptValue::of(7.0));
+    EXPECT_EQ(history.entries().size(), 1u);
+    uint8_t bytes[7] = {};
+    w.ecu.peek({0x1000, 7, 0}, bytes, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 7), (std::vector<uint8_t>{7, 8, 9, 10, 11, 12, 13}));
+    history.undo();
+    w.ecu.peek({0x1000, 7, 0}, bytes, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 7), std::vector<uint8_t>(before, before + 7)) << "undone together";
+    history.redo();
+    w.script.setValue(ScriptValue::of(0.0));
+    EXPECT_EQ(history.entries().size(), 1u) << "nothing written, no step";
+    EXPECT_FALSE(history.isMacroOpen());
+    w.ecu.setUndoHandler(nullptr);
 }
 
 TEST(ValueScript, ChangesOfTouchedMemoryReEvaluateOncePerBurst) {
