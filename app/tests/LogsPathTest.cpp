@@ -92,7 +92,6 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -1566,13 +1565,9 @@ public:
         for (wxWindow* w : wxTopLevelWindows) {
             auto* box = dynamic_cast<gw::CustomDialog*>(w);
             if (!box || !box->IsModal() || !box->IsShownOnScreen() || !isErrorBox(box)) continue;
-            // The label wraps its text at spaces, and a long path at its
-            // slashes.
-            std::string label = utf8(box->bodyLabel()->GetLabel());
-            for (char& c : label)
-                if (c == '\n') c = ' ';
-            text = label;
-            unbroken = withoutSpaces(label);
+            // The text as given, not as the label wraps it (a long path
+            // breaks at its slashes).
+            text = utf8(box->bodyLabel()->unwrappedText());
             seen = true;
             // Its pixels are read once the X server has it up.
             if (!program_runs::holdsFocus(box)) return;
@@ -1603,14 +1598,8 @@ public:
         }
     }
     bool painted() const { return textPixels >= 200 && redPixels >= 200; }
-    static std::string withoutSpaces(std::string s) {
-        s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; }), s.end());
-        return s;
-    }
     bool seen = false;
     std::string text;
-    // The text without the breaks of its wrapping, nor any other space.
-    std::string unbroken;
     wxImage shot;
     int textPixels = 0;
     int redPixels = 0;
@@ -1658,7 +1647,7 @@ void chooseBadLogs(vorn::LogTransportPanel* transport, const Logged& logged) {
         }, 20s);
         if (!expect(boxSeen, "choosing " + name + " gives an error box that the run answers")) continue;
         expect(watch.seen && watch.text.rfind("Log Playback Error: ", 0) == 0 &&
-                   watch.unbroken.find(ErrorBoxWatch::withoutSpaces(bad.string())) != std::string::npos &&
+                   watch.text.find(bad.string()) != std::string::npos &&
                    watch.text.find("damaged") != std::string::npos,
                "the box says the log cannot be opened, which file and why: " + watch.text);
         expect(watch.textPixels >= 200 && watch.redPixels >= 200,

@@ -64,7 +64,10 @@ inline std::string plain(const wxString& label) { return wxStripMenuCodes(label)
 inline void collectTexts(wxWindow* window, std::string& out) {
     for (wxWindow* child : window->GetChildren()) {
         if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<vorn::gui::wx::Label*>(child)) {
-            const std::string text = plain(child->GetLabel());
+            // A box's label as the program gave it, not as wrapped to its
+            // width: a long path breaks anywhere at its slashes.
+            auto* label = dynamic_cast<vorn::gui::wx::Label*>(child);
+            const std::string text = plain(label ? label->unwrappedText() : child->GetLabel());
             if (!text.empty()) out += (out.empty() ? "" : " | ") + text;
         }
         collectTexts(child, out);

@@ -62,9 +62,9 @@ void addClick(std::vector<typename ModalDriver<D>::Step>& steps, Find find) {
 
 // The box's text as it was given: heading, blank line, body.
 String boxText(gw::CustomDialog* d) {
-    const String body = d->bodyLabel() ? String(d->bodyLabel()->GetLabel()) : String();
+    const String body = d->bodyLabel() ? String(d->bodyLabel()->unwrappedText()) : String();
     if (!d->headingLabel()) return body;
-    return String(d->headingLabel()->GetLabel()) + "\n\n" + body;
+    return String(d->headingLabel()->unwrappedText()) + "\n\n" + body;
 }
 
 class EdxManager : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -260,6 +261,11 @@ protected:
         for (const std::string& e : VirtualDisplay::environment()) {
             const std::string name = e.substr(0, e.find('='));
             if (name == "DISPLAY" || name == "HOME" || name.rfind("XDG_", 0) == 0 || name == "ASAN_OPTIONS") continue;
+            // A variable the test sets itself is the test's alone: the first
+            // of two of one name is the one a program reads.
+            if (std::any_of(m_extraEnvironment.begin(), m_extraEnvironment.end(),
+                            [&](const std::string& x) { return x.compare(0, name.size() + 1, name + "=") == 0; }))
+                continue;
             env.push_back(e);
         }
         if (withDisplay) env.push_back("DISPLAY=" + m_x.name());

@@ -89,7 +89,7 @@ protected:
     static String answeredBox(CalScannerDialog*& dialog, CalScannerDialogTest& test, int id) {
         String text;
         BoxDriver driver({[&text, id](vorn::gui::wx::CustomDialog* box) {
-            if (box->bodyLabel()) text = String(box->bodyLabel()->GetLabel());
+            if (box->bodyLabel()) text = String(box->bodyLabel()->unwrappedText());
             box->EndModal(id);
         }});
         dialog = test.shown();
