@@ -43,19 +43,19 @@ v8::Local<v8::Value> viewObject(JScriptContext& context, vorn::AppView* view) {
     return object;
 }
 
-vorn::String textArgument(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    return JSValueToString(info.GetIsolate()->GetCurrentContext(), info[0]);
-}
-
 void findViewByTitle(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context) {
     callWithThis<vorn::WorkPage>(info, [&](vorn::WorkPage* page) {
-        info.GetReturnValue().Set(viewObject(context, page->findViewByTitle(textArgument(info))));
+        vorn::String title;
+        if (!textArgument(info, 0, title)) return;
+        info.GetReturnValue().Set(viewObject(context, page->findViewByTitle(title)));
     });
 }
 
 void findViewByID(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context) {
     callWithThis<vorn::WorkPage>(info, [&](vorn::WorkPage* page) {
-        const std::string id(textArgument(info).utf8_str().data());
+        vorn::String text;
+        if (!textArgument(info, 0, text)) return;
+        const std::string id(text.utf8_str().data());
         info.GetReturnValue().Set(viewObject(context, page->findViewByScriptId(id)));
     });
 }
