@@ -11,6 +11,7 @@
 #include "framework/core/Translator.h"
 
 #include <cmath>
+#include <limits>
 
 
 namespace jscript {
@@ -97,9 +98,18 @@ void setLogPlaybackPosition(const v8::FunctionCallbackInfo<v8::Value>& info, JSc
     withApp(info, [&](AppScriptOperations& app) {
         double seconds = 0.0;
         if (!numberArgument(info, 0, seconds)) return;
-        // Whole milliseconds, toward zero: 1.9999 s is 1999 ms.
+        // Whole milliseconds, toward zero: 1.9999 s is 1999 ms; a time past
+        // what 64 bits of milliseconds hold is their end, not a wrapped value.
         const double milliseconds = std::trunc(seconds * 1000.0);
-        app.setLogPlaybackPosition(std::isfinite(milliseconds) ? int64_t(milliseconds) : 0);
+        constexpr double kTop = 9223372036854775808.0;  // 2^63
+        int64_t position = 0;
+        if (milliseconds >= kTop)
+            position = std::numeric_limits<int64_t>::max();
+        else if (milliseconds <= -kTop)
+            position = std::numeric_limits<int64_t>::min();
+        else if (!std::isnan(milliseconds))
+            position = int64_t(milliseconds);
+        app.setLogPlaybackPosition(position);
     });
 }
 
