@@ -3,6 +3,7 @@
 #include "app/scripting/ViewScriptMembers.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/ScriptCallback.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ViewScriptClass.h"
@@ -12,6 +13,8 @@
 #include "framework/core/GuardedPtr.h"
 
 #include <wx/window.h>
+
+#include <string>
 
 namespace jscript {
 
@@ -161,6 +164,11 @@ void buildWindowMembers(JScriptContext& context, v8::Local<v8::ObjectTemplate> o
 void registerWindowScriptClass() {
     // The views it finds carry View's members.
     registerViewScriptMembers();
+    registerScriptClassMembers("Window", std::string(),
+                               {scriptMethod("findViewByTitle", "title", vorn::kGenericViewScriptClass),
+                                scriptMethod("findViewByID", "id", vorn::kGenericViewScriptClass),
+                                scriptMethod("setRefreshTimer", "callback")});
+    registerGlobalScriptObject("window", "Window");
     registerScriptClass(vorn::String("Window"), [](Context& context, void* native) -> v8::Local<v8::Object> {
         JScriptContext* application = context.applicationContext();
         vorn::WorkPage* page = pageOf(static_cast<vorn::GuardedObject*>(native));

@@ -3,6 +3,7 @@
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptCallback.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/ScriptConversion.h"
 #include "app/scripting/base/ScriptEngine.h"
 
@@ -393,7 +394,56 @@ bool isValidSettingKey(const vorn::String& key) {
     return !segmentStart;  // no trailing "/"
 }
 
+namespace {
+
+// The members buildApp binds, as the editor offers them.
+std::vector<ScriptMemberInfo> appMembers() {
+    const char* notification = "message, [options], [actions]";
+    return {
+        scriptMethod("fullScreen", "enable"),
+        scriptMethod("connectEcu"),
+        scriptMethod("disconnectEcu"),
+        scriptMethod("readDataLog"),
+        scriptMethod("startPCLogging"),
+        scriptMethod("stopPCLogging"),
+        scriptMethod("startLogPlayback"),
+        scriptMethod("stopLogPlayback"),
+        scriptMethod("setLogPlaybackPosition", "seconds"),
+        scriptMethod("verifyCal"),
+        scriptMethod("freezeParameters", "enable"),
+        scriptMethod("resetParameterMinMax"),
+        scriptMethod("freezeChannels", "enable"),
+        scriptMethod("resetChannelMinMax"),
+        scriptMethod("confirm", "message"),
+        scriptMethod("error", "message"),
+        scriptMethod("warning", "message"),
+        scriptMethod("information", "message"),
+        scriptMethod("informationNotification", notification),
+        scriptMethod("warningNotification", notification),
+        scriptMethod("errorNotification", notification),
+        scriptMethod("closeNotification", "id"),
+        scriptMethod("hasNotification", "id"),
+        scriptProperty("isConnected"),
+        scriptProperty("isFullScreen"),
+        scriptProperty("isFreezeParameters"),
+        scriptProperty("isFreezeChannels"),
+        scriptProperty("isDarkTheme"),
+        scriptMethod("getUserSetting", "key, [default]"),
+        scriptMethod("setUserSetting", "key, value"),
+        scriptMethod("getDisplayUnits", "unitId"),
+        scriptMethod("convertUnits", "value, fromUnit, toUnit"),
+        scriptMethod("getUnitPreference", "userScalarName"),
+        scriptMethod("setUnitPreference", "userScalarName, unitId"),
+        scriptMethod("beginUndoScope", "name"),
+        scriptMethod("endUndoScope"),
+    };
+}
+
+}  // namespace
+
 void registerAppScriptClass() {
+    registerScriptClassMembers("App", std::string(), appMembers());
+    registerGlobalScriptObject("app", "App");
     registerScriptClass(vorn::String("App"), [](Context& context, void* native) -> v8::Local<v8::Object> {
         JScriptContext* application = context.applicationContext();
         if (!application) return v8::Local<v8::Object>();

@@ -6,6 +6,7 @@
 #include "app/scripting/base/AppScriptClass.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/tests/RecordingApp.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -99,6 +101,19 @@ TEST_F(AppScriptClass, EveryMemberChecksItsReceiver) {
     // On its own object each member does its work.
     EXPECT_EQ(run("app.beginUndoScope('edit'); app.endUndoScope(); app.connectEcu(); app.verifyCal(); 'ran'"), "ran");
     EXPECT_EQ(app.calls, (std::vector<std::string>{"begin edit", "end", "connect", "verify"}));
+}
+
+TEST_F(AppScriptClass, TheEditorsMemberListIsTheMembersTheObjectHas) {
+    std::vector<std::string> registered;
+    for (const jscript::ScriptMemberInfo& m : jscript::scriptClassMembers("App")) registered.push_back(m.name);
+    std::sort(registered.begin(), registered.end());
+    std::string expected;
+    for (const std::string& name : registered) expected += (expected.empty() ? "" : ",") + name;
+    EXPECT_EQ(run("Object.getOwnPropertyNames(app).sort().join()"), expected);
+    EXPECT_EQ(jscript::globalScriptObjectClass("app"), "App");
+    jscript::ScriptMemberInfo convert;
+    ASSERT_TRUE(jscript::findScriptMember("App", "convertUnits", convert));
+    EXPECT_EQ(jscript::memberSignature(convert), "convertUnits(value, fromUnit, toUnit)");
 }
 
 TEST_F(AppScriptClass, AnAppMadeWithoutANativeIsTheApplications) {
