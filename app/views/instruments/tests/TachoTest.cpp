@@ -263,6 +263,19 @@ TEST(TachoRenderer, PropertiesOfTheStyleAndTheBandsAnnounceOnceAndKeepTheirOrder
     EXPECT_EQ(rec.changed - before, 2);
 }
 
+TEST(TachoRenderer, TheDialStartsFromTheChannelsDefinedRangeThenItsRawRange) {
+    TachoWorld w;
+    TachoView* view = w.place();
+    view->setChannel(w.world.rpm);
+    TachoRenderer& r = view->renderer();
+    EXPECT_EQ(r.sourceValues().range.maximum.toDouble(), 65535.0) << "no defined range: the raw one";
+    w.world.rpm->setLimits(Var(uint16_t(500)), Var(uint16_t(8000)));
+    EXPECT_EQ(r.sourceValues().range.minimum.toDouble(), 500.0);
+    EXPECT_EQ(r.sourceValues().range.maximum.toDouble(), 8000.0);
+    r.setMaximum(Var(6000.0));
+    EXPECT_EQ(r.sourceValues().range.maximum.toDouble(), 6000.0) << "a set end replaces the channel's";
+}
+
 TEST(TachoRenderer, TheNeedleFollowsTheValueAndIsHalfStrongWhileNotLive) {
     TachoWorld w;
     TachoView* view = w.place();
