@@ -27,6 +27,7 @@
 #include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/HeaderView.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "app/workspace/views/MainDocumentPanel.h"
@@ -392,6 +393,16 @@ TEST(TachoRenderer, TheFontIsMadeAgainOnlyForANewSizeAndTheTicksAreLabelled) {
     r.style().valueFontSize = 30;
     drawn(r, 200, 200);
     EXPECT_GT(r.fontSizeChanges(), sizes);
+}
+
+TEST(GaugeThresholdsPanel, TheGridHasItsColumnsTitlesAboveThem) {
+    vorn::testing_support::TestFrame frame{"band titles", wxSize(500, 300)};
+    auto* panel = new vorn::GaugeThresholdsPanel(frame.frame);
+    auto* header = dynamic_cast<vorn::gui::wx::HeaderViewGridAdapter*>(panel->grid()->columnHeader());
+    ASSERT_NE(header, nullptr);
+    std::vector<String> titles;
+    for (int i = 0; i < header->header()->itemCount(); ++i) titles.push_back(header->header()->itemText(i));
+    EXPECT_EQ(titles, (std::vector<String>{String("Minimum"), String("Maximum"), String("Shading"), String("Colour")}));
 }
 
 TEST(GaugeThresholdsPanel, RowsAreAddedRemovedMovedAndLoadedWithOneChange) {
