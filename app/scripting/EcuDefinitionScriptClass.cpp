@@ -2,6 +2,7 @@
 
 #include "app/scripting/EcuItemScriptClass.h"
 #include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/ScriptEngine.h"
 #include "ecu/definition/VynItem.h"
 #include "ecu/definition/Vyn.h"
@@ -9,6 +10,8 @@
 #include "framework/core/Translator.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace jscript {
 
@@ -224,6 +227,24 @@ v8::Local<v8::Object> newDefinitionObject(JScriptContext& context, vorncom::Vyn*
         return object;
     JSSetPrivate(object, definition);
     return object;
+}
+
+void registerEcuDefinitionScriptMembers() {
+    // As buildDefinition and the collections' builder bind them.
+    std::vector<ScriptMemberInfo> members;
+    for (const char* name : {"name", "version", "fullName", "fileName", "usesNewModifiers", "isSecurable",
+                             "canWriteWords", "isBigEndian", "logbufferSize", "calNameSize", "mapCount", "tableCount",
+                             "optionCount", "channelCount", "parameterCount", "regionCount", "userScalarCount",
+                             "stringCount", "logMapCount", "enumerationCount", "optionListCount", "channelTableCount",
+                             "parameterTableCount"})
+        members.push_back(scriptProperty(name));
+    for (const char* name : {"maps", "tables", "options", "channels", "parameters", "channeltables", "ecustrings",
+                             "logmaps", "logmaptargets", "regions", "categories", "userscalars"})
+        members.push_back(scriptProperty(name, "EcuItemCollection"));
+    registerScriptClassMembers("EcuDefinition", std::string(), std::move(members));
+    registerScriptClassMembers("EcuItemCollection", std::string(),
+                               {scriptProperty("length"), scriptMethod("at", "index", "EcuItem"),
+                                scriptMethod("find", "name", "EcuItem"), scriptMethod("indexOf", "item")});
 }
 
 void registerEcuDefinitionScriptClass() {

@@ -25,5 +25,8 @@ v8::Local<v8::Object> newDefinitionObject(JScriptContext& context, vorncom::Vyn*
 // Registers the script class "EcuDefinition" (idempotent); its objects are
 // made around the native given, a vorncom::Vyn.
 void registerEcuDefinitionScriptClass();
+// Registers the members of EcuDefinition and its item collections for the
+// script editor.
+void registerEcuDefinitionScriptMembers();
 
 }  // namespace jscript

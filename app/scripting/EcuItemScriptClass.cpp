@@ -2,6 +2,7 @@
 
 #include "app/scripting/base/AddrSnoop.h"
 #include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptConversion.h"
 #include "app/scripting/base/ScriptEngine.h"
@@ -563,6 +564,51 @@ v8::Local<v8::Object> newItemObject(JScriptContext& context, ScriptClass scriptC
     if (!objectTemplate->NewInstance(context.localContext()).ToLocal(&object)) return object;
     wrapMetaObject(object, item);
     return object;
+}
+
+void registerEcuItemScriptMembers() {
+    // As buildItem, buildIndexed, buildObject, buildScaled, buildValued,
+    // buildCategory and buildUserScalar bind them.
+    registerScriptClassMembers(
+        "EcuItem", std::string(),
+        {scriptProperty("isConvertibleToReal"), scriptProperty("typeName"), scriptProperty("description"),
+         scriptProperty("units"), scriptProperty("name"), scriptProperty("siteCount"), scriptProperty("axisCount"),
+         scriptProperty("axes"), scriptProperty("outputValue"), scriptMethod("getRaw", "[axes]"),
+         scriptMethod("getReal", "[axes]"), scriptMethod("getString", "[axes]"), scriptMethod("getText", "[axes]"),
+         scriptMethod("setRaw", "value, [axes]"), scriptMethod("setReal", "value, [axes]"),
+         scriptMethod("setString", "text, [axes]"), scriptMethod("setText", "text, [axes]"),
+         scriptMethod("realFromRaw", "value, [axes]"), scriptMethod("rawFromReal", "value, [axes]"),
+         scriptMethod("hasAttribute", "name"), scriptMethod("getAttribute", "name"),
+         scriptMethod("getAxisChannel", "axis", "EcuChannel"), scriptMethod("getAxisPosition", "axis")});
+    registerScriptClassMembers("EcuItemIndexed", "EcuItem",
+                               {scriptProperty("displayIdentifier"), scriptProperty("longIdentifier"),
+                                scriptProperty("identifier"), scriptProperty("vynIndex"),
+                                scriptProperty("dependencyCount"), scriptProperty("isIgnoredInCompareAndConvert")});
+    registerScriptClassMembers("EcuObject", "EcuItemIndexed",
+                               {scriptProperty("address"), scriptProperty("elementSizeBytes"),
+                                scriptProperty("profileCount"), scriptProperty("maxReal"), scriptProperty("minReal"),
+                                scriptProperty("maxRaw"), scriptProperty("minRaw"), scriptProperty("hasEnumeration"),
+                                scriptProperty("isSigned"), scriptProperty("isReadOnly"), scriptProperty("isBit")});
+    registerScriptClassMembers(
+        "EcuObjectScaled", "EcuObject",
+        {scriptProperty("mask"), scriptProperty("c"), scriptProperty("m"), scriptProperty("minimum"),
+         scriptProperty("maximum"), scriptProperty("hasUserScalar"), scriptProperty("hasFunctionTable"),
+         scriptProperty("isCommCode"), scriptProperty("isReciprocal"), scriptProperty("isMasked"),
+         scriptProperty("isFloatingPointRaw"), scriptProperty("isFloatingPoint")});
+    const std::vector<ScriptMemberInfo> valued = {scriptProperty("value"), scriptProperty("real"),
+                                                  scriptProperty("raw"), scriptProperty("text")};
+    registerScriptClassMembers("EcuOption", "EcuObjectScaled", valued);
+    registerScriptClassMembers("EcuChannel", "EcuObjectScaled", valued);
+    for (const char* scaled : {"EcuTable", "EcuMap", "EcuChannelTable"})
+        registerScriptClassMembers(scaled, "EcuObjectScaled", {});
+    registerScriptClassMembers("EcuString", "EcuObject", {});
+    for (const char* indexed : {"EcuRegion", "EcuLogMap", "EcuLogMapTarget"})
+        registerScriptClassMembers(indexed, "EcuItemIndexed", {});
+    registerScriptClassMembers("EcuCategory", "EcuItemIndexed",
+                               {scriptProperty("displayName"), scriptProperty("parentIndex")});
+    registerScriptClassMembers("EcuUserScalar", "EcuItemIndexed",
+                               {scriptProperty("c"), scriptProperty("m"), scriptProperty("isFloatingPoint"),
+                                scriptMethod("apply", "value, [axes]"), scriptMethod("applyInverse", "value, [axes]")});
 }
 
 void setItemSession(vorncom::Vyn* definition, vorncom::Ecu* session) {

@@ -53,6 +53,9 @@ vorncom::VynItem* findItemByName(vorncom::Vyn& definition, EcuItemKind kind, con
 // ecu.def is made; writes then reach the ECU as the session sends them),
 // else, with no such session or no calibration in it, the definition's
 // own (null).
+// Registers the item classes' members for the script editor.
+void registerEcuItemScriptMembers();
+
 void setItemSession(vorncom::Vyn* definition, vorncom::Ecu* session);
 vorncom::ICalibration* itemCalibration(const vorncom::MetaObject& item);
 

@@ -10,6 +10,7 @@
 #include "app/scripting/base/AsyncScript.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/ScriptConversion.h"
 #include "app/scripting/base/ScriptEngine.h"
 #include "app/scripting/base/ScriptEvents.h"
@@ -628,7 +629,56 @@ void defineDefinitionGlobals(Context& context) {
     }
 }
 
+namespace {
+
+// The members buildEcu binds, as the editor offers them.
+std::vector<ScriptMemberInfo> ecuMembers() {
+    return {
+        scriptProperty("def", "EcuDefinition"),
+        scriptProperty("vyn", "EcuDefinition"),
+        scriptProperty("commsOpsPerSec"),
+        scriptProperty("currentBaudRate"),
+        scriptMethod("connect"),
+        scriptMethod("disconnect"),
+        scriptProperty("isConnected"),
+        scriptMethod("channel", "name", "EcuChannel"),
+        scriptMethod("option", "name", "EcuOption"),
+        scriptMethod("table", "name", "EcuTable"),
+        scriptMethod("map", "name", "EcuMap"),
+        scriptMethod("channelTable", "name", "EcuChannelTable"),
+        scriptMethod("ecuString", "name", "EcuString"),
+        scriptMethod("logMap", "name", "EcuLogMap"),
+        scriptMethod("logMapTarget", "name", "EcuLogMapTarget"),
+        scriptMethod("region", "name", "EcuRegion"),
+        scriptMethod("category", "name", "EcuCategory"),
+        scriptMethod("userScalar", "name", "EcuUserScalar"),
+        scriptMethod("isWritePending", "address, size"),
+        scriptMethod("isAnyWritePending"),
+        scriptMethod("waitForWritesDone"),
+        scriptMethod("waitForEEDone"),
+        scriptMethod("storeChanges"),
+        scriptMethod("commitCalibration"),
+        scriptMethod("analogChannel", "index", "EcuChannel"),
+        scriptMethod("getFileSetting", "key, [default]"),
+        scriptMethod("setFileSetting", "key, value"),
+        scriptMethod("clearFileSetting", "key"),
+        scriptMethod("rawWrite", "hexText"),
+        scriptMethod("dbgClearArray", "address, count"),
+        scriptMethod("on", "eventName, callback"),
+        scriptMethod("removeListener", "eventName, callback"),
+        scriptMethod("removeAllListeners", "[eventName]"),
+    };
+}
+
+}  // namespace
+
 void registerEcuScriptClass() {
+    registerScriptClassMembers("Ecu", std::string(), ecuMembers());
+    registerEcuDefinitionScriptMembers();
+    registerEcuItemScriptMembers();
+    registerGlobalScriptObject("ecu", "Ecu");
+    registerGlobalScriptObject("vyn", "EcuDefinition");
+    registerGlobalScriptObject("def", "EcuDefinition");
     // A definition given to a context that has the session's ecu is that
     // ecu's definition object, so "vyn", "def" and ecu.def are one object.
     registerScriptClass(vorn::String("EcuDefinition"), [](Context& context, void* native) -> v8::Local<v8::Object> {

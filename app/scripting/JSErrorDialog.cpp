@@ -7,6 +7,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/ModelTraitsRenderer.h"
@@ -104,6 +105,11 @@ JSErrorDialog::JSErrorDialog(wxWindow* parent)
     m_goto->clicked.connect([this]() { gotoError(m_grid->currentRow()); }, this);
     m_grid->selectionChanged.connect([this](vorn::ModelSelection&) { currentRowChanged(); }, this);
     m_grid->activated.connect([this](vorn::ModelIndex index) { gotoError(index.row()); }, this);
+    m_model->rowsInserted->connect([this](const vorn::ModelIndex&, int, int) { fitMessageColumn(); }, this);
+    m_grid->viewport()->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] { fitMessageColumn(); });
+    });
 
     setFitOnShow(false);
     setDestroyOnClose(false);
@@ -131,6 +137,26 @@ bool JSErrorDialog::blocksNewErrors() const { return m_block->GetValue(); }
 
 void JSErrorDialog::setErrorOpener(ErrorOpener opener) { errorOpener() = std::move(opener); }
 
+void JSErrorDialog::fitMessageColumn() {
+    // A message longer than the list is wide is read whole by scrolling
+    // sideways: the column takes its widest text (after the icon), or the
+    // list's width when every text is shorter.
+    int widest = 0;
+    for (int row = 0; row < m_model->count(); ++row) {
+        int width = 0;
+        m_grid->GetTextExtent(m_grid->cellText(row, 0), &width, nullptr);
+        widest = std::max(widest, width);
+    }
+    const int needed = widest + gw::scaleInt(this, 16) + 4 * gw::defaultSpacing();
+    if (needed > m_grid->viewport()->GetClientSize().x) {
+        m_grid->setStretchColumn(-1);
+        m_grid->setColWidth(0, float(needed));
+        m_grid->relayout();
+    } else if (m_grid->stretchColumn() != 0) {
+        m_grid->setStretchColumn(0);
+    }
+}
+
 void JSErrorDialog::currentRowChanged() {
     const int row = m_grid->currentRow();
     m_goto->Enable(row >= 0 && row < m_model->count() && m_model->items[size_t(row)].owner != nullptr);
@@ -138,6 +164,7 @@ void JSErrorDialog::currentRowChanged() {
 
 void JSErrorDialog::clearRows() {
     m_model->clear();
+    fitMessageColumn();
     m_grid->relayout();
     m_goto->Enable(false);
 }

@@ -70,6 +70,7 @@ public:
 private:
     void currentRowChanged();
     void clearRows();
+    void fitMessageColumn();
 
     vorn::RCPtr<JSErrorModel> m_model;
     vorn::gui::wx::AbstractModelGrid* m_grid = nullptr;

@@ -1,5 +1,6 @@
 #include "app/scripting/ScriptCodeEditor.h"
 
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/Scriptable.h"
 #include "framework/core/Translator.h"
@@ -12,6 +13,7 @@
 #include <wx/stc/stc.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,83 @@ constexpr const wchar_t* kFixedGlobals[] = {L"app",   L"ecu",         L"vyn",   
 bool isLetterOrUnderscore(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isWordChar(int c) { return isLetterOrUnderscore(c) || (c >= '0' && c <= '9'); }
 bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+int charAt(wxStyledTextCtrl& control, int position) {
+    return position < 0 ? 0 : control.GetCharAt(position) & 0xFF;
+}
+
+int skipBlanksLeft(wxStyledTextCtrl& control, int end) {
+    while (end > 0 && isBlank(charAt(control, end - 1))) --end;
+    return end;
+}
+
+// Where the bracket group that closes just before end opens; -1 when it
+// does not. Quoted texts inside are passed over whole.
+int groupStart(wxStyledTextCtrl& control, int end, int open, int close) {
+    int depth = 0;
+    for (int p = end - 1; p >= 0; --p) {
+        const int c = charAt(control, p);
+        if (c == '"' || c == '\'') {
+            int q = p - 1;
+            while (q >= 0 && !(charAt(control, q) == c && charAt(control, q - 1) != '\\')) --q;
+            if (q < 0) return -1;
+            p = q;
+        } else if (c == close) {
+            ++depth;
+        } else if (c == open && --depth == 0) {
+            return p;
+        }
+    }
+    return -1;
+}
+
+struct ChainLink {
+    std::string name;
+    bool call = false;
+};
+
+// The script class of what the expression ending at end gives: a chain of
+// names, member reads and calls that starts at a global whose class is
+// registered, followed through each member's result class without running
+// anything. Empty when the chain cannot be followed.
+std::string classOfChainBefore(wxStyledTextCtrl& control, int end) {
+    std::vector<ChainLink> links;
+    int p = end;
+    for (;;) {
+        p = skipBlanksLeft(control, p);
+        ChainLink link;
+        if (charAt(control, p - 1) == ')') {
+            p = groupStart(control, p, '(', ')');
+            if (p < 0) return std::string();
+            p = skipBlanksLeft(control, p);
+            link.call = true;
+        }
+        int start = p;
+        while (start > 0 && isWordChar(charAt(control, start - 1))) --start;
+        if (start == p || !isLetterOrUnderscore(charAt(control, start))) return std::string();
+        link.name = std::string(control.GetTextRange(start, p).utf8_str().data());
+        links.push_back(std::move(link));
+        p = skipBlanksLeft(control, start);
+        if (charAt(control, p - 1) != '.') break;
+        --p;
+    }
+    std::reverse(links.begin(), links.end());
+    if (links.front().call) return std::string();
+    std::string scriptClass = globalScriptObjectClass(links.front().name);
+    for (std::size_t i = 1; i < links.size() && !scriptClass.empty(); ++i) {
+        ScriptMemberInfo member;
+        if (!findScriptMember(scriptClass, links[i].name, member) || member.method != links[i].call) return std::string();
+        scriptClass = member.resultClass;
+    }
+    return scriptClass;
+}
+
+// The position of the "." that the word starting at start follows; -1
+// when it follows none.
+int memberDot(wxStyledTextCtrl& control, int start) {
+    const int p = skipBlanksLeft(control, start);
+    return charAt(control, p - 1) == '.' ? p - 1 : -1;
+}
 
 }  // namespace
 
@@ -74,6 +153,7 @@ CodeEditor::CodeEditor(wxWindow* parent)
     });
     m_control->Bind(wxEVT_KEY_DOWN, &CodeEditor::onKeyDown, this);
     m_control->Bind(wxEVT_STC_CHARADDED, &CodeEditor::onCharAdded, this);
+    m_control->autoCompleteClosed.connect([this] { updateCallTip(); }, this);
     // Hover notices go no further than here.
     m_control->Bind(wxEVT_STC_DWELLSTART, [](wxStyledTextEvent&) {});
     m_control->Bind(wxEVT_STC_DWELLEND, [](wxStyledTextEvent&) {});
@@ -142,7 +222,15 @@ int CodeEditor::completionStart() const {
 void CodeEditor::fillCompletions() {
     std::deque<vorn::String> names;
     Context* context = m_scriptable ? m_scriptable->scriptContext() : nullptr;
-    if (context) {
+    const int dot = memberDot(*m_control, m_completionStart);
+    if (dot >= 0) {
+        // After a ".": the members of the object's class, when the
+        // expression before it can be followed to one.
+        const std::string scriptClass = classOfChainBefore(*m_control, dot);
+        if (!scriptClass.empty())
+            for (const ScriptMemberInfo& member : scriptClassMembers(scriptClass))
+                names.push_back(vorn::String::FromUTF8(member.name.c_str()));
+    } else if (context) {
         for (vorn::String& name : context->globalNames()) names.push_back(std::move(name));
     } else {
         for (const wchar_t* name : kFixedGlobals) names.emplace_back(name);
@@ -159,8 +247,51 @@ void CodeEditor::showCompletion() {
     m_completionStart = completionStart();
     fillCompletions();
     if (m_completions->count() == 0) return;
+    m_control->hideCallTip();
     m_control->autoCompleteHandler().setModel(m_completions.get());
     m_control->showAutoComplete(m_completionStart);
+}
+
+vorn::String CodeEditor::callTipText(int& at) {
+    // The innermost "(" still open before the caret.
+    int open = -1;
+    for (int p = m_control->GetCurrentPos(); p > 0 && open < 0;) {
+        const int c = charAt(*m_control, p - 1);
+        if (c == ')') {
+            p = groupStart(*m_control, p, '(', ')');
+            if (p < 0) return vorn::String();
+        } else if (c == '"' || c == '\'') {
+            int q = p - 2;
+            while (q >= 0 && charAt(*m_control, q) != c) --q;
+            if (q < 0) return vorn::String();
+            p = q;
+        } else if (c == '(') {
+            open = p - 1;
+        } else {
+            --p;
+        }
+    }
+    if (open < 0) return vorn::String();
+    const int end = skipBlanksLeft(*m_control, open);
+    int start = end;
+    while (start > 0 && isWordChar(charAt(*m_control, start - 1))) --start;
+    const int dot = start < end ? memberDot(*m_control, start) : -1;
+    if (dot < 0) return vorn::String();
+    const std::string scriptClass = classOfChainBefore(*m_control, dot);
+    ScriptMemberInfo member;
+    const std::string name(m_control->GetTextRange(start, end).utf8_str().data());
+    if (scriptClass.empty() || !findScriptMember(scriptClass, name, member) || !member.method) return vorn::String();
+    at = start;
+    return vorn::String::FromUTF8(memberSignature(member).c_str());
+}
+
+void CodeEditor::updateCallTip() {
+    int at = -1;
+    const vorn::String tip = m_control->isAutoCompleteShown() ? vorn::String() : callTipText(at);
+    if (tip.isEmpty())
+        m_control->hideCallTip();
+    else
+        m_control->showCallTip(at, tip);
 }
 
 void CodeEditor::onKeyDown(wxKeyEvent& event) {
@@ -180,6 +311,8 @@ void CodeEditor::onCharAdded(wxStyledTextEvent& event) {
             // the typed character included; it goes back behind the word.
             m_control->acceptAutoComplete();
             if (c > 0 && c < 0x80) insertAtCaret(vorn::String(wxString(static_cast<wchar_t>(c))));
+            if (c == '.') showCompletion();
+            updateCallTip();
         } else {
             m_control->autoCompleteHandler().show(
                 vorn::String(m_control->GetTextRange(m_completionStart, m_control->GetCurrentPos())),
@@ -187,6 +320,8 @@ void CodeEditor::onCharAdded(wxStyledTextEvent& event) {
         }
         return;
     }
+    if (c == '.') showCompletion();
+    updateCallTip();
     const int line = m_control->LineFromPosition(m_control->GetCurrentPos());
     if (c == '\n' && line > 0) {
         const int indentation = m_control->GetLineIndentation(line - 1);

@@ -3,7 +3,9 @@
 // styled text control with the C-family lexer and the JavaScript keywords,
 // folding, colours from the control's scheme, Enter keeping the line's
 // indentation and Ctrl+Space listing the global names of the object's live
-// script context (a fixed list of the program's globals without one).
+// script context (a fixed list of the program's globals without one), or
+// after a "." the members of the object's script class, with the
+// arguments of the member being called as a call tip.
 //
 // GUI thread only.
 
@@ -51,8 +53,16 @@ public:
     void setScriptable(vorn::IScriptable* scriptable);
     void applyColours();
 
-    // Opens the completion list at the caret (Ctrl+Space).
+    // Opens the completion list at the caret (Ctrl+Space, and a typed
+    // "."): after a "." the members of the object's script class, when the
+    // expression before it can be followed to one, else the globals.
     void showCompletion();
+    // The call tip of the member whose call the caret is inside
+    // ("setReal(value, [axes])"), shown under it; hidden when there is
+    // none or the completion list is open.
+    void updateCallTip();
+    // That tip's text and where its member's name starts; empty for none.
+    vorn::String callTipText(int& at);
     // Where the word being completed starts: left from the caret over
     // letters, "_" and white space; the caret when no letter was passed.
     int completionStart() const;

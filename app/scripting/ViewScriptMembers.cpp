@@ -1,10 +1,12 @@
 #include "app/scripting/ViewScriptMembers.h"
 
 #include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/ViewScriptMembersHook.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptConversion.h"
 #include "app/scripting/base/ScriptEvents.h"
+#include "app/scripting/base/ViewScriptClass.h"
 #include "app/workspace/views/AppView.h"
 #include "framework/core/Exception.h"
 #include "framework/core/PropertyModel.h"
@@ -204,6 +206,17 @@ void buildViewScriptMembers(JScriptContext& context, v8::Local<v8::ObjectTemplat
         v8::PropertyHandlerFlags::kNonMasking));
 }
 
-void registerViewScriptMembers() { setViewMembersBuilder(&buildViewScriptMembers); }
+void registerViewScriptMembers() {
+    setViewMembersBuilder(&buildViewScriptMembers);
+    // Every view's class has them: the editor offers them on any view.
+    registerScriptClassMembers(vorn::kGenericViewScriptClass, std::string(),
+                               {scriptProperty("enabled"), scriptMethod("getViewProperty", "id"),
+                                scriptMethod("setViewProperty", "id, value"), scriptMethod("getViewProperties"),
+                                scriptMethod("on", "eventName, callback"),
+                                scriptMethod("removeListener", "eventName, callback"),
+                                scriptMethod("removeAllListeners", "[eventName]"),
+                                scriptMethod("callListener", "eventName, [arguments...]")});
+    registerGlobalScriptObject("view", vorn::kGenericViewScriptClass);
+}
 
 }  // namespace jscript

@@ -3,6 +3,7 @@
 #include "app/scripting/ViewScriptMembers.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/ScriptCallback.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ViewScriptClass.h"
@@ -12,6 +13,8 @@
 #include "framework/core/GuardedPtr.h"
 
 #include <wx/window.h>
+
+#include <string>
 
 namespace jscript {
 
@@ -43,19 +46,19 @@ v8::Local<v8::Value> viewObject(JScriptContext& context, vorn::AppView* view) {
     return object;
 }
 
-vorn::String textArgument(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    return JSValueToString(info.GetIsolate()->GetCurrentContext(), info[0]);
-}
-
 void findViewByTitle(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context) {
     callWithThis<vorn::WorkPage>(info, [&](vorn::WorkPage* page) {
-        info.GetReturnValue().Set(viewObject(context, page->findViewByTitle(textArgument(info))));
+        vorn::String title;
+        if (!textArgument(info, 0, title)) return;
+        info.GetReturnValue().Set(viewObject(context, page->findViewByTitle(title)));
     });
 }
 
 void findViewByID(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context) {
     callWithThis<vorn::WorkPage>(info, [&](vorn::WorkPage* page) {
-        const std::string id(textArgument(info).utf8_str().data());
+        vorn::String text;
+        if (!textArgument(info, 0, text)) return;
+        const std::string id(text.utf8_str().data());
         info.GetReturnValue().Set(viewObject(context, page->findViewByScriptId(id)));
     });
 }
@@ -161,6 +164,11 @@ void buildWindowMembers(JScriptContext& context, v8::Local<v8::ObjectTemplate> o
 void registerWindowScriptClass() {
     // The views it finds carry View's members.
     registerViewScriptMembers();
+    registerScriptClassMembers("Window", std::string(),
+                               {scriptMethod("findViewByTitle", "title", vorn::kGenericViewScriptClass),
+                                scriptMethod("findViewByID", "id", vorn::kGenericViewScriptClass),
+                                scriptMethod("setRefreshTimer", "callback")});
+    registerGlobalScriptObject("window", "Window");
     registerScriptClass(vorn::String("Window"), [](Context& context, void* native) -> v8::Local<v8::Object> {
         JScriptContext* application = context.applicationContext();
         vorn::WorkPage* page = pageOf(static_cast<vorn::GuardedObject*>(native));

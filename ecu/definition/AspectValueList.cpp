@@ -161,7 +161,12 @@ std::optional<vorn::String> writeAspectValues(const CalibrationAspectItem& item)
         out = aspectValueText(item, 0);
     } else if (item.dims.count() <= 1) {
         out = "[";
-        for (std::size_t i = 0; i < n; ++i) out += " " + aspectValueText(item, i);
+        // Appended rather than prefixed: GCC 12 at -O3 takes a literal put
+        // before a string for an overlapping copy.
+        for (std::size_t i = 0; i < n; ++i) {
+            out += ' ';
+            out += aspectValueText(item, i);
+        }
         out += " ]";
     } else {
         const std::size_t row = std::max<std::size_t>(item.dims.size(0), 1);

@@ -328,9 +328,14 @@ bool crackHttpUrl(const std::string& url, HttpUrlParts& parts) {
     }
     out.port = static_cast<uint16_t>(number);
     out.path = urlPart(handle, CURLUPART_PATH);
-    if (out.path.empty()) out.path = "/";
+    // One-character texts are assigned as characters: GCC 12 at -O3 takes
+    // the copy of a short literal into these strings for an overlapping one.
+    if (out.path.empty()) out.path.assign(1, '/');
     const std::string query = urlPart(handle, CURLUPART_QUERY);
-    if (!query.empty()) out.query = "?" + query;
+    if (!query.empty()) {
+        out.query.assign(1, '?');
+        out.query += query;
+    }
     parts = std::move(out);
     return true;
 }

@@ -87,6 +87,9 @@ vorn::RefCountedGuardedPtr<vorncom::Vyn> exampleDefinition() {
     addChannel(*vyn, L"Run Time", kRunTimeAt, 2);
     vorncom::Parameter* rpm = addChannel(*vyn, L"RPM", kRpmAt, 2);
     vorncom::Parameter* load = addChannel(*vyn, L"Load", kLoadAt, 2);
+    // Gauges and scopes on a channel start from its defined range.
+    rpm->setLimits(vorncom::Var(uint16_t(0)), vorncom::Var(uint16_t(8000)));
+    load->setLimits(vorncom::Var(uint16_t(0)), vorncom::Var(uint16_t(150)));
     vorncom::Parameter* lambda = addChannel(*vyn, L"Lambda", kLambdaAt, 2);
     lambda->setMultiplier(vorncom::Var(0.001));
     lambda->setFloatingPoint(true);

@@ -325,9 +325,12 @@ void VynObjectSelectDialog::build(const String& title) {
 
     // GTK grows a window to its minimum size at once: without categories
     // the minimum width stays at the 250 the dialog opens with.
-    const wxSize initial = gw::scaleSize(this, m_hasCategories ? 450 : 250, 450);
+    // Never narrower than the row of buttons, whose last one would be cut.
+    const int content = ClientToWindowSize(top->CalcMin()).x;
+    const wxSize opening = gw::scaleSize(this, m_hasCategories ? 450 : 250, 450);
+    const wxSize initial(std::max(opening.x, content), opening.y);
     const wxSize minimum = gw::scaleSize(this, 300, 300);
-    SetMinSize(wxSize(std::min(minimum.x, initial.x), minimum.y));
+    SetMinSize(wxSize(std::max(std::min(minimum.x, initial.x), content), minimum.y));
     SetSize(initial);
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
 

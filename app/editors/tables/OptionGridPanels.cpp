@@ -137,6 +137,11 @@ void OptionsFullGridPanel::sessionChanged(Session* session) {
     m_model->setSession(session);
     ModelManager* manager = session ? session->modelManager() : nullptr;
     grid()->setSourceList(manager ? manager->vynObjectModelFor<vorncom::Option>() : nullptr);
+    // A session given before its definition was loaded has no list yet.
+    grid()->setSourceListFinder([this]() -> AbstractMetaObjectListModel* {
+        ModelManager* models = this->session() ? this->session()->modelManager() : nullptr;
+        return models ? models->vynObjectModelFor<vorncom::Option>() : nullptr;
+    });
 }
 
 OptionSelectGridPanel::OptionSelectGridPanel(wxWindow* parent)
@@ -151,6 +156,11 @@ void OptionSelectGridPanel::sessionChanged(Session* session) {
     m_model->setSession(session);
     ModelManager* manager = session ? session->modelManager() : nullptr;
     grid()->setSourceList(manager ? manager->vynObjectModelFor<vorncom::Option>() : nullptr);
+    // A session given before its definition was loaded has no list yet.
+    grid()->setSourceListFinder([this]() -> AbstractMetaObjectListModel* {
+        ModelManager* models = this->session() ? this->session()->modelManager() : nullptr;
+        return models ? models->vynObjectModelFor<vorncom::Option>() : nullptr;
+    });
 }
 
 // ---- dropped rows -------------------------------------------------------------------------------------------------

@@ -347,6 +347,11 @@ void ParameterGridPanel::sessionChanged(Session* session) {
     m_model->setSession(session);
     ModelManager* manager = session ? session->modelManager() : nullptr;
     grid()->setSourceList(manager ? manager->vynObjectModelFor<vorncom::Parameter>() : nullptr);
+    // A session given before its definition was loaded has no list yet.
+    grid()->setSourceListFinder([this]() -> AbstractMetaObjectListModel* {
+        ModelManager* models = this->session() ? this->session()->modelManager() : nullptr;
+        return models ? models->vynObjectModelFor<vorncom::Parameter>() : nullptr;
+    });
     if (session && m_needNameUpgrade) {
         const String upgraded = upgradedChannelGridTitle(title(), true);
         if (upgraded != title()) setTitle(upgraded);

@@ -19,6 +19,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 using vorn::ModelIndex;
 using vorn::ModelSelection;
@@ -327,8 +328,17 @@ void AbstractVynItemGrid::setSourceList(AbstractMetaObjectListModel* list) {
     m_sourceList = list;
 }
 
+void AbstractVynItemGrid::setSourceListFinder(std::function<AbstractMetaObjectListModel*()> finder) {
+    m_sourceListFinder = std::move(finder);
+}
+
+AbstractMetaObjectListModel* AbstractVynItemGrid::sourceList() const {
+    if (!m_sourceList.get() && m_sourceListFinder) m_sourceList = m_sourceListFinder();
+    return m_sourceList.get();
+}
+
 wxWindow* AbstractVynItemGrid::createNamePicker(int row, vorncom::MetaObject* object) {
-    AbstractMetaObjectListModel* list = m_sourceList.get();
+    AbstractMetaObjectListModel* list = sourceList();
     if (!list) return nullptr;
     ObjectSelectorControl* picker = makeObjectSelector(viewport(), wxBORDER_NONE);
     if (!picker) return nullptr;

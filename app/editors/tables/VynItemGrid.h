@@ -104,7 +104,10 @@ public:
     // ---- editing ----
     // The list the in-place picker and Paste resolve names through.
     void setSourceList(AbstractMetaObjectListModel* list);
-    AbstractMetaObjectListModel* sourceList() const { return m_sourceList.get(); }
+    // Asked for the list while none is set: a view made before its session
+    // had a definition finds the definition's list once one is loaded.
+    void setSourceListFinder(std::function<AbstractMetaObjectListModel*()> finder);
+    AbstractMetaObjectListModel* sourceList() const;
     bool isEditorOpen() const { return editor() != nullptr; }
     // The in-place picker of the Name column while it is open.
     ObjectSelectorControl* namePicker() const { return m_namePicker.get() ? m_namePickerControl : nullptr; }
@@ -152,7 +155,8 @@ private:
     bool m_externalLock = false;
     bool m_unlockable = true;
     std::vector<std::pair<int, float>> m_stretch;
-    vorn::RefCountedGuardedPtr<AbstractMetaObjectListModel> m_sourceList;
+    mutable vorn::RefCountedGuardedPtr<AbstractMetaObjectListModel> m_sourceList;
+    std::function<AbstractMetaObjectListModel*()> m_sourceListFinder;
     bool m_serializing = false;
     vorn::SignalConnection m_listConnection;
     double m_fontSize = 0.0;

@@ -3,6 +3,7 @@
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptCallback.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/ScriptConversion.h"
 #include "app/scripting/base/ScriptEngine.h"
 
@@ -11,6 +12,7 @@
 #include "framework/core/Translator.h"
 
 #include <cmath>
+#include <limits>
 
 
 namespace jscript {
@@ -97,9 +99,18 @@ void setLogPlaybackPosition(const v8::FunctionCallbackInfo<v8::Value>& info, JSc
     withApp(info, [&](AppScriptOperations& app) {
         double seconds = 0.0;
         if (!numberArgument(info, 0, seconds)) return;
-        // Whole milliseconds, toward zero: 1.9999 s is 1999 ms.
+        // Whole milliseconds, toward zero: 1.9999 s is 1999 ms; a time past
+        // what 64 bits of milliseconds hold is their end, not a wrapped value.
         const double milliseconds = std::trunc(seconds * 1000.0);
-        app.setLogPlaybackPosition(std::isfinite(milliseconds) ? int64_t(milliseconds) : 0);
+        constexpr double kTop = 9223372036854775808.0;  // 2^63
+        int64_t position = 0;
+        if (milliseconds >= kTop)
+            position = std::numeric_limits<int64_t>::max();
+        else if (milliseconds <= -kTop)
+            position = std::numeric_limits<int64_t>::min();
+        else if (!std::isnan(milliseconds))
+            position = int64_t(milliseconds);
+        app.setLogPlaybackPosition(position);
     });
 }
 
@@ -383,7 +394,56 @@ bool isValidSettingKey(const vorn::String& key) {
     return !segmentStart;  // no trailing "/"
 }
 
+namespace {
+
+// The members buildApp binds, as the editor offers them.
+std::vector<ScriptMemberInfo> appMembers() {
+    const char* notification = "message, [options], [actions]";
+    return {
+        scriptMethod("fullScreen", "enable"),
+        scriptMethod("connectEcu"),
+        scriptMethod("disconnectEcu"),
+        scriptMethod("readDataLog"),
+        scriptMethod("startPCLogging"),
+        scriptMethod("stopPCLogging"),
+        scriptMethod("startLogPlayback"),
+        scriptMethod("stopLogPlayback"),
+        scriptMethod("setLogPlaybackPosition", "seconds"),
+        scriptMethod("verifyCal"),
+        scriptMethod("freezeParameters", "enable"),
+        scriptMethod("resetParameterMinMax"),
+        scriptMethod("freezeChannels", "enable"),
+        scriptMethod("resetChannelMinMax"),
+        scriptMethod("confirm", "message"),
+        scriptMethod("error", "message"),
+        scriptMethod("warning", "message"),
+        scriptMethod("information", "message"),
+        scriptMethod("informationNotification", notification),
+        scriptMethod("warningNotification", notification),
+        scriptMethod("errorNotification", notification),
+        scriptMethod("closeNotification", "id"),
+        scriptMethod("hasNotification", "id"),
+        scriptProperty("isConnected"),
+        scriptProperty("isFullScreen"),
+        scriptProperty("isFreezeParameters"),
+        scriptProperty("isFreezeChannels"),
+        scriptProperty("isDarkTheme"),
+        scriptMethod("getUserSetting", "key, [default]"),
+        scriptMethod("setUserSetting", "key, value"),
+        scriptMethod("getDisplayUnits", "unitId"),
+        scriptMethod("convertUnits", "value, fromUnit, toUnit"),
+        scriptMethod("getUnitPreference", "userScalarName"),
+        scriptMethod("setUnitPreference", "userScalarName, unitId"),
+        scriptMethod("beginUndoScope", "name"),
+        scriptMethod("endUndoScope"),
+    };
+}
+
+}  // namespace
+
 void registerAppScriptClass() {
+    registerScriptClassMembers("App", std::string(), appMembers());
+    registerGlobalScriptObject("app", "App");
     registerScriptClass(vorn::String("App"), [](Context& context, void* native) -> v8::Local<v8::Object> {
         JScriptContext* application = context.applicationContext();
         if (!application) return v8::Local<v8::Object>();

@@ -7,6 +7,7 @@
 
 #include "app/scripting/base/AddrSnoop.h"
 #include "app/scripting/base/JScriptContext.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "ecu/definition/Category.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/UserScalar.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -390,3 +392,36 @@ TEST_F(EcuItemScript, TheEEWaitEndsAtOnceWithoutAChecksumChannelAndOnAZeroChecks
 }
 
 }  // namespace
+
+// The editor's member lists are the bindings' own: every object of a class
+// has exactly the members registered for it, its bases' included.
+TEST_F(EcuItemScript, TheRegisteredMembersOfEachClassAreTheMembersItsObjectsHave) {
+    const struct {
+        const char* object;
+        const char* scriptClass;
+    } cases[] = {
+        {"ecu", "Ecu"},
+        {"ecu.def", "EcuDefinition"},
+        {"ecu.def.maps", "EcuItemCollection"},
+        {"ecu.map('Fuel')", "EcuMap"},
+        {"ecu.channel('RPM')", "EcuChannel"},
+        {"ecu.option('Mode')", "EcuOption"},
+        {"ecu.userScalar('Pressure')", "EcuUserScalar"},
+        {"ecu.category('Fuel System')", "EcuCategory"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> registered;
+        for (const jscript::ScriptMemberInfo& m : jscript::scriptClassMembers(c.scriptClass)) registered.push_back(m.name);
+        std::sort(registered.begin(), registered.end());
+        std::string expected;
+        for (const std::string& name : registered) expected += (expected.empty() ? "" : ",") + name;
+        EXPECT_EQ(run(std::string("Object.getOwnPropertyNames(") + c.object + ").sort().join()"), expected) << c.object;
+    }
+    jscript::ScriptMemberInfo map;
+    ASSERT_TRUE(jscript::findScriptMember("Ecu", "map", map));
+    EXPECT_EQ(map.resultClass, "EcuMap");
+    jscript::ScriptMemberInfo setReal;
+    ASSERT_TRUE(jscript::findScriptMember("EcuMap", "setReal", setReal)) << "found through the bases";
+    EXPECT_EQ(jscript::memberSignature(setReal), "setReal(value, [axes])");
+}
+

@@ -131,6 +131,31 @@ TEST_F(ErrorWindow, AFailingScriptAddsARowThatOpensItsOwnersScript) {
     EXPECT_TRUE(window->IsShown()) << "the button keeps the window open";
 }
 
+TEST_F(ErrorWindow, ALongMessageIsReadWholeBySidewaysScrollingAndShortOnesFillTheList) {
+    runFailing("throw 'short';", &page);
+    ASSERT_TRUE(runLoopUntil([] { return rows() == 1; }));
+    JSErrorDialog* window = JSErrorDialog::existing();
+    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }));
+    vorn::gui::wx::AbstractModelGrid* grid = window->grid();
+    const auto columnWidth = [&] { return int(grid->columnAxis()->size(0)); };
+    const auto listWidth = [&] { return grid->viewport()->GetClientSize().x; };
+    EXPECT_EQ(grid->stretchColumn(), 0);
+    EXPECT_LE(columnWidth(), listWidth());
+
+    const std::string words(400, 'w');
+    runFailing(("throw 'begin " + words + " end';").c_str(), &page);
+    ASSERT_TRUE(runLoopUntil([] { return rows() == 2; }));
+    int text = 0;
+    grid->GetTextExtent(grid->cellText(1, 0), &text, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return columnWidth() > text; })) << "the text's width " << text;
+    EXPECT_GT(columnWidth(), listWidth()) << "wider than the list: it scrolls";
+
+    // Once the long one is cleared away the column fills the list again.
+    clickMiddle(window->clearButton());
+    ASSERT_TRUE(runLoopUntil([] { return rows() == 0; }));
+    EXPECT_EQ(grid->stretchColumn(), 0);
+}
+
 TEST_F(ErrorWindow, TheIconFollowsTheOwnerAndAGoneOwnerCannotBeOpened) {
     runFailing("throw 'owned'", &page);
     runFailing("throw 'nobody'", nullptr);

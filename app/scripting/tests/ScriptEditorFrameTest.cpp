@@ -4,7 +4,10 @@
 // that rewrites the temporary file.
 #include "app/scripting/JSErrorDialog.h"
 #include "app/scripting/ScriptCodeEditor.h"
+#include "app/scripting/EcuScriptClass.h"
 #include "app/scripting/ScriptEditorFrame.h"
+#include "app/scripting/WindowScriptClass.h"
+#include "app/scripting/base/AppScriptClass.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/Scriptable.h"
@@ -17,6 +20,7 @@
 #include "framework/gui/controls/AutoCompleteHandler.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/CodeEditor.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -137,6 +141,72 @@ TEST_F(ScriptEditorWindow, CtrlSpaceListsTheProgramsGlobalsInCodeUnitOrderAndAFu
     ASSERT_TRUE(runLoopUntil([&] { return !editor->control()->isAutoCompleteShown(); }, 5s));
     EXPECT_EQ(editor->text(), String(L"trace.")) << "the highlighted word, then the full stop";
     EXPECT_EQ(editor->control()->GetCurrentPos(), 6);
+}
+
+TEST_F(ScriptEditorWindow, AFullStopListsTheMembersOfTheObjectsClassAndACallTipGivesTheArguments) {
+    jscript::registerAppScriptClass();
+    jscript::registerEcuScriptClass();
+    jscript::registerWindowScriptClass();
+    Holder holder(String(L"members"));
+    ScriptEditorFrame* window = openShown(holder);
+    jscript::CodeEditor* editor = window->editor();
+    vorn::gui::wx::CodeEditor* control = editor->control();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(control));
+    const auto has = [](const std::vector<std::string>& words, const char* word) {
+        return std::find(words.begin(), words.end(), word) != words.end();
+    };
+
+    wxUIActionSimulator keys;
+    keys.Text("ecu.");
+    ASSERT_TRUE(runLoopUntil([&] { return control->isAutoCompleteShown(); }, 5s)) << editor->text().ToStdString();
+    std::vector<std::string> words = listed(*editor);
+    EXPECT_TRUE(has(words, "map") && has(words, "channel") && has(words, "setFileSetting") && has(words, "def"));
+    EXPECT_FALSE(has(words, "app")) << "members, not globals";
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    control->hideAutoComplete();
+
+    // Through a lookup's result: the map's own members and its bases'.
+    editor->setText(String(L"var f = ecu.map(\"Fu(el\")"));
+    control->GotoPos(control->GetLength());
+    keys.Char('.');
+    ASSERT_TRUE(runLoopUntil([&] { return control->isAutoCompleteShown(); }, 5s));
+    words = listed(*editor);
+    EXPECT_TRUE(has(words, "setReal") && has(words, "maximum") && has(words, "address") && has(words, "name"));
+    EXPECT_FALSE(has(words, "value")) << "a map has no value of its own";
+    control->hideAutoComplete();
+
+    // The arguments of the member being called.
+    editor->setText(String(L"ecu.map('Fuel').setReal"));
+    control->GotoPos(control->GetLength());
+    keys.Char('(');
+    ASSERT_TRUE(runLoopUntil([&] { return control->isCallTipShown(); }, 5s));
+    EXPECT_EQ(control->callTipPanel()->label()->unwrappedText(), "setReal(value, [axes])");
+    keys.Text("1, [2, 3]");
+    ASSERT_TRUE(runLoopUntil([&] { return editor->text() == String(L"ecu.map('Fuel').setReal(1, [2, 3]"); }, 5s));
+    EXPECT_TRUE(control->isCallTipShown()) << "still inside the call";
+    keys.Char(')');
+    ASSERT_TRUE(runLoopUntil([&] { return !control->isCallTipShown(); }, 5s)) << "past the call";
+
+    // Chains that cannot be followed offer nothing.
+    struct Case {
+        const wchar_t* text;
+        const char* member;  // one the list must hold; empty: no list
+    };
+    for (const Case& c : {Case{L"app", "convertUnits"}, Case{L"window.findViewByID('x')", "getViewProperty"},
+                          Case{L"ecu.def.maps.at(0)", "getReal"}, Case{L"trace", ""}, Case{L"nothing", ""},
+                          Case{L"ecu.map", ""}, Case{L"ecu.isConnected", ""}, Case{L"f()", ""}}) {
+        editor->setText(String(c.text) + L".");
+        control->GotoPos(control->GetLength());
+        editor->showCompletion();
+        const std::string text = String(c.text).ToStdString();
+        if (*c.member) {
+            EXPECT_TRUE(control->isAutoCompleteShown()) << text;
+            EXPECT_TRUE(has(listed(*editor), c.member)) << text;
+        } else {
+            EXPECT_FALSE(control->isAutoCompleteShown()) << text;
+        }
+        control->hideAutoComplete();
+    }
 }
 
 TEST_F(ScriptEditorWindow, TheCompletionStartsAtTheFirstLetterWalkingLeftOverLettersAndBlanks) {

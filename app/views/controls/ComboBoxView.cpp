@@ -64,30 +64,24 @@ void writeItems(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::Prope
     try {
         view->setEntries(isolate->GetCurrentContext(), value);
     } catch (const Exception& ex) {
-        isolate->ThrowException(v8::Exception::Error(jscript::toV8String(isolate, ex.message())));
+        jscript::JSThrow(isolate, ex.message());
     }
 }
 
-void getItem(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    v8::Isolate* isolate = info.GetIsolate();
+void getItem(const v8::FunctionCallbackInfo<v8::Value>& info, jscript::JScriptContext&) {
     ComboBoxView* view = comboOf(info);
     if (!view) {
-        isolate->ThrowException(
-            v8::Exception::TypeError(jscript::toV8String(isolate, "Invalid object type, expected class ComboBoxView")));
+        jscript::throwInvalidReceiver(info.GetIsolate(), "class ComboBoxView");
         return;
     }
-    if (info.Length() != 1) {
-        isolate->ThrowException(v8::Exception::Error(jscript::toV8String(isolate, "Invalid number of arguments")));
-        return;
-    }
-    int32_t row = 0;
-    if (!info[0]->Int32Value(isolate->GetCurrentContext()).To(&row)) return;
-    v8::Local<v8::Value> value = view->entryValue(row);
+    v8::Local<v8::Value> value = view->entryValue(jscript::QvJs_toInt32(info, 0));
     if (value.IsEmpty())
         info.GetReturnValue().SetUndefined();
     else
         info.GetReturnValue().Set(value);
 }
+
+void getItemMember(const v8::FunctionCallbackInfo<v8::Value>& info) { jscript::QvJs_invoke(info, &getItem, 1); }
 
 ScriptClassTemplatePtr comboClassTemplate(jscript::JScriptContext& context) {
     const char* name = "ComboBox";
@@ -101,7 +95,7 @@ ScriptClassTemplatePtr comboClassTemplate(jscript::JScriptContext& context) {
     if (instance.IsEmpty()) return made;
     instance->SetAccessor(jscript::toV8String(isolate, "index"), readIndex, writeIndex);
     instance->SetAccessor(jscript::toV8String(isolate, "items"), readItems, writeItems);
-    instance->Set(jscript::toV8String(isolate, "getItem"), v8::FunctionTemplate::New(isolate, getItem));
+    instance->Set(jscript::toV8String(isolate, "getItem"), v8::FunctionTemplate::New(isolate, getItemMember));
     return made;
 }
 

@@ -213,6 +213,8 @@ GaugeThresholdsPanel::GaugeThresholdsPanel(wxWindow* parent)
     m_grid->SetName(wxT("grid"));
     m_grid->setModel(m_model.get());
     m_grid->setEditorFactory(m_model.get());
+    // The columns' titles above them: Minimum, Maximum, Shading, Colour.
+    m_grid->createHeaderView();
     const auto button = [this](const char* icon, const String& tip, const wxString& name) {
         auto* b = new gui::wx::Button(this, gui::wx::findThemedPng(String(icon)), wxString());
         b->SetName(name);

@@ -407,7 +407,8 @@ TachoSource TachoRenderer::sourceValues() const {
     ParameterHandler* handler = source();
     vorncom::Var lo, hi;
     const bool hasSource = handler && handler->object();
-    if (hasSource) handler->limits(lo, hi);
+    // The object's own limits (its defined range, else its raw range).
+    if (hasSource) handler->object()->limits(&lo, &hi, handler->ecu());
     s.range = effectiveTachoRange(m_minimum, m_maximum, hasSource, lo, hi);
     s.multiplier = m_multiplier;
     s.object = hasSource ? handler->object() : nullptr;

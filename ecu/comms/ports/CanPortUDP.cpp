@@ -67,8 +67,9 @@ bool parseCanUdpDatagram(const uint8_t* data, std::size_t length, std::deque<Can
 bool buildCanUdpDatagram(const CanMsg& msg, std::vector<uint8_t>& out) {
     const bool fd = (msg.flags & CanMsg::FlagFd) != 0;
     if (msg.len > (fd ? 64 : 8)) return false;
-    out.clear();
-    out.insert(out.end(), {'v', 'C', 'A', 'N', 0, 1});
+    // Assigned, not inserted at the end of the emptied vector: GCC 12 at -O3
+    // takes that insert's move of the (empty) tail for a write out of bounds.
+    out.assign({'v', 'C', 'A', 'N', 0, 1});
     out.push_back(fd ? kRecordFd : kRecordClassic);
     putLe16(out, static_cast<uint16_t>(msg.len + (fd ? 5 : 4)));
     uint32_t word = msg.id & 0x1FFFFFFFu;

@@ -15,6 +15,8 @@ namespace {
 struct Node {
     int32_t symbol = Undefined;
     const char* where = nullptr;  // the token in the pattern
+    // One-character texts are assigned as characters: GCC 12 at -O3 takes
+    // the copy of a literal into a new node's text for an oversized one.
     std::string text;
     uint32_t value = 0;
     Node* left = nullptr;
@@ -178,7 +180,7 @@ Node* VersionRangeExprPrivate::expression(int depth) {
             continue;
         }
         Node* node = makeNode(it->connector, it->where);
-        node->text = it->connector == And ? "&" : "|";
+        node->text.assign(1, it->connector == And ? '&' : '|');
         node->left = it->term;
         node->right = result;
         result = node;
@@ -205,7 +207,7 @@ Node* VersionRangeExprPrivate::unary(int depth) {
                 return nullptr;
             }
             Node* node = makeNode(Not, where);
-            node->text = "!";
+            node->text.assign(1, '!');
             node->left = operand;
             return node;
         }
@@ -261,7 +263,7 @@ Node* VersionRangeExprPrivate::sequence() {
     }
     if (m_lexer->symbol() == Wild) {
         Node* node = makeNode(Wild, m_lexer->token().begin);
-        node->text = "*";
+        node->text.assign(1, '*');
         append(node);
         m_lexer->next();
     }

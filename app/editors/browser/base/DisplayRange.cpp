@@ -59,6 +59,7 @@ void DisplayRange::setLimits(double a, double b) {
 
 void DisplayRange::setDefined(double a, double b) {
     m_defined = ordered(a, b);
+    m_hasDefined = true;
     m_dirty = true;
 }
 
@@ -109,9 +110,10 @@ const RangePair& DisplayRange::shown(int userSetting) const {
     if (!m_dirty && m_shownFor == mode) return m_shown;
     switch (mode) {
         case kRangePreferred: {
+            const RangePair& fixed = defined();
             RangePair r = m_values;
-            if (m_defined.lower > m_limits.lower && m_defined.lower < m_values.lower) r.lower = m_defined.lower;
-            if (m_defined.upper < m_limits.upper && m_defined.upper > m_values.upper) r.upper = m_defined.upper;
+            if (fixed.lower > m_limits.lower && fixed.lower < m_values.lower) r.lower = fixed.lower;
+            if (fixed.upper < m_limits.upper && fixed.upper > m_values.upper) r.upper = fixed.upper;
             m_shown = r;
             break;
         }
@@ -125,7 +127,7 @@ const RangePair& DisplayRange::shown(int userSetting) const {
             m_shown = RangePair{m_userMinimum, m_userMaximum};
             break;
         case kRangeFixed:
-            m_shown = RangePair{std::max(m_defined.lower, m_limits.lower), std::min(m_defined.upper, m_limits.upper)};
+            m_shown = RangePair{std::max(defined().lower, m_limits.lower), std::min(defined().upper, m_limits.upper)};
             break;
         default:
             break;

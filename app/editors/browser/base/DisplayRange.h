@@ -64,7 +64,9 @@ public:
     // noise.
     void widenDataRange(const vorncom::MetaObject* object, vorncom::ICalibration* calibration = nullptr);
     const RangePair& limits() const { return m_limits; }
-    const RangePair& defined() const { return m_defined; }
+    // The full range until a defined range is given: an object without one
+    // is scaled as if its whole range were defined.
+    const RangePair& defined() const { return m_hasDefined ? m_defined : m_limits; }
     const RangePair& values() const { return m_values; }
 
     // The object's steps: its "small_inc" and "large_inc" attributes when
@@ -95,6 +97,7 @@ private:
     double m_userMinimum = 0.0;
     double m_userMaximum = 0.0;
     RangePair m_limits, m_defined, m_values;
+    bool m_hasDefined = false;
     double m_smallStep = 1.0;
     double m_largeStep = 16.0;
     int m_decimalPlaces = 0;

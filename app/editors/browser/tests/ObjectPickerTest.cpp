@@ -254,8 +254,16 @@ TEST_F(ObjectPickerTest, WithoutCategoriesOnlyTheListShowsAndShowingThemGrowsThe
         EXPECT_FALSE(dialog->hasCategories());
         EXPECT_EQ(dialog->categoriesBox(), nullptr);
         EXPECT_FALSE(dialog->splitter()->isSplit());
-        EXPECT_EQ(dialog->GetSize().x, vorn::gui::wx::scaleInt(dialog, 250));
+        EXPECT_GE(dialog->GetSize().x, vorn::gui::wx::scaleInt(dialog, 250));
         EXPECT_EQ(dialog->GetSize().y, vorn::gui::wx::scaleInt(dialog, 450));
+        // Opened as a user meets it: the last button of the row is whole.
+        dialog->Show();
+        ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+        dialog->Layout();
+        const wxRect cancel = dialog->cancelButton()->GetRect();
+        EXPECT_LE(cancel.GetRight(), dialog->GetClientSize().x) << "Cancel is not cut at the right edge";
+        EXPECT_GE(cancel.width, dialog->cancelButton()->GetBestSize().x);
+        EXPECT_GE(dialog->GetMinSize().x, dialog->GetSize().x) << "nor can the dialog be narrowed past it";
         EXPECT_EQ(dialog->categoryTree()->rowCount(), 1) << "only All";
         close(dialog);
     }

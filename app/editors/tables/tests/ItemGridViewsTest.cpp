@@ -979,6 +979,25 @@ TEST(ItemGridWindow, TheNameColumnPicksObjectsInPlaceWhileRowsMayBeAdded) {
     EXPECT_EQ(open(0), nullptr);
 }
 
+TEST(ItemGridWindow, AListMadeBeforeItsDefinitionWasLoadedPicksNamesOnceItIs) {
+    GridWorld w;
+    tables_gui_test::ScopedSelector installed;
+    w.ecu.setVyn(nullptr, false);
+    auto* channels = w.add(new ParameterGridPanel(w.page));
+    auto* options = w.add(new OptionSelectGridPanel(w.page));
+    w.ecu.setVyn(w.definition.get(), false);
+    for (AbstractVynItemGrid* grid : {channels->grid(), options->grid()}) {
+        const int name = grid->itemModel()->columnOfId(kItemColumnName);
+        const int row = grid->gridRowOfItemRow(0);
+        grid->setSelection(vorn::ModelSelection(grid->index(row, name)));
+        grid->beginEdit(row, name, 0);
+        ASSERT_TRUE(runLoopUntil([&] { return grid->editor() != nullptr; }, 2s)) << "the Name editor starts";
+        EXPECT_NE(grid->namePicker(), nullptr);
+        EXPECT_NE(grid->sourceList(), nullptr);
+        grid->closeEditor(false);
+    }
+}
+
 TEST(ItemGridWindow, ResetToDefaultsRestoresTheSelectedObjectsThatHaveDefaultsInOneStep) {
     GridWorld w;
     vorn::CommandHistory history;

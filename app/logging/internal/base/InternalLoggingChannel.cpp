@@ -13,6 +13,7 @@
 #include <wx/string.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <limits>
 
@@ -98,16 +99,19 @@ InternalLoggingChannel::InternalLoggingChannel(int index, vorncom::Vyn* definiti
         if (!option) continue;
         const vorn::String name = lowered(option->name());
         bool isCode = true;
-        std::optional<unsigned long long> n = slotNumber(name, L"log code ");
+        const wchar_t* prefix = L"log code ";
+        std::optional<unsigned long long> n = slotNumber(name, prefix);
         if (!n || *n == 0) {
             isCode = false;
-            n = slotNumber(name, L"lograte");
+            prefix = L"lograte";
+            n = slotNumber(name, prefix);
             if (!n || *n == 0) continue;
         }
+        // The slot as the name gives it: the number is clamped once past 32 bits.
         if (*n > kMaxSlotNumber)
             throw InvalidInternalLoggingSetup(vorn::tr("Internal logging option '%1' names slot %2; slots go up to %3.")
                                                   .arg(option->name())
-                                                  .arg(static_cast<unsigned long>(*n))
+                                                  .arg(vorn::String(option->name().Mid(std::wcslen(prefix))))
                                                   .arg(kMaxSlotNumber));
         std::vector<Option*>& slots = isCode ? m_logCodes : m_logRates;
         const std::size_t offset = std::size_t(*n - 1);

@@ -124,8 +124,8 @@ std::vector<String> findPcLogProgram(OpenLogIn value) {
 
 std::vector<OpenLogIn> usableOpenLogIn() {
     std::vector<OpenLogIn> out;
-    for (OpenLogIn v : {OpenLogIn::Marv99, OpenLogIn::Yev, OpenLogIn::YevPro})
-        if (!findPcLogProgram(v).empty()) out.push_back(v);
+    for (const auto& [text, v] : openLogInNames())
+        if (v != OpenLogIn::Nowhere && v != OpenLogIn::LogPlayback && !findPcLogProgram(v).empty()) out.push_back(v);
     out.push_back(OpenLogIn::LogPlayback);
     return out;
 }

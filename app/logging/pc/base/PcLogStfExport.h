@@ -50,7 +50,7 @@ OpenLogIn openLogInFromName(const String& text);
 using PcLogProgramFinder = std::function<std::vector<String>(OpenLogIn)>;
 void setPcLogProgramFinder(PcLogProgramFinder finder);
 std::vector<String> findPcLogProgram(OpenLogIn value);
-// What an export can be opened in now, in the choosers' order: 4, 3 and 2
+// What an export can be opened in now, in the choosers' order: 4, 3, 2 and 1
 // when found, 5 always.
 std::vector<OpenLogIn> usableOpenLogIn();
 

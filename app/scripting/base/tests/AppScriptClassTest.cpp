@@ -6,6 +6,7 @@
 #include "app/scripting/base/AppScriptClass.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/base/ScriptBinding.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/tests/RecordingApp.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,6 +103,19 @@ TEST_F(AppScriptClass, EveryMemberChecksItsReceiver) {
     EXPECT_EQ(app.calls, (std::vector<std::string>{"begin edit", "end", "connect", "verify"}));
 }
 
+TEST_F(AppScriptClass, TheEditorsMemberListIsTheMembersTheObjectHas) {
+    std::vector<std::string> registered;
+    for (const jscript::ScriptMemberInfo& m : jscript::scriptClassMembers("App")) registered.push_back(m.name);
+    std::sort(registered.begin(), registered.end());
+    std::string expected;
+    for (const std::string& name : registered) expected += (expected.empty() ? "" : ",") + name;
+    EXPECT_EQ(run("Object.getOwnPropertyNames(app).sort().join()"), expected);
+    EXPECT_EQ(jscript::globalScriptObjectClass("app"), "App");
+    jscript::ScriptMemberInfo convert;
+    ASSERT_TRUE(jscript::findScriptMember("App", "convertUnits", convert));
+    EXPECT_EQ(jscript::memberSignature(convert), "convertUnits(value, fromUnit, toUnit)");
+}
+
 TEST_F(AppScriptClass, AnAppMadeWithoutANativeIsTheApplications) {
     context->defineApplicationObject(String(L"lower"), String(L"App"), nullptr);
     EXPECT_EQ(run("lower.beginUndoScope('grid'); 'ran'"), "ran");
@@ -125,6 +140,10 @@ TEST_F(AppScriptClass, MembersTakeTheirMinimumOfArgumentsAndActWithThemConverted
         {"app.setLogPlaybackPosition(1.9999)", "undefined", "position 1999"},
         {"app.setLogPlaybackPosition(-0.0015)", "undefined", "position -1"},
         {"app.setLogPlaybackPosition('2.5')", "undefined", "position 2500"},
+        {"app.setLogPlaybackPosition(1e300)", "undefined", "position 9223372036854775807"},
+        {"app.setLogPlaybackPosition(-1e300)", "undefined", "position -9223372036854775808"},
+        {"app.setLogPlaybackPosition(-Infinity)", "undefined", "position -9223372036854775808"},
+        {"app.setLogPlaybackPosition(NaN)", "undefined", "position 0"},
         {"app.disconnectEcu()", "undefined", "disconnect"},
         {"app.readDataLog()", "undefined", "readDataLog"},
         {"app.startPCLogging()", "undefined", "startPcLogging"},

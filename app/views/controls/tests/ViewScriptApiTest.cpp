@@ -103,6 +103,11 @@ std::string caughtText(const std::string& statements) {
     return "(function () { try { " + statements + "; return 'no error'; } catch (e) { return String(e); } })()";
 }
 
+// The kind of what was thrown before its text: bindings throw plain strings.
+std::string caughtKindAndText(const std::string& statements) {
+    return "(function () { try { " + statements + "; return 'no error'; } catch (e) { return typeof e + ': ' + e; } })()";
+}
+
 struct ScriptRow {
     std::string source;
     const char* expected;
@@ -133,6 +138,10 @@ TEST(ViewScripts, EveryViewKindReadsAndWritesItsMembersAndViewsThroughItsScriptO
         {"var c = window.cmb; c.items = [{text: 'a'}, {text: 'b'}, {text: 'c'}]; c.index = '2'; c.index", "2"},
         {"c.index = 'not a number'; c.index", "0"},
         {"c.getItem(1).text + ' ' + c.getItem(7)", "b undefined"},
+        {"c.getItem(2, 'ignored', 3).text", "c"},
+        {caughtKindAndText("c.getItem()"), "string: Invalid number of arguments"},
+        {caughtKindAndText("c.getItem.call(window.lbl, 0)"), "string: Invalid object type, expected class ComboBoxView"},
+        {caughtKindAndText("c.items = 5"), "string: Expected an Array"},
         {"var e = window.num; var changes = 0; e.on('change', function (v) { changes += v; }); e.value = 7.5; "
          "e.value + ' ' + changes",
          "7.5 7.5"},
@@ -232,6 +241,9 @@ TEST(ViewScripts, TheWindowFindsViewsInPageOrderNamesThemAndRunsOneRefreshTimer)
         {caughtText("window.other = 5"), "JSPrivateCast<class vorn::GuardedObject> failed: Value is not an object."},
         {"window.plain = {a: 1}; window.plain.a", "1"},
         {caughtText("window.findViewByID()"), "Invalid number of arguments"},
+        // A conversion to text that throws stops the lookup with its own exception.
+        {caughtText("window.findViewByID({toString: function () { throw 'no id text'; }})"), "no id text"},
+        {caughtText("window.findViewByTitle({toString: function () { throw 'no title text'; }})"), "no title text"},
         {"window.setRefreshTimer(null); 'none'", "none"},
     };
     for (const ScriptRow& row : rows) EXPECT_EQ(p.eval(row.source.c_str()), row.expected) << row.source;
@@ -274,6 +286,7 @@ TEST(ViewScripts, AViewKeptPastItsCloseRefusesItsMembersWithTheCastsMessage) {
         {caughtText("kept.on('x', function () {})"), "Invalid object type, expected class vorn::AppView"},
         {caughtText("keptCombo.index = 1"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type."},
         {caughtText("keptCombo.items"), "JSPrivateCast<class vorn::GuardedObject> failed: Invalid object type."},
+        {caughtKindAndText("keptCombo.getItem(0)"), "string: Invalid object type, expected class ComboBoxView"},
         {"kept.title = 'plain'; kept.title", "plain"},
         {"String(window.lbl)", "undefined"},
     };

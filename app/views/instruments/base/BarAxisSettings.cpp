@@ -26,7 +26,8 @@ void BarAxisSettings::setObject(vorncom::MetaObject* object, vorncom::ICalibrati
     m_object = object;
     if (object) {
         Var low, high;
-        object->realLimits(&low, &high, vorncom::SiteIndex::empty(), 0, calibration);
+        // The object's own limits (its defined range, else its raw range).
+        object->limits(&low, &high, calibration);
         m_minimum = low;
         m_maximum = high;
     }
@@ -81,7 +82,7 @@ void BarAxisSettings::defineProperties(vorn::PropertyModel& model, vorn::Propert
         return policy;
     };
     Var low, high;
-    if (m_object) m_object->realLimits(&low, &high, vorncom::SiteIndex::empty(), 0, nullptr);
+    if (m_object) m_object->limits(&low, &high, nullptr);
     model.addProperty(makeFunctionProperty<double, RealPropertyPolicy>(
                           "minimum", tr("Minimum"), tr("Minimum value."), real(m_object ? low.toDouble() : 0.0, 2),
                           [this] { return minimum(); }, [this](const double& v) { setMinimum(v); }),

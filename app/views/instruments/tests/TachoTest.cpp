@@ -27,6 +27,7 @@
 #include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/HeaderView.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "app/workspace/views/MainDocumentPanel.h"
@@ -263,6 +264,19 @@ TEST(TachoRenderer, PropertiesOfTheStyleAndTheBandsAnnounceOnceAndKeepTheirOrder
     EXPECT_EQ(rec.changed - before, 2);
 }
 
+TEST(TachoRenderer, TheDialStartsFromTheChannelsDefinedRangeThenItsRawRange) {
+    TachoWorld w;
+    TachoView* view = w.place();
+    view->setChannel(w.world.rpm);
+    TachoRenderer& r = view->renderer();
+    EXPECT_EQ(r.sourceValues().range.maximum.toDouble(), 65535.0) << "no defined range: the raw one";
+    w.world.rpm->setLimits(Var(uint16_t(500)), Var(uint16_t(8000)));
+    EXPECT_EQ(r.sourceValues().range.minimum.toDouble(), 500.0);
+    EXPECT_EQ(r.sourceValues().range.maximum.toDouble(), 8000.0);
+    r.setMaximum(Var(6000.0));
+    EXPECT_EQ(r.sourceValues().range.maximum.toDouble(), 6000.0) << "a set end replaces the channel's";
+}
+
 TEST(TachoRenderer, TheNeedleFollowsTheValueAndIsHalfStrongWhileNotLive) {
     TachoWorld w;
     TachoView* view = w.place();
@@ -379,6 +393,16 @@ TEST(TachoRenderer, TheFontIsMadeAgainOnlyForANewSizeAndTheTicksAreLabelled) {
     r.style().valueFontSize = 30;
     drawn(r, 200, 200);
     EXPECT_GT(r.fontSizeChanges(), sizes);
+}
+
+TEST(GaugeThresholdsPanel, TheGridHasItsColumnsTitlesAboveThem) {
+    vorn::testing_support::TestFrame frame{"band titles", wxSize(500, 300)};
+    auto* panel = new vorn::GaugeThresholdsPanel(frame.frame);
+    auto* header = dynamic_cast<vorn::gui::wx::HeaderViewGridAdapter*>(panel->grid()->columnHeader());
+    ASSERT_NE(header, nullptr);
+    std::vector<String> titles;
+    for (int i = 0; i < header->header()->itemCount(); ++i) titles.push_back(header->header()->itemText(i));
+    EXPECT_EQ(titles, (std::vector<String>{String("Minimum"), String("Maximum"), String("Shading"), String("Colour")}));
 }
 
 TEST(GaugeThresholdsPanel, RowsAreAddedRemovedMovedAndLoadedWithOneChange) {

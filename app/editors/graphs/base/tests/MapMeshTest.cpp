@@ -81,6 +81,22 @@ TEST(MapMesh, AFlatMapSitsInTheMiddleWithTheLowestShade) {
     }
 }
 
+TEST(MapMesh, AFlatMapUnderTheRangesOwnModeHasTheLowestShadeEverywhere) {
+    for (const int mode : {kRangeDefault, kRangePreferred, kRangeAuto}) {
+        MeshWorld w(3, 2);
+        w.model.setRangeMode(mode);
+        w.model.setAll(7.0);
+        w.model.updateDisplayRange();
+        w.mesh.setModel(&w.model);
+        w.mesh.rebuild();
+        EXPECT_EQ(w.mesh.valueRange(), (std::pair<double, double>{7.0, 7.0})) << rangeModeText(mode);
+        for (const MapVertex& v : w.mesh.vertices()) {
+            EXPECT_EQ(v.z, 0.0f) << rangeModeText(mode);
+            EXPECT_FLOAT_EQ(v.shade, 0.01f) << rangeModeText(mode);
+        }
+    }
+}
+
 TEST(MapMesh, PreviewValuesAndOverlayShades) {
     MeshWorld w(2, 2);
     for (int r = 0; r < 2; ++r)

@@ -41,6 +41,27 @@ TEST(ScaleRange, PreferredAndFixedKeepToTheDefinedRangeInsideTheFullOne) {
     }
 }
 
+TEST(ScaleRange, WithoutADefinedRangeTheFullRangeStandsForIt) {
+    struct Case {
+        int mode;
+        RangePair data, shown;
+    } const cases[] = {
+        {kRangePreferred, {20, 80}, {20, 80}},  // the data's own: no defined end pulls them out
+        {kRangePreferred, {7, 7}, {7, 7}},
+        {kRangePreferred, {-150, 80}, {-150, 80}},
+        {kRangeFixed, {20, 80}, {-100, 100}},
+    };
+    for (const Case& c : cases) {
+        DisplayRange range;
+        range.setLimits(-100, 100);
+        range.setValues(c.data.lower, c.data.upper);
+        range.setMode(c.mode);
+        EXPECT_EQ(range.defined(), (RangePair{-100, 100}));
+        EXPECT_EQ(range.shown(0), c.shown) << rangeModeText(c.mode) << " data " << c.data.lower << " .. "
+                                           << c.data.upper;
+    }
+}
+
 TEST(ScaleRange, TheModeInForceFallsBackFromTheViewToTheUserToTheRange) {
     DisplayRange range = rangeOf({0, 100}, {10, 90}, {20, 95});
     range.setDefaultMode(kRangePreferred);

@@ -111,10 +111,21 @@ TEST(InternalLoggingChannel, TwoOptionsForOneSlotAreAConflictNamingBoth) {
 }
 
 TEST(InternalLoggingChannel, ASlotNumberTooLargeToIndexIsRejectedNotAllocated) {
-    for (const char* name : {"log code 4097", "log code 4294967296", "lograte99999999999999999999"}) {
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"log code 4097", "Internal logging option 'log code 4097' names slot 4097; slots go up to 4096."},
+        {"log code 4294967296",
+         "Internal logging option 'log code 4294967296' names slot 4294967296; slots go up to 4096."},
+        {"LOGRATE99999999999999999999",
+         "Internal logging option 'LOGRATE99999999999999999999' names slot 99999999999999999999; slots go up to 4096."},
+    };
+    for (const Case& c : cases) {
         Definition d;
-        d.option(name);
-        EXPECT_NE(what([&] { d.read(); }).find("names slot"), std::string::npos) << name;
+        d.option(c.name);
+        EXPECT_EQ(what([&] { d.read(); }), c.message) << c.name;
     }
     Definition largest;
     largest.option("log code 4096");

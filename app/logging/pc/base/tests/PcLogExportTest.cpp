@@ -51,6 +51,9 @@ TEST(OpenLogIn, TheChoicesKeepTheirOrderAndOnlyFoundProgramsAreOffered) {
         {{OpenLogIn::YevPro, OpenLogIn::Marv99}, {OpenLogIn::Marv99, OpenLogIn::YevPro, OpenLogIn::LogPlayback}},
         {{OpenLogIn::Yev, OpenLogIn::YevPro, OpenLogIn::Marv99},
          {OpenLogIn::Marv99, OpenLogIn::Yev, OpenLogIn::YevPro, OpenLogIn::LogPlayback}},
+        {{OpenLogIn::Wuxdata}, {OpenLogIn::Wuxdata, OpenLogIn::LogPlayback}},
+        {{OpenLogIn::Wuxdata, OpenLogIn::Marv99, OpenLogIn::Nowhere, OpenLogIn::LogPlayback},
+         {OpenLogIn::Marv99, OpenLogIn::Wuxdata, OpenLogIn::LogPlayback}},
     };
     for (const Case& c : cases) {
         setPcLogProgramFinder([&c](OpenLogIn where) -> std::vector<String> {

@@ -30,6 +30,21 @@ TEST(BarAxisSettings, TheChannelsLimitsUntilTheUserEditsThemAndUntilAnotherChann
     EXPECT_EQ(told, 3);
 }
 
+TEST(BarAxisSettings, ADefinedRangeOfTheChannelIsTheScaleAndTheMinimumAndMaximumDefaults) {
+    tables_test::ItemGridWorld w;
+    w.rpm->setLimits(Var(uint16_t(500)), Var(uint16_t(8000)));
+    BarAxisSettings axis;
+    axis.setObject(w.rpm, &w.ecu);
+    EXPECT_EQ(axis.minimum(), 500.0);
+    EXPECT_EQ(axis.maximum(), 8000.0);
+    vorn::PropertyModel model;
+    axis.defineProperties(model, nullptr);
+    for (const char* key : {"minimum", "maximum"}) {
+        ASSERT_NE(model.findProperty(String(key)), nullptr) << key;
+        EXPECT_TRUE(model.findProperty(String(key))->isDefault()) << key << ": the channel's range is the default";
+    }
+}
+
 TEST(BarAxisSettings, PositionsOnTheScale) {
     tables_test::ItemGridWorld w;
     BarAxisSettings axis;
