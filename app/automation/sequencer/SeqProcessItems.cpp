@@ -1,5 +1,7 @@
 #include "app/automation/sequencer/SeqProcessItems.h"
 
+#include <algorithm>
+
 #include "app/automation/sequencer/SeqProperties.h"
 #include "app/automation/sequencer/SequencerEnv.h"
 #include "app/automation/sequencer/SequencerModel.h"
@@ -302,7 +304,9 @@ void SeqItemRunProcess::onProcessOutput() {
             length -= 1;
         traceOutput(detail::decodeUtf8(chunk.data(), length));
     }
-    if (!m_outputVariable.empty() && m_captured.size() < kCaptureLimit) m_captured += chunk;
+    // The variable keeps the first part, at most the limit.
+    if (!m_outputVariable.empty() && m_captured.size() < kCaptureLimit)
+        m_captured.append(chunk, 0, std::min(chunk.size(), kCaptureLimit - m_captured.size()));
     if (m_file) m_file->write(chunk.data(), std::streamsize(chunk.size()));
 }
 
