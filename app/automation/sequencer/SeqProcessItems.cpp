@@ -216,7 +216,19 @@ std::vector<String> SeqItemRunProcess::commandLine(const String& program,
 
 void SeqItemRunProcess::closeOutput() { m_file.reset(); }
 
+void SeqItemRunProcess::scheduleOutput() {
+    if (m_outputTimer) return;
+    m_outputTimer = TimerService::instance().singleShot(1);
+    m_outputConnection = m_outputTimer->fired.connect([this] {
+        m_outputConnection.disconnect();
+        m_outputTimer.reset();
+        onProcessOutput();
+    }, this);
+}
+
 void SeqItemRunProcess::release() {
+    m_outputConnection.disconnect();
+    m_outputTimer.reset();
     for (SignalConnection& connection : m_connections) connection.disconnect();
     m_connections.clear();
     m_process.reset();
@@ -281,7 +293,7 @@ void SeqItemRunProcess::run() {
     m_connections.push_back(
         m_process->statusChanged().connect([this](int code, ProcessStatus status) { onProcessStatus(code, int(status)); },
                                            this));
-    m_connections.push_back(m_process->outputAvailable().connect([this] { onProcessOutput(); }, this));
+    m_connections.push_back(m_process->outputAvailable().connect([this] { scheduleOutput(); }, this));
     try {
         m_process->start(line);
     } catch (const std::exception& error) {

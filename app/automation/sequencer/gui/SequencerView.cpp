@@ -232,6 +232,7 @@ void SequencerView::leaveOutTrace(std::size_t keep) {
     const std::size_t lineEnd = m_pendingTrace.find('\n', from);
     if (lineEnd != wxString::npos && lineEnd + 1 < m_pendingTrace.length()) from = lineEnd + 1;
     m_traceLeftOut += from - m_pendingStart;
+    m_traceLeftOutTotal += from - m_pendingStart;
     m_pendingTrace.erase(0, from);
     m_pendingStart = 0;
 }
@@ -282,6 +283,7 @@ void SequencerView::clearTrace() {
     m_pendingTrace.clear();
     m_pendingStart = 0;
     m_traceLeftOut = 0;
+    m_traceLeftOutTotal = 0;
     m_trace->Clear();
 }
 

@@ -84,8 +84,8 @@ public:
     static constexpr std::size_t kTraceBatchChars = 16 * 1024;
     // The most characters the queue holds.
     static constexpr std::size_t kTracePendingLimit = 2 * 1024 * 1024;
-    // Characters left out since the last batch went into the window.
-    std::size_t traceLeftOut() const { return m_traceLeftOut; }
+    // Characters left out since the trace was last cleared.
+    std::size_t traceLeftOut() const { return m_traceLeftOutTotal; }
     // The delay before the first batch (which gathers quick lines) and
     // between batches.
     static constexpr int kTraceFirstBatchMs = 10;
@@ -173,7 +173,9 @@ private:
     // The queue: the text from m_pendingStart on is not yet in the window.
     wxString m_pendingTrace;
     std::size_t m_pendingStart = 0;
+    // Left out since the last batch, and since the last clear.
     std::size_t m_traceLeftOut = 0;
+    std::size_t m_traceLeftOutTotal = 0;
     std::unique_ptr<wxTimer> m_traceTimer;
     // The run state the status strip shows.
     SeqItemState m_shownState = SeqItemState::Stopped;

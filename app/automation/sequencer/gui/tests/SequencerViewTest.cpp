@@ -363,11 +363,11 @@ TEST(SequencerView, AnEndlessChildKeepsTheTraceBoundedAndCancelStopsItAtOnce) {
     shown.view->runSingleStep(shown.indexOf(step));
 
     std::size_t mostPending = 0;
-    const auto leftOutShown = [&] {
+    const auto leftOut = [&] {
         mostPending = std::max(mostPending, shown.view->pendingTraceLength());
-        return shown.view->traceWindow()->GetValue().Find("characters of output left out") != wxNOT_FOUND;
+        return shown.view->traceLeftOut() > 0;
     };
-    ASSERT_TRUE(runLoopUntil(leftOutShown, std::chrono::seconds(60)));
+    ASSERT_TRUE(runLoopUntil(leftOut, std::chrono::seconds(60)));
     EXPECT_LE(mostPending, SequencerView::kTracePendingLimit);
     EXPECT_EQ(utf8(shown.view->statusLabel()->GetLabel()), "Running: " + utf8(step->name()));
 
@@ -382,6 +382,10 @@ TEST(SequencerView, AnEndlessChildKeepsTheTraceBoundedAndCancelStopsItAtOnce) {
     const std::vector<std::string> lines = traceLines(*shown.view);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find(" - Canceled: " + utf8(step->name())), std::string::npos) << lines.back();
+    const auto omitted = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("characters of output left out ...]") != std::string::npos;
+    });
+    EXPECT_GE(omitted, 1);
 }
 
 TEST(SequencerView, TheContextMenuOffersEntriesByCurrentStepAndLock) {
