@@ -71,9 +71,11 @@ struct DefinitionConditions::State {
         definition = &vyn;
         definitionObject.Reset(isolate, object);
         v8::Local<v8::Context> local = context->localContext();
-        for (const char* name : {"def", "vyn"})
+        for (const char* name : {"def", "vyn"}) {
             if (object.IsEmpty() || local->Global()->Set(local, toV8String(isolate, name), object).IsNothing())
                 break;
+            context->keepGlobal(name);
+        }
         return object;
     }
 
@@ -160,6 +162,7 @@ bool DefinitionConditions::objectHolds(vorncom::Vyn& definition, vorncom::MetaOb
         if (wrapped.IsEmpty()) return false;
     }
     if (local->Global()->Set(local, toV8String(isolate, "object"), wrapped).IsNothing()) return false;
+    state.context->keepGlobal("object");
     return state.holds(state.objectScript.get());
 }
 

@@ -624,8 +624,10 @@ void defineDefinitionGlobals(Context& context) {
     v8::Local<v8::Object> global = context.localContext()->Global();
     for (const char* name : {"def", "vyn"}) {
         bool has = false;
-        if (global->Has(context.localContext(), toV8String(isolate, name)).To(&has) && !has)
+        if (global->Has(context.localContext(), toV8String(isolate, name)).To(&has) && !has) {
             if (global->Set(context.localContext(), toV8String(isolate, name), definition).IsNothing()) return;
+            context.keepGlobal(name);
+        }
     }
 }
 

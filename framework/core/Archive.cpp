@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <type_traits>
 
@@ -331,6 +333,42 @@ String trimmedFixed(double value, int decimals) {
     return String(text.c_str());
 }
 
+// Not-a-number and the infinities are written "nan", "inf" and "-inf" (a
+// sign of a NaN means nothing), and read back from those texts in any case
+// with or without a sign, which the number reading of typed text refuses:
+// a document holding one must read back.
+template <class T>
+bool nonFiniteForm(T value, String& text) {
+    if (std::isnan(value))
+        text = String(L"nan");
+    else if (std::isinf(value))
+        text = String(value < 0 ? L"-inf" : L"inf");
+    else
+        return false;
+    return true;
+}
+
+template <class T>
+T numberFromArchiveText(const String& text) {
+    std::wstring t = text.trimmed().Lower().ToStdWstring();
+    bool negative = false;
+    if (!t.empty() && (t[0] == L'-' || t[0] == L'+')) {
+        negative = t[0] == L'-';
+        t.erase(0, 1);
+    }
+    if (t == L"nan") return std::numeric_limits<T>::quiet_NaN();
+    if (t == L"inf" || t == L"infinity")
+        return negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+    return fromString<T>(text);
+}
+
+template <class T>
+String floatingText(T value) {
+    String text;
+    if (!nonFiniteForm(value, text)) text = streamed(value);
+    return text;
+}
+
 }  // namespace
 
 void Archive::writeBool(bool value) {
@@ -383,15 +421,15 @@ void Archive::writeUnsignedLong(uint32_t value) {
 }
 void Archive::writeFloat(float value) {
     if (m_binary) return putLittleEndian(*this, value);
-    writeString(streamed(value));
+    writeString(floatingText(value));
 }
 void Archive::writeDouble(double value) {
     if (m_binary) return putLittleEndian(*this, value);
-    writeString(streamed(value));
+    writeString(floatingText(value));
 }
 void Archive::writeLongDouble(double value) {
     if (m_binary) return putLittleEndian(*this, value);
-    writeString(streamed(value));
+    writeString(floatingText(value));
 }
 
 namespace {
@@ -508,7 +546,7 @@ void Archive::readFloat(float* value) {
         return;
     }
     const String text = readText(*this);
-    *value = text.isEmpty() ? 0.0f : fromString<float>(text);
+    *value = text.isEmpty() ? 0.0f : numberFromArchiveText<float>(text);
 }
 void Archive::readDouble(double* value) {
     if (m_binary) {
@@ -516,7 +554,7 @@ void Archive::readDouble(double* value) {
         return;
     }
     const String text = readText(*this);
-    *value = text.isEmpty() ? 0.0 : fromString<double>(text);
+    *value = text.isEmpty() ? 0.0 : numberFromArchiveText<double>(text);
 }
 void Archive::readLongDouble(double* value) {
     readDouble(value);
@@ -559,7 +597,7 @@ void Archive::readValue(T& value) {
         } else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t>) {
             value = fromString<T>(text, nullptr, -1);
         } else {
-            value = text.isEmpty() ? T(0) : fromString<T>(text);
+            value = text.isEmpty() ? T(0) : numberFromArchiveText<T>(text);
         }
     }
 }
@@ -588,9 +626,9 @@ void Archive::writeValue(const T& value) {
         if constexpr (std::is_same_v<T, bool>) {
             m_scratch = String(value ? L"1" : L"0");
         } else if constexpr (std::is_same_v<T, float>) {
-            m_scratch = trimmedFixed(value, 8);
+            if (!nonFiniteForm(value, m_scratch)) m_scratch = trimmedFixed(value, 8);
         } else if constexpr (std::is_same_v<T, double>) {
-            m_scratch = trimmedFixed(value, 14);
+            if (!nonFiniteForm(value, m_scratch)) m_scratch = trimmedFixed(value, 14);
         } else {
             char buffer[32];
             const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

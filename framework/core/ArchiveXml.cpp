@@ -316,11 +316,13 @@ void ArchiveXml::finish() {
     m_temporaryPath.clear();
 }
 
-void ArchiveXml::fromString(const String& xml) {
+void ArchiveXml::fromString(const String& xml, bool refuseDamaged) {
     XmlFormat format;
     format.escapeEntities = m_escapeEntities;
-    format.parse(*m_state.document, xml);
+    const XmlParseResult result = format.parse(*m_state.document, xml);
     m_state.resetCursors();
+    if (!result.ok && refuseDamaged)
+        throw ArchiveCorruptedException(tr("Corrupted XML text:\n\n") + DomXmlException(result).message());
 }
 
 void ArchiveXml::toString(String& out, bool useOwnFormat) {

@@ -67,9 +67,11 @@ public:
     // with the data. A second call does nothing.
     void finish();
 
-    // Replaces the document by the parse of xml (what was parsed stays when
-    // the text is malformed).
-    void fromString(const String& xml);
+    // Replaces the document by the parse of xml. When the text is malformed
+    // (or empty) what was parsed stays; with refuseDamaged set such a text
+    // throws ArchiveCorruptedException saying where it breaks instead, as a
+    // damaged file does.
+    void fromString(const String& xml, bool refuseDamaged = false);
     void toString(String& out, bool useOwnFormat);
     // Exchanges the document's content with other's.
     void swapDocument(Dom& other);

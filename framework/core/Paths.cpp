@@ -55,6 +55,16 @@ String joinPath(const String& a, const String& b) {
     return second.is_absolute() ? b : fromPath(toPath(a) / second);
 }
 
+String plainFileNamePart(const String& text) {
+    std::wstring out = text.trimmed().ToStdWstring();
+    for (wchar_t& c : out) {
+        const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                           c == L' ' || c == L'-' || c == L'_' || c == L'+' || c == L'(' || c == L')';
+        if (!plain) c = L'_';
+    }
+    return String(out);
+}
+
 String preferredPath(const String& path) {
     String out = path;
     out.Replace(L"\\", L"/");

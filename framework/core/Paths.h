@@ -35,6 +35,11 @@ String pathFromText(const String& text);
 // The path of a file URL; empty when the text is none.
 String urlToPath(const String& text);
 
+// A text from outside (a definition's name or version) made one file name
+// part: trimmed, and every character but ASCII letters, digits, blanks and
+// "-_+()" made "_", so that no such text can reach another folder.
+String plainFileNamePart(const String& text);
+
 // ---- Tests ----
 bool isAbsolutePath(const String& path);
 // The extension, without dot and lower-cased, equals ext lower-cased.

@@ -810,6 +810,12 @@ void XmlDocWriter::writeAttributes(uint32_t attribute) {
     }
 }
 
+bool XmlDocWriter::hasTextChild(uint32_t child) const {
+    for (; child; child = m_document.nextSibling(child))
+        if (m_document.kind(child) == XmlDoc::Text) return true;
+    return false;
+}
+
 void XmlDocWriter::writeNode(uint32_t node) {
     const auto& n = m_document.node(node);
     switch (n.kind) {
@@ -827,6 +833,19 @@ void XmlDocWriter::writeNode(uint32_t node) {
             putRange(text);
             if (m_prettyPrint && m_indentCount != 0 && text.length && m_document.poolData()[text.offset + text.length - 1] == '\n')
                 put(m_indent.data(), m_indent.size());
+            put("</");
+            putRange(m_document.nameRange(node));
+            put(">");
+        } else if (m_prettyPrint && hasTextChild(first)) {
+            // Text beside elements is content: line breaks and indents put
+            // around it would be read back as part of it, one more each save.
+            put(">");
+            std::string indent;
+            std::swap(indent, m_indent);
+            m_prettyPrint = false;
+            for (uint32_t child = first; child; child = m_document.nextSibling(child)) writeNode(child);
+            m_prettyPrint = true;
+            std::swap(indent, m_indent);
             put("</");
             putRange(m_document.nameRange(node));
             put(">");

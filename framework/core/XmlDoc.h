@@ -221,6 +221,8 @@ public:
 
 private:
     void writeNode(uint32_t node);
+    // Whether this node or one of its later siblings is text.
+    bool hasTextChild(uint32_t child) const;
     void writeAttributes(uint32_t attribute);
     void put(const char* bytes, std::size_t length);
     void put(const char* text);

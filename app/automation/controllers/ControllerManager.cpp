@@ -13,6 +13,7 @@
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/Logger.h"
+#include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Notification.h"
 #include "framework/services/ports/VSBPort.h"
@@ -544,7 +545,9 @@ String ControllerManager::definitionFolder(bool create) const {
     Session* session = m_session.get();
     vorncom::Vyn* definition = session ? session->vyn() : nullptr;
     if (!definition) return String();
-    const String folder = controllersFolder() + String(L"/") + definition->name().trimmed();
+    // The definition's texts come from outside: reduced, they stay one
+    // folder and one file inside the controllers folder.
+    const String folder = controllersFolder() + String(L"/") + plainFileNamePart(definition->name());
     if (create) createDirectories(folder);
     return folder;
 }
@@ -553,7 +556,7 @@ String ControllerManager::configurationPath() const {
     Session* session = m_session.get();
     vorncom::Vyn* definition = session ? session->vyn() : nullptr;
     if (!definition) return String();
-    return controllerConfigurationPath(definitionFolder(false), definition->version().trimmed());
+    return controllerConfigurationPath(definitionFolder(false), plainFileNamePart(definition->version()));
 }
 
 void ControllerManager::showFileError(const char* what, const String& message) {
@@ -572,7 +575,7 @@ void ControllerManager::loadConfiguration() {
     String path = configurationPath();
     bool borrowed = false;
     if (path.isEmpty() || !fileExists(path)) {
-        path = nearestControllerConfiguration(folder, definition->version().trimmed());
+        path = nearestControllerConfiguration(folder, plainFileNamePart(definition->version()));
         if (path.isEmpty() || !fileExists(path)) {
             clear();
             return;

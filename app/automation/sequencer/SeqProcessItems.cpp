@@ -1,5 +1,7 @@
 #include "app/automation/sequencer/SeqProcessItems.h"
 
+#include <algorithm>
+
 #include "app/automation/sequencer/SeqProperties.h"
 #include "app/automation/sequencer/SequencerEnv.h"
 #include "app/automation/sequencer/SequencerModel.h"
@@ -214,7 +216,19 @@ std::vector<String> SeqItemRunProcess::commandLine(const String& program,
 
 void SeqItemRunProcess::closeOutput() { m_file.reset(); }
 
+void SeqItemRunProcess::scheduleOutput() {
+    if (m_outputTimer) return;
+    m_outputTimer = TimerService::instance().singleShot(1);
+    m_outputConnection = m_outputTimer->fired.connect([this] {
+        m_outputConnection.disconnect();
+        m_outputTimer.reset();
+        onProcessOutput();
+    }, this);
+}
+
 void SeqItemRunProcess::release() {
+    m_outputConnection.disconnect();
+    m_outputTimer.reset();
     for (SignalConnection& connection : m_connections) connection.disconnect();
     m_connections.clear();
     m_process.reset();
@@ -279,7 +293,7 @@ void SeqItemRunProcess::run() {
     m_connections.push_back(
         m_process->statusChanged().connect([this](int code, ProcessStatus status) { onProcessStatus(code, int(status)); },
                                            this));
-    m_connections.push_back(m_process->outputAvailable().connect([this] { onProcessOutput(); }, this));
+    m_connections.push_back(m_process->outputAvailable().connect([this] { scheduleOutput(); }, this));
     try {
         m_process->start(line);
     } catch (const std::exception& error) {
@@ -302,7 +316,9 @@ void SeqItemRunProcess::onProcessOutput() {
             length -= 1;
         traceOutput(detail::decodeUtf8(chunk.data(), length));
     }
-    if (!m_outputVariable.empty() && m_captured.size() < kCaptureLimit) m_captured += chunk;
+    // The variable keeps the first part, at most the limit.
+    if (!m_outputVariable.empty() && m_captured.size() < kCaptureLimit)
+        m_captured.append(chunk, 0, std::min(chunk.size(), kCaptureLimit - m_captured.size()));
     if (m_file) m_file->write(chunk.data(), std::streamsize(chunk.size()));
 }
 

@@ -98,6 +98,13 @@ private:
     int m_stopWaitedMs = 0;
     RefCountedGuardedPtr<TimerSingleShot> m_stopTimer;
     SignalConnection m_stopConnection;
+    // Output is taken on a timer tick after the child's announcement: a
+    // child that never stops writing would otherwise chain its
+    // announcements inside one pass of posted calls, and input, painting
+    // and timers (Cancel among them) would never get their turn.
+    RefCountedGuardedPtr<TimerSingleShot> m_outputTimer;
+    SignalConnection m_outputConnection;
+    void scheduleOutput();
 };
 
 }  // namespace vorn

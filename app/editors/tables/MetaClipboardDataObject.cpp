@@ -9,7 +9,7 @@ MetaClipboardDataObject::MetaClipboardDataObject(const MetaClipboardData& data) 
 
 wxDataFormat MetaClipboardDataObject::privateFormat() {
     // Registered once, by name, for the process.
-    static const wxDataFormat format(wxString(MetaClipboardData::kFormatName));
+    static const wxDataFormat format{wxString(MetaClipboardData::kFormatName)};
     return format;
 }
 

@@ -92,19 +92,6 @@ void saveSettings() {
 
 String downloadAppName() { return String(wxTheApp ? wxTheApp->GetAppDisplayName() : wxString()); }
 
-// A definition's name or version may hold anything: in a file name only
-// letters, digits, blanks and "-_+()" stay, so that no text of the ECU's
-// can make the name reach another folder.
-String fileNamePart(const String& text) {
-    std::wstring out = text.trimmed().ToStdWstring();
-    for (wchar_t& c : out) {
-        const bool plain = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-                           c == L' ' || c == L'-' || c == L'_' || c == L'+' || c == L'(' || c == L')';
-        if (!plain) c = L'_';
-    }
-    return String(out);
-}
-
 String logsFolder() {
     const String folder = vorn::joinPath(vorn::appFolder(1, true), String("Logs"));
     if (!vorn::directoryExists(folder)) vorn::createDirectories(folder);
@@ -415,8 +402,8 @@ String LogDownloadDialog::rawLogFileName() const {
     vorncom::Ecu* ecu = m_mediator.calibration();
     vorncom::Vyn* definition = ecu ? ecu->vyn() : nullptr;
     if (!definition) return String();
-    String name = String("intlograw.") + fileNamePart(definition->name());
-    const String identity = fileNamePart(String::FromUTF8(definition->identity().version().c_str()));
+    String name = String("intlograw.") + vorn::plainFileNamePart(definition->name());
+    const String identity = vorn::plainFileNamePart(String::FromUTF8(definition->identity().version().c_str()));
     if (!identity.empty()) name += String(".") + identity;
     name += String(".bin");
     return vorn::joinPath(vorn::appFolder(1, true), name);

@@ -551,6 +551,7 @@ void Context::setGlobalFunction(const char* name, v8::FunctionCallback callback)
     v8::Local<v8::Function> function =
         v8::FunctionTemplate::New(m_isolate, callback)->GetFunction(context).ToLocalChecked();
     context->Global()->Set(context, toV8String(m_isolate, name), function).Check();
+    keepGlobal(name);
 }
 
 void Context::callFunction(v8::Local<v8::Value>* result, v8::Local<v8::Value> receiver,
@@ -594,6 +595,7 @@ void Context::newObjectInstance(v8::Local<v8::Object>* out, v8::Local<v8::Object
     }
     v8::Local<v8::Object> holder = parent.IsEmpty() ? context->Global() : parent;
     storeResultIgnored(holder->Set(context, toV8String(m_isolate, name), instance));
+    if (parent.IsEmpty()) keepGlobal(name);
     if (out) *out = instance;
 }
 
@@ -617,6 +619,7 @@ void Context::setGlobal(const vorn::String& name, const ScriptValue& value) {
     v8::Local<v8::Context> context = localContext();
     v8::Context::Scope entered(context);
     storeResultIgnored(context->Global()->Set(context, toV8String(m_isolate, name), toV8Value(m_isolate, value)));
+    keepGlobal(std::string(name.utf8_str().data()));
 }
 
 bool Context::getGlobal(const vorn::String& name, ScriptValue& out) const {
@@ -667,6 +670,7 @@ void Context::setGlobalRecord(const vorn::String& name,
         storeResultIgnored(record->DefineOwnProperty(context, toV8String(m_isolate, field), toV8Value(m_isolate, value),
                                                      static_cast<v8::PropertyAttribute>(v8::ReadOnly | v8::DontDelete)));
     storeResultIgnored(context->Global()->Set(context, toV8String(m_isolate, name), record));
+    keepGlobal(std::string(name.utf8_str().data()));
 }
 
 void Context::deleteGlobal(const vorn::String& name) {
@@ -703,6 +707,33 @@ void Context::defineApplicationObject(const vorn::String& name, const vorn::Stri
     v8::Context::Scope entered(context);
     v8::Local<v8::Object> object = found->second(*this, native);
     if (!object.IsEmpty()) storeResultIgnored(context->Global()->Set(context, toV8String(m_isolate, name), object));
+    keepGlobal(std::string(name.utf8_str().data()));
+}
+
+void Context::resetScriptGlobals() {
+    v8::Isolate::Scope isolateScope(m_isolate);
+    v8::HandleScope scope(m_isolate);
+    v8::Local<v8::Context> context = localContext();
+    if (context.IsEmpty()) return;
+    v8::Context::Scope entered(context);
+    v8::TryCatch tryCatch(m_isolate);
+    v8::Local<v8::Object> global = context->Global();
+    v8::Local<v8::Array> keys;
+    if (global
+            ->GetPropertyNames(context, v8::KeyCollectionMode::kOwnOnly,
+                               static_cast<v8::PropertyFilter>(v8::ONLY_ENUMERABLE | v8::SKIP_SYMBOLS),
+                               v8::IndexFilter::kIncludeIndices, v8::KeyConversionMode::kConvertToString)
+            .ToLocal(&keys)) {
+        for (uint32_t i = 0; i < keys->Length(); ++i) {
+            v8::Local<v8::Value> key;
+            if (!keys->Get(context, i).ToLocal(&key) || !key->IsString()) continue;
+            v8::String::Utf8Value name(m_isolate, key);
+            if (*name && m_nativeGlobals.count(std::string(*name, size_t(name.length())))) continue;
+            if (!global->Delete(context, key).FromMaybe(false))
+                storeResultIgnored(global->Set(context, key, v8::Undefined(m_isolate)));
+        }
+    }
+    m_isolate->LowMemoryNotification();
 }
 
 std::unique_ptr<Script> Context::compile(const vorn::String& source, const vorn::String& origin, ErrorSink* sink) {

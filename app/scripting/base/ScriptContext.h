@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -264,6 +265,16 @@ public:
     // prototypes, in the engine's order (symbols left out, indices as text).
     std::vector<vorn::String> globalNames() const;
     void deleteGlobal(const vorn::String& name);
+    // A global native code made: a reset of the scripts' state keeps it.
+    // The setters here mark theirs; code that stores a global on the engine
+    // object itself marks it through this.
+    void keepGlobal(const std::string& name) { m_nativeGlobals.insert(name); }
+    // Drops the state the scripts left: every enumerable own property of
+    // the global object that native code did not make is deleted (set to
+    // undefined where it cannot be, as a "var" cannot), and the engine is
+    // asked to give the memory back. Done after a script ran out of memory.
+    // The engine's own globals are not enumerable and stay.
+    void resetScriptGlobals();
     // A global object with read-only properties of the values; an empty
     // list makes an object every property of which reads as undefined.
     void setGlobalRecord(const vorn::String& name, const std::vector<std::pair<vorn::String, ScriptValue>>& fields);
@@ -340,6 +351,7 @@ private:
     v8::Global<v8::Context> m_context;
     v8::Global<v8::ObjectTemplate> m_globalTemplate;
     v8::Global<v8::ObjectTemplate> m_nativeTemplate;
+    std::unordered_set<std::string> m_nativeGlobals;
     std::unordered_map<ContextOwned*, std::unique_ptr<ContextOwned>> m_owned;
     std::unique_ptr<ContextEvents, ContextEventsDeleter> m_events;
 

@@ -1,5 +1,6 @@
 #include "app/scripting/base/ScriptEngine.h"
 #include "app/scripting/base/AsyncScript.h"
+#include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptValue.h"
 
 #include "framework/core/Exception.h"
@@ -197,7 +198,7 @@ double synchronousScriptTimeLimit() {
 
 vorn::String scriptStopText(ScriptStop stop, double limitSeconds) {
     switch (stop) {
-    case ScriptStop::OutOfMemory: return vorn::tr("Script stopped: out of memory");
+    case ScriptStop::OutOfMemory: return vorn::tr("Script stopped: out of memory; its global variables were reset");
     case ScriptStop::TimeLimit:
         return vorn::tr("Script stopped: it ran longer than the time limit of %0 seconds (setting \"%1\")")
             .arg(limitSeconds)
@@ -234,9 +235,13 @@ ScriptRunScope::~ScriptRunScope() {
     if (!m_guard) return;
     const bool fired = m_armed && Watchdog::instance().disarm(*m_guard);
     if (--m_guard->depth == 0 || fired) {
-        if (m_guard->stop.exchange(int(ScriptStop::None)) != int(ScriptStop::None))
-            m_guard->isolate->CancelTerminateExecution();
+        const int stop = m_guard->stop.exchange(int(ScriptStop::None));
+        if (stop != int(ScriptStop::None)) m_guard->isolate->CancelTerminateExecution();
         m_guard->stopReported = false;
+        // What a script that ran out of memory left in its globals would
+        // keep that memory until its context ends: it goes now.
+        if (stop == int(ScriptStop::OutOfMemory))
+            if (Context* context = Context::current(m_guard->isolate)) context->resetScriptGlobals();
     }
 }
 

@@ -89,8 +89,10 @@ v8::Local<v8::String> isolateIndexedString(v8::Isolate* isolate, const char* pre
 //
 // Each isolate has a heap limit: a script that nears it is terminated (the
 // limit raised for its unwind, and back once the heap has shrunk), so that a
-// script that eats memory ends with "Script stopped: out of memory" in the
-// error window instead of ending the program. A synchronous run (one the
+// script that eats memory ends with "Script stopped: out of memory; its
+// global variables were reset" in the error window instead of ending the
+// program, and the globals its scripts made are dropped (Context::
+// resetScriptGlobals) so that the memory comes back at once. A synchronous run (one the
 // user has no Cancel for: grid functions, value and channel scripts, stored
 // callbacks) is terminated when it runs past the time limit; asynchronous
 // runs have their monitor and Cancel instead.
@@ -110,7 +112,7 @@ double synchronousScriptTimeLimit();
 
 // Why the engine stopped the script of the isolate.
 enum class ScriptStop { None, OutOfMemory, TimeLimit };
-// The error text of a stop: "Script stopped: out of memory", or the time
+// The error text of a stop: the out-of-memory text above, or the time
 // limit's text naming the limit and its setting; empty for None.
 vorn::String scriptStopText(ScriptStop stop, double limitSeconds);
 // With a caught termination: the text of the isolate's stop the first time

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -303,6 +306,65 @@ TEST(ArchiveXmlMemoryTest, VectorsUseLengthAndItemElements) {
     std::vector<int> values{9};
     EXPECT_THROW(Archive::serializeList(reader, values), BadStringConversion);
     EXPECT_EQ(values, std::vector<int>{4});  // the element that failed is removed
+}
+
+// Not-a-number and the infinities, written typed or untyped, are written in
+// a form the reader takes: the whole document reads back.
+TEST(ArchiveXmlMemoryTest, NonFiniteNumbersReadBack) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const uint32_t typed : {0u, uint32_t(Archive::Typed)}) {
+        SCOPED_TRACE(typed);
+        std::vector<double> doubles{nan, -nan, inf, -inf, 1.5};
+        std::vector<float> floats{float(nan), float(-inf), 2.25f};
+        ArchiveXml writer(Archive::Save | typed);
+        {
+            ArchiveElement r(writer, L"r");
+            {
+                ArchiveElement d(writer, L"d");
+                Archive::serializeList(writer, doubles);
+            }
+            ArchiveElement f(writer, L"f");
+            Archive::serializeList(writer, floats);
+        }
+        String text;
+        writer.toString(text, false);
+        EXPECT_EQ(text.Find(L"-nan"), wxNOT_FOUND) << text;
+
+        ArchiveXml reader(Archive::Load | typed);
+        reader.fromString(text, true);
+        ArchiveElement r(reader, L"r");
+        std::vector<double> d;
+        std::vector<float> f;
+        {
+            ArchiveElement e(reader, L"d");
+            ASSERT_NO_THROW(Archive::serializeList(reader, d)) << text;
+        }
+        {
+            ArchiveElement e(reader, L"f");
+            ASSERT_NO_THROW(Archive::serializeList(reader, f)) << text;
+        }
+        ASSERT_EQ(d.size(), 5u);
+        EXPECT_TRUE(std::isnan(d[0]) && std::isnan(d[1]));
+        EXPECT_EQ(d[2], inf);
+        EXPECT_EQ(d[3], -inf);
+        EXPECT_EQ(d[4], 1.5);
+        ASSERT_EQ(f.size(), 3u);
+        EXPECT_TRUE(std::isnan(f[0]));
+        EXPECT_EQ(f[1], -std::numeric_limits<float>::infinity());
+        EXPECT_EQ(f[2], 2.25f);
+    }
+}
+
+// A damaged text is refused when asked, with where it breaks.
+TEST(ArchiveXmlMemoryTest, ADamagedTextIsRefusedWhenAsked) {
+    for (const wchar_t* damaged : {L"<r><a>1</a><b>", L"<r><a>1</a></b></r>", L""}) {
+        ArchiveXml archive(Archive::Load);
+        EXPECT_NO_THROW(archive.fromString(String(damaged)));
+        EXPECT_THROW(archive.fromString(String(damaged), true), ArchiveCorruptedException) << damaged;
+    }
+    ArchiveXml archive(Archive::Load);
+    EXPECT_NO_THROW(archive.fromString(String(L"<r><a>1</a></r>"), true));
 }
 
 TEST(ArchiveXmlMemoryTest, ReadingTextSkipsCommentsAndChildren) {

@@ -63,6 +63,21 @@ TEST(XmlDocTest, LoadedDocumentWritesBackByteForByte) {
     EXPECT_EQ(childText(copy, t), "a & b");
 }
 
+// Text beside elements, pretty-printed: each save and read gives the same
+// document, the elements around it still indented.
+TEST(XmlDocTest, TextBesideElementsKeepsItsFormThroughPrettySaves) {
+    const std::string xml = "<layout><wizard_layout>abc<script>s</script>tail</wizard_layout><other><x/></other></layout>";
+    std::string text = write(parsed(xml), true);
+    const std::string first = text;
+    for (int round = 0; round < 3; ++round) text = write(parsed(text), true);
+    EXPECT_EQ(text, first);
+    EXPECT_NE(first.find("<wizard_layout>abc<script>s</script>tail</wizard_layout>"), std::string::npos) << first;
+    EXPECT_NE(first.find("\n\t<other>\n\t\t<x/>\n\t</other>"), std::string::npos) << first;
+    XmlDoc doc = parsed(text);
+    const uint32_t wizard = doc.firstChild(doc.firstChild(0));
+    EXPECT_EQ(childText(doc, wizard), "abc");
+}
+
 TEST(XmlDocTest, AttributesKeepSourceOrderAndForm) {
     XmlDoc doc = parsed("<e first=\"1\" second='2' bare />");
     const uint32_t e = doc.firstChild(0);

@@ -4,6 +4,7 @@
 
 #include "framework/gui/controls/Icon.h"
 
+#include "framework/core/AppFolders.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"
@@ -20,6 +21,9 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace vorn::gui::wx {
 
@@ -92,6 +96,25 @@ void save(Archive& archive, const Icon& icon) {
 }
 
 // The text of a child element, if there is one.
+// The picture file a document names, when it lies in the program's own
+// folder (a relative name is taken there): a document from anywhere must not
+// make the program read whatever file of the machine it names as it is read.
+// Empty for any other path.
+String programIconFile(const String& path) {
+    namespace fs = std::filesystem;
+    const String folder = applicationFolder();
+    if (folder.empty()) return String();
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(toUtf8(folder)), ec);
+    if (ec || root.empty()) return String();
+    const fs::path named(toUtf8(path));
+    const fs::path file = fs::weakly_canonical(named.is_absolute() ? named : root / named, ec);
+    if (ec) return String();
+    const fs::path relative = file.lexically_relative(root);
+    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return String();
+    return String::FromUTF8(file.string().c_str());
+}
+
 bool readText(Archive& archive, const wchar_t* name, String& text) {
     return Archive::serializeNamed(archive, name, text);
 }
@@ -164,10 +187,13 @@ void load(Archive& archive, Icon& icon) {
     }
     String path;
     if (archiveStringAttribute(archive, L"src", path)) {
-        if (path.empty())
+        const String file = path.empty() ? String() : programIconFile(path);
+        if (file.empty()) {
+            if (!path.empty()) logging::warning(String("Icon outside the program's folder not read: ") + path);
             icon = Icon();
-        else
-            icon.loadFile(path);
+        } else {
+            icon.loadFile(file);
+        }
         return;
     }
     if (readText(archive, L"data", text)) {

@@ -8,6 +8,7 @@
 #include "framework/platform/Process.h"
 #include "framework/core/TextConversion.h"
 
+#include <algorithm>
 #include <csignal>
 #include <thread>
 
@@ -64,22 +65,34 @@ void ProcessMonitorThread::run() {
     setName(L"ProcessMonitor");
     Process& process = m_process;
     const bool ownError = process.m_error.pipe.read >= 0;
-    int fds[4] = {process.m_output.pipe.read, ownError ? process.m_error.pipe.read : -1, process.m_exitHandle,
-                  m_stop.read};
+    PipeChannel* const channels[2] = {&process.m_output, ownError ? &process.m_error : nullptr};
+    bool open[2] = {true, ownError};
     bool ready[4];
     for (;;) {
-        // Without an exit descriptor the end is noticed by looking now and then.
-        const int timeout = fds[2] < 0 ? 20 : -1;
+        // A stream whose untaken text is full is left unread until its owner
+        // takes: the child then waits in its write.
+        bool waiting = false;
+        int fds[4] = {-1, -1, process.m_exitHandle, m_stop.read};
+        for (int i = 0; i < 2; ++i) {
+            if (!open[i]) continue;
+            if (process.channelFull(*channels[i]))
+                waiting = true;
+            else
+                fds[i] = channels[i]->pipe.read;
+        }
+        // Without an exit descriptor the end is noticed by looking now and
+        // then; a full stream is looked at again soon.
+        const int timeout = waiting ? 10 : (fds[2] < 0 ? 20 : -1);
         if (!platform::waitReadable(fds, ready, 4, timeout)) return;
-        if (ready[0] && process.completeRead(process.m_output) == 0) fds[0] = -1;
-        if (ready[1] && process.completeRead(process.m_error) == 0) fds[1] = -1;
+        for (int i = 0; i < 2; ++i)
+            if (fds[i] >= 0 && ready[i] && process.completeRead(*channels[i]) == 0) open[i] = false;
         const bool ended = ready[2] || (process.m_exitHandle < 0 && platform::childHasEnded(process.m_pid));
         if (ended) {
             // What the child wrote just before it ended.
-            for (int i = 0; i < kMaxDrainReads && process.completeRead(process.m_output) > 0; ++i) {
+            for (int i = 0; i < kMaxDrainReads && process.completeRead(process.m_output, true) > 0; ++i) {
             }
             if (ownError)
-                for (int i = 0; i < kMaxDrainReads && process.completeRead(process.m_error) > 0; ++i) {
+                for (int i = 0; i < kMaxDrainReads && process.completeRead(process.m_error, true) > 0; ++i) {
                 }
             if (!m_directNotification) postDelegate([proxy = SignalProxy<>(finished)] { proxy(); });
             return;
@@ -187,14 +200,22 @@ void Process::startChild(const std::vector<String>& arguments) {
     m_status = ProcessStatus::Running;
 }
 
-int64_t Process::completeRead(PipeChannel& channel) {
+bool Process::channelFull(const PipeChannel& channel) {
+    Mutex::Lock lock(m_mutex);
+    return channel.text.size() >= kProcessOutputLimit;
+}
+
+int64_t Process::completeRead(PipeChannel& channel, bool childEnded) {
     bool first = false;
     int64_t n;
     {
         // Reads and appends stay in order between the monitor and a take.
         Mutex::Lock lock(m_mutex);
         if (channel.pipe.read < 0 || channel.buffer.empty() || channel.ended) return 0;
-        n = platform::readAvailable(channel.pipe.read, channel.buffer.data(), channel.buffer.size());
+        const std::size_t limit = kProcessOutputLimit + (childEnded ? kReadBufferSize : 0);
+        if (channel.text.size() >= limit) return -1;
+        const std::size_t room = std::min(channel.buffer.size(), limit - channel.text.size());
+        n = platform::readAvailable(channel.pipe.read, channel.buffer.data(), room);
         if (n == 0 || n == -1) {
             channel.ended = true;
             return 0;

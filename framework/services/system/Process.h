@@ -13,6 +13,7 @@
 #include "framework/services/threads/Thread.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,12 @@ enum class ProcessStatus : int {
 
 // The exit code a killed child reports.
 inline constexpr uint32_t kKilledExitCode = 0xFACE;
+
+// The most of one stream that waits to be taken: past it the child's pipe
+// is left unread, so a child that writes faster than its owner takes waits
+// in its write instead of filling the program's memory. What is read just
+// after the child ended may go one read buffer (1 MiB) beyond it.
+inline constexpr std::size_t kProcessOutputLimit = std::size_t(4) << 20;
 
 // One output stream of a child: our end of its pipe, what has been read
 // from it since the last take, and the signal that output is waiting.
@@ -115,9 +122,12 @@ private:
     friend class ProcessMonitorThread;
 
     void startChild(const std::vector<String>& arguments);
-    // Reads what the channel's pipe holds: bytes read, 0 once it has
-    // ended, -1 when nothing is there now.
-    int64_t completeRead(PipeChannel& channel);
+    // Reads what the channel's pipe holds, up to the output limit (one
+    // read buffer more when the child has ended): bytes read, 0 once it has
+    // ended, -1 when nothing is there now or the untaken text is full.
+    int64_t completeRead(PipeChannel& channel, bool childEnded = false);
+    // The untaken text has reached the limit; its pipe waits.
+    bool channelFull(const PipeChannel& channel);
     void onFinished();
     void releaseChild();
 

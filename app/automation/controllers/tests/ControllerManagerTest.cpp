@@ -500,6 +500,43 @@ TEST_F(ControllerFilesTest, NoLinksAndNoFileWritesNothingAndClearingEmptiesTheFi
     EXPECT_EQ(empty.find("device"), std::string::npos) << empty;
 }
 
+// A definition's name and version become one folder and one file below the
+// controllers folder, whatever they hold; the file written is read back.
+TEST_F(ControllerFilesTest, NameAndVersionStayInsideTheControllersFolder) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* version;
+        const char* file;  // relative to the controllers folder
+    } cases[] = {
+        {L"../escaped", L"1v00", "___escaped/1v00.xml"},
+        {L"a/b/c", L"2v10", "a_b_c/2v10.xml"},
+        {L"Bench", L"../../out", "Bench/______out.xml"},
+        {L"..", L"sub/x", "__/sub_x.xml"},
+        {L" Bench ", L"2.10", "Bench/2_10.xml"},
+        {L"Bench", L"", "Bench/controllers.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toUtf8(String(c.name)) + " " + toUtf8(String(c.version)));
+        first.vyn->setName(String(c.name));
+        first.vyn->setVersion(String(c.version));
+        manager.link(device, encoder(1), kNone, targetOf(first.idle), {});
+        manager.saveConfiguration();
+        const fs::path expected = root / c.file;
+        EXPECT_TRUE(fs::is_regular_file(expected)) << expected;
+        EXPECT_EQ(toUtf8(manager.configurationPath()), expected.string());
+        manager.clear();
+        manager.loadConfiguration();
+        EXPECT_EQ(manager.targets().count(targetOf(first.idle)), 1u);
+        manager.clear();
+        boost::system::error_code ec;
+        fs::remove(expected, ec);
+    }
+    // Each file was the one written: none is left below the folder.
+    std::size_t files = 0;
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it) files += fs::is_regular_file(it->path());
+    EXPECT_EQ(files, 0u);
+}
+
 TEST_F(ControllerFilesTest, ACorruptFileIsShownAndKeepsWhatWasRead) {
     write("2v10.xml", std::string(kTwoDevices).substr(0, 260));
     EXPECT_NO_THROW(manager.loadConfiguration());

@@ -162,6 +162,7 @@ SequencerView::SequencerView(wxWindow* parent)
     m_env->clearTraceRequested.connect([this] { clearTrace(); }, this);
     m_controller->runStateChanged.connect([this](SeqItemState state) { onStateChanged(state); }, this);
     m_controller->currentItemChanged.connect([this](const ModelIndex&) { updateStatusText(); }, this);
+    m_model->stateChanged.connect([this](SeqItem*, SeqItemState) { onStepStateChanged(); }, this);
 
     assignTopic("xSplitter", m_xSplitter);
     assignTopic("leftPanel", m_leftPanel);
@@ -219,7 +220,21 @@ String SequencerView::traceTimestamp() {
 void SequencerView::appendTrace(const String& text, bool withTime) {
     m_pendingTrace += wxString(withTime ? traceTimestamp() + String(" - ") + text : text);
     m_pendingTrace += '\n';
+    if (pendingTraceLength() > kTracePendingLimit) leaveOutTrace(kTracePendingLimit);
     if (!m_traceTimer->IsRunning()) scheduleTraceBatch(kTraceFirstBatchMs);
+}
+
+void SequencerView::leaveOutTrace(std::size_t keep) {
+    const std::size_t pending = pendingTraceLength();
+    if (pending <= keep) return;
+    std::size_t from = m_pendingStart + (pending - keep);
+    // The part kept starts at a line when it holds a line end.
+    const std::size_t lineEnd = m_pendingTrace.find('\n', from);
+    if (lineEnd != wxString::npos && lineEnd + 1 < m_pendingTrace.length()) from = lineEnd + 1;
+    m_traceLeftOut += from - m_pendingStart;
+    m_traceLeftOutTotal += from - m_pendingStart;
+    m_pendingTrace.erase(0, from);
+    m_pendingStart = 0;
 }
 
 void SequencerView::scheduleTraceBatch(int delayMs) { m_traceTimer->StartOnce(delayMs); }
@@ -229,6 +244,12 @@ void SequencerView::scheduleTraceBatch(int delayMs) { m_traceTimer->StartOnce(de
 // calls is worked through run in that same pass, so a chain of them would
 // keep input, painting and other timers waiting until the whole queue is in.
 void SequencerView::writeTraceBatch() {
+    if (m_traceLeftOut > 0) {
+        m_trace->appendLines(wxString(tr("[... %0 characters of output left out ...]")
+                                          .arg(String(wxString::Format("%zu", m_traceLeftOut)))) +
+                             '\n');
+        m_traceLeftOut = 0;
+    }
     const std::size_t pending = pendingTraceLength();
     if (pending == 0) return;
     std::size_t length = std::min(pending, kTraceBatchChars);
@@ -254,17 +275,27 @@ void SequencerView::writeTraceBatch() {
 
 void SequencerView::flushTrace() {
     m_traceTimer->Stop();
-    while (pendingTraceLength() > 0) writeTraceBatch();
+    while (pendingTraceLength() > 0 || m_traceLeftOut > 0) writeTraceBatch();
 }
 
 void SequencerView::clearTrace() {
     m_traceTimer->Stop();
     m_pendingTrace.clear();
     m_pendingStart = 0;
+    m_traceLeftOut = 0;
+    m_traceLeftOutTotal = 0;
     m_trace->Clear();
 }
 
+void SequencerView::onStepStateChanged() {
+    const SeqItemState state = m_controller->runState();
+    if (state != m_shownState) onStateChanged(state);
+}
+
 void SequencerView::onStateChanged(SeqItemState state) {
+    // A cancelled run's output still waiting is not worth the wait.
+    if (state == SeqItemState::Canceling && m_shownState != SeqItemState::Canceling) leaveOutTrace(0);
+    m_shownState = state;
     const wxColour background = wxOf(seqItemStateColour(state));
     m_statusPanel->SetBackgroundColour(background);
     m_statusLabel->SetBackgroundColour(background);
@@ -497,7 +528,8 @@ void SequencerView::pasteFromClipboard() {
         text = String(data.GetText());
     }
     ArchiveXml archive(Archive::Load);
-    archive.fromString(text);
+    // Half a sequence is refused whole, as a damaged file is.
+    archive.fromString(text, true);
     ArchiveElement items(archive, L"items");
     if (!items) return;
     const std::vector<SeqItemPtr> pasted = m_model->pasteItems(archive, currentIndex());

@@ -69,7 +69,10 @@ public:
     // short timer: a run of many quick steps writes once per batch, and a
     // child's flood of output goes in a bounded piece per event-loop turn,
     // so the window never holds the loop up for long. Order and text are
-    // kept whole.
+    // kept whole up to the queue's limit; past it the oldest part waiting
+    // is left out (cut at a line end where there is one), and one line
+    // saying how many characters were left out goes into the window in
+    // their place. A cancelled run leaves out all that still waits.
     void appendTrace(const String& text, bool withTime);
     // Everything queued, into the window now.
     void flushTrace();
@@ -79,6 +82,10 @@ public:
     // The most one batch puts into the window; a batch ends at a line end
     // when the queue has one within the limit.
     static constexpr std::size_t kTraceBatchChars = 16 * 1024;
+    // The most characters the queue holds.
+    static constexpr std::size_t kTracePendingLimit = 2 * 1024 * 1024;
+    // Characters left out since the trace was last cleared.
+    std::size_t traceLeftOut() const { return m_traceLeftOutTotal; }
     // The delay before the first batch (which gathers quick lines) and
     // between batches.
     static constexpr int kTraceFirstBatchMs = 10;
@@ -137,6 +144,11 @@ private:
     void pasteFromClipboard();
     void scheduleTraceBatch(int delayMs);
     void writeTraceBatch();
+    // Leaves out the oldest queued characters until at most `keep` wait.
+    void leaveOutTrace(std::size_t keep);
+    // A step changed state: a run state the controller stored without
+    // telling (its Canceling) is shown now.
+    void onStepStateChanged();
 
     int m_counter = 1;
     gui::wx::Splitter* m_xSplitter = nullptr;
@@ -161,7 +173,12 @@ private:
     // The queue: the text from m_pendingStart on is not yet in the window.
     wxString m_pendingTrace;
     std::size_t m_pendingStart = 0;
+    // Left out since the last batch, and since the last clear.
+    std::size_t m_traceLeftOut = 0;
+    std::size_t m_traceLeftOutTotal = 0;
     std::unique_ptr<wxTimer> m_traceTimer;
+    // The run state the status strip shows.
+    SeqItemState m_shownState = SeqItemState::Stopped;
 };
 
 }  // namespace vorn

@@ -124,8 +124,7 @@ TEST(SeqRunProcess, OutputGoesToTheTraceTheBoundedVariableAndTheWholeFile) {
     EXPECT_EQ(big.step->state(), SeqItemState::Passed) << big.message();
     EXPECT_EQ(traced(), 3145728u);
     const std::size_t held = big.s.env->lookup(String("out")).toString().length();
-    EXPECT_GE(held, SeqItemRunProcess::kCaptureLimit);
-    EXPECT_LT(held, 3145728u);
+    EXPECT_EQ(held, SeqItemRunProcess::kCaptureLimit);
     EXPECT_EQ(big.folder.get("capture.txt").size(), 3145728u);
 }
 

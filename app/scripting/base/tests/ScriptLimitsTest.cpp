@@ -1,7 +1,7 @@
 // The limits a script runs under, each in a process of its own so that the
 // test sees the program survive: a script that eats memory is stopped with
 // "Script stopped: out of memory" whether it runs synchronously or posted,
-// and the next script runs; a synchronous script that never ends is stopped
+// its globals are reset so the memory comes back, and the next script runs; a synchronous script that never ends is stopped
 // at the time limit of the user setting (a wait for the user inside it not
 // counting), while a monitored run is left to its monitor; a stored callback called after its context has ended runs
 // nothing and reports "Invalid context".
@@ -92,7 +92,7 @@ std::string runValue(jscript::Context& context, const char* source) {
     script_tests::mainIsolate();
     jscript::setContextMaker(jscript::applicationContextMaker());
     vorn::setDeferredCallHandler(&queuePostedCall);
-    const std::string stopped = "Script stopped: out of memory|";
+    const std::string stopped = "Script stopped: out of memory; its global variables were reset|";
 
     // Synchronously, at the top level and in a function called by name.
     {
@@ -100,6 +100,14 @@ std::string runValue(jscript::Context& context, const char* source) {
         checks.expect(runValue(*context, kEatMemory) == "failed", "the top level ended");
         checks.expect(pendingErrors() == stopped, "one stop reported at the top level");
         checks.expect(runValue(*context, "6 * 7") == "42", "the same context runs again");
+        // The script's globals went, and their memory with them; the
+        // program's own globals stayed.
+        checks.expect(runValue(*context, "typeof keep") == "undefined", "the script's global is gone");
+        checks.expect(runValue(*context, "typeof print + typeof Array") == "functionfunction",
+                      "the program's and the engine's globals stay");
+        v8::HeapStatistics heap;
+        context->isolate()->GetHeapStatistics(&heap);
+        checks.expect(heap.used_heap_size() < (size_t(32) << 20), "the memory came back");
     }
     {
         std::unique_ptr<jscript::Context> context = jscript::makeContext();
@@ -124,7 +132,7 @@ std::string runValue(jscript::Context& context, const char* source) {
         if (source == kEatMemory) {
             checks.expect(code == AsyncScript::RunFailed, "the posted run failed");
             std::vector<jscript::JSError> errors = jscript::takePendingScriptErrors();
-            checks.expect(errors.size() == 1 && text(errors[0].message) == "Script stopped: out of memory" &&
+            checks.expect(errors.size() == 1 && text(errors[0].message) == "Script stopped: out of memory; its global variables were reset" &&
                               errors[0].owner == &owner,
                           "the posted stop reported with its owner");
         } else {

@@ -3,6 +3,8 @@
 
 #include "framework/gui/controls/Icon.h"
 
+#include "framework/core/AppFolders.h"
+
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Logger.h"
 #include "framework/gui/controls/Colours.h"
@@ -17,6 +19,8 @@
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -239,11 +243,20 @@ TEST_F(IconArchive, OtherPixelsTravelAsPngData) {
     EXPECT_FALSE(loaded(xml(huge.c_str()), fixed).hasSource());
 }
 
-TEST_F(IconArchive, FilesTravelByPath) {
-    testing_support::TempFolder folder;
-    const String path((folder.path() / "p.png").string().c_str());
+// Files of the program's own folder travel by path; a document naming any
+// other file of the machine reads nothing.
+TEST_F(IconArchive, FilesTravelByPathOnlyFromTheProgramsFolder) {
+    testing_support::TempFolder program;
+    testing_support::TempFolder elsewhere;
+    const std::filesystem::path root = std::filesystem::canonical(program.path());
+    const String savedFolder = applicationFolder();
+    setApplicationFolder(String(root.string().c_str()));
+    std::filesystem::create_directories(root / "icons");
+    const String path((root / "icons" / "p.png").string().c_str());
+    const String outside((std::filesystem::canonical(elsewhere.path()) / "o.png").string().c_str());
     ensureImageHandlers();
     ASSERT_TRUE(sample(8).ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(sample(8).ConvertToImage().SaveFile(outside, wxBITMAP_TYPE_PNG));
     Icon file;
     ASSERT_TRUE(file.loadFile(path));
     const String text = saved(file);
@@ -251,9 +264,17 @@ TEST_F(IconArchive, FilesTravelByPath) {
     const Icon back = loaded(text);
     EXPECT_EQ(back.name(), path);
     EXPECT_TRUE(samePixels(back.bitmap(100), file.bitmap(100)));
+    EXPECT_TRUE(loaded(xml("<icon src=\"icons/p.png\"/>")).hasSource());
 
     EXPECT_FALSE(loaded(xml("<icon src=\"\"/>"), file).hasSource());
     EXPECT_FALSE(loaded(xml("<icon src=\"/no/such/file.png\"/>"), file).hasSource());
+    const std::string away = "<icon src=\"" + std::string(outside.utf8_str()) + "\"/>";
+    EXPECT_FALSE(loaded(xml(away.c_str()), file).hasSource());
+    const std::string up = "<icon src=\"icons/../../" +
+                           std::filesystem::relative(std::string(outside.utf8_str()), root.parent_path()).string() +
+                           "\"/>";
+    EXPECT_FALSE(loaded(xml(up.c_str()), file).hasSource()) << up;
+    setApplicationFolder(savedFolder);
 }
 
 TEST_F(IconArchive, EmptyIconsWriteNothingAndNothingLeavesTheIcon) {

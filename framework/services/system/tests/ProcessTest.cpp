@@ -7,6 +7,7 @@
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -174,6 +175,32 @@ TEST(ProcessTest, LargeOutputAndWorkingDirectory) {
     pwd.start({L"/bin/pwd"});
     ASSERT_TRUE(pwd.waitForEnd());
     EXPECT_EQ(pwd.process.takeOutput(), folder.string() + "\n");
+}
+
+// A child that writes far more than its owner takes waits in its write:
+// what waits to be taken stays within the limit, and nothing is lost.
+TEST(ProcessTest, AFastChildWaitsForItsOwnerAndLosesNothing) {
+    constexpr std::size_t kWritten = 6 * kProcessOutputLimit;
+    Child child;
+    child.process.setMergeError(true);
+    child.start({L"/bin/sh", L"-c", String(L"head -c ") + String(std::to_wstring(kWritten)) + L" /dev/zero"});
+    ASSERT_TRUE(runLoopUntil([&] { return child.outputSignals > 0; }));
+    // Nothing taken meanwhile: the child cannot have written it all.
+    EXPECT_FALSE(runLoopUntil([&] { return child.ends > 0; }, 500ms));
+    std::size_t collected = 0;
+    std::size_t largest = 0;
+    ASSERT_TRUE(runLoopUntil([&] {
+        const std::size_t taken = child.process.takeOutput().size();
+        collected += taken;
+        largest = std::max(largest, taken);
+        return child.ends > 0;
+    }, 20s));
+    const std::size_t last = child.process.takeOutput().size();
+    collected += last;
+    largest = std::max(largest, last);
+    EXPECT_EQ(collected, kWritten);
+    EXPECT_LE(largest, kProcessOutputLimit + (std::size_t(1) << 20));
+    EXPECT_EQ(child.status, ProcessStatus::Exited);
 }
 
 TEST(ProcessTest, DestroyingARunningProcessEndsTheChild) {

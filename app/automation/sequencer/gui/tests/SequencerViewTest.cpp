@@ -8,6 +8,7 @@
 #include "app/automation/sequencer/gui/SeqDialogs.h"
 #include "app/automation/sequencer/gui/SequencerTreeGrid.h"
 #include "app/automation/sequencer/gui/SequencerView.h"
+#include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/scripting/base/JScriptContext.h"
 #include "app/scripting/testsupport/ScriptTestSupport.h"
@@ -345,6 +346,48 @@ TEST(SequencerView, AFloodOfChildOutputReachesTheTraceWholeWhileTheLoopKeepsTurn
     EXPECT_TRUE(output.compare(first, expected.size(), expected) == 0) << "the output is not whole and in order";
 }
 
+// A child that never stops writing: the queue of the trace stays within its
+// limit, a line tells what was left out, and Cancel shows "Cancelling" with
+// the step's name at once and drops what still waits.
+TEST(SequencerView, AnEndlessChildKeepsTheTraceBoundedAndCancelStopsItAtOnce) {
+    ShownView shown;
+    testing_support::TempFolder folder{"seq-view-endless"};
+    // Deaf to the close request, so the step stays cancelling until the kill.
+    folder.put("endless.sh", "#!/bin/sh\ntrap '' TERM\nexec yes\n");
+    namespace fs = std::filesystem;
+    fs::permissions(folder.file("endless.sh"), fs::perms::owner_all);
+    auto* step = dynamic_cast<SeqItemRunProcess*>(shown.add("SeqItemRunProcess"));
+    ASSERT_NE(step, nullptr);
+    step->setProgram(String::FromUTF8(folder.file("endless.sh").c_str()));
+    step->setKillDelay(500);
+    shown.view->runSingleStep(shown.indexOf(step));
+
+    std::size_t mostPending = 0;
+    const auto leftOut = [&] {
+        mostPending = std::max(mostPending, shown.view->pendingTraceLength());
+        return shown.view->traceLeftOut() > 0;
+    };
+    ASSERT_TRUE(runLoopUntil(leftOut, std::chrono::seconds(60)));
+    EXPECT_LE(mostPending, SequencerView::kTracePendingLimit);
+    EXPECT_EQ(utf8(shown.view->statusLabel()->GetLabel()), "Running: " + utf8(step->name()));
+
+    shown.view->cancel();
+    EXPECT_EQ(utf8(shown.view->statusLabel()->GetLabel()), "Cancelling: " + utf8(step->name()));
+    // Only the new status line waits.
+    EXPECT_LT(shown.view->pendingTraceLength(), 200u);
+    ASSERT_TRUE(runLoopUntil([&] { return !shown.view->controller().running(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(step->state(), SeqItemState::Canceled);
+    EXPECT_EQ(utf8(step->resultMessage()), "Process killed");
+    EXPECT_EQ(utf8(shown.view->statusLabel()->GetLabel()), "Canceled: " + utf8(step->name()));
+    const std::vector<std::string> lines = traceLines(*shown.view);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" - Canceled: " + utf8(step->name())), std::string::npos) << lines.back();
+    const auto omitted = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("characters of output left out ...]") != std::string::npos;
+    });
+    EXPECT_GE(omitted, 1);
+}
+
 TEST(SequencerView, TheContextMenuOffersEntriesByCurrentStepAndLock) {
     ShownView shown;
     SeqItem* plain = shown.add("SeqItemSetVariable");
@@ -405,6 +448,32 @@ TEST(SequencerView, ACopiedGroupWithItsChildPastesOnceAndNamesGoOnAfterThePaste)
     }
     shown.view->paste();
     EXPECT_EQ(shown.names(), "Item1 >Item2 Item1 >Item2 Item3");
+
+    // A damaged sequence, cut short or nested past what a file may hold, is
+    // refused whole with a message, as such a file is.
+    shown.select({group, child});
+    shown.view->copy();
+    wxString copied;
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        wxTextDataObject data;
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+        copied = data.GetText();
+    }
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += "<items><item class=\"SeqItemGroup\"><properties/>";
+    for (const wxString& damaged : {copied.Left(copied.length() / 2), wxString::FromUTF8(deep.c_str())}) {
+        {
+            wxClipboardLocker locker;
+            ASSERT_FALSE(!locker);
+            wxTheClipboard->SetData(new wxTextDataObject(damaged));
+        }
+        AutomationCallScope boxes;
+        shown.view->paste();
+        EXPECT_NE(boxes.text().find("Corrupted XML text"), std::string::npos) << boxes.text();
+        EXPECT_EQ(shown.names(), "Item1 >Item2 Item1 >Item2 Item3");
+    }
 }
 
 TEST(SequencerView, ARowTakesADropIntoAGroupOnlyInItsMiddleThird) {

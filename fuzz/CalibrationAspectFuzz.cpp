@@ -1,0 +1,75 @@
+// Calibration aspect files from untrusted bytes: loaded as the program
+// loads them; what loads is saved, and once saved its file must load back
+// to the same aspect at every further save. With CALVIX_ASPECT_SEEDS naming
+// a folder, aspects of the program's own writer are written there first, as
+// a seed corpus.
+
+#include "ecu/definition/VynObjectId.h"
+#include "ecu/session/CalibrationAspect.h"
+#include "fuzz/ScratchFolder.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorn::String;
+using vorncom::CalibrationAspect;
+
+void check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+String scratchPath(const char* name) {
+    return String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file(name).c_str());
+}
+
+void writeSeeds(const std::string& folder) {
+    CalibrationAspect aspect;
+    aspect.setName(String("Idle"));
+    aspect.setDescription(String("Idle options & maps <all>"));
+    aspect.add(vorncom::kObjOption, String("Idle Speed"));
+    aspect.add(vorncom::kObjTable, String("Spark"));
+    aspect.add(vorncom::kObjMap, String("Fuel"));
+    aspect.save(String::FromUTF8((folder + "/idle.ZolAspectx").c_str()));
+    CalibrationAspect tabbed;
+    tabbed.setName(String("Tabs"));
+    tabbed.setTabFile(String("<tabs><tab name=\"Main\"/></tabs>"));
+    tabbed.add(vorncom::kObjMap, String("Boost"));
+    tabbed.save(String::FromUTF8((folder + "/tabs.ZolAspectx").c_str()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (const char* folder = std::getenv("CALVIX_ASPECT_SEEDS")) writeSeeds(folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!vorn::fuzz::ScratchFolder::instance().put("input.ZolAspectx", data, size)) return 0;
+    CalibrationAspect aspect;
+    std::vector<String> warnings;
+    try {
+        aspect.load(scratchPath("input.ZolAspectx"), warnings);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    // Every entry is an element of the file.
+    check(aspect.entries().size() <= size / 8 + 1);
+    try {
+        aspect.save(scratchPath("again.ZolAspectx"));
+    } catch (const std::exception&) {
+        return 0;
+    }
+    CalibrationAspect again;
+    again.load(scratchPath("again.ZolAspectx"), warnings);
+    again.save(scratchPath("third.ZolAspectx"));
+    CalibrationAspect third;
+    third.load(scratchPath("third.ZolAspectx"), warnings);
+    check(again == third);
+    return 0;
+}

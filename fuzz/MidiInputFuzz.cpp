@@ -1,0 +1,38 @@
+// MIDI input from a desk: words of four bytes, as the MIDI library hands
+// them over (short messages and SysEx running across words), fed to a
+// plain MIDI controller and to the fader desk's protocol. Nothing opened:
+// whatever a surface would answer goes nowhere.
+
+#include "app/automation/controllers/MidiController.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct Listener : vorn::ControllerDeviceListener {
+    void deviceOpened(vorn::ControllerDevice*) override {}
+    void signalReceived(vorn::ControllerDevice*, const vorn::ControllerSignal&) override { ++signals; }
+    std::size_t signals = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using vorn::ControllerDeviceName;
+    using vorn::ControllerDeviceType;
+    using vorn::String;
+    for (const char* port : {"Plain", "X-TOUCH INT"}) {
+        vorn::MidiController controller(ControllerDeviceName{String(port), ControllerDeviceType::Midi, String(port)});
+        Listener listener;
+        controller.addListener(&listener);
+        for (std::size_t at = 0; at + 4 <= size; at += 4) {
+            uint32_t word;
+            std::memcpy(&word, data + at, 4);
+            controller.handleMessage(word);
+        }
+        controller.removeListener(&listener);
+    }
+    return 0;
+}
