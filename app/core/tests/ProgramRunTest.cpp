@@ -363,15 +363,17 @@ protected:
     // An outside program's road to the simulated ECU: the program started
     // for automation through the client library, the example definition
     // installed into its store, the simulated ECU playing it connected.
+    // acknowledged: the home holds the user's acknowledgement of the safety
+    // warning; without it the home is a plain fresh one.
     void connectToTheSimulatedExample(vorn::testing_support::ScopedEnvironment& environment,
                                       std::unique_ptr<vorn::automation::AutomationClient>& client,
-                                      vorn::automation::CallResult& app) {
+                                      vorn::automation::CallResult& app, bool acknowledged = true) {
         using namespace vorn::automation;
         const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
         const vorncom::EcuIdentity identity =
             vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
         ASSERT_FALSE(identity.name().empty()) << archive;
-        {
+        if (acknowledged) {
             // The user acknowledged the safety warning for good earlier.
             const fs::path config = m_home.file("config");
             fs::create_directories(config / "Zol" / "Calvix");
@@ -1102,6 +1104,53 @@ TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
     EXPECT_EQ(waitExit(client->startedProcess(), kExitLimit), std::optional<int>(0));
 }
 
+// A program the client starts serves at the socket the client names, not at
+// the user's usual one.
+TEST_F(ProgramRunTest, AStartedProgramServesAtTheSocketTheClientNames) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    for (const std::string& e : this->environment()) {
+        const std::size_t equals = e.find('=');
+        environment.set(e.substr(0, equals), e.substr(equals + 1));
+    }
+    fs::create_directories(m_home.file("run"));
+    const std::string socket = m_home.file("elsewhere") + "/automation";
+    std::string why;
+    auto client = AutomationClient::connectOrStart(socket, CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(client) << why << "\n" << logText();
+    EXPECT_TRUE(fs::exists(socket));
+    EXPECT_FALSE(fs::exists(automationSocketPath()));
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    client->release(app.handle);
+    EXPECT_EQ(waitExit(client->startedProcess(), kExitLimit), std::optional<int>(0));
+}
+
+// The command-line client explains itself and starts nothing for that.
+TEST_F(ProgramRunTest, AutomateHelpPrintsItsUsage) {
+    for (const char* help : {"--help", "-h", "help"}) {
+        SCOPED_TRACE(help);
+        const std::string out = m_home.file("automate.txt");
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> args{CALVIX_AUTOMATE_PROGRAM, "--program", "/nonexistent/calvix", help};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fd, 1);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fd);
+        EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
+        const std::string printed = m_home.get("automate.txt");
+        for (const char* part : {"usage: automate", "then MEMBER", "--socket PATH", "start the program first"})
+            EXPECT_NE(printed.find(part), std::string::npos) << part << "\n" << printed;
+        EXPECT_EQ(printed.find("cannot start"), std::string::npos) << printed;
+    }
+}
+
 // The road of an outside program: it starts the program for automation,
 // installs the example definition, connects to the simulated ECU playing it,
 // reads the calibration as a job, waits on it and finds the file, and is
@@ -1142,6 +1191,31 @@ TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationT
         << saved.description.utf8_string();
     EXPECT_EQ(m_home.get("read.cal"), before);
 
+    const pid_t started = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// A plain fresh home: nobody acknowledged the safety warning and no layout
+// is installed for the ECU. The program started for automation asks nobody:
+// the connect ends, its questions answered as a call's boxes are, and logged.
+TEST_F(ProgramRunTest, FromAFreshHomeTheAutomatedConnectEndsWithNoQuestionLeftOpen) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app, false);
+    if (HasFatalFailure()) return;
+    int64_t active = 1;
+    askUntil([&] { return (active = client->call(app.handle, "HasActiveTransactions", "get").result.toInt()) == 0; },
+             60s);
+    EXPECT_EQ(active, 0) << logText();
+    const std::string log = logText();
+    EXPECT_NE(log.find("Safety warning not shown in an unattended run"), std::string::npos) << log;
+    EXPECT_NE(log.find("Unattended run: box not shown, answered Cancel: No default layout found for"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a question is left open";
     const pid_t started = client->startedProcess();
     client.reset();
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
