@@ -170,6 +170,8 @@ int main(int argc, char** argv) {
     auto client = AutomationClient::connectOrStart(socket, program, 10000, why);
     if (!client) {
         std::cerr << "automate: " << why << "\n";
+        if (why.find("cannot be started") != std::string::npos)
+            std::cerr << "automate: start calvix first, or name the program with --program PATH (automate --help)\n";
         return 1;
     }
     const CallResult app = client->createApplication();

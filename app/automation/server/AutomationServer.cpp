@@ -68,6 +68,9 @@ public:
 
 namespace {
 
+// The most workers: four at the start, more while all wait for calls.
+constexpr int kMaxWorkers = 16;
+
 // RPC_S_SERVER_TOO_BUSY: a connection beyond the limit.
 constexpr HRESULT kServerTooBusy = HRESULT(0x800706BB);
 
@@ -482,7 +485,10 @@ bool AutomationServer::start() {
     }
     m_stopping = false;
     logging::info(String("Automation server listening at ") + String::FromUTF8(path.c_str()));
-    for (int i = 0; i < m_options.workers; ++i) m_workers.emplace_back([this] { work(); });
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int i = 0; i < m_options.workers; ++i) m_workers.emplace_back([this] { work(); });
+    }
     m_loopThread = std::thread([this] { loop(); });
     return true;
 }
@@ -496,8 +502,13 @@ void AutomationServer::stop() {
     }
     wake();
     if (m_loopThread.joinable()) m_loopThread.join();
-    for (std::thread& t : m_workers) t.join();
-    m_workers.clear();
+    // No worker is added once the loop has ended.
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        workers.swap(m_workers);
+    }
+    for (std::thread& t : workers) t.join();
     // What the workers did not take: the connections' objects go here.
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -538,6 +549,10 @@ void AutomationServer::wake() {
 void AutomationServer::submit(Job job) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_jobs.push_back(std::move(job));
+    // Calls that let the GUI run other work can wait on each other: while
+    // every worker waits for one, another is added, up to a bound.
+    if (m_idleWorkers < int(m_jobs.size()) && int(m_workers.size()) < kMaxWorkers && !m_stopping)
+        m_workers.emplace_back([this] { work(); });
     m_jobReady.notify_one();
 }
 
@@ -731,7 +746,9 @@ void AutomationServer::work() {
         Job job;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_idleWorkers;
             m_jobReady.wait(lock, [&] { return m_stopping.load() || !m_jobs.empty(); });
+            --m_idleWorkers;
             if (m_stopping) return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();

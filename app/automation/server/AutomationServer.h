@@ -50,7 +50,8 @@ public:
         int64_t ownerUid = -1;
         // Connections open at once; more are refused.
         int maxConnections = kMaxConnectionsPerUser;
-        // Threads that read requests and wait for their calls.
+        // Threads that read requests and wait for their calls at the start
+        // (more are added, up to 16, while all of them wait).
         int workers = 4;
     };
 
@@ -84,7 +85,10 @@ public:
     int descriptorRests() const { return m_rests.load(); }
     bool waitForDescriptorRests(int count, std::chrono::milliseconds limit);
     // The server's threads: the watcher and the workers.
-    int threadCount() const { return m_workers.empty() && !m_loopThread.joinable() ? 0 : 1 + int(m_workers.size()); }
+    int threadCount() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_workers.empty() && !m_loopThread.joinable() ? 0 : 1 + int(m_workers.size());
+    }
 
     // A client's connection: its socket, what was read and is to be sent,
     // and the objects it holds by handle.
@@ -119,6 +123,7 @@ private:
     std::condition_variable m_connectionEnded;  // signalled under m_mutex, also at each rest
     std::condition_variable m_jobReady;         // signalled under m_mutex
     std::list<Job> m_jobs;                      // at most one per connection
+    int m_idleWorkers = 0;                      // under m_mutex
     // Answers the workers made, for the watcher to send.
     std::list<std::pair<std::shared_ptr<Connection>, std::string>> m_answers;
     std::mutex m_directLock;  // the calling-thread executor runs one request at a time

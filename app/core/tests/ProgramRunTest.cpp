@@ -1210,15 +1210,16 @@ TEST_F(ProgramRunTest, FromAFreshHomeTheAutomatedConnectEndsWithNoQuestionLeftOp
     askUntil([&] { return (active = client->call(app.handle, "HasActiveTransactions", "get").result.toInt()) == 0; },
              60s);
     EXPECT_EQ(active, 0) << logText();
+    EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a question is left open";
+    const pid_t started = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+    // The log is complete once the run has ended.
     const std::string log = logText();
     EXPECT_NE(log.find("Safety warning not shown in an unattended run"), std::string::npos) << log;
     EXPECT_NE(log.find("Unattended run: box not shown, answered Cancel: No default layout found for"),
               std::string::npos)
         << log;
-    EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a question is left open";
-    const pid_t started = client->startedProcess();
-    client.reset();
-    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
 }
 
 // PC logging from an outside program: two channels of the simulated ECU

@@ -234,7 +234,7 @@ TEST(SafetyWarning, InAnUnattendedRunItIsNotShownAndTheConnectGoesOn) {
     vorn::setUnattendedRun(nullptr);
     EXPECT_TRUE(accepted);
     EXPECT_TRUE(appSettings().user.safetyWarning);
-    EXPECT_EQ(log.count("Safety warning not shown in an unattended run: the automation client's connect is taken as "
+    EXPECT_EQ(log.count("<Warning> :Safety warning not shown in an unattended run: the automation client's connect is taken as "
                         "its acknowledgement"),
               1);
 }

@@ -1,6 +1,7 @@
 #include "app/automation/server/client/AutomationClient.h"
 
 #include "framework/platform/EffectiveUser.h"
+#include "framework/platform/ErrorText.h"
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
 
@@ -232,7 +233,9 @@ std::unique_ptr<AutomationClient> AutomationClient::connectOrStart(const std::st
     options.newSession = true;
     const int pid = platform::spawnProcess(options);
     if (pid < 0) {
-        why = "cannot start " + program;
+        const std::wstring reason = platform::systemErrorMessage(platform::lastError());
+        why = "no automation server answers at " + socketPath + ", and " + program + " cannot be started" +
+              (reason.empty() ? std::string() : ": " + String(reason).utf8_string());
         return nullptr;
     }
     auto client = connectWhenServing(socketPath, pid, timeoutMs, why, trust);

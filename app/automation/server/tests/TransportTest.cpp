@@ -253,6 +253,11 @@ TEST_F(Transport, TheClientStartsTheProgramWhenNothingServes) {
     auto client = AutomationClient::connectOrStart(automationSocketPath(), "/bin/false", 2000, why);
     EXPECT_FALSE(client);
     EXPECT_NE(why.find("ended before it served"), std::string::npos) << why;
+    // A program that cannot be started says why, and where nobody answered.
+    why.clear();
+    EXPECT_FALSE(AutomationClient::connectOrStart(automationSocketPath(), "/nonexistent/calvix", 2000, why));
+    EXPECT_NE(why.find("/nonexistent/calvix cannot be started: "), std::string::npos) << why;
+    EXPECT_NE(why.find(automationSocketPath()), std::string::npos) << why;
 }
 
 TEST_F(Transport, ListsCrossAsArraysOfOneOrTwoDimensionsAndBack) {
@@ -432,8 +437,9 @@ TEST_F(Transport, ClosedConnectionsGiveBackTheirThreadsAndIdleOnesCostNone) {
     // The last one is answered, so all of them were taken by now.
     EXPECT_EQ(idle.back()->createApplication().hr, 0);
     EXPECT_EQ(server.connectionCount(), 200);
-    EXPECT_LE(threadsOfProcess(), before);
-    EXPECT_EQ(server.threadCount(), 5);
+    // The watcher and the workers, however many connections come and go.
+    EXPECT_LE(server.threadCount(), 17);
+    EXPECT_LT(threadsOfProcess(), before + 16);
 }
 
 TEST_F(Transport, ConnectionsBeyondTheLimitAreRefusedWithAReasonTheClientReports) {
