@@ -416,6 +416,26 @@ protected:
         ASSERT_EQ(connected, 1) << lastError() << "\n" << logText();
     }
 
+    // After an automated connect: its transactions end, no question is left
+    // on the screen, and once the run has ended its log says what was
+    // answered for the user (the safety warning too, when it was on).
+    void expectNoQuestionLeftOpen(std::unique_ptr<vorn::automation::AutomationClient>& client,
+                                  const vorn::automation::CallResult& app, bool warningWasOn) {
+        int64_t active = 1;
+        askUntil([&] { return (active = client->call(app.handle, "HasActiveTransactions", "get").result.toInt()) == 0; },
+                 60s);
+        EXPECT_EQ(active, 0) << logText();
+        EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a question is left open";
+        const pid_t started = client->startedProcess();
+        client.reset();
+        EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+        const std::string log = logText();
+        EXPECT_EQ(log.find("Safety warning not shown in an unattended run") != std::string::npos, warningWasOn) << log;
+        EXPECT_NE(log.find("Unattended run: box not shown, answered Cancel: No default layout found for"),
+                  std::string::npos)
+            << log;
+    }
+
     void setRuntimeDir() const {
         fs::create_directories(m_home.file("run"));
         setenv("XDG_RUNTIME_DIR", m_home.file("run").c_str(), 1);
@@ -1196,9 +1216,13 @@ TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationT
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
 }
 
-// A plain fresh home: nobody acknowledged the safety warning and no layout
-// is installed for the ECU. The program started for automation asks nobody:
-// the connect ends, its questions answered as a call's boxes are, and logged.
+// No layout is installed for the ECU, and the client calls nothing that
+// lets the program's events run inside a call after it connected: the layout
+// question comes from the connect's own events, outside any call. The
+// program started for automation asks nobody: the connect ends, the
+// questions answered as a call's boxes are, and logged. acknowledged: the
+// home holds the user's acknowledgement of the safety warning (else it is a
+// plain fresh home, where it would be asked inside SimulateEcu).
 TEST_F(ProgramRunTest, FromAFreshHomeTheAutomatedConnectEndsWithNoQuestionLeftOpen) {
     using namespace vorn::automation;
     vorn::testing_support::ScopedEnvironment environment;
@@ -1206,20 +1230,17 @@ TEST_F(ProgramRunTest, FromAFreshHomeTheAutomatedConnectEndsWithNoQuestionLeftOp
     CallResult app;
     connectToTheSimulatedExample(environment, client, app, false);
     if (HasFatalFailure()) return;
-    int64_t active = 1;
-    askUntil([&] { return (active = client->call(app.handle, "HasActiveTransactions", "get").result.toInt()) == 0; },
-             60s);
-    EXPECT_EQ(active, 0) << logText();
-    EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a question is left open";
-    const pid_t started = client->startedProcess();
-    client.reset();
-    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
-    // The log is complete once the run has ended.
-    const std::string log = logText();
-    EXPECT_NE(log.find("Safety warning not shown in an unattended run"), std::string::npos) << log;
-    EXPECT_NE(log.find("Unattended run: box not shown, answered Cancel: No default layout found for"),
-              std::string::npos)
-        << log;
+    expectNoQuestionLeftOpen(client, app, true);
+}
+
+TEST_F(ProgramRunTest, WithTheWarningAcknowledgedTheLayoutQuestionOfAnAutomatedConnectIsNotLeftOpen) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app, true);
+    if (HasFatalFailure()) return;
+    expectNoQuestionLeftOpen(client, app, false);
 }
 
 // PC logging from an outside program: two channels of the simulated ECU
