@@ -147,16 +147,16 @@ int main(int argc, char** argv) {
             Call c{call[0], call.size() > 1 ? call[1] : "method", {}};
             if (c.kind != "method" && c.kind != "get" && c.kind != "put") {
                 std::cerr << "automate: " << c.member << ": the kind is method, get or put, not " << c.kind
-                          << "\n";
-                return 2;
+                          << "\n\n";
+                return usage();
             }
             if (call.size() > 2) {
                 bool ok = false;
                 c.args = Variant::parseJsonArray(call[2], &ok);
                 if (!ok) {
                     std::cerr << "automate: the arguments of " << c.member << " are not a JSON array: " << call[2]
-                              << "\n";
-                    return 2;
+                              << "\n\n";
+                    return usage();
                 }
                 c.args = fromWire(Variant(c.args)).asArray();
             }

@@ -1146,29 +1146,54 @@ TEST_F(ProgramRunTest, AStartedProgramServesAtTheSocketTheClientNames) {
     EXPECT_EQ(waitExit(client->startedProcess(), kExitLimit), std::optional<int>(0));
 }
 
-// The command-line client explains itself and starts nothing for that.
-TEST_F(ProgramRunTest, AutomateHelpPrintsItsUsage) {
-    for (const char* help : {"--help", "-h", "help"}) {
-        SCOPED_TRACE(help);
-        const std::string out = m_home.file("automate.txt");
-        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> args{CALVIX_AUTOMATE_PROGRAM, "--program", "/nonexistent/calvix", help};
+// The command-line client explains itself, refuses a socket another user
+// could have made, and starts nothing for either.
+TEST_F(ProgramRunTest, AutomateHelpPrintsItsUsageAndAnUnsafeSocketIsRefused) {
+    // Its exit status and what it wrote on its standard output and error.
+    const auto automate = [&](std::vector<std::string> args, std::string& out, std::string& err) {
+        args.insert(args.begin(), {CALVIX_AUTOMATE_PROGRAM, "--program", "/nonexistent/calvix"});
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fd, 1);
+        posix_spawn_file_actions_addopen(&actions, 1, m_home.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, m_home.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        close(fd);
-        EXPECT_EQ(waitExit(pid, kExitLimit), std::optional<int>(0));
-        const std::string printed = m_home.get("automate.txt");
+        if (started != 0) return std::optional<int>();
+        const std::optional<int> status = waitExit(pid, kExitLimit);
+        out = m_home.get("out.txt");
+        err = m_home.get("err.txt");
+        return status;
+    };
+    std::string out, err;
+    for (const char* help : {"--help", "-h", "help"}) {
+        SCOPED_TRACE(help);
+        EXPECT_EQ(automate({help}, out, err), std::optional<int>(0));
         for (const char* part : {"usage: automate", "then MEMBER", "--socket PATH", "start the program first"})
-            EXPECT_NE(printed.find(part), std::string::npos) << part << "\n" << printed;
-        EXPECT_EQ(printed.find("cannot start"), std::string::npos) << printed;
+            EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+        EXPECT_EQ(out.find("cannot"), std::string::npos) << out;
     }
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"jump"}, {"call"}, {"call", "Visible", "sideways"}, {"--color", "call", "Visible"}}) {
+        SCOPED_TRACE(wrong.front());
+        EXPECT_EQ(automate(wrong, out, err), std::optional<int>(2));
+        EXPECT_NE(err.find("usage: automate"), std::string::npos) << err;
+    }
+    // A folder open to all, where another user could listen.
+    const std::string open = m_home.file("open");
+    fs::create_directories(open);
+    chmod(open.c_str(), 0777);
+    const int listener = vorn::platform::listenLocalSocket(open + "/automation");
+    ASSERT_GE(listener, 0);
+    EXPECT_EQ(automate({"--socket", open + "/automation", "call", "Visible", "get"}, out, err), std::optional<int>(1));
+    EXPECT_NE(err.find("refusing the automation server at " + open + "/automation: " + open + " has mode 0777"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(out.empty()) << out;
+    vorn::platform::closeLocalSocket(listener);
 }
 
 // The road of an outside program: it starts the program for automation,
