@@ -311,8 +311,9 @@ String failureText(IDispatch* object, DispId dispid, const String& name, HRESULT
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", unsigned(uint32_t(code)));
     text += codeName.empty() ? std::string(hex) : codeName + " (" + hex + ")";
-    const String meaning = hresultSystemMessage(code);
-    if (!meaning.empty()) text += ", " + meaning.utf8_string();
+    std::string meaning = hresultSystemMessage(code).utf8_string();
+    while (!meaning.empty() && (meaning.back() == '.' || meaning.back() == ' ')) meaning.pop_back();
+    if (!meaning.empty()) text += ", " + meaning;
     if (hr == hresult::DISP_E_TYPEMISMATCH)
         text += "; argument " + std::to_string(argumentError + 1) + " has the wrong type";
     if (hr == hresult::DISP_E_BADPARAMCOUNT || hr == hresult::DISP_E_TYPEMISMATCH ||
@@ -421,14 +422,21 @@ VariantMap handle(Prepared& p, AutomationServer::Connection& connection) {
     AutomationValue result;
     ExcepInfo exception;
     uint32_t argumentError = 0;
+    // A member that opens no call scope (one not built) leaves the last
+    // call's text in place, which the object would give as its own.
+    const String textBefore = gui::wx::automationLastError();
     const HRESULT hr =
         object->Invoke(dispid, IID_NULL, 0, dispatchKind, p.arguments, &result, &exception, &argumentError);
     String description = stringFromBstr(exception.description);
+    if (hresult::failed(hr) && !textBefore.empty() && description == textBefore &&
+        gui::wx::automationLastError() == textBefore)
+        description = String();
     if (hresult::failed(hr) && description.empty()) {
         // A failure without a text of its own is named, and kept as the
         // application's last error for a client that asks for it.
         description = failureText(object, dispid, memberName, hr, exception.scode, argumentError);
-        if (gui::wx::automationLastError().empty()) gui::wx::automationLastError() = description;
+        if (gui::wx::automationLastError().empty() || gui::wx::automationLastError() == textBefore)
+            gui::wx::automationLastError() = description;
     }
     VariantMap a = answer(id, hr, exception.scode, description);
     if (hresult::succeeded(hr)) a[String("result")] = resultJson(result, connection);

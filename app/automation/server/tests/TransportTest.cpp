@@ -203,6 +203,15 @@ TEST_F(Transport, MalformedAndOversizedLinesGetAnErrorAndTheConnectionGoesOn) {
     host.startedForAutomation = false;
     const CallResult app = client->createApplication();
     EXPECT_EQ(app.hr, 0);
+    // A member described but not built answers E_NOTIMPL without a text of
+    // its own: the text names it.
+    const CallResult notBuilt = client->call(app.handle, "LoadLayout", "method", {Variant(String("a.ZolLayout"))});
+    if (notBuilt.scode == hresult::E_NOTIMPL) {
+        EXPECT_NE(notBuilt.description.find(String("LoadLayout failed: E_NOTIMPL (0x80004001)")), String::npos)
+            << notBuilt.description.utf8_string();
+        EXPECT_EQ(client->call(app.handle, "LastErrorString", "get").result.toString(), notBuilt.description);
+    }
+
     const CallResult unknown = client->call(app.handle, "NoSuchMember", "method");
     EXPECT_EQ(unknown.hr, hresult::DISP_E_UNKNOWNNAME);
     const CallResult wrongCount = client->callDispId(app.handle, 21, "get", {Variant(1)});
@@ -409,6 +418,15 @@ TEST_F(Transport, AFailureWithoutATextIsNamedAndAWrongCallNamesTheMembersArgumen
     EXPECT_NE(text.find(": text"), std::string::npos) << text;
     // The same text is the application's last error.
     EXPECT_EQ(client->call(app.handle, "LastErrorString", "get").result.toString(), wrongCount.description);
+
+    // A member described but not built answers E_NOTIMPL without a text of
+    // its own: the text names it.
+    const CallResult notBuilt = client->call(app.handle, "LoadLayout", "method", {Variant(String("a.ZolLayout"))});
+    if (notBuilt.scode == hresult::E_NOTIMPL) {
+        EXPECT_NE(notBuilt.description.find(String("LoadLayout failed: E_NOTIMPL (0x80004001)")), String::npos)
+            << notBuilt.description.utf8_string();
+        EXPECT_EQ(client->call(app.handle, "LastErrorString", "get").result.toString(), notBuilt.description);
+    }
 
     const CallResult unknown = client->call(app.handle, "NoSuchMember", "method");
     EXPECT_NE(unknown.description.find(String("NoSuchMember")), String::npos);
