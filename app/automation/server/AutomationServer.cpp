@@ -7,10 +7,12 @@
 #include "framework/core/Logger.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/shell/MessageBox.h"
+#include "framework/services/com/ComError.h"
 #include "framework/platform/EffectiveUser.h"
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>

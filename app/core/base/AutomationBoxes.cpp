@@ -7,6 +7,8 @@
 
 #include <wx/defs.h>
 
+#include <utility>
+
 namespace vorn {
 
 namespace {
