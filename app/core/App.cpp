@@ -244,7 +244,10 @@ bool App::OnInit() {
     try {
         m_interactive = !switches.automation();
         g_comAutomationMode = switches.automation();
-        installAutomationServer(switches.automation());
+        installAutomationServer(switches.automation(), switches.automationSocket.utf8_string());
+        // A question nobody can answer is not left open: in a run started
+        // for automation, or while a client drives the program.
+        vorn::setUnattendedRun([automated = switches.automation()] { return automated || automationClientConnected(); });
         ::registerClassFactory();
         initScriptPlatform();
         SetVendorName("ZOL");

@@ -259,11 +259,14 @@ private:
 
 class AppClassFactory final : public AutomationClassFactory {
 public:
-    explicit AppClassFactory(bool automationStarted) : m_host(automationStarted) { setAutomationHost(&m_host); }
+    AppClassFactory(bool automationStarted, std::string socketPath)
+        : m_host(automationStarted), m_socketPath(std::move(socketPath)) {
+        setAutomationHost(&m_host);
+    }
 
     void registerClassFactory() override {
         AutomationServer::Options options;
-        options.socketPath = automationSocketPath();
+        options.socketPath = m_socketPath.empty() ? automationSocketPath() : m_socketPath;
         options.executor = [this](const std::function<void()>& call) {
             // The call runs on the GUI thread; the connection's thread waits
             // for it, and gives up when the server stops meanwhile.
@@ -288,6 +291,8 @@ public:
             m_own = static_cast<ICalvixApplication*>(object);
     }
 
+    bool clientConnected() const { return m_server && m_server->connectionCount() > 0; }
+
     void shutdown() {
         setAutomationHost(nullptr);  // nothing quits from here on
         if (m_server) m_server->stop();
@@ -296,6 +301,7 @@ public:
 
 private:
     AppAutomationHost m_host;
+    std::string m_socketPath;
     std::unique_ptr<AutomationServer> m_server;
     bool m_registered = false;
     ICalvixApplication* m_own = nullptr;
@@ -308,10 +314,12 @@ std::unique_ptr<AppClassFactory>& factory() {
 
 }  // namespace
 
-void installAutomationServer(bool automationStarted) {
-    factory() = std::make_unique<AppClassFactory>(automationStarted);
+void installAutomationServer(bool automationStarted, const std::string& socketPath) {
+    factory() = std::make_unique<AppClassFactory>(automationStarted, socketPath);
     setAutomationClassFactory(factory().get());
 }
+
+bool automationClientConnected() { return factory() && factory()->clientConnected(); }
 
 void shutdownAutomationServer() {
     if (factory()) factory()->shutdown();

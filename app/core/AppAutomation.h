@@ -10,7 +10,10 @@
 #include <string>
 
 // Fills the start-up slot; called once before the class factory registers.
-void installAutomationServer(bool automationStarted);
+// The server listens at socketPath, or at the user's usual socket when empty.
+void installAutomationServer(bool automationStarted, const std::string& socketPath = std::string());
+// Whether an automation client holds a connection to the server now.
+bool automationClientConnected();
 // Stops serving and lets the application's own object go (at exit).
 void shutdownAutomationServer();
 // The "regserver" and "unregister" runs: their lines, and 0 or the failure.

@@ -38,6 +38,8 @@ StartSwitches parseStartSwitches(const std::vector<String>& arguments) {
             switches.unregister = true;
         else if (name == "regserver")
             switches.regserver = true;
+        else if (name == "automationsocket" && i + 1 < arguments.size())
+            switches.automationSocket = arguments[++i];
     }
     return switches;
 }

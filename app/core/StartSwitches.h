@@ -17,6 +17,9 @@ struct StartSwitches {
     bool automated = false;
     bool unregister = false;
     bool regserver = false;
+    // "-automationsocket PATH": the automation server's socket, in place of
+    // the user's usual one (the client that starts the program names it).
+    vorn::String automationSocket;
     // "--pack-ecudef": with packArguments false the two arguments were missing.
     bool packEcuDefinition = false;
     bool packArguments = false;

@@ -1,5 +1,6 @@
 #include "app/mediator/SafetyWarningDialog.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/settings/user/AppSettings.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
@@ -120,5 +121,12 @@ bool safetyWarningAccepted(bool helpGenRun) {
         return true;
     }
     if (!appSettings().user.safetyWarning) return true;
+    if (vorn::unattendedRun()) {
+        // Nobody is there to read it: the client that asked to connect
+        // stands for the user who acknowledges it.
+        vorn::logging::warning(String("Safety warning not shown in an unattended run: the automation client's "
+                                      "connect is taken as its acknowledgement"));
+        return true;
+    }
     return showSafetyWarning();
 }

@@ -1154,9 +1154,8 @@ void automation(AppMainFrame* frame) {
     const std::string output = program_runs::environment("HOME") + "/files/automate.txt";
     std::string printed;
     const int connected = runAutomate({"--socket", socket, "call", "IsEcuConnected", "get"}, output, printed);
-    // The tool prints the result as JSON, where the wire's 64-bit integers
-    // travel as strings.
-    expect(connected == 0 && (printed == "1" || printed == "\"1\""),
+    // The tool prints the result as JSON, an integer as a number.
+    expect(connected == 0 && printed == "1",
            "IsEcuConnected is 1: status " + std::to_string(connected) + ", printed " + printed);
     const std::string read = program_runs::environment("HOME") + "/files/automated.ZolTune";
     const int status = runAutomate({"--socket", socket, "read-calibration", read}, output, printed);

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -64,7 +66,9 @@ int listenLocalSocket(const std::string& path) {
         setLastError(err == EADDRINUSE ? kErrorPipeBusy : winErrorFromErrno(err));
         return -1;
     }
-    if (::listen(fd, 1) != 0) {
+    // A full queue makes a non-blocking client's connect fail with EAGAIN
+    // while the server is busy with the one before it.
+    if (::listen(fd, SOMAXCONN) != 0) {
         setLastErrorFromErrno();
         ::close(fd);
         ::unlink(path.c_str());
@@ -73,11 +77,15 @@ int listenLocalSocket(const std::string& path) {
     return fd;
 }
 
-int acceptLocalSocket(int listener) {
+int acceptLocalSocket(int listener) { return acceptLocalSocket(listener, nullptr); }
+
+int acceptLocalSocket(int listener, bool* outOfDescriptors) {
+    if (outOfDescriptors) *outOfDescriptors = false;
     for (;;) {
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) return fd;
         if (errno != EINTR) {
+            if (outOfDescriptors) *outOfDescriptors = errno == EMFILE || errno == ENFILE;
             setLastErrorFromErrno();
             return -1;
         }
@@ -191,11 +199,16 @@ std::string privateSocketFolder(const std::string& name) {
     return "/tmp/" + name + "-" + std::to_string(::geteuid());
 }
 
-bool securePrivateFolder(const std::string& folder, uint32_t ownerUid, std::string& why) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = "cannot create " + folder + ": " + std::strerror(errno);
-        return false;
-    }
+std::string userNameOf(uint32_t uid) {
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return std::string();
+}
+
+bool checkPrivateFolder(const std::string& folder, uint32_t ownerUid, std::string& why) {
     struct stat st;
     if (::lstat(folder.c_str(), &st) != 0) {
         why = "cannot examine " + folder + ": " + std::strerror(errno);
@@ -210,7 +223,9 @@ bool securePrivateFolder(const std::string& folder, uint32_t ownerUid, std::stri
         return false;
     }
     if (st.st_uid != ownerUid) {
-        why = folder + " belongs to another user (" + std::to_string(st.st_uid) + ")";
+        const std::string name = userNameOf(st.st_uid);
+        why = folder + " belongs to another user (" + std::to_string(st.st_uid) + (name.empty() ? "" : ", " + name) +
+              ")";
         return false;
     }
     if ((st.st_mode & 07777) != 0700) {
@@ -220,6 +235,14 @@ bool securePrivateFolder(const std::string& folder, uint32_t ownerUid, std::stri
         return false;
     }
     return true;
+}
+
+bool securePrivateFolder(const std::string& folder, uint32_t ownerUid, std::string& why) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = "cannot create " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return checkPrivateFolder(folder, ownerUid, why);
 }
 
 int listenPrivateLocalSocket(const std::string& path) {
@@ -277,6 +300,40 @@ bool sendAll(int fd, const void* data, std::size_t size) {
             return false;
         }
         done += std::size_t(n);
+    }
+    return true;
+}
+
+int64_t sendAvailable(int fd, const void* data, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        setLastErrorFromErrno();
+        return -1;
+    }
+}
+
+bool waitSockets(std::vector<SocketWait>& sockets, int timeoutMs) {
+    std::vector<pollfd> polls(sockets.size());
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        polls[i].fd = sockets[i].read || sockets[i].write ? sockets[i].fd : -1;
+        polls[i].events = short((sockets[i].read ? POLLIN : 0) | (sockets[i].write ? POLLOUT : 0));
+        polls[i].revents = 0;
+    }
+    int result;
+    do {
+        result = ::poll(polls.data(), polls.size(), timeoutMs);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        setLastErrorFromErrno();
+        return false;
+    }
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        const short r = polls[i].revents;
+        sockets[i].readable = sockets[i].read && (r & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+        sockets[i].writable = sockets[i].write && (r & (POLLOUT | POLLERR | POLLHUP)) != 0;
     }
     return true;
 }

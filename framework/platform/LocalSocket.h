@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn::platform {
 
@@ -21,6 +22,9 @@ std::string localSocketPath(const std::string& pipeName);
 int listenLocalSocket(const std::string& path);
 // Waits for the next client of a listening socket.
 int acceptLocalSocket(int listener);
+// The same; on failure *outOfDescriptors tells whether no descriptor was
+// left (EMFILE, ENFILE), as against a client that gave up meanwhile.
+int acceptLocalSocket(int listener, bool* outOfDescriptors);
 int connectLocalSocket(const std::string& path);
 // Ends one direction of a connected socket.
 bool shutdownReading(int fd);
@@ -33,10 +37,15 @@ void removeLocalSocket(const std::string& path);
 // The per-user folder of private sockets: "$XDG_RUNTIME_DIR/NAME", or,
 // without that variable, "/tmp/NAME-UID". Never the shared /tmp itself.
 std::string privateSocketFolder(const std::string& name);
-// Creates the folder with mode 0700 when it is missing, then checks it with
-// lstat: a folder, not a link, owned by ownerUid, mode 0700. False with the
-// reason in why otherwise (nothing is changed then).
+// Checks the folder with lstat: a folder, not a link, owned by ownerUid,
+// mode 0700. False with the reason in why otherwise, naming the folder and,
+// when it is another user's, that user's id and name.
+bool checkPrivateFolder(const std::string& folder, uint32_t ownerUid, std::string& why);
+// Creates the folder with mode 0700 when it is missing, then checks it as
+// checkPrivateFolder does (nothing is changed when it fails).
 bool securePrivateFolder(const std::string& folder, uint32_t ownerUid, std::string& why);
+// The login name of a user id; empty when the system knows none.
+std::string userNameOf(uint32_t uid);
 // listenLocalSocket with the socket file made 0600 (the umask held at 0177
 // while it is bound).
 int listenPrivateLocalSocket(const std::string& path);
@@ -53,6 +62,20 @@ int connectLocalSocketWhenListening(const std::string& path, int timeoutMs, int 
 // Writes all bytes to a connected socket (no SIGPIPE); false when the
 // peer has gone.
 bool sendAll(int fd, const void* data, std::size_t size);
+// Sends what the socket takes now, without blocking or SIGPIPE: bytes sent
+// (0 when its buffer is full), -1 when the peer has gone.
+int64_t sendAvailable(int fd, const void* data, std::size_t size);
+// One descriptor of a wait: what is asked for, and what came.
+struct SocketWait {
+    int fd = -1;
+    bool read = false;
+    bool write = false;
+    bool readable = false;  // readable, hung up or failed: a read tells which
+    bool writable = false;
+};
+// Waits until one of the descriptors can do what is asked of it, or
+// timeoutMs passes (negative: no limit). False when the wait itself failed.
+bool waitSockets(std::vector<SocketWait>& sockets, int timeoutMs);
 // Reads what arrives, blocking: bytes read, 0 at the end, -1 on failure.
 int64_t receiveSome(int fd, void* buffer, std::size_t size);
 // Closes a socket descriptor.

@@ -4,13 +4,16 @@
 //   automate [--socket PATH] [--program PATH] call MEMBER [get|put|method] [JSON-ARGUMENTS]
 //            [then MEMBER [get|put|method] [JSON-ARGUMENTS] ...]
 //   automate [--socket PATH] [--program PATH] read-calibration FILE [SIMULATE-OPTIONS-JSON]
+//   automate --help
 //
 // "call" calls one member of the application object and prints its result
 // as JSON; each "then" calls a member of the object the call before it
-// returned (GetObject's object, say), and the last result is printed. "read-calibration" connects (through the simulator when options
-// are given, e.g. {"name":"RX4","version":"1.0","connect":true}), reads the
-// calibration from the ECU into FILE as a job and waits for it. The exit
-// status is 0 on success, 1 when a call failed, 2 for wrong usage.
+// returned (Ecu's object, say), and the last result is printed.
+// "read-calibration" connects (through the simulator when options are given,
+// e.g. {"name":"RX4","version":"1.0","connect":true}), reads the calibration
+// from the ECU into FILE as a job and waits for it. "--help" prints the
+// usage. The exit status is 0 on success, 1 when a call failed, 2 for wrong
+// usage.
 
 #include "app/automation/server/client/AutomationClient.h"
 #include "framework/core/Variant.h"
@@ -26,23 +29,67 @@ using namespace vorn::automation;
 
 namespace {
 
+const char* const kUsage =
+    "usage: automate [OPTIONS] call MEMBER [get|put|method] [JSON-ARGUMENTS]\n"
+    "                [then MEMBER [get|put|method] [JSON-ARGUMENTS] ...]\n"
+    "       automate [OPTIONS] read-calibration FILE [SIMULATE-OPTIONS-JSON]\n"
+    "       automate --help\n"
+    "\n"
+    "Calls the automation server of the running Calvix program as the user's\n"
+    "own client.\n"
+    "\n"
+    "  call MEMBER [KIND] [ARGS]  calls a member of the application object\n"
+    "                             (KIND: method, the default, get or put; ARGS:\n"
+    "                             a JSON array) and prints its result as JSON\n"
+    "  then MEMBER [KIND] [ARGS]  calls a member of the object the call before\n"
+    "                             it returned (Ecu's object, say)\n"
+    "  read-calibration FILE      reads the ECU's calibration into FILE, through\n"
+    "                             the simulator when options are given, e.g.\n"
+    "                             '{\"name\":\"RX4\",\"version\":\"1.0\",\"connect\":true}'\n"
+    "\n"
+    "Options:\n"
+    "  --socket PATH   the server's socket (default: the user's own, in\n"
+    "                  $XDG_RUNTIME_DIR/Calvix/automation); a program started\n"
+    "                  by automate serves there too\n"
+    "  --program PATH  the program to start when none serves (default: calvix)\n"
+    "  --help          this text\n"
+    "\n"
+    "When no program serves, automate starts one for automation. That program\n"
+    "ends when its last client lets go, so nothing carries over from one\n"
+    "automate run to the next: start the program first (calvix, or\n"
+    "calvix -automated and a client that stays connected) and every run talks\n"
+    "to it, or chain the calls of one run with \"then\".\n"
+    "\n"
+    "Integers are JSON numbers; a 64-bit value beyond 2^53 is written\n"
+    "{\"$int64\":\"DIGITS\"}. Exit status: 0 on success, 1 when a call failed or\n"
+    "no server could be reached, 2 for wrong usage.\n";
+
 int usage() {
-    std::cerr << "usage: automate [--socket PATH] [--program PATH] call MEMBER [get|put|method] [JSON-ARGUMENTS]\n"
-                 "                [then MEMBER [get|put|method] [JSON-ARGUMENTS] ...]\n"
-                 "       automate [--socket PATH] [--program PATH] read-calibration FILE [SIMULATE-OPTIONS-JSON]\n";
+    std::cerr << kUsage;
     return 2;
 }
 
 String text(const std::string& s) { return String(String::FromUTF8(s.c_str())); }
 
+// "0x80004001" and, when it has one, the code's name before it.
+std::string codeText(int32_t code) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", unsigned(uint32_t(code)));
+    const std::string name = hresultName(code);
+    return name.empty() ? std::string(hex) : name + " (" + hex + ")";
+}
+
 bool report(const char* what, const CallResult& r) {
     if (r.succeeded()) return true;
-    std::cerr << what << " failed: 0x" << std::hex << uint32_t(r.hr);
-    if (r.scode) std::cerr << " (0x" << uint32_t(r.scode) << ")";
-    std::cerr << std::dec;
+    std::cerr << "automate: " << what << " failed: " << codeText(r.hr);
+    if (r.scode) std::cerr << ", " << codeText(r.scode);
     if (!r.description.empty()) std::cerr << ": " << r.description.utf8_string();
     std::cerr << "\n";
     return false;
+}
+
+bool isHelp(const char* word) {
+    return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0 || std::strcmp(word, "help") == 0;
 }
 
 }  // namespace
@@ -51,62 +98,100 @@ int main(int argc, char** argv) {
     std::string socket = automationSocketPath();
     std::string program = "calvix";
     int i = 1;
-    for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
-        if (std::strcmp(argv[i], "--socket") == 0)
-            socket = argv[i + 1];
-        else if (std::strcmp(argv[i], "--program") == 0)
-            program = argv[i + 1];
-        else
+    for (; i < argc && std::strncmp(argv[i], "-", 1) == 0; ++i) {
+        if (isHelp(argv[i])) {
+            std::cout << kUsage;
+            return 0;
+        }
+        const bool takesPath = std::strcmp(argv[i], "--socket") == 0 || std::strcmp(argv[i], "--program") == 0;
+        if (!takesPath) {
+            std::cerr << "automate: unknown option " << argv[i] << "\n\n";
             return usage();
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "automate: " << argv[i] << " needs a path\n\n";
+            return usage();
+        }
+        (std::strcmp(argv[i], "--socket") == 0 ? socket : program) = argv[i + 1];
+        ++i;
     }
     if (i >= argc) return usage();
+    if (isHelp(argv[i])) {
+        std::cout << kUsage;
+        return 0;
+    }
     const std::string command = argv[i++];
     std::vector<std::string> rest(argv + i, argv + argc);
+    if (command != "call" && command != "read-calibration") {
+        std::cerr << "automate: unknown command " << command << "\n\n";
+        return usage();
+    }
+    if (rest.empty()) return usage();
+
+    // The calls, split at each "then", checked before anything starts.
+    struct Call {
+        std::string member, kind;
+        VariantArray args;
+    };
+    std::vector<Call> calls;
+    if (command == "call") {
+        std::vector<std::vector<std::string>> words(1);
+        for (const std::string& word : rest) {
+            if (word == "then")
+                words.emplace_back();
+            else
+                words.back().push_back(word);
+        }
+        for (const std::vector<std::string>& call : words) {
+            if (call.empty() || call.size() > 3) return usage();
+            Call c{call[0], call.size() > 1 ? call[1] : "method", {}};
+            if (c.kind != "method" && c.kind != "get" && c.kind != "put") {
+                std::cerr << "automate: " << c.member << ": the kind is method, get or put, not " << c.kind
+                          << "\n\n";
+                return usage();
+            }
+            if (call.size() > 2) {
+                bool ok = false;
+                c.args = Variant::parseJsonArray(call[2], &ok);
+                if (!ok) {
+                    std::cerr << "automate: the arguments of " << c.member << " are not a JSON array: " << call[2]
+                              << "\n\n";
+                    return usage();
+                }
+                c.args = fromWire(Variant(c.args)).asArray();
+            }
+            calls.push_back(std::move(c));
+        }
+    } else if (rest.size() > 2) {
+        return usage();
+    }
 
     std::string why;
     auto client = AutomationClient::connectOrStart(socket, program, 10000, why);
     if (!client) {
         std::cerr << "automate: " << why << "\n";
+        if (why.find("cannot be started") != std::string::npos)
+            std::cerr << "automate: start calvix first, or name the program with --program PATH (automate --help)\n";
         return 1;
     }
     const CallResult app = client->createApplication();
     if (!report("Application", app)) return 1;
 
     if (command == "call") {
-        // The calls, split at each "then".
-        std::vector<std::vector<std::string>> calls(1);
-        for (const std::string& word : rest) {
-            if (word == "then")
-                calls.emplace_back();
-            else
-                calls.back().push_back(word);
-        }
         CallResult r = app;
-        for (const std::vector<std::string>& call : calls) {
-            if (call.empty() || call.size() > 3) return usage();
-            const std::string kind = call.size() > 1 ? call[1] : "method";
-            VariantArray args;
-            if (call.size() > 2) {
-                bool ok = false;
-                args = Variant::parseJsonArray(call[2], &ok);
-                if (!ok) {
-                    std::cerr << "automate: the arguments of " << call[0] << " are not a JSON array\n";
-                    return 2;
-                }
-            }
+        for (const Call& call : calls) {
             const int64_t on = r.handle;
             if (&call != &calls.front() && on == 0) {
-                std::cerr << "automate: " << call[0] << ": the call before it returned no object\n";
+                std::cerr << "automate: " << call.member << ": the call before it returned no object\n";
                 return 1;
             }
-            r = client->call(on, call[0], kind, args);
-            if (!report(call[0].c_str(), r)) return 1;
+            r = client->call(on, call.member, call.kind, call.args);
+            if (!report(call.member.c_str(), r)) return 1;
         }
-        std::cout << r.result.toJson().utf8_string() << "\n";
+        std::cout << toWire(r.result).toJson().utf8_string() << "\n";
         return 0;
     }
     if (command == "read-calibration") {
-        if (rest.empty()) return usage();
         if (rest.size() > 1) {
             bool ok = false;
             const VariantMap options = Variant::parseJsonObject(rest[1], &ok);
@@ -128,11 +213,7 @@ int main(int argc, char** argv) {
                                             {Variant(text(rest[0])), AutomationClient::object(fileOptions.handle)});
         if (!report("ReadCalibration", job)) return 1;
         const CallResult waited = client->call(job.handle, "Wait", "method");
-        if (!waited.succeeded()) {
-            const CallResult last = client->call(app.handle, "LastErrorString", "get");
-            std::cerr << "Wait failed: " << last.result.toString().utf8_string() << "\n";
-            return 1;
-        }
+        if (!report("Wait", waited)) return 1;
         std::cout << "read " << rest[0] << "\n";
         return 0;
     }

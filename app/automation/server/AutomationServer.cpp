@@ -6,19 +6,26 @@
 #include "app/automation/server/client/AutomationClient.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Variant.h"
+#include "framework/gui/shell/MessageBox.h"
+#include "framework/services/com/ComError.h"
 #include "framework/platform/EffectiveUser.h"
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
+
+#include <unistd.h>
 
 namespace vorn::automation {
 
 using namespace com;
 
-// One client's connection: its socket and the objects it holds by handle.
-// The table is used on the executor's thread only.
+// One client's connection. The socket and the buffers are the watcher's;
+// the table of objects is used by one request at a time (the connection is
+// not read while a request runs), on the worker and the executor's thread.
 class AutomationServer::Connection {
 public:
     explicit Connection(int fd) : fd(fd) {}
@@ -52,9 +59,22 @@ public:
     int fd;
     std::map<int64_t, IDispatch*> objects;
     int64_t nextHandle = 1;
+
+    std::string input;          // read, not yet taken as lines
+    std::string output;         // answers not yet sent
+    bool busy = false;          // a request of it is with a worker
+    bool discarding = false;    // skipping the rest of an oversized line
+    bool peerGone = false;      // read its end, or failed
+    bool closeWhenSent = false; // refused: closed once its answer is out
 };
 
 namespace {
+
+// The most workers: four at the start, more while all wait for calls.
+constexpr int kMaxWorkers = 16;
+
+// RPC_S_SERVER_TOO_BUSY: a connection beyond the limit.
+constexpr HRESULT kServerTooBusy = HRESULT(0x800706BB);
 
 VariantMap answer(const Variant& id, HRESULT hr, HRESULT scode = 0, const String& description = String()) {
     VariantMap a;
@@ -105,10 +125,16 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
     case Variant::Map: {
         const VariantMap& map = v.asMap();
         if (const Variant* handle = field(map, "$handle")) {
-            IDispatch* object = connection.find(handle->toInt64());
+            IDispatch* object = connection.find(fromWire(*handle).toInt64());
             if (!object) return false;
             out = AutomationValue::object(object);
             return true;
+        }
+        // A 64-bit integer in its typed form.
+        if (map.size() == 1 && (field(map, "$int64") || field(map, "$uint64"))) {
+            const Variant value = fromWire(v);
+            if (value.type() == Variant::Int64 || value.type() == Variant::UInt64)
+                return argumentValue(value, connection, out);
         }
         out = AutomationValue::adoptObject(newJsonOptions(map));
         return true;
@@ -204,14 +230,161 @@ DispatchKind kindOf(const String& kind, bool& ok) {
     return DispatchKind::Method;
 }
 
-// One request, on the executor's thread.
-VariantMap handle(const VariantMap& request, AutomationServer::Connection& connection) {
-    const Variant id = request.count(String("id")) ? request.at(String("id")) : Variant();
-    const Variant* kindField = field(request, "kind");
-    const String kind = kindField ? kindField->toString() : String();
-    const int64_t handleId = field(request, "handle") ? field(request, "handle")->toInt64() : 0;
+// A structural number of a request (its handle, its DISPID): a JSON number,
+// the typed form, or the digits of an older client's text.
+int64_t integerField(const VariantMap& request, const char* key) {
+    const Variant* v = field(request, key);
+    return v ? fromWire(*v).toInt64() : 0;
+}
 
-    if (kind == String("create")) {
+// An upper bound of the JSON values a line holds, without reading it: one
+// more than its separators and openings outside texts.
+std::size_t elementBound(const std::string& line) {
+    std::size_t count = 1;
+    bool inText = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inText) {
+            if (c == '\\') ++i;
+            else if (c == '"') inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == ',' || c == '[' || c == '{' || c == ':') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+const char* parameterTypeName(ParamType type) {
+    switch (type) {
+    case ParamType::Long:
+    case ParamType::Int: return "integer";
+    case ParamType::UInt: return "unsigned integer";
+    case ParamType::Double: return "number";
+    case ParamType::Text: return "text";
+    case ParamType::Value:
+    case ParamType::ValueRef: return "value";
+    case ParamType::Array: return "list";
+    case ParamType::Object: return "object";
+    default: return "value";
+    }
+}
+
+// "Name(path: text, [options: value])" for each kind of the member's DISPID.
+String memberSignatures(IDispatch* object, DispId dispid) {
+    const TypeInfo* info = nullptr;
+    if (!object || hresult::failed(object->GetTypeInfo(0, 0, &info)) || !info) return String();
+    std::string out;
+    for (const MemberInfo& member : info->members) {
+        if (member.dispid != dispid) continue;
+        std::string one = member.name;
+        one += member.kind == DispatchKind::PropertyGet   ? " (get)"
+               : member.kind == DispatchKind::PropertyPut ? " (put)"
+                                                          : "";
+        one += "(";
+        bool first = true;
+        for (const ParamInfo& param : member.params) {
+            if (param.flags & kRetval) continue;
+            if (!first) one += ", ";
+            first = false;
+            const bool optional = (param.flags & kOptional) != 0;
+            if (optional) one += "[";
+            one += param.name && *param.name ? param.name : "value";
+            one += ": ";
+            one += parameterTypeName(param.type);
+            if (optional) one += "]";
+        }
+        one += ")";
+        if (!out.empty()) out += "; ";
+        out += one;
+    }
+    return String::FromUTF8(out.c_str());
+}
+
+// What a failed call says when the member gave no text: its code's name and
+// meaning, and for a call that does not fit the member, the member's
+// arguments.
+String failureText(IDispatch* object, DispId dispid, const String& name, HRESULT hr, HRESULT scode,
+                   uint32_t argumentError) {
+    const HRESULT code = hr == hresult::DISP_E_EXCEPTION && scode ? scode : hr;
+    std::string text = name.utf8_string() + " failed: ";
+    const std::string codeName = hresultName(code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", unsigned(uint32_t(code)));
+    text += codeName.empty() ? std::string(hex) : codeName + " (" + hex + ")";
+    std::string meaning = hresultSystemMessage(code).utf8_string();
+    while (!meaning.empty() && (meaning.back() == '.' || meaning.back() == ' ')) meaning.pop_back();
+    if (!meaning.empty()) text += ", " + meaning;
+    if (hr == hresult::DISP_E_TYPEMISMATCH)
+        text += "; argument " + std::to_string(argumentError + 1) + " has the wrong type";
+    if (hr == hresult::DISP_E_BADPARAMCOUNT || hr == hresult::DISP_E_TYPEMISMATCH ||
+        hr == hresult::DISP_E_PARAMNOTOPTIONAL || hr == hresult::DISP_E_MEMBERNOTFOUND) {
+        const String signatures = memberSignatures(object, dispid);
+        if (!signatures.empty()) text += ". It takes: " + signatures.utf8_string();
+    }
+    return String::FromUTF8(text.c_str());
+}
+
+// A request read and checked on a worker: what the executor's thread calls.
+struct Prepared {
+    Variant id;
+    String kind;
+    int64_t handle = 0;
+    String name;
+    int64_t dispid = 0;
+    bool byName = false;
+    std::vector<AutomationValue> arguments;
+    VariantMap refusal;  // not empty: the answer, without a call
+};
+
+Prepared prepare(const VariantMap& request, AutomationServer::Connection& connection) {
+    Prepared p;
+    p.id = request.count(String("id")) ? fromWire(request.at(String("id"))) : Variant();
+    const Variant* kindField = field(request, "kind");
+    p.kind = kindField ? kindField->toString() : String();
+    p.handle = integerField(request, "handle");
+    if (p.kind == String("create") || p.kind == String("release")) return p;
+    bool kindOk = false;
+    kindOf(p.kind, kindOk);
+    if (!kindOk) {
+        p.refusal = answer(p.id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG, String("Unknown kind of call: ") + p.kind);
+        return p;
+    }
+    if (const Variant* name = field(request, "name")) {
+        p.name = name->toString();
+        p.byName = true;
+    } else if (field(request, "dispid")) {
+        p.dispid = integerField(request, "dispid");
+    } else {
+        p.refusal = answer(p.id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG, String("The call names no member."));
+        return p;
+    }
+    if (const Variant* args = field(request, "args")) {
+        if (args->type() != Variant::Array && args->type() != Variant::Null) {
+            p.refusal = answer(p.id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG, String("\"args\" is not an array."));
+            return p;
+        }
+        if (args->type() == Variant::Array)
+            for (const Variant& a : args->asArray()) {
+                AutomationValue value;
+                if (!argumentValue(a, connection, value)) {
+                    p.arguments.clear();
+                    p.refusal = answer(p.id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
+                                       String("An argument names an object this connection does not hold."));
+                    return p;
+                }
+                p.arguments.push_back(std::move(value));
+            }
+    }
+    return p;
+}
+
+// One prepared request, on the executor's thread.
+VariantMap handle(Prepared& p, AutomationServer::Connection& connection) {
+    if (!p.refusal.empty()) return p.refusal;
+    const Variant& id = p.id;
+    if (p.kind == String("create")) {
         void* object = nullptr;
         const HRESULT hr =
             ComApplicationFactory::instance().CreateInstance(nullptr, ICalvixApplication::iid(), &object);
@@ -222,50 +395,55 @@ VariantMap handle(const VariantMap& request, AutomationServer::Connection& conne
         }
         return a;
     }
-    if (kind == String("release")) {
-        return connection.release(handleId)
+    if (p.kind == String("release")) {
+        return connection.release(p.handle)
                    ? answer(id, hresult::S_OK)
                    : answer(id, hresult::E_INVALIDARG, 0, String("No object has that handle."));
     }
     bool kindOk = false;
-    const DispatchKind dispatchKind = kindOf(kind, kindOk);
-    if (!kindOk)
-        return answer(id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
-                      String("Unknown kind of call: ") + kind);
-    IDispatch* object = connection.find(handleId);
+    const DispatchKind dispatchKind = kindOf(p.kind, kindOk);
+    IDispatch* object = connection.find(p.handle);
     if (!object) return answer(id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG, String("No object has that handle."));
 
-    DispId dispid = DISPID_UNKNOWN;
-    if (const Variant* name = field(request, "name")) {
-        const std::u16string wide = toUtf16(name->toString());
+    DispId dispid = DispId(p.dispid);
+    String memberName = String::Format("Member %d", int(dispid));
+    if (p.byName) {
+        memberName = p.name;
+        const std::u16string wide = toUtf16(memberName);
+        dispid = DISPID_UNKNOWN;
         const HRESULT hr = object->GetIDsOfNames(IID_NULL, &wide, 1, 0, &dispid);
-        if (hresult::failed(hr)) return answer(id, hr, 0, String("Unknown member: ") + name->toString());
-    } else if (const Variant* number = field(request, "dispid")) {
-        dispid = DispId(number->toInt());
-    } else {
-        return answer(id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG, String("The call names no member."));
+        if (hresult::failed(hr)) {
+            const String text = String("Unknown member: ") + memberName + String(" (") +
+                                String::FromUTF8(hresultName(hr).c_str()) + String(") of ") +
+                                interfaceNameOf(object);
+            if (gui::wx::automationLastError().empty()) gui::wx::automationLastError() = text;
+            return answer(id, hr, 0, text);
+        }
     }
 
-    std::vector<AutomationValue> arguments;
-    if (const Variant* args = field(request, "args")) {
-        if (args->type() != Variant::Array && args->type() != Variant::Null)
-            return answer(id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG, String("\"args\" is not an array."));
-        if (args->type() == Variant::Array)
-            for (const Variant& a : args->asArray()) {
-                AutomationValue value;
-                if (!argumentValue(a, connection, value))
-                    return answer(id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
-                                  String("An argument names an object this connection does not hold."));
-                arguments.push_back(std::move(value));
-            }
-    }
     AutomationValue result;
     ExcepInfo exception;
     uint32_t argumentError = 0;
+    // A member that opens no call scope (one not built) leaves the last
+    // call's text in place, which the object would give as its own.
+    const String textBefore = gui::wx::automationLastError();
     const HRESULT hr =
-        object->Invoke(dispid, IID_NULL, 0, dispatchKind, arguments, &result, &exception, &argumentError);
-    VariantMap a = answer(id, hr, exception.scode, stringFromBstr(exception.description));
+        object->Invoke(dispid, IID_NULL, 0, dispatchKind, p.arguments, &result, &exception, &argumentError);
+    String description = stringFromBstr(exception.description);
+    if (hresult::failed(hr) && !textBefore.empty() && description == textBefore &&
+        gui::wx::automationLastError() == textBefore)
+        description = String();
+    if (hresult::failed(hr) && description.empty()) {
+        // A failure without a text of its own is named, and kept as the
+        // application's last error for a client that asks for it.
+        description = failureText(object, dispid, memberName, hr, exception.scode, argumentError);
+        if (gui::wx::automationLastError().empty() || gui::wx::automationLastError() == textBefore)
+            gui::wx::automationLastError() = description;
+    }
+    VariantMap a = answer(id, hr, exception.scode, description);
     if (hresult::succeeded(hr)) a[String("result")] = resultJson(result, connection);
+    // The arguments' objects go here, on the thread that used them.
+    p.arguments.clear();
     return a;
 }
 
@@ -274,6 +452,8 @@ VariantMap handle(const VariantMap& request, AutomationServer::Connection& conne
 AutomationServer::AutomationServer(Options options) : m_options(std::move(options)) {
     if (m_options.ownerUid < 0) m_options.ownerUid = int64_t(platform::effectiveUserId());
     if (!m_options.peerUid) m_options.peerUid = [](int fd, uint32_t& uid) { return platform::localSocketPeerUid(fd, uid); };
+    if (m_options.workers < 1) m_options.workers = 1;
+    if (m_options.maxConnections < 1) m_options.maxConnections = 1;
 }
 
 AutomationServer::~AutomationServer() { stop(); }
@@ -294,42 +474,70 @@ bool AutomationServer::start() {
         logging::info(m_error);
         return false;
     }
+    if (!platform::createPipe(m_wakeRead, m_wakeWrite) || !platform::setNonBlocking(m_wakeRead) ||
+        !platform::setNonBlocking(m_wakeWrite)) {
+        platform::closeHandle(m_wakeRead);
+        platform::closeHandle(m_wakeWrite);
+        m_error = String("The automation server does not start: no wake-up pipe");
+        logging::warning(m_error);
+        return false;
+    }
     // Nothing answers: a socket file left by an ended run is replaced.
     platform::removeLocalSocket(path);
     m_listener = platform::listenPrivateLocalSocket(path);
-    if (m_listener < 0) {
+    if (m_listener < 0 || !platform::setNonBlocking(m_listener)) {
+        platform::closeLocalSocket(std::exchange(m_listener, -1));
+        platform::closeHandle(m_wakeRead);
+        platform::closeHandle(m_wakeWrite);
         m_error = String("The automation server does not start: cannot listen at ") + String::FromUTF8(path.c_str());
         logging::warning(m_error);
         return false;
     }
     m_stopping = false;
     logging::info(String("Automation server listening at ") + String::FromUTF8(path.c_str()));
-    m_acceptThread = std::thread([this] { acceptLoop(); });
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int i = 0; i < m_options.workers; ++i) m_workers.emplace_back([this] { work(); });
+    }
+    m_loopThread = std::thread([this] { loop(); });
     return true;
 }
 
 void AutomationServer::stop() {
-    if (m_listener < 0 && !m_acceptThread.joinable()) return;
-    m_stopping = true;
-    if (m_acceptThread.joinable()) m_acceptThread.join();
+    if (m_listener < 0 && !m_loopThread.joinable() && m_workers.empty()) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (const auto& c : m_connections)
-            if (c->fd >= 0) platform::shutdownReading(c->fd);
+        m_stopping = true;
+        m_jobReady.notify_all();
     }
-    std::list<std::thread> threads;
+    wake();
+    if (m_loopThread.joinable()) m_loopThread.join();
+    // No worker is added once the loop has ended.
+    std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        threads.swap(m_threads);
+        workers.swap(m_workers);
     }
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : workers) t.join();
+    // What the workers did not take: the connections' objects go here.
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_connections.clear();
+        m_jobs.clear();
+        m_answers.clear();
     }
+    for (const auto& c : m_connections) {
+        c->releaseAll();
+        platform::closeLocalSocket(std::exchange(c->fd, -1));
+    }
+    m_connections.clear();
+    m_open = 0;
     platform::closeLocalSocket(m_listener);
     platform::removeLocalSocket(m_options.socketPath);
     m_listener = -1;
+    platform::closeHandle(m_wakeRead);
+    platform::closeHandle(m_wakeWrite);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connectionEnded.notify_all();
 }
 
 void AutomationServer::execute(const std::function<void()>& call) {
@@ -341,96 +549,268 @@ void AutomationServer::execute(const std::function<void()>& call) {
     call();
 }
 
-void AutomationServer::acceptLoop() {
-    for (;;) {
-        // Woken now and then to see whether the server stops.
-        bool ready = false;
-        if (m_stopping) return;
-        if (!platform::waitReadable(&m_listener, &ready, 1, 100) || !ready) continue;
-        const int fd = platform::acceptLocalSocket(m_listener);
-        if (fd < 0) continue;
-        uint32_t uid = 0;
-        if (!m_options.peerUid(fd, uid) || int64_t(uid) != m_options.ownerUid) {
-            ++m_refused;
-            logging::warning(String::Format("Automation server: refused a connection from user %u", unsigned(uid)));
-            platform::closeLocalSocket(fd);
+void AutomationServer::wake() {
+    if (m_wakeWrite < 0) return;
+    const char byte = 1;
+    // A full pipe already wakes the watcher.
+    [[maybe_unused]] const auto written = ::write(m_wakeWrite, &byte, 1);
+}
+
+void AutomationServer::submit(Job job) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_jobs.push_back(std::move(job));
+    // Calls that let the GUI run other work can wait on each other: while
+    // every worker waits for one, another is added, up to a bound.
+    if (m_idleWorkers < int(m_jobs.size()) && int(m_workers.size()) < kMaxWorkers && !m_stopping)
+        m_workers.emplace_back([this] { work(); });
+    m_jobReady.notify_one();
+}
+
+void AutomationServer::post(const std::shared_ptr<Connection>& connection, std::string text) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answers.emplace_back(connection, std::move(text));
+    }
+    wake();
+}
+
+void AutomationServer::loop() {
+    using Clock = std::chrono::steady_clock;
+    bool resting = false;               // no descriptor was left at the last accept
+    Clock::time_point restUntil;
+    std::chrono::milliseconds rest{50};
+    char chunk[65536];
+    std::vector<platform::SocketWait> waits;
+    std::vector<std::shared_ptr<Connection>> watched;
+    while (!m_stopping) {
+        const bool listen = !resting || Clock::now() >= restUntil;
+        waits.clear();
+        watched.clear();
+        waits.push_back({m_wakeRead, true, false});
+        waits.push_back({m_listener, listen, false});
+        for (const auto& c : m_connections) {
+            platform::SocketWait w;
+            w.fd = c->fd;
+            // A refused connection is read too, its bytes dropped, so that
+            // closing it leaves nothing unread that would hide the refusal.
+            w.read = !c->busy && !c->peerGone;
+            w.write = !c->output.empty();
+            waits.push_back(w);
+            watched.push_back(c);
+        }
+        int timeout = -1;
+        if (!listen) timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(restUntil - Clock::now()).count()) + 1;
+        if (!platform::waitSockets(waits, timeout)) {
+            // Only a signal or a bad descriptor ends a wait early; neither
+            // repeats without a change here, but the loop must not spin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        auto connection = std::make_shared<Connection>(fd);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_connections.push_back(connection);
-        ++m_open;
-        m_threads.emplace_back([this, connection] { serve(connection); });
+        if (m_stopping) break;
+        if (waits[0].readable) {
+            char drain[256];
+            while (platform::readAvailable(m_wakeRead, drain, sizeof drain) > 0) {
+            }
+        }
+        // The workers' answers.
+        std::list<std::pair<std::shared_ptr<Connection>, std::string>> answers;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            answers.swap(m_answers);
+        }
+        for (auto& [connection, text] : answers) {
+            connection->busy = false;
+            connection->output += text;
+            takeLines(connection);
+        }
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            const std::shared_ptr<Connection>& c = watched[i];
+            const platform::SocketWait& w = waits[i + 2];
+            if (w.writable && !c->output.empty()) {
+                const int64_t n = platform::sendAvailable(c->fd, c->output.data(), c->output.size());
+                if (n < 0) {
+                    c->peerGone = true;
+                    c->output.clear();
+                } else {
+                    c->output.erase(0, std::size_t(n));
+                }
+            }
+            if (w.readable && !c->busy && !c->peerGone) {
+                const int64_t n = platform::readAvailable(c->fd, chunk, sizeof chunk);
+                if (n == 0 || n == -1) {
+                    c->peerGone = true;
+                } else if (n > 0 && !c->closeWhenSent) {
+                    c->input.append(chunk, std::size_t(n));
+                    takeLines(c);
+                }
+            }
+        }
+        // Connections that are done: their objects go on a worker, through
+        // the executor, as they were used there.
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            const std::shared_ptr<Connection> c = *it;
+            // Its answers go out first (a failed send drops them).
+            const bool done = !c->busy && c->output.empty() && (c->peerGone || c->closeWhenSent);
+            if (!done) {
+                ++it;
+                continue;
+            }
+            it = m_connections.erase(it);
+            platform::closeLocalSocket(std::exchange(c->fd, -1));
+            if (c->closeWhenSent) continue;  // refused: it held nothing and was not counted
+            submit(Job{c, std::string()});
+            // A descriptor is free again: the listener need not rest.
+            resting = false;
+        }
+        if (listen && waits[1].readable) {
+            // Takes what waits, a bounded number at a time.
+            int outcome = 1;
+            for (int n = 0; n < 64 && outcome == 1 && !m_stopping; ++n) outcome = acceptOne();
+            if (outcome < 0) {
+                // No descriptor left: rest, longer each time up to a second,
+                // and say so once until connections are accepted again.
+                if (!resting && rest == std::chrono::milliseconds(50))
+                    logging::warning(String("Automation server: no file descriptor left to accept a connection; "
+                                            "waiting until one is free"));
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    ++m_rests;
+                    m_connectionEnded.notify_all();
+                }
+                resting = true;
+                restUntil = Clock::now() + rest;
+                rest = std::min(rest * 2, std::chrono::milliseconds(1000));
+            } else if (rest != std::chrono::milliseconds(50)) {
+                logging::info(String("Automation server: accepting connections again"));
+                rest = std::chrono::milliseconds(50);
+                resting = false;
+            }
+        }
     }
 }
 
-void AutomationServer::serve(std::shared_ptr<Connection> connection) {
-    std::string buffer;
-    bool discarding = false;  // skipping the rest of an oversized line
-    char chunk[65536];
-    auto reply = [&](const VariantMap& a) {
-        const std::string line = Variant(a).toJson().utf8_string() + "\n";
-        return platform::sendAll(connection->fd, line.data(), line.size());
-    };
-    for (;;) {
-        const int64_t n = platform::receiveSome(connection->fd, chunk, sizeof chunk);
-        if (n <= 0) break;
-        buffer.append(chunk, std::size_t(n));
-        bool open = true;
-        for (std::size_t end; open && (end = buffer.find('\n')) != std::string::npos;) {
-            std::string line = buffer.substr(0, end);
-            buffer.erase(0, end + 1);
-            if (discarding) {
-                discarding = false;
-                continue;
-            }
-            if (line.empty()) continue;
-            bool ok = false;
-            const VariantMap request = Variant::parseJsonObject(line, &ok);
-            if (!ok) {
-                open = reply(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
-                                    String("Malformed request: not a JSON object.")));
-                continue;
-            }
-            if (m_stopping) break;
-            // Held by the call itself: an executor that gives up at a stop
-            // may still run it later.
-            auto answerSlot = std::make_shared<VariantMap>();
-            auto held = std::make_shared<const VariantMap>(request);
-            execute([answerSlot, held, connection] {
-                // No request may end the program: what throws is answered.
-                try {
-                    *answerSlot = handle(*held, *connection);
-                } catch (...) {
-                    *answerSlot = answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_UNEXPECTED,
-                                         String("The request could not be handled."));
-                }
-            });
-            if (answerSlot->empty())
-                *answerSlot = answer(Variant(), HRESULT(0x80010108), 0, String("The server is stopping."));
-            open = reply(*answerSlot);
-        }
-        if (!open) break;
-        if (!discarding && buffer.size() > kMaxMessageBytes) {
-            buffer.clear();
-            discarding = true;
-            if (!reply(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
-                              String("Malformed request: longer than 16 MiB."))))
-                break;
-        } else if (discarding) {
-            buffer.clear();
-        }
+int AutomationServer::acceptOne() {
+    bool outOfDescriptors = false;
+    const int fd = platform::acceptLocalSocket(m_listener, &outOfDescriptors);
+    if (fd < 0) return outOfDescriptors ? -1 : 0;
+    uint32_t uid = 0;
+    if (!m_options.peerUid(fd, uid) || int64_t(uid) != m_options.ownerUid) {
+        ++m_refused;
+        logging::warning(String::Format("Automation server: refused a connection from user %u", unsigned(uid)));
+        platform::closeLocalSocket(fd);
+        return 1;
     }
-    // The objects go on the executor's thread, as they were used there.
-    if (!m_stopping)
-        execute([connection] { connection->releaseAll(); });
-    else
-        connection->releaseAll();
+    if (!platform::setNonBlocking(fd)) {
+        platform::closeLocalSocket(fd);
+        return 1;
+    }
+    auto connection = std::make_shared<Connection>(fd);
+    m_connections.push_back(connection);
+    if (m_open.load() >= m_options.maxConnections) {
+        // Told why, then closed once that is sent; it is never read.
+        ++m_refusedForLimit;
+        if (m_refusedForLimit.load() == 1 || m_refusedForLimit.load() % 1000 == 0)
+            logging::warning(String::Format("Automation server: refused a connection beyond the limit of %d",
+                                            m_options.maxConnections));
+        connection->closeWhenSent = true;
+        connection->output =
+            wireLine(answer(Variant(), kServerTooBusy, 0,
+                            String::Format("Too many automation connections: this user may hold %d at once; close "
+                                           "one and try again.",
+                                           m_options.maxConnections))) +
+            "\n";
+        return 1;
+    }
+    ++m_open;
+    return 1;
+}
+
+void AutomationServer::takeLines(const std::shared_ptr<Connection>& c) {
+    while (!c->busy && !c->closeWhenSent) {
+        const std::size_t end = c->input.find('\n');
+        if (end == std::string::npos) break;
+        std::string line = c->input.substr(0, end);
+        c->input.erase(0, end + 1);
+        if (c->discarding) {
+            c->discarding = false;
+            continue;
+        }
+        if (line.empty()) continue;
+        c->busy = true;
+        submit(Job{c, std::move(line)});
+    }
+    if (c->busy) return;
+    if (c->discarding) {
+        c->input.clear();
+    } else if (c->input.size() > kMaxMessageBytes) {
+        c->input.clear();
+        c->discarding = true;
+        c->output += wireLine(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
+                                     String("Malformed request: longer than 16 MiB."))) +
+                     "\n";
+    }
+}
+
+void AutomationServer::work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_idleWorkers;
+            m_jobReady.wait(lock, [&] { return m_stopping.load() || !m_jobs.empty(); });
+            --m_idleWorkers;
+            if (m_stopping) return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        if (job.line.empty()) {
+            finish(job.connection);
+            continue;
+        }
+        post(job.connection, answerLine(*job.connection, job.line) + "\n");
+    }
+}
+
+void AutomationServer::finish(const std::shared_ptr<Connection>& connection) {
+    execute([connection] { connection->releaseAll(); });
     std::lock_guard<std::mutex> lock(m_mutex);
-    platform::closeLocalSocket(std::exchange(connection->fd, -1));
     --m_open;
-    m_connections.remove(connection);
     m_connectionEnded.notify_all();
+}
+
+std::string AutomationServer::answerLine(Connection& connection, const std::string& line) {
+    if (elementBound(line) > kMaxRequestElements)
+        return wireLine(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
+                               String::Format("Malformed request: more than %u values.",
+                                              unsigned(kMaxRequestElements))));
+    bool ok = false;
+    const VariantMap request = Variant::parseJsonObject(line, &ok);
+    if (!ok)
+        return wireLine(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
+                               String("Malformed request: not a JSON object.")));
+    // Held by the call itself: an executor that gives up at a stop may
+    // still run it later.
+    auto prepared = std::make_shared<Prepared>(prepare(request, connection));
+    auto answerSlot = std::make_shared<VariantMap>();
+    Connection* held = &connection;
+    execute([answerSlot, prepared, held] {
+        // No request may end the program: what throws is answered.
+        try {
+            *answerSlot = handle(*prepared, *held);
+        } catch (...) {
+            *answerSlot = answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_UNEXPECTED,
+                                 String("The request could not be handled."));
+        }
+        prepared->arguments.clear();
+    });
+    if (answerSlot->empty())
+        *answerSlot = answer(Variant(), HRESULT(0x80010108), 0, String("The server is stopping."));
+    return wireLine(*answerSlot);
+}
+
+bool AutomationServer::waitForDescriptorRests(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_connectionEnded.wait_for(lock, limit, [&] { return m_rests.load() >= count; });
 }
 
 bool AutomationServer::waitForConnectionsAtMost(int count, std::chrono::milliseconds limit) {

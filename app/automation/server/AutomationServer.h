@@ -5,12 +5,18 @@
 // peer must be the same user, else it is closed and a warning logged. No
 // TCP, no remote activation.
 //
-// A thread accepts connections and one thread per connection reads its JSON
-// lines; each request runs through the executor (the application's GUI
-// thread) and is answered on its line. A malformed or oversized line gets
-// DISP_E_EXCEPTION with a reason and the connection goes on. Objects handed
-// out are held per connection and released when it closes.
+// One thread watches the listener and every connection (an idle connection
+// costs no thread); a small pool of workers reads each request line, converts
+// its arguments and hands the call to the executor (the application's GUI
+// thread), so a large request never stalls the window. Each connection has
+// one request at a time and is not read meanwhile. A malformed or oversized
+// line gets DISP_E_EXCEPTION with a reason and the connection goes on.
+// Objects handed out are held per connection and released when it closes.
+// Connections beyond the per-user limit are answered with a refusal and
+// closed; when the process has no descriptor left the listener rests and
+// tries again later (logged once), serving again as soon as one is free.
 
+#include "app/automation/server/client/AutomationClient.h"
 #include "framework/core/String.h"
 
 #include <atomic>
@@ -23,6 +29,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace vorn::automation {
 
@@ -40,6 +48,11 @@ public:
         // The user the folder and peers must belong to (the effective user
         // when unset).
         int64_t ownerUid = -1;
+        // Connections open at once; more are refused.
+        int maxConnections = kMaxConnectionsPerUser;
+        // Threads that read requests and wait for their calls at the start
+        // (more are added, up to 16, while all of them wait).
+        int workers = 4;
     };
 
     explicit AutomationServer(Options options);
@@ -65,27 +78,61 @@ public:
     bool waitForConnectionsAtMost(int count, std::chrono::milliseconds limit);
     // Peers refused for their user id so far.
     int refusedPeers() const { return m_refused.load(); }
+    // Connections refused for the limit so far.
+    int refusedForLimit() const { return m_refusedForLimit.load(); }
+    // Times the listener rested because no descriptor was left, and a wait
+    // until it has rested count times or the limit passes.
+    int descriptorRests() const { return m_rests.load(); }
+    bool waitForDescriptorRests(int count, std::chrono::milliseconds limit);
+    // The server's threads: the watcher and the workers.
+    int threadCount() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_workers.empty() && !m_loopThread.joinable() ? 0 : 1 + int(m_workers.size());
+    }
 
-    // Answers one request line with the objects of the given table (the
-    // connection's handles); used by the connection threads.
+    // A client's connection: its socket, what was read and is to be sent,
+    // and the objects it holds by handle.
     class Connection;
 
 private:
-    void acceptLoop();
-    void serve(std::shared_ptr<Connection> connection);
+    struct Job {
+        std::shared_ptr<Connection> connection;
+        std::string line;   // a request; empty for a closed connection
+    };
+
+    void loop();
+    void work();
+    // 1 when a connection was taken (or refused), 0 when none waited, -1
+    // when no descriptor was left.
+    int acceptOne();
+    void takeLines(const std::shared_ptr<Connection>& connection);
+    void finish(const std::shared_ptr<Connection>& connection);
+    void submit(Job job);
+    void post(const std::shared_ptr<Connection>& connection, std::string text);
+    void wake();
+    std::string answerLine(Connection& connection, const std::string& line);
     void execute(const std::function<void()>& call);
 
     Options m_options;
     String m_error;
     int m_listener = -1;
-    std::thread m_acceptThread;
+    int m_wakeRead = -1, m_wakeWrite = -1;
+    std::thread m_loopThread;
+    std::vector<std::thread> m_workers;
     std::mutex m_mutex;
-    std::condition_variable m_connectionEnded;  // signalled under m_mutex
+    std::condition_variable m_connectionEnded;  // signalled under m_mutex, also at each rest
+    std::condition_variable m_jobReady;         // signalled under m_mutex
+    std::list<Job> m_jobs;                      // at most one per connection
+    int m_idleWorkers = 0;                      // under m_mutex
+    // Answers the workers made, for the watcher to send.
+    std::list<std::pair<std::shared_ptr<Connection>, std::string>> m_answers;
     std::mutex m_directLock;  // the calling-thread executor runs one request at a time
+    // Used by the watcher only.
     std::list<std::shared_ptr<Connection>> m_connections;
-    std::list<std::thread> m_threads;
     std::atomic<int> m_open{0};
     std::atomic<int> m_refused{0};
+    std::atomic<int> m_refusedForLimit{0};
+    std::atomic<int> m_rests{0};
     std::atomic<bool> m_stopping{false};
 };
 

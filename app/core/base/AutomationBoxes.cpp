@@ -7,17 +7,27 @@
 
 #include <wx/defs.h>
 
+#include <utility>
+
 namespace vorn {
 
 namespace {
 
-bool inAutomationCall() { return gui::wx::automationCallDepth() != 0; }
+std::function<bool()>& unattendedCheck() {
+    static std::function<bool()> check;
+    return check;
+}
+
+bool inAutomationCall() { return gui::wx::automationCallDepth() != 0 || unattendedRun(); }
 
 // A box that is not shown leaves its text for the automation client, and a
 // line in the log, so that what the client missed can be read later too.
 void keepForAutomation(const String& text) {
     lastAutomationError() = text;
-    logging::warning(String("Automation call: box not shown: ") + text);
+    if (gui::wx::automationCallDepth() != 0)
+        logging::warning(String("Automation call: box not shown: ") + text);
+    else
+        logging::warning(String("Unattended run: box not shown, answered Cancel: ") + text);
 }
 
 std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx::TaskDialogButton>& buttons) {
@@ -37,6 +47,13 @@ std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx
 }  // namespace
 
 String& lastAutomationError() { return gui::wx::automationLastError(); }
+
+void setUnattendedRun(std::function<bool()> unattended) { unattendedCheck() = std::move(unattended); }
+
+bool unattendedRun() {
+    const std::function<bool()>& check = unattendedCheck();
+    return check && check();
+}
 
 uint32_t& automationFileOptions() {
     static uint32_t options = 0;

@@ -8,6 +8,7 @@
 #include "framework/gui/shell/TaskDialog.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ private:
     bool m_member = false;
 };
 
+// Whether nobody may be there to answer a question: the program was started
+// for automation, or a client drives it. Then every box and question of
+// application code behaves as during an automation call, inside a call or
+// not: nothing is shown, the text is kept and logged, the answer is Cancel
+// (the empty layout, for the layout questions). Set once at start-up; false
+// until then.
+void setUnattendedRun(std::function<bool()> unattended);
+bool unattendedRun();
+
 // The file options word the running automation member put in force (the
 // automation server's file option flags: 1 overwrite allowed, 2 overwrite
 // without asking, 4 discard modified, 8 ask to save modified, 16 recent
@@ -67,8 +77,8 @@ int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskD
 
 // A window of application code that asks the user something and is not one
 // of the boxes above (a chooser, a task dialog): while an automation call
-// runs on the calling thread nobody may be there to answer it, so it is not
-// shown; its text is kept and logged as a box's is, and true tells the
+// runs on the calling thread, or in an unattended run, nobody may be there
+// to answer it, so it is not shown; its text is kept and logged as a box's is, and true tells the
 // caller to go on as if the user had cancelled.
 bool skipDialogInAutomationCall(const String& text);
 

@@ -369,15 +369,17 @@ protected:
     // An outside program's road to the simulated ECU: the program started
     // for automation through the client library, the example definition
     // installed into its store, the simulated ECU playing it connected.
+    // acknowledged: the home holds the user's acknowledgement of the safety
+    // warning; without it the home is a plain fresh one.
     void connectToTheSimulatedExample(vorn::testing_support::ScopedEnvironment& environment,
                                       std::unique_ptr<vorn::automation::AutomationClient>& client,
-                                      vorn::automation::CallResult& app) {
+                                      vorn::automation::CallResult& app, bool acknowledged = true) {
         using namespace vorn::automation;
         const std::string archive = std::string(CALVIX_EXAMPLES_FOLDER) + "/Example.ZolEcudef";
         const vorncom::EcuIdentity identity =
             vorncom::EcuDefArchiveReader::readArchiveIdentity(vorn::String(fs::path(archive).wstring()));
         ASSERT_FALSE(identity.name().empty()) << archive;
-        {
+        if (acknowledged) {
             // The user acknowledged the safety warning for good earlier.
             const fs::path config = m_home.file("config");
             fs::create_directories(config / "Zol" / "Calvix");
@@ -418,6 +420,26 @@ protected:
             return connected != 0;
         }, 60s);
         ASSERT_EQ(connected, 1) << lastError() << "\n" << logText();
+    }
+
+    // After an automated connect: its transactions end, no question is left
+    // on the screen, and once the run has ended its log says what was
+    // answered for the user (the safety warning too, when it was on).
+    void expectNoQuestionLeftOpen(std::unique_ptr<vorn::automation::AutomationClient>& client,
+                                  const vorn::automation::CallResult& app, bool warningWasOn) {
+        int64_t active = 1;
+        askUntil([&] { return (active = client->call(app.handle, "HasActiveTransactions", "get").result.toInt()) == 0; },
+                 60s);
+        EXPECT_EQ(active, 0) << logText();
+        EXPECT_TRUE(m_x.dialogsTitled("Calvix").empty()) << "a question is left open";
+        const pid_t started = client->startedProcess();
+        client.reset();
+        EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+        const std::string log = logText();
+        EXPECT_EQ(log.find("Safety warning not shown in an unattended run") != std::string::npos, warningWasOn) << log;
+        EXPECT_NE(log.find("Unattended run: box not shown, answered Cancel: No default layout found for"),
+                  std::string::npos)
+            << log;
     }
 
     void setRuntimeDir() const {
@@ -1108,6 +1130,78 @@ TEST_F(ProgramRunTest, TheClientStartsTheProgramForAutomationWhenNoneServes) {
     EXPECT_EQ(waitExit(client->startedProcess(), kExitLimit), std::optional<int>(0));
 }
 
+// A program the client starts serves at the socket the client names, not at
+// the user's usual one.
+TEST_F(ProgramRunTest, AStartedProgramServesAtTheSocketTheClientNames) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    for (const std::string& e : this->environment()) {
+        const std::size_t equals = e.find('=');
+        environment.set(e.substr(0, equals), e.substr(equals + 1));
+    }
+    fs::create_directories(m_home.file("run"));
+    const std::string socket = m_home.file("elsewhere") + "/automation";
+    std::string why;
+    auto client = AutomationClient::connectOrStart(socket, CALVIX_EXECUTABLE, 60000, why);
+    ASSERT_TRUE(client) << why << "\n" << logText();
+    EXPECT_TRUE(fs::exists(socket));
+    EXPECT_FALSE(fs::exists(automationSocketPath()));
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    client->release(app.handle);
+    EXPECT_EQ(waitExit(client->startedProcess(), kExitLimit), std::optional<int>(0));
+}
+
+// The command-line client explains itself, refuses a socket another user
+// could have made, and starts nothing for either.
+TEST_F(ProgramRunTest, AutomateHelpPrintsItsUsageAndAnUnsafeSocketIsRefused) {
+    // Its exit status and what it wrote on its standard output and error.
+    const auto automate = [&](std::vector<std::string> args, std::string& out, std::string& err) {
+        args.insert(args.begin(), {CALVIX_AUTOMATE_PROGRAM, "--program", "/nonexistent/calvix"});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, m_home.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, m_home.file("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (started != 0) return std::optional<int>();
+        const std::optional<int> status = waitExit(pid, kExitLimit);
+        out = m_home.get("out.txt");
+        err = m_home.get("err.txt");
+        return status;
+    };
+    std::string out, err;
+    for (const char* help : {"--help", "-h", "help"}) {
+        SCOPED_TRACE(help);
+        EXPECT_EQ(automate({help}, out, err), std::optional<int>(0));
+        for (const char* part : {"usage: automate", "then MEMBER", "--socket PATH", "start the program first"})
+            EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+        EXPECT_EQ(out.find("cannot"), std::string::npos) << out;
+    }
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"jump"}, {"call"}, {"call", "Visible", "sideways"}, {"--color", "call", "Visible"}}) {
+        SCOPED_TRACE(wrong.front());
+        EXPECT_EQ(automate(wrong, out, err), std::optional<int>(2));
+        EXPECT_NE(err.find("usage: automate"), std::string::npos) << err;
+    }
+    // A folder open to all, where another user could listen.
+    const std::string open = m_home.file("open");
+    fs::create_directories(open);
+    chmod(open.c_str(), 0777);
+    const int listener = vorn::platform::listenLocalSocket(open + "/automation");
+    ASSERT_GE(listener, 0);
+    EXPECT_EQ(automate({"--socket", open + "/automation", "call", "Visible", "get"}, out, err), std::optional<int>(1));
+    EXPECT_NE(err.find("refusing the automation server at " + open + "/automation: " + open + " has mode 0777"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(out.empty()) << out;
+    vorn::platform::closeLocalSocket(listener);
+}
+
 // The road of an outside program: it starts the program for automation,
 // installs the example definition, connects to the simulated ECU playing it,
 // reads the calibration as a job, waits on it and finds the file, and is
@@ -1151,6 +1245,33 @@ TEST_F(ProgramRunTest, TheClientConnectsToTheSimulatedEcuAndReadsItsCalibrationT
     const pid_t started = client->startedProcess();
     client.reset();
     EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// No layout is installed for the ECU, and the client calls nothing that
+// lets the program's events run inside a call after it connected: the layout
+// question comes from the connect's own events, outside any call. The
+// program started for automation asks nobody: the connect ends, the
+// questions answered as a call's boxes are, and logged. acknowledged: the
+// home holds the user's acknowledgement of the safety warning (else it is a
+// plain fresh home, where it would be asked inside SimulateEcu).
+TEST_F(ProgramRunTest, FromAFreshHomeTheAutomatedConnectEndsWithNoQuestionLeftOpen) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app, false);
+    if (HasFatalFailure()) return;
+    expectNoQuestionLeftOpen(client, app, true);
+}
+
+TEST_F(ProgramRunTest, WithTheWarningAcknowledgedTheLayoutQuestionOfAnAutomatedConnectIsNotLeftOpen) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app, true);
+    if (HasFatalFailure()) return;
+    expectNoQuestionLeftOpen(client, app, false);
 }
 
 // PC logging from an outside program: two channels of the simulated ECU

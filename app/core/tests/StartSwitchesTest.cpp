@@ -62,3 +62,13 @@ TEST(StartSwitches, PackEcuDefinitionTakesTheNextTwoArgumentsAsGivenAndStopsRead
 }
 
 }  // namespace
+
+TEST(StartSwitches, AutomationSocketTakesTheNextArgumentAsThePathAndIsNoFile) {
+    const StartSwitches s = parse({"-automated", "-AutomationSocket", "/run/me/other/automation", "cal.ZolTune"});
+    EXPECT_TRUE(s.automated);
+    EXPECT_EQ(s.automationSocket, String("/run/me/other/automation"));
+    ASSERT_EQ(s.files.size(), 1u);
+    EXPECT_EQ(s.files.front(), String("cal.ZolTune"));
+    // Without a path after it the switch names nothing.
+    EXPECT_TRUE(parse({"-automationsocket"}).automationSocket.empty());
+}

@@ -219,6 +219,26 @@ TEST(SafetyWarning, OkIsEnabledOnlyOnceTheBoxIsTicked) {
     EXPECT_FALSE(storedSafetyWarning()) << "saved at once";
 }
 
+// Started for automation, or driven by a client, nobody may be there to
+// tick the box: the client's connect stands for it, and the log says so. The
+// setting is left as it was, so a user who comes later still sees it.
+TEST(SafetyWarning, InAnUnattendedRunItIsNotShownAndTheConnectGoesOn) {
+    SettingsFolder settings;
+    LogLines log;
+    ModalDriver<SafetyWarningDialog> noDialog({[](SafetyWarningDialog* d) {
+        ADD_FAILURE() << "the safety warning was shown";
+        d->EndModal(wxID_CANCEL);
+    }});
+    vorn::setUnattendedRun([] { return true; });
+    const bool accepted = safetyWarningAccepted(false);
+    vorn::setUnattendedRun(nullptr);
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(appSettings().user.safetyWarning);
+    EXPECT_EQ(log.count("<Warning> :Safety warning not shown in an unattended run: the automation client's connect is taken as "
+                        "its acknowledgement"),
+              1);
+}
+
 TEST(SafetyWarning, TheBoxDecidesWhetherTheWarningComesAgainHoweverTheDialogEnds) {
     SettingsFolder settings;
     struct Case {

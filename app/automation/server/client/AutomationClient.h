@@ -11,11 +11,18 @@
 // {"id", "hr", "scode", "description", "result"}. An argument or result that
 // is an object is {"$handle": N} ({"$interface": NAME} beside it in results);
 // any other JSON object is an options object, read by its property names.
+// Integers are JSON numbers; one beyond 2^53, which a reader of doubles
+// cannot hold, is {"$int64": "DIGITS"} or {"$uint64": "DIGITS"}.
+//
+// Before a byte is sent the client checks that the socket's folder is the
+// user's own (a folder, no link, mode 0700) and that the server's process
+// runs as the user, so that no other user can pose as the server.
 
 #include "framework/core/String.h"
 #include "framework/core/Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,8 +33,39 @@ inline constexpr const char* kSocketFileName = "automation";
 // The longest message either side accepts.
 inline constexpr std::size_t kMaxMessageBytes = 16u << 20;
 
+// The most connections one user may hold open at once; more are refused
+// with an answer saying so.
+inline constexpr int kMaxConnectionsPerUser = 256;
+// The most JSON values (numbers, texts, lists, objects...) one request may
+// hold; a request with more is refused before it is read.
+inline constexpr std::size_t kMaxRequestElements = 1u << 18;
+
 // The server's socket for this user.
 std::string automationSocketPath();
+
+// A value in its wire form: 64-bit integers as numbers, or in the typed
+// form beyond 2^53; and back (numbers, numeric texts of the typed form).
+Variant toWire(const Variant& value);
+Variant fromWire(const Variant& value);
+// A message as one line of JSON (without the line end).
+std::string wireLine(const VariantMap& message);
+
+// The readable name of an HRESULT ("E_NOTIMPL", "DISP_E_BADPARAMCOUNT"...);
+// empty for one without a name here.
+std::string hresultName(int32_t hr);
+
+// Whom the client trusts: the socket folder's owner and the server's user
+// (the effective user when unset), and how a connection's peer is known
+// (SO_PEERCRED when empty; false when unknown, which refuses the server).
+struct ServerTrust {
+    int64_t ownerUid = -1;
+    std::function<bool(int fd, uint32_t& uid)> peerUid;
+};
+
+// Whether the server on a connected socket at socketPath may be trusted:
+// its folder checked with lstat and its peer's user id. False with the
+// reason in why, naming the folder and its owner, or the peer's user.
+bool trustedServer(int fd, const std::string& socketPath, const ServerTrust& trust, std::string& why);
 
 struct CallResult {
     int32_t hr = 0;
@@ -46,20 +84,27 @@ public:
     AutomationClient(const AutomationClient&) = delete;
     AutomationClient& operator=(const AutomationClient&) = delete;
 
-    // Connects to the server at the socket; null when nothing answers.
+    // Connects to the server at the socket; null when nothing answers, or
+    // when the server is not to be trusted (then why says so and refused is
+    // set; nothing was sent).
     static std::unique_ptr<AutomationClient> connect(const std::string& socketPath);
-    // Connects, or starts program with "-automated" (an argument vector,
-    // no shell) and waits up to timeoutMs for its socket; null on failure
-    // with the reason in why.
+    static std::unique_ptr<AutomationClient> connect(const std::string& socketPath, std::string& why,
+                                                     bool* refused = nullptr, const ServerTrust& trust = {});
+    // Connects, or starts program with "-automated" and "-automationsocket"
+    // socketPath (an argument vector, no shell) and waits up to timeoutMs for
+    // its socket; null on failure with the reason in why. A server that is
+    // not to be trusted is refused, and no program is started in its place.
     static std::unique_ptr<AutomationClient> connectOrStart(const std::string& socketPath, const std::string& program,
-                                                            int timeoutMs, std::string& why);
+                                                            int timeoutMs, std::string& why,
+                                                            const ServerTrust& trust = {});
 
     // Waits up to timeoutMs for the server that the process pid (already
     // started) brings up at the socket: woken when the socket's folder
     // changes or the process ends, not by a clock. Null on failure with the
     // reason in why; the process is left to its caller.
     static std::unique_ptr<AutomationClient> connectWhenServing(const std::string& socketPath, int pid,
-                                                                int timeoutMs, std::string& why);
+                                                                int timeoutMs, std::string& why,
+                                                                const ServerTrust& trust = {});
 
     // The application object (the coclass Application); its handle.
     CallResult createApplication();

@@ -11,11 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace vorn;
@@ -193,6 +203,15 @@ TEST_F(Transport, MalformedAndOversizedLinesGetAnErrorAndTheConnectionGoesOn) {
     host.startedForAutomation = false;
     const CallResult app = client->createApplication();
     EXPECT_EQ(app.hr, 0);
+    // A member described but not built answers E_NOTIMPL without a text of
+    // its own: the text names it.
+    const CallResult notBuilt = client->call(app.handle, "LoadLayout", "method", {Variant(String("a.ZolLayout"))});
+    if (notBuilt.scode == hresult::E_NOTIMPL) {
+        EXPECT_NE(notBuilt.description.find(String("LoadLayout failed: E_NOTIMPL (0x80004001)")), String::npos)
+            << notBuilt.description.utf8_string();
+        EXPECT_EQ(client->call(app.handle, "LastErrorString", "get").result.toString(), notBuilt.description);
+    }
+
     const CallResult unknown = client->call(app.handle, "NoSuchMember", "method");
     EXPECT_EQ(unknown.hr, hresult::DISP_E_UNKNOWNNAME);
     const CallResult wrongCount = client->callDispId(app.handle, 21, "get", {Variant(1)});
@@ -243,6 +262,11 @@ TEST_F(Transport, TheClientStartsTheProgramWhenNothingServes) {
     auto client = AutomationClient::connectOrStart(automationSocketPath(), "/bin/false", 2000, why);
     EXPECT_FALSE(client);
     EXPECT_NE(why.find("ended before it served"), std::string::npos) << why;
+    // A program that cannot be started says why, and where nobody answered.
+    why.clear();
+    EXPECT_FALSE(AutomationClient::connectOrStart(automationSocketPath(), "/nonexistent/calvix", 2000, why));
+    EXPECT_NE(why.find("/nonexistent/calvix cannot be started: "), std::string::npos) << why;
+    EXPECT_NE(why.find(automationSocketPath()), std::string::npos) << why;
 }
 
 TEST_F(Transport, ListsCrossAsArraysOfOneOrTwoDimensionsAndBack) {
@@ -267,4 +291,323 @@ TEST_F(Transport, ListsCrossAsArraysOfOneOrTwoDimensionsAndBack) {
     }
     client.reset();
     server.stop();
+}
+
+namespace {
+
+// A connection of the test's own, to see the wire's text as a peer does.
+struct RawPeer {
+    explicit RawPeer(const std::string& path) : fd(platform::connectLocalSocket(path)) {}
+    explicit RawPeer(int connected) : fd(connected) {}
+    ~RawPeer() { platform::closeLocalSocket(fd); }
+    // Sends one line and reads the answer's line; empty when none came.
+    std::string ask(const std::string& line) {
+        const std::string sent = line + "\n";
+        platform::sendAll(fd, sent.data(), sent.size());
+        return readLine();
+    }
+    std::string readLine() {
+        char chunk[4096];
+        for (;;) {
+            const std::size_t end = buffer.find('\n');
+            if (end != std::string::npos) {
+                std::string l = buffer.substr(0, end);
+                buffer.erase(0, end + 1);
+                return l;
+            }
+            const int64_t n = platform::receiveSome(fd, chunk, sizeof chunk);
+            if (n <= 0) return std::string();
+            buffer.append(chunk, std::size_t(n));
+        }
+    }
+    int fd;
+    std::string buffer;
+};
+
+// The threads of this process.
+int threadsOfProcess() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(Transport, IntegersCrossAsNumbersAndTheTypedFormBeyondTwoToThe53) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    RawPeer peer(automationSocketPath());
+    ASSERT_GE(peer.fd, 0);
+    const std::string created = peer.ask(R"({"id":1,"kind":"create","handle":0})");
+    EXPECT_NE(created.find(R"("hr":0)"), std::string::npos) << created;
+    EXPECT_NE(created.find(R"("$handle":1)"), std::string::npos) << created;
+    EXPECT_NE(created.find(R"("id":1)"), std::string::npos) << created;
+    host.shown = false;
+    const std::string visible = peer.ask(R"({"id":2,"kind":"get","handle":1,"name":"Visible"})");
+    EXPECT_NE(visible.find(R"("result":0)"), std::string::npos) << visible;
+    // An older client's handle as digits in a text is still understood.
+    EXPECT_NE(peer.ask(R"({"id":"3","kind":"get","handle":"1","name":"Visible"})").find(R"("hr":0)"),
+              std::string::npos);
+
+    const std::string map = peer.ask(R"({"id":4,"kind":"method","handle":1,"name":"CreateOptionsMap"})");
+    ASSERT_NE(map.find(R"("$handle":2)"), std::string::npos) << map;
+    struct Row {
+        const char* given;
+        const char* back;
+    };
+    const Row rows[] = {
+        {"7", R"("result":7)"},
+        {R"("7")", R"("result":"7")"},  // a text stays a text
+        {"-2147483649", R"("result":-2147483649)"},
+        {"9007199254740992", R"("result":9007199254740992)"},
+        {R"({"$int64":"9007199254740993"})", R"("result":{"$int64":"9007199254740993"})"},
+        {R"({"$int64":"-9223372036854775808"})", R"("result":{"$int64":"-9223372036854775808"})"},
+        {R"({"$uint64":"18446744073709551615"})", R"("result":{"$uint64":"18446744073709551615"})"},
+        {"2.5", R"("result":2.5)"},
+        {"true", R"("result":true)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.given);
+        const std::string set = peer.ask(std::string(R"({"id":5,"kind":"method","handle":2,"name":"SetProperty","args":["v",)") +
+                                         row.given + "]}");
+        ASSERT_NE(set.find(R"("hr":0)"), std::string::npos) << set;
+        const std::string back = peer.ask(R"({"id":6,"kind":"method","handle":2,"name":"GetProperty","args":["v"]})");
+        EXPECT_NE(back.find(row.back), std::string::npos) << back;
+    }
+    // The client library reads both forms back as integers.
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    const CallResult app = client->createApplication();
+    const CallResult optionsMap = client->call(app.handle, "CreateOptionsMap", "method");
+    for (const Variant& value : {Variant(int64_t(9007199254740993LL)), Variant(int64_t(-5)), Variant(uint64_t(UINT64_MAX))}) {
+        ASSERT_EQ(client->call(optionsMap.handle, "SetProperty", "method", {Variant(String("v")), value}).hr, 0);
+        const CallResult back = client->call(optionsMap.handle, "GetProperty", "method", {Variant(String("v"))});
+        EXPECT_EQ(back.result.toString(), value.toString());
+        EXPECT_NE(back.result.type(), Variant::String);
+    }
+}
+
+TEST_F(Transport, ARequestOfTooManyValuesIsRefusedBeforeItIsReadAndTheConnectionGoesOn) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    std::string many = R"({"kind":"method","handle":1,"name":"CreateOptionsMap","args":[[)";
+    for (std::size_t i = 0; i < kMaxRequestElements; ++i) many += "1,";
+    many += "1]]}";
+    const CallResult refused = client->sendRaw(many);
+    EXPECT_EQ(refused.hr, hresult::DISP_E_EXCEPTION);
+    EXPECT_NE(refused.description.find(String("more than")), String::npos) << refused.description.utf8_string();
+    EXPECT_EQ(client->call(app.handle, "Visible", "get").hr, 0);
+}
+
+TEST_F(Transport, AFailureWithoutATextIsNamedAndAWrongCallNamesTheMembersArguments) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const CallResult wrongCount = client->call(app.handle, "AppendEcuStatus", "method", {});
+    EXPECT_EQ(wrongCount.hr, hresult::DISP_E_BADPARAMCOUNT);
+    const std::string text = wrongCount.description.utf8_string();
+    EXPECT_NE(text.find("DISP_E_BADPARAMCOUNT"), std::string::npos) << text;
+    EXPECT_NE(text.find("AppendEcuStatus("), std::string::npos) << text;
+    EXPECT_NE(text.find(": text"), std::string::npos) << text;
+    // The same text is the application's last error.
+    EXPECT_EQ(client->call(app.handle, "LastErrorString", "get").result.toString(), wrongCount.description);
+
+    // A member described but not built answers E_NOTIMPL without a text of
+    // its own: the text names it.
+    const CallResult notBuilt = client->call(app.handle, "LoadLayout", "method", {Variant(String("a.ZolLayout"))});
+    if (notBuilt.scode == hresult::E_NOTIMPL) {
+        EXPECT_NE(notBuilt.description.find(String("LoadLayout failed: E_NOTIMPL (0x80004001)")), String::npos)
+            << notBuilt.description.utf8_string();
+        EXPECT_EQ(client->call(app.handle, "LastErrorString", "get").result.toString(), notBuilt.description);
+    }
+
+    const CallResult unknown = client->call(app.handle, "NoSuchMember", "method");
+    EXPECT_NE(unknown.description.find(String("NoSuchMember")), String::npos);
+    EXPECT_EQ(hresultName(hresult::E_NOTIMPL), "E_NOTIMPL");
+    EXPECT_EQ(hresultName(hresult::E_INVALIDARG), "E_INVALIDARG");
+}
+
+TEST_F(Transport, ClosedConnectionsGiveBackTheirThreadsAndIdleOnesCostNone) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    const int before = threadsOfProcess();
+    for (int i = 0; i < 300; ++i) {
+        auto client = AutomationClient::connect(automationSocketPath());
+        ASSERT_TRUE(client);
+        if (i % 50 == 0) {
+            const CallResult app = client->createApplication();
+            ASSERT_EQ(app.hr, 0);
+        }
+    }
+    ASSERT_TRUE(server.waitForConnectionsAtMost(0, std::chrono::seconds(30)));
+    std::vector<std::unique_ptr<AutomationClient>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(AutomationClient::connect(automationSocketPath()));
+        ASSERT_TRUE(idle.back());
+    }
+    // The last one is answered, so all of them were taken by now.
+    EXPECT_EQ(idle.back()->createApplication().hr, 0);
+    EXPECT_EQ(server.connectionCount(), 200);
+    // The watcher and the workers, however many connections come and go.
+    EXPECT_LE(server.threadCount(), 17);
+    EXPECT_LT(threadsOfProcess(), before + 16);
+}
+
+TEST_F(Transport, ConnectionsBeyondTheLimitAreRefusedWithAReasonTheClientReports) {
+    AutomationServer::Options o = options();
+    o.maxConnections = 3;
+    AutomationServer server(o);
+    ASSERT_TRUE(server.start());
+    std::vector<std::unique_ptr<AutomationClient>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(AutomationClient::connect(automationSocketPath()));
+        ASSERT_EQ(held.back()->createApplication().hr, 0);
+    }
+    auto refused = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(refused);  // the kernel accepts; the server answers and closes
+    const CallResult r = refused->createApplication();
+    EXPECT_EQ(uint32_t(r.hr), 0x800706BBu);
+    EXPECT_NE(r.description.find(String("Too many automation connections")), String::npos)
+        << r.description.utf8_string();
+    EXPECT_NE(r.description.find(String("3")), String::npos);
+    EXPECT_EQ(server.refusedForLimit(), 1);
+    // One let go: the next is served.
+    held.pop_back();
+    ASSERT_TRUE(server.waitForConnectionsAtMost(2, std::chrono::seconds(30)));
+    auto next = AutomationClient::connect(automationSocketPath());
+    EXPECT_EQ(next->createApplication().hr, 0);
+}
+
+TEST_F(Transport, ClientsThatConnectAtOnceAreQueuedNotTurnedAway) {
+    std::string why;
+    ASSERT_TRUE(platform::securePrivateFolder(runtime.str() + "/Calvix", platform::effectiveUserId(), why));
+    const int listener = platform::listenPrivateLocalSocket(automationSocketPath());
+    ASSERT_GE(listener, 0);
+    // Nobody accepts meanwhile: a queue of one would turn the third away.
+    std::vector<int> waiting;
+    for (int i = 0; i < 16; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, automationSocketPath().c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+            << i << ": " << std::strerror(errno);
+        waiting.push_back(fd);
+    }
+    for (int fd : waiting) ::close(fd);
+    platform::closeLocalSocket(listener);
+}
+
+TEST_F(Transport, WithNoDescriptorLeftTheServerRestsAndServesAgainLater) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    ASSERT_EQ(client->createApplication().hr, 0);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Every descriptor taken but one, which the next client's socket gets.
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+    ASSERT_FALSE(taken.empty());
+    ::close(taken.back());
+    taken.pop_back();
+    const int waiting = platform::connectLocalSocket(automationSocketPath());
+    ASSERT_GE(waiting, 0);
+    const auto cpuNow = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto cpuBefore = cpuNow();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    // The server meets EMFILE and rests, longer each time.
+    ASSERT_TRUE(server.waitForDescriptorRests(4, std::chrono::seconds(30)));
+    const auto wall = std::chrono::steady_clock::now() - wallBefore;
+    const auto cpu = cpuNow() - cpuBefore;
+    EXPECT_GE(wall, std::chrono::milliseconds(50 + 100 + 200));
+    EXPECT_LT(cpu, wall / 4) << "the accept thread spins";
+    // Descriptors back: the waiting client is served.
+    for (int fd : taken) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    RawPeer peer(waiting);
+    EXPECT_NE(peer.ask(R"({"id":1,"kind":"create","handle":0})").find(R"("hr":0)"), std::string::npos);
+    // The one already connected was served all along.
+    EXPECT_EQ(client->createApplication().hr, 0);
+}
+
+// The client trusts only a server in a folder of the user's own, run by
+// the user: an impostor's socket hears nothing of a request.
+TEST_F(Transport, TheClientRefusesAServerInAFolderOrOfAUserItMustNotTrust) {
+    const std::string folder = runtime.str() + "/Calvix";
+    const int64_t me = platform::effectiveUserId();
+    struct Row {
+        const char* what;
+        std::function<void()> make;  // after the impostor listens in a private folder
+        ServerTrust trust;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a folder open to all", [&] { ::chmod(folder.c_str(), 0777); }, {}, "has mode 0777"},
+        {"a folder others may read", [&] { ::chmod(folder.c_str(), 0755); }, {}, "has mode 0755"},
+        {"a link to the folder",
+         [&] {
+             std::filesystem::rename(folder, folder + "-elsewhere");
+             std::filesystem::create_directory_symlink(folder + "-elsewhere", folder);
+         },
+         {}, "symbolic link"},
+        {"another user's folder", [] {}, {me + 1, {}}, "belongs to another user"},
+        {"a server of another user", [] {},
+         {-1, [](int fd, uint32_t& uid) {
+              platform::localSocketPeerUid(fd, uid);
+              uid += 1;
+              return true;
+          }},
+         "runs as another user"},
+        {"a server whose user is unknown", [] {}, {-1, [](int, uint32_t&) { return false; }}, "cannot be told"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(folder + "-elsewhere");
+        std::string why;
+        ASSERT_TRUE(platform::securePrivateFolder(folder, platform::effectiveUserId(), why));
+        const int impostor = platform::listenPrivateLocalSocket(automationSocketPath());
+        ASSERT_GE(impostor, 0);
+        row.make();
+        bool refused = false;
+        auto client = AutomationClient::connect(automationSocketPath(), why, &refused, row.trust);
+        EXPECT_FALSE(client);
+        EXPECT_TRUE(refused);
+        EXPECT_NE(why.find(row.reason), std::string::npos) << why;
+        EXPECT_NE(why.find(folder), std::string::npos) << why;
+        // connectOrStart refuses too, and starts nothing in its place.
+        why.clear();
+        EXPECT_FALSE(AutomationClient::connectOrStart(automationSocketPath(), "/bin/true", 2000, why, row.trust));
+        EXPECT_NE(why.find(row.reason), std::string::npos) << why;
+        // The impostor got the connections and not one byte.
+        for (int i = 0; i < 2; ++i) {
+            const int fd = platform::acceptLocalSocket(impostor);
+            ASSERT_GE(fd, 0);
+            char byte;
+            EXPECT_EQ(platform::receiveSome(fd, &byte, 1), 0);
+            platform::closeLocalSocket(fd);
+        }
+        platform::closeLocalSocket(impostor);
+    }
+    // A folder of another user names that user: root's /tmp, say.
+    std::string why;
+    EXPECT_FALSE(platform::checkPrivateFolder("/", me == 0 ? 1 : uint32_t(me), why));
+    EXPECT_NE(why.find("another user (0, root)"), std::string::npos) << why;
 }

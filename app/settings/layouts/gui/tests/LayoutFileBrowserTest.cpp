@@ -12,6 +12,7 @@
 #include "framework/core/Variant.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/files/FileGrids.h"
+#include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/ModalDriver.h"
 
@@ -228,6 +229,41 @@ TEST_F(LayoutFileBrowserTest, DuringAnAutomationCallNeitherChooserShowsAndItsTex
         EXPECT_EQ(remembered(), "");
     }
     vorn::lastAutomationError() = vorn::String();
+}
+
+// Started for automation, or driven by a client, nobody may be there either,
+// inside a call or not (the layout loaded when a connect identifies the
+// ECU): the no-layout question takes the empty layout and says so.
+TEST_F(LayoutFileBrowserTest, InAnUnattendedRunOutsideAnyCallNeitherChooserShows) {
+    using BrowserDriver = vorn::testing_support::ModalDriver<LayoutFileBrowser>;
+    using TaskDriver = vorn::testing_support::ModalDriver<vorn::gui::wx::TaskDialog>;
+    struct Unattended {
+        Unattended() { vorn::setUnattendedRun([] { return true; }); }
+        ~Unattended() { vorn::setUnattendedRun(nullptr); }
+    };
+    const std::vector<std::vector<std::string>> rows = {
+        {factory + "/Race/Race.ECU1.01B10.ZolLayout", factory + "/Road/Road.ECU1.01B10.ZolLayout"}, {}};
+    for (const std::vector<std::string>& layouts : rows) {
+        SCOPED_TRACE(layouts.size());
+        std::filesystem::remove_all(factory);
+        for (const std::string& path : layouts) layout(path);
+        BrowserDriver noBrowser(unexpected<LayoutFileBrowser>("the selection dialog"));
+        TaskDriver noTask(unexpected<vorn::gui::wx::TaskDialog>("the no-layout dialog"));
+        Unattended unattended;
+        ASSERT_EQ(vorn::gui::wx::automationCallDepth(), 0);
+        EXPECT_EQ(u(vorn::layouts::defaultLayoutFor(frame, ecu())), "");
+        EXPECT_FALSE(vorn::lastAutomationError().empty());
+    }
+    vorn::lastAutomationError() = vorn::String();
+    // Attended again: the question is asked.
+    std::filesystem::remove_all(factory);
+    bool asked = false;
+    TaskDriver driver({[&](vorn::gui::wx::TaskDialog* d) {
+        asked = true;
+        d->EndModal(wxID_CANCEL);
+    }});
+    EXPECT_EQ(u(vorn::layouts::defaultLayoutFor(frame, ecu())), "");
+    EXPECT_TRUE(asked);
 }
 
 }  // namespace
