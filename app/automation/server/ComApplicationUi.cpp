@@ -9,6 +9,7 @@
 #include "app/automation/server/ComApplication.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/UiDescription.h"
+#include "framework/core/Files.h"
 #include "framework/core/FromString.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/MessageDelegate.h"
@@ -346,6 +347,28 @@ HRESULT ComApplication::FocusWindow(const AutomationValue& options) {
             target->Move(at);
         }
         return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::LoadLayout(const String& path, const AutomationValue& options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = uiHost();
+        if (!host) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsFromOptions(options));
+        if (path.empty() || !fileExists(path)) return hresult::E_INVALIDARG;
+        if (!optionBool(false, String("append"), options)) host->closeAllWorkPages();
+        host->loadLayout(path);
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::SaveLayout(const String& path, const AutomationValue& options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = uiHost();
+        if (!host) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsFromOptions(options));
+        const bool current = optionBool(false, String("current"), options);
+        return host->saveLayout(path, current) ? hresult::S_OK : hresult::S_FALSE;
     });
 }
 

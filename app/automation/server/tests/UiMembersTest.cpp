@@ -192,6 +192,40 @@ TEST_F(UiMembers, CloseWindowReportsWhetherTheWindowWasOneItCloses) {
     EXPECT_EQ(method(application, "SetProperty", {named("red"), text("checked"), i4(1)}).member(), hresult::E_INVALIDARG);
 }
 
+// LoadLayout needs an existing file and closes the pages first unless told
+// to append; SaveLayout saves the working layout or, with "current", the
+// current page, and answers S_FALSE when nothing was written.
+TEST_F(UiMembers, LayoutsLoadIntoTheDocumentAreaAndSaveWholeOrTheCurrentPage) {
+    vorn::testing_support::TempFolder folder;
+    const std::string layout = folder.str() + "/pages.ZolLayout";
+    std::ofstream(layout) << "<layout/>";
+    const std::string missing = folder.str() + "/none.ZolLayout";
+    struct Case {
+        const char* member;
+        std::string path;
+        AutomationValue options;
+        bool saves;
+        HRESULT hr;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"LoadLayout", missing, options({}), true, hresult::E_INVALIDARG, {}},
+        {"LoadLayout", std::string(), options({}), true, hresult::E_INVALIDARG, {}},
+        {"LoadLayout", layout, options({}), true, hresult::S_OK, {"close pages", "load layout " + layout}},
+        {"LoadLayout", layout, options({{"append", AutomationValue::boolean(true)}}), true, hresult::S_OK, {"load layout " + layout}},
+        {"SaveLayout", layout, options({}), true, hresult::S_OK, {"save layout " + layout}},
+        {"SaveLayout", layout, options({{"current", AutomationValue::boolean(true)}}), true, hresult::S_OK, {"save page " + layout}},
+        {"SaveLayout", missing, options({}), false, hresult::S_FALSE, {"save layout " + missing}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.path);
+        host.calls.clear();
+        host.layoutSaves = c.saves;
+        EXPECT_EQ(method(application, c.member, {text(c.path.c_str()), c.options}).member(), c.hr);
+        EXPECT_EQ(host.calls, c.calls);
+    }
+}
+
 TEST_F(UiMembers, AScreenshotFileShowsTheWindowInTheFormatOfItsName) {
     vorn::testing_support::TempFolder folder;
     const std::string png = folder.str() + "/red.png";
