@@ -12,6 +12,7 @@
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/WorkPage.h"
+#include "app/workspace/views/WorkPageSupport.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
@@ -78,6 +79,16 @@ void installPageHooks() {
         return pickForPage(parent, title, what);
     };
     vorn::setAddViewHooks(std::move(hooks));
+    // The page's own pick-and-add entries take the same pickers.
+    vorn::setObjectPicker([](wxWindow* parent, Session*, vorn::ObjectPickKind kind, const String& title,
+                             std::vector<vorncom::MetaObject*>& picked) {
+        using Kind = vorn::ObjectPickKind;
+        const vorn::AddViewPick what = kind == Kind::Channels  ? vorn::AddViewPick::Channels
+                                       : kind == Kind::LogMaps ? vorn::AddViewPick::LogMaps
+                                                               : vorn::AddViewPick::LogMapTargets;
+        picked = pickForPage(parent, title, what);
+        return !picked.empty();
+    });
     vorn::WorkPageHooks pageHooks = vorn::workPageHooks();
     if (!pageHooks.currentSession) {
         pageHooks.currentSession = &frameSession;
