@@ -79,11 +79,21 @@ TEST(BlockXferScriptedTest, AnUnknownAnswerToABlockEndsTheUploadWith25) {
     engine.disconnect(true);
 }
 
+// What the ECU keeps: its files by type and the frames it was sent. It
+// outlives the port, which the engine owns.
+struct EcuFiles {
+    std::mutex lock;
+    std::map<int, std::vector<uint8_t>> files;
+    std::vector<std::vector<uint8_t>> frames;
+};
+
 // An ECU holding files by type, on the far side of the loopback port: it
 // answers each frame the engine writes as the ECU's block protocol does.
 class FileEcu : public comms::PortAdapter {
 public:
     static constexpr std::size_t kBlock = 256;
+
+    explicit FileEcu(std::shared_ptr<EcuFiles> state) : m_state(std::move(state)) {}
 
     void onReceive() override {}
     void onTransmit() override {
@@ -91,16 +101,12 @@ public:
         takeTransmitted(frame, 4096);
         std::vector<uint8_t> reply;
         {
-            std::lock_guard<std::mutex> lock(m_lock);
-            frames.push_back(frame);
-            reply = answer(frame);
+            std::lock_guard<std::mutex> lock(m_state->lock);
+            m_state->frames.push_back(frame);
+            reply = answer(frame, m_state->files);
         }
         if (!reply.empty()) putReceived(reply);
     }
-
-    std::mutex m_lock;
-    std::map<int, std::vector<uint8_t>> files;
-    std::vector<std::vector<uint8_t>> frames;
 
 private:
     static uint8_t sum(const std::vector<uint8_t>& bytes) {
@@ -108,7 +114,7 @@ private:
         for (uint8_t b : bytes) s = uint8_t(s + b);
         return s;
     }
-    std::vector<uint8_t> answer(const std::vector<uint8_t>& f) {
+    std::vector<uint8_t> answer(const std::vector<uint8_t>& f, std::map<int, std::vector<uint8_t>>& files) {
         if (f.size() == 2 && (f[0] & 0xC0) == 0xC0) return answer13bit(f);
         if (m_uploadBlocks > 0 && f.size() == kBlock + 1) {
             // A block of the file being written: kept when its sum is right.
@@ -152,6 +158,7 @@ private:
         return {};
     }
 
+    std::shared_ptr<EcuFiles> m_state;
     int m_type = -1;
     std::size_t m_next = 0;
     int m_uploadBlocks = 0;
@@ -162,17 +169,8 @@ class FileEcuFactory : public CommsFactory {
 public:
     int portType() const override { return 0; }
     vorn::String portName() const override { return vorn::String("Loopback"); }
-    std::unique_ptr<comms::Port> createPort() override {
-        auto port = std::make_unique<FileEcu>();
-        {
-            std::lock_guard<std::mutex> lock(port->m_lock);
-            port->files = files;
-        }
-        last = port.get();
-        return port;
-    }
-    std::map<int, std::vector<uint8_t>> files;
-    std::atomic<FileEcu*> last{nullptr};
+    std::unique_ptr<comms::Port> createPort() override { return std::make_unique<FileEcu>(state); }
+    std::shared_ptr<EcuFiles> state = std::make_shared<EcuFiles>();
 };
 
 std::vector<uint8_t> pattern(std::size_t n, uint8_t seed) {
@@ -213,7 +211,7 @@ TEST(BlockXferScriptedTest, EveryEcuFileTransferRunsThroughTheBlockProtocolOverT
         const std::string path = folder.file("file-" + std::to_string(c.code) + ".bin");
         const std::vector<uint8_t> inEcu = pattern(600, uint8_t(c.code)), onPc = pattern(700, uint8_t(c.code + 100));
         auto factory = std::make_shared<FileEcuFactory>();
-        factory->files[c.fileType] = inEcu;
+        factory->state->files[c.fileType] = inEcu;
         if (c.way == Way::Write) std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(onPc.data()), std::streamsize(onPc.size()));
         Mediator mediator;
         EngineSettings settings;
@@ -229,9 +227,11 @@ TEST(BlockXferScriptedTest, EveryEcuFileTransferRunsThroughTheBlockProtocolOverT
             comms::VornComms::ListKind::Normal);
         ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 20s));
         EXPECT_EQ(mediator.results[id], 0u);
-        FileEcu* ecu = factory->last.load();
-        ASSERT_NE(ecu, nullptr);
-        std::lock_guard<std::mutex> lock(ecu->m_lock);
+        // The engine stops before the ECU's record is read: its polls go on
+        // until then.
+        engine.disconnect(true);
+        EcuFiles* ecu = factory->state.get();
+        std::lock_guard<std::mutex> lock(ecu->lock);
         EXPECT_NE(std::find(ecu->frames.begin(), ecu->frames.end(), c.start), ecu->frames.end())
             << "the start command names the file type";
         switch (c.way) {
@@ -250,7 +250,6 @@ TEST(BlockXferScriptedTest, EveryEcuFileTransferRunsThroughTheBlockProtocolOverT
         }
         case Way::Erase: EXPECT_EQ(ecu->files.count(c.fileType), 0u); break;
         }
-        engine.disconnect(true);
     }
 }
 
