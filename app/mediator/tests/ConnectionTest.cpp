@@ -1172,7 +1172,7 @@ TEST_F(AutoStoreEndToEnd, AChangeWhileTheEcuIsOfflineTellsThatWritesCannotReachI
 
 // ---- end to end: the live secured and checksum channels ----
 
-class SecuredEndToEnd : public ConnectEndToEnd {
+class LiveChannelsEndToEnd : public ConnectEndToEnd {
 protected:
     static constexpr uint32_t kEeChecksumError = 0x001A;
     void SetUp() override {
@@ -1199,7 +1199,7 @@ protected:
 // The program's own watch follows the simulated ECU's "secstat" and EE
 // checksum flag: a change of the secured bit in the ECU shows (and takes
 // away) the notice, a raised error flag reports the checksum error.
-TEST_F(SecuredEndToEnd, TheEcuBecomingSecuredShowsTheNoticeAndItsChecksumFlagIsReported) {
+TEST_F(LiveChannelsEndToEnd, TheEcuBecomingSecuredShowsTheNoticeAndItsChecksumFlagIsReported) {
     std::vector<bool> checksum;
     const vorn::SignalConnection kept = mediator->checksumErrorChanged.connect([&](bool on) { checksum.push_back(on); });
     ASSERT_TRUE(connectAndWait());
