@@ -234,7 +234,7 @@ int replyLength(const CommsMessage& msg) {
     case kBlockRequest:
     case kBlockRepeat:
     case kBlockReceiveOnly: return clampLength(checksumLength(msg.checksumMode) + size);
-    default: return isEcuFileStart(msg.type) ? (isEcuFileWrite(msg.type) ? 6 : 4) : 0;
+    default: return isEcuFileStart(msg.type) ? 4 : 0;
     }
 }
 
@@ -327,7 +327,10 @@ ReplyCheck replyCheck(const CommsMessage& msg) {
     }
     default:
         if (isEcuFileWrite(msg.type))
-            return [](ByteSpan request, ByteSpan reply) { return equalBytes(request, reply); };
+            return [](ByteSpan request, ByteSpan reply) {
+                return request.size() == 6 && reply.size() == 4 && reply[0] == request[1] && reply[1] == request[3] &&
+                       reply[2] == request[4] && reply[3] == request[5];
+            };
         if (isEcuFileStart(msg.type)) return [](ByteSpan, ByteSpan reply) { return !isAllFF(reply); };
         return {};
     }

@@ -26,8 +26,9 @@ constexpr uint16_t kNineByteHeader = 34;
 // operation and the file type, the message's first data byte. Reads (the
 // co-processor images, the engine history log, ECU files) send 'F', erases
 // 'E'; the ECU answers with the block count, four bytes big-endian. Writes
-// send 'U' and the 24-bit block count after the file type; the ECU echoes
-// the six bytes.
+// send 'U' and the 24-bit block count after the file type; the ECU answers
+// 'U' and the block count. Every answer is four bytes, as the ECU's refusal
+// (FF FF FF FF) is.
 constexpr uint16_t kCoProcessorApplicationRead = 28;
 constexpr uint16_t kCoProcessorBootloaderRead = 29;
 constexpr uint16_t kEngineHistoryRead = 31;

@@ -7,12 +7,14 @@
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/editors/graphs/base/MapGraphActions.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
+#include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "app/workspace/views/MainDocumentPanel.h"
@@ -20,6 +22,7 @@
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
@@ -242,6 +245,49 @@ TEST_F(ViewContextCommands, ALetterSharedByTwoViewCommandsReachesTheOneTheFocuse
     // The unlock was offered first and declined.
     ASSERT_GE(view->asked.size(), 2u);
     EXPECT_EQ(view->asked[view->asked.size() - 2], "actions/context/siteUnlock");
+}
+
+// The map graph's commands come from the command table once the frame is
+// made: their labels and shortcuts as the table has them now (a shortcut
+// the user changed included), and a command the graph passes on runs on
+// the focused view.
+TEST_F(ViewContextCommands, TheMapGraphsCommandsAreTheTablesAndRunOnTheFocusedView) {
+    IObjectActionTable* table = objectActionTable();
+    ASSERT_NE(table, nullptr);
+    const ObjectActionRecord* trails = table->findObjectAction("object_reset_trails_");
+    ASSERT_NE(trails, nullptr);
+    EXPECT_STREQ(trails->helpId, "actions/context/resetTrails");
+    EXPECT_EQ(std::string(trails->label), "Reset Trails");
+    int modifiers = 0, key = 0;
+    ASSERT_TRUE(parseActionShortcut(trails->shortcut, modifiers, key)) << trails->shortcut;
+    EXPECT_EQ(modifiers, wxMOD_ALT);
+    EXPECT_EQ(key, 'T');
+    actions().contextResetTrails.setAccelerator(wxACCEL_CTRL | wxACCEL_SHIFT, 'K');
+    trails = table->findObjectAction("object_reset_trails_");
+    ASSERT_TRUE(parseActionShortcut(trails->shortcut, modifiers, key)) << trails->shortcut;
+    EXPECT_EQ(modifiers, wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(key, 'K');
+    EXPECT_EQ(table->findObjectAction("object_no_such_"), nullptr);
+
+    RecordingView* view = place(new RecordingView(page()));
+    ASSERT_TRUE(focusInside(view, view->button));
+    view->takes = {"actions/context/resetTrails"};
+    EXPECT_TRUE(table->routeObjectAction("object_reset_trails_"));
+    ASSERT_FALSE(view->asked.empty());
+    EXPECT_EQ(view->asked.back(), "actions/context/resetTrails");
+    EXPECT_FALSE(table->routeObjectAction("object_zoom_in_fine_")) << "a command the view does not take";
+}
+
+// A page's Layout sub-menu leads with the command table's "Layout
+// Hierarchy..." command.
+TEST_F(ViewContextCommands, TheLayoutMenuLeadsWithTheLayoutHierarchyCommand) {
+    gw::MenuPopup menu;
+    vorn::AppendComponentLayoutMenu(menu, nullptr, nullptr);
+    ASSERT_GT(menu.GetMenuItemCount(), 1u);
+    wxMenuItem* first = menu.FindItemByPosition(0);
+    EXPECT_EQ(first->GetItemLabelText(), "Layout Hierarchy...");
+    EXPECT_EQ(first->GetId(), actions().layoutHierarchy.id());
+    EXPECT_TRUE(menu.FindItemByPosition(1)->IsSeparator());
 }
 
 }  // namespace

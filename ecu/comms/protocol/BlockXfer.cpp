@@ -410,8 +410,7 @@ void BlockXferHandler::onReply(Operation& op, VornComms& engine, bool& retry, Bl
         break;
     case kStart:
         if (op.tag != -1) break;
-        // An ECU-file write's start is echoed whole, file type included.
-        if (ok && rawSize == (frames::isEcuFileWrite(m_kind) ? 6u : 4u)) {
+        if (ok && rawSize == 4) {
             if (!upload()) {
                 m_totalBlocks = (uint32_t(raw[0]) << 24) | (uint32_t(raw[1]) << 16) | (uint32_t(raw[2]) << 8) | raw[3];
                 if (m_totalBlocks == 0 && !withoutBlocks()) {

@@ -139,7 +139,7 @@ private:
             files[m_type].clear();
             m_uploadBlocks = (f[3] << 16) | (f[4] << 8) | f[5];
             m_received = 0;
-            return f;
+            return {0x55, f[3], f[4], f[5]};
         }
         if (f.size() == 1 && f[0] == 0x47) {
             if (m_uploadBlocks > 0) return {0x47};  // the write's handshake

@@ -101,8 +101,8 @@ TEST(Protocol13bit, EncodesFramesWithTheirLengths) {
         {message(31, 0, 1, {5}), "00 46 05", 3, 4},
         {message(35, 0, 1, {11}), "00 46 0B", 3, 4},
         {message(37, 0, 1, {3}), "00 45 03", 3, 4},
-        {message(32, 0, 0x000102, {5}), "00 55 05 00 01 02", 6, 6},
-        {message(36, 0, 0x012345, {8}), "00 55 08 01 23 45", 6, 6},
+        {message(32, 0, 0x000102, {5}), "00 55 05 00 01 02", 6, 4},
+        {message(36, 0, 0x012345, {8}), "00 55 08 01 23 45", 6, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.msg.type) + " " + c.frame);
@@ -181,8 +181,9 @@ TEST(Protocol13bit, ReplyChecks) {
         {message(13, 0, 4, {}, 2, 2), bytes({0x47}), bytes({}), false},
         {message(35, 0, 1, {3}), bytes({0, 0x46, 3}), bytes({0, 0, 0, 2}), true},
         {message(35, 0, 1, {3}), bytes({0, 0x46, 3}), bytes({0xFF, 0xFF, 0xFF, 0xFF}), false},
-        {message(36, 0, 2, {3}), bytes({0, 0x55, 3, 0, 0, 2}), bytes({0, 0x55, 3, 0, 0, 2}), true},
-        {message(36, 0, 2, {3}), bytes({0, 0x55, 3, 0, 0, 2}), bytes({0, 0x55, 4, 0, 0, 2}), false},
+        {message(36, 0, 2, {3}), bytes({0, 0x55, 3, 0, 0, 2}), bytes({0x55, 0, 0, 2}), true},
+        {message(36, 0, 2, {3}), bytes({0, 0x55, 3, 0, 0, 2}), bytes({0x55, 0, 0, 3}), false},
+        {message(36, 0, 2, {3}), bytes({0, 0x55, 3, 0, 0, 2}), bytes({0xFF, 0xFF, 0xFF, 0xFF}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.msg.type) + " reply " + hex(c.reply));
