@@ -5,6 +5,7 @@
 #include "app/automation/server/ComOptionsMap.h"
 #include "app/automation/server/tests/FakeHost.h"
 #include "app/automation/server/tests/LateBound.h"
+#include "app/settings/user/AppSettings.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyModel.h"
@@ -292,6 +293,27 @@ TEST_F(UiMembers, AViewTakesItsPropertiesFromThePropsArgumentAndListsThemAsJson)
     EXPECT_NE(json.find("\n    \"level\": 7"), std::string::npos) << json;
     EXPECT_EQ(json.back(), '\n');
     EXPECT_EQ(method(application, "GetProperties", {named("red")}).member(), hresult::E_INVALIDARG);
+    view->Destroy();
+}
+
+// SetProperty sets a view's own property first, then the window-level
+// names: expanding is for tree grids (others answer S_OK unchanged), the
+// status settings are the user's, and a name nothing knows is refused.
+TEST_F(UiMembers, SetPropertyTakesTheViewsPropertyThenTheWindowLevelNames) {
+    auto* view = new LevelView(frame.frame);
+    EXPECT_EQ(method(application, "SetProperty", {named("levelView"), text("level"), i4(9)}).hr, hresult::S_OK);
+    EXPECT_EQ(view->level, 9);
+    EXPECT_EQ(method(application, "SetProperty", {named("red"), text("expand_all"), AutomationValue::boolean(true)}).hr,
+              hresult::S_OK);
+    bool& suppressed = ::appSettings().user.suppressStatusPopup;
+    const bool before = suppressed;
+    EXPECT_EQ(method(application, "SetProperty", {named("red"), text("suppress_status_popup"), AutomationValue::boolean(!before)}).hr,
+              hresult::S_OK);
+    EXPECT_EQ(suppressed, !before);
+    suppressed = before;
+    EXPECT_EQ(method(application, "SetProperty", {named("red"), text("no_such_name"), i4(1)}).member(), hresult::E_INVALIDARG);
+    EXPECT_EQ(method(application, "SetProperty", {named("levelView"), text("no_such_name"), i4(1)}).member(),
+              hresult::E_INVALIDARG);
     view->Destroy();
 }
 
