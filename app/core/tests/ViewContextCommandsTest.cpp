@@ -7,6 +7,8 @@
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/editors/browser/VynObjectSelectDialog.h"
+#include "app/editors/graphs/TableGraphView.h"
 #include "app/editors/graphs/base/MapGraphActions.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/editors/tables/MetaGrid2.h"
@@ -25,6 +27,7 @@
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -82,8 +85,8 @@ protected:
         vorncom::Vyn* d = m_definition.get();
         d->setName(String("CTXCMDS"));
         editors_test::addMainAndRam(*d);
-        const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
-        m_map = editors_test::addSizedMap(*d, inputs, L"Trim", 0x1300, 4, 3);
+        m_inputs = editors_test::addRpmAndLoad(*d);
+        m_map = editors_test::addSizedMap(*d, m_inputs, L"Trim", 0x1300, 4, 3);
         m_calibration = vorncom::Calibration::create(d);
         ASSERT_TRUE(m_frame->ecuMediator()->setCal(
             String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(m_calibration.get())));
@@ -136,6 +139,7 @@ protected:
     std::unique_ptr<FrameTestSettings> m_settings;
     wxWeakRef<AppMainFrame> m_frame;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition{new vorncom::Vyn()};
+    editors_test::RpmAndLoad m_inputs;
     vorncom::Map* m_map = nullptr;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> m_calibration;
 };
@@ -288,6 +292,37 @@ TEST_F(ViewContextCommands, TheLayoutMenuLeadsWithTheLayoutHierarchyCommand) {
     EXPECT_EQ(first->GetItemLabelText(), "Layout Hierarchy...");
     EXPECT_EQ(first->GetId(), actions().layoutHierarchy.id());
     EXPECT_TRUE(menu.FindItemByPosition(1)->IsSeparator());
+}
+
+// A table graph's "..." (choose another object) opens the browser's table
+// picker over the frame's session: the table picked there is the one the
+// graph shows, a cancelled pick leaves it.
+TEST_F(ViewContextCommands, ATableGraphsChooseButtonPicksTheTableInTheBrowsersPicker) {
+    vorncom::Table* first = editors_test::addCurveTable(*m_definition, m_inputs, L"First", 0x1400, {1, 2, 3});
+    vorncom::Table* second = editors_test::addCurveTable(*m_definition, m_inputs, L"Second", 0x1410, {1, 2, 3});
+    m_definition->finishLoad();
+    auto* view = new TableGraphView(page());
+    view->setSession(m_frame->session());
+    view->setModel(m_frame->session()->metaObjectModel(first));
+    place(view);
+    using Picker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
+    wxString title;
+    {
+        Picker picker({[&](VynObjectSelectDialog* d) {
+                           title = d->GetTitle();
+                           d->selectObject(second);
+                       },
+                       [](VynObjectSelectDialog* d) { d->EndModal(wxID_OK); }});
+        view->chooseObject();
+    }
+    EXPECT_EQ(title, "Pick Table");
+    ASSERT_NE(view->model(), nullptr);
+    EXPECT_EQ(view->model()->object(), second);
+    {
+        Picker picker({[](VynObjectSelectDialog* d) { d->EndModal(wxID_CANCEL); }});
+        view->chooseObject();
+    }
+    EXPECT_EQ(view->model()->object(), second) << "cancelled: the graph keeps its table";
 }
 
 }  // namespace
