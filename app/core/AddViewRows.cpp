@@ -48,7 +48,7 @@ std::vector<vorncom::MetaObject*> pickSeveral(wxWindow* parent, const String& ti
 
 // The object pickers of the work pages' add commands, over the frame's
 // session: several objects at a time, one for a sensor calibration; a log
-// map's target is the map it corrects.
+// map's target is its target object, shown in views of the log map.
 std::vector<vorncom::MetaObject*> pickForPage(wxWindow* parent, const String& title, vorn::AddViewPick what) {
     using Pick = vorn::AddViewPick;
     switch (what) {
@@ -60,7 +60,7 @@ std::vector<vorncom::MetaObject*> pickForPage(wxWindow* parent, const String& ti
             std::vector<vorncom::MetaObject*> targets;
             for (vorncom::MetaObject* object : pickSeveral<vorncom::LogMap>(parent, title)) {
                 vorncom::LogMap* logMap = object ? object->asLogMap() : nullptr;
-                if (vorncom::MetaObject* target = logMap ? logMap->baseMap() : nullptr) targets.push_back(target);
+                if (vorncom::MetaObject* target = logMap ? logMap->target() : nullptr) targets.push_back(target);
             }
             return targets;
         }

@@ -20,6 +20,8 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/ViewCreation.h"
+#include "ecu/session/LogMap.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
@@ -323,6 +325,38 @@ TEST_F(ViewContextCommands, ATableGraphsChooseButtonPicksTheTableInTheBrowsersPi
         view->chooseObject();
     }
     EXPECT_EQ(view->model()->object(), second) << "cancelled: the graph keeps its table";
+}
+
+// A log map's "Target Grid" and "Target Slice" are views of the log map
+// showing its targets, made from the target object as the catalogue and the
+// add-view commands give it.
+TEST_F(ViewContextCommands, ALogMapsTargetViewsShowTheLogMapsTargets) {
+    const editors_test::LambdaLogMap lambda = editors_test::addLambdaLogMap(*m_definition, *m_map);
+    vorncom::MetaObject* target = lambda.logMap->target();
+    ASSERT_NE(target, nullptr);
+    for (const char* kind : {"grid", "slice"}) {
+        SCOPED_TRACE(kind);
+        const vorn::DockedViewPtr docked =
+            std::string(kind) == "grid" ? vorn::createGridViewForObject(m_frame->session(), page(), target)
+                                        : vorn::createSliceViewForObject(m_frame->session(), page(), target, -1, 0);
+        ASSERT_TRUE(docked);
+        vorn::AppView* shown = vorn::AppView::lastConstructedView();
+        auto* view = shown ? dynamic_cast<MetaModelView*>(shown->viewWindow()) : nullptr;
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->model(), nullptr);
+        EXPECT_EQ(view->model()->object(), lambda.logMap) << "the log map's cells";
+        ASSERT_NE(view->valueModel(), nullptr);
+        EXPECT_EQ(view->valueModel()->valueMode(), ValueMode::Target);
+        page()->addWindow(docked.get());
+    }
+    // A plain log map's grid shows its own values.
+    const vorn::DockedViewPtr plain = vorn::createGridViewForObject(m_frame->session(), page(), lambda.logMap);
+    ASSERT_TRUE(plain);
+    vorn::AppView* shown = vorn::AppView::lastConstructedView();
+    auto* view = shown ? dynamic_cast<MetaModelView*>(shown->viewWindow()) : nullptr;
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view->valueModel()->valueMode(), ValueMode::Target);
+    page()->addWindow(plain.get());
 }
 
 }  // namespace
