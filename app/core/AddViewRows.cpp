@@ -12,6 +12,7 @@
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/WorkPage.h"
+#include "app/workspace/views/WorkPageSupport.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
@@ -47,7 +48,7 @@ std::vector<vorncom::MetaObject*> pickSeveral(wxWindow* parent, const String& ti
 
 // The object pickers of the work pages' add commands, over the frame's
 // session: several objects at a time, one for a sensor calibration; a log
-// map's target is the map it corrects.
+// map's target is its target object, shown in views of the log map.
 std::vector<vorncom::MetaObject*> pickForPage(wxWindow* parent, const String& title, vorn::AddViewPick what) {
     using Pick = vorn::AddViewPick;
     switch (what) {
@@ -59,7 +60,7 @@ std::vector<vorncom::MetaObject*> pickForPage(wxWindow* parent, const String& ti
             std::vector<vorncom::MetaObject*> targets;
             for (vorncom::MetaObject* object : pickSeveral<vorncom::LogMap>(parent, title)) {
                 vorncom::LogMap* logMap = object ? object->asLogMap() : nullptr;
-                if (vorncom::MetaObject* target = logMap ? logMap->baseMap() : nullptr) targets.push_back(target);
+                if (vorncom::MetaObject* target = logMap ? logMap->target() : nullptr) targets.push_back(target);
             }
             return targets;
         }
@@ -78,6 +79,16 @@ void installPageHooks() {
         return pickForPage(parent, title, what);
     };
     vorn::setAddViewHooks(std::move(hooks));
+    // The page's own pick-and-add entries take the same pickers.
+    vorn::setObjectPicker([](wxWindow* parent, Session*, vorn::ObjectPickKind kind, const String& title,
+                             std::vector<vorncom::MetaObject*>& picked) {
+        using Kind = vorn::ObjectPickKind;
+        const vorn::AddViewPick what = kind == Kind::Channels  ? vorn::AddViewPick::Channels
+                                       : kind == Kind::LogMaps ? vorn::AddViewPick::LogMaps
+                                                               : vorn::AddViewPick::LogMapTargets;
+        picked = pickForPage(parent, title, what);
+        return !picked.empty();
+    });
     vorn::WorkPageHooks pageHooks = vorn::workPageHooks();
     if (!pageHooks.currentSession) {
         pageHooks.currentSession = &frameSession;

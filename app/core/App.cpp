@@ -53,6 +53,8 @@
 #include "app/views/controls/base/LogAnalyserLaunch.h"
 #include "app/install/base/PortFactories.h"
 #include "app/install/DefinitionPrompts.h"
+#include "app/install/base/InstallRequests.h"
+#include "ecu/operations/InstallationExceptions.h"
 #include "app/install/InstallEcuWizard.h"
 #include "app/install/base/InstalledEcus.h"
 #include "app/install/base/DefinitionLoading.h"
@@ -75,9 +77,11 @@
 #include "app/editors/browser/MetaObjectSelector.h"
 #include "app/editors/tables/ObjectSelectorControl.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
+#include "app/mediator/EcuBaudRate.h"
 #include "app/editors/browser/UserLogMapDialog.h"
 #include "app/editors/browser/base/UserLogMap.h"
 #include "app/workspace/views/ViewsPanel.h"
+#include "app/editors/tables/MetaModelViewTools.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
 #include "app/core/base/PropertyErrorReports.h"
@@ -573,6 +577,18 @@ void installFirmwareAndSimulatorWindows() {
         return dialog.ShowModal() == wxID_OK;
     });
     isp::setPortSelectorMaker([](wxWindow* parent) -> wxWindow* { return new qvcore::PortSelector(parent, nullptr); });
+    // The wizard's "Install ECU definition..." asks for the firmware's own
+    // definition (its base does not do): a file or the search.
+    isp::setDefinitionInstaller([](wxWindow* parent, const vorncom::EcuIdentity& identity) {
+        qvcore::VynOpenOptions options;
+        options.parent = parent;
+        qvcore::installDefinitionWindows(options);
+        try {
+            return bool(qvcore::promptForEcuDefinition(options, identity, qvcore::kPromptWithoutBase));
+        } catch (const vorncom::EcuInstallationCancelledException&) {
+            return false;
+        }
+    });
     // Firmware programming carries the ECU's calibration over to the new
     // firmware's definition; the remarks go to the new calibration's notes.
     isp::setCalibrationConverter([](wxWindow*, vorncom::Calibration& source, const vorncom::EcuIdentity& target)
@@ -615,6 +631,24 @@ void installFirmwareAndSimulatorWindows() {
     });
 }
 
+// The Port page of the preferences works on the current session and
+// connects when the user activates a port; the baud-rate controls' Help
+// opens the connection page of the help.
+void installConnectionHooks() {
+    vorn::PreferencesHooks hooks;
+    hooks.currentEcu = []() -> vorncom::Ecu* {
+        AppMainFrame* frame = AppMainFrame::instance();
+        Session* session = frame ? frame->session() : nullptr;
+        return session ? session->ecu() : nullptr;
+    };
+    hooks.connect = [] {
+        if (AppMainFrame* frame = AppMainFrame::instance()) frame->connectToEcu();
+    };
+    vorn::setPreferencesHooks(std::move(hooks));
+    EcuBaudRateControls::setHelpPageOpener(
+        [](const String&, int topic) { showHelpTopic(topic, AppMainFrame::instance()); });
+}
+
 // The views panel's edit entries carry the command table's labels, and a
 // user log map's entry opens the log map dialog.
 void installViewsPanelCommands() {
@@ -632,6 +666,12 @@ void installViewsPanelCommands() {
         auto* dialog = new UserLogMapDialog(parent, map);
         dialog->setSession(session);
         return dialog;
+    });
+    // The map views' "Edit User Log Map Definition..." opens the same dialog
+    // on the current session.
+    setUserLogMapEditor([](UserLogMap* map) {
+        AppMainFrame* frame = AppMainFrame::instance();
+        vorn::editUserLogMap(frame ? frame->session() : nullptr, map);
     });
 }
 
@@ -714,6 +754,7 @@ void App::loadUserSettings() {
     installDefinitionOpener();
     installFirmwareAndSimulatorWindows();
     installViewsPanelCommands();
+    installConnectionHooks();
     installAspectOpening();
     UserSettings& user = ::appSettings().user;
     vorn::gui::wx::setAppSettings(&user);

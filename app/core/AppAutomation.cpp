@@ -146,7 +146,12 @@ public:
         switch (operation) {
         case Operation::ProgramFirmwareFin: t = Transaction(new vorncom::EcuUploadFirmware(path)); break;
         case Operation::ProgramFirmwareBin: t = Transaction(new vorncom::EcuUploadCoProcessorFirmware(path)); break;
-        case Operation::CheckNotRunning: t = Transaction(new vorncom::EcuCheckNotRunning); break;
+        case Operation::CheckNotRunning:
+            t = Transaction(new vorncom::EcuCheckNotRunning);
+            // A client cannot answer the engine-stop question: a running
+            // engine fails the check at once.
+            t->automation = true;
+            break;
         case Operation::ReadEcuFile: t = Transaction(new vorncom::EcuReadEcuFile(fileType, path)); break;
         case Operation::WriteEcuFile: t = Transaction(new vorncom::EcuWriteEcuFile(fileType, path)); break;
         case Operation::EraseEcuFile: t = Transaction(new vorncom::EcuEraseEcuFile(fileType)); break;
@@ -239,6 +244,19 @@ public:
                 return true;
             }
         return false;
+    }
+    void closeAllWorkPages() override {
+        MainDocumentPanel* area = documentArea();
+        if (!area) return;
+        for (int i = area->tabCount() - 1; i >= 0; --i) area->closeTab(area->tabAt(i));
+    }
+    void loadLayout(const String& path) override {
+        if (AppMainFrame* frame = AppMainFrame::instance()) frame->loadTabs({path}, true);
+    }
+    bool saveLayout(const String& path, bool currentPageOnly) override {
+        AppMainFrame* frame = AppMainFrame::instance();
+        if (!frame) return false;
+        return currentPageOnly ? frame->saveCurrentTab(path) : frame->saveLayout(path);
     }
 
 private:

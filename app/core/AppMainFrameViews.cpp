@@ -12,8 +12,10 @@
 #include "app/editors/browser/AddViewActions.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"
 #include "app/editors/browser/base/FindInDefinitions.h"
+#include "app/editors/graphs/LogMapControlView.h"
 #include "app/editors/graphs/MapGraphWin.h"
 #include "app/editors/graphs/MapSliceView.h"
+#include "app/editors/graphs/TableGraphView.h"
 #include "app/editors/tables/MetaModelView.h"
 #include "app/install/EcuInfo.h"
 #include "app/mediator/CalibrationFill.h"
@@ -72,6 +74,14 @@ vorncom::MetaObject* pickMapOfSession(wxWindow* parent, Session* session, const 
     return session ? pickMap(parent, session) : nullptr;
 }
 
+vorncom::MetaObject* pickTableOfSession(wxWindow* parent, Session* session, const String&) {
+    return session ? pickTable(parent, session) : nullptr;
+}
+
+vorncom::MetaObject* pickLogMapOfSession(wxWindow* parent, Session* session, const String&) {
+    return session ? pickLogMap(parent, session) : nullptr;
+}
+
 }  // namespace
 
 void AppMainFrame::installViewHooks() {
@@ -98,6 +108,8 @@ void AppMainFrame::installViewHooks() {
     vorn::setWorkPageHooks(std::move(pageHooks));
     MapGraphWin::setMapPicker(&pickMapOfSession);
     MapSliceView::setMapPicker(&pickMapOfSession);
+    TableGraphView::setTablePicker(&pickTableOfSession);
+    LogMapControlView::setLogMapPicker(&pickLogMapOfSession);
     MetaModelView::setCoarseStepSource([] {
         AppMainFrame* frame = AppMainFrame::instance();
         return frame && frame->coarseEdit();

@@ -466,7 +466,7 @@ int AppMainFrame::menuAddObjectSubItems(gw::MenuPopup& menu, vorncom::MetaObject
             if (!frame || !chosen) return;
             if (item.ofTarget) {
                 vorncom::LogMap* logMap = chosen->asLogMap();
-                chosen = logMap ? logMap->baseMap() : nullptr;
+                chosen = logMap ? logMap->target() : nullptr;
                 if (!chosen) return;
             }
             Session* session = frame->session();

@@ -1,4 +1,6 @@
 #include "app/core/DiagnosticsFrame.h"
+
+#include "app/logging/pc/CommsMonitorPanel.h"
 #include "framework/core/HookSlots.h"
 
 #include "app/core/AppMainFrame.h"
@@ -44,6 +46,29 @@ DiagnosticsFrame::CommsPaneFactory DiagnosticsFrame::setCommsPaneFactory(CommsPa
     CommsPaneFactory old = std::move(commsPaneFactory());
     commsPaneFactory() = std::move(factory);
     return old;
+}
+
+namespace {
+
+// The monitor shows the process's live capture, which carries the traffic of
+// the session's comms; a new session binds it afresh.
+class DiagnosticsCommsMonitor : public DiagnosticsCommsPane {
+public:
+    explicit DiagnosticsCommsMonitor(wxWindow* parent) : m_panel(new vorn::CommsMonitorPanel(parent, false)) {}
+    wxWindow* window() override { return m_panel; }
+    void setEcu(vorncom::Ecu*) override { m_panel->bindCapture(); }
+
+private:
+    vorn::CommsMonitorPanel* m_panel;
+};
+
+}  // namespace
+
+void installDiagnosticsCommsMonitor() {
+    DiagnosticsFrame::setCommsPaneFactory(
+        [](wxWindow* parent) -> std::unique_ptr<DiagnosticsCommsPane> {
+            return std::make_unique<DiagnosticsCommsMonitor>(parent);
+        });
 }
 
 namespace {

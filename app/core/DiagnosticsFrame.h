@@ -47,6 +47,10 @@ public:
     virtual void setEcu(vorncom::Ecu* ecu) = 0;
 };
 
+// Makes the window's comms pane a comms monitor of its own, beside the one
+// the views may show.
+void installDiagnosticsCommsMonitor();
+
 class DiagnosticsFrame : public vorn::gui::wx::Frame {
 public:
     using CommsPaneFactory = std::function<std::unique_ptr<DiagnosticsCommsPane>(wxWindow* parent)>;
@@ -75,6 +79,9 @@ public:
     vorn::gui::wx::CheckBox* checkApplicationLog() const { return m_checkApplicationLog; }
     vorn::gui::wx::CheckBox* checkStatusLog() const { return m_checkStatusLog; }
     vorn::gui::wx::CheckBox* checkCommsLog() const { return m_checkCommsLog; }
+    // Null without a comms pane.
+    vorn::gui::wx::Label* commsLabel() const { return m_commsLabel; }
+    wxWindow* commsWindow() const { return m_comms ? m_comms->window() : nullptr; }
     vorn::gui::wx::CheckBox* checkCalibration() const { return m_checkCalibration; }
     vorn::gui::wx::CheckBox* checkApplicationScreenshot() const { return m_checkApplicationScreenshot; }
     vorn::gui::wx::Button* saveButton() const { return m_saveButton; }

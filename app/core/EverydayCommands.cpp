@@ -4,6 +4,7 @@
 // commands, encrypted calibrations and the logging commands.
 
 #include "app/core/AppActions.h"
+#include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/CalibrationEncryption.h"
 #include "app/core/LoggingCommands.h"
@@ -497,6 +498,11 @@ void AppActions::setupEverydayRows(AppMainFrame* frame) {
 
     setupAction(layoutHierarchy, "actions/layoutHierarchy", "&Layout Hierarchy...", "layout_hierarachy_", "windows.png",
                 [frame](bool, gw::ActionEventArgs&) { showLayoutHierarchy(*frame); });
+    // The page's Layout sub-menu leads with the same command.
+    vorn::setLayoutHierarchyActionHook([]() -> gw::Action* {
+        AppActions* actions = appActions();
+        return actions ? &actions->layoutHierarchy : nullptr;
+    });
 
     // The current view's object and graph/grid switches.
     setupAction(nextObject, "actions/nextObject", "Change View to Next Object\tCtrl-Shift-PGDN", "layout_next_object_", nullptr,

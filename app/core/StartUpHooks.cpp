@@ -1,6 +1,8 @@
 #include "app/core/StartUpHooks.h"
 
+#include "app/core/DiagnosticsFrame.h"
 #include "app/core/base/AutomationBoxes.h"
+#include "app/mediator/ChannelValueWatch.h"
 #include "app/scripting/AsyncScriptCancelDialog.h"
 #include "app/scripting/PageScript.h"
 #include "app/scripting/ScriptEditorFrame.h"
@@ -49,6 +51,8 @@ void installStartUpHooks() {
         vorncom::installPinHooks();
         vorncom::installCalibrationImageLoader();
         vorn::installExceptionPrompts();
+        installLiveChannelValueWatch();
+        installDiagnosticsCommsMonitor();
         vorn::parsers::scriptErrorStatics().errorsPending.connect(&vorn::parsers::flushPendingScriptErrors);
         vorn::loadCanDriverLibraries();
         // What the scripts' global functions reach of the program so far.

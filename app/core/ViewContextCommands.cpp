@@ -7,8 +7,10 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/editors/graphs/base/MapGraphActions.h"
 #include "app/workspace/views/AppView.h"
 
+#include <map>
 #include <string>
 
 namespace gw = vorn::gui::wx;
@@ -87,6 +89,52 @@ const ViewContextRow kViewContextRows[] = {
         {&AppActions::contextCloseLog, "actions/context/closeLog", "Close Log", nullptr, "close.png"},
 };
 
+const ViewContextRow* rowNamed(const std::string& name) {
+    for (const ViewContextRow& row : kViewContextRows)
+        if (row.name && name == row.name) return &row;
+    return nullptr;
+}
+
+// The map graph's commands as the command table has them now: the label and
+// the shortcut the user may have changed, and the command run through the
+// table on the current view.
+class CommandTableObjectActions : public IObjectActionTable {
+public:
+    const ObjectActionRecord* findObjectAction(const std::string& name) const override {
+        const ViewContextRow* row = rowNamed(name);
+        AppActions* actions = appActions();
+        if (!row || !actions) return nullptr;
+        const gw::Action& action = actions->*row->member;
+        Entry& entry = m_entries[name];
+        entry.label = action.label().BeforeFirst(L'\t').utf8_string();
+        // The toolkit writes "Shift+Z"; the records write "Shift-Z".
+        entry.shortcut = action.acceleratorText().utf8_string();
+        for (std::size_t i = 1; i < entry.shortcut.size(); ++i)
+            if (entry.shortcut[i] == '+') entry.shortcut[i] = '-';
+        entry.record = ObjectActionRecord{row->helpId, row->name, entry.label.c_str(), entry.shortcut.c_str(),
+                                          row->icon ? row->icon : ""};
+        return &entry.record;
+    }
+    bool routeObjectAction(const std::string& name) override {
+        const ViewContextRow* row = rowNamed(name);
+        AppActions* actions = appActions();
+        if (!row || !actions) return false;
+        gw::ActionEventArgs args;
+        gw::Action& action = actions->*row->member;
+        return vorn::dispatchContextAction(row->helpId, action.isChecked(), args);
+    }
+
+private:
+    struct Entry {
+        std::string label;
+        std::string shortcut;
+        ObjectActionRecord record{};
+    };
+    // One entry per command, kept while the program runs: the records
+    // handed out stay valid.
+    mutable std::map<std::string, Entry> m_entries;
+};
+
 }  // namespace
 
 void AppActions::setupViewContextRows(AppMainFrame*) {
@@ -101,6 +149,8 @@ void AppActions::setupViewContextRows(AppMainFrame*) {
                                &contextColourModeStateText, &contextColourModeGradient,
                                &contextColourModeStateAndGradient})
         action->setCheckable();
+    static CommandTableObjectActions objectActions;
+    setObjectActionTable(&objectActions);
     // Views name the configure shortcut after their own "Configure ..." items.
     vorn::setViewConfigureShortcutSource([] {
         AppActions* actions = appActions();

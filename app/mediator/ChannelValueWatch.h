@@ -14,8 +14,9 @@
 #include <optional>
 
 namespace vorncom {
+class Ecu;
 class Vyn;
-}
+}  // namespace vorncom
 
 class ChannelValueWatch {
 public:
@@ -28,7 +29,14 @@ public:
     virtual void unbind() = 0;
 };
 
-using ChannelValueWatchFactory = std::function<std::unique_ptr<ChannelValueWatch>()>;
+// A watch reads the channel live from that ECU's comms.
+using ChannelValueWatchFactory = std::function<std::unique_ptr<ChannelValueWatch>(vorncom::Ecu* ecu)>;
 void setChannelValueWatchFactory(ChannelValueWatchFactory factory);
 // A new watch, or null without a factory.
-std::unique_ptr<ChannelValueWatch> makeChannelValueWatch();
+std::unique_ptr<ChannelValueWatch> makeChannelValueWatch(vorncom::Ecu* ecu);
+
+// The program's watch: the channel's raw value, each time its live bytes
+// arrive over the ECU's data listeners.
+std::unique_ptr<ChannelValueWatch> makeLiveChannelValueWatch(vorncom::Ecu* ecu);
+// Makes the program's watch the factory.
+void installLiveChannelValueWatch();

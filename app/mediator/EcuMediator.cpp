@@ -771,8 +771,8 @@ void EcuMediator::onEcuVynReset() {
     if (m_checksumWatcher) m_checksumWatcher->unbind();
     vorncom::Vyn* definition = m_ecu ? m_ecu->vyn() : nullptr;
     if (definition) {
-        if (!m_secstatWatcher) m_secstatWatcher = makeChannelValueWatch();
-        if (!m_checksumWatcher) m_checksumWatcher = makeChannelValueWatch();
+        if (!m_secstatWatcher) m_secstatWatcher = makeChannelValueWatch(m_ecu.get());
+        if (!m_checksumWatcher) m_checksumWatcher = makeChannelValueWatch(m_ecu.get());
         const vorn::GuardedPtr<EcuMediator> self(this);
         if (m_secstatWatcher)
             m_secstatWatcher->bind(*definition, String("secstat"), [self](std::optional<int64_t> v) {
@@ -807,8 +807,8 @@ namespace {
 const vorn::HookSlot kHookSlotChannelValueWatchFactory("ChannelValueWatchFactory", [] { return bool(watchFactory()); });
 }  // namespace
 
-std::unique_ptr<ChannelValueWatch> makeChannelValueWatch() {
-    return watchFactory() ? watchFactory()() : nullptr;
+std::unique_ptr<ChannelValueWatch> makeChannelValueWatch(vorncom::Ecu* ecu) {
+    return watchFactory() ? watchFactory()(ecu) : nullptr;
 }
 
 EcuMediator* Session::mediator() const { return dynamic_cast<EcuMediator*>(m_mediator); }

@@ -111,10 +111,6 @@ const vorn::HookSlot kHookSlotSessionUnitPreferencesFactory("SessionUnitPreferen
 
 void setSessionErrorReporter(SessionErrorReporter reporter) { errorReporter() = std::move(reporter); }
 
-namespace {
-const vorn::HookSlot kHookSlotSessionErrorReporter("SessionErrorReporter", [] { return bool(errorReporter()); });
-}  // namespace
-
 // ---- construction ------------------------------------------------------------------------------
 
 Session::Session(vorncom::Ecu* ecu, SessionMediator* mediator, uint32_t flags)

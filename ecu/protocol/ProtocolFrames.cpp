@@ -112,6 +112,21 @@ bool checksumMatches(uint8_t mode, ByteSpan reply) {
 
 }  // namespace
 
+bool isEcuFileStart(uint16_t type) {
+    switch (type) {
+    case kCoProcessorApplicationRead:
+    case kCoProcessorBootloaderRead:
+    case kEngineHistoryRead:
+    case kEngineHistoryWrite:
+    case kEcuFileRead:
+    case kEcuFileWrite:
+    case kEcuFileErase: return true;
+    default: return false;
+    }
+}
+
+bool isEcuFileWrite(uint16_t type) { return type == kEngineHistoryWrite || type == kEcuFileWrite; }
+
 uint32_t log2Floor(uint32_t value) {
     return value == 0 ? 0 : uint32_t(std::bit_width(value) - 1);
 }
@@ -178,10 +193,23 @@ void encodeCommon(ByteVector& out, const CommsMessage& msg) {
     case kBlobWrite:
     case kBlobEnd: encodeBlob(out, msg); return;
     case message_type::kRawFrame: out.assign(msg.data.data(), msg.data.data() + msg.data.size()); return;
-    case 35:
-    case 36:
-    case 37: throw vorn::Exception(vorn::String("ECU File type not handled by this version of software"));
-    default: throw vorn::Exception(vorn::String("Protocol command error"));
+    default:
+        if (!isEcuFileStart(msg.type)) throw vorn::Exception(vorn::String("Protocol command error"));
+        {
+            const uint8_t fileType = msg.data.empty() ? 0 : msg.data.data()[0];
+            out.push_back(kEcuFileCommand);
+            if (isEcuFileWrite(msg.type)) {
+                out.push_back(kEcuFileWriteOperation);
+                out.push_back(fileType);
+                out.push_back(uint8_t(size >> 16));
+                out.push_back(uint8_t(size >> 8));
+                out.push_back(uint8_t(size));
+            } else {
+                out.push_back(msg.type == kEcuFileErase ? kEcuFileEraseOperation : kEcuFileReadOperation);
+                out.push_back(fileType);
+            }
+        }
+        return;
     }
 }
 
@@ -206,7 +234,7 @@ int replyLength(const CommsMessage& msg) {
     case kBlockRequest:
     case kBlockRepeat:
     case kBlockReceiveOnly: return clampLength(checksumLength(msg.checksumMode) + size);
-    default: return 0;
+    default: return isEcuFileStart(msg.type) ? 4 : 0;
     }
 }
 
@@ -236,7 +264,7 @@ int requestLength(const CommsMessage& msg, uint32_t dataLength, bool longForm) {
     case kBlobWrite: return clampLength(size + 7);
     case kBlobEnd: return 7;
     case message_type::kRawFrame: return clampLength(dataLength);
-    default: return 0;
+    default: return isEcuFileStart(msg.type) ? (isEcuFileWrite(msg.type) ? 6 : 3) : 0;
     }
 }
 
@@ -266,7 +294,7 @@ int requestFrameLength(const CommsMessage& msg, bool longForm) {
     case kBlobWrite: return clampLength(size + 7);
     case kBlobEnd: return 7;
     case message_type::kRawFrame: return clampLength(msg.data.size());
-    default: return 0;
+    default: return isEcuFileStart(msg.type) ? (isEcuFileWrite(msg.type) ? 6 : 3) : 0;
     }
 }
 
@@ -297,7 +325,14 @@ ReplyCheck replyCheck(const CommsMessage& msg) {
         if (checksumLength(mode) == 0) return {};
         return [mode](ByteSpan, ByteSpan reply) { return checksumMatches(mode, reply); };
     }
-    default: return {};
+    default:
+        if (isEcuFileWrite(msg.type))
+            return [](ByteSpan request, ByteSpan reply) {
+                return request.size() == 6 && reply.size() == 4 && reply[0] == request[1] && reply[1] == request[3] &&
+                       reply[2] == request[4] && reply[3] == request[5];
+            };
+        if (isEcuFileStart(msg.type)) return [](ByteSpan, ByteSpan reply) { return !isAllFF(reply); };
+        return {};
     }
 }
 

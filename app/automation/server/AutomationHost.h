@@ -133,6 +133,13 @@ public:
     // Closes the window when it is a work page (through the main frame);
     // false otherwise.
     virtual bool closeWorkPage(wxWindow* window) { return false; }
+    // Every work page of the document area closes.
+    virtual void closeAllWorkPages() {}
+    // The layout file's pages are added to the document area.
+    virtual void loadLayout(const String& path) {}
+    // The whole working layout, or the current page alone, into the file;
+    // whether it was written.
+    virtual bool saveLayout(const String& path, bool currentPageOnly) { return false; }
 
     // ---- PC logging ----
     // The main frame keeps a started export until it has finished, and

@@ -278,6 +278,8 @@ public:
     virtual HRESULT GetProperties(const AutomationValue& options, AutomationValue* result) = 0;
     virtual HRESULT SetProperty(const AutomationValue& options, const String& name, const AutomationValue& value) = 0;
     virtual HRESULT GetProperty(const AutomationValue& options, const String& name, AutomationValue* result) = 0;
+    virtual HRESULT LoadLayout(const String& path, const AutomationValue& options) = 0;
+    virtual HRESULT SaveLayout(const String& path, const AutomationValue& options) = 0;
     virtual HRESULT ShowTab(const AutomationValue& tab) = 0;
     virtual HRESULT CloseTab(const AutomationValue& tab) = 0;
     virtual HRESULT SimulateEcu(const AutomationValue& options) = 0;

@@ -495,6 +495,8 @@ const DispatchTable<ComApplication>& ComApplication::dispatchTable() {
         bind(32, kMethod, &C::GetProperties),
         bind(33, kMethod, &C::SetProperty),
         bind(34, kMethod, &C::GetProperty),
+        bind(35, kMethod, &C::LoadLayout),
+        bind(36, kMethod, &C::SaveLayout),
         bind(37, kMethod, &C::ShowTab),
         bind(38, kMethod, &C::CloseTab),
         bind(39, kMethod, &C::SimulateEcu),

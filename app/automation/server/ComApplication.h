@@ -65,6 +65,8 @@ public:
     HRESULT GetProperties(const AutomationValue& options, AutomationValue* result) override;
     HRESULT SetProperty(const AutomationValue& options, const String& name, const AutomationValue& value) override;
     HRESULT GetProperty(const AutomationValue& options, const String& name, AutomationValue* result) override;
+    HRESULT LoadLayout(const String& path, const AutomationValue& options) override;
+    HRESULT SaveLayout(const String& path, const AutomationValue& options) override;
     HRESULT ShowTab(const AutomationValue& tab) override;
     HRESULT CloseTab(const AutomationValue& tab) override;
     HRESULT SimulateEcu(const AutomationValue& options) override;

@@ -7,14 +7,17 @@
 // in a call scope of its own; a window destroyed meanwhile is left alone.
 #include "app/automation/server/AutomationCall.h"
 #include "app/automation/server/ComApplication.h"
+#include "app/settings/user/AppSettings.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/UiDescription.h"
+#include "framework/core/Files.h"
 #include "framework/core/FromString.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
+#include "framework/gui/grids/TreeGrid.h"
 #include "framework/gui/shell/Dialog.h"
 
 #include <wx/accel.h>
@@ -349,6 +352,28 @@ HRESULT ComApplication::FocusWindow(const AutomationValue& options) {
     });
 }
 
+HRESULT ComApplication::LoadLayout(const String& path, const AutomationValue& options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = uiHost();
+        if (!host) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsFromOptions(options));
+        if (path.empty() || !fileExists(path)) return hresult::E_INVALIDARG;
+        if (!optionBool(false, String("append"), options)) host->closeAllWorkPages();
+        host->loadLayout(path);
+        return hresult::S_OK;
+    });
+}
+
+HRESULT ComApplication::SaveLayout(const String& path, const AutomationValue& options) {
+    return automationMember([&]() -> HRESULT {
+        AutomationHost* host = uiHost();
+        if (!host) return hresult::E_POINTER;
+        FileOptionsInForce inForce(fileOptionsFromOptions(options));
+        const bool current = optionBool(false, String("current"), options);
+        return host->saveLayout(path, current) ? hresult::S_OK : hresult::S_FALSE;
+    });
+}
+
 HRESULT ComApplication::ShowTab(const AutomationValue& tab) {
     return automationMember([&]() -> HRESULT {
         AutomationHost* host = uiHost();
@@ -400,8 +425,31 @@ HRESULT ComApplication::SetProperty(const AutomationValue& options, const String
         wxWindow* target = targetWindow(options, *host, host->mainWindow());
         if (!target) return hresult::E_INVALIDARG;
         const Variant v = readVariant(value);
+        // A view's own property of that name comes first.
+        if (AppView* view = AppView::viewOfWindow(target); view && view->viewWindow() == target) {
+            if (std::shared_ptr<PropertyModel> model = view->propertyModel()) {
+                bool set = false;
+                forEachProperty(model->rootNode(), [&](Property& property) {
+                    if (set || property.name() != name) return;
+                    property.setValueVariant(v);
+                    set = true;
+                });
+                if (set) return hresult::S_OK;
+            }
+        }
         auto n = [&](const char* candidate) { return name == String(candidate); };
-        if (n("text")) {
+        if (n("expand_all")) {
+            // Other windows have nothing to expand.
+            if (auto* tree = dynamic_cast<gui::wx::AbstractTreeGrid*>(target)) tree->setAllExpanded(v.toBool());
+        } else if (n("scroll_x") || n("scroll_y")) {
+            target->SetScrollPos(n("scroll_x") ? wxHORIZONTAL : wxVERTICAL, v.toInt());
+            target->Refresh();
+            target->Update();
+        } else if (n("suppress_status_popup")) {
+            ::appSettings().user.suppressStatusPopup = v.toBool();
+        } else if (n("show_status_in_default_workspace")) {
+            ::appSettings().user.showStatusInDefaultWorkspace = v.toBool();
+        } else if (n("text")) {
             auto* text = dynamic_cast<wxTextCtrl*>(target);
             if (!text) return hresult::E_INVALIDARG;
             text->SetValue(v.toString());

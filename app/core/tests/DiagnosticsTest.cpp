@@ -14,6 +14,8 @@
 #include "app/core/base/LogFiles.h"
 #include "app/core/base/StatusMessages.h"
 #include "app/core/base/TemporaryFiles.h"
+#include "app/logging/pc/CommsLogPanel.h"
+#include "app/logging/pc/CommsMonitorPanel.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
@@ -337,6 +339,30 @@ TEST_F(Diagnostics, TheWindowKeepsItsLayoutHelpAndFollowsTheStatusEnd) {
     // A busy machine may take longer than one short turn to destroy it.
     EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(5)));
     EXPECT_FALSE(m_frameSettings->settings().value(String("DiagnosticsFrame/geometry")).toString().empty());
+}
+
+// Help > Diagnostics shows the live comms beside the status messages, in a
+// monitor of the window's own: the views' comms monitor stays where it is.
+TEST_F(Diagnostics, TheCommsPaneShowsTheLiveCaptureInAMonitorOfItsOwn) {
+    const DiagnosticsFrame::CommsPaneFactory before = DiagnosticsFrame::setCommsPaneFactory({});
+    installDiagnosticsCommsMonitor();
+    ASSERT_NO_FATAL_FAILURE(openCalibration());
+    DiagnosticsFrame* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->commsLabel(), nullptr);
+    EXPECT_EQ(window->commsLabel()->GetLabel(), "Comms");
+    auto* monitor = dynamic_cast<vorn::CommsMonitorPanel*>(window->commsWindow());
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_TRUE(runLoopUntil([monitor] { return monitor->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(vorn::helpIdOf(monitor), "DiagnosticsFrame/comms");
+    EXPECT_EQ(vorn::helpIdOf(window->commsLabel()), "DiagnosticsFrame/commsLabel");
+    EXPECT_NE(vorn::CommsMonitorPanel::existing(), monitor) << "not the process's monitor";
+    ASSERT_TRUE(commsCapture().file);
+    EXPECT_EQ(monitor->currentCapture(), commsCapture().file);
+    EXPECT_EQ(monitor->list()->capture(), commsCapture().file) << "the list shows the live traffic";
+    window->Destroy();
+    EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(5)));
+    DiagnosticsFrame::setCommsPaneFactory(before);
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(FrameObjectViews, TheViewMenuListsTheTablesAndMapsOfTheOpenDefinitionOnly
     EXPECT_EQ(labels(*m_frame->mapsMenu()).size(), fixed);
 }
 
-TEST_F(FrameObjectViews, ATargetItemOfALogMapOpensTheViewOfTheMapItCorrects) {
+TEST_F(FrameObjectViews, ATargetItemOfALogMapOpensAViewOfTheLogMapsTargets) {
     openCalibration();
     vorn::MainDocumentPanel* area = m_frame->documentArea();
     ASSERT_NE(area, nullptr);
@@ -208,7 +208,9 @@ TEST_F(FrameObjectViews, ATargetItemOfALogMapOpensTheViewOfTheMapItCorrects) {
     ASSERT_EQ(MapSliceView::liveViews().size(), before + 1) << "a slice view was added to the page";
     MapSliceView* slice = MapSliceView::liveViews().back();
     ASSERT_NE(slice->model(), nullptr);
-    EXPECT_EQ(slice->model()->object(), m_map) << "of the map, not of the log map";
+    EXPECT_EQ(slice->model()->object(), m_logMap) << "the log map's cells, not the map it corrects";
+    ASSERT_NE(slice->valueModel(), nullptr);
+    EXPECT_EQ(slice->valueModel()->valueMode(), ValueMode::Target) << "showing the targets";
     EXPECT_NE(vorn::viewCreationHooks().currentWorkPage, nullptr);
     EXPECT_EQ(vorn::viewCreationHooks().currentWorkPage(), area->currentWorkPage());
     // The object menus of the views add to the same page with the same session.

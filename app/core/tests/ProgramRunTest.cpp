@@ -868,45 +868,20 @@ TEST_F(ProgramRunTest, TheStartUpLinesComeInTheirOrderAndTheCloseEndsTheLog) {
 }
 
 // Once every registration has run, the start-up names each hook slot that
-// nothing filled, once, at debug level; slots the program fills are not named.
-TEST_F(ProgramRunTest, TheStartUpLogsEachEmptyHookSlotOnceByName) {
+// nothing filled; the program fills every one, so none is named, and the
+// slots the frame fills count as filled.
+TEST_F(ProgramRunTest, TheStartUpLeavesNoHookSlotEmpty) {
     ASSERT_NO_FATAL_FAILURE(runUntilClosed());
     const std::vector<std::string> lines = logLines();
-    const auto linesOf = [&lines](const std::string& slot) {
-        std::vector<std::string> found;
-        const std::string marker = "Hook slot empty: ";
-        for (const std::string& line : lines) {
-            const std::size_t at = line.find(marker);
-            if (at == std::string::npos) continue;
-            std::string name = line.substr(at + marker.size());
-            while (!name.empty() && (name.back() == '\r' || name.back() == ' ')) name.pop_back();
-            if (name == slot) found.push_back(line);
-        }
-        return found;
-    };
-    for (const char* slot : {"BaudRateHelpPageOpener"}) {
-        const std::vector<std::string> found = linesOf(slot);
-        ASSERT_EQ(found.size(), 1u) << slot << " in:\n" << logText();
-        EXPECT_NE(found.front().find("<Debug>"), std::string::npos) << found.front();
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> empty;
+    const std::string marker = "Hook slot empty: ";
+    for (const std::string& line : lines) {
+        const std::size_t at = line.find(marker);
+        if (at != std::string::npos) empty.push_back(line.substr(at + marker.size()));
     }
-    // The frame fills only some of the package hooks: filled all the same.
-    // The script engine's platform gives the program's scripts their contexts.
-    for (const char* slot : {"UserWizardCatalogue", "LayoutModelHooks", "ViewItemServices", "UserSettingsHooks", "AddViewHooks", "MainDocumentHooks",
-                             "PackageHooks", "ScriptPlatform", "ScriptContextMaker", "UserFormatterMaker",
-                             "PcLoggingServices", "PcLogExport", "LogPlayback", "CalibrationConverter",
-                             "LogDownloadDialogMaker", "InternalLogListCheck", "EcuCapabilityQuery",
-                             "InternalLoggingSetupWindow",
-                             "AutomationClassFactory", "ActionCatalogue", "MetaObjectPickerMaker",
-                             "ScriptPropertyEditorMaker", "HardwareControllers", "CalibrationTools",
-                             "CalibrationAspectReader"})
-        EXPECT_TRUE(linesOf(slot).empty()) << slot << " is filled by the program";
-    // After the frame is made: its own registrations count.
-    std::size_t frame = 0, first = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!frame && lines[i].find("EcuMediator::EcuMediator") != std::string::npos) frame = i + 1;
-        if (!first && lines[i].find("Hook slot empty: ") != std::string::npos) first = i + 1;
-    }
-    EXPECT_GT(first, frame) << logText();
+    EXPECT_TRUE(empty.empty()) << "empty at start-up: " << ::testing::PrintToString(empty) << "\n" << logText();
+    EXPECT_NE(logText().find("EcuMediator::EcuMediator"), std::string::npos) << "the frame was made";
 }
 
 // Without its help texts the program does not start.

@@ -7,21 +7,29 @@
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
+#include "app/editors/browser/VynObjectSelectDialog.h"
+#include "app/editors/graphs/TableGraphView.h"
+#include "app/editors/graphs/base/MapGraphActions.h"
 #include "app/editors/tables/GridViews.h"
 #include "app/editors/tables/MetaGrid2.h"
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
+#include "app/workspace/docking/ComponentLayoutMenu.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/ViewCreation.h"
+#include "ecu/session/LogMap.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
+#include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +87,8 @@ protected:
         vorncom::Vyn* d = m_definition.get();
         d->setName(String("CTXCMDS"));
         editors_test::addMainAndRam(*d);
-        const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
-        m_map = editors_test::addSizedMap(*d, inputs, L"Trim", 0x1300, 4, 3);
+        m_inputs = editors_test::addRpmAndLoad(*d);
+        m_map = editors_test::addSizedMap(*d, m_inputs, L"Trim", 0x1300, 4, 3);
         m_calibration = vorncom::Calibration::create(d);
         ASSERT_TRUE(m_frame->ecuMediator()->setCal(
             String(), vorn::RefCountedGuardedPtr<vorncom::ICalibration>(m_calibration.get())));
@@ -133,6 +141,7 @@ protected:
     std::unique_ptr<FrameTestSettings> m_settings;
     wxWeakRef<AppMainFrame> m_frame;
     vorn::RefCountedGuardedPtr<vorncom::Vyn> m_definition{new vorncom::Vyn()};
+    editors_test::RpmAndLoad m_inputs;
     vorncom::Map* m_map = nullptr;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> m_calibration;
 };
@@ -242,6 +251,112 @@ TEST_F(ViewContextCommands, ALetterSharedByTwoViewCommandsReachesTheOneTheFocuse
     // The unlock was offered first and declined.
     ASSERT_GE(view->asked.size(), 2u);
     EXPECT_EQ(view->asked[view->asked.size() - 2], "actions/context/siteUnlock");
+}
+
+// The map graph's commands come from the command table once the frame is
+// made: their labels and shortcuts as the table has them now (a shortcut
+// the user changed included), and a command the graph passes on runs on
+// the focused view.
+TEST_F(ViewContextCommands, TheMapGraphsCommandsAreTheTablesAndRunOnTheFocusedView) {
+    IObjectActionTable* table = objectActionTable();
+    ASSERT_NE(table, nullptr);
+    const ObjectActionRecord* trails = table->findObjectAction("object_reset_trails_");
+    ASSERT_NE(trails, nullptr);
+    EXPECT_STREQ(trails->helpId, "actions/context/resetTrails");
+    EXPECT_EQ(std::string(trails->label), "Reset Trails");
+    int modifiers = 0, key = 0;
+    ASSERT_TRUE(parseActionShortcut(trails->shortcut, modifiers, key)) << trails->shortcut;
+    EXPECT_EQ(modifiers, wxMOD_ALT);
+    EXPECT_EQ(key, 'T');
+    actions().contextResetTrails.setAccelerator(wxACCEL_CTRL | wxACCEL_SHIFT, 'K');
+    trails = table->findObjectAction("object_reset_trails_");
+    ASSERT_TRUE(parseActionShortcut(trails->shortcut, modifiers, key)) << trails->shortcut;
+    EXPECT_EQ(modifiers, wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(key, 'K');
+    EXPECT_EQ(table->findObjectAction("object_no_such_"), nullptr);
+
+    RecordingView* view = place(new RecordingView(page()));
+    ASSERT_TRUE(focusInside(view, view->button));
+    view->takes = {"actions/context/resetTrails"};
+    EXPECT_TRUE(table->routeObjectAction("object_reset_trails_"));
+    ASSERT_FALSE(view->asked.empty());
+    EXPECT_EQ(view->asked.back(), "actions/context/resetTrails");
+    EXPECT_FALSE(table->routeObjectAction("object_zoom_in_fine_")) << "a command the view does not take";
+}
+
+// A page's Layout sub-menu leads with the command table's "Layout
+// Hierarchy..." command.
+TEST_F(ViewContextCommands, TheLayoutMenuLeadsWithTheLayoutHierarchyCommand) {
+    gw::MenuPopup menu;
+    vorn::AppendComponentLayoutMenu(menu, nullptr, nullptr);
+    ASSERT_GT(menu.GetMenuItemCount(), 1u);
+    wxMenuItem* first = menu.FindItemByPosition(0);
+    EXPECT_EQ(first->GetItemLabelText(), "Layout Hierarchy...");
+    EXPECT_EQ(first->GetId(), actions().layoutHierarchy.id());
+    EXPECT_TRUE(menu.FindItemByPosition(1)->IsSeparator());
+}
+
+// A table graph's "..." (choose another object) opens the browser's table
+// picker over the frame's session: the table picked there is the one the
+// graph shows, a cancelled pick leaves it.
+TEST_F(ViewContextCommands, ATableGraphsChooseButtonPicksTheTableInTheBrowsersPicker) {
+    vorncom::Table* first = editors_test::addCurveTable(*m_definition, m_inputs, L"First", 0x1400, {1, 2, 3});
+    vorncom::Table* second = editors_test::addCurveTable(*m_definition, m_inputs, L"Second", 0x1410, {1, 2, 3});
+    m_definition->finishLoad();
+    auto* view = new TableGraphView(page());
+    view->setSession(m_frame->session());
+    view->setModel(m_frame->session()->metaObjectModel(first));
+    place(view);
+    using Picker = vorn::testing_support::ModalDriver<VynObjectSelectDialog>;
+    wxString title;
+    {
+        Picker picker({[&](VynObjectSelectDialog* d) {
+                           title = d->GetTitle();
+                           d->selectObject(second);
+                       },
+                       [](VynObjectSelectDialog* d) { d->EndModal(wxID_OK); }});
+        view->chooseObject();
+    }
+    EXPECT_EQ(title, "Pick Table");
+    ASSERT_NE(view->model(), nullptr);
+    EXPECT_EQ(view->model()->object(), second);
+    {
+        Picker picker({[](VynObjectSelectDialog* d) { d->EndModal(wxID_CANCEL); }});
+        view->chooseObject();
+    }
+    EXPECT_EQ(view->model()->object(), second) << "cancelled: the graph keeps its table";
+}
+
+// A log map's "Target Grid" and "Target Slice" are views of the log map
+// showing its targets, made from the target object as the catalogue and the
+// add-view commands give it.
+TEST_F(ViewContextCommands, ALogMapsTargetViewsShowTheLogMapsTargets) {
+    const editors_test::LambdaLogMap lambda = editors_test::addLambdaLogMap(*m_definition, *m_map);
+    vorncom::MetaObject* target = lambda.logMap->target();
+    ASSERT_NE(target, nullptr);
+    for (const char* kind : {"grid", "slice"}) {
+        SCOPED_TRACE(kind);
+        const vorn::DockedViewPtr docked =
+            std::string(kind) == "grid" ? vorn::createGridViewForObject(m_frame->session(), page(), target)
+                                        : vorn::createSliceViewForObject(m_frame->session(), page(), target, -1, 0);
+        ASSERT_TRUE(docked);
+        vorn::AppView* shown = vorn::AppView::lastConstructedView();
+        auto* view = shown ? dynamic_cast<MetaModelView*>(shown->viewWindow()) : nullptr;
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->model(), nullptr);
+        EXPECT_EQ(view->model()->object(), lambda.logMap) << "the log map's cells";
+        ASSERT_NE(view->valueModel(), nullptr);
+        EXPECT_EQ(view->valueModel()->valueMode(), ValueMode::Target);
+        page()->addWindow(docked.get());
+    }
+    // A plain log map's grid shows its own values.
+    const vorn::DockedViewPtr plain = vorn::createGridViewForObject(m_frame->session(), page(), lambda.logMap);
+    ASSERT_TRUE(plain);
+    vorn::AppView* shown = vorn::AppView::lastConstructedView();
+    auto* view = shown ? dynamic_cast<MetaModelView*>(shown->viewWindow()) : nullptr;
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view->valueModel()->valueMode(), ValueMode::Target);
+    page()->addWindow(plain.get());
 }
 
 }  // namespace

@@ -172,6 +172,7 @@ public:
 
     // ---- ICreatedView ----
     void setObjectModel(IMetaObjectModel* model) override { setModel(model); }
+    void showTargets() override { setValueMode(ValueMode::Target); }
     IMetaObjectModel* objectModel() const override { return model(); }
 
     // ---- IMapGraphMouseModes ----

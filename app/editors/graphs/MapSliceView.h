@@ -85,6 +85,7 @@ public:
 
     // ---- ICreatedView ----
     void setObjectModel(IMetaObjectModel* model) override { setModel(model); }
+    void showTargets() override { setValueMode(ValueMode::Target); }
     IMetaObjectModel* objectModel() const override { return model(); }
     void setSlice(int axis, int index) override;
 

@@ -33,6 +33,7 @@ public:
     // The object the view creation functions hand a new view: the view
     // menus and the catalogue open grids through them.
     void setObjectModel(IMetaObjectModel* model) override { setMetaObjectModel(model); }
+    void showTargets() override { setValueMode(ValueMode::Target); }
     IMetaObjectModel* objectModel() const override { return model(); }
 
     MetaGrid2* grid() const { return m_grid; }

@@ -60,8 +60,9 @@ CommsMonitorPanel* CommsMonitorPanel::existing() { return g_monitor; }
 CALVIX_REGISTER(vorn::registerView(typeid(CommsMonitorPanel), String("CommsTracePane"),
                                    [](wxWindow* parent) -> wxWindow* { return CommsMonitorPanel::instance(parent); }));
 
-CommsMonitorPanel::CommsMonitorPanel(wxWindow* parent) : AppViewPanel(parent, wxString("qvpanel")) {
-    g_monitor = this;
+CommsMonitorPanel::CommsMonitorPanel(wxWindow* parent, bool processMonitor)
+    : AppViewPanel(parent, wxString("qvpanel")) {
+    if (processMonitor) g_monitor = this;
     m_lastRefresh = now();
     if (RefCountedGuardedPtr<gw::AnimTimer> timer = gw::AnimTimer::instance())
         m_animConnection = timer->tick.connect([this] { refreshIfChanged(); }, this);

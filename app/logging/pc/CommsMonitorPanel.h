@@ -30,7 +30,9 @@ class CommsMonitorPanel : public AppViewPanel {
 public:
     static constexpr int64_t kRefreshIntervalMs = 50;
 
-    explicit CommsMonitorPanel(wxWindow* parent);
+    // processMonitor: the panel is the process's one (the view registry's);
+    // another window's own monitor passes false.
+    explicit CommsMonitorPanel(wxWindow* parent, bool processMonitor = true);
     ~CommsMonitorPanel() override;
 
     // The one panel, made under parent when there is none, else moved there.

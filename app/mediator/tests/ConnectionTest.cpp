@@ -6,6 +6,7 @@
 // against the simulated ECU: connecting, going offline, reconnecting.
 
 #include "app/core/base/AutomationBoxes.h"
+#include "app/mediator/ChannelValueWatch.h"
 #include "app/mediator/EcuBaudRate.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/EcuMediatorHost.h"
@@ -21,6 +22,7 @@
 #include "ecu/comms/ports/Port.h"
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/Option.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
@@ -516,7 +518,7 @@ struct FakeWatches {
         FakeWatches& owner;
     };
     FakeWatches() {
-        setChannelValueWatchFactory([this] { return std::make_unique<Watch>(*this); });
+        setChannelValueWatchFactory([this](vorncom::Ecu*) { return std::make_unique<Watch>(*this); });
     }
     ~FakeWatches() { setChannelValueWatchFactory({}); }
     std::set<std::string> channels;
@@ -1187,3 +1189,57 @@ TEST_F(AutoStoreEndToEnd, AChangeWhileTheEcuIsOfflineTellsThatWritesCannotReachI
 }
 
 }  // namespace
+
+// ---- end to end: the live secured and checksum channels ----
+
+class LiveChannelsEndToEnd : public ConnectEndToEnd {
+protected:
+    static constexpr uint32_t kEeChecksumError = 0x001A;
+    void SetUp() override {
+        ConnectEndToEnd::SetUp();
+        useAsNotificationWindow(frame);
+        installLiveChannelValueWatch();
+        for (vorncom::Vyn* definition : {mediator->definition.get(), simDefinition.get()}) {
+            definition->channels().append(std::make_unique<vorncom::Parameter>(
+                definition, String("error ee checksum"), vorncom::EcuDataRef{kEeChecksumError, 1, 0}));
+            definition->finishLoad();
+        }
+    }
+    void TearDown() override {
+        ConnectEndToEnd::TearDown();
+        setChannelValueWatchFactory({});
+    }
+    static bool securedNoticeShown() {
+        for (const auto& notice : gw::NotificationController::instance().notifications())
+            if (notice && notice->message.Contains("<b>ECU Is Secured</b>")) return true;
+        return false;
+    }
+};
+
+// The program's own watch follows the simulated ECU's "secstat" and EE
+// checksum flag: a change of the secured bit in the ECU shows (and takes
+// away) the notice, a raised error flag reports the checksum error.
+TEST_F(LiveChannelsEndToEnd, TheEcuBecomingSecuredShowsTheNoticeAndItsChecksumFlagIsReported) {
+    std::vector<bool> checksum;
+    const vorn::SignalConnection kept = mediator->checksumErrorChanged.connect([&](bool on) { checksum.push_back(on); });
+    ASSERT_TRUE(connectAndWait());
+    ASSERT_NE(sim, nullptr);
+    sim->setSecured(false);
+    const uint8_t clear = 0;
+    sim->image().writeRange(vorncom::EcuDataRef{kEeChecksumError, 1, 0}, &clear);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->securedState() == 0 && mediator->checksumErrorState() == 0; }, 30s))
+        << "the live reads reached the mediator";
+    EXPECT_FALSE(securedNoticeShown());
+
+    sim->setSecured(true);
+    ASSERT_TRUE(runLoopUntil([&] { return securedNoticeShown(); }, 30s));
+    EXPECT_EQ(mediator->securedState(), 1);
+    sim->setSecured(false);
+    ASSERT_TRUE(runLoopUntil([&] { return !securedNoticeShown(); }, 30s)) << "unsecured: the notice goes";
+
+    const uint8_t raised = 1;
+    sim->image().writeRange(vorncom::EcuDataRef{kEeChecksumError, 1, 0}, &raised);
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->checksumErrorState() == 1; }, 30s));
+    ASSERT_FALSE(checksum.empty());
+    EXPECT_TRUE(checksum.back());
+}

@@ -94,8 +94,8 @@ int CreateChildrenVisitor::visit(vorncom::Map& map) {
 }
 
 int CreateChildrenVisitor::visit(vorncom::LogMap& logMap) {
-    // The map the log map corrects is its target.
-    vorncom::MetaObject* target = logMap.baseMap();
+    // The log map's targets, shown in views of the log map.
+    vorncom::MetaObject* target = logMap.target();
     insert({boundEntry<ViewItemLogMapControlView>("Controller", &logMap), boundEntry<ViewItemGraph>("Graph", &logMap),
             boundEntry<ViewItemGrid>("Grid", &logMap), boundEntry<ViewItemMapSiteTarget>("Site Target", &logMap),
             boundEntry<ViewItemSlice>("Slice", &logMap), boundEntry<ViewItemGraph>("Target Graph", target),

@@ -1,5 +1,4 @@
 #include "app/workspace/views/DescriptionsPanel.h"
-#include "framework/core/HookSlots.h"
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/core/base/ClassRegistries.h"
@@ -170,12 +169,6 @@ void appendTechnical(String& html, const vorncom::EcuObject& object) {
 }  // namespace
 
 void setDescriptionsPanelHooks(DescriptionsPanelHooks hooks) { descriptionHookStore() = std::move(hooks); }
-
-namespace {
-const vorn::HookSlot kHookSlotDescriptionsPanelHooks("DescriptionsPanelHooks", [] {
-    return descriptionHookStore().openSource || descriptionHookStore().showMessage;
-});
-}  // namespace
 
 String descriptionLinkScheme(int kind) {
     for (const SchemeKind& s : kSchemes)

@@ -9,6 +9,7 @@
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/session/LogMap.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Exception.h"
 
@@ -280,12 +281,33 @@ DockedViewPtr createLogMapControlView(Session* session, wxWindow* parent, vornco
                            " Log Map Control", out);
 }
 
+namespace {
+
+// A log map's target has no cells of its own: its views are the log map's,
+// showing the targets.
+vorncom::MetaObject* shownObject(vorncom::MetaObject* object) {
+    if (!object || !object->asLogMapTarget() || !object->logMap()) return object;
+    return object->logMap();
+}
+
+DockedViewPtr showingTargetsOf(vorncom::MetaObject* object, DockedViewPtr docked, AppView* view) {
+    if (docked && object && object->asLogMapTarget())
+        if (ICreatedView* created = createdView(view)) created->showTargets();
+    return docked;
+}
+
+}  // namespace
+
 DockedViewPtr createGridViewForObject(Session* session, wxWindow* parent, vorncom::MetaObject* object) {
-    return createGridView(session, parent, modelOf(session, object));
+    AppView* view = nullptr;
+    DockedViewPtr docked = createGridView(session, parent, modelOf(session, shownObject(object)), &view);
+    return showingTargetsOf(object, std::move(docked), view);
 }
 
 DockedViewPtr createGraphViewForObject(Session* session, wxWindow* parent, vorncom::MetaObject* object) {
-    return createGraphView(session, parent, modelOf(session, object));
+    AppView* view = nullptr;
+    DockedViewPtr docked = createGraphView(session, parent, modelOf(session, shownObject(object)), &view);
+    return showingTargetsOf(object, std::move(docked), view);
 }
 
 DockedViewPtr createSiteTargetViewForObject(Session* session, wxWindow* parent, vorncom::MetaObject* object) {
@@ -294,7 +316,9 @@ DockedViewPtr createSiteTargetViewForObject(Session* session, wxWindow* parent, 
 
 DockedViewPtr createSliceViewForObject(Session* session, wxWindow* parent, vorncom::MetaObject* object, int axis,
                                        int index) {
-    return createSliceView(session, parent, modelOf(session, object), axis, index);
+    AppView* view = nullptr;
+    DockedViewPtr docked = createSliceView(session, parent, modelOf(session, shownObject(object)), axis, index, &view);
+    return showingTargetsOf(object, std::move(docked), view);
 }
 
 // ---- lists, controls and the rest ----
@@ -463,11 +487,15 @@ DockedViewPtr addSliceViewToPage(Session* session, IMetaObjectModel* model, Work
 }
 
 DockedViewPtr addGridViewForObjectToPage(Session* session, vorncom::MetaObject* object, WorkPage* page) {
-    return addGridViewToPage(session, modelOf(session, object), page);
+    page = pageOrCurrent(page);
+    if (!page) return DockedViewPtr();
+    return placeAndActivate(page, createGridViewForObject(session, page, object));
 }
 
 DockedViewPtr addGraphViewForObjectToPage(Session* session, vorncom::MetaObject* object, WorkPage* page) {
-    return addGraphViewToPage(session, modelOf(session, object), page);
+    page = pageOrCurrent(page);
+    if (!page) return DockedViewPtr();
+    return placeAndActivate(page, createGraphViewForObject(session, page, object));
 }
 
 DockedViewPtr addSiteTargetViewForObjectToPage(Session* session, vorncom::MetaObject* object, WorkPage* page) {
@@ -476,7 +504,9 @@ DockedViewPtr addSiteTargetViewForObjectToPage(Session* session, vorncom::MetaOb
 
 DockedViewPtr addSliceViewForObjectToPage(Session* session, vorncom::MetaObject* object, WorkPage* page, int axis,
                                           int index) {
-    return addSliceViewToPage(session, modelOf(session, object), page, axis, index);
+    page = pageOrCurrent(page);
+    if (!page) return DockedViewPtr();
+    return placeAndActivate(page, createSliceViewForObject(session, page, object, axis, index));
 }
 
 DockedViewPtr placeLogMapControlView(Session* session, vorncom::MetaObject* logMap, WorkPage* page) {

@@ -51,6 +51,8 @@ public:
     virtual void setWizardPath(const String&) {}
     // Asks the user for the view's object, right after it was created.
     virtual void selectObject() {}
+    // A log map's view shows the log map's targets.
+    virtual void showTargets() {}
 };
 
 // The application's wizards, as the creators need them.

@@ -87,10 +87,6 @@ void iconOfCell(void* object, gw::GridCellRenderInfo& info, wxBitmap& out) {
 void setViewsPanelHooks(ViewsPanelHooks hooks) { viewsPanelHookStore() = std::move(hooks); }
 
 namespace {
-const vorn::HookSlot kHookSlotViewsPanelHooks("ViewsPanelHooks", [] { return bool(viewsPanelHookStore().messageBox); });
-}  // namespace
-
-namespace {
 
 std::function<String(const char*)>& editLabelStore() {
     static std::function<String(const char*)> labels;

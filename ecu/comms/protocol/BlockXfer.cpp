@@ -207,6 +207,10 @@ bool BlockXferHandler::nextOperation(Operation& op, VornComms& engine, BlockXfer
     case kStart:
         m.type = m_kind == 27 ? 8 : m_kind;
         m.flags = 0;
+        if (frames::isEcuFileStart(m.type)) {
+            const uint8_t fileType = uint8_t(m_fileType < 0 ? 0 : m_fileType);
+            m.data.assign(&fileType, 1);
+        }
         if (upload()) {
             const uint64_t size = m_stream ? m_stream->size() : 0;
             m_totalBlocks = uint32_t((size + m_blockSize - 1) / m_blockSize);
@@ -409,7 +413,7 @@ void BlockXferHandler::onReply(Operation& op, VornComms& engine, bool& retry, Bl
         if (ok && rawSize == 4) {
             if (!upload()) {
                 m_totalBlocks = (uint32_t(raw[0]) << 24) | (uint32_t(raw[1]) << 16) | (uint32_t(raw[2]) << 8) | raw[3];
-                if (m_totalBlocks == 0 && m_kind != 27) {
+                if (m_totalBlocks == 0 && !withoutBlocks()) {
                     errorText = vorn::tr("Nothing to download");
                     result = 12;
                     m_state = kDone;
@@ -417,11 +421,19 @@ void BlockXferHandler::onReply(Operation& op, VornComms& engine, bool& retry, Bl
                 } else if (!retry && m_state.load() != kDone) {
                     m_blockBusy = false;
                     m_toAnnounce = int32_t(m_totalBlocks);
-                    m_state = m_kind == 27 ? (m_streaming ? kStopThenFinish : kFinish) : kBlocks;
+                    m_state = withoutBlocks() ? (m_streaming ? kStopThenFinish : kFinish) : kBlocks;
                 }
             } else {
                 m_state = kHandshake;
             }
+        } else if (frames::isEcuFileStart(m_kind) && rawSize >= 4 && raw[0] == 0xFF && raw[1] == 0xFF &&
+                   raw[2] == 0xFF && raw[3] == 0xFF) {
+            // An ECU that keeps no files refuses the command: asking again
+            // would never end.
+            errorText = vorn::tr("Unsupported file type");
+            result = 57;
+            m_state = kDone;
+            m_handshake = false;
         } else if ((op.error & 0x2000) != 0) {
             retry = true;
         } else {
@@ -508,7 +520,7 @@ void BlockXferHandler::onReply(Operation& op, VornComms& engine, bool& retry, Bl
     }
 
     if (recheck) engine.comok().forceRecheck();
-    const bool downloadGoing = !upload() && m_kind != 27;
+    const bool downloadGoing = !upload() && !withoutBlocks();
     lock.unlock();
     if (!errorText.empty()) owner.xferMessage(errorText, CommsMsgLevel(3));
     if (!statusText.empty()) owner.xferMessage(statusText, CommsMsgLevel(1));
@@ -527,6 +539,27 @@ void BlockXferHandler::onReply(Operation& op, VornComms& engine, bool& retry, Bl
 
 // ---------------------------------------------------------------- factory
 
+namespace {
+
+// The ECU file type a transfer kind moves; -1 for the kinds that move none.
+int fileTypeOf(uint16_t kind, int given) {
+    switch (kind) {
+    case 8:
+    case 27: return 1;
+    case 25:
+    case 28: return 2;
+    case 29: return 4;
+    case 31:
+    case 32: return 5;
+    case 35:
+    case 36:
+    case 37: return given;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<BlockXferHandlerBase> makeBlockXferHandler(uint16_t kind, uint32_t flags, XferStream* stream,
                                                            VornComms& engine, int fileType,
                                                            const std::optional<IdentityBlock>& header,
@@ -537,7 +570,7 @@ std::unique_ptr<BlockXferHandlerBase> makeBlockXferHandler(uint16_t kind, uint32
     case 25:
     case 32:
     case 36: {
-        const int type = kind == 25 ? 2 : kind == 32 ? 5 : fileType;
+        const int type = fileTypeOf(kind, fileType);
         if (type == -1) throw vorn::InternalException(vorn::tr("A valid file type was expected"));
         if (port && port->hasFileWriter(type)) return nullptr;  // no port of ours has one
         break;
@@ -549,11 +582,7 @@ std::unique_ptr<BlockXferHandlerBase> makeBlockXferHandler(uint16_t kind, uint32
     case 31:
     case 35:
     case 37: {
-        const int type = (kind == 8 || kind == 27) ? 1
-                         : kind == 28               ? 2
-                         : kind == 29               ? 4
-                         : kind == 31               ? 5
-                                                    : fileType;
+        const int type = fileTypeOf(kind, fileType);
         if (type == -1) throw vorn::InternalException(vorn::tr("A valid file type was expected"));
         if (port && port->hasFileReader(type)) return nullptr;  // no port of ours has one
         break;
@@ -561,18 +590,7 @@ std::unique_ptr<BlockXferHandlerBase> makeBlockXferHandler(uint16_t kind, uint32
     default: break;
     }
     if (offset || length) throw vorn::InternalException(vorn::tr("Partial transfer of non-custom stream not supported"));
-    // Kinds that only a port's own file reader or writer carries.
-    switch (kind) {
-    case 25:
-    case 28:
-    case 29:
-    case 31:
-    case 32:
-    case 35:
-    case 36:
-    case 37: return nullptr;
-    default: break;
-    }
+    if (kind == 25) return nullptr;
     auto handler = std::make_unique<BlockXferHandler>();
     const uint8_t headerFlags = header ? (*header)[kIdentityFlagsByte] : 0;
     const uint8_t checksum = ((headerFlags & 0xF0) == 0x90 && (headerFlags & 0x02)) ? 3 : 2;
@@ -580,6 +598,7 @@ std::unique_ptr<BlockXferHandlerBase> makeBlockXferHandler(uint16_t kind, uint32
     handler->setIdentityBlock(header);
     handler->setup(stream, kind, checksum, streamingKind && engine.supportsStreaming(), engine);
     handler->setFinishWithZ(!(kind == 27 || kind == 37 || (kind == 8 && (flags & 1))));
+    handler->setFileType(fileTypeOf(kind, fileType));
     return handler;
 }
 

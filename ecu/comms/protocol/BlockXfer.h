@@ -226,6 +226,9 @@ public:
     // The identity block the block size comes from; none: the kind's default.
     void setIdentityBlock(const std::optional<IdentityBlock>& block) { m_header = block; }
     void setFinishWithZ(bool on) { m_finishWithZ = on; }
+    // The ECU file type an ECU-file start command names.
+    void setFileType(int type) { m_fileType = type; }
+    int fileType() const { return m_fileType; }
 
     void cancel() override;
     bool nextOperation(Operation& op, VornComms& engine, BlockXferOwner& owner) override;
@@ -244,7 +247,9 @@ public:
     uint32_t totalBlocks() const { return m_totalBlocks; }
     bool finishWithZ() const { return m_finishWithZ; }
     bool streaming() const { return m_streaming; }
-    bool upload() const { return m_kind == 6 || m_kind == 7; }
+    bool upload() const { return m_kind == 6 || m_kind == 7 || m_kind == 32 || m_kind == 36; }
+    // The kinds whose start command is the whole transfer (the erases).
+    bool withoutBlocks() const { return m_kind == 27 || m_kind == 37; }
 
 private:
     void askAboutCorruption(VornComms& engine, uint64_t requestId);
@@ -253,6 +258,7 @@ private:
     std::recursive_mutex m_lock;
     std::atomic<int> m_state{kProbe};
     uint16_t m_kind = 41;
+    int m_fileType = -1;
     uint8_t m_checksumMode = 2;
     bool m_pending = false;
     bool m_blockBusy = false;
@@ -281,7 +287,8 @@ private:
 // Chooses and makes the handler of a transfer kind; flags bit 0 is the
 // request's option bit. Throws vorn::InternalException for a file kind
 // without a file type and for a partial transfer; null for kind 25 (the
-// ports here have no file writer).
+// binary firmware goes only through a port's own file writer, and the ports
+// here have none). Every other kind runs through the block handler.
 std::unique_ptr<BlockXferHandlerBase> makeBlockXferHandler(uint16_t kind, uint32_t flags, XferStream* stream,
                                                            VornComms& engine, int fileType,
                                                            const std::optional<IdentityBlock>& header = {},

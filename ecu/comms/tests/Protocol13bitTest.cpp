@@ -95,6 +95,14 @@ TEST(Protocol13bit, EncodesFramesWithTheirLengths) {
         {message(19), "59", 1, 1},
         {message(20), "59", 1, 1},
         {message(40, 0, 1, {9, 8, 7}), "09 08 07", 3, 0},
+        // The ECU-file starts: the file type is the first data byte.
+        {message(28, 0, 1, {2}), "00 46 02", 3, 4},
+        {message(29, 0, 1, {4}), "00 46 04", 3, 4},
+        {message(31, 0, 1, {5}), "00 46 05", 3, 4},
+        {message(35, 0, 1, {11}), "00 46 0B", 3, 4},
+        {message(37, 0, 1, {3}), "00 45 03", 3, 4},
+        {message(32, 0, 0x000102, {5}), "00 55 05 00 01 02", 6, 4},
+        {message(36, 0, 0x012345, {8}), "00 55 08 01 23 45", 6, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.msg.type) + " " + c.frame);
@@ -115,9 +123,8 @@ TEST(Protocol13bit, TypesItCannotEncodeThrow) {
         {26, "Protocol command error"},
         {33, "Protocol command error"},
         {34, "Protocol command error"},
-        {35, "ECU File type not handled by this version of software"},
-        {36, "ECU File type not handled by this version of software"},
-        {37, "ECU File type not handled by this version of software"},
+        {25, "Protocol command error"},
+        {30, "Protocol command error"},
         {41, "Protocol command error"},
     };
     for (const Case& c : cases) {
@@ -172,6 +179,11 @@ TEST(Protocol13bit, ReplyChecks) {
         {message(18, 0, 4, {}, 2, 4), bytes({0}), bytes({1, 2, 3, 4, crc & 0xFF, crc >> 8}), false},
         {message(18, 0, 4, {}, 2, 4), bytes({0}), bytes({1}), false},
         {message(13, 0, 4, {}, 2, 2), bytes({0x47}), bytes({}), false},
+        {message(35, 0, 1, {3}), bytes({0, 0x46, 3}), bytes({0, 0, 0, 2}), true},
+        {message(35, 0, 1, {3}), bytes({0, 0x46, 3}), bytes({0xFF, 0xFF, 0xFF, 0xFF}), false},
+        {message(36, 0, 2, {3}), bytes({0, 0x55, 3, 0, 0, 2}), bytes({0x55, 0, 0, 2}), true},
+        {message(36, 0, 2, {3}), bytes({0, 0x55, 3, 0, 0, 2}), bytes({0x55, 0, 0, 3}), false},
+        {message(36, 0, 2, {3}), bytes({0, 0x55, 3, 0, 0, 2}), bytes({0xFF, 0xFF, 0xFF, 0xFF}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.msg.type) + " reply " + hex(c.reply));

@@ -130,6 +130,12 @@ public:
     }
 
     void keepExportJob(const RefCountedGuardedPtr<PcLogExportJob>& job) override { keptJobs.push_back(job); }
+    void closeAllWorkPages() override { calls.push_back("close pages"); }
+    void loadLayout(const String& path) override { calls.push_back("load layout " + path.utf8_string()); }
+    bool saveLayout(const String& path, bool currentPageOnly) override {
+        calls.push_back(std::string(currentPageOnly ? "save page " : "save layout ") + path.utf8_string());
+        return layoutSaves;
+    }
 
     TestTransaction* transaction(std::size_t i) const { return static_cast<TestTransaction*>(transactions.at(i).get()); }
 
@@ -148,6 +154,7 @@ public:
     bool openSucceeds = true;
     bool saveSucceeds = true;
     bool portAppears = true;
+    bool layoutSaves = true;
     String simulatorRefusal;  // what running the simulator throws; nothing when empty
     bool refuseOperations = false;
     int throwOnOpen = 0;

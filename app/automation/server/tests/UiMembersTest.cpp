@@ -5,6 +5,7 @@
 #include "app/automation/server/ComOptionsMap.h"
 #include "app/automation/server/tests/FakeHost.h"
 #include "app/automation/server/tests/LateBound.h"
+#include "app/settings/user/AppSettings.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyModel.h"
@@ -192,6 +193,40 @@ TEST_F(UiMembers, CloseWindowReportsWhetherTheWindowWasOneItCloses) {
     EXPECT_EQ(method(application, "SetProperty", {named("red"), text("checked"), i4(1)}).member(), hresult::E_INVALIDARG);
 }
 
+// LoadLayout needs an existing file and closes the pages first unless told
+// to append; SaveLayout saves the working layout or, with "current", the
+// current page, and answers S_FALSE when nothing was written.
+TEST_F(UiMembers, LayoutsLoadIntoTheDocumentAreaAndSaveWholeOrTheCurrentPage) {
+    vorn::testing_support::TempFolder folder;
+    const std::string layout = folder.str() + "/pages.ZolLayout";
+    std::ofstream(layout) << "<layout/>";
+    const std::string missing = folder.str() + "/none.ZolLayout";
+    struct Case {
+        const char* member;
+        std::string path;
+        AutomationValue options;
+        bool saves;
+        HRESULT hr;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"LoadLayout", missing, options({}), true, hresult::E_INVALIDARG, {}},
+        {"LoadLayout", std::string(), options({}), true, hresult::E_INVALIDARG, {}},
+        {"LoadLayout", layout, options({}), true, hresult::S_OK, {"close pages", "load layout " + layout}},
+        {"LoadLayout", layout, options({{"append", AutomationValue::boolean(true)}}), true, hresult::S_OK, {"load layout " + layout}},
+        {"SaveLayout", layout, options({}), true, hresult::S_OK, {"save layout " + layout}},
+        {"SaveLayout", layout, options({{"current", AutomationValue::boolean(true)}}), true, hresult::S_OK, {"save page " + layout}},
+        {"SaveLayout", missing, options({}), false, hresult::S_FALSE, {"save layout " + missing}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.member) + " " + c.path);
+        host.calls.clear();
+        host.layoutSaves = c.saves;
+        EXPECT_EQ(method(application, c.member, {text(c.path.c_str()), c.options}).member(), c.hr);
+        EXPECT_EQ(host.calls, c.calls);
+    }
+}
+
 TEST_F(UiMembers, AScreenshotFileShowsTheWindowInTheFormatOfItsName) {
     vorn::testing_support::TempFolder folder;
     const std::string png = folder.str() + "/red.png";
@@ -258,6 +293,27 @@ TEST_F(UiMembers, AViewTakesItsPropertiesFromThePropsArgumentAndListsThemAsJson)
     EXPECT_NE(json.find("\n    \"level\": 7"), std::string::npos) << json;
     EXPECT_EQ(json.back(), '\n');
     EXPECT_EQ(method(application, "GetProperties", {named("red")}).member(), hresult::E_INVALIDARG);
+    view->Destroy();
+}
+
+// SetProperty sets a view's own property first, then the window-level
+// names: expanding is for tree grids (others answer S_OK unchanged), the
+// status settings are the user's, and a name nothing knows is refused.
+TEST_F(UiMembers, SetPropertyTakesTheViewsPropertyThenTheWindowLevelNames) {
+    auto* view = new LevelView(frame.frame);
+    EXPECT_EQ(method(application, "SetProperty", {named("levelView"), text("level"), i4(9)}).hr, hresult::S_OK);
+    EXPECT_EQ(view->level, 9);
+    EXPECT_EQ(method(application, "SetProperty", {named("red"), text("expand_all"), AutomationValue::boolean(true)}).hr,
+              hresult::S_OK);
+    bool& suppressed = ::appSettings().user.suppressStatusPopup;
+    const bool before = suppressed;
+    EXPECT_EQ(method(application, "SetProperty", {named("red"), text("suppress_status_popup"), AutomationValue::boolean(!before)}).hr,
+              hresult::S_OK);
+    EXPECT_EQ(suppressed, !before);
+    suppressed = before;
+    EXPECT_EQ(method(application, "SetProperty", {named("red"), text("no_such_name"), i4(1)}).member(), hresult::E_INVALIDARG);
+    EXPECT_EQ(method(application, "SetProperty", {named("levelView"), text("no_such_name"), i4(1)}).member(),
+              hresult::E_INVALIDARG);
     view->Destroy();
 }
 

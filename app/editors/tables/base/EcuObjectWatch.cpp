@@ -1,5 +1,4 @@
 #include "app/editors/tables/base/EcuObjectWatch.h"
-#include "framework/core/HookSlots.h"
 
 #include "app/editors/browser/base/ObjectModelSession.h"
 #include "ecu/comms/engine/CommsApi.h"
@@ -35,12 +34,6 @@ void postDeferred(std::function<void()> call) {
 
 void setDeferredPoster(std::function<void(std::function<void()>)> p) { poster() = std::move(p); }
 
-namespace {
-const vorn::HookSlot kHookSlotEcuObjectWatchDeferredPoster("EcuObjectWatchDeferredPoster", [] {
-    return bool(poster());
-});
-}  // namespace
-
 vorncom::CommsApi* commsFacadeOf(vorncom::Ecu* ecu) {
     return ecu ? dynamic_cast<vorncom::CommsApi*>(ecu->comms()) : nullptr;
 }
@@ -57,9 +50,11 @@ vorncom::Var decodeLiveValue(const vorncom::MetaObject& object, const uint8_t* b
 EcuObjectWatch::EcuObjectWatch() = default;
 EcuObjectWatch::~EcuObjectWatch() { stop(); }
 
-void EcuObjectWatch::setSession(ObjectModelSession* session) {
+void EcuObjectWatch::setSession(ObjectModelSession* session) { setEcu(session ? session->ecu() : nullptr); }
+
+void EcuObjectWatch::setEcu(vorncom::Ecu* ecu) {
     stop();
-    m_ecu = session ? session->ecu() : nullptr;
+    m_ecu = ecu;
 }
 
 bool EcuObjectWatch::setObject(vorncom::MetaObject* object) {

@@ -55,6 +55,8 @@ public:
 
     // Stops, takes the session's ECU, keeps the object.
     void setSession(ObjectModelSession* session);
+    // The same with the ECU itself (null: none).
+    void setEcu(vorncom::Ecu* ecu);
     // Whether the object changed (an active watch then stops).
     bool setObject(vorncom::MetaObject* object);
     vorncom::MetaObject* object() const { return m_object.get(); }

@@ -256,7 +256,8 @@ TEST(ViewItemCatalogue, EachObjectKindOffersItsOwnViewsAndIcon) {
     EXPECT_EQ(logEntry->childAt(0), nullptr) << "nothing before the first count";
     ASSERT_EQ(logEntry->childCount(), 8);
     EXPECT_NE(dynamic_cast<ViewItemLogMapControlView*>(logEntry->childAt(0)), nullptr);
-    EXPECT_EQ(logEntry->childAt(5)->object(), world.logMap->baseMap()) << "the target entries hold the target";
+    for (int i = 5; i < 8; ++i)
+        EXPECT_EQ(logEntry->childAt(i)->object(), world.logMap->target()) << "the target entries hold the target " << i;
 
     RCPtr<ViewItemMetaObject> fixed(new ViewItemMetaObject(world.fuel));
     EXPECT_EQ(fixed->icon().name, String("map-graph.png"));
