@@ -1,10 +1,12 @@
 // The automation server's request line from untrusted bytes: the line a
-// connection reads up to its line end, parsed as the server parses it, and
-// the fields the server reads from it. What parses is written in the wire
-// form and must parse back with the same members. With CALVIX_AUTOMATION_SEEDS
+// connection reads up to its line end, bounded, parsed and taken from its
+// wire form as the server does, and the fields the server reads from it.
+// What parses is written in the wire form and must parse back with the same
+// members. With CALVIX_AUTOMATION_SEEDS
 // naming a folder, request lines in the client's own form are written there
 // first, as a seed corpus.
 
+#include "app/automation/server/client/AutomationClient.h"
 #include "framework/core/Variant.h"
 
 #include <cstdint>
@@ -91,13 +93,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line(reinterpret_cast<const char*>(data), size);
     if (const auto end = line.find('\n'); end != std::string::npos) line.resize(end);
-    if (line.empty()) return 0;
+    if (line.empty() || vorn::automation::requestElementBound(line) > vorn::automation::kMaxRequestElements) return 0;
     bool ok = false;
-    const VariantMap request = Variant::parseJsonObject(line, &ok);
+    const VariantMap parsed = Variant::parseJsonObject(line, &ok);
     if (!ok) return 0;
+    VariantMap request;
+    for (const auto& [key, value] : parsed) request[key] = vorn::automation::fromWire(value);
     readFields(request);
     // The wire form of what parsed parses again, with the same members.
-    const std::string once = Variant(request).toJson().utf8_string();
+    const std::string once = vorn::automation::wireLine(request);
     bool again = false;
     const VariantMap back = Variant::parseJsonObject(once, &again);
     check(again);

@@ -237,25 +237,6 @@ int64_t integerField(const VariantMap& request, const char* key) {
     return v ? fromWire(*v).toInt64() : 0;
 }
 
-// An upper bound of the JSON values a line holds, without reading it: one
-// more than its separators and openings outside texts.
-std::size_t elementBound(const std::string& line) {
-    std::size_t count = 1;
-    bool inText = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (inText) {
-            if (c == '\\') ++i;
-            else if (c == '"') inText = false;
-        } else if (c == '"') {
-            inText = true;
-        } else if (c == ',' || c == '[' || c == '{' || c == ':') {
-            ++count;
-        }
-    }
-    return count;
-}
-
 const char* parameterTypeName(ParamType type) {
     switch (type) {
     case ParamType::Long:
@@ -779,7 +760,7 @@ void AutomationServer::finish(const std::shared_ptr<Connection>& connection) {
 }
 
 std::string AutomationServer::answerLine(Connection& connection, const std::string& line) {
-    if (elementBound(line) > kMaxRequestElements)
+    if (requestElementBound(line) > kMaxRequestElements)
         return wireLine(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
                                String::Format("Malformed request: more than %u values.",
                                               unsigned(kMaxRequestElements))));

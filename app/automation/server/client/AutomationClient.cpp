@@ -140,6 +140,23 @@ std::string hresultName(int32_t hr) {
     return std::string();
 }
 
+std::size_t requestElementBound(const std::string& line) {
+    std::size_t count = 1;
+    bool inText = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inText) {
+            if (c == '\\') ++i;
+            else if (c == '"') inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == ',' || c == '[' || c == '{' || c == ':') {
+            ++count;
+        }
+    }
+    return count;
+}
+
 bool trustedServer(int fd, const std::string& socketPath, const ServerTrust& trust, std::string& why) {
     const uint32_t owner = trust.ownerUid < 0 ? platform::effectiveUserId() : uint32_t(trust.ownerUid);
     const std::size_t slash = socketPath.find_last_of('/');

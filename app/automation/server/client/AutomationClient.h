@@ -39,6 +39,9 @@ inline constexpr int kMaxConnectionsPerUser = 256;
 // The most JSON values (numbers, texts, lists, objects...) one request may
 // hold; a request with more is refused before it is read.
 inline constexpr std::size_t kMaxRequestElements = 1u << 18;
+// An upper bound of the JSON values a line holds, found without reading it:
+// one more than its separators and openings outside texts.
+std::size_t requestElementBound(const std::string& line);
 
 // The server's socket for this user.
 std::string automationSocketPath();
