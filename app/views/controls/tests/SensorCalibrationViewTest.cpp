@@ -13,7 +13,7 @@
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
 #include "app/views/controls/SensorTableEditorPanel.h"
-#include "app/views/controls/tests/ScriptedView.h"
+#include "app/testsupport/ScriptedView.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/workspace/views/ViewCreation.h"
@@ -1022,7 +1022,7 @@ TEST(SensorCalibrationView, ScriptsReadAndWriteThePullupResistance) {
     SensorCalibrationView* view = f.add(f.sensor);
     ASSERT_NE(view, nullptr);
     view->setPullupResistance(2200.0);
-    controls_test::ScriptedView s(view, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(view)), "sensor");
+    testing_support::ScriptedView s(view, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(view)), "sensor");
     EXPECT_EQ(s.text("sensor.pullupResistance"), "2200");
     EXPECT_EQ(s.text("sensor.pullupResistance = 1500; sensor.pullupResistance"), "1500");
     EXPECT_DOUBLE_EQ(view->pullupEdit()->value(), 1500.0);
