@@ -940,11 +940,18 @@ TEST(TachoView, ThePropertiesPanelFollowsItsDialogAndItsLimitsEditor) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
     vorn::TachoConfigGeneral& g = *dialog->general();
-    vorn::testing_support::focusAndWait(w.frame.frame);
+    const auto focusInDialog = [dialog] {
+        for (wxWindow* at = wxWindow::FindFocus(); at; at = at->GetParent())
+            if (at == dialog) return true;
+        return false;
+    };
+    view->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return !focusInDialog(); }));
     view->renderer().style().fontSize = 18;
     view->renderer().onPropertyChanged();
     EXPECT_EQ(refreshes, 0) << "a change from outside the dialog";
-    vorn::testing_support::focusAndWait(g.fontSize);
+    g.fontSize->SetFocus();
+    ASSERT_TRUE(runLoopUntil(focusInDialog));
     g.fontSize->setDoubleValue(24);
     EXPECT_EQ(view->renderer().style().fontSize, 24);
     EXPECT_GE(refreshes, 1) << "the dialog's change reaches the panel";
