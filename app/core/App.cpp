@@ -693,8 +693,8 @@ void App::installAspectOpening() {
         for (const String& text : warnings) messages.push_back(vorncom::CalibrationMessage{2, text});
         mediator->showLoadWarnings(messages);
     };
-    services.openTabFile = [](const String& tabFile) {
-        if (AppMainFrame* frame = AppMainFrame::instance()) frame->loadTabs({tabFile}, false);
+    services.openTabFile = [](const String& tabTemplate, const String& aspectPath) {
+        if (AppMainFrame* frame = AppMainFrame::instance()) frame->openTabTemplate(tabTemplate, aspectPath);
     };
     services.showHelp = [](int topic) { showHelpTopic(topic, AppMainFrame::instance()); };
 

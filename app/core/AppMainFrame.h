@@ -335,6 +335,10 @@ public:
     // calibration or while the area is busy. More than one file, or one
     // that is not the working layout, is then saved as the working layout.
     bool loadTabs(const std::vector<vorn::String>& files, bool keepName);
+    // The pages of a tab template held as text (a calibration aspect keeps
+    // one), appended as loadTabs appends a file's; its scripts belong to the
+    // document at documentPath. The layout's own file is not changed.
+    bool openTabTemplate(const vorn::String& text, const vorn::String& documentPath);
     bool saveLayout(const vorn::String& path);
     // The current page only, without "filename" and "notes".
     bool saveCurrentTab(const vorn::String& path);
@@ -573,6 +577,9 @@ public:
 private:
     void buildMenuBar();
     void buildToolBar();
+    // loadTabs over files, or over one template's text (files then holds
+    // the document its scripts belong to).
+    bool loadTabSources(const std::vector<vorn::String>& files, const vorn::String* templateText, bool keepName);
     void onClose(wxCloseEvent& event);
     wxDECLARE_EVENT_TABLE();
     bool confirmBetaChannel();

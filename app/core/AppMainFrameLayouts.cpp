@@ -42,6 +42,7 @@
 #include <wx/wupdlock.h>
 
 #include <chrono>
+#include <memory>
 
 using vorn::String;
 using vorn::tr;
@@ -228,6 +229,14 @@ void AppMainFrame::applyDefaultWorkspace() {
 // ---- layout files ----------------------------------------------------------------
 
 bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
+    return loadTabSources(files, nullptr, keepName);
+}
+
+bool AppMainFrame::openTabTemplate(const String& text, const String& documentPath) {
+    return loadTabSources({documentPath}, &text, true);
+}
+
+bool AppMainFrame::loadTabSources(const std::vector<String>& files, const String* templateText, bool keepName) {
     m_currentLayoutPath.clear();
     wxBusyCursor busy;
     vorncom::Ecu* ecu = m_session ? m_session->ecu() : nullptr;
@@ -241,8 +250,15 @@ bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
         {
             wxWindowUpdateLocker frozen(m_documentArea.get());
             for (const String& file : files) {
-                if (!vorn::fileExists(file)) continue;
-                vorn::ArchiveXml archive(file, vorn::Archive::Load);
+                std::unique_ptr<vorn::ArchiveXml> read;
+                if (templateText) {
+                    read = std::make_unique<vorn::ArchiveXml>(vorn::Archive::Load);
+                    read->fromString(*templateText);
+                } else {
+                    if (!vorn::fileExists(file)) continue;
+                    read = std::make_unique<vorn::ArchiveXml>(file, vorn::Archive::Load);
+                }
+                vorn::ArchiveXml& archive = *read;
                 // The scripts of the pages and views read from the file ask
                 // whether this file's scripts may run.
                 jscript::ScriptDocumentScope scripts(file);
@@ -260,7 +276,8 @@ bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
                 }
             }
         }
-        if (!files.empty()) {
+        // A template held as text is no file of the layout's.
+        if (!files.empty() && !templateText) {
             m_currentLayoutPath = files.front();
             vorn::layouts::LayoutFileInfo info(files.front());
             if (!keepName && !info.factory && !info.installed) m_layoutFileName = m_currentLayoutPath;
@@ -275,8 +292,8 @@ bool AppMainFrame::loadTabs(const std::vector<String>& files, bool keepName) {
             m_ecuMediator->postStatusMessage(0, String(tr("Tabs loaded in %0 s")).arg(seconds),
                                              vorncom::CommsMsgLevel(0));
         const String working = workingLayoutPath();
-        if (files.size() > 1 || (files.size() == 1 && !working.empty() &&
-                                 !wxFileName(files.front()).SameAs(wxFileName(working))))
+        if (files.size() > 1 || templateText ||
+            (files.size() == 1 && !working.empty() && !wxFileName(files.front()).SameAs(wxFileName(working))))
             saveWorkingLayout();
         if (m_documentArea) m_documentArea->selectTabIndex(m_documentArea->currentTabIndex());
         if (m_ecuMediator) m_ecuMediator->resetCommsThrottle();

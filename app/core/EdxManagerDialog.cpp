@@ -11,6 +11,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/grids/GenericModelEditor.h"
+#include "framework/gui/shell/ActionRuns.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/TaskDialog.h"
@@ -214,10 +215,13 @@ void EdxManagerDialog::moveExtensions(int delta) {
 void EdxManagerDialog::importExtensions() {
     const auto cal = calibration();
     if (!cal) return;
-    const FileChooser& chooser = chooserSlot();
-    const std::vector<String> paths = chooser ? chooser(this) : chooseWithFileDialog(this);
-    if (paths.empty()) return;
-    addExtensionFiles(this, cal.get(), paths);
+    // What the import throws is shown; the dialog and its list stay.
+    gw::runShowingErrors(this, [&] {
+        const FileChooser& chooser = chooserSlot();
+        const std::vector<String> paths = chooser ? chooser(this) : chooseWithFileDialog(this);
+        if (paths.empty()) return;
+        addExtensionFiles(this, cal.get(), paths);
+    });
     // The calibration's reset does not come for a new extension list.
     refreshList();
 }

@@ -4,10 +4,12 @@
 #include "app/scripting/JSErrorDialog.h"
 #include "app/scripting/ScriptCodeEditor.h"
 #include "app/scripting/base/Scriptable.h"
+#include "app/automation/sequencer/SeqProcessItems.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
+#include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
@@ -16,6 +18,7 @@
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/platform/CurrentProcess.h"
 #include "framework/services/system/DirectoryWatcher.h"
 #include "framework/services/system/Process.h"
 #include "framework/services/system/Uuid.h"
@@ -25,6 +28,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace jscript {
@@ -82,7 +87,25 @@ vorn::String readUtf8File(const vorn::String& path) {
 wxString externalEditorTip(bool set) {
     if (set) return vorn::tr("Edit the script in the outside editor; saving there updates it here");
     return vorn::tr("No outside editor is set: name its program and arguments, one a line, under "
-                    "\"ScriptEditor/externalEditor\" in the program's settings");
+                    "\"ScriptEditor/externalEditor\" in the program's settings, or set VISUAL or EDITOR");
+}
+
+// The user's editor of the environment, VISUAL before EDITOR: the program
+// and its arguments split into words as a shell splits them, never handed
+// to one. A value that does not split (an unclosed quote) is passed over.
+std::vector<vorn::String> environmentEditorCommand() {
+    for (const char* name : {"VISUAL", "EDITOR"}) {
+        const std::optional<std::string> value = vorn::platform::environmentVariable(name);
+        if (!value) continue;
+        try {
+            std::vector<vorn::String> arguments = vorn::splitCommandArguments(vorn::String::FromUTF8(value->c_str()));
+            if (!arguments.empty()) return arguments;
+        } catch (const std::runtime_error&) {
+            vorn::logging::warning(vorn::String(name) + vorn::String(" names no editor: ") +
+                                   vorn::String::FromUTF8(value->c_str()));
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -90,8 +113,9 @@ wxString externalEditorTip(bool set) {
 std::vector<vorn::String> externalEditorCommand() {
     std::vector<vorn::String> arguments;
     vorn::ISettings* settings = vorn::appSettings();
-    if (!settings) return arguments;
-    const vorn::String text = settings->value(vorn::String(kExternalEditorSetting)).toString();
+    const vorn::String text =
+        settings ? settings->value(vorn::String(kExternalEditorSetting)).toString() : vorn::String();
+    if (text.Strip(wxString::both).empty()) return environmentEditorCommand();
     std::wstring line;
     const std::wstring all = text.ToStdWstring() + L"\n";
     for (wchar_t c : all) {

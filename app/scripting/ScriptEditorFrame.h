@@ -26,7 +26,8 @@ namespace jscript {
 class CodeEditor;
 
 // The outside editor program as an argument vector, one argument a line;
-// the file's path is added as the last argument. Empty: none is set.
+// the file's path is added as the last argument. A setting that is empty
+// takes the user's VISUAL, else EDITOR. Empty: none is set.
 inline constexpr const wchar_t* kExternalEditorSetting = L"ScriptEditor/externalEditor";
 std::vector<vorn::String> externalEditorCommand();
 

@@ -18,6 +18,8 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
+#include "app/workspace/views/MainDocumentPanel.h"
+#include "framework/gui/controls/Panel.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "ecu/definition/Region.h"
@@ -170,12 +172,18 @@ private:
         if (!expect(original.size() == 16 * 12, "the fuel map has 16 x 12 values")) return;
 
         // 2. File > Save Calibration Aspect...: the map taken into the
-        // aspect on the Maps tab and saved to the chosen file.
+        // aspect on the Maps tab, with the current page, and saved to the
+        // chosen file.
         checks.step(2);
+        vorn::MainDocumentPanel* area = frame->documentArea();
+        const int pagesBefore = area ? area->tabCount() : 0;
+        if (!expect(pagesBefore >= 1, "the workspace shows a page")) return;
         const std::string aspectFile = environment(kAspectVariable);
         {
             using Dialog = vorncom::CalAspectDialog;
             std::vector<ModalDriver<Dialog>::Step> steps;
+            // The current page goes into the aspect too.
+            steps.push_back([](Dialog* d) { d->includeTabFileBox()->SetValue(true); });
             steps.push_back([](Dialog* d) { d->tabBar()->select(2); });
             addClick<Dialog>(steps, [](Dialog* d) { return wxWindow::FindWindowByName("moveAllRight", d); });
             steps.push_back([](Dialog* d) {
@@ -207,19 +215,29 @@ private:
         const int stepsBefore = undo ? undo->position() : -1;
 
         // 4. File > Open Calibration Aspect..., the file chosen and its map
-        // applied: the values are back, in one undo step.
+        // applied: the values are back, in one undo step, and the page
+        // stored with it opens as a new tab.
         checks.step(4);
+        bool tabOffered = false;
         {
             ModalDriver<vorn::layouts::CalBrowser> choose({[&](vorn::layouts::CalBrowser* browser) {
                 browser->selectPath(String(aspectFile.c_str()));
                 browser->onAccept();
             }});
             std::vector<ModalDriver<CalAspectOpenDialog>::Step> steps;
+            steps.push_back([&tabOffered](CalAspectOpenDialog* d) {
+                tabOffered = d->loadTabBox()->IsEnabled() && d->loadTabBox()->GetValue();
+            });
             addClick<CalAspectOpenDialog>(steps,
                                           [](CalAspectOpenDialog* d) { return static_cast<wxWindow*>(d->applyButton()); });
             ModalDriver<CalAspectOpenDialog> apply(steps);
             expect(chooseMenu(frame, "File", "Open Calibration Aspect..."), "File > Open Calibration Aspect... is there");
         }
+        expect(tabOffered, "\"Load tab file from aspect\" is offered, checked");
+        expect(area->tabCount() == pagesBefore + 1,
+               "the aspect's page opens as a new tab: " + std::to_string(area->tabCount()) + " tabs");
+        expect(frame->currentLayoutPath().empty() || fs::path(frame->currentLayoutPath().utf8_string()) != aspectFile,
+               "the aspect file does not become the layout's file");
         expect(fuelValues(session) == original, "the map's values are back");
         if (expect(undo != nullptr, "the session keeps an undo history")) {
             expect(undo->position() == stepsBefore + 1,

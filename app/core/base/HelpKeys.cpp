@@ -414,6 +414,12 @@ void registerAll() {
           "installConversionTemplates", "installDefaultTabs", "installEcuDefinitions", "installTabButtons",
           "pageDetails", "pageOptions", "pages", "promptOverwrites", "tabButtonsInstallFolder",
           "upgradeFirmwareCheck"}},
+        {"SensorCalibrationView",
+         {"presetLabel", "presetSelector", "typeLabel", "typeSelector", "showTableButton", "inputUnitLabel",
+          "inputUnitSelector", "convertResistance", "pullupLabel", "pullupResistance", "pullupOhms", "outputUnitLabel",
+          "outputUnitSelector", "tableEditor", "inputMinLabel", "inputMin", "inputMaxLabel", "inputMax",
+          "multiplierLabel", "multiplier", "offsetLabel", "offset", "codeLabel", "codeEditor", "codeErrorLabel", "chart",
+          "reloadButton", "inputValueLabel", "inputValue", "outputValueLabel", "outputValue", "applyButton"}},
         {"SerialPortSelectDialog", {"cancelButton", "list", "okButton"}},
         {"TabSidebar", {"expand", "lock"}},
         {"TrailConfigDialog", {"closeButton", "infiniteCheck", "resetButton", "timeEdit", "trailMode"}},
@@ -467,6 +473,13 @@ const HelpKeyGroup* helpKeyGroup(std::string_view prefix) {
     const auto& table = groups();
     const auto found = table.find(prefix);
     return found == table.end() ? nullptr : found->second.get();
+}
+
+std::vector<const HelpKeyGroup*> helpKeyGroups() {
+    registerHelpKeys();
+    std::vector<const HelpKeyGroup*> out;
+    for (const auto& [prefix, group] : groups()) out.push_back(group.get());
+    return out;
 }
 
 }  // namespace vorn

@@ -38,5 +38,7 @@ void registerHelpKeys();
 // The group registered under that prefix ("DiagnosticsFrame",
 // "actions", "scripting/type/Ecu"); null for none.
 const HelpKeyGroup* helpKeyGroup(std::string_view prefix);
+// Every group, in ascending order of prefix.
+std::vector<const HelpKeyGroup*> helpKeyGroups();
 
 }  // namespace vorn

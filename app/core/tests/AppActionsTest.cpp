@@ -13,6 +13,7 @@
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/core/base/ClassRegistries.h"
+#include "app/core/base/HelpPages.h"
 #include "framework/core/HookSlots.h"
 #include "app/settings/wizards/gui/ActionConfigDialog.h"
 #include "app/core/WizardLibrary.h"
@@ -44,6 +45,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <sstream>
 #include <functional>
@@ -541,8 +543,9 @@ TEST_F(AppActionsTest, TheCommandListIsCompleteWithItsNamesAndDefaultShortcuts) 
     }
     // A command is left out, never bound without a working handler, while
     // what it works through is absent: an empty hook slot, an unregistered
-    // view class, the aspect reader, the update test address. Four have
-    // nothing to run yet.
+    // view class, the aspect reader, the update test address. Four have no
+    // behaviour to run at all (the user modes, the dark theme, the serial
+    // programming) and are never bound.
     auto slotEmpty = [](const char* name) {
         return [name] {
             for (const vorn::HookSlot* slot : vorn::hookSlots())
@@ -776,6 +779,39 @@ TEST_F(StartUpShortcuts, TheAutomationDocumentsDescribeTheRunningFrameAndEveryHe
     EXPECT_EQ(counted["actions/actions"], 1);
     // A path that cannot be written gives the stream's error.
     EXPECT_NE(vorn::saveHelpInfo(String(out.file("no/such/folder/help.json").c_str())), 0);
+}
+
+// The help the build installs beside the program has an entry for every
+// help id the help document lists, on the page of its group.
+TEST_F(StartUpShortcuts, EveryHelpIdOfTheHelpDocumentHasItsEntryInTheInstalledHelp) {
+    start();
+    const std::filesystem::path help = std::filesystem::path(CALVIX_EXECUTABLE).parent_path() / "help";
+    vorn::testing_support::TempFolder out;
+    ASSERT_EQ(vorn::saveHelpInfo(String(out.file("help.json").c_str())), 0);
+    ASSERT_EQ(vorn::saveWindowEnumeration(String(out.file("windows.json").c_str())), 0);
+    std::istringstream lines(pythonReading(out.file("help.json"), out.file("windows.json")));
+    std::string menus;
+    std::getline(lines, menus);
+    std::map<std::string, std::string> pages;
+    std::vector<std::string> missing;
+    int listed = 0;
+    int count = 0;
+    std::string id;
+    while (lines >> count >> id) {
+        ++listed;
+        const std::string page = vorn::help_pages::pageOfId(id);
+        if (!pages.count(page)) {
+            std::ifstream in(help / page);
+            pages[page] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        std::string anchor;
+        for (char c : id) anchor += c == '&' ? std::string("&amp;") : c == '"' ? std::string("&quot;") : std::string(1, c);
+        if (pages[page].find("id=\"" + anchor + "\"") == std::string::npos) missing.push_back(id + " (" + page + ")");
+    }
+    EXPECT_GT(listed, 500);
+    std::string named;
+    for (std::size_t i = 0; i < missing.size() && i < 40; ++i) named += "\n" + missing[i];
+    EXPECT_TRUE(missing.empty()) << missing.size() << " help ids have no entry:" << named;
 }
 
 }  // namespace

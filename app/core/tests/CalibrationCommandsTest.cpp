@@ -31,6 +31,7 @@
 #include "framework/core/ModelIndex.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
+#include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/TaskDialog.h"
@@ -394,12 +395,14 @@ TEST_F(AspectCommands, OpenAspectChoosesInTheAspectBrowserAppliesTheChosenItemsA
     const std::vector<String> labels = fileMenuLabels(m_frame);
     EXPECT_EQ(std::count(labels.begin(), labels.end(), String("Open Calibration Aspect...")), 1) << "in the File menu";
     ASSERT_TRUE(m_frame->openFile(writeCalibration("tune.ZolTune")));
-    // The aspect's tab file: a layout with one page.
+    // The aspect's tab file: the text of a layout with one page, as the
+    // aspect keeps it.
     vorn::MainDocumentPanel* area = m_frame->documentArea();
     area->clearTabs();
     area->addWorkPage(String("From the aspect"));
-    m_tabFile = file("aspect-tab.ZolLayout");
-    ASSERT_TRUE(m_frame->saveLayout(m_tabFile));
+    const String tabPath = file("aspect-tab.ZolLayout");
+    ASSERT_TRUE(m_frame->saveLayout(tabPath));
+    m_tabFile = vorn::readTextFileUtf8(tabPath);
     area->clearTabs();
     const String folder = file("aspects");
     ASSERT_TRUE(wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));

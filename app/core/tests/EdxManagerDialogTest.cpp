@@ -4,6 +4,7 @@
 // question, each checked in the order the calibration applies its files.
 #include "app/core/EdxManagerDialog.h"
 
+#include "app/core/base/AutomationBoxes.h"
 #include "app/mediator/Session.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
@@ -12,6 +13,8 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/GenericModelEditor.h"
+#include "framework/core/Exception.h"
+#include "framework/gui/shell/ActionRuns.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
@@ -27,6 +30,8 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <functional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +188,36 @@ TEST_F(EdxManager, ImportsReordersAndRemovesInTheOrderTheCalibrationApplies) {
     clickWindow(editor.removeButton());
     ASSERT_TRUE(runLoopUntil([&] { return applied() == "b' a c "; }));
     EXPECT_EQ(dialog->model().count(), 3);
+}
+
+// What the import throws is shown in the error box, whatever its kind, and
+// the dialog goes on with its list as it was.
+TEST_F(EdxManager, AnImportThatThrowsShowsItsErrorAndKeepsTheList) {
+    chosen = {path("a.ZolEDX")};
+    dialog->importExtensions();
+    ASSERT_EQ(applied(), "a ");
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        const char* shown;
+    } cases[] = {
+        {"the program's exception", [] { throw vorn::Exception(String("Folder missing")); }, "Folder missing"},
+        {"a standard exception in UTF-8", [] { throw std::runtime_error("Zündung fehlt"); }, "Zündung fehlt"},
+        {"anything else", [] { throw 42; }, "Unspecified Exception"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EdxManagerDialog::setFileChooser([&c](wxWindow*) -> std::vector<String> {
+            c.fail();
+            return {};
+        });
+        vorn::AutomationCallScope call;
+        dialog->importExtensions();
+        EXPECT_EQ(call.text(), c.shown);
+        EXPECT_EQ(applied(), "a ");
+        EXPECT_EQ(dialog->model().count(), 1);
+    }
+    EXPECT_FALSE(gw::runShowingErrors(dialog, [] {})) << "an action that throws nothing shows nothing";
 }
 
 TEST_F(EdxManager, CancelAddsNoConflictingFileAndAnUnreadableFileIsReported) {

@@ -14,6 +14,7 @@
 #include "app/settings/user/AppSettings.h"
 #include "app/settings/user/gui/PreferencesDialog.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
+#include "app/workspace/views/ViewCreation.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
@@ -40,6 +41,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,59 @@ protected:
     gw::ShellLauncher* m_oldShell = nullptr;
     wxWeakRef<AppMainFrame> m_frame;
 };
+
+// The help the build installs beside the program: Help > Help... and every
+// numbered topic (the help buttons of the dialogs) open a page of it, and
+// every page links to pages that are there.
+TEST_F(HelpCommands, TheHelpBesideTheProgramOpensItsIndexAndEveryTopic) {
+    const fs::path program = fs::path(CALVIX_EXECUTABLE).parent_path();
+    ASSERT_TRUE(fs::exists(program / "help" / "index.html")) << "the build installs the help beside the program";
+    vorn::setApplicationFolder(String(program.string().c_str()));
+    makeFrame();
+    {
+        vorn::AutomationCallScope call;
+        trigger(m_frame->actions()->help);
+        EXPECT_EQ(call.text(), "");
+    }
+    ASSERT_EQ(m_links.opened.size(), 1u);
+    EXPECT_EQ(fs::path(m_links.opened.back()), program / "help" / "index.html");
+    for (const int topic : {1, 2, 3, 1500, 1760, 1861}) {
+        SCOPED_TRACE(topic);
+        vorn::AutomationCallScope call;
+        showHelpTopic(topic);
+        EXPECT_EQ(call.text(), "");
+        EXPECT_EQ(m_links.opened.back(), (program / "help").string() + helpTopicPage(topic).utf8_string());
+    }
+
+    // Every relative link of every page names a page of the folder.
+    int pages = 0;
+    std::set<std::string> checked;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(program / "help")) {
+        if (entry.path().extension() != ".html") continue;
+        ++pages;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string open = "href=\"";
+        for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+            const std::size_t start = at + open.size();
+            const std::size_t end = text.find_first_of("\"#", start);
+            if (end == std::string::npos) break;
+            const std::string target = text.substr(start, end - start);
+            if (target.empty() || target.find(':') != std::string::npos) continue;
+            const fs::path linked = (entry.path().parent_path() / target).lexically_normal();
+            if (!checked.insert(linked.string()).second) continue;
+            EXPECT_TRUE(fs::exists(linked)) << entry.path().string() << " links to " << target;
+        }
+    }
+    EXPECT_GT(pages, 10);
+
+    // Every kind of view the program makes has its section on the views
+    // page.
+    std::ifstream viewsIn(program / "help" / "views" / "index.html");
+    const std::string views((std::istreambuf_iterator<char>(viewsIn)), std::istreambuf_iterator<char>());
+    for (const vorn::ViewKind& kind : vorn::viewKinds())
+        EXPECT_NE(views.find(std::string("id=\"") + kind.className + "\""), std::string::npos) << kind.className;
+}
 
 TEST_F(HelpCommands, TheHelpOpensFromTheFirstFolderThatHasIt) {
     makeFrame();

@@ -56,10 +56,9 @@ public:
                 if (entry.kind == kind && entry.item) visit(kind, entry.item);
     }
     void removeItem(int kind, const ItemPtr& item) override { m_aspect.removeItem(kind, item); }
-    // The page template kept in the file is not offered: the program opens
-    // tabs from tab files only.
-    bool hasTabFile() const override { return false; }
-    String tabFile() const override { return String(); }
+    // The work page saved with the aspect, as the text of a tab template.
+    bool hasTabFile() const override { return m_aspect.hasTabFile(); }
+    String tabFile() const override { return m_aspect.tabFile(); }
     void applyTo(vorncom::Ecu* calibration, std::vector<String>& warnings) override {
         vorncom::Vyn* definition = calibration ? calibration->definition().get() : nullptr;
         m_aspect.applyTo(definition, calibration, warnings, calibration ? calibration->undoHandler() : nullptr);
@@ -213,7 +212,8 @@ void applyCalibrationAspect(wxWindow* parent, vorncom::Ecu* calibration, vorncom
         vorn::RefCountedGuardedPtr<vorncom::ICalibration> held;
         if (vorncom::Ecu* ecu = target.get()) held = ecu->calibration();
         aspect->applyTo(target.get(), warnings);
-        if (loadTab && aspect->hasTabFile() && services.openTabFile) services.openTabFile(aspect->tabFile());
+        if (loadTab && aspect->hasTabFile() && services.openTabFile)
+            services.openTabFile(aspect->tabFile(), path);
         if (!warnings.empty())
             vorn::appErrorBox(tr("There were some warnings raised when applying the aspect file."),
                               joinedLines(warnings), {gw::TaskDialogButton()});

@@ -37,6 +37,7 @@ class ModelGridAuto;
 class OpenedAspect : public ImportedAspect {
 public:
     virtual bool hasTabFile() const = 0;
+    // The work page stored with the aspect: the text of a tab template.
     virtual vorn::String tabFile() const = 0;
     // What cannot be written adds a warning; the other items are written.
     virtual void applyTo(vorncom::Ecu* calibration, std::vector<vorn::String>& warnings) = 0;
@@ -51,7 +52,9 @@ struct CalAspectOpening {
     std::function<vorn::String(wxWindow* parent, const vorn::String& title, const vorn::String& folder)> chooseFile;
     // The mediator's problem report; shows the warnings when there are any.
     std::function<void(const std::vector<vorn::String>& warnings)> reportProblems;
-    std::function<void(const vorn::String& tabFile)> openTabFile;
+    // The main frame opens the aspect's tab template as a new tab; its
+    // scripts belong to the aspect file at aspectPath.
+    std::function<void(const vorn::String& tabTemplate, const vorn::String& aspectPath)> openTabFile;
     std::function<void(int topic)> showHelp;
 };
 // The aspect file at path as an OpenedAspect (the calibration model's

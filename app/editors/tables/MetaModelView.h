@@ -218,6 +218,8 @@ public:
     bool Show(bool show = true) override;
     void setSession(Session* session) override;
     void addContextMenuItems(vorn::gui::wx::MenuPopup& menu, vorn::MenuStyle style, wxContextMenuEvent* event) override;
+    // "MultiSiteView": the corrections dialog and the log map's readings.
+    vorn::ScriptClassTemplatePtr scriptTemplate(jscript::JScriptContext& context) override;
 
     // ---- MetaObjectView ----
     void setStateFlag(uint8_t) override {}

@@ -22,10 +22,12 @@
 
 #include "ecu/definition/MetaObject.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 
 #include <wx/app.h>
 #include <wx/toplevel.h>
 
+#include <cstdint>
 #include <cmath>
 #include <map>
 
@@ -191,6 +193,23 @@ bool runApplyCorrections(MetaModelView& view) {
     if (!canApplyCorrections(view)) return false;
     ApplyCorrectionsDialog::showFor(&view);
     return true;
+}
+
+void resetLogMapCapture(MetaModelView& view) {
+    IMetaObjectModel* model = view.model();
+    auto* map = model ? dynamic_cast<vorncom::LogMap*>(model->object()) : nullptr;
+    vorncom::Ecu* calibration = model ? model->calibration() : nullptr;
+    if (!map || !calibration) return;
+    for (uint32_t x = 0; x < map->columns(); ++x)
+        for (uint32_t y = 0; y < map->rows(); ++y) {
+            float value = 0;
+            int count = 0;
+            uint8_t state = 0;
+            // Fractional weights read as a count of 0: every cell is written.
+            if (calibration->getLogMapCell(map, int(x), int(y), &value, &count, &state))
+                calibration->setLogMapCell(map, int(x), int(y), value, 0, vorncom::kStateKeep);
+        }
+    view.refreshView();
 }
 
 bool isFuelMapView(MetaModelView& view) {

@@ -35,6 +35,9 @@ bool runCopyFillTool(MetaModelView& view);
 // out (its settings, target, base map, base model and calibration).
 bool canApplyCorrections(MetaModelView& view);
 bool runApplyCorrections(MetaModelView& view);
+// Every cell of the view's log map loses its readings (weight 0); values,
+// states and targets stay. Nothing for a view of another object.
+void resetLogMapCapture(MetaModelView& view);
 // The fuel-map commands: only for a base fuel map.
 bool isFuelMapView(MetaModelView& view);
 bool runViewRaw(MetaModelView& view);

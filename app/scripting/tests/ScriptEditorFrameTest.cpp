@@ -26,6 +26,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/MemorySettings.h"
+#include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -39,6 +40,8 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,9 @@ vorn::ISettings* testSettings() { return g_settings; }
 class ScriptEditorWindow : public testing::Test {
 protected:
     void SetUp() override {
+        // The user's own editor stays out unless a test names one.
+        environment.unset("VISUAL");
+        environment.unset("EDITOR");
         g_settings = &settings;
         vorn::setAppSettingsAccessor(&testSettings);
         vorn::setAppFolderOverride(4, String::FromUTF8(documents.str().c_str()));
@@ -111,6 +117,7 @@ protected:
     }
 
     vorn::testing_support::TestFrame top{"script editor owner"};
+    vorn::testing_support::ScopedEnvironment environment;
     vorn::testing_support::MemorySettings settings;
     vorn::testing_support::TempFolder documents{"calvix-script-editor"};
 };
@@ -343,6 +350,53 @@ TEST_F(ScriptEditorWindow, WithoutAnOutsideEditorItsButtonIsDisabledAndSaysHowTo
     EXPECT_NE(window->externalButton()->GetToolTipText().Find(wxT("ScriptEditor/externalEditor")), wxNOT_FOUND);
     EXPECT_FALSE(window->editExternally());
     EXPECT_EQ(ExternalScriptEditor::existing(holder), nullptr);
+}
+
+// With the setting empty the user's VISUAL, else EDITOR, is the outside
+// editor, split at white space; the setting wins over both.
+TEST_F(ScriptEditorWindow, AnEmptySettingTakesTheEditorOfTheEnvironment) {
+    struct Case {
+        const char* name;
+        const char* setting;
+        std::optional<std::string> visual, editor;
+        std::vector<std::string> command;
+    };
+    const Case cases[] = {
+        {"VISUAL first", "", "gvim -f", "nano", {"gvim", "-f"}},
+        {"EDITOR without VISUAL", "", std::nullopt, "  kate  --block ", {"kate", "--block"}},
+        {"quoted words", "", "'/opt/My Editor/edit' --wait", "nano", {"/opt/My Editor/edit", "--wait"}},
+        {"an unclosed quote gives way", "", "\"gvim -f", "nano", {"nano"}},
+        {"a blank VISUAL gives way", "", " ", "mousepad", {"mousepad"}},
+        {"the setting before both", "code\n--wait", "gvim", "nano", {"code", "--wait"}},
+        {"none at all", "", std::nullopt, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setValue(String(jscript::kExternalEditorSetting), vorn::Variant(String(c.setting)));
+        for (const auto& [name, value] : {std::pair{"VISUAL", c.visual}, std::pair{"EDITOR", c.editor}}) {
+            if (value)
+                environment.set(name, *value);
+            else
+                environment.unset(name);
+        }
+        std::vector<std::string> command;
+        for (const String& argument : jscript::externalEditorCommand()) command.push_back(vorn::toUtf8(argument));
+        EXPECT_EQ(command, c.command);
+    }
+
+    // Clicked with EDITOR naming a program that copies the reply over the
+    // file it is given: the script takes the reply.
+    settings.setValue(String(jscript::kExternalEditorSetting), vorn::Variant(String()));
+    const std::string reply = documents.file("reply.txt");
+    std::ofstream(reply, std::ios::binary) << "y = 7;\n";
+    environment.unset("VISUAL");
+    environment.set("EDITOR", "/bin/cp " + reply);
+    Holder holder(String(L"from the environment"));
+    holder.setScript(String(L"y = 1;"));
+    ScriptEditorFrame* window = openShown(holder);
+    ASSERT_TRUE(window->externalButton()->IsEnabled());
+    click(window->externalButton());
+    EXPECT_TRUE(runLoopUntil([&] { return holder.script() == String(L"y = 7;\n"); }, 10s));
 }
 
 TEST_F(ScriptEditorWindow, AnOutsideEditorsSaveReachesTheObjectAndTheWindowAndTheFileGoesWithTheObject) {

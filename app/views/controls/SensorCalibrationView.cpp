@@ -43,6 +43,7 @@
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "framework/gui/shell/TaskDialog.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/services/units/Units.h"
 #include "logdata/config/gui/UnitSelector.h"
 #include "logdata/maths/gui/MathScriptPanel.h"
@@ -50,6 +51,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -192,6 +195,47 @@ SensorCalibrationView::SensorCalibrationView(wxWindow* parent) : AppViewPanel(pa
     enlarge(m_outputValue, 10);
     m_applyButton = new Button(this, tr("Apply"));
     m_applyButton->SetToolTip(tr("Writes the computed sensor table into the calibration"));
+
+    // Each control answers for its entry of the help; its own tool tip stays.
+    const std::pair<wxWindow*, const char*> helped[] = {
+        {presetLabel, "presetLabel"},
+        {m_presetSelector, "presetSelector"},
+        {typeLabel, "typeLabel"},
+        {m_typeSelector, "typeSelector"},
+        {m_showTableButton, "showTableButton"},
+        {inputUnitLabel, "inputUnitLabel"},
+        {m_inputUnitSelector, "inputUnitSelector"},
+        {m_convertResistance, "convertResistance"},
+        {m_pullupLabel, "pullupLabel"},
+        {m_pullupResistance, "pullupResistance"},
+        {m_pullupOhms, "pullupOhms"},
+        {outputUnitLabel, "outputUnitLabel"},
+        {m_outputUnitSelector, "outputUnitSelector"},
+        {m_tableEditor, "tableEditor"},
+        {m_inputMinLabel, "inputMinLabel"},
+        {m_inputMin, "inputMin"},
+        {m_inputMaxLabel, "inputMaxLabel"},
+        {m_inputMax, "inputMax"},
+        {m_multiplierLabel, "multiplierLabel"},
+        {m_multiplier, "multiplier"},
+        {m_offsetLabel, "offsetLabel"},
+        {m_offset, "offset"},
+        {m_codeLabel, "codeLabel"},
+        {m_codeEditor, "codeEditor"},
+        {m_codeErrorLabel, "codeErrorLabel"},
+        {m_chart, "chart"},
+        {m_reloadButton, "reloadButton"},
+        {inLabel, "inputValueLabel"},
+        {m_inputValue, "inputValue"},
+        {outLabel, "outputValueLabel"},
+        {m_outputValue, "outputValue"},
+        {m_applyButton, "applyButton"},
+    };
+    for (const auto& [window, name] : helped) {
+        const std::string id = std::string(kClassName) + "/" + name;
+        HelpIds::instance().ensure(id);
+        window->Bind(EVT_GET_HELP_ID, [id](GetHelpIdEvent& event) { event.helpId = id; });
+    }
 
     const int gap = FromDIP(4);
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -3,6 +3,7 @@
 #include "app/editors/tables/LimitsDialog.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
@@ -33,6 +34,12 @@ GaugeView::GaugeView(wxWindow* parent)
                 m_handler.onTick();
             },
             static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
+    // A press anywhere on the face starts what a press on the window's
+    // caption starts: dragging the docked window while the layout is edited.
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        event.Skip();
+        if (DockedWindow* docked = dockedWindow()) docked->beginDrag(1, ClientToScreen(event.GetPosition()));
+    });
 }
 
 GaugeView::~GaugeView() {
@@ -153,6 +160,7 @@ bool GaugeView::editLimits() {
     if (dialog.ShowModal() != wxID_OK) return false;
     dialog.apply(rows);
     limitsChanged();
+    refreshPropertiesPanelFor(*this);
     return true;
 }
 

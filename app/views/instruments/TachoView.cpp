@@ -3,6 +3,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/views/instruments/TachoConfigDialog.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/PropertiesPanel.h"
 #include "framework/core/Archive.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
@@ -173,7 +174,13 @@ void TachoView::refresh() {
 }
 
 void TachoView::refreshDialog() {
-    if (TachoConfigDialog* dialog = configDialog()) dialog->load();
+    TachoConfigDialog* dialog = configDialog();
+    if (!dialog) return;
+    dialog->load();
+    // A change made in the dialog shows in the properties panel as well.
+    bool inDialog = false;
+    for (wxWindow* w = wxWindow::FindFocus(); w && !inDialog; w = w->GetParent()) inDialog = w == dialog;
+    if (inDialog) refreshPropertiesPanelFor(*this);
 }
 
 void TachoView::drawFace(wxBitmap& bitmap) {

@@ -16,10 +16,13 @@
 #include "framework/core/PropertyPolicy.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ButtonEdit.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/MessageBox.h"
 
+#include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -44,6 +47,31 @@ RCPtr<Property> functionProperty(const char* name, const String& label, const St
     return RCPtr<Property>(new Property2<decltype(accessor), Policy>(
         makePropertyDescription(String(name), label, help), Policy(), std::move(accessor)));
 }
+
+// The "Enable If" row: the current tab's formula, which "..." opens in the
+// formula editor (the text is edited there, where it is checked).
+struct EnableIfPolicy : StringPropertyPolicy {
+    GuardedPtr<TabsView> view;
+
+    wxWindow* createEditor(const PropertyEditorRequest& request) const {
+        if (!request.parent) return nullptr;
+        const String text = request.property ? request.property->valueText() : String();
+        auto* edit = new gw::ButtonEdit(request.parent, text, wxT("..."), wxTE_READONLY);
+        edit->button()->SetToolTip(tr("Edit the formula that enables the current tab"));
+        edit->button()->Enable(bool(tabsViewHookStore().editFormula));
+        GuardedPtr<TabsView> tabs = view;
+        GuardedPtr<Property> property(request.property);
+        wxWeakRef<gw::ButtonEdit> alive(edit);
+        edit->button()->clicked.connect([tabs, property, alive] {
+            if (!tabs || tabs->currentTab().isNull()) return;
+            tabs->selectTabEnableIf(tabs->currentTab());
+            if (!property) return;
+            property->notifyChanged();
+            if (alive) alive->textField()->SetValue(property->valueText());
+        });
+        return edit;
+    }
+};
 
 }  // namespace
 
@@ -642,18 +670,23 @@ void TabsView::defineProperties(PropertyModel& model) {
     model.addProperty(functionProperty<bool, YesNoPolicy>(
         "locked", tr("Locked"), tr("Display in expanded / collapsed mode."), collapsedGet, collapsedSet));
     PropertyCategory* current = model.findOrAddCategory(String("current_tab"), tr("Current Tab"));
-    model.addProperty(functionProperty<String, StringPropertyPolicy>(
-                          "enable_if", tr("Enable If"), tr("Script to enable / disable the currently selected tab."),
-                          [alive] {
-                              if (!alive) return String();
-                              const auto info = findAppTabInfo(alive.get(), alive->currentTab());
-                              return info ? info->formulaText() : String();
-                          },
-                          [alive](const String& text) {
-                              if (!alive || alive->currentTab().isNull()) return;
-                              RequireAppTabInfo(alive->currentTab(), alive.get())->setFormulaText(text);
-                              alive->changed();
-                          }),
+    EnableIfPolicy enableIf;
+    enableIf.view = alive;
+    auto enableIfAccessor = makePropertyAccessor(
+        [alive] {
+            if (!alive) return String();
+            const auto info = findAppTabInfo(alive.get(), alive->currentTab());
+            return info ? info->formulaText() : String();
+        },
+        [alive](const String& text) {
+            if (!alive || alive->currentTab().isNull()) return;
+            RequireAppTabInfo(alive->currentTab(), alive.get())->setFormulaText(text);
+            alive->changed();
+        });
+    model.addProperty(RCPtr<Property>(new Property2<decltype(enableIfAccessor), EnableIfPolicy>(
+                          makePropertyDescription(String("enable_if"), tr("Enable If"),
+                                                  tr("Script to enable / disable the currently selected tab.")),
+                          enableIf, std::move(enableIfAccessor))),
                       current);
 }
 

@@ -14,6 +14,7 @@
 #include "app/views/instruments/BarView.h"
 #include "app/views/instruments/NumberView.h"
 #include "app/views/instruments/TachoView.h"
+#include "app/workspace/docking/DockArea.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/docking/FloatFrame.h"
 #include "app/workspace/views/ViewCreation.h"
@@ -31,10 +32,12 @@
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -517,15 +520,57 @@ void AuditNodeMetaObject::serialize(Archive& archive) {
     serializeGeometry(archive);
 }
 
+namespace {
+
+// The view of that kind that the page's dock area already shows the object
+// in, docked on the page or floating in a frame of its own.
+AppView* openViewOf(WorkPage* page, vorncom::MetaObject* object, const std::function<bool(wxWindow*)>& ofKind) {
+    AppView* found = nullptr;
+    std::function<void(wxWindow*)> visit = [&](wxWindow* window) {
+        for (wxWindow* child : window->GetChildren()) {
+            if (found) return;
+            auto* view = dynamic_cast<AppView*>(child);
+            if (view && ofKind(child)) {
+                auto* pot = dynamic_cast<PotView*>(child);
+                vorncom::MetaObject* shown = pot ? pot->object() : view->currentObject();
+                if (shown == object && view->dockArea() == static_cast<DockArea*>(&page->dockArea())) {
+                    found = view;
+                    return;
+                }
+            }
+            visit(child);
+        }
+    };
+    visit(page);
+    for (wxWindow* top : wxTopLevelWindows)
+        if (!found) visit(top);
+    return found;
+}
+
+}  // namespace
+
 void AuditNodeMetaObject::navigate() {
     vorncom::MetaObject* object = m_object.get();
     Session* s = session();
     wxWindow* viewport = auditGraphWindow(graph());
     WorkPage* page = viewport ? WorkPage::pageOfWindow(viewport) : nullptr;
     if (!object || !s || !page) return;
+    const bool dial = (object->asParameter() && hasModifierMap(*object)) || object->asOption();
+    // A second Display View brings the window the first opened to the front.
+    const auto ofKind = [dial, parameter = object->asParameter() != nullptr](wxWindow* window) {
+        if (dial) return dynamic_cast<PotView*>(window) != nullptr;
+        if (parameter) return dynamic_cast<NumberView*>(window) != nullptr;
+        return dynamic_cast<MapGridPanel*>(window) != nullptr || dynamic_cast<TableGridPanel*>(window) != nullptr;
+    };
+    if (AppView* open = openViewOf(page, object, ofKind)) {
+        open->activate();
+        if (FloatFrame* frame = open->dockedWindow()->floatFrame()) frame->Raise();
+        open->viewWindow()->SetFocus();
+        return;
+    }
     AppView* made = nullptr;
     DockedViewPtr docked;
-    if ((object->asParameter() && hasModifierMap(*object)) || object->asOption()) {
+    if (dial) {
         docked = createViewOfKind("createPotView", s, page, &made);
         if (auto* pot = dynamic_cast<PotView*>(made)) {
             pot->setObject(object);

@@ -3,6 +3,7 @@
 // texts that were never registered are still refused.
 
 #include "app/core/base/HelpKeys.h"
+#include "app/core/base/HelpPages.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,30 @@ TEST(HelpKeys, UnregisteredTextsAreRefused) {
         EXPECT_EQ(std::string(e.message().ToUTF8()), "Help ID not found: NoSuchDialog/okButton");
     }
     EXPECT_THROW((*vorn::helpKeyGroup("DiagnosticsFrame"))["notAMember"], vorn::HelpIdNotFoundException);
+}
+
+// Each id's page in the local help is its group's: the longest registered
+// group it lies in, else the id up to its last "/", else "general".
+TEST(HelpKeys, EachIdHasThePageOfItsGroup) {
+    const struct {
+        const char* id;
+        const char* group;
+        const char* page;
+    } cases[] = {
+        {"actions/about", "actions", "ids/actions.html"},
+        {"actions/context/fuel/viewRaw", "actions/context", "ids/actions.context.html"},
+        {"scripting/type/Ecu/definition", "scripting/type/Ecu", "ids/scripting.type.Ecu.html"},
+        {"SensorCalibrationView/presetLabel", "SensorCalibrationView", "ids/SensorCalibrationView.html"},
+        {"CalAspectDialog/helpButton", "CalAspectDialog", "ids/CalAspectDialog.html"},
+        {"yev/vls/ScalingEditorPageText/text", "yev/vls/ScalingEditorPageText", "ids/yev.vls.ScalingEditorPageText.html"},
+        {"App", "general", "ids/general.html"},
+        {"odd name/x", "odd name", "ids/odd_name.html"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vorn::help_pages::groupOfId(c.id), c.group) << c.id;
+        EXPECT_EQ(vorn::help_pages::pageOfId(c.id), c.page) << c.id;
+    }
+    EXPECT_NE(vorn::helpKeyGroups().size(), 0u);
 }
 
 }  // namespace

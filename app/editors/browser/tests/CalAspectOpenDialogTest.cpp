@@ -9,6 +9,7 @@
 
 #include "app/core/base/AutomationBoxes.h"
 #include "ecu/definition/VynObjectId.h"
+#include "ecu/session/CalibrationAspect.h"
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,7 +90,10 @@ struct Services {
         s.reportProblems = [this](const std::vector<String>& warnings) {
             for (const String& w : warnings) reported.push_back(vorn::toUtf8(w));
         };
-        s.openTabFile = [this](const String& file) { openedTabs.push_back(vorn::toUtf8(file)); };
+        s.openTabFile = [this](const String& text, const String& aspectPath) {
+            openedTabs.push_back(vorn::toUtf8(text));
+            EXPECT_EQ(vorn::toUtf8(aspectPath), "/a/x.aspect") << "the tab's scripts belong to the aspect file";
+        };
         s.chooseFile = [this](wxWindow*, const String& title, const String& folder) {
             EXPECT_EQ(vorn::toUtf8(title), "Choose a calibration aspect file to open");
             startFolders.push_back(vorn::toUtf8(folder));
@@ -115,7 +120,7 @@ TEST(CalAspectOpenDialog, TheTabFileBoxFollowsTheAspectAndTheItemsShowInNameOrde
         aspect.add(vorncom::kObjTable, "Boost");
         aspect.add(vorncom::kObjMap, "Fuel");
         aspect.add(vorncom::kObjMap, "Absent");
-        if (withTab) aspect.tab = "/tabs/page.ZolTab";
+        if (withTab) aspect.tab = "<template><tabs/></template>";
         auto* dialog = new CalAspectOpenDialog(nullptr, aspect, String("/a/x.aspect"), world.definition.get());
         EXPECT_EQ(dialog->GetTitle(), "Open Calibration Aspect : Item Selection");
         EXPECT_EQ(dialog->loadTabBox()->IsEnabled(), withTab);
@@ -138,7 +143,7 @@ TEST(CalAspectOpenDialog, ApplyWritesTheCheckedItemsAndOpensTheTabOnlyWhenAsked)
         std::vector<std::string> tabs;
     };
     const Case cases[] = {
-        {"apply with the tab box checked", true, false, {"Fuel"}, {"/tabs/page.ZolTab"}},
+        {"apply with the tab box checked", true, false, {"Fuel"}, {"<template><tabs/></template>"}},
         {"apply with the tab box cleared", false, false, {"Fuel"}, {}},
         {"cancel after changing marks", true, true, {}, {}},
     };
@@ -148,7 +153,7 @@ TEST(CalAspectOpenDialog, ApplyWritesTheCheckedItemsAndOpensTheTabOnlyWhenAsked)
         FileAspect* aspect = services.aspect;
         aspect->add(vorncom::kObjMap, "Fuel");
         aspect->add(vorncom::kObjTable, "Boost");
-        aspect->tab = "/tabs/page.ZolTab";
+        aspect->tab = "<template><tabs/></template>";
         services.loadWarnings = {"Unknown units of Boost"};
         Driver driver({[&c](CalAspectOpenDialog* d) {
             // Boost sorts first: its mark is cleared.
@@ -210,6 +215,26 @@ TEST(CalAspectOpenDialog, TheChosenFolderStartsTheNextChoiceAndNoChoiceImportsNo
     ASSERT_EQ(services.startFolders.size(), 2u);
     EXPECT_EQ(services.startFolders[1], folder.file("kept"));
     EXPECT_TRUE(services.applied.empty());
+}
+
+// An aspect file read back offers the page that was saved with it, as the
+// text it was saved as; a file without one offers none.
+TEST(CalAspectOpenDialog, AnAspectFileOffersThePageSavedWithIt) {
+    const vorn::testing_support::TempFolder folder("aspect-tab");
+    const String page(L"<template><tabs><tab name=\"Fuel\"/></tabs></template>");
+    for (const bool withPage : {true, false}) {
+        SCOPED_TRACE(withPage ? "with a page" : "without a page");
+        vorncom::CalibrationAspect saved;
+        saved.add(vorncom::kObjMap, String("Fuel"));
+        if (withPage) saved.setTabFile(page);
+        const String path(folder.file(withPage ? "paged.ZolAspectx" : "plain.ZolAspectx").c_str());
+        saved.save(path);
+        std::vector<String> warnings;
+        std::unique_ptr<OpenedAspect> read = readAspectFile(path, warnings);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->hasTabFile(), withPage);
+        EXPECT_EQ(read->tabFile(), withPage ? page : String());
+    }
 }
 
 TEST(CalAspectOpenDialog, ItsSizeIsKeptForTheNextDialog) {

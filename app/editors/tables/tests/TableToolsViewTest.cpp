@@ -20,6 +20,7 @@
 #include "app/editors/tables/tests/TableViewsWorld.h"
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/testsupport/ScriptedView.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Option.h"
@@ -47,6 +48,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -567,6 +569,53 @@ TEST(TableTools, TheCorrectionsPreviewFollowsThePreviewSettingAndGoesWithTheDial
     dialog->Destroy();
     EXPECT_TRUE(runLoopUntil([&] { return !ApplyCorrectionsDialog::dialogOf(view); }));
     EXPECT_FALSE(base->isOverlayActive());
+}
+
+// Scripts meet a map view and a log map's view as "MultiSiteView": only the
+// log map's can show the corrections dialog, which its method opens, and
+// its readings are cleared by resetLogMapCapture; the fuel map's view
+// answers false and clearing it changes nothing.
+TEST(TableTools, ScriptsOpenTheCorrectionsDialogAndClearTheLogMapsReadings) {
+    ToolsWorld w;
+    MapGridPanel* lambda = w.dock<MapGridPanel>(w.world.lambda);
+    MapGridPanel* fuel = w.dock<MapGridPanel>(w.world.fuel);
+    vorncom::LogMapCells* cells = w.world.calibration->logMapCells(w.world.lambda, true);
+    ASSERT_NE(cells, nullptr);
+    ASSERT_TRUE(w.world.calibration->setLogMapCell(w.world.lambda, 2, 3, 1.05f, 5, 0));
+    ASSERT_TRUE(w.world.calibration->setLogMapCell(w.world.lambda, 0, 1, 0.95f, 2, 0));
+    cells->weight[cells->index(4, 4)] = 0.5f;
+    const auto native = [](MapGridPanel* view) {
+        return static_cast<vorn::GuardedObject*>(static_cast<vorn::gui::wx::Panel*>(view));
+    };
+    {
+        vorn::testing_support::ScriptedView js(fuel, native(fuel), "fuel");
+        EXPECT_EQ(js.text("fuel.canShowCorrectionsDialog"), "false");
+        EXPECT_EQ(js.text("fuel.showCorrectionsDialog()"), "false");
+        EXPECT_EQ(js.text("fuel.resetLogMapCapture(); 'done'"), "done");
+        EXPECT_EQ(js.text("fuel.canShowCorrectionsDialog = true; fuel.canShowCorrectionsDialog"), "false")
+            << "read-only";
+        EXPECT_EQ(js.text("try { fuel.showCorrectionsDialog.call({}) } catch (e) { String(e) }"),
+                  "Invalid object type, expected class MetaModelView");
+    }
+    EXPECT_EQ(ApplyCorrectionsDialog::dialogOf(fuel), nullptr);
+    EXPECT_EQ(cells->weight[cells->index(2, 3)], 5.0f) << "another view's object keeps its readings";
+    {
+        vorn::testing_support::ScriptedView js(lambda, native(lambda), "lambda");
+        EXPECT_EQ(js.text("lambda.canShowCorrectionsDialog"), "true");
+        EXPECT_EQ(js.text("lambda.showCorrectionsDialog()"), "true");
+        ApplyCorrectionsDialog* dialog = ApplyCorrectionsDialog::dialogOf(lambda);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->IsShown());
+        EXPECT_EQ(js.text("lambda.resetLogMapCapture(); 'done'"), "done");
+        dialog->Destroy();
+    }
+    for (float weight : cells->weight) EXPECT_EQ(weight, 0.0f);
+    float value = 0;
+    int count = -1;
+    uint8_t state = 0;
+    ASSERT_TRUE(w.world.calibration->getLogMapCell(w.world.lambda, 2, 3, &value, &count, &state));
+    EXPECT_EQ(value, 1.05f) << "the values stay";
+    EXPECT_EQ(count, 0);
 }
 
 TEST(TableTools, ApplySaysWhatItCorrectedOrWhyItCorrectedNothing) {

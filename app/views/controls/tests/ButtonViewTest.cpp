@@ -5,7 +5,7 @@
 // a foreign file's script kept but not run.
 #include "app/views/controls/ButtonView.h"
 #include "app/views/controls/tests/ControlCatalogues.h"
-#include "app/views/controls/tests/ScriptedView.h"
+#include "app/testsupport/ScriptedView.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
@@ -134,7 +134,7 @@ TEST(ButtonView, ItsScriptObjectReadsTheShownLabelAndSetsTheLabel) {
     ButtonView* view = f.make();
     ASSERT_NE(view, nullptr);
     view->setAction("wizard/tune");
-    controls_test::ScriptedView s(view, static_cast<GuardedObject*>(static_cast<gw::Panel*>(view)), "button");
+    testing_support::ScriptedView s(view, static_cast<GuardedObject*>(static_cast<gw::Panel*>(view)), "button");
     EXPECT_EQ(s.text("button.text"), "Tune Idle");
     EXPECT_EQ(s.text("button.text = 'Run'; button.text"), "Run");
     EXPECT_EQ(view->label(), String(L"Run"));

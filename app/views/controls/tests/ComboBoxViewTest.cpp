@@ -5,7 +5,7 @@
 // wizard, and the view's settings through a layout file.
 #include "app/views/controls/ComboBoxView.h"
 #include "app/views/controls/tests/ControlCatalogues.h"
-#include "app/views/controls/tests/ScriptedView.h"
+#include "app/testsupport/ScriptedView.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "framework/core/ArchiveXmlDoc.h"
@@ -31,7 +31,7 @@ namespace gw = gui::wx;
 using testing_support::runLoopUntil;
 using testing_support::TestFrame;
 
-using controls_test::ScriptedView;
+using testing_support::ScriptedView;
 
 struct ComboFixture {
     ComboFixture() : frame("combo box view", wxSize(400, 200)) {}

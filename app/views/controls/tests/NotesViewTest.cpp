@@ -4,7 +4,7 @@
 // second bound view follows; unbound it empties and stops following; the
 // font size rules; and the view through layout files.
 #include "app/views/controls/NotesView.h"
-#include "app/views/controls/tests/ScriptedView.h"
+#include "app/testsupport/ScriptedView.h"
 
 #include "app/core/base/ClassRegistries.h"
 #include "app/mediator/EcuMediator.h"
@@ -106,7 +106,7 @@ TEST(NotesView, BoundItFollowsTheCalibrationsNotesBothWaysAndASecondViewFollows)
 
     // A script's text goes to the calibration as typed text does.
     {
-        controls_test::ScriptedView s(first, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(first)), "notes");
+        testing_support::ScriptedView s(first, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(first)), "notes");
         EXPECT_EQ(s.text("notes.text"), "Lean at idle");
         s.text("notes.text = 'Rich at idle'");
     }

@@ -9,7 +9,7 @@
 #include "app/views/controls/ScopePanel.h"
 
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
-#include "app/views/controls/tests/ScriptedView.h"
+#include "app/testsupport/ScriptedView.h"
 #include "app/mediator/Session.h"
 #include "app/views/instruments/Scope.h"
 #include "app/views/instruments/ScopeConfigDialog.h"
@@ -362,7 +362,7 @@ TEST(ScopePanel, ScriptsFeedAndClearItAndTheTitleChannelsAndShortcutReachTheirUs
     view->setParameterObject(w.world.rpm);
     vorn::Scope& scope = *view->scope();
     {
-        vorn::controls_test::ScriptedView js(view, static_cast<vorn::GuardedObject*>(static_cast<vorn::gui::wx::Panel*>(view)),
+        vorn::testing_support::ScriptedView js(view, static_cast<vorn::GuardedObject*>(static_cast<vorn::gui::wx::Panel*>(view)),
                                             "scope");
         const uint64_t step = scope.bucketInterval();
         const std::string fill = "for (var i = 0; i < 20; ++i) scope.putData(0, 5000000 + i * " + std::to_string(step) +

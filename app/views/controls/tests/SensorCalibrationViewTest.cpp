@@ -13,7 +13,7 @@
 #include "app/editors/testsupport/tables/ItemGridWorld.h"
 #include "app/mediator/Session.h"
 #include "app/views/controls/SensorTableEditorPanel.h"
-#include "app/views/controls/tests/ScriptedView.h"
+#include "app/testsupport/ScriptedView.h"
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/workspace/views/ViewCreation.h"
@@ -38,6 +38,7 @@
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/services/units/Units.h"
+#include "framework/gui/shell/HelpIds.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
@@ -48,6 +49,10 @@
 #include "logdata/maths/gui/MathScriptPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
 
 #include <wx/filename.h>
 #include <wx/sizer.h>
@@ -193,6 +198,36 @@ TEST(SensorCalibrationView, ANewViewDescribesTheDefaultTable) {
     EXPECT_EQ(listed, (std::vector<String>{String("Function"), String("Linear"), String("Table")}));
     EXPECT_TRUE(view->tableEditor()->IsShown());
     EXPECT_FALSE(view->codeEditor()->IsShown());
+}
+
+// Every control answers for its entry of the help ("SensorCalibrationView/"
+// and its name) and keeps its own tool tip.
+TEST(SensorCalibrationView, EachControlAnswersForItsHelpEntry) {
+    SensorViewWorld f;
+    SensorCalibrationView* view = f.make();
+    ASSERT_NE(view, nullptr);
+    std::set<std::string> answered;
+    std::function<void(wxWindow*)> collect = [&](wxWindow* window) {
+        for (wxWindow* child : window->GetChildren()) {
+            const std::string id = helpIdOf(child);
+            if (!id.empty()) answered.insert(id);
+            collect(child);
+        }
+    };
+    collect(view);
+    const char* names[] = {"presetLabel", "presetSelector", "typeLabel", "typeSelector", "showTableButton",
+                           "inputUnitLabel", "inputUnitSelector", "convertResistance", "pullupLabel",
+                           "pullupResistance", "pullupOhms", "outputUnitLabel", "outputUnitSelector", "tableEditor",
+                           "inputMinLabel", "inputMin", "inputMaxLabel", "inputMax", "multiplierLabel", "multiplier",
+                           "offsetLabel", "offset", "codeLabel", "codeEditor", "codeErrorLabel", "chart",
+                           "reloadButton", "inputValueLabel", "inputValue", "outputValueLabel", "outputValue",
+                           "applyButton"};
+    for (const char* name : names) {
+        const std::string id = std::string("SensorCalibrationView/") + name;
+        EXPECT_TRUE(answered.count(id)) << id;
+        EXPECT_NE(HelpIds::instance().find(id), nullptr) << id;
+    }
+    EXPECT_FALSE(view->convertResistanceBox()->GetToolTipText().empty()) << "the control keeps its tip";
 }
 
 TEST(SensorCalibrationView, EachMethodShowsItsBlockAndReadsNullOutsideIt) {
@@ -1022,7 +1057,7 @@ TEST(SensorCalibrationView, ScriptsReadAndWriteThePullupResistance) {
     SensorCalibrationView* view = f.add(f.sensor);
     ASSERT_NE(view, nullptr);
     view->setPullupResistance(2200.0);
-    controls_test::ScriptedView s(view, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(view)), "sensor");
+    testing_support::ScriptedView s(view, static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(view)), "sensor");
     EXPECT_EQ(s.text("sensor.pullupResistance"), "2200");
     EXPECT_EQ(s.text("sensor.pullupResistance = 1500; sensor.pullupResistance"), "1500");
     EXPECT_DOUBLE_EQ(view->pullupEdit()->value(), 1500.0);

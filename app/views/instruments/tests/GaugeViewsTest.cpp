@@ -12,8 +12,11 @@
 #include "app/mediator/Session.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/core/base/ClassRegistries.h"
+#include "app/testsupport/DocumentWorld.h"
+#include "app/workspace/views/WorkPage.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/gui/shell/DragDrop.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -21,7 +24,10 @@
 
 #include <wx/filename.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -116,6 +122,36 @@ void readInto(vorn::AppView& view, const String& text) {
 }
 
 }  // namespace
+
+// A press on a gauge's face and a move drag its docked window, as a press on
+// its caption does; a locked page drags nothing.
+TEST(GaugeViews, PressingTheFaceDragsItsDockedWindow) {
+    using namespace std::chrono_literals;
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        vorn::testing_support::DocumentWorld document("Boost Enable", "gauge drag");
+        vorn::WorkPage* page = document.addPage("Gauges");
+        auto* gauge = new NumberView(page);
+        document.dock(page, gauge, "Gauge");
+        page->dockArea().setDragDockingAllowed(!locked);
+        ASSERT_TRUE(runLoopUntil([&] { return gauge->IsShownOnScreen() && gauge->GetSize().y > 20; }, 5s));
+        const wxRect face = gauge->GetScreenRect();
+        const wxPoint start(face.x + face.width / 2, face.y + face.height / 2);
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(start);
+        runLoopUntil([&] { return wxGetMousePosition() == start; }, 2s);
+        mouse.MouseDown();
+        bool dragging = false;
+        for (int step = 1; step <= 8; ++step) {
+            mouse.MouseMove(start + wxPoint(6 * step, 6 * step));
+            vorn::testing_support::runLoopFor(30ms);
+            dragging = dragging || vorn::gui::wx::DragEventHandler::instance().handler() != nullptr;
+        }
+        mouse.MouseUp();
+        EXPECT_TRUE(runLoopUntil([] { return !vorn::gui::wx::DragEventHandler::instance().handler(); }, 5s));
+        EXPECT_EQ(dragging, !locked);
+    }
+}
 
 TEST(GaugeViews, BothKindsAreRegistered) {
     for (const char* name : {"NumberView", "BarView"})

@@ -1,6 +1,7 @@
-// The media view on a real window: made by the registry, kept in layouts
-// only when it has a file, a missing file from a layout reported once and
-// saved again, and only regular files handed to the player (no playback).
+// The media view on a real window: made by the registry with its player,
+// kept in layouts only when it has a file, a missing file from a layout
+// reported once and saved again, and only regular files handed to the
+// player (no playback).
 #include "app/views/instruments/MediaView.h"
 
 #include "app/core/base/AutomationBoxes.h"
@@ -77,9 +78,10 @@ TEST(MediaView, TheRegistryMakesItAndANewViewKeepsNoMediaElement) {
     EXPECT_EQ(view->GetName(), "MediaView");
     const int scale = gui::wx::dpiScalePercent(view);
     EXPECT_EQ(view->bestSize(), wxSize(400 * scale / 100, 400 * scale / 100));
-    if (view->mediaControl()) {
-        EXPECT_EQ(view->mediaControl()->GetName(), "mediaCtrl");
-    }
+    // The install script installs GStreamer's base plug-ins: the view has
+    // its player.
+    ASSERT_NE(view->mediaControl(), nullptr) << "no playbin: gstreamer1.0-plugins-base is missing";
+    EXPECT_EQ(view->mediaControl()->GetName(), "mediaCtrl");
     EXPECT_TRUE(view->source().empty());
     EXPECT_EQ(xmlOf(*view).Find("media"), wxNOT_FOUND) << xmlOf(*view).ToStdString();
 }

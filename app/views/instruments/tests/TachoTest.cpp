@@ -31,6 +31,8 @@
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/PropertiesPanel.h"
+#include "app/editors/tables/LimitsDialog.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -942,4 +944,54 @@ TEST(TachoView, ThePaintedWindowShowsTheRenderersPicture) {
     const ColourRgba onNeedle = pixel(painted, (m.centerX + d.needleTip.x) / 2, (m.centerY + d.needleTip.y) / 2);
     EXPECT_GT(int(onNeedle.red), int(onNeedle.blue) + 60) << text(onNeedle);
     EXPECT_GT(int(onNeedle.red), int(onNeedle.green) + 60) << text(onNeedle);
+}
+
+// The properties panel showing a tacho follows what its own windows change:
+// the configuration dialog while the focus is in it, and a confirmed limits
+// editor; a change made elsewhere while the dialog is open leaves it alone.
+TEST(TachoView, ThePropertiesPanelFollowsItsDialogAndItsLimitsEditor) {
+    TachoWorld w;
+    TachoView* view = w.place();
+    view->setChannel(w.world.rpm);
+    vorn::PropertiesPanel* panel = vorn::PropertiesPanel::instance(w.frame.frame);
+    ASSERT_NE(panel, nullptr);
+    panel->showPropertiesFor(view, true);
+    int refreshes = 0;
+    vorn::PropertiesPanel::providerChanged().connect([&refreshes] { ++refreshes; }, panel);
+
+    view->configure();
+    vorn::TachoConfigDialog* dialog = view->configDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    vorn::TachoConfigGeneral& g = *dialog->general();
+    const auto focusInDialog = [dialog] {
+        for (wxWindow* at = wxWindow::FindFocus(); at; at = at->GetParent())
+            if (at == dialog) return true;
+        return false;
+    };
+    view->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return !focusInDialog(); }));
+    view->renderer().style().fontSize = 18;
+    view->renderer().onPropertyChanged();
+    EXPECT_EQ(refreshes, 0) << "a change from outside the dialog";
+    g.fontSize->SetFocus();
+    ASSERT_TRUE(runLoopUntil(focusInDialog));
+    g.fontSize->setDoubleValue(24);
+    EXPECT_EQ(view->renderer().style().fontSize, 24);
+    EXPECT_GE(refreshes, 1) << "the dialog's change reaches the panel";
+    EXPECT_EQ(panel->currentProvider(), static_cast<vorn::IPropertyProvider*>(view));
+    dialog->Destroy();
+
+    const int before = refreshes;
+    {
+        vorn::testing_support::ModalDriver<LimitsDialog> ok({[](LimitsDialog* d) { d->EndModal(wxID_OK); }});
+        EXPECT_TRUE(view->editLimits());
+    }
+    EXPECT_EQ(refreshes, before + 1) << "a confirmed limits editor reaches the panel";
+    {
+        vorn::testing_support::ModalDriver<LimitsDialog> cancel(
+            {[](LimitsDialog* d) { d->EndModal(wxID_CANCEL); }});
+        EXPECT_FALSE(view->editLimits());
+    }
+    EXPECT_EQ(refreshes, before + 1);
 }

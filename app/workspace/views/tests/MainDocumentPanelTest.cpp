@@ -20,7 +20,9 @@
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
+#include "framework/gui/grids/PropertyForm.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
@@ -817,7 +819,16 @@ TEST(TabsView, PropertiesShowTheCurrentTabsFormulaAndCollapsedAndLockedReadAlike
     EXPECT_EQ(view->sidebar()->isExpanded(), before == "Yes");
     EXPECT_EQ(properties->findProperty(String("collapsible"))->valueText(), "No") << "made without the buttons";
 
-    // The menu's "Properties" shows the tabs view in the properties panel.
+    // The menu's "Properties" shows the tabs view in the properties panel
+    // (the formula editor installed, as the program installs it at start).
+    String edited;
+    setTabsViewHooks({[&edited](wxWindow*, const String& title, Session*, String& text) {
+                          edited = text;
+                          EXPECT_EQ(title, String("Enable If..."));
+                          text = String("option('Boost Enable') * 2");
+                          return true;
+                      },
+                      nullptr});
     gw::MenuPopup menu;
     view->addContextMenuItems(menu);
     wxMenuItem* entry = menu.FindItemByPosition(0);
@@ -828,6 +839,23 @@ TEST(TabsView, PropertiesShowTheCurrentTabsFormulaAndCollapsedAndLockedReadAlike
     PropertiesPanel* panel = PropertiesPanel::existing();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->currentProvider(), static_cast<IPropertyProvider*>(view));
+
+    // The "Enable If" row's "..." opens the formula editor on the tab's
+    // formula; what it accepts is the tab's formula and the row's text.
+    gw::ButtonEdit* row = nullptr;
+    for (const auto& group : panel->form()->groups())
+        for (const auto& formRow : group->rows)
+            if (formRow->property && formRow->property->name() == String("enable_if"))
+                row = dynamic_cast<gw::ButtonEdit*>(formRow->editor.get());
+    ASSERT_NE(row, nullptr) << "the row has a button for the formula editor";
+    EXPECT_EQ(String(row->textField()->GetValue()), String("option('Boost Enable')"));
+    EXPECT_TRUE(row->button()->IsEnabled());
+    wxCommandEvent press(wxEVT_BUTTON, row->button()->GetId());
+    press.SetEventObject(row->button());
+    row->button()->ProcessWindowEvent(press);
+    EXPECT_EQ(edited, String("option('Boost Enable')")) << "the editor starts from the tab's formula";
+    EXPECT_EQ(findAppTabInfo(view, view->currentTab())->formulaText(), "option('Boost Enable') * 2");
+    EXPECT_EQ(enableIf->valueText(), "option('Boost Enable') * 2");
     panel->Destroy();
 }
 

@@ -636,6 +636,10 @@ TEST(AuditObjectNode, DisplayViewOpensTheObjectFloatingBesideTheView) {
             EXPECT_GT(frame->GetPosition().x, viewRect.GetRight()) << c.what << ": beside the view";
         }
         EXPECT_TRUE(area.Contains(frame->GetRect())) << c.what << ": on the display";
+
+        // Displayed again, the window already open comes to the front.
+        node.activate();
+        EXPECT_EQ(AppView::lastConstructedView(), opened) << c.what << ": a second window opened";
     }
 }
 

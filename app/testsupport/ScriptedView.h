@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace vorn::controls_test {
+namespace vorn::testing_support {
 
 // The view's script object in an application context under that global
 // name, as scripts meet it.
@@ -44,4 +44,4 @@ struct ScriptedView {
     }
 };
 
-}  // namespace vorn::controls_test
+}  // namespace vorn::testing_support
