@@ -12,7 +12,9 @@
 namespace vorn::testing_support {
 
 // Runs the GUI thread's event loop until done() holds or the limit passes;
-// returns done(). The condition is looked at 2 ms after the last look
+// returns whether it held. A condition that held is not asked again: a
+// condition that acts (clicks a row once it is there) would act twice, and
+// two clicks on one place are a double click. The condition is looked at 2 ms after the last look
 // ended, never at a fixed period: a condition that takes longer (a screen
 // read on a loaded machine) would otherwise keep the timer always due, and
 // GTK, which draws at a lower priority than timers, would never draw.
@@ -27,13 +29,16 @@ inline bool runLoopUntil(const std::function<bool()>& done,
         void Notify() override {
             // A nested loop (a modal box) may be running: this one can only
             // end once control is back in it.
-            if (wxEventLoopBase::GetActive() == &m_loop &&
-                (m_done() || std::chrono::steady_clock::now() > m_deadline)) {
-                m_loop.Exit();
-                return;
+            if (wxEventLoopBase::GetActive() == &m_loop) {
+                held = m_done();
+                if (held || std::chrono::steady_clock::now() > m_deadline) {
+                    m_loop.Exit();
+                    return;
+                }
             }
             StartOnce(2);
         }
+        bool held = false;
 
     private:
         wxEventLoop& m_loop;
@@ -43,7 +48,7 @@ inline bool runLoopUntil(const std::function<bool()>& done,
     watch.StartOnce(2);
     loop.Run();
     watch.Stop();
-    return done();
+    return watch.held || done();
 }
 
 // Runs the GUI thread's event loop for the given time, so that queued work

@@ -229,7 +229,9 @@ TEST(Ecu, AnOriginOfZeroClearsTheUndoHistoryFirst) {
     const uint8_t byte = 7;
     EXPECT_TRUE(ecu.writeWithState(EcuDataRef{0x1000, 1, 0}, &byte, nullptr, 0x101));
     EXPECT_EQ(history.clears, 0);
-    EXPECT_TRUE(ecu.writeWithState(EcuDataRef{0x1000, 1, 0}, &byte, nullptr, 0x200));
+    // A write that changes a byte, so that it leaves an undo step behind.
+    const uint8_t eight = 8;
+    EXPECT_TRUE(ecu.writeWithState(EcuDataRef{0x1000, 1, 0}, &eight, nullptr, 0x200));
     EXPECT_EQ(history.clears, 1);
     // Kind 5 regions are never recorded, so nothing is cleared for them.
     EXPECT_TRUE(ecu.writeWithState(EcuDataRef{0x8000, 1, 0}, &byte, nullptr, 0));
@@ -250,8 +252,7 @@ TEST(Ecu, AnOriginOfZeroClearsTheUndoHistoryFirst) {
     EXPECT_EQ(seenStates[0], 0x04);
 
     history.refuse = true;
-    const uint8_t other = 8;
-    EXPECT_FALSE(ecu.writeWithState(EcuDataRef{0x1001, 1, 0}, &other, nullptr, 0));
+    EXPECT_FALSE(ecu.writeWithState(EcuDataRef{0x1001, 1, 0}, &eight, nullptr, 0));
     uint8_t seen = 0;
     ecu.peek(EcuDataRef{0x1001, 1, 0}, &seen, nullptr);
     EXPECT_EQ(seen, 0);

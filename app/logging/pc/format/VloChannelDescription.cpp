@@ -362,7 +362,12 @@ bool VloSourceChannel::fromWriterXml(const String& xml, VloSourceChannel& out) t
     if (found[SrcName]) out.srcName = textOf(*found[SrcName]);
     if (found[Address]) out.address = unsignedOf(*found[Address]);
     if (found[Size]) out.size = intOf(*found[Size]);
-    if (found[Comcode]) out.comcode = static_cast<uint16_t>(unsignedOf(*found[Comcode]));
+    if (found[Comcode]) {
+        // A code the 16-bit field cannot hold is refused, as the archive refuses it.
+        const unsigned int code = unsignedOf(*found[Comcode]);
+        if (code > 0xFFFFu) return false;
+        out.comcode = static_cast<uint16_t>(code);
+    }
     if (found[Comcode32]) out.comcode32 = unsignedOf(*found[Comcode32]);
     if (found[Signed]) out.isSigned = toBool(textOf(*found[Signed]));
     return true;
