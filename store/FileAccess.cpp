@@ -56,6 +56,8 @@ public:
         std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(m_size)]);
         if (!bytes)
             return nullptr;
+        if (m_size >= kViewPiece)
+            pf::adviseLargePages(bytes.get(), size_t(m_size));
         // A large file in pieces on several threads: the copies out of the
         // page cache, and the first touches of the new memory, run side by
         // side. Positioned reads share no cursor.
