@@ -114,6 +114,67 @@ private:
     const uint8_t* m_end;
 };
 
+// The document's bytes read from the file into one block of memory (the
+// one the opened document keeps) as a checking pass reaches them, a piece
+// of the file at a time: the pass reads what was just copied in, while it
+// is still in the processor's caches, and the copy and the check of one
+// stretch run on one thread. Reads never pass the stretch's limit, so
+// passes over different stretches fill different bytes. Serves the
+// checking pass only.
+class FillingCursor {
+public:
+    FillingCursor(FileContext& file, uint8_t* bytes, uint64_t start, uint64_t limit)
+        : m_file(file), m_base(bytes), m_at(bytes + start), m_end(bytes + limit), m_filled(m_at) {}
+
+    uint64_t position() const { return uint64_t(m_at - m_base); }
+    uint64_t remaining() const { return uint64_t(m_end - m_at); }
+    bool ensure(size_t n) {
+        if (size_t(m_end - m_at) < n)
+            return false;
+        if (m_at + n > m_filled)
+            fillTo(m_at + n, false);
+        return true;
+    }
+    const uint8_t* data() const { return m_at; }
+    void advance(size_t n) { m_at += n; }
+    void passValue(uint32_t size, uint32_t) { m_at += size; }
+    uint16_t u16() {
+        if (!ensure(2))
+            pastTheEnd();
+        uint16_t v = load16(m_at);
+        m_at += 2;
+        return v;
+    }
+    uint32_t u32() {
+        if (!ensure(4))
+            pastTheEnd();
+        uint32_t v = le32(m_at);
+        m_at += 4;
+        return v;
+    }
+    // Every byte before the cursor is in the block, also those of values
+    // passed over at the end.
+    void fillPassed() {
+        if (m_at > m_filled)
+            fillTo(m_at, true);
+    }
+
+private:
+    static constexpr size_t kPiece = size_t(1) << 17;
+    // Reads on to to at least, in pieces of kPiece where exact is false.
+    void fillTo(uint8_t* to, bool exact) {
+        uint8_t* want = exact ? to : std::max(to, m_filled + std::min<size_t>(kPiece, size_t(m_end - m_filled)));
+        m_file.read(uint64_t(m_filled - m_base), m_filled, size_t(want - m_filled));
+        m_filled = want;
+    }
+
+    FileContext& m_file;
+    uint8_t* m_base;
+    uint8_t* m_at;
+    uint8_t* m_end;
+    uint8_t* m_filled; // the block holds the file's bytes up to here
+};
+
 // The document read in windows of 64 KB through the file context (which
 // deciphers an enciphered file); larger pieces are read straight into place.
 class WindowCursor {
@@ -217,7 +278,10 @@ public:
         : m_file(file), m_pos(position), m_limit(limit), m_copied(position),
           m_window(size_t(std::clamp<uint64_t>(limit - std::min(position, limit), 64, kWindow))),
           m_buffer(new uint8_t[m_window]) {
-        m_out.bytes.reserve(m_window);
+        // Room for the whole stretch at once: growing by copies would move
+        // what was kept again and again. Room never written to costs no
+        // memory.
+        m_out.bytes.reserve(size_t(limit - std::min(position, limit)));
     }
 
     uint64_t position() const { return m_pos; }
@@ -782,6 +846,18 @@ struct SpanPieces {
 };
 
 // The document read through the file context, kept compact.
+// The document read from the file into one block of memory as it is
+// checked; the block holds, after a pass that succeeded, the bytes of
+// every stretch checked.
+struct FillPieces {
+    FileContext& file;
+    uint8_t* bytes;
+    FillingCursor parse(uint64_t begin, uint64_t end) const { return FillingCursor(file, bytes, begin, end); }
+    // The children's size words only: small windows straight from the file.
+    WindowCursor chain(uint64_t begin, uint64_t end) const { return WindowCursor(file, begin, end, 4096); }
+    static void finish(FillingCursor& c, Compacted&) { c.fillPassed(); }
+};
+
 struct FilePieces {
     FileContext& file;
     CompactingCursor parse(uint64_t begin, uint64_t end) const { return CompactingCursor(file, begin, end); }
@@ -1108,12 +1184,35 @@ int openDocument(SessionImpl* s, const QX5_FileRef& ref) {
                 readRoot(cursor);
             }
         }
+        // A large file whose values all come to memory is read into the
+        // block the document keeps by the checking pass itself, piece by
+        // piece as it reaches them; the block is whole once the pass is over.
+        bool irregular = false;
+        if (!windowed && split && file->source().readsWhole()) {
+            const uint64_t size = file->size();
+            std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(size)]);
+            std::vector<Piece> pieces;
+            if (bytes && splitRegular(s, FillPieces{*file, bytes.get()}, opened.start, opened.limit, pieces)) {
+                // The stretches checked follow one another from the start;
+                // what lies before and after them is read as it is.
+                const uint64_t end = pieces.back().end;
+                file->read(0, bytes.get(), size_t(opened.start));
+                file->read(end, bytes.get() + end, size_t(size - end));
+                unread = std::make_unique<UnreadDocument>();
+                unread->bytes = std::make_unique<SourceView>(std::move(bytes));
+                unread->keepInSource = keep;
+                SpanCursor cursor(unread->bytes->bytes(), opened.start, opened.limit);
+                readRoot(cursor);
+            } else {
+                irregular = bytes != nullptr;
+            }
+        }
         if (root) {
             // Read above.
         } else if (std::unique_ptr<SourceView> view = windowed ? nullptr : file->source().view()) {
             ReadScratch scratch;
             bool regular = false;
-            if (view->owned()) {
+            if (view->owned() && !irregular) {
                 if (split) {
                     std::vector<Piece> pieces;
                     regular = splitRegular(s, SpanPieces{view->bytes()}, opened.start, opened.limit, pieces);

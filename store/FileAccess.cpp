@@ -56,8 +56,6 @@ public:
         std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(m_size)]);
         if (!bytes)
             return nullptr;
-        if (m_size >= kViewPiece)
-            pf::adviseLargePages(bytes.get(), size_t(m_size));
         // A large file in pieces on several threads: the copies out of the
         // page cache, and the first touches of the new memory, run side by
         // side. Positioned reads share no cursor.
@@ -81,6 +79,7 @@ public:
         return pf::fileIdentity(m_file, *device, *inode);
     }
     bool viewCopies() const override { return true; }
+    bool readsWhole() const override { return m_size > 0 && m_size <= SIZE_MAX; }
 
 private:
     // The least a piece of a split read takes.

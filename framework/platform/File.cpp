@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -362,16 +361,6 @@ bool flushView(void* address, std::size_t length) {
 
 bool unmapView(void* address, std::size_t length) {
     return ::munmap(address, length) == 0 || fileFailFromErrno();
-}
-
-void adviseLargePages(void* address, std::size_t length) {
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (page <= 0 || length < 2 * static_cast<std::size_t>(page)) return;
-    // Only whole pages inside the block.
-    const uintptr_t mask = static_cast<uintptr_t>(page) - 1;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(address) + mask) & ~mask;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(address) + length) & ~mask;
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace vorn::platform

@@ -108,9 +108,5 @@ void* mapView(NativeFile file, uint64_t offset, std::size_t length, MapAccess ac
 // Writes a shared writable view back to its file.
 bool flushView(void* address, std::size_t length);
 bool unmapView(void* address, std::size_t length);
-// Asks the system to back a large block of memory that is about to be
-// filled with large pages where it has them (fewer first-touch faults); a
-// hint that changes nothing else and cannot fail.
-void adviseLargePages(void* address, std::size_t length);
 
 }  // namespace vorn::platform
