@@ -687,61 +687,79 @@ private:
         uint64_t valueBytes = 0;
         bool hasDataSize = false;
         bool hasDataBlock = false;
-        for (;;) {
-            const uint16_t id = c.u16();
-            const uint8_t code = m_codes[id];
-            if (code == kEnd)
-                break;
-            // One entry per id: a second group could never be reached, a
-            // second value would shadow the first.
-            if (m_seen[id >> 6] & (uint64_t(1) << (id & 63)))
-                damaged();
-            m_seen[id >> 6] |= uint64_t(1) << (id & 63);
-            m_ids.push_back(id);
-            if (code == kGroup) {
-                uint16_t count = c.u16();
-                roomForOne(m_counts);
-                if constexpr (Build) {
-                    roomForOne(m_groups);
-                    m_groups.push_back(s->newGroup(item, id));
-                } else if (id == TID_REFERENCE) {
-                    m_sawReference = true;
+        // The tables in locals, and the item's first ids in a list of its
+        // own: the loop's stores cannot make them be loaded again.
+        const uint8_t* const codes = m_codes;
+        uint64_t* const seen = m_seen.data();
+        uint16_t first[kFirstIds];
+        size_t firstCount = 0;
+        try {
+            for (;;) {
+                const uint16_t id = c.u16();
+                const uint8_t code = codes[id];
+                if (code == kEnd)
+                    break;
+                // One entry per id: a second group could never be reached, a
+                // second value would shadow the first.
+                const uint64_t bit = uint64_t(1) << (id & 63);
+                if (seen[id >> 6] & bit)
+                    damaged();
+                seen[id >> 6] |= bit;
+                if (firstCount < kFirstIds)
+                    first[firstCount++] = id;
+                else
+                    m_ids.push_back(id);
+                if (code == kGroup) {
+                    uint16_t count = c.u16();
+                    roomForOne(m_counts);
+                    if constexpr (Build) {
+                        roomForOne(m_groups);
+                        m_groups.push_back(s->newGroup(item, id));
+                    } else if (id == TID_REFERENCE) {
+                        m_sawReference = true;
+                    }
+                    m_counts.push_back(count);
+                    continue;
                 }
-                m_counts.push_back(count);
-                continue;
-            }
-            const uint64_t offset = c.position();
-            uint32_t size;
-            if (code <= 8) {
-                size = code;
-            } else if (code == kShortText) {
-                if (!c.ensure(1))
+                const uint64_t offset = c.position();
+                uint32_t size;
+                if (code <= 8) {
+                    size = code;
+                } else if (code == kShortText) {
+                    if (!c.ensure(1))
+                        pastTheEnd();
+                    size = 1 + uint32_t(c.data()[0]);
+                } else if (code == kLongText) {
+                    if (!c.ensure(2))
+                        pastTheEnd();
+                    size = 2 + uint32_t(load16(c.data()));
+                } else {
+                    size = dataSize;
+                }
+                if (size > c.remaining())
                     pastTheEnd();
-                size = 1 + uint32_t(c.data()[0]);
-            } else if (code == kLongText) {
-                if (!c.ensure(2))
-                    pastTheEnd();
-                size = 2 + uint32_t(load16(c.data()));
-            } else {
-                size = dataSize;
+                if (id == VID_DATA_SIZE && size == 4) {
+                    c.ensure(4);
+                    dataSize = le32(c.data());
+                    hasDataSize = true;
+                }
+                if constexpr (Build) {
+                    readValue(id, offset, size);
+                } else {
+                    c.passValue(size, code == kShortText ? 1 : code == kLongText ? 2 : 0);
+                }
+                if (id == VID_DATA)
+                    hasDataBlock = true;
+                else
+                    valueBytes += 2 + size;
             }
-            if (size > c.remaining())
-                pastTheEnd();
-            if (id == VID_DATA_SIZE && size == 4) {
-                c.ensure(4);
-                dataSize = le32(c.data());
-                hasDataSize = true;
-            }
-            if constexpr (Build) {
-                readValue(id, offset, size);
-            } else {
-                c.passValue(size, code == kShortText ? 1 : code == kLongText ? 2 : 0);
-            }
-            if (id == VID_DATA)
-                hasDataBlock = true;
-            else
-                valueBytes += 2 + size;
+        } catch (...) {  // the scratch is left clear of this item's ids
+            for (size_t i = 0; i < firstCount; ++i)
+                seen[first[i] >> 6] = 0;
+            throw;
         }
+        for (size_t i = 0; i < firstCount; ++i)
+            seen[first[i] >> 6] = 0;
         if (hasDataBlock)
             valueBytes += 2 + uint64_t(hasDataSize ? dataSize : 0);
         forgetIds();
@@ -803,6 +821,9 @@ private:
             m_seen[id >> 6] = 0;
         m_ids.clear();
     }
+
+    // The ids of an item a local list holds; any further ones go to m_ids.
+    static constexpr size_t kFirstIds = 24;
 
     SessionImpl* s;
     Arena& m_arena;
