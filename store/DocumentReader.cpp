@@ -275,7 +275,7 @@ struct Compacted {
 class CompactingCursor {
 public:
     CompactingCursor(FileContext& file, uint64_t position, uint64_t limit)
-        : m_file(file), m_pos(position), m_limit(limit), m_copied(position),
+        : m_file(file), m_start(position), m_limit(limit),
           m_window(size_t(std::clamp<uint64_t>(limit - std::min(position, limit), 64, kWindow))),
           m_buffer(new uint8_t[m_window]) {
         // Room for the whole stretch at once: growing by copies would move
@@ -284,47 +284,39 @@ public:
         m_out.bytes.reserve(size_t(limit - std::min(position, limit)));
     }
 
-    uint64_t position() const { return m_pos; }
-    uint64_t remaining() const { return m_limit - std::min(m_pos, m_limit); }
-    bool ensure(size_t n) {
-        if (m_pos >= m_start && m_pos + n <= m_start + m_length)
-            return true;
-        if (n > remaining())
-            return false;
-        flush();
-        fill();
-        return true;
-    }
-    const uint8_t* data() const { return m_buffer.get() + (m_pos - m_start); }
+    uint64_t position() const { return m_start + m_off; }
+    uint64_t remaining() const { return m_limit - std::min(m_start + m_off, m_limit); }
+    bool ensure(size_t n) { return m_off + n <= m_length || refill(n); }
+    const uint8_t* data() const { return m_buffer.get() + m_off; }
     // Within the bytes ensure made readable.
-    void advance(size_t n) { m_pos += n; }
+    void advance(size_t n) { m_off += n; }
     uint16_t u16() {
         if (!ensure(2))
             pastTheEnd();
         uint16_t v = load16(data());
-        m_pos += 2;
+        m_off += 2;
         return v;
     }
     uint32_t u32() {
         if (!ensure(4))
             pastTheEnd();
         uint32_t v = le32(data());
-        m_pos += 4;
+        m_off += 4;
         return v;
     }
     // The reader made the prefix readable and checked that size bytes remain.
     void passValue(uint32_t size, uint32_t prefix) {
         if (size - prefix >= kCutBytes) {
-            m_pos += prefix;
+            m_off += prefix;
             flush();
-            m_out.gapAt.push_back(m_pos);
+            m_out.gapAt.push_back(position());
             m_out.gapLength.push_back(size - prefix);
-            m_pos += size - prefix;
-            m_copied = m_pos;
+            m_off += size - prefix;
+            m_copied = m_off;
             return;
         }
-        if (m_pos >= m_start && m_pos + size <= m_start + m_length) {
-            m_pos += size;
+        if (m_off + size <= m_length) {
+            m_off += size;
             return;
         }
         flush();
@@ -332,17 +324,17 @@ public:
         m_out.bytes.resize(at + size);
         uint8_t* to = m_out.bytes.data() + at;
         size_t n = size;
-        if (m_pos >= m_start && m_pos < m_start + m_length) {
-            const size_t take = size_t(m_start + m_length - m_pos);
+        if (m_off < m_length) {
+            const size_t take = m_length - m_off;
             std::memcpy(to, data(), take);
             to += take;
             n -= take;
-            m_pos += take;
+            m_off += take;
         }
         if (n)
-            m_file.read(m_pos, to, n);
-        m_pos += n;
-        m_copied = m_pos;
+            m_file.read(position(), to, n);
+        m_off += n;
+        m_copied = m_off;
     }
     // What the pass kept, once it is over.
     void finish(Compacted& out) {
@@ -353,28 +345,38 @@ public:
 
 private:
     static constexpr uint64_t kWindow = 1 << 18;
+    bool refill(size_t n) {
+        if (n > remaining())
+            return false;
+        flush();
+        fill();
+        return true;
+    }
     // The bytes passed since the last copy all lie in the window.
     void flush() {
-        if (m_pos > m_copied) {
-            const uint8_t* from = m_buffer.get() + (m_copied - m_start);
-            m_out.bytes.insert(m_out.bytes.end(), from, from + (m_pos - m_copied));
+        if (m_off > m_copied) {
+            const uint8_t* from = m_buffer.get() + m_copied;
+            m_out.bytes.insert(m_out.bytes.end(), from, from + (m_off - m_copied));
         }
-        m_copied = m_pos;
+        m_copied = m_off;
     }
+    // The next window starts at the cursor.
     void fill() {
-        m_start = m_pos;
+        m_start += m_off;
+        m_off = 0;
+        m_copied = 0;
         m_length = size_t(std::min<uint64_t>(m_window, remaining()));
         m_file.read(m_start, m_buffer.get(), m_length);
     }
 
     FileContext& m_file;
-    uint64_t m_pos;
+    uint64_t m_start; // the file position of the window's first byte
     uint64_t m_limit;
-    uint64_t m_copied; // bytes before it are in m_out or cut
+    size_t m_off = 0;    // the cursor, from m_start; past the window after a cut run
+    size_t m_copied = 0; // from m_start; the bytes before it are in m_out or cut
+    size_t m_length = 0; // of the window
     size_t m_window;
     std::unique_ptr<uint8_t[]> m_buffer;
-    uint64_t m_start = 0;
-    size_t m_length = 0;
     Compacted m_out;
 };
 
@@ -489,7 +491,7 @@ public:
                 Frame& f = m_stack.back();
                 if (f.group == f.item->heldGroups().size()) {
                     settleBodySize(f);
-                    m_counts.resize(f.firstCount);
+                    dropCounts(f.firstCount);
                     m_stack.pop_back();
                     continue;
                 }
@@ -544,7 +546,7 @@ public:
                 if (f.group == m_counts.size() - f.firstCount) {
                     if (f.end != UINT64_MAX && c.position() != f.end)
                         return fail();
-                    m_counts.resize(f.firstCount);
+                    dropCounts(f.firstCount);
                     m_checks.pop_back();
                     continue;
                 }
@@ -652,6 +654,9 @@ private:
         clearScratch();
         return false;
     }
+    // Forgets the group counts from first on (a shrink: never the growing
+    // path of resize, which the compiler keeps out of line).
+    void dropCounts(size_t first) { m_counts.erase(m_counts.begin() + std::ptrdiff_t(first), m_counts.end()); }
     void clearScratch() {
         forgetIds();
         m_values.clear();
