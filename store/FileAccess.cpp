@@ -1,6 +1,7 @@
 #include "store/FileAccess.h"
 
 #include "store/Exception.h"
+#include "store/Parallel.h"
 #include "store/corvane5.h"
 
 #include "framework/platform/ErrorText.h"
@@ -55,7 +56,17 @@ public:
         std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(m_size)]);
         if (!bytes)
             return nullptr;
-        readAt(0, bytes.get(), size_t(m_size));
+        // A large file in pieces on several threads: the copies out of the
+        // page cache, and the first touches of the new memory, run side by
+        // side. Positioned reads share no cursor.
+        const size_t size = size_t(m_size);
+        const size_t pieces = size >= splitOpenBytes() ? std::min<size_t>(2 * workerCount(), size / kViewPiece + 1) : 1;
+        const size_t step = (size + pieces - 1) / pieces;
+        runParallel(pieces, workerCount(), [&](size_t i) {
+            const size_t at = i * step;
+            if (at < size)
+                readAt(at, bytes.get() + at, std::min(step, size - at));
+        });
         return std::make_unique<SourceView>(std::move(bytes));
     }
     std::unique_ptr<Source> duplicate() override {
@@ -68,8 +79,12 @@ public:
         return pf::fileIdentity(m_file, *device, *inode);
     }
     bool viewCopies() const override { return true; }
+    bool readsWhole() const override { return m_size > 0 && m_size <= SIZE_MAX; }
 
 private:
+    // The least a piece of a split read takes.
+    static constexpr size_t kViewPiece = size_t(1) << 20;
+
     pf::NativeFile m_file;
     bool m_owned;
     uint64_t m_size = 0;

@@ -53,6 +53,9 @@ public:
     virtual bool identity(uint64_t* device, uint64_t* inode) const = 0;
     // A view copies the bytes (a file) rather than pointing at them (memory).
     virtual bool viewCopies() const = 0;
+    // The whole source can be read with readAt into memory of the caller's,
+    // as view() would read it (a whole file; not a region of one).
+    virtual bool readsWhole() const { return false; }
 };
 
 // Opens a file for reading, shared for reading, writing and deletion.

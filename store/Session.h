@@ -31,10 +31,28 @@ struct ReadScratch {
     std::vector<uint16_t> counts; // declared item counts of the groups being read
 };
 
-// An opened file's bytes (our own copy) from which the items not reached yet
-// are read.
+// A checked document's bytes without the runs of its large values, which
+// stay in the file: what a document whose values are left in the file keeps
+// to read its items from as they are reached. It is held in the stretches
+// it was checked in, which follow one another in the file; an item's
+// entries never run from one stretch into the next.
+struct CompactDocument {
+    struct Stretch {
+        uint64_t begin = 0; // file positions
+        uint64_t end = 0;
+        std::vector<uint8_t> bytes;
+        std::vector<uint64_t> gapAt;     // file positions of the cut runs, rising
+        std::vector<uint64_t> cutBefore; // bytes cut before each run; one more entry at the end
+    };
+    std::vector<uint64_t> begins; // of the stretches, rising
+    std::vector<Stretch> stretches;
+};
+
+// An opened file's bytes (our own copy, whole or compact) from which the
+// items not reached yet are read.
 struct UnreadDocument {
     std::unique_ptr<SourceView> bytes;
+    std::unique_ptr<CompactDocument> compact; // in place of bytes
     bool keepInSource = false;
     size_t items = 0; // items still unread
     ReadScratch scratch;

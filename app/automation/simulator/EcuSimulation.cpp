@@ -1123,7 +1123,11 @@ void EcuSimulation::handleAddressSpace(const CommsMessage& header) {
         refuse();
         return;
     }
-    std::vector<uint8_t> reply(rq.begin(), rq.begin() + 6);
+    std::vector<uint8_t> reply;
+    // Room for the whole reply at once (GCC's -O3 also misreads an insert
+    // into the six-byte vector as out of bounds).
+    reply.reserve(6 + size_t(size) + 1);
+    reply.assign(rq.begin(), rq.begin() + 6);
     if (header.type == frames::kBlobWrite) {
         std::copy(rq.begin() + 6, rq.begin() + 6 + std::ptrdiff_t(size), space.bytes.begin() + std::ptrdiff_t(address));
         reply.push_back(rq.back());
