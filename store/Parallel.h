@@ -4,6 +4,8 @@
 // no more than the process may run on. Small jobs stay on the caller's
 // thread, where starting threads would cost more than it saves.
 
+#include "framework/platform/CurrentProcess.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -33,9 +35,9 @@ inline unsigned workerCount() {
 // threads. CORVANE_SPLIT_OPEN_BYTES sets another bound (0 splits every
 // document), so that tests can take the split path with small files.
 inline uint64_t splitOpenBytes() {
-    if (const char* text = std::getenv("CORVANE_SPLIT_OPEN_BYTES"); text && *text) {
+    if (const auto text = vorn::platform::environmentVariable("CORVANE_SPLIT_OPEN_BYTES"); text && !text->empty()) {
         char* end = nullptr;
-        const unsigned long long v = std::strtoull(text, &end, 10);
+        const unsigned long long v = std::strtoull(text->c_str(), &end, 10);
         if (end && *end == '\0')
             return v;
     }
