@@ -61,6 +61,7 @@ public:
     int64_t nextHandle = 1;
 
     std::string input;          // read, not yet taken as lines
+    std::size_t counted = 0;    // input's size in the server's total
     std::string output;         // answers not yet sent
     bool busy = false;          // a request of it is with a worker
     bool discarding = false;    // skipping the rest of an oversized line
@@ -73,8 +74,18 @@ namespace {
 // The most workers: four at the start, more while all wait for calls.
 constexpr int kMaxWorkers = 16;
 
-// RPC_S_SERVER_TOO_BUSY: a connection beyond the limit.
+// RPC_S_SERVER_TOO_BUSY: a connection beyond the limit, a request beyond
+// the memory the server gives requests.
 constexpr HRESULT kServerTooBusy = HRESULT(0x800706BB);
+
+// The most one read takes from a socket.
+constexpr std::size_t kReadChunk = 65536;
+
+// "64 MiB", or the bytes when the figure is no whole number of MiB.
+std::string byteFigure(std::size_t bytes) {
+    if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
 
 VariantMap answer(const Variant& id, HRESULT hr, HRESULT scode = 0, const String& description = String()) {
     VariantMap a;
@@ -435,6 +446,7 @@ AutomationServer::AutomationServer(Options options) : m_options(std::move(option
     if (!m_options.peerUid) m_options.peerUid = [](int fd, uint32_t& uid) { return platform::localSocketPeerUid(fd, uid); };
     if (m_options.workers < 1) m_options.workers = 1;
     if (m_options.maxConnections < 1) m_options.maxConnections = 1;
+    m_options.maxBufferedRequestBytes = std::max(m_options.maxBufferedRequestBytes, kReadChunk);
 }
 
 AutomationServer::~AutomationServer() { stop(); }
@@ -512,6 +524,8 @@ void AutomationServer::stop() {
     }
     m_connections.clear();
     m_open = 0;
+    m_inputBytes = 0;
+    m_lineBytes = 0;
     platform::closeLocalSocket(m_listener);
     platform::removeLocalSocket(m_options.socketPath);
     m_listener = -1;
@@ -560,7 +574,7 @@ void AutomationServer::loop() {
     bool resting = false;               // no descriptor was left at the last accept
     Clock::time_point restUntil;
     std::chrono::milliseconds rest{50};
-    char chunk[65536];
+    char chunk[kReadChunk];
     std::vector<platform::SocketWait> waits;
     std::vector<std::shared_ptr<Connection>> watched;
     while (!m_stopping) {
@@ -569,12 +583,15 @@ void AutomationServer::loop() {
         watched.clear();
         waits.push_back({m_wakeRead, true, false});
         waits.push_back({m_listener, listen, false});
+        // With every byte of the cap held by calls being answered nothing
+        // is read: the bytes wait in the kernel until a call has ended.
+        const bool room = bufferedRequestBytes() < m_options.maxBufferedRequestBytes || anyEvictable();
         for (const auto& c : m_connections) {
             platform::SocketWait w;
             w.fd = c->fd;
             // A refused connection is read too, its bytes dropped, so that
             // closing it leaves nothing unread that would hide the refusal.
-            w.read = !c->busy && !c->peerGone;
+            w.read = !c->busy && !c->peerGone && (room || c->closeWhenSent);
             w.write = !c->output.empty();
             waits.push_back(w);
             watched.push_back(c);
@@ -617,7 +634,10 @@ void AutomationServer::loop() {
                 }
             }
             if (w.readable && !c->busy && !c->peerGone) {
-                const int64_t n = platform::readAvailable(c->fd, chunk, sizeof chunk);
+                // No more than the cap leaves room for (a refused
+                // connection's bytes are dropped and take none).
+                const std::size_t wanted = c->closeWhenSent ? sizeof chunk : std::min(sizeof chunk, makeRoom());
+                const int64_t n = wanted ? platform::readAvailable(c->fd, chunk, wanted) : -2;
                 if (n == 0 || n == -1) {
                     c->peerGone = true;
                 } else if (n > 0 && !c->closeWhenSent) {
@@ -638,6 +658,9 @@ void AutomationServer::loop() {
             }
             it = m_connections.erase(it);
             platform::closeLocalSocket(std::exchange(c->fd, -1));
+            // What it had sent of a request goes with it.
+            std::string().swap(c->input);
+            account(*c);
             if (c->closeWhenSent) continue;  // refused: it held nothing and was not counted
             submit(Job{c, std::string()});
             // A descriptor is free again: the listener need not rest.
@@ -712,24 +735,100 @@ void AutomationServer::takeLines(const std::shared_ptr<Connection>& c) {
         if (end == std::string::npos) break;
         std::string line = c->input.substr(0, end);
         c->input.erase(0, end + 1);
+        // Taken out of the input before it is counted as a line, so the
+        // total is never counted twice.
+        account(*c);
         if (c->discarding) {
             c->discarding = false;
             continue;
         }
         if (line.empty()) continue;
         c->busy = true;
+        m_lineBytes += line.size();
         submit(Job{c, std::move(line)});
     }
-    if (c->busy) return;
-    if (c->discarding) {
-        c->input.clear();
-    } else if (c->input.size() > kMaxMessageBytes) {
-        c->input.clear();
-        c->discarding = true;
-        c->output += wireLine(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
-                                     String("Malformed request: longer than 16 MiB."))) +
-                     "\n";
+    if (!c->busy) {
+        if (c->discarding) {
+            c->input.clear();
+        } else if (c->input.size() > kMaxMessageBytes) {
+            c->input.clear();
+            c->discarding = true;
+            c->output += wireLine(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
+                                         String("Malformed request: longer than 16 MiB."))) +
+                         "\n";
+        }
     }
+    if (c->input.empty()) std::string().swap(c->input);
+    account(*c);
+}
+
+void AutomationServer::account(Connection& c) {
+    const std::size_t now = c.input.size();
+    if (now >= c.counted)
+        m_inputBytes += now - c.counted;
+    else
+        m_inputBytes -= c.counted - now;
+    c.counted = now;
+    notePeak();
+}
+
+void AutomationServer::notePeak() {
+    const std::size_t total = bufferedRequestBytes();
+    std::size_t peak = m_peakBuffered.load();
+    while (total > peak && !m_peakBuffered.compare_exchange_weak(peak, total)) {
+    }
+}
+
+// Only a request still being received can be dropped: a whole line is
+// with a worker or waits for its connection's call, which is answered.
+bool AutomationServer::anyEvictable() const {
+    for (const auto& c : m_connections)
+        if (!c->busy && !c->closeWhenSent && !c->input.empty()) return true;
+    return false;
+}
+
+std::size_t AutomationServer::makeRoom() {
+    for (;;) {
+        const std::size_t held = bufferedRequestBytes();
+        const std::size_t cap = m_options.maxBufferedRequestBytes;
+        if (held < cap) return cap - held;
+        // The largest goes: it gives back the most, and the many small
+        // requests of other clients still get through.
+        Connection* largest = nullptr;
+        for (const auto& c : m_connections)
+            if (!c->busy && !c->closeWhenSent && !c->input.empty() &&
+                (!largest || c->input.size() > largest->input.size()))
+                largest = c.get();
+        if (!largest) return 0;
+        refuseForMemory(*largest);
+    }
+}
+
+void AutomationServer::refuseForMemory(Connection& c) {
+    const std::size_t dropped = c.input.size();
+    std::string().swap(c.input);
+    account(c);
+    // The rest of the line is skipped as it comes; the next line is read.
+    c.discarding = true;
+    const int refused = ++m_refusedForMemory;
+    const std::string cap = byteFigure(m_options.maxBufferedRequestBytes);
+    if (refused == 1 || refused % 1000 == 0)
+        logging::warning(String::FromUTF8(("Automation server: dropped a request of " + std::to_string(dropped) +
+                                           " bytes so far; the requests of all connections together reached " +
+                                           cap + " (" + std::to_string(refused) + " dropped)")
+                                              .c_str()));
+    if (!c.peerGone)
+        c.output += wireLine(answer(Variant(), kServerTooBusy, 0,
+                                    String::FromUTF8(("Automation server busy: the requests of all connections "
+                                                      "together hold " + cap +
+                                                      ", the most it takes; this request was dropped after " +
+                                                      std::to_string(dropped) +
+                                                      " bytes. Send it again once other requests have been "
+                                                      "answered.")
+                                                         .c_str()))) +
+                    "\n";
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connectionEnded.notify_all();
 }
 
 void AutomationServer::work() {
@@ -748,7 +847,13 @@ void AutomationServer::work() {
             finish(job.connection);
             continue;
         }
-        post(job.connection, answerLine(*job.connection, job.line) + "\n");
+        const std::size_t size = job.line.size();
+        std::string reply = answerLine(*job.connection, job.line) + "\n";
+        std::string().swap(job.line);
+        // Given back before the watcher hears of the answer, so that it reads
+        // again with the room this line held.
+        m_lineBytes -= size;
+        post(job.connection, std::move(reply));
     }
 }
 
@@ -787,6 +892,11 @@ std::string AutomationServer::answerLine(Connection& connection, const std::stri
     if (answerSlot->empty())
         *answerSlot = answer(Variant(), HRESULT(0x80010108), 0, String("The server is stopping."));
     return wireLine(*answerSlot);
+}
+
+bool AutomationServer::waitForMemoryRefusals(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_connectionEnded.wait_for(lock, limit, [&] { return m_refusedForMemory.load() >= count; });
 }
 
 bool AutomationServer::waitForDescriptorRests(int count, std::chrono::milliseconds limit) {

@@ -611,3 +611,100 @@ TEST_F(Transport, TheClientRefusesAServerInAFolderOrOfAUserItMustNotTrust) {
     EXPECT_FALSE(platform::checkPrivateFolder("/", me == 0 ? 1 : uint32_t(me), why));
     EXPECT_NE(why.find("another user (0, root)"), std::string::npos) << why;
 }
+
+// Many clients each part-way through a large request: together they hold
+// no more than the server's cap. The largest request still being received
+// is dropped and its client told (the client library reports it as the
+// call's answer); the connection goes on, other clients are served, and
+// nothing the program holds is lost.
+TEST_F(Transport, RequestsOfAllConnectionsTogetherStayWithinTheCapAndOtherClientsAreServed) {
+    constexpr std::size_t kCap = 4u << 20;
+    constexpr std::size_t kPart = 1u << 20;
+    constexpr int kHogs = 12;
+    AutomationServer::Options o = options();
+    o.maxBufferedRequestBytes = kCap;
+    AutomationServer server(o);
+    ASSERT_TRUE(server.start());
+
+    // What the program holds before: an object of one client with a value
+    // in it, and a line of the ECU status.
+    auto keeper = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(keeper);
+    const CallResult app = keeper->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const CallResult map = keeper->call(app.handle, "CreateOptionsMap", "method");
+    ASSERT_EQ(map.hr, 0);
+    ASSERT_EQ(keeper->call(map.handle, "SetProperty", "method", {Variant(String("v")), Variant(String("kept"))}).hr, 0);
+    ASSERT_EQ(keeper->call(app.handle, "AppendEcuStatus", "method", {Variant(String("before"))}).hr, 0);
+    const std::vector<std::string> status = host.status;
+
+    const auto isBusy = [&](int32_t hr, const String& description) {
+        return uint32_t(hr) == 0x800706BBu && description.find(String("Automation server busy")) != String::npos &&
+               description.find(String("4 MiB")) != String::npos;
+    };
+
+    // A request larger than the cap can never be taken whole: the client
+    // hears why, and its next call is answered.
+    auto large = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(large);
+    const CallResult refused = large->sendRaw(R"({"id":1,"kind":"create","handle":0,"x":")" +
+                                              std::string(kCap + kPart, 'x') + R"("})");
+    EXPECT_TRUE(isBusy(refused.hr, refused.description)) << refused.hr << " " << refused.description.utf8_string();
+    EXPECT_EQ(server.refusedForMemory(), 1);
+    EXPECT_EQ(large->createApplication().hr, 0) << "the connection goes on";
+
+    // Twelve clients each send a megabyte of a request and stop before its
+    // end: only four fit.
+    const std::string head = R"({"id":7,"kind":"method","handle":1,"name":"CreateOptionsMap","args":[")";
+    std::vector<std::unique_ptr<RawPeer>> hogs;
+    for (int i = 0; i < kHogs; ++i) {
+        hogs.push_back(std::make_unique<RawPeer>(automationSocketPath()));
+        ASSERT_GE(hogs.back()->fd, 0);
+        const std::string part = head + std::string(kPart - head.size(), 'y');
+        ASSERT_TRUE(platform::sendAll(hogs.back()->fd, part.data(), part.size()));
+        EXPECT_LE(server.bufferedRequestBytes(), kCap);
+    }
+    ASSERT_TRUE(server.waitForMemoryRefusals(1 + kHogs - int(kCap / kPart), std::chrono::seconds(60)))
+        << server.refusedForMemory();
+
+    // Others are served meanwhile, with what they held before.
+    const CallResult kept = keeper->call(map.handle, "GetProperty", "method", {Variant(String("v"))});
+    EXPECT_EQ(kept.hr, 0) << kept.description.utf8_string();
+    EXPECT_EQ(kept.result.toString(), String("kept"));
+    EXPECT_EQ(keeper->call(app.handle, "Visible", "get").hr, 0);
+
+    // Each client ends its request and hears one answer: the refusal, or
+    // the answer to the request it sent whole.
+    int busy = 0, answered = 0;
+    for (auto& hog : hogs) {
+        const std::string end = "\"]}\n";
+        ASSERT_TRUE(platform::sendAll(hog->fd, end.data(), end.size()));
+        const std::string line = hog->readLine();
+        bool ok = false;
+        const VariantMap answerMap = Variant::parseJsonObject(line, &ok);
+        ASSERT_TRUE(ok) << line.substr(0, 200);
+        const int32_t hr = int32_t(fromWire(answerMap.at(String("hr"))).toInt64());
+        const auto description = answerMap.find(String("description"));
+        if (isBusy(hr, description == answerMap.end() ? String() : description->second.toString())) {
+            ++busy;
+            continue;
+        }
+        ++answered;
+        // The hog never made the application: its handle names nothing.
+        EXPECT_EQ(hr, hresult::DISP_E_EXCEPTION) << line.substr(0, 200);
+    }
+    EXPECT_EQ(busy + 1, server.refusedForMemory());
+    EXPECT_GE(busy, kHogs - int(kCap / kPart));
+    EXPECT_LE(answered, int(kCap / kPart));
+    EXPECT_LE(server.peakBufferedRequestBytes(), kCap);
+    EXPECT_GT(server.peakBufferedRequestBytes(), kCap - 65536) << "the cap was reached";
+
+    // Nothing of the program was lost, and the memory goes when they do.
+    EXPECT_EQ(keeper->call(map.handle, "GetProperty", "method", {Variant(String("v"))}).result.toString(), String("kept"));
+    EXPECT_EQ(host.status, status);
+    hogs.clear();
+    large.reset();
+    ASSERT_TRUE(server.waitForConnectionsAtMost(1, std::chrono::seconds(30)));
+    EXPECT_EQ(server.bufferedRequestBytes(), 0u);
+    EXPECT_EQ(keeper->call(map.handle, "GetProperty", "method", {Variant(String("v"))}).result.toString(), String("kept"));
+}
