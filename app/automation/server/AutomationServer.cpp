@@ -64,6 +64,7 @@ public:
     std::size_t counted = 0;    // input's size in the server's total
     std::string output;         // answers not yet sent
     bool busy = false;          // a request of it is with a worker
+    bool lineWaiting = false;   // input starts with a whole line, taken once output is sent
     bool discarding = false;    // skipping the rest of an oversized line
     bool peerGone = false;      // read its end, or failed
     bool closeWhenSent = false; // refused: closed once its answer is out
@@ -586,15 +587,30 @@ void AutomationServer::loop() {
         // With every byte of the cap held by calls being answered nothing
         // is read: the bytes wait in the kernel until a call has ended.
         const bool room = bufferedRequestBytes() < m_options.maxBufferedRequestBytes || anyEvictable();
+        std::size_t unsent = 0;
+        int unread = 0;
         for (const auto& c : m_connections) {
+            unsent += c->output.size();
+            if (c->lineWaiting) ++unread;
             platform::SocketWait w;
             w.fd = c->fd;
             // A refused connection is read too, its bytes dropped, so that
             // closing it leaves nothing unread that would hide the refusal.
-            w.read = !c->busy && !c->peerGone && (room || c->closeWhenSent);
+            // Others are not read while an answer of theirs is unsent: a
+            // client that does not read its answers cannot make the server
+            // hold them.
+            w.read = !c->busy && !c->peerGone &&
+                     (c->closeWhenSent || (room && c->output.empty()));
             w.write = !c->output.empty();
             waits.push_back(w);
             watched.push_back(c);
+        }
+        m_unsentAnswerBytes = unsent;
+        if (unsent > m_peakUnsentAnswerBytes.load()) m_peakUnsentAnswerBytes = unsent;
+        if (unread != m_unreadAnswers.load()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_unreadAnswers = unread;
+            m_connectionEnded.notify_all();
         }
         int timeout = -1;
         if (!listen) timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(restUntil - Clock::now()).count()) + 1;
@@ -619,21 +635,15 @@ void AutomationServer::loop() {
         for (auto& [connection, text] : answers) {
             connection->busy = false;
             connection->output += text;
-            takeLines(connection);
+            // Most answers fit the socket at once; what does not waits for
+            // the peer to read.
+            if (connection->fd >= 0) flush(connection);
         }
         for (std::size_t i = 0; i < watched.size(); ++i) {
             const std::shared_ptr<Connection>& c = watched[i];
             const platform::SocketWait& w = waits[i + 2];
-            if (w.writable && !c->output.empty()) {
-                const int64_t n = platform::sendAvailable(c->fd, c->output.data(), c->output.size());
-                if (n < 0) {
-                    c->peerGone = true;
-                    c->output.clear();
-                } else {
-                    c->output.erase(0, std::size_t(n));
-                }
-            }
-            if (w.readable && !c->busy && !c->peerGone) {
+            if (w.writable && !c->output.empty()) flush(c);
+            if (w.readable && !c->busy && !c->peerGone && (c->output.empty() || c->closeWhenSent)) {
                 // No more than the cap leaves room for (a refused
                 // connection's bytes are dropped and take none).
                 const std::size_t wanted = c->closeWhenSent ? sizeof chunk : std::min(sizeof chunk, makeRoom());
@@ -730,23 +740,34 @@ int AutomationServer::acceptOne() {
 }
 
 void AutomationServer::takeLines(const std::shared_ptr<Connection>& c) {
+    c->lineWaiting = false;
     while (!c->busy && !c->closeWhenSent) {
         const std::size_t end = c->input.find('\n');
         if (end == std::string::npos) break;
+        if (c->discarding) {
+            c->input.erase(0, end + 1);
+            c->discarding = false;
+            continue;
+        }
+        // The next request waits until the last answer has gone out, so a
+        // connection holds at most one unsent answer.
+        if (!c->output.empty()) {
+            c->lineWaiting = true;
+            break;
+        }
         std::string line = c->input.substr(0, end);
         c->input.erase(0, end + 1);
         // Taken out of the input before it is counted as a line, so the
         // total is never counted twice.
         account(*c);
-        if (c->discarding) {
-            c->discarding = false;
-            continue;
-        }
         if (line.empty()) continue;
         c->busy = true;
         m_lineBytes += line.size();
         submit(Job{c, std::move(line)});
     }
+    // What the taken lines held is given back to the allocator, not only
+    // left out of the count.
+    if (c->input.capacity() > 2 * c->input.size() + kReadChunk) std::string(c->input).swap(c->input);
     if (!c->busy) {
         if (c->discarding) {
             c->input.clear();
@@ -760,6 +781,21 @@ void AutomationServer::takeLines(const std::shared_ptr<Connection>& c) {
     }
     if (c->input.empty()) std::string().swap(c->input);
     account(*c);
+}
+
+void AutomationServer::flush(const std::shared_ptr<Connection>& c) {
+    const int64_t n = platform::sendAvailable(c->fd, c->output.data(), c->output.size());
+    if (n < 0) {
+        c->peerGone = true;
+        std::string().swap(c->output);
+    } else {
+        c->output.erase(0, std::size_t(n));
+    }
+    if (c->output.empty()) std::string().swap(c->output);
+    // Once all is out, the lines that waited for it are taken (a peer that
+    // has gone still has its requests run, as before it went); until then
+    // a whole line marks the connection as one whose client does not read.
+    takeLines(c);
 }
 
 void AutomationServer::account(Connection& c) {
@@ -779,8 +815,9 @@ void AutomationServer::notePeak() {
     }
 }
 
-// Only a request still being received can be dropped: a whole line is
-// with a worker or waits for its connection's call, which is answered.
+// A whole line with a worker is answered and gives its bytes back; what
+// else a connection holds can be dropped: a request still being received,
+// or the input of a connection whose client does not read its answer.
 bool AutomationServer::anyEvictable() const {
     for (const auto& c : m_connections)
         if (!c->busy && !c->closeWhenSent && !c->input.empty()) return true;
@@ -792,16 +829,46 @@ std::size_t AutomationServer::makeRoom() {
         const std::size_t held = bufferedRequestBytes();
         const std::size_t cap = m_options.maxBufferedRequestBytes;
         if (held < cap) return cap - held;
-        // The largest goes: it gives back the most, and the many small
-        // requests of other clients still get through.
+        // A client that sent its next request before it read the answer to
+        // the last, and does not read it, goes first, with its connection.
+        // Then the largest request still being received: it gives back the
+        // most, and the many small requests of other clients still get
+        // through.
         Connection* largest = nullptr;
-        for (const auto& c : m_connections)
-            if (!c->busy && !c->closeWhenSent && !c->input.empty() &&
-                (!largest || c->input.size() > largest->input.size()))
-                largest = c.get();
-        if (!largest) return 0;
-        refuseForMemory(*largest);
+        Connection* unread = nullptr;
+        for (const auto& c : m_connections) {
+            if (c->busy || c->closeWhenSent || c->input.empty()) continue;
+            Connection*& pick = c->lineWaiting ? unread : largest;
+            if (!pick || c->input.size() > pick->input.size()) pick = c.get();
+        }
+        if (unread)
+            dropUnread(*unread);
+        else if (largest)
+            refuseForMemory(*largest);
+        else
+            return 0;
     }
+}
+
+void AutomationServer::dropUnread(Connection& c) {
+    const std::size_t dropped = c.input.size();
+    std::string().swap(c.input);
+    account(c);
+    // Its client is not reading: it cannot be told, only closed.
+    std::string().swap(c.output);
+    c.lineWaiting = false;
+    c.peerGone = true;
+    const int closed = ++m_closedUnread;
+    if (closed == 1 || closed % 1000 == 0)
+        logging::warning(String::FromUTF8(("Automation server: closed a connection that did not read its answer, "
+                                           "dropping its " +
+                                           std::to_string(dropped) +
+                                           " bytes of requests; the requests of all connections together reached " +
+                                           byteFigure(m_options.maxBufferedRequestBytes) + " (" +
+                                           std::to_string(closed) + " closed so)")
+                                              .c_str()));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connectionEnded.notify_all();
 }
 
 void AutomationServer::refuseForMemory(Connection& c) {
@@ -892,6 +959,11 @@ std::string AutomationServer::answerLine(Connection& connection, const std::stri
     if (answerSlot->empty())
         *answerSlot = answer(Variant(), HRESULT(0x80010108), 0, String("The server is stopping."));
     return wireLine(*answerSlot);
+}
+
+bool AutomationServer::waitForUnreadAnswers(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_connectionEnded.wait_for(lock, limit, [&] { return m_unreadAnswers.load() >= count; });
 }
 
 bool AutomationServer::waitForMemoryRefusals(int count, std::chrono::milliseconds limit) {

@@ -19,7 +19,10 @@
 // received, and whole lines until their call is answered) stay within a
 // cap: a read past it drops the largest request still being received,
 // whose client is told and whose connection goes on; while the cap is all
-// taken by calls being answered, no connection is read.
+// taken by calls being answered, no connection is read. A connection's next
+// request waits until its last answer has been sent, so the server holds
+// one unsent answer a connection at most; a client that sent more and does
+// not read is closed first when the cap is reached.
 
 #include "app/automation/server/client/AutomationClient.h"
 #include "framework/core/String.h"
@@ -96,6 +99,18 @@ public:
     std::size_t bufferedRequestBytes() const { return m_inputBytes.load() + m_lineBytes.load(); }
     std::size_t peakBufferedRequestBytes() const { return m_peakBuffered.load(); }
     int refusedForMemory() const { return m_refusedForMemory.load(); }
+    // Answers written but not yet taken by their clients, now (as the
+    // watcher last counted them) and the most at once so far: a connection
+    // holds one at most, its next request waiting until it has gone.
+    std::size_t unsentAnswerBytes() const { return m_unsentAnswerBytes.load(); }
+    std::size_t peakUnsentAnswerBytes() const { return m_peakUnsentAnswerBytes.load(); }
+    // Waits until count connections have a request waiting behind an
+    // answer their clients have not read, or the limit passes; whether they
+    // have.
+    bool waitForUnreadAnswers(int count, std::chrono::milliseconds limit);
+    // Connections closed so far because their clients did not read their
+    // answers while the requests of all connections held the cap.
+    int closedForUnreadAnswers() const { return m_closedUnread.load(); }
     // Waits until count requests were dropped for the cap, or the limit
     // passes; whether they were.
     bool waitForMemoryRefusals(int count, std::chrono::milliseconds limit);
@@ -125,6 +140,9 @@ private:
     // when no descriptor was left.
     int acceptOne();
     void takeLines(const std::shared_ptr<Connection>& connection);
+    // Sends what the socket takes of the connection's answers; once all is
+    // out, the next request is taken.
+    void flush(const std::shared_ptr<Connection>& connection);
     // Keeps the total of the connections' unread input up to date.
     void account(Connection& connection);
     // Room left under the cap; drops the largest requests still being
@@ -132,6 +150,9 @@ private:
     std::size_t makeRoom();
     bool anyEvictable() const;
     void refuseForMemory(Connection& connection);
+    // Closes a connection whose client does not read its answer, its
+    // input given back.
+    void dropUnread(Connection& connection);
     void notePeak();
     void finish(const std::shared_ptr<Connection>& connection);
     void submit(Job job);
@@ -166,6 +187,10 @@ private:
     std::atomic<std::size_t> m_lineBytes{0};
     std::atomic<std::size_t> m_peakBuffered{0};
     std::atomic<int> m_refusedForMemory{0};
+    std::atomic<std::size_t> m_unsentAnswerBytes{0};
+    std::atomic<std::size_t> m_peakUnsentAnswerBytes{0};
+    std::atomic<int> m_unreadAnswers{0};
+    std::atomic<int> m_closedUnread{0};
     std::atomic<bool> m_stopping{false};
 };
 

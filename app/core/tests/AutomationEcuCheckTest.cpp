@@ -175,6 +175,10 @@ TEST_F(EngineRunning, AClientsCheckFailsAtOnceWithoutAskingAndTheMenusCheckAsksT
         ASSERT_NE(started, nullptr);
         ASSERT_TRUE(runLoopUntil([&] { return get(started, "Completed").result.integerValue() != 0; }, 60s));
         EXPECT_NE(get(started, "Failed").result.integerValue(), 0);
+        // Ended at once by the running engine (result 11), not by an
+        // answer to a question.
+        const String error = vorn::automation::stringFromBstr(get(started, "Error").result.textValue());
+        EXPECT_EQ(error, String("'Not Running Flag' is set")) << error.utf8_string();
         const String messages = vorn::automation::stringFromBstr(get(started, "AllMessages").result.textValue());
         EXPECT_NE(messages.find(String("System is running.")), String::npos) << messages.utf8_string();
         EXPECT_TRUE(asked.empty()) << asked.front().utf8_string();

@@ -4,7 +4,9 @@
 // of tab controls, page containers and the preferences; spin boxes and the
 // knob dialog; the calibration browser, a file field and the installed-ECU
 // pickers; the user settings read back at their defaults and again from
-// the user's file; and the mediator's reset question.
+// the user's file; the mediator's reset question; and plain windows: text
+// entries, check boxes, sizes, places, native scrolling and a maximised
+// frame.
 #include "app/automation/server/ComApplication.h"
 #include "app/automation/server/tests/FakeHost.h"
 #include "app/automation/server/tests/LateBound.h"
@@ -38,6 +40,7 @@
 #include "framework/gui/shell/PageContainer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ProxyTestSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -50,8 +53,11 @@
 #include <string>
 #include <vector>
 
+#include <wx/checkbox.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 using namespace vorn;
 using namespace vorn::automation;
@@ -425,4 +431,80 @@ TEST_F(WindowProperties, TheSettingsComeBackAtTheirDefaultsAndFromTheUsersFile) 
 
     Settings::setDefaultPath(previous);
     user.reload();
+}
+
+// The names for any kind of window, and those of one kind refused on
+// another: a text entry's text, a check box's state, a size or a place in
+// 96-DPI units or pixels (the other coordinate kept), a window's native
+// scroll position, and the status setting.
+TEST_F(WindowProperties, PlainWindowsTakeTextCheckSizePlaceAndScroll) {
+    auto* panel = fill(new wxPanel(frame.frame));
+    auto* entry = new wxTextCtrl(panel, wxID_ANY, "before", wxPoint(0, 0), wxSize(160, -1));
+    auto* box = new wxCheckBox(panel, wxID_ANY, "box", wxPoint(0, 40));
+    auto* sized = new wxPanel(panel, wxID_ANY, wxPoint(200, 0), wxSize(120, 80));
+    auto* scrolled = new wxScrolledWindow(panel, wxID_ANY, wxPoint(340, 0), wxSize(150, 150));
+    scrolled->SetScrollbars(10, 10, 100, 100);
+    ASSERT_TRUE(runLoopUntil([&] { return scrolled->IsShownOnScreen() && sized->IsShownOnScreen(); }));
+    const wxPoint place = sized->GetPosition();
+
+    struct Row {
+        const char* what;
+        wxWindow* window;
+        const char* name;
+        AutomationValue value;
+        HRESULT hr;
+        std::function<bool()> holds;
+    };
+    const Row rows[] = {
+        {"a text entry's text", entry, "text", text("typed"), hresult::S_OK, [&] { return entry->GetValue() == "typed"; }},
+        {"text on a check box", box, "text", text("no"), hresult::E_INVALIDARG, [&] { return box->GetLabel() == "box"; }},
+        {"checked", box, "checked", boolean(true), hresult::S_OK, [&] { return box->IsChecked(); }},
+        {"checked on a text entry", entry, "checked", boolean(false), hresult::E_INVALIDARG,
+         [&] { return entry->GetValue() == "typed" && box->IsChecked(); }},
+        {"cleared", box, "checked", i4(0), hresult::S_OK, [&] { return !box->IsChecked(); }},
+        {"width in 96-DPI units", sized, "width_dp", i4(100), hresult::S_OK,
+         [&] { return sized->GetSize() == wxSize(gui::wx::scaleInt(sized, 100), 80); }},
+        {"height in pixels", sized, "height_px", i4(50), hresult::S_OK,
+         [&] { return sized->GetSize() == wxSize(gui::wx::scaleInt(sized, 100), 50); }},
+        {"across in 96-DPI units", sized, "pos_x_dp", i4(210), hresult::S_OK,
+         [&] { return sized->GetPosition() == wxPoint(gui::wx::scaleInt(sized, 210), place.y); }},
+        {"down in pixels", sized, "pos_y_px", i4(30), hresult::S_OK,
+         [&] { return sized->GetPosition() == wxPoint(gui::wx::scaleInt(sized, 210), 30); }},
+        {"a width that is no number", sized, "width_px", text("wide"), hresult::E_INVALIDARG,
+         [&] { return sized->GetSize().x == gui::wx::scaleInt(sized, 100); }},
+        {"native scrolling down", scrolled, "scroll_y", i4(30), hresult::S_OK,
+         [&] { return scrolled->GetScrollPos(wxVERTICAL) == 30 && scrolled->GetScrollPos(wxHORIZONTAL) == 0; }},
+        {"and across", scrolled, "scroll_x", i4(20), hresult::S_OK,
+         [&] { return scrolled->GetScrollPos(wxHORIZONTAL) == 20 && scrolled->GetScrollPos(wxVERTICAL) == 30; }},
+        {"maximised is for top-level windows", sized, "maximized", boolean(true), hresult::E_INVALIDARG,
+         [&] { return !frame.frame->IsMaximized(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(set(row.window, row.name, row.value), row.hr);
+        EXPECT_TRUE(row.holds());
+    }
+
+    bool& shown = ::appSettings().user.showStatusInDefaultWorkspace;
+    const bool before = shown;
+    EXPECT_EQ(set(entry, "show_status_in_default_workspace", boolean(!before)), hresult::S_OK);
+    EXPECT_EQ(shown, !before);
+    EXPECT_EQ(set(entry, "show_status_in_default_workspace", boolean(before)), hresult::S_OK);
+    EXPECT_EQ(shown, before);
+}
+
+// A top-level window is maximised and restored; only a window manager
+// maximises a window, so without one the answer alone is checked.
+TEST_F(WindowProperties, ATopLevelWindowIsMaximisedAndRestored) {
+    ASSERT_TRUE(runLoopUntil([&] { return frame.frame->IsShownOnScreen(); }));
+    EXPECT_EQ(set(frame.frame, "maximized", boolean(true)), hresult::S_OK);
+    const bool managed = vorn::testing_support::windowManagerRuns();
+    if (managed) {
+        EXPECT_TRUE(runLoopUntil([&] { return frame.frame->IsMaximized(); }));
+    }
+    EXPECT_EQ(set(frame.frame, "maximized", boolean(false)), hresult::S_OK);
+    if (managed) {
+        EXPECT_TRUE(runLoopUntil([&] { return !frame.frame->IsMaximized(); }));
+    }
+    EXPECT_EQ(set(frame.frame, "maximized", text("very")), hresult::E_INVALIDARG);
 }
