@@ -251,6 +251,9 @@ run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$job
 # with a window that belongs to it.
 run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
   -R '^SimulatorWindow\.MinimisingTheSimulatorLeavesTheMainWindowOpen' || status=1
+# A frame maximised by a client's SetProperty: only a manager maximises.
+run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
+  -R '^WindowProperties\.ATopLevelWindowIsMaximisedAndRestored' || status=1
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"

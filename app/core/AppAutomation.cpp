@@ -111,6 +111,9 @@ public:
     void clearEcuStatus() override { mediator()->statusMessages().clear(); }
     void appendEcuStatus(const String& text, int level) override { mediator()->statusMessages().addMessage(text, level); }
     void uploadCurrentCalibration() override { withOptions()->uploadCurrentCalibration(); }
+    void setEcuResetPopupSuppressed(bool suppressed) override {
+        if (EcuMediator* m = mediator()) m->setEcuResetPopupSuppressed(suppressed);
+    }
     bool newCalibration(const String& identityJson, bool setDefaults) override {
         vorncom::EcuIdentity identity;
         if (!identity.parseJson(identityJson.utf8_string())) return false;

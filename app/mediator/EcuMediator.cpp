@@ -493,6 +493,10 @@ bool EcuMediator::requestEngineStop() {
 
 bool EcuMediator::confirmEcuReset(int reason) {
     if (reason != 7 && reason != 9) return true;
+    if (m_ecuResetPopupSuppressed) {
+        logging::info(String::Format("EcuMediator::confirmEcuReset: reset %d accepted, its question suppressed", reason));
+        return true;
+    }
     namespace gw = vorn::gui::wx;
     gw::TaskDialogParams params;
     params.title = vorn::tr("Reset ECU");

@@ -170,9 +170,12 @@ public:
     bool prepareForConnecting() override { return checkSafetyWarning(); }
     bool checkSafetyWarning();
     // Reasons 7 and 9 ask the user to power the ECU down and up; every other
-    // reason is accepted.
+    // reason is accepted. While the question is suppressed (a client that
+    // drives the program has nobody to ask) it is accepted without a box.
     bool requestEcuReset(int reason) override { return confirmEcuReset(reason); }
     bool confirmEcuReset(int reason);
+    void setEcuResetPopupSuppressed(bool suppressed) { m_ecuResetPopupSuppressed = suppressed; }
+    bool ecuResetPopupSuppressed() const { return m_ecuResetPopupSuppressed; }
     bool requestEngineStop() override;
     void onIdentified(const vorncom::EcuIdentity& identity, int portKind, unsigned rate) override;
     void setVyn(vorncom::Vyn* definition) override;
@@ -513,6 +516,7 @@ private:
     bool m_connectWhenClosed = false;
     bool m_dontAskWentOffline = false;
     bool m_ignoreEpkFailure = false;
+    bool m_ecuResetPopupSuppressed = false;
     bool m_epkFailureSeen = false;
     bool m_clearIssued = false;
     vorn::GuardedPtr<vorn::gui::wx::TaskDialog> m_wentOfflineDialog;

@@ -76,6 +76,9 @@ public:
     virtual void clearEcuStatus() = 0;
     virtual void appendEcuStatus(const String& text, int level) = 0;
     virtual void uploadCurrentCalibration() = 0;
+    // The mediator's flag that accepts a request to reset the ECU without
+    // asking the user.
+    virtual void setEcuResetPopupSuppressed(bool suppressed) {}
     // A new calibration for the definition of the identity (its JSON form),
     // every object at its default with setDefaults; it replaces the current
     // one after the save question, without a file name. False when the

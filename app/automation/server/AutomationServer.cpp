@@ -61,8 +61,10 @@ public:
     int64_t nextHandle = 1;
 
     std::string input;          // read, not yet taken as lines
+    std::size_t counted = 0;    // input's size in the server's total
     std::string output;         // answers not yet sent
     bool busy = false;          // a request of it is with a worker
+    bool lineWaiting = false;   // input starts with a whole line, taken once output is sent
     bool discarding = false;    // skipping the rest of an oversized line
     bool peerGone = false;      // read its end, or failed
     bool closeWhenSent = false; // refused: closed once its answer is out
@@ -73,8 +75,18 @@ namespace {
 // The most workers: four at the start, more while all wait for calls.
 constexpr int kMaxWorkers = 16;
 
-// RPC_S_SERVER_TOO_BUSY: a connection beyond the limit.
+// RPC_S_SERVER_TOO_BUSY: a connection beyond the limit, a request beyond
+// the memory the server gives requests.
 constexpr HRESULT kServerTooBusy = HRESULT(0x800706BB);
+
+// The most one read takes from a socket.
+constexpr std::size_t kReadChunk = 65536;
+
+// "64 MiB", or the bytes when the figure is no whole number of MiB.
+std::string byteFigure(std::size_t bytes) {
+    if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
 
 VariantMap answer(const Variant& id, HRESULT hr, HRESULT scode = 0, const String& description = String()) {
     VariantMap a;
@@ -435,6 +447,7 @@ AutomationServer::AutomationServer(Options options) : m_options(std::move(option
     if (!m_options.peerUid) m_options.peerUid = [](int fd, uint32_t& uid) { return platform::localSocketPeerUid(fd, uid); };
     if (m_options.workers < 1) m_options.workers = 1;
     if (m_options.maxConnections < 1) m_options.maxConnections = 1;
+    m_options.maxBufferedRequestBytes = std::max(m_options.maxBufferedRequestBytes, kReadChunk);
 }
 
 AutomationServer::~AutomationServer() { stop(); }
@@ -512,6 +525,8 @@ void AutomationServer::stop() {
     }
     m_connections.clear();
     m_open = 0;
+    m_inputBytes = 0;
+    m_lineBytes = 0;
     platform::closeLocalSocket(m_listener);
     platform::removeLocalSocket(m_options.socketPath);
     m_listener = -1;
@@ -560,7 +575,7 @@ void AutomationServer::loop() {
     bool resting = false;               // no descriptor was left at the last accept
     Clock::time_point restUntil;
     std::chrono::milliseconds rest{50};
-    char chunk[65536];
+    char chunk[kReadChunk];
     std::vector<platform::SocketWait> waits;
     std::vector<std::shared_ptr<Connection>> watched;
     while (!m_stopping) {
@@ -569,15 +584,33 @@ void AutomationServer::loop() {
         watched.clear();
         waits.push_back({m_wakeRead, true, false});
         waits.push_back({m_listener, listen, false});
+        // With every byte of the cap held by calls being answered nothing
+        // is read: the bytes wait in the kernel until a call has ended.
+        const bool room = bufferedRequestBytes() < m_options.maxBufferedRequestBytes || anyEvictable();
+        std::size_t unsent = 0;
+        int unread = 0;
         for (const auto& c : m_connections) {
+            unsent += c->output.size();
+            if (c->lineWaiting) ++unread;
             platform::SocketWait w;
             w.fd = c->fd;
             // A refused connection is read too, its bytes dropped, so that
             // closing it leaves nothing unread that would hide the refusal.
-            w.read = !c->busy && !c->peerGone;
+            // Others are not read while an answer of theirs is unsent: a
+            // client that does not read its answers cannot make the server
+            // hold them.
+            w.read = !c->busy && !c->peerGone &&
+                     (c->closeWhenSent || (room && c->output.empty()));
             w.write = !c->output.empty();
             waits.push_back(w);
             watched.push_back(c);
+        }
+        m_unsentAnswerBytes = unsent;
+        if (unsent > m_peakUnsentAnswerBytes.load()) m_peakUnsentAnswerBytes = unsent;
+        if (unread != m_unreadAnswers.load()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_unreadAnswers = unread;
+            m_connectionEnded.notify_all();
         }
         int timeout = -1;
         if (!listen) timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(restUntil - Clock::now()).count()) + 1;
@@ -602,22 +635,19 @@ void AutomationServer::loop() {
         for (auto& [connection, text] : answers) {
             connection->busy = false;
             connection->output += text;
-            takeLines(connection);
+            // Most answers fit the socket at once; what does not waits for
+            // the peer to read.
+            if (connection->fd >= 0) flush(connection);
         }
         for (std::size_t i = 0; i < watched.size(); ++i) {
             const std::shared_ptr<Connection>& c = watched[i];
             const platform::SocketWait& w = waits[i + 2];
-            if (w.writable && !c->output.empty()) {
-                const int64_t n = platform::sendAvailable(c->fd, c->output.data(), c->output.size());
-                if (n < 0) {
-                    c->peerGone = true;
-                    c->output.clear();
-                } else {
-                    c->output.erase(0, std::size_t(n));
-                }
-            }
-            if (w.readable && !c->busy && !c->peerGone) {
-                const int64_t n = platform::readAvailable(c->fd, chunk, sizeof chunk);
+            if (w.writable && !c->output.empty()) flush(c);
+            if (w.readable && !c->busy && !c->peerGone && (c->output.empty() || c->closeWhenSent)) {
+                // No more than the cap leaves room for (a refused
+                // connection's bytes are dropped and take none).
+                const std::size_t wanted = c->closeWhenSent ? sizeof chunk : std::min(sizeof chunk, makeRoom());
+                const int64_t n = wanted ? platform::readAvailable(c->fd, chunk, wanted) : -2;
                 if (n == 0 || n == -1) {
                     c->peerGone = true;
                 } else if (n > 0 && !c->closeWhenSent) {
@@ -638,6 +668,9 @@ void AutomationServer::loop() {
             }
             it = m_connections.erase(it);
             platform::closeLocalSocket(std::exchange(c->fd, -1));
+            // What it had sent of a request goes with it.
+            std::string().swap(c->input);
+            account(*c);
             if (c->closeWhenSent) continue;  // refused: it held nothing and was not counted
             submit(Job{c, std::string()});
             // A descriptor is free again: the listener need not rest.
@@ -707,29 +740,162 @@ int AutomationServer::acceptOne() {
 }
 
 void AutomationServer::takeLines(const std::shared_ptr<Connection>& c) {
+    c->lineWaiting = false;
     while (!c->busy && !c->closeWhenSent) {
         const std::size_t end = c->input.find('\n');
         if (end == std::string::npos) break;
-        std::string line = c->input.substr(0, end);
-        c->input.erase(0, end + 1);
         if (c->discarding) {
+            c->input.erase(0, end + 1);
             c->discarding = false;
             continue;
         }
+        // The next request waits until the last answer has gone out, so a
+        // connection holds at most one unsent answer.
+        if (!c->output.empty()) {
+            c->lineWaiting = true;
+            break;
+        }
+        std::string line = c->input.substr(0, end);
+        c->input.erase(0, end + 1);
+        // Taken out of the input before it is counted as a line, so the
+        // total is never counted twice.
+        account(*c);
         if (line.empty()) continue;
         c->busy = true;
+        m_lineBytes += line.size();
         submit(Job{c, std::move(line)});
     }
-    if (c->busy) return;
-    if (c->discarding) {
-        c->input.clear();
-    } else if (c->input.size() > kMaxMessageBytes) {
-        c->input.clear();
-        c->discarding = true;
-        c->output += wireLine(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
-                                     String("Malformed request: longer than 16 MiB."))) +
-                     "\n";
+    // What the taken lines held is given back to the allocator, not only
+    // left out of the count.
+    if (c->input.capacity() > 2 * c->input.size() + kReadChunk) std::string(c->input).swap(c->input);
+    if (!c->busy) {
+        if (c->discarding) {
+            c->input.clear();
+        } else if (c->input.size() > kMaxMessageBytes) {
+            c->input.clear();
+            c->discarding = true;
+            c->output += wireLine(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
+                                         String("Malformed request: longer than 16 MiB."))) +
+                         "\n";
+        }
     }
+    if (c->input.empty()) std::string().swap(c->input);
+    account(*c);
+}
+
+void AutomationServer::flush(const std::shared_ptr<Connection>& c) {
+    const int64_t n = platform::sendAvailable(c->fd, c->output.data(), c->output.size());
+    if (n < 0) {
+        c->peerGone = true;
+        std::string().swap(c->output);
+    } else {
+        c->output.erase(0, std::size_t(n));
+    }
+    if (c->output.empty()) std::string().swap(c->output);
+    // Once all is out, the lines that waited for it are taken (a peer that
+    // has gone still has its requests run, as before it went); until then
+    // a whole line marks the connection as one whose client does not read.
+    takeLines(c);
+}
+
+void AutomationServer::account(Connection& c) {
+    const std::size_t now = c.input.size();
+    if (now >= c.counted)
+        m_inputBytes += now - c.counted;
+    else
+        m_inputBytes -= c.counted - now;
+    c.counted = now;
+    notePeak();
+}
+
+void AutomationServer::notePeak() {
+    const std::size_t total = bufferedRequestBytes();
+    std::size_t peak = m_peakBuffered.load();
+    while (total > peak && !m_peakBuffered.compare_exchange_weak(peak, total)) {
+    }
+}
+
+// A whole line with a worker is answered and gives its bytes back; what
+// else a connection holds can be dropped: a request still being received,
+// or the input of a connection whose client does not read its answer.
+bool AutomationServer::anyEvictable() const {
+    for (const auto& c : m_connections)
+        if (!c->busy && !c->closeWhenSent && !c->input.empty()) return true;
+    return false;
+}
+
+std::size_t AutomationServer::makeRoom() {
+    for (;;) {
+        const std::size_t held = bufferedRequestBytes();
+        const std::size_t cap = m_options.maxBufferedRequestBytes;
+        if (held < cap) return cap - held;
+        // A client that sent its next request before it read the answer to
+        // the last, and does not read it, goes first, with its connection.
+        // Then the largest request still being received: it gives back the
+        // most, and the many small requests of other clients still get
+        // through.
+        Connection* largest = nullptr;
+        Connection* unread = nullptr;
+        for (const auto& c : m_connections) {
+            if (c->busy || c->closeWhenSent || c->input.empty()) continue;
+            Connection*& pick = c->lineWaiting ? unread : largest;
+            if (!pick || c->input.size() > pick->input.size()) pick = c.get();
+        }
+        if (unread)
+            dropUnread(*unread);
+        else if (largest)
+            refuseForMemory(*largest);
+        else
+            return 0;
+    }
+}
+
+void AutomationServer::dropUnread(Connection& c) {
+    const std::size_t dropped = c.input.size();
+    std::string().swap(c.input);
+    account(c);
+    // Its client is not reading: it cannot be told, only closed.
+    std::string().swap(c.output);
+    c.lineWaiting = false;
+    c.peerGone = true;
+    const int closed = ++m_closedUnread;
+    if (closed == 1 || closed % 1000 == 0)
+        logging::warning(String::FromUTF8(("Automation server: closed a connection that did not read its answer, "
+                                           "dropping its " +
+                                           std::to_string(dropped) +
+                                           " bytes of requests; the requests of all connections together reached " +
+                                           byteFigure(m_options.maxBufferedRequestBytes) + " (" +
+                                           std::to_string(closed) + " closed so)")
+                                              .c_str()));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connectionEnded.notify_all();
+}
+
+void AutomationServer::refuseForMemory(Connection& c) {
+    const std::size_t dropped = c.input.size();
+    std::string().swap(c.input);
+    account(c);
+    // The rest of the line is skipped as it comes; the next line is read.
+    c.discarding = true;
+    const int refused = ++m_refusedForMemory;
+    const std::string cap = byteFigure(m_options.maxBufferedRequestBytes);
+    if (refused == 1 || refused % 1000 == 0)
+        logging::warning(String::FromUTF8(("Automation server: dropped a request of " + std::to_string(dropped) +
+                                           " bytes so far; the requests of all connections together reached " +
+                                           cap + " (" + std::to_string(refused) + " dropped)")
+                                              .c_str()));
+    if (!c.peerGone)
+        c.output += wireLine(answer(Variant(), kServerTooBusy, 0,
+                                    String::FromUTF8(("Automation server busy: the requests of all connections "
+                                                      "together hold " + cap +
+                                                      ", the most it takes; this request was dropped after " +
+                                                      std::to_string(dropped) +
+                                                      " bytes. Send it again once other requests have been "
+                                                      "answered.")
+                                                         .c_str()))) +
+                    "\n";
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connectionEnded.notify_all();
 }
 
 void AutomationServer::work() {
@@ -748,7 +914,13 @@ void AutomationServer::work() {
             finish(job.connection);
             continue;
         }
-        post(job.connection, answerLine(*job.connection, job.line) + "\n");
+        const std::size_t size = job.line.size();
+        std::string reply = answerLine(*job.connection, job.line) + "\n";
+        std::string().swap(job.line);
+        // Given back before the watcher hears of the answer, so that it reads
+        // again with the room this line held.
+        m_lineBytes -= size;
+        post(job.connection, std::move(reply));
     }
 }
 
@@ -787,6 +959,16 @@ std::string AutomationServer::answerLine(Connection& connection, const std::stri
     if (answerSlot->empty())
         *answerSlot = answer(Variant(), HRESULT(0x80010108), 0, String("The server is stopping."));
     return wireLine(*answerSlot);
+}
+
+bool AutomationServer::waitForUnreadAnswers(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_connectionEnded.wait_for(lock, limit, [&] { return m_unreadAnswers.load() >= count; });
+}
+
+bool AutomationServer::waitForMemoryRefusals(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_connectionEnded.wait_for(lock, limit, [&] { return m_refusedForMemory.load() >= count; });
 }
 
 bool AutomationServer::waitForDescriptorRests(int count, std::chrono::milliseconds limit) {

@@ -15,6 +15,14 @@
 // Connections beyond the per-user limit are answered with a refusal and
 // closed; when the process has no descriptor left the listener rests and
 // tries again later (logged once), serving again as soon as one is free.
+// The request bytes held for all connections together (lines being
+// received, and whole lines until their call is answered) stay within a
+// cap: a read past it drops the largest request still being received,
+// whose client is told and whose connection goes on; while the cap is all
+// taken by calls being answered, no connection is read. A connection's next
+// request waits until its last answer has been sent, so the server holds
+// one unsent answer a connection at most; a client that sent more and does
+// not read is closed first when the cap is reached.
 
 #include "app/automation/server/client/AutomationClient.h"
 #include "framework/core/String.h"
@@ -33,6 +41,9 @@
 #include <vector>
 
 namespace vorn::automation {
+
+// The request bytes the server holds for all connections together.
+inline constexpr std::size_t kMaxBufferedRequestBytes = 64u << 20;
 
 class AutomationServer {
 public:
@@ -53,6 +64,9 @@ public:
         // Threads that read requests and wait for their calls at the start
         // (more are added, up to 16, while all of them wait).
         int workers = 4;
+        // Request bytes held for all connections together; never less
+        // than one read's worth.
+        std::size_t maxBufferedRequestBytes = kMaxBufferedRequestBytes;
     };
 
     explicit AutomationServer(Options options);
@@ -80,6 +94,26 @@ public:
     int refusedPeers() const { return m_refused.load(); }
     // Connections refused for the limit so far.
     int refusedForLimit() const { return m_refusedForLimit.load(); }
+    // Request bytes held now for all connections, the most held at once so
+    // far, and the requests dropped because the cap was reached.
+    std::size_t bufferedRequestBytes() const { return m_inputBytes.load() + m_lineBytes.load(); }
+    std::size_t peakBufferedRequestBytes() const { return m_peakBuffered.load(); }
+    int refusedForMemory() const { return m_refusedForMemory.load(); }
+    // Answers written but not yet taken by their clients, now (as the
+    // watcher last counted them) and the most at once so far: a connection
+    // holds one at most, its next request waiting until it has gone.
+    std::size_t unsentAnswerBytes() const { return m_unsentAnswerBytes.load(); }
+    std::size_t peakUnsentAnswerBytes() const { return m_peakUnsentAnswerBytes.load(); }
+    // Waits until count connections have a request waiting behind an
+    // answer their clients have not read, or the limit passes; whether they
+    // have.
+    bool waitForUnreadAnswers(int count, std::chrono::milliseconds limit);
+    // Connections closed so far because their clients did not read their
+    // answers while the requests of all connections held the cap.
+    int closedForUnreadAnswers() const { return m_closedUnread.load(); }
+    // Waits until count requests were dropped for the cap, or the limit
+    // passes; whether they were.
+    bool waitForMemoryRefusals(int count, std::chrono::milliseconds limit);
     // Times the listener rested because no descriptor was left, and a wait
     // until it has rested count times or the limit passes.
     int descriptorRests() const { return m_rests.load(); }
@@ -106,6 +140,20 @@ private:
     // when no descriptor was left.
     int acceptOne();
     void takeLines(const std::shared_ptr<Connection>& connection);
+    // Sends what the socket takes of the connection's answers; once all is
+    // out, the next request is taken.
+    void flush(const std::shared_ptr<Connection>& connection);
+    // Keeps the total of the connections' unread input up to date.
+    void account(Connection& connection);
+    // Room left under the cap; drops the largest requests still being
+    // received while none is left and one is there to drop.
+    std::size_t makeRoom();
+    bool anyEvictable() const;
+    void refuseForMemory(Connection& connection);
+    // Closes a connection whose client does not read its answer, its
+    // input given back.
+    void dropUnread(Connection& connection);
+    void notePeak();
     void finish(const std::shared_ptr<Connection>& connection);
     void submit(Job job);
     void post(const std::shared_ptr<Connection>& connection, std::string text);
@@ -133,6 +181,16 @@ private:
     std::atomic<int> m_refused{0};
     std::atomic<int> m_refusedForLimit{0};
     std::atomic<int> m_rests{0};
+    // The connections' input (the watcher's, read by the accessors) and the
+    // lines with the workers; the cap is on their sum.
+    std::atomic<std::size_t> m_inputBytes{0};
+    std::atomic<std::size_t> m_lineBytes{0};
+    std::atomic<std::size_t> m_peakBuffered{0};
+    std::atomic<int> m_refusedForMemory{0};
+    std::atomic<std::size_t> m_unsentAnswerBytes{0};
+    std::atomic<std::size_t> m_peakUnsentAnswerBytes{0};
+    std::atomic<int> m_unreadAnswers{0};
+    std::atomic<int> m_closedUnread{0};
     std::atomic<bool> m_stopping{false};
 };
 

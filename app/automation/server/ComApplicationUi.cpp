@@ -1,13 +1,14 @@
 // The application object's members that drive the user interface: the
 // target window of an options object, commands of the action table,
-// simulated mouse and keyboard input, focus, tabs, closing windows, a few
-// window properties, the window list and screenshots. The work of a
+// simulated mouse and keyboard input, focus, tabs, closing windows, window
+// properties (those it writes are WindowProperties.cpp's), the window list
+// and screenshots. The work of a
 // command, click or key press either runs inside the call or, with
 // "deferred", is posted to the GUI thread's delegate queue and runs there
 // in a call scope of its own; a window destroyed meanwhile is left alone.
 #include "app/automation/server/AutomationCall.h"
 #include "app/automation/server/ComApplication.h"
-#include "app/settings/user/AppSettings.h"
+#include "app/automation/server/WindowProperties.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/UiDescription.h"
 #include "framework/core/Files.h"
@@ -17,7 +18,6 @@
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
-#include "framework/gui/grids/TreeGrid.h"
 #include "framework/gui/shell/Dialog.h"
 
 #include <wx/accel.h>
@@ -235,17 +235,6 @@ HRESULT jsonResult(const AutomationValue& options, const std::string& json, Stri
     return hresult::S_OK;
 }
 
-// Every property of the model, categories walked into, in model order.
-void forEachProperty(const PropertyNode& node, const std::function<void(Property&)>& visit) {
-    for (const RCPtr<PropertyNode>& child : node.children) {
-        if (!child || !child->property) continue;
-        if (child->property->isCategory())
-            forEachProperty(*child, visit);
-        else
-            visit(*child->property);
-    }
-}
-
 std::string jsonNumber(double value) {
     std::string text = String(Variant(value).toString()).utf8_string();
     if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
@@ -424,60 +413,7 @@ HRESULT ComApplication::SetProperty(const AutomationValue& options, const String
         FileOptionsInForce inForce(fileOptionsFromOptions(options));
         wxWindow* target = targetWindow(options, *host, host->mainWindow());
         if (!target) return hresult::E_INVALIDARG;
-        const Variant v = readVariant(value);
-        // A view's own property of that name comes first.
-        if (AppView* view = AppView::viewOfWindow(target); view && view->viewWindow() == target) {
-            if (std::shared_ptr<PropertyModel> model = view->propertyModel()) {
-                bool set = false;
-                forEachProperty(model->rootNode(), [&](Property& property) {
-                    if (set || property.name() != name) return;
-                    property.setValueVariant(v);
-                    set = true;
-                });
-                if (set) return hresult::S_OK;
-            }
-        }
-        auto n = [&](const char* candidate) { return name == String(candidate); };
-        if (n("expand_all")) {
-            // Other windows have nothing to expand.
-            if (auto* tree = dynamic_cast<gui::wx::AbstractTreeGrid*>(target)) tree->setAllExpanded(v.toBool());
-        } else if (n("scroll_x") || n("scroll_y")) {
-            target->SetScrollPos(n("scroll_x") ? wxHORIZONTAL : wxVERTICAL, v.toInt());
-            target->Refresh();
-            target->Update();
-        } else if (n("suppress_status_popup")) {
-            ::appSettings().user.suppressStatusPopup = v.toBool();
-        } else if (n("show_status_in_default_workspace")) {
-            ::appSettings().user.showStatusInDefaultWorkspace = v.toBool();
-        } else if (n("text")) {
-            auto* text = dynamic_cast<wxTextCtrl*>(target);
-            if (!text) return hresult::E_INVALIDARG;
-            text->SetValue(v.toString());
-        } else if (n("checked")) {
-            // Check boxes only.
-            auto* box = dynamic_cast<wxCheckBox*>(target);
-            if (!box) return hresult::E_INVALIDARG;
-            box->SetValue(v.toBool());
-        } else if (n("maximized")) {
-            auto* top = dynamic_cast<wxTopLevelWindow*>(target);
-            if (!top) return hresult::E_INVALIDARG;
-            top->Maximize(v.toBool());
-        } else if (n("width_dp") || n("height_dp") || n("width_px") || n("height_px")) {
-            const bool scaled = n("width_dp") || n("height_dp");
-            const int length = scaled ? gui::wx::scaleInt(target, v.toInt()) : v.toInt();
-            wxSize size = target->GetSize();
-            (n("width_dp") || n("width_px") ? size.x : size.y) = length;
-            target->SetSize(size);
-        } else if (n("pos_x_dp") || n("pos_y_dp") || n("pos_x_px") || n("pos_y_px")) {
-            const bool scaled = n("pos_x_dp") || n("pos_y_dp");
-            const int at = scaled ? gui::wx::scaleInt(target, v.toInt()) : v.toInt();
-            wxPoint position = target->GetPosition();
-            (n("pos_x_dp") || n("pos_x_px") ? position.x : position.y) = at;
-            target->Move(position);
-        } else {
-            return hresult::E_INVALIDARG;
-        }
-        return hresult::S_OK;
+        return setWindowProperty(*host, target, name, readVariant(value));
     });
 }
 

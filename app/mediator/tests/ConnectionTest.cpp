@@ -593,16 +593,33 @@ TEST_F(ConnectionEvents, EpkFailureAsksUntilStayConnectedAndAgainAfterADisconnec
 
 TEST_F(ConnectionEvents, AnEcuResetIsAskedForOnlyForReasonsSevenAndNine) {
     int asked = 0;
-    ModalDriver<gw::TaskDialog> driver({[&](gw::TaskDialog* d) {
-                                            ++asked;
-                                            EXPECT_EQ(d->GetName(), "ResetEcuDialog");
-                                            EXPECT_EQ(d->mainInstructionLabel()->GetLabel(), "Reset ECU");
-                                        },
-                                        [](gw::TaskDialog* d) { clickCentre(d->FindWindow(wxID_OK)); }});
-    for (const int reason : {0, 2, 5, 8}) EXPECT_TRUE(mediator->confirmEcuReset(reason)) << reason;
-    EXPECT_EQ(asked, 0);
-    EXPECT_TRUE(mediator->confirmEcuReset(7)) << "I have reset the ECU";
+    // Each driver answers one box: a box made later may take the place of
+    // the earlier one, which a driver still alive would take for its own.
+    using Steps = std::vector<ModalDriver<gw::TaskDialog>::Step>;
+    const auto answered = [&](int button) {
+        return Steps{[&asked](gw::TaskDialog* d) {
+                         ++asked;
+                         EXPECT_EQ(d->GetName(), "ResetEcuDialog");
+                         EXPECT_EQ(d->mainInstructionLabel()->GetLabel(), "Reset ECU");
+                     },
+                     [button](gw::TaskDialog* d) { clickCentre(d->FindWindow(button)); }};
+    };
+    {
+        ModalDriver<gw::TaskDialog> driver(answered(wxID_OK));
+        for (const int reason : {0, 2, 5, 8}) EXPECT_TRUE(mediator->confirmEcuReset(reason)) << reason;
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(mediator->confirmEcuReset(7)) << "I have reset the ECU";
+        EXPECT_EQ(asked, 1);
+    }
+    // Suppressed, both reasons are accepted without a box; let go, the box
+    // comes again.
+    mediator->setEcuResetPopupSuppressed(true);
+    for (const int reason : {7, 9}) EXPECT_TRUE(mediator->confirmEcuReset(reason)) << reason;
     EXPECT_EQ(asked, 1);
+    mediator->setEcuResetPopupSuppressed(false);
+    ModalDriver<gw::TaskDialog> again(answered(wxID_CANCEL));
+    EXPECT_FALSE(mediator->confirmEcuReset(9)) << "cancelled";
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(ConnectionEvents, SecuredAndChecksumStatesFollowTheLiveChannelsAfterADefinitionReset) {

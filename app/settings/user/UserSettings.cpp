@@ -134,6 +134,34 @@ void UserSettings::load() {
     }
 }
 
+void UserSettings::reload() {
+    vorn::logging::info(String("UserSettings::reload from ") + defaultPath());
+    {
+        // The defaults are those of a store just built; reading them must
+        // not save them over the file about to be read.
+        const bool previous = m_deferLoadSave;
+        m_deferLoadSave = true;
+        struct Restore {
+            bool& flag;
+            bool previous;
+            ~Restore() { flag = previous; }
+        } restore{m_deferLoadSave, previous};
+        const UserSettingsHooks& hooks = userSettingsHooks();
+        UserSettings defaults(hooks.isDarkTheme && hooks.isDarkTheme());
+        String text;
+        {
+            vorn::ArchiveXml out(Archive::Save);
+            defaults.serialize(out);
+            out.toString(text, false);
+        }
+        vorn::ArchiveXml in(Archive::Load);
+        in.fromString(text);
+        serialize(in);
+        setModified(false);
+    }
+    load();
+}
+
 void UserSettings::loadFromFile(const String& path) {
     vorn::ArchiveXml archive(path, Archive::Load);
     serialize(archive);

@@ -70,6 +70,9 @@ public:
     // "settings.xml" of the common data folder, then the default user path,
     // each when it exists.
     void load() override;
+    // Every value back to its default, then load(): what a start with the
+    // current default path reads. Nothing is written meanwhile.
+    void reload();
     // Writes whether or not saving is enabled. A failed write throws the
     // archive's error and leaves the store modified.
     void saveToFile(const vorn::String& path) override;

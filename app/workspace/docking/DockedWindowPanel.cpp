@@ -205,6 +205,11 @@ void DockedWindowPanel::setOwnerSize(const wxSize& size) {
 void DockedWindowPanel::setOwnerPosition(const wxPoint& position) {
     DockedWindow* owner = m_owner.get();
     if (!owner) return;
+    // A floating owner's place is its frame's on the screen, as its size is.
+    if (FloatFrame* frame = owner->floatFrame()) {
+        frame->Move(position);
+        return;
+    }
     const DockLayoutRecord& r = owner->layout();
     owner->setGeometry(position.x, position.y, r.horz.size, r.vert.size, 3);
     owner->applyGeometry();

@@ -49,8 +49,9 @@ public:
     void hideHandles();
     ResizeHandleWin* handles() const { return m_handles.get(); }
     // The owner's size and place as the automation server sets them: a
-    // floating owner's frame takes the size; otherwise the owner's
-    // rectangle (and its fractions of the area) changes and it lays out.
+    // floating owner's frame takes the size or the place; otherwise the
+    // owner's rectangle (and its fractions of the area) changes and it lays
+    // out.
     void setOwnerSize(const wxSize& size);
     void setOwnerPosition(const wxPoint& position);
 

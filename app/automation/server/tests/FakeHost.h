@@ -85,6 +85,9 @@ public:
         status.push_back(text.utf8_string() + "@" + std::to_string(level));
     }
     void uploadCurrentCalibration() override { calls.push_back("upload"); }
+    void setEcuResetPopupSuppressed(bool suppressed) override {
+        calls.push_back(suppressed ? "reset popup suppressed" : "reset popup shown");
+    }
     bool newCalibration(const String& identity, bool setDefaults) override {
         calls.push_back("new " + identity.utf8_string() + (setDefaults ? " with defaults" : ""));
         return identity.utf8_string().front() == '{';

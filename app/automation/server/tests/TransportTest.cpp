@@ -611,3 +611,224 @@ TEST_F(Transport, TheClientRefusesAServerInAFolderOrOfAUserItMustNotTrust) {
     EXPECT_FALSE(platform::checkPrivateFolder("/", me == 0 ? 1 : uint32_t(me), why));
     EXPECT_NE(why.find("another user (0, root)"), std::string::npos) << why;
 }
+
+// Many clients each part-way through a large request: together they hold
+// no more than the server's cap. The largest request still being received
+// is dropped and its client told (the client library reports it as the
+// call's answer); the connection goes on, other clients are served, and
+// nothing the program holds is lost.
+TEST_F(Transport, RequestsOfAllConnectionsTogetherStayWithinTheCapAndOtherClientsAreServed) {
+    constexpr std::size_t kCap = 4u << 20;
+    constexpr std::size_t kPart = 1u << 20;
+    constexpr int kHogs = 12;
+    AutomationServer::Options o = options();
+    o.maxBufferedRequestBytes = kCap;
+    AutomationServer server(o);
+    ASSERT_TRUE(server.start());
+
+    // What the program holds before: an object of one client with a value
+    // in it, and a line of the ECU status.
+    auto keeper = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(keeper);
+    const CallResult app = keeper->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const CallResult map = keeper->call(app.handle, "CreateOptionsMap", "method");
+    ASSERT_EQ(map.hr, 0);
+    ASSERT_EQ(keeper->call(map.handle, "SetProperty", "method", {Variant(String("v")), Variant(String("kept"))}).hr, 0);
+    ASSERT_EQ(keeper->call(app.handle, "AppendEcuStatus", "method", {Variant(String("before"))}).hr, 0);
+    const std::vector<std::string> status = host.status;
+
+    const auto isBusy = [&](int32_t hr, const String& description) {
+        return uint32_t(hr) == 0x800706BBu && description.find(String("Automation server busy")) != String::npos &&
+               description.find(String("4 MiB")) != String::npos;
+    };
+
+    // A request larger than the cap can never be taken whole: the client
+    // hears why, and its next call is answered.
+    auto large = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(large);
+    const CallResult refused = large->sendRaw(R"({"id":1,"kind":"create","handle":0,"x":")" +
+                                              std::string(kCap + kPart, 'x') + R"("})");
+    EXPECT_TRUE(isBusy(refused.hr, refused.description)) << refused.hr << " " << refused.description.utf8_string();
+    EXPECT_EQ(server.refusedForMemory(), 1);
+    EXPECT_EQ(large->createApplication().hr, 0) << "the connection goes on";
+
+    // Twelve clients each send a megabyte of a request and stop before its
+    // end: only four fit.
+    const std::string head = R"({"id":7,"kind":"method","handle":1,"name":"CreateOptionsMap","args":[")";
+    std::vector<std::unique_ptr<RawPeer>> hogs;
+    for (int i = 0; i < kHogs; ++i) {
+        hogs.push_back(std::make_unique<RawPeer>(automationSocketPath()));
+        ASSERT_GE(hogs.back()->fd, 0);
+        const std::string part = head + std::string(kPart - head.size(), 'y');
+        ASSERT_TRUE(platform::sendAll(hogs.back()->fd, part.data(), part.size()));
+        EXPECT_LE(server.bufferedRequestBytes(), kCap);
+    }
+    ASSERT_TRUE(server.waitForMemoryRefusals(1 + kHogs - int(kCap / kPart), std::chrono::seconds(60)))
+        << server.refusedForMemory();
+
+    // Others are served meanwhile, with what they held before.
+    const CallResult kept = keeper->call(map.handle, "GetProperty", "method", {Variant(String("v"))});
+    EXPECT_EQ(kept.hr, 0) << kept.description.utf8_string();
+    EXPECT_EQ(kept.result.toString(), String("kept"));
+    EXPECT_EQ(keeper->call(app.handle, "Visible", "get").hr, 0);
+
+    // Each client ends its request and hears one answer: the refusal, or
+    // the answer to the request it sent whole.
+    int busy = 0, answered = 0;
+    for (auto& hog : hogs) {
+        const std::string end = "\"]}\n";
+        ASSERT_TRUE(platform::sendAll(hog->fd, end.data(), end.size()));
+        const std::string line = hog->readLine();
+        bool ok = false;
+        const VariantMap answerMap = Variant::parseJsonObject(line, &ok);
+        ASSERT_TRUE(ok) << line.substr(0, 200);
+        const int32_t hr = int32_t(fromWire(answerMap.at(String("hr"))).toInt64());
+        const auto description = answerMap.find(String("description"));
+        if (isBusy(hr, description == answerMap.end() ? String() : description->second.toString())) {
+            ++busy;
+            continue;
+        }
+        ++answered;
+        // The hog never made the application: its handle names nothing.
+        EXPECT_EQ(hr, hresult::DISP_E_EXCEPTION) << line.substr(0, 200);
+    }
+    EXPECT_EQ(busy + 1, server.refusedForMemory());
+    EXPECT_GE(busy, kHogs - int(kCap / kPart));
+    EXPECT_LE(answered, int(kCap / kPart));
+    EXPECT_LE(server.peakBufferedRequestBytes(), kCap);
+    EXPECT_GT(server.peakBufferedRequestBytes(), kCap - 65536) << "the cap was reached";
+
+    // Nothing of the program was lost, and the memory goes when they do.
+    EXPECT_EQ(keeper->call(map.handle, "GetProperty", "method", {Variant(String("v"))}).result.toString(), String("kept"));
+    EXPECT_EQ(host.status, status);
+    hogs.clear();
+    large.reset();
+    ASSERT_TRUE(server.waitForConnectionsAtMost(1, std::chrono::seconds(30)));
+    EXPECT_EQ(server.bufferedRequestBytes(), 0u);
+    EXPECT_EQ(keeper->call(map.handle, "GetProperty", "method", {Variant(String("v"))}).result.toString(), String("kept"));
+}
+
+namespace {
+
+// An answer line's fields as a peer reads them.
+VariantMap parsedAnswer(const std::string& line) {
+    bool ok = false;
+    VariantMap map = Variant::parseJsonObject(line, &ok);
+    EXPECT_TRUE(ok) << line.substr(0, 200);
+    return map;
+}
+
+std::string notesRequest(int id) {
+    return R"({"id":)" + std::to_string(id) + R"(,"kind":"get","handle":1,"name":"CalibrationNotes"})" + "\n";
+}
+
+}  // namespace
+
+// A client that sends request after request and reads no answer makes the
+// server hold one answer for it, not one a request: the next request waits
+// until the last answer has gone. Once it reads, every answer comes whole
+// and in order, and other clients were served meanwhile.
+TEST_F(Transport, AClientThatDoesNotReadItsAnswersMakesTheServerHoldOneOfThem) {
+    constexpr std::size_t kNotes = 1u << 20;  // more than a socket takes at once
+    constexpr int kRequests = 32;
+    host.notes = String::FromUTF8(std::string(kNotes, 'n').c_str());
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+
+    RawPeer greedy(automationSocketPath());
+    ASSERT_GE(greedy.fd, 0);
+    ASSERT_EQ(fromWire(parsedAnswer(greedy.ask(R"({"id":0,"kind":"create","handle":0})"))[String("hr")]).toInt64(), 0);
+    std::string requests;
+    for (int i = 1; i <= kRequests; ++i) requests += notesRequest(i);
+    ASSERT_TRUE(platform::sendAll(greedy.fd, requests.data(), requests.size()));
+    ASSERT_TRUE(server.waitForUnreadAnswers(1, std::chrono::seconds(60)));
+    const std::size_t oneAnswer = kNotes + 200;
+    EXPECT_GT(server.unsentAnswerBytes(), 0u);
+    EXPECT_LE(server.peakUnsentAnswerBytes(), oneAnswer);
+
+    // Another client is answered while the first does not read.
+    auto other = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(other);
+    const CallResult app = other->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const CallResult notes = other->call(app.handle, "CalibrationNotes", "get");
+    ASSERT_EQ(notes.hr, 0);
+    EXPECT_EQ(notes.result.toString().length(), kNotes);
+
+    for (int i = 1; i <= kRequests; ++i) {
+        SCOPED_TRACE(i);
+        VariantMap answer = parsedAnswer(greedy.readLine());
+        EXPECT_EQ(fromWire(answer[String("id")]).toInt64(), i);
+        EXPECT_EQ(fromWire(answer[String("hr")]).toInt64(), 0);
+        EXPECT_EQ(answer[String("result")].toString().length(), kNotes);
+    }
+    EXPECT_LE(server.peakUnsentAnswerBytes(), 2 * oneAnswer) << "the two clients' answers at most";
+    EXPECT_EQ(server.closedForUnreadAnswers(), 0);
+    EXPECT_EQ(server.refusedForMemory(), 0);
+}
+
+// Clients that send their next request without reading the last answer
+// hold at most what one read took; when that fills the cap, such a client
+// is closed first (it reads nothing, so it cannot be told), and a client
+// that reads its answers is served.
+TEST_F(Transport, WhenTheCapIsReachedAClientThatDoesNotReadIsClosedFirst) {
+    // The smallest cap: one read's worth.
+    constexpr std::size_t kCap = 65536;
+    constexpr int kGreedy = 5;
+    constexpr std::size_t kWaiting = 12000;  // a request that waits whole behind the answer
+    host.notes = String::FromUTF8(std::string(1u << 20, 'n').c_str());
+    AutomationServer::Options o = options();
+    o.maxBufferedRequestBytes = kCap;
+    AutomationServer server(o);
+    ASSERT_TRUE(server.start());
+
+    const std::string waiting = R"({"id":2,"kind":"method","handle":1,"name":"CreateOptionsMap","args":[")" +
+                                std::string(kWaiting, 'w') + R"("]})" + "\n";
+    std::vector<std::unique_ptr<RawPeer>> greedy;
+    for (int i = 0; i < kGreedy; ++i) {
+        greedy.push_back(std::make_unique<RawPeer>(automationSocketPath()));
+        RawPeer& peer = *greedy.back();
+        ASSERT_GE(peer.fd, 0);
+        ASSERT_EQ(fromWire(parsedAnswer(peer.ask(R"({"id":0,"kind":"create","handle":0})"))[String("hr")]).toInt64(), 0);
+        // One write, read whole: the large answer, then a request behind it.
+        const std::string both = notesRequest(1) + waiting;
+        ASSERT_TRUE(platform::sendAll(peer.fd, both.data(), both.size()));
+        ASSERT_TRUE(server.waitForUnreadAnswers(i + 1, std::chrono::seconds(60))) << i;
+    }
+    EXPECT_GE(server.bufferedRequestBytes(), std::size_t(kGreedy) * kWaiting);
+    EXPECT_LT(server.bufferedRequestBytes(), kCap);
+
+    // A request that does not fit what is left: a waiting client goes,
+    // and this one is answered.
+    auto reader = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(reader);
+    const CallResult app = reader->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    const CallResult map = reader->call(app.handle, "CreateOptionsMap", "method");
+    ASSERT_EQ(map.hr, 0);
+    const String value = String::FromUTF8(std::string(10000, 'v').c_str());
+    const CallResult set = reader->call(map.handle, "SetProperty", "method", {Variant(String("v")), Variant(value)});
+    EXPECT_EQ(set.hr, 0) << set.description.utf8_string();
+    EXPECT_EQ(reader->call(map.handle, "GetProperty", "method", {Variant(String("v"))}).result.toString(), value);
+    EXPECT_EQ(server.closedForUnreadAnswers(), 1);
+    EXPECT_EQ(server.refusedForMemory(), 0) << "no request of a client that reads was dropped";
+    EXPECT_LE(server.peakBufferedRequestBytes(), kCap);
+
+    // The closed one reads what the socket held of its answer, then the end;
+    // the others read their answers and their waiting requests are answered.
+    int closed = 0, served = 0;
+    for (auto& peer : greedy) {
+        const std::string first = peer->readLine();
+        if (first.empty()) {
+            ++closed;
+            continue;
+        }
+        EXPECT_EQ(fromWire(parsedAnswer(first)[String("hr")]).toInt64(), 0);
+        // The waiting request (its argument is one too many) is answered.
+        EXPECT_EQ(fromWire(parsedAnswer(peer->readLine())[String("id")]).toInt64(), 2);
+        ++served;
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(served, kGreedy - 1);
+}

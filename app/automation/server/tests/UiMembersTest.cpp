@@ -2,14 +2,11 @@
 // of the action table, simulated keys and clicks as a window receives them,
 // closing windows and screenshots read back from their files.
 #include "app/automation/server/ComApplication.h"
-#include "app/automation/server/ComOptionsMap.h"
 #include "app/automation/server/tests/FakeHost.h"
 #include "app/automation/server/tests/LateBound.h"
+#include "app/automation/server/tests/LevelView.h"
+#include "app/automation/server/tests/OptionsObjects.h"
 #include "app/settings/user/AppSettings.h"
-#include "app/workspace/views/AppViewPanel.h"
-#include "framework/core/Property2.h"
-#include "framework/core/PropertyModel.h"
-#include "framework/core/PropertyPolicy.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -38,19 +35,6 @@ using com::AutomationValue;
 using vorn::testing_support::runLoopUntil;
 
 namespace {
-
-AutomationValue options(std::initializer_list<std::pair<const char*, AutomationValue>> properties) {
-    auto* map = new ComOptionsMap;
-    for (const auto& [name, value] : properties) map->SetProperty(String(name), value);
-    return AutomationValue::adoptObject(map);
-}
-
-AutomationValue named(const char* window, std::initializer_list<std::pair<const char*, AutomationValue>> more = {}) {
-    auto* map = new ComOptionsMap;
-    map->SetProperty(String("name"), text(window));
-    for (const auto& [name, value] : more) map->SetProperty(String(name), value);
-    return AutomationValue::adoptObject(map);
-}
 
 // A panel that writes down the key events it receives.
 struct KeyRecorder : wxPanel {
@@ -254,29 +238,6 @@ TEST_F(UiMembers, AScreenshotFileShowsTheWindowInTheFormatOfItsName) {
     EXPECT_EQ(method(application, "TakeScreenShot", {named("red")}).member(), hresult::E_INVALIDARG);
 }
 
-namespace {
-
-struct IntAccessor {
-    using ValueType = int32_t;
-    int32_t* value;
-    int32_t get() const { return *value; }
-    void set(const int32_t& v) const { *value = v; }
-};
-
-// A view with one number property of its own, "level".
-class LevelView : public AppViewPanel {
-public:
-    explicit LevelView(wxWindow* parent) : AppViewPanel(parent, "LevelView") { SetName("levelView"); }
-    void defineProperties(PropertyModel& model) override {
-        AppView::defineProperties(model);
-        model.addProperty(RCPtr<Property>(new Property2<IntAccessor, IntegerPropertyPolicy<int32_t>>(
-            makePropertyDescription(String("level"), String("level"), String()), IntegerPropertyPolicy<int32_t>(),
-            IntAccessor{&level})));
-    }
-    int32_t level = 1;
-};
-
-}  // namespace
 
 TEST_F(UiMembers, AViewTakesItsPropertiesFromThePropsArgumentAndListsThemAsJson) {
     auto* view = new LevelView(frame.frame);

@@ -98,6 +98,41 @@ TEST_F(UserSettingsTest, EachFileWithTheRootReplacesTheWholeValueMap) {
     }
 }
 
+// A reload forgets what the store held: with a default path that names no
+// file every value is its default, and neither file is written; back on the
+// user's file its values return.
+TEST_F(UserSettingsTest, AReloadStartsFromTheDefaultsAndWritesNothing) {
+    const std::string userText =
+        settingsXml("<options safety_warning=\"0\" enable_link_selection=\"0\"/>"
+                    "<kvp><![CDATA[{\"c\":\"x\",\"port/migrated_legacy\":true}]]></kvp>");
+    write(userFile(), userText);
+    UserSettings store(false);
+    store.load();
+    ASSERT_FALSE(store.safetyWarning);
+    ASSERT_EQ(store.value(String("c")).toString(), String("x"));
+    store.frameWidth = 640;
+
+    const vorn::String fresh = vorn::joinPath(vorn::appFolder(1, true), vorn::String("fresh-settings.xml"));
+    vorn::Settings::setDefaultPath(fresh);
+    const int broadcastsBefore = g_broadcasts;
+    store.reload();
+    EXPECT_TRUE(store.safetyWarning);
+    EXPECT_TRUE(store.enableLinkSelection);
+    EXPECT_EQ(store.frameWidth, -1);
+    EXPECT_FALSE(store.values().count(String("c")));
+    EXPECT_FALSE(store.isModified());
+    EXPECT_GT(g_broadcasts, broadcastsBefore) << "the windows hear of it";
+    EXPECT_FALSE(fs::exists(fresh.utf8_string()));
+    EXPECT_EQ(read(userFile()), userText);
+
+    vorn::Settings::setDefaultPath(userFile());
+    store.reload();
+    EXPECT_FALSE(store.safetyWarning);
+    EXPECT_FALSE(store.enableLinkSelection);
+    EXPECT_EQ(store.value(String("c")).toString(), String("x"));
+    EXPECT_EQ(read(userFile()), userText);
+}
+
 TEST_F(UserSettingsTest, EdgeValueTextsReadAsTheirLimitsAndFallbacks) {
     int lastRate = -1;
     static int* rate = nullptr;
