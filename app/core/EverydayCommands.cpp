@@ -312,8 +312,10 @@ void showProperties(AppMainFrame& frame) {
     if (!panel) return;
     panel->setSession(frame.session());
     vorn::DockComponent* beside = visibleNodeOf(frame, vorn::ViewsPanel::instance());
-    dockPanel(frame, panel, "Properties", "properties.png", 240, -1, beside ? vorn::DockBottom : vorn::DockLeft,
-              beside);
+    // What it shows already (its last provider) fits the new place.
+    if (dockPanel(frame, panel, "Properties", "properties.png", 240, -1, beside ? vorn::DockBottom : vorn::DockLeft,
+                  beside))
+        panel->fitWidth();
 }
 
 void showDescriptions(AppMainFrame& frame) {

@@ -18,18 +18,23 @@
 #include "app/editors/testsupport/EditorTestWorld.h"
 #include "app/views/controls/ScopePanel.h"
 #include "app/views/controls/SensorCalibrationView.h"
+#include "app/views/instruments/BarView.h"
 #include "app/views/instruments/Scope.h"
+#include "app/views/instruments/TachoView.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
 #include "app/settings/wizards/UserWizardModel.h"
 #include "app/settings/wizards/gui/UserWizardUI.h"
 #include "app/settings/wizards/gui/WizardView.h"
+#include "app/workspace/docking/DockSplitter.h"
 #include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/workspace/views/LayoutModel.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/PropertiesPanel.h"
 #include "app/workspace/views/ViewCreation.h"
+#include "app/workspace/views/ViewsPanel.h"
 #include "app/workspace/views/WorkPage.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
@@ -50,9 +55,11 @@
 #include <gtest/gtest.h>
 
 #include <wx/aui/auibar.h>
+#include <wx/choice.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/textentry.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -62,6 +69,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -538,6 +546,194 @@ TEST_F(AddViewRows, SelectedViewsOfAKindShowTheirSharedPropertiesAndAnEditReache
         << sensors[1]->interpolateOutput;
     EXPECT_DOUBLE_EQ(scopes[0]->amplitude(), 3.5) << "views not selected keep theirs";
     m_frame->ecuMediator()->setModified(false);
+}
+
+// What of the properties pane's form is cut: a name not shown whole in its
+// label, a label or an editor reaching past the form's visible width, a
+// value's text wider than its field, a choice narrower than its longest
+// item (an editor's parts, the field beside its buttons, too). Each text is
+// measured in its own window's font. Empty when every row shows whole.
+// A text field's frame is measured on an empty field of its border: the
+// toolkit's measure of a field with text counts how far the text is
+// scrolled.
+int emptyFieldFrame(wxWindow* field) {
+    auto* probe = new wxTextCtrl(field->GetParent(), wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 field->GetWindowStyleFlag() & wxBORDER_MASK);
+    const int frame = probe->GetSizeFromTextSize(0).x;
+    probe->Destroy();
+    return frame;
+}
+
+std::string cutValue(wxWindow* field) {
+    if (auto* entry = dynamic_cast<wxTextEntry*>(field)) {
+        const wxString text = entry->GetValue();
+        if (!text.empty() && field->GetSize().x < field->GetTextExtent(text).x + emptyFieldFrame(field))
+            return " value \"" + text.utf8_string() + "\"";
+    } else if (auto* choice = dynamic_cast<wxChoice*>(field); choice && field->GetSize().x < field->GetBestSize().x) {
+        return " choice \"" + choice->GetStringSelection().utf8_string() + "\"";
+    }
+    return "";
+}
+
+std::string cutRows(vorn::PropertiesPanel& panel) {
+    gw::PropertyForm* form = panel.form();
+    const int visible = form->GetClientSize().x;
+    std::string cut;
+    for (const auto& group : form->groups())
+        for (const auto& row : group->rows) {
+            const std::string name = row->property ? row->property->label().utf8_string() : "?";
+            if (wxWindow* label = row->label.get()) {
+                const int text = label->GetTextExtent(label->GetLabel()).x;
+                if (label->GetSize().x < text || label->GetPosition().x < 0 || label->GetRect().GetRight() >= visible)
+                    cut += " name of \"" + name + "\"";
+            }
+            if (wxWindow* editor = row->editor.get()) {
+                if (editor->GetRect().GetRight() >= visible) cut += " editor of \"" + name + "\"";
+                std::string values = cutValue(editor);
+                for (wxWindow* part : editor->GetChildren())
+                    if (part->IsShown() && !part->IsTopLevel()) values += cutValue(part);
+                if (!values.empty()) cut += " of \"" + name + "\":" + values;
+            }
+        }
+    return cut;
+}
+
+// The longest name of the rows shown, in its label's font.
+std::pair<std::string, int> longestName(vorn::PropertiesPanel& panel) {
+    std::pair<std::string, int> longest{"", 0};
+    for (const auto& group : panel.form()->groups())
+        for (const auto& row : group->rows)
+            if (wxWindow* label = row->label.get())
+                if (const int text = label->GetTextExtent(label->GetLabel()).x; text > longest.second)
+                    longest = {label->GetLabel().utf8_string(), text};
+    return longest;
+}
+
+// The side-by-side split nearest above the pane, and whether the pane is
+// its first side.
+std::pair<vorn::DockSplitter*, bool> columnsOf(vorn::DockComponent* component) {
+    for (vorn::DockComponent* child = component, *p = component ? component->parent() : nullptr; p;
+         child = p, p = p->parent())
+        if (auto* split = dynamic_cast<vorn::DockSplitter*>(p); split && split->orientation() == vorn::DockSplitter::Columns)
+            return {split, split->firstChild() == child};
+    return {nullptr, false};
+}
+
+// The properties pane opened in each of the ways a user opens it, over a
+// page with a tacho, a bar gauge and a scope: the pane's first width with
+// the tacho's properties shows every name and value whole, the tacho's
+// longest name included; the bar gauge and the scope shown afterwards widen
+// it as far as they need, and it never narrows by itself. A width the user
+// then gives it by dragging the sash is kept when another view is shown.
+class PropertiesPaneWidth : public AddViewRows {
+protected:
+    void opensWideEnough(const std::function<void(vorn::TachoView&)>& open) {
+        // The pane's editors, as the program's start-up installs them.
+        vorn::gui::wx::installPropertyEditorHost();
+        vorn::WorkPage* page = addPage();
+        ASSERT_NE(page, nullptr);
+        m_frame->SetSize(wxSize(1200, 900));
+        m_picked = {m_inputs.rpm};
+        ASSERT_TRUE(trigger(actions().addTacho));
+        ASSERT_TRUE(trigger(actions().addBarGauge));
+        ASSERT_TRUE(trigger(actions().addScope));
+        const std::vector<vorn::TachoView*> tachos = viewsOnPage<vorn::TachoView>(page);
+        const std::vector<vorn::BarView*> bars = viewsOnPage<vorn::BarView>(page);
+        const std::vector<vorn::ScopePanel*> scopes = viewsOnPage<vorn::ScopePanel>(page);
+        ASSERT_EQ(tachos.size(), 1u);
+        ASSERT_EQ(bars.size(), 1u);
+        ASSERT_EQ(scopes.size(), 1u);
+        ASSERT_TRUE(runLoopUntil([&] { return tachos[0]->IsShownOnScreen(); }, 5s));
+        ASSERT_EQ(vorn::PropertiesPanel::existing(), nullptr) << "an earlier test left the pane";
+
+        open(*tachos[0]);
+        vorn::PropertiesPanel* panel = vorn::PropertiesPanel::existing();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(runLoopUntil(
+            [&] {
+                return panel->IsShownOnScreen() &&
+                       panel->currentProvider() == static_cast<vorn::IPropertyProvider*>(tachos[0]);
+            },
+            5s));
+        const int first = panel->GetSize().x;
+        const auto [name, extent] = longestName(*panel);
+        ASSERT_GT(extent, 0);
+        EXPECT_EQ(cutRows(*panel), "") << "at " << first << " pixels, the longest name \"" << name << "\" " << extent
+                                       << " pixels";
+        // The name column holds the longest name: every editor starts right of it.
+        for (const auto& group : panel->form()->groups())
+            for (const auto& row : group->rows)
+                if (row->label && row->editor) {
+                    EXPECT_GE(row->editor->GetPosition().x, extent) << row->property->label().utf8_string();
+                }
+
+        int widest = first;
+        for (vorn::AppView* view : std::vector<vorn::AppView*>{bars[0], scopes[0]}) {
+            vorn::showPropertiesPanelFor(*view);
+            ASSERT_EQ(panel->currentProvider(), static_cast<vorn::IPropertyProvider*>(view));
+            EXPECT_EQ(cutRows(*panel), "") << view->title().utf8_string() << " at " << panel->GetSize().x << " pixels";
+            EXPECT_GE(panel->GetSize().x, widest) << "the pane never narrows by itself";
+            widest = std::max(widest, panel->GetSize().x);
+        }
+
+        // The user narrows the pane by its sash: showing the tacho again,
+        // which needed more, keeps the user's width.
+        const auto [split, paneFirst] = columnsOf(m_frame->dockArea()->findComponentOfWindow(panel));
+        ASSERT_NE(split, nullptr);
+        vorn::DockSash* sash = split->sash();
+        ASSERT_NE(sash, nullptr);
+        const int narrower = panel->form()->GetMinSize().x + (widest - panel->form()->GetMinSize().x) / 2;
+        ASSERT_LT(narrower, widest) << "the pane's least width leaves no room to narrow it";
+        wxUIActionSimulator input;
+        const wxPoint start = sash->GetScreenRect().GetPosition() + wxPoint(sash->GetSize().x / 2, sash->GetSize().y / 2);
+        const int dx = paneFirst ? narrower - widest : widest - narrower;
+        input.MouseMove(start);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == start; }));
+        input.MouseDown();
+        for (int step = 1; step <= 4; ++step) {
+            const wxPoint at(start.x + dx * step / 4, start.y);
+            input.MouseMove(at);
+            ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at && sash->hint(); }));
+        }
+        input.MouseUp();
+        ASSERT_TRUE(runLoopUntil([&] { return !sash->hint() && panel->GetSize().x < widest; }))
+            << panel->GetSize().x << " after the drag";
+        const int byHand = panel->GetSize().x;
+        vorn::showPropertiesPanelFor(*tachos[0]);
+        ASSERT_EQ(panel->currentProvider(), static_cast<vorn::IPropertyProvider*>(tachos[0]));
+        EXPECT_EQ(panel->GetSize().x, byHand) << "the user's width is kept";
+    }
+};
+
+TEST_F(PropertiesPaneWidth, FromTheViewsOwnPropertiesCommand) {
+    opensWideEnough([](vorn::TachoView& tacho) { vorn::showPropertiesPanelFor(tacho); });
+}
+
+TEST_F(PropertiesPaneWidth, FromViewPropertiesThenTheViewsCommand) {
+    opensWideEnough([this](vorn::TachoView& tacho) {
+        ASSERT_TRUE(trigger(actions().viewProperties));
+        ASSERT_NE(vorn::PropertiesPanel::existing(), nullptr);
+        vorn::showPropertiesPanelFor(tacho);
+    });
+}
+
+// The default workspace's place: below the view explorer, in its column;
+// the tacho is shown by a click into it, which the pane follows.
+TEST_F(PropertiesPaneWidth, BelowTheViewExplorerFollowingAClickIntoTheView) {
+    opensWideEnough([this](vorn::TachoView& tacho) {
+        ASSERT_TRUE(trigger(actions().viewSelector));
+        ASSERT_TRUE(trigger(actions().viewProperties));
+        ASSERT_NE(vorn::PropertiesPanel::existing(), nullptr);
+        vorn::DockComponent* column = m_frame->dockArea()->findComponentOfWindow(vorn::PropertiesPanel::existing());
+        ASSERT_TRUE(column && column->parent() &&
+                    column->parent() == m_frame->dockArea()->findComponentOfWindow(vorn::ViewsPanel::instance())->parent())
+            << "the pane shares the explorer's column";
+        wxUIActionSimulator mouse;
+        const wxPoint centre = tacho.GetScreenRect().GetPosition() + wxPoint(tacho.GetSize().x / 2, tacho.GetSize().y / 2);
+        mouse.MouseMove(centre);
+        runLoopUntil([&] { return wxGetMousePosition() == centre; }, 5s);
+        mouse.MouseClick();
+    });
 }
 
 }  // namespace

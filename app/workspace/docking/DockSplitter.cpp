@@ -21,6 +21,34 @@ CALVIX_REGISTER(registerDockClass(typeid(DockSplitter), String("DockSplitter"),
 
 DockSplitter* createDockSplitter() { return new DockSplitter; }
 
+int widenAcrossSplit(DockComponent* component, int extra) {
+    if (!component || extra <= 0 || component->state() != DockState::Docked) return 0;
+    DockComponent* child = component;
+    for (DockComponent* p = component->parent(); p; child = p, p = p->parent()) {
+        auto* split = dynamic_cast<DockSplitter*>(p);
+        if (!split || split->orientation() != DockSplitter::Columns) continue;
+        DockComponent* first = split->firstChild();
+        DockComponent* second = split->secondChild();
+        if (!first || !second || first->state() != DockState::Docked || second->state() != DockState::Docked)
+            return 0;
+        const bool isFirst = first == child;
+        DockComponent* other = isFirst ? second : first;
+        const int mine = isFirst ? split->size1() : split->size2();
+        const int theirs = isFirst ? split->size2() : split->size1();
+        // The other side (the documents, mostly) keeps its minimum and at
+        // least half of the split.
+        const int keep = std::max({0, other->layout().horz.min, (mine + theirs + 1) / 2});
+        const int gained = std::min(extra, theirs - keep);
+        if (gained <= 0) return 0;
+        if (isFirst)
+            split->setSizes(mine + gained, theirs - gained);
+        else
+            split->setSizes(theirs - gained, mine + gained);
+        return gained;
+    }
+    return 0;
+}
+
 namespace {
 
 constexpr int kHintAlpha = 127;

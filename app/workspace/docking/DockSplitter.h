@@ -196,4 +196,11 @@ private:
 
 DockSplitter* createDockSplitter();
 
+// Widens a docked component by up to `extra` pixels across the nearest
+// side-by-side split that holds it, taking the room from the other side of
+// that split, which keeps its minimum width and at least half the split.
+// Answers the pixels it gained (0 when no such split has room, or either
+// side is not docked).
+int widenAcrossSplit(DockComponent* component, int extra);
+
 }  // namespace vorn

@@ -2,6 +2,10 @@
 #include "framework/core/HookSlots.h"
 
 #include "app/core/base/ClassRegistries.h"
+#include "app/workspace/docking/DockArea.h"
+#include "app/workspace/docking/DockSplitter.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/docking/DockedWindowPanel.h"
 #include "app/workspace/docking/FloatFrame.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/grids/PropertyForm.h"
@@ -10,6 +14,8 @@
 #include <wx/app.h>
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -104,6 +110,26 @@ void PropertiesPanel::showPropertiesFor(IPropertyProvider* provider, bool force)
     m_form->Layout();
     m_form->FitInside();
     m_form->Scroll(refresh ? scrolled : wxPoint(0, 0));
+    fitWidth();
+}
+
+int PropertiesPanel::preferredWidth() const {
+    // The form fills the panel: the panel needs what the form needs.
+    return m_form->bestWidth() + std::max(0, GetClientSize().x - m_form->GetSize().x);
+}
+
+void PropertiesPanel::fitWidth() {
+    DockedWindow* docked = nullptr;
+    for (wxWindow* w = GetParent(); w && !docked && !w->IsTopLevel(); w = w->GetParent())
+        if (auto* holder = dynamic_cast<DockedWindowPanel*>(w)) docked = holder->owner();
+    if (!docked || docked->state() != DockState::Docked) return;
+    const bool samePlace = m_fittedIn.get() == static_cast<GuardedObject*>(docked);
+    // A place docked just now may still wait for its geometry.
+    if (DockArea* area = docked->area(); area && !samePlace) area->applyGeometry();
+    if (samePlace && GetSize().x != m_fittedWidth) return;
+    if (const int extra = preferredWidth() - GetSize().x; extra > 0) widenAcrossSplit(docked, extra);
+    m_fittedIn = docked;
+    m_fittedWidth = GetSize().x;
 }
 
 void PropertiesPanel::clear() {
@@ -161,6 +187,8 @@ void showPropertiesPanelFor(IPropertyProvider& provider) {
     if (!alive) return;
     panel->Show();
     panel->showPropertiesFor(&provider, false);
+    // The provider shown already: its place may be new.
+    panel->fitWidth();
     panel->Raise();
 }
 

@@ -61,6 +61,16 @@ public:
     // properties and is not the one shown.
     void updateFromFocus();
 
+    // The width the panel asks for what it shows: every name and every
+    // value whole (the form's best width).
+    int preferredWidth() const;
+    // Widens the panel where it is docked beside other windows until what
+    // it shows fits (never narrows it), unless its width changed since the
+    // last fit in the same docked place (by hand, or with the window it is
+    // docked in): the user's width is kept. A new place fits anew. Floating
+    // or auto-hidden, the panel keeps its size.
+    void fitWidth();
+
     // The provider shown; null once it was destroyed.
     IPropertyProvider* currentProvider() const;
     wxWindow* currentWindow() const { return currentProvider() ? m_currentWindow : nullptr; }
@@ -78,6 +88,9 @@ private:
     bool m_guarded = false;
     std::shared_ptr<PropertyModel> m_model;
     bool m_updatePending = false;
+    // The docked place of the last fit and the width it left the panel at.
+    GuardedPtr<GuardedObject> m_fittedIn;
+    int m_fittedWidth = -1;
     Signal<> m_deferredUpdate;
     SignalConnection m_focusConnection;
 };

@@ -9,16 +9,21 @@
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Layout.h"
+#include "framework/gui/grids/ScrollBar.h"
 #include "framework/gui/shell/DragValueController.h"
 
+#include <wx/control.h>
 #include <wx/dcscreen.h>
 #include <wx/gbsizer.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/textentry.h>
 #include <wx/toplevel.h>
 #include <wx/wupdlock.h>
 
 #include <algorithm>
+#include <map>
 
 #include <stdexcept>
 
@@ -318,6 +323,93 @@ void PropertyForm::layoutControls() {
         discardGroups();
         m_notice->Hide();
     }
+}
+
+namespace {
+
+// The room a text field's frame and padding take beside its text. The
+// toolkit's measure of a field counts how far its text is scrolled, which a
+// text longer than the field is: the room is measured once per border style
+// on a field of that style holding no text, and the field's own measure
+// counts only when it is larger.
+int textFrame(wxControl* field) {
+    static std::map<long, int> frames;
+    const long border = field->GetWindowStyleFlag() & wxBORDER_MASK;
+    auto known = frames.find(border);
+    if (known == frames.end()) {
+        auto* probe = new wxTextCtrl;
+        probe->Hide();
+        probe->Create(field->GetParent(), wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, border);
+        known = frames.emplace(border, std::max(0, probe->GetSizeFromTextSize(0).x)).first;
+        probe->Destroy();
+    }
+    return std::max(known->second, field->GetSizeFromTextSize(0).x);
+}
+
+// The width a field needs to show its value whole: a text field its text
+// with its frame, any other control its best width (a choice its longest
+// item, a button its label).
+int neededWidth(wxWindow* field) {
+    if (auto* entry = dynamic_cast<wxTextEntry*>(field)) {
+        auto* control = dynamic_cast<wxControl*>(field);
+        const wxString text = entry->GetValue();
+        if (!control || text.empty()) return 0;
+        const int width = field->GetTextExtent(text).x + textFrame(control);
+        // A combo box's button is no part of a text field's frame.
+        return dynamic_cast<wxTextCtrl*>(field) ? width : std::max(width, field->GetBestSize().x);
+    }
+    return field->GetBestSize().x;
+}
+
+// An editor's width when its value shows whole. A compound editor (a field
+// beside its buttons) is as wide as its parts at their least widths, plus
+// what its widest part lacks: the room it gains goes to that part.
+int editorBestWidth(wxWindow* editor) {
+    int shortfall = 0;
+    for (wxWindow* part : editor->GetChildren())
+        if (part->IsShown() && !part->IsTopLevel())
+            shortfall = std::max(shortfall, neededWidth(part) - part->GetEffectiveMinSize().x);
+    // The parts' own width, not the least width the form gives the editor.
+    wxSizer* sizer = editor->GetSizer();
+    const int natural = sizer ? sizer->CalcMin().x : editor->GetBestSize().x;
+    const int parts = shortfall > 0 ? natural + shortfall : 0;
+    return std::max({editor->GetEffectiveMinSize().x, neededWidth(editor), parts});
+}
+
+}  // namespace
+
+int PropertyForm::bestWidth() const {
+    auto* self = const_cast<PropertyForm*>(this);
+    const int s = dpiScalePercent(self);
+    // The gaps and borders of layoutControls.
+    const int gap = s * 5 / 100;
+    const int side = s * 5 / 100;
+    // The name column is never narrower than the layout's spacer.
+    wxScreenDC dc;
+    dc.SetFont(m_labelFont);
+    int names = dc.GetTextExtent(wxS("Long (ish) Label")).GetWidth();
+    int values = 0;
+    int spanning = 0;
+    for (const auto& group : m_groups) {
+        if (Label* title = group->title.get()) spanning = std::max(spanning, title->GetEffectiveMinSize().x + 2 * side);
+        for (const auto& row : group->rows) {
+            wxWindow* label = row->label.get();
+            wxWindow* editor = row->editor.get();
+            if (label) names = std::max(names, label->GetEffectiveMinSize().x);
+            if (editor && label)
+                values = std::max(values, editorBestWidth(editor) + side);
+            else if (editor)
+                spanning = std::max(spanning, editorBestWidth(editor) + 2 * side);
+        }
+    }
+    int width = m_groups.empty() ? m_noticeSizer->GetMinSize().x : std::max(names + gap + values, spanning);
+    if (wxSizer* sizer = GetSizer()) width = std::max(width, sizer->GetMinSize().x);
+    if (!m_fixedWidth) width = std::max(width, s * 264 / 100);
+    // Room for the vertical bar, shown or not: a longer list must not cut
+    // what a shorter one showed.
+    int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, self);
+    if (WindowScrollBar* own = scrollBar(wxVERTICAL)) bar = std::max(bar, own->GetBestSize().x);
+    return width + bar + GetWindowBorderSize().x;
 }
 
 void PropertyForm::setFormSizer(wxSizer* sizer) {

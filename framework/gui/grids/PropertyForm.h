@@ -90,6 +90,12 @@ public:
     // Off: the form is at least 264 pixels (at 96 DPI) wide.
     void setFixedWidth(bool fixed) { m_fixedWidth = fixed; }
     bool fixedWidth() const { return m_fixedWidth; }
+    // The width at which every name shows whole in the name column and
+    // every value whole in its editor (a text at least as wide as its
+    // editor's text), with the borders and the vertical scroll bar: what a
+    // window holding the form gives it when the width is its to choose. The
+    // minimum width instead gives each editor only its least width.
+    int bestWidth() const;
 
     const std::vector<std::unique_ptr<PropertyFormGroup>>& groups() const { return m_groups; }
     IconLabel* noPropertiesNotice() const { return m_notice; }

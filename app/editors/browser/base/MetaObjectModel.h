@@ -125,6 +125,8 @@ private:
     void unregisterLiveData();
     void storeLiveData(const vorncom::EcuDataRef& range, const uint8_t* bytes);
     void forwardToState();
+    // Tells the views of cells an edit of this model wrote.
+    void notifyOwnWrites(const vorn::ModelSelection& written);
     // The model of the object's log map when it is another model; null.
     IMetaObjectModel* logMapModel() const;
     bool limitsHint() const;

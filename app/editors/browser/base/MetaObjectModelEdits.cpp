@@ -118,6 +118,7 @@ void MetaObjectModel::scaleWeighted(const CellWeights& weights, double percent, 
 
 void MetaObjectModel::setWeighted(const CellWeights& weights, const Var& target) {
     if (!m_object || !m_calibration || !isWritable()) return;
+    vorn::ModelSelection written;
     {
         UpdateBracket bracket(m_calibration);
         if (!editable()) return;
@@ -128,47 +129,65 @@ void MetaObjectModel::setWeighted(const CellWeights& weights, const Var& target)
             double& cached = m_realCache[std::size_t(positionOf(cell))];
             cached = cached + (t - cached) * double(w);
             const Var raw = m_object->realToRaw(Var(cached), site, m_calibration);
-            if (raw != m_object->getRaw(site, nullptr, m_calibration)) m_object->setRaw(raw, site, 2, m_calibration);
+            if (raw != m_object->getRaw(site, nullptr, m_calibration) && m_object->setRaw(raw, site, 2, m_calibration))
+                written.add(cell);
         });
     }
     refreshValues();
+    notifyOwnWrites(written);
 }
 
 void MetaObjectModel::stepWeighted(const CellWeights& weights, int steps) {
     if (!m_object || !m_calibration || !isWritable()) return;
-    UpdateBracket bracket(m_calibration);
-    if (!editable()) return;
-    if (m_valuesDirty) refreshValues();
-    forEachWeighted(m_rows, m_columns, weights, [&](const ModelIndex& cell, float w) {
-        const SiteIndex site = siteOf(cell);
-        double& cached = m_realCache[std::size_t(positionOf(cell))];
-        const Var raw = m_object->getRaw(site, nullptr, m_calibration);
-        const double now = m_object->rawToReal(raw, site, m_calibration).toDouble();
-        const Var up = m_object->stepRaw(raw, steps, site, m_calibration);
-        const Var down = m_object->stepRaw(raw, -steps, site, m_calibration);
-        double d = std::max(std::fabs(m_object->rawToReal(up, site, m_calibration).toDouble() - now),
-                            std::fabs(m_object->rawToReal(down, site, m_calibration).toDouble() - now));
-        if (steps < 0) d = -d;
-        const double v = cached;
-        cached = v + double(w) * d;
-        const Var written = w >= 1.0f ? up : m_object->realToRaw(Var(cached), site, m_calibration);
-        if (written != raw) m_object->setRaw(written, site, 2, m_calibration);
-    });
+    vorn::ModelSelection written;
+    {
+        UpdateBracket bracket(m_calibration);
+        if (!editable()) return;
+        if (m_valuesDirty) refreshValues();
+        forEachWeighted(m_rows, m_columns, weights, [&](const ModelIndex& cell, float w) {
+            const SiteIndex site = siteOf(cell);
+            double& cached = m_realCache[std::size_t(positionOf(cell))];
+            const Var raw = m_object->getRaw(site, nullptr, m_calibration);
+            const double now = m_object->rawToReal(raw, site, m_calibration).toDouble();
+            const Var up = m_object->stepRaw(raw, steps, site, m_calibration);
+            const Var down = m_object->stepRaw(raw, -steps, site, m_calibration);
+            double d = std::max(std::fabs(m_object->rawToReal(up, site, m_calibration).toDouble() - now),
+                                std::fabs(m_object->rawToReal(down, site, m_calibration).toDouble() - now));
+            if (steps < 0) d = -d;
+            const double v = cached;
+            cached = v + double(w) * d;
+            const Var value = w >= 1.0f ? up : m_object->realToRaw(Var(cached), site, m_calibration);
+            if (value != raw && m_object->setRaw(value, site, 2, m_calibration)) written.add(cell);
+        });
+    }
+    notifyOwnWrites(written);
 }
 
 void MetaObjectModel::stepSelection(const vorn::ModelSelection& selection, int steps) {
     if (!m_object || !m_calibration || !isWritable() || selection.isEmpty()) return;
-    UpdateBracket bracket(m_calibration);
-    if (!editable()) return;
-    if (m_valuesDirty) refreshValues();
-    for (const ModelIndex& cell : selection) {
-        if (!isValidIndex(cell)) continue;
-        const SiteIndex site = siteOf(cell);
-        const Var raw = m_object->getRaw(site, nullptr, m_calibration);
-        m_object->setRaw(m_object->stepRaw(raw, steps, site, m_calibration), site, 2, m_calibration);
-        m_realCache[std::size_t(positionOf(cell))] =
-            m_object->rawToReal(m_object->getRaw(site, nullptr, m_calibration), site, m_calibration).toDouble();
+    vorn::ModelSelection written;
+    {
+        UpdateBracket bracket(m_calibration);
+        if (!editable()) return;
+        if (m_valuesDirty) refreshValues();
+        for (const ModelIndex& cell : selection) {
+            if (!isValidIndex(cell)) continue;
+            const SiteIndex site = siteOf(cell);
+            const Var raw = m_object->getRaw(site, nullptr, m_calibration);
+            if (m_object->setRaw(m_object->stepRaw(raw, steps, site, m_calibration), site, 2, m_calibration))
+                written.add(cell);
+            m_realCache[std::size_t(positionOf(cell))] =
+                m_object->rawToReal(m_object->getRaw(site, nullptr, m_calibration), site, m_calibration).toDouble();
+        }
     }
+    notifyOwnWrites(written);
+}
+
+void MetaObjectModel::notifyOwnWrites(const vorn::ModelSelection& written) {
+    // The cache took each written value before the calibration reported
+    // the write, so the report finds the cells unchanged and would tell no
+    // view: the cells are told here, after the writes' bracket has closed.
+    if (!written.isEmpty() && m_object) notifyChanged(written);
 }
 
 // ---- interpolation and fill -------------------------------------------------------------------------------------
@@ -176,7 +195,6 @@ void MetaObjectModel::stepSelection(const vorn::ModelSelection& selection, int s
 void MetaObjectModel::interpolateSelection(const vorn::ModelSelection& selection, int mode) {
     if (selection.isEmpty() || !m_calibration || !m_object) return;
     if (mode < 0 || mode > 2) return;
-    UpdateBracket bracket(m_calibration);
     const SelectionBounds b = boundsOf(selection);
     auto realAt = [this](int row, int column) {
         Var v;
@@ -198,33 +216,43 @@ void MetaObjectModel::interpolateSelection(const vorn::ModelSelection& selection
             value = Var::interpolate(realAt(b.minRow, cell.column()), realAt(b.maxRow, cell.column()), t);
         values.emplace_back(cell, value);
     }
-    for (const auto& [cell, value] : values) setReal(value, cell, 3);
+    vorn::ModelSelection written;
+    {
+        UpdateBracket bracket(m_calibration);
+        for (const auto& [cell, value] : values)
+            if (setReal(value, cell, 3)) written.add(cell);
+    }
+    notifyOwnWrites(written);
 }
 
 void MetaObjectModel::fillSelection(const vorn::ModelSelection& selection, int direction) {
     if (selection.isEmpty() || !m_calibration || !m_object) return;
     if (direction != 32 && direction != 16 && direction != 128 && direction != 64) return;
-    UpdateBracket bracket(m_calibration);
     const SelectionBounds b = boundsOf(selection);
     const bool alongRows = direction == 32 || direction == 16;
     const bool forward = direction == 32 || direction == 128;
     const int lines0 = alongRows ? b.minRow : b.minColumn, lines1 = alongRows ? b.maxRow : b.maxColumn;
     const int cells0 = alongRows ? b.minColumn : b.minRow, cells1 = alongRows ? b.maxColumn : b.maxRow;
-    for (int line = lines0; line <= lines1; ++line) {
-        bool have = false;
-        Var value;
-        for (int k = 0; k <= cells1 - cells0; ++k) {
-            const int at = forward ? cells0 + k : cells1 - k;
-            const ModelIndex cell = alongRows ? ModelIndex(line, at) : ModelIndex(at, line);
-            if (!selection.contains(cell)) continue;
-            if (!have) {
-                getReal(value, cell, nullptr);
-                have = true;
-                continue;
+    vorn::ModelSelection written;
+    {
+        UpdateBracket bracket(m_calibration);
+        for (int line = lines0; line <= lines1; ++line) {
+            bool have = false;
+            Var value;
+            for (int k = 0; k <= cells1 - cells0; ++k) {
+                const int at = forward ? cells0 + k : cells1 - k;
+                const ModelIndex cell = alongRows ? ModelIndex(line, at) : ModelIndex(at, line);
+                if (!selection.contains(cell)) continue;
+                if (!have) {
+                    getReal(value, cell, nullptr);
+                    have = true;
+                    continue;
+                }
+                if (setReal(value, cell, 4)) written.add(cell);
             }
-            setReal(value, cell, 4);
         }
     }
+    notifyOwnWrites(written);
 }
 
 // ---- scaling mode ----------------------------------------------------------------------------------------------------

@@ -17,13 +17,18 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/settings.h>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The program's environment (shell/tests/CallAfterTest.cpp) runs the
@@ -411,6 +416,133 @@ TEST(PropertyForm, DraggingOnANumberRowsLabelStepsItsEditor) {
     mouse(textLabel, wxEVT_LEFT_UP, 0);
     EXPECT_DOUBLE_EQ(number->edit->number, 12.0);
     EXPECT_FALSE(s.frame->HasCapture() || label->HasCapture() || textLabel->HasCapture());
+}
+
+// A property whose editor is a choice of the given items, or a compound
+// editor: a text field with a button beside it, in a panel.
+class ChoiceProperty : public ScriptProperty {
+public:
+    ChoiceProperty(const char* label, std::vector<wxString> items) : ScriptProperty(label), m_items(std::move(items)) {}
+    wxWindow* createEditor(Model*, wxWindow* parent) override {
+        auto* choice = new wxChoice(parent, wxID_ANY);
+        for (const wxString& item : m_items) choice->Append(item);
+        choice->SetSelection(int(m_items.size()) - 1);
+        return choice;
+    }
+
+private:
+    std::vector<wxString> m_items;
+};
+
+class CompoundProperty : public ScriptProperty {
+public:
+    CompoundProperty(const char* label, const char* text) : ScriptProperty(label), m_text(text) {}
+    wxWindow* createEditor(Model*, wxWindow* parent) override {
+        auto* panel = new Panel(parent, 0);
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        auto* field = new TextEdit(panel, String(m_text));
+        field->SetMinSize(wxSize(40, -1));
+        sizer->Add(field, 1, wxEXPAND);
+        sizer->Add(new wxButton(panel, wxID_ANY, wxS("..."), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT));
+        panel->SetSizer(sizer);
+        return panel;
+    }
+
+private:
+    const char* m_text;
+};
+
+// The room the frame of a text field of this one's border takes beside its
+// text, measured on an empty field: the toolkit's measure of a field with
+// text counts how far the text is scrolled.
+int emptyFieldFrame(wxWindow* field) {
+    auto* probe = new wxTextCtrl(field->GetParent(), wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 field->GetWindowStyleFlag() & wxBORDER_MASK);
+    const int frame = probe->GetSizeFromTextSize(0).x;
+    probe->Destroy();
+    return frame;
+}
+
+// What of the form is cut at its present width: a name wider than its
+// label, a text wider than its field, a choice narrower than its best
+// width, an editor past the visible width. Texts in their windows' fonts.
+std::string cutOf(PropertyForm& form) {
+    const int visible = form.GetClientSize().x;
+    std::string cut;
+    const auto value = [&](wxWindow* field) {
+        if (auto* entry = dynamic_cast<wxTextEntry*>(field)) {
+            if (field->GetSize().x < field->GetTextExtent(entry->GetValue()).x + emptyFieldFrame(field))
+                cut += " text " + entry->GetValue().utf8_string();
+        } else if (dynamic_cast<wxChoice*>(field) && field->GetSize().x < field->GetBestSize().x) {
+            cut += " choice";
+        }
+    };
+    for (const auto& group : form.groups())
+        for (const auto& row : group->rows) {
+            if (wxWindow* label = row->label.get(); label && label->GetSize().x < label->GetTextExtent(label->GetLabel()).x)
+                cut += " name " + label->GetLabel().utf8_string();
+            if (wxWindow* editor = row->editor.get()) {
+                if (editor->GetRect().GetRight() >= visible) cut += " editor";
+                value(editor);
+                for (wxWindow* part : editor->GetChildren()) value(part);
+            }
+        }
+    return cut;
+}
+
+// At its best width the form shows every name and value whole, whichever
+// is long: a name, a text, a choice's item, the field of a compound editor.
+// The best width grows with what it shows and is at least the form's
+// minimum.
+TEST(PropertyForm, AtItsBestWidthEveryNameAndValueShowsWhole) {
+    const wxString longText(wxS("a value far longer than the least width of a field, which is cut"));
+    struct Case {
+        const char* what;
+        std::function<RCPtr<Property>()> make;
+    };
+    const Case cases[] = {
+        {"a long name",
+         [] { return RCPtr<Property>(new ScriptProperty("p", "A name longer than the spacer of the name column")); }},
+        {"a long text",
+         [&] {
+             auto* p = new ScriptProperty("p", "Text");
+             p->setValue(longText);
+             return RCPtr<Property>(p);
+         }},
+        {"a long choice",
+         [&] { return RCPtr<Property>(new ChoiceProperty("Choice", {wxS("short"), longText})); }},
+        {"a compound editor",
+         [] { return RCPtr<Property>(new CompoundProperty("Channel", "Engine speed of the second bank, filtered")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scope s;
+        PropertyModel model;
+        String shortValue("x");
+        model.addProperty(textField(shortValue, "short"));
+        const int plain = [&] {
+            s.form->setModel(GuardedPtr<PropertyModel>(&model));
+            return s.form->bestWidth();
+        }();
+        model.addProperty(c.make());
+        s.form->rebuild();
+        const int best = s.form->bestWidth();
+        EXPECT_GE(best, s.form->GetMinSize().x);
+        EXPECT_GT(best, plain) << "what it shows widens it";
+
+        s.frame->SetClientSize(best, 400);
+        s.frame->Layout();
+        ASSERT_TRUE(runLoopUntil([&] { return s.form->GetSize().x == best; })) << s.form->GetSize().x;
+        s.form->Layout();
+        EXPECT_EQ(cutOf(*s.form), "") << "at " << best;
+        // Narrower, the long one is cut: the width is no more than it needs
+        // by a margin.
+        s.frame->SetClientSize(best - 30, 400);
+        s.frame->Layout();
+        ASSERT_TRUE(runLoopUntil([&] { return s.form->GetSize().x == best - 30; }));
+        s.form->Layout();
+        EXPECT_NE(cutOf(*s.form), "") << "at " << best - 30;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace browser_test {
@@ -84,6 +85,68 @@ TEST(ModelEdits, WeightedEditsMoveEachCellByItsWeight) {
         for (int column = 0; column < 8; ++column)
             EXPECT_DOUBLE_EQ(*concrete(boost).getRVal(ModelIndex(0, column)), double(c.raws[std::size_t(column)]))
                 << c.what << " column " << column;
+    }
+}
+
+// The edits that keep the value they write in the cache before the
+// calibration reports the write: the report then finds nothing new, so the
+// views hear of the written cells from the edit itself. Each edit runs twice
+// over cells whose state a view has read (as a grid does when it paints):
+// the second finds them changed already, so their state stays too.
+TEST(ModelEdits, EveryEditTellsTheViewsTheCellsItWroteAlsoWhenTheirStateStays) {
+    struct Case {
+        const char* what;
+        std::function<void(MetaObjectModel&, int round)> edit;
+        std::vector<int> cells;  // the columns written
+    };
+    const auto two = [](int a, int b) {
+        vorn::ModelSelection s;
+        s.add(ModelIndex(0, a));
+        s.add(ModelIndex(0, b));
+        return s;
+    };
+    const Case cases[] = {
+        {"set toward a target",
+         [](MetaObjectModel& m, int round) { m.setWeighted(weightsOf({0, 1, 0, 0, 0, 0, 0, 0}), Var(50.0 + round)); },
+         {1}},
+        {"step by raw steps",
+         [](MetaObjectModel& m, int) { m.stepWeighted(weightsOf({0, 0, 1, 0, 0, 1, 0, 0}), 2); },
+         {2, 5}},
+        {"step the selected cells",
+         [two](MetaObjectModel& m, int) { m.stepSelection(two(3, 6), 1); },
+         {3, 6}},
+        {"fill from the first selected cell",
+         [](MetaObjectModel& m, int round) {
+             m.setReal(Var(90.0 + round), ModelIndex(0, 4), 2);
+             m.fillSelection(vorn::ModelSelection(ModelIndex(0, 4), ModelIndex(0, 5)), 32);
+         },
+         {5}},
+        {"interpolate between the ends",
+         [](MetaObjectModel& m, int round) {
+             m.setReal(Var(100.0 + 10 * round), ModelIndex(0, 7), 2);
+             m.interpolateSelection(vorn::ModelSelection(ModelIndex(0, 5), ModelIndex(0, 7)), 1);
+         },
+         {6}},
+    };
+    for (const Case& c : cases) {
+        BrowserWorld world;
+        MetaObjectModel& boost = concrete(world.model(world.boost));
+        for (int round = 0; round < 2; ++round) {
+            for (int column = 0; column < 8; ++column) boost.cellStatus(ModelIndex(0, column));
+            const std::vector<int> before = rawsOf(boost);
+            ChangeLog log;
+            log.attach(boost);
+            c.edit(boost, round);
+            const std::vector<int> after = rawsOf(boost);
+            for (int column : c.cells) {
+                ASSERT_NE(after[std::size_t(column)], before[std::size_t(column)])
+                    << c.what << " round " << round << " writes column " << column;
+                const bool told = std::any_of(log.raised.begin(), log.raised.end(), [&](const auto& cells) {
+                    return cells.empty() || std::find(cells.begin(), cells.end(), std::make_pair(0, column)) != cells.end();
+                });
+                EXPECT_TRUE(told) << c.what << " round " << round << ": column " << column << " was not told";
+            }
+        }
     }
 }
 
