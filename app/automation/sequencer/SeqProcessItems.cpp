@@ -1,6 +1,3 @@
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include "app/automation/sequencer/SeqProcessItems.h"
 
 #include <algorithm>
@@ -310,7 +307,6 @@ void SeqItemRunProcess::onProcessOutput() {
     Process* process = m_process.get();
     if (!process) return;
     const std::string chunk = process->takeOutput();
-    if (getenv("DBG_SEQ")) fprintf(stderr, "take %zu at %.3f\n", chunk.size(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count());
     if (chunk.empty()) return;
     if (m_traceOutput) {
         std::size_t length = chunk.size();

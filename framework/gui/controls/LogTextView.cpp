@@ -1,5 +1,3 @@
-#include <chrono>
-#include <cstdio>
 #include "framework/gui/controls/LogTextView.h"
 
 #include "framework/core/Translator.h"
@@ -123,7 +121,6 @@ void LogTextView::onSysColourChanged(wxSysColourChangedEvent& event) {
 void LogTextView::appendText(const wxString& text) { appendText(text, 0, text.length()); }
 
 void LogTextView::appendText(const wxString& text, std::size_t from, std::size_t count) {
-    struct T { std::chrono::steady_clock::time_point a = std::chrono::steady_clock::now(); ~T() { if (getenv("DBG_SEQ")) fprintf(stderr, "append %.3f took %.3f\n", std::chrono::duration<double, std::milli>(a.time_since_epoch()).count(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count()); } } t;
     if (from >= text.length()) return;
     count = std::min(count, text.length() - from);
     if (count == 0) return;
@@ -280,7 +277,6 @@ void LogTextView::scrollRows(int delta) {
 // ---- painting ----------------------------------------------------------------------------------
 
 void LogTextView::onPaint(wxPaintEvent&) {
-    struct T { std::chrono::steady_clock::time_point a = std::chrono::steady_clock::now(); ~T() { if (getenv("DBG_SEQ")) fprintf(stderr, "paint %.3f took %.3f\n", std::chrono::duration<double, std::milli>(a.time_since_epoch()).count(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count()); } } t;
     wxPaintDC dc(this);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
