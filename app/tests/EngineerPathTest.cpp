@@ -86,6 +86,7 @@
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/LogTextView.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"

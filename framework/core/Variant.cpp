@@ -139,12 +139,32 @@ void setOk(bool* ok, bool value) {
 }  // namespace
 
 String detail::decodeUtf8(const char* bytes, std::size_t count) {
-    std::wstring out;
-    out.reserve(count);
-    const char* p = bytes;
-    const char* end = bytes + count;
-    while (p < end) out.push_back(static_cast<wchar_t>(parsers::utf8Decode(p, end)));
-    return String(out);
+    // Written straight into the string (no more characters than bytes), and
+    // runs of ASCII, most of any program's output, sixteen bytes at a time.
+    String out;
+    {
+        wxStringBufferLength buffer(out, count);
+        wchar_t* to = buffer;
+        std::size_t n = 0;
+        const char* p = bytes;
+        const char* end = bytes + count;
+        while (p < end) {
+            while (end - p >= 16) {
+                unsigned char any = 0;
+                for (int k = 0; k < 16; ++k) any |= static_cast<unsigned char>(p[k]);
+                if (any & 0x80) break;
+                for (int k = 0; k < 16; ++k) to[n + std::size_t(k)] = static_cast<wchar_t>(p[k]);
+                n += 16;
+                p += 16;
+            }
+            if (p < end && !(static_cast<unsigned char>(*p) & 0x80))
+                to[n++] = static_cast<wchar_t>(*p++);
+            else if (p < end)
+                to[n++] = static_cast<wchar_t>(parsers::utf8Decode(p, end));
+        }
+        buffer.SetLength(n);
+    }
+    return out;
 }
 
 VariantTypeException::VariantTypeException() : Exception(tr("Invalid variant type")) {}

@@ -1132,8 +1132,11 @@ void EcuSimulation::handleAddressSpace(const CommsMessage& header) {
         std::copy(rq.begin() + 6, rq.begin() + 6 + std::ptrdiff_t(size), space.bytes.begin() + std::ptrdiff_t(address));
         reply.push_back(rq.back());
     } else {
-        reply.insert(reply.end(), space.bytes.begin() + std::ptrdiff_t(address),
-                     space.bytes.begin() + std::ptrdiff_t(address + size));
+        // Sized first and copied into: GCC 12 at -O3 takes an insert at
+        // the end here for a write past the six bytes it first holds.
+        reply.resize(6 + std::size_t(size));
+        std::copy(space.bytes.begin() + std::ptrdiff_t(address), space.bytes.begin() + std::ptrdiff_t(address + size),
+                  reply.begin() + 6);
         reply.push_back(xor8(reply.data(), reply.size()));
     }
     send(reply);

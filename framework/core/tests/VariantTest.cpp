@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 // The GUI layer's icon value: a name and a shared source. The variant holds
 // icons without knowing their type; this stand-in, boxed as the Icon kind as
@@ -379,5 +381,31 @@ TEST(VariantJson, EveryKindRoundTrips) {
         if (c.check) {
             EXPECT_TRUE(c.check(c.value, back)) << json;
         }
+    }
+}
+
+// Bytes of a program's output to text: runs of ASCII of any length, with a
+// character of several bytes, an ill-formed byte, a sequence cut short or a
+// zero byte anywhere in or after them.
+TEST(Variant, Utf8BytesDecodeAlikeWhereverTheyStandInARunOfAscii) {
+    struct Case {
+        std::string bytes;
+        std::wstring text;
+    };
+    const std::vector<Case> cases = {
+        {"", L""},
+        {std::string(20, 'a') + "\xE2\x82\xAC" + std::string(20, 'b'), std::wstring(20, L'a') + L"\u20AC" + std::wstring(20, L'b')},
+        {std::string(16, 'x') + "\xFF" + "yyy", std::wstring(16, L'x') + L"\uFFFD" + L"yyy"},
+        {std::string(15, 'x') + "\xC3", std::wstring(15, L'x') + L"\uFFFD"},
+        {std::string("a\0b", 3) + std::string(16, 'c'), std::wstring(L"a\0b", 3) + std::wstring(16, L'c')},
+        {std::string(31, 'q') + "\xF0\x9F\x98\x80", std::wstring(31, L'q') + std::wstring(1, wchar_t(0x1F600))},
+        {std::string("\xE2\x82") + std::string(16, 'z'), L"\uFFFD" + std::wstring(16, L'z')},
+        {std::string(17, 'k') + "\xC3\xA9" + std::string(14, 'm') + "\x80", std::wstring(17, L'k') + L"\u00E9" + std::wstring(14, L'm') + L"\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const String text = detail::decodeUtf8(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(text.length(), c.text.size());
+        EXPECT_TRUE(text.ToStdWstring() == c.text);
     }
 }

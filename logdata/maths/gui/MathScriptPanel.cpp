@@ -30,6 +30,23 @@ bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 int charAt(CodeEditor& editor, int position) { return editor.GetCharAt(position) & 0xFF; }
 
+// The text's bytes before a position, read where the editor keeps them: a
+// scan back over a long text at one call a byte took milliseconds a
+// keystroke. Good until the text next changes.
+class BytesBefore {
+public:
+    BytesBefore(const CodeEditor& editor, int end)
+        : m_bytes(end > 0 ? editor.GetRangePointer(0, end) : nullptr), m_end(m_bytes ? end : 0) {}
+    // The byte at a position before the end, as charAt reads it.
+    int operator[](int position) const {
+        return position >= 0 && position < m_end ? static_cast<unsigned char>(m_bytes[position]) : 0;
+    }
+
+private:
+    const char* m_bytes;
+    int m_end;
+};
+
 vorn::String range(CodeEditor& editor, int start, int end) {
     return end > start ? vorn::String(editor.GetTextRange(start, end)) : vorn::String();
 }
@@ -226,8 +243,9 @@ void MathScriptPanel::onDwellStart(wxStyledTextEvent& event) {
 MathScriptPanel::Context MathScriptPanel::findContext(int position) const {
     Context context;
     bool inWord = false;
+    const BytesBefore text(*m_editor, position);
     for (int p = position - 1; p >= 0; --p) {
-        const int c = charAt(*m_editor, p);
+        const int c = text[p];
         if (isBlank(c)) {
             inWord = false;
             continue;
@@ -247,7 +265,7 @@ MathScriptPanel::Context MathScriptPanel::findContext(int position) const {
         if (c == '\'') {
             int quotes = 0;
             for (int q = 0; q < p; ++q)
-                if (charAt(*m_editor, q) == '\'') ++quotes;
+                if (text[q] == '\'') ++quotes;
             // An even count before it: this quote opens a name.
             if (quotes % 2 == 0) return Context{Completion::Channel, p + 1};
         }
@@ -409,12 +427,14 @@ void MathScriptPanel::updateCallTip() {
     // The innermost "(" still open before the caret.
     int depth = 0;
     int open = -1;
-    for (int p = m_editor->GetCurrentPos() - 1; p >= 0 && open < 0; --p) {
-        const int c = charAt(*m_editor, p);
+    const int caret = m_editor->GetCurrentPos();
+    const BytesBefore text(*m_editor, caret);
+    for (int p = caret - 1; p >= 0 && open < 0; --p) {
+        const int c = text[p];
         if (c == ')') {
             ++depth;
         } else if (c == ']') {
-            while (p > 0 && charAt(*m_editor, p) != '[') --p;
+            while (p > 0 && text[p] != '[') --p;
         } else if (c == '(') {
             if (depth == 0)
                 open = p;
@@ -426,10 +446,10 @@ void MathScriptPanel::updateCallTip() {
     int at = -1;
     if (open > 0 && m_info && m_info->functions) {
         int end = open;
-        while (end > 0 && isBlank(charAt(*m_editor, end - 1))) --end;
+        while (end > 0 && isBlank(text[end - 1])) --end;
         int start = end;
-        while (start > 0 && isWordChar(charAt(*m_editor, start - 1))) --start;
-        if (start < end && !isDigit(charAt(*m_editor, start))) {
+        while (start > 0 && isWordChar(text[start - 1])) --start;
+        if (start < end && !isDigit(text[start])) {
             const vorn::String name = range(*m_editor, start, end);
             for (const MathFunctionPtr& f : m_info->functions->items) {
                 if (!f || !f->enabled || f->name != name) continue;

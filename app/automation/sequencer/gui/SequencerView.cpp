@@ -18,6 +18,7 @@
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/LogTextView.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/GridColumnWidths.h"
@@ -85,10 +86,9 @@ SequencerView::SequencerView(wxWindow* parent)
     m_runButton->SetToolTip(wxString(tr("Run every step of the sequence.")));
     m_cancelButton = new gw::Button(m_buttonPanel, gw::findThemedPng(String("stop.png")), wxString(tr("Cancel")));
     m_cancelButton->SetToolTip(wxString(tr("Cancel the running sequence.")));
-    m_trace = new gw::RichTextEdit(m_ySplitter, wxString(), wxTE_MULTILINE | wxTE_READONLY, wxString("text"));
-    // Nothing typed into the trace is ever undone; keeping the inserted
-    // text for undo would only double what a long run holds.
-    m_trace->BeginSuppressUndo();
+    m_trace = new gw::LogTextView(m_ySplitter, wxBORDER_THEME, wxString("text"));
+    m_trace->setBound(kTraceWindowBytes, kTraceWindowRows);
+    m_trace->setDroppedNote([](std::size_t characters) { return leftOutText(characters); });
     m_statusPanel = new gw::Panel(m_leftPanel);
     m_statusLabel = new gw::Label(m_statusPanel, wxString(tr("Ready")));
     m_propertyGrid = new gw::PropertyGridPanel(m_xSplitter, wxBORDER_NONE);
@@ -96,8 +96,8 @@ SequencerView::SequencerView(wxWindow* parent)
     m_xSplitter->split(m_leftPanel, m_propertyGrid, 1);
     m_xSplitter->setSashPosition(FromDIP(250), -1);
     // On a low page the steps keep their rows and the trace gives up its
-    // height first: the rich text control asks for about six lines of its
-    // own, which took the whole pane from the steps.
+    // height first: the trace asks for about six lines of its own, which
+    // took the whole pane from the steps.
     m_trace->SetMinSize(wxSize(-1, FromDIP(24)));
     m_ySplitter->split(m_itemPanel, m_trace, 0);
     m_ySplitter->setSashPosition(FromDIP(150), -1);
@@ -134,10 +134,7 @@ SequencerView::SequencerView(wxWindow* parent)
     m_propertyGrid->grid()->setModel(&m_properties);
 
     m_traceTimer = std::make_unique<wxTimer>(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        writeTraceBatch();
-        if (pendingTraceLength() > 0) scheduleTraceBatch(kTraceNextBatchMs);
-    }, m_traceTimer->GetId());
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { writeTraceBatch(); }, m_traceTimer->GetId());
 
     GuardedPtr<GuardedObject> alive(static_cast<GuardedObject*>(this));
     m_runButton->clicked.connect([this] { runAll(); }, this);
@@ -217,74 +214,82 @@ String SequencerView::traceTimestamp() {
     return String(wxDateTime::Now().FormatISOCombined('T'));
 }
 
+wxString SequencerView::leftOutText(std::size_t characters) {
+    return wxString(tr("[... %0 characters of output left out ...]").arg(String(wxString::Format("%zu", characters))));
+}
+
 void SequencerView::appendTrace(const String& text, bool withTime) {
-    m_pendingTrace += wxString(withTime ? traceTimestamp() + String(" - ") + text : text);
+    const String stamp = withTime ? traceTimestamp() + String(" - ") : String();
+    const std::size_t added = stamp.length() + text.length() + 1;
+    if (pendingTraceLength() + added > kTracePendingLimit) {
+        // Past the queue's limit the window takes what waits now, and a
+        // piece longer than the whole queue goes in at once: the window
+        // takes text in time linear in its length and keeps its own bound.
+        writeTraceBatch();
+        if (added > kTracePendingLimit) {
+            m_trace->appendText(stamp);
+            m_trace->appendText(text);
+            m_trace->appendText(wxString('\n'));
+            m_trace->showEnd();
+            return;
+        }
+    }
+    m_pendingTrace += stamp;
+    m_pendingTrace += text;
     m_pendingTrace += '\n';
-    if (pendingTraceLength() > kTracePendingLimit) leaveOutTrace(kTracePendingLimit);
-    if (!m_traceTimer->IsRunning()) scheduleTraceBatch(kTraceFirstBatchMs);
+    if (!m_traceTimer->IsRunning()) scheduleTraceBatch();
 }
 
 void SequencerView::leaveOutTrace(std::size_t keep) {
     const std::size_t pending = pendingTraceLength();
     if (pending <= keep) return;
-    std::size_t from = m_pendingStart + (pending - keep);
+    std::size_t from = pending - keep;
     // The part kept starts at a line when it holds a line end.
     const std::size_t lineEnd = m_pendingTrace.find('\n', from);
     if (lineEnd != wxString::npos && lineEnd + 1 < m_pendingTrace.length()) from = lineEnd + 1;
-    m_traceLeftOut += from - m_pendingStart;
-    m_traceLeftOutTotal += from - m_pendingStart;
+    m_traceLeftOut += from;
+    m_traceLeftOutTotal += from;
     m_pendingTrace.erase(0, from);
-    m_pendingStart = 0;
 }
 
-void SequencerView::scheduleTraceBatch(int delayMs) { m_traceTimer->StartOnce(delayMs); }
+// Once per frame at most: text that comes within a frame of the last write
+// waits for the frame's end, and text after a quiet spell goes in on the
+// next turn of the loop. A timer, not a posted call, brings the write:
+// posted calls made while the queue of posted calls is worked through run
+// in that same pass, and would keep input, painting and other timers
+// waiting.
+void SequencerView::scheduleTraceBatch() {
+    const auto since = std::chrono::steady_clock::now() - m_lastTraceWrite;
+    const auto wait = std::chrono::milliseconds(kTraceFrameMs) - std::chrono::duration_cast<std::chrono::milliseconds>(since);
+    m_traceTimer->StartOnce(int(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 1, kTraceFrameMs)));
+}
 
-// One bounded piece of the queue into the window. A timer, not a posted
-// call, brings the next piece: posted calls made while the queue of posted
-// calls is worked through run in that same pass, so a chain of them would
-// keep input, painting and other timers waiting until the whole queue is in.
 void SequencerView::writeTraceBatch() {
+    m_traceTimer->Stop();
     if (m_traceLeftOut > 0) {
-        m_trace->appendLines(wxString(tr("[... %0 characters of output left out ...]")
-                                          .arg(String(wxString::Format("%zu", m_traceLeftOut)))) +
-                             '\n');
+        m_trace->appendText(leftOutText(m_traceLeftOut) + '\n');
         m_traceLeftOut = 0;
     }
-    const std::size_t pending = pendingTraceLength();
-    if (pending == 0) return;
-    std::size_t length = std::min(pending, kTraceBatchChars);
-    if (length < pending) {
-        // A batch that is cut ends after a line end when there is one.
-        const std::size_t lastEnd = m_pendingTrace.rfind('\n', m_pendingStart + length - 1);
-        if (lastEnd != wxString::npos && lastEnd >= m_pendingStart)
-            length = lastEnd + 1 - m_pendingStart;
-    }
-    m_trace->appendLines(m_pendingTrace.substr(m_pendingStart, length));
-    m_pendingStart += length;
-    if (m_pendingStart == m_pendingTrace.length()) {
+    if (!m_pendingTrace.empty()) {
+        m_trace->appendText(m_pendingTrace);
         m_pendingTrace.clear();
-        m_pendingStart = 0;
-    } else if (m_pendingStart > m_pendingTrace.length() / 2) {
-        // Dropped from the front only now and then: the queue moves in
-        // linear time however it is cut.
-        m_pendingTrace.erase(0, m_pendingStart);
-        m_pendingStart = 0;
     }
-    m_trace->ShowPosition(m_trace->GetLastPosition());
+    m_trace->showEnd();
+    m_lastTraceWrite = std::chrono::steady_clock::now();
 }
 
+std::size_t SequencerView::traceLeftOut() const { return m_traceLeftOutTotal + m_trace->droppedCharacters(); }
+
 void SequencerView::flushTrace() {
-    m_traceTimer->Stop();
-    while (pendingTraceLength() > 0 || m_traceLeftOut > 0) writeTraceBatch();
+    if (pendingTraceLength() > 0 || m_traceLeftOut > 0) writeTraceBatch();
 }
 
 void SequencerView::clearTrace() {
     m_traceTimer->Stop();
     m_pendingTrace.clear();
-    m_pendingStart = 0;
     m_traceLeftOut = 0;
     m_traceLeftOutTotal = 0;
-    m_trace->Clear();
+    m_trace->clear();
 }
 
 void SequencerView::onStepStateChanged() {
@@ -302,6 +307,8 @@ void SequencerView::onStateChanged(SeqItemState state) {
     m_statusLabel->SetForegroundColour(contrasting(background));
     m_statusPanel->Refresh();
     updateStatusText();
+    // A run that ended shows all it traced at once.
+    if (!m_controller->running()) flushTrace();
 }
 
 void SequencerView::updateStatusText() {

@@ -16,6 +16,7 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/core/String.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -32,7 +33,7 @@ class Button;
 class Label;
 class Panel;
 class PropertyGridPanel;
-class RichTextEdit;
+class LogTextView;
 class Splitter;
 }  // namespace gui::wx
 
@@ -65,31 +66,29 @@ public:
     void setPropertiesShown(bool shown);
     bool propertiesShown() const;
 
-    // Lines wait in a queue and go into the trace window in batches from a
-    // short timer: a run of many quick steps writes once per batch, and a
-    // child's flood of output goes in a bounded piece per event-loop turn,
-    // so the window never holds the loop up for long. Order and text are
-    // kept whole up to the queue's limit; past it the oldest part waiting
-    // is left out (cut at a line end where there is one), and one line
-    // saying how many characters were left out goes into the window in
-    // their place. A cancelled run leaves out all that still waits.
+    // Lines wait in a queue and go into the trace window at most once per
+    // frame (a run of many quick steps, or a child's flood of output, is
+    // written and repainted once a frame, not once a line or a chunk), and
+    // all at once when a run ends. Order and text are kept whole: what
+    // would pass the queue's limit makes the window take what waits, and
+    // the piece, at once. The window keeps the newest kTraceWindowBytes
+    // bytes or kTraceWindowRows rows; the oldest lines give way to one line
+    // saying how many characters were left out. A cancelled run leaves out
+    // all that still waits, with such a line in its place.
     void appendTrace(const String& text, bool withTime);
     // Everything queued, into the window now.
     void flushTrace();
     void clearTrace();
     // Characters queued and not yet in the window.
-    std::size_t pendingTraceLength() const { return m_pendingTrace.length() - m_pendingStart; }
-    // The most one batch puts into the window; a batch ends at a line end
-    // when the queue has one within the limit.
-    static constexpr std::size_t kTraceBatchChars = 16 * 1024;
+    std::size_t pendingTraceLength() const { return m_pendingTrace.length(); }
     // The most characters the queue holds.
     static constexpr std::size_t kTracePendingLimit = 2 * 1024 * 1024;
+    static constexpr std::size_t kTraceWindowBytes = 32 * 1024 * 1024;
+    static constexpr std::size_t kTraceWindowRows = 1000000;
     // Characters left out since the trace was last cleared.
-    std::size_t traceLeftOut() const { return m_traceLeftOutTotal; }
-    // The delay before the first batch (which gathers quick lines) and
-    // between batches.
-    static constexpr int kTraceFirstBatchMs = 10;
-    static constexpr int kTraceNextBatchMs = 1;
+    std::size_t traceLeftOut() const;
+    // The shortest time between two writes into the window.
+    static constexpr int kTraceFrameMs = 16;
     void refreshProperties();
 
     // The step the grid's current row shows (an index of the step model),
@@ -103,7 +102,7 @@ public:
     SeqController& controller() { return *m_controller; }
     PropertyModel& stepProperties() { return m_properties; }
     SequencerTreeGrid* grid() const { return m_grid; }
-    gui::wx::RichTextEdit* traceWindow() const { return m_trace; }
+    gui::wx::LogTextView* traceWindow() const { return m_trace; }
     gui::wx::Label* statusLabel() const { return m_statusLabel; }
     gui::wx::Panel* statusPanel() const { return m_statusPanel; }
     gui::wx::Button* runButton() const { return m_runButton; }
@@ -142,7 +141,8 @@ private:
     void startRunTrace(bool clear);
     void copyToClipboard();
     void pasteFromClipboard();
-    void scheduleTraceBatch(int delayMs);
+    void scheduleTraceBatch();
+    static wxString leftOutText(std::size_t characters);
     void writeTraceBatch();
     // Leaves out the oldest queued characters until at most `keep` wait.
     void leaveOutTrace(std::size_t keep);
@@ -159,7 +159,7 @@ private:
     gui::wx::Panel* m_buttonPanel = nullptr;
     gui::wx::Button* m_runButton = nullptr;
     gui::wx::Button* m_cancelButton = nullptr;
-    gui::wx::RichTextEdit* m_trace = nullptr;
+    gui::wx::LogTextView* m_trace = nullptr;
     gui::wx::Panel* m_statusPanel = nullptr;
     gui::wx::Label* m_statusLabel = nullptr;
     gui::wx::PropertyGridPanel* m_propertyGrid = nullptr;
@@ -170,9 +170,9 @@ private:
     GuardedPtr<GuardedObject> m_variables;
     StepPicker m_picker;
     bool m_refreshQueued = false;
-    // The queue: the text from m_pendingStart on is not yet in the window.
+    // The queue: text not yet in the window.
     wxString m_pendingTrace;
-    std::size_t m_pendingStart = 0;
+    std::chrono::steady_clock::time_point m_lastTraceWrite;
     // Left out since the last batch, and since the last clear.
     std::size_t m_traceLeftOut = 0;
     std::size_t m_traceLeftOutTotal = 0;

@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace yev {
 namespace {
@@ -188,6 +189,34 @@ TEST_F(MathScriptPanelTest, CtrlSpaceOffersConstantsAndEnabledFunctionsAndACallT
     // Past the closing parenthesis no function is being called.
     sim.Text(" 5)");
     ASSERT_TRUE(runLoopUntil([&] { return !editor()->isCallTipShown(); }, 3000ms));
+}
+
+// The call tip looks back over all the text before the caret: the closed
+// calls and the units in brackets before it are passed over, however long
+// the text and wherever it was last changed.
+TEST_F(MathScriptPanelTest, TheCallTipFindsTheOpenCallBehindClosedCallsAndUnitsInALongText) {
+    std::string lines;
+    for (int i = 0; i < 2000; ++i) lines += "sin(x) * 2 [km/h] + filter_lp(3, 4)\n";
+    const std::string open = "filter_lp(1, sin(2) [m/s], ";
+    panel->setText(vorn::String::FromUTF8((lines + open + "\n" + lines).c_str()));
+    // A change at the start first, far from where the caret goes next.
+    panel->setCaretPosition(0);
+    sim.Text("1");
+    ASSERT_TRUE(runLoopUntil([&] { return editor()->GetLength() == int(2 * lines.size() + open.size() + 2); }, 3000ms));
+    EXPECT_FALSE(editor()->isCallTipShown());
+    panel->setCaretPosition(int(1 + lines.size() + open.size()));
+    sim.Text("y");
+    ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 3000ms));
+    ASSERT_NE(editor()->callTipPanel(), nullptr);
+    EXPECT_EQ(editor()->callTipPanel()->label()->unwrappedText(),
+              "filter_lp(x, hz)\n\nLow-pass filter.\n\nfilter_lp(x, hz, order)\n\nLow-pass of order.");
+    // Inside the closed call of the next line only "sin" is open.
+    panel->setCaretPosition(int(1 + lines.size() + open.size() + 1 + 1 + 4));
+    sim.Text("z");
+    ASSERT_TRUE(runLoopUntil([&] {
+        return editor()->isCallTipShown() && editor()->callTipPanel() &&
+               editor()->callTipPanel()->label()->unwrappedText() == "sin(x)\n\nThe sine.\n\nsin(x, phase)";
+    }, 3000ms)) << (editor()->callTipPanel() ? editor()->callTipPanel()->label()->unwrappedText().ToStdString() : "");
 }
 
 TEST_F(MathScriptPanelTest, HoveringShowsTheFirstErrorInStartOrderAndTheIgnoredTextIsMarked) {

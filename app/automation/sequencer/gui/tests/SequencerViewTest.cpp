@@ -16,6 +16,7 @@
 #include "framework/core/ArchiveXml.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/LogTextView.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/grids/PropertyGrid.h"
 #include "framework/gui/shell/DragDrop.h"
@@ -298,9 +299,10 @@ private:
     double m_longest = 0;
 };
 
-// A child that floods the trace: the window takes its output in bounded
-// batches, so the event loop keeps turning (a timer keeps its pace) and the
-// trace ends up holding every byte in order.
+// A child that floods the trace: the window takes its output at most once
+// a frame, so the event loop keeps turning (a timer keeps its pace), and
+// the moment the run ends the trace holds every byte in order and the last
+// status line.
 TEST(SequencerView, AFloodOfChildOutputReachesTheTraceWholeWhileTheLoopKeepsTurning) {
     ShownView shown;
     testing_support::TempFolder folder{"seq-view-flood"};
@@ -323,21 +325,36 @@ TEST(SequencerView, AFloodOfChildOutputReachesTheTraceWholeWhileTheLoopKeepsTurn
     shown.view->flushTrace();
     const std::size_t before = shown.view->traceWindow()->GetValue().length();
 
+    // What the window holds the moment the run ends (the view hears of the
+    // end first).
+    bool ended = false;
+    std::size_t pendingAtEnd = 0;
+    std::string traceAtEnd;
+    GuardedObject receiver;
+    shown.view->controller().runStateChanged.connect([&](SeqItemState) {
+        if (ended || shown.view->controller().running()) return;
+        ended = true;
+        pendingAtEnd = shown.view->pendingTraceLength();
+        traceAtEnd = utf8(shown.view->traceWindow()->GetValue().Mid(before));
+    }, &receiver);
     TickGaps gaps;
     shown.view->runSingleStep(shown.indexOf(step));
     ASSERT_TRUE(runLoopUntil([&] { return !shown.view->controller().running(); }, std::chrono::seconds(60)));
     ASSERT_EQ(step->state(), SeqItemState::Passed) << utf8(step->resultMessage());
-    // The trace takes the rest by itself, batch by batch.
-    ASSERT_TRUE(runLoopUntil([&] { return shown.view->pendingTraceLength() == 0; }, std::chrono::seconds(120)));
     const double longest = gaps.longestMs();
     gaps.Stop();
-    // Generous: a batch is a few milliseconds, the whole flood at once took
-    // seconds.
+    // Generous: a frame's write is a few milliseconds, the whole flood into
+    // a rich-text field took seconds.
     EXPECT_LT(longest, 500.0);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(pendingAtEnd, 0u);
+    const std::string passedLine = " - Passed\n";
+    ASSERT_GE(traceAtEnd.size(), passedLine.size());
+    EXPECT_EQ(traceAtEnd.substr(traceAtEnd.size() - passedLine.size()), passedLine);
 
     // Each chunk of output loses one line end and the trace adds its own, so
     // the bytes are compared with the line ends taken out.
-    const std::string added = utf8(shown.view->traceWindow()->GetValue().Mid(before));
+    const std::string& added = traceAtEnd;
     std::string output;
     for (const char c : added)
         if (c != '\n') output += c;
