@@ -7,7 +7,9 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/settings.h>
+#include <wx/toplevel.h>
 #include <wx/wupdlock.h>
 
 #include <cairo.h>
@@ -368,7 +370,25 @@ bool AbstractGrid::HasFocus() const {
     return focus && (focus == this || focus == m_viewport);
 }
 
+namespace {
+
+// The running modal dialog; null when none runs. The innermost one when
+// they nest: only it takes input.
+wxWindow* runningModalDialog() {
+    wxWindow* found = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) found = dialog;
+    return found;
+}
+
+}  // namespace
+
 void AbstractGrid::onFocusChanged(wxWindow*, wxWindow* now) {
+    // GTK names no window when the focus goes to another top-level window.
+    // While a modal dialog runs, that is where it went: a dialog that an
+    // in-place editor opened (the object picker behind a "..." button) is
+    // the editor's own, and the edit must outlive it.
+    if (!now) now = runningModalDialog();
     bool inside = false;
     for (wxWindow* w = now; w; w = w->GetParent())
         if (w == this) {

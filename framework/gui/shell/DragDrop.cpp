@@ -69,9 +69,20 @@ double DragEventHandler::elapsedMs() const {
     return static_cast<double>(m_stopwatch.TimeInMicro().GetValue()) / 1000.0 + m_elapsedOffset;
 }
 
+// The top-level window that holds the handler's window; the application's
+// top window for a handler that is no window. A press inside a modal dialog
+// must be tracked on the dialog: the windows behind it get no input while
+// it runs, so a capture there would never see the release and would keep
+// every click from the dialog.
+wxWindow* DragEventHandler::trackingWindowFor(IDragHandler* handler) {
+    if (auto* window = dynamic_cast<wxWindow*>(handler))
+        if (wxWindow* top = wxGetTopLevelParent(window); top && top->IsShown()) return top;
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
 void DragEventHandler::startDrag(IDragHandler* handler, int button, const wxPoint& start, IDragSource* source) {
     if (m_handler || !handler) return;
-    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxWindow* top = trackingWindowFor(handler);
     if (!top) return;
     stopWatchingSecondPress();
     for (wxEvtHandler* h = top->GetEventHandler(); h; h = h->GetNextHandler())
