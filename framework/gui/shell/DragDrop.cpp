@@ -3,6 +3,8 @@
 #include "framework/core/Exception.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
 #include <wx/settings.h>
 #include <wx/time.h>
 
@@ -69,14 +71,33 @@ double DragEventHandler::elapsedMs() const {
     return static_cast<double>(m_stopwatch.TimeInMicro().GetValue()) / 1000.0 + m_elapsedOffset;
 }
 
-// The top-level window that holds the handler's window; the application's
-// top window for a handler that is no window. A press inside a modal dialog
-// must be tracked on the dialog: the windows behind it get no input while
-// it runs, so a capture there would never see the release and would keep
-// every click from the dialog.
+namespace {
+
+bool isRunningModal(const wxWindow* window) {
+    const auto* dialog = dynamic_cast<const wxDialog*>(window);
+    return dialog && dialog->IsModal();
+}
+
+// The innermost running modal dialog; null when none runs.
+wxWindow* innermostModalDialog() {
+    wxWindow* found = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (isRunningModal(window)) found = window;
+    return found;
+}
+
+}  // namespace
+
+// While a modal dialog runs, the windows behind it (the application's top
+// window among them) get no pointer input: a capture there never sees the
+// release and keeps every click from the dialog. A press in the dialog (or
+// in a window it owns) is tracked on the dialog itself.
 wxWindow* DragEventHandler::trackingWindowFor(IDragHandler* handler) {
-    if (auto* window = dynamic_cast<wxWindow*>(handler))
-        if (wxWindow* top = wxGetTopLevelParent(window); top && top->IsShown()) return top;
+    auto* window = dynamic_cast<wxWindow*>(handler);
+    for (wxWindow* w = window; w; w = w->GetParent())
+        if (isRunningModal(w)) return w;
+    if (!window)
+        if (wxWindow* modal = innermostModalDialog()) return modal;
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 

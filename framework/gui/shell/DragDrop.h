@@ -2,12 +2,12 @@
 // The one tracker behind every drag inside the program (tab reordering,
 // sidebar rows, dragged grid rows and names). The window where the button
 // went down hands it a handler that runs the drag and, optionally, the object
-// being dragged; the tracker captures the mouse (on the top-level window
-// that holds the handler's window, else on the application's top window),
-// decides when a press has become a drag, tells the windows under the
-// pointer that a drag entered or left them and ends the drag on release,
-// Escape or a lost capture. Data goes
-// between windows as wxDataObjects, not through the system's drag and drop.
+// being dragged; the tracker captures the mouse (on the application's top
+// window, or on the running modal dialog for a press inside it), decides
+// when a press has become a drag, tells the windows under the pointer that a
+// drag entered or left them and ends the drag on release, Escape or a lost
+// capture. Data goes between windows as wxDataObjects, not through the
+// system's drag and drop.
 // All points are screen coordinates. GUI thread only.
 #include "framework/core/String.h"
 
