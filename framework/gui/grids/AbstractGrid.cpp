@@ -383,18 +383,21 @@ wxWindow* runningModalDialog() {
 
 }  // namespace
 
-void AbstractGrid::onFocusChanged(wxWindow*, wxWindow* now) {
+void AbstractGrid::onFocusChanged(wxWindow* lost, wxWindow* now) {
+    const auto holds = [this](const wxWindow* window) {
+        for (const wxWindow* w = window; w; w = w->GetParent())
+            if (w == this) return true;
+        return false;
+    };
     // GTK names no window when the focus goes to another top-level window.
-    // While a modal dialog runs, that is where it went: a dialog that an
-    // in-place editor opened (the object picker behind a "..." button) is
-    // the editor's own, and the edit must outlive it.
+    // A dialog that an in-place editor opened (the object picker behind a
+    // "..." button) is the editor's own, and the edit must outlive it: while
+    // a modal dialog runs, that is where the focus went; and a window of the
+    // editor's own that lets the focus go (the dialog hiding as it ends)
+    // hands it back to the editor.
     if (!now) now = runningModalDialog();
-    bool inside = false;
-    for (wxWindow* w = now; w; w = w->GetParent())
-        if (w == this) {
-            inside = true;
-            break;
-        }
+    if (!now && lost && holds(lost) && wxGetTopLevelParent(lost) != wxGetTopLevelParent(this)) now = lost;
+    const bool inside = holds(now);
     if (inside == m_hasFocus) return;
     m_hasFocus = inside;
     refresh();

@@ -19,6 +19,7 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -298,7 +299,11 @@ TEST(PropertyGridInput, AModalDialogOfTheEditorKeepsTheEditAndAnotherEndsIt) {
                            ui.MouseMove(ok->GetScreenRect().GetPosition() + ok->GetSize() / 2);
                        },
                        [&](wxDialog*) { ui.MouseClick(); }});
-        EXPECT_EQ(dialog->ShowModal(), wxID_OK);
+        // An edit that ended took its window, and the dialog with it.
+        wxWeakRef<wxDialog> alive(dialog);
+        const int result = dialog->ShowModal();
+        ASSERT_TRUE(alive) << "the dialog went with the editor while it ran";
+        EXPECT_EQ(result, wxID_OK);
         EXPECT_EQ(openInDialog, c.ownedByEditor) << "while the user worked in the dialog";
         dialog->Destroy();
         runLoopFor(100ms);

@@ -6,6 +6,7 @@
 #include "app/automation/sequencer/SeqFlowItems.h"
 #include "app/automation/sequencer/SeqItem.h"
 #include "app/automation/sequencer/SeqObjectItems.h"
+#include "app/automation/sequencer/gui/SequencerTreeGrid.h"
 #include "app/automation/sequencer/gui/SequencerView.h"
 #include "app/editors/browser/MetaObjectSelector.h"
 #include "app/editors/browser/VynObjectSelectDialog.h"
@@ -24,7 +25,9 @@
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/CodeEditor.h"
+#include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/gui/grids/PropertyGrid.h"
+#include "framework/gui/grids/TreeGrid.h"
 #include "framework/gui/shell/PageContainer.h"
 #include "framework/gui/shell/TabBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -38,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -100,6 +105,7 @@ protected:
         g_settings = &settings;
         setAppSettingsAccessor(&testSettings);
         setAppFolderOverride(4, String::FromUTF8(documents.str().c_str()));
+        gw::installPropertyEditorHost();
         installViewPropertyEditors();
         installObjectSelector<MetaObjectSelector>();
         jscript::ScriptEditorFrame::install();
@@ -146,12 +152,20 @@ protected:
         const int row = rowOf(property);
         EXPECT_GE(row, 0) << property;
         if (row < 0) return nullptr;
-        clickAt(cellOnScreen(properties(), row, 1));
+        // The first click on another row selects it, the next one edits;
+        // apart, so that the two make no double click.
         E* editor = nullptr;
-        runLoopUntil([&] {
+        const auto opened = [&] {
             editor = dynamic_cast<E*>(properties()->editor());
             return editor && editor->IsShownOnScreen();
-        });
+        };
+        for (int click = 0; click < 2 && !opened(); ++click) {
+            if (click > 0)
+                testing_support::runLoopFor(
+                    std::chrono::milliseconds(std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC), 500) + 100));
+            clickAt(cellOnScreen(properties(), row, 1));
+            runLoopUntil(opened, 1s);
+        }
         EXPECT_NE(editor, nullptr) << "the click on " << property << " started no editor";
         return editor;
     }
@@ -208,7 +222,9 @@ TEST_F(SeqStepEditors, TheObjectPickerTakesTabAndRowClicksAndTheStepKeepsThePick
                        [&](VynObjectSelectDialog* d) {
                            if (d->currentTab() != r.tab) return Driver::stayOnThisStep();
                            tabNow = d->currentTab();
-                           wxUIActionSimulator().MouseMove(cellOnScreen(d->currentView()->grid(), 0, 0));
+                           gw::TreeGrid* list = d->currentView()->grid();
+                           ASSERT_GT(list->rowCount(), 0);
+                           wxUIActionSimulator().MouseMove(cellOnScreen(list, list->rowCount() - 1, 0));
                        },
                        [](VynObjectSelectDialog*) { wxUIActionSimulator().MouseClick(); },
                        [&](VynObjectSelectDialog* d) {
@@ -262,10 +278,13 @@ TEST_F(SeqStepEditors, TheScriptEditorStaysWhileTypedIntoAndASecondButtonShowsIt
     EXPECT_EQ(window->GetTitle(), wxString("Script"));
     gw::CodeEditor* code = window->editor()->control();
     EXPECT_EQ(window->editor()->text(), original);
-    // Beside the sequencer, where a user puts it to see both.
-    const wxRect beside(frame.frame->GetScreenRect().GetRight() + 10, 40, 440, 560);
-    window->SetSize(beside);
-    runLoopUntil([&] { return window->GetScreenRect().GetPosition() == beside.GetPosition(); }, 2s);
+    // Below the sequencer, where a user puts it to see both.
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const int top = frame.frame->GetScreenRect().GetBottom() + 30;
+    const wxRect below(40, top, window->GetSize().x, screen.GetBottom() - top - 10);
+    window->SetSize(below);
+    runLoopUntil([&] { return window->GetScreenRect() == below; }, 2s);
+    window->Layout();
 
     // Into the text at its end, as a user clicks and types.
     const wxRect area = code->GetScreenRect();
@@ -274,8 +293,8 @@ TEST_F(SeqStepEditors, TheScriptEditorStaysWhileTypedIntoAndASecondButtonShowsIt
     ASSERT_TRUE(window) << "the editor went when the user clicked into it";
     wxUIActionSimulator keys;
     keys.Char(WXK_END, wxMOD_CONTROL);
-    keys.Text("// typed");
-    ASSERT_TRUE(runLoopUntil([&] { return !window || window->editor()->text().Find(wxS("// typed")) != wxNOT_FOUND; }, 5s));
+    keys.Text("// 42");
+    ASSERT_TRUE(runLoopUntil([&] { return !window || window->editor()->text().Find(wxS("// 42")) != wxNOT_FOUND; }, 5s));
     runLoopUntil([&] { return !window; }, 500ms);
     ASSERT_TRUE(window) << "the editor went while typed into";
     const String typed = window->editor()->text();
@@ -292,7 +311,7 @@ TEST_F(SeqStepEditors, TheScriptEditorStaysWhileTypedIntoAndASecondButtonShowsIt
     EXPECT_EQ(window->editor()->text(), typed);
 
     clickAt(centreOf(window->closeButton()));
-    ASSERT_TRUE(runLoopUntil([&] { return !window || !window->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !window || !window->IsShownOnScreen(); }, 5s)) << "Close closed nothing";
     EXPECT_EQ(step->script(), typed);
     EXPECT_EQ(properties()->propertyOfRow(rowOf("script"))->valueText(), String("{Script}"));
 }
