@@ -4,9 +4,9 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
-#include <wx/toplevel.h>
 #include <wx/settings.h>
 #include <wx/time.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <cstdlib>
