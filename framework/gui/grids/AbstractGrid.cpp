@@ -7,7 +7,9 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dialog.h>
 #include <wx/settings.h>
+#include <wx/toplevel.h>
 #include <wx/wupdlock.h>
 
 #include <cairo.h>
@@ -368,13 +370,34 @@ bool AbstractGrid::HasFocus() const {
     return focus && (focus == this || focus == m_viewport);
 }
 
-void AbstractGrid::onFocusChanged(wxWindow*, wxWindow* now) {
-    bool inside = false;
-    for (wxWindow* w = now; w; w = w->GetParent())
-        if (w == this) {
-            inside = true;
-            break;
-        }
+namespace {
+
+// The running modal dialog; null when none runs. The innermost one when
+// they nest: only it takes input.
+wxWindow* runningModalDialog() {
+    wxWindow* found = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) found = dialog;
+    return found;
+}
+
+}  // namespace
+
+void AbstractGrid::onFocusChanged(wxWindow* lost, wxWindow* now) {
+    const auto holds = [this](const wxWindow* window) {
+        for (const wxWindow* w = window; w; w = w->GetParent())
+            if (w == this) return true;
+        return false;
+    };
+    // GTK names no window when the focus goes to another top-level window.
+    // A dialog that an in-place editor opened (the object picker behind a
+    // "..." button) is the editor's own, and the edit must outlive it: while
+    // a modal dialog runs, that is where the focus went; and a window of the
+    // editor's own that lets the focus go (the dialog hiding as it ends)
+    // hands it back to the editor.
+    if (!now) now = runningModalDialog();
+    if (!now && lost && holds(lost) && wxGetTopLevelParent(lost) != wxGetTopLevelParent(this)) now = lost;
+    const bool inside = holds(now);
     if (inside == m_hasFocus) return;
     m_hasFocus = inside;
     refresh();

@@ -3,8 +3,10 @@
 #include "framework/core/Exception.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/settings.h>
 #include <wx/time.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,9 +71,39 @@ double DragEventHandler::elapsedMs() const {
     return static_cast<double>(m_stopwatch.TimeInMicro().GetValue()) / 1000.0 + m_elapsedOffset;
 }
 
+namespace {
+
+bool isRunningModal(const wxWindow* window) {
+    const auto* dialog = dynamic_cast<const wxDialog*>(window);
+    return dialog && dialog->IsModal();
+}
+
+// The innermost running modal dialog; null when none runs.
+wxWindow* innermostModalDialog() {
+    wxWindow* found = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (isRunningModal(window)) found = window;
+    return found;
+}
+
+}  // namespace
+
+// While a modal dialog runs, the windows behind it (the application's top
+// window among them) get no pointer input: a capture there never sees the
+// release and keeps every click from the dialog. A press in the dialog (or
+// in a window it owns) is tracked on the dialog itself.
+wxWindow* DragEventHandler::trackingWindowFor(IDragHandler* handler) {
+    auto* window = dynamic_cast<wxWindow*>(handler);
+    for (wxWindow* w = window; w; w = w->GetParent())
+        if (isRunningModal(w)) return w;
+    if (!window)
+        if (wxWindow* modal = innermostModalDialog()) return modal;
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
 void DragEventHandler::startDrag(IDragHandler* handler, int button, const wxPoint& start, IDragSource* source) {
     if (m_handler || !handler) return;
-    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxWindow* top = trackingWindowFor(handler);
     if (!top) return;
     stopWatchingSecondPress();
     for (wxEvtHandler* h = top->GetEventHandler(); h; h = h->GetNextHandler())

@@ -2,10 +2,12 @@
 // The one tracker behind every drag inside the program (tab reordering,
 // sidebar rows, dragged grid rows and names). The window where the button
 // went down hands it a handler that runs the drag and, optionally, the object
-// being dragged; the tracker captures the mouse, decides when a press has
-// become a drag, tells the windows under the pointer that a drag entered or
-// left them and ends the drag on release, Escape or a lost capture. Data goes
-// between windows as wxDataObjects, not through the system's drag and drop.
+// being dragged; the tracker captures the mouse (on the application's top
+// window, or on the running modal dialog for a press inside it), decides
+// when a press has become a drag, tells the windows under the pointer that a
+// drag entered or left them and ends the drag on release, Escape or a lost
+// capture. Data goes between windows as wxDataObjects, not through the
+// system's drag and drop.
 // All points are screen coordinates. GUI thread only.
 #include "framework/core/String.h"
 
@@ -93,7 +95,7 @@ public:
     ~DragEventHandler() override;
 
     // Ignored while a drag runs. Throws vorn::Exception when the tracker is
-    // already in the top window's handler chain.
+    // already in the tracking window's handler chain.
     void startDrag(IDragHandler* handler, int button, const wxPoint& start, IDragSource* source);
     void finishDrag(bool cancelled);
 
@@ -122,6 +124,7 @@ private:
     // before the pointer's grab is gone belongs to the clicked window.
     void watchSecondPress(wxWindow* top, wxWindow* clicked, const wxPoint& screen);
     static wxWindow* handlerWindowAt(IDragHandler* handler, const wxPoint& screen);
+    static wxWindow* trackingWindowFor(IDragHandler* handler);
     void stopWatchingSecondPress();
     void onSecondPress(wxMouseEvent& event);
     void onCaptureLost(wxMouseCaptureLostEvent& event);

@@ -9,11 +9,17 @@
 #include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/PointerFocus.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -250,6 +256,60 @@ TEST(PropertyGridInput, ReturnCommitsAfterTheEditorSawTheKey) {
     EXPECT_EQ(s.sheet.values[2], String("blue"));
     EXPECT_FALSE(s.grid->editorKeyListenerInstalled());
     EXPECT_TRUE(runLoopUntil([&] { return s.grid->HasFocus(); })) << "the grid has the focus again";
+}
+
+// An in-place editor that opens a modal dialog of its own (an object
+// picker behind a "..." button) keeps its edit while the user works in the
+// dialog: the dialog's pick goes through the editor. A modal dialog of
+// anyone else takes the focus away as any window does, and the edit ends.
+TEST(PropertyGridInput, AModalDialogOfTheEditorKeepsTheEditAndAnotherEndsIt) {
+    using Driver = testing_support::ModalDriver<wxDialog>;
+    struct Case {
+        const char* name;
+        bool ownedByEditor;
+    } cases[] = {{"the editor's dialog", true}, {"another dialog", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scope s;
+        ASSERT_TRUE(runLoopUntil([&] { return s.grid->IsShownOnScreen(); }));
+        testing_support::PointerFocus pointer(s.frame);
+        s.grid->setSelection(ModelSelection(ModelIndex(1, -1)));
+        s.grid->SetFocus();
+        s.key(WXK_RETURN);
+        auto* edit = dynamic_cast<TextEdit*>(s.grid->editor());
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }));
+
+        auto* dialog = new wxDialog(c.ownedByEditor ? static_cast<wxWindow*>(edit) : s.frame, wxID_ANY, "picker",
+                                    wxPoint(500, 60), wxSize(260, 160));
+        auto* field = new wxTextCtrl(dialog, wxID_ANY);
+        auto* ok = new wxButton(dialog, wxID_OK, "OK");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(field, 0, wxEXPAND | wxALL, 8);
+        sizer->Add(ok, 0, wxALL, 8);
+        dialog->SetSizer(sizer);
+        dialog->Layout();
+        wxUIActionSimulator ui;
+        bool openInDialog = false;
+        Driver driver({[&](wxDialog*) { ui.MouseMove(field->GetScreenRect().GetPosition() + field->GetSize() / 2); },
+                       [&](wxDialog*) { ui.MouseClick(); },
+                       [&](wxDialog*) {
+                           if (wxWindow::FindFocus() != field) return Driver::stayOnThisStep();
+                           openInDialog = s.grid->editor() == edit;
+                           ui.MouseMove(ok->GetScreenRect().GetPosition() + ok->GetSize() / 2);
+                       },
+                       [&](wxDialog*) { ui.MouseClick(); }});
+        // An edit that ended took its window, and the dialog with it.
+        wxWeakRef<wxDialog> alive(dialog);
+        const int result = dialog->ShowModal();
+        ASSERT_TRUE(alive) << "the dialog went with the editor while it ran";
+        EXPECT_EQ(result, wxID_OK);
+        EXPECT_EQ(openInDialog, c.ownedByEditor) << "while the user worked in the dialog";
+        dialog->Destroy();
+        runLoopFor(100ms);
+        EXPECT_EQ(s.grid->editor() == edit, c.ownedByEditor) << "after the dialog";
+        s.grid->closeEditor(false);
+    }
 }
 
 TEST(PropertyGridPanel, DescriptionShowsNameIdentifierAndHelp) {

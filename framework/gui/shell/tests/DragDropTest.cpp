@@ -1,12 +1,17 @@
 #include "framework/gui/shell/DragDrop.h"
 
 #include "framework/core/Exception.h"
+#include "framework/gui/shell/PageContainer.h"
+#include "framework/gui/shell/TabBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dataobj.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -273,6 +278,82 @@ TEST_F(DragTrackerTest, MouseButtonOfAState) {
     EXPECT_EQ(mouseButtonOf(event), 2);
     event.m_leftDown = true;
     EXPECT_EQ(mouseButtonOf(event), 1);
+}
+
+// A tab pressed in a modal dialog: the press goes through the tracker, and
+// the windows behind the dialog (the application's top window among them)
+// take no pointer input while it runs. The tracker sits on the dialog, so
+// the release ends the press as a click and the dialog takes what comes
+// next: a click on its button, or Escape.
+TEST(DragTrackerInADialog, ATabPressedInAModalDialogEndsAsAClickAndTheDialogTakesWhatComesNext) {
+    using Driver = testing_support::ModalDriver<wxDialog>;
+    struct Case {
+        const char* name;
+        bool escape;
+        int result;
+    } cases[] = {{"Ok clicked", false, wxID_OK}, {"Escape pressed", true, wxID_CANCEL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "behind", wxPoint(20, 20), wxSize(500, 400));
+        frame->Show();
+        wxTheApp->SetTopWindow(frame);
+        ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }));
+        auto* dialog = new wxDialog(frame, wxID_ANY, "tabs", wxPoint(60, 60), wxSize(300, 240));
+        auto* tabs = new TabControl(dialog);
+        tabs->addPage(new wxPanel(tabs->pagePanel()), TabBarPage("First", Icon()));
+        tabs->addPage(new wxPanel(tabs->pagePanel()), TabBarPage("Second", Icon()));
+        auto* ok = new wxButton(dialog, wxID_OK, "OK");
+        auto* cancel = new wxButton(dialog, wxID_CANCEL, "Cancel");
+        auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+        buttons->Add(ok, 0, wxALL, 8);
+        buttons->Add(cancel, 0, wxALL, 8);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(tabs, 1, wxEXPAND);
+        sizer->Add(buttons, 0);
+        dialog->SetSizer(sizer);
+        dialog->Layout();
+
+        DragEventHandler& tracker = DragEventHandler::instance();
+        wxWindow* tracking = nullptr;
+        int tabAfterClick = -1;
+        bool heldAfterClick = true;
+        wxUIActionSimulator ui;
+        std::vector<Driver::Step> steps{
+            [&](wxDialog*) {
+                TabBar* bar = tabs->tabBar();
+                const wxRect tab = bar->tabRect(*bar->allItems()[1]);
+                ui.MouseMove(bar->ClientToScreen(wxPoint(tab.x + tab.width / 2, tab.y + tab.height / 2)));
+            },
+            [&](wxDialog*) { ui.MouseDown(); },
+            [&](wxDialog*) {
+                if (!tracker.handler()) return Driver::stayOnThisStep();
+                tracking = tracker.attachedWindow();
+            },
+            [&](wxDialog*) { ui.MouseUp(); },
+            [&](wxDialog*) {
+                if (tracker.handler()) return Driver::stayOnThisStep();
+                tabAfterClick = tabs->tabBar()->currentIndex();
+                heldAfterClick = wxWindow::GetCapture() != nullptr;
+            }};
+        if (c.escape) {
+            steps.push_back([&](wxDialog*) { ui.Char(WXK_ESCAPE); });
+        } else {
+            steps.push_back([&](wxDialog*) { ui.MouseMove(ok->GetScreenRect().GetPosition() + ok->GetSize() / 2); });
+            steps.push_back([&](wxDialog*) { ui.MouseClick(); });
+        }
+        Driver driver(steps);
+        EXPECT_EQ(dialog->ShowModal(), c.result) << "the dialog took the input after the tab's click";
+        EXPECT_EQ(tracking, dialog) << "the press was tracked on the dialog";
+        EXPECT_EQ(tabAfterClick, 1);
+        EXPECT_FALSE(heldAfterClick) << "the release gave the pointer back";
+        // A press left running would outlive its tab bar.
+        if (tracker.handler()) tracker.finishDrag(true);
+        EXPECT_EQ(frame->GetEventHandler(), frame);
+        EXPECT_EQ(dialog->GetEventHandler(), dialog);
+        dialog->Destroy();
+        wxTheApp->SetTopWindow(nullptr);
+        delete frame;
+    }
 }
 
 // A data object with chosen formats that records the one it was read or
