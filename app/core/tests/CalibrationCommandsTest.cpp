@@ -18,6 +18,17 @@
 #include "app/settings/layouts/gui/CalBrowser.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/AppViewPanel.h"
+#include "app/workspace/views/WorkPage.h"
+#include "app/settings/wizards/gui/UserWizardUI.h"
+#include "framework/gui/controls/Button.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/docking/DockCaption.h"
+#include "framework/gui/shell/TabSidebar.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/gui/shell/App.h"
+#include "framework/testsupport/ColourThemeMode.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
@@ -40,6 +51,7 @@
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <wx/filename.h>
 #include <wx/stattext.h>
@@ -229,6 +241,118 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
                              std::chrono::seconds(10)))
         << "the copy's change compares again and nothing differs";
     EXPECT_TRUE(mediator().isModified());
+}
+
+
+namespace {
+class PlainView : public vorn::AppViewPanel {
+public:
+    explicit PlainView(wxWindow* parent) : vorn::AppViewPanel(parent, "PlainView") {}
+};
+void realClick(const wxPoint& at) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(at);
+    runLoopUntil([&] { return wxGetMousePosition() == at; }, std::chrono::seconds(5));
+    mouse.MouseClick();
+    runLoopFor(std::chrono::milliseconds(300));
+}
+std::string tabsText(vorn::MainDocumentPanel* d) {
+    std::string s;
+    for (int i = 0; i < d->tabCount(); ++i) s += std::string(d->tabTitle(d->tabAt(i)).utf8_str()) + (d->tabAt(i) == d->currentTab() ? "*" : "") + " ";
+    return s;
+}
+}  // namespace
+
+TEST_F(CalibrationCommands, ExploreVerificationTab) {
+    vorn::testing_support::ColourThemeMode dark{gw::App::DarkColourTheme};
+    m_definition->regions().append(new vorncom::Region(m_definition.get(), 16, vorncom::EcuDataRef{0x10, 1, 0},
+                                                       vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0},
+                                                       String("Main"), 0));
+    auto* idle = new vorncom::Option(m_definition.get(), String("Idle Speed"), vorncom::EcuDataRef{0x10, 1, 0});
+    m_definition->options().append(idle);
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("current.ZolTune")));
+    vorncom::installConversionTools();
+    auto other = vorncom::Calibration::create(m_definition.get());
+    ASSERT_TRUE(idle->setRaw(vorncom::Var(uint8_t(7)), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode,
+                             other.get()));
+    vorn::MainDocumentPanel* documents = vorn::MainDocumentPanel::instance();
+    documents->ensureTab();
+    vorn::WorkPage* page = documents->addWorkPage(String("Work"));
+    ASSERT_NE(page, nullptr);
+    auto* view = new PlainView(page);
+    vorn::RefCountedGuardedPtr<vorn::DockedWindow> docked(new vorn::DockedWindow(view, String("Plain"), gw::Icon(), 0));
+    page->addWindow(docked.get());
+    runLoopFor(std::chrono::milliseconds(300));
+    printf("before: %s\n", tabsText(documents).c_str());
+    {
+        ModalDriver<gw::CustomDialog> box(ModalDriver<gw::CustomDialog>::clickId(wxID_OK));
+        mediator().compareCalibrations(other.get(), mediator().calibration());
+    }
+    runLoopFor(std::chrono::milliseconds(500));
+    printf("after verify: %s\n", tabsText(documents).c_str());
+    gw::TabSidebar* bar = documents->tabsView()->sidebar();
+    auto rowCentre = [&](int row) {
+        const wxRect cell = bar->grid()->clientCellRect(row, 0);
+        return bar->grid()->viewport()->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+    };
+    realClick(rowCentre(1));
+    printf("after tab click: %s capture %p grid viewport %p\n", tabsText(documents).c_str(), (void*)wxWindow::GetCapture(), (void*)bar->grid()->viewport());
+    // click in empty page area
+    const wxRect pr = page->GetScreenRect();
+    const wxPoint at(pr.x + pr.width - 30, pr.y + pr.height - 30);
+    {
+        GdkDisplay* gd = gdk_display_get_default();
+        GdkDevice* gp = gdk_seat_get_pointer(gdk_display_get_default_seat(gd));
+        printf("gdk grabbed %d gtk grab %p capture %p\n", gdk_display_device_is_grabbed(gd, gp), (void*)gtk_grab_get_current(), (void*)wxWindow::GetCapture());
+    }
+    wxWindow* under = wxFindWindowAtPoint(at);
+    printf("page %d,%d %dx%d at %d,%d overlay %d,%d %dx%d under %s %p shown %d\n", pr.x, pr.y, pr.width, pr.height, at.x, at.y,
+           bar->overlay()->GetScreenRect().x, bar->overlay()->GetScreenRect().y, bar->overlay()->GetScreenRect().width,
+           bar->overlay()->GetScreenRect().height, under ? (const char*)under->GetClassInfo()->GetClassName() : "none", (void*)under, page->IsShownOnScreen());
+    realClick(at);
+    printf("after page click: %s\n", tabsText(documents).c_str());
+    vorn::GuardedPtr<vorn::DockedWindow> watched(docked.get());
+    docked.reset();
+    if (watched) {
+        vorn::DockCaption* caption = watched->caption();
+        caption->placeButtons();
+        const wxRect r = watched->closeButton()->rect();
+        realClick(caption->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
+    }
+    runLoopFor(std::chrono::milliseconds(300));
+    printf("after close click: %s view alive %d\n", tabsText(documents).c_str(), bool(watched));
+}
+
+
+TEST_F(CalibrationCommands, ExploreWizardAfterTabClick) {
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("current.ZolTune")));
+    vorn::MainDocumentPanel* documents = vorn::MainDocumentPanel::instance();
+    documents->ensureTab();
+    documents->addWorkPage(String("Work"));
+    runLoopFor(std::chrono::milliseconds(300));
+    gw::TabSidebar* bar = documents->tabsView()->sidebar();
+    const wxRect cell = bar->grid()->clientCellRect(0, 0);
+    realClick(bar->grid()->viewport()->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2)));
+    printf("after tab click: %s\n", tabsText(documents).c_str());
+    auto wizard = std::make_shared<vorn::UserWizard>();
+    wizard->title = L"Two";
+    wizard->scriptId = "two";
+    vorn::UserWizardStep one, two;
+    one.title = L"One"; one.scriptId = "one"; one.next = "two";
+    two.title = L"Two"; two.scriptId = "two"; two.prev = "one";
+    wizard->steps.append(one);
+    wizard->steps.append(two);
+    wizard->run();
+    auto* dialog = dynamic_cast<vorn::UserWizardDialog*>(wizard->runDialog.get());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen() && dialog->ui().currentStepId() == "one"; }, std::chrono::seconds(5)));
+    runLoopFor(std::chrono::milliseconds(300));
+    const wxRect r = dialog->ui().nextButton()->GetScreenRect();
+    realClick(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    runLoopFor(std::chrono::milliseconds(500));
+    printf("after Next click: step %s tabs %s\n", dialog->ui().currentStepId().c_str(), tabsText(documents).c_str());
+    dialog->ui().close(5100);
+    runLoopUntil([&] { return !wizard->runDialog; }, std::chrono::seconds(5));
 }
 
 TEST_F(CalibrationCommands, CompareWithDefaultsListsExactlyTheObjectsAwayFromTheirDefaults) {

@@ -5,6 +5,7 @@
 #include "app/settings/wizards/gui/UserWizardConfigDialog.h"
 #include "app/settings/wizards/gui/UserWizardManagerDialog.h"
 #include "app/settings/wizards/gui/UserWizardUI.h"
+#include "app/settings/wizards/gui/UserWizardEditor.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
@@ -260,6 +261,73 @@ TEST(WizardConfigDialog, AddStepTrimsTheAnswerAndCancelLeavesTheWizardsSteps) {
     ConfigDriver driver(steps);
     ASSERT_EQ(dialog.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(wizard.steps.count(), 1);
+}
+
+
+TEST(ExploreWizard, DialogMadeWizardRuns) {
+    installUserWizardWindows([] { return static_cast<wxWindow*>(nullptr); });
+    UserWizardConfigDialog dialog(nullptr, String(L"New Wizard"));
+    {
+        PromptDriver prompt(answerPrompt(L"First"));
+        dialog.onAddStep();
+    }
+    {
+        PromptDriver prompt(answerPrompt(L"Second"));
+        dialog.onAddStep();
+    }
+    std::vector<ConfigDriver::Step> steps;
+    clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->showStepsSidebar; });
+    clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->allowStepSelect; });
+    clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->showButtonStrip; });
+    for (int i = 0; i < 4; ++i) {
+        steps.push_back([i](UserWizardConfigDialog* d) {
+            const wxRect r = d->buttonSelector->GetScreenRect();
+            const int w = d->buttonSelector->cellWidth();
+            wxUIActionSimulator().MouseMove(r.x + w * i + w / 2, r.y + r.height / 2);
+        });
+        steps.push_back([](UserWizardConfigDialog*) { wxUIActionSimulator().MouseClick(); });
+    }
+    clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->okButton; });
+    ConfigDriver driver(steps);
+    ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+    UserWizardPtr wizard = dialog.createWizard();
+    printf("strip %d back %d next %d finish %d cancel %d sidebar %d allow %d steps %d\n", wizard->showButtonStrip,
+           wizard->showBackButton, wizard->showNextButton, wizard->showFinishButton, wizard->showCancelButton,
+           wizard->showStepsSidebar, wizard->allowStepSelect, wizard->steps.count());
+    wizard->edit();
+    auto* edit = dynamic_cast<UserWizardDialog*>(wizard->editDialog.get());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(runLoopUntil([edit] { return edit->IsShownOnScreen(); }));
+    clickOn(edit->ui().editor()->runTool);
+    ASSERT_TRUE(runLoopUntil([&] { return bool(wizard->runDialog); }));
+    auto* run = dynamic_cast<UserWizardDialog*>(wizard->runDialog.get());
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(runLoopUntil([run] { return run->IsShownOnScreen(); }));
+    UserWizardUI& ui = run->ui();
+    runLoopUntil([&] { return ui.currentStepId() == "first"; });
+    printf("current %s back %p next %p finish %p grid %p\n", ui.currentStepId().c_str(), (void*)ui.backButton(),
+           (void*)ui.nextButton(), (void*)ui.finishButton(), (void*)ui.sidebarGrid());
+    for (gw::Button* b : {ui.backButton(), ui.nextButton(), ui.finishButton(), ui.cancelButton()})
+        if (b) printf("  button %s shown %d enabled %d rect %d,%d %dx%d\n", (const char*)b->GetLabel().utf8_str(),
+                      b->IsShownOnScreen(), b->IsEnabled(), b->GetRect().x, b->GetRect().y, b->GetRect().width,
+                      b->GetRect().height);
+    printf("client %dx%d\n", run->GetClientSize().x, run->GetClientSize().y);
+    if (ui.sidebarGrid()) {
+        auto* grid = ui.sidebarGrid();
+        runLoopUntil([&] { return grid->IsShownOnScreen(); });
+        const wxRect cell = grid->clientCellRect(1, 0);
+        const wxPoint p = grid->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+        clickOn(grid);
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(p);
+        runLoopUntil([&] { return wxGetMousePosition() == p; }, std::chrono::milliseconds(500));
+        mouse.MouseClick();
+        runLoopUntil([&] { return ui.currentStepId() == "second"; }, std::chrono::milliseconds(2000));
+        printf("after sidebar click: %s\n", ui.currentStepId().c_str());
+    }
+    UserWizardUI::closeAllWizards();
+    runLoopUntil([] { return UserWizardUI::openRunners().empty() && !wxTheApp->HasPendingEvents(); });
+    setUserWizardWindowMaker(nullptr);
 }
 
 // ---- the manager ----
