@@ -12,6 +12,7 @@
 #include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/editors/conversion/ComparePanel.h"
+#include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/editors/conversion/ConversionTools.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
@@ -49,9 +50,11 @@
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <wx/filename.h>
 #include <wx/stattext.h>
@@ -405,6 +408,30 @@ TEST_F(CalibrationCommands, AfterATabIsClickedAWizardsNextButtonTakesItsClick) {
     EXPECT_EQ(documents->currentTab(), first) << "the click did not reach the documents' tabs";
     dialog->ui().close(vorn::kWizardExitOk);
     EXPECT_TRUE(runLoopUntil([&] { return !wizard->runDialog; }, std::chrono::seconds(5)));
+}
+
+// The window of ECU > ECU Simulator is one of its own beside the program's
+// frame: minimised, it goes alone and the frame stays open.
+TEST_F(CalibrationCommands, TheSimulatorCommandsWindowMinimisesAlone) {
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    trigger(actions().ecuSimulator);
+    vorn::GuardedPtr<vorncom::EcuSimFrameImpl> simulator(vorncom::ecuSimFrame());
+    ASSERT_TRUE(simulator);
+    ASSERT_TRUE(runLoopUntil([&] { return simulator->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(simulator->GetHandle())), nullptr)
+        << "the window manager minimises a transient window's owner with it";
+    EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(GTK_WINDOW(simulator->GetHandle()))) << "it comes back from the task bar";
+    if (vorn::testing_support::windowManagerRuns()) {
+        simulator->Iconize(true);
+        EXPECT_TRUE(runLoopUntil([&] { return simulator->IsIconized(); }, std::chrono::seconds(5)));
+        runLoopFor(std::chrono::milliseconds(300));
+        EXPECT_FALSE(m_frame->IsIconized()) << "the program's frame stays open";
+        EXPECT_TRUE(m_frame->IsShownOnScreen());
+        simulator->Iconize(false);
+        EXPECT_TRUE(runLoopUntil([&] { return !simulator->IsIconized(); }, std::chrono::seconds(5)));
+    }
+    simulator->Destroy();
+    EXPECT_TRUE(runLoopUntil([&] { return !simulator; }, std::chrono::seconds(5)));
 }
 
 TEST_F(CalibrationCommands, CompareWithDefaultsListsExactlyTheObjectsAwayFromTheirDefaults) {
