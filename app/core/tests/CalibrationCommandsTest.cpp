@@ -4,6 +4,7 @@
 // a calibration file named on the command line, and closing with unsaved
 // changes answered by a click on Cancel.
 
+#include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
@@ -12,7 +13,6 @@
 #include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/editors/conversion/ComparePanel.h"
-#include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/editors/conversion/ConversionTools.h"
 #include "app/mediator/CalibrationTools.h"
 #include "app/mediator/EcuMediator.h"
@@ -245,7 +245,6 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
         << "the copy's change compares again and nothing differs";
     EXPECT_TRUE(mediator().isModified());
 }
-
 
 namespace {
 

@@ -263,7 +263,6 @@ TEST(WizardConfigDialog, AddStepTrimsTheAnswerAndCancelLeavesTheWizardsSteps) {
     EXPECT_EQ(wizard.steps.count(), 1);
 }
 
-
 // The strip's cells as the user sees them, in strip order.
 std::vector<bool> stripSelection(const gw::ItemSelectorStrip* strip) {
     std::vector<bool> out;
