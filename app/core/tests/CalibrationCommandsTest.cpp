@@ -4,6 +4,7 @@
 // a calibration file named on the command line, and closing with unsaved
 // changes answered by a click on Cancel.
 
+#include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
@@ -17,7 +18,18 @@
 #include "app/mediator/EcuMediator.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
 #include "app/settings/user/AppSettings.h"
+#include "app/settings/wizards/gui/UserWizardUI.h"
+#include "app/workspace/docking/DockCaption.h"
+#include "app/workspace/docking/DockedWindow.h"
+#include "app/workspace/views/AppViewPanel.h"
 #include "app/workspace/views/MainDocumentPanel.h"
+#include "app/workspace/views/WorkPage.h"
+#include "framework/gui/controls/Button.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/shell/App.h"
+#include "framework/gui/shell/Dialog.h"
+#include "framework/gui/shell/DragDrop.h"
+#include "framework/gui/shell/TabSidebar.h"
 
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
@@ -35,11 +47,14 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/TaskDialog.h"
+#include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <wx/filename.h>
 #include <wx/stattext.h>
@@ -229,6 +244,193 @@ TEST_F(CalibrationCommands, FileCompareCalibrationOpensTheComparisonOfTheChosenF
                              std::chrono::seconds(10)))
         << "the copy's change compares again and nothing differs";
     EXPECT_TRUE(mediator().isModified());
+}
+
+namespace {
+
+// A view with nothing of its own, docked on a work page.
+class PlainView : public vorn::AppViewPanel {
+public:
+    explicit PlainView(wxWindow* parent) : vorn::AppViewPanel(parent, "PlainView") {}
+};
+
+// A user's click: the pointer there first, then pressed and released.
+void realClick(const wxPoint& at) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(at);
+    runLoopUntil([&] { return wxGetMousePosition() == at; }, std::chrono::seconds(5));
+    mouse.MouseClick();
+}
+
+// The tab's row in the documents' sidebar, found by the tab's title.
+int tabRow(vorn::MainDocumentPanel* documents, gw::TabPage tab) {
+    const gw::TabSidebarItemModel* model = documents->tabsView()->sidebar()->model();
+    for (int row = 0; model && row < model->count(); ++row)
+        if (model->items[size_t(row)].label == documents->tabTitle(tab)) return row;
+    return -1;
+}
+
+// The middle of the tab's row on the screen.
+wxPoint tabRowCentre(vorn::MainDocumentPanel* documents, gw::TabPage tab) {
+    gw::TabSidebar* bar = documents->tabsView()->sidebar();
+    const wxRect cell = bar->grid()->clientCellRect(tabRow(documents, tab), 0);
+    return bar->grid()->viewport()->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+}
+
+// Once the frame is on the screen: the tab's row shows in the sidebar, and
+// stays where it is for a while (a window manager places and sizes a new
+// frame after it is shown).
+bool tabRowShows(vorn::MainDocumentPanel* documents, gw::TabPage tab) {
+    wxPoint last;
+    auto since = std::chrono::steady_clock::now();
+    return runLoopUntil(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            wxWindow* viewport = documents->tabsView()->sidebar()->grid()->viewport();
+            const wxPoint centre = tabRowCentre(documents, tab);
+            if (tabRow(documents, tab) < 0 || !viewport->IsShownOnScreen() ||
+                !viewport->GetScreenRect().Contains(centre) || centre != last) {
+                last = centre;
+                since = now;
+                return false;
+            }
+            return now - since >= std::chrono::milliseconds(300);
+        },
+        std::chrono::seconds(10));
+}
+
+wxPoint centreOf(const wxRect& screen) { return wxPoint(screen.x + screen.width / 2, screen.y + screen.height / 2); }
+
+}  // namespace
+
+// A tab chosen with the mouse, while the verify's "Verification" tab is
+// open beside it: later clicks on that tab's page land on the page, and a
+// view's close button closes the view, on that tab.
+TEST_F(CalibrationCommands, AfterATabIsClickedClicksOnItsPageStayThereWhileTheVerificationTabIsOpen) {
+    // The dark theme's boxes are the program's own windows, which the test
+    // can answer.
+    vorn::testing_support::ColourThemeMode dark{gw::App::DarkColourTheme};
+    m_definition->regions().append(new vorncom::Region(m_definition.get(), 16, vorncom::EcuDataRef{0x10, 1, 0},
+                                                       vorncom::EcuDataRef{vorncom::kNoEcuAddress, 1, 0},
+                                                       String("Main"), 0));
+    auto* idle = new vorncom::Option(m_definition.get(), String("Idle Speed"), vorncom::EcuDataRef{0x10, 1, 0});
+    m_definition->options().append(idle);
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("current.ZolTune")));
+    vorncom::installConversionTools();
+    vorn::MainDocumentPanel* documents = vorn::MainDocumentPanel::instance();
+    ASSERT_NE(documents, nullptr);
+    documents->ensureTab();
+    vorn::WorkPage* page = documents->addWorkPage(String("Work"));
+    ASSERT_NE(page, nullptr);
+    const gw::TabPage work = documents->currentTab();
+    vorn::GuardedPtr<vorn::DockedWindow> docked;
+    {
+        vorn::RefCountedGuardedPtr<vorn::DockedWindow> made(
+            new vorn::DockedWindow(new PlainView(page), String("Plain"), gw::Icon(), 0));
+        page->addWindow(made.get());
+        docked = made.get();
+    }
+    ASSERT_TRUE(docked);
+
+    // A verify that finds a difference opens its tab and shows it.
+    auto other = vorncom::Calibration::create(m_definition.get());
+    ASSERT_TRUE(idle->setRaw(vorncom::Var(uint8_t(7)), vorncom::SiteIndex::empty(), vorncom::MetaObject::kSetterMode,
+                             other.get()));
+    {
+        ModalDriver<gw::CustomDialog> box(ModalDriver<gw::CustomDialog>::clickId(wxID_OK));
+        mediator().compareCalibrations(other.get(), mediator().calibration());
+    }
+    ASSERT_TRUE(runLoopUntil([&] { return documents->tabTitle(documents->currentTab()) == String("Verification"); },
+                             std::chrono::seconds(10)));
+    ASSERT_TRUE(tabRowShows(documents, work));
+    realClick(tabRowCentre(documents, work));
+    ASSERT_TRUE(runLoopUntil([&] { return documents->currentTab() == work && page->IsShownOnScreen(); },
+                             std::chrono::seconds(5)));
+    ASSERT_TRUE(runLoopUntil([] { return !gw::DragEventHandler::instance().handler(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr) << "the tab's click leaves the pointer to no window";
+
+    // Twice on the page's empty part: the page stays.
+    const wxRect area = page->GetScreenRect();
+    for (int i = 0; i < 2; ++i) {
+        realClick(wxPoint(area.GetRight() - 30, area.GetBottom() - 30));
+        runLoopFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(documents->currentTab(), work) << "click " << i << " on the page";
+    }
+
+    // The view's close button closes it.
+    vorn::DockCaption* caption = docked->caption();
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return caption->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    caption->placeButtons();
+    ASSERT_NE(docked->closeButton(), nullptr);
+    realClick(caption->ClientToScreen(centreOf(docked->closeButton()->rect())));
+    EXPECT_TRUE(runLoopUntil([&] { return !docked; }, std::chrono::seconds(5))) << "the view is closed";
+    EXPECT_EQ(documents->currentTab(), work);
+}
+
+// A tab chosen with the mouse leaves the pointer free for a wizard's own
+// window: its Next button takes the click.
+TEST_F(CalibrationCommands, AfterATabIsClickedAWizardsNextButtonTakesItsClick) {
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("current.ZolTune")));
+    vorn::MainDocumentPanel* documents = vorn::MainDocumentPanel::instance();
+    ASSERT_NE(documents, nullptr);
+    const gw::TabPage first = documents->tabAt(documents->ensureTab());
+    documents->addWorkPage(String("Work"));
+    ASSERT_NE(documents->currentTab(), first);
+    ASSERT_TRUE(tabRowShows(documents, first));
+    realClick(tabRowCentre(documents, first));
+    ASSERT_TRUE(runLoopUntil([&] { return documents->currentTab() == first; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runLoopUntil([] { return !gw::DragEventHandler::instance().handler(); }, std::chrono::seconds(5)));
+
+    auto wizard = std::make_shared<vorn::UserWizard>();
+    wizard->title = L"Two";
+    wizard->scriptId = "two";
+    vorn::UserWizardStep one;
+    one.title = L"One";
+    one.scriptId = "one";
+    one.next = "two";
+    vorn::UserWizardStep two;
+    two.title = L"Two";
+    two.scriptId = "two";
+    two.prev = "one";
+    wizard->steps.append(one);
+    wizard->steps.append(two);
+    wizard->run();
+    auto* dialog = dynamic_cast<vorn::UserWizardDialog*>(wizard->runDialog.get());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen() && dialog->ui().currentStepId() == "one"; },
+                             std::chrono::seconds(5)));
+    ASSERT_NE(dialog->ui().nextButton(), nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->ui().nextButton()->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    realClick(centreOf(dialog->ui().nextButton()->GetScreenRect()));
+    EXPECT_TRUE(runLoopUntil([&] { return dialog->ui().currentStepId() == "two"; }, std::chrono::seconds(5)));
+    EXPECT_EQ(documents->currentTab(), first) << "the click did not reach the documents' tabs";
+    dialog->ui().close(vorn::kWizardExitOk);
+    EXPECT_TRUE(runLoopUntil([&] { return !wizard->runDialog; }, std::chrono::seconds(5)));
+}
+
+// The window of ECU > ECU Simulator is one of its own beside the program's
+// frame: minimised, it goes alone and the frame stays open.
+TEST_F(CalibrationCommands, TheSimulatorCommandsWindowMinimisesAlone) {
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    trigger(actions().ecuSimulator);
+    vorn::GuardedPtr<vorncom::EcuSimFrameImpl> simulator(vorncom::ecuSimFrame());
+    ASSERT_TRUE(simulator);
+    ASSERT_TRUE(runLoopUntil([&] { return simulator->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(simulator->GetHandle())), nullptr)
+        << "the window manager minimises a transient window's owner with it";
+    EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(GTK_WINDOW(simulator->GetHandle()))) << "it comes back from the task bar";
+    if (vorn::testing_support::windowManagerRuns()) {
+        simulator->Iconize(true);
+        EXPECT_TRUE(runLoopUntil([&] { return simulator->IsIconized(); }, std::chrono::seconds(5)));
+        runLoopFor(std::chrono::milliseconds(300));
+        EXPECT_FALSE(m_frame->IsIconized()) << "the program's frame stays open";
+        EXPECT_TRUE(m_frame->IsShownOnScreen());
+        simulator->Iconize(false);
+        EXPECT_TRUE(runLoopUntil([&] { return !simulator->IsIconized(); }, std::chrono::seconds(5)));
+    }
+    simulator->Destroy();
+    EXPECT_TRUE(runLoopUntil([&] { return !simulator; }, std::chrono::seconds(5)));
 }
 
 TEST_F(CalibrationCommands, CompareWithDefaultsListsExactlyTheObjectsAwayFromTheirDefaults) {

@@ -14,6 +14,11 @@
 
 namespace vorn::gui::wx {
 
+namespace {
+// More windows than ever hold the pointer one under another.
+constexpr int kMaxCaptureHolders = 8;
+}  // namespace
+
 wxDEFINE_EVENT(EVT_DRAG_ENTER, DragDropEvent);
 wxDEFINE_EVENT(EVT_DRAG_LEAVE, DragDropEvent);
 wxDEFINE_EVENT(EVT_DRAG_OVER, DragDropEvent);
@@ -118,6 +123,16 @@ void DragEventHandler::startDrag(IDragHandler* handler, int button, const wxPoin
     m_info.position = start;
     m_info.startPosition = start;
     top->PushEventHandler(this);
+    // The drag takes the pointer over from the window that caught the press
+    // (a grid holds it from its button down). Kept on the toolkit's stack
+    // under the drag's own capture, that window would get the pointer back
+    // at a release it never sees, and the toolkit's grab stayed with it: every
+    // later click anywhere in the program went to it.
+    for (int i = 0; i < kMaxCaptureHolders; ++i) {
+        wxWindow* holder = wxWindow::GetCapture();
+        if (!holder || holder == top) break;
+        holder->ReleaseMouse();
+    }
     if (!top->HasCapture()) top->CaptureMouse();
     m_stopwatch.Start();
     m_elapsedOffset = 0;

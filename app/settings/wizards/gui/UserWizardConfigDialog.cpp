@@ -207,7 +207,12 @@ UserWizardConfigDialog::UserWizardConfigDialog(wxWindow* parent, const String& t
     titleEdit->textChanged.connect([this](const String&) { updateScriptIdFromTitle(); }, this);
     autoScriptId->toggled.connect([this](bool) { updateScriptIdFromTitle(); }, this);
     autoScriptId->changed.connect([this](bool) { updateScriptIdFromTitle(); }, this);
-    showButtonStrip->toggled.connect([this](bool) { updateButtonStripEnabled(); }, this);
+    showButtonStrip->toggled.connect(
+        [this](bool on) {
+            if (on) offerStandardButtons();
+            updateButtonStripEnabled();
+        },
+        this);
     showButtonStrip->changed.connect([this](bool) { updateButtonStripEnabled(); }, this);
     pickIconButton->clicked.connect([this] { onPickIcon(); }, this);
 
@@ -279,6 +284,15 @@ void UserWizardConfigDialog::updateScriptIdFromTitle() {
 
 void UserWizardConfigDialog::updateButtonStripEnabled() { buttonSelector->Enable(showButtonStrip->GetValue()); }
 
+void UserWizardConfigDialog::offerStandardButtons() {
+    // A strip ticked with no button chosen would show nothing at all: the
+    // wizard would open with no way on and no way out but its title bar.
+    for (const StripButton& b : kStripButtons)
+        if (buttonSelector->isValueSelected(Variant(int32_t(b.id)))) return;
+    buttonSelector->setSelectedValues({Variant(int32_t(wxID_BACKWARD)), Variant(int32_t(wxID_FORWARD)),
+                                       Variant(int32_t(wxID_OK)), Variant(int32_t(wxID_CANCEL))});
+}
+
 void UserWizardConfigDialog::loadFromWizard(const UserWizard& wizard) {
     autoScriptId->SetValue(false);
     SetTitle(tr("Wizard Properties"));
@@ -342,6 +356,16 @@ void UserWizardConfigDialog::onAddStep() {
     step.title = name;
     step.scriptId = AppView::makeScriptIdentifier(name);
     step.showInList = true;
+    // A step added after one that leads nowhere follows it, so Back and
+    // Next walk the steps in the order they were added; links the user
+    // set stay.
+    if (!m_steps.items.empty()) {
+        UserWizardStep& last = m_steps.items.back();
+        if (last.next.empty() && !last.scriptId.empty()) {
+            last.next = step.scriptId;
+            step.prev = last.scriptId;
+        }
+    }
     m_steps.append(step);
     m_steps.notifyAllChanged();
 }

@@ -40,6 +40,9 @@ public:
     void onPickIcon();
     void updateScriptIdFromTitle();
     void updateButtonStripEnabled();
+    // The user's tick of "Show Button Strip" with no button chosen chooses
+    // Back, Next, Finish and Cancel.
+    void offerStandardButtons();
 
     const UserWizardStepModel& steps() const { return m_steps; }
     const gui::wx::Icon& icon() const { return m_icon; }

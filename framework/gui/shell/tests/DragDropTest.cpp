@@ -439,5 +439,42 @@ TEST_F(DragTrackerInput, TickStartsAPressThatMovedBeforeTheDelay) {
     tracker().finishDrag(true);
 }
 
+// A window that holds the pointer from its press, as a grid does, and
+// begins a drag from that press: once the button is up nobody holds the
+// pointer, and the next click lands on the window under it.
+TEST_F(DragTrackerInput, ADragBegunByAWindowHoldingThePointerLeavesItFreeAfterTheRelease) {
+    RecordingHandler handler(log);
+    int leftPresses = 0;
+    int rightPresses = 0;
+    left->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
+        ++leftPresses;
+        if (!left->HasCapture()) left->CaptureMouse();
+        startDrag(&handler, 1, left->ClientToScreen(event.GetPosition()), nullptr);
+    });
+    left->Bind(wxEVT_LEFT_UP, [&](wxMouseEvent&) {
+        if (left->HasCapture()) left->ReleaseMouse();
+    });
+    left->Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    right->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
+        ++rightPresses;
+        event.Skip();
+    });
+    wxUIActionSimulator sim;
+    auto clickAt = [&](const wxPoint& point) {
+        sim.MouseMove(point);
+        runLoopUntil([&] { return wxGetMousePosition() == point; }, 2s);
+        sim.MouseClick();
+    };
+    clickAt(at(left, 40, 40));
+    ASSERT_TRUE(runLoopUntil([&] { return leftPresses == 1 && !tracker().handler(); }, 2s));
+    EXPECT_EQ(log, (std::vector<std::string>{"click", "end notDropped"})) << "a press and release in place";
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr) << "the drag's end hands the pointer to nobody";
+    runLoopFor(50ms);
+    clickAt(at(right, 60, 60));
+    EXPECT_TRUE(runLoopUntil([&] { return rightPresses == 1; }, 2s)) << "the click lands where it is made";
+    EXPECT_EQ(leftPresses, 1);
+    if (tracker().handler()) tracker().finishDrag(true);
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx

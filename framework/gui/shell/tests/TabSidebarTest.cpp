@@ -352,5 +352,38 @@ TEST_F(TabSidebarInput, DroppedOnTheUpperHalfGoesBeforeOnTheLowerHalfAfter) {
     EXPECT_EQ(labels(), (std::vector<std::string>{"Alpha", "Gamma", "Beta", "Delta"}));
 }
 
+// A click on a tab, then one on the tab's page: the page takes the second
+// click and the tab stays current. The tab's press begins the reordering
+// drag while the sidebar's grid holds the pointer from that press.
+TEST_F(TabSidebarInput, AfterAClickOnATabTheNextClickGoesToThePage) {
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
+    runLoopFor(100ms);
+    wxWindow* viewport = sidebar->grid()->viewport();
+    wxUIActionSimulator sim;
+    auto clickAt = [&](const wxPoint& point) {
+        sim.MouseMove(point);
+        runLoopUntil([&] { return wxGetMousePosition() == point; }, 2s);
+        sim.MouseClick();
+    };
+    const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
+    clickAt(viewport->ClientToScreen(wxPoint(beta.x + 3, beta.y + beta.height / 2)));
+    ASSERT_TRUE(runLoopUntil([&] { return sidebar->currentItem() && sidebar->currentItem()->label == "Beta"; }, 2s));
+    wxWindow* page = sidebar->currentItem()->page.window();
+    ASSERT_TRUE(runLoopUntil([&] { return page->IsShownOnScreen() && !DragEventHandler::instance().handler(); }, 2s));
+    int pagePresses = 0;
+    page->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
+        ++pagePresses;
+        event.Skip();
+    });
+    runLoopFor(50ms);
+    const wxRect area = page->GetScreenRect();
+    clickAt(wxPoint(area.GetRight() - 20, area.GetBottom() - 20));
+    EXPECT_TRUE(runLoopUntil([&] { return pagePresses == 1; }, 2s)) << "the page hears its click";
+    runLoopFor(100ms);
+    EXPECT_EQ(sidebar->currentItem()->label, String("Beta")) << "no other tab was chosen";
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx

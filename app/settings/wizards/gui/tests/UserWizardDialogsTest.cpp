@@ -16,6 +16,7 @@
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/GenericModelEditor.h"
 #include "framework/gui/grids/TreeGrid.h"
 #include "framework/gui/shell/TaskDialog.h"
@@ -260,6 +261,134 @@ TEST(WizardConfigDialog, AddStepTrimsTheAnswerAndCancelLeavesTheWizardsSteps) {
     ConfigDriver driver(steps);
     ASSERT_EQ(dialog.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(wizard.steps.count(), 1);
+}
+
+// The strip's cells as the user sees them, in strip order.
+std::vector<bool> stripSelection(const gw::ItemSelectorStrip* strip) {
+    std::vector<bool> out;
+    for (int id : {int(wxID_BACKWARD), int(wxID_FORWARD), int(wxID_OK), int(wxID_CANCEL), int(wxID_HELP),
+                   int(wxID_HIGHEST)})
+        out.push_back(strip->isValueSelected(Variant(int32_t(id))));
+    return out;
+}
+
+// A tick of "Show Button Strip" with no button chosen chooses the four a
+// wizard walks with; a choice already made, or the strip's tick made by
+// loading a wizard, stays as it is.
+TEST(WizardConfigDialog, TickingTheStripWithNoButtonChosenChoosesBackNextFinishAndCancel) {
+    const std::vector<bool> standard{true, true, true, true, false, false};
+    {
+        UserWizardConfigDialog dialog(nullptr, String(L"New Wizard"));
+        std::vector<ConfigDriver::Step> steps;
+        clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->showButtonStrip; });
+        clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->okButton; });
+        ConfigDriver driver(steps);
+        ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(stripSelection(dialog.buttonSelector), standard);
+        const UserWizardPtr wizard = dialog.createWizard();
+        EXPECT_TRUE(wizard->showButtonStrip);
+        EXPECT_TRUE(wizard->showBackButton && wizard->showNextButton && wizard->showFinishButton &&
+                    wizard->showCancelButton);
+        EXPECT_FALSE(wizard->showHelpButton || wizard->showCustomButton);
+    }
+    {
+        // Help chosen while the strip was off: ticked, the strip keeps Help alone.
+        UserWizard loaded;
+        loaded.showButtonStrip = false;
+        loaded.showBackButton = loaded.showNextButton = loaded.showFinishButton = loaded.showCancelButton = false;
+        loaded.showHelpButton = true;
+        UserWizardConfigDialog dialog(nullptr, String(L"New Wizard"));
+        dialog.loadFromWizard(loaded);
+        std::vector<ConfigDriver::Step> steps;
+        clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->showButtonStrip; });
+        clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->okButton; });
+        ConfigDriver driver(steps);
+        ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(stripSelection(dialog.buttonSelector), (std::vector<bool>{false, false, false, false, true, false}));
+    }
+    {
+        // Loading a wizard whose strip is on but empty chooses nothing.
+        UserWizard loaded;
+        loaded.showBackButton = loaded.showNextButton = loaded.showFinishButton = loaded.showCancelButton = false;
+        UserWizardConfigDialog dialog(nullptr, String(L"New Wizard"));
+        dialog.loadFromWizard(loaded);
+        EXPECT_TRUE(dialog.showButtonStrip->GetValue());
+        EXPECT_EQ(stripSelection(dialog.buttonSelector), std::vector<bool>(6, false));
+    }
+}
+
+// Steps added one after another follow each other; a link the user set
+// before stays.
+TEST(WizardConfigDialog, AddedStepsFollowTheStepBefore) {
+    UserWizard wizard;
+    wizard.steps.append(step("Set", "set"));
+    wizard.steps.items[0].next = "elsewhere";
+    UserWizardConfigDialog dialog(nullptr, String(L"New Wizard"));
+    dialog.loadFromWizard(wizard);
+    for (const wchar_t* name : {L"First", L"Second", L"Third"}) {
+        PromptDriver prompt(answerPrompt(name));
+        dialog.onAddStep();
+    }
+    ASSERT_EQ(dialog.steps().count(), 4);
+    struct Link {
+        std::string prev, next;
+        bool operator==(const Link&) const = default;
+    };
+    std::vector<Link> links;
+    for (const UserWizardStep& s : dialog.steps().items) links.push_back({s.prev, s.next});
+    EXPECT_EQ(links, (std::vector<Link>{{"", "elsewhere"}, {"", "second"}, {"first", "third"}, {"second", ""}}));
+}
+
+// A wizard made in the dialog with the sidebar, step select and the strip
+// ticked, run: Next, the sidebar and Cancel take real clicks.
+TEST(WizardConfigDialog, AWizardMadeWithTheStripAndStepSelectTickedWalksItsStepsByClicks) {
+    installUserWizardWindows([] { return static_cast<wxWindow*>(nullptr); });
+    UserWizardConfigDialog dialog(nullptr, String(L"New Wizard"));
+    for (const wchar_t* name : {L"First", L"Second"}) {
+        PromptDriver prompt(answerPrompt(name));
+        dialog.onAddStep();
+    }
+    std::vector<ConfigDriver::Step> steps;
+    clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->showStepsSidebar; });
+    clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->allowStepSelect; });
+    clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->showButtonStrip; });
+    clickStep<UserWizardConfigDialog>(steps, [](UserWizardConfigDialog* d) { return d->okButton; });
+    ConfigDriver driver(steps);
+    ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+    UserWizardPtr wizard = dialog.createWizard();
+    ASSERT_TRUE(wizard->showStepsSidebar && wizard->allowStepSelect && wizard->showButtonStrip);
+
+    wizard->run();
+    auto* run = dynamic_cast<UserWizardDialog*>(wizard->runDialog.get());
+    ASSERT_NE(run, nullptr);
+    UserWizardUI& ui = run->ui();
+    ASSERT_TRUE(runLoopUntil([&] { return run->IsShownOnScreen() && ui.currentStepId() == "first"; }));
+    for (gw::Button* button : {ui.backButton(), ui.nextButton(), ui.finishButton(), ui.cancelButton()}) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(runLoopUntil([button] { return button->IsShownOnScreen(); })) << button->GetLabel();
+    }
+    EXPECT_FALSE(ui.backButton()->IsEnabled()) << "nothing before the first step";
+    EXPECT_FALSE(ui.finishButton()->IsEnabled()) << "a step follows";
+
+    clickOn(ui.nextButton());
+    ASSERT_TRUE(runLoopUntil([&] { return ui.currentStepId() == "second"; })) << "Next goes on";
+    EXPECT_TRUE(runLoopUntil([&] { return ui.backButton()->IsEnabled() && ui.finishButton()->IsEnabled(); }));
+
+    gw::ModelGridAuto* grid = ui.sidebarGrid();
+    ASSERT_NE(grid, nullptr);
+    const wxRect cell = grid->clientCellRect(0, 0);
+    const wxPoint first = grid->viewport()->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(first);
+    runLoopUntil([&] { return wxGetMousePosition() == first; }, std::chrono::milliseconds(500));
+    mouse.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return ui.currentStepId() == "first"; })) << "the sidebar chooses the step";
+
+    clickOn(ui.cancelButton());
+    EXPECT_TRUE(runLoopUntil([&] { return !wizard->runDialog; })) << "Cancel closes the wizard";
+    UserWizardUI::closeAllWizards();
+    runLoopUntil([] { return UserWizardUI::openRunners().empty() && !wxTheApp->HasPendingEvents(); });
+    setUserWizardWindowMaker(nullptr);
 }
 
 // ---- the manager ----
