@@ -4,13 +4,18 @@
 // The written pages are copied as they are; beside them go the pages made
 // from the program's own tables, so that they cannot drift from it: one page
 // per group of help ids (every registered id and every id of the default
-// help records, with their texts), the script types and globals with their
-// registered members, and the automation objects' members with their
-// arguments and results from the type library.
+// help records, with their texts), the script types and globals with the
+// members their bindings register (arguments and results as the script
+// editor's call tips show them), and the automation objects' members with
+// their arguments and results from the type library.
 
 #include "app/automation/server/TypeLibrary.h"
 #include "app/core/base/HelpKeys.h"
 #include "app/core/base/HelpPages.h"
+#include "app/scripting/EcuScriptClass.h"
+#include "app/scripting/WindowScriptClass.h"
+#include "app/scripting/base/AppScriptClass.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/HelpIds.h"
 
@@ -124,12 +129,48 @@ bool writeIdPages(const fs::path& out) {
 
 // ---- script types ----
 
+// The class in the chain from className whose own registration holds the
+// member: className itself, or the base it is inherited from.
+std::string memberOrigin(const std::string& className, const std::string& member) {
+    std::set<std::string> visited;
+    for (std::string at = className; !at.empty() && visited.insert(at).second; at = jscript::scriptClassBase(at))
+        for (const jscript::ScriptMemberInfo& own : jscript::ownScriptClassMembers(at))
+            if (own.name == member) return at;
+    return className;
+}
+
+std::string typeLink(const std::string& type) {
+    return "<a href=\"#" + escaped(type) + "\"><code>" + escaped(type) + "</code></a>";
+}
+
+// The registered members of the class, its bases' included: how a call
+// writes each one, what it gives and where it comes from.
+std::string memberTable(const std::string& className) {
+    const std::vector<jscript::ScriptMemberInfo> members = jscript::scriptClassMembers(className);
+    if (members.empty()) return "<p class=\"none\">No member table is registered for this type yet.</p>\n";
+    std::string html;
+    const std::string base = jscript::scriptClassBase(className);
+    if (!base.empty()) html += "<p>Has the members of " + typeLink(base) + " as well as its own.</p>\n";
+    html += "<table>\n<tr><th>Member</th><th>Kind</th><th>Gives</th><th>From</th></tr>\n";
+    for (const jscript::ScriptMemberInfo& member : members) {
+        const std::string origin = memberOrigin(className, member.name);
+        html += "<tr id=\"" + escaped(className + "." + member.name) + "\"><td><code>" +
+                escaped(jscript::memberSignature(member)) + "</code></td><td>" + (member.method ? "method" : "property") +
+                "</td><td>" + (member.resultClass.empty() ? std::string() : typeLink(member.resultClass)) + "</td><td>" +
+                (origin == className ? std::string() : typeLink(origin)) + "</td></tr>\n";
+    }
+    html += "</table>\n";
+    return html;
+}
+
 bool writeScriptReference(const fs::path& out) {
     const std::string typePrefix = "scripting/type/";
     std::string page = head("Script reference", 1);
     page += "<p>Scripts of work pages, wizards, the sequencer and the control views run JavaScript. These are the "
-            "global functions and the script types the program registers, with the members each one documents. "
-            "A view's script object has the members of <code>View</code> first, then those of its own type.</p>\n";
+            "global functions and objects and the script types the program registers: each type's help items and "
+            "its members, as a call writes them, with the script type a member gives where it gives an object. "
+            "An argument in brackets may be left out; one ending in <code>...</code> takes any number more. A "
+            "view's script object has the members of <code>AppView</code> first, then those of its own type.</p>\n";
     if (const vorn::HelpKeyGroup* globals = vorn::helpKeyGroup("scripting/global")) {
         page += "<h2 id=\"globals\">Global functions</h2>\n<ul>\n";
         for (const vorn::HelpIdData* entry : globals->entries()) {
@@ -140,26 +181,39 @@ bool writeScriptReference(const fs::path& out) {
         }
         page += "</ul>\n";
     }
+    const std::vector<std::pair<std::string, std::string>> objects = jscript::globalScriptObjects();
+    if (!objects.empty()) {
+        page += "<h2 id=\"objects\">Global objects</h2>\n<table>\n<tr><th>Name</th><th>Type</th></tr>\n";
+        for (const auto& [name, type] : objects)
+            page += "<tr><td><code>" + escaped(name) + "</code></td><td>" + typeLink(type) + "</td></tr>\n";
+        page += "</table>\n";
+    }
     page += "<h2 id=\"types\">Script types</h2>\n";
-    // Members registered below a type: "<kind>/<name>", or a bare name.
-    std::map<std::string, std::vector<const vorn::HelpIdData*>> members;
+    // Help items registered below a type: "<kind>/<name>", or a bare name;
+    // the registered classes join the types the help names.
+    std::map<std::string, std::vector<const vorn::HelpIdData*>> types;
     for (const auto& [id, record] : vorn::HelpIds::instance().records()) {
         if (id.compare(0, typePrefix.size(), typePrefix) != 0) continue;
         const std::string rest = id.substr(typePrefix.size());
         const std::size_t slash = rest.find('/');
         if (slash == std::string::npos) continue;
-        members[rest.substr(0, slash)].push_back(&record);
+        types[rest.substr(0, slash)].push_back(&record);
     }
-    for (const auto& [type, entries] : members) {
-        page += "<h3 id=\"" + escaped(type) + "\"><code>" + escaped(type) + "</code></h3>\n<ul>\n";
-        for (const vorn::HelpIdData* entry : entries) {
-            const std::string member = entry->id.substr(typePrefix.size() + type.size() + 1);
-            page += "<li><a href=\"../" + escaped(vorn::help_pages::pageOfId(entry->id)) + "#" + escaped(entry->id) +
-                    "\"><code>" + escaped(member) + "</code></a>";
-            if (!entry->tip.empty()) page += " - " + escaped(utf8(entry->tip));
-            page += "</li>\n";
+    for (const std::string& name : jscript::scriptClassNames()) types[name];
+    for (const auto& [type, entries] : types) {
+        page += "<h3 id=\"" + escaped(type) + "\"><code>" + escaped(type) + "</code></h3>\n";
+        if (!entries.empty()) {
+            page += "<ul>\n";
+            for (const vorn::HelpIdData* entry : entries) {
+                const std::string item = entry->id.substr(typePrefix.size() + type.size() + 1);
+                page += "<li><a href=\"../" + escaped(vorn::help_pages::pageOfId(entry->id)) + "#" +
+                        escaped(entry->id) + "\"><code>" + escaped(item) + "</code></a>";
+                if (!entry->tip.empty()) page += " - " + escaped(utf8(entry->tip));
+                page += "</li>\n";
+            }
+            page += "</ul>\n";
         }
-        page += "</ul>\n";
+        page += memberTable(type);
     }
     page += kFoot;
     return write(out / "reference" / "scripting.html", page);
@@ -238,6 +292,11 @@ int main(int argc, char** argv) {
     const fs::path defaults(argv[2]);
     const fs::path out(argv[3]);
     vorn::registerHelpKeys();
+    // The script classes the program's start-up registers, with their
+    // members.
+    jscript::registerAppScriptClass();
+    jscript::registerEcuScriptClass();
+    jscript::registerWindowScriptClass();
     std::ifstream in(defaults, std::ios::binary);
     const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {

@@ -14,6 +14,7 @@
 #include "app/workspace/views/AddViewCommands.h"
 #include "app/core/base/ClassRegistries.h"
 #include "app/core/base/HelpPages.h"
+#include "app/scripting/base/ScriptClassMembers.h"
 #include "framework/core/HookSlots.h"
 #include "app/settings/wizards/gui/ActionConfigDialog.h"
 #include "app/core/WizardLibrary.h"
@@ -812,6 +813,68 @@ TEST_F(StartUpShortcuts, EveryHelpIdOfTheHelpDocumentHasItsEntryInTheInstalledHe
     std::string named;
     for (std::size_t i = 0; i < missing.size() && i < 40; ++i) named += "\n" + missing[i];
     EXPECT_TRUE(missing.empty()) << missing.size() << " help ids have no entry:" << named;
+}
+
+std::string htmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The script reference the build installs lists, in each script class's own
+// section, every member the program's start-up registers for it (its bases'
+// included) as a call writes it, with the script type it gives: the page is
+// made from the bindings' own tables, and a class or member the program
+// registers that the page lacks fails here.
+TEST_F(StartUpShortcuts, TheInstalledScriptReferenceListsEveryRegisteredMemberWithItsArguments) {
+    installStartUpHooks();
+    start();
+    const std::filesystem::path file =
+        std::filesystem::path(CALVIX_EXECUTABLE).parent_path() / "help" / "reference" / "scripting.html";
+    std::ifstream in(file);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty()) << file;
+    const std::vector<std::string> classes = jscript::scriptClassNames();
+    for (const char* started : {"App", "Ecu", "EcuDefinition", "EcuItem", "EcuLogMapTarget", "Window", "AppView"})
+        EXPECT_NE(std::find(classes.begin(), classes.end(), started), classes.end()) << started;
+    std::vector<std::string> missing;
+    int rows = 0;
+    for (const std::string& name : classes) {
+        const std::size_t start = page.find("<h3 id=\"" + htmlText(name) + "\">");
+        if (start == std::string::npos) {
+            missing.push_back(name + ": no section");
+            continue;
+        }
+        const std::size_t next = page.find("<h3 ", start + 1);
+        const std::string section = page.substr(start, next == std::string::npos ? std::string::npos : next - start);
+        for (const jscript::ScriptMemberInfo& member : jscript::scriptClassMembers(name)) {
+            ++rows;
+            const std::size_t at = section.find("<tr id=\"" + htmlText(name + "." + member.name) + "\">");
+            const std::string row =
+                at == std::string::npos ? std::string() : section.substr(at, section.find("</tr>", at) - at);
+            const bool written = row.find("<code>" + htmlText(jscript::memberSignature(member)) + "</code>") !=
+                                 std::string::npos;
+            const bool gives =
+                member.resultClass.empty() || row.find("href=\"#" + htmlText(member.resultClass) + "\"") != std::string::npos;
+            if (!written || !gives) missing.push_back(name + "." + jscript::memberSignature(member));
+        }
+    }
+    EXPECT_GT(rows, 200);
+    std::string named;
+    for (std::size_t i = 0; i < missing.size() && i < 40; ++i) named += "\n" + missing[i];
+    EXPECT_TRUE(missing.empty()) << missing.size() << " members are not listed as registered:" << named;
+    // As a script writer reads them: the arguments, and what a member gives.
+    EXPECT_NE(page.find("<code>setReal(value, [axes])</code>"), std::string::npos);
+    EXPECT_NE(page.find("<tr id=\"Ecu.map\"><td><code>map(name)</code></td><td>method</td><td><a href=\"#EcuMap\">"),
+              std::string::npos);
 }
 
 }  // namespace

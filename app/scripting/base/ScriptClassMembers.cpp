@@ -61,6 +61,22 @@ bool findScriptMember(const std::string& className, const std::string& member, S
     return false;
 }
 
+std::vector<std::string> scriptClassNames() {
+    std::vector<std::string> out;
+    for (const auto& [name, entry] : classes()) out.push_back(name);
+    return out;
+}
+
+std::string scriptClassBase(const std::string& className) {
+    const auto found = classes().find(className);
+    return found == classes().end() ? std::string() : found->second.base;
+}
+
+std::vector<ScriptMemberInfo> ownScriptClassMembers(const std::string& className) {
+    const auto found = classes().find(className);
+    return found == classes().end() ? std::vector<ScriptMemberInfo>() : found->second.members;
+}
+
 void registerGlobalScriptObject(const std::string& globalName, const std::string& className) {
     globals()[globalName] = className;
 }
@@ -68,6 +84,10 @@ void registerGlobalScriptObject(const std::string& globalName, const std::string
 std::string globalScriptObjectClass(const std::string& globalName) {
     const auto found = globals().find(globalName);
     return found == globals().end() ? std::string() : found->second;
+}
+
+std::vector<std::pair<std::string, std::string>> globalScriptObjects() {
+    return std::vector<std::pair<std::string, std::string>>(globals().begin(), globals().end());
 }
 
 std::string memberSignature(const ScriptMemberInfo& member) {

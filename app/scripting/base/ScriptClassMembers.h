@@ -7,6 +7,7 @@
 // application's globals name the class of the object they hold. GUI thread.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace jscript {
@@ -34,11 +35,21 @@ void registerScriptClassMembers(const std::string& className, const std::string&
 std::vector<ScriptMemberInfo> scriptClassMembers(const std::string& className);
 // The member of that name, found through the bases; false when none.
 bool findScriptMember(const std::string& className, const std::string& member, ScriptMemberInfo& out);
+// Every registered class, in name order; what the help's script reference
+// documents.
+std::vector<std::string> scriptClassNames();
+// The class it was registered with as its base; empty for none or for an
+// unknown class.
+std::string scriptClassBase(const std::string& className);
+// Its own members as registered, without its bases'.
+std::vector<ScriptMemberInfo> ownScriptClassMembers(const std::string& className);
 
 // The class of the object a global name holds ("app" App); empty for one
 // with no class registered.
 void registerGlobalScriptObject(const std::string& globalName, const std::string& className);
 std::string globalScriptObjectClass(const std::string& globalName);
+// Every registered global name with its class, in name order.
+std::vector<std::pair<std::string, std::string>> globalScriptObjects();
 
 // How a call tip shows a member: "setReal(value, [axes])", a property by
 // its name alone.

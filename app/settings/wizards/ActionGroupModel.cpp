@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cwctype>
 #include <initializer_list>
+#include <set>
 
 namespace vorn {
 
@@ -154,6 +155,9 @@ bool parseAccelerator(const String& text, int& flags, int& keyCode) {
     wxAcceleratorEntry entry;
     // The parser takes a menu label: the shortcut follows the tab.
     if (!entry.FromString(wxString(L"\t") + text)) return false;
+    // A key the writer cannot name ("Ctrl+,") would be written as no
+    // shortcut at all: it is refused here, as the dialog refuses it.
+    if (!isShortcutKey(entry.GetKeyCode())) return false;
     flags = entry.GetFlags();
     keyCode = entry.GetKeyCode();
     return true;
@@ -184,8 +188,10 @@ ActionGroupFieldTraits::ActionGroupFieldTraits() {
 
 ActionGroup::ActionGroup(const String& groupName, ActionGroupModel* model) : name(groupName), owner(model) {}
 
+bool ShortcutCommands::isSetUp(const gw::Action& action) const { return action.owner() != nullptr; }
+
 void ActionGroup::addAction(gw::Action* action) {
-    if (!action || !action->owner()) return;
+    if (!action || !owner || !owner->commands().isSetUp(*action)) return;
     ActionInfo row;
     row.action = action;
     const wxAcceleratorEntry& current = action->accelerator();
@@ -377,6 +383,18 @@ ActionGroup* ActionGroupModel::groupOf(const ActionInfo* row) const {
         for (const ActionInfo& candidate : group->rows.items)
             if (&candidate == row) return group.get();
     return nullptr;
+}
+
+std::vector<String> categorisedCommandNames() {
+    std::vector<String> names;
+    std::set<String> seen;
+    const auto take = [&](const Category& category) {
+        for (const char* name : category.commands)
+            if (seen.insert(String(name)).second) names.emplace_back(name);
+    };
+    for (const Category& category : kCategories) take(category);
+    for (const Category& category : kDroppedCategories) take(category);
+    return names;
 }
 
 String schemeNameProblem(const String& name) {

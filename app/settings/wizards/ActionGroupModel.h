@@ -33,7 +33,8 @@ class Action;
 namespace vorn {
 
 // What the model needs of the command table: the commands by the names the
-// shortcut files store them under, and the name of the scheme applied last.
+// shortcut files store them under, whether each was set up, and the name of
+// the scheme applied last.
 class ShortcutCommands {
 public:
     virtual ~ShortcutCommands() = default;
@@ -42,6 +43,10 @@ public:
     // The command's name; empty for a command the table does not hold.
     virtual String nameOf(const gui::wx::Action& action) const = 0;
     virtual String& appliedSchemeName() = 0;
+    // Whether the table set the command up (gave it its label and default
+    // shortcut); the model lists no other. The program's table sets its
+    // commands up on its frame; a table without windows says so itself.
+    virtual bool isSetUp(const gui::wx::Action& action) const;
 };
 
 // One row: a command and the shortcut the user gave it (flags and key code
@@ -70,7 +75,8 @@ String acceleratorText(int flags, int keyCode);
 // The same with every character below 256 upper-cased ("CTRL+SHIFT+S").
 String toUpperText(const String& text);
 // Parses accelerator text ("Ctrl-O", "SHIFT-Z", "F5"); false when the
-// toolkit's parser refuses it.
+// toolkit's parser refuses it or the key cannot be a shortcut
+// (isShortcutKey).
 bool parseAccelerator(const String& text, int& flags, int& keyCode);
 // Whether the toolkit can write accelerator text for the key code (function
 // and keypad keys, its named keys, letters and digits). Punctuation such as
@@ -93,7 +99,7 @@ public:
     ActionGroup(const String& name, ActionGroupModel* owner);
 
     // Appends a row with the command's current shortcut; a command that was
-    // never set up (no owner window) is left out.
+    // never set up (ShortcutCommands::isSetUp) is left out.
     void addAction(gui::wx::Action* action);
     void findByName(const String& name, std::vector<ActionInfo*>& out);
     // The "action" elements of this category.
@@ -152,6 +158,10 @@ private:
     // command it names; empty otherwise.
     std::map<String, std::vector<ActionInfo*>> m_rowsByName;
 };
+
+// Every command name the categories list, the dropped categories' included,
+// each once, in category order: the commands a shortcut file can name.
+std::vector<String> categorisedCommandNames();
 
 // Why a scheme name cannot name a file in the scheme folder, or empty when it
 // can: empty after trimming, ".", "..", a path separator or a control

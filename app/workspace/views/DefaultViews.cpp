@@ -51,6 +51,7 @@ int MakeDefaultViewVisitor::visit(vorncom::Table& table) { return graph(table); 
 int MakeDefaultViewVisitor::visit(vorncom::Map& map) { return graph(map); }
 int MakeDefaultViewVisitor::visit(vorncom::ParameterTable& table) { return graph(table); }
 int MakeDefaultViewVisitor::visit(vorncom::LogMap& logMap) { return graph(logMap); }
+int MakeDefaultViewVisitor::visit(vorncom::LogMapTarget& target) { return graph(target); }
 
 int MakeDefaultViewVisitor::graph(vorncom::MetaObject& object) {
     result = createGraphViewForObject(session, parent, &object);
@@ -94,12 +95,31 @@ int CreateChildrenVisitor::visit(vorncom::Map& map) {
 }
 
 int CreateChildrenVisitor::visit(vorncom::LogMap& logMap) {
-    // The log map's targets, shown in views of the log map.
+    // The log map's targets, shown in views of the log map; then the target
+    // itself, an object of its own with its own entry and views.
     vorncom::MetaObject* target = logMap.target();
-    insert({boundEntry<ViewItemLogMapControlView>("Controller", &logMap), boundEntry<ViewItemGraph>("Graph", &logMap),
-            boundEntry<ViewItemGrid>("Grid", &logMap), boundEntry<ViewItemMapSiteTarget>("Site Target", &logMap),
-            boundEntry<ViewItemSlice>("Slice", &logMap), boundEntry<ViewItemGraph>("Target Graph", target),
-            boundEntry<ViewItemGrid>("Target Grid", target), boundEntry<ViewItemSlice>("Target Slice", target)});
+    ViewItemList entries{boundEntry<ViewItemLogMapControlView>("Controller", &logMap),
+                         boundEntry<ViewItemGraph>("Graph", &logMap),
+                         boundEntry<ViewItemGrid>("Grid", &logMap),
+                         boundEntry<ViewItemMapSiteTarget>("Site Target", &logMap),
+                         boundEntry<ViewItemSlice>("Slice", &logMap),
+                         boundEntry<ViewItemGraph>("Target Graph", target),
+                         boundEntry<ViewItemGrid>("Target Grid", target),
+                         boundEntry<ViewItemSlice>("Target Slice", target)};
+    if (target) {
+        ViewItemPtr entry(new ViewItemMetaObject(target));
+        // Named for what it is: the target has its log map's name.
+        entry->setName(String(tr("%1 Target")).arg(logMap.name()).str());
+        entries.push_back(entry);
+    }
+    insert(entries);
+    return 0;
+}
+
+int CreateChildrenVisitor::visit(vorncom::LogMapTarget& target) {
+    // No site target: a site target view follows the log map's own values.
+    insert({boundEntry<ViewItemGraph>("Graph", &target), boundEntry<ViewItemGrid>("Grid", &target),
+            boundEntry<ViewItemSlice>("Slice", &target)});
     return 0;
 }
 

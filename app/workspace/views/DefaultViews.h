@@ -1,10 +1,12 @@
 #pragma once
 // What the catalogue offers for an ECU object, decided by the object's kind
 // alone: the view made when its entry is opened or dropped (a channel grid
-// for a channel, an option grid for an option, the graph for tables, maps
-// and log maps), the entry's icon, and the entries below it (the gauges of a
-// channel; graph, grid, slice, site target and controller views of tables,
-// maps and log maps). Any other kind gets none of them.
+// for a channel, an option grid for an option, the graph for tables, maps,
+// log maps and a log map's target), the entry's icon, and the entries below
+// it (the gauges of a channel; graph, grid, slice, site target and
+// controller views of tables, maps and log maps; a log map's target, listed
+// under its log map with its graph, grid and slice). Any other kind gets
+// none of them.
 //
 // GUI thread only.
 
@@ -18,6 +20,7 @@ class wxWindow;
 
 namespace vorncom {
 class LogMap;
+class LogMapTarget;
 class Map;
 class MetaObject;
 class Option;
@@ -35,7 +38,8 @@ class MakeDefaultViewVisitor : public Visitor,
                                public VTarget<vorncom::Table>,
                                public VTarget<vorncom::Map>,
                                public VTarget<vorncom::ParameterTable>,
-                               public VTarget<vorncom::LogMap> {
+                               public VTarget<vorncom::LogMap>,
+                               public VTarget<vorncom::LogMapTarget> {
 public:
     MakeDefaultViewVisitor(Session* session, wxWindow* parent) : session(session), parent(parent) {}
 
@@ -46,6 +50,7 @@ public:
     int visit(vorncom::Map& map) override;
     int visit(vorncom::ParameterTable& table) override;
     int visit(vorncom::LogMap& logMap) override;
+    int visit(vorncom::LogMapTarget& target) override;
 
     Session* session;
     wxWindow* parent;
@@ -62,7 +67,8 @@ class DefaultViewIconVisitor : public Visitor,
                                public VTarget<vorncom::Table>,
                                public VTarget<vorncom::Map>,
                                public VTarget<vorncom::ParameterTable>,
-                               public VTarget<vorncom::LogMap> {
+                               public VTarget<vorncom::LogMap>,
+                               public VTarget<vorncom::LogMapTarget> {
 public:
     int visit(vorncom::MetaObject&) override { return 0; }
     int visit(vorncom::Parameter&) override { return use("parameter.png"); }
@@ -71,6 +77,7 @@ public:
     int visit(vorncom::Map&) override { return use("map-graph.png"); }
     int visit(vorncom::ParameterTable&) override { return use("parameter-table.png"); }
     int visit(vorncom::LogMap&) override { return use("logmap-graph.png"); }
+    int visit(vorncom::LogMapTarget&) override { return use("logmap-graph.png"); }
 
     ViewItemIcon icon;
 
@@ -88,7 +95,8 @@ class CreateChildrenVisitor : public Visitor,
                               public VTarget<vorncom::Table>,
                               public VTarget<vorncom::Map>,
                               public VTarget<vorncom::ParameterTable>,
-                              public VTarget<vorncom::LogMap> {
+                              public VTarget<vorncom::LogMap>,
+                              public VTarget<vorncom::LogMapTarget> {
 public:
     explicit CreateChildrenVisitor(AbstractViewItem& entry);
 
@@ -99,6 +107,7 @@ public:
     int visit(vorncom::Map& map) override;
     int visit(vorncom::ParameterTable& table) override;
     int visit(vorncom::LogMap& logMap) override;
+    int visit(vorncom::LogMapTarget& target) override;
 
     ViewItemPtr item;
     ViewItemModel* model;

@@ -693,35 +693,35 @@ void ViewsPanel::addContextMenuItems(gw::MenuPopup& menu, MenuStyle style, wxCon
         })->Enable(entry->hasFlag(AbstractViewItem::kNameEditable));
     const int dimension = entry->dimension();
     if (dimension <= 0) return;
-    const auto withModel = [alive](DockedViewPtr (*open)(Session*, IMetaObjectModel*, WorkPage*)) {
+    // Through the object, so that a log map's target opens the log map's
+    // views showing the targets, as its entries do.
+    const auto withObject = [alive](DockedViewPtr (*open)(Session*, vorncom::MetaObject*, WorkPage*)) {
         return [alive, open] {
             if (!alive) return;
             AbstractViewItem* current = alive->currentEntry();
             Session* session = alive->session();
-            IMetaObjectModel* model =
-                current && session && current->object() ? session->metaObjectModel(current->object()) : nullptr;
-            if (model) open(session, model, nullptr);
+            if (current && session && current->object()) open(session, current->object(), nullptr);
         };
     };
     menu.append(tr("Display Grid"), tr("Display a grid style view for this item"),
                 gw::findThemedPng(String(dimension == 1 ? "table-grid.png" : "map-grid.png")),
-                withModel(&addGridViewToPage));
+                withObject(&addGridViewForObjectToPage));
     menu.append(tr("Display Graph"), tr("Display a graph style view for this item"),
                 gw::findThemedPng(String(dimension == 1 ? "table-graph.png" : "map-graph.png")),
-                withModel(&addGraphViewToPage));
+                withObject(&addGraphViewForObjectToPage));
     if (dimension != 2) return;
     menu.append(tr("Display Slice"), tr("Display a 2d graph slice view for this item"),
                 gw::findThemedPng(String("map-slice.png")), [alive] {
                     if (!alive) return;
                     AbstractViewItem* current = alive->currentEntry();
                     Session* session = alive->session();
-                    IMetaObjectModel* model = current && session && current->object()
-                                                  ? session->metaObjectModel(current->object())
-                                                  : nullptr;
-                    if (model) addSliceViewToPage(session, model, nullptr, -1, 0);
+                    if (current && session && current->object())
+                        addSliceViewForObjectToPage(session, current->object(), nullptr, -1, 0);
                 });
+    // A site target follows the log map's own values, not its targets.
+    if (entry->object() && entry->object()->asLogMapTarget()) return;
     menu.append(tr("Display Site Target"), tr("Display a site target view for this item"),
-                gw::findThemedPng(String("map-target.png")), withModel(&addSiteTargetViewToPage));
+                gw::findThemedPng(String("map-target.png")), withObject(&addSiteTargetViewForObjectToPage));
 }
 
 // ---- entries ----

@@ -65,6 +65,16 @@ KindTable& kinds() {
             kind.findByName = definitionLookup(entry.second);
             add(t, *type, std::move(kind));
         }
+        // A log map's target has its log map's names and no list of its own.
+        ObjectKind target;
+        target.name = vorn::String(L"LogMapTarget");
+        target.findByName = [logMaps = definitionLookup(vorncom::kObjLogMap)](
+                                ObjectModelSession& session, const vorn::String& name) -> vorncom::MetaObject* {
+            vorncom::MetaObject* found = logMaps(session, name);
+            vorncom::LogMap* logMap = found ? found->asLogMap() : nullptr;
+            return logMap ? logMap->target() : nullptr;
+        };
+        add(t, typeid(vorncom::LogMapTarget), std::move(target));
         return t;
     }();
     return table;

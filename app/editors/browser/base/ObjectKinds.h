@@ -6,7 +6,8 @@
 //
 // The table starts with the kinds of the definition ("Option",
 // "Enumeration", "Table", "Map", "LogMap", "Parameter", "ParameterTable",
-// "UserScalar"), each found by name in the session's definition; the kinds
+// "UserScalar", and "LogMapTarget", a log map's target found by its log
+// map's names), each found by name in the session's definition; the kinds
 // of user objects add what makes, archives and finds them by uuid. GUI
 // thread only, like the sessions the lookups run on.
 

@@ -15,6 +15,7 @@
 
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -200,6 +201,8 @@ TEST_F(ShortcutModel, ReadingSetsTheNamedRowsEverywhereAndResetsTheOthers) {
          "Z"},
         {"accelerator text the parser refuses",
          R"(<group name="File"><action name="file_save_" accel="Ctrl+Nonsense"/></group>)", "Ctrl+S", "Ctrl+Z", "Z"},
+        {"a key the writer cannot name (punctuation)",
+         R"(<group name="File"><action name="file_save_" accel="Ctrl+,"/></group>)", "Ctrl+S", "Ctrl+Z", "Z"},
         {"a name in another category still finds its rows",
          R"(<group name="File"><action name="edit_undo_" accel="F2"/></group>)", "Ctrl+S", "F2", "Z"},
     };
@@ -243,6 +246,57 @@ TEST_F(ShortcutModel, MissingAndMalformedFilesChangeNothingAndApplySetsTheComman
     model.resetToDefaults();
     EXPECT_TRUE(model.isDefault());
     EXPECT_TRUE(model.schemeName.empty());
+}
+
+// A command table without windows: its commands are set up without an
+// owner, and the table says which it set up.
+class WindowlessCommands : public vorn::ShortcutCommands {
+public:
+    WindowlessCommands() {
+        for (const char* name : {"file_save_", "edit_undo_"}) {
+            auto action = std::make_unique<gw::Action>();
+            action->set(nullptr, String(name) + String(L"\tCtrl-K"), String(), gw::Icon());
+            m_actions[name] = std::move(action);
+        }
+        m_actions["file_new_"] = std::make_unique<gw::Action>();  // held, never set up
+    }
+    gw::Action* commandNamed(const String& name) const override {
+        const auto found = m_actions.find(name.ToStdString());
+        return found == m_actions.end() ? nullptr : found->second.get();
+    }
+    String nameOf(const gw::Action& action) const override {
+        for (const auto& [name, own] : m_actions)
+            if (own.get() == &action) return String(name.c_str());
+        return String();
+    }
+    String& appliedSchemeName() override { return m_applied; }
+    bool isSetUp(const gw::Action& action) const override { return !action.label().empty(); }
+
+private:
+    std::map<std::string, std::unique_ptr<gw::Action>> m_actions;
+    String m_applied;
+};
+
+TEST_F(ShortcutModel, ATableWithoutWindowsListsTheCommandsItSetUpAndTheCategoriesNameEveryCommandOnce) {
+    WindowlessCommands windowless;
+    ActionGroupModel model(windowless);
+    EXPECT_EQ(model.group(0)->rows.count(), 1) << "file_save_ only: file_new_ was never set up";
+    EXPECT_EQ(model.group(10)->rows.count(), 2);
+    const String path = write("windowless.xml", R"(<actions><group name="Edit"><action name="edit_undo_" accel="F4"/></group></actions>)");
+    ASSERT_TRUE(model.loadFrom(path));
+    std::vector<ActionInfo*> undo;
+    model.findByName(String("edit_undo_"), undo);
+    ASSERT_EQ(undo.size(), 2u);
+    EXPECT_EQ(undo[0]->keyCode, WXK_F4);
+
+    const std::vector<String> names = vorn::categorisedCommandNames();
+    EXPECT_EQ(std::set<String>(names.begin(), names.end()).size(), names.size()) << "each once";
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), String("file_new_"));
+    for (const char* name : {"edit_undo_", "actions/addPinoutView", "actions/context/closeLog", "telemetry_can_setup_",
+                             "layout_save_default_tabs_"})
+        EXPECT_NE(std::find(names.begin(), names.end(), String(name)), names.end()) << name;
+    EXPECT_EQ(std::find(names.begin(), names.end(), String("actions/help")), names.end()) << "no category lists it";
 }
 
 TEST_F(ShortcutModel, SchemeNamesThatWouldLeaveTheFolderAreRefused) {

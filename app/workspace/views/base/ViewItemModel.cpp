@@ -156,13 +156,17 @@ void ViewItemModel::removeItem(AbstractViewItem* entry) {
 void ViewItemModel::removeEntriesOf(const vorncom::MetaObject* object) {
     if (!object || !m_root) return;
     // Which entries stand for the object: its own entry, the views bound to
-    // it, and lists that held nothing else.
-    const auto boundTo = [object](AbstractViewItem& entry) {
+    // it or to the target it owns (a log map's), and lists that held nothing
+    // else.
+    vorncom::LogMap* const owner = const_cast<vorncom::MetaObject*>(object)->asLogMap();
+    const auto boundTo = [object, owner](AbstractViewItem& entry) {
         if (auto* list = dynamic_cast<ViewItemParameterList*>(&entry)) {
             if (!list->removeObject(object)) return false;
             return list->objects().empty();
         }
-        if (entry.object() != object) return false;
+        vorncom::MetaObject* bound = entry.object();
+        if (!bound) return false;
+        if (bound != object && !(owner && bound->asLogMapTarget() && bound->logMap() == owner)) return false;
         return dynamic_cast<ViewItemMetaObject*>(&entry) || dynamic_cast<ViewItemObjectView*>(&entry);
     };
     std::vector<ViewItemPtr> doomed;

@@ -238,7 +238,9 @@ TEST(ViewItemCatalogue, EachObjectKindOffersItsOwnViewsAndIcon) {
         {world.warmup, "table-graph.png", {"Graph", "Grid"}},
         {world.fuel, "map-graph.png", {"Graph", "Grid", "Site Target", "Slice"}},
         {world.logMap, "logmap-graph.png",
-         {"Controller", "Graph", "Grid", "Site Target", "Slice", "Target Graph", "Target Grid", "Target Slice"}},
+         {"Controller", "Graph", "Grid", "Site Target", "Slice", "Target Graph", "Target Grid", "Target Slice",
+          "Fuel Trim Target"}},
+        {world.logMap->target(), "logmap-graph.png", {"Graph", "Grid", "Slice"}},
         {world.rpm, "parameter.png", {"Bar Gauge", "Number Gauge", "Scope", "Tacho"}},
         {world.idle, "option.png", {}},
     };
@@ -254,10 +256,16 @@ TEST(ViewItemCatalogue, EachObjectKindOffersItsOwnViewsAndIcon) {
     }
     RCPtr<ViewItemMetaObject> logEntry(new ViewItemMetaObject(world.logMap));
     EXPECT_EQ(logEntry->childAt(0), nullptr) << "nothing before the first count";
-    ASSERT_EQ(logEntry->childCount(), 8);
+    ASSERT_EQ(logEntry->childCount(), 9);
     EXPECT_NE(dynamic_cast<ViewItemLogMapControlView*>(logEntry->childAt(0)), nullptr);
-    for (int i = 5; i < 8; ++i)
+    for (int i = 5; i < 9; ++i)
         EXPECT_EQ(logEntry->childAt(i)->object(), world.logMap->target()) << "the target entries hold the target " << i;
+    // The target is listed as an object of its own, with a map's two axes.
+    auto* targetEntry = dynamic_cast<ViewItemMetaObject*>(logEntry->childAt(8));
+    ASSERT_NE(targetEntry, nullptr);
+    EXPECT_EQ(targetEntry->dimension(), 2);
+    ASSERT_EQ(targetEntry->childCount(), 3);
+    EXPECT_NE(dynamic_cast<ViewItemGrid*>(targetEntry->childAt(1)), nullptr);
 
     RCPtr<ViewItemMetaObject> fixed(new ViewItemMetaObject(world.fuel));
     EXPECT_EQ(fixed->icon().name, String("map-graph.png"));
@@ -278,6 +286,38 @@ TEST(ViewItemCatalogue, EachObjectKindOffersItsOwnViewsAndIcon) {
     EXPECT_EQ(options->object(), world.idle);
     options->addObject(world.launch);
     EXPECT_EQ(options->object(), nullptr) << "a second option takes the single object away";
+}
+
+// A log map's target kept in a user folder, as its own entry and as a view
+// of it, is found again by its log map's name; a name no log map has is
+// reported.
+TEST(ViewItemCatalogue, ALogMapsTargetInAFolderIsFoundAgainByItsLogMapsName) {
+    World world;
+    vorncom::MetaObject* target = world.logMap->target();
+    ViewItemFolder folder(String("Mine"));
+    ViewItemPtr grid(new ViewItemGrid);
+    grid->setObject(target);
+    folder.insertChild(grid);
+    folder.insertChild(ViewItemPtr(new ViewItemMetaObject(target)));
+
+    String xml = writeXml(folder, world.session.get());
+    EXPECT_NE(xml.find(L"class=\"LogMapTarget\" name=\"Fuel Trim\""), String::npos) << xml;
+    std::vector<String> warnings;
+    ViewItemPtr read = readXml(xml, world.session.get(), warnings);
+    ASSERT_NE(read.get(), nullptr);
+    EXPECT_TRUE(warnings.empty()) << std::string(warnings.empty() ? "" : warnings.front().utf8_str());
+    ASSERT_EQ(read->childCount(), 2);
+    EXPECT_NE(dynamic_cast<ViewItemGrid*>(read->childAt(0)), nullptr);
+    EXPECT_EQ(read->childAt(0)->object(), target) << "not the log map of that name";
+    EXPECT_EQ(read->childAt(1)->object(), target);
+    EXPECT_EQ(namesOf(*read->childAt(1)), (std::vector<std::string>{"Graph", "Grid", "Slice"}));
+
+    xml.Replace(L"name=\"Fuel Trim\"", L"name=\"Spark Trim\"");
+    warnings.clear();
+    read = readXml(xml, world.session.get(), warnings);
+    ASSERT_NE(read.get(), nullptr);
+    EXPECT_EQ(warnings, (std::vector<String>(2, String("Failed to locate object 'Spark Trim' of type 'LogMapTarget'"))));
+    EXPECT_EQ(read->childAt(0)->object(), nullptr);
 }
 
 TEST(ViewItemCatalogue, SortingIgnoresCaseAndLeavesGrandchildrenAlone) {

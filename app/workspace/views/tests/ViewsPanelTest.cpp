@@ -23,6 +23,7 @@
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
 #include "ecu/testsupport/SessionFixture.h"
@@ -45,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,10 +70,12 @@ public:
     void setChannel(vorncom::MetaObject* object) override { objects.push_back(object); }
     void setObjectModel(IMetaObjectModel* m) override { model = m; }
     IMetaObjectModel* objectModel() const override { return model; }
+    void showTargets() override { targets = true; }
 
     String className;
     std::vector<vorncom::MetaObject*> objects;
     IMetaObjectModel* model = nullptr;
+    bool targets = false;
 };
 
 void registerFakes() {
@@ -163,6 +167,7 @@ struct Fixture {
 
     ViewItemModel& model() { return *viewItemModelOf(world.session.get()); }
     AbstractViewItem* child(AbstractViewItem* parent, const wchar_t* name) {
+        parent->childCount();  // an object's entries are made on the first count
         for (const ViewItemPtr& entry : parent->children())
             if (entry->name() == name) return entry.get();
         return nullptr;
@@ -808,6 +813,109 @@ TEST(ViewsPanel, AUserLogMapsEntryEditsItInOneDialog) {
     f.model().removeItem(entry.get());
 }
 
+// The grid row showing the entry; -1 while its ancestors are not all open
+// (the tree is not opened for it).
+int shownRow(ViewItemTreeGrid* tree, const AbstractViewItem* entry) {
+    for (int row = 0; row < tree->rowCount(); ++row)
+        if (tree->entryAtRow(row) == entry) return row;
+    return -1;
+}
+
+// A point of the row's cell, given in the tree's content, on the screen.
+wxPoint onScreen(ViewItemTreeGrid* tree, int row, const wxRect& inContent) {
+    const wxPoint shift = tree->clientCellRect(row, 0).GetPosition() - tree->cellRect(row, 0).GetPosition();
+    const wxPoint centre(inContent.x + inContent.width / 2, inContent.y + inContent.height / 2);
+    return tree->viewport()->ClientToScreen(centre + shift);
+}
+
+// Opens the entry's row with a click on its expander and waits for the
+// child to show.
+void expandWithTheMouse(ViewItemTreeGrid* tree, AbstractViewItem* entry, AbstractViewItem* child) {
+    const int row = shownRow(tree, entry);
+    ASSERT_GE(row, 0) << entry->name().utf8_string();
+    wxUIActionSimulator sim;
+    sim.MouseMove(onScreen(tree, row, tree->expanderRect(row)));
+    sim.MouseClick();
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return shownRow(tree, child) >= 0; }, std::chrono::seconds(5)))
+        << child->name().utf8_string();
+}
+
+// A log map's target is listed under its log map as an object of its own:
+// the mouse opens the log map and then the target, a double click on the
+// target's Grid row puts a grid on the page, Enter on the target opens its
+// graph and its menu offers its grid, graph and slice; each shows the log
+// map's cells with the targets.
+TEST(ViewsPanel, ALogMapsTargetIsListedUnderItAndItsViewsOpenFromThere) {
+    Fixture f;
+    vorncom::LogMap* logMap = f.world.definition.logMap();
+    vorncom::MetaObject* target = logMap->target();
+    ViewItemTreeGrid* tree = f.panel->mainTree();
+    AbstractViewItem* logMaps = f.child(f.model().allFolder(), L"Log Maps");
+    ASSERT_NE(logMaps, nullptr);
+    AbstractViewItem* entry = f.child(logMaps, L"Lambda");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(shownRow(tree, entry), -1) << "closed at first";
+    expandWithTheMouse(tree, logMaps, entry);
+    AbstractViewItem* targetEntry = f.child(entry, L"Lambda Target");
+    ASSERT_NE(targetEntry, nullptr);
+    EXPECT_EQ(targetEntry->object(), target);
+    EXPECT_NE(dynamic_cast<ViewItemMetaObject*>(targetEntry), nullptr);
+    expandWithTheMouse(tree, entry, targetEntry);
+    EXPECT_EQ(tree->entryAtRow(shownRow(tree, targetEntry) - 1), f.child(entry, L"Target Slice"))
+        << "after the log map's own views";
+    AbstractViewItem* grid = f.child(targetEntry, L"Grid");
+    ASSERT_NE(grid, nullptr);
+    expandWithTheMouse(tree, targetEntry, grid);
+
+    const auto madeOnPage = [&](const wchar_t* className) -> CatalogueFakeView* {
+        for (CatalogueFakeView* view : f.viewsOn(f.document->currentWorkPage()))
+            if (view->className == className) return view;
+        return nullptr;
+    };
+    const auto showsTheTargets = [&](CatalogueFakeView* view) {
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->model, nullptr);
+        EXPECT_EQ(view->model->object(), logMap) << "the log map's cells";
+        EXPECT_TRUE(view->targets);
+    };
+    wxUIActionSimulator sim;
+    const int gridRow = shownRow(tree, grid);
+    sim.MouseMove(onScreen(tree, gridRow, tree->textRect(gridRow, 0)));
+    sim.MouseDblClick();
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return madeOnPage(L"MapGridPanel") != nullptr; },
+                                              std::chrono::seconds(5)));
+    showsTheTargets(madeOnPage(L"MapGridPanel"));
+
+    // Enter on the target's own row opens its default view, a graph.
+    const int targetRow = shownRow(tree, targetEntry);
+    sim.MouseMove(onScreen(tree, targetRow, tree->textRect(targetRow, 0)));
+    sim.MouseClick();
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return f.panel->currentEntry() == targetEntry; },
+                                              std::chrono::seconds(5)));
+    const int before = g_created;
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return g_created == before + 1; }, std::chrono::seconds(5)));
+    showsTheTargets(madeOnPage(L"Graph3D"));
+
+    // Its menu, as a right click on its row gives it.
+    sim.MouseMove(onScreen(tree, targetRow, tree->textRect(targetRow, 0)));
+    sim.MouseClick();
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return f.panel->currentEntry() == targetEntry; },
+                                              std::chrono::seconds(5)));
+    gw::MenuPopup menu;
+    f.panel->addContextMenuItems(menu, MenuStyleOwn, nullptr);
+    std::map<String, gw::MenuItem*> items;
+    for (wxMenuItem* candidate : menu.GetMenuItems())
+        if (!candidate->IsSeparator()) items[String(candidate->GetItemLabel())] = dynamic_cast<gw::MenuItem*>(candidate);
+    for (const wchar_t* label : {L"Display Grid", L"Display Graph", L"Display Slice"})
+        EXPECT_TRUE(items.count(String(label))) << String(label).utf8_string();
+    EXPECT_FALSE(items.count(String(L"Display Site Target"))) << "a site target follows the log map's values";
+    ASSERT_TRUE(items[String(L"Display Slice")]);
+    wxCommandEvent click(wxEVT_MENU, items[String(L"Display Slice")]->GetId());
+    menu.ProcessEvent(click);
+    showsTheTargets(madeOnPage(L"MapSliceView"));
+}
+
 // A provider that counts how often the panel asked it for its properties.
 struct CountingProvider : IPropertyProvider, GuardedObject {
     bool hasProperties() const override { return true; }
@@ -866,6 +974,9 @@ TEST(ViewsPanel, ADeletedUserObjectsEntriesLeaveTheCatalogue) {
     f.model().insertItem(f.model().viewsFolder(), ViewItemPtr(mixed.get()));
     RCPtr<ViewItemParameterList> alone(new ViewItemParameterList(String("Alone"), map));
     f.model().insertItem(f.model().viewsFolder(), ViewItemPtr(alone.get()));
+    RCPtr<ViewItemGrid> targetGrid(new ViewItemGrid);
+    targetGrid->setObject(map->target());
+    f.model().insertItem(f.model().viewsFolder(), ViewItemPtr(targetGrid.get()));
     f.select({entry.get()});
     const int views = f.model().viewsFolder()->childCount();
 
@@ -877,10 +988,11 @@ TEST(ViewsPanel, ADeletedUserObjectsEntriesLeaveTheCatalogue) {
     EXPECT_EQ(entry->parentItem(), nullptr) << "the object's entry";
     EXPECT_EQ(graph->parentItem(), nullptr) << "a view bound to it";
     EXPECT_EQ(alone->parentItem(), nullptr) << "a list of it alone";
+    EXPECT_EQ(targetGrid->parentItem(), nullptr) << "a view of the target it owned";
     EXPECT_EQ(mixed->parentItem(), f.model().viewsFolder()) << "a list with others stays";
     EXPECT_EQ(mixed->objects(), std::vector<vorncom::MetaObject*>{channel});
-    EXPECT_EQ(f.model().viewsFolder()->childCount(), views - 2);
-    EXPECT_EQ(removedRows, 3);
+    EXPECT_EQ(f.model().viewsFolder()->childCount(), views - 3);
+    EXPECT_EQ(removedRows, 4);
     f.panel->mainTree()->relayout();
     testing_support::runLoopFor(std::chrono::milliseconds(50));
     EXPECT_EQ(f.panel->mainTree()->rowOfEntry(entry.get()), -1);
