@@ -13,6 +13,8 @@
 #include <wx/mediactrl.h>
 #include <wx/sizer.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -23,23 +25,90 @@ namespace vorn {
 
 namespace {
 
+// GStreamer's calls the view makes itself, looked up in the library the
+// toolkit's player uses (no GStreamer headers are needed to build).
+struct GStreamerCalls {
+    using ElementMake = void* (*)(const char*, const char*);
+    using ObjectGet = void (*)(void*, const char*, ...);
+    using ObjectSet = void (*)(void*, const char*, ...);
+    using Unref = void (*)(void*);
+    ElementMake elementMake = nullptr;
+    ObjectGet objectGet = nullptr;
+    ObjectSet objectSet = nullptr;
+    Unref unref = nullptr;
+};
+
+GStreamerCalls& gstreamerCalls() {
+    static GStreamerCalls calls;
+    return calls;
+}
+
+// The audio output a player falls back to is "autoaudiosink", which the
+// base plug-ins do not hold: without it (and on a machine with no sound
+// device) every file with sound fails to play. Each player is then given a
+// silent output that keeps the clock, so the file plays and its position
+// moves. Called by GLib for every player's "source-setup", before the
+// player builds its outputs.
+int giveSilentAudioOutput(void*, unsigned int, const void* parameters, void*) {
+    const GStreamerCalls& gst = gstreamerCalls();
+    // The first parameter is the player: a GValue whose object pointer
+    // follows its GType.
+    void* player = *reinterpret_cast<void* const*>(static_cast<const char*>(parameters) + sizeof(std::size_t));
+    if (!player) return 1;
+    void* current = nullptr;
+    gst.objectGet(player, "audio-sink", &current, static_cast<const char*>(nullptr));
+    if (current) {
+        gst.unref(current);
+        return 1;
+    }
+    if (void* silent = gst.elementMake("fakesink", "silent-audio-output")) {
+        gst.objectSet(silent, "sync", 1, static_cast<const char*>(nullptr));
+        // The player takes the new element's floating reference.
+        gst.objectSet(player, "audio-sink", silent, static_cast<const char*>(nullptr));
+    }
+    return 1;  // stays for later players
+}
+
 // The toolkit's GStreamer player ends the process when GStreamer lacks its
 // "playbin" element (no base plug-ins installed): the element is looked up
 // first, once, and without it the view has no player.
 bool mediaBackendAvailable() {
     static const bool available = [] {
-        DllHandler gstreamer;
+        // Kept loaded: the silent output's hook calls into it.
+        static DllHandler gstreamer;
         if (!gstreamer.load(String("libgstreamer-1.0.so.0"))) return false;
         using InitCheck = int (*)(int*, char***, void**);
         using FindFactory = void* (*)(const char*);
-        using Unref = void (*)(void*);
         const InitCheck initCheck = gstreamer.procAddress("gst_init_check");
         const FindFactory findFactory = gstreamer.procAddress("gst_element_factory_find");
-        const Unref unref = gstreamer.procAddress("gst_object_unref");
-        if (!initCheck || !findFactory || !unref || !initCheck(nullptr, nullptr, nullptr)) return false;
+        GStreamerCalls& gst = gstreamerCalls();
+        gst.unref = gstreamer.procAddress("gst_object_unref");
+        if (!initCheck || !findFactory || !gst.unref || !initCheck(nullptr, nullptr, nullptr)) return false;
         void* factory = findFactory("playbin");
         if (!factory) return false;
-        unref(factory);
+        gst.unref(factory);
+        if (void* automatic = findFactory("autoaudiosink")) {
+            gst.unref(automatic);
+            return true;
+        }
+        using SignalLookup = unsigned int (*)(const char*, std::size_t);
+        using EmissionHook = int (*)(void*, unsigned int, const void*, void*);
+        using AddEmissionHook = unsigned long (*)(unsigned int, std::uint32_t, EmissionHook, void*, void (*)(void*));
+        gst.elementMake = gstreamer.procAddress("gst_element_factory_make");
+        gst.objectGet = gstreamer.procAddress("g_object_get");
+        gst.objectSet = gstreamer.procAddress("g_object_set");
+        const SignalLookup signalLookup = gstreamer.procAddress("g_signal_lookup");
+        const AddEmissionHook addEmissionHook = gstreamer.procAddress("g_signal_add_emission_hook");
+        if (!gst.elementMake || !gst.objectGet || !gst.objectSet || !signalLookup || !addEmissionHook) return true;
+        for (const char* kind : {"playbin", "playbin3"}) {
+            void* player = gst.elementMake(kind, nullptr);
+            if (!player) continue;
+            // The instance's class starts with its GType.
+            const std::size_t type = **reinterpret_cast<std::size_t**>(player);
+            gst.unref(player);
+            if (const unsigned int signal = signalLookup("source-setup", type))
+                addEmissionHook(signal, 0, &giveSilentAudioOutput, nullptr, nullptr);
+        }
         return true;
     }();
     return available;

@@ -1,7 +1,7 @@
 // The media view on a real window: made by the registry with its player,
 // kept in layouts only when it has a file, a missing file from a layout
-// reported once and saved again, and only regular files handed to the
-// player (no playback).
+// reported once and saved again, only regular files handed to the player,
+// and a file played and stopped from the view's menu.
 #include "app/views/instruments/MediaView.h"
 
 #include "app/core/base/AutomationBoxes.h"
@@ -12,6 +12,7 @@
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/ColourThemeMode.h"
+#include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
@@ -19,7 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <wx/mediactrl.h>
+#include <wx/sizer.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -150,6 +155,102 @@ TEST(MediaView, OnlyARegularFileReachesThePlayerAndAFailedLoadKeepsTheSource) {
     view->play();
     view->pause();
     view->stop();
+}
+
+// Right-clicks the player through the X server and, once the view's menu is
+// open, walks down it with the arrow key until the entry labelled label is
+// highlighted and presses Return, as a user picks it. Whether it was picked.
+bool pickFromMenu(MediaView* view, const char* label) {
+    int wanted = wxID_NONE;
+    bool open = false;
+    int highlighted = wxID_NONE;
+    bool moved = false;
+    auto opened = [&](wxMenuEvent& event) {
+        if (!open && event.GetMenu()) {
+            open = true;
+            wanted = event.GetMenu()->FindItem(wxString(label));
+        }
+        event.Skip();
+    };
+    auto highlight = [&](wxMenuEvent& event) {
+        highlighted = event.GetMenuId();
+        moved = true;
+        event.Skip();
+    };
+    view->Bind(wxEVT_MENU_OPEN, opened);
+    view->Bind(wxEVT_MENU_HIGHLIGHT, highlight);
+    bool picked = false;
+    int downs = 0;
+    wxTimer driver;
+    driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!open || picked || wanted == wxNOT_FOUND) return;
+        wxUIActionSimulator keys;
+        if (highlighted == wanted) {
+            picked = true;
+            keys.Char(WXK_RETURN);
+        } else if ((moved || downs == 0) && downs < 40) {
+            // One step at a time: the next once the last one has shown.
+            moved = false;
+            ++downs;
+            keys.Char(WXK_DOWN);
+        }
+    });
+    driver.Start(40);
+    wxUIActionSimulator mouse;
+    const wxRect r = view->mediaControl()->GetScreenRect();
+    const wxPoint middle = r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+    mouse.MouseMove(middle);
+    if (!testing_support::runLoopUntil([&] { return wxGetMousePosition() == middle; })) return false;
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    const bool closed = testing_support::runLoopUntil([&] { return picked || wanted == wxNOT_FOUND; },
+                                                      std::chrono::seconds(10));
+    driver.Stop();
+    view->Unbind(wxEVT_MENU_OPEN, opened);
+    view->Unbind(wxEVT_MENU_HIGHLIGHT, highlight);
+    return closed && picked;
+}
+
+TEST(MediaView, PlayFromTheMenuPlaysTheFileAndStopStopsIt) {
+    // Three seconds of a tone, Ogg Vorbis, which the base plug-ins decode.
+    // No sound device here and no "autoaudiosink": the view's player plays
+    // into a silent output that keeps time.
+    const String tone(VORN_INSTRUMENTS_MEDIA_FIXTURE);
+    TestFrame frame("media view plays", wxSize(500, 500));
+    auto* view = new MediaView(frame.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view, 1, wxEXPAND);
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    frame.frame->Raise();
+    wxMediaCtrl* media = view->mediaControl();
+    ASSERT_NE(media, nullptr);
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->IsShownOnScreen(); }));
+    AutomationCallScope call;  // a failure becomes this text, not a box
+    ASSERT_TRUE(view->loadMedia(tone)) << lastAutomationError().ToStdString();
+    EXPECT_EQ(view->source(), tone);
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->Length() > 0; }, std::chrono::seconds(10)))
+        << "the file was not loaded";
+    EXPECT_NEAR(static_cast<double>(media->Length()), 3000.0, 100.0);
+    EXPECT_NE(media->GetState(), wxMEDIASTATE_PLAYING);
+
+    ASSERT_TRUE(pickFromMenu(view, "Play"));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->GetState() == wxMEDIASTATE_PLAYING; },
+                                              std::chrono::seconds(10)));
+    // Its position moves on, as time goes, while it plays.
+    wxFileOffset first = -1;
+    ASSERT_TRUE(testing_support::runLoopUntil([&] {
+        first = media->Tell();
+        return first > 0;
+    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->Tell() >= first + 200; }, std::chrono::seconds(10)))
+        << "stuck at " << first << " ms";
+    EXPECT_LT(media->Tell(), media->Length());
+    ASSERT_EQ(media->GetState(), wxMEDIASTATE_PLAYING) << "still playing when stopped";
+
+    ASSERT_TRUE(pickFromMenu(view, "Stop"));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->GetState() == wxMEDIASTATE_STOPPED; },
+                                              std::chrono::seconds(10)));
+    EXPECT_TRUE(lastAutomationError().empty()) << lastAutomationError().ToStdString();
 }
 
 }  // namespace
