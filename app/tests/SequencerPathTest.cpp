@@ -4,8 +4,9 @@
 // Sequencer..., builds a three-step sequence through the step-kind picker
 // (a variable set, a group, a short wait), presses Run and sees every step
 // pass in the grid's Status column and the status strip; then Set and Get
-// steps on an ECU object, and a Wait step that passes once the simulated
-// ECU's RPM changes.
+// steps on an ECU object, a Wait step that passes once the simulated
+// ECU's RPM changes, and a Run Process step that runs a program and is
+// stopped with Cancel, as the README's walk has it.
 //
 // The test program runs the program's application object as a child of
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
@@ -13,6 +14,7 @@
 
 #include "app/automation/sequencer/SeqFlowItems.h"
 #include "app/automation/sequencer/SeqObjectItems.h"
+#include "app/automation/sequencer/SeqProcessItems.h"
 #include "app/automation/sequencer/gui/SeqDialogs.h"
 #include "app/automation/sequencer/gui/SequencerTreeGrid.h"
 #include "app/automation/sequencer/gui/SequencerView.h"
@@ -38,8 +40,12 @@
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
+#include "framework/services/system/Process.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <wx/app.h>
 
@@ -179,6 +185,44 @@ void waitRun(AppMainFrame* frame, vorn::SequencerView& view) {
     program_runs::note("the Wait step passed on the simulator's change");
 }
 
+// A Run Process step added through the picker runs /bin/sleep 60: Run
+// shows it Running with its child alive; Cancel stops the child, the step
+// ends Canceled and the trace says why.
+void processRun(vorn::SequencerView& view) {
+    const std::size_t before = view.stepModel().allItems().size();
+    addSequencerStep(view, "SeqItemRunProcess");
+    const std::vector<vorn::SeqItem*> steps = view.stepModel().allItems();
+    if (!expect(steps.size() == before + 1, "the Run Process step was added")) return;
+    auto* step = dynamic_cast<vorn::SeqItemRunProcess*>(steps[before]);
+    if (!expect(step != nullptr, "the picker made the Run Process kind")) return;
+    // The steps before it have run already: this one runs alone.
+    for (std::size_t i = 0; i < before; ++i) steps[i]->setEnabled(false);
+    step->setProgram(String("/bin/sleep"));
+    step->setArguments(String("60"));
+    clickCentre(view.runButton());
+    int pid = -1;
+    const bool running = runLoopUntil([&] {
+        if (step->state() != vorn::SeqItemState::Running || !step->process() || !step->process()->isRunning())
+            return false;
+        pid = step->process()->processId();
+        return pid > 0;
+    }, 20s);
+    if (!expect(running, "Run starts the program and the step shows Running: " + step->resultMessage().utf8_string()))
+        return;
+    expect(::kill(pid, 0) == 0, "the program runs: pid " + std::to_string(pid));
+    clickCentre(view.cancelButton());
+    expect(runLoopUntil([&] { return step->state() == vorn::SeqItemState::Canceled &&
+                                     view.controller().runState() != vorn::SeqItemState::Running; }, 30s),
+           "Cancel ends the step Canceled: " + step->resultMessage().utf8_string());
+    expect(runLoopUntil([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }, 20s), "Cancel ends the program");
+    view.flushTrace();
+    const std::string trace = view.traceWindow()->GetValue().utf8_string();
+    expect(trace.find("Failed: Process closed") != std::string::npos &&
+               trace.find("Canceled: " + step->name().utf8_string()) != std::string::npos,
+           "the trace says the process was closed and the step canceled: " + trace.substr(trace.size() > 400 ? trace.size() - 400 : 0));
+    program_runs::note("the Run Process step ran and was canceled");
+}
+
 void sequencerRun(AppMainFrame* frame) {
     const vorncom::EcuIdentity identity = vorncom::definitionIdentity(exampleDefinition().get());
     expect(runLoopUntil([&] { return vorncom::EcuInstallHandler::instance().findByIdentity(identity); }, 60s),
@@ -221,6 +265,7 @@ void sequencerRun(AppMainFrame* frame) {
     program_runs::note("the sequencer run reached its end");
     objectValueRun(*view);
     waitRun(frame, *view);
+    processRun(*view);
 }
 
 class SequencerApp : public program_runs::ScriptedApp {
@@ -250,6 +295,7 @@ TEST(SequencerPath, ASequenceBuiltThroughThePickerRunsAndPasses) {
     EXPECT_NE(result.checks.find("NOTE the object value steps ran"), std::string::npos) << result.checks;
     EXPECT_NE(result.checks.find("NOTE the Wait step passed on the simulator's change"), std::string::npos)
         << result.checks;
+    EXPECT_NE(result.checks.find("NOTE the Run Process step ran and was canceled"), std::string::npos) << result.checks;
 }
 
 }  // namespace
