@@ -36,6 +36,7 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/LogTextView.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
