@@ -6,6 +6,7 @@
 #include "app/scripting/base/ScriptClassMembers.h"
 #include "app/scripting/base/ScriptCallback.h"
 #include "app/scripting/base/ScriptContext.h"
+#include "app/scripting/base/ScriptConversion.h"
 #include "app/scripting/base/ViewScriptClass.h"
 #include "app/workspace/views/AppView.h"
 #include "app/workspace/views/WorkPage.h"

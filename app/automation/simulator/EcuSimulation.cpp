@@ -1123,8 +1123,13 @@ void EcuSimulation::handleAddressSpace(const CommsMessage& header) {
         refuse();
         return;
     }
-    std::vector<uint8_t> reply(rq.begin(), rq.begin() + 6);
-    if (header.type == frames::kBlobWrite) {
+    // Reserved whole first: GCC 12 at -O3 takes the insert into a vector of
+    // six bytes for a write past its end (-Warray-bounds).
+    const bool write = header.type == frames::kBlobWrite;
+    std::vector<uint8_t> reply;
+    reply.reserve(7 + (write ? 0 : std::size_t(size)));
+    reply.insert(reply.end(), rq.begin(), rq.begin() + 6);
+    if (write) {
         std::copy(rq.begin() + 6, rq.begin() + 6 + std::ptrdiff_t(size), space.bytes.begin() + std::ptrdiff_t(address));
         reply.push_back(rq.back());
     } else {
