@@ -13,6 +13,7 @@
 #include "app/settings/user/AppSettings.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Resources.h"
+#include "framework/gui/shell/DragDrop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,6 +32,7 @@
 namespace {
 
 using vorn::AuditGraph;
+using vorn::AuditNode;
 using vorn::AuditJunction;
 using vorn::AuditNodeOperator;
 using vorn::AuditView;
@@ -70,6 +73,13 @@ void buildGraph(AuditGraph& graph) {
     for (int i = 0; i < kNodes; i += kNodes / kMoved) nodes[size_t(i)]->setSelected(true);
 }
 
+// The measured window's frame above the other: the display sends no paint
+// to a window another covers.
+void showOnTop(wxWindow* window) {
+    wxGetTopLevelParent(window)->Raise();
+    bench::settle();
+}
+
 // What a paint costs from the request to the pixels on the window.
 void repaintView() {
     g_view->refresh();
@@ -80,6 +90,7 @@ int g_renders = 0;
 int g_frames = 0;
 
 void BM_AuditFullRepaint(benchmark::State& state) {
+    showOnTop(g_view);
     repaintView();
     const int before = g_view->renderCount();
     int frames = 0;
@@ -92,21 +103,74 @@ void BM_AuditFullRepaint(benchmark::State& state) {
     state.counters["renders_per_frame"] = frames ? double(g_renders) / frames : 0.0;
 }
 
-// One drag frame: the selection moves to the pointer's offset (back and
-// forth by a few pixels, as a hand does) and the view repaints.
+// One drag frame as a hand gives it: the pointer's next place reaches the
+// view through the drag tracker, the view's drag step moves the 50 selected
+// nodes (back and forth by two grid steps a frame, so that every frame
+// moves them) and the paint it asks for is made.
 void BM_AuditDragFrame50Nodes(benchmark::State& state) {
+    showOnTop(g_view);
     AuditGraph& graph = *g_view->shownGraph();
-    graph.beginMoveSelection();
-    int step = 0;
-    for (auto _ : state) {
-        const int offset = (step++ % 16) - 8;
-        graph.moveSelection(offset, offset / 2);
-        repaintView();
+    wxWindow* viewport = g_view->viewport();
+    AuditNode* grabbed = nullptr;
+    for (const auto& node : graph.nodes())
+        if (node->selected) {
+            grabbed = node.get();
+            break;
+        }
+    if (!grabbed) {
+        state.SkipWithError("nothing is selected");
+        return;
     }
+    const auto [gx, gy] = grabbed->positionPx();
+    const auto [gw, gh] = grabbed->sizePx();
+    const wxPoint at = wxPoint(gx + gw / 2, gy + gh / 2) - g_view->scrollOffset();
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetPosition(at);
+    press.SetLeftDown(true);
+    press.SetEventObject(viewport);
+    viewport->GetEventHandler()->ProcessEvent(press);
+    vorn::gui::wx::DragEventHandler& tracker = vorn::gui::wx::DragEventHandler::instance();
+    wxWindow* top = wxTheApp->GetTopWindow();
+    const wxPoint start = viewport->ClientToScreen(at);
+    const auto moveTo = [&](const wxPoint& offset) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(top->ScreenToClient(start + offset));
+        motion.SetLeftDown(true);
+        motion.SetEventObject(top);
+        top->GetEventHandler()->ProcessEvent(motion);
+    };
+    // The first motion starts the drag.
+    moveTo(wxPoint(0, 0));
+    if (tracker.handler() != g_view || !tracker.info().started) {
+        state.SkipWithError("the press did not start a drag of the selection");
+        return;
+    }
+    const int grid = std::max(1, graph.gridSize);
+    const int renders = g_view->renderCount(), partial = g_view->partialRenderCount();
+    int step = 0, frames = 0;
+    for (auto _ : state) {
+        const int k = step++ % 8;
+        // Two grid steps: neither the grid nor the other nodes' edges can
+        // hold the selection where it was.
+        const int offset = 2 * grid * (k <= 4 ? k : 8 - k);
+        moveTo(wxPoint(offset, offset / 2));
+        viewport->Update();
+        ++frames;
+    }
+    const bool dragging = tracker.handler() == g_view;
+    tracker.finishDrag(true);
     graph.moveSelection(0, 0);
+    repaintView();
+    if (!dragging) {
+        state.SkipWithError("the drag ended on its own");
+        return;
+    }
+    state.counters["renders_per_frame"] = frames ? double(g_view->renderCount() - renders) / frames : 0.0;
+    state.counters["partial_per_frame"] = frames ? double(g_view->partialRenderCount() - partial) / frames : 0.0;
 }
 
 void BM_BlitSameSizeBitmap(benchmark::State& state) {
+    showOnTop(g_peer);
     for (auto _ : state) {
         g_peer->Refresh(false);
         g_peer->Update();
@@ -172,7 +236,10 @@ int main(int argc, char** argv) {
          {"audit drag frame (50 nodes moved) vs blitting a bitmap of the same size", "BM_AuditDragFrame50Nodes",
           "BM_BlitSameSizeBitmap", 8.0},
          {"audit graph full repaint vs one 60 Hz frame", "BM_AuditFullRepaint", "", 1.0, bench::kFrameMs},
-         {"audit drag frame vs one 60 Hz frame", "BM_AuditDragFrame50Nodes", "", 1.0, bench::kFrameMs}});
+         {"audit drag frame vs one 60 Hz frame", "BM_AuditDragFrame50Nodes", "", 1.0, bench::kFrameMs},
+         // The toolkit's floor under this display: a bare window's paint of
+         // the same size. Below a frame, the frame stays the budget.
+         {"floor: the bare window's blit vs one 60 Hz frame", "BM_BlitSameSizeBitmap", "", 0, bench::kFrameMs}});
     std::printf("buffer renders per full repaint: %d over %d frames\n", g_renders, g_frames);
     frame->Destroy();
     peerFrame->Destroy();

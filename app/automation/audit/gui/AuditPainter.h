@@ -4,6 +4,12 @@
 // through a memory device context and laid into the same pixels, so that a
 // node drawn later covers the texts of one below it. One painter per paint,
 // GUI thread only.
+//
+// A shape is rasterised relative to a whole pixel next to it: the coverage
+// of a shape moved by whole pixels is the same coverage moved, so each
+// shape's coverage is kept (by its geometry relative to that pixel, within
+// a bounded cache) and laid again wherever the same shape is drawn. The
+// pixels are those of rasterising the shape in place.
 
 #include "app/automation/audit/AuditGraph.h"
 #include "framework/core/SmartColour.h"
@@ -15,12 +21,39 @@
 #include <wx/image.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class wxBitmap;
 
 namespace vorn {
+
+// The pixels a painter draws into: rows of stride bytes, three bytes a pixel
+// red first (an image's), or four bytes a pixel read as one native 32-bit
+// word 0xXXRRGGBB whose top byte is set to 0xFF (a Cairo RGB24 surface's).
+struct AuditPixels {
+    enum Layout { Rgb, Bgrx };
+    unsigned char* data = nullptr;
+    int width = 0, height = 0, stride = 0;
+    Layout layout = Rgb;
+};
+
+// A colour as it is blended, 8 bits a channel.
+struct AuditRgba {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// Blends c over n pixels from p, each pixel by its own cover (covers) or all
+// by cover when covers is null: every channel moves from its value towards
+// c's by c's alpha scaled by the cover, rounded as Anti-Grain Geometry's
+// 8-bit blender rounds, so that the pixels are those its scanline renderer
+// gives. A whole cover of an opaque colour gives the colour itself.
+void auditBlendRgb(unsigned char* p, int n, const AuditRgba& c, const unsigned char* covers, unsigned char cover);
+void auditBlendBgrx(uint32_t* p, int n, const AuditRgba& c, const unsigned char* covers, unsigned char cover);
 
 class AuditPainter {
 public:
@@ -36,6 +69,8 @@ public:
     // The highlight is what selected nodes are mixed with.
     AuditPainter(wxImage& target, const AuditStyle& style, const Colours& colours, const wxColour& highlight,
                  const wxFont& font, int dpiPercent = 100);
+    AuditPainter(const AuditPixels& target, const AuditStyle& style, const Colours& colours,
+                 const wxColour& highlight, const wxFont& font, int dpiPercent = 100);
     ~AuditPainter();
     AuditPainter(const AuditPainter&) = delete;
     AuditPainter& operator=(const AuditPainter&) = delete;
@@ -74,6 +109,13 @@ public:
     // Shapes and texts drawn afterwards stay inside the box (pixel edges).
     void setClip(double x1, double y1, double x2, double y2);
     void resetClip();
+    // Drawing afterwards changes only the pixels inside the rectangle (of
+    // the buffer), whatever the clip says; none lifts the limit. clear
+    // fills only the rectangle then.
+    void limitTo(const std::optional<wxRect>& rect);
+    // While set, everything drawn widens *bounds by the pixels it covers
+    // before any clip or limit; null stops.
+    void trackBounds(AuditRect* bounds) { m_track = bounds; }
 
     wxSize textExtent(const String& text, bool bold);
     // Shortened with an ellipsis to width pixels in the working font.
@@ -82,19 +124,35 @@ public:
     // A picture with alpha, honouring the clip.
     void drawBitmap(const wxBitmap& bitmap, int x, int y);
 
+    // The shapes' coverage kept for the process: its size in bytes, and
+    // emptying it (the next shapes are rasterised anew).
+    static std::size_t cachedShapeBytes();
+    static void dropCachedShapes();
+
 private:
     struct Raster;
-    wxFont& workingFont(bool bold) { return bold ? m_bold : m_normal; }
+    struct Font {
+        wxFont font;
+        std::wstring face;
+        int pointSize = 0;
+    };
+    Font& workingFont(bool bold) { return bold ? m_bold : m_normal; }
+    void setWorkingFont(Font& font, const wxFont& from);
     void blend(const unsigned char* coverage, int w, int h, int x, int y, const wxColour& colour);
+    void track(int x, int y, int w, int h);
 
-    wxImage& m_target;
     int m_width, m_height;
     AuditStyle m_style;
     Colours m_colours;
     wxColour m_highlight;
-    wxFont m_baseNormal, m_baseBold, m_normal, m_bold;
+    wxFont m_baseNormal, m_baseBold;
+    Font m_normal, m_bold;
     int m_scrollX = 0, m_scrollY = 0;
     std::optional<wxRect> m_clip;
+    // The rasteriser's clip box as given, for the kept coverage's keys.
+    std::optional<std::array<double, 4>> m_clipBox;
+    std::optional<wxRect> m_limit;
+    AuditRect* m_track = nullptr;
     std::unique_ptr<Raster> m_raster;
 };
 
@@ -132,6 +190,15 @@ void drawAuditNodeFrame(AuditNode& node, AuditPainter& painter, const String& ti
 void drawAuditJunctions(AuditNode& node, AuditPainter& painter);
 void drawAuditJunction(AuditJunction& junction, AuditPainter& painter);
 void drawAuditEdge(AuditEdge& edge, AuditPainter& painter);
+// A rectangle that holds every pixel drawAuditEdge may draw for the edge
+// with the painter's scroll (its curve's control points, stroke, arrowhead
+// and anti-aliasing); empty for an unresolved edge.
+AuditRect auditEdgeReach(const AuditEdge& edge, const AuditStyle& style, int scrollX, int scrollY);
+// The same as rectangles along the curve, appended to out: one around each
+// of kEdgeTubePieces equal pieces of it and one around the arrowhead.
+constexpr int kEdgeTubePieces = 8;
+void auditEdgeTube(const AuditEdge& edge, const AuditStyle& style, int scrollX, int scrollY,
+                   std::vector<AuditRect>& out);
 // The control point offsets of an edge from start (sx, sy) to end (ex, ey)
 // leaving and entering by the junctions' sides: a pull of half the run but
 // never below the length up to 64 pixels.

@@ -38,7 +38,13 @@
 #include <wx/sizer.h>
 #include <wx/wupdlock.h>
 
+#if defined(__WXGTK3__)
+#include <cairo.h>
+#endif
+
 #include <algorithm>
+#include <tuple>
+#include <unordered_set>
 
 CALVIX_REGISTER(vorn::registerView(typeid(vorn::AuditView), "AuditView",
                                    [](wxWindow* parent) -> wxWindow* { return new vorn::AuditView(parent); }))
@@ -191,6 +197,8 @@ void AuditView::setLocked(bool on) {
 }
 
 void AuditView::relayout() {
+    // A move marks what it changed once it is done.
+    if (m_moving) return;
     m_stale = true;
     m_viewport->Refresh(true);
     markLayoutModified();
@@ -206,6 +214,9 @@ void AuditView::refresh() {
 }
 
 void AuditView::onGraphChanged() {
+    // Moving nodes changes neither the picture's layout nor what memory the
+    // nodes show until the move is done.
+    if (m_moving) return;
     relayout();
     registerDataListeners();
 }
@@ -275,21 +286,335 @@ bool AuditView::Show(bool show) {
 
 // ---- painting ------------------------------------------------------------------------------------
 
+namespace {
+
+bool meets(const AuditRect& a, const wxRect& b) {
+    return !a.empty() && !b.IsEmpty() && a.x < b.x + b.width && b.x < a.x + a.w && a.y < b.y + b.height &&
+           b.y < a.y + a.h;
+}
+
+AuditRect moved(const AuditRect& r, int dx, int dy, int grow) {
+    return {r.x + dx - grow, r.y + dy - grow, r.w + 2 * grow, r.h + 2 * grow};
+}
+
+// A node's junctions lie a truncated zoom product from its corner, which
+// may round a pixel differently at another place.
+constexpr int kMovedNodeSlack = 2;
+
+#if defined(__WXGTK3__)
+// The bitmap's own Cairo image surface in a 32-bit RGB layout, of the size.
+cairo_surface_t* usableSurface(cairo_t* cr, const wxSize& size) {
+    cairo_surface_t* surface = cairo_get_target(cr);
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return nullptr;
+    if (cairo_image_surface_get_width(surface) != size.x || cairo_image_surface_get_height(surface) != size.y)
+        return nullptr;
+    return surface;
+}
+#endif
+
+}  // namespace
+
+bool AuditView::withPixels(const std::function<void(const AuditPixels&)>& draw) {
+#if defined(__WXGTK3__)
+    if (m_onSurface && m_screen.IsOk()) {
+        cairo_t* cr = m_screen.CairoCreate();
+        cairo_surface_t* surface = cr ? usableSurface(cr, m_screen.GetSize()) : nullptr;
+        if (surface) {
+            cairo_surface_flush(surface);
+            draw(AuditPixels{cairo_image_surface_get_data(surface), m_screen.GetWidth(), m_screen.GetHeight(),
+                             cairo_image_surface_get_stride(surface), AuditPixels::Bgrx});
+            cairo_surface_mark_dirty(surface);
+        }
+        if (cr) cairo_destroy(cr);
+        if (surface) return true;
+        m_onSurface = false;
+        m_buffer = wxImage(m_screen.GetSize());
+    }
+#endif
+    if (!m_buffer.IsOk()) return false;
+    draw(AuditPixels{m_buffer.GetData(), m_buffer.GetWidth(), m_buffer.GetHeight(), m_buffer.GetWidth() * 3,
+                     AuditPixels::Rgb});
+    return true;
+}
+
+void AuditView::paintGraph(AuditPainter& painter, const std::vector<wxRect>* only) {
+    for (const std::unique_ptr<AuditNode>& node : m_shown->nodes()) {
+        if (!node->layoutStale()) continue;
+        painter.setFontScale(node->fontScale);
+        node->layout(painter.metrics());
+    }
+    const auto& edges = m_shown->edges();
+    const auto& nodes = m_shown->nodes();
+    if (!only) {
+        // Everything, each item's pixels noted.
+        m_drawnEdges.assign(edges.size(), Drawn());
+        m_drawnNodes.assign(nodes.size(), Drawn());
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            Drawn& d = m_drawnEdges[k];
+            d.item = edges[k].get();
+            painter.trackBounds(&d.rect);
+            drawAuditEdge(*edges[k], painter);
+            auditEdgeTube(*edges[k], m_shown->style, painter.scrollX(), painter.scrollY(), d.tube);
+        }
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            Drawn& d = m_drawnNodes[i];
+            d.item = nodes[i].get();
+            std::tie(d.x, d.y) = nodes[i]->positionPx();
+            painter.trackBounds(&d.rect);
+            painter.setFontScale(nodes[i]->fontScale);
+            nodes[i]->draw(painter);
+        }
+        painter.trackBounds(nullptr);
+        m_drawnGraph = m_shown;
+        m_drawnScroll = wxPoint(-painter.scrollX(), -painter.scrollY());
+        return;
+    }
+    // Where moved items are now: edges by their curves, nodes by their
+    // last pixels moved along; what drawing them now covers replaces that.
+    std::vector<AuditRect> edgeNow(edges.size()), nodeNow(nodes.size());
+    std::vector<AuditRect> edgeDrawn(edges.size()), nodeDrawn(nodes.size());
+    for (std::size_t k = 0; k < edges.size(); ++k)
+        edgeNow[k] = m_drawnEdges[k].moved ? auditEdgeReach(*edges[k], m_shown->style, painter.scrollX(),
+                                                            painter.scrollY())
+                                           : m_drawnEdges[k].rect;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Drawn& d = m_drawnNodes[i];
+        if (!d.moved) {
+            nodeNow[i] = d.rect;
+            continue;
+        }
+        const auto [x, y] = nodes[i]->positionPx();
+        nodeNow[i] = moved(d.rect, x - d.x, y - d.y, kMovedNodeSlack);
+    }
+    const wxColour background = painter.colour(AuditPainter::Background);
+    for (const wxRect& rect : *only) {
+        painter.limitTo(rect);
+        painter.clear(background);
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            if (!meets(edgeNow[k], rect)) continue;
+            painter.trackBounds(m_drawnEdges[k].moved ? &edgeDrawn[k] : nullptr);
+            drawAuditEdge(*edges[k], painter);
+        }
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (!meets(nodeNow[i], rect)) continue;
+            painter.trackBounds(m_drawnNodes[i].moved ? &nodeDrawn[i] : nullptr);
+            painter.setFontScale(nodes[i]->fontScale);
+            nodes[i]->draw(painter);
+        }
+    }
+    painter.trackBounds(nullptr);
+    painter.limitTo(std::nullopt);
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        Drawn& d = m_drawnEdges[k];
+        if (!d.moved) continue;
+        d.rect = edgeDrawn[k].empty() ? edgeNow[k] : edgeDrawn[k];
+        d.tube.clear();
+        auditEdgeTube(*edges[k], m_shown->style, painter.scrollX(), painter.scrollY(), d.tube);
+        d.moved = false;
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Drawn& d = m_drawnNodes[i];
+        if (!d.moved) continue;
+        d.rect = nodeDrawn[i].empty() ? nodeNow[i] : nodeDrawn[i];
+        std::tie(d.x, d.y) = nodes[i]->positionPx();
+        d.moved = false;
+    }
+}
+
 void AuditView::render() {
-    ++m_renders;
-    AuditPainter painter(m_buffer, m_shown->style, colours(), gui::wx::themeColour(13), m_viewport->GetFont(),
+    const wxPoint offset = scrollOffset();
+    withPixels([&](const AuditPixels& pixels) {
+        ++m_renders;
+        AuditPainter painter(pixels, m_shown->style, colours(), gui::wx::themeColour(13), m_viewport->GetFont(),
+                             gui::wx::dpiScalePercent(m_viewport));
+        painter.clear(painter.colour(AuditPainter::Background));
+        painter.setScroll(-offset.x, -offset.y);
+        paintGraph(painter, nullptr);
+        if (m_band) {
+            const wxColour h = gui::wx::themeColour(13);
+            const int x = m_bandRect.x - offset.x, y = m_bandRect.y - offset.y;
+            painter.fillRoundedRect(x, y, x + m_bandRect.width + 1, y + m_bandRect.height + 1, 0.0,
+                                    wxColour(h.Red(), h.Green(), h.Blue(), 127));
+        }
+    });
+    m_stale = false;
+    clearDamage();
+}
+
+int AuditView::markDamage(const AuditRect& rect) {
+    const int x1 = std::max(0, rect.x / kTile), y1 = std::max(0, rect.y / kTile);
+    const int x2 = std::min(m_damageTiles.x - 1, (rect.x + rect.w - 1) / kTile);
+    const int y2 = std::min(m_damageTiles.y - 1, (rect.y + rect.h - 1) / kTile);
+    if (rect.empty() || rect.x + rect.w <= 0 || rect.y + rect.h <= 0) return 0;
+    int fresh = 0;
+    for (int ty = y1; ty <= y2; ++ty)
+        for (int tx = x1; tx <= x2; ++tx) {
+            uint8_t& tile = m_damage[std::size_t(ty) * std::size_t(m_damageTiles.x) + std::size_t(tx)];
+            fresh += tile == 0;
+            tile = 1;
+        }
+    m_damaged = m_damaged || fresh > 0;
+    return fresh;
+}
+
+std::vector<wxRect> AuditView::damageRects() const {
+    std::vector<wxRect> rects;
+    // The rectangles that end on the row above, to be carried down.
+    std::vector<std::size_t> open;
+    for (int ty = 0; ty < m_damageTiles.y; ++ty) {
+        std::vector<std::size_t> next;
+        const uint8_t* row = m_damage.data() + std::size_t(ty) * std::size_t(m_damageTiles.x);
+        for (int tx = 0; tx < m_damageTiles.x;) {
+            if (!row[tx]) {
+                ++tx;
+                continue;
+            }
+            int end = tx;
+            while (end < m_damageTiles.x && row[end]) ++end;
+            const wxRect run(tx * kTile, ty * kTile, (end - tx) * kTile, kTile);
+            const auto same = std::find_if(open.begin(), open.end(), [&](std::size_t i) {
+                return rects[i].x == run.x && rects[i].width == run.width;
+            });
+            if (same != open.end()) {
+                rects[*same].height += kTile;
+                next.push_back(*same);
+            } else {
+                rects.push_back(run);
+                next.push_back(rects.size() - 1);
+            }
+            tx = end;
+        }
+        open = std::move(next);
+    }
+    return rects;
+}
+
+void AuditView::clearDamage() {
+    std::fill(m_damage.begin(), m_damage.end(), uint8_t(0));
+    m_damaged = false;
+}
+
+void AuditView::renderMoved() {
+    const wxRect whole(m_onSurface ? m_screen.GetSize() : m_buffer.GetSize());
+    std::vector<wxRect> rects = damageRects();
+    for (wxRect& rect : rects) rect.Intersect(whole);
+    clearDamage();
+    const wxPoint offset = scrollOffset();
+    withPixels([&](const AuditPixels& pixels) {
+        ++m_renders;
+        ++m_partialRenders;
+        AuditPainter painter(pixels, m_shown->style, colours(), gui::wx::themeColour(13), m_viewport->GetFont(),
+                             gui::wx::dpiScalePercent(m_viewport));
+        painter.setScroll(-offset.x, -offset.y);
+        paintGraph(painter, &rects);
+    });
+}
+
+void AuditView::moveDrawn(const std::function<void()>& move) {
+    m_moving = true;
+    move();
+    m_moving = false;
+    markLayoutModified();
+    updateVirtualSize();
+    const auto& nodes = m_shown->nodes();
+    const auto& edges = m_shown->edges();
+    const wxPoint offset = scrollOffset();
+    const wxSize size = m_onSurface ? m_screen.GetSize() : m_buffer.IsOk() ? m_buffer.GetSize() : wxSize();
+    bool current = !m_stale && !m_band && m_drawnGraph == m_shown && m_drawnScroll == offset &&
+                   size == m_viewport->GetClientSize() && m_drawnNodes.size() == nodes.size() &&
+                   m_drawnEdges.size() == edges.size();
+    for (std::size_t i = 0; current && i < nodes.size(); ++i) current = m_drawnNodes[i].item == nodes[i].get();
+    for (std::size_t k = 0; current && k < edges.size(); ++k) current = m_drawnEdges[k].item == edges[k].get();
+    if (current) {
+        const wxSize tiles((size.x + kTile - 1) / kTile, (size.y + kTile - 1) / kTile);
+        if (tiles != m_damageTiles) {
+            m_damageTiles = tiles;
+            m_damage.assign(std::size_t(tiles.x) * std::size_t(tiles.y), 0);
+            m_damaged = false;
+        }
+        std::unordered_set<const AuditNode*> shifted;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            Drawn& d = m_drawnNodes[i];
+            const auto [x, y] = nodes[i]->positionPx();
+            if (!d.moved && x == d.x && y == d.y) continue;
+            d.moved = true;
+            shifted.insert(nodes[i].get());
+            markDamage(d.rect);
+            markDamage(moved(d.rect, x - d.x, y - d.y, kMovedNodeSlack));
+        }
+        std::vector<AuditRect> tube;
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            const AuditEdge& edge = *edges[k];
+            Drawn& d = m_drawnEdges[k];
+            if (!d.moved &&
+                !(edge.resolved() && (shifted.count(&edge.from->node()) || shifted.count(&edge.to->node()))))
+                continue;
+            d.moved = true;
+            for (const AuditRect& r : d.tube) markDamage(r);
+            tube.clear();
+            auditEdgeTube(edge, m_shown->style, -offset.x, -offset.y, tube);
+            for (const AuditRect& r : tube) markDamage(r);
+        }
+        // Past half the picture, drawing it whole costs less.
+        const auto marked = std::count(m_damage.begin(), m_damage.end(), uint8_t(1));
+        current = double(marked) <= 0.5 * double(m_damage.size());
+    }
+    if (!current) {
+        m_stale = true;
+        clearDamage();
+        m_viewport->Refresh(false);
+        return;
+    }
+    if (!m_damaged) return;
+    for (const wxRect& rect : damageRects()) m_viewport->RefreshRect(rect, false);
+}
+
+wxImage AuditView::picture() const {
+    if (!m_onSurface) return m_buffer.IsOk() ? m_buffer.Copy() : wxImage();
+    wxImage image(m_screen.GetSize());
+#if defined(__WXGTK3__)
+    cairo_t* cr = m_screen.CairoCreate();
+    if (cairo_surface_t* surface = cr ? usableSurface(cr, m_screen.GetSize()) : nullptr) {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        unsigned char* out = image.GetData();
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + std::ptrdiff_t(y) * stride);
+            for (int x = 0; x < image.GetWidth(); ++x, out += 3) {
+                out[0] = uint8_t(row[x] >> 16);
+                out[1] = uint8_t(row[x] >> 8);
+                out[2] = uint8_t(row[x]);
+            }
+        }
+    }
+    if (cr) cairo_destroy(cr);
+#endif
+    return image;
+}
+
+wxImage AuditView::pictureDrawnWhole() {
+    const wxSize size = m_onSurface ? m_screen.GetSize() : m_buffer.IsOk() ? m_buffer.GetSize() : wxSize();
+    if (size.x <= 0 || size.y <= 0 || !m_shown) return wxImage();
+    wxImage image(size);
+    // What the picture notes of its items stays as it is.
+    const auto edges = m_drawnEdges;
+    const auto nodes = m_drawnNodes;
+    const AuditGraph* graph = m_drawnGraph;
+    const wxPoint scroll = m_drawnScroll;
+    AuditPainter painter(image, m_shown->style, colours(), gui::wx::themeColour(13), m_viewport->GetFont(),
                          gui::wx::dpiScalePercent(m_viewport));
     painter.clear(painter.colour(AuditPainter::Background));
     const wxPoint offset = scrollOffset();
     painter.setScroll(-offset.x, -offset.y);
-    drawAuditGraph(*m_shown, painter);
-    if (m_band) {
-        const wxColour h = gui::wx::themeColour(13);
-        const int x = m_bandRect.x - offset.x, y = m_bandRect.y - offset.y;
-        painter.fillRoundedRect(x, y, x + m_bandRect.width + 1, y + m_bandRect.height + 1, 0.0,
-                                wxColour(h.Red(), h.Green(), h.Blue(), 127));
-    }
-    m_stale = false;
+    paintGraph(painter, nullptr);
+    m_drawnEdges = edges;
+    m_drawnNodes = nodes;
+    m_drawnGraph = graph;
+    m_drawnScroll = scroll;
+    return image;
 }
 
 void AuditView::onPaint(wxPaintEvent&) {
@@ -303,12 +628,32 @@ void AuditView::onPaint(wxPaintEvent&) {
         m_painting = false;
         return;
     }
-    if (!m_buffer.IsOk() || m_buffer.GetSize() != size) {
-        m_buffer = wxImage(size);
+    const wxSize held = m_onSurface ? m_screen.GetSize() : m_buffer.IsOk() ? m_buffer.GetSize() : wxSize();
+    if (held != size) {
+        m_screen = wxBitmap(size, 24);
+        m_onSurface = false;
+#if defined(__WXGTK3__)
+        if (cairo_t* cr = m_screen.IsOk() ? m_screen.CairoCreate() : nullptr) {
+            m_onSurface = usableSurface(cr, size) != nullptr;
+            cairo_destroy(cr);
+        }
+#endif
+        m_buffer = m_onSurface ? wxImage() : wxImage(size);
         m_stale = true;
     }
-    if (m_stale) render();
-    dc.DrawBitmap(wxBitmap(m_buffer, 24), 0, 0, false);
+    if (m_stale)
+        render();
+    else if (m_damaged)
+        renderMoved();
+    if (m_onSurface) {
+        // The device shows only what the paint updates.
+        dc.DrawBitmap(m_screen, 0, 0, false);
+    } else {
+        wxRect box = m_viewport->GetUpdateRegion().GetBox();
+        box.Intersect(wxRect(m_buffer.GetSize()));
+        if (box.IsEmpty()) box = wxRect(m_buffer.GetSize());
+        dc.DrawBitmap(wxBitmap(m_buffer.GetSubImage(box), 24), box.x, box.y, false);
+    }
     m_painting = false;
 }
 
@@ -317,7 +662,8 @@ void AuditView::onSize(wxSizeEvent& event) {
     const wxSize size = m_area->GetClientSize();
     // A child's layout raises size events at the same size: nothing new to
     // draw then.
-    if (m_buffer.IsOk() && m_buffer.GetSize() == size && m_viewport->GetSize() == size) return;
+    const wxSize held = m_onSurface ? m_screen.GetSize() : m_buffer.IsOk() ? m_buffer.GetSize() : wxSize();
+    if (held == size && m_viewport->GetSize() == size) return;
     m_viewport->SetSize(size);
     m_stale = true;
     updateVirtualSize();
@@ -431,10 +777,12 @@ void AuditView::onDragMove(const wxPoint& screen) {
         return;
     }
     const wxPoint offset = screen - gui::wx::DragEventHandler::instance().info().startPosition;
+    if (m_hit.node && !m_hit.onGrip) {
+        moveDrawn([&] { m_shown->moveSelection(offset.x, offset.y); });
+        return;
+    }
     if (m_hit.onGrip && m_hit.node)
         m_shown->resizeNodeTo(m_hit.node, m_pressedSize.x + offset.x, m_pressedSize.y + offset.y);
-    else if (m_hit.node)
-        m_shown->moveSelection(offset.x, offset.y);
     m_stale = true;
     m_viewport->Refresh(false);
     updateVirtualSize();
@@ -506,7 +854,7 @@ void AuditView::onKeyDown(wxKeyEvent& event) {
     if (event.ControlDown())
         m_shown->resizeSelection(dx, dy);
     else
-        m_shown->nudgeSelection(dx, dy);
+        moveDrawn([&] { m_shown->nudgeSelection(dx, dy); });
 }
 
 // ---- commands ------------------------------------------------------------------------------------

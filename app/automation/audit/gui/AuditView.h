@@ -90,6 +90,12 @@ public:
     wxSize virtualSize() const { return m_virtualSize; }
     // Buffer renders so far: a view with nothing new to show renders none.
     int renderCount() const { return m_renders; }
+    // Of those, the renders that drew only what a move of nodes changed.
+    int partialRenderCount() const { return m_partialRenders; }
+    // The picture as the view last drew it, and the same graph drawn whole
+    // anew at the same size and scroll (what the picture must equal).
+    wxImage picture() const;
+    wxImage pictureDrawnWhole();
 
     // Commands on the shown graph; new nodes go to the context point.
     void setContextPoint(const wxPoint& graphPoint) { m_contextPoint = graphPoint; }
@@ -148,6 +154,18 @@ private:
     void onLeftDClick(wxMouseEvent& event);
     void onKeyDown(wxKeyEvent& event);
     void render();
+    // Draws again only the damage of the nodes moved since the last render.
+    void renderMoved();
+    // Paints the picture into target: every item, or only the items that
+    // meet one of the rectangles, each drawn inside them.
+    void paintGraph(AuditPainter& painter, const std::vector<wxRect>* only);
+    // Runs move (which moves the selection) and marks what it changed for
+    // the next paint: the moved nodes' and their edges' pixels before and
+    // after. Without a current picture to draw into, all is drawn anew.
+    void moveDrawn(const std::function<void()>& move);
+    // The pixels the picture is drawn into, whole or inside one rectangle
+    // at a time; false when there is no picture of the viewport's size.
+    bool withPixels(const std::function<void(const AuditPixels&)>& draw);
     wxPoint graphPoint(const wxPoint& viewportPoint) const;
     void removeLooseEdge();
     void addConfiguredNode(std::unique_ptr<AuditNode> node, AuditNodeConfigDialog* dialog);
@@ -162,10 +180,43 @@ private:
     AuditHit m_hit;
     AuditJunction* m_connectFrom = nullptr;
     wxPoint m_pressedPos, m_pressedSize;
+    // The picture: a bitmap that keeps its pixels as a Cairo image surface,
+    // drawn into in place, so that a paint sends it to the window without a
+    // conversion; an image converted at each paint where the toolkit keeps
+    // no such surface.
+    wxBitmap m_screen;
     wxImage m_buffer;
+    bool m_onSurface = false;
     bool m_stale = true;
     bool m_painting = false;
     int m_renders = 0;
+    int m_partialRenders = 0;
+    // What the picture holds: per edge and node of the shown graph, in its
+    // order, the pixels drawing it covered, and the node's position then.
+    struct Drawn {
+        const void* item = nullptr;
+        AuditRect rect;
+        // An edge's pixels as rectangles along its curve.
+        std::vector<AuditRect> tube;
+        int x = 0, y = 0;
+        bool moved = false;
+    };
+    std::vector<Drawn> m_drawnEdges, m_drawnNodes;
+    const AuditGraph* m_drawnGraph = nullptr;
+    wxPoint m_drawnScroll;
+    // The tiles of the picture to draw again for moved nodes, a row of
+    // columns after another; a move under way keeps the graph's change from
+    // making all of it stale.
+    static constexpr int kTile = 32;
+    std::vector<uint8_t> m_damage;
+    wxSize m_damageTiles;
+    bool m_damaged = false;
+    bool m_moving = false;
+    // Marks the tiles a rectangle of the picture meets; how many were new.
+    int markDamage(const AuditRect& rect);
+    // The marked tiles as rectangles, runs along rows joined down.
+    std::vector<wxRect> damageRects() const;
+    void clearDamage();
     wxPoint m_contextPoint;
     bool m_band = false;
     wxPoint m_anchor;

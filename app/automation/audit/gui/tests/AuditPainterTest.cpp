@@ -9,9 +9,15 @@
 
 #include <wx/image.h>
 
+#include <agg_pixfmt_rgb.h>
+#include <agg_rendering_buffer.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -232,6 +238,118 @@ TEST(AuditPainter, ANamelessJunctionDrawsNoLabel) {
             for (int x = 40; x < 92; ++x) touched += !canvas.is(x, y, kBackground);
         EXPECT_EQ(touched > 0, *name != 0) << "name '" << name << "'";
     }
+}
+
+// The blender against Anti-Grain Geometry's own 8-bit one, on both pixel
+// layouts: every colour, alpha and cover of a table over every background.
+TEST(AuditPainter, BlendingGivesTheScanlineRenderersPixels) {
+    const int backgrounds[] = {0, 1, 77, 128, 200, 254, 255};
+    const AuditRgba colours[] = {{0, 0, 0, 255}, {255, 255, 255, 255}, {10, 200, 30, 255}, {250, 3, 129, 127},
+                                 {90, 90, 90, 0x33}, {7, 250, 100, 1}};
+    const unsigned char covers[] = {0, 1, 64, 127, 128, 200, 254, 255};
+    constexpr int n = int(sizeof covers);
+    for (const AuditRgba& c : colours)
+        for (const int bg : backgrounds)
+            for (const bool perPixel : {false, true})
+                for (const unsigned char cover : covers) {
+                    unsigned char expected[3 * n], rgb[3 * n];
+                    uint32_t bgrx[n];
+                    std::memset(expected, bg, sizeof expected);
+                    for (int i = 0; i < 3 * n; ++i) expected[i] = uint8_t(bg + i * 29);
+                    std::memcpy(rgb, expected, sizeof rgb);
+                    for (int i = 0; i < n; ++i)
+                        bgrx[i] = 0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 |
+                                  uint32_t(rgb[3 * i + 2]);
+                    agg::rendering_buffer buffer(expected, unsigned(n), 1, 3 * n);
+                    agg::pixfmt_rgb24 format(buffer);
+                    const agg::rgba8 colour(c.r, c.g, c.b, c.a);
+                    if (perPixel)
+                        format.blend_solid_hspan(0, 0, unsigned(n), colour, covers);
+                    else
+                        format.blend_hline(0, 0, unsigned(n), colour, cover);
+                    auditBlendRgb(rgb, n, c, perPixel ? covers : nullptr, cover);
+                    auditBlendBgrx(bgrx, n, c, perPixel ? covers : nullptr, cover);
+                    for (int i = 0; i < n; ++i) {
+                        SCOPED_TRACE(testing::Message() << "colour " << int(c.r) << "," << int(c.g) << ","
+                                                        << int(c.b) << "," << int(c.a) << " background " << bg
+                                                        << " cover " << int(perPixel ? covers[i] : cover));
+                        EXPECT_EQ(rgb[3 * i], expected[3 * i]);
+                        EXPECT_EQ(rgb[3 * i + 1], expected[3 * i + 1]);
+                        EXPECT_EQ(rgb[3 * i + 2], expected[3 * i + 2]);
+                        EXPECT_EQ(bgrx[i], 0xFF000000u | uint32_t(expected[3 * i]) << 16 |
+                                               uint32_t(expected[3 * i + 1]) << 8 | uint32_t(expected[3 * i + 2]));
+                    }
+                }
+}
+
+// A shape's coverage is kept and laid again where the same shape is drawn
+// moved by whole pixels: the pixels are those of rasterising it there, clip
+// or none, and limited to a rectangle they change nothing outside it.
+TEST(AuditPainter, KeptShapesGiveThePixelsOfDrawingInPlace) {
+    using Shape = std::function<void(AuditPainter&, double, double)>;
+    const std::pair<const char*, Shape> shapes[] = {
+        {"filled rounded rectangle", [](AuditPainter& p, double x, double y) {
+             p.fillRoundedRect(x, y, x + 40.5, y + 21.25, 6, wxColour(0, 0, 255, 200));
+         }},
+        {"stroked rounded rectangle", [](AuditPainter& p, double x, double y) {
+             p.strokeRoundedRect(x, y, x + 33, y + 17.5, 4, 1.5, wxColour(255, 0, 0, 127));
+         }},
+        {"circles", [](AuditPainter& p, double x, double y) {
+             p.fillCircle(x, y, 5, kEdge);
+             p.strokeCircle(x + 20, y, 5, 1, kText);
+         }},
+        {"line", [](AuditPainter& p, double x, double y) { p.line(x, y, x + 50.3, y + 13.7, 2, kFill); }},
+        {"edge", [](AuditPainter& p, double x, double y) {
+             p.arrowCurve(x, y, x + 40, y, x + 20, y + 60, x + 60, y + 60, 2, kEdge);
+         }},
+    };
+    const double fractions[][2] = {{0, 0}, {0.25, 0.5}, {0.5, 0.75}, {0.9, 0.1}};
+    const wxPoint moves[] = {{0, 0}, {1, 0}, {13, 7}, {-5, 31}};
+    for (const auto& [name, draw] : shapes)
+        for (const auto& fraction : fractions)
+            for (const bool clipped : {false, true})
+                for (const wxPoint& move : moves) {
+                    SCOPED_TRACE(testing::Message() << name << " at +" << fraction[0] << ",+" << fraction[1]
+                                                    << (clipped ? " clipped" : "") << " moved by " << move.x << ","
+                                                    << move.y);
+                    const double x = 60 + fraction[0] + move.x, y = 50 + fraction[1] + move.y;
+                    const auto paint = [&](Canvas& canvas, const std::optional<wxRect>& limit) {
+                        AuditPainter painter = canvas.painter();
+                        painter.clear(kBackground);
+                        painter.limitTo(limit);
+                        if (clipped) painter.setClip(x + 7.5, y + 3.25, x + 30, y + 80);
+                        draw(painter, x, y);
+                    };
+                    // Drawn first at the shape's place before the move: its
+                    // coverage is kept.
+                    AuditPainter::dropCachedShapes();
+                    Canvas first;
+                    {
+                        AuditPainter painter = first.painter();
+                        if (clipped)
+                            painter.setClip(x - move.x + 7.5, y - move.y + 3.25, x - move.x + 30, y - move.y + 80);
+                        draw(painter, x - move.x, y - move.y);
+                    }
+                    ASSERT_GT(AuditPainter::cachedShapeBytes(), 0u);
+                    Canvas kept, limited;
+                    paint(kept, std::nullopt);
+                    const wxRect limit(int(x) + 3, int(y) + 2, 17, 9);
+                    paint(limited, limit);
+                    AuditPainter::dropCachedShapes();
+                    Canvas fresh;
+                    paint(fresh, std::nullopt);
+                    ASSERT_EQ(std::memcmp(kept.image.GetData(), fresh.image.GetData(), 300 * 200 * 3), 0);
+                    int changedOutside = 0, wrongInside = 0;
+                    for (int py = 0; py < 200; ++py)
+                        for (int px = 0; px < 300; ++px) {
+                            if (limit.Contains(px, py))
+                                wrongInside += limited.at(px, py) != fresh.at(px, py);
+                            else
+                                changedOutside += limited.at(px, py) != kBackground;
+                        }
+                    EXPECT_EQ(wrongInside, 0);
+                    EXPECT_EQ(changedOutside, 0);
+                }
 }
 
 }  // namespace

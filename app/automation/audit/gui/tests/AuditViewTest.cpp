@@ -489,5 +489,68 @@ TEST(AuditView, ADragGrowsTheScrolledAreaAndItShrinksOnlyWhenTheDragEnds) {
     EXPECT_EQ(w.view->virtualSize(), before) << "the drag's end lets it shrink to the graph";
 }
 
+// How many pixels two pictures of one size differ in; -1 for two sizes.
+int differingPixels(const wxImage& a, const wxImage& b) {
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return -1;
+    int count = 0;
+    const unsigned char *p = a.GetData(), *q = b.GetData();
+    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i, p += 3, q += 3)
+        count += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+    return count;
+}
+
+// Moving nodes, by the pointer or by the keys, draws again only what the
+// move changed, and the picture is then the same as drawing it all anew.
+TEST(AuditView, MovingNodesRedrawsOnlyWhatChangedAndGivesTheWholePicture) {
+    ViewWorld w;
+    ASSERT_TRUE(w.painted);
+    std::vector<AuditNodeOperator*> nodes;
+    for (int i = 0; i < 12; ++i) nodes.push_back(&w.addOperator(20 + (i % 4) * 130, 20 + (i / 4) * 110));
+    // Each input fed from the output of the node two places on, so that the
+    // moved nodes' edges cross the ones that stay.
+    for (int i = 0; i < 12; ++i)
+        w.graph().addEdge(nodes[size_t((i + 2) % 12)]->junctions()[1].get(), nodes[size_t(i)]->junctions()[0].get());
+    for (const int i : {1, 6, 11}) nodes[size_t(i)]->selected = true;
+    // The pointer's own offsets, neither snapped to the grid nor to the
+    // other nodes.
+    w.graph().setSnapToGrid(false);
+    w.graph().snapToNodesOn = false;
+    ASSERT_TRUE(w.repainted());
+    ASSERT_EQ(differingPixels(w.view->picture(), w.view->pictureDrawnWhole()), 0);
+    const auto [x, y] = nodes[6]->positionPx();
+    const wxPoint grip = w.screenOf(x + 30, y + 30);
+    w.mouse.MouseMove(grip);
+    runLoopUntil([&] { return wxGetMousePosition() == grip; });
+    w.mouse.MouseDown();
+    ASSERT_TRUE(runLoopUntil([&] { return w.dragging(); }));
+    // The drag starts past a few pixels; offsets count from there.
+    w.mouse.MouseMove(grip + wxPoint(10, 0));
+    ASSERT_TRUE(runLoopUntil([&] { return gui::wx::DragEventHandler::instance().info().started; }));
+    const wxPoint start = gui::wx::DragEventHandler::instance().info().startPosition;
+    const wxPoint steps[] = {{6, 3}, {23, 11}, {57, 29}, {-40, 64}, {3, 2}};
+    for (const wxPoint& step : steps) {
+        SCOPED_TRACE(testing::Message() << "dragged by " << step.x << "," << step.y);
+        const int partial = w.view->partialRenderCount();
+        const int whole = w.view->renderCount() - partial;
+        w.mouse.MouseMove(start + step);
+        ASSERT_TRUE(runLoopUntil([&] { return nodes[6]->positionPx() == std::make_pair(x + step.x, y + step.y); }))
+            << "at " << nodes[6]->positionPx().first << "," << nodes[6]->positionPx().second;
+        ASSERT_TRUE(runLoopUntil([&] { return w.view->partialRenderCount() > partial; }))
+            << "the step is drawn as a part; renders " << w.view->renderCount();
+        EXPECT_EQ(w.view->renderCount() - w.view->partialRenderCount(), whole) << "nothing is drawn whole";
+        EXPECT_EQ(differingPixels(w.view->picture(), w.view->pictureDrawnWhole()), 0);
+    }
+    w.release();
+    EXPECT_EQ(differingPixels(w.view->picture(), w.view->pictureDrawnWhole()), 0) << "after the drag";
+    // Arrow keys nudge the selection by the grid, drawn the same way.
+    const auto [kx, ky] = nodes[1]->positionPx();
+    const int partial = w.view->partialRenderCount();
+    w.mouse.Char(WXK_RIGHT);
+    ASSERT_TRUE(runLoopUntil(
+        [&] { return nodes[1]->positionPx().first > kx && w.view->partialRenderCount() > partial; }));
+    EXPECT_EQ(nodes[1]->positionPx().second, ky);
+    EXPECT_EQ(differingPixels(w.view->picture(), w.view->pictureDrawnWhole()), 0) << "after the nudge";
+}
+
 }  // namespace
 }  // namespace vorn
