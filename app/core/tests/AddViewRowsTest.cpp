@@ -717,8 +717,9 @@ TEST_F(PropertiesPaneWidth, FromViewPropertiesThenTheViewsCommand) {
     });
 }
 
-// The default workspace's place: below the view explorer, in its column;
-// the tacho is shown by a click into it, which the pane follows.
+// The default workspace's place: below the view explorer, in its column.
+// A click into the tacho shows its properties without moving the page under
+// the pointer (the pane keeps its width); its Properties command fits it.
 TEST_F(PropertiesPaneWidth, BelowTheViewExplorerFollowingAClickIntoTheView) {
     opensWideEnough([this](vorn::TachoView& tacho) {
         ASSERT_TRUE(trigger(actions().viewSelector));
@@ -732,7 +733,14 @@ TEST_F(PropertiesPaneWidth, BelowTheViewExplorerFollowingAClickIntoTheView) {
         const wxPoint centre = tacho.GetScreenRect().GetPosition() + wxPoint(tacho.GetSize().x / 2, tacho.GetSize().y / 2);
         mouse.MouseMove(centre);
         runLoopUntil([&] { return wxGetMousePosition() == centre; }, 5s);
+        vorn::PropertiesPanel* panel = vorn::PropertiesPanel::existing();
+        const int before = panel->GetSize().x;
         mouse.MouseClick();
+        ASSERT_TRUE(runLoopUntil(
+            [&] { return panel->currentProvider() == static_cast<vorn::IPropertyProvider*>(&tacho); }, 5s))
+            << "the pane follows the click";
+        EXPECT_EQ(panel->GetSize().x, before) << "a click into a view does not move the page";
+        vorn::showPropertiesPanelFor(tacho);
     });
 }
 

@@ -110,7 +110,6 @@ void PropertiesPanel::showPropertiesFor(IPropertyProvider* provider, bool force)
     m_form->Layout();
     m_form->FitInside();
     m_form->Scroll(refresh ? scrolled : wxPoint(0, 0));
-    fitWidth();
 }
 
 int PropertiesPanel::preferredWidth() const {
