@@ -663,6 +663,18 @@ void checkBox(AppMainFrame* frame, Page& page) {
     // it would set the box, and write 1.
     program_runs::expectWithin(30s, [&] { return page.box->isChecked(); },
                                [] { return std::string("the mended script's box shows the ECU's option set"); });
+    // The error window stands where it opened; where it covers the box the
+    // engineer moves it aside first.
+    if (errors && errors->IsShown()) {
+        const wxRect box = page.box->control()->GetScreenRect();
+        const wxRect window = errors->GetScreenRect();
+        if (window.Intersects(box)) {
+            const int x = box.GetRight() + 20;
+            errors->Move(x, window.y);
+            program_runs::expectWithin(10s, [&] { return !errors->GetScreenRect().Intersects(box); },
+                [] { return std::string("the script error window moves aside"); });
+        }
+    }
     clickOn(page.box->control());
     program_runs::expectWithin(30s, [&] { return !page.box->isChecked() && simulatorRaw(frame, *page.option) == 0; },
         [&] { return std::string("the program goes on: the mended script's box writes the option again: raw " +
