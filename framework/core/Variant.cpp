@@ -331,6 +331,18 @@ void Variant::set(const VariantArray& array) {
     m_type = Array;
     m_value.array = p;
 }
+void Variant::set(VariantMap&& map) {
+    auto* p = new VariantMap(std::move(map));
+    release();
+    m_type = Map;
+    m_value.map = p;
+}
+void Variant::set(VariantArray&& array) {
+    auto* p = new VariantArray(std::move(array));
+    release();
+    m_type = Array;
+    m_value.array = p;
+}
 
 // ---- typed access --------------------------------------------------------
 

@@ -14,9 +14,11 @@
 #include "framework/core/String.h"
 #include "framework/core/CanId.h"
 
+#include <boost/container/flat_map.hpp>
+
 #include <concepts>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +29,7 @@ class wxFont;
 namespace vorn {
 
 class Variant;
-using VariantMap = std::map<String, Variant>;
+class VariantMap;
 using VariantArray = std::vector<Variant>;
 
 // The framework's 4-byte colour value.
@@ -137,7 +139,9 @@ public:
     Variant(const std::string& utf8) { set(utf8); }
     Variant(const std::vector<uint8_t>& bytes) { set(bytes); }
     Variant(const VariantMap& map) { set(map); }
+    Variant(VariantMap&& map) { set(std::move(map)); }
     Variant(const VariantArray& array) { set(array); }
+    Variant(VariantArray&& array) { set(std::move(array)); }
     Variant(vorn::CanId id) { set(id); }
     // A pointer would otherwise turn into a Bool.
     template <class T>
@@ -172,7 +176,9 @@ public:
     void set(const std::string& utf8);
     void set(const std::vector<uint8_t>& bytes);
     void set(const VariantMap& map);
+    void set(VariantMap&& map);
     void set(const VariantArray& array);
+    void set(VariantArray&& array);
     void set(vorn::CanId id);
     template <class T>
     void set(const T*) = delete;
@@ -286,6 +292,24 @@ private:
         VariantArray* array;
         detail::VariantObject* object;
     } m_value{.u64 = 0};
+};
+
+// The entries of a Map variant in key order, held in one sorted array: a
+// map's entries lie together and cost one allocation rather than one each.
+// As in any sorted array, inserting or erasing an entry moves the entries
+// after it: iterators and references into the map do not survive either.
+class VariantMap : public boost::container::flat_map<vorn::String, Variant> {
+    using Base = boost::container::flat_map<vorn::String, Variant>;
+
+public:
+    VariantMap() = default;
+    // Of equal keys the first is kept.
+    VariantMap(std::initializer_list<std::pair<const vorn::String, Variant>> entries) {
+        reserve(entries.size());
+        for (const auto& entry : entries) emplace(entry.first, entry.second);
+    }
+    template <class Iterator>
+    VariantMap(Iterator first, Iterator last) : Base(first, last) {}
 };
 
 template <>

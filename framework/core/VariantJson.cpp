@@ -382,54 +382,91 @@ private:
         return true;
     }
 
-    // The entry of m_chars, new or emptied: a key given twice keeps the later
-    // value.
-    Variant& entry(VariantMap& map) {
-        m_key.assign(m_chars.data(), m_chars.size());
-        // Text the writer made has its keys in order: try the end first.
-        auto at = map.end();
-        if (!map.empty() && !(std::prev(map.end())->first < m_key)) {
-            at = map.lower_bound(m_key);
-            if (at != map.end() && !(m_key < at->first)) {
-                at->second.setNull();
-                return at->second;
-            }
-        }
-        return map.emplace_hint(at, std::piecewise_construct, std::forward_as_tuple(m_chars.data(), m_chars.size()),
-                                std::forward_as_tuple())
-            ->second;
-    }
-
     bool object(Variant& out, int depth) {
         if (depth >= JsonParser::kMaxDepth) return false;
         ++m_p;
-        out = VariantMap();
-        VariantMap& map = out.asMap();
+        // Members wait on one stack shared by all levels, their keys' text in
+        // one buffer, so that each map is made once at its final size, and
+        // sorted without moving any text (a String copies when moved).
+        const std::size_t mark = m_members.size();
+        const std::size_t keyMark = m_keyChars.size();
         skipSpace();
         if (m_p < m_end && *m_p == '}') {
             ++m_p;
-            return true;
-        }
-        for (;;) {
-            if (!key()) return false;
-            Variant& slot = entry(map);
-            skipSpace();
-            if (!value(slot, depth + 1)) return false;
-            skipSpace();
-            if (m_p == m_end) return false;
-            if (*m_p == '}') {
+        } else {
+            for (;;) {
+                if (!key()) return false;
+                const std::size_t keyAt = m_keyChars.size();
+                const std::size_t keyLength = m_chars.size();
+                m_keyChars.append(m_chars);
+                skipSpace();
+                Variant member;
+                if (!value(member, depth + 1)) return false;
+                m_members.push_back(Member{keyAt, keyLength, std::move(member)});
+                skipSpace();
+                if (m_p == m_end) return false;
+                if (*m_p == '}') {
+                    ++m_p;
+                    break;
+                }
+                if (*m_p != ',') return false;
                 ++m_p;
-                return true;
-            }
-            if (*m_p != ',') return false;
-            ++m_p;
-            skipSpace();
-            // A comma may trail the last member.
-            if (m_p < m_end && *m_p == '}') {
-                ++m_p;
-                return true;
+                skipSpace();
+                // A comma may trail the last member.
+                if (m_p < m_end && *m_p == '}') {
+                    ++m_p;
+                    break;
+                }
             }
         }
+        out = VariantMap();
+        takeMembers(out.asMap(), mark);
+        m_keyChars.resize(keyMark);
+        return true;
+    }
+
+    struct Member {
+        std::size_t keyAt;
+        std::size_t keyLength;
+        Variant value;
+    };
+
+    std::wstring_view keyOf(const Member& m) const { return std::wstring_view(m_keyChars).substr(m.keyAt, m.keyLength); }
+
+    // The members above mark into the map in key order (the order of
+    // String's operator<); a key given twice keeps its later value.
+    void takeMembers(VariantMap& map, std::size_t mark) {
+        const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(mark);
+        const auto last = m_members.end();
+        // Keys are short: compared here rather than through the library's
+        // call, in the order of the characters' values as String's is.
+        const auto byKey = [this](const Member& a, const Member& b) {
+            const std::wstring_view x = keyOf(a), y = keyOf(b);
+            const std::size_t n = std::min(x.size(), y.size());
+            for (std::size_t k = 0; k < n; ++k)
+                if (x[k] != y[k]) return x[k] < y[k];
+            return x.size() < y.size();
+        };
+        // Objects are small: sorted by insertion, which keeps equal keys in
+        // their order and allocates nothing.
+        for (auto i = first + (first != last); i < last; ++i) {
+            if (!byKey(*i, *(i - 1))) continue;
+            Member moving = std::move(*i);
+            auto j = i;
+            for (; j != first && byKey(moving, *(j - 1)); --j) *j = std::move(*(j - 1));
+            *j = std::move(moving);
+        }
+        VariantMap::sequence_type entries;
+        entries.reserve(static_cast<std::size_t>(last - first));
+        for (auto i = first; i != last; ++i) {
+            // Of a run of equal keys the last is taken.
+            if (i + 1 != last && !byKey(*i, *(i + 1))) continue;
+            const std::wstring_view key = keyOf(*i);
+            entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                                 std::forward_as_tuple(std::move(i->value)));
+        }
+        map.adopt_sequence(boost::container::ordered_unique_range, std::move(entries));
+        m_members.erase(first, last);
     }
 
     bool array(Variant& out, int depth) {
@@ -457,9 +494,8 @@ private:
                 skipSpace();
             }
         }
-        out = VariantArray();
         const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(mark);
-        out.asArray().assign(std::make_move_iterator(first), std::make_move_iterator(m_elements.end()));
+        out = VariantArray(std::make_move_iterator(first), std::make_move_iterator(m_elements.end()));
         m_elements.erase(first, m_elements.end());
         return true;
     }
@@ -468,9 +504,10 @@ private:
     const char* const m_end;
     const bool m_allDouble;
     std::vector<Variant> m_elements;
+    std::vector<Member> m_members;
+    std::wstring m_keyChars;
     std::string m_bytes;
     std::wstring m_chars;
-    String m_key;
 };
 
 Variant parse(const char* begin, const char* end, bool allDouble, bool* ok) {
@@ -571,7 +608,17 @@ public:
         case Variant::Map: {
             put('{');
             bool first = true;
-            for (const auto& [key, value] : *v.m_value.map) {
+            const VariantMap& map = *v.m_value.map;
+            // The tree is read in the order it lies in memory only within a
+            // map: what its entries point to is asked for ahead.
+            for (const auto& [key, value] : map) {
+                __builtin_prefetch(key.wc_str());
+                prefetchPayload(value);
+            }
+            for (auto entry = map.begin(); entry != map.end(); ++entry) {
+                const auto& [key, value] = *entry;
+                if (entry + 1 != map.end() && entry[1].second.m_type == Variant::String)
+                    __builtin_prefetch(entry[1].second.m_value.string->wc_str());
                 if (!first) put(',');
                 first = false;
                 string(key);
@@ -584,7 +631,12 @@ public:
         case Variant::Array: {
             put('[');
             bool first = true;
-            for (const Variant& element : *v.m_value.array) {
+            const VariantArray& array = *v.m_value.array;
+            constexpr std::size_t kAhead = 8;
+            for (std::size_t i = 0; i < std::min(kAhead, array.size()); ++i) prefetchPayload(array[i]);
+            for (std::size_t i = 0; i < array.size(); ++i) {
+                if (i + kAhead < array.size()) prefetchPayload(array[i + kAhead]);
+                const Variant& element = array[i];
                 if (!first) put(',');
                 first = false;
                 if (!write(element)) return false;
@@ -597,6 +649,21 @@ public:
     }
 
     const char* data() const { return m_buffer.data(); }
+
+    // A hint only: what a value's payload pointer points to, and a String's
+    // characters when its object is at hand.
+    static void prefetchPayload(const Variant& value) {
+        switch (value.m_type) {
+        case Variant::String: __builtin_prefetch(value.m_value.string); break;
+        case Variant::Map: {
+            const VariantMap* map = value.m_value.map;
+            __builtin_prefetch(map);
+            break;
+        }
+        case Variant::Array: __builtin_prefetch(value.m_value.array); break;
+        default: break;
+        }
+    }
     std::size_t size() const { return m_size; }
 
 private:

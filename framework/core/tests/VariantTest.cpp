@@ -409,3 +409,85 @@ TEST(Variant, Utf8BytesDecodeAlikeWhereverTheyStandInARunOfAscii) {
         EXPECT_TRUE(text.ToStdWstring() == c.text);
     }
 }
+
+TEST(Variant, TakesOverAMovedMapOrArrayWithoutCopyingIt) {
+    VariantArray elements{Variant(int32_t(1)), Variant(String(L"two"))};
+    const Variant* arrayStorage = elements.data();
+    const Variant fromArray(std::move(elements));
+    ASSERT_EQ(fromArray.asArray().size(), 2u);
+    EXPECT_EQ(fromArray.asArray().data(), arrayStorage);
+    EXPECT_EQ(fromArray.asArray()[1].toString(), String(L"two"));
+
+    VariantMap entries{{String(L"b"), Variant(true)}, {String(L"a"), Variant(int32_t(7))}};
+    const auto* mapStorage = &*entries.begin();
+    Variant fromMap;
+    fromMap.set(std::move(entries));
+    ASSERT_EQ(fromMap.asMap().size(), 2u);
+    EXPECT_EQ(&*fromMap.asMap().begin(), mapStorage);
+    EXPECT_EQ(fromMap.asMap().at(String(L"a")).toInt(), 7);
+
+    // A copied container stays with its owner.
+    VariantArray kept{Variant(int32_t(3))};
+    const Variant copied(kept);
+    EXPECT_NE(copied.asArray().data(), kept.data());
+    EXPECT_EQ(kept.size(), 1u);
+}
+
+TEST(Variant, MapEntriesAreInKeyOrderAndAListKeepsTheFirstOfEqualKeys) {
+    struct Case {
+        std::vector<std::pair<const wchar_t*, int32_t>> inserted;
+        std::vector<std::pair<const wchar_t*, int32_t>> expected;
+    } cases[] = {
+        {{{L"name", 1}, {L"id", 2}, {L"unit", 3}, {L"enabled", 4}},
+         {{L"enabled", 4}, {L"id", 2}, {L"name", 1}, {L"unit", 3}}},
+        {{{L"b", 1}, {L"a", 2}, {L"b", 3}}, {{L"a", 2}, {L"b", 1}}},
+        {{{L"Z", 1}, {L"a", 2}, {L"_", 3}, {L"\u00e9", 4}, {L"", 5}},
+         {{L"", 5}, {L"Z", 1}, {L"_", 3}, {L"a", 2}, {L"\u00e9", 4}}},
+    };
+    for (const Case& c : cases) {
+        // One at a time through emplace, and all at once through a list.
+        VariantMap one;
+        for (const auto& [key, value] : c.inserted) one.emplace(String(key), Variant(value));
+        std::vector<std::pair<const String, Variant>> list;
+        for (const auto& [key, value] : c.inserted) list.emplace_back(String(key), Variant(value));
+        const VariantMap all(list.begin(), list.end());
+        for (const VariantMap* m : {static_cast<const VariantMap*>(&one), &all}) {
+            ASSERT_EQ(m->size(), c.expected.size());
+            std::size_t i = 0;
+            for (const auto& [key, value] : *m) {
+                EXPECT_EQ(key, String(c.expected[i].first));
+                EXPECT_EQ(value.toInt(), c.expected[i].second);
+                ++i;
+            }
+        }
+    }
+    const Variant listed = map({{L"k", Variant(int32_t(1))}, {L"k", Variant(int32_t(2))}});
+    ASSERT_EQ(listed.asMap().size(), 1u);
+    EXPECT_EQ(listed.asMap().at(String(L"k")).toInt(), 1);
+}
+
+TEST(VariantJson, ObjectMembersReadInKeyOrderWithTheLaterOfARepeatedKey) {
+    struct Case {
+        const char* text;
+        const char* expectedJson;
+    } cases[] = {
+        {R"({"name": "a", "id": 1, "unit": "rpm", "enabled": true})", R"({"enabled":true,"id":"1","name":"a","unit":"rpm"})"},
+        {R"({"b": 1, "a": 2, "b": 3})", R"({"a":"2","b":"3"})"},
+        {R"({"k": {"z": 1, "y": [{"q": 1, "p": 2}], "k": 0}, "k": {"x": null, "w": {}}})", R"({"k":{"w":{},"x":null}})"},
+        {R"({"r": [{"b": 1, "a": 2}, {"d": 3, "c": 4}], "a": {"z": "\u00e9", "y": "x"}})",
+         R"({"a":{"y":"x","z":"\u00E9"},"r":[{"a":"2","b":"1"},{"c":"4","d":"3"}]})"},
+    };
+    // (Integers read as 64-bit values, which are written as strings.)
+    for (const Case& c : cases) {
+        bool ok = false;
+        const Variant v = Variant::parseJson(std::string(c.text), &ok);
+        ASSERT_TRUE(ok) << c.text;
+        EXPECT_EQ(v.toJson(), String(c.expectedJson)) << c.text;
+        // The character-driven reader, which a trailing comment sends the
+        // text to, reads the same.
+        bool viaEvents = false;
+        const Variant w = Variant::parseJson(std::string(c.text) + "\n//", &viaEvents);
+        ASSERT_TRUE(viaEvents) << c.text;
+        EXPECT_EQ(w, v) << c.text;
+    }
+}

@@ -679,9 +679,14 @@ private:
         advance();
         const std::size_t mark = m_members.size();
         while (m_token != EndObject) {
-            std::string key;
+            // The member is made on the stack at once, its key in place.
+            const std::size_t slot = m_members.size();
+            std::string& key = m_members.emplace_back().key;
             if (m_token == Text) {
-                key = takeText();
+                if (m_plainBegin)
+                    key.assign(m_plainBegin, m_plainEnd);
+                else
+                    key = std::move(m_text);
             } else if (m_token == Word) {
                 const std::string_view word = tokenText();
                 if (word == "true" || word == "false" || word == "null") return false;
@@ -692,9 +697,10 @@ private:
             advance();
             if (m_token != Colon) return false;
             advance();
+            // Read aside: inner objects grow the stack under the slot.
             JsonValue member;
             if (!value(member, depth + 1)) return false;
-            m_members.push_back(JsonMember{std::move(key), std::move(member)});
+            m_members[slot].value = std::move(member);
             if (m_token == Comma) advance();
         }
         out = JsonValue(JsonValue::Object);
