@@ -341,9 +341,15 @@ bool codePageToWide(uint32_t codePage, const char* bytes, std::size_t length, st
     if (codePage != platform::kCpUtf8) return platform::multiByteToWide(codePage, bytes, length, out);
     out.clear();
     if (!bytes || length == 0) return true;
-    // Never more characters than bytes: room for all at once, filled from a
-    // small buffer so that the text is written once.
+    // Never more characters than bytes: room for all at once.
     out.reserve(length);
+    appendUtf8ToWide(bytes, length, out);
+    return true;
+}
+
+void appendUtf8ToWide(const char* bytes, std::size_t length, std::wstring& out) {
+    if (!bytes || length == 0) return;
+    // Filled from a small buffer so that the text is written once.
     wchar_t buffer[4096];
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const unsigned char* end = p + length;
@@ -372,7 +378,6 @@ bool codePageToWide(uint32_t codePage, const char* bytes, std::size_t length, st
         }
         out.append(buffer, o);
     }
-    return true;
 }
 
 bool codePageToString(uint32_t codePage, String& out, const char* bytes, std::size_t length) {

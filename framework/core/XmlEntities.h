@@ -68,5 +68,7 @@ bool codePageToString(uint32_t codePage, String& out, const char* bytes, std::si
 // The same as plain characters. UTF-8 is widened here without per-character
 // calls: ASCII directly, everything else by the platform's one UTF-8 rule.
 bool codePageToWide(uint32_t codePage, const char* bytes, std::size_t length, std::wstring& out);
+// UTF-8 widened by that rule onto the end of out.
+void appendUtf8ToWide(const char* bytes, std::size_t length, std::wstring& out);
 
 }  // namespace vorn

@@ -33,25 +33,28 @@ bool equalsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-std::string readAll(std::istream& in) {
-    std::string bytes;
-    // Sized once when the stream can tell how much is left.
-    if (std::streambuf* buf = in.rdbuf()) {
-        const std::streampos here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
-        if (here != std::streampos(-1)) {
-            const std::streampos last = buf->pubseekoff(0, std::ios::end, std::ios::in);
-            buf->pubseekpos(here, std::ios::in);
-            if (last != std::streampos(-1) && last > here) bytes.reserve(static_cast<std::size_t>(last - here));
-        }
-    }
-    char buffer[65536];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        const std::streamsize got = in.gcount();
-        if (got <= 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
+constexpr std::size_t kChunk = 65536;
+
+// What is left of the stream, when it can tell; 0 when it cannot.
+std::size_t bytesLeft(std::istream& in) {
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) return 0;
+    const std::streampos here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here == std::streampos(-1)) return 0;
+    const std::streampos last = buf->pubseekoff(0, std::ios::end, std::ios::in);
+    buf->pubseekpos(here, std::ios::in);
+    return last != std::streampos(-1) && last > here ? static_cast<std::size_t>(last - here) : 0;
+}
+
+// Appends the stream's next bytes, up to a chunk; false when there were none.
+bool readChunk(std::istream& in, std::string& bytes) {
+    if (!in) return false;
+    char buffer[kChunk];
+    in.read(buffer, sizeof buffer);
+    const std::streamsize got = in.gcount();
+    if (got <= 0) return false;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    return true;
 }
 
 // The code page a byte-order mark names, and its length; 0 without one.
@@ -209,12 +212,26 @@ void XmlFormat::decode(std::istream& in, std::wstring& chars, int& line, int& co
     chars.clear();
     line = 1;
     column = 0;
-    const std::string bytes = readAll(in);
+    // The byte-order mark and the declaration are read from the first chunk
+    // (or as many as they take); UTF-8 after them is decoded a chunk at a
+    // time, so that the file's bytes are never held whole beside its
+    // characters.
+    const std::size_t expected = bytesLeft(in);
+    std::string bytes;
+    bool atEnd = !readChunk(in, bytes);
+    const auto readRest = [&] {
+        while (!atEnd) atEnd = !readChunk(in, bytes);
+    };
     std::size_t start = 0;
+    if (bytes.size() < 5 && !atEnd) readRest();  // a stream that hands out a few bytes at a time
     if (const int32_t marked = byteOrderMark(bytes, start)) {
         codePage = marked;
     } else if (bytes.compare(0, 5, "<?xml") == 0) {
-        const std::size_t close = bytes.find("?>", 5);
+        std::size_t close = bytes.find("?>", 5);
+        if (close == std::string::npos && !atEnd) {
+            readRest();
+            close = bytes.find("?>", 5);
+        }
         // Without its end there is no declaration; the parse then reports the
         // unterminated instruction.
         if (close != std::string::npos) {
@@ -233,9 +250,29 @@ void XmlFormat::decode(std::istream& in, std::wstring& chars, int& line, int& co
             }
         }
     }
-    // Nothing after the declaration: nothing to decode, whatever the code page.
-    if (start == bytes.size()) return;
-    decodeBytes(codePage, bytes.data() + start, bytes.size() - start, chars);
+    if (codePage != 65001) {
+        readRest();
+        // Nothing after the declaration: nothing to decode, whatever the code page.
+        if (start == bytes.size()) return;
+        decodeBytes(codePage, bytes.data() + start, bytes.size() - start, chars);
+        return;
+    }
+    // Never more characters than bytes.
+    if (expected > start) chars.reserve(expected - start);
+    bytes.erase(0, start);
+    for (;;) {
+        // A chunk ends after its last ASCII byte, where a character always
+        // begins (no sequence takes an ASCII byte): the bytes after it wait
+        // for the next chunk, so characters and ill-formed sequences decode
+        // as they do in one piece.
+        std::size_t cut = bytes.size();
+        if (!atEnd)
+            while (cut > 0 && static_cast<unsigned char>(bytes[cut - 1]) >= 0x80) --cut;
+        appendUtf8ToWide(bytes.data(), cut, chars);
+        bytes.erase(0, cut);
+        if (atEnd) break;
+        atEnd = !readChunk(in, bytes);
+    }
 }
 
 XmlParseResult XmlFormat::read(Dom& document, std::istream& in) {

@@ -1,4 +1,5 @@
 #include "framework/core/Archive.h"
+#include "framework/core/XmlEntities.h"
 #include "framework/core/XmlReader.h"
 #include "framework/core/tests/XmlTestDump.h"
 
@@ -212,6 +213,54 @@ TEST(XmlReaderTest, DeclarationReaderReadsPseudoAttributes) {
     EXPECT_EQ(reader.version, "1.1");
     EXPECT_EQ(reader.codePage, 28591);
     EXPECT_FALSE(reader.standalone);
+}
+
+// UTF-8 is read from the stream a piece at a time: characters of two to
+// four bytes and ill-formed sequences put across every position around a
+// piece's end (64 KiB, and again further on) read as the whole text decoded
+// at once does, and a failure after them is placed as in one piece.
+TEST(XmlReaderTest, LongUtf8TextReadsAsInOnePieceWhereverItsCharactersFall) {
+    const std::string runs[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xE0\x80",
+                                "\xF0\x9F\x98", "\xFF\xFE", "\xED\xA0\x80", "\x80\x80\x80\x80\x80"};
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>";
+    for (const std::string& run : runs) {
+        for (std::size_t shift = 0; shift < 6; ++shift) {
+            std::string content;
+            for (std::size_t end : {std::size_t(65536), std::size_t(3 * 65536)}) {
+                content.append(end - shift - head.size() - content.size(), 'x');
+                for (int k = 0; k < 3; ++k) content += run;
+            }
+            content += "y";
+            const std::string bytes = head + content + "<b>\n<c x=y/></b></a>";
+            std::wstring expected;
+            ASSERT_TRUE(codePageToWide(65001, content.data(), content.size(), expected));
+
+            RCPtr<Dom> dom(new Dom);
+            XmlFormat format;
+            format.throwOnError = false;
+            const XmlParseResult result = readBytes(*dom, bytes, format);
+            SCOPED_TRACE(::testing::PrintToString(run) + " shifted by " + std::to_string(shift));
+            const DomNode* a = dom->documentNode().firstChild();
+            ASSERT_TRUE(a && a->asElement() && a->asComposite()->firstChild());
+            const DomText* text = a->asComposite()->firstChild()->asText();
+            ASSERT_TRUE(text);
+            EXPECT_TRUE(text->text().ToStdWstring() == expected);
+
+            // The characters after the declaration given as text, which is
+            // parsed in one piece: the same failure at the same place.
+            RCPtr<Dom> whole(new Dom);
+            XmlFormat wholeFormat;
+            wholeFormat.throwOnError = false;
+            const XmlParseResult wholeResult =
+                wholeFormat.parse(*whole, String(L"\n<a>" + expected + L"<b>\n<c x=y/></b></a>"));
+            EXPECT_FALSE(result.ok);
+            EXPECT_FALSE(wholeResult.ok);
+            EXPECT_EQ(result.line, 3);
+            EXPECT_EQ(result.line, wholeResult.line);
+            EXPECT_EQ(result.column, wholeResult.column);
+            EXPECT_EQ(dump(*dom), dump(*whole));
+        }
+    }
 }
 
 }  // namespace
