@@ -34,6 +34,11 @@ struct RatioRow {
     // The most ours may lie above the peer, in milliseconds or the
     // counter's unit; 0 for a ratio row.
     double maxAbove = 0;
+    // Set when the peer is the toolkit's floor for the same work (a bare
+    // panel doing the same paint under the same display): the goal, as a
+    // ratio to the floor, holds where the floor lies above this budget (a
+    // frame); where it does not, ours is held to the budget itself.
+    double floorBudgetMs = 0;
 };
 
 // One frame at 60 Hz, the budget of a repaint.
@@ -79,8 +84,11 @@ public:
                 continue;
             if (ours <= 0 || peer <= 0) continue;
             const double ratio = ours / peer;
-            char goal[32] = "";
-            if (row.goal > 0)
+            char goal[48] = "";
+            if (row.goal > 0 && row.floorBudgetMs > 0 && peer <= row.floorBudgetMs)
+                std::snprintf(goal, sizeof goal, "%s (a frame) %s", timeText(row.floorBudgetMs).c_str(),
+                              ours <= row.floorBudgetMs ? "met" : "missed");
+            else if (row.goal > 0)
                 std::snprintf(goal, sizeof goal, "%.2gx %s", row.goal, ratio <= row.goal ? "met" : "missed");
             std::printf("%-52s %12s %12s %7.2fx %s\n", row.work.c_str(), valueText(row, ours).c_str(),
                         valueText(row, peer).c_str(), ratio, goal);

@@ -4,11 +4,15 @@
 // - a zoom-bar drag by real pointer input for 5 s over a tenth of the log,
 //   each step timed from the pointer's move to the view painted over the new
 //   range (a paint hook on the trace panel counts the frames), against the
-//   60 Hz frame: the median, the 95th percentile (goal: under one frame) and
-//   the longest;
+//   60 Hz frame: the median, the 95th percentile and the longest; and
+//   against the toolkit's floor in the same run, a bare panel of the lane's
+//   size repainted at each move: the 95th percentile's goal is 1.2x the
+//   floor's where the floor takes more than a frame under the display, else
+//   the frame;
 // - one wheel notch over the whole log, timed from the wheel to the final
 //   points painted (the peak path), against the peak-path plot of the same
-//   range of the same channel alone; the goal is at most 1.5x.
+//   range of the same channel alone (the goal is at most 1.5x), and against
+//   a bare panel's paint at a notch (1.2x that floor, or a frame).
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/log_view_drag_bench
 //     [--samples=N] [--drag-seconds=S] [--benchmark_filter=...]
 // CI runs the drag over 10^7 samples (see bench/CMakeLists.txt).
@@ -581,12 +585,16 @@ int main(int argc, char** argv) {
         result = bench::runWithRatios(
             int(args.size()), args.data(),
             {{"zoom-bar drag, frame median / one frame", "BM_DragFrameMedian", "", 0, bench::kFrameMs},
-             {"zoom-bar drag, frame 95th percentile / one frame", "BM_DragFrameP95", "", 1.0, bench::kFrameMs},
+             {"zoom-bar drag, frame 95th percentile / one frame", "BM_DragFrameP95", "", 0, bench::kFrameMs},
              {"zoom-bar drag, longest frame / one frame", "BM_DragFrameMax", "", 0, bench::kFrameMs},
              {"zoom-bar drag, frame median / a bare panel's step", "BM_DragFrameMedian", "BM_BareStepMedian", 0},
-             {"zoom-bar drag, 95th percentile / a bare panel's", "BM_DragFrameP95", "BM_BareStepP95", 0},
+             // The frame's goal: 1.2x the toolkit's floor where the floor
+             // takes more than a frame under this display, else the frame.
+             {"zoom-bar drag, 95th percentile / a bare panel's", "BM_DragFrameP95", "BM_BareStepP95", 1.2, 0, "", 0,
+              bench::kFrameMs},
              {"wheel zoom to final peak points / peak plot alone", "BM_WheelZoom", "BM_PeakPlotInView", 1.5},
-             {"wheel zoom to final peak points / a bare panel's paint", "BM_WheelZoom", "BM_BareWheel", 0}});
+             {"wheel zoom to final peak points / a bare panel's paint", "BM_WheelZoom", "BM_BareWheel", 1.2, 0, "", 0,
+              bench::kFrameMs}});
         if (!g_scene || g_failures > 0) result = 1;
         g_scene = nullptr;
     }

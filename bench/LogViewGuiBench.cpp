@@ -3,7 +3,10 @@
 // plotted (the gaps, margin, lane backgrounds, axes, legends and the
 // anti-aliased traces of both layers), against one 60 Hz frame; the goal is
 // under 8 ms. Counter "replots": lanes that asked their worker again while
-// timed (0 when only painting was measured).
+// timed (0 when only painting was measured). Beside it, the toolkit's floor
+// in the same run: a bare panel of the same size repainted the same way
+// (goal 1.2x the floor where the floor takes more than a frame under the
+// display, else the frame).
 //   xvfb-run -a build/bench/log_view_gui_bench [--benchmark_repetitions=3]
 // Needs a display.
 #include "bench/BenchRatios.h"
@@ -24,6 +27,7 @@
 #include "logdata/view/gui/LogViewImpl.h"
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -175,9 +179,44 @@ void BM_TracePanelRepaint(benchmark::State& state) {
     state.counters["layers"] = double(g_scene->context->layers().activeCount());
 }
 
+// The toolkit's floor for the row above under the same display: a bare
+// panel of the same size in a frame of its own, filled with one shade at
+// each paint, repainted as the trace panel is.
+void BM_BarePanelRepaint(benchmark::State& state) {
+    wxFrame* frame = bench::sceneFrame(wxSize(1920, 1080));
+    auto* panel = new wxPanel(frame);
+    panel->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(column);
+    unsigned char shade = 0;
+    int paints = 0;
+    panel->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+        wxPaintDC dc(panel);
+        dc.SetBackground(wxBrush(wxColour(shade, shade, shade)));
+        dc.Clear();
+        ++paints;
+    });
+    bench::showLaidOut(frame, wxSize(1920, 1080));
+    const int before = paints;
+    int64_t repaints = 0;
+    for (auto _ : state) {
+        shade = static_cast<unsigned char>(shade + 8);
+        panel->Refresh();
+        panel->Update();
+        ++repaints;
+    }
+    if (paints - before < repaints) state.SkipWithError("the bare panel did not paint at each repaint");
+    state.counters["width"] = panel->GetClientSize().x;
+    state.counters["height"] = panel->GetClientSize().y;
+    frame->Destroy();
+    bench::settle();
+}
+
 }  // namespace
 
 BENCHMARK(BM_TracePanelRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePanelRepaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (!bench::startBareApp(argv)) {
@@ -191,7 +230,9 @@ int main(int argc, char** argv) {
         result = bench::runWithRatios(
             argc, argv,
             {{"trace panel, 8 lanes x 4 traces x 2 layers, 1920x1080 / one frame", "BM_TracePanelRepaint", "",
-              8.0 / bench::kFrameMs, bench::kFrameMs}});
+              8.0 / bench::kFrameMs, bench::kFrameMs},
+             {"trace panel, 8 lanes x 4 traces x 2 layers / a bare panel's", "BM_TracePanelRepaint",
+              "BM_BarePanelRepaint", 1.2, 0, "", 0, bench::kFrameMs}});
         g_scene = nullptr;
     }
     wxTheApp->OnExit();

@@ -568,6 +568,14 @@ void ChannelSampleReader::copyTimes(std::size_t run, TimeValue* out) {
         out[k] = timeOfIndex(at + k);
 }
 
+double ChannelSampleReader::storedValue() const {
+    if (atEnd()) return std::numeric_limits<double>::quiet_NaN();
+    double value = 0.0;
+    if (straightValues(1, &value)) return value;
+    if (m_current.samplesPending) makeSamples(m_current);
+    return sampleAsDouble(m_current.samples[m_index]);
+}
+
 vorncom::Var ChannelSampleReader::currentRawValue() const {
     const SampleBlock& b = m_current;
     if (!b.rawGetter || !m_info || atEnd()) return vorncom::Var();

@@ -104,6 +104,11 @@ public:
     // straight into out where the channel's decoding has such a path, and
     // a source's doubles are copied; the samples are then never made.
     std::size_t readValues(uint64_t first, std::size_t count, double* out, TimeValue* times = nullptr);
+    // The value under the position before the transform, the double
+    // readValues gives there with none; NaN at the end. A block whose
+    // samples wait to be made is read straight, and stays so, for a pass
+    // that reads one value and then the rest of the block in bulk.
+    double storedValue() const;
     // The raw element under the position as stored, through the sensor's
     // bit extraction when the information has a sensor (a signed 64-bit
     // Var); a Var of zeros with type 0 without raw elements.

@@ -40,7 +40,6 @@ void TaskProgressHandler::endTask(const TaskProgressInfo* task) {
 }
 
 void TaskProgressHandler::reportProgress(TaskProgressInfo& task, double fraction) {
-    std::lock_guard<std::mutex> guard(m_lock);
     int32_t perMille = -1;
     if (!(fraction < 0)) {
         // NaN reads as unknown too; anything past 2^31 per-mille is clamped.
@@ -48,7 +47,11 @@ void TaskProgressHandler::reportProgress(TaskProgressInfo& task, double fraction
         perMille = std::isnan(scaled) ? -1 : int32_t(std::min(scaled, 2147483647.0));
     }
     task.m_progress.store(perMille);
-    m_progressGeneration = nextGeneration(m_progressGeneration);
+    // The progress is stored before the generation moves: a reader that
+    // sees the new generation reads the new progress.
+    uint32_t seen = m_progressGeneration.load();
+    while (!m_progressGeneration.compare_exchange_weak(seen, nextGeneration(seen))) {
+    }
 }
 
 uint32_t TaskProgressHandler::listGeneration() const {
@@ -56,10 +59,7 @@ uint32_t TaskProgressHandler::listGeneration() const {
     return m_listGeneration;
 }
 
-uint32_t TaskProgressHandler::progressGeneration() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_progressGeneration;
-}
+uint32_t TaskProgressHandler::progressGeneration() const { return m_progressGeneration.load(); }
 
 std::vector<TaskProgressPtr> TaskProgressHandler::tasks() const {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide list of what the log workers are doing, and the handle a
-// worker holds while it reports a task's progress. One lock guards the list
-// and every task's progress; the user interface compares the two
-// generations with the ones it saw last and re-reads what changed.
+// worker holds while it reports a task's progress. One lock guards the list;
+// a task's progress and the progress generation are atomics, so that the
+// workers of many views reporting at once do not queue on that lock. The
+// user interface compares the two generations with the ones it saw last and
+// re-reads what changed.
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
@@ -61,7 +63,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<TaskProgressPtr> m_tasks;
     uint32_t m_listGeneration = 1;
-    uint32_t m_progressGeneration = 1;
+    std::atomic<uint32_t> m_progressGeneration{1};
     uint32_t m_nextId = 0;
 };
 

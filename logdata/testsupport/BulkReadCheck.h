@@ -124,6 +124,27 @@ inline void expectBulkReadMatchesEachSample(const LogChannelPtr& channel, uint32
                 ASSERT_EQ(times[k].count, expected.times[b + 5 + k]) << "sample " << b + 5 + k;
             }
         }
+        // One value at each place before the block's samples are made, as a
+        // plot reads a column's first sample before the rest in bulk.
+        {
+            SCOPED_TRACE("the stored value at each place, then the rest of its block");
+            ChannelSampleReader single(channel, blockSize);
+            const Samples stored = scale == 1.0 ? expected : readEach(channel, blockSize, 1.0, 0.0);
+            const uint64_t starts[] = {0, 1, b - 1, b, b + 3, n - n % b - 1, n - 1};
+            std::vector<double> rest(2 * b);
+            for (const uint64_t first : starts) {
+                single.loadBlockFor(first);
+                ASSERT_FALSE(single.atEnd()) << "at " << first;
+                ASSERT_EQ(single.position(), first);
+                ASSERT_TRUE(sameValue(single.storedValue(), stored.values[first])) << "sample " << first;
+                const std::size_t got = single.readValues(first, rest.size(), rest.data());
+                ASSERT_EQ(got, std::min<uint64_t>(rest.size(), n - first));
+                for (std::size_t k = 0; k < got; ++k)
+                    ASSERT_TRUE(sameValue(rest[k], stored.values[first + k])) << "sample " << first + k;
+            }
+            EXPECT_TRUE(single.atEnd());
+            EXPECT_TRUE(std::isnan(single.storedValue()));
+        }
         // Two readers of the channel side by side, a block at a time, one
         // taking values alone and the other values and times.
         {

@@ -17,6 +17,10 @@ namespace yev {
 namespace {
 
 constexpr uint32_t kReaderBlock = 2048;
+// A fixed-rate range longer than a block is read in blocks up to this long:
+// each block is a call to the source (a read of the file for most), and
+// views plotting at once contend in those calls, not in the reduction.
+constexpr uint32_t kLongReaderBlock = 16384;
 constexpr uint32_t kPeakBuffer = 1024;
 
 // Collects points up to the job's hard limit of five per column.
@@ -203,7 +207,7 @@ void plotRawSamples(ChannelSampleReader& reader, const TracePlotRequest& r, int3
     const TimeValue firstTime = reader.timeOfIndex(0);
     bool seekOK = reader.seek(times.front());
     uint64_t startIndex = seekOK ? reader.position() : ChannelSampleReader::kNoIndex;
-    double carried = seekOK ? rawValue(reader) : 0.0;
+    double carried = seekOK ? reader.storedValue() : 0.0;
     int64_t repeats = 0;
     const int32_t mode = reader.interpolation();
     FixedRate rate;
@@ -248,7 +252,9 @@ void plotRawSamples(ChannelSampleReader& reader, const TracePlotRequest& r, int3
                 first = minimum = maximum = last = carried;
             } else {
                 t = reader.currentTime();
-                first = t <= end ? rawValue(reader) : carried;
+                // Read without making the block's samples, which the bulk
+                // read of the rest of the column then has no use for.
+                first = t <= end ? reader.storedValue() : carried;
                 minimum = maximum = last = first;
                 TimeValue now = t;
                 if (rate.fixed && now < end) {
@@ -343,7 +349,13 @@ bool plotTrace(const TracePlotRequest& request, TracePlotData& out, const TraceP
     const int32_t n = int32_t(std::min<std::size_t>(request.columnTimes.size() - 1, std::size_t(columns)));
     PointWriter writer(out.points, std::size_t(columns) * 5);
 
-    ChannelSampleReader reader(channel, kReaderBlock);
+    uint32_t block = kReaderBlock;
+    if (n > 0 && !channel->isSingleValued() && channel->info()->sampleRate().kind() == SampleRate::Fixed) {
+        const uint64_t first = sampleIndexAt(*channel, request.columnTimes.front());
+        const uint64_t last = sampleIndexAt(*channel, request.columnTimes[std::size_t(n)]);
+        if (last > first) block = uint32_t(std::clamp<uint64_t>(last - first, kReaderBlock, kLongReaderBlock));
+    }
+    ChannelSampleReader reader(channel, block);
     reader.useChannelTransform();
     const double f = reader.scale(), o = reader.offset();
     // Values as stored; the conversion is applied once per point.

@@ -51,6 +51,8 @@ LogTracePanel::LogTracePanel(wxWindow* parent, LogViewImpl& view, int marginWidt
         m_paintPending = false;
         event.Skip();
     });
+    m_standIn.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { standInTick(); }, m_standIn.GetId());
     Bind(wxEVT_LEFT_DOWN, &LogTracePanel::onMouse, this);
     Bind(wxEVT_LEFT_DCLICK, &LogTracePanel::onMouse, this);
     Bind(wxEVT_MIDDLE_DOWN, &LogTracePanel::onMouse, this);
@@ -66,6 +68,7 @@ LogTracePanel::LogTracePanel(wxWindow* parent, LogViewImpl& view, int marginWidt
 }
 
 LogTracePanel::~LogTracePanel() {
+    m_standIn.Stop();
     m_flashTick.disconnect();
     m_scrollTick.disconnect();
     m_animation.reset();
@@ -264,6 +267,7 @@ void LogTracePanel::repaint() {
         return;
     }
     m_repaintAgain = false;
+    m_lanesDeferred = false;
     m_renderingNow = true;
     const bool drawn = IsShownOnScreen() && m_canvas.renderBaseNow();
     m_renderingNow = false;
@@ -275,6 +279,32 @@ void LogTracePanel::repaint() {
     }
     for (const wxRect& rect : m_baseChanged) m_canvas.invalidateOverlay(rect);
     m_paintPending = m_paintPending || !m_baseChanged.empty();
+    // A lane waiting for its plots keeps its picture: plots that land
+    // within the delay are stroked once, as they are, and a stand-in
+    // stretched meanwhile would take the thread they are delivered to.
+    if (m_lanesDeferred && !m_standIn.IsRunning()) {
+        m_deferredSince = std::chrono::steady_clock::now();
+        m_standIn.Start(1);
+    }
+}
+
+void LogTracePanel::standInTick() {
+    if (!IsShown()) {
+        m_standIn.Stop();
+        return;
+    }
+    const bool plotting = std::any_of(m_lanes.begin(), m_lanes.end(),
+                                      [](const LogLanePtr& lane) { return lane && lane->isPlotting(); });
+    if (!plotting) {
+        // Landed: drawn now, as their signal would draw them.
+        onDataReady();
+        return;
+    }
+    if (std::chrono::steady_clock::now() - m_deferredSince < std::chrono::milliseconds(m_standInDelay)) return;
+    // Still on their way: the lanes show what stands in for them.
+    m_standIn.Stop();
+    m_canvas.redraw();
+    m_paintPending = true;
 }
 
 void LogTracePanel::repaintSoon() {
@@ -426,7 +456,12 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         m_painter->paint(dc, *lane, request);
         if (request.unchanged) continue;
         if (request.deferred) {
-            m_repaintAgain = true;
+            // Waiting for its plots, a lane is drawn when they land (or its
+            // stand-in once they are late); else at the next paint.
+            if (lane->waitsForPlots())
+                m_lanesDeferred = true;
+            else
+                m_repaintAgain = true;
             continue;
         }
         m_baseChanged.push_back(wxRect(0, row.y, size.x, row.height));
@@ -980,6 +1015,7 @@ void LogTracePanel::onDataReady() {
     // No burst follows the last plots: their pictures are stroked now, so
     // that the next paint only copies them to the screen (a wheel step
     // otherwise waited a frame for the paint before stroking).
+    m_standIn.Stop();
     m_plotsBack = true;
     repaint();
     m_plotsBack = false;

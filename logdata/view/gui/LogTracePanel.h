@@ -18,7 +18,10 @@
 
 #include <wx/gdicmn.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -127,6 +130,12 @@ public:
     // The view's trace results arrived: one repaint once no lane still
     // waits for its data.
     void onDataReady();
+    // A lane whose plots of a new range are on their way keeps its last
+    // picture for this long; the plots drawn as they land are then the next
+    // picture. Past it, the old picture moved and stretched to the new
+    // range stands in for them until they land. A frame by default.
+    void setStandInDelay(int milliseconds) { m_standInDelay = std::max(0, milliseconds); }
+    int standInDelay() const { return m_standInDelay; }
 
     // ---- selection edits ----
     // What a press at the pointer's last place would edit: 0 the
@@ -189,6 +198,7 @@ private:
     void findSelectionEdit(int clientX, bool ctrl, bool alt);
     void moveSelectionBy(int dx);
     void stopFlash();
+    void standInTick();
     void trackAutoscroll(int clientX);
     void connectAnimation(vorn::SignalConnection& connection, void (LogTracePanel::*tick)());
     void releaseAnimation();
@@ -217,6 +227,14 @@ private:
     // The last plots came back: their lanes are stroked at once, not left
     // for the paint.
     bool m_plotsBack = false;
+    // A lane was left as it was because its plots are on their way.
+    bool m_lanesDeferred = false;
+    int m_standInDelay = 16;
+    // While lanes wait for their plots: a tick each millisecond that draws
+    // them once their plots landed (their signal comes after the toolkit's
+    // other work), and their stand-ins once the delay is over.
+    wxTimer m_standIn;
+    std::chrono::steady_clock::time_point m_deferredSince;
     int m_margin;
     vorn::SmartColour m_background{"Preferences/GraphBackground"};
     vorn::SmartColour m_laneBackground{"Preferences/GraphBackground"};

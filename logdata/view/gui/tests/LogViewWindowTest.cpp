@@ -48,7 +48,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,52 @@ public:
     }
 };
 
+// Reads of "Ramp" wait while the gate is shut: a test holds a plot on its
+// way with it. Shut by a test's Hold, which opens it again when it ends.
+class ReadGate {
+public:
+    static ReadGate& instance() {
+        static ReadGate gate;
+        return gate;
+    }
+    void shut() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_shut = true;
+        m_waiting = 0;
+    }
+    void open() {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_shut = false;
+        }
+        m_wake.notify_all();
+    }
+    // The toolkit's thread never waits: it runs the loop the test waits in.
+    void pass() {
+        if (wxIsMainThread()) return;
+        std::unique_lock<std::mutex> hold(m_lock);
+        if (!m_shut) return;
+        ++m_waiting;
+        m_wake.wait(hold, [this] { return !m_shut; });
+    }
+    int waiting() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_waiting;
+    }
+    struct Hold {
+        Hold() { instance().shut(); }
+        ~Hold() { instance().open(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_shut = false;
+    int m_waiting = 0;
+};
+
 // Two channels at 100 Hz: "Flat" holds 25, "Ramp" climbs 0 to 99.5. The
 // limits threads of the process compute what the log does not know; a flat
 // channel's range stays empty, so its file never stops processing.
@@ -99,6 +147,10 @@ public:
         }
     }
     void displayName(vorn::String& out) override { out = vorn::String("small"); }
+    uint32_t readSamples(uint32_t index, SampleBlock& block, uint64_t& next) override {
+        if (index == 1) ReadGate::instance().pass();
+        return ConfigLog::readSamples(index, block, next);
+    }
 };
 
 struct ViewWorld {
@@ -1088,6 +1140,69 @@ TEST(LogViewWindowTest, AWheelStepStrokesItsLaneOnceFromItsOnePlot) {
     const LaneRect& draw = lane->drawRect();
     EXPECT_EQ(pixels.at(draw.x + draw.width / 3, draw.y + 3), background) << "above the plot";
     EXPECT_EQ(pixels.at(draw.x + draw.width / 3, draw.y + draw.height - 4), background) << "below the plot";
+}
+
+// A wheel step whose plot is held on its way: within the stand-in delay the
+// lane keeps its picture (none of the old plot stretched to the new range
+// is drawn, which would take the thread the plot is delivered to), and the
+// plot's own picture is stroked once it lands. Past the delay, the
+// stretched stand-in shows while the plot is still held.
+TEST(LogViewWindowTest, ALaneKeepsItsPictureWhileItsPlotIsOnItsWayUntilTheStandInDelay) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogLane* lane = view.lane(0);
+    lane->setAutoMinMax(false);
+    lane->setUserRange(0, 100);
+    lane->setMultiAxis(false);
+    lane->setShowLegend(false);
+    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
+    view.setCursorAt(AxisValue(TimeValue(1000000000)));
+    view.repaint();
+    ASSERT_TRUE(runLoopUntil([&] {
+        w.panel().Update();
+        return w.plotted() && lane->plotImage().strokes > 0 && lane->plotImage().viewRange == view.viewRange();
+    }));
+    wxUIActionSimulator input;
+    pointAt(input, w.screen(wxPoint(200, 50)));
+    EXPECT_EQ(w.panel().standInDelay(), 16) << "a frame";
+
+    struct Case {
+        int delay;
+        bool standIn;  // the stand-in shows before the plot lands
+    };
+    for (const Case c : {Case{600000, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.delay);
+        w.panel().setStandInDelay(c.delay);
+        const TimeRange before = *view.viewRange().time();
+        const uint64_t strokes = lane->plotImage().strokes;
+        const uint64_t stretches = lane->plotImage().stretches;
+        {
+            ReadGate::Hold hold;
+            turnWheel(true);
+            ASSERT_TRUE(runLoopUntil([&] { return !(*view.viewRange().time() == before); }));
+            ASSERT_TRUE(runLoopUntil([&] { return ReadGate::instance().waiting() > 0; })) << "the plot is held";
+            if (c.standIn) {
+                ASSERT_TRUE(runLoopUntil([&] {
+                    w.panel().Update();
+                    return lane->plotImage().stretches > stretches;
+                }));
+            } else {
+                for (int i = 0; i < 5; ++i) {
+                    wxTheApp->Yield();
+                    w.panel().Update();
+                }
+                EXPECT_EQ(lane->plotImage().stretches, stretches) << "no stand-in within the delay";
+            }
+            EXPECT_TRUE(lane->isPlotting());
+            EXPECT_EQ(lane->plotImage().strokes, strokes) << "nothing stroked while the plot is on its way";
+        }
+        ASSERT_TRUE(runLoopUntil([&] {
+            w.panel().Update();
+            return w.plotted() && lane->plotImage().viewRange == view.viewRange();
+        }));
+        EXPECT_EQ(lane->plotImage().strokes, strokes + 1) << "the plot's own picture, once";
+        EXPECT_EQ(lane->plotImage().stretches, stretches + (c.standIn ? 1u : 0u));
+    }
 }
 
 // A math channel over "Ramp" redefined with the same key: once its lane
