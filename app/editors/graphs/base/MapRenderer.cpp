@@ -607,6 +607,9 @@ void MapRendererAgg::render(const MapFrame& frame) {
     buildScene(frame.width, frame.height);
     m_dpiPercent = frame.dpiPercent;
     m_steps.swap(m_lastSteps);
+    // The list of the frame before last keeps its length for the join of
+    // the runs, which then copies into place rather than growing a list.
+    m_joinedSteps.swap(m_steps);
     m_steps.clear();
     m_texts.clear();
     m_occupied.clear();
@@ -732,13 +735,21 @@ void MapRendererAgg::drawPrimitives() {
     if (int(m_runSteps.size()) < runs) m_runSteps.resize(std::size_t(runs));
     m_runs = runs;
     m_workers->run(runs, &MapRendererAgg::drawRun);
-    std::size_t total = m_steps.size();
-    for (int k = 0; k < runs; ++k) total += m_runSteps[std::size_t(k)].size();
-    m_steps.reserve(total);
-    for (int k = 0; k < runs; ++k) {
-        const Steps& run = m_runSteps[std::size_t(k)];
-        m_steps.insert(m_steps.end(), run.begin(), run.end());
-    }
+    // Each run is copied to its place after the steps before it (the axes'),
+    // a run a thread.
+    m_runOffsets.resize(std::size_t(runs) + 1);
+    m_runOffsets[0] = m_steps.size();
+    for (int k = 0; k < runs; ++k)
+        m_runOffsets[std::size_t(k) + 1] = m_runOffsets[std::size_t(k)] + m_runSteps[std::size_t(k)].size();
+    m_joinedSteps.resize(m_runOffsets.back());
+    std::copy(m_steps.begin(), m_steps.end(), m_joinedSteps.begin());
+    m_workers->run(runs, &MapRendererAgg::joinRun);
+    m_steps.swap(m_joinedSteps);
+}
+
+void MapRendererAgg::joinRun(int run) {
+    const Steps& steps = m_runSteps[std::size_t(run)];
+    std::copy(steps.begin(), steps.end(), m_joinedSteps.begin() + std::ptrdiff_t(m_runOffsets[std::size_t(run)]));
 }
 
 void MapRendererAgg::drawRun(int run) {

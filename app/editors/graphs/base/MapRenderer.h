@@ -221,6 +221,7 @@ private:
     void startWorkers();
     void drawPrimitives();
     void drawRun(int run);
+    void joinRun(int run);
     void drawPrimitive(const MapPrimitive& p, Steps& out) const;
     void buildPrimitives();
     void drawAxis(int axis, int pass);
@@ -255,6 +256,10 @@ private:
     // number of runs of this frame.
     std::vector<Steps> m_runSteps;
     int m_runs = 0;
+    // Where each run goes in the joined list, and the list they are joined
+    // into (the frame before last's, reused at its length).
+    std::vector<std::size_t> m_runOffsets;
+    Steps m_joinedSteps;
     int m_threadLimit = 8;
     // The picture of the last frame, 3 bytes a pixel, rows packed.
     std::vector<uint8_t> m_picture;
