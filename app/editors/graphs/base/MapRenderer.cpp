@@ -606,6 +606,10 @@ void MapRendererAgg::render(const MapFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0 || !frame.pixels) return;
     buildScene(frame.width, frame.height);
     m_dpiPercent = frame.dpiPercent;
+    // Until the frame is drawn the kept picture is not this frame's last
+    // steps' (a frame that fails on the way leaves it for a whole redraw).
+    const bool pictureKept = m_pictureKept;
+    m_pictureKept = false;
     m_steps.swap(m_lastSteps);
     // The list of the frame before last keeps its length for the join of
     // the runs, which then copies into place rather than growing a list.
@@ -631,7 +635,7 @@ void MapRendererAgg::render(const MapFrame& frame) {
     if (m_lastSteps.capacity() < m_steps.capacity()) m_lastSteps.reserve(m_steps.capacity());
     // The steps name their colour table, not its colours: a new table
     // draws everything.
-    if (m_pictureKept && !m_tablesChanged && m_pictureWidth == frame.width && m_pictureHeight == frame.height &&
+    if (pictureKept && !m_tablesChanged && m_pictureWidth == frame.width && m_pictureHeight == frame.height &&
         m_pictureBackground == background && m_pictureTransform.m == m_transform.m) {
         box = changedBox();
         box.left = std::max(box.left, 0);
@@ -646,7 +650,6 @@ void MapRendererAgg::render(const MapFrame& frame) {
     m_pictureHeight = frame.height;
     m_tablesChanged = false;
     m_redrawn = box;
-    m_pictureKept = false;  // until every band is drawn
     if (!box.empty()) {
         startWorkers();
         // Bands of at least 32 rows: below that the shared steps cost more
