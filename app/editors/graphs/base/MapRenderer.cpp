@@ -571,9 +571,14 @@ void MapRendererAgg::buildPrimitives() {
 }
 
 void MapRendererAgg::sortScene() {
-    for (std::size_t i = 0; i < m_drawOrder.size(); ++i) m_drawOrder[i] = uint32_t(i);
-    std::sort(m_drawOrder.begin(), m_drawOrder.end(),
-              [this](uint32_t a, uint32_t b) { return m_primitives[a].depth > m_primitives[b].depth; });
+    // The keys are sorted beside their indices rather than looked up
+    // through them: the sort makes the same comparisons and moves on either,
+    // so the order (of equal keys too) is the same, without a load from the
+    // primitives for every comparison.
+    m_sortItems.resize(m_primitives.size());
+    for (std::size_t i = 0; i < m_primitives.size(); ++i) m_sortItems[i] = SortItem{m_primitives[i].depth, uint32_t(i)};
+    std::sort(m_sortItems.begin(), m_sortItems.end(), [](const SortItem& a, const SortItem& b) { return a.depth > b.depth; });
+    for (std::size_t i = 0; i < m_drawOrder.size(); ++i) m_drawOrder[i] = m_sortItems[i].index;
     m_sortedKeys.resize(m_primitives.size());
     for (std::size_t i = 0; i < m_primitives.size(); ++i) m_sortedKeys[i] = m_primitives[i].depth;
 }

@@ -304,6 +304,11 @@ private:
     std::vector<MapPoint> m_projectedFrom;
     MapMatrix m_projectedTransform;
     std::vector<double> m_sortedKeys;
+    struct SortItem {
+        double depth;
+        uint32_t index;
+    };
+    std::vector<SortItem> m_sortItems;
     std::vector<uint32_t> m_drawOrder;
     std::vector<float> m_shade;
     std::vector<vorn::ColourRgba> m_stateColour;
