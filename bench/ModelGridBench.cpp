@@ -4,7 +4,8 @@
 // cell, 1,000 rows inserted at the top, and 20,000 rows and all rows
 // selected and mapped to the root model. The peer is wxGrid over a virtual
 // wxGridTableBase of the same texts, drawn by wxGrid::Render into a memory DC
-// of the same size.
+// of the same size; the floor of a frame is a bare memory DC given the same
+// texts by the toolkit's DrawText.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" build/bench/model_grid_bench
 #include "BenchRatios.h"
 #include "BenchToolkit.h"
@@ -127,6 +128,28 @@ void BM_WxGridRender(benchmark::State& state) {
     }
 }
 
+// The floor of a frame: a bare toolkit memory DC of the viewport's size
+// cleared and given the same texts at the same cells in the grid's font,
+// one DrawText each, with the cell lines; no model, no clipping, no cache.
+void BM_BarePanelPaint(benchmark::State& state) {
+    wxBitmap bitmap(kViewport, 32);
+    const int rows = kViewport.y / 20 + 1;
+    const int columns = std::min(kViewport.x / 110 + 1, kColumns);
+    for (auto _ : state) {
+        wxMemoryDC dc(bitmap);
+        dc.SetFont(g_grid->viewport()->GetFont());
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetPen(*wxLIGHT_GREY_PEN);
+        dc.SetTextForeground(*wxBLACK);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) dc.DrawText(generatedText(400000 + r, c), c * 110 + 2, r * 20 + 2);
+            dc.DrawLine(0, r * 20 + 19, kViewport.x, r * 20 + 19);
+        }
+        for (int c = 0; c < columns; ++c) dc.DrawLine(c * 110 + 109, 0, c * 110 + 109, kViewport.y);
+    }
+}
+
 void BM_ModelGridScrollStep(benchmark::State& state) {
     showMiddle();
     int direction = 1;
@@ -194,6 +217,7 @@ BENCHMARK(BM_ModelGridBind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridFullRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridFullRepaintUncached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WxGridRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePanelPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridScrollStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridPageScroll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelGridChangedCell)->Unit(benchmark::kMicrosecond);
@@ -235,6 +259,9 @@ int main(int argc, char** argv) {
         {{"model grid full repaint 1920x1080 vs wxGrid::Render", "BM_ModelGridFullRepaint", "BM_WxGridRender", 0},
          {"full repaint without the layout cache vs a frame", "BM_ModelGridFullRepaintUncached", "",
           12 / bench::kFrameMs, bench::kFrameMs},
+         {"floor: bare toolkit panel, same texts, vs a frame", "BM_BarePanelPaint", "", 0, bench::kFrameMs},
+         {"full repaint without the layout cache vs the floor", "BM_ModelGridFullRepaintUncached",
+          "BM_BarePanelPaint", 0},
          {"page scroll vs a frame", "BM_ModelGridPageScroll", "", 8 / bench::kFrameMs, bench::kFrameMs}});
     g_grid->setModel(nullptr);
     frame->Destroy();

@@ -185,7 +185,7 @@ void BasicGridCellRenderPolicy::drawText(GridCellRenderInfo& info) {
         // aligned, so it is drawn at its corner without measuring again.
         int x = content.x, y = content.y;
         if (v == 1 && ellipsis && extent.y > content.height) y += (content.height - extent.y) / 2;
-        if (!GridTextLayouts::shared().draw(dc, text, x, y)) dc.DrawText(text, x, y);
+        if (!GridTextLayouts::shared().draw(dc, text, x, y)) drawTextAt(dc, text, x, y);
     }
     dc.SetPen(*wxTRANSPARENT_PEN);
     if (info.bold) dc.SetFont(previous);

@@ -123,6 +123,25 @@ cairo_t* cairoContextOf(wxDC& dc) {
     return static_cast<cairo_t*>(gc->GetNativeContext());
 }
 
+void drawTextAt(wxDC& dc, const wxString& text, int x, int y) {
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    const bool plain = gc && !text.empty() && text.find('\n') == wxString::npos &&
+                       dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT &&
+                       dc.GetLayoutDirection() != wxLayout_RightToLeft &&
+                       dc.LogicalToDeviceX(100) > dc.LogicalToDeviceX(0) &&
+                       dc.LogicalToDeviceY(100) > dc.LogicalToDeviceY(0);
+    if (!plain) {
+        dc.DrawText(text, x, y);
+        return;
+    }
+    // Text is drawn over what is there whatever the DC's logical function,
+    // as the toolkit draws it.
+    const wxCompositionMode mode = gc->GetCompositionMode();
+    gc->SetCompositionMode(wxCOMPOSITION_OVER);
+    gc->DrawText(text, x, y);
+    gc->SetCompositionMode(mode);
+}
+
 GridTextLayouts& GridTextLayouts::shared() {
     static GridTextLayouts layouts;
     return layouts;

@@ -22,6 +22,14 @@ namespace vorn::gui::wx {
 // The DC's Cairo context, or null when it draws some other way.
 cairo_t* cairoContextOf(wxDC& dc);
 
+// Draws one line of text with its top-left corner at (x, y), pixel for
+// pixel as wxDC::DrawText does, straight through the DC's graphics context:
+// the toolkit's DrawText lays the text out a second time to grow the DC's
+// bounding box, which no grid reads. A DC without a graphics context, with
+// a solid text background, mirrored or right to left, and a text of
+// several lines take the toolkit's DrawText.
+void drawTextAt(wxDC& dc, const wxString& text, int x, int y);
+
 class GridTextLayouts {
 public:
     // The process-wide cache the grid renderers use.

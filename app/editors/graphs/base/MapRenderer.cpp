@@ -28,11 +28,15 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <utility>
+
+#include <sched.h>
 
 using vorn::ColourRgba;
 
@@ -117,6 +121,15 @@ MapMatrix frustum(double left, double right, double bottom, double top, double n
 // the ordering.
 double sortKey(double depth) { return std::isnan(depth) ? std::numeric_limits<double>::infinity() : depth; }
 
+// The cores this process may run on: more threads than that only queue
+// for them.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return int(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
 constexpr ColourRgba kOpaqueRed{255, 0, 0, 255};
 constexpr ColourRgba kOpaqueWhite{255, 255, 255, 255};
 
@@ -188,6 +201,8 @@ struct MapRendererAgg::Agg {
 // one band, stopped and joined with the renderer.
 class MapRendererAgg::BandWorkers {
 public:
+    using Task = void (MapRendererAgg::*)(int);
+
     class Worker : public vorn::Thread {
     public:
         Worker(BandWorkers& owner, int band) : vorn::Thread(vorn::String("Map bands")), m_owner(owner), m_band(band) {}
@@ -196,6 +211,7 @@ public:
     protected:
         void run() override {
             uint64_t seen = 0;
+            Task task = nullptr;
             for (;;) {
                 {
                     std::unique_lock<std::mutex> lock(m_owner.mutex);
@@ -203,9 +219,16 @@ public:
                     if (!isRunning()) return;
                     seen = m_owner.generation;
                     if (m_band >= m_owner.bands) continue;
+                    task = m_owner.task;
                 }
-                m_owner.renderer.drawBand(m_band);
+                std::exception_ptr failure;
+                try {
+                    (m_owner.renderer.*task)(m_band);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
                 std::lock_guard<std::mutex> lock(m_owner.mutex);
+                if (failure && !m_owner.failure) m_owner.failure = failure;
                 if (--m_owner.pending == 0) m_owner.done.notify_one();
             }
         }
@@ -235,19 +258,29 @@ public:
     }
     int capacity() const { return int(workers.size()) + 1; }
 
-    // Bands 1 .. count - 1 on the workers, band 0 here; returns when all
-    // are drawn.
-    void run(int count) {
+    // Parts 1 .. count - 1 of the job on the workers, part 0 here;
+    // returns when all are done, with the first failure of any thrown
+    // again here.
+    void run(int count, Task job) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             bands = count;
             pending = count - 1;
+            task = job;
+            failure = nullptr;
             ++generation;
         }
         wake.notify_all();
-        renderer.drawBand(0);
+        std::exception_ptr own;
+        try {
+            (renderer.*job)(0);
+        } catch (...) {
+            own = std::current_exception();
+        }
         std::unique_lock<std::mutex> lock(mutex);
         done.wait(lock, [&] { return pending == 0; });
+        if (own) std::rethrow_exception(own);
+        if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
     }
 
     MapRendererAgg& renderer;
@@ -256,6 +289,8 @@ public:
     uint64_t generation = 0;
     int bands = 0;
     int pending = 0;
+    Task task = nullptr;
+    std::exception_ptr failure;
     std::vector<std::unique_ptr<Worker>> workers;
 };
 
@@ -536,9 +571,14 @@ void MapRendererAgg::buildPrimitives() {
 }
 
 void MapRendererAgg::sortScene() {
-    for (std::size_t i = 0; i < m_drawOrder.size(); ++i) m_drawOrder[i] = uint32_t(i);
-    std::sort(m_drawOrder.begin(), m_drawOrder.end(),
-              [this](uint32_t a, uint32_t b) { return m_primitives[a].depth > m_primitives[b].depth; });
+    // The keys are sorted beside their indices rather than looked up
+    // through them: the sort makes the same comparisons and moves on either,
+    // so the order (of equal keys too) is the same, without a load from the
+    // primitives for every comparison.
+    m_sortItems.resize(m_primitives.size());
+    for (std::size_t i = 0; i < m_primitives.size(); ++i) m_sortItems[i] = SortItem{m_primitives[i].depth, uint32_t(i)};
+    std::sort(m_sortItems.begin(), m_sortItems.end(), [](const SortItem& a, const SortItem& b) { return a.depth > b.depth; });
+    for (std::size_t i = 0; i < m_drawOrder.size(); ++i) m_drawOrder[i] = m_sortItems[i].index;
     m_sortedKeys.resize(m_primitives.size());
     for (std::size_t i = 0; i < m_primitives.size(); ++i) m_sortedKeys[i] = m_primitives[i].depth;
 }
@@ -571,29 +611,23 @@ void MapRendererAgg::render(const MapFrame& frame) {
     if (frame.width <= 0 || frame.height <= 0 || !frame.pixels) return;
     buildScene(frame.width, frame.height);
     m_dpiPercent = frame.dpiPercent;
+    // Until the frame is drawn the kept picture is not this frame's last
+    // steps' (a frame that fails on the way leaves it for a whole redraw).
+    const bool pictureKept = m_pictureKept;
+    m_pictureKept = false;
     m_steps.swap(m_lastSteps);
+    // The list of the frame before last keeps its length for the join of
+    // the runs, which then copies into place rather than growing a list.
+    m_joinedSteps.swap(m_steps);
     m_steps.clear();
     m_texts.clear();
     m_occupied.clear();
     // The surface covers the axes.
     if (m_axesShown && m_axisMetrics && m_mesh && !m_mesh->empty()) drawAxes();
     orderScene();
-    for (uint32_t index : m_drawOrder) {
-        const MapPrimitive& p = m_primitives[index];
-        switch (p.kind) {
-            case kPrimitiveFace:
-                drawFace(p);
-                break;
-            case kPrimitiveEdge:
-                drawEdge(p);
-                break;
-            default:
-                drawMarker(255);
-                break;
-        }
-    }
+    drawPrimitives();
     // Again, faint, so that it shows through the surface.
-    if (m_ecuShown) drawMarker(80);
+    if (m_ecuShown) drawMarker(80, m_steps);
     drawRangeMarks();
     if (m_settings.percentChangeActive) drawPreview();
 
@@ -606,7 +640,7 @@ void MapRendererAgg::render(const MapFrame& frame) {
     if (m_lastSteps.capacity() < m_steps.capacity()) m_lastSteps.reserve(m_steps.capacity());
     // The steps name their colour table, not its colours: a new table
     // draws everything.
-    if (m_pictureKept && !m_tablesChanged && m_pictureWidth == frame.width && m_pictureHeight == frame.height &&
+    if (pictureKept && !m_tablesChanged && m_pictureWidth == frame.width && m_pictureHeight == frame.height &&
         m_pictureBackground == background && m_pictureTransform.m == m_transform.m) {
         box = changedBox();
         box.left = std::max(box.left, 0);
@@ -621,12 +655,8 @@ void MapRendererAgg::render(const MapFrame& frame) {
     m_pictureHeight = frame.height;
     m_tablesChanged = false;
     m_redrawn = box;
-    m_pictureKept = false;  // until every band is drawn
     if (!box.empty()) {
-        if (!m_workers) {
-            const unsigned cores = std::thread::hardware_concurrency();
-            m_workers = std::make_unique<BandWorkers>(*this, int(std::clamp(cores, 1u, 8u)));
-        }
+        startWorkers();
         // Bands of at least 32 rows: below that the shared steps cost more
         // than the rows save.
         const int rows = box.bottom - box.top + 1;
@@ -663,12 +693,80 @@ void MapRendererAgg::render(const MapFrame& frame) {
         if (bands == 1)
             drawBand(0);
         else
-            m_workers->run(bands);
+            m_workers->run(bands, &MapRendererAgg::drawBand);
     }
     m_pictureKept = true;
     for (int y = 0; y < frame.height; ++y)
         std::memcpy(frame.pixels + std::ptrdiff_t(y) * frame.stride,
                     m_picture.data() + std::size_t(y) * std::size_t(frame.width) * 3, std::size_t(frame.width) * 3);
+}
+
+void MapRendererAgg::startWorkers() {
+    if (m_workers) return;
+    m_workers = std::make_unique<BandWorkers>(*this, std::clamp(m_threadLimit, 1, std::min(usableCores(), 8)));
+}
+
+void MapRendererAgg::setThreadLimit(int threads) {
+    m_threadLimit = std::max(threads, 1);
+    m_workers.reset();  // started again with the next frame that needs them
+}
+
+void MapRendererAgg::drawPrimitive(const MapPrimitive& p, Steps& out) const {
+    switch (p.kind) {
+        case kPrimitiveFace:
+            drawFace(p, out);
+            break;
+        case kPrimitiveEdge:
+            drawEdge(p, out);
+            break;
+        default:
+            drawMarker(255, out);
+            break;
+    }
+}
+
+void MapRendererAgg::drawPrimitives() {
+    // A large map's steps are made in runs of the painting order, a run a
+    // thread, and joined in that order: the list is the one a single pass
+    // makes. A small one is not worth waking the threads for.
+    constexpr std::size_t kPrimitivesPerRun = 1024;
+    const std::size_t count = m_drawOrder.size();
+    int runs = 1;
+    if (count >= 2 * kPrimitivesPerRun) {
+        startWorkers();
+        runs = int(std::min<std::size_t>(std::size_t(m_workers->capacity()), count / kPrimitivesPerRun));
+    }
+    if (runs <= 1) {
+        for (uint32_t index : m_drawOrder) drawPrimitive(m_primitives[index], m_steps);
+        return;
+    }
+    if (int(m_runSteps.size()) < runs) m_runSteps.resize(std::size_t(runs));
+    m_runs = runs;
+    m_workers->run(runs, &MapRendererAgg::drawRun);
+    // Each run is copied to its place after the steps before it (the axes'),
+    // a run a thread.
+    m_runOffsets.resize(std::size_t(runs) + 1);
+    m_runOffsets[0] = m_steps.size();
+    for (int k = 0; k < runs; ++k)
+        m_runOffsets[std::size_t(k) + 1] = m_runOffsets[std::size_t(k)] + m_runSteps[std::size_t(k)].size();
+    m_joinedSteps.resize(m_runOffsets.back());
+    std::copy(m_steps.begin(), m_steps.end(), m_joinedSteps.begin());
+    m_workers->run(runs, &MapRendererAgg::joinRun);
+    m_steps.swap(m_joinedSteps);
+}
+
+void MapRendererAgg::joinRun(int run) {
+    const Steps& steps = m_runSteps[std::size_t(run)];
+    std::copy(steps.begin(), steps.end(), m_joinedSteps.begin() + std::ptrdiff_t(m_runOffsets[std::size_t(run)]));
+}
+
+void MapRendererAgg::drawRun(int run) {
+    Steps& out = m_runSteps[std::size_t(run)];
+    out.clear();
+    const std::size_t count = m_drawOrder.size();
+    const std::size_t first = count * std::size_t(run) / std::size_t(m_runs);
+    const std::size_t last = count * std::size_t(run + 1) / std::size_t(m_runs);
+    for (std::size_t i = first; i < last; ++i) drawPrimitive(m_primitives[m_drawOrder[i]], out);
 }
 
 void MapRendererAgg::fillFacesOnly(const MapFrame& frame) {
@@ -733,9 +831,10 @@ void setBox(MapDrawStep& step, const MapPixelBox& box) {
 
 }  // namespace
 
-void MapRendererAgg::flatTriangle(const Corner& a, const Corner& b, const Corner& c, const ColourRgba& colour) {
+void MapRendererAgg::flatTriangle(const Corner& a, const Corner& b, const Corner& c, const ColourRgba& colour,
+                                  Steps& out) const {
     if (!triangleVisible(a, b, c)) return;
-    MapDrawStep& step = m_steps.emplace_back();
+    MapDrawStep& step = out.emplace_back();
     step.kind = MapDrawStep::kFlat;
     step.colour = colour;
     step.ax = a.x, step.ay = a.y, step.bx = b.x, step.by = b.y, step.cx = c.x, step.cy = c.y;
@@ -743,9 +842,9 @@ void MapRendererAgg::flatTriangle(const Corner& a, const Corner& b, const Corner
                          std::max({a.y, b.y, c.y}), 1.0));
 }
 
-void MapRendererAgg::gradientTriangle(const Corner& a, const Corner& b, const Corner& c) {
+void MapRendererAgg::gradientTriangle(const Corner& a, const Corner& b, const Corner& c, Steps& out) const {
     if (!triangleVisible(a, b, c)) return;
-    MapDrawStep& step = m_steps.emplace_back();
+    MapDrawStep& step = out.emplace_back();
     step.kind = MapDrawStep::kShaded;
     step.trailTable = m_trailsOnFill ? 1 : 0;
     step.ax = a.x, step.ay = a.y, step.bx = b.x, step.by = b.y, step.cx = c.x, step.cy = c.y;
@@ -754,11 +853,12 @@ void MapRendererAgg::gradientTriangle(const Corner& a, const Corner& b, const Co
                          std::max({a.y, b.y, c.y}), 1.0));
 }
 
-void MapRendererAgg::line(double ax, double ay, double bx, double by, double width, const ColourRgba& colour) {
+void MapRendererAgg::line(double ax, double ay, double bx, double by, double width, const ColourRgba& colour,
+                          Steps& out) {
     // Ends the visibility tests let through are finite; a step with any
     // other is not drawn (its stroke could not be either).
     if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
-    MapDrawStep& step = m_steps.emplace_back();
+    MapDrawStep& step = out.emplace_back();
     step.kind = MapDrawStep::kLine;
     step.colour = colour;
     step.ax = ax, step.ay = ay, step.bx = bx, step.by = by;
@@ -878,7 +978,7 @@ MapPixelBox MapRendererAgg::changedBox() const {
     return box;
 }
 
-void MapRendererAgg::drawFace(const MapPrimitive& p) {
+void MapRendererAgg::drawFace(const MapPrimitive& p, Steps& out) const {
     auto corner = [this](int32_t k) {
         const auto& q = m_projected[std::size_t(k)];
         return Corner{q[0], q[1], m_shade[std::size_t(k)]};
@@ -893,15 +993,15 @@ void MapRendererAgg::drawFace(const MapPrimitive& p) {
 
     if (!m_stateColours) {
         if (m_flatFill) {
-            flatTriangle(P0, P1, P4, m_fillColour);
-            flatTriangle(P1, P2, P4, m_fillColour);
-            flatTriangle(P2, P3, P4, m_fillColour);
-            flatTriangle(P3, P0, P4, m_fillColour);
+            flatTriangle(P0, P1, P4, m_fillColour, out);
+            flatTriangle(P1, P2, P4, m_fillColour, out);
+            flatTriangle(P2, P3, P4, m_fillColour, out);
+            flatTriangle(P3, P0, P4, m_fillColour, out);
         } else {
-            gradientTriangle(P0, P1, P4);
-            gradientTriangle(P1, P2, P4);
-            gradientTriangle(P2, P3, P4);
-            gradientTriangle(P3, P0, P4);
+            gradientTriangle(P0, P1, P4, out);
+            gradientTriangle(P1, P2, P4, out);
+            gradientTriangle(P2, P3, P4, out);
+            gradientTriangle(P3, P0, P4, out);
         }
         return;
     }
@@ -910,34 +1010,34 @@ void MapRendererAgg::drawFace(const MapPrimitive& p) {
     const ColourRgba& s2 = m_stateColour[std::size_t(p.c)];
     const ColourRgba& s3 = m_stateColour[std::size_t(p.d)];
     if (!m_gradientFill) {
-        flatTriangle(P0, P5, P8, s0);
-        flatTriangle(P8, P5, P4, s0);
-        flatTriangle(P5, P1, P6, s1);
-        flatTriangle(P6, P4, P5, s1);
-        flatTriangle(P6, P2, P7, s2);
-        flatTriangle(P7, P4, P6, s2);
-        flatTriangle(P7, P3, P8, s3);
-        flatTriangle(P8, P4, P7, s3);
+        flatTriangle(P0, P5, P8, s0, out);
+        flatTriangle(P8, P5, P4, s0, out);
+        flatTriangle(P5, P1, P6, s1, out);
+        flatTriangle(P6, P4, P5, s1, out);
+        flatTriangle(P6, P2, P7, s2, out);
+        flatTriangle(P7, P4, P6, s2, out);
+        flatTriangle(P7, P3, P8, s3, out);
+        flatTriangle(P8, P4, P7, s3, out);
         return;
     }
-    flatTriangle(P0, P5, P8, s0);
-    flatTriangle(P5, P1, P6, s1);
-    flatTriangle(P6, P2, P7, s2);
-    flatTriangle(P7, P3, P8, s3);
-    gradientTriangle(P8, P5, P4);
-    gradientTriangle(P5, P6, P4);
-    gradientTriangle(P6, P7, P4);
-    gradientTriangle(P7, P8, P4);
+    flatTriangle(P0, P5, P8, s0, out);
+    flatTriangle(P5, P1, P6, s1, out);
+    flatTriangle(P6, P2, P7, s2, out);
+    flatTriangle(P7, P3, P8, s3, out);
+    gradientTriangle(P8, P5, P4, out);
+    gradientTriangle(P5, P6, P4, out);
+    gradientTriangle(P6, P7, P4, out);
+    gradientTriangle(P7, P8, P4, out);
 }
 
-void MapRendererAgg::drawEdge(const MapPrimitive& p) {
+void MapRendererAgg::drawEdge(const MapPrimitive& p, Steps& out) const {
     const auto& A = m_projected[std::size_t(p.a)];
     const auto& B = m_projected[std::size_t(p.b)];
     if (!segmentVisible(A[0], A[1], B[0], B[1])) return;
     const bool selectedA = m_selected[std::size_t(p.a)] != 0;
     const bool selectedB = m_selected[std::size_t(p.b)] != 0;
     if (selectedA && selectedB) {
-        line(A[0], A[1], B[0], B[1], 3.0, m_wireColour);
+        line(A[0], A[1], B[0], B[1], 3.0, m_wireColour, out);
         return;
     }
     const double mx = (double(A[0]) + B[0]) / 2, my = (double(A[1]) + B[1]) / 2;
@@ -947,19 +1047,19 @@ void MapRendererAgg::drawEdge(const MapPrimitive& p) {
         const ColourRgba ca = ta >= 0.1f ? kOpaqueRed : m_wireColour;
         const ColourRgba cb = tb >= 0.1f ? kOpaqueRed : m_wireColour;
         if (ta == tb) {
-            line(A[0], A[1], B[0], B[1], 1.0, ca);
+            line(A[0], A[1], B[0], B[1], 1.0, ca, out);
         } else {
-            line(A[0], A[1], mx, my, 1.0, ca);
-            line(mx, my, B[0], B[1], 1.0, cb);
+            line(A[0], A[1], mx, my, 1.0, ca, out);
+            line(mx, my, B[0], B[1], 1.0, cb, out);
         }
     } else {
-        line(A[0], A[1], B[0], B[1], 1.0, m_wireColour);
+        line(A[0], A[1], B[0], B[1], 1.0, m_wireColour, out);
     }
-    if (selectedA) line(A[0], A[1], mx, my, 3.0, m_wireColour);
-    if (selectedB) line(mx, my, B[0], B[1], 3.0, m_wireColour);
+    if (selectedA) line(A[0], A[1], mx, my, 3.0, m_wireColour, out);
+    if (selectedB) line(mx, my, B[0], B[1], 3.0, m_wireColour, out);
 }
 
-void MapRendererAgg::drawMarker(uint8_t alpha) {
+void MapRendererAgg::drawMarker(uint8_t alpha, Steps& out) const {
     const double px = m_ecuWindow[0], py = m_ecuWindow[1];
     if (!std::isfinite(px) || !std::isfinite(py)) return;
     const auto [h, v] = ecuWedgeSize(m_dpiPercent);
@@ -969,7 +1069,7 @@ void MapRendererAgg::drawMarker(uint8_t alpha) {
     outline.alpha = alpha;
     const MapPixelBox box = stepBox(px - h, py - v, px + h, py, 3.0);
     for (int pass = 0; pass < 2; ++pass) {
-        MapDrawStep& step = m_steps.emplace_back();
+        MapDrawStep& step = out.emplace_back();
         step.kind = pass == 0 ? MapDrawStep::kWedge : MapDrawStep::kOutline;
         step.colour = pass == 0 ? fill : outline;
         step.ax = px, step.ay = py, step.bx = px - h, step.by = py - v, step.cx = px + h, step.cy = py - v;
@@ -1025,7 +1125,7 @@ void MapRendererAgg::drawPreview() {
         auto join = [&](const MapPreviewPoint& a, const MapPreviewPoint& b) {
             if (!a.visible && !b.visible) return;
             if (!segmentVisible(a.x, a.y, b.x, b.y)) return;
-            line(a.x, a.y, b.x, b.y, passWidths[pass], passColours[pass]);
+            line(a.x, a.y, b.x, b.y, passWidths[pass], passColours[pass], m_steps);
         };
         for (int r = 0; r < R; ++r)
             for (int c = 0; c + 1 < C; ++c)
@@ -1174,13 +1274,13 @@ void MapRendererAgg::drawAxis(int axis, int pass) {
     layoutAxis(axis, pass, m_axis);
     const ColourRgba& lineColour = m_settings.colour(kMapGraphAxisLine);
     if (segmentVisible(m_axis.start[0], m_axis.start[1], m_axis.end[0], m_axis.end[1]))
-        line(m_axis.start[0], m_axis.start[1], m_axis.end[0], m_axis.end[1], 1.0, lineColour);
+        line(m_axis.start[0], m_axis.start[1], m_axis.end[0], m_axis.end[1], 1.0, lineColour, m_steps);
     thinMapLabels(m_axis.ticks, m_axis.labelColour, m_occupied, m_texts);
     for (const MapTick& t : m_axis.ticks) {
         const int length = mapTickMarkLength(t.labelled, m_dpiPercent);
         const double x2 = t.x + int(float(length) * m_axis.labelDirection[0]);
         const double y2 = t.y + int(float(length) * m_axis.labelDirection[1]);
-        if (segmentVisible(t.x, t.y, x2, y2)) line(t.x, t.y, x2, y2, 1.0, lineColour);
+        if (segmentVisible(t.x, t.y, x2, y2)) line(t.x, t.y, x2, y2, 1.0, lineColour, m_steps);
     }
 }
 

@@ -7,7 +7,8 @@
 // a percent change. Texts are drawn by the window over the same buffer.
 //
 // Every frame is built from the settings, the mesh and the model into a
-// list of drawing steps (triangles, lines, bars) in painting order; the
+// list of drawing steps (triangles, lines, bars) in painting order (a large
+// map's in runs of that order on several threads, joined in order); the
 // steps are then rasterised in horizontal bands, each band on a thread of
 // its own with its own AGG state and clipped to its rows, so that every
 // pixel sees the same steps in the same order as one pass over the whole
@@ -17,7 +18,8 @@
 // trail, an edited cell). The working arrays keep their storage from frame
 // to frame, so a frame of the same size allocates nothing. Indices are
 // 32-bit, so maps of any size draw. Called on the GUI thread only; the
-// band workers touch nothing but their band.
+// workers touch nothing but their run of steps or their band, and there
+// are no more of them than the cores the process may run on.
 
 #include "app/editors/graphs/base/MapAxes.h"
 #include "app/editors/graphs/base/MapMesh.h"
@@ -201,6 +203,10 @@ public:
     const std::vector<MapDrawStep>& steps() const { return m_steps; }
     const MapPixelBox& redrawn() const { return m_redrawn; }
 
+    // The most threads a frame uses (8 unless set, never more than the
+    // cores the process may run on); the picture is the same with any.
+    void setThreadLimit(int threads);
+
 private:
     struct Agg;
     class BandWorkers;
@@ -209,12 +215,19 @@ private:
         float shade;
     };
 
+    using Steps = std::vector<MapDrawStep>;
+
     void prepareFrame(int width, int height);
+    void startWorkers();
+    void drawPrimitives();
+    void drawRun(int run);
+    void joinRun(int run);
+    void drawPrimitive(const MapPrimitive& p, Steps& out) const;
     void buildPrimitives();
     void drawAxis(int axis, int pass);
-    void drawFace(const MapPrimitive& p);
-    void drawEdge(const MapPrimitive& p);
-    void drawMarker(uint8_t alpha);
+    void drawFace(const MapPrimitive& p, Steps& out) const;
+    void drawEdge(const MapPrimitive& p, Steps& out) const;
+    void drawMarker(uint8_t alpha, Steps& out) const;
     void drawRangeMarks();
     void drawPreview();
     void orderScene();
@@ -223,9 +236,11 @@ private:
     MapPixelBox changedBox() const;
     bool triangleVisible(const Corner& a, const Corner& b, const Corner& c) const;
     bool segmentVisible(double ax, double ay, double bx, double by) const;
-    void flatTriangle(const Corner& a, const Corner& b, const Corner& c, const vorn::ColourRgba& colour);
-    void gradientTriangle(const Corner& a, const Corner& b, const Corner& c);
-    void line(double ax, double ay, double bx, double by, double width, const vorn::ColourRgba& colour);
+    void flatTriangle(const Corner& a, const Corner& b, const Corner& c, const vorn::ColourRgba& colour,
+                      Steps& out) const;
+    void gradientTriangle(const Corner& a, const Corner& b, const Corner& c, Steps& out) const;
+    static void line(double ax, double ay, double bx, double by, double width, const vorn::ColourRgba& colour,
+                     Steps& out);
     bool siteSelected(int column, int row) const;
     float siteWeight(int column, int row) const;
 
@@ -237,6 +252,15 @@ private:
     std::unique_ptr<BandWorkers> m_workers;
     std::vector<MapDrawStep> m_steps;
     std::vector<MapDrawStep> m_lastSteps;
+    // The steps of each run of the painting order a thread made, and the
+    // number of runs of this frame.
+    std::vector<Steps> m_runSteps;
+    int m_runs = 0;
+    // Where each run goes in the joined list, and the list they are joined
+    // into (the frame before last's, reused at its length).
+    std::vector<std::size_t> m_runOffsets;
+    Steps m_joinedSteps;
+    int m_threadLimit = 8;
     // The picture of the last frame, 3 bytes a pixel, rows packed.
     std::vector<uint8_t> m_picture;
     bool m_pictureKept = false;
@@ -280,6 +304,11 @@ private:
     std::vector<MapPoint> m_projectedFrom;
     MapMatrix m_projectedTransform;
     std::vector<double> m_sortedKeys;
+    struct SortItem {
+        double depth;
+        uint32_t index;
+    };
+    std::vector<SortItem> m_sortItems;
     std::vector<uint32_t> m_drawOrder;
     std::vector<float> m_shade;
     std::vector<vorn::ColourRgba> m_stateColour;

@@ -10,6 +10,7 @@
 #include <wx/settings.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,61 @@ TEST(GridTextLayoutsTest, LeavesMultiLineUnderlinedAndSolidBackgroundTextsToTheT
     dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
     EXPECT_FALSE(layouts.draw(dc, "solid", 0, 0));
     EXPECT_EQ(layouts.size(), 0u);
+}
+
+// Text drawn straight through the graphics context gives the toolkit's
+// DrawText pixels in every DC state a cell paint meets (origins, scales,
+// clipping, logical functions, fonts and colours) and in those it leaves to
+// the toolkit (mirrored, right to left, a solid background, several lines).
+TEST(GridTextLayoutsTest, TextDrawnAtAPlaceMatchesTheToolkitsDrawText) {
+    struct Setup {
+        const char* name;
+        std::function<void(wxDC&)> apply;
+    };
+    const wxFont normal = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const std::vector<Setup> setups = {
+        {"plain", [](wxDC&) {}},
+        {"bold, another colour", [&](wxDC& dc) { dc.SetFont(normal.Bold()), dc.SetTextForeground(wxColour(200, 0, 40)); }},
+        {"device origin", [](wxDC& dc) { dc.SetDeviceOrigin(-7, 5); }},
+        {"logical origin", [](wxDC& dc) { dc.SetLogicalOrigin(4, -3); }},
+        {"user scale", [](wxDC& dc) { dc.SetUserScale(1.5, 1.25); }},
+        {"clipped", [](wxDC& dc) { dc.SetClippingRegion(10, 4, 50, 10); }},
+        {"logical function", [](wxDC& dc) { dc.SetLogicalFunction(wxXOR); }},
+        {"translucent colour", [](wxDC& dc) { dc.SetTextForeground(wxColour(0, 0, 255, 90)); }},
+        {"right to left", [](wxDC& dc) { dc.SetLayoutDirection(wxLayout_RightToLeft); }},
+        {"mirrored", [](wxDC& dc) { dc.SetAxisOrientation(false, false), dc.SetDeviceOrigin(150, 0); }},
+        {"solid background",
+         [](wxDC& dc) { dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID), dc.SetTextBackground(wxColour(250, 240, 0)); }},
+    };
+    const std::vector<wxString> texts = {"R0400000:C07 311", wxString::FromUTF8("Z\xC3\xBCndwinkel \xC2\xB0""C"),
+                                         wxString::FromUTF8("\xE8\xBD\xAC\xE9\x80\x9F \xD8\xB3\xD8\xB1\xD8\xB9\xD8\xA9"),
+                                         "two\nlines", "", "x"};
+    wxBitmap bitmap(160, 40, 32);
+    auto draw = [&](const Setup& setup, const wxString& text, bool direct) {
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(wxBrush(wxColour(230, 235, 240)));
+            dc.Clear();
+            dc.SetFont(normal);
+            dc.SetTextForeground(wxColour(20, 90, 160));
+            setup.apply(dc);
+            if (direct)
+                drawTextAt(dc, text, 3, 2);
+            else
+                dc.DrawText(text, 3, 2);
+        }
+        return bitmap.ConvertToImage();
+    };
+    int drawn = 0;
+    for (const Setup& setup : setups) {
+        for (const wxString& text : texts) {
+            const wxImage expected = draw(setup, text, false);
+            EXPECT_TRUE(samePixels(draw(setup, text, true), expected)) << setup.name << ": " << text;
+            const wxImage blank = draw(Setup{"blank", [](wxDC&) {}}, "", false);
+            if (!samePixels(expected, blank)) ++drawn;
+        }
+    }
+    EXPECT_GT(drawn, int(setups.size() * 3)) << "the cases draw something";
 }
 
 }  // namespace

@@ -445,3 +445,36 @@ TEST(MapRendererPictures, AKeptPictureRedrawsToWhatAFreshFrameShows) {
 }
 
 }  // namespace
+
+// A large map's steps are made on several threads and its rows drawn in
+// bands: the steps, their order and every pixel are those of one thread,
+// in every colour mode and with the marker, trails, selections, the
+// preview and the axes on; kept pictures redrawn alike.
+TEST(MapRendererPictures, FramesAreTheSameOnOneThreadAndOnMany) {
+    const PictureCase cases[] = {
+        {100, 100, Shape::Wave, kColourGraphGradient, View::Default, 1 | 2 | 8 | 16, 0},
+        {90, 70, Shape::Rough, kColourGraphState, View::Turned, 1 | 4 | 8 | 32 | 64, 0},
+        {64, 64, Shape::Steep, kColourGraphStateAndGradient, View::Near, 1 | 2 | 16 | 64, 0},
+        {80, 50, Shape::Flat, kColourGraphSolid, View::Below, 1 | 8 | 32, 0},
+    };
+    for (const PictureCase& k : cases) {
+        PictureWorld one(k), many(k);
+        one.renderer.setThreadLimit(1);
+        many.renderer.setThreadLimit(6);
+        Changes changes;
+        changes.ecuX = one.settings.ecuXIndex;
+        changes.ecuY = one.settings.ecuYIndex;
+        for (int frame = 0; frame < 4; ++frame) {
+            if (frame == 1) changes.ecuFraction = 0.7;
+            if (frame == 2) changes.cells.emplace_back(k.columns * 3 + 4, 40.0);
+            if (frame == 3) changes.turned = true;
+            changes.apply(one, k);
+            changes.apply(many, k);
+            const std::vector<uint8_t> want = renderInto(one, 640, 480, 0);
+            const std::vector<uint8_t> got = renderInto(many, 640, 480, 200);
+            ASSERT_EQ(one.renderer.steps().size(), many.renderer.steps().size()) << k.columns << " x " << k.rows;
+            EXPECT_TRUE(one.renderer.steps() == many.renderer.steps()) << k.columns << " x " << k.rows << ", frame " << frame;
+            ASSERT_TRUE(got == want) << k.columns << " x " << k.rows << ", frame " << frame;
+        }
+    }
+}
