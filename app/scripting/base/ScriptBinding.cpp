@@ -38,6 +38,12 @@ void setPrivate(v8::Local<v8::Object> object, vorn::GuardedObject* guard, void* 
     if (!owner) return;  // no context to own the slot: the object stays unwrapped
     auto slot = std::make_unique<JSNativeSlot>(guard, root);
     slot->watch(*owner, object);
+    // The context every call on the object asks for, found once: kept while
+    // the slot lives, which is while its owner does.
+    v8::Local<v8::Context> created;
+    if (owner->applicationContext() == owner && object->GetCreationContext().ToLocal(&created) &&
+        Context::of(created) == owner)
+        slot->setCreationContext(owner->applicationContext());
     JSNativeSlot* kept = static_cast<JSNativeSlot*>(owner->adopt(std::move(slot)));
     object->SetInternalField(0, v8::External::New(isolate, kept));
     object->SetInternalField(1, v8::External::New(isolate, const_cast<JSCastChecker*>(&checker)));
@@ -82,6 +88,12 @@ const JSCastChecker* checkerOf(v8::Local<v8::Object> object) {
     return static_cast<const JSCastChecker*>(externalField(object, 1));
 }
 
+JScriptContext* keptContextOf(v8::Local<v8::Object> object) {
+    if (object.IsEmpty() || object->InternalFieldCount() < 1) return nullptr;
+    const JSNativeSlot* slot = slotOf(object);
+    return slot ? slot->creationContext() : nullptr;
+}
+
 void throwCastFailure(v8::Isolate* isolate, const char* typeName, const char* what) {
     JSThrow(isolate, vorn::String(L"JSPrivateCast<%0> failed: %1").arg(vorn::String(typeName)).arg(vorn::String(what)));
 }
@@ -98,7 +110,8 @@ void QvJs_invoke(const v8::FunctionCallbackInfo<v8::Value>& info, ScriptOperatio
         JSThrow(isolate, vorn::tr("Invalid number of arguments"));
         return;
     }
-    JScriptContext* context = JScriptContext::of(info.This());
+    JScriptContext* context = detail::keptContextOf(info.This());
+    if (!context) context = JScriptContext::of(info.This());
     if (!context) {
         JSThrow(isolate, vorn::tr("Invalid context"));
         return;

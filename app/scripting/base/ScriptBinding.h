@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 namespace vorncom {
 class Ecu;
@@ -72,6 +73,11 @@ public:
     ~JSNativeSlot() override { m_object.Reset(); }
     // The native converted to its root class, null once it is gone.
     void* root() const { return m_guard.get() ? m_root : nullptr; }
+    // The application context of the object's creation context, when that
+    // is the context owning the slot (both end together); else null, and
+    // JScriptContext::of answers.
+    JScriptContext* creationContext() const { return m_creationContext; }
+    void setCreationContext(JScriptContext* context) { m_creationContext = context; }
     // Frees the slot with its script object.
     void watch(Context& owner, v8::Local<v8::Object> object);
     // The script object, when still alive, forgets the slot: its casts then
@@ -84,6 +90,7 @@ private:
     vorn::GuardedPtr<vorn::GuardedObject> m_guard;
     void* m_root;
     Context* m_owner = nullptr;
+    JScriptContext* m_creationContext = nullptr;
     v8::Global<v8::Object> m_object;
 };
 
@@ -98,7 +105,14 @@ public:
     T* cast(const JSNativeSlot* slot) const {
         const JSRootPointer root = classify(slot);
         if (!root.pointer) return nullptr;
-        if (root.kind == kRootGuarded) return dynamic_cast<T*>(static_cast<vorn::GuardedObject*>(root.pointer));
+        if (root.kind == kRootGuarded) {
+            auto* guarded = static_cast<vorn::GuardedObject*>(root.pointer);
+            // Receivers are mostly of exactly the class asked for: that needs
+            // no search of the class tree.
+            if constexpr (requires(vorn::GuardedObject* g) { static_cast<T*>(g); })
+                if (typeid(*guarded) == typeid(T)) return static_cast<T*>(guarded);
+            return dynamic_cast<T*>(guarded);
+        }
         if (root.kind == kRootMetaObject) {
             if constexpr (std::is_same_v<T, vorncom::MetaObject>)
                 return static_cast<vorncom::MetaObject*>(root.pointer);
@@ -141,6 +155,8 @@ namespace detail {
 // message itself.
 const JSNativeSlot* slotOf(v8::Local<v8::Object> object);
 const JSCastChecker* checkerOf(v8::Local<v8::Object> object);
+// JScriptContext::of(object) as its slot keeps it; null when it keeps none.
+JScriptContext* keptContextOf(v8::Local<v8::Object> object);
 void throwCastFailure(v8::Isolate* isolate, const char* typeName, const char* what);
 }  // namespace detail
 
@@ -150,13 +166,14 @@ void throwCastFailure(v8::Isolate* isolate, const char* typeName, const char* wh
 // without internal fields.
 template <class T>
 T* JSPrivateCast(v8::Isolate* isolate, v8::Local<v8::Object> object) {
-    if (object.IsEmpty() || object->InternalFieldCount() < 1) return nullptr;
+    const int fields = object.IsEmpty() ? 0 : object->InternalFieldCount();
+    if (fields < 1) return nullptr;
     const JSNativeSlot* slot = detail::slotOf(object);
     if (!slot) {
         detail::throwCastFailure(isolate, JSTypeName<T>::value, "Null internal field.");
         return nullptr;
     }
-    const JSCastChecker* checker = object->InternalFieldCount() > 1 ? detail::checkerOf(object) : nullptr;
+    const JSCastChecker* checker = fields > 1 ? detail::checkerOf(object) : nullptr;
     T* native = checker ? checker->cast<T>(slot) : nullptr;
     if (!native) detail::throwCastFailure(isolate, JSTypeName<T>::value, "Invalid object type.");
     return native;

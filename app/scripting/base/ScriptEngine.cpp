@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -32,19 +33,21 @@ extern "C" const char* __ubsan_default_options() { return "suppressions=" CALVIX
 namespace jscript {
 
 // What the limits keep of one isolate. The stop and the watch are shared
-// with the watchdog thread (under its lock); the rest belongs to the
-// isolate's thread.
+// with the watchdog thread; the rest belongs to the isolate's thread.
 struct IsolateGuard {
     v8::Isolate* isolate = nullptr;
     std::atomic<int> stop{int(ScriptStop::None)};
     double stopLimitSeconds = 0.0;  // the time limit that fired, for its text
     bool stopReported = false;
     int depth = 0;
-    // The watch of a synchronous run; under the watchdog's lock.
-    bool watched = false;
-    bool fired = false;
-    double watchSeconds = 0.0;
-    std::chrono::steady_clock::time_point deadline;
+    // The watch of a synchronous run. Runs come a million a second (a
+    // callback per grid cell), so arming and disarming take no lock: the
+    // watch is the deadline in steady-clock ticks, 0 when none is armed and
+    // kWatchFired once the watchdog ended the run (under its lock).
+    bool watched = false;  // the isolate's thread only
+    const void* listedOn = nullptr;  // the watchdog whose list holds it; under its lock
+    std::atomic<int64_t> watch{0};
+    std::atomic<double> watchSeconds{0.0};
     // Keys kept for the isolate's life (its own thread only); a few dozen
     // at most, so searched in order.
     std::vector<std::pair<const char*, v8::Eternal<v8::String>>> strings;
@@ -75,72 +78,116 @@ size_t nearHeapLimit(void* data, size_t current, size_t initial) {
     return current + std::max(initial / 2, size_t(32) << 20);
 }
 
+// Now on the steady clock (CLOCK_MONOTONIC), read from its coarse twin: a
+// read of memory where the precise clock costs as much as a short script
+// call. The coarse clock lags by up to its resolution, which is added, so
+// that a deadline counted from it is never early.
+int64_t runStartTicks() {
+    using Clock = std::chrono::steady_clock;
+#ifdef CLOCK_MONOTONIC_COARSE
+    static const int64_t resolution = [] {
+        timespec r{};
+        return clock_getres(CLOCK_MONOTONIC_COARSE, &r) == 0 ? int64_t(r.tv_sec) * 1000000000 + r.tv_nsec : -1;
+    }();
+    timespec t{};
+    if (resolution >= 0 && clock_gettime(CLOCK_MONOTONIC_COARSE, &t) == 0)
+        return std::chrono::duration_cast<Clock::duration>(
+                   std::chrono::nanoseconds(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec + resolution))
+            .count();
+#endif
+    return Clock::now().time_since_epoch().count();
+}
+
 // One thread for the process ends synchronous runs past their deadline. It
 // only terminates the isolate's execution, which V8 allows from any thread.
 class Watchdog {
 public:
     static Watchdog& instance() {
+        if (Watchdog* made = s_instance.load(std::memory_order_acquire)) return *made;
         std::lock_guard lock(s_made);
         // Left alive when the program ends without stopping the engine: its
         // thread only ever waits then.
-        if (!s_instance) s_instance = new Watchdog;
-        return *s_instance;
+        Watchdog* made = s_instance.load(std::memory_order_relaxed);
+        if (!made) {
+            made = new Watchdog;
+            s_instance.store(made, std::memory_order_release);
+        }
+        return *made;
     }
     static void stop() {
         Watchdog* watchdog = nullptr;
         {
             std::lock_guard lock(s_made);
-            std::swap(watchdog, s_instance);
+            watchdog = s_instance.exchange(nullptr);
         }
         delete watchdog;
     }
 
     void arm(IsolateGuard& guard, double seconds) {
-        bool sooner = false;
-        {
+        const int64_t deadline =
+            runStartTicks() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::microseconds(int64_t(seconds * 1e6)))
+                .count();
+        guard.watched = true;
+        guard.watchSeconds.store(seconds, std::memory_order_relaxed);
+        if (guard.listedOn != this) {
             std::lock_guard lock(m_mutex);
-            guard.watched = true;
-            guard.fired = false;
-            guard.watchSeconds = seconds;
-            guard.deadline = std::chrono::steady_clock::now() +
-                             std::chrono::microseconds(int64_t(seconds * 1e6));
             m_watched.push_back(&guard);
-            // Runs come thousands a second (value scripts of a grid): the
-            // thread is woken only for a deadline before the one it waits for.
-            sooner = guard.deadline < m_wakeAt;
+            guard.listedOn = this;
         }
-        if (sooner) m_wake.notify_all();
+        guard.watch.store(deadline);
+        // The thread is woken only for a deadline before the one it waits
+        // for; it reads the watches before it sets that, so one of the two
+        // sees the other.
+        if (deadline < m_wakeAt.load()) {
+            std::lock_guard lock(m_mutex);
+            m_wake.notify_all();
+        }
     }
-    // Disarms the guard's watch when a watchdog runs.
+    // Takes the guard off the list when a watchdog runs.
     static void forget(IsolateGuard& guard) {
         std::lock_guard lock(s_made);
-        if (s_instance) s_instance->disarm(guard);
+        if (Watchdog* watchdog = s_instance.load()) watchdog->remove(guard);
     }
     // The watch's limit when it was armed and had not fired (then disarmed).
     double suspend(IsolateGuard& guard) {
-        std::lock_guard lock(m_mutex);
-        if (!guard.watched || guard.fired) return 0.0;
-        m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), &guard), m_watched.end());
+        if (!guard.watched) return 0.0;
+        int64_t armed = guard.watch.load();
+        // A watch that fired stays so for the disarm to report.
+        if (armed <= 0 || !guard.watch.compare_exchange_strong(armed, 0)) return 0.0;
         guard.watched = false;
-        return guard.watchSeconds;
+        return guard.watchSeconds.load(std::memory_order_relaxed);
     }
     // True when the deadline had passed and the run was terminated.
     bool disarm(IsolateGuard& guard) {
-        std::lock_guard lock(m_mutex);
-        m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), &guard), m_watched.end());
         guard.watched = false;
-        return guard.fired;
+        if (guard.watch.exchange(0) != kWatchFired) return false;
+        // The thread ends the run under its lock: once taken, it is done.
+        std::lock_guard lock(m_mutex);
+        return true;
     }
 
 private:
+    static constexpr int64_t kWatchFired = -1;
+    static constexpr int64_t kNever = INT64_MAX;
+
+    void remove(IsolateGuard& guard) {
+        std::lock_guard lock(m_mutex);
+        m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), &guard), m_watched.end());
+        guard.listedOn = nullptr;
+        guard.watched = false;
+        guard.watch.store(0);
+    }
+
     static inline std::mutex s_made;
-    static inline Watchdog* s_instance = nullptr;
+    static inline std::atomic<Watchdog*> s_instance{nullptr};
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<IsolateGuard*> m_watched;
-    // What the thread waits for: the earliest deadline, or for ever.
-    std::chrono::steady_clock::time_point m_wakeAt = std::chrono::steady_clock::time_point::max();
+    // What the thread waits for, in steady-clock ticks: the earliest
+    // deadline, or for ever.
+    std::atomic<int64_t> m_wakeAt{kNever};
     bool m_running = true;
     std::thread m_thread{[this] { body(); }};  // last: it starts once the rest is built
 
@@ -154,21 +201,29 @@ private:
     }
 
     void body() {
+        using Clock = std::chrono::steady_clock;
         std::unique_lock lock(m_mutex);
         while (m_running) {
-            m_wakeAt = std::chrono::steady_clock::time_point::max();
-            for (IsolateGuard* guard : m_watched)
-                if (!guard->fired) m_wakeAt = std::min(m_wakeAt, guard->deadline);
-            if (m_wakeAt == std::chrono::steady_clock::time_point::max()) {
+            int64_t wakeAt = kNever;
+            for (IsolateGuard* guard : m_watched) {
+                const int64_t armed = guard->watch.load();
+                if (armed > 0) wakeAt = std::min(wakeAt, armed);
+            }
+            m_wakeAt.store(wakeAt);
+            // A watch armed while the list was read is in it now, or its arm
+            // saw the old wake-up time and notifies once the lock is free.
+            if (wakeAt == kNever) {
                 m_wake.wait(lock);
                 continue;
             }
-            m_wake.wait_until(lock, m_wakeAt);
-            const auto now = std::chrono::steady_clock::now();
+            m_wake.wait_until(lock, Clock::time_point(Clock::duration(wakeAt)));
+            const int64_t now = Clock::now().time_since_epoch().count();
             for (IsolateGuard* guard : m_watched) {
-                if (guard->fired || guard->deadline > now) continue;
-                guard->fired = true;
-                guard->stopLimitSeconds = guard->watchSeconds;
+                int64_t armed = guard->watch.load();
+                if (armed <= 0 || armed > now) continue;
+                // A disarm in between wins: its run is over.
+                if (!guard->watch.compare_exchange_strong(armed, kWatchFired)) continue;
+                guard->stopLimitSeconds = guard->watchSeconds.load(std::memory_order_relaxed);
                 guard->stop.store(int(ScriptStop::TimeLimit));
                 guard->isolate->TerminateExecution();
             }
