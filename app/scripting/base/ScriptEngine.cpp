@@ -16,7 +16,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -78,26 +77,6 @@ size_t nearHeapLimit(void* data, size_t current, size_t initial) {
     return current + std::max(initial / 2, size_t(32) << 20);
 }
 
-// Now on the steady clock (CLOCK_MONOTONIC), read from its coarse twin: a
-// read of memory where the precise clock costs as much as a short script
-// call. The coarse clock lags by up to its resolution, which is added, so
-// that a deadline counted from it is never early.
-int64_t runStartTicks() {
-    using Clock = std::chrono::steady_clock;
-#ifdef CLOCK_MONOTONIC_COARSE
-    static const int64_t resolution = [] {
-        timespec r{};
-        return clock_getres(CLOCK_MONOTONIC_COARSE, &r) == 0 ? int64_t(r.tv_sec) * 1000000000 + r.tv_nsec : -1;
-    }();
-    timespec t{};
-    if (resolution >= 0 && clock_gettime(CLOCK_MONOTONIC_COARSE, &t) == 0)
-        return std::chrono::duration_cast<Clock::duration>(
-                   std::chrono::nanoseconds(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec + resolution))
-            .count();
-#endif
-    return Clock::now().time_since_epoch().count();
-}
-
 // One thread for the process ends synchronous runs past their deadline. It
 // only terminates the isolate's execution, which V8 allows from any thread.
 class Watchdog {
@@ -125,7 +104,7 @@ public:
 
     void arm(IsolateGuard& guard, double seconds) {
         const int64_t deadline =
-            runStartTicks() +
+            std::chrono::steady_clock::now().time_since_epoch().count() +
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::microseconds(int64_t(seconds * 1e6)))
                 .count();
         guard.watched = true;
@@ -137,8 +116,7 @@ public:
         }
         guard.watch.store(deadline);
         // The thread is woken only for a deadline before the one it waits
-        // for; it reads the watches before it sets that, so one of the two
-        // sees the other.
+        // for (see body).
         if (deadline < m_wakeAt.load()) {
             std::lock_guard lock(m_mutex);
             m_wake.notify_all();
@@ -204,14 +182,16 @@ private:
         using Clock = std::chrono::steady_clock;
         std::unique_lock lock(m_mutex);
         while (m_running) {
+            // Said before the watches are read: an arm that stores its
+            // deadline after they were read then sees a time later than its
+            // own and wakes the thread (its lock waits for the wait).
+            m_wakeAt.store(kNever);
             int64_t wakeAt = kNever;
             for (IsolateGuard* guard : m_watched) {
                 const int64_t armed = guard->watch.load();
                 if (armed > 0) wakeAt = std::min(wakeAt, armed);
             }
             m_wakeAt.store(wakeAt);
-            // A watch armed while the list was read is in it now, or its arm
-            // saw the old wake-up time and notifies once the lock is free.
             if (wakeAt == kNever) {
                 m_wake.wait(lock);
                 continue;
@@ -246,7 +226,9 @@ double synchronousScriptTimeLimit() {
             const double read = value.toDouble(&ok);
             if (value.type() != vorn::Variant::Null && value.type() != vorn::Variant::Empty && ok) seconds = read;
         }
-        g_timeLimitSeconds.store(seconds > 0.0 ? seconds : 0.0);
+        // Written only when it changes: this runs before every synchronous run.
+        const double limit = seconds > 0.0 ? seconds : 0.0;
+        if (g_timeLimitSeconds.load(std::memory_order_relaxed) != limit) g_timeLimitSeconds.store(limit);
     }
     return g_timeLimitSeconds.load();
 }
@@ -290,7 +272,9 @@ ScriptRunScope::~ScriptRunScope() {
     if (!m_guard) return;
     const bool fired = m_armed && Watchdog::instance().disarm(*m_guard);
     if (--m_guard->depth == 0 || fired) {
-        const int stop = m_guard->stop.exchange(int(ScriptStop::None));
+        // Read first: a stop is rare, and the exchange costs more than the read.
+        const int stop = m_guard->stop.load() == int(ScriptStop::None) ? int(ScriptStop::None)
+                                                                       : m_guard->stop.exchange(int(ScriptStop::None));
         if (stop != int(ScriptStop::None)) m_guard->isolate->CancelTerminateExecution();
         m_guard->stopReported = false;
         // What a script that ran out of memory left in its globals would
