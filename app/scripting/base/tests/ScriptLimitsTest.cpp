@@ -181,6 +181,15 @@ struct SpinCase {
              v8::Local<v8::Value> spin = c.globalProperty("spin");
              jscript::JSFunctionToStdFunction(c, spin.As<v8::Function>())();
          }},
+        // Each short run arms and disarms the watch: the watchdog must still
+        // be woken for the run that does not end.
+        {"call by name after 10,000 short runs",
+         [](jscript::Context& c) {
+             runValue(c, "function one() { return 1; }");
+             jscript::ScriptValue result;
+             for (int i = 0; i < 10000; ++i) c.callFunction(String(L"one"), {}, result, nullptr);
+             c.callFunction(String(L"spin"), {}, result, nullptr);
+         }},
         {"synchronous AsyncScript run",
          [](jscript::Context&) {
              AsyncScript script;
