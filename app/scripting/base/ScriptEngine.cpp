@@ -44,7 +44,9 @@ struct IsolateGuard {
     // watch is the deadline in steady-clock ticks, 0 when none is armed and
     // kWatchFired once the watchdog ended the run (under its lock).
     bool watched = false;  // the isolate's thread only
-    const void* listedOn = nullptr;  // the watchdog whose list holds it; under its lock
+    // The watchdog whose list holds it: set under that watchdog's lock, read
+    // by the isolate's thread to skip the lock on every later arm.
+    const void* listedOn = nullptr;
     std::atomic<int64_t> watch{0};
     std::atomic<double> watchSeconds{0.0};
     // Keys kept for the isolate's life (its own thread only); a few dozen
@@ -52,6 +54,7 @@ struct IsolateGuard {
     std::vector<std::pair<const char*, v8::Eternal<v8::String>>> strings;
     std::vector<std::pair<const char*, v8::Eternal<v8::Private>>> privates;
     std::vector<std::pair<const char*, std::vector<v8::Eternal<v8::String>>>> indexedStrings;
+    std::vector<std::pair<const char*, std::unique_ptr<IsolateKept>>> kept;
 };
 
 namespace {
@@ -173,6 +176,9 @@ private:
         {
             std::lock_guard lock(m_mutex);
             m_running = false;
+            // A later watchdog may be made at this address: its guards must
+            // be listed on it anew.
+            for (IsolateGuard* guard : m_watched) guard->listedOn = nullptr;
         }
         m_wake.notify_all();
         m_thread.join();
@@ -364,6 +370,14 @@ v8::Local<v8::String> isolateIndexedString(v8::Isolate* isolate, const char* pre
     return slot.Get(isolate);
 }
 
+IsolateKept* isolateKept(v8::Isolate* isolate, const char* literal, std::unique_ptr<IsolateKept> (*make)()) {
+    IsolateGuard* guard = guardOf(isolate);
+    if (!guard) return nullptr;
+    std::unique_ptr<IsolateKept>& kept = keptFor(guard->kept, literal);
+    if (!kept) kept = make();
+    return kept.get();
+}
+
 JSIsolate::JSIsolate() {
     if (!engine().platform)
         throw vorn::InternalException(vorn::String(L"The script platform is not running"));
@@ -386,6 +400,7 @@ JSIsolate::~JSIsolate() {
     vorn::ScriptIsolate::forget(m_isolate);
     if (!m_isolate) return;
     Watchdog::forget(*m_guard);
+    m_guard->kept.clear();
     m_isolate->RemoveNearHeapLimitCallback(&nearHeapLimit, 0);
     m_isolate->SetData(guardSlot(), nullptr);
     m_isolate->Dispose();
