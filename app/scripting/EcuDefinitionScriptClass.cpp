@@ -70,7 +70,7 @@ void collectionFind(const v8::FunctionCallbackInfo<v8::Value>& info) {
     if (info.Length() < 1 || !collectionOf(isolate, info.This(), definition, kind)) return;
     v8::Local<v8::String> text;
     if (!info[0]->ToString(isolate->GetCurrentContext()).ToLocal(&text)) return;
-    returnItem(info, kind, findItemByName(*definition, kind, JSValueToString(isolate->GetCurrentContext(), text)));
+    returnItem(info, kind, findItemByText(isolate, *definition, kind, text));
 }
 
 void collectionIndexOf(const v8::FunctionCallbackInfo<v8::Value>& info) {

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -556,6 +557,61 @@ vorncom::VynItem* findItemByName(vorncom::Vyn& definition, EcuItemKind kind, con
     if (kind == EcuItemKind::LogMapTarget) return targetOf(findItemByName(definition, EcuItemKind::LogMap, name));
     auto* list = const_cast<vorncom::EcuItemCollection*>(listOf(definition, kind));
     return list ? list->findFirst(name) : nullptr;
+}
+
+namespace {
+
+// A short ASCII name's folded key (see NameIndex::key); empty for any
+// other text.
+std::string foldedName(v8::Isolate* isolate, v8::Local<v8::String> name) {
+    constexpr int kShortName = 64;
+    const int length = name->Length();
+    if (length <= 0 || length > kShortName || !name->IsOneByte()) return {};
+    uint8_t bytes[kShortName];
+    name->WriteOneByte(isolate, bytes, 0, length, v8::String::NO_NULL_TERMINATION);
+    bool ascii = true;
+    for (int i = 0; i < length; ++i) {
+        const uint8_t c = bytes[i];
+        ascii &= c != 0 && c < 128;
+        bytes[i] = uint8_t(c + (unsigned(c - 'A') < 26u ? 'a' - 'A' : 0));
+    }
+    return ascii ? std::string(reinterpret_cast<const char*>(bytes), size_t(length)) : std::string();
+}
+
+// The last name looked up on an isolate with its folded key: a script asks
+// for the same literal, the same string, again and again.
+struct LastItemName : IsolateKept {
+    v8::Global<v8::String> text;
+    std::string folded;
+};
+
+std::unique_ptr<IsolateKept> makeLastItemName() { return std::make_unique<LastItemName>(); }
+
+}  // namespace
+
+vorncom::VynItem* findItemByText(v8::Isolate* isolate, vorncom::Vyn& definition, EcuItemKind kind,
+                                 v8::Local<v8::String> name) {
+    if (kind != EcuItemKind::LogMapTarget) {
+        auto* last = static_cast<LastItemName*>(isolateKept(isolate, "calvix.lastItemName", &makeLastItemName));
+        std::string made;
+        const std::string* folded = &made;
+        if (last && last->text == name) {
+            folded = &last->folded;
+        } else {
+            made = foldedName(isolate, name);
+            if (last) {
+                last->text.Reset(isolate, name);
+                last->folded = made;
+            }
+        }
+        if (!folded->empty()) {
+            auto* list = const_cast<vorncom::EcuItemCollection*>(listOf(definition, kind));
+            if (!list) return nullptr;
+            vorncom::VynItem* found = nullptr;
+            if (list->findFirstFolded(*folded, found)) return found;
+        }
+    }
+    return findItemByName(definition, kind, JSValueToString(isolate->GetCurrentContext(), name));
 }
 
 v8::Local<v8::Object> newItemObject(JScriptContext& context, ScriptClass scriptClass, vorncom::MetaObject* item) {

@@ -47,6 +47,10 @@ const EcuItemKindInfo& itemKindInfo(EcuItemKind kind);
 int itemCount(const vorncom::Vyn& definition, EcuItemKind kind);
 vorncom::VynItem* itemAt(const vorncom::Vyn& definition, EcuItemKind kind, int index);
 vorncom::VynItem* findItemByName(vorncom::Vyn& definition, EcuItemKind kind, const vorn::String& name);
+// findItemByName for a script's text: a short ASCII name is looked up by its
+// folded bytes, without the wide string and its key made for every call.
+vorncom::VynItem* findItemByText(v8::Isolate* isolate, vorncom::Vyn& definition, EcuItemKind kind,
+                                 v8::Local<v8::String> name);
 
 // Item values are read from and written to the calibration of the ECU
 // session whose definition the item is (registered when that session's

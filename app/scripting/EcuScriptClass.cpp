@@ -151,6 +151,11 @@ v8::Local<v8::Private> definitionKey(v8::Isolate* isolate) {
     return isolatePrivate(isolate, "calvix.ecuDefinitionObject");
 }
 
+// Ecu objects keep their EcuDefinition object in a third field, out of
+// scripts' reach as the private key is, and read at a fraction of its cost
+// (every ecu.map(name) asks); an Ecu object of two fields uses the key.
+constexpr int kDefinitionField = 2;
+
 // The session's current definition as an EcuDefinition object: the one made
 // on the first read while that definition stays the session's, a new one
 // once another is loaded. Undefined without a definition; empty with an
@@ -159,15 +164,24 @@ v8::MaybeLocal<v8::Value> definitionObject(v8::Isolate* isolate, v8::Local<v8::O
     vorncom::Vyn* definition = ecu.vyn();
     if (!definition) return v8::Undefined(isolate);
     v8::Local<v8::Context> local = isolate->GetCurrentContext();
+    const bool field = detail::fieldsOf(ecuObject).count > kDefinitionField;
     v8::Local<v8::Value> kept;
-    if (!ecuObject->GetPrivate(local, definitionKey(isolate)).ToLocal(&kept)) return {};
-    if (kept->IsObject() && JSNativeOf<vorncom::Vyn>(kept.As<v8::Object>()) == definition) return kept;
+    if (field)
+        kept = ecuObject->GetInternalField(kDefinitionField);
+    else if (!ecuObject->GetPrivate(local, definitionKey(isolate)).ToLocal(&kept))
+        return {};
+    // Only this function stores there, and only wrapped objects: their
+    // field count needs no asking.
+    if (kept->IsObject() && JSWrappedNativeOf<vorncom::Vyn>(kept.As<v8::Object>()) == definition) return kept;
     JScriptContext* context = JScriptContext::of(ecuObject);
     if (!context) return v8::Undefined(isolate);
     setItemSession(definition, &ecu);
     v8::Local<v8::Object> object = newDefinitionObject(*context, definition);
     if (object.IsEmpty()) return {};
-    if (ecuObject->SetPrivate(local, definitionKey(isolate), object).IsNothing()) return {};
+    if (field)
+        ecuObject->SetInternalField(kDefinitionField, object);
+    else if (ecuObject->SetPrivate(local, definitionKey(isolate), object).IsNothing())
+        return {};
     return object;
 }
 
@@ -205,9 +219,12 @@ void findItem(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) 
             return;
         v8::Local<v8::Object> holder;
         if (!collectionValue->ToObject(local).ToLocal(&holder)) return;
-        vorn::String name;
-        if (!textArgument(info, 0, name)) return;
-        vorncom::VynItem* item = findItemByName(definition, kind, name);
+        v8::Local<v8::String> name;
+        if (info[0]->IsString())
+            name = info[0].As<v8::String>();
+        else if (!info[0]->ToString(local).ToLocal(&name))
+            return;
+        vorncom::VynItem* item = findItemByText(isolate, definition, kind, name);
         if (!item) {
             info.GetReturnValue().SetNull();
             return;
@@ -561,6 +578,7 @@ void writeBaudRate(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::Pr
 
 void buildEcu(JScriptContext& context, v8::Local<v8::ObjectTemplate> objectTemplate) {
     v8::Isolate* isolate = context.isolate();
+    objectTemplate->SetInternalFieldCount(kDefinitionField + 1);
     for (const char* name : {"def", "vyn"})
         objectTemplate->SetAccessor(toV8String(isolate, name), &readDefinition, nullptr, v8::Local<v8::Value>(),
                                     v8::DEFAULT, v8::ReadOnly);

@@ -78,6 +78,14 @@ VynItem* EcuItemCollection::findFirst(const vorn::String& name) {
     return nullptr;
 }
 
+bool EcuItemCollection::findFirstFolded(std::string_view folded, VynItem*& found) {
+    refreshNameIndex();
+    if (m_nameIndex.hasComputedNames()) return false;
+    int entries = 0;
+    found = m_nameIndex.findFoldedKey(folded, entries);
+    return entries <= 1;
+}
+
 void EcuItemCollection::erase(VynItem* item) {
     const int position = item ? item->vynIndex() : -1;
     if (position < 0 || position >= count() || m_items[std::size_t(position)].get() != item)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace vorncom {
@@ -40,6 +41,10 @@ public:
     // names equals the text ignoring case; null for none or an empty text.
     // Hashed when the name is unambiguous, else a walk of the list.
     VynItem* findFirst(const vorn::String& name);
+    // findFirst for a non-empty ASCII name given as its folded key (see
+    // NameIndex::key): true with the answer in found when the index decides
+    // alone; false when findFirst must compare the names.
+    bool findFirstFolded(std::string_view folded, VynItem*& found);
     // Removes the object at the position its vynIndex names; throws
     // vorn::Exception "EcuItemCollection::erase: Object index was not valid."
     // (removing nothing) when that position does not hold it.

@@ -20,6 +20,14 @@ int NameIndex::bucketOf(const std::string& key) {
     return static_cast<int>(XXH32(key.data(), key.size(), 0) & (kBuckets - 1));
 }
 
+namespace {
+
+int bucketOfKey(std::string_view key) {
+    return static_cast<int>(XXH32(key.data(), key.size(), 0) & (NameIndex::kBuckets - 1));
+}
+
+}  // namespace
+
 void NameIndex::Table::clear() {
     for (auto& bucket : m_buckets) bucket.clear();
     m_count = 0;
@@ -61,11 +69,26 @@ VynItem* NameIndex::Table::find(const std::string& key, int& entries) const {
     return nullptr;
 }
 
+VynItem* NameIndex::Table::find(std::string_view key, int bucket, int& entries) const {
+    for (const Node& node : m_buckets[std::size_t(bucket)])
+        if (node.key == key) {
+            entries = node.entries;
+            return node.item;
+        }
+    entries = 0;
+    return nullptr;
+}
+
 VynItem* NameIndex::findFolded(const vorn::String& name, int& entries) const {
-    const std::string folded = key(name, true);
+    return findFoldedKey(key(name, true), entries);
+}
+
+VynItem* NameIndex::findFoldedKey(std::string_view folded, int& entries) const {
+    // Both tables share the key's bucket: hashed once.
+    const int bucket = bucketOfKey(folded);
     int names = 0, oldNames = 0;
-    VynItem* found = m_foldedNames.find(folded, names);
-    VynItem* old = m_foldedOldNames.find(folded, oldNames);
+    VynItem* found = m_foldedNames.find(folded, bucket, names);
+    VynItem* old = m_foldedOldNames.find(folded, bucket, oldNames);
     entries = names + oldNames;
     return found ? found : old;
 }

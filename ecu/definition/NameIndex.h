@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorncom {
@@ -46,6 +47,8 @@ public:
     // find ignoring case with old names, for stored names only (no computed
     // names), with foldedEntryCount in entries: one key made for both.
     VynItem* findFolded(const vorn::String& name, int& entries) const;
+    // The same for a name given as its folded key.
+    VynItem* findFoldedKey(std::string_view folded, int& entries) const;
     // Whether some item's name is computed from an option.
     bool hasComputedNames() const { return !m_dynamicItems.empty(); }
 
@@ -64,6 +67,8 @@ private:
         int entries(const std::string& key) const;
         // The item and the entry count of the key; null and 0 for none.
         VynItem* find(const std::string& key, int& entries) const;
+        // The same with the key's bucket known.
+        VynItem* find(std::string_view key, int bucket, int& entries) const;
         int count() const { return m_count; }
 
     private:

@@ -81,6 +81,9 @@ std::shared_ptr<AsyncScriptMonitorThread> sharedMonitor() {
 // by the monitor's timeout under the same lock.
 std::mutex g_scopeMutex;
 std::vector<AsyncScriptMonitorScope*> g_scopes;
+// Their number, for the question asked before every synchronous run without
+// the lock (set under it).
+std::atomic<std::size_t> g_scopeCount{0};
 std::atomic<uint64_t> g_nextScopeId{1};
 // The scope whose time-out was last taken, by id (0: none).
 std::atomic<uint64_t> g_interruptedScope{0};
@@ -179,7 +182,9 @@ void asyncScriptCheckpoint() {
     if (scope && scope->timedOut()) scope->pause(50);
 }
 
-bool asyncScriptInControl() { return AsyncScriptMonitorScope::current() && g_sleepCounter.load() == 0; }
+bool asyncScriptInControl() {
+    return g_scopeCount.load() != 0 && AsyncScriptMonitorScope::current() && g_sleepCounter.load() == 0;
+}
 
 vorn::String nestedSleepText() { return vorn::tr("Can't sleep in a script whilst another script is already sleeping."); }
 
@@ -197,6 +202,7 @@ AsyncScriptMonitorScope::AsyncScriptMonitorScope(AsyncScript& script)
     {
         std::lock_guard lock(g_scopeMutex);
         g_scopes.push_back(this);
+        g_scopeCount.store(g_scopes.size());
     }
     // A termination asked for an earlier, cancelled script must not hit this one.
     m_isolate->CancelTerminateExecution();
@@ -206,6 +212,7 @@ AsyncScriptMonitorScope::~AsyncScriptMonitorScope() {
     std::lock_guard lock(g_scopeMutex);
     auto found = std::find(g_scopes.begin(), g_scopes.end(), this);
     if (found != g_scopes.end()) g_scopes.erase(found);
+    g_scopeCount.store(g_scopes.size());
     uint64_t id = m_id;
     g_interruptedScope.compare_exchange_strong(id, 0);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace jscript {
 
@@ -17,8 +18,10 @@ void JSNativeSlot::watch(Context& owner, v8::Local<v8::Object> object) {
 void JSNativeSlot::contextEnding() {
     if (m_object.IsEmpty() || !m_owner) return;
     v8::Local<v8::Object> object = m_object.Get(m_owner->isolate());
-    if (object->InternalFieldCount() > 0) object->SetInternalField(0, v8::Null(m_owner->isolate()));
+    if (object->InternalFieldCount() > 1) object->SetAlignedPointerInInternalField(0, nullptr);
     m_object.Reset();
+    for (detail::CallReceiver* known = detail::t_callReceiver; known; known = known->outer)
+        if (known->slot == this) known->slot = nullptr;
 }
 
 void JSNativeSlot::collected(const v8::WeakCallbackInfo<JSNativeSlot>& info) {
@@ -38,9 +41,20 @@ void setPrivate(v8::Local<v8::Object> object, vorn::GuardedObject* guard, void* 
     if (!owner) return;  // no context to own the slot: the object stays unwrapped
     auto slot = std::make_unique<JSNativeSlot>(guard, root);
     slot->watch(*owner, object);
+    // The context every call on the object asks for, found once: kept while
+    // the slot lives, which is while its owner does.
+    v8::Local<v8::Context> created;
+    if (owner->applicationContext() == owner && object->GetCreationContext().ToLocal(&created) &&
+        Context::of(created) == owner)
+        slot->setCreationContext(owner->applicationContext());
     JSNativeSlot* kept = static_cast<JSNativeSlot*>(owner->adopt(std::move(slot)));
-    object->SetInternalField(0, v8::External::New(isolate, kept));
-    object->SetInternalField(1, v8::External::New(isolate, const_cast<JSCastChecker*>(&checker)));
+    object->SetAlignedPointerInInternalField(0, kept);
+    object->SetAlignedPointerInInternalField(1, const_cast<JSCastChecker*>(&checker));
+    for (detail::CallReceiver* known = detail::t_callReceiver; known; known = known->outer)
+        if (known->object == object) {
+            known->slot = kept;
+            known->checker = &checker;
+        }
 }
 
 }  // namespace
@@ -64,23 +78,7 @@ v8::Local<v8::Object> newWrappedObject(Context& context, v8::Local<v8::Object> p
 
 namespace detail {
 
-namespace {
-
-void* externalField(v8::Local<v8::Object> object, int index) {
-    v8::Local<v8::Value> field = object->GetInternalField(index);
-    if (field.IsEmpty() || !field->IsExternal()) return nullptr;
-    return field.As<v8::External>()->Value();
-}
-
-}  // namespace
-
-const JSNativeSlot* slotOf(v8::Local<v8::Object> object) {
-    return static_cast<const JSNativeSlot*>(externalField(object, 0));
-}
-
-const JSCastChecker* checkerOf(v8::Local<v8::Object> object) {
-    return static_cast<const JSCastChecker*>(externalField(object, 1));
-}
+constinit thread_local CallReceiver* t_callReceiver = nullptr;
 
 void throwCastFailure(v8::Isolate* isolate, const char* typeName, const char* what) {
     JSThrow(isolate, vorn::String(L"JSPrivateCast<%0> failed: %1").arg(vorn::String(typeName)).arg(vorn::String(what)));
@@ -98,11 +96,22 @@ void QvJs_invoke(const v8::FunctionCallbackInfo<v8::Value>& info, ScriptOperatio
         JSThrow(isolate, vorn::tr("Invalid number of arguments"));
         return;
     }
-    JScriptContext* context = JScriptContext::of(info.This());
+    const v8::Local<v8::Object> receiver = info.This();
+    const detail::Fields fields = detail::fieldsOf(receiver);
+    JScriptContext* context = fields.slot ? fields.slot->creationContext() : nullptr;
+    if (!context) context = JScriptContext::of(receiver);
     if (!context) {
         JSThrow(isolate, vorn::tr("Invalid context"));
         return;
     }
+    struct Known {
+        detail::CallReceiver receiver;
+        Known(v8::Local<v8::Object> object, const detail::Fields& fields)
+            : receiver{object, fields.count, fields.slot, fields.checker, detail::t_callReceiver} {
+            detail::t_callReceiver = &receiver;
+        }
+        ~Known() { detail::t_callReceiver = receiver.outer; }
+    } known(receiver, fields);
     try {
         body(info, *context);
     } catch (const vorn::Exception& e) {

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 namespace vorncom {
 class Ecu;
@@ -72,6 +73,11 @@ public:
     ~JSNativeSlot() override { m_object.Reset(); }
     // The native converted to its root class, null once it is gone.
     void* root() const { return m_guard.get() ? m_root : nullptr; }
+    // The application context of the object's creation context, when that
+    // is the context owning the slot (both end together); else null, and
+    // JScriptContext::of answers.
+    JScriptContext* creationContext() const { return m_creationContext; }
+    void setCreationContext(JScriptContext* context) { m_creationContext = context; }
     // Frees the slot with its script object.
     void watch(Context& owner, v8::Local<v8::Object> object);
     // The script object, when still alive, forgets the slot: its casts then
@@ -84,6 +90,7 @@ private:
     vorn::GuardedPtr<vorn::GuardedObject> m_guard;
     void* m_root;
     Context* m_owner = nullptr;
+    JScriptContext* m_creationContext = nullptr;
     v8::Global<v8::Object> m_object;
 };
 
@@ -98,7 +105,14 @@ public:
     T* cast(const JSNativeSlot* slot) const {
         const JSRootPointer root = classify(slot);
         if (!root.pointer) return nullptr;
-        if (root.kind == kRootGuarded) return dynamic_cast<T*>(static_cast<vorn::GuardedObject*>(root.pointer));
+        if (root.kind == kRootGuarded) {
+            auto* guarded = static_cast<vorn::GuardedObject*>(root.pointer);
+            // Receivers are mostly of exactly the class asked for: that needs
+            // no search of the class tree.
+            if constexpr (requires(vorn::GuardedObject* g) { static_cast<T*>(g); })
+                if (typeid(*guarded) == typeid(T)) return static_cast<T*>(guarded);
+            return dynamic_cast<T*>(guarded);
+        }
         if (root.kind == kRootMetaObject) {
             if constexpr (std::is_same_v<T, vorncom::MetaObject>)
                 return static_cast<vorncom::MetaObject*>(root.pointer);
@@ -137,10 +151,58 @@ v8::Local<v8::Object> newWrappedObject(Context& context, v8::Local<v8::Object> p
                                        const char* name, v8::Local<v8::ObjectTemplate> objectTemplate);
 
 namespace detail {
-// Field 0's slot and field 1's tag; null when absent. Throws the null-field
-// message itself.
-const JSNativeSlot* slotOf(v8::Local<v8::Object> object);
-const JSCastChecker* checkerOf(v8::Local<v8::Object> object);
+// Fields 0 and 1 of a wrapped object hold the slot and the tag as aligned
+// pointers, read inline without making a handle (an engine value in a field
+// was read through two engine calls and a new handle). A field never set holds an engine value (undefined), whose tagged
+// word is odd where an aligned pointer is even, so it reads as none.
+#if defined(V8_SANDBOXED_EXTERNAL_POINTERS) || defined(V8_ENABLE_CHECKS)
+#error "wrapped objects' fields are read as raw words: not with sandboxed pointers or checked reads"
+#endif
+inline void* fieldPointer(v8::Local<v8::Object> object, int index) {
+    void* raw = object->GetAlignedPointerFromInternalField(index);
+    return (reinterpret_cast<uintptr_t>(raw) & uintptr_t(v8::internal::kHeapObjectTagMask)) ==
+                   uintptr_t(v8::internal::kHeapObjectTag)
+               ? nullptr
+               : raw;
+}
+// Field 0's slot and field 1's tag of an object of two fields or more;
+// null when absent.
+inline const JSNativeSlot* slotOf(v8::Local<v8::Object> object) {
+    return static_cast<const JSNativeSlot*>(fieldPointer(object, 0));
+}
+inline const JSCastChecker* checkerOf(v8::Local<v8::Object> object) {
+    return static_cast<const JSCastChecker*>(fieldPointer(object, 1));
+}
+// The receiver of each member call running on this thread, innermost
+// first, with its field count (an object's never changes) and its fields as
+// read when the call began: the body's cast of its receiver reads them no
+// more. A slot freed or replaced meanwhile is put right here (see
+// JSNativeSlot::contextEnding and JSSetPrivate).
+struct CallReceiver {
+    v8::Local<v8::Object> object;
+    int fields;
+    const JSNativeSlot* slot;
+    const JSCastChecker* checker;
+    CallReceiver* outer;
+};
+extern constinit thread_local CallReceiver* t_callReceiver;
+// The fields of an object: its count, and when it has two or more, its
+// slot and tag (null when unset).
+struct Fields {
+    int count = 0;
+    const JSNativeSlot* slot = nullptr;
+    const JSCastChecker* checker = nullptr;
+};
+inline Fields fieldsOf(v8::Local<v8::Object> object) {
+    if (const CallReceiver* known = t_callReceiver; known && known->object == object)
+        return {known->fields, known->slot, known->checker};
+    Fields fields{object->InternalFieldCount()};
+    if (fields.count > 1) {
+        fields.slot = slotOf(object);
+        fields.checker = checkerOf(object);
+    }
+    return fields;
+}
 void throwCastFailure(v8::Isolate* isolate, const char* typeName, const char* what);
 }  // namespace detail
 
@@ -150,13 +212,17 @@ void throwCastFailure(v8::Isolate* isolate, const char* typeName, const char* wh
 // without internal fields.
 template <class T>
 T* JSPrivateCast(v8::Isolate* isolate, v8::Local<v8::Object> object) {
-    if (object.IsEmpty() || object->InternalFieldCount() < 1) return nullptr;
-    const JSNativeSlot* slot = detail::slotOf(object);
+    if (object.IsEmpty()) return nullptr;
+    // Only objects of two fields or more are wrapped (one field is a
+    // native object's, never a slot).
+    const detail::Fields fields = detail::fieldsOf(object);
+    if (fields.count < 1) return nullptr;
+    const JSNativeSlot* slot = fields.slot;
     if (!slot) {
         detail::throwCastFailure(isolate, JSTypeName<T>::value, "Null internal field.");
         return nullptr;
     }
-    const JSCastChecker* checker = object->InternalFieldCount() > 1 ? detail::checkerOf(object) : nullptr;
+    const JSCastChecker* checker = fields.checker;
     T* native = checker ? checker->cast<T>(slot) : nullptr;
     if (!native) detail::throwCastFailure(isolate, JSTypeName<T>::value, "Invalid object type.");
     return native;
@@ -166,7 +232,14 @@ T* JSPrivateCast(v8::Isolate* isolate, v8::Local<v8::Object> object) {
 // thrown, for anything else.
 template <class T>
 T* JSNativeOf(v8::Local<v8::Object> object) {
-    if (object.IsEmpty() || object->InternalFieldCount() < 2) return nullptr;
+    if (object.IsEmpty()) return nullptr;
+    const detail::Fields fields = detail::fieldsOf(object);
+    return fields.slot && fields.checker ? fields.checker->cast<T>(fields.slot) : nullptr;
+}
+
+// JSNativeOf for an object known to have been made with two fields or more.
+template <class T>
+T* JSWrappedNativeOf(v8::Local<v8::Object> object) {
     const JSNativeSlot* slot = detail::slotOf(object);
     const JSCastChecker* checker = slot ? detail::checkerOf(object) : nullptr;
     return checker ? checker->cast<T>(slot) : nullptr;

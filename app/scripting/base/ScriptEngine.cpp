@@ -32,24 +32,29 @@ extern "C" const char* __ubsan_default_options() { return "suppressions=" CALVIX
 namespace jscript {
 
 // What the limits keep of one isolate. The stop and the watch are shared
-// with the watchdog thread (under its lock); the rest belongs to the
-// isolate's thread.
+// with the watchdog thread; the rest belongs to the isolate's thread.
 struct IsolateGuard {
     v8::Isolate* isolate = nullptr;
     std::atomic<int> stop{int(ScriptStop::None)};
     double stopLimitSeconds = 0.0;  // the time limit that fired, for its text
     bool stopReported = false;
     int depth = 0;
-    // The watch of a synchronous run; under the watchdog's lock.
-    bool watched = false;
-    bool fired = false;
-    double watchSeconds = 0.0;
-    std::chrono::steady_clock::time_point deadline;
+    // The watch of a synchronous run. Runs come a million a second (a
+    // callback per grid cell), so arming and disarming take no lock: the
+    // watch is the deadline in steady-clock ticks, 0 when none is armed and
+    // kWatchFired once the watchdog ended the run (under its lock).
+    bool watched = false;  // the isolate's thread only
+    // The watchdog whose list holds it: set under that watchdog's lock, read
+    // by the isolate's thread to skip the lock on every later arm.
+    const void* listedOn = nullptr;
+    std::atomic<int64_t> watch{0};
+    std::atomic<double> watchSeconds{0.0};
     // Keys kept for the isolate's life (its own thread only); a few dozen
     // at most, so searched in order.
     std::vector<std::pair<const char*, v8::Eternal<v8::String>>> strings;
     std::vector<std::pair<const char*, v8::Eternal<v8::Private>>> privates;
     std::vector<std::pair<const char*, std::vector<v8::Eternal<v8::String>>>> indexedStrings;
+    std::vector<std::pair<const char*, std::unique_ptr<IsolateKept>>> kept;
 };
 
 namespace {
@@ -80,67 +85,90 @@ size_t nearHeapLimit(void* data, size_t current, size_t initial) {
 class Watchdog {
 public:
     static Watchdog& instance() {
+        if (Watchdog* made = s_instance.load(std::memory_order_acquire)) return *made;
         std::lock_guard lock(s_made);
         // Left alive when the program ends without stopping the engine: its
         // thread only ever waits then.
-        if (!s_instance) s_instance = new Watchdog;
-        return *s_instance;
+        Watchdog* made = s_instance.load(std::memory_order_relaxed);
+        if (!made) {
+            made = new Watchdog;
+            s_instance.store(made, std::memory_order_release);
+        }
+        return *made;
     }
     static void stop() {
         Watchdog* watchdog = nullptr;
         {
             std::lock_guard lock(s_made);
-            std::swap(watchdog, s_instance);
+            watchdog = s_instance.exchange(nullptr);
         }
         delete watchdog;
     }
 
     void arm(IsolateGuard& guard, double seconds) {
-        bool sooner = false;
-        {
+        const int64_t deadline =
+            std::chrono::steady_clock::now().time_since_epoch().count() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::microseconds(int64_t(seconds * 1e6)))
+                .count();
+        guard.watched = true;
+        guard.watchSeconds.store(seconds, std::memory_order_relaxed);
+        if (guard.listedOn != this) {
             std::lock_guard lock(m_mutex);
-            guard.watched = true;
-            guard.fired = false;
-            guard.watchSeconds = seconds;
-            guard.deadline = std::chrono::steady_clock::now() +
-                             std::chrono::microseconds(int64_t(seconds * 1e6));
             m_watched.push_back(&guard);
-            // Runs come thousands a second (value scripts of a grid): the
-            // thread is woken only for a deadline before the one it waits for.
-            sooner = guard.deadline < m_wakeAt;
+            guard.listedOn = this;
         }
-        if (sooner) m_wake.notify_all();
+        guard.watch.store(deadline);
+        // The thread is woken only for a deadline before the one it waits
+        // for (see body).
+        if (deadline < m_wakeAt.load()) {
+            std::lock_guard lock(m_mutex);
+            m_wake.notify_all();
+        }
     }
-    // Disarms the guard's watch when a watchdog runs.
+    // Takes the guard off the list when a watchdog runs.
     static void forget(IsolateGuard& guard) {
         std::lock_guard lock(s_made);
-        if (s_instance) s_instance->disarm(guard);
+        if (Watchdog* watchdog = s_instance.load()) watchdog->remove(guard);
     }
     // The watch's limit when it was armed and had not fired (then disarmed).
     double suspend(IsolateGuard& guard) {
-        std::lock_guard lock(m_mutex);
-        if (!guard.watched || guard.fired) return 0.0;
-        m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), &guard), m_watched.end());
+        if (!guard.watched) return 0.0;
+        int64_t armed = guard.watch.load();
+        // A watch that fired stays so for the disarm to report.
+        if (armed <= 0 || !guard.watch.compare_exchange_strong(armed, 0)) return 0.0;
         guard.watched = false;
-        return guard.watchSeconds;
+        return guard.watchSeconds.load(std::memory_order_relaxed);
     }
     // True when the deadline had passed and the run was terminated.
     bool disarm(IsolateGuard& guard) {
-        std::lock_guard lock(m_mutex);
-        m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), &guard), m_watched.end());
         guard.watched = false;
-        return guard.fired;
+        if (guard.watch.exchange(0) != kWatchFired) return false;
+        // The thread ends the run under its lock: once taken, it is done.
+        std::lock_guard lock(m_mutex);
+        return true;
     }
 
 private:
+    static constexpr int64_t kWatchFired = -1;
+    static constexpr int64_t kNever = INT64_MAX;
+
+    void remove(IsolateGuard& guard) {
+        std::lock_guard lock(m_mutex);
+        m_watched.erase(std::remove(m_watched.begin(), m_watched.end(), &guard), m_watched.end());
+        guard.listedOn = nullptr;
+        guard.watched = false;
+        guard.watch.store(0);
+    }
+
     static inline std::mutex s_made;
-    static inline Watchdog* s_instance = nullptr;
+    static inline std::atomic<Watchdog*> s_instance{nullptr};
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<IsolateGuard*> m_watched;
-    // What the thread waits for: the earliest deadline, or for ever.
-    std::chrono::steady_clock::time_point m_wakeAt = std::chrono::steady_clock::time_point::max();
+    // What the thread waits for, in steady-clock ticks: the earliest
+    // deadline, or for ever.
+    std::atomic<int64_t> m_wakeAt{kNever};
     bool m_running = true;
     std::thread m_thread{[this] { body(); }};  // last: it starts once the rest is built
 
@@ -148,27 +176,40 @@ private:
         {
             std::lock_guard lock(m_mutex);
             m_running = false;
+            // A later watchdog may be made at this address: its guards must
+            // be listed on it anew.
+            for (IsolateGuard* guard : m_watched) guard->listedOn = nullptr;
         }
         m_wake.notify_all();
         m_thread.join();
     }
 
     void body() {
+        using Clock = std::chrono::steady_clock;
         std::unique_lock lock(m_mutex);
         while (m_running) {
-            m_wakeAt = std::chrono::steady_clock::time_point::max();
-            for (IsolateGuard* guard : m_watched)
-                if (!guard->fired) m_wakeAt = std::min(m_wakeAt, guard->deadline);
-            if (m_wakeAt == std::chrono::steady_clock::time_point::max()) {
+            // Said before the watches are read: an arm that stores its
+            // deadline after they were read then sees a time later than its
+            // own and wakes the thread (its lock waits for the wait).
+            m_wakeAt.store(kNever);
+            int64_t wakeAt = kNever;
+            for (IsolateGuard* guard : m_watched) {
+                const int64_t armed = guard->watch.load();
+                if (armed > 0) wakeAt = std::min(wakeAt, armed);
+            }
+            m_wakeAt.store(wakeAt);
+            if (wakeAt == kNever) {
                 m_wake.wait(lock);
                 continue;
             }
-            m_wake.wait_until(lock, m_wakeAt);
-            const auto now = std::chrono::steady_clock::now();
+            m_wake.wait_until(lock, Clock::time_point(Clock::duration(wakeAt)));
+            const int64_t now = Clock::now().time_since_epoch().count();
             for (IsolateGuard* guard : m_watched) {
-                if (guard->fired || guard->deadline > now) continue;
-                guard->fired = true;
-                guard->stopLimitSeconds = guard->watchSeconds;
+                int64_t armed = guard->watch.load();
+                if (armed <= 0 || armed > now) continue;
+                // A disarm in between wins: its run is over.
+                if (!guard->watch.compare_exchange_strong(armed, kWatchFired)) continue;
+                guard->stopLimitSeconds = guard->watchSeconds.load(std::memory_order_relaxed);
                 guard->stop.store(int(ScriptStop::TimeLimit));
                 guard->isolate->TerminateExecution();
             }
@@ -191,7 +232,9 @@ double synchronousScriptTimeLimit() {
             const double read = value.toDouble(&ok);
             if (value.type() != vorn::Variant::Null && value.type() != vorn::Variant::Empty && ok) seconds = read;
         }
-        g_timeLimitSeconds.store(seconds > 0.0 ? seconds : 0.0);
+        // Written only when it changes: this runs before every synchronous run.
+        const double limit = seconds > 0.0 ? seconds : 0.0;
+        if (g_timeLimitSeconds.load(std::memory_order_relaxed) != limit) g_timeLimitSeconds.store(limit);
     }
     return g_timeLimitSeconds.load();
 }
@@ -235,7 +278,9 @@ ScriptRunScope::~ScriptRunScope() {
     if (!m_guard) return;
     const bool fired = m_armed && Watchdog::instance().disarm(*m_guard);
     if (--m_guard->depth == 0 || fired) {
-        const int stop = m_guard->stop.exchange(int(ScriptStop::None));
+        // Read first: a stop is rare, and the exchange costs more than the read.
+        const int stop = m_guard->stop.load() == int(ScriptStop::None) ? int(ScriptStop::None)
+                                                                       : m_guard->stop.exchange(int(ScriptStop::None));
         if (stop != int(ScriptStop::None)) m_guard->isolate->CancelTerminateExecution();
         m_guard->stopReported = false;
         // What a script that ran out of memory left in its globals would
@@ -325,6 +370,14 @@ v8::Local<v8::String> isolateIndexedString(v8::Isolate* isolate, const char* pre
     return slot.Get(isolate);
 }
 
+IsolateKept* isolateKept(v8::Isolate* isolate, const char* literal, std::unique_ptr<IsolateKept> (*make)()) {
+    IsolateGuard* guard = guardOf(isolate);
+    if (!guard) return nullptr;
+    std::unique_ptr<IsolateKept>& kept = keptFor(guard->kept, literal);
+    if (!kept) kept = make();
+    return kept.get();
+}
+
 JSIsolate::JSIsolate() {
     if (!engine().platform)
         throw vorn::InternalException(vorn::String(L"The script platform is not running"));
@@ -347,6 +400,7 @@ JSIsolate::~JSIsolate() {
     vorn::ScriptIsolate::forget(m_isolate);
     if (!m_isolate) return;
     Watchdog::forget(*m_guard);
+    m_guard->kept.clear();
     m_isolate->RemoveNearHeapLimitCallback(&nearHeapLimit, 0);
     m_isolate->SetData(guardSlot(), nullptr);
     m_isolate->Dispose();

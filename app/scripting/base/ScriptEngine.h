@@ -85,6 +85,15 @@ v8::Local<v8::Private> isolatePrivate(v8::Isolate* isolate, const char* literal)
 // isolate for each prefix literal; made anew for a negative index.
 v8::Local<v8::String> isolateIndexedString(v8::Isolate* isolate, const char* prefix, int index);
 
+// What a binding keeps for an isolate's life under a literal key, made on
+// first use and freed before the isolate (handles it holds with it); null
+// for an isolate the engine did not make.
+class IsolateKept {
+public:
+    virtual ~IsolateKept() = default;
+};
+IsolateKept* isolateKept(v8::Isolate* isolate, const char* literal, std::unique_ptr<IsolateKept> (*make)());
+
 // ---- the limits a script runs under ----
 //
 // Each isolate has a heap limit: a script that nears it is terminated (the

@@ -175,6 +175,10 @@ TEST_F(EcuItemScript, FindersMatchCaseAndOldNamesAndTheLowerIndexWins) {
         {"ecu.table('Fuel')", "null"},
         {"ecu.channel('')", "null"},
         {"ecu.region('nowhere')", "null"},
+        {"ecu.map({toString: function () { return 'FUEL'; }}).name", "Fuel"},  // text of any value
+        {"ecu.map('fuel' + ' old').name", "Fuel"},                             // a string made at run time
+        {"ecu.map('Fuel Old' + new Array(80).join(' '))", "null"},  // long: compared in full
+        {"ecu.map('F\\u00fcel')", "null"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.expression), c.result) << c.expression;
     EXPECT_EQ(thrown("ecu.map()"), "Invalid number of arguments");

@@ -195,3 +195,32 @@ TEST(EcuItemCollection, FindFirstTakesTheLowestIndexOfANameOrOldName) {
     }
     EXPECT_EQ(list.find(vorn::String(L"boost"))->vynIndex(), 2) << "the hashed lookup keeps its own rule";
 }
+
+TEST(EcuItemCollection, FindFirstByAFoldedKeyAnswersAsFindFirstOrLeavesItTo) {
+    Vyn vyn;
+    EcuItemCollection list;
+    for (const wchar_t* name : {L"Boost", L"Spark", L"BOOST", L"Turbo", L"Fuel"}) list.append(item(&vyn, name));
+    static_cast<VynItem*>(list.at(1))->addAlias(vorn::String(L"Turbo"));
+    static_cast<VynItem*>(list.at(4))->addAlias(vorn::String(L"Fuel Old"));
+    list.markDirty();
+    const struct {
+        const char* folded;
+        bool decided;
+        int index;
+    } cases[] = {
+        {"fuel", true, 4},
+        {"fuel old", true, 4},
+        {"spark", true, 1},
+        {"nothing", true, -1},
+        {"boost", false, -1},  // two items of the name: findFirst walks the list
+        {"turbo", false, -1},  // a name and an old name
+    };
+    for (const auto& c : cases) {
+        VynItem* found = nullptr;
+        EXPECT_EQ(list.findFirstFolded(c.folded, found), c.decided) << c.folded;
+        if (!c.decided) continue;
+        EXPECT_EQ(found ? found->vynIndex() : -1, c.index) << c.folded;
+        VynItem* first = list.findFirst(vorn::String::FromUTF8(c.folded));
+        EXPECT_EQ(found, first) << c.folded;
+    }
+}

@@ -153,6 +153,81 @@ TEST_F(Binding, CastsCheckTheNativesClassAndNameItFromTheTable) {
               "JSPrivateCast<class vorncom::Vyn> failed: Value is not an object.");
 }
 
+TEST_F(Binding, ObjectsWithFieldsOfTheirOwnAreNoWrappedObjects) {
+    // The engine's buffers and views carry two fields of their own; a
+    // native object of the value face carries one.
+    v8::Local<v8::ObjectTemplate> oneField = v8::ObjectTemplate::New(engine);
+    oneField->SetInternalFieldCount(1);
+    v8::Local<v8::Object> native = oneField->NewInstance(context->localContext()).ToLocalChecked();
+    static int pointee;
+    native->SetAlignedPointerInInternalField(0, &pointee);
+    struct Case {
+        const char* what;
+        v8::Local<v8::Value> object;
+    };
+    const Case cases[] = {
+        {"ArrayBuffer", v8::ArrayBuffer::New(engine, 16)},
+        {"Uint8Array", v8::Uint8Array::New(v8::ArrayBuffer::New(engine, 16), 0, 16)},
+        {"DataView", v8::DataView::New(v8::ArrayBuffer::New(engine, 16), 0, 16)},
+        {"a one-field native object", native},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cast<bindtest::View>(c.object), "JSPrivateCast<class View> failed: Null internal field.");
+        EXPECT_EQ(jscript::JSNativeOf<bindtest::View>(c.object.As<v8::Object>()), nullptr);
+    }
+    bindtest::ComboBox combo;
+    wrap(&combo, "combo");
+    for (const char* receiver : {"new ArrayBuffer(8)", "new Uint8Array(4)", "new DataView(new ArrayBuffer(8))"}) {
+        SCOPED_TRACE(receiver);
+        const std::string source =
+            std::string("try { combo.comboOnly.call(") + receiver + ") } catch (e) { 'thrown: ' + e }";
+        EXPECT_EQ(run(source.c_str()), "thrown: Invalid object type, expected class ComboBoxView");
+    }
+}
+
+// A member that ends the context its receiver was made in, then casts the
+// receiver again, as a call that closes the page of the object it was asked
+// on would.
+std::unique_ptr<JScriptContext>* g_ending = nullptr;
+
+void endingMembers(JScriptContext& context, v8::Local<v8::ObjectTemplate> t) {
+    jscript::setTemplateFunction(context.isolate(), "endThenCast", t, [](const v8::FunctionCallbackInfo<v8::Value>& info) {
+        jscript::QvJs_invoke(
+            info, [](const v8::FunctionCallbackInfo<v8::Value>& call, JScriptContext&) {
+                v8::Isolate* isolate = call.GetIsolate();
+                const bool before = jscript::JSNativeOf<bindtest::View>(call.This()) != nullptr;
+                g_ending->reset();
+                v8::TryCatch tryCatch(isolate);
+                const bool after = jscript::JSPrivateCast<bindtest::View>(isolate, call.This()) != nullptr;
+                const std::string text = std::string(before ? "cast" : "no cast") + ", then " +
+                                         (after ? "cast" : jscript::JSValueToStdString(isolate->GetCurrentContext(),
+                                                                                       tryCatch.Exception()));
+                call.GetReturnValue().Set(jscript::toV8String(isolate, text.c_str()));
+            },
+            0);
+    });
+}
+
+TEST_F(Binding, AReceiverWhoseContextEndsDuringItsCallCastsToNothing) {
+    bindtest::ComboBox combo;
+    auto other = std::make_unique<JScriptContext>(isolate);
+    g_ending = &other;
+    {
+        jscript::ContextScope entered(*other);
+        v8::Local<v8::ObjectTemplate> endingTemplate = other->classTemplate(jscript::ScriptClass::View, endingMembers);
+        v8::Local<v8::Object> made =
+            jscript::newWrappedObject(*other, v8::Local<v8::Object>(), &combo, "made", endingTemplate);
+        ASSERT_FALSE(made.IsEmpty());
+        v8::Local<v8::Context> local = context->localContext();
+        ASSERT_TRUE(local->Global()->Set(local, jscript::toV8String(engine, "foreign"), made).FromMaybe(false));
+    }
+    EXPECT_EQ(run("foreign.endThenCast()"), "cast, then JSPrivateCast<class View> failed: Null internal field.");
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(cast<bindtest::View>(global("foreign")), "JSPrivateCast<class View> failed: Null internal field.");
+    g_ending = nullptr;
+}
+
 TEST_F(Binding, AScriptObjectKeptPastItsNativeFailsItsCastsInsteadOfReachingFreedMemory) {
     auto view = std::make_unique<bindtest::ComboBox>();
     auto item = std::make_unique<vorncom::test::TestValue>(nullptr, String(L"RPM"), vorncom::EcuDataRef{});

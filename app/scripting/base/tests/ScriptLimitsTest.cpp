@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -181,6 +182,15 @@ struct SpinCase {
              v8::Local<v8::Value> spin = c.globalProperty("spin");
              jscript::JSFunctionToStdFunction(c, spin.As<v8::Function>())();
          }},
+        // Each short run arms and disarms the watch: the watchdog must still
+        // be woken for the run that does not end.
+        {"call by name after 10,000 short runs",
+         [](jscript::Context& c) {
+             runValue(c, "function one() { return 1; }");
+             jscript::ScriptValue result;
+             for (int i = 0; i < 10000; ++i) c.callFunction(String(L"one"), {}, result, nullptr);
+             c.callFunction(String(L"spin"), {}, result, nullptr);
+         }},
         {"synchronous AsyncScript run",
          [](jscript::Context&) {
              AsyncScript script;
@@ -239,6 +249,83 @@ struct SpinCase {
 TEST(ScriptLimits, ASynchronousRunThatNeverEndsIsStoppedAtTheSettingsTimeLimit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(childASynchronousRunThatNeverEndsIsStoppedAtTheSettingsTimeLimit(), ::testing::ExitedWithCode(0), "survived");
+}
+
+// The watch of one run does not meet another's: a run that never ends in
+// a nested call is stopped once, at the outer run's limit; and one on an
+// isolate of its own on another thread (as definition searches run) is
+// stopped at the limit while the GUI thread arms and disarms its watch for
+// thousands of short runs.
+[[noreturn]] void childATimeLimitHoldsForNestedRunsAndOnEveryThread() {
+    ChildChecks checks;
+    static vorn::testing_support::MemorySettings settings;
+    settings.setValue(String(jscript::kScriptTimeLimitSetting), vorn::Variant(0.3));
+    vorn::setAppSettingsAccessor([]() -> vorn::ISettings* { return &settings; });
+    script_tests::mainIsolate();
+    jscript::setContextMaker(jscript::applicationContextMaker());
+    const std::string stopped =
+        "Script stopped: it ran longer than the time limit of 0.3 seconds (setting "
+        "\"scripting/time_limit_seconds\")|";
+    using Clock = std::chrono::steady_clock;
+    const auto secondsSince = [](Clock::time_point start) {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    std::unique_ptr<jscript::Context> context = jscript::makeContext();
+    static jscript::Context* nesting = nullptr;
+    nesting = context.get();
+    {
+        v8::HandleScope scope(context->isolate());
+        jscript::ContextScope entered(*context);
+        context->setGlobalFunction("callSpin", [](const v8::FunctionCallbackInfo<v8::Value>&) {
+            jscript::ScriptValue result;
+            nesting->callFunction(String(L"spin"), {}, result, nullptr);
+        });
+    }
+    runValue(*context, "function spin() { while (true) {} } function one() { return 1; }");
+    const auto start = Clock::now();
+    const std::string nested = runValue(*context, "callSpin(); 'went on'");
+    const double seconds = secondsSince(start);
+    checks.expect(nested == "failed", "the nested run ends the outer one: " + nested);
+    checks.expect(seconds >= 0.3 && seconds < 5.0, "the nested run is stopped at the limit");
+    checks.expect(pendingErrors() == stopped, "the nested stop is reported once");
+    checks.expect(runValue(*context, "'next'") == "next", "the run after the nested one");
+
+    std::atomic<bool> workerDone{false};
+    std::string workerShort, workerSpin, workerNext;
+    double workerSeconds = 0.0;
+    std::thread worker([&] {
+        jscript::JSIsolate own;
+        v8::Isolate::Scope isolateScope(own.isolate());
+        {
+            jscript::JScriptContext search(&own);
+            runValue(search, "function one() { return 1; } function spin() { while (true) {} }");
+            for (int i = 0; i < 10000; ++i) workerShort = runValue(search, "one()");
+            const auto spun = Clock::now();
+            workerSpin = runValue(search, "spin()");
+            workerSeconds = secondsSince(spun);
+            workerNext = runValue(search, "'next'");
+        }
+        workerDone.store(true);
+    });
+    // Meanwhile the GUI thread's own short runs, for at most 20 seconds.
+    const auto began = Clock::now();
+    jscript::ScriptValue result;
+    int shortRuns = 0;
+    while (!workerDone.load() && secondsSince(began) < 20.0)
+        for (int i = 0; i < 100; ++i, ++shortRuns) context->callFunction(String(L"one"), {}, result, nullptr);
+    worker.join();
+    checks.expect(shortRuns > 0 && result.toNumber() == 1.0, "the GUI thread's short runs ran");
+    checks.expect(workerShort == "1", "the other thread's short runs ran");
+    checks.expect(workerSpin == "failed", "the other thread's endless run is stopped: " + workerSpin);
+    checks.expect(workerSeconds >= 0.3 && workerSeconds < 5.0, "the other thread's run is stopped at the limit");
+    checks.expect(workerNext == "next", "the run after it on the other thread");
+    checks.expect(pendingErrors() == stopped, "the other thread's stop is reported once");
+    checks.end();
+}
+
+TEST(ScriptLimits, ATimeLimitHoldsForNestedRunsAndOnEveryThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(childATimeLimitHoldsForNestedRunsAndOnEveryThread(), ::testing::ExitedWithCode(0), "survived");
 }
 
 using CountingApp = script_tests::RecordingApp;
