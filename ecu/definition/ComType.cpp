@@ -809,6 +809,11 @@ void ComType::setUnits(const vorn::units::UnitID& units) {
     m_units = units;
 }
 
+void ComType::setUnits(vorn::units::UnitID&& units) {
+    resetConverters();
+    m_units = std::move(units);
+}
+
 void ComType::setMultiplier(const Var& m) {
     resetConverters();
     setM(m);

@@ -57,13 +57,21 @@ public:
     // ---- primitives, both directions ----
     // Reading bytes that are there is inline: it is most of what a reader
     // does. The wire is little-endian, as is every host we build for.
+    // Writing appends in place while the buffer has room.
     void raw(void* data, std::size_t n) {
-        if (n && (m_mode & kRead) && n <= m_size - m_position) {
-            std::memcpy(data, m_read + m_position, n);
+        if (m_mode & kRead) {
+            if (n && n <= m_size - m_position) {
+                std::memcpy(data, m_read + m_position, n);
+                m_position += n;
+                return;
+            }
+        } else if (n <= m_out.size() - m_position) {
+            std::memcpy(m_out.data() + m_position, data, n);
             m_position += n;
-        } else {
-            rawSlow(data, n);
+            if (m_position > m_size) m_size = m_position;
+            return;
         }
+        rawSlow(data, n);
     }
     void padding(std::size_t n);
     void u8(uint8_t& v) { raw(&v, 1); }
@@ -91,10 +99,15 @@ public:
     // The writing half of text, for texts the writer only looks at.
     void writeText(const vorn::String& s);
     void fixedText(vorn::String& s, int n);
+    void writeFixedText(const vorn::String& s, int n);
     // Fixed text before index 24, else text.
     void nameText(vorn::String& s, int n);
     void units(vorn::units::UnitID& u);
     void u32List(std::vector<int32_t>& list);
+    // The writing halves of units, u32List and byteList.
+    void writeUnits(const vorn::units::UnitID& u);
+    void writeU32List(const std::vector<int32_t>& list);
+    void writeByteList(const std::vector<uint8_t>& list);
     void byteList(std::vector<uint8_t>& list);
     void textList(std::vector<vorn::String>& list);
     void textMap(std::map<vorn::String, vorn::String>& map);
@@ -143,8 +156,10 @@ private:
     uint32_t m_mode;
     int m_version = kVynVersionNewest;
     const uint8_t* m_read = nullptr;
+    // The bytes read over, or the end of what was written.
     std::size_t m_size = 0;
     std::size_t m_position = 0;
+    // Written bytes up to m_size; beyond it room already allocated.
     std::vector<uint8_t> m_out;
     std::vector<vorn::String> m_warnings;
     mutable std::vector<uint8_t> m_key;

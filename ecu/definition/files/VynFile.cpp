@@ -76,10 +76,13 @@ void ranges(VynArchive& ar, EcuObject& o) {
 }
 
 void categories(VynArchive& ar, VynItem& item) {
-    std::vector<int32_t> list = item.categories();
+    if (!ar.isReading()) {
+        ar.writeU32List(item.categories());
+        return;
+    }
+    std::vector<int32_t> list;
     ar.u32List(list);
-    if (ar.isReading())
-        for (int32_t c : list) item.addCategory(c);
+    for (int32_t c : list) item.addCategory(c);
 }
 
 void aliases(VynArchive& ar, VynItem& item) {
@@ -175,15 +178,23 @@ void vynItemPart(VynArchive& ar, VynItem& item) {
 }
 
 void profiles(VynArchive& ar, EcuObject& o) {
-    std::vector<int32_t> list = o.profileList();
+    if (!ar.isReading()) {
+        ar.writeU32List(o.profileList());
+        return;
+    }
+    std::vector<int32_t> list;
     ar.u32List(list);
-    if (ar.isReading()) o.profileList() = std::move(list);
+    o.profileList() = std::move(list);
 }
 
 void defaults(VynArchive& ar, EcuObject& o) {
-    std::vector<uint8_t> bytes = o.defaults();
+    if (!ar.isReading()) {
+        ar.writeByteList(o.defaults());
+        return;
+    }
+    std::vector<uint8_t> bytes;
     ar.byteList(bytes);
-    if (ar.isReading()) o.setDefaults(std::move(bytes));
+    o.setDefaults(std::move(bytes));
 }
 
 void layoutTail(VynArchive& ar, EcuObject& o) {
@@ -296,10 +307,15 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
     // Only the writer's warnings use the name; a read replaces it.
     const String& objectName = o.plainName();
     name(ar, o, 20);
-    vorn::units::UnitID units = ar.isReading() ? vorn::units::UnitID() : o.nativeUnit();
-    if (v < 24) fixedNameWarning(ar, units.unit, 6, objectName, L" units truncated to ");
-    ar.units(units);
-    if (ar.isReading()) o.setUnits(units);
+    if (ar.isReading()) {
+        vorn::units::UnitID units;
+        ar.units(units);
+        o.setUnits(std::move(units));
+    } else {
+        const vorn::units::UnitID& units = o.storedUnits();
+        if (v < 24) fixedNameWarning(ar, units.unit, 6, objectName, L" units truncated to ");
+        ar.writeUnits(units);
+    }
     EcuDataRef ref = o.baseDataRef();
     ar.dataRef(ref);
     if (ar.isReading()) o.setDataRef(ref);
@@ -360,10 +376,15 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
     ar.flag(reciprocal);
     int enumeration = o.enumerationIndex();
     indexU16(ar, enumeration);
-    String format = o.formatText();
-    if (!ar.isReading() && format.length() > 12)
-        ar.addWarning(quoted(objectName) + L" format text truncated to " + quoted(format.Left(12)));
-    ar.fixedText(format, 12);
+    String format;
+    if (ar.isReading()) {
+        ar.fixedText(format, 12);
+    } else {
+        const String& kept = o.formatText();
+        if (kept.length() > 12)
+            ar.addWarning(quoted(objectName) + L" format text truncated to " + quoted(kept.Left(12)));
+        ar.writeFixedText(kept, 12);
+    }
     bool commCode = o.isCommCode();
     ar.flag(commCode);
     if (ar.isReading()) {
@@ -380,7 +401,8 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
         o.setFormatText(format);
         o.setCommCode(commCode);
     }
-    if (!ar.isReading()) lostFieldWarnings(ar, o, objectName);
+    // Every field has its place from index 31 on.
+    if (!ar.isReading() && v < 31) lostFieldWarnings(ar, o, objectName);
     if (v < 17) {
         const std::size_t used = ar.position() - start;
         if (used < 124) ar.padding(124 - used);
@@ -983,11 +1005,41 @@ void entryLists(VynArchive& ar, VynFileData& data) {
 
 // ---- Sections both generations of the body share ----
 
+// Objects of a list lie apart in memory, and writing one waits on each of
+// its lines and texts in turn: the lines of an object some places ahead are
+// asked for while the current one is written, and the texts of a nearer one,
+// whose lines are in by then.
+constexpr int kLinesAhead = 8;
+constexpr int kTextsAhead = 4;
+
+void prefetchLines(const void* object, std::size_t size) {
+    const char* p = static_cast<const char*>(object);
+    for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(p + at);
+}
+
+void prefetchTexts(const VynItem& item) {
+    __builtin_prefetch(item.plainName().wc_str());
+    __builtin_prefetch(item.description().wc_str());
+    if (!item.attributes().empty()) __builtin_prefetch(&*item.attributes().begin());
+    if (const auto* o = dynamic_cast<const ComType*>(&item)) {
+        __builtin_prefetch(o->storedUnits().quantity.wc_str());
+        __builtin_prefetch(o->storedUnits().unit.wc_str());
+    }
+}
+
 // Each object of a list section: appended when reading, the list's own
 // when writing.
 template <class T, class Record>
 void eachRecord(VynArchive& ar, Vyn& vyn, EcuItemCollection& list, int n, Record record) {
-    for (int i = 0; i < n; ++i) record(ar.isReading() ? *append<T>(list, vyn) : at<T>(list, i));
+    if (ar.isReading()) {
+        for (int i = 0; i < n; ++i) record(*append<T>(list, vyn));
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (i + kLinesAhead < n) prefetchLines(list.at(i + kLinesAhead), sizeof(T));
+        if (i + kTextsAhead < n) prefetchTexts(*list.at(i + kTextsAhead));
+        record(at<T>(list, i));
+    }
 }
 
 // A data reference of the body: the old-style form before V3.09. A missing
