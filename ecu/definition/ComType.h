@@ -149,6 +149,7 @@ public:
     // Setters; each drops the converters first.
     void setMask(uint64_t mask);
     void setUnits(const vorn::units::UnitID& units);
+    // Takes the texts over; units is left with the former ones.
     void setUnits(vorn::units::UnitID&& units);
     void setMultiplier(const Var& m);
     void setOffset(const Var& c);

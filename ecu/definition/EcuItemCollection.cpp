@@ -7,7 +7,14 @@ namespace vorncom {
 
 EcuItemCollection::~EcuItemCollection() {
     m_nameIndex.clear();
-    m_items.clear();
+    destroyItems();
+}
+
+void EcuItemCollection::destroyItems() {
+    // Last made, first freed: the allocator then takes each object and its
+    // texts back at the end of the heap instead of sorting them into its
+    // free lists one by one.
+    while (!m_items.empty()) m_items.pop_back();
 }
 
 VynItem* EcuItemCollection::append(std::unique_ptr<VynItem> item) {
@@ -96,7 +103,7 @@ void EcuItemCollection::removeAt(int position) {
 void EcuItemCollection::clear() {
     m_dirty = true;
     ++m_changes;
-    m_items.clear();
+    destroyItems();
 }
 
 VynItem* EcuItemCollection::at(int position) const {

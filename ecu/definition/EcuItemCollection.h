@@ -22,7 +22,7 @@ public:
     EcuItemCollection() = default;
     EcuItemCollection(const EcuItemCollection&) = delete;
     EcuItemCollection& operator=(const EcuItemCollection&) = delete;
-    // Destroys the name index, then every object.
+    // Destroys the name index, then every object from the last to the first.
     ~EcuItemCollection();
 
     // Takes the object; its vynIndex becomes its position. Returns it.
@@ -78,6 +78,7 @@ public:
 
 private:
     void renumberFrom(int position);
+    void destroyItems();
     void refreshNameIndex();
 
     std::vector<std::unique_ptr<VynItem>> m_items;

@@ -112,17 +112,19 @@ std::vector<uint8_t> VynArchive::takeWritten() {
     return std::move(m_out);
 }
 
+void VynArchive::reserve(std::size_t bytes) {
+    if (isReading() || bytes <= m_out.size()) return;
+    std::vector<uint8_t> bigger;
+    bigger.reserve(bytes);
+    bigger.assign(m_out.begin(), m_out.begin() + std::ptrdiff_t(m_size));
+    bigger.resize(bytes);
+    m_out.swap(bigger);
+}
+
 uint8_t* VynArchive::grow(std::size_t n) {
     const std::size_t at = m_position;
-    if (m_out.size() - at < n) {
-        // Room ahead in doubling steps, so that each field is a copy only.
-        const std::size_t room = std::max({at + n, 2 * m_out.size(), std::size_t(65536)});
-        std::vector<uint8_t> bigger;
-        bigger.reserve(room);
-        bigger.assign(m_out.begin(), m_out.begin() + std::ptrdiff_t(m_size));
-        bigger.resize(room);
-        m_out.swap(bigger);
-    }
+    // Room ahead in doubling steps, so that each field is a copy only.
+    if (m_out.size() - at < n) reserve(std::max({at + n, 2 * m_out.size(), std::size_t(65536)}));
     m_position += n;
     m_size = std::max(m_size, m_position);
     return m_out.data() + at;
@@ -146,30 +148,6 @@ void VynArchive::padding(std::size_t n) {
     } else if (n) {
         std::memset(grow(n), 0, n);
     }
-}
-
-void VynArchive::u16Field(int& v) {
-    uint16_t x = uint16_t(v);
-    u16(x);
-    v = x;
-}
-
-void VynArchive::i16Field(int& v) {
-    int16_t x = int16_t(v);
-    i16(x);
-    v = x;
-}
-
-void VynArchive::u32Field(int& v) {
-    uint32_t x = uint32_t(v);
-    u32(x);
-    v = int(x);
-}
-
-void VynArchive::f32Field(double& v) {
-    float x = float(v);
-    f32(x);
-    v = x;
 }
 
 void VynArchive::text(vorn::String& s) {

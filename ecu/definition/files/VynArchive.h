@@ -51,6 +51,9 @@ public:
     std::size_t remaining() const { return m_size - m_position; }
     // The written file (writing) or the bytes read over (reading).
     std::span<const uint8_t> bytes() const;
+    // Writing: room for at least that many bytes in all, so that a writer
+    // that knows about what it will write grows the buffer once.
+    void reserve(std::size_t bytes);
     // The written file, taken out of the archive (which is empty after).
     std::vector<uint8_t> takeWritten();
 
@@ -88,12 +91,12 @@ public:
         v = b != 0;
     }
     // uint16 / int16 on the wire for a 32-bit field (zero- or sign-extended).
-    void u16Field(int& v);
-    void i16Field(int& v);
-    void u32Field(int& v);
+    void u16Field(int& v) { uint16_t x = uint16_t(v); u16(x); v = x; }
+    void i16Field(int& v) { int16_t x = int16_t(v); i16(x); v = x; }
+    void u32Field(int& v) { uint32_t x = uint32_t(v); u32(x); v = int(x); }
     void i32Field(int& v) { int32_t x = v; i32(x); v = x; }
     // float32 on the wire for a double.
-    void f32Field(double& v);
+    void f32Field(double& v) { float x = float(v); f32(x); v = x; }
 
     void text(vorn::String& s);
     // The writing half of text, for texts the writer only looks at.

@@ -1007,10 +1007,11 @@ void entryLists(VynArchive& ar, VynFileData& data) {
 
 // Objects of a list lie apart in memory, and writing one waits on each of
 // its lines and texts in turn: the lines of an object some places ahead are
-// asked for while the current one is written, and the texts of a nearer one,
-// whose lines are in by then.
+// asked for while the current one is written, the texts of a nearer one,
+// whose lines are in by then, and the attribute texts of a nearer one still.
 constexpr int kLinesAhead = 8;
 constexpr int kTextsAhead = 4;
+constexpr int kAttributesAhead = 2;
 
 void prefetchLines(const void* object, std::size_t size) {
     const char* p = static_cast<const char*>(object);
@@ -1027,6 +1028,23 @@ void prefetchTexts(const VynItem& item) {
     }
 }
 
+void prefetchAttributes(const VynItem& item) {
+    if (item.attributes().empty()) return;
+    const auto& [key, value] = *item.attributes().begin();
+    __builtin_prefetch(key.wc_str());
+    __builtin_prefetch(value.wc_str());
+}
+
+// Writing a channel looks at the map of its index for the modifier kind.
+void prefetchPeer(Vyn& vyn, const Parameter*, int i, int stage) {
+    const VynItem* map = vyn.maps().at(i);
+    if (!map) return;
+    if (stage == 0) prefetchLines(map, sizeof(VynItem));
+    else if (stage == 1) prefetchTexts(*map);
+    else prefetchAttributes(*map);
+}
+void prefetchPeer(Vyn&, const void*, int, int) {}
+
 // Each object of a list section: appended when reading, the list's own
 // when writing.
 template <class T, class Record>
@@ -1036,8 +1054,18 @@ void eachRecord(VynArchive& ar, Vyn& vyn, EcuItemCollection& list, int n, Record
         return;
     }
     for (int i = 0; i < n; ++i) {
-        if (i + kLinesAhead < n) prefetchLines(list.at(i + kLinesAhead), sizeof(T));
-        if (i + kTextsAhead < n) prefetchTexts(*list.at(i + kTextsAhead));
+        if (i + kLinesAhead < n) {
+            prefetchLines(list.at(i + kLinesAhead), sizeof(T));
+            prefetchPeer(vyn, static_cast<const T*>(nullptr), i + kLinesAhead, 0);
+        }
+        if (i + kTextsAhead < n) {
+            prefetchTexts(*list.at(i + kTextsAhead));
+            prefetchPeer(vyn, static_cast<const T*>(nullptr), i + kTextsAhead, 1);
+        }
+        if (i + kAttributesAhead < n) {
+            prefetchAttributes(*list.at(i + kAttributesAhead));
+            prefetchPeer(vyn, static_cast<const T*>(nullptr), i + kAttributesAhead, 2);
+        }
         record(at<T>(list, i));
     }
 }
@@ -1678,6 +1706,13 @@ std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, st
         throw VynArchiveVersionNotSupportedException(vynVersionText(version));
     VynArchive ar(version);
     if (!key.empty()) ar.setSigningKey(key);
+    // Typical records take a few hundred bytes; a file of longer ones grows.
+    std::size_t objects = 0;
+    for (const EcuItemCollection* list : {&vyn.channels(), &vyn.options(), &vyn.tables(), &vyn.maps(),
+                                          &vyn.userScalars(), &vyn.ecuStrings(), &vyn.enumerations(),
+                                          &vyn.channelTables(), &vyn.categories()})
+        objects += std::size_t(list->count());
+    ar.reserve(65536 + 320 * objects);
     ar.writeHeader();
     VynFileData copy = data;
     serializeVynBody(ar, vyn, copy);
