@@ -68,7 +68,7 @@ public:
                 m_position += n;
                 return;
             }
-        } else if (n <= m_out.size() - m_position) {
+        } else if (n && n <= m_out.size() - m_position) {
             std::memcpy(m_out.data() + m_position, data, n);
             m_position += n;
             if (m_position > m_size) m_size = m_position;

@@ -108,6 +108,22 @@ TEST(EcuItemCollection, PositionsAreIndices) {
     EXPECT_EQ(list.at(2)->vynIndex(), 2);
 }
 
+TEST(EcuItemCollection, FreesItsObjectsFromTheLastToTheFirst) {
+    Vyn vyn;
+    std::vector<std::string> destroyed;
+    {
+        EcuItemCollection list;
+        for (const wchar_t* name : {L"a", L"b", L"c"}) list.append(new Tracked(&vyn, name, &destroyed));
+        list.clear();
+        EXPECT_EQ(destroyed, (std::vector<std::string>{"c", "b", "a"}));
+        EXPECT_EQ(list.count(), 0);
+        EXPECT_EQ(list.find(vorn::String(L"a")), nullptr);
+        for (const wchar_t* name : {L"d", L"e"}) list.append(new Tracked(&vyn, name, &destroyed));
+        EXPECT_EQ(list.at(1)->vynIndex(), 1) << "a cleared list fills from the start";
+    }
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"c", "b", "a", "e", "d"}));
+}
+
 TEST(EcuItemCollection, RemoveIfKeepsOrder) {
     Vyn vyn;
     EcuItemCollection list;
