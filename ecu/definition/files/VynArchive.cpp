@@ -181,22 +181,26 @@ void VynArchive::text(vorn::String& s) {
 
 void VynArchive::writeText(const vorn::String& s) {
     if (isUtf8()) {
-        // ASCII without NULs is its own UTF-8.
+        // ASCII without NULs is its own UTF-8: narrowed in one pass that also
+        // looks for anything else, and taken back when there is.
         const wchar_t* w = s.wc_str();
         const std::size_t length = s.length();
-        bool ascii = true;
-        for (std::size_t i = 0; i < length && ascii; ++i) ascii = w[i] > 0 && w[i] < 0x80;
-        if (ascii) {
-            uint32_t n = uint32_t(length);
-            u32(n);
-            if (n) {
-                uint8_t* out = grow(n);
-                for (std::size_t i = 0; i < length; ++i) out[i] = uint8_t(w[i]);
-            }
-            return;
+        const std::size_t start = m_position, size = m_size;
+        uint32_t n = uint32_t(length);
+        u32(n);
+        if (length == 0) return;
+        uint8_t* out = grow(length);
+        uint32_t outside = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            const uint32_t c = uint32_t(w[i]);
+            out[i] = uint8_t(c);
+            outside |= uint32_t(c - 1u >= 0x7Fu);
         }
+        if (!outside) return;
+        m_position = start;
+        m_size = size;
         const wxScopedCharBuffer utf8 = s.utf8_str();
-        uint32_t n = uint32_t(utf8.length());
+        n = uint32_t(utf8.length());
         u32(n);
         raw(const_cast<char*>(utf8.data()), n);
         return;

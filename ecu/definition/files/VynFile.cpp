@@ -1021,7 +1021,12 @@ void prefetchLines(const void* object, std::size_t size) {
 void prefetchTexts(const VynItem& item) {
     __builtin_prefetch(item.plainName().wc_str());
     __builtin_prefetch(item.description().wc_str());
-    if (!item.attributes().empty()) __builtin_prefetch(&*item.attributes().begin());
+    if (!item.attributes().empty()) {
+        // The first pair: its key and its value.
+        const char* pair = reinterpret_cast<const char*>(&*item.attributes().begin());
+        __builtin_prefetch(pair);
+        __builtin_prefetch(pair + 64);
+    }
     if (const auto* o = dynamic_cast<const ComType*>(&item)) {
         __builtin_prefetch(o->storedUnits().quantity.wc_str());
         __builtin_prefetch(o->storedUnits().unit.wc_str());
