@@ -977,9 +977,10 @@ void connectionRecord(VynArchive& ar, VynConnection& c) {
     serializeProtocolSelection(ar, c.protocol);
 }
 
+// Read objects are made in the list's own storage, side by side.
 template <class T>
 T* append(EcuItemCollection& list, Vyn& vyn) {
-    return static_cast<T*>(list.append(std::make_unique<T>(&vyn)));
+    return list.emplace<T>(&vyn);
 }
 
 template <class T>
