@@ -60,8 +60,9 @@ public:
     // ---- primitives, both directions ----
     // Reading bytes that are there is inline: it is most of what a reader
     // does. The wire is little-endian, as is every host we build for.
-    // Writing appends in place while the buffer has room.
-    void raw(void* data, std::size_t n) {
+    // Writing appends in place while the buffer has room. Always inline: a
+    // field's size is then known where it is copied.
+    [[gnu::always_inline]] void raw(void* data, std::size_t n) {
         if (m_mode & kRead) {
             if (n && n <= m_size - m_position) {
                 std::memcpy(data, m_read + m_position, n);

@@ -1478,12 +1478,12 @@ void genAAxis(const uint8_t* r, Axis& a, std::size_t count, std::size_t start, s
 }
 
 void readGenABody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
-    uint8_t head[20];
+    uint8_t head[20] = {};
     ar.raw(head, sizeof head);
     vyn.setName(fixedAt(head, 8));
     vyn.setVersion(fixedAt(head + 8, 5));
     if (ar.isIdentifyOnly()) return;
-    uint8_t b[66];
+    uint8_t b[66] = {};
     ar.raw(b, sizeof b);
     for (int i = 0; i < 3; ++i) vyn.ecuRegister(i)->setDataRef(shortComCode(b + 2 * i));
     vyn.logBuffer()->setDataRef(shortComCode(b + 6));
