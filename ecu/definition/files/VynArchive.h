@@ -78,15 +78,15 @@ public:
         rawSlow(data, n);
     }
     void padding(std::size_t n);
-    void u8(uint8_t& v) { raw(&v, 1); }
-    void u16(uint16_t& v) { raw(&v, 2); }
-    void u32(uint32_t& v) { raw(&v, 4); }
-    void u64(uint64_t& v) { raw(&v, 8); }
-    void i16(int16_t& v) { raw(&v, 2); }
-    void i32(int32_t& v) { raw(&v, 4); }
-    void f32(float& v) { raw(&v, 4); }
-    void f64(double& v) { raw(&v, 8); }
-    void flag(bool& v) {
+    [[gnu::always_inline]] void u8(uint8_t& v) { raw(&v, 1); }
+    [[gnu::always_inline]] void u16(uint16_t& v) { raw(&v, 2); }
+    [[gnu::always_inline]] void u32(uint32_t& v) { raw(&v, 4); }
+    [[gnu::always_inline]] void u64(uint64_t& v) { raw(&v, 8); }
+    [[gnu::always_inline]] void i16(int16_t& v) { raw(&v, 2); }
+    [[gnu::always_inline]] void i32(int32_t& v) { raw(&v, 4); }
+    [[gnu::always_inline]] void f32(float& v) { raw(&v, 4); }
+    [[gnu::always_inline]] void f64(double& v) { raw(&v, 8); }
+    [[gnu::always_inline]] void flag(bool& v) {
         uint8_t b = v ? 1 : 0;
         u8(b);
         v = b != 0;
