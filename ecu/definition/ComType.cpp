@@ -809,6 +809,14 @@ void ComType::setUnits(const vorn::units::UnitID& units) {
     m_units = units;
 }
 
+void ComType::setUnits(vorn::units::UnitID&& units) {
+    // The toolkit's string copies when moved; a swap hands the text over.
+    resetConverters();
+    m_units.unit.swap(units.unit);
+    m_units.quantity.swap(units.quantity);
+    m_units.variant.swap(units.variant);
+}
+
 void ComType::setMultiplier(const Var& m) {
     resetConverters();
     setM(m);

@@ -63,6 +63,8 @@ public:
     MetaObject* userScalar() const override { return m_explicitUserScalar.get(); }
     vorn::units::UnitID unit(ICalibration* cal = nullptr) const override;
     vorn::units::UnitID nativeUnit() const override { return m_units; }
+    // The object's own units, without a copy.
+    const vorn::units::UnitID& storedUnits() const { return m_units; }
     int decimalPlaces(ICalibration* cal = nullptr) const override;
     void widestText(vorn::String& out, int mode, ICalibration* cal) const override;
     void formatString(vorn::String& out, ICalibration* cal) const override;
@@ -147,6 +149,8 @@ public:
     // Setters; each drops the converters first.
     void setMask(uint64_t mask);
     void setUnits(const vorn::units::UnitID& units);
+    // Takes the texts over; units is left with the former ones.
+    void setUnits(vorn::units::UnitID&& units);
     void setMultiplier(const Var& m);
     void setOffset(const Var& c);
     void setDivisor(const Var& divisor);

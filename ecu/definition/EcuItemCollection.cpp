@@ -3,20 +3,101 @@
 #include "ecu/definition/VynItem.h"
 #include "framework/core/Exception.h"
 
+#include <algorithm>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORN_ITEMS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_ITEMS_ASAN 1
+#endif
+#endif
+#if VORN_ITEMS_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vorncom {
+
+namespace {
+
+// Room of the list's own storage that holds no object is unaddressable in
+// sanitizer builds, so that a use after removal is caught as with the heap.
+void poison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t n) {
+#if VORN_ITEMS_ASAN
+    ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+}
+
+void unpoison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t n) {
+#if VORN_ITEMS_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+}
+
+constexpr std::size_t kBlockBytes = std::size_t(1) << 18;
+constexpr std::size_t kRoomAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+}  // namespace
+
+void EcuItemCollection::ItemDeleter::operator()(VynItem* item) const {
+    if (!heldSize) {
+        delete item;
+        return;
+    }
+    item->~VynItem();
+    poison(item, heldSize);
+}
 
 EcuItemCollection::~EcuItemCollection() {
     m_nameIndex.clear();
-    m_items.clear();
+    destroyItems();
 }
 
-VynItem* EcuItemCollection::append(std::unique_ptr<VynItem> item) {
+void EcuItemCollection::destroyItems() {
+    // Last made, first freed: the allocator then takes each object and its
+    // texts back at the end of the heap instead of sorting them into its
+    // free lists one by one.
+    while (!m_items.empty()) m_items.pop_back();
+    for (const Block& block : m_blocks) unpoison(block.bytes.get(), block.size);
+    m_blocks.clear();
+}
+
+VynItem* EcuItemCollection::append(std::unique_ptr<VynItem> item) { return appendItem(Item(item.release())); }
+
+VynItem* EcuItemCollection::appendItem(Item item) {
     m_dirty = true;
     ++m_changes;
     m_items.push_back(std::move(item));
     VynItem* added = m_items.back().get();
     added->setVynIndex(count() - 1);
     return added;
+}
+
+VynItem* EcuItemCollection::appendHeld(VynItem* item, std::size_t size) {
+    return appendItem(Item(item, ItemDeleter{size}));
+}
+
+void* EcuItemCollection::holdRoom(std::size_t size) {
+    const std::size_t rounded = (size + kRoomAlignment - 1) / kRoomAlignment * kRoomAlignment;
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < rounded) {
+        Block block;
+        block.size = std::max(kBlockBytes, rounded);
+        block.bytes.reset(new std::byte[block.size]);
+        poison(block.bytes.get(), block.size);
+        m_blocks.push_back(std::move(block));
+    }
+    Block& block = m_blocks.back();
+    std::byte* room = block.bytes.get() + block.used;
+    block.used += rounded;
+    unpoison(room, size);
+    return room;
+}
+
+void EcuItemCollection::releaseRoom(void* room, std::size_t size) {
+    const std::size_t rounded = (size + kRoomAlignment - 1) / kRoomAlignment * kRoomAlignment;
+    Block& block = m_blocks.back();
+    if (static_cast<std::byte*>(room) + rounded == block.bytes.get() + block.used) block.used -= rounded;
+    poison(room, size);
 }
 
 VynItem* EcuItemCollection::append(VynItem* item) { return append(std::unique_ptr<VynItem>(item)); }
@@ -26,7 +107,7 @@ VynItem* EcuItemCollection::insertAt(int position, std::unique_ptr<VynItem> item
     m_dirty = true;
     ++m_changes;
     VynItem* added = item.get();
-    m_items.insert(m_items.begin() + position, std::move(item));
+    m_items.insert(m_items.begin() + position, Item(item.release()));
     renumberFrom(position);
     return added;
 }
@@ -38,7 +119,7 @@ void EcuItemCollection::copyFrom(const EcuItemCollection& source, Vyn* definitio
     ++m_changes;
     m_items.reserve(source.m_items.size());
     for (const auto& item : source.m_items) {
-        std::unique_ptr<VynItem> copy(static_cast<VynItem*>(item->clone()));
+        Item copy(static_cast<VynItem*>(item->clone()));
         copy->setVyn(definition);
         m_items.push_back(std::move(copy));
     }
@@ -104,7 +185,7 @@ void EcuItemCollection::removeAt(int position) {
 void EcuItemCollection::clear() {
     m_dirty = true;
     ++m_changes;
-    m_items.clear();
+    destroyItems();
 }
 
 VynItem* EcuItemCollection::at(int position) const {

@@ -8,9 +8,12 @@
 #include "ecu/definition/NameIndex.h"
 #include "framework/core/String.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace vorncom {
@@ -23,12 +26,29 @@ public:
     EcuItemCollection() = default;
     EcuItemCollection(const EcuItemCollection&) = delete;
     EcuItemCollection& operator=(const EcuItemCollection&) = delete;
-    // Destroys the name index, then every object.
+    // Destroys the name index, then every object from the last to the first.
     ~EcuItemCollection();
 
     // Takes the object; its vynIndex becomes its position. Returns it.
     VynItem* append(std::unique_ptr<VynItem> item);
     VynItem* append(VynItem* item);
+    // Makes a T in the list's own storage and appends it: objects made one
+    // after the other, as a reader makes them, lie side by side there, and
+    // their room is given back all at once when the list is cleared or
+    // destroyed (a removed one's room stays held until then).
+    template <class T, class... Args>
+    T* emplace(Args&&... args) {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        void* room = holdRoom(sizeof(T));
+        T* item = nullptr;
+        try {
+            item = ::new (room) T(std::forward<Args>(args)...);
+        } catch (...) {
+            releaseRoom(room, sizeof(T));
+            throw;
+        }
+        return static_cast<T*>(appendHeld(item, sizeof(T)));
+    }
     // Inserts at a position (appends for a position outside the list) and
     // gives every object from there on its new position.
     VynItem* insertAt(int position, std::unique_ptr<VynItem> item);
@@ -82,10 +102,30 @@ public:
     uint64_t changeCount() const { return m_changes; }
 
 private:
-    void renumberFrom(int position);
-    void refreshNameIndex();
+    // Deletes an object from the heap, or only destroys one in the list's
+    // own storage (heldSize its size there).
+    struct ItemDeleter {
+        std::size_t heldSize = 0;
+        void operator()(VynItem* item) const;
+    };
+    using Item = std::unique_ptr<VynItem, ItemDeleter>;
+    struct Block {
+        std::unique_ptr<std::byte[]> bytes;
+        std::size_t used = 0;
+        std::size_t size = 0;
+    };
 
-    std::vector<std::unique_ptr<VynItem>> m_items;
+    void renumberFrom(int position);
+    void destroyItems();
+    void refreshNameIndex();
+    void* holdRoom(std::size_t size);
+    // Gives back the room of an object whose construction failed.
+    void releaseRoom(void* room, std::size_t size);
+    VynItem* appendHeld(VynItem* item, std::size_t size);
+    VynItem* appendItem(Item item);
+
+    std::vector<Item> m_items;
+    std::vector<Block> m_blocks;
     bool m_dirty = true;
     uint64_t m_changes = 0;
     NameIndex m_nameIndex;

@@ -128,9 +128,10 @@ bool Map::setMapKind(int kind) {
 }
 
 bool Map::isFuelMap() const {
-    if (hasAttribute(vorn::String(L"fuel"))) return true;
+    static const vorn::String kFuel(L"fuel"), kFuelThrottle(L"fuel throttle");
+    if (!attributes().empty() && hasAttribute(kFuel)) return true;
     const vorn::String shown = name();
-    return shown.CmpNoCase(vorn::String(L"fuel")) == 0 || shown.CmpNoCase(vorn::String(L"fuel throttle")) == 0;
+    return shown.CmpNoCase(kFuel) == 0 || shown.CmpNoCase(kFuelThrottle) == 0;
 }
 
 void Map::renumberChannel(int oldIndex, int newIndex) {

@@ -99,7 +99,7 @@ void VynArchive::setVersion(int version) { m_version = version; }
 
 std::span<const uint8_t> VynArchive::bytes() const {
     if (isReading()) return {m_read, m_size};
-    return {m_out.data(), m_out.size()};
+    return {m_out.data(), m_size};
 }
 
 void VynArchive::need(std::size_t n) const {
@@ -107,14 +107,24 @@ void VynArchive::need(std::size_t n) const {
 }
 
 std::vector<uint8_t> VynArchive::takeWritten() {
+    m_out.resize(m_size);
     m_position = m_size = 0;
     return std::move(m_out);
 }
 
+void VynArchive::reserve(std::size_t bytes) {
+    if (isReading() || bytes <= m_out.size()) return;
+    std::vector<uint8_t> bigger;
+    bigger.reserve(bytes);
+    bigger.assign(m_out.begin(), m_out.begin() + std::ptrdiff_t(m_size));
+    bigger.resize(bytes);
+    m_out.swap(bigger);
+}
+
 uint8_t* VynArchive::grow(std::size_t n) {
     const std::size_t at = m_position;
-    if (m_out.capacity() < at + n) m_out.reserve(std::max({at + n, 2 * m_out.capacity(), std::size_t(65536)}));
-    if (m_out.size() < at + n) m_out.resize(at + n);
+    // Room ahead in doubling steps, so that each field is a copy only.
+    if (m_out.size() - at < n) reserve(std::max({at + n, 2 * m_out.size(), std::size_t(65536)}));
     m_position += n;
     m_size = std::max(m_size, m_position);
     return m_out.data() + at;
@@ -138,30 +148,6 @@ void VynArchive::padding(std::size_t n) {
     } else if (n) {
         std::memset(grow(n), 0, n);
     }
-}
-
-void VynArchive::u16Field(int& v) {
-    uint16_t x = uint16_t(v);
-    u16(x);
-    v = x;
-}
-
-void VynArchive::i16Field(int& v) {
-    int16_t x = int16_t(v);
-    i16(x);
-    v = x;
-}
-
-void VynArchive::u32Field(int& v) {
-    uint32_t x = uint32_t(v);
-    u32(x);
-    v = int(x);
-}
-
-void VynArchive::f32Field(double& v) {
-    float x = float(v);
-    f32(x);
-    v = x;
 }
 
 void VynArchive::text(vorn::String& s) {
@@ -195,22 +181,26 @@ void VynArchive::text(vorn::String& s) {
 
 void VynArchive::writeText(const vorn::String& s) {
     if (isUtf8()) {
-        // ASCII without NULs is its own UTF-8.
+        // ASCII without NULs is its own UTF-8: narrowed in one pass that also
+        // looks for anything else, and taken back when there is.
         const wchar_t* w = s.wc_str();
         const std::size_t length = s.length();
-        bool ascii = true;
-        for (std::size_t i = 0; i < length && ascii; ++i) ascii = w[i] > 0 && w[i] < 0x80;
-        if (ascii) {
-            uint32_t n = uint32_t(length);
-            u32(n);
-            if (n) {
-                uint8_t* out = grow(n);
-                for (std::size_t i = 0; i < length; ++i) out[i] = uint8_t(w[i]);
-            }
-            return;
+        const std::size_t start = m_position, size = m_size;
+        uint32_t n = uint32_t(length);
+        u32(n);
+        if (length == 0) return;
+        uint8_t* out = grow(length);
+        uint32_t outside = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            const uint32_t c = uint32_t(w[i]);
+            out[i] = uint8_t(c);
+            outside |= uint32_t(c - 1u >= 0x7Fu);
         }
+        if (!outside) return;
+        m_position = start;
+        m_size = size;
         const wxScopedCharBuffer utf8 = s.utf8_str();
-        uint32_t n = uint32_t(utf8.length());
+        n = uint32_t(utf8.length());
         u32(n);
         raw(const_cast<char*>(utf8.data()), n);
         return;
@@ -235,11 +225,26 @@ void VynArchive::fixedText(vorn::String& s, int n) {
             assignLatin1(s, field, len, m_wide);
         m_position += std::size_t(n);
     } else {
-        std::vector<uint8_t> buffer(std::size_t(n) + 1, 0);
-        const std::string bytes = isUtf8() ? std::string(s.utf8_str().data()) : toLatin1(s);
-        std::memcpy(buffer.data(), bytes.data(), std::min(bytes.size(), std::size_t(n)));
-        raw(buffer.data(), std::size_t(n));
+        writeFixedText(s, n);
     }
+}
+
+void VynArchive::writeFixedText(const vorn::String& s, int n) {
+    if (n <= 0) return;
+    // The text's bytes cut to the field and padded with zeros; ASCII without
+    // NULs is its own encoding in both.
+    uint8_t* out = grow(std::size_t(n));
+    std::memset(out, 0, std::size_t(n));
+    const wchar_t* w = s.wc_str();
+    const std::size_t length = s.length();
+    bool ascii = true;
+    for (std::size_t i = 0; i < length && ascii; ++i) ascii = w[i] > 0 && w[i] < 0x80;
+    if (ascii) {
+        for (std::size_t i = 0; i < length && i < std::size_t(n); ++i) out[i] = uint8_t(w[i]);
+        return;
+    }
+    const std::string bytes = isUtf8() ? std::string(s.utf8_str().data()) : toLatin1(s);
+    std::memcpy(out, bytes.data(), std::min(bytes.size(), std::size_t(n)));
 }
 
 void VynArchive::nameText(vorn::String& s, int n) {
@@ -260,6 +265,30 @@ void VynArchive::units(vorn::units::UnitID& u) {
         if (isReading()) u = vorn::units::UnitID();
         fixedText(u.unit, 6);
     }
+}
+
+void VynArchive::writeUnits(const vorn::units::UnitID& u) {
+    if (m_version >= 25) {
+        writeText(u.quantity);
+        writeText(u.unit);
+    } else if (m_version == 24) {
+        writeText(u.unit);
+    } else {
+        vorn::units::UnitID copy = u;
+        fixedText(copy.unit, 6);
+    }
+}
+
+void VynArchive::writeU32List(const std::vector<int32_t>& list) {
+    uint32_t n = uint32_t(list.size());
+    u32(n);
+    if (n) std::memcpy(grow(list.size() * 4), list.data(), list.size() * 4);
+}
+
+void VynArchive::writeByteList(const std::vector<uint8_t>& list) {
+    uint32_t n = uint32_t(list.size());
+    u32(n);
+    if (n) std::memcpy(grow(list.size()), list.data(), list.size());
 }
 
 uint32_t VynArchive::count(uint32_t n, std::size_t minBytes) {
@@ -438,7 +467,7 @@ bool VynArchive::verifySignature() const {
 }
 
 void VynArchive::sign() {
-    if (isReading() || m_out.size() < kVynHeaderSize) return;
+    if (isReading() || m_size < kVynHeaderSize) return;
     if (detectVynVersion(m_out.data(), kVynHeaderSize) < 32) return;
     const std::vector<uint8_t> d = digest();
     if (!d.empty()) std::copy(d.begin(), d.end(), m_out.begin() + kVynHeaderSize);

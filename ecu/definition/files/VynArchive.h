@@ -51,50 +51,67 @@ public:
     std::size_t remaining() const { return m_size - m_position; }
     // The written file (writing) or the bytes read over (reading).
     std::span<const uint8_t> bytes() const;
+    // Writing: room for at least that many bytes in all, so that a writer
+    // that knows about what it will write grows the buffer once.
+    void reserve(std::size_t bytes);
     // The written file, taken out of the archive (which is empty after).
     std::vector<uint8_t> takeWritten();
 
     // ---- primitives, both directions ----
     // Reading bytes that are there is inline: it is most of what a reader
     // does. The wire is little-endian, as is every host we build for.
-    void raw(void* data, std::size_t n) {
-        if (n && (m_mode & kRead) && n <= m_size - m_position) {
-            std::memcpy(data, m_read + m_position, n);
+    // Writing appends in place while the buffer has room. Always inline: a
+    // field's size is then known where it is copied.
+    [[gnu::always_inline]] void raw(void* data, std::size_t n) {
+        if (m_mode & kRead) {
+            if (n && n <= m_size - m_position) {
+                std::memcpy(data, m_read + m_position, n);
+                m_position += n;
+                return;
+            }
+        } else if (n && n <= m_out.size() - m_position) {
+            std::memcpy(m_out.data() + m_position, data, n);
             m_position += n;
-        } else {
-            rawSlow(data, n);
+            if (m_position > m_size) m_size = m_position;
+            return;
         }
+        rawSlow(data, n);
     }
     void padding(std::size_t n);
-    void u8(uint8_t& v) { raw(&v, 1); }
-    void u16(uint16_t& v) { raw(&v, 2); }
-    void u32(uint32_t& v) { raw(&v, 4); }
-    void u64(uint64_t& v) { raw(&v, 8); }
-    void i16(int16_t& v) { raw(&v, 2); }
-    void i32(int32_t& v) { raw(&v, 4); }
-    void f32(float& v) { raw(&v, 4); }
-    void f64(double& v) { raw(&v, 8); }
-    void flag(bool& v) {
+    [[gnu::always_inline]] void u8(uint8_t& v) { raw(&v, 1); }
+    [[gnu::always_inline]] void u16(uint16_t& v) { raw(&v, 2); }
+    [[gnu::always_inline]] void u32(uint32_t& v) { raw(&v, 4); }
+    [[gnu::always_inline]] void u64(uint64_t& v) { raw(&v, 8); }
+    [[gnu::always_inline]] void i16(int16_t& v) { raw(&v, 2); }
+    [[gnu::always_inline]] void i32(int32_t& v) { raw(&v, 4); }
+    [[gnu::always_inline]] void f32(float& v) { raw(&v, 4); }
+    [[gnu::always_inline]] void f64(double& v) { raw(&v, 8); }
+    [[gnu::always_inline]] void flag(bool& v) {
         uint8_t b = v ? 1 : 0;
         u8(b);
         v = b != 0;
     }
     // uint16 / int16 on the wire for a 32-bit field (zero- or sign-extended).
-    void u16Field(int& v);
-    void i16Field(int& v);
-    void u32Field(int& v);
+    void u16Field(int& v) { uint16_t x = uint16_t(v); u16(x); v = x; }
+    void i16Field(int& v) { int16_t x = int16_t(v); i16(x); v = x; }
+    void u32Field(int& v) { uint32_t x = uint32_t(v); u32(x); v = int(x); }
     void i32Field(int& v) { int32_t x = v; i32(x); v = x; }
     // float32 on the wire for a double.
-    void f32Field(double& v);
+    void f32Field(double& v) { float x = float(v); f32(x); v = x; }
 
     void text(vorn::String& s);
     // The writing half of text, for texts the writer only looks at.
     void writeText(const vorn::String& s);
     void fixedText(vorn::String& s, int n);
+    void writeFixedText(const vorn::String& s, int n);
     // Fixed text before index 24, else text.
     void nameText(vorn::String& s, int n);
     void units(vorn::units::UnitID& u);
     void u32List(std::vector<int32_t>& list);
+    // The writing halves of units, u32List and byteList.
+    void writeUnits(const vorn::units::UnitID& u);
+    void writeU32List(const std::vector<int32_t>& list);
+    void writeByteList(const std::vector<uint8_t>& list);
     void byteList(std::vector<uint8_t>& list);
     void textList(std::vector<vorn::String>& list);
     void textMap(std::map<vorn::String, vorn::String>& map);
@@ -143,8 +160,10 @@ private:
     uint32_t m_mode;
     int m_version = kVynVersionNewest;
     const uint8_t* m_read = nullptr;
+    // The bytes read over, or the end of what was written.
     std::size_t m_size = 0;
     std::size_t m_position = 0;
+    // Written bytes up to m_size; beyond it room already allocated.
     std::vector<uint8_t> m_out;
     std::vector<vorn::String> m_warnings;
     mutable std::vector<uint8_t> m_key;

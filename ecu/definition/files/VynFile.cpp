@@ -76,10 +76,13 @@ void ranges(VynArchive& ar, EcuObject& o) {
 }
 
 void categories(VynArchive& ar, VynItem& item) {
-    std::vector<int32_t> list = item.categories();
+    if (!ar.isReading()) {
+        ar.writeU32List(item.categories());
+        return;
+    }
+    std::vector<int32_t> list;
     ar.u32List(list);
-    if (ar.isReading())
-        for (int32_t c : list) item.addCategory(c);
+    for (int32_t c : list) item.addCategory(c);
 }
 
 void aliases(VynArchive& ar, VynItem& item) {
@@ -175,15 +178,23 @@ void vynItemPart(VynArchive& ar, VynItem& item) {
 }
 
 void profiles(VynArchive& ar, EcuObject& o) {
-    std::vector<int32_t> list = o.profileList();
+    if (!ar.isReading()) {
+        ar.writeU32List(o.profileList());
+        return;
+    }
+    std::vector<int32_t> list;
     ar.u32List(list);
-    if (ar.isReading()) o.profileList() = std::move(list);
+    o.profileList() = std::move(list);
 }
 
 void defaults(VynArchive& ar, EcuObject& o) {
-    std::vector<uint8_t> bytes = o.defaults();
+    if (!ar.isReading()) {
+        ar.writeByteList(o.defaults());
+        return;
+    }
+    std::vector<uint8_t> bytes;
     ar.byteList(bytes);
-    if (ar.isReading()) o.setDefaults(std::move(bytes));
+    o.setDefaults(std::move(bytes));
 }
 
 void layoutTail(VynArchive& ar, EcuObject& o) {
@@ -296,10 +307,15 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
     // Only the writer's warnings use the name; a read replaces it.
     const String& objectName = o.plainName();
     name(ar, o, 20);
-    vorn::units::UnitID units = ar.isReading() ? vorn::units::UnitID() : o.nativeUnit();
-    if (v < 24) fixedNameWarning(ar, units.unit, 6, objectName, L" units truncated to ");
-    ar.units(units);
-    if (ar.isReading()) o.setUnits(units);
+    if (ar.isReading()) {
+        vorn::units::UnitID units;
+        ar.units(units);
+        o.setUnits(std::move(units));
+    } else {
+        const vorn::units::UnitID& units = o.storedUnits();
+        if (v < 24) fixedNameWarning(ar, units.unit, 6, objectName, L" units truncated to ");
+        ar.writeUnits(units);
+    }
     EcuDataRef ref = o.baseDataRef();
     ar.dataRef(ref);
     if (ar.isReading()) o.setDataRef(ref);
@@ -360,10 +376,15 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
     ar.flag(reciprocal);
     int enumeration = o.enumerationIndex();
     indexU16(ar, enumeration);
-    String format = o.formatText();
-    if (!ar.isReading() && format.length() > 12)
-        ar.addWarning(quoted(objectName) + L" format text truncated to " + quoted(format.Left(12)));
-    ar.fixedText(format, 12);
+    String format;
+    if (ar.isReading()) {
+        ar.fixedText(format, 12);
+    } else {
+        const String& kept = o.formatText();
+        if (kept.length() > 12)
+            ar.addWarning(quoted(objectName) + L" format text truncated to " + quoted(kept.Left(12)));
+        ar.writeFixedText(kept, 12);
+    }
     bool commCode = o.isCommCode();
     ar.flag(commCode);
     if (ar.isReading()) {
@@ -380,7 +401,8 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
         o.setFormatText(format);
         o.setCommCode(commCode);
     }
-    if (!ar.isReading()) lostFieldWarnings(ar, o, objectName);
+    // Every field has its place from index 31 on.
+    if (!ar.isReading() && v < 31) lostFieldWarnings(ar, o, objectName);
     if (v < 17) {
         const std::size_t used = ar.position() - start;
         if (used < 124) ar.padding(124 - used);
@@ -955,9 +977,10 @@ void connectionRecord(VynArchive& ar, VynConnection& c) {
     serializeProtocolSelection(ar, c.protocol);
 }
 
+// Read objects are made in the list's own storage, side by side.
 template <class T>
 T* append(EcuItemCollection& list, Vyn& vyn) {
-    return static_cast<T*>(list.append(std::make_unique<T>(&vyn)));
+    return list.emplace<T>(&vyn);
 }
 
 template <class T>
@@ -983,11 +1006,74 @@ void entryLists(VynArchive& ar, VynFileData& data) {
 
 // ---- Sections both generations of the body share ----
 
+// Objects of a list lie apart in memory, and writing one waits on each of
+// its lines and texts in turn: the lines of an object some places ahead are
+// asked for while the current one is written, the texts of a nearer one,
+// whose lines are in by then, and the attribute texts of a nearer one still.
+constexpr int kLinesAhead = 8;
+constexpr int kTextsAhead = 4;
+constexpr int kAttributesAhead = 2;
+
+void prefetchLines(const void* object, std::size_t size) {
+    const char* p = static_cast<const char*>(object);
+    for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(p + at);
+}
+
+void prefetchTexts(const VynItem& item) {
+    __builtin_prefetch(item.plainName().wc_str());
+    __builtin_prefetch(item.description().wc_str());
+    if (!item.attributes().empty()) {
+        // The first pair: its key and its value.
+        const char* pair = reinterpret_cast<const char*>(&*item.attributes().begin());
+        __builtin_prefetch(pair);
+        __builtin_prefetch(pair + 64);
+    }
+    if (const auto* o = dynamic_cast<const ComType*>(&item)) {
+        __builtin_prefetch(o->storedUnits().quantity.wc_str());
+        __builtin_prefetch(o->storedUnits().unit.wc_str());
+    }
+}
+
+void prefetchAttributes(const VynItem& item) {
+    if (item.attributes().empty()) return;
+    const auto& [key, value] = *item.attributes().begin();
+    __builtin_prefetch(key.wc_str());
+    __builtin_prefetch(value.wc_str());
+}
+
+// Writing a channel looks at the map of its index for the modifier kind.
+void prefetchPeer(Vyn& vyn, const Parameter*, int i, int stage) {
+    const VynItem* map = vyn.maps().at(i);
+    if (!map) return;
+    if (stage == 0) prefetchLines(map, sizeof(VynItem));
+    else if (stage == 1) prefetchTexts(*map);
+    else prefetchAttributes(*map);
+}
+void prefetchPeer(Vyn&, const void*, int, int) {}
+
 // Each object of a list section: appended when reading, the list's own
 // when writing.
 template <class T, class Record>
 void eachRecord(VynArchive& ar, Vyn& vyn, EcuItemCollection& list, int n, Record record) {
-    for (int i = 0; i < n; ++i) record(ar.isReading() ? *append<T>(list, vyn) : at<T>(list, i));
+    if (ar.isReading()) {
+        for (int i = 0; i < n; ++i) record(*append<T>(list, vyn));
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (i + kLinesAhead < n) {
+            prefetchLines(list.at(i + kLinesAhead), sizeof(T));
+            prefetchPeer(vyn, static_cast<const T*>(nullptr), i + kLinesAhead, 0);
+        }
+        if (i + kTextsAhead < n) {
+            prefetchTexts(*list.at(i + kTextsAhead));
+            prefetchPeer(vyn, static_cast<const T*>(nullptr), i + kTextsAhead, 1);
+        }
+        if (i + kAttributesAhead < n) {
+            prefetchAttributes(*list.at(i + kAttributesAhead));
+            prefetchPeer(vyn, static_cast<const T*>(nullptr), i + kAttributesAhead, 2);
+        }
+        record(at<T>(list, i));
+    }
 }
 
 // A data reference of the body: the old-style form before V3.09. A missing
@@ -1392,12 +1478,12 @@ void genAAxis(const uint8_t* r, Axis& a, std::size_t count, std::size_t start, s
 }
 
 void readGenABody(VynArchive& ar, Vyn& vyn, VynFileData& data) {
-    uint8_t head[20];
+    uint8_t head[20] = {};
     ar.raw(head, sizeof head);
     vyn.setName(fixedAt(head, 8));
     vyn.setVersion(fixedAt(head + 8, 5));
     if (ar.isIdentifyOnly()) return;
-    uint8_t b[66];
+    uint8_t b[66] = {};
     ar.raw(b, sizeof b);
     for (int i = 0; i < 3; ++i) vyn.ecuRegister(i)->setDataRef(shortComCode(b + 2 * i));
     vyn.logBuffer()->setDataRef(shortComCode(b + 6));
@@ -1626,6 +1712,13 @@ std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, st
         throw VynArchiveVersionNotSupportedException(vynVersionText(version));
     VynArchive ar(version);
     if (!key.empty()) ar.setSigningKey(key);
+    // Typical records take a few hundred bytes; a file of longer ones grows.
+    std::size_t objects = 0;
+    for (const EcuItemCollection* list : {&vyn.channels(), &vyn.options(), &vyn.tables(), &vyn.maps(),
+                                          &vyn.userScalars(), &vyn.ecuStrings(), &vyn.enumerations(),
+                                          &vyn.channelTables(), &vyn.categories()})
+        objects += std::size_t(list->count());
+    ar.reserve(65536 + 320 * objects);
     ar.writeHeader();
     VynFileData copy = data;
     serializeVynBody(ar, vyn, copy);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vorncom;
 using namespace vorncom::test;
 
@@ -133,6 +135,25 @@ TEST(VynItem, CategoriesProfilesAndUnits) {
     item->setUnits(vorn::units::UnitID(vorn::String(L"psi"), vorn::String(L"Pressure")));
     def.vyn->setUnitsText(item->unit(), vorn::String(L"psi g"));
     EXPECT_EQ(text(item->units()), "psi g");
+}
+
+TEST(ComType, UnitsHandedOverAreKeptWhole) {
+    using vorn::units::UnitID;
+    UnitID withVariant(vorn::String(L"kPa"), vorn::String(L"Pressure"));
+    withVariant.variant = vorn::String(L"gauge");
+    const UnitID cases[] = {UnitID(), UnitID(vorn::String(L"\u00b0C"), vorn::String(L"Temperature")), withVariant};
+    for (const UnitID& units : cases) {
+        TestValue copied(nullptr, vorn::String(L"a"), {0x1000, 2, 0}), taken(nullptr, vorn::String(L"b"), {0x1000, 2, 0});
+        const UnitID before(vorn::String(L"rpm"), vorn::String(L"Speed"));
+        copied.setUnits(before);
+        taken.setUnits(before);
+        copied.setUnits(units);
+        UnitID handed = units;
+        taken.setUnits(std::move(handed));
+        EXPECT_EQ(taken.storedUnits(), units) << text(units.toString());
+        EXPECT_EQ(taken.nativeUnit(), copied.nativeUnit());
+        EXPECT_EQ(handed, before) << "the argument holds the former units";
+    }
 }
 
 TEST(VynItem, NoticesAChangedCalibration) {

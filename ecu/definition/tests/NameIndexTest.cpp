@@ -7,6 +7,9 @@
 
 #include <xxhash.h>
 
+#include <stdexcept>
+#include <string>
+
 using namespace vorncom;
 using namespace vorncom::test;
 
@@ -26,6 +29,13 @@ struct Tracked : TestValue {
     Tracked(const Tracked&) = default;
     MetaObject* clone() const override { return new Tracked(*this); }
     ~Tracked() override { log->push_back(plainName().ToStdString()); }
+};
+
+// An item whose construction fails when asked to.
+struct Refusing : Tracked {
+    Refusing(Vyn* vyn, const wchar_t* name, std::vector<std::string>* log, bool refuse) : Tracked(vyn, name, log) {
+        if (refuse) throw std::runtime_error("refused");
+    }
 };
 
 }  // namespace
@@ -67,6 +77,52 @@ TEST(NameIndex, ExactFoldedAndOldNames) {
     EXPECT_EQ(index.find(vorn::String(L"boost"), {false, true}), nullptr);
 }
 
+TEST(EcuItemCollection, ObjectsMadeInTheListsOwnStorage) {
+    Vyn vyn;
+    std::vector<std::string> destroyed;
+    std::vector<std::string> expected;
+    {
+        EcuItemCollection list;
+        // Enough objects to fill several blocks of the list's storage,
+        // between objects appended from the heap.
+        for (int i = 0; i < 600; ++i) {
+            const std::wstring name = L"o" + std::to_wstring(i);
+            Tracked* made = i % 7 == 3 ? static_cast<Tracked*>(list.append(new Tracked(&vyn, name.c_str(), &destroyed)))
+                                       : list.emplace<Tracked>(&vyn, name.c_str(), &destroyed);
+            ASSERT_EQ(made, list.at(i));
+            EXPECT_EQ(made->vynIndex(), i);
+            EXPECT_EQ(made->vyn(), &vyn);
+        }
+        EXPECT_EQ(list.find(vorn::String(L"o599")), list.at(599));
+        EXPECT_EQ(list.find(vorn::String(L"o3")), list.at(3));
+
+        list.removeAt(10);
+        list.erase(list.at(2));
+        EXPECT_EQ(destroyed, (std::vector<std::string>{"o10", "o2"}));
+        EXPECT_EQ(text(list.at(2)->plainName()), "o3");
+        EXPECT_EQ(list.at(9)->vynIndex(), 9);
+        list.insertAt(0, std::unique_ptr<VynItem>(new Tracked(&vyn, L"first", &destroyed)));
+        EXPECT_EQ(text(list.at(1)->plainName()), "o0");
+
+        EXPECT_THROW(list.emplace<Refusing>(&vyn, L"no", &destroyed, true), std::runtime_error);
+        EXPECT_EQ(list.count(), 599) << "a failed construction adds nothing";
+        Refusing* after = list.emplace<Refusing>(&vyn, L"yes", &destroyed, false);
+        EXPECT_EQ(list.at(599), after);
+        EXPECT_EQ(after->vynIndex(), 599);
+
+        for (int i = list.count() - 1; i >= 0; --i) expected.push_back(text(list.at(i)->plainName()));
+        destroyed.clear();
+        list.clear();
+        EXPECT_EQ(destroyed, expected);
+        EXPECT_EQ(list.count(), 0);
+        // The list fills again after its storage was given back.
+        list.emplace<Tracked>(&vyn, L"again", &destroyed);
+        EXPECT_EQ(list.at(0)->vynIndex(), 0);
+        EXPECT_EQ(list.find(vorn::String(L"again")), list.at(0));
+    }
+    EXPECT_EQ(destroyed.back(), "again");
+}
+
 TEST(EcuItemCollection, PositionsAreIndices) {
     Vyn vyn;
     std::vector<std::string> destroyed;
@@ -106,6 +162,22 @@ TEST(EcuItemCollection, PositionsAreIndices) {
     list.insertAt(1, std::unique_ptr<VynItem>(new Tracked(&vyn, L"m", &destroyed)));
     EXPECT_EQ(text(list.at(1)->plainName()), "m");
     EXPECT_EQ(list.at(2)->vynIndex(), 2);
+}
+
+TEST(EcuItemCollection, FreesItsObjectsFromTheLastToTheFirst) {
+    Vyn vyn;
+    std::vector<std::string> destroyed;
+    {
+        EcuItemCollection list;
+        for (const wchar_t* name : {L"a", L"b", L"c"}) list.append(new Tracked(&vyn, name, &destroyed));
+        list.clear();
+        EXPECT_EQ(destroyed, (std::vector<std::string>{"c", "b", "a"}));
+        EXPECT_EQ(list.count(), 0);
+        EXPECT_EQ(list.find(vorn::String(L"a")), nullptr);
+        for (const wchar_t* name : {L"d", L"e"}) list.append(new Tracked(&vyn, name, &destroyed));
+        EXPECT_EQ(list.at(1)->vynIndex(), 1) << "a cleared list fills from the start";
+    }
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"c", "b", "a", "e", "d"}));
 }
 
 TEST(EcuItemCollection, RemoveIfKeepsOrder) {

@@ -210,6 +210,70 @@ TEST(VynArchive, FixedTextsAreCutAndPadded) {
     EXPECT_EQ(b, shortName);
 }
 
+TEST(VynArchive, WritingHalvesWriteWhatTheTwoWayFieldsWrite) {
+    using vorn::units::UnitID;
+    const vorn::String texts[] = {vorn::String(), vorn::String(L"kPa"), vorn::String(L"\u00b0C"),
+                                  vorn::String(L"a\0b", 3), vorn::String(L"a text longer than any field")};
+    for (int version : {12, 20, 24, 25, 35}) {
+        for (const vorn::String& t : texts) {
+            for (int n : {1, 6, 12}) {
+                VynArchive two(version), one(version);
+                vorn::String copy = t;
+                two.fixedText(copy, n);
+                one.writeFixedText(t, n);
+                EXPECT_EQ(written(one), written(two)) << version << " " << t.utf8_str().data() << " " << n;
+            }
+            UnitID units(t, vorn::String(L"Pressure"));
+            units.variant = t;
+            VynArchive two(version), one(version);
+            UnitID copy = units;
+            two.units(copy);
+            one.writeUnits(units);
+            EXPECT_EQ(written(one), written(two)) << version << " " << t.utf8_str().data();
+        }
+        for (const std::vector<int32_t>& list : {std::vector<int32_t>{}, std::vector<int32_t>{-1, 7, 0x12345678}}) {
+            VynArchive two(version), one(version);
+            std::vector<int32_t> copy = list;
+            two.u32List(copy);
+            one.writeU32List(list);
+            EXPECT_EQ(written(one), written(two)) << version;
+        }
+        for (const std::vector<uint8_t>& list : {std::vector<uint8_t>{}, std::vector<uint8_t>{0, 1, 0xFF}}) {
+            VynArchive two(version), one(version);
+            std::vector<uint8_t> copy = list;
+            two.byteList(copy);
+            one.writeByteList(list);
+            EXPECT_EQ(written(one), written(two)) << version;
+        }
+    }
+    // The encodings themselves: ISO-8859-1 before index 24, UTF-8 from it.
+    VynArchive latin(20), utf8(24);
+    latin.writeFixedText(vorn::String(L"\u00b0C"), 4);
+    utf8.writeFixedText(vorn::String(L"\u00b0C"), 4);
+    EXPECT_EQ(written(latin), (std::vector<uint8_t>{0xB0, 'C', 0, 0}));
+    EXPECT_EQ(written(utf8), (std::vector<uint8_t>{0xC2, 0xB0, 'C', 0}));
+}
+
+TEST(VynArchive, RoomReservedAheadIsNotWritten) {
+    for (std::size_t room : {std::size_t(0), std::size_t(16), std::size_t(1) << 20}) {
+        VynArchive w(35);
+        w.reserve(room);
+        EXPECT_TRUE(w.bytes().empty());
+        std::vector<uint8_t> expected;
+        // Past the room reserved, so that the buffer also grows while written.
+        for (uint32_t i = 0; i < 70000; ++i) {
+            uint8_t b = uint8_t(i * 7);
+            w.u8(b);
+            expected.push_back(b);
+        }
+        w.reserve(10);
+        EXPECT_EQ(written(w), expected) << room;
+        EXPECT_EQ(w.position(), expected.size());
+        EXPECT_EQ(w.takeWritten(), expected);
+        EXPECT_TRUE(w.bytes().empty());
+    }
+}
+
 TEST(VynArchive, RangeValuesOfOldVersionsKnowNotSet) {
     struct Case {
         int version;
