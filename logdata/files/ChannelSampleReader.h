@@ -100,7 +100,11 @@ public:
     // 0 for kNoIndex. The blocks are the reader's own, loaded in turn, so
     // a range of any length holds one block's memory; a long range loads
     // blocks of up to kLongRun samples (at least the reader's block size),
-    // one call to the source for each. Raw elements decode
+    // one call to the source for each. A walk on from where the last
+    // range ended, through a channel of raw elements at a fixed rate whose
+    // source reads long runs cheaply (LogChannel::longReadBytes), loads
+    // blocks of twice the last one's length up to that source's length,
+    // their samples unmade until asked for. Raw elements decode
     // straight into out where the channel's decoding has such a path, and
     // a source's doubles are copied; the samples are then never made.
     std::size_t readValues(uint64_t first, std::size_t count, double* out, TimeValue* times = nullptr);
@@ -176,6 +180,12 @@ private:
     bool m_singleValued = false;
     bool m_hasLeadingSample = false;
     TimeValue m_firstTime;
+    // The longest block of a walk (samples), 0 without long reads.
+    uint32_t m_longRun = 0;
+    // Where the last readValues range ended, and the length of the last
+    // block its walk loaded.
+    uint64_t m_walkEnd = kNoIndex;
+    uint32_t m_walkLength = 0;
 };
 
 }  // namespace yev

@@ -190,8 +190,8 @@ bool rawElementsToDoubles(const SampleBlock& block, uint32_t from, uint32_t n, d
     }
 }
 
-void SampleBlock::size(uint32_t n, bool withTimes) {
-    samples.resize(n);
+void SampleBlock::size(uint32_t n, bool withTimes, bool withSamples) {
+    samples.resize(withSamples ? n : 0);
     raw.resize(size_t(n) * elementSize);
     times.resize(withTimes ? n : 0);
     count = n;
@@ -199,7 +199,7 @@ void SampleBlock::size(uint32_t n, bool withTimes) {
 
 void SampleBlock::setDelivered(uint32_t n) {
     count = n;
-    samples.resize(n);
+    if (!samples.empty() || !rawGetter) samples.resize(n);
     if (values.size() > n) values.resize(n);
     if (!times.empty()) times.resize(n);
     if (raw.size() > size_t(n) * elementSize) raw.resize(size_t(n) * elementSize);

@@ -83,9 +83,13 @@ struct SampleBlock {
     bool holdsSamples() const { return start != kNoBlock && count != 0; }
     bool holdsTimes() const { return !times.empty(); }
 
-    // Sizes the arrays for n samples; the times only when asked.
-    void size(uint32_t n, bool withTimes);
-    // The delivered count: the arrays are cut to it.
+    // Sizes the arrays for n samples; the times only when asked. Without
+    // withSamples the samples are left empty (their memory kept), for raw
+    // elements from a source that fills raw elements alone: they are made
+    // when first asked for.
+    void size(uint32_t n, bool withTimes, bool withSamples = true);
+    // The delivered count: the arrays are cut to it (samples left empty
+    // stay so).
     void setDelivered(uint32_t n);
     // No block: start all ones, counts 0; the memory is kept.
     void empty();
