@@ -301,22 +301,6 @@ void convertRawBlock(SampleBlock& block) {
     }
 }
 
-double sampleAsDouble(const PackedSample& s) {
-    if (s.type == 0x48) {
-        double d;
-        std::memcpy(&d, &s.payload, 8);
-        return d;
-    }
-    if (s.type == 0x44) {
-        const uint32_t low = static_cast<uint32_t>(s.payload);
-        float f;
-        std::memcpy(&f, &low, 4);
-        return f;
-    }
-    if (s.type & 0x80) return static_cast<double>(static_cast<int64_t>(s.payload));
-    return static_cast<double>(s.payload);
-}
-
 namespace {
 
 // The run of samples of in[0]'s type from the start, converted; its length.

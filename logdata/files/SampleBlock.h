@@ -113,8 +113,23 @@ void convertRawBlock(SampleBlock& block);
 bool rawElementsToDoubles(const SampleBlock& block, uint32_t from, uint32_t n, double* out);
 
 // A sample as a double: 0x48 a double, 0x44 a float, a type with bit 0x80
-// a signed integer, any other an unsigned one.
-double sampleAsDouble(const PackedSample& sample);
+// a signed integer, any other an unsigned one. Inline: a call per sample
+// keeps a reader's running values out of registers.
+inline double sampleAsDouble(const PackedSample& s) {
+    if (s.type == 0x48) {
+        double d;
+        std::memcpy(&d, &s.payload, 8);
+        return d;
+    }
+    if (s.type == 0x44) {
+        const uint32_t low = static_cast<uint32_t>(s.payload);
+        float f;
+        std::memcpy(&f, &low, 4);
+        return f;
+    }
+    if (s.type & 0x80) return static_cast<double>(static_cast<int64_t>(s.payload));
+    return static_cast<double>(s.payload);
+}
 // n samples as sampleAsDouble gives them, into out: one straight loop per
 // run of samples of one type, no call per sample.
 void samplesToDoubles(const PackedSample* in, std::size_t n, double* out);
