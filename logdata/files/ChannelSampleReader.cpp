@@ -126,13 +126,9 @@ void ChannelSampleReader::refresh() {
     }
 }
 
-void ChannelSampleReader::ensureCurrent() {
-    if (!m_channel) return;
-    const int32_t counter = m_channel->changeCounter();
-    if (counter != m_changeCount || !m_info) {
-        refresh();
-        m_changeCount = counter;
-    }
+void ChannelSampleReader::refreshTo(int32_t counter) {
+    refresh();
+    m_changeCount = counter;
 }
 
 void ChannelSampleReader::makeSamples(SampleBlock& b) const {
@@ -281,9 +277,7 @@ uint64_t ChannelSampleReader::indexAtTime(TimeValue t) {
     return index + (m_hasLeadingSample ? 1 : 0);
 }
 
-TimeValue ChannelSampleReader::timeOfIndex(uint64_t i) {
-    ensureCurrent();
-    if (isFixedRate()) return TimeValue(m_firstTime.count + static_cast<int64_t>(i) * m_period.count);
+TimeValue ChannelSampleReader::storedTimeOf(uint64_t i) {
     if (m_rate.kind() == SampleRate::Undefined) return TimeValue(0);
     if (m_rate.kind() == SampleRate::Constant) return m_firstTime;
     if (i == 0 && m_hasLeadingSample) return TimeValue(0);
@@ -472,11 +466,6 @@ double ChannelSampleReader::valueAsDouble() const {
     if (atEnd()) return std::numeric_limits<double>::quiet_NaN();
     if (m_current.samplesPending) makeSamples(m_current);
     return sampleAsDouble(m_current.samples[m_index]) * m_scale + m_offset;
-}
-
-TimeValue ChannelSampleReader::currentTime() {
-    if (atEnd()) return TimeValue(0);
-    return timeOfIndex(m_current.start + m_index);
 }
 
 vorncom::Var ChannelSampleReader::valueAt(TimeValue t) {

@@ -53,7 +53,12 @@ public:
         return isFixedRate();
     }
     uint64_t indexAtTime(TimeValue t);
-    TimeValue timeOfIndex(uint64_t i);
+    // Inline for a fixed rate: a walk asks the time of every sample.
+    TimeValue timeOfIndex(uint64_t i) {
+        ensureCurrent();
+        if (isFixedRate()) return TimeValue(m_firstTime.count + static_cast<int64_t>(i) * m_period.count);
+        return storedTimeOf(i);
+    }
 
     bool seek(TimeValue t);
     void loadBlockFor(uint64_t i);
@@ -112,7 +117,10 @@ public:
     // bit extraction when the information has a sensor (a signed 64-bit
     // Var); a Var of zeros with type 0 without raw elements.
     vorncom::Var currentRawValue() const;
-    TimeValue currentTime();
+    TimeValue currentTime() {
+        if (atEnd()) return TimeValue(0);
+        return timeOfIndex(m_current.start + m_index);
+    }
     vorncom::Var valueAt(TimeValue t);
 
     // Values are value x scale + offset.
@@ -134,7 +142,15 @@ public:
 private:
     void initialise();
     void refresh();
-    void ensureCurrent();
+    // Inline: every time and value asked for checks the channel first.
+    void ensureCurrent() {
+        if (!m_channel) return;
+        const int32_t counter = m_channel->changeCounter();
+        if (counter != m_changeCount || !m_info) refreshTo(counter);
+    }
+    void refreshTo(int32_t counter);
+    // timeOfIndex for any rate but a fixed one.
+    TimeValue storedTimeOf(uint64_t i);
     // A length of 0 loads the reader's block size.
     void loadBlock(bool seeking = false, uint32_t length = 0);
     void loadFrom(uint64_t start, bool seeking = false, uint32_t length = 0);
