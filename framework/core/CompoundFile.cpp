@@ -144,6 +144,22 @@ bool CompoundFile::readInBlock(int64_t block, int32_t blockSize, int32_t at, voi
     return true;
 }
 
+const uint8_t* CompoundFile::viewInBlock(int64_t block, int32_t blockSize, int32_t at, int32_t count) {
+    constexpr int32_t kLargestCachedBlock = 1 << 16;
+    if (!m_readOnly || blockSize <= 0 || blockSize > kLargestCachedBlock || at < 0 || count <= 0 ||
+        count > blockSize - at || block < 0 || block > m_fileSize - blockSize)
+        return nullptr;
+    if (m_cachedBlock != block || m_blockCache.size() != static_cast<std::size_t>(blockSize)) {
+        m_cachedBlock = -1;
+        m_blockCache.resize(static_cast<std::size_t>(blockSize));
+        const int64_t n = platform::fileReadAt(readHandle(), static_cast<uint64_t>(block), m_blockCache.data(),
+                                               m_blockCache.size());
+        if (n != blockSize) return nullptr;
+        m_cachedBlock = block;
+    }
+    return m_blockCache.data() + at;
+}
+
 bool CompoundFile::readLinkInBlock(int64_t block, int32_t blockSize, int64_t& link) {
     uint8_t bytes[8];
     if (!readInBlock(block, blockSize, 0, bytes, 8)) return false;
@@ -679,6 +695,43 @@ bool CompoundFile::Reader::readPaged(void* destination, uint32_t n) {
     // At a page boundary the buffer holds the page behind the position.
     if ((m_pagePosition & kInPageMask) == 0) m_validCount = 0;
     return true;
+}
+
+const uint8_t* CompoundFile::Reader::peekPaged(uint32_t& n) {
+    const auto k = static_cast<uint32_t>(m_pagePosition & kInPageMask);
+    if (m_pagePosition >= m_size || n == 0) {
+        n = 0;
+        return nullptr;
+    }
+    // Straight from the block that holds the position, as the file keeps
+    // it: no copy into the page. A chain that does not hold together throws
+    // nothing here; the page's read below gives its outcome.
+    {
+        const bool throwing = m_file.m_throwOnError;
+        m_file.m_throwOnError = false;
+        const uint8_t* view = nullptr;
+        uint32_t take = 0;
+        if (seek(m_pagePosition)) {
+            const Cursor& c = m_cursor;
+            take = static_cast<uint32_t>(
+                std::min<uint64_t>({uint64_t(n), uint64_t(c.payload - c.inBlock), m_size - m_pagePosition}));
+            view = m_file.viewInBlock(c.block, c.blockSize, 8 + c.inBlock, static_cast<int32_t>(take));
+        }
+        m_file.m_throwOnError = throwing;
+        if (view) {
+            n = take;
+            return view;
+        }
+    }
+    if (k >= m_validCount) {
+        fillPage();
+        if (k >= m_validCount) {
+            n = 0;
+            return nullptr;
+        }
+    }
+    n = std::min(n, m_validCount - k);
+    return m_page.data() + k;
 }
 
 bool CompoundFile::Reader::seekPaged(uint64_t position) {

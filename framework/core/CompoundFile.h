@@ -147,6 +147,11 @@ private:
     // A read-only file keeps the last block read whole, so a stream read in
     // order costs one read per block however its pages fall across blocks.
     bool readInBlock(int64_t block, int32_t blockSize, int32_t at, void* buffer, int32_t count);
+    // The count bytes at byte at of a block as the kept block holds them,
+    // the block read whole first where it is not the kept one; null, with
+    // nothing recorded, where readInBlock would not keep it or the read
+    // fails (readInBlock then gives the outcome).
+    const uint8_t* viewInBlock(int64_t block, int32_t blockSize, int32_t at, int32_t count);
     bool readLinkInBlock(int64_t block, int32_t blockSize, int64_t& link);
     // Appends a zero-filled block at the end of the file.
     bool allocateBlock(int32_t blockSize, int64_t& offset);
@@ -259,6 +264,20 @@ public:
     // runs past the end: false, the bytes up to the end copied and the
     // position at the end.
     bool readPaged(void* destination, uint32_t n);
+    // The bytes at the paged position as the file's kept block or the page
+    // holds them, without a copy: at most n of them (n is cut to what is
+    // held from there on in one piece), null with n 0 at the end or when
+    // they cannot be read. Good until the next read of the file. The
+    // position stays; skipPaged moves past what was used.
+    const uint8_t* peekPaged(uint32_t& n);
+    // Moves past n bytes that peekPaged gave.
+    void skipPaged(uint32_t n) {
+        const uint64_t before = m_pagePosition;
+        m_pagePosition += n;
+        // The page held belongs to the position no more.
+        if ((m_pagePosition & kInPageMask) == 0 || (before & kPageMask) != (m_pagePosition & kPageMask))
+            m_validCount = 0;
+    }
     // false, and nothing changes, at or past the stream's size.
     bool seekPaged(uint64_t position);
     uint64_t pagedPosition() const { return m_pagePosition; }

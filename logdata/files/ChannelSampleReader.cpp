@@ -64,6 +64,9 @@ void ChannelSampleReader::swap(ChannelSampleReader& o) noexcept {
     std::swap(m_singleValued, o.m_singleValued);
     std::swap(m_hasLeadingSample, o.m_hasLeadingSample);
     std::swap(m_firstTime, o.m_firstTime);
+    std::swap(m_longRun, o.m_longRun);
+    std::swap(m_walkEnd, o.m_walkEnd);
+    std::swap(m_walkLength, o.m_walkLength);
 }
 
 void ChannelSampleReader::initialise() {
@@ -83,7 +86,10 @@ void ChannelSampleReader::initialise() {
         m_current.empty();
         m_other.empty();
         m_changeCount = 0;
+        m_longRun = 0;
     }
+    m_walkEnd = kNoIndex;
+    m_walkLength = 0;
     m_scale = 1.0;
     m_offset = 0.0;
 }
@@ -113,15 +119,16 @@ void ChannelSampleReader::refresh() {
     m_info->fillDescriptor(d);
     m_current.applyDescriptor(d);
     m_other.applyDescriptor(d);
+    m_longRun = 0;
+    if (m_current.rawGetter && m_current.elementSize != 0 && isFixedRate() && !m_singleValued) {
+        const uint32_t longRun = m_channel->longReadBytes() / m_current.elementSize;
+        if (longRun > kLongRun) m_longRun = longRun;
+    }
 }
 
-void ChannelSampleReader::ensureCurrent() {
-    if (!m_channel) return;
-    const int32_t counter = m_channel->changeCounter();
-    if (counter != m_changeCount || !m_info) {
-        refresh();
-        m_changeCount = counter;
-    }
+void ChannelSampleReader::refreshTo(int32_t counter) {
+    refresh();
+    m_changeCount = counter;
 }
 
 void ChannelSampleReader::makeSamples(SampleBlock& b) const {
@@ -131,6 +138,8 @@ void ChannelSampleReader::makeSamples(SampleBlock& b) const {
         for (std::size_t i = 0; i < n; ++i)
             b.samples[i] = doubleSample(b.values[i]);
     } else if (m_info) {
+        // A block read as raw elements alone has no samples sized yet.
+        if (b.samples.size() < b.count) b.samples.resize(b.count);
         m_info->decodeBlock(b);
     }
 }
@@ -170,7 +179,11 @@ void ChannelSampleReader::loadBlock(bool seeking, uint32_t length) {
     if (b.start == SampleBlock::kNoBlock) return;
     const uint32_t n = m_singleValued ? 1 : std::max(m_blockSize, length);
     const bool withTimes = !(isFixedRate() || m_singleValued);
-    b.size(n, withTimes);
+    // The long blocks of a walk are read as raw elements alone: their
+    // samples would be most of their memory, and a read into doubles never
+    // makes them.
+    const bool rawOnly = m_longRun != 0 && n > kLongRun && b.rawGetter && !withTimes;
+    b.size(n, withTimes, !rawOnly);
     // Typed samples that no sensor changes may come as plain doubles.
     const auto sensor = m_info ? m_info->sensorInfoRef() : vorn::RCPtr<LogSensorInfo>();
     const bool plain = !b.rawGetter && !sensor;
@@ -264,9 +277,7 @@ uint64_t ChannelSampleReader::indexAtTime(TimeValue t) {
     return index + (m_hasLeadingSample ? 1 : 0);
 }
 
-TimeValue ChannelSampleReader::timeOfIndex(uint64_t i) {
-    ensureCurrent();
-    if (isFixedRate()) return TimeValue(m_firstTime.count + static_cast<int64_t>(i) * m_period.count);
+TimeValue ChannelSampleReader::storedTimeOf(uint64_t i) {
     if (m_rate.kind() == SampleRate::Undefined) return TimeValue(0);
     if (m_rate.kind() == SampleRate::Constant) return m_firstTime;
     if (i == 0 && m_hasLeadingSample) return TimeValue(0);
@@ -457,11 +468,6 @@ double ChannelSampleReader::valueAsDouble() const {
     return sampleAsDouble(m_current.samples[m_index]) * m_scale + m_offset;
 }
 
-TimeValue ChannelSampleReader::currentTime() {
-    if (atEnd()) return TimeValue(0);
-    return timeOfIndex(m_current.start + m_index);
-}
-
 vorncom::Var ChannelSampleReader::valueAt(TimeValue t) {
     if (!seek(t)) {
         if (m_singleValued && seekLast()) return currentValue();
@@ -521,6 +527,13 @@ std::size_t ChannelSampleReader::readValues(uint64_t first, std::size_t count, d
     // source with its locks, and a reader walking a channel asks for the
     // same length again, so the block after the range is loaded as long.
     const auto length = static_cast<uint32_t>(std::min<std::size_t>(count, kLongRun));
+    // A walk on from the last range doubles its blocks up to the longest
+    // the source reads cheaply; any other range starts again from length.
+    uint32_t following = length;
+    if (m_longRun > length && first == m_walkEnd)
+        following = std::min(m_longRun, std::max(length, m_walkLength * 2));
+    else
+        m_walkLength = 0;
     loadBlockAt(first, false, length);
     const bool identity = vorn::LinearTransform(m_scale, m_offset).isIdentity();
     std::size_t done = 0;
@@ -544,8 +557,13 @@ std::size_t ChannelSampleReader::readValues(uint64_t first, std::size_t count, d
         if (times) copyTimes(run, times + done);
         done += run;
         m_index += static_cast<uint32_t>(run);
-        if (m_index >= m_current.count) loadFollowing(length);
+        if (m_index >= m_current.count) {
+            loadFollowing(following);
+            m_walkLength = following;
+            if (m_longRun > following) following = std::min(m_longRun, following * 2);
+        }
     }
+    m_walkEnd = done != 0 ? first + done : kNoIndex;
     return done;
 }
 

@@ -53,7 +53,12 @@ public:
         return isFixedRate();
     }
     uint64_t indexAtTime(TimeValue t);
-    TimeValue timeOfIndex(uint64_t i);
+    // Inline for a fixed rate: a walk asks the time of every sample.
+    TimeValue timeOfIndex(uint64_t i) {
+        ensureCurrent();
+        if (isFixedRate()) return TimeValue(m_firstTime.count + static_cast<int64_t>(i) * m_period.count);
+        return storedTimeOf(i);
+    }
 
     bool seek(TimeValue t);
     void loadBlockFor(uint64_t i);
@@ -100,7 +105,11 @@ public:
     // 0 for kNoIndex. The blocks are the reader's own, loaded in turn, so
     // a range of any length holds one block's memory; a long range loads
     // blocks of up to kLongRun samples (at least the reader's block size),
-    // one call to the source for each. Raw elements decode
+    // one call to the source for each. A walk on from where the last
+    // range ended, through a channel of raw elements at a fixed rate whose
+    // source reads long runs cheaply (LogChannel::longReadBytes), loads
+    // blocks of twice the last one's length up to that source's length,
+    // their samples unmade until asked for. Raw elements decode
     // straight into out where the channel's decoding has such a path, and
     // a source's doubles are copied; the samples are then never made.
     std::size_t readValues(uint64_t first, std::size_t count, double* out, TimeValue* times = nullptr);
@@ -113,7 +122,10 @@ public:
     // bit extraction when the information has a sensor (a signed 64-bit
     // Var); a Var of zeros with type 0 without raw elements.
     vorncom::Var currentRawValue() const;
-    TimeValue currentTime();
+    TimeValue currentTime() {
+        if (atEnd()) return TimeValue(0);
+        return timeOfIndex(m_current.start + m_index);
+    }
     vorncom::Var valueAt(TimeValue t);
 
     // Values are value x scale + offset.
@@ -135,7 +147,15 @@ public:
 private:
     void initialise();
     void refresh();
-    void ensureCurrent();
+    // Inline: every time and value asked for checks the channel first.
+    void ensureCurrent() {
+        if (!m_channel) return;
+        const int32_t counter = m_channel->changeCounter();
+        if (counter != m_changeCount || !m_info) refreshTo(counter);
+    }
+    void refreshTo(int32_t counter);
+    // timeOfIndex for any rate but a fixed one.
+    TimeValue storedTimeOf(uint64_t i);
     // A length of 0 loads the reader's block size.
     void loadBlock(bool seeking = false, uint32_t length = 0);
     void loadFrom(uint64_t start, bool seeking = false, uint32_t length = 0);
@@ -181,6 +201,12 @@ private:
     bool m_singleValued = false;
     bool m_hasLeadingSample = false;
     TimeValue m_firstTime;
+    // The longest block of a walk (samples), 0 without long reads.
+    uint32_t m_longRun = 0;
+    // Where the last readValues range ended, and the length of the last
+    // block its walk loaded.
+    uint64_t m_walkEnd = kNoIndex;
+    uint32_t m_walkLength = 0;
 };
 
 }  // namespace yev

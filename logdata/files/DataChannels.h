@@ -15,6 +15,7 @@ class LogDataChannel : public LogChannel {
 public:
     LogDataChannel(LogDataSource& source, LogChannelInfoPtr info, int32_t number);
     uint32_t readSamples(SampleBlock& block, uint64_t& nextIndex) override;
+    uint32_t longReadBytes() override { return m_dataSource ? m_dataSource->longReadBytes(uint32_t(m_number)) : 0; }
     bool indexAtTime(TimeValue time, uint64_t& index) override;
     TimeValue timeAtIndex(uint64_t index) override;
     bool hasSamples() override { return info()->sampleCount != 0; }

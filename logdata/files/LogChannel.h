@@ -102,6 +102,11 @@ public:
 
     // ---- the sample access of each kind ----
     virtual uint32_t readSamples(SampleBlock& block, uint64_t& nextIndex) = 0;
+    // The bytes of raw elements one read had best take for a walk on
+    // through the channel, 0 where longer reads gain nothing. A channel
+    // that answers more fills a block's raw elements by its raw array's
+    // length alone, its samples left as they are (they may be unsized).
+    virtual uint32_t longReadBytes() { return 0; }
     // False when the time lies beyond the last sample.
     virtual bool indexAtTime(TimeValue time, uint64_t& index) = 0;
     virtual TimeValue timeAtIndex(uint64_t index) = 0;

@@ -196,6 +196,8 @@ public:
     virtual bool save(vorn::String* error, const vorn::String& fileName) = 0;
     virtual void storeChannelInfo(LogChannelInfoPtr) {}
     virtual uint32_t readSamples(uint32_t channelIndex, SampleBlock& request, uint64_t& nextIndex) = 0;
+    // LogChannel::longReadBytes for the channel of the index.
+    virtual uint32_t longReadBytes(uint32_t) { return 0; }
     virtual bool indexAtTime(uint32_t channelIndex, TimeValue time, uint64_t& index) = 0;
     virtual void timeAtIndex(TimeValue& time, uint32_t channelIndex, uint64_t sampleIndex) = 0;
     virtual bool rawBlock(LogChannel&, uint32_t, uint32_t) { return false; }

@@ -190,8 +190,8 @@ bool rawElementsToDoubles(const SampleBlock& block, uint32_t from, uint32_t n, d
     }
 }
 
-void SampleBlock::size(uint32_t n, bool withTimes) {
-    samples.resize(n);
+void SampleBlock::size(uint32_t n, bool withTimes, bool withSamples) {
+    samples.resize(withSamples ? n : 0);
     raw.resize(size_t(n) * elementSize);
     times.resize(withTimes ? n : 0);
     count = n;
@@ -199,7 +199,7 @@ void SampleBlock::size(uint32_t n, bool withTimes) {
 
 void SampleBlock::setDelivered(uint32_t n) {
     count = n;
-    samples.resize(n);
+    if (!samples.empty() || !rawGetter) samples.resize(n);
     if (values.size() > n) values.resize(n);
     if (!times.empty()) times.resize(n);
     if (raw.size() > size_t(n) * elementSize) raw.resize(size_t(n) * elementSize);
@@ -299,22 +299,6 @@ void convertRawBlock(SampleBlock& block) {
         }
         block.samples[i] = s;
     }
-}
-
-double sampleAsDouble(const PackedSample& s) {
-    if (s.type == 0x48) {
-        double d;
-        std::memcpy(&d, &s.payload, 8);
-        return d;
-    }
-    if (s.type == 0x44) {
-        const uint32_t low = static_cast<uint32_t>(s.payload);
-        float f;
-        std::memcpy(&f, &low, 4);
-        return f;
-    }
-    if (s.type & 0x80) return static_cast<double>(static_cast<int64_t>(s.payload));
-    return static_cast<double>(s.payload);
 }
 
 namespace {

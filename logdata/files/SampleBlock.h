@@ -83,9 +83,13 @@ struct SampleBlock {
     bool holdsSamples() const { return start != kNoBlock && count != 0; }
     bool holdsTimes() const { return !times.empty(); }
 
-    // Sizes the arrays for n samples; the times only when asked.
-    void size(uint32_t n, bool withTimes);
-    // The delivered count: the arrays are cut to it.
+    // Sizes the arrays for n samples; the times only when asked. Without
+    // withSamples the samples are left empty (their memory kept), for raw
+    // elements from a source that fills raw elements alone: they are made
+    // when first asked for.
+    void size(uint32_t n, bool withTimes, bool withSamples = true);
+    // The delivered count: the arrays are cut to it (samples left empty
+    // stay so).
     void setDelivered(uint32_t n);
     // No block: start all ones, counts 0; the memory is kept.
     void empty();
@@ -109,8 +113,23 @@ void convertRawBlock(SampleBlock& block);
 bool rawElementsToDoubles(const SampleBlock& block, uint32_t from, uint32_t n, double* out);
 
 // A sample as a double: 0x48 a double, 0x44 a float, a type with bit 0x80
-// a signed integer, any other an unsigned one.
-double sampleAsDouble(const PackedSample& sample);
+// a signed integer, any other an unsigned one. Inline: a call per sample
+// keeps a reader's running values out of registers.
+inline double sampleAsDouble(const PackedSample& s) {
+    if (s.type == 0x48) {
+        double d;
+        std::memcpy(&d, &s.payload, 8);
+        return d;
+    }
+    if (s.type == 0x44) {
+        const uint32_t low = static_cast<uint32_t>(s.payload);
+        float f;
+        std::memcpy(&f, &low, 4);
+        return f;
+    }
+    if (s.type & 0x80) return static_cast<double>(static_cast<int64_t>(s.payload));
+    return static_cast<double>(s.payload);
+}
 // n samples as sampleAsDouble gives them, into out: one straight loop per
 // run of samples of one type, no call per sample.
 void samplesToDoubles(const PackedSample* in, std::size_t n, double* out);

@@ -161,26 +161,33 @@ void RunningMean::add(double value) {
 // ---- smoothing ----
 
 void TrackPointRing::reset(uint32_t capacity) {
-    m_points.assign(std::max<uint32_t>(capacity, 1), TrackPoint());
+    m_capacity = std::max<uint32_t>(capacity, 1);
+    m_times.assign(m_capacity, 0);
+    for (std::vector<double>* field : {&m_distances, &m_longitudes, &m_latitudes, &m_altitudes})
+        field->assign(m_capacity, 0.0);
     m_first = 0;
     m_size = 0;
 }
 
 void TrackPointRing::push(const TrackPoint& point) {
-    const uint32_t capacity = static_cast<uint32_t>(m_points.size());
-    if (m_size == capacity) {
-        m_points[m_first] = point;
-        if (++m_first == capacity) m_first = 0;
-        return;
+    uint32_t at;
+    if (m_size == m_capacity) {
+        at = m_first;
+        if (++m_first == m_capacity) m_first = 0;
+    } else {
+        at = slot(m_size);
+        ++m_size;
     }
-    const uint32_t at = m_first + m_size;
-    m_points[at < capacity ? at : at - capacity] = point;
-    ++m_size;
+    m_times[at] = point.time.count;
+    m_distances[at] = point.distance;
+    m_longitudes[at] = point.longitude;
+    m_latitudes[at] = point.latitude;
+    m_altitudes[at] = point.altitude;
 }
 
 void TrackPointRing::popOldest() {
     if (m_size == 0) return;
-    if (++m_first == m_points.size()) m_first = 0;
+    if (++m_first == m_capacity) m_first = 0;
     --m_size;
 }
 
@@ -257,7 +264,7 @@ void TrackSmoothingCursor::push() {
     m_latitudeMean.add(m_current.latitude);
     m_longitudeMean.add(m_current.longitude);
     if (m_window.size() % 2 == 0) return;
-    const TrackPoint& middle = m_window[m_window.size() / 2];
+    const TrackPoint middle = m_window[m_window.size() / 2];
     TrackPoint out;
     out.time = middle.time;
     out.distance = middle.distance;
@@ -277,15 +284,15 @@ void TrackSmoothingCursor::flush() {
         TrackPoint out = m_current;
         double latitude = 0.0, longitude = 0.0, altitude = 0.0;
         for (uint32_t i = 0; i < m_window.size(); ++i) {
-            latitude += m_window[i].latitude;
-            longitude += m_window[i].longitude;
-            altitude += m_window[i].altitude;
+            latitude += m_window.latitude(i);
+            longitude += m_window.longitude(i);
+            altitude += m_window.altitude(i);
         }
         const double n = double(m_window.size());
         out.latitude = latitude / n;
         out.longitude = longitude / n;
         out.altitude = altitude / n;
-        const TrackPoint& middle = m_window[m_window.size() / 2];
+        const TrackPoint middle = m_window[m_window.size() / 2];
         out.time = middle.time;
         out.distance = middle.distance;
         emit(out);

@@ -106,7 +106,11 @@ private:
 };
 
 // At most a fixed number of points, oldest first; a push into a full ring
-// overwrites the oldest.
+// overwrites the oldest. Each field is kept in an array of its own and a
+// point is given by value: points are pushed just after their fields were
+// written one by one, and a copy of the whole point loads its fields in
+// wider pieces than they were stored, which the processor cannot take from
+// its pending stores (a stall at every push).
 class TrackPointRing {
 public:
     void reset(uint32_t capacity);
@@ -115,13 +119,29 @@ public:
     void clear() { m_size = 0; }
     uint32_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    const TrackPoint& operator[](uint32_t i) const {
-        const uint32_t at = m_first + i;
-        return m_points[at < m_points.size() ? at : at - m_points.size()];
+    TrackPoint operator[](uint32_t i) const {
+        const uint32_t at = slot(i);
+        TrackPoint point;
+        point.time = TimeValue(m_times[at]);
+        point.distance = m_distances[at];
+        point.longitude = m_longitudes[at];
+        point.latitude = m_latitudes[at];
+        point.altitude = m_altitudes[at];
+        return point;
     }
+    double latitude(uint32_t i) const { return m_latitudes[slot(i)]; }
+    double longitude(uint32_t i) const { return m_longitudes[slot(i)]; }
+    double altitude(uint32_t i) const { return m_altitudes[slot(i)]; }
 
 private:
-    std::vector<TrackPoint> m_points;
+    uint32_t slot(uint32_t i) const {
+        const uint32_t at = m_first + i;
+        return at < m_capacity ? at : at - m_capacity;
+    }
+
+    std::vector<int64_t> m_times;
+    std::vector<double> m_distances, m_longitudes, m_latitudes, m_altitudes;
+    uint32_t m_capacity = 1;
     uint32_t m_first = 0;
     uint32_t m_size = 0;
 };

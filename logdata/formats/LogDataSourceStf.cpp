@@ -429,6 +429,15 @@ uint32_t LogDataSourceStf::readSamples(uint32_t channelIndex, SampleBlock& reque
     return uint32_t(count);
 }
 
+uint32_t LogDataSourceStf::longReadBytes(uint32_t channelIndex) {
+    StfReadHold hold(sourceLock());
+    if (!isOpen()) return 0;
+    const stf::Source* source = dataOf(channelIndex);
+    // Typed samples are filled one by one into the block's samples.
+    if (!source || source->info()->layout.rawType == 0x48) return 0;
+    return kLongReadBytes;
+}
+
 bool LogDataSourceStf::indexAtTime(uint32_t channelIndex, TimeValue time, uint64_t& index) {
     StfReadHold hold(sourceLock());
     if (!isOpen()) return false;

@@ -52,6 +52,10 @@ public:
     // Throws vorn::Exception "BufferCpy: raw size mismatch" when the
     // request's element size is not the channel's sample size.
     uint32_t readSamples(uint32_t channelIndex, SampleBlock& request, uint64_t& nextIndex) override;
+    // Raw elements are read where they go, so a walk's reads are as long
+    // as this: one read of the file stands for many blocks' worth.
+    static constexpr uint32_t kLongReadBytes = 1u << 16;
+    uint32_t longReadBytes(uint32_t channelIndex) override;
     bool indexAtTime(uint32_t channelIndex, TimeValue time, uint64_t& index) override;
     void timeAtIndex(TimeValue& time, uint32_t channelIndex, uint64_t sampleIndex) override;
     void channelDuration(TimeValue& time, LogChannel& channel) override;

@@ -249,6 +249,16 @@ private:
                 continue;
             }
             auto k = static_cast<uint32_t>(std::min<uint64_t>({whole, uint64_t(count - i), uint64_t(kRun)}));
+            // The whole records the cursor's page holds are decoded where
+            // they are; a record across the page's end is copied out.
+            uint32_t held = k * R;
+            if (const uint8_t* at = cursorPeek(held); at && held >= R) {
+                const uint32_t records = held / R;
+                decode<D>(at, records, inBlock, out + size_t(i) * D, times ? times + i : nullptr);
+                cursorPass(records * R);
+                i += records;
+                continue;
+            }
             if (!cursorRead(run, k * R)) {
                 // The data ended or could not be read: the whole records that arrived count.
                 k = static_cast<uint32_t>((cursorPosition() - start) / R);

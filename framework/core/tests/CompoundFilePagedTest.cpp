@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 #include <random>
 #include <string>
@@ -132,6 +134,99 @@ TEST_F(PagedReaderTest, SeeksInAnyOrderReadTheRightBytes) {
         const uint32_t n = at + 4 <= m_data.size() ? 4 : static_cast<uint32_t>(m_data.size() - at);
         m_reader->readPaged(paged, n);
         for (uint32_t k = 0; k < n; ++k) EXPECT_EQ(paged[k], m_data[at + k]) << at << "+" << k;
+    }
+}
+
+// Peeks of every size walk the whole stream as paged reads do: each gives
+// the bytes at the position, no more than asked and none past the stream's
+// end or a block's (payload 992 bytes), and leaves the position where it
+// was; skipping what was taken moves on.
+TEST_F(PagedReaderTest, PeeksAndSkipsGiveTheStreamsBytesInPieces) {
+    for (const uint32_t asked : {1u, 3u, 100u, 992u, 5000u}) {
+        SCOPED_TRACE(asked);
+        ASSERT_TRUE(m_reader->seekPaged(0));
+        Bytes all;
+        for (int guard = 0; guard < 20000 && m_reader->pagedPosition() < m_data.size(); ++guard) {
+            const uint64_t at = m_reader->pagedPosition();
+            uint32_t n = asked;
+            const uint8_t* view = m_reader->peekPaged(n);
+            ASSERT_NE(view, nullptr) << at;
+            ASSERT_GT(n, 0u) << at;
+            EXPECT_LE(n, asked) << at;
+            EXPECT_LE(at % 992 + n, 992u) << "past a block's end at " << at;
+            EXPECT_EQ(m_reader->pagedPosition(), at);
+            all.insert(all.end(), view, view + n);
+            m_reader->skipPaged(n);
+        }
+        EXPECT_EQ(all, m_data);
+        uint32_t n = 4;
+        EXPECT_EQ(m_reader->peekPaged(n), nullptr);
+        EXPECT_EQ(n, 0u);
+    }
+}
+
+// Peeks between paged reads, into the middle of the next page and back
+// to a page start: a paged read after them never serves the page it held
+// before.
+TEST_F(PagedReaderTest, PagedReadsAfterPeeksReadTheirOwnPosition) {
+    struct Step {
+        bool peek;
+        uint32_t n;
+    };
+    const Step steps[] = {{false, 1}, {true, 2000}, {true, 2000}, {false, 5}, {true, 77}, {false, 3000},
+                          {true, 992}, {false, 1}, {true, 4096}, {false, 1}};
+    ASSERT_TRUE(m_reader->seekPaged(4000));
+    for (int round = 0; round < 3; ++round) {
+        for (const Step& step : steps) {
+            const uint64_t at = m_reader->pagedPosition();
+            if (at >= m_data.size()) break;
+            const uint32_t n = uint32_t(std::min<uint64_t>(step.n, m_data.size() - at));
+            if (step.peek) {
+                uint32_t got = n;
+                const uint8_t* view = m_reader->peekPaged(got);
+                ASSERT_NE(view, nullptr) << at;
+                EXPECT_EQ(Bytes(view, view + got), Bytes(m_data.begin() + std::ptrdiff_t(at),
+                                                         m_data.begin() + std::ptrdiff_t(at + got))) << at;
+                m_reader->skipPaged(got);
+            } else {
+                Bytes out(n);
+                ASSERT_TRUE(m_reader->readPaged(out.data(), n)) << at;
+                EXPECT_EQ(out, Bytes(m_data.begin() + std::ptrdiff_t(at), m_data.begin() + std::ptrdiff_t(at + n)))
+                    << at;
+            }
+        }
+        ASSERT_TRUE(m_reader->seekPaged(round == 0 ? 991 : 4096));
+    }
+}
+
+// A file cut short while open: a peek at the missing bytes gives nothing
+// and throws nothing, whatever the file's setting, and a paged read there
+// fails as before; the bytes before the cut still peek.
+TEST_F(PagedReaderTest, APeekAtBytesTheFileLostGivesNothing) {
+    m_file.close();
+    const std::filesystem::path native = m_folder.path() / "f.cmp";
+    CompoundFile file;
+    ASSERT_TRUE(file.open(m_path));
+    CompoundFile::Reader* reader = file.openStream("s");
+    ASSERT_NE(reader, nullptr);
+    // The header block and the stream's first five blocks of 1000 bytes stay.
+    std::filesystem::resize_file(native, 4096 + 5 * 1000 + 10);
+    for (const bool throwing : {true, false}) {
+        SCOPED_TRACE(throwing);
+        file.setThrowOnError(throwing);
+        ASSERT_TRUE(reader->seekPaged(100));
+        uint32_t n = 50;
+        const uint8_t* view = reader->peekPaged(n);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(Bytes(view, view + n), Bytes(m_data.begin() + 100, m_data.begin() + 150));
+        ASSERT_TRUE(reader->seekPaged(9000));
+        n = 50;
+        EXPECT_NO_THROW(view = reader->peekPaged(n));
+        EXPECT_EQ(view, nullptr);
+        EXPECT_EQ(n, 0u);
+        EXPECT_EQ(reader->pagedPosition(), 9000u);
+        uint8_t b = 0;
+        EXPECT_FALSE(reader->readPaged(&b, 1));
     }
 }
 

@@ -349,6 +349,100 @@ TEST(ChannelSampleReaderTest, BulkReadsOfRawElementsGiveTheValuesOfTheSampleBySa
     }
 }
 
+// The same, from a source that reads long runs cheaply, counting its reads
+// and the longest block asked for.
+class LongReadChannel : public RawElementChannel {
+public:
+    LongReadChannel(LogChannelInfoPtr info, std::vector<uint8_t> bytes, uint32_t size, uint32_t longBytes)
+        : RawElementChannel(std::move(info), std::move(bytes), size), m_longBytes(longBytes) {}
+    uint32_t readSamples(SampleBlock& block, uint64_t& next) override {
+        ++reads;
+        longest = std::max(longest, block.count);
+        return RawElementChannel::readSamples(block, next);
+    }
+    uint32_t longReadBytes() override { return m_longBytes; }
+    int reads = 0;
+    uint32_t longest = 0;
+
+private:
+    uint32_t m_longBytes;
+};
+
+TEST(ChannelSampleReaderTest, AWalkThroughASourceOfLongReadsTakesLongerBlocksWithTheSameValues) {
+    // 200,003 signed words (a short last block whichever the length), with
+    // and without a sensor, walked in pieces as a view of many channels
+    // reads them; the source reads up to 64 KiB at a time.
+    constexpr uint64_t kCount = 200003;
+    std::mt19937_64 random(7);
+    std::vector<uint8_t> bytes(kCount * 2);
+    for (uint8_t& b : bytes)
+        b = uint8_t(random());
+    for (const bool sensed : {false, true}) {
+        SCOPED_TRACE(sensed ? "through a sensor" : "plain");
+        LogChannelInfoPtr info(new LogChannelInfo());
+        info->setFlag(LogChannelInfo::OwnData, true);
+        info->layout.setRawType(0x82);
+        info->rate = SampleRate::fromMilliseconds(1);
+        info->sampleCount = kCount;
+        if (sensed) {
+            vorn::RCPtr<LogSensorInformation> sensor(new LogSensorInformation());
+            sensor->setSigned(true);
+            sensor->scaling = vorncom::RationalFunction(0.01, -40.0);
+            info->setSensorInfo(sensor);
+        }
+        const LogChannelPtr plain(new RawElementChannel(info, bytes, 2));
+        const bulkreadcheck::Samples expected = bulkreadcheck::readEach(plain, 4096, 1.0, 0.0);
+        ASSERT_EQ(expected.values.size(), kCount);
+
+        for (const std::size_t piece : {std::size_t(4096), std::size_t(1000), std::size_t(7919)}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece));
+            vorn::RCPtr<LongReadChannel> channel(new LongReadChannel(info, bytes, 2, 1u << 16));
+            ChannelSampleReader reader(channel, 256);
+            std::vector<double> values(piece);
+            uint64_t at = 0;
+            while (at < kCount) {
+                const std::size_t got = reader.readValues(at, piece, values.data());
+                ASSERT_EQ(got, std::min<uint64_t>(piece, kCount - at)) << "from " << at;
+                for (std::size_t k = 0; k < got; ++k)
+                    ASSERT_TRUE(bulkreadcheck::sameValue(values[k], expected.values[at + k])) << "sample " << at + k;
+                at += got;
+            }
+            EXPECT_TRUE(reader.atEnd());
+            // Blocks doubled up to 32,768 words: a few reads where pieces of
+            // the walk's length would take hundreds.
+            EXPECT_EQ(channel->longest, 32768u);
+            EXPECT_LE(channel->reads, 20) << "reads of the walk";
+
+            // A range elsewhere starts again from its own length.
+            channel->reads = 0;
+            channel->longest = 0;
+            std::vector<double> few(10);
+            ASSERT_EQ(reader.readValues(150000, 10, few.data()), 10u);
+            EXPECT_EQ(channel->reads, 1);
+            EXPECT_LE(channel->longest, 256u);
+
+            // Samples one by one from a long block of the walk, across its
+            // edges: the block's samples are made when first asked for.
+            ChannelSampleReader mixed(channel, 256);
+            std::vector<double> walked(4096);
+            for (uint64_t from = 0; from < 65536; from += walked.size())
+                ASSERT_EQ(mixed.readValues(from, walked.size(), walked.data()), walked.size());
+            for (uint64_t i = 65536; i < 65536 + 40000; mixed.next(), ++i) {
+                ASSERT_FALSE(mixed.atEnd());
+                ASSERT_EQ(mixed.position(), i);
+                ASSERT_TRUE(bulkreadcheck::sameValue(mixed.currentValue().toDouble(), expected.values[i])) << "sample " << i;
+            }
+            ASSERT_TRUE(mixed.seek(TimeValue(int64_t(kCount - 1) * kSecond / 1000)));
+            EXPECT_TRUE(bulkreadcheck::sameValue(mixed.currentValue().toDouble(), expected.values[kCount - 1]));
+            ASSERT_TRUE(mixed.seek(TimeValue(70000 * kSecond / 1000)));
+            EXPECT_TRUE(bulkreadcheck::sameValue(mixed.currentValue().toDouble(), expected.values[70000]));
+        }
+        // Through the common checks: edges, the short last block, times.
+        const LogChannelPtr channel(new LongReadChannel(info, bytes, 2, 1u << 16));
+        bulkreadcheck::expectBulkReadMatchesEachSample(channel, 4096, kCount);
+    }
+}
+
 TEST(ChannelSampleReaderTest, SamplesOfMixedTypesTurnIntoTheirDoubles) {
     const auto make = [](uint8_t type, uint64_t payload) { return PackedSample{type, payload}; };
     float f = -1.5f;

@@ -200,5 +200,61 @@ TEST(TrackCursorsTest, ValueRangesJoinConsecutiveValues) {
     EXPECT_EQ(set.ranges()[0], std::make_pair(0.0, 10.0));
 }
 
+// Every field of every point comes back as pushed, oldest first, while
+// the ring fills, wraps over its oldest points, gives them up and is
+// emptied; a ring of capacity 0 holds one point.
+TEST(TrackCursorsTest, ThePointRingKeepsEveryFieldOfItsLastPointsInOrder) {
+    const auto pointAt = [](int k) {
+        TrackPoint p;
+        p.time = TimeValue(int64_t(k) * kSecond + 7);
+        p.distance = 10.5 * k;
+        p.longitude = -0.25 * k;
+        p.latitude = 1.0 + 0.125 * k;
+        p.altitude = 300.0 - k;
+        return p;
+    };
+    const auto expectHolds = [&](const TrackPointRing& ring, int first, int last) {
+        ASSERT_EQ(ring.size(), uint32_t(last - first + 1));
+        for (int k = first; k <= last; ++k) {
+            const TrackPoint expected = pointAt(k);
+            const TrackPoint got = ring[uint32_t(k - first)];
+            EXPECT_EQ(got.time, expected.time) << k;
+            EXPECT_EQ(got.distance, expected.distance) << k;
+            EXPECT_EQ(got.longitude, expected.longitude) << k;
+            EXPECT_EQ(got.latitude, expected.latitude) << k;
+            EXPECT_EQ(got.altitude, expected.altitude) << k;
+            EXPECT_EQ(ring.latitude(uint32_t(k - first)), expected.latitude) << k;
+            EXPECT_EQ(ring.longitude(uint32_t(k - first)), expected.longitude) << k;
+            EXPECT_EQ(ring.altitude(uint32_t(k - first)), expected.altitude) << k;
+        }
+    };
+    TrackPointRing ring;
+    ring.reset(5);
+    EXPECT_TRUE(ring.empty());
+    for (int k = 0; k < 3; ++k) ring.push(pointAt(k));
+    expectHolds(ring, 0, 2);
+    for (int k = 3; k < 12; ++k) ring.push(pointAt(k));  // wraps twice
+    expectHolds(ring, 7, 11);
+    ring.popOldest();
+    ring.popOldest();
+    expectHolds(ring, 9, 11);
+    ring.push(pointAt(12));
+    ring.push(pointAt(13));
+    ring.push(pointAt(14));
+    expectHolds(ring, 10, 14);
+    while (!ring.empty()) ring.popOldest();
+    ring.popOldest();
+    EXPECT_EQ(ring.size(), 0u);
+    ring.push(pointAt(20));
+    expectHolds(ring, 20, 20);
+    ring.clear();
+    EXPECT_TRUE(ring.empty());
+
+    ring.reset(0);
+    ring.push(pointAt(1));
+    ring.push(pointAt(2));
+    expectHolds(ring, 2, 2);
+}
+
 }  // namespace
 }  // namespace yev

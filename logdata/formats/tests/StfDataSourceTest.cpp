@@ -233,6 +233,92 @@ TEST_F(StfDataSourceTest, BulkReadsOfEachElementTypeGiveTheValuesOfTheSampleBySa
     }
 }
 
+TEST_F(StfDataSourceTest, LongWalksThroughAStreamedLogGiveTheValuesOfTheLogInMemory) {
+    // Channels long enough for a walk's long reads: one-byte samples, words
+    // in the file's byte order, words of the other order through a sensor,
+    // and words whose size value cuts the last one in half (their last
+    // block ends a word early). 1 ms groups.
+    constexpr uint32_t kCount = 150001;
+    stf::File file;
+    file.ensureSession();
+    Corvane5::Item logger = file.loggerItem();
+    Corvane5::Item sensor = logger.appendChild(ids::TID_SENSOR_SCALAR);
+    sensor.setUtf16(ids::VID_NAME, String("double"));
+    sensor.setValue<double>(ids::VID_FACTOR, 2.0);
+    sensor.setValue<double>(ids::VID_OFFSET, -1.0);
+    const struct {
+        const char* name;
+        vorncom::DataType type;
+        bool big;
+        bool sensed;
+        bool cut;
+    } kinds[] = {{"B", vorncom::kTypeUInt8, false, false, false},
+                 {"W", vorncom::kTypeInt16, false, false, false},
+                 {"S", vorncom::kTypeUInt16, true, true, false},
+                 {"H", vorncom::kTypeUInt16, false, false, true}};
+    uint64_t seed = 99;
+    for (const auto& kind : kinds) {
+        const uint32_t size = uint32_t(vorncom::dataTypeSize(kind.type));
+        std::vector<uint8_t> bytes(size_t(kCount) * size);
+        for (uint8_t& b : bytes) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            b = uint8_t(seed >> 56);
+        }
+        Corvane5::Item source = logger.appendChild(ids::TID_SOURCE);
+        source.setUtf16(ids::VID_NAME, String(kind.name));
+        Corvane5::Item group = logger.appendChild(ids::TID_RATE_GROUP);
+        group.setUtf16(ids::VID_NAME, String(kind.name));
+        group.setValue<uint8_t>(ids::VID_RATE_INDEX, 0);
+        group.setValue<uint8_t>(ids::VID_DATA_TYPE, vorncom::toStoreValueType(kind.type, kind.big));
+        Corvane5::Item data = logger.appendChild(ids::TID_DATA);
+        data.setUtf16(ids::VID_NAME, String(kind.name));
+        data.setData(bytes);
+        if (kind.cut) data.setValue<uint32_t>(ids::VID_DATA_SIZE, uint32_t(bytes.size() - 1));
+        Corvane5::Item output = logger.appendChild(ids::TID_OUTPUT);
+        output.setUtf16(ids::VID_NAME, String(kind.name));
+        output.createReference(ids::REF_SOURCE, ids::VID_NAME, source);
+        if (kind.sensed) output.createReference(ids::REF_SENSOR, ids::VID_NAME, sensor);
+    }
+    logger.setValue<uint32_t>(ids::VID_TIME_MS, 200000);
+    const String path(folder.file("long.stf").c_str());
+    ASSERT_EQ(file.session()->save(path), 0);
+
+    const vorn::RCPtr<LogDataSourceStf> memory = open(path, false);
+    const vorn::RCPtr<LogDataSourceStf> streamed = open(path, true);
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const LogChannelPtr held = memory->channelByName(String(kind.name));
+        const LogChannelPtr channel = streamed->channelByName(String(kind.name));
+        ASSERT_TRUE(held && channel);
+        const bulkreadcheck::Samples expected = bulkreadcheck::readEach(held, 4096, 1.0, 0.0);
+        const uint64_t count = kind.cut ? kCount - 1 : kCount;
+        ASSERT_EQ(expected.values.size(), count);
+        EXPECT_EQ(ChannelSampleReader(channel).sampleCount(), count);
+        for (const std::size_t piece : {std::size_t(4096), std::size_t(999), std::size_t(20000)}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece));
+            ChannelSampleReader reader(channel, 4096);
+            std::vector<double> values(piece);
+            uint64_t at = 0;
+            while (at < count) {
+                const std::size_t got = reader.readValues(at, piece, values.data());
+                ASSERT_EQ(got, std::min<uint64_t>(piece, count - at)) << "from " << at;
+                for (std::size_t k = 0; k < got; ++k)
+                    ASSERT_TRUE(bulkreadcheck::sameValue(values[k], expected.values[at + k])) << "sample " << at + k;
+                at += got;
+            }
+            EXPECT_TRUE(reader.atEnd());
+            EXPECT_EQ(reader.readValues(count, piece, values.data()), 0u);
+            // Back into the walk's long blocks, sample by sample.
+            ASSERT_TRUE(reader.seek(TimeValue(int64_t(100000) * 1'000'000)));
+            for (uint64_t i = 100000; i < 100000 + 5000; reader.next(), ++i)
+                ASSERT_TRUE(bulkreadcheck::sameValue(reader.currentValue().toDouble(), expected.values[i]))
+                    << "sample " << i;
+        }
+    }
+    memory->close();
+    streamed->close();
+}
+
 TEST_F(StfDataSourceTest, ReadersOnSeveralThreadsEachGetTheirOwnStream) {
     std::vector<uint16_t> values(2000);
     for (size_t k = 0; k < values.size(); ++k) values[k] = uint16_t(k * 7);

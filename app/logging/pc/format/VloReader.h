@@ -111,6 +111,17 @@ public:
 protected:
     // The cursor's primitives for the typed bodies.
     bool cursorRead(void* out, uint32_t n) { return m_data && m_data->readPaged(out, n); }
+    // Up to n bytes at the cursor where its page holds them (n cut to
+    // those), without copying; null where they must be read with
+    // cursorRead. cursorPass moves past bytes so taken.
+    const uint8_t* cursorPeek(uint32_t& n) {
+        if (!m_data) {
+            n = 0;
+            return nullptr;
+        }
+        return m_data->peekPaged(n);
+    }
+    void cursorPass(uint32_t n) { m_data->skipPaged(n); }
     bool cursorSeek(uint64_t position) { return m_data && m_data->seekPaged(position); }
     // Moves n bytes on; false (the cursor at the end) when fewer are left.
     bool cursorSkip(uint32_t n);
