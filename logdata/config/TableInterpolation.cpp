@@ -9,7 +9,7 @@ namespace {
 
 // One and two inputs, the tables users draw, without the general walk's
 // recursion; the same blends in the same order, so the same results.
-double blendSmall(std::size_t m, const uint32_t* sizes, const AxisPosition* positions, const double* values,
+[[gnu::always_inline]] inline double blendSmall(std::size_t m, const uint32_t* sizes, const AxisPosition* positions, const double* values,
                   std::size_t valueCount) {
     auto clampIndex = [](uint32_t i, uint32_t n) { return i < n ? i : n - 1; };
     auto value = [values, valueCount](uint32_t flat) { return flat < valueCount ? values[flat] : 0.0; };
@@ -31,9 +31,15 @@ double blendSmall(std::size_t m, const uint32_t* sizes, const AxisPosition* posi
 }
 
 // Where the input lies on the axis; 0, 0 on an axis that answers nothing.
-AxisPosition place(const SiteAxis& axis, const double* inputs, std::size_t inputCount, std::size_t k) {
+[[gnu::always_inline]] inline AxisPosition place(const SiteAxis& axis, const double* inputs, std::size_t inputCount, std::size_t k) {
     AxisPosition at;
     if (!inputs || k >= inputCount) return at;
+    if (axis.indexed()) {
+        size_t lower = 0;
+        axis.position(inputs[k], lower, at.fraction);
+        at.lowerIndex = uint32_t(std::min<std::size_t>(lower, UINT32_MAX));
+        return at;
+    }
     if (axis.count() < 2 || !(axis.rising() || axis.falling())) return at;
     SiteAxis::Lookup found;
     axis.lookup(inputs[k], found);
