@@ -97,11 +97,13 @@ void appendAttribute(std::string& out, const CanDbAttributeValue& value) {
 
 void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritten) {
     char idBuffer[24];
-    const std::string_view id(idBuffer, std::size_t(std::to_chars(idBuffer, idBuffer + sizeof idBuffer, message.id()).ptr - idBuffer));
+    const char* idEnd = std::to_chars(idBuffer, idBuffer + sizeof idBuffer, message.id()).ptr;
+    const std::string_view id(idBuffer, std::size_t(idEnd - idBuffer));
     std::string& entry = writer.buses;
     appendAll(entry, "BO_ ", id, " ", message.name(), ": ");
     appendInteger(entry, message.size());
-    appendAll(entry, " ", message.transmitter().empty() ? std::string_view(kDummyNode) : std::string_view(message.transmitter()));
+    appendAll(entry, " ",
+              message.transmitter().empty() ? std::string_view(kDummyNode) : std::string_view(message.transmitter()));
     int64_t cycle = cycleTimeOf(message);
     if (cycle >= 0) {
         appendAll(writer.values, "BA_ \"GenMsgSendType\" BO_ ", id, " 0;", kLineEnd);

@@ -355,10 +355,12 @@ void buildVaried(DbcDatabase& db) {
     DbcBus* engine = db.addBus();
     engine->setName("Engine_CTele1");
     engine->addNodeNames({"Engine", "Body"});
-    DbcAttributeDefinition* name = db.attributeDefinition("vorn_name", DbcObjectKind::Signal, CanDbAttributeValue::Text);
+    DbcAttributeDefinition* name =
+        db.attributeDefinition("vorn_name", DbcObjectKind::Signal, CanDbAttributeValue::Text);
     DbcAttributeDefinition* flag =
         db.attributeDefinition("vorn_is_float_output", DbcObjectKind::Signal, CanDbAttributeValue::Integer);
-    DbcAttributeDefinition* gain = db.attributeDefinition("vorn_gain", DbcObjectKind::Signal, CanDbAttributeValue::Float);
+    DbcAttributeDefinition* gain =
+        db.attributeDefinition("vorn_gain", DbcObjectKind::Signal, CanDbAttributeValue::Float);
     const double numbers[] = {0.1,   -40,      6513.5, 1e-7,  -1e21, 1e21,       1234567, 1.0 / 3,
                               65535, -0.0,     999999, 1e6,   123456.5, -32768.25, 5e-324, 0.000123};
     std::size_t next = 0;
@@ -378,13 +380,16 @@ void buildVaried(DbcDatabase& db) {
             signal->startBit = uint16_t(8 * s + m);
             signal->length = uint16_t(4 + 6 * s);
             signal->flags = uint8_t((s == 1 ? CanDbSignal::BigEndian : 0) | (m % 3 == 0 ? CanDbSignal::Signed : 0));
-            signal->valueType = s == 0 ? CanDbSignal::IntegerValue : s == 1 ? CanDbSignal::FloatValue : CanDbSignal::DoubleValue;
+            signal->valueType = s == 0   ? CanDbSignal::IntegerValue
+                                : s == 1 ? CanDbSignal::FloatValue
+                                         : CanDbSignal::DoubleValue;
             signal->factor = number();
             signal->offset = number();
             signal->minimum = number();
             signal->maximum = number();
             signal->unit = s == 2 ? "" : "km/h";
-            signal->attributes.set(name, CanDbAttributeValue(std::string("say \"") + signal->name + "\"\r\nnext\tline"));
+            signal->attributes.set(name,
+                                   CanDbAttributeValue(std::string("say \"") + signal->name + "\"\r\nnext\tline"));
             signal->attributes.set(flag, CanDbAttributeValue(int64_t(s % 2)));
             CanDbAttributeValue real(int32_t(CanDbAttributeValue::Float));
             real.setReal(number());
@@ -399,8 +404,8 @@ void buildVaried(DbcDatabase& db) {
     timed->setId(0x7FF);
     CanDbAttributeValue cycle(int32_t(CanDbAttributeValue::Float));
     cycle.setReal(99.9);
-    timed->attributes().set(db.attributeDefinition("GenMsgCycleTime", DbcObjectKind::Message, CanDbAttributeValue::Float),
-                            cycle);
+    timed->attributes().set(
+        db.attributeDefinition("GenMsgCycleTime", DbcObjectKind::Message, CanDbAttributeValue::Float), cycle);
     DbcSignal* plain = timed->addSignal();
     plain->name = "Plain";
 }
