@@ -47,11 +47,11 @@ void ValueHandle::holdBuffer(uint8_t* buffer, uint32_t size, size_t capacity) {
     setState(kBuffer);
 }
 
-uint8_t* ValueHandle::resize(Arena& arena, uint32_t size) {
+uint8_t* ValueHandle::resize(Arena& arena, uint32_t size, bool keepContents) {
     const uint32_t keep = inMemory() ? std::min(m_size, size) : 0;
     if (state() == kBuffer && size > kInline && (size_t(1) << m_capacityLog) >= size) {
         // The buffer is reused; bytes past the kept ones start at zero.
-        std::memset(m_data.buffer + keep, 0, size - keep);
+        if (keepContents) std::memset(m_data.buffer + keep, 0, size - keep);
         m_size = size;
         return m_data.buffer;
     }
@@ -59,8 +59,10 @@ uint8_t* ValueHandle::resize(Arena& arena, uint32_t size) {
     size_t capacity = 0;
     if (size > kInline) {
         fresh = static_cast<uint8_t*>(arena.allocate(size, &capacity));
-        copyBytes(fresh, bytes(), keep);
-        std::memset(fresh + keep, 0, size - keep);
+        if (keepContents) {
+            copyBytes(fresh, bytes(), keep);
+            std::memset(fresh + keep, 0, size - keep);
+        }
     }
     uint8_t old[kInline] = {};
     if (size <= kInline)

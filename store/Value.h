@@ -49,7 +49,9 @@ public:
 
     // Makes the value memory-held with size bytes; returns them. Kept bytes
     // are those of the old content up to the new size; new ones are zero.
-    uint8_t* resize(Arena& arena, uint32_t size);
+    // keepContents false: the caller writes all size bytes at once, so the
+    // old ones need not be kept nor the new ones cleared.
+    uint8_t* resize(Arena& arena, uint32_t size, bool keepContents = true);
     // Makes the value refer to a file region of the given stored size.
     void setRegion(Arena& arena, std::unique_ptr<FileRegion> region, uint32_t size);
     // Points a streamed value at another offset of the session's file.

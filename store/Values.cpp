@@ -39,7 +39,8 @@ int put(Item* item, uint16_t vid, const uint8_t* stored, uint32_t size, Fill fil
         s->index.valueAboutToChange(item, vid);
     }
     try {
-        uint8_t* bytes = v->resize(s->arena(), size);
+        // Copied bytes replace the value whole.
+        uint8_t* bytes = v->resize(s->arena(), size, !(fill == Fill::Copy && size));
         if (fill == Fill::Copy && size)
             std::memcpy(bytes, stored, size);
         else if (fill == Fill::Zero && size)

@@ -53,6 +53,7 @@ void ModelProxyFold::rebuild() {
     }
     if (!m_foldingEnabled) return;
     m_groups.clear();
+    m_childNodes.clear();
     const int n = std::max(0, source->rowCount(rootIndex()));
     m_places.assign(static_cast<std::size_t>(n), Place());
     // Lower-cased key -> group, in place of a search through the groups.
@@ -105,7 +106,13 @@ ModelIndex ModelProxyFold::index(int row, int column, const ModelIndex& parent) 
     Model* source = sourceModel();
     if (source && !m_foldingEnabled) return source->index(row, column, parent);
     if (parent.isInvalid()) return ModelIndex(row, column);
-    return ModelIndex(row, column, new ModelDecoratorFoldPrivate(parent.row()));
+    const int group = parent.row();
+    if (group < 0 || group >= static_cast<int>(m_groups.size()))
+        return ModelIndex(row, column, new ModelDecoratorFoldPrivate(group));
+    if (m_childNodes.size() != m_groups.size()) m_childNodes.resize(m_groups.size());
+    RCPtr<ModelDecoratorFoldPrivate>& node = m_childNodes[static_cast<std::size_t>(group)];
+    if (!node) node = RCPtr<ModelDecoratorFoldPrivate>(new ModelDecoratorFoldPrivate(group));
+    return ModelIndex(row, column, node.get());
 }
 
 ModelIndex ModelProxyFold::parent(const ModelIndex& index) const {

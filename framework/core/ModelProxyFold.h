@@ -88,6 +88,10 @@ private:
     int m_foldColumn = 0;
     bool m_foldingEnabled = true;
     std::vector<Group> m_groups;
+    // The private node of each group's children, made with the first child
+    // index asked for and shared by all: a fold of a million rows would
+    // otherwise make one for every index.
+    mutable std::vector<RCPtr<ModelDecoratorFoldPrivate>> m_childNodes;
     // Source row -> its group and position there, so that mapping from the
     // source costs no search.
     std::vector<Place> m_places;

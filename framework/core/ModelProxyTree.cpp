@@ -5,47 +5,61 @@
 namespace vorn {
 
 struct ModelProxyTree::Node {
+    // What only a node with children holds, apart from the node: most nodes
+    // (expanded leaves) never have any, and a tree of a million rows keeps
+    // a node for each.
+    struct Branch {
+        // Sorted by the source row of their items.
+        std::vector<std::unique_ptr<Node>> children;
+        // The row of each child, beside them so that the searches over a
+        // node with many children stay in one block of memory.
+        std::vector<int> childRows;
+        // sums[i]: the rows shown below the children before child i (a
+        // collapsed child counts 0), so that the flat position of a child
+        // row is its row plus one entry, and a flat row is found by binary
+        // search. Entries [0, sumsKnown) hold; a change of child i's count
+        // or of the children from i on drops those after i, and they are
+        // summed again when next needed, which for an expansion walking
+        // down the rows is the last few.
+        std::vector<int> sums;
+    };
+
     ModelIndex index;  // of the source item; invalid for the root node
     int count = 0;     // rows shown below the node; 0 while collapsed
     int level = 0;
+    uint32_t sumsKnown = 1;
     bool expanded = false;
     Node* parent = nullptr;
-    // Sorted by the source row of their items.
-    std::vector<std::unique_ptr<Node>> children;
-    // The row of each child, beside them so that the searches over a node
-    // with many children stay in one block of memory.
-    std::vector<int> childRows;
-    // sums[i]: the rows shown below the children before child i (a
-    // collapsed child counts 0), so that the flat position of a child row is
-    // its row plus one entry, and a flat row is found by binary search.
-    // Entries [0, sumsKnown) hold; a change of child i's count or of the
-    // children from i on drops those after i, and they are summed again when
-    // next needed, which for an expansion walking down the rows is the last
-    // few.
-    // Allocated when first needed: most nodes (expanded leaves) never are.
-    std::vector<int> sums;
-    std::size_t sumsKnown = 1;
+    std::unique_ptr<Branch> branch;  // null without children
 
     int row() const { return index.row(); }
+    std::size_t childCount() const { return branch ? branch->children.size() : 0; }
+    Node* child(std::size_t i) const { return branch->children[i].get(); }
+    int childRow(std::size_t i) const { return branch->childRows[i]; }
+    Branch& ownBranch() {
+        if (!branch) branch = std::make_unique<Branch>();
+        return *branch;
+    }
 
-    void dropSumsAfter(std::size_t child) { sumsKnown = std::min(sumsKnown, child + 1); }
-    // Makes sums[0..upTo] hold; upTo at most the number of children.
+    void dropSumsAfter(std::size_t child) { sumsKnown = uint32_t(std::min<std::size_t>(sumsKnown, child + 1)); }
+    // Makes sums[0..upTo] hold; upTo at least 1 and at most the number of
+    // children.
     void sumUpTo(std::size_t upTo) {
-        if (sums.size() != children.size() + 1) {
-            sums.resize(children.size() + 1);
+        std::vector<int>& sums = branch->sums;
+        if (sums.size() != branch->children.size() + 1) {
+            sums.resize(branch->children.size() + 1);
             sums[0] = 0;
         }
         for (; sumsKnown <= upTo; ++sumsKnown)
-            sums[sumsKnown] = sums[sumsKnown - 1] + children[sumsKnown - 1]->count;
+            sums[sumsKnown] = sums[sumsKnown - 1] + branch->children[sumsKnown - 1]->count;
     }
     int sumBefore(std::size_t child) {
         if (child == 0) return 0;
         sumUpTo(child);
-        return sums[child];
+        return branch->sums[child];
     }
     void clearChildren() {
-        children.clear();
-        childRows.clear();
+        branch.reset();
         dropSumsAfter(0);
     }
 };
@@ -64,13 +78,14 @@ void ModelProxyTree::clearCache() const {
 // ---- Structure -------------------------------------------------------------
 
 std::size_t ModelProxyTree::lowerBound(const Node& node, int childRow) {
-    auto it = std::lower_bound(node.childRows.begin(), node.childRows.end(), childRow);
-    return static_cast<std::size_t>(it - node.childRows.begin());
+    if (!node.branch) return 0;
+    const std::vector<int>& rows = node.branch->childRows;
+    return static_cast<std::size_t>(std::lower_bound(rows.begin(), rows.end(), childRow) - rows.begin());
 }
 
 ModelProxyTree::Node* ModelProxyTree::childNode(const Node& node, int childRow) {
     const std::size_t i = lowerBound(node, childRow);
-    if (i < node.children.size() && node.childRows[i] == childRow) return node.children[i].get();
+    if (i < node.childCount() && node.childRow(i) == childRow) return node.child(i);
     return nullptr;
 }
 
@@ -78,14 +93,15 @@ ModelProxyTree::Node* ModelProxyTree::findOrCreateChild(Node& node, int childRow
                                                         std::size_t* at) {
     const std::size_t i = lowerBound(node, childRow);
     if (at) *at = i;
-    if (i < node.children.size() && node.childRows[i] == childRow) return node.children[i].get();
+    if (i < node.childCount() && node.childRow(i) == childRow) return node.child(i);
     auto child = std::make_unique<Node>();
     child->index = item;
     child->level = node.level + 1;
     child->parent = &node;
     Node* result = child.get();
-    node.children.insert(node.children.begin() + static_cast<std::ptrdiff_t>(i), std::move(child));
-    node.childRows.insert(node.childRows.begin() + static_cast<std::ptrdiff_t>(i), result->row());
+    Node::Branch& branch = node.ownBranch();
+    branch.children.insert(branch.children.begin() + static_cast<std::ptrdiff_t>(i), std::move(child));
+    branch.childRows.insert(branch.childRows.begin() + static_cast<std::ptrdiff_t>(i), result->row());
     node.dropSumsAfter(i);
     return result;
 }
@@ -146,11 +162,12 @@ int ModelProxyTree::flatPosition(const ModelIndex& parent, int row) const {
 int ModelProxyTree::recountNode(Node& node) {
     Model* source = sourceModel();
     int count = std::max(0, source->rowCount(node.index));
-    for (auto& child : node.children) {
-        if (child->expanded)
-            count += recountNode(*child);
+    for (std::size_t i = 0; i < node.childCount(); ++i) {
+        Node& child = *node.child(i);
+        if (child.expanded)
+            count += recountNode(child);
         else
-            child->count = 0;
+            child.count = 0;
     }
     node.count = count;
     node.dropSumsAfter(0);
@@ -201,10 +218,10 @@ void ModelProxyTree::updateBranch(Node& node) {
 
 void ModelProxyTree::shiftChildren(Node& node, std::size_t from, int delta) {
     Model* source = sourceModel();
-    for (std::size_t i = from; i < node.children.size(); ++i) {
-        Node& child = *node.children[i];
+    for (std::size_t i = from; i < node.childCount(); ++i) {
+        Node& child = *node.child(i);
         child.index = source->index(child.row() + delta, 0, node.index);
-        node.childRows[i] = child.row();
+        node.branch->childRows[i] = child.row();
     }
 }
 
@@ -245,19 +262,19 @@ ModelProxyTree::Location ModelProxyTree::locate(int flatRow) const {
         // b(i) = sums[i] + its row, rising with i: the first child with
         // b(i) >= r ends the search, and only the child before it can hold
         // row r in its branch.
-        const std::size_t n = node->children.size();
+        const std::size_t n = node->childCount();
         std::size_t low = 0, high = n;
         while (low < high) {
             const std::size_t middle = low + (high - low) / 2;
-            if (node->sumBefore(middle) + node->childRows[middle] >= r)
+            if (node->sumBefore(middle) + node->childRow(middle) >= r)
                 high = middle;
             else
                 low = middle + 1;
         }
         Node* inside = nullptr;
         if (low > 0) {
-            Node* child = node->children[low - 1].get();
-            const int b = node->sumBefore(low - 1) + node->childRows[low - 1];
+            Node* child = node->child(low - 1);
+            const int b = node->sumBefore(low - 1) + node->childRow(low - 1);
             if (b + child->count >= r) {
                 r = r - b - 1;
                 inside = child;
@@ -283,8 +300,8 @@ bool ModelProxyTree::stepToNextRow() const {
     Node* node = m_cachedNode;
     std::size_t child = m_cachedChild;
     int row = m_cachedChildRow;
-    if (child < node->children.size() && node->childRows[child] == row) {
-        Node* open = node->children[child].get();
+    if (child < node->childCount() && node->childRow(child) == row) {
+        Node* open = node->child(child);
         if (open->count > 0) {
             ++m_cachedRow;
             m_cachedNode = open;
@@ -296,7 +313,7 @@ bool ModelProxyTree::stepToNextRow() const {
     }
     for (;;) {
         // The node's own rows: its count without what its children show.
-        const int ownRows = node->count - node->sumBefore(node->children.size());
+        const int ownRows = node->count - node->sumBefore(node->childCount());
         if (row + 1 < ownRows) {
             ++m_cachedRow;
             m_cachedNode = node;
@@ -495,10 +512,13 @@ void ModelProxyTree::onSourceRowsRemoved(const ModelIndex& parent, int first, in
         if (const Node* lastNode = childNode(*node, last); lastNode && lastNode->expanded) end += lastNode->count;
     const std::size_t from = lowerBound(*node, first);
     const std::size_t to = lowerBound(*node, last + 1);
-    node->children.erase(node->children.begin() + static_cast<std::ptrdiff_t>(from),
-                         node->children.begin() + static_cast<std::ptrdiff_t>(to));
-    node->childRows.erase(node->childRows.begin() + static_cast<std::ptrdiff_t>(from),
-                          node->childRows.begin() + static_cast<std::ptrdiff_t>(to));
+    if (node->branch) {
+        Node::Branch& branch = *node->branch;
+        branch.children.erase(branch.children.begin() + static_cast<std::ptrdiff_t>(from),
+                              branch.children.begin() + static_cast<std::ptrdiff_t>(to));
+        branch.childRows.erase(branch.childRows.begin() + static_cast<std::ptrdiff_t>(from),
+                               branch.childRows.begin() + static_cast<std::ptrdiff_t>(to));
+    }
     node->dropSumsAfter(from);
     shiftChildren(*node, from, -(last - first + 1));
     recount();

@@ -22,6 +22,9 @@ bool outside(double v, double low, double high) { return !(v >= low && v <= high
 void SiteAxis::setSites(std::vector<double> sites) {
     m_sites = std::move(sites);
     m_rising = m_falling = false;
+    m_buckets.clear();
+    m_bucketScale = 0.0;
+    m_lastSlice = 0;
     if (m_sites.size() < 2) return;
     m_first = m_sites.front();
     m_last = m_sites.back();
@@ -29,6 +32,28 @@ void SiteAxis::setSites(std::vector<double> sites) {
         if (m_sites[i] > m_sites[i - 1]) m_rising = true;
         if (m_sites[i] < m_sites[i - 1]) m_falling = true;
     }
+    if (m_rising && !m_falling) indexBuckets();
+}
+
+void SiteAxis::indexBuckets() {
+    const size_t n = m_sites.size();
+    // Two slices an interval, enough that evenly spaced sites need one
+    // step; the cap keeps a long axis's index small.
+    const size_t slices = std::min<size_t>(2 * (n - 1), 4096);
+    const double span = m_last - m_first;
+    const double scale = double(slices) / span;
+    if (n > UINT32_MAX || !std::isfinite(span) || !(span > 0.0) || !std::isfinite(scale) || !(scale > 0.0)) return;
+    m_buckets.resize(slices + 1);
+    for (size_t k = 0; k < slices; ++k) {
+        const double start = m_first + double(k) / scale;
+        m_buckets[k] = uint32_t(start < m_last ? searchRising(std::max(start, m_first)) : n - 2);
+    }
+    m_buckets[slices] = uint32_t(n - 2);
+    // Rounding of the slice starts must not let an entry fall below the one
+    // before it.
+    for (size_t k = 1; k <= slices; ++k) m_buckets[k] = std::max(m_buckets[k], m_buckets[k - 1]);
+    m_bucketScale = scale;
+    m_lastSlice = slices - 1;
 }
 
 void LogMapAccumulator::configure(const LogMapBuilderOptions& options, const ChannelLookup& find) {

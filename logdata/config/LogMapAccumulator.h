@@ -46,12 +46,71 @@ public:
     // Leaves `out` alone on an axis whose sites are all equal. Inline: it
     // runs per sample and per table evaluation.
     inline void lookup(double a, Lookup& out) const;
+    // The lower index and fraction lookup gives, for an axis that only rises
+    // (indexed()); the other fields of the lookup are not worked out.
+    bool indexed() const { return !m_buckets.empty(); }
+    inline void position(double a, size_t& lowerIndex, double& fraction) const;
 
 private:
+    // The last site at or below a, first <= a < last, on an axis that only
+    // rises: the halving over all the sites.
+    size_t searchRising(double a) const {
+        const double* sites = m_sites.data();
+        size_t i = 0, length = m_sites.size();
+        while (length > 1) {
+            const size_t half = length / 2;
+            i = sites[i + half] <= a ? i + half : i;
+            length -= half;
+        }
+        return i;
+    }
+    void indexBuckets();
+
     std::vector<double> m_sites;
     double m_first = 0.0, m_last = 0.0;
     bool m_rising = false, m_falling = false;
+    // Equal slices of [first, last) on an axis that only rises: slice k
+    // begins in the interval of site m_buckets[k], and slice k + 1's entry
+    // bounds the answer from above, so a lookup searches only the few sites
+    // its slice spans (usually one step for sites about evenly spaced).
+    // Empty when the span gives no usable scale.
+    std::vector<uint32_t> m_buckets;
+    double m_bucketScale = 0.0;
+    size_t m_lastSlice = 0;
 };
+
+inline void SiteAxis::position(double a, size_t& lowerIndex, double& fraction) const {
+    const size_t n = m_sites.size();
+    const double* sites = m_sites.data();
+    fraction = 0.0;
+    if (a >= m_last) {
+        lowerIndex = n - 1;
+        return;
+    }
+    if (!(a >= m_first)) {  // below the first site, or NaN
+        lowerIndex = 0;
+        return;
+    }
+    // first <= a < last: the product lies in [0, slices] and converts
+    // through a signed integer without a range check.
+    size_t k = size_t(int64_t((a - m_first) * m_bucketScale));
+    k = k < m_lastSlice ? k : m_lastSlice;
+    size_t i = m_buckets[k];
+    const size_t spanned = size_t(m_buckets[k + 1]) - i;
+    if (spanned <= 1) {
+        i += sites[i + 1] <= a ? 1 : 0;
+    } else {
+        for (size_t length = spanned + 1; length > 1;) {
+            const size_t half = length / 2;
+            i = sites[i + half] <= a ? i + half : i;
+            length -= half;
+        }
+    }
+    if (!(sites[i] <= a && a < sites[i + 1])) i = searchRising(a);
+    lowerIndex = i;
+    const double low = sites[i], high = sites[i + 1];
+    fraction = high == low ? 0.0 : (a - low) / (high - low);
+}
 
 inline void SiteAxis::lookup(double a, Lookup& out) const {
     const size_t n = m_sites.size();
@@ -76,11 +135,28 @@ inline void SiteAxis::lookup(double a, Lookup& out) const {
         size_t i = 0;
         if (!m_falling) {
             const double* sites = m_sites.data();
-            size_t length = n;
-            while (length > 1) {
-                const size_t half = length / 2;
-                i = sites[i + half] <= a ? i + half : i;
-                length -= half;
+            if (!m_buckets.empty()) {
+                size_t k = size_t(int64_t((a - m_first) * m_bucketScale));
+                k = k < m_lastSlice ? k : m_lastSlice;
+                i = m_buckets[k];
+                const size_t spanned = size_t(m_buckets[k + 1]) - i;
+                if (spanned <= 1) {
+                    // One step, without a branch on the comparison; the
+                    // entry is at most n - 2, so the site after it exists.
+                    i += sites[i + 1] <= a ? 1 : 0;
+                } else {
+                    for (size_t length = spanned + 1; length > 1;) {
+                        const size_t half = length / 2;
+                        i = sites[i + half] <= a ? i + half : i;
+                        length -= half;
+                    }
+                }
+                // The slice is found by a product that may round across its
+                // edge: an answer that does not bracket a is searched again
+                // over all the sites.
+                if (!(sites[i] <= a && a < sites[i + 1])) i = searchRising(a);
+            } else {
+                i = searchRising(a);
             }
         } else {
             i = size_t(std::upper_bound(m_sites.begin(), m_sites.end(), a) - m_sites.begin()) - 1;

@@ -7,33 +7,16 @@ namespace yev {
 
 namespace {
 
-// One and two inputs, the tables users draw, without the general walk's
-// recursion; the same blends in the same order, so the same results.
-double blendSmall(std::size_t m, const uint32_t* sizes, const AxisPosition* positions, const double* values,
-                  std::size_t valueCount) {
-    auto clampIndex = [](uint32_t i, uint32_t n) { return i < n ? i : n - 1; };
-    auto value = [values, valueCount](uint32_t flat) { return flat < valueCount ? values[flat] : 0.0; };
-    const AxisPosition& px = positions[0];
-    const uint32_t nx = sizes[0];
-    const uint32_t x0 = clampIndex(px.lowerIndex, nx), x1 = clampIndex(px.lowerIndex + 1, nx);
-    if (m == 1) {
-        const double low = value(x0), high = value(x1);
-        return low + (high - low) * px.fraction;
-    }
-    const AxisPosition& py = positions[1];
-    const uint32_t ny = sizes[1];
-    const uint32_t y0 = clampIndex(py.lowerIndex, ny) * nx, y1 = clampIndex(py.lowerIndex + 1, ny) * nx;
-    const double a = value(x0 + y0), b = value(x1 + y0);
-    const double low = a + (b - a) * px.fraction;
-    const double c = value(x0 + y1), d = value(x1 + y1);
-    const double high = c + (d - c) * px.fraction;
-    return low + (high - low) * py.fraction;
-}
-
 // Where the input lies on the axis; 0, 0 on an axis that answers nothing.
-AxisPosition place(const SiteAxis& axis, const double* inputs, std::size_t inputCount, std::size_t k) {
+[[gnu::always_inline]] inline AxisPosition place(const SiteAxis& axis, const double* inputs, std::size_t inputCount, std::size_t k) {
     AxisPosition at;
     if (!inputs || k >= inputCount) return at;
+    if (axis.indexed()) {
+        size_t lower = 0;
+        axis.position(inputs[k], lower, at.fraction);
+        at.lowerIndex = uint32_t(std::min<std::size_t>(lower, UINT32_MAX));
+        return at;
+    }
     if (axis.count() < 2 || !(axis.rising() || axis.falling())) return at;
     SiteAxis::Lookup found;
     axis.lookup(inputs[k], found);
@@ -57,13 +40,13 @@ double TableInterpolation::evaluate(const std::vector<uint32_t>& sizes, const do
     m_sizes = &sizes;
     m_values = values;
     m_valueCount = values ? valueCount : 0;
-    if (m <= 2) return blendSmall(m, sizes.data(), m_positions.data(), values, m_valueCount);
+    if (m <= 2) return blendSmallTable(m, sizes.data(), m_positions.data(), values, m_valueCount);
     m_indices.resize(m);
     return interpolate(m - 1);
 }
 
-double TableInterpolation::evaluate(const std::vector<SiteAxis>& axes, const double* inputs, std::size_t inputCount,
-                                   const double* values, std::size_t valueCount) {
+double TableInterpolation::evaluateAxes(const std::vector<SiteAxis>& axes, const double* inputs,
+                                       std::size_t inputCount, const double* values, std::size_t valueCount) {
     // Sites past 32 bits cannot be indexed by the grid's arithmetic.
     auto siteCount = [](const SiteAxis& axis) { return uint32_t(std::min<std::size_t>(axis.count(), UINT32_MAX)); };
     const std::size_t m = axes.size();
@@ -73,7 +56,7 @@ double TableInterpolation::evaluate(const std::vector<SiteAxis>& axes, const dou
         if (sizes[0] == 0 || sizes[1] == 0) return 0.0;
         const AxisPosition placed[2] = {place(axes[0], inputs, inputCount, 0),
                                         m > 1 ? place(axes[1], inputs, inputCount, 1) : AxisPosition{}};
-        return blendSmall(m, sizes, placed, values, values ? valueCount : 0);
+        return blendSmallTable(m, sizes, placed, values, values ? valueCount : 0);
     }
     std::vector<AxisPosition>& placed = positions(m);
     m_axisSizes.resize(m);

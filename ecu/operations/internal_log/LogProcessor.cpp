@@ -373,6 +373,13 @@ void LogProcessor::compileLayout() {
         Run run{channels[c].raw.data() + channels[c].bytesWritten, uint32_t(c), 0, uint32_t(pieces.size()),
                 uint32_t(byChannel[c].size())};
         for (const Piece& piece : byChannel[c]) run.bytes += piece.size;
+        const std::vector<Piece>& own = byChannel[c];
+        run.evenPairs = true;
+        run.start = own.front().offset;
+        run.stride = own.size() > 1 && own[1].offset > own[0].offset ? own[1].offset - own[0].offset : 0;
+        for (std::size_t k = 0; k < own.size(); ++k)
+            if (own[k].size != 2 || own[k].offset != run.start + uint32_t(k) * run.stride) run.evenPairs = false;
+        if (own.size() > 1 && run.stride == 0) run.evenPairs = false;
         pieces.insert(pieces.end(), byChannel[c].begin(), byChannel[c].end());
         runs.push_back(run);
     }
@@ -384,6 +391,13 @@ void LogProcessor::decodeFrame(const uint8_t* frame) {
     const Piece* all = pieces.data();
     for (Run& run : runs) {
         uint8_t* __restrict out = run.out;
+        if (run.evenPairs) {
+            const uint8_t* __restrict in = frame + run.start;
+            for (uint32_t k = 0; k < run.count; ++k, in += run.stride, out += 2) std::memcpy(out, in, 2);
+            run.out += run.bytes;
+            channels[run.channel].bytesWritten += run.bytes;
+            continue;
+        }
         for (const Piece *piece = all + run.first, *end = piece + run.count; piece != end; ++piece) {
             const uint8_t* __restrict in = frame + piece->offset;
             if (piece->size == 2) {

@@ -156,6 +156,10 @@ private:
         uint32_t channel;
         uint32_t bytes;
         uint32_t first, count;  // of pieces
+        // Set when every piece is two bytes and the pieces lie stride bytes
+        // apart from offset start: the run is copied without its pieces.
+        bool evenPairs = false;
+        uint32_t start = 0, stride = 0;
     };
     std::vector<Piece> pieces;
     std::vector<Run> runs;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,65 @@ TEST(SiteAxisTest, LookupOnRisingFallingAndFlatAxes) {
     SiteAxis zigzag;
     zigzag.setSites({0, 1, 0});
     EXPECT_FALSE(zigzag.isMonotonic());
+}
+
+// Rising axes of every spacing answer as a plain search over all their
+// sites would, at the sites, just beside them, between them and outside.
+TEST(SiteAxisTest, LookupOnRisingAxesAgreesWithASearchOverAllSites) {
+    std::vector<std::vector<double>> axes = {
+        {0, 500, 1000, 1500, 2000},
+        {10, 16, 22, 28, 34, 40},
+        {0, 1e-9, 2e-9, 1, 1000, 1e6},               // narrow intervals beside wide ones
+        {-5, -5, -1, 3, 3, 3, 8},                   // repeated sites
+        {1e300, 1.5e300, 1.7e308},                  // a span near the largest double
+        {0, 5e-324, 1e-323},                        // a span of denormals
+        {-1e9, 0.1, 0.2, 0.30000000000000004, 7e9},
+    };
+    std::vector<double> longAxis;
+    for (int i = 0; i < 10000; ++i) longAxis.push_back(i * 0.37 + (i % 7) * 0.01);
+    axes.push_back(longAxis);
+    std::mt19937_64 random(3);
+    for (const std::vector<double>& sites : axes) {
+        SiteAxis axis;
+        axis.setSites(sites);
+        ASSERT_TRUE(axis.rising() && !axis.falling());
+        std::vector<double> inputs = {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::quiet_NaN()};
+        for (std::size_t i = 0; i < sites.size(); ++i) {
+            inputs.push_back(sites[i]);
+            inputs.push_back(std::nextafter(sites[i], -std::numeric_limits<double>::infinity()));
+            inputs.push_back(std::nextafter(sites[i], std::numeric_limits<double>::infinity()));
+            if (i + 1 < sites.size()) inputs.push_back(sites[i] + (sites[i + 1] - sites[i]) / 3);
+        }
+        std::uniform_real_distribution<double> within(0.0, 1.0);
+        for (int i = 0; i < 2000; ++i) inputs.push_back(sites.front() + (sites.back() - sites.front()) * within(random));
+        for (const double a : inputs) {
+            // The last site at or below a; pinned to an end outside.
+            std::size_t lower = 0, upper = 0;
+            double fraction = 0.0;
+            if (a >= sites.back()) {
+                lower = upper = sites.size() - 1;
+            } else if (a >= sites.front()) {
+                lower = std::size_t(std::upper_bound(sites.begin(), sites.end(), a) - sites.begin()) - 1;
+                upper = lower + 1;
+                fraction = sites[upper] == sites[lower] ? 0.0 : (a - sites[lower]) / (sites[upper] - sites[lower]);
+            }
+            SiteAxis::Lookup found;
+            axis.lookup(a, found);
+            EXPECT_EQ(found.lowerIndex, lower) << a;
+            EXPECT_EQ(found.upperIndex, upper) << a;
+            EXPECT_EQ(found.fraction, fraction) << a;
+            EXPECT_EQ(found.lowerSite, sites[lower]) << a;
+            EXPECT_EQ(found.upperSite, sites[upper]) << a;
+            if (axis.indexed()) {
+                std::size_t index = 99;
+                double share = -1;
+                axis.position(a, index, share);
+                EXPECT_EQ(index, lower) << a;
+                EXPECT_EQ(share, fraction) << a;
+            }
+        }
+    }
 }
 
 TEST_F(LogMapAccumulatorTest, InitialiseChecksInOrder) {

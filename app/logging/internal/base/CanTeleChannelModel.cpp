@@ -13,8 +13,10 @@
 #include "framework/core/XmlReader.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 using vorncom::EcuComCode;
 using vorncom::Option;
@@ -133,10 +135,14 @@ CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& defi
     // definition's name index.
     const std::wstring f = L"ctele" + std::to_wstring(channel);
     const std::wstring m = std::to_wstring(number), mm = (number < 10 ? L"0" : L"") + m;
-    auto find = [&](const std::wstring& suffix) -> Option* {
-        const std::wstring name = f + suffix;
+    // Each name is put together in one buffer, and its lower case in
+    // another, both kept from name to name.
+    std::wstring name, lower;
+    auto find = [&](std::initializer_list<std::wstring_view> suffix) -> Option* {
+        name.assign(f);
+        for (const std::wstring_view piece : suffix) name.append(piece);
         if (names) {
-            std::wstring lower = name;
+            lower.assign(name);
             for (wchar_t& c : lower)
                 if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
             const auto found = names->find(lower);
@@ -145,19 +151,20 @@ CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& defi
         }
         return definition.findOption(vorn::String(name));
     };
-    m_extendedOption = find(L" id" + m + L" ext");
-    if (!m_extendedOption) m_extendedOption = find(L" Extended" + mm);
-    if (!m_extendedOption) m_extendedOption = find(L" id" + mm + L" ext");
-    m_rate = find(L" m" + mm + L" rate");
-    if (!m_rate) m_rate = find(L" rate" + m);
-    m_bytes = find(L" m" + mm + L" bytes");
-    m_disable = find(L" m" + mm + L" disable");
+    m_extendedOption = find({L" id", m, L" ext"});
+    if (!m_extendedOption) m_extendedOption = find({L" Extended", mm});
+    if (!m_extendedOption) m_extendedOption = find({L" id", mm, L" ext"});
+    m_rate = find({L" m", mm, L" rate"});
+    if (!m_rate) m_rate = find({L" rate", m});
+    m_bytes = find({L" m", mm, L" bytes"});
+    m_disable = find({L" m", mm, L" disable"});
     m_standard = ids.plain(number);
     m_extended = ids.extended(number);
+    static_assert(kByteOrderBytes <= 9, "a byte's number is one digit");
     for (int s = 1; s <= kByteOrderBytes; ++s) {
-        const std::wstring byte = L" m" + mm + L"." + std::to_wstring(s);
-        Option* order = find(byte + L" bigend");
-        if (!order) order = find(byte + L" lsb");
+        const wchar_t digit[2] = {wchar_t(L'0' + s), 0};
+        Option* order = find({L" m", mm, L".", digit, L" bigend"});
+        if (!order) order = find({L" m", mm, L".", digit, L" lsb"});
         if (!order) continue;
         if (m_byteOrder.empty()) m_byteOrder.assign(kByteOrderBytes, nullptr);
         m_byteOrder[std::size_t(s - 1)] = order;

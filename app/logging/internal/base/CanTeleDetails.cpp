@@ -200,9 +200,23 @@ struct SignalAttributeDefinitions {
     }
 };
 
+// The UTF-8 of a text up to its first NUL, as the converted buffer gives
+// it; plain ASCII, the usual case, is copied as it is.
+std::string utf8Of(const vorn::String& value) {
+    std::string out;
+    out.reserve(std::size_t(value.length()));
+    for (wxUniChar c : value) {
+        const auto u = c.GetValue();
+        if (u == 0) break;
+        if (u >= 0x80) return std::string(value.utf8_str());
+        out += char(u);
+    }
+    return out;
+}
+
 void setTextAttribute(qvcore::DbcSignal& signal, qvcore::DbcAttributeDefinition* definition,
                       const vorn::String& value) {
-    signal.attributes.set(definition, qvcore::CanDbAttributeValue(std::string(value.utf8_str())));
+    signal.attributes.set(definition, qvcore::CanDbAttributeValue(utf8Of(value)));
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <sstream>
+#include <ostream>
+#include <string_view>
 #include <system_error>
 
 namespace qvcore {
@@ -24,49 +25,16 @@ const char* const kNewSymbols[] = {
     "BA_SGTYPE_",  "SIG_TYPE_REF_", "VAL_TABLE_",    "SIG_GROUP_", "SIG_VALTYPE_", "SIGTYPE_VALTYPE_",
 };
 
-struct BusBlock {
-    std::string bsLine;
-    std::string buLine;
-    std::vector<std::string> entries;  // BO_ lines with their SG_ lines
-};
-
-// The lines of a database, collected before they are emitted in file order.
+// The text of a database, each group of lines collected in a text of its
+// own (every line ended) and the groups joined in file order.
 struct DbcWriter {
-    std::string version;
-    std::vector<std::string> newSymbols;
-    std::vector<BusBlock> buses;
-    std::vector<std::string> comments;
-    std::vector<std::string> definitions;
-    std::vector<std::string> defaults;
-    std::vector<std::string> values;
-    std::vector<std::string> valueDescriptions;
-    std::vector<std::string> valueTypes;
+    std::string buses;  // each bus's BS_ and BU_ lines and its messages
+    std::string definitions;
+    std::string defaults;
+    std::string values;
+    std::string valueDescriptions;
+    std::string valueTypes;
 };
-
-std::string quoted(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '\\';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
-
-// A text value in quotes with line breaks and tabs as spaces, so that it
-// stays on its line; a number as it is.
-std::string attributeText(const CanDbAttributeValue& value) {
-    if (value.kind == CanDbAttributeValue::Text) {
-        std::string text = value.text;
-        for (char& c : text)
-            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-        return quoted(text);
-    }
-    if (value.kind == CanDbAttributeValue::Float) return formatDbcNumber(value.real());
-    return std::to_string(value.integer());
-}
 
 int64_t cycleTimeOf(const DbcMessage& message) {
     std::optional<CanDbAttributeValue> value = message.attributes().find(kCycleTime);
@@ -101,118 +69,153 @@ void appendQuoted(std::string& out, const std::string& text) {
     out += '"';
 }
 
-void collectMessage(const DbcMessage& message, BusBlock& block, DbcWriter& writer, bool& anyWritten) {
-    const std::string id = std::to_string(message.id());
-    std::string entry;
-    appendAll(entry, "BO_ ", id, " ", message.name(), ": ", std::to_string(message.size()), " ",
-              message.transmitter().empty() ? std::string(kDummyNode) : message.transmitter());
+// Appends a number as std::to_string gives it, without a temporary.
+template <class Integer>
+void appendInteger(std::string& out, Integer value) {
+    char buffer[24];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendNumber(std::string& out, double value) { out += formatDbcNumber(value); }
+
+// An attribute's value as attributeText gives it.
+void appendAttribute(std::string& out, const CanDbAttributeValue& value) {
+    if (value.kind == CanDbAttributeValue::Text) {
+        out += '"';
+        for (char c : value.text) {
+            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+            if (c == '"') out += '\\';
+            out += c;
+        }
+        out += '"';
+        return;
+    }
+    if (value.kind == CanDbAttributeValue::Float) return appendNumber(out, value.real());
+    appendInteger(out, value.integer());
+}
+
+void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritten) {
+    char idBuffer[24];
+    const char* idEnd = std::to_chars(idBuffer, idBuffer + sizeof idBuffer, message.id()).ptr;
+    const std::string_view id(idBuffer, std::size_t(idEnd - idBuffer));
+    std::string& entry = writer.buses;
+    appendAll(entry, "BO_ ", id, " ", message.name(), ": ");
+    appendInteger(entry, message.size());
+    appendAll(entry, " ",
+              message.transmitter().empty() ? std::string_view(kDummyNode) : std::string_view(message.transmitter()));
     int64_t cycle = cycleTimeOf(message);
     if (cycle >= 0) {
-        writer.values.push_back("BA_ \"GenMsgSendType\" BO_ " + id + " 0;");
-        writer.values.push_back("BA_ \"GenMsgCycleTime\" BO_ " + id + " " + std::to_string(cycle) + ";");
+        appendAll(writer.values, "BA_ \"GenMsgSendType\" BO_ ", id, " 0;", kLineEnd);
+        appendAll(writer.values, "BA_ \"GenMsgCycleTime\" BO_ ", id, " ");
+        appendInteger(writer.values, cycle);
+        appendAll(writer.values, ";", kLineEnd);
         anyWritten = true;
     }
     for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
         if (!signal) continue;
-        appendAll(entry, kLineEnd, " SG_ ", signal->name, " : ", std::to_string(signal->startBit), "|",
-                  std::to_string(signal->length), "@", signal->isBigEndian() ? "0" : "1",
-                  signal->isSigned() ? "-" : "+", " (", formatDbcNumber(signal->factor), ",",
-                  formatDbcNumber(signal->offset), ") [", formatDbcNumber(signal->minimum), "|",
-                  formatDbcNumber(signal->maximum), "] \"", signal->unit, "\" ", kDummyNode);
+        appendAll(entry, kLineEnd, " SG_ ", signal->name, " : ");
+        appendInteger(entry, signal->startBit);
+        entry += '|';
+        appendInteger(entry, signal->length);
+        appendAll(entry, "@", signal->isBigEndian() ? "0" : "1", signal->isSigned() ? "-" : "+", " (");
+        appendNumber(entry, signal->factor);
+        entry += ',';
+        appendNumber(entry, signal->offset);
+        entry += ") [";
+        appendNumber(entry, signal->minimum);
+        entry += '|';
+        appendNumber(entry, signal->maximum);
+        appendAll(entry, "] \"", signal->unit, "\" ", kDummyNode);
         if (signal->valueType == CanDbSignal::FloatValue || signal->valueType == CanDbSignal::DoubleValue) {
-            std::string line;
-            appendAll(line, "SIG_VALTYPE_ ", id, " ", signal->name, " : ", std::to_string(signal->valueType), ";");
-            writer.valueTypes.push_back(std::move(line));
+            appendAll(writer.valueTypes, "SIG_VALTYPE_ ", id, " ", signal->name, " : ");
+            appendInteger(writer.valueTypes, signal->valueType);
+            appendAll(writer.valueTypes, ";", kLineEnd);
         }
         for (const CanDbAttributeList::Entry& attribute : signal->attributes.entries()) {
-            std::string line = "BA_ ";
+            std::string& line = writer.values;
+            line += "BA_ ";
             appendQuoted(line, attribute.definition->name);
-            appendAll(line, " SG_ ", id, " ", signal->name, " ", attributeText(attribute.value), ";");
-            writer.values.push_back(std::move(line));
+            appendAll(line, " SG_ ", id, " ", signal->name, " ");
+            appendAttribute(line, attribute.value);
+            appendAll(line, ";", kLineEnd);
         }
         if (!signal->valueDescriptions.empty()) {
-            std::string line;
+            std::string& line = writer.valueDescriptions;
             appendAll(line, "VAL_ ", id, " ", signal->name, " ");
             for (const auto& [raw, text] : signal->valueDescriptions) {
-                appendAll(line, std::to_string(static_cast<uint32_t>(raw)), " ");
+                appendInteger(line, static_cast<uint32_t>(raw));
+                line += ' ';
                 appendQuoted(line, text);
                 line += ' ';
             }
-            line += ";";
-            writer.valueDescriptions.push_back(std::move(line));
+            appendAll(line, ";", kLineEnd);
         }
     }
-    block.entries.push_back(std::move(entry));
+    entry += kLineEnd;
 }
 
-DbcWriter collect(const DbcDatabase& database) {
+std::string collectText(const DbcDatabase& database) {
     DbcWriter writer;
-    writer.version = "\"\"";
-    writer.newSymbols.assign(std::begin(kNewSymbols), std::end(kNewSymbols));
     std::string databaseName;
     bool anyWritten = false;
     for (const std::unique_ptr<DbcBus>& bus : database.buses()) {
         if (!bus) continue;
         databaseName = bus->name();
-        BusBlock block;
-        block.bsLine = "BS_:";
-        block.buLine = "BU_:";
+        appendAll(writer.buses, "BS_:", kLineEnd, kLineEnd, "BU_:");
         if (bus->nodeNames().empty()) {
-            block.buLine += std::string(" ") + kDummyNode;
+            appendAll(writer.buses, " ", kDummyNode);
         } else {
-            for (const std::string& node : bus->nodeNames()) block.buLine += " " + node;
+            for (const std::string& node : bus->nodeNames()) appendAll(writer.buses, " ", node);
         }
+        appendAll(writer.buses, kLineEnd, kLineEnd);
         for (const std::unique_ptr<DbcMessage>& message : bus->messages())
-            if (message) collectMessage(*message, block, writer, anyWritten);
-        writer.buses.push_back(std::move(block));
+            if (message) collectMessage(*message, writer, anyWritten);
     }
     for (const std::unique_ptr<DbcAttributeDefinition>& definition : database.attributeDefinitions()) {
         if (definition->objectKind != int32_t(DbcObjectKind::Signal)) continue;
         const bool text = definition->defaultValue.kind == CanDbAttributeValue::Text;
-        writer.definitions.push_back("BA_DEF_ SG_  " + quoted(definition->name) + (text ? " STRING ;" : " INT 0 1;"));
-        writer.defaults.push_back("BA_DEF_DEF_  " + quoted(definition->name) + (text ? " \"\";" : " 0;"));
+        writer.definitions += "BA_DEF_ SG_  ";
+        appendQuoted(writer.definitions, definition->name);
+        appendAll(writer.definitions, text ? " STRING ;" : " INT 0 1;", kLineEnd);
+        writer.defaults += "BA_DEF_DEF_  ";
+        appendQuoted(writer.defaults, definition->name);
+        appendAll(writer.defaults, text ? " \"\";" : " 0;", kLineEnd);
     }
-    writer.definitions.push_back("BA_DEF_  \"DBName\" STRING ;");
-    writer.defaults.push_back("BA_DEF_DEF_  \"DBName\" \"\";");
-    writer.values.insert(writer.values.begin(), "BA_ \"DBName\" " + quoted(databaseName) + ";");
+    appendAll(writer.definitions, "BA_DEF_  \"DBName\" STRING ;", kLineEnd);
+    appendAll(writer.defaults, "BA_DEF_DEF_  \"DBName\" \"\";", kLineEnd);
     if (anyWritten) {
-        writer.definitions.push_back("BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 0;");
-        writer.definitions.push_back(
-            "BA_DEF_ BO_  \"GenMsgSendType\" ENUM  \"Cyclic\",\"not_used\",\"not_used\",\"not_used\","
-            "\"not_used\",\"Cyclic\",\"not_used\",\"IfActive\",\"NoMsgSendType\";");
-        writer.defaults.push_back("BA_DEF_DEF_  \"GenMsgSendType\" \"Cyclic\";");
-        writer.defaults.push_back("BA_DEF_DEF_  \"GenMsgCycleTime\" 0;");
+        appendAll(writer.definitions, "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 0;", kLineEnd,
+                  "BA_DEF_ BO_  \"GenMsgSendType\" ENUM  \"Cyclic\",\"not_used\",\"not_used\",\"not_used\","
+                  "\"not_used\",\"Cyclic\",\"not_used\",\"IfActive\",\"NoMsgSendType\";",
+                  kLineEnd);
+        appendAll(writer.defaults, "BA_DEF_DEF_  \"GenMsgSendType\" \"Cyclic\";", kLineEnd,
+                  "BA_DEF_DEF_  \"GenMsgCycleTime\" 0;", kLineEnd);
     }
-    return writer;
-}
-
-void emit(const DbcWriter& writer, std::ostream& out) {
-    auto line = [&out](const std::string& text) { out << text << kLineEnd; };
-    line("VERSION " + writer.version);
-    line("");
-    if (!writer.newSymbols.empty()) {
-        line("NS_ :");
-        for (const std::string& symbol : writer.newSymbols) line("\t" + symbol);
-        line("");
-    }
-    for (const BusBlock& block : writer.buses) {
-        line(block.bsLine);
-        line("");
-        line(block.buLine);
-        line("");
-        for (const std::string& entry : block.entries) line(entry);
-    }
-    line("");
-    line("");
-    for (const auto* group : {&writer.comments, &writer.definitions, &writer.defaults, &writer.values,
-                              &writer.valueDescriptions, &writer.valueTypes})
-        for (const std::string& text : *group) line(text);
+    std::string out;
+    out.reserve(1024 + writer.buses.size() + writer.definitions.size() + writer.defaults.size() +
+                writer.values.size() + writer.valueDescriptions.size() + writer.valueTypes.size() +
+                databaseName.size());
+    appendAll(out, "VERSION \"\"", kLineEnd, kLineEnd, "NS_ :", kLineEnd);
+    for (const char* symbol : kNewSymbols) appendAll(out, "\t", symbol, kLineEnd);
+    out += kLineEnd;
+    out += writer.buses;
+    appendAll(out, kLineEnd, kLineEnd, writer.definitions, writer.defaults, "BA_ \"DBName\" ");
+    appendQuoted(out, databaseName);
+    appendAll(out, ";", kLineEnd, writer.values, writer.valueDescriptions, writer.valueTypes);
+    return out;
 }
 
 }  // namespace
 
 std::string formatDbcNumber(double value) {
     char buffer[64];
+    // A whole number below a million comes out as its digits at the first
+    // precision, and reads back: the loop's answer without the loop.
+    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value))) {
+        const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, int64_t(value));
+        return std::string(buffer, result.ptr);
+    }
     for (int precision = 6; precision <= 17; ++precision) {
         std::to_chars_result result =
             std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
@@ -287,15 +290,12 @@ DbcAttributeDefinition* DbcDatabase::attributeDefinition(const std::string& name
 }
 
 bool DbcDatabase::write(std::ostream& out) const {
-    emit(collect(*this), out);
+    const std::string text = collectText(*this);
+    out.write(text.data(), std::streamsize(text.size()));
     return !out.fail();
 }
 
-std::string DbcDatabase::text() const {
-    std::ostringstream out;
-    write(out);
-    return out.str();
-}
+std::string DbcDatabase::text() const { return collectText(*this); }
 
 bool DbcDatabase::writeFile(const vorn::String& path) const {
     std::string bytes = text();

@@ -343,3 +343,91 @@ TEST_F(DbcFileTest, CanmatrixReadsBackWhatWasWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two buses with every kind of line: transmitters and none, cycle times of
+// each kind, signals of both byte orders and all value types, attributes of
+// text (with quotes, line breaks and tabs), integer and float kinds, value
+// descriptions, a skipped signal, and numbers of every form the writer
+// gives.
+void buildVaried(DbcDatabase& db) {
+    DbcBus* engine = db.addBus();
+    engine->setName("Engine_CTele1");
+    engine->addNodeNames({"Engine", "Body"});
+    DbcAttributeDefinition* name =
+        db.attributeDefinition("vorn_name", DbcObjectKind::Signal, CanDbAttributeValue::Text);
+    DbcAttributeDefinition* flag =
+        db.attributeDefinition("vorn_is_float_output", DbcObjectKind::Signal, CanDbAttributeValue::Integer);
+    DbcAttributeDefinition* gain =
+        db.attributeDefinition("vorn_gain", DbcObjectKind::Signal, CanDbAttributeValue::Float);
+    const double numbers[] = {0.1,   -40,      6513.5, 1e-7,  -1e21, 1e21,       1234567, 1.0 / 3,
+                              65535, -0.0,     999999, 1e6,   123456.5, -32768.25, 5e-324, 0.000123};
+    std::size_t next = 0;
+    auto number = [&] { return numbers[next++ % std::size(numbers)]; };
+    for (int m = 0; m < 5; ++m) {
+        DbcMessage* message = engine->addMessage();
+        message->setName("CTele1_M" + std::to_string(m + 1));
+        message->setId(uint32_t(0x100 + m) | (m % 2 ? DbcMessage::kExtendedFlag : 0));
+        message->setSize(uint16_t(m + 4));
+        if (m != 3) message->setTransmitter(m % 2 ? "Body" : "Engine");
+        if (m == 1) message->setCycleTime(100);
+        if (m == 2) message->setCycleTime(-5);
+        for (int s = 0; s < 3; ++s) {
+            if (m == 4 && s == 1) message->signals().push_back(nullptr);
+            DbcSignal* signal = message->addSignal();
+            signal->name = "S" + std::to_string(m) + "_" + std::to_string(s);
+            signal->startBit = uint16_t(8 * s + m);
+            signal->length = uint16_t(4 + 6 * s);
+            signal->flags = uint8_t((s == 1 ? CanDbSignal::BigEndian : 0) | (m % 3 == 0 ? CanDbSignal::Signed : 0));
+            signal->valueType = s == 0   ? CanDbSignal::IntegerValue
+                                : s == 1 ? CanDbSignal::FloatValue
+                                         : CanDbSignal::DoubleValue;
+            signal->factor = number();
+            signal->offset = number();
+            signal->minimum = number();
+            signal->maximum = number();
+            signal->unit = s == 2 ? "" : "km/h";
+            signal->attributes.set(name,
+                                   CanDbAttributeValue(std::string("say \"") + signal->name + "\"\r\nnext\tline"));
+            signal->attributes.set(flag, CanDbAttributeValue(int64_t(s % 2)));
+            CanDbAttributeValue real(int32_t(CanDbAttributeValue::Float));
+            real.setReal(number());
+            signal->attributes.set(gain, real);
+            if (s != 1) signal->valueDescriptions = {{-1, "minus \"one\""}, {int64_t(m), "own"}, {300, ""}};
+        }
+    }
+    DbcBus* second = db.addBus();
+    second->setName("Second");
+    DbcMessage* timed = second->addMessage();
+    timed->setName("Timed");
+    timed->setId(0x7FF);
+    CanDbAttributeValue cycle(int32_t(CanDbAttributeValue::Float));
+    cycle.setReal(99.9);
+    timed->attributes().set(
+        db.attributeDefinition("GenMsgCycleTime", DbcObjectKind::Message, CanDbAttributeValue::Float), cycle);
+    DbcSignal* plain = timed->addSignal();
+    plain->name = "Plain";
+}
+
+}  // namespace
+
+// The whole text of a database of every kind of line, as the writer has
+// always written it (data/varied.dbc), by each way out of the writer.
+TEST(DbcDatabase, VariedDatabaseIsWrittenByteForByte) {
+    std::ifstream in("data/varied.dbc", std::ios::binary);
+    ASSERT_TRUE(in) << "data/varied.dbc";
+    const std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DbcDatabase db;
+    buildVaried(db);
+    EXPECT_EQ(db.text(), recorded);
+    std::ostringstream stream;
+    EXPECT_TRUE(db.write(stream));
+    EXPECT_EQ(stream.str(), recorded);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("dbc-varied-" + std::to_string(::getpid()) + ".dbc");
+    ASSERT_TRUE(db.writeFile(vorn::String(file.c_str())));
+    std::ifstream written(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>()), recorded);
+    std::filesystem::remove(file);
+}
