@@ -274,6 +274,7 @@ std::vector<std::string> AppActions::helpIds() const {
 AppActions::~AppActions() {
     if (actionCatalogue() == m_catalogue.get()) setActionCatalogue(nullptr);
     m_names.clear();
+    m_byName.clear();
     m_byHelpId.clear();
 }
 
@@ -288,7 +289,12 @@ void AppActions::setupAction(gw::Action& action, const char* helpId, const char*
     action.triggered.connect(std::move(handler), m_frame);
     vorn::applyHelpId(helpId, action);
     m_byHelpId[helpId] = &action;
-    m_names[&action] = String(name ? name : helpId);
+    nameCommand(action, String(name ? name : helpId));
+}
+
+void AppActions::nameCommand(const gw::Action& action, const String& name) {
+    m_names[&action] = name;
+    m_byName.clear();
 }
 
 gw::Action* AppActions::findAction(const std::string& helpId) const {
@@ -302,9 +308,10 @@ String AppActions::nameOf(const gw::Action& action) const {
 }
 
 gw::Action* AppActions::commandNamed(const String& name) const {
-    for (const auto& [action, own] : m_names)
-        if (own == name) return const_cast<gw::Action*>(action);
-    return nullptr;
+    if (m_byName.empty())
+        for (const auto& [action, own] : m_names) m_byName.emplace(own, const_cast<gw::Action*>(action));
+    const auto found = m_byName.find(name);
+    return found == m_byName.end() ? nullptr : found->second;
 }
 
 void AppActions::loadShortcuts() {

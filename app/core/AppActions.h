@@ -239,7 +239,12 @@ private:
     // is the newest.
     std::unique_ptr<ActionCatalogue> m_catalogue;
     std::map<std::string, vorn::gui::wx::Action*> m_byHelpId;
+    // Written through nameCommand() only, which keeps m_byName true.
     std::map<const vorn::gui::wx::Action*, vorn::String> m_names;
+    // The first command (in m_names' order) of each name, made when first
+    // asked for: a shortcut file's model looks up some 200 names at once.
+    mutable std::map<vorn::String, vorn::gui::wx::Action*> m_byName;
+    void nameCommand(const vorn::gui::wx::Action& action, const vorn::String& name);
     struct RequiredSlot {
         std::string name;
         std::function<bool()> implemented;

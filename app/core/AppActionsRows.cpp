@@ -162,12 +162,12 @@ void AppActions::setupFrameRows(AppMainFrame* frame) {
                 if (area && n - 1 < area->tabCount()) area->selectTabIndex(n - 1);
             },
             frame);
-        m_names[&tab] = String::Format("view_tab_%d", n);
+        nameCommand(tab, String::Format("view_tab_%d", n));
         gw::Action& group = viewTabGroups[n - 1];
         group.set(frame, String(tr("View Tab Group %0")).arg(n), String(), gw::Icon());
         group.setAccelerator(wxACCEL_CTRL | wxACCEL_SHIFT, key);
         group.triggered.connect([](bool, gw::ActionEventArgs&) {}, frame);
-        m_names[&group] = String::Format("layout_view_tabgroup_%d", n);
+        nameCommand(group, String::Format("layout_view_tabgroup_%d", n));
     }
     for (int i = 0; i < 10; ++i) {
         gw::Action& demo = demoCalibrations[i];

@@ -425,7 +425,7 @@ void AppActions::setupEverydayRows(AppMainFrame* frame) {
         gw::Action& recent = recentFiles[k];
         recent.set(frame, String(), String(), gw::Icon());
         recent.triggered.connect([frame, k](bool, gw::ActionEventArgs&) { frame->openRecentFile(k); }, frame);
-        m_names[&recent] = String::Format("file_recent_%d", k + 1);
+        nameCommand(recent, String::Format("file_recent_%d", k + 1));
     }
 
     // Encrypted calibrations; the File menu offers them only with a key.

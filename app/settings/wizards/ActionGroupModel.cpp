@@ -151,7 +151,57 @@ String toUpperText(const String& text) {
     return String(upper);
 }
 
+namespace {
+
+// The texts the writer gives most keys ("Ctrl+Shift+W", "Alt+F5", "Ctrl+7"),
+// read without the toolkit's parser, which looks every word up among the
+// translations; false for anything else, which the toolkit's parser reads.
+bool parseCommonAccelerator(const String& text, int& flags, int& keyCode) {
+    const wxString& s = text;
+    int found = 0;
+    std::size_t at = 0;
+    const std::size_t length = s.length();
+    for (;;) {
+        const std::size_t plus = s.find(L'+', at);
+        if (plus == wxString::npos) break;
+        const std::size_t n = plus - at;
+        if (n == 4 && s.compare(at, 4, L"Ctrl") == 0)
+            found |= wxACCEL_CTRL;
+        else if (n == 3 && s.compare(at, 3, L"Alt") == 0)
+            found |= wxACCEL_ALT;
+        else if (n == 5 && s.compare(at, 5, L"Shift") == 0)
+            found |= wxACCEL_SHIFT;
+        else
+            return false;
+        at = plus + 1;
+    }
+    const std::size_t n = length - at;
+    if (found == 0 || n == 0 || n > 3) return false;
+    const wxUniChar first = s[at];
+    if (n == 1) {
+        const auto c = first.GetValue();
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+        flags = found;
+        keyCode = int(c);
+        return true;
+    }
+    if (first != L'F') return false;
+    int number = 0;
+    for (std::size_t i = at + 1; i < length; ++i) {
+        const auto c = s[i].GetValue();
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + int(c - '0');
+    }
+    if (s[at + 1] == L'0' || number < 1 || number > 12) return false;
+    flags = found;
+    keyCode = WXK_F1 + number - 1;
+    return true;
+}
+
+}  // namespace
+
 bool parseAccelerator(const String& text, int& flags, int& keyCode) {
+    if (parseCommonAccelerator(text, flags, keyCode)) return true;
     wxAcceleratorEntry entry;
     // The parser takes a menu label: the shortcut follows the tab.
     if (!entry.FromString(wxString(L"\t") + text)) return false;

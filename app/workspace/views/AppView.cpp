@@ -129,6 +129,7 @@ Session* AppView::session() const { return m_session.get(); }
 // ---- lookups ----
 
 DockedWindow* AppView::dockedWindow() const {
+    if (m_saving) return m_dockedWhileSaving;
     for (wxWindow* w = m_window; w; w = w->GetParent())
         for (DockArea* area : DockArea::allAreas())
             if (DockComponent* found = area->findComponentOfWindow(w))
@@ -497,6 +498,20 @@ void AppView::onDockedWindowFlags(DockedWindowFlagsEvent& event) { queryDockedWi
 void AppView::serialize(Archive& ar) {
     if (ar.isLoading()) setSession(findContext<Session>(ar));
     std::shared_ptr<PropertyModel> model = propertyModel();
+    struct SavingScope {
+        AppView& view;
+        bool held;
+        SavingScope(AppView& v, bool saving) : view(v), held(saving && !v.m_saving) {
+            if (!held) return;
+            view.m_dockedWhileSaving = view.dockedWindow();
+            view.m_saving = true;
+        }
+        ~SavingScope() {
+            if (!held) return;
+            view.m_saving = false;
+            view.m_dockedWhileSaving = nullptr;
+        }
+    } saving(*this, !ar.isLoading());
     if (model->rowCount(ModelIndex()) > 0) {
         ArchiveElement properties(ar, L"properties");
         if (properties) model->serialize(ar);

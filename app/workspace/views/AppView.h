@@ -259,6 +259,11 @@ private:
     // destroying a window moves the focus.
     SignalConnection m_focusConnection;
     SignalConnection m_frameSessionConnection;
+    // While the view writes itself, the docked window found once at the
+    // start: every property that is written asks for it, and nothing docks
+    // or undocks while a layout is written.
+    DockedWindow* m_dockedWhileSaving = nullptr;
+    bool m_saving = false;
     String m_toolTip;
     String m_baseTitle;
     EditMode m_editMode = EditAlways;

@@ -245,16 +245,8 @@ void Action::addTo(wxAuiToolBar& toolbar) {
     if (wxAuiToolBarItem* item = toolbar.FindTool(m_id)) applyTo(*item, toolbar);
 }
 
-void Action::applyTo(MenuItem& item) {
+void Action::applyTo(MenuItem& item, bool nativeLabelLater) {
     const bool plainShortcut = hasPlainCharacterShortcut();
-    // The label and its accelerator in one setting, and none when they are
-    // as shown: each setting re-registers the item's key with GTK.
-    wxString label = m_label.BeforeFirst(L'\t');
-    if (m_accelerator.GetKeyCode() != 0 && !plainShortcut)
-        label += L'\t' + wxAcceleratorEntry(m_accelerator.GetFlags(), m_accelerator.GetKeyCode(), m_id).ToString();
-    if (item.GetItemLabel() != label) item.SetItemLabel(label);
-    item.SetHelp(m_statusText);
-
     // GTK makes the native item by its kind and bitmap when it enters the
     // menu, so an item whose kind or icon changes goes out and in again;
     // any other item keeps its place (taking it out and in again costs more
@@ -265,10 +257,26 @@ void Action::applyTo(MenuItem& item) {
         isCheckable() && (m_checkedIcon.hasSource() ? !(item.checkedIcon() == m_checkedIcon) : newIcon);
     const wxItemKind kind = isCheckable() ? wxITEM_CHECK : wxITEM_NORMAL;
     wxMenu* menu = item.GetMenu();
-    if (menu && item.GetKind() == kind && !newIcon && !newCheckedIcon) {
+    const bool staysInPlace = menu && item.GetKind() == kind && !newIcon && !newCheckedIcon;
+
+    // The label and its accelerator in one setting, and none when they are
+    // as shown: each setting re-registers the item's key with GTK.
+    wxString label = m_label.BeforeFirst(L'\t');
+    if (m_accelerator.GetKeyCode() != 0 && !plainShortcut)
+        label += L'\t' + wxAcceleratorEntry(m_accelerator.GetFlags(), m_accelerator.GetKeyCode(), m_id).ToString();
+    if (item.GetItemLabel() != label) {
+        if (nativeLabelLater && staysInPlace && !plainShortcut)
+            item.setShortcutLater(label, m_accelerator.GetFlags(), m_accelerator.GetKeyCode());
+        else
+            item.SetItemLabel(label);
+    }
+    item.SetHelp(m_statusText);
+
+    if (staysInPlace) {
         item.Enable(isEnabled());
         if (item.IsCheckable()) item.Check(isChecked());
-        showShortcutOnly(item, plainShortcut ? m_accelerator.GetKeyCode() : 0);
+        // A shortcut shown only is written with a label left for later.
+        if (!item.labelPending()) showShortcutOnly(item, plainShortcut ? m_accelerator.GetKeyCode() : 0);
         return;
     }
 
@@ -305,6 +313,12 @@ void Action::applyTo(MenuItem& item) {
         if (item.IsCheckable() || item.IsRadio()) item.Check(isChecked());
     }
     if (plainShortcut) showShortcutOnly(item, m_accelerator.GetKeyCode());
+}
+
+void Action::finishLabel(MenuItem& item) const {
+    if (!item.labelPending()) return;
+    item.finishLabel();
+    showShortcutOnly(item, hasPlainCharacterShortcut() ? m_accelerator.GetKeyCode() : 0);
 }
 
 void Action::applyTo(wxAuiToolBarItem& item, wxAuiToolBar& toolbar) {

@@ -127,7 +127,13 @@ public:
     void removeFrom(wxMenu& menu);
     // Nothing without an owner; the tool bar is realized by the next update.
     void addTo(wxAuiToolBar& toolbar);
-    void applyTo(MenuItem& item);
+    // With nativeLabelLater, a changed label of an item that keeps its
+    // place in a closed menu is left for when a menu opens (see
+    // MenuItem::setLabelLater); the action handler passes it for the
+    // menus it keeps up to date.
+    void applyTo(MenuItem& item, bool nativeLabelLater = false);
+    // Writes the item's label left for later, with a shortcut shown only.
+    void finishLabel(MenuItem& item) const;
     void applyTo(wxAuiToolBarItem& item, wxAuiToolBar& toolbar);
 
     // Called by the action handler when it has applied the action.

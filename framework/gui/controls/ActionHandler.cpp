@@ -163,6 +163,7 @@ void ActionHandler::registerFloatingFrame(wxWindow* frame) {
 
 void ActionHandler::registerMenu(wxMenu* menu, wxWindow* owner) {
     if (!menu || contains(m_menus, menu)) return;
+    menu->Bind(wxEVT_MENU_OPEN, &ActionHandler::onMenuOpen, this);
     m_registrations[owner].push_back(menu);
     m_menus.emplace_back(menu);
     m_structureChanged = true;
@@ -179,6 +180,7 @@ void ActionHandler::registerAuiToolBar(wxAuiToolBar* toolbar, wxWindow* owner) {
 void ActionHandler::unregisterMenu(wxMenu* menu) {
     for (wxMenuItem* item : menu->GetMenuItems())
         if (wxMenu* sub = item->GetSubMenu()) unregisterMenu(sub);
+    if (contains(m_menus, menu)) menu->Unbind(wxEVT_MENU_OPEN, &ActionHandler::onMenuOpen, this);
     eraseEntries(m_menus, menu);
     m_structureChanged = true;
 }
@@ -223,7 +225,10 @@ void ActionHandler::applyChanged(Action& action) {
     if (action.flags() & Action::AppearanceChanged) {
         action.clearAppearanceChanged();
         for (const auto& ref : m_menus) {
-            if (auto* item = dynamic_cast<MenuItem*>(findMenuItem(*ref.get(), action.id()))) action.applyTo(*item);
+            if (auto* item = dynamic_cast<MenuItem*>(findMenuItem(*ref.get(), action.id()))) {
+                action.applyTo(*item, true);
+                if (item->labelPending()) m_labelsPending = true;
+            }
         }
         for (const auto& ref : m_auiToolbars) {
             wxAuiToolBar* toolbar = ref.get();
@@ -232,6 +237,30 @@ void ActionHandler::applyChanged(Action& action) {
     } else if (action.flags() & Action::StateChanged) {
         applyState(action);
     }
+}
+
+void ActionHandler::onMenuOpen(wxMenuEvent& event) {
+    event.Skip();
+    finishLabels();
+}
+
+void ActionHandler::finishLabels() {
+    if (!m_labelsPending) return;
+    m_labelsPending = false;
+    purge();
+    // Every menu at once: keys a shown menu lets through are all current.
+    const auto finish = [this](wxMenu& menu, const auto& self) -> void {
+        for (wxMenuItem* entry : menu.GetMenuItems()) {
+            if (wxMenu* sub = entry->GetSubMenu()) self(*sub, self);
+            auto* item = dynamic_cast<MenuItem*>(entry);
+            if (!item || !item->labelPending()) continue;
+            if (Action* action = findAction(item->GetId()))
+                action->finishLabel(*item);
+            else
+                item->finishLabel();
+        }
+    };
+    for (const auto& ref : m_menus) finish(*ref.get(), finish);
 }
 
 void ActionHandler::applyState(Action& action) {

@@ -58,6 +58,10 @@ public:
     // Rebuilds the attached windows' accelerator tables (and the changed
     // actions' menu items) from the actions' current shortcuts now.
     void updateAccelerators();
+    // Writes the menu labels an update left for later (it does so when a
+    // menu opens).
+    void finishLabels();
+    bool labelsPending() const { return m_labelsPending; }
     bool invoke(ActionEventArgs& args);
     // Forgets windows, actions, menus and tool bars (the main frame's end).
     void clear();
@@ -81,6 +85,7 @@ public:
 
     void onToolDropDown(wxAuiToolBarEvent& event);
     void onMenu(wxCommandEvent& event);
+    void onMenuOpen(wxMenuEvent& event);
     // The character route of plain-character shortcuts, bound on attached
     // top-level windows: a key without modifiers that an enabled action of
     // that window (or, in a floating frame, of the top window) has as its
@@ -110,6 +115,7 @@ private:
     std::vector<wxWeakRef<wxAuiToolBar>> m_auiToolbars;
     bool m_structureChanged = true;
     bool m_updatePending = false;
+    bool m_labelsPending = false;
     int m_lastCommandId = -1;
     bool m_lastResult = false;
     int m_updatesPosted = 0;

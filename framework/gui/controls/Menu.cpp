@@ -3,17 +3,125 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconEffects.h"
 
+#include <wx/accel.h>
 #include <wx/frame.h>
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <vector>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 namespace vorn::gui::wx {
+
+namespace {
+
+#ifdef __WXGTK__
+// Takes every key GTK has registered for the item off it, as the toolkit's
+// own removal does (the accelerator label follows the item's keys).
+void removeNativeKeys(GtkWidget* widget) {
+    struct Key {
+        GtkAccelGroup* group;
+        guint key;
+        GdkModifierType modifiers;
+    };
+    std::vector<Key> keys;
+    GList* closures = gtk_widget_list_accel_closures(widget);
+    for (GList* at = closures; at; at = at->next) {
+        GtkAccelGroup* group = gtk_accel_group_from_accel_closure(static_cast<GClosure*>(at->data));
+        if (!group) continue;
+        const GtkAccelKey* key = gtk_accel_group_find(
+            group, [](GtkAccelKey*, GClosure* closure, gpointer wanted) -> gboolean { return closure == wanted; },
+            at->data);
+        if (key) keys.push_back({group, key->accel_key, key->accel_mods});
+    }
+    g_list_free(closures);
+    for (const Key& key : keys) gtk_widget_remove_accelerator(widget, key.group, key.key, key.modifiers);
+}
+
+// The key as GTK shows it once registered: letters (in lower case, as GTK
+// keeps them), digits and function keys under Ctrl, Alt and Shift. Other
+// keys are not shown this way (false).
+bool shownKey(int flags, int keyCode, guint& keyval, GdkModifierType& modifiers) {
+    if (flags & ~(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT)) return false;
+    int mask = 0;
+    if (flags & wxACCEL_CTRL) mask |= GDK_CONTROL_MASK;
+    if (flags & wxACCEL_ALT) mask |= GDK_MOD1_MASK;
+    if (flags & wxACCEL_SHIFT) mask |= GDK_SHIFT_MASK;
+    modifiers = GdkModifierType(mask);
+    if (keyCode == 0) {
+        keyval = 0;
+        return true;
+    }
+    if (mask == 0) return false;
+    if (keyCode >= 'A' && keyCode <= 'Z')
+        keyval = gdk_keyval_to_lower(GDK_KEY_A + guint(keyCode - 'A'));
+    else if (keyCode >= '0' && keyCode <= '9')
+        keyval = GDK_KEY_0 + guint(keyCode - '0');
+    else if (keyCode >= WXK_F1 && keyCode <= WXK_F12)
+        keyval = GDK_KEY_F1 + guint(keyCode - WXK_F1);
+    else
+        return false;
+    return true;
+}
+#endif
+
+}  // namespace
 
 // ------------------------------------------------------------------ MenuItem
 
 MenuItem::MenuItem(wxMenu* menu, int id, const String& label, const String& help)
     : wxMenuItem(menu, id, label, help, wxITEM_NORMAL, nullptr) {}
+
+void MenuItem::setShortcutLater(const String& label, int flags, int keyCode) {
+#ifdef __WXGTK__
+    GtkWidget* widget = GetMenuItem();
+    wxMenu* menu = GetMenu();
+    GtkWidget* child = widget ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    guint keyval = 0;
+    GdkModifierType modifiers = GdkModifierType(0);
+    if (!child || !GTK_IS_ACCEL_LABEL(child) || !menu || !menu->m_menu || gtk_widget_get_mapped(menu->m_menu) ||
+        label.BeforeFirst(L'\t') != GetItemLabel().BeforeFirst(L'\t') || !shownKey(flags, keyCode, keyval, modifiers)) {
+        SetItemLabel(label);
+        return;
+    }
+    if (!m_labelPending) {
+        removeNativeKeys(widget);
+        m_labelPending = true;
+    }
+    // Shown as GTK shows a registered key, so the menu measures alike.
+    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), keyval, modifiers);
+    // The text alone: GTK's side is written when a menu opens.
+    wxMenuItemBase::SetItemLabel(label);
+#else
+    (void)flags;
+    (void)keyCode;
+    SetItemLabel(label);
+#endif
+}
+
+void MenuItem::finishLabel() {
+    if (!m_labelPending) return;
+    m_labelPending = false;
+#ifdef __WXGTK__
+    if (GtkWidget* widget = GetMenuItem()) {
+        // A native item made again meanwhile already carries the key.
+        removeNativeKeys(widget);
+        SetGtkLabel();
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+        if (child && GTK_IS_ACCEL_LABEL(child)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), 0, GdkModifierType(0));
+    }
+#endif
+}
+
+void MenuItem::SetItemLabel(const wxString& label) {
+    // The toolkit takes the key of the text it last wrote off the item
+    // first: that text must be the one it holds.
+    finishLabel();
+    wxMenuItem::SetItemLabel(label);
+}
 
 void MenuItem::setIcon(const Icon& icon) {
     m_icon = icon;

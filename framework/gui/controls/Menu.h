@@ -44,6 +44,20 @@ public:
     // wider icon, the height to at least the taller one.
     void measure(int scalePercent, int& width, int& height) const;
 
+    // A new shortcut (flags and key code as in the label) for the same
+    // text while the menu is closed: the key GTK had registered for the
+    // item stops at once and the item shows the new one, but registering
+    // it with GTK (which costs the toolkit far more than the rest of the
+    // item) waits for finishLabel(), when a menu opens; the window
+    // accelerator tables carry the new key meanwhile. In a shown menu,
+    // without a native item, for another text or a key GTK would not name
+    // alike, the label is set at once.
+    void setShortcutLater(const String& label, int flags, int keyCode);
+    bool labelPending() const { return m_labelPending; }
+    // Writes a label left for later to the native item; nothing otherwise.
+    void finishLabel();
+    void SetItemLabel(const wxString& label) override;
+
 private:
     // The toolkit bitmap: the icon of the current state where GTK shows one.
     void updateBitmap();
@@ -54,6 +68,7 @@ private:
     Icon m_disabledIcon;
     Icon m_disabledCheckedIcon;
     std::string m_helpId;
+    bool m_labelPending = false;
 };
 
 class MenuPopup : public wxMenu {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/accel.h>
 #include <wx/frame.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -328,6 +330,41 @@ TEST_F(ShortcutModel, SchemeNamesThatWouldLeaveTheFolderAreRefused) {
     vorn::listSchemes(listed);
     EXPECT_EQ(listed.count(), 0) << "finding the destination writes nothing";
     EXPECT_FALSE(std::filesystem::exists(m_data.path() / "Zol" / "x.vas"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every shortcut text the writer gives, and texts near them, read as the
+// toolkit's parser reads them (with the refusal of keys that cannot be a
+// shortcut).
+TEST(ShortcutText, ReadsAsTheToolkitsParserReadsIt) {
+    std::vector<wxString> texts;
+    std::vector<int> codes;
+    for (int c = 'A'; c <= 'Z'; ++c) codes.push_back(c);
+    for (int c = '0'; c <= '9'; ++c) codes.push_back(c);
+    for (int f = WXK_F1; f <= WXK_F24; ++f) codes.push_back(f);
+    for (int code : {int(WXK_DELETE), int(WXK_SPACE), int(WXK_NUMPAD1), int(WXK_LEFT), int(','), int('[')})
+        codes.push_back(code);
+    for (int flags = 0; flags <= (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT); ++flags)
+        for (int code : codes) texts.push_back(wxAcceleratorEntry(flags, code).ToString());
+    for (const char* odd : {"ctrl+s", "Ctrl+s", "CTRL+S", "Ctrl-S", "Ctrl++", "Ctrl+", "+S", "Ctrl+F0", "Ctrl+F13",
+                            "Ctrl+F05", "Ctrl+F1x", "Ctrl+FF", "Ctrl+Ctrl+S", "Shift+Ctrl+S", "Alt+Alt+F4", "F5", "S",
+                            "s", "RawCtrl+S", "Ctrl+Del", "Ctrl+Num 1", "Ctrl+Shift+ S", "Ctrl +S", "Ctrl+SS",
+                            "Ctrl+\xC3\x84", "", "Ctrl+Alt+Shift+F12", "Alt+0"})
+        texts.push_back(wxString::FromUTF8(odd));
+    for (const wxString& text : texts) {
+        SCOPED_TRACE(text.utf8_string());
+        wxAcceleratorEntry expected;
+        const bool parsed = expected.FromString(wxString(L"\t") + text) && vorn::isShortcutKey(expected.GetKeyCode());
+        int flags = -1;
+        int keyCode = -1;
+        ASSERT_EQ(vorn::parseAccelerator(String(text), flags, keyCode), parsed);
+        if (!parsed) continue;
+        EXPECT_EQ(flags, expected.GetFlags());
+        EXPECT_EQ(keyCode, expected.GetKeyCode());
+    }
 }
 
 }  // namespace

@@ -609,5 +609,130 @@ TEST(ActionHandler, PlainCharacterShortcutsRunOutsideTextFieldsOnly) {
     wxTheApp->SetTopWindow(previousTop);
 }
 
+
+// The keys GTK has registered for the item's native widget, as
+// (upper-case key value, modifiers).
+std::vector<std::pair<guint, GdkModifierType>> nativeKeys(wxMenuItem& item) {
+    std::vector<std::pair<guint, GdkModifierType>> keys;
+    GtkWidget* widget = item.GetMenuItem();
+    if (!widget) return keys;
+    GList* closures = gtk_widget_list_accel_closures(widget);
+    for (GList* at = closures; at; at = at->next) {
+        auto* closure = static_cast<GClosure*>(at->data);
+        GtkAccelGroup* group = gtk_accel_group_from_accel_closure(closure);
+        if (!group) continue;
+        GtkAccelKey* key = gtk_accel_group_find(
+            group, [](GtkAccelKey*, GClosure* c, gpointer wanted) -> gboolean { return c == wanted; }, closure);
+        if (key) keys.emplace_back(gdk_keyval_to_upper(key->accel_key), GdkModifierType(key->accel_mods & ~GDK_RELEASE_MASK));
+    }
+    g_list_free(closures);
+    return keys;
+}
+
+// New shortcuts of items in a closed menu: the keys work at once, the old
+// ones no longer (even where two commands swap their keys), and the menu
+// shows the new keys when it opens, with GTK's own keys then matching them.
+TEST(ActionHandler, NewShortcutsWorkAtOnceAndTheMenuShowsThemWhenItOpens) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "menus", wxPoint(60, 60), wxSize(360, 160));
+    auto* button = new wxButton(frame, wxID_ANY, "B", wxPoint(10, 40));
+    attachActionHandler(frame);
+    wxWindow* previousTop = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(frame);
+    auto* file = new MenuPopup;
+    Action save, other;
+    save.set(frame, L"&Save\tCtrl+S", L"", Icon());
+    other.set(frame, L"&Other\tCtrl+Shift+W", L"", Icon());
+    int saves = 0, others = 0;
+    save.triggered.connect([&](bool, ActionEventArgs&) { ++saves; });
+    other.triggered.connect([&](bool, ActionEventArgs&) { ++others; });
+    save.appendTo(*file);
+    other.appendTo(*file);
+    auto* bar = new wxMenuBar;
+    bar->Append(file, L"&File");
+    frame->SetMenuBar(bar);
+    handler().requestFullUpdate();
+    settle();
+    wxMenuItem* saveItem = file->FindItem(save.id());
+    wxMenuItem* otherItem = file->FindItem(other.id());
+    ASSERT_TRUE(saveItem && otherItem);
+    using Keys = std::vector<std::pair<guint, GdkModifierType>>;
+    const auto ctrl = GDK_CONTROL_MASK;
+    const auto ctrlShift = GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    EXPECT_EQ(nativeKeys(*saveItem), (Keys{{GDK_KEY_S, ctrl}}));
+
+    frame->Show();
+    frame->Raise();
+    ASSERT_TRUE(testing_support::focusAndWait(button));
+    wxUIActionSimulator sim;
+    const auto press = [&](int key, int modifiers) {
+        const int before = saves + others;
+        sim.Char(key, modifiers);
+        runLoopUntil([&] { return saves + others > before; }, std::chrono::seconds(2));
+        runLoopFor(std::chrono::milliseconds(50));
+    };
+
+    // The two swap their keys, as a shortcut file read at start-up may
+    // have them.
+    save.setAccelerator(wxACCEL_CTRL | wxACCEL_SHIFT, 'W');
+    other.setAccelerator(wxACCEL_CTRL, 'S');
+    handler().updateAccelerators();
+    EXPECT_EQ(saveItem->GetItemLabel(), L"&Save\tCtrl+Shift+W");
+    EXPECT_EQ(otherItem->GetItemLabel(), L"&Other\tCtrl+S");
+    EXPECT_TRUE(handler().labelsPending()) << "the menu is closed";
+    EXPECT_EQ(nativeKeys(*saveItem), Keys()) << "the old key left the native item at once";
+    EXPECT_EQ(nativeKeys(*otherItem), Keys());
+    // Each shows its new key, so the menu measures as it will look.
+    const auto shown = [](wxMenuItem& item) {
+        guint key = 0;
+        GdkModifierType modifiers = GdkModifierType(0);
+        gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item.GetMenuItem()))), &key, &modifiers);
+        return std::make_pair(gdk_keyval_to_upper(key), modifiers);
+    };
+    EXPECT_EQ(shown(*saveItem), std::make_pair(guint(GDK_KEY_W), ctrlShift));
+    EXPECT_EQ(shown(*otherItem), std::make_pair(guint(GDK_KEY_S), ctrl));
+
+    press('w', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(others, 0);
+    press('s', wxMOD_CONTROL);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(others, 1);
+
+    // Opened from its mnemonic, the menu writes the labels as it shows.
+    sim.Char('f', wxMOD_ALT);
+    EXPECT_TRUE(runLoopUntil([&] { return !handler().labelsPending(); }, std::chrono::seconds(3)));
+    EXPECT_EQ(nativeKeys(*saveItem), (Keys{{GDK_KEY_W, ctrlShift}}));
+    EXPECT_EQ(nativeKeys(*otherItem), (Keys{{GDK_KEY_S, ctrl}}));
+    GtkWidget* label = gtk_bin_get_child(GTK_BIN(saveItem->GetMenuItem()));
+    ASSERT_TRUE(label && GTK_IS_LABEL(label));
+    EXPECT_STREQ(gtk_label_get_label(GTK_LABEL(label)), "_Save");
+    EXPECT_EQ(shown(*saveItem).first, 0u) << "the registered key is shown, no other";
+    // In the shown menu a new key is written at once.
+    ASSERT_TRUE(gtk_widget_get_mapped(file->m_menu));
+    save.setAccelerator(wxACCEL_CTRL | wxACCEL_ALT, 'W');
+    handler().updateAccelerators();
+    EXPECT_FALSE(handler().labelsPending());
+    EXPECT_EQ(nativeKeys(*saveItem), (Keys{{GDK_KEY_W, GdkModifierType(GDK_CONTROL_MASK | GDK_MOD1_MASK)}}));
+    save.setAccelerator(wxACCEL_CTRL | wxACCEL_SHIFT, 'W');
+    handler().updateAccelerators();
+    EXPECT_EQ(nativeKeys(*saveItem), (Keys{{GDK_KEY_W, ctrlShift}}));
+    sim.Char(WXK_ESCAPE);
+    runLoopFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(testing_support::focusAndWait(button));
+
+    // Afterwards each key still runs its command once.
+    press('w', wxMOD_CONTROL | wxMOD_SHIFT);
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(others, 1);
+    press('s', wxMOD_CONTROL);
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(others, 2);
+
+    handler().unregisterMenu(file);
+    detachActionHandler(frame);
+    wxTheApp->SetTopWindow(previousTop);
+    frame->Destroy();
+}
+
 }  // namespace
 }  // namespace vorn::gui::wx
