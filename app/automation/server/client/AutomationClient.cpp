@@ -5,8 +5,9 @@
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 namespace vorn::automation {
@@ -65,6 +66,10 @@ Variant toWire(const Variant& value) {
                 (isUnsigned ? std::to_string(value.toUInt64()) : std::to_string(value.toInt64())).c_str())));
         return Variant(typed);
     }
+    case Variant::Double:
+    case Variant::Float:
+        // JSON has no NaN or infinity: they cross as null.
+        return std::isfinite(value.toDouble()) ? value : Variant();
     case Variant::Map: {
         VariantMap map;
         for (const auto& [key, element] : value.asMap()) map[key] = toWire(element);

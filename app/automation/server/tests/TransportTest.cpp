@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -365,6 +366,9 @@ TEST_F(Transport, IntegersCrossAsNumbersAndTheTypedFormBeyondTwoToThe53) {
         {R"({"$uint64":"18446744073709551615"})", R"("result":{"$uint64":"18446744073709551615"})"},
         {"2.5", R"("result":2.5)"},
         {"true", R"("result":true)"},
+        // Beyond a double's range a real is infinite, which JSON cannot hold.
+        {"1.0e400", R"("result":null)"},
+        {"-2.1e4005", R"("result":null)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.given);
@@ -384,6 +388,16 @@ TEST_F(Transport, IntegersCrossAsNumbersAndTheTypedFormBeyondTwoToThe53) {
         const CallResult back = client->call(optionsMap.handle, "GetProperty", "method", {Variant(String("v"))});
         EXPECT_EQ(back.result.toString(), value.toString());
         EXPECT_NE(back.result.type(), Variant::String);
+    }
+    // A real JSON cannot hold crosses as null from the client too, rather
+    // than as a line the server cannot read.
+    for (const double real : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(real);
+        const CallResult set = client->call(optionsMap.handle, "SetProperty", "method", {Variant(String("v")), Variant(real)});
+        EXPECT_EQ(set.hr, 0) << set.description.utf8_string();
+        const CallResult back = client->call(optionsMap.handle, "GetProperty", "method", {Variant(String("v"))});
+        EXPECT_EQ(back.result.type(), Variant::Null) << back.result.toString().utf8_string();
     }
 }
 
