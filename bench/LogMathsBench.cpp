@@ -11,6 +11,7 @@
 //   build/bench/log_maths_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
+#include "framework/core/Files.h"
 #include "framework/core/FilterKernels.h"
 #include "framework/core/TextConversion.h"
 #include "logdata/files/ChannelSampleReader.h"
@@ -43,6 +44,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -370,14 +376,67 @@ long residentKiB() {
 
 uint64_t orderedCount() { return scaled(360e6); }
 
+// The share of a file's pages held in the page cache, in percent.
+double residentPercent(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    struct stat st {};
+    double percent = 0;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        const std::size_t length = std::size_t(st.st_size);
+        void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            std::vector<unsigned char> pages((length + std::size_t(page) - 1) / std::size_t(page));
+            if (::mincore(map, length, pages.data()) == 0)
+                percent = 100.0 * double(std::count_if(pages.begin(), pages.end(), [](unsigned char c) { return c & 1; })) /
+                          double(pages.size());
+            ::munmap(map, length);
+        }
+    }
+    ::close(fd);
+    return percent;
+}
+
+// Both the cached read and its peer read a file of some gigabytes that was
+// just written. Timed as written, the reads measured the disk and the
+// kernel's write-back of those bytes as much as the reading, and varied from
+// run to run with what else the machine held. So each file is first written
+// through to the disk and read once untimed: the timed read then reads warm,
+// clean pages in both rows alike, and resident_pct says how many were held.
+void settleFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
+// Notes the path of each sample cache file made while it lives.
+class SampleCachePaths {
+public:
+    SampleCachePaths() {
+        yev::setTemporaryFileNamer([this](const vorn::String& prefix) {
+            const vorn::String path = vorn::GenerateTemporaryFileName(prefix, yev::defaultTemporaryFolder() + L"/");
+            if (prefix == vorn::String(L"SampleCache")) m_last = vorn::toUtf8(path);
+            return path;
+        });
+    }
+    ~SampleCachePaths() { yev::setTemporaryFileNamer({}); }
+    const std::string& last() const { return m_last; }
+
+private:
+    std::string m_last;
+};
+
 // An ordered channel read whole again after a first read computed every
 // sample in order into its cache, which at this size is a temporary file;
-// the resident growth covers both reads.
+// the resident growth covers the reads.
 void BM_OrderedCachedToFile(benchmark::State& state) {
     const uint64_t n = orderedCount();
     const yev::LogChannelPtr a = generated("a", n);
+    SampleCachePaths paths;
     long growth = 0;
-    double computeMs = 0;
+    double computeMs = 0, resident = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const long before = residentKiB();
@@ -385,20 +444,82 @@ void BM_OrderedCachedToFile(benchmark::State& state) {
         const auto started = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(readRange(*m, 0, n));
         computeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        if (!m->engine().valueCacheInFile()) state.SkipWithError("the cache is not a file");
+        settleFile(paths.last());
+        benchmark::DoNotOptimize(readRange(*m, 0, n));
         state.ResumeTiming();
         benchmark::DoNotOptimize(readRange(*m, 0, n));
         state.PauseTiming();
+        resident = residentPercent(paths.last());
         growth = std::max(growth, residentKiB() - before);
         m->detach();
         state.ResumeTiming();
     }
     state.counters["rss_growth_MiB"] = double(growth) / 1024.0;
     state.counters["first_read_ms"] = computeMs;
+    state.counters["resident_pct"] = resident;
 }
 
-// The peer: the same bytes (9 a sample) read back from a temporary file.
+// Samples stored as they travel (9 bytes each) in a file, read with one
+// pread a block: the bare read of the bytes a math channel's cache holds.
+class FileSampleChannel : public ColumnChannel {
+public:
+    FileSampleChannel(yev::LogChannelInfoPtr info, const std::string& path, uint64_t count)
+        : ColumnChannel(std::move(info), {}), m_fd(::open(path.c_str(), O_RDONLY)), m_count(count) {}
+    ~FileSampleChannel() override {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    uint32_t readSamples(yev::SampleBlock& block, uint64_t& next) override {
+        const uint64_t first = block.start;
+        const uint64_t n = first >= m_count ? 0 : std::min<uint64_t>({block.count, block.samples.size(), m_count - first});
+        const ssize_t got = n ? ::pread(m_fd, block.samples.data(), n * sizeof(yev::PackedSample),
+                                        off_t(first * sizeof(yev::PackedSample)))
+                              : 0;
+        const uint32_t whole = got > 0 ? uint32_t(uint64_t(got) / sizeof(yev::PackedSample)) : 0;
+        next = first + whole;
+        return whole;
+    }
+    bool hasSamples() override { return m_count != 0; }
+
+private:
+    int m_fd;
+    uint64_t m_count;
+};
+
+// The peer: the same bytes, the channel's samples as its cache holds them,
+// in a temporary file settled as the cache file is, read and summed by the
+// same readRange.
 void BM_ReadSameBytes(benchmark::State& state) {
-    const uint64_t bytes = orderedCount() * 9;
+    const uint64_t count = orderedCount();
+    const std::string path = vorn::toUtf8(yev::newTemporaryFile(vorn::String("MathsBench")));
+    {
+        std::vector<yev::PackedSample> chunk(1 << 16);
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        for (uint64_t done = 0; out && done < count;) {
+            const std::size_t n = std::size_t(std::min<uint64_t>(chunk.size(), count - done));
+            for (std::size_t k = 0; k < n; ++k) chunk[k] = yev::doubleSample(double((done + k) % 1000) * 0.5 * 2 - 1);
+            std::fwrite(chunk.data(), sizeof(yev::PackedSample), n, out);
+            done += n;
+        }
+        if (out) std::fclose(out);
+    }
+    {
+        yev::LogChannelPtr base = column("bytes", 0, 1.0);
+        yev::LogChannelInfoPtr info(new yev::LogChannelInfo(*base->info()));
+        info->sampleCount = count;
+        FileSampleChannel file(info, path, count);
+        settleFile(path);
+        benchmark::DoNotOptimize(readRange(file, 0, count));
+        for (auto _ : state) benchmark::DoNotOptimize(readRange(file, 0, count));
+    }
+    state.counters["resident_pct"] = residentPercent(path);
+    std::remove(path.c_str());
+}
+
+// The bytes alone: the same file read in the same blocks with nothing done
+// with them, for the cost of the summing above.
+void BM_ReadBytesUnused(benchmark::State& state) {
+    const uint64_t bytes = orderedCount() * sizeof(yev::PackedSample);
     const std::string path = vorn::toUtf8(yev::newTemporaryFile(vorn::String("MathsBench")));
     {
         std::vector<char> chunk(1 << 20, 1);
@@ -407,8 +528,8 @@ void BM_ReadSameBytes(benchmark::State& state) {
             std::fwrite(chunk.data(), 1, std::min<uint64_t>(chunk.size(), bytes - done), out);
         if (out) std::fclose(out);
     }
-    std::vector<char> buffer(4096 * 9);
-    for (auto _ : state) {
+    std::vector<char> buffer(4096 * sizeof(yev::PackedSample));
+    const auto readAll = [&] {
         std::FILE* in = std::fopen(path.c_str(), "rb");
         uint64_t sum = 0;
         while (in) {
@@ -417,8 +538,12 @@ void BM_ReadSameBytes(benchmark::State& state) {
             sum += uint8_t(buffer[got - 1]);
         }
         if (in) std::fclose(in);
-        benchmark::DoNotOptimize(sum);
-    }
+        return sum;
+    };
+    settleFile(path);
+    benchmark::DoNotOptimize(readAll());
+    for (auto _ : state) benchmark::DoNotOptimize(readAll());
+    state.counters["resident_pct"] = residentPercent(path);
     std::remove(path.c_str());
 }
 
@@ -558,6 +683,7 @@ BENCHMARK(BM_DirectReads<8>)->Name("BM_DirectReads8")->Unit(benchmark::kMillisec
 BENCHMARK(BM_DirectReads<16>)->Name("BM_DirectReads16")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_OrderedCachedToFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadSameBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadBytesUnused)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MathsFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BareFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -580,6 +706,9 @@ int main(int argc, char** argv) {
          {"direct channel reads, 16 threads / 1 thread", "BM_DirectReads16", "BM_DirectReads1", 0},
          {"ordered channel, 360M samples, cached read / same bytes", "BM_OrderedCachedToFile", "BM_ReadSameBytes",
           5.0},
+         // The same read over the bytes left unused: the sum's share.
+         {"ordered channel, 360M samples, cached read / the bytes unused", "BM_OrderedCachedToFile",
+          "BM_ReadBytesUnused", 0},
          {"maths over 360M samples streamed from an STF log / bare loop", "BM_MathsFromFile", "BM_BareFromFile",
           4.0}});
 }
