@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -61,7 +62,7 @@ public:
     // the growth of the arrays and objects holding the values. A move leaves
     // the source of kind None.
     JsonValue(const JsonValue& other);
-    JsonValue(JsonValue&& other) noexcept : offset(other.offset) { takeFrom(other); }
+    JsonValue(JsonValue&& other) noexcept;
     JsonValue& operator=(const JsonValue& other);
     JsonValue& operator=(JsonValue&& other) noexcept;
     ~JsonValue() {
@@ -110,14 +111,17 @@ private:
     void release();
     void copyFrom(const JsonValue& other);
     // Inline, with the moves: trees move values often.
-    void takeFrom(JsonValue& other) {
-        m_kind = other.m_kind;
-        m_numberKind = other.m_numberKind;
-        m_uint = other.m_uint;
-        other.m_kind = None;
-        other.m_numberKind = DoubleNumber;
-        other.m_uint = 0;
-    }
+    inline void takeFrom(JsonValue& other) noexcept;
+    // The payloads live in the value itself, so that a string, an array or
+    // an object costs no block of its own beyond its contents.
+    std::string& text() { return *std::launder(reinterpret_cast<std::string*>(m_storage)); }
+    const std::string& text() const { return *std::launder(reinterpret_cast<const std::string*>(m_storage)); }
+    JsonArray& elements() { return *std::launder(reinterpret_cast<JsonArray*>(m_storage)); }
+    const JsonArray& elements() const { return *std::launder(reinterpret_cast<const JsonArray*>(m_storage)); }
+    JsonObject& members() { return *std::launder(reinterpret_cast<JsonObject*>(m_storage)); }
+    const JsonObject& members() const { return *std::launder(reinterpret_cast<const JsonObject*>(m_storage)); }
+
+    static constexpr std::size_t kStorageSize = sizeof(std::string) > sizeof(std::vector<int>) ? sizeof(std::string) : sizeof(std::vector<int>);
 
     Kind m_kind = None;
     NumberKind m_numberKind = DoubleNumber;
@@ -126,9 +130,7 @@ private:
         double m_double;
         int64_t m_int;
         uint64_t m_uint = 0;
-        std::string* m_string;
-        JsonArray* m_array;
-        JsonObject* m_object;
+        alignas(std::string) unsigned char m_storage[kStorageSize];
     };
 };
 
@@ -153,6 +155,34 @@ public:
     const JsonArray* findArray(std::string_view key) const;
     const std::string* findString(std::string_view key) const;
 };
+
+static_assert(sizeof(JsonObject) == sizeof(std::vector<int>) && alignof(JsonObject) <= alignof(std::string) &&
+              alignof(JsonArray) <= alignof(std::string));
+
+inline void JsonValue::takeFrom(JsonValue& other) noexcept {
+    m_kind = other.m_kind;
+    m_numberKind = other.m_numberKind;
+    switch (m_kind) {
+    case String:
+        new (m_storage) std::string(std::move(other.text()));
+        other.text().~basic_string();
+        break;
+    case Array:
+        new (m_storage) JsonArray(std::move(other.elements()));
+        other.elements().~JsonArray();
+        break;
+    case Object:
+        new (m_storage) JsonObject(std::move(other.members()));
+        other.members().~JsonObject();
+        break;
+    default: m_uint = other.m_uint; break;
+    }
+    other.m_kind = None;
+    other.m_numberKind = DoubleNumber;
+    other.m_uint = 0;
+}
+
+inline JsonValue::JsonValue(JsonValue&& other) noexcept : offset(other.offset) { takeFrom(other); }
 
 class JsonValueWriter {
 public:
