@@ -21,8 +21,6 @@ JsonValue::JsonValue(Kind kind) : m_kind(kind) {
     }
 }
 
-JsonValue::JsonValue(const std::string& utf8) : m_kind(String) { new (m_storage) std::string(utf8); }
-JsonValue::JsonValue(std::string&& utf8) : m_kind(String) { new (m_storage) std::string(std::move(utf8)); }
 JsonValue::JsonValue(const JsonObject& object) : m_kind(Object) { new (m_storage) JsonObject(object); }
 
 JsonValue::JsonValue(const JsonValue& other) { copyFrom(other); }
@@ -36,22 +34,6 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
     return *this;
 }
 
-JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
-    if (this != &other) {
-        const std::size_t movedOffset = other.offset;
-        if (hasPayload()) {
-            // other may live inside this value's payload: take it out first.
-            JsonValue taken;
-            taken.takeFrom(other);
-            release();
-            takeFrom(taken);
-        } else {
-            takeFrom(other);
-        }
-        offset = movedOffset;
-    }
-    return *this;
-}
 
 
 void JsonValue::release() {

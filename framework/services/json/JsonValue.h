@@ -51,8 +51,8 @@ public:
     JsonValue(double value) : m_kind(Number), m_numberKind(DoubleNumber), m_double(value) {}
     JsonValue(int64_t value) : m_kind(Number), m_numberKind(SignedNumber), m_int(value) {}
     JsonValue(uint64_t value) : m_kind(Number), m_numberKind(UnsignedNumber), m_uint(value) {}
-    JsonValue(const std::string& utf8);
-    JsonValue(std::string&& utf8);
+    JsonValue(const std::string& utf8) : m_kind(String) { new (m_storage) std::string(utf8); }
+    JsonValue(std::string&& utf8) noexcept : m_kind(String) { new (m_storage) std::string(std::move(utf8)); }
     JsonValue(const JsonObject& object);
     // A pointer would otherwise turn into a bool.
     template <class T>
@@ -64,7 +64,7 @@ public:
     JsonValue(const JsonValue& other);
     JsonValue(JsonValue&& other) noexcept;
     JsonValue& operator=(const JsonValue& other);
-    JsonValue& operator=(JsonValue&& other) noexcept;
+    [[gnu::always_inline]] inline JsonValue& operator=(JsonValue&& other) noexcept;
     ~JsonValue() {
         if (hasPayload()) release();
     }
@@ -111,7 +111,7 @@ private:
     void release();
     void copyFrom(const JsonValue& other);
     // Inline, with the moves: trees move values often.
-    inline void takeFrom(JsonValue& other) noexcept;
+    [[gnu::always_inline]] inline void takeFrom(JsonValue& other) noexcept;
     // The payloads live in the value itself, so that a string, an array or
     // an object costs no block of its own beyond its contents.
     std::string& text() { return *std::launder(reinterpret_cast<std::string*>(m_storage)); }
@@ -159,7 +159,7 @@ public:
 static_assert(sizeof(JsonObject) == sizeof(std::vector<int>) && alignof(JsonObject) <= alignof(std::string) &&
               alignof(JsonArray) <= alignof(std::string));
 
-inline void JsonValue::takeFrom(JsonValue& other) noexcept {
+[[gnu::always_inline]] inline void JsonValue::takeFrom(JsonValue& other) noexcept {
     m_kind = other.m_kind;
     m_numberKind = other.m_numberKind;
     switch (m_kind) {
@@ -183,6 +183,23 @@ inline void JsonValue::takeFrom(JsonValue& other) noexcept {
 }
 
 inline JsonValue::JsonValue(JsonValue&& other) noexcept : offset(other.offset) { takeFrom(other); }
+
+[[gnu::always_inline]] inline JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
+    if (this != &other) {
+        const std::size_t movedOffset = other.offset;
+        if (hasPayload()) {
+            // other may live inside this value's payload: take it out first.
+            JsonValue taken;
+            taken.takeFrom(other);
+            release();
+            takeFrom(taken);
+        } else {
+            takeFrom(other);
+        }
+        offset = movedOffset;
+    }
+    return *this;
+}
 
 class JsonValueWriter {
 public:
