@@ -118,8 +118,8 @@ private:
     const std::string& text() const { return *std::launder(reinterpret_cast<const std::string*>(m_storage)); }
     JsonArray& elements() { return *std::launder(reinterpret_cast<JsonArray*>(m_storage)); }
     const JsonArray& elements() const { return *std::launder(reinterpret_cast<const JsonArray*>(m_storage)); }
-    JsonObject& members() { return *std::launder(reinterpret_cast<JsonObject*>(m_storage)); }
-    const JsonObject& members() const { return *std::launder(reinterpret_cast<const JsonObject*>(m_storage)); }
+    inline JsonObject& members();
+    inline const JsonObject& members() const;
 
     static constexpr std::size_t kStorageSize = sizeof(std::string) > sizeof(std::vector<int>) ? sizeof(std::string) : sizeof(std::vector<int>);
 
@@ -158,6 +158,9 @@ public:
 
 static_assert(sizeof(JsonObject) == sizeof(std::vector<int>) && alignof(JsonObject) <= alignof(std::string) &&
               alignof(JsonArray) <= alignof(std::string));
+
+inline JsonObject& JsonValue::members() { return *std::launder(reinterpret_cast<JsonObject*>(m_storage)); }
+inline const JsonObject& JsonValue::members() const { return *std::launder(reinterpret_cast<const JsonObject*>(m_storage)); }
 
 [[gnu::always_inline]] inline void JsonValue::takeFrom(JsonValue& other) noexcept {
     m_kind = other.m_kind;
