@@ -14,16 +14,14 @@ JsonValue::JsonValue(Kind kind) : m_kind(kind) {
     case None: case Null: break;
     case Bool: m_bool = false; break;
     case Number: m_double = 0.0; break;
-    case String: m_string = new std::string(); break;
-    case Array: m_array = new JsonArray(); break;
-    case Object: m_object = new JsonObject(); break;
+    case String: new (m_storage) std::string(); break;
+    case Array: new (m_storage) JsonArray(); break;
+    case Object: new (m_storage) JsonObject(); break;
     default: m_kind = None; throw JsonUnhandledType();
     }
 }
 
-JsonValue::JsonValue(const std::string& utf8) : m_kind(String), m_string(new std::string(utf8)) {}
-JsonValue::JsonValue(std::string&& utf8) : m_kind(String), m_string(new std::string(std::move(utf8))) {}
-JsonValue::JsonValue(const JsonObject& object) : m_kind(Object), m_object(new JsonObject(object)) {}
+JsonValue::JsonValue(const JsonObject& object) : m_kind(Object) { new (m_storage) JsonObject(object); }
 
 JsonValue::JsonValue(const JsonValue& other) { copyFrom(other); }
 
@@ -36,29 +34,13 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
     return *this;
 }
 
-JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
-    if (this != &other) {
-        const std::size_t movedOffset = other.offset;
-        if (hasPayload()) {
-            // other may live inside this value's payload: take it out first.
-            JsonValue taken;
-            taken.takeFrom(other);
-            release();
-            takeFrom(taken);
-        } else {
-            takeFrom(other);
-        }
-        offset = movedOffset;
-    }
-    return *this;
-}
 
 
 void JsonValue::release() {
     switch (m_kind) {
-    case String: delete m_string; break;
-    case Array: delete m_array; break;
-    case Object: delete m_object; break;
+    case String: text().~basic_string(); break;
+    case Array: elements().~JsonArray(); break;
+    case Object: members().~JsonObject(); break;
     default: break;
     }
     m_kind = None;
@@ -68,9 +50,9 @@ void JsonValue::release() {
 
 void JsonValue::copyFrom(const JsonValue& other) {
     switch (other.m_kind) {
-    case String: m_string = new std::string(*other.m_string); break;
-    case Array: m_array = new JsonArray(*other.m_array); break;
-    case Object: m_object = new JsonObject(*other.m_object); break;
+    case String: new (m_storage) std::string(other.text()); break;
+    case Array: new (m_storage) JsonArray(other.elements()); break;
+    case Object: new (m_storage) JsonObject(other.members()); break;
     default: m_uint = other.m_uint; break;
     }
     m_kind = other.m_kind;
@@ -85,19 +67,19 @@ void JsonValue::makeObject() { *this = JsonValue(Object); }
 
 JsonObject& JsonValue::asObject() {
     if (m_kind != Object) throw JsonInvalidType();
-    return *m_object;
+    return members();
 }
 const JsonObject& JsonValue::asObject() const {
     if (m_kind != Object) throw JsonInvalidType();
-    return *m_object;
+    return members();
 }
 JsonArray& JsonValue::asArray() {
     if (m_kind != Array) throw JsonInvalidType();
-    return *m_array;
+    return elements();
 }
 const JsonArray& JsonValue::asArray() const {
     if (m_kind != Array) throw JsonInvalidType();
-    return *m_array;
+    return elements();
 }
 bool JsonValue::asBool() const {
     if (m_kind != Bool) throw JsonInvalidType();
@@ -105,7 +87,7 @@ bool JsonValue::asBool() const {
 }
 const std::string& JsonValue::asString() const {
     if (m_kind != String) throw JsonInvalidType();
-    return *m_string;
+    return text();
 }
 double JsonValue::asDouble() const {
     if (m_kind != Number) throw JsonInvalidType();
@@ -130,7 +112,7 @@ uint64_t JsonValue::asUInt64() const {
 
 JsonObject& JsonValue::objectMembers() {
     if (m_kind != Object) makeObject();
-    return *m_object;
+    return members();
 }
 
 namespace {
@@ -179,7 +161,7 @@ std::string JsonValue::toString() const {
     case Null: return "null";
     case Bool: return m_bool ? "true" : "false";
     case Number: return numberText(m_numberKind, m_int, m_uint, m_double);
-    case String: return *m_string;
+    case String: return text();
     case Array: return "array";
     case Object: return "object";
     }
@@ -193,11 +175,11 @@ bool JsonValue::operator==(const JsonValue& other) const {
     case Bool: return m_bool == other.m_bool;
     // Doubles compare by bit pattern.
     case Number: return m_numberKind == other.m_numberKind && m_uint == other.m_uint;
-    case String: return *m_string == *other.m_string;
-    case Array: return *m_array == *other.m_array;
+    case String: return text() == other.text();
+    case Array: return elements() == other.elements();
     case Object: {
-        const JsonObject& a = *m_object;
-        const JsonObject& b = *other.m_object;
+        const JsonObject& a = members();
+        const JsonObject& b = other.members();
         if (a.size() != b.size()) return false;
         for (std::size_t i = 0; i < a.size(); ++i)
             if (a[i].key != b[i].key || a[i].value != b[i].value) return false;

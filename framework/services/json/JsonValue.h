@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,8 +51,8 @@ public:
     JsonValue(double value) : m_kind(Number), m_numberKind(DoubleNumber), m_double(value) {}
     JsonValue(int64_t value) : m_kind(Number), m_numberKind(SignedNumber), m_int(value) {}
     JsonValue(uint64_t value) : m_kind(Number), m_numberKind(UnsignedNumber), m_uint(value) {}
-    JsonValue(const std::string& utf8);
-    JsonValue(std::string&& utf8);
+    JsonValue(const std::string& utf8) : m_kind(String) { new (m_storage) std::string(utf8); }
+    JsonValue(std::string&& utf8) noexcept : m_kind(String) { new (m_storage) std::string(std::move(utf8)); }
     JsonValue(const JsonObject& object);
     // A pointer would otherwise turn into a bool.
     template <class T>
@@ -61,9 +62,9 @@ public:
     // the growth of the arrays and objects holding the values. A move leaves
     // the source of kind None.
     JsonValue(const JsonValue& other);
-    JsonValue(JsonValue&& other) noexcept : offset(other.offset) { takeFrom(other); }
+    JsonValue(JsonValue&& other) noexcept;
     JsonValue& operator=(const JsonValue& other);
-    JsonValue& operator=(JsonValue&& other) noexcept;
+    [[gnu::always_inline]] inline JsonValue& operator=(JsonValue&& other) noexcept;
     ~JsonValue() {
         if (hasPayload()) release();
     }
@@ -110,14 +111,17 @@ private:
     void release();
     void copyFrom(const JsonValue& other);
     // Inline, with the moves: trees move values often.
-    void takeFrom(JsonValue& other) {
-        m_kind = other.m_kind;
-        m_numberKind = other.m_numberKind;
-        m_uint = other.m_uint;
-        other.m_kind = None;
-        other.m_numberKind = DoubleNumber;
-        other.m_uint = 0;
-    }
+    [[gnu::always_inline]] inline void takeFrom(JsonValue& other) noexcept;
+    // The payloads live in the value itself, so that a string, an array or
+    // an object costs no block of its own beyond its contents.
+    std::string& text() { return *std::launder(reinterpret_cast<std::string*>(m_storage)); }
+    const std::string& text() const { return *std::launder(reinterpret_cast<const std::string*>(m_storage)); }
+    JsonArray& elements() { return *std::launder(reinterpret_cast<JsonArray*>(m_storage)); }
+    const JsonArray& elements() const { return *std::launder(reinterpret_cast<const JsonArray*>(m_storage)); }
+    inline JsonObject& members();
+    inline const JsonObject& members() const;
+
+    static constexpr std::size_t kStorageSize = sizeof(std::string) > sizeof(std::vector<int>) ? sizeof(std::string) : sizeof(std::vector<int>);
 
     Kind m_kind = None;
     NumberKind m_numberKind = DoubleNumber;
@@ -126,9 +130,7 @@ private:
         double m_double;
         int64_t m_int;
         uint64_t m_uint = 0;
-        std::string* m_string;
-        JsonArray* m_array;
-        JsonObject* m_object;
+        alignas(std::string) unsigned char m_storage[kStorageSize];
     };
 };
 
@@ -153,6 +155,54 @@ public:
     const JsonArray* findArray(std::string_view key) const;
     const std::string* findString(std::string_view key) const;
 };
+
+static_assert(sizeof(JsonObject) == sizeof(std::vector<int>) && alignof(JsonObject) <= alignof(std::string) &&
+              alignof(JsonArray) <= alignof(std::string));
+
+inline JsonObject& JsonValue::members() { return *std::launder(reinterpret_cast<JsonObject*>(m_storage)); }
+inline const JsonObject& JsonValue::members() const { return *std::launder(reinterpret_cast<const JsonObject*>(m_storage)); }
+
+[[gnu::always_inline]] inline void JsonValue::takeFrom(JsonValue& other) noexcept {
+    m_kind = other.m_kind;
+    m_numberKind = other.m_numberKind;
+    switch (m_kind) {
+    case String:
+        new (m_storage) std::string(std::move(other.text()));
+        other.text().~basic_string();
+        break;
+    case Array:
+        new (m_storage) JsonArray(std::move(other.elements()));
+        other.elements().~JsonArray();
+        break;
+    case Object:
+        new (m_storage) JsonObject(std::move(other.members()));
+        other.members().~JsonObject();
+        break;
+    default: m_uint = other.m_uint; break;
+    }
+    other.m_kind = None;
+    other.m_numberKind = DoubleNumber;
+    other.m_uint = 0;
+}
+
+inline JsonValue::JsonValue(JsonValue&& other) noexcept : offset(other.offset) { takeFrom(other); }
+
+[[gnu::always_inline]] inline JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
+    if (this != &other) {
+        const std::size_t movedOffset = other.offset;
+        if (hasPayload()) {
+            // other may live inside this value's payload: take it out first.
+            JsonValue taken;
+            taken.takeFrom(other);
+            release();
+            takeFrom(taken);
+        } else {
+            takeFrom(other);
+        }
+        offset = movedOffset;
+    }
+    return *this;
+}
 
 class JsonValueWriter {
 public:

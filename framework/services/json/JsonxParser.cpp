@@ -622,7 +622,8 @@ int hexDigit(char c) { return parsers::hexValue(static_cast<unsigned char>(c)); 
 // follow any element or member, keys are strings or identifiers.
 class JsonxDirectReader {
 public:
-    explicit JsonxDirectReader(std::string_view text) : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()) {}
+    JsonxDirectReader(std::string_view text, std::vector<JsonValue>& elements, std::vector<JsonMember>& members)
+        : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size()), m_elements(elements), m_members(members) {}
 
     bool read(JsonValue& root) {
         // A NUL as the very last byte reads as the end of the text: rare,
@@ -697,10 +698,14 @@ private:
             advance();
             if (m_token != Colon) return false;
             advance();
-            // Read aside: inner objects grow the stack under the slot.
-            JsonValue member;
-            if (!value(member, depth + 1)) return false;
-            m_members[slot].value = std::move(member);
+            if (m_token == BeginObject || m_token == BeginArray) {
+                // Read aside: inner containers grow the stack under the slot.
+                JsonValue member;
+                if (!value(member, depth + 1)) return false;
+                m_members[slot].value = std::move(member);
+            } else if (!value(m_members[slot].value, depth + 1)) {
+                return false;
+            }
             if (m_token == Comma) advance();
         }
         out = JsonValue(JsonValue::Object);
@@ -720,9 +725,14 @@ private:
         // is allocated once at its final size.
         const std::size_t mark = m_elements.size();
         while (m_token != EndArray) {
-            JsonValue element;
-            if (!value(element, depth + 1)) return false;
-            m_elements.push_back(std::move(element));
+            if (m_token == BeginObject || m_token == BeginArray) {
+                // Read aside, as inner containers grow the stack.
+                JsonValue element;
+                if (!value(element, depth + 1)) return false;
+                m_elements.push_back(std::move(element));
+            } else if (!value(m_elements.emplace_back(), depth + 1)) {
+                return false;
+            }
             if (m_token == Comma) advance();
         }
         out = JsonValue(JsonValue::Array);
@@ -989,8 +999,42 @@ private:
     std::string m_text;
     const char* m_plainBegin = nullptr;
     const char* m_plainEnd = nullptr;
-    std::vector<JsonValue> m_elements;
-    std::vector<JsonMember> m_members;
+    std::vector<JsonValue>& m_elements;
+    std::vector<JsonMember>& m_members;
+};
+
+// The stacks that pending elements and members wait on, kept from one read
+// to the next on each thread: a large document then does not grow (and fault
+// in) them afresh on every read. What they keep between reads is bounded.
+class JsonxScratch {
+public:
+    JsonxScratch() {
+        static thread_local Stacks kept;
+        m_stacks = kept.busy ? &m_own : &kept;
+        m_stacks->busy = true;
+    }
+    ~JsonxScratch() {
+        constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
+        m_stacks->elements.clear();
+        m_stacks->members.clear();
+        if (m_stacks->elements.capacity() * sizeof(JsonValue) > kKeptBytes) std::vector<JsonValue>().swap(m_stacks->elements);
+        if (m_stacks->members.capacity() * sizeof(JsonMember) > kKeptBytes) std::vector<JsonMember>().swap(m_stacks->members);
+        m_stacks->busy = false;
+    }
+    JsonxScratch(const JsonxScratch&) = delete;
+    JsonxScratch& operator=(const JsonxScratch&) = delete;
+
+    std::vector<JsonValue>& elements() { return m_stacks->elements; }
+    std::vector<JsonMember>& members() { return m_stacks->members; }
+
+private:
+    struct Stacks {
+        std::vector<JsonValue> elements;
+        std::vector<JsonMember> members;
+        bool busy = false;
+    };
+    Stacks m_own;
+    Stacks* m_stacks;
 };
 
 }  // namespace
@@ -998,7 +1042,8 @@ private:
 parsers::ErrorRecord JsonValue::parse(std::string_view text, JsonValue& value) {
     {
         JsonValue result;
-        if (JsonxDirectReader(text).read(result)) {
+        JsonxScratch scratch;
+        if (JsonxDirectReader(text, scratch.elements(), scratch.members()).read(result)) {
             value = std::move(result);
             return parsers::ErrorRecord();
         }

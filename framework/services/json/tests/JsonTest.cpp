@@ -141,6 +141,43 @@ TEST(JsonValue, CopiesAreDeepAndMovesEmptyTheSource) {
     EXPECT_EQ(moved.asString(), "x");
 }
 
+TEST(JsonValue, PayloadsSurviveTheMovesOfGrowingContainers) {
+    const std::string longText(100, 'q');
+    JsonObject inner;
+    inner.append("text", JsonValue(longText));
+    inner.append("short", JsonValue(std::string("s")));
+    JsonValue list(JsonValue::Array);
+    list.asArray().push_back(JsonValue(longText));
+    list.asArray().push_back(JsonValue(inner));
+    const std::vector<JsonValue> kinds = {JsonValue(longText), JsonValue(std::string("short")), JsonValue(inner), list,
+                                          JsonValue(int64_t{-7}), JsonValue(true), JsonValue(JsonValue::Null)};
+    for (const JsonValue& original : kinds) {
+        SCOPED_TRACE(original.toString());
+        // Growth moves every element many times over.
+        JsonArray grown;
+        for (std::size_t i = 0; i < 200; ++i) {
+            JsonValue v = original;
+            v.offset = i;
+            grown.push_back(std::move(v));
+            EXPECT_EQ(v.kind(), JsonValue::None);
+        }
+        for (std::size_t i = 0; i < grown.size(); ++i) {
+            EXPECT_EQ(grown[i], original);
+            EXPECT_EQ(grown[i].offset, i);
+        }
+        // A value takes over one of its own elements.
+        JsonValue holder(JsonValue::Array);
+        holder.asArray().push_back(original);
+        holder.asArray().push_back(JsonValue(longText));
+        holder = std::move(holder.asArray()[0]);
+        EXPECT_EQ(holder, original);
+        JsonValue owner(JsonValue::Object);
+        owner.asObject().append("k", original);
+        owner = std::move(owner.asObject()[0].value);
+        EXPECT_EQ(owner, original);
+    }
+}
+
 // ---- the character-driven reader ------------------------------------------
 
 TEST(JsonReader, ReadsTheLenientDialect) {
