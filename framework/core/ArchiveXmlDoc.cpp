@@ -6,8 +6,10 @@
 #include "framework/core/FileStream.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TextConversion.h"
+#include "framework/platform/CodePage.h"
 
 #include <charconv>
+#include <cwchar>
 #include <cstdio>
 #include <limits>
 
@@ -15,6 +17,11 @@ namespace vorn {
 namespace {
 
 std::string utf8Name(const wchar_t* name) { return toUtf8(name); }
+
+// The UTF-8 form of a name into a buffer kept from call to call.
+void utf8NameInto(const wchar_t* name, std::string& out) {
+    if (!name || !platform::wideToMultiByte(platform::kCpUtf8, name, std::wcslen(name), out)) out.clear();
+}
 
 // "%.Nf" without trailing zeros (and without a trailing '.'), never cut.
 std::string trimmedFixed(double value, int precision) {
@@ -357,7 +364,7 @@ void ArchiveXmlDoc::readLongDouble(double* value) { readFloating(value); }
 // ---- structure ----
 
 bool ArchiveXmlDoc::openChild(const wchar_t* name) {
-    m_name = utf8Name(name);
+    utf8NameInto(name, m_name);
     if (isLoading()) {
         if (m_skipDepth != 0) {
             ++m_skipDepth;
@@ -406,7 +413,7 @@ void ArchiveXmlDoc::endCData() {
 }
 
 bool ArchiveXmlDoc::openAttribute(const wchar_t* name) {
-    m_name = utf8Name(name);
+    utf8NameInto(name, m_name);
     if (isLoading()) {
         if (m_skipDepth != 0) return false;
         m_openAttribute = m_navigator.findAttribute(m_name);

@@ -133,8 +133,9 @@ std::wstring fromAnsi(const char* bytes, int count) { return widen(kCpAnsi, byte
 std::wstring fromAnsi(const char* text) { return widen(kCpAnsi, text, -1); }
 
 std::string toUtf8(const String& text) {
-    const std::wstring wide = text.ToStdWstring();
-    return narrowChars(kCpUtf8, wide.data(), wide.size());
+    // Read in place: no wide copy of the text first.
+    const auto wide = text.wc_str();
+    return narrowChars(kCpUtf8, wide, text.length());
 }
 
 std::string toUtf8(const wchar_t* text) { return narrow(kCpUtf8, text, -1); }

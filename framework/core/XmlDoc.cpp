@@ -56,6 +56,19 @@ bool decodeUtf8(const char* begin, const char* end, std::vector<uint32_t>& out) 
 
 void appendUtf8(uint32_t c, std::vector<char>& out) { parsers::utf8Encode(c, out); }
 
+// Whether escaping would store the bytes unchanged: printable ASCII with no
+// markup character (and no quote in an attribute) and, unless whitespace is
+// kept, no space at either end or beside another.
+bool plainText(const char* begin, const char* end, bool attribute, bool keepSpace) {
+    for (const char* p = begin; p != end; ++p) {
+        const char c = *p;
+        if (c < 0x20 || c > 0x7E || c == '&' || c == '<' || c == '>') return false;
+        if (attribute && (c == '"' || c == '\'')) return false;
+        if (c == ' ' && !keepSpace && (p == begin || p + 1 == end || p[-1] == ' ')) return false;
+    }
+    return true;
+}
+
 // The value of a character reference name, or false for an unknown name.
 bool referenceValue(const char* name, std::size_t length, uint32_t& value) {
     if (name[0] == '#') {
@@ -271,6 +284,13 @@ XmlDoc::Range XmlDoc::storeText(uint32_t node, const std::string& utf8) {
 }
 
 XmlDoc::Range XmlDoc::storeText(uint32_t node, const char* begin, const char* end) {
+    // Most values are printable ASCII with nothing to escape: stored as they
+    // are, without the code-point copy and the escaped copy.
+    if (node < m_nodes.size()) {
+        const Node& n = m_nodes[node];
+        if (n.kind != CData && plainText(begin, end, n.kind == Attribute, (n.flags & PreserveSpace) != 0))
+            return storeRaw(begin, std::size_t(end - begin));
+    }
     std::vector<uint32_t> codePoints;
     if (!decodeUtf8(begin, end, codePoints)) throw Exception(tr("Failed to escape string"));
     return storeEscaped(node, codePoints);

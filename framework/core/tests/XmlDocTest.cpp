@@ -130,6 +130,55 @@ TEST(XmlDocTest, StoredWhitespaceSurvivesReading) {
     }
 }
 
+// UTF-8 text is stored as the same bytes as the same characters given
+// wide, in text, in an attribute and where whitespace is kept; text with
+// nothing to escape is stored as it is and reads back without decoding.
+TEST(XmlDocTest, Utf8TextIsStoredAsItsCharacters) {
+    const struct {
+        const char* utf8;
+        const char* text;       // stored in a text node
+        const char* attribute;  // stored as an attribute value
+        const char* kept;       // stored where whitespace is kept
+    } cases[] = {
+        {"plain words 12.5", "plain words 12.5", "plain words 12.5", "plain words 12.5"},
+        {"", "", "", ""},
+        {"a  b", "a &nbsp;b", "a &nbsp;b", "a  b"},
+        {" x", "&nbsp;x", "&nbsp;x", " x"},
+        {"x ", "x&nbsp;", "x&nbsp;", "x "},
+        {" ", "&nbsp;", "&nbsp;", " "},
+        {"it's \"q\"", "it's \"q\"", "it&apos;s &quot;q&quot;", "it's \"q\""},
+        {"a<b&c>", "a&lt;b&amp;c&gt;", "a&lt;b&amp;c&gt;", "a&lt;b&amp;c&gt;"},
+        {"t\tn\nr\r", "t&#x9;n&#xA;r&#xD;", "t&#x9;n&#xA;r&#xD;", "t\tn\nr\r"},
+        {"\xC2\xB0" "C", "\xC2\xB0" "C", "\xC2\xB0" "C", "\xC2\xB0" "C"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        const String wide = String::FromUTF8(c.utf8);
+        for (int place = 0; place < 3; ++place) {
+            const char* expected = place == 0 ? c.text : place == 1 ? c.attribute : c.kept;
+            XmlDoc doc;
+            doc.setPreserveWhitespace(place == 2);
+            const uint32_t e = doc.addChild(0, XmlDoc::Element);
+            const uint32_t node = place == 1 ? doc.addAttribute(e) : doc.addChild(e, XmlDoc::Text);
+            const XmlDoc::Range r = doc.storeText(node, std::string(c.utf8));
+            if (place == 1)
+                doc.setAttributeValue(node, r.offset, r.length);
+            else
+                doc.setText(node, r.offset, r.length);
+            XmlDoc wideDoc;
+            wideDoc.setPreserveWhitespace(place == 2);
+            const uint32_t we = wideDoc.addChild(0, XmlDoc::Element);
+            const uint32_t wideNode = place == 1 ? wideDoc.addAttribute(we) : wideDoc.addChild(we, XmlDoc::Text);
+            const XmlDoc::Range wr = wideDoc.storeText(wideNode, wide);
+            EXPECT_EQ(std::string(doc.poolData() + r.offset, r.length), expected) << "place " << place;
+            EXPECT_EQ(std::string(wideDoc.poolData() + wr.offset, wr.length), expected) << "place " << place;
+            EXPECT_EQ(doc.flags(node), wideDoc.flags(wideNode)) << "place " << place;
+            EXPECT_EQ((doc.flags(node) & XmlDoc::NeedsDecoding) != 0, std::string(expected) != c.utf8);
+            EXPECT_EQ(doc.readText(node, 0, r.offset, r.length), wide) << "place " << place;
+        }
+    }
+}
+
 TEST(XmlDocTest, AttributeValuesEscapeQuotes) {
     XmlDoc doc;
     const uint32_t e = doc.addChild(0, XmlDoc::Element);
