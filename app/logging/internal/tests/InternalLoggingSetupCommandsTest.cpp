@@ -20,6 +20,7 @@
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/gui/grids/PropertyGrid.h"
+#include "framework/gui/shell/App.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/MemorySettings.h"
@@ -51,8 +52,11 @@ uint8_t byteAt(vorncom::ICalibration& c, uint32_t address) {
     return b;
 }
 
+// Whether the focus event from the X server has reached the window or one of
+// its children: the toolkit reports an asked-for focus at once, and keys typed
+// before the event came go to the window that still has it.
 bool focusIn(const wxWindow* window) {
-    for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+    for (wxWindow* w = vorn::gui::wx::App::instance().focusWindow(); w; w = w->GetParent())
         if (w == window) return true;
     return false;
 }
