@@ -964,18 +964,16 @@ TEST(TachoView, ThePropertiesPanelFollowsItsDialogAndItsLimitsEditor) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }));
     vorn::TachoConfigGeneral& g = *dialog->general();
-    const auto focusInDialog = [dialog] {
-        for (wxWindow* at = wxWindow::FindFocus(); at; at = at->GetParent())
-            if (at == dialog) return true;
-        return false;
-    };
-    view->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return !focusInDialog(); }));
+    // Each move waits for the X server's focus event: the toolkit reports an
+    // asked-for focus at once, and a focus event still on its way would
+    // otherwise move it back after the test has gone on.
+    const auto focusInDialog = [dialog] { return vorn::testing_support::focusReached(dialog); };
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(view));
     view->renderer().style().fontSize = 18;
     view->renderer().onPropertyChanged();
     EXPECT_EQ(refreshes, 0) << "a change from outside the dialog";
-    g.fontSize->SetFocus();
-    ASSERT_TRUE(runLoopUntil(focusInDialog));
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(g.fontSize));
+    ASSERT_TRUE(focusInDialog());
     g.fontSize->setDoubleValue(24);
     EXPECT_EQ(view->renderer().style().fontSize, 24);
     EXPECT_GE(refreshes, 1) << "the dialog's change reaches the panel";
