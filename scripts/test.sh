@@ -32,18 +32,22 @@ build="${CALVIX_TEST_BUILD_DIR:-build-test}"
 jobs="$(nproc)"
 # The code under test is optimised as users get it; line tables (-g1) are
 # all that the sanitizers' reports need, and the tests' own code is not
-# optimised at all: most of the build's time went to both. The libraries
+# optimised at all: most of the build's time went to both. The tests' own
+# code is glue around the code under test: it keeps AddressSanitizer, but
+# not the undefined-behaviour checks, which took a third of its compile
+# time; the libraries under test keep both. The libraries
 # are shared, so that each test program does not carry its own copy of
 # everything it links (the build takes a quarter of the disk it took).
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DCALVIX_TEST_COMPILE_OPTIONS="-O0;-g1" \
+  -DCALVIX_TEST_COMPILE_OPTIONS="-O0;-g1;-fno-sanitize=undefined" \
   -DCALVIX_SANITIZE=ON \
   -DCALVIX_SHARED_LIBS=ON \
   -DCMAKE_UNITY_BUILD=ON \
   -DCALVIX_BENCHMARKS=OFF \
+  -DCALVIX_HEADER_CHECK_OWN_SOURCES=ON \
   -DCALVIX_WARNINGS_AS_ERRORS=ON
 # The compiler cache does not hash -Werror (it changes no object), and an
 # object it serves replays its warnings without failing: a build whose log
@@ -89,7 +93,9 @@ finish_beside() {
 }
 
 # Each header alone in a source of its own: an include that a header needs
-# and does not name fails here, not in a user's build.
+# and does not name fails here, not in a user's build. A header whose own
+# source includes it first is compiled alone by the static build below
+# (CALVIX_HEADER_CHECK_OWN_SOURCES): only the others are compiled here.
 header_log="$build/header-check.log"
 start_beside header_pid "$header_log" cmake --build "$build" -j "$background_jobs" --target header_check
 

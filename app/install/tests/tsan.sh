@@ -14,7 +14,8 @@ build="${1:-$root/build-tsan-ports}"
 step="${2:-all}"
 jobs="${CALVIX_JOBS:-$(nproc)}"
 
-# Line tables (-g1) are all a report's stacks need.
+# Line tables (-g1) are all a report's stacks need; the tests' own code,
+# glue around the code under test, is not optimised.
 if [ "$step" != test ]; then
   cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -26,6 +27,7 @@ if [ "$step" != test ]; then
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
     -DCALVIX_SANITIZE=OFF \
     -DCALVIX_TESTS=ON \
+    -DCALVIX_TEST_COMPILE_OPTIONS="-O0;-g1" \
     -DCALVIX_TEST_DISCOVERY=PRE_TEST \
     -DCMAKE_UNITY_BUILD=ON
   cmake --build "$build" -j "$jobs" --target install_tests log_files_tests graphs_tests log_maths_tests \
