@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 namespace vorn {
@@ -227,22 +226,8 @@ void Variant::release() {
     case Utf8: delete m_value.utf8; break;
     case Bitmap: case Font: case Icon: delete m_value.object; break;
     case Bytes: delete m_value.bytes; break;
-    // Entries and elements go from the last to the first, the reverse of the
-    // order a reader or a copy allocated them in: the allocator then takes
-    // each block back beside the room already returned instead of sorting a
-    // whole tree's scattered blocks into its free lists.
-    case Map: {
-        VariantMap* map = m_value.map;
-        while (!map->empty()) map->erase(std::prev(map->end()));
-        delete map;
-        break;
-    }
-    case Array: {
-        VariantArray* array = m_value.array;
-        while (!array->empty()) array->pop_back();
-        delete array;
-        break;
-    }
+    case Map: delete m_value.map; break;
+    case Array: delete m_value.array; break;
     default: break;
     }
     m_type = Null;
