@@ -39,8 +39,23 @@ JsonValue& JsonValue::operator=(const JsonValue& other) {
 void JsonValue::release() {
     switch (m_kind) {
     case String: text().~basic_string(); break;
-    case Array: elements().~JsonArray(); break;
-    case Object: members().~JsonObject(); break;
+    // The elements go from the last to the first, the reverse of the order a
+    // reader or a copy allocated them in: the allocator then takes each one
+    // back beside the room already returned, up to the end of the heap,
+    // rather than sorting a tree's worth of scattered blocks into its lists
+    // (the next read then gets its room there, in one piece).
+    case Array: {
+        JsonArray& array = elements();
+        while (!array.empty()) array.pop_back();
+        array.~JsonArray();
+        break;
+    }
+    case Object: {
+        JsonObject& object = members();
+        while (!object.empty()) object.pop_back();
+        object.~JsonObject();
+        break;
+    }
     default: break;
     }
     m_kind = None;

@@ -6,9 +6,13 @@
 #include "framework/services/parsers/CharClasses.h"
 #include "framework/core/SourceText.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -607,12 +611,39 @@ parsers::ErrorRecord parseByPullParser(std::string_view text, JsonValue& value) 
 
 // ---- the one-pass reader ------------------------------------------------------
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isWordStartByte(char c) { return isAsciiLetter(c) || c == '_' || c == '$'; }
-bool isWordPartByte(char c) { return isWordStartByte(c) || isAsciiDigit(c) || c == '-' || c == '.'; }
-bool isAsciiSpace(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isWordStartByte(char c) { return isAsciiLetter(c) || c == '_' || c == '$'; }
+constexpr bool isWordPartByte(char c) { return isWordStartByte(c) || isAsciiDigit(c) || c == '-' || c == '.'; }
+constexpr bool isAsciiSpace(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 int hexDigit(char c) { return parsers::hexValue(static_cast<unsigned char>(c)); }
+
+// What each byte may be to the one-pass tokenizer, looked up once.
+enum ByteClass : uint8_t { kSpaceByte = 1, kWordStart = 2, kWordPart = 4, kNumberPart = 8, kNumberStart = 16 };
+constexpr std::array<uint8_t, 256> kByteClasses = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const char b = static_cast<char>(c);
+        uint8_t k = 0;
+        if (isAsciiSpace(b)) k |= kSpaceByte;
+        if (isWordStartByte(b)) k |= kWordStart;
+        if (isWordPartByte(b)) k |= kWordPart;
+        // A plus sign belongs to a number only after an exponent mark.
+        if (isAsciiDigit(b) || isAsciiLetter(b) || b == '.' || b == '-') k |= kNumberPart;
+        if (isAsciiDigit(b) || b == '+' || b == '-') k |= kNumberStart;
+        table[static_cast<std::size_t>(c)] = k;
+    }
+    return table;
+}();
+inline uint8_t byteClass(char c) { return kByteClasses[static_cast<unsigned char>(c)]; }
+
+// The bytes of an eight-byte word equal to c, as their high bits; a bit may
+// also be set above the first equal byte, never below it.
+inline uint64_t bytesEqual(uint64_t word, char c) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & kHighs;
+}
 
 // Reads well-formed text in one pass over its buffer, building the tree in
 // place; false at the first thing it does not take (every error, and a few
@@ -639,6 +670,12 @@ private:
     enum Token { End, Fail, BeginObject, EndObject, BeginArray, EndArray, Comma, Colon, Text, Word, Number };
 
     std::size_t offset() const { return static_cast<std::size_t>(m_tokenBegin - m_begin); }
+    // Makes the value, of kind None still, in place rather than moving one in.
+    template <class... Args>
+    static void put(JsonValue& out, Args&&... args) {
+        std::destroy_at(&out);
+        std::construct_at(&out, std::forward<Args>(args)...);
+    }
     std::string takeText() {
         if (m_plainBegin) return std::string(m_plainBegin, m_plainEnd);
         return std::move(m_text);
@@ -650,17 +687,17 @@ private:
         switch (m_token) {
         case BeginObject: return object(out, depth);
         case BeginArray: return array(out, depth);
-        case Text: out = JsonValue(takeText()); break;
+        case Text: put(out, takeText()); break;
         case Word: {
             const std::string_view word = tokenText();
             if (word == "true")
-                out = JsonValue(true);
+                put(out, true);
             else if (word == "false")
-                out = JsonValue(false);
+                put(out, false);
             else if (word == "null")
-                out = JsonValue(JsonValue::Null);
+                put(out, JsonValue::Null);
             else
-                out = JsonValue(std::string(word));
+                put(out, std::string(word));
             break;
         }
         case Number:
@@ -674,30 +711,47 @@ private:
         return m_token != Colon;
     }
 
+    // A member's key and its colon, the value's token read after them.
+    bool key(std::string& key) {
+        if (m_token == Text) {
+            if (m_plainBegin)
+                key.assign(m_plainBegin, m_plainEnd);
+            else
+                key = std::move(m_text);
+        } else if (m_token == Word) {
+            const std::string_view word = tokenText();
+            if (word == "true" || word == "false" || word == "null") return false;
+            key.assign(word);
+        } else {
+            return false;
+        }
+        // The colon straight after the key, as the token it is.
+        skipSpace();
+        if (m_p == m_end || *m_p != ':') return false;
+        ++m_p;
+        advance();
+        return true;
+    }
+
+    // The size of the container last read at a depth, or 0 for none: a
+    // document's sibling objects and arrays mostly have one shape, so the
+    // next one at that depth is read straight into a block of that size.
+    // One that turns out to have another size is fitted to it (its block
+    // is still exactly its size) and the next at its depth goes by the stack.
+    static constexpr int kHintedDepths = 32;
+    uint32_t* hintOf(uint32_t* hints, int depth) { return depth < kHintedDepths ? &hints[depth] : nullptr; }
+
     bool object(JsonValue& out, int depth) {
         if (depth >= JsonxParser::kMaxDepth) return false;
+        uint32_t* hint = hintOf(m_objectHints, depth);
+        if (hint && *hint) return objectInPlace(out, depth, *hint);
         const std::size_t at = offset();
         advance();
         const std::size_t mark = m_members.size();
         while (m_token != EndObject) {
             // The member is made on the stack at once, its key in place.
             const std::size_t slot = m_members.size();
-            std::string& key = m_members.emplace_back().key;
-            if (m_token == Text) {
-                if (m_plainBegin)
-                    key.assign(m_plainBegin, m_plainEnd);
-                else
-                    key = std::move(m_text);
-            } else if (m_token == Word) {
-                const std::string_view word = tokenText();
-                if (word == "true" || word == "false" || word == "null") return false;
-                key.assign(word);
-            } else {
-                return false;
-            }
-            advance();
-            if (m_token != Colon) return false;
-            advance();
+            if (!key(m_members.emplace_back().key)) return false;
             if (m_token == BeginObject || m_token == BeginArray) {
                 // Read aside: inner containers grow the stack under the slot.
                 JsonValue member;
@@ -708,10 +762,32 @@ private:
             }
             if (m_token == Comma) advance();
         }
-        out = JsonValue(JsonValue::Object);
+        put(out, JsonValue::Object);
         const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(mark);
         out.asObject().assign(std::make_move_iterator(first), std::make_move_iterator(m_members.end()));
         m_members.erase(first, m_members.end());
+        if (hint) *hint = static_cast<uint32_t>(std::min<std::size_t>(out.asObject().size(), UINT32_MAX));
+        out.offset = at;
+        advance();
+        return true;
+    }
+
+    bool objectInPlace(JsonValue& out, int depth, uint32_t& hint) {
+        const std::size_t at = offset();
+        advance();
+        put(out, JsonValue::Object);
+        JsonObject& members = out.asObject();
+        members.reserve(hint);
+        while (m_token != EndObject) {
+            // Inner containers have blocks of their own: the member stays put.
+            JsonMember& member = members.emplace_back();
+            if (!key(member.key) || !value(member.value, depth + 1)) return false;
+            if (m_token == Comma) advance();
+        }
+        if (members.size() != hint) {
+            members.shrink_to_fit();
+            hint = 0;
+        }
         out.offset = at;
         advance();
         return true;
@@ -719,6 +795,8 @@ private:
 
     bool array(JsonValue& out, int depth) {
         if (depth >= JsonxParser::kMaxDepth) return false;
+        uint32_t* hint = hintOf(m_arrayHints, depth);
+        if (hint && *hint) return arrayInPlace(out, depth, *hint);
         const std::size_t at = offset();
         advance();
         // Elements wait on one stack shared by all levels, so that each array
@@ -735,10 +813,30 @@ private:
             }
             if (m_token == Comma) advance();
         }
-        out = JsonValue(JsonValue::Array);
+        put(out, JsonValue::Array);
         const auto first = m_elements.begin() + static_cast<std::ptrdiff_t>(mark);
         out.asArray().assign(std::make_move_iterator(first), std::make_move_iterator(m_elements.end()));
         m_elements.erase(first, m_elements.end());
+        if (hint) *hint = static_cast<uint32_t>(std::min<std::size_t>(out.asArray().size(), UINT32_MAX));
+        out.offset = at;
+        advance();
+        return true;
+    }
+
+    bool arrayInPlace(JsonValue& out, int depth, uint32_t& hint) {
+        const std::size_t at = offset();
+        advance();
+        put(out, JsonValue::Array);
+        JsonArray& elements = out.asArray();
+        elements.reserve(hint);
+        while (m_token != EndArray) {
+            if (!value(elements.emplace_back(), depth + 1)) return false;
+            if (m_token == Comma) advance();
+        }
+        if (elements.size() != hint) {
+            elements.shrink_to_fit();
+            hint = 0;
+        }
         out.offset = at;
         advance();
         return true;
@@ -776,25 +874,29 @@ private:
             double v = 0;
             const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
             if (r.ec == std::errc() && r.ptr == t.data() + t.size())
-                out = JsonValue(v);
+                put(out, v);
             else
                 return doubleValue(t, out);
             return true;
         }
-        // Saturating, as strtoull and strtoll are.
+        // Saturating, as strtoull and strtoll are; 19 digits never overflow.
         uint64_t magnitude = 0;
         bool overflow = false;
-        for (std::size_t k = digitsStart; k < t.size(); ++k) {
-            const uint64_t d = static_cast<uint64_t>(t[k] - '0');
-            if (magnitude > (UINT64_MAX - d) / 10) overflow = true;
-            magnitude = magnitude * 10 + d;
+        if (t.size() - digitsStart <= 19) {
+            for (std::size_t k = digitsStart; k < t.size(); ++k) magnitude = magnitude * 10 + static_cast<uint64_t>(t[k] - '0');
+        } else {
+            for (std::size_t k = digitsStart; k < t.size(); ++k) {
+                const uint64_t d = static_cast<uint64_t>(t[k] - '0');
+                if (magnitude > (UINT64_MAX - d) / 10) overflow = true;
+                magnitude = magnitude * 10 + d;
+            }
         }
         if (digitsStart == 0) {
-            out = JsonValue(overflow ? UINT64_MAX : magnitude);
+            put(out, overflow ? UINT64_MAX : magnitude);
         } else {
             int64_t v = INT64_MIN;
             if (!overflow && magnitude < 0x8000000000000000ull) v = -static_cast<int64_t>(magnitude);
-            out = JsonValue(v);
+            put(out, v);
         }
         return true;
     }
@@ -804,6 +906,14 @@ private:
     // Whitespace (Unicode's too) and comments; false at a byte no token or
     // space starts with.
     void skipSpace() {
+        while (m_p < m_end && (byteClass(*m_p) & kSpaceByte)) ++m_p;
+        if (m_p < m_end) {
+            const char c = *m_p;
+            if (c == '#' || c == '/' || static_cast<unsigned char>(c) >= 0x80) skipSpaceAndComments();
+        }
+    }
+
+    [[gnu::noinline]] void skipSpaceAndComments() {
         while (m_p < m_end) {
             const char c = *m_p;
             if (isAsciiSpace(c)) {
@@ -844,18 +954,18 @@ private:
         case '"': case '\'': case '`': m_token = text(c) ? Text : Fail; return;
         default: break;
         }
-        if (isWordStartByte(c)) {
-            while (m_p < m_end && isWordPartByte(*m_p)) ++m_p;
+        const uint8_t k = byteClass(c);
+        if (k & kWordStart) {
+            ++m_p;
+            while (m_p < m_end && (byteClass(*m_p) & kWordPart)) ++m_p;
             m_token = Word;
-        } else if (isAsciiDigit(c) || c == '+' || c == '-') {
+        } else if (k & kNumberStart) {
             // Digits, letters, points and minus signs, and a plus sign
             // after an exponent mark.
             ++m_p;
             while (m_p < m_end) {
                 const char d = *m_p;
-                if (!(isAsciiDigit(d) || isAsciiLetter(d) || d == '.' || d == '-' ||
-                      (d == '+' && (m_p[-1] == 'e' || m_p[-1] == 'E'))))
-                    break;
+                if (!((byteClass(d) & kNumberPart) || (d == '+' && (m_p[-1] == 'e' || m_p[-1] == 'E')))) break;
                 ++m_p;
             }
             m_token = Number;
@@ -873,24 +983,41 @@ private:
             for (unsigned char c : {'"', '\'', '`', '\\', '\n', '\r'}) table[c] = true;
             return table;
         }();
+        // Eight bytes at a time while there are eight, then byte by byte.
+        static_assert(std::endian::native == std::endian::little);
+        while (m_end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            const uint64_t hits = (word & 0x8080808080808080ull) | bytesEqual(word, '"') | bytesEqual(word, '\'') |
+                                  bytesEqual(word, '`') | bytesEqual(word, '\\') | bytesEqual(word, '\n') |
+                                  bytesEqual(word, '\r');
+            if (hits) return p + (std::countr_zero(hits) >> 3);
+            p += 8;
+        }
         while (p < m_end && !special[static_cast<unsigned char>(*p)]) ++p;
         return p;
     }
 
     // A string from its delimiter on. Its UTF-8 text is either left in the
     // buffer (m_plainBegin to m_plainEnd) or built in m_text; takeText()
-    // gives it either way.
-    bool text(char quote) {
-        const char* p = m_p + 1;
+    // gives it either way. Out of line, so that the other tokens' path
+    // stays short.
+    [[gnu::noinline]] bool text(char quote) {
         // The common case first: plain bytes up to the closing quote, left in
         // the buffer for the caller to take as they are.
-        p = skipPlain(p);
-        if (p < m_end && *p == quote) {
+        const char* p = skipPlain(m_p + 1);
+        if (p < m_end && *p == quote) [[likely]] {
             m_plainBegin = m_p + 1;
             m_plainEnd = p;
             m_p = p + 1;
             return true;
         }
+        return escapedText(quote, p);
+    }
+
+    // The rest of a string whose plain bytes run from after its delimiter
+    // (m_p) up to p, built in m_text.
+    [[gnu::noinline]] bool escapedText(char quote, const char* p) {
         m_plainBegin = m_plainEnd = nullptr;
         m_text.assign(m_p + 1, p);
         for (;;) {
@@ -1001,6 +1128,8 @@ private:
     const char* m_plainEnd = nullptr;
     std::vector<JsonValue>& m_elements;
     std::vector<JsonMember>& m_members;
+    uint32_t m_objectHints[kHintedDepths] = {};
+    uint32_t m_arrayHints[kHintedDepths] = {};
 };
 
 // The stacks that pending elements and members wait on, kept from one read

@@ -147,6 +147,88 @@ TEST(Jsonx, DeepButBoundedNestingLoads) {
     EXPECT_EQ(l.report.code, 0);
 }
 
+// Sibling objects and arrays of changing sizes, at shallow depths and deep
+// ones: every container holds all its members and elements in their order,
+// at their offsets, in a block of exactly its size.
+TEST(Jsonx, SiblingContainersOfChangingSizesReadWhole) {
+    const std::vector<std::vector<int>> shapes = {
+        {3, 3, 3}, {3, 5, 2, 2, 0, 4}, {0, 0, 1, 1}, {1, 8, 1, 8}, {2, 1, 0, 2, 2}, {16, 16, 15, 17}};
+    for (const int depth : {0, 40}) {
+        for (const std::vector<int>& sizes : shapes) {
+            // Each object has members m0.. holding their index, and one more,
+            // "list", an array of as many elements as the object has members.
+            std::string text(static_cast<std::size_t>(depth), '[');
+            text += '[';
+            std::vector<std::vector<std::size_t>> offsets;
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                if (i) text += ", ";
+                text += '{';
+                offsets.emplace_back();
+                for (int m = 0; m < sizes[i]; ++m) {
+                    text += "m" + std::to_string(m) + ": ";
+                    offsets.back().push_back(text.size());
+                    text += std::to_string(m) + (m % 2 ? ", " : " ");
+                }
+                text += "list: [";
+                for (int e = 0; e < sizes[i]; ++e) text += std::to_string(e * 10) + ",";
+                text += "]}";
+            }
+            text += ']';
+            text += std::string(static_cast<std::size_t>(depth), ']');
+            SCOPED_TRACE(text.substr(static_cast<std::size_t>(depth), 60));
+
+            const Loaded l = load(text);
+            ASSERT_EQ(l.report.code, 0);
+            const JsonValue* at = &l.value;
+            for (int d = 0; d < depth; ++d) {
+                ASSERT_EQ(at->asArray().size(), 1u);
+                at = &at->asArray()[0];
+            }
+            const JsonArray& objects = at->asArray();
+            ASSERT_EQ(objects.size(), sizes.size());
+            EXPECT_EQ(objects.capacity(), objects.size());
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                const JsonObject& object = objects[i].asObject();
+                const auto n = static_cast<std::size_t>(sizes[i]);
+                ASSERT_EQ(object.size(), n + 1);
+                EXPECT_EQ(object.capacity(), object.size());
+                for (std::size_t m = 0; m < n; ++m) {
+                    EXPECT_EQ(object[m].key, "m" + std::to_string(m));
+                    EXPECT_EQ(object[m].value.asInt64(), static_cast<int64_t>(m));
+                    EXPECT_EQ(object[m].value.offset, offsets[i][m]);
+                }
+                EXPECT_EQ(object[n].key, "list");
+                const JsonArray& list = object[n].value.asArray();
+                ASSERT_EQ(list.size(), n);
+                EXPECT_EQ(list.capacity(), list.size());
+                for (std::size_t e = 0; e < n; ++e) EXPECT_EQ(list[e].asInt64(), static_cast<int64_t>(e * 10));
+            }
+        }
+    }
+}
+
+// An error in a container read after a sibling of the same shape is
+// reported as in any other.
+TEST(Jsonx, ErrorAfterASiblingOfTheSameShape) {
+    struct Case {
+        std::string text;
+        int column;
+        std::string message;
+    } cases[] = {
+        {"[{a:1,b:2},{a:1,b:}]", 19, "Unexpected symbol: EndObject \"}\"."},
+        {"[[1,2],[1,,2]]", 11, "Unexpected symbol: Comma \",\"."},
+        {"[{a:1},{a:1 b}]", 13, "Unexpected symbol: Identifier \"b\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Loaded l = load(c.text);
+        EXPECT_EQ(l.report.code, 1001);
+        EXPECT_EQ(l.report.location.column, static_cast<uint32_t>(c.column));
+        EXPECT_EQ(l.report.message, c.message);
+        EXPECT_EQ(l.value.kind(), JsonValue::None);
+    }
+}
+
 TEST(Jsonx, DocumentNeedsAnObjectAtTheRoot) {
     JsonDocument doc;
     ErrorRecord r = doc.parse("[1]");
