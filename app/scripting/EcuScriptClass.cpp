@@ -164,7 +164,7 @@ v8::MaybeLocal<v8::Value> definitionObject(v8::Isolate* isolate, v8::Local<v8::O
     vorncom::Vyn* definition = ecu.vyn();
     if (!definition) return v8::Undefined(isolate);
     v8::Local<v8::Context> local = isolate->GetCurrentContext();
-    const bool field = detail::fieldsOf(ecuObject).count > kDefinitionField;
+    const bool field = detail::fieldsOf(isolate, ecuObject).count > kDefinitionField;
     v8::Local<v8::Value> kept;
     if (field)
         kept = ecuObject->GetInternalField(kDefinitionField);

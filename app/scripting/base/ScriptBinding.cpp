@@ -80,6 +80,45 @@ namespace detail {
 
 constinit thread_local CallReceiver* t_callReceiver = nullptr;
 
+namespace {
+
+void forgetReceiverMaps(v8::Isolate*, v8::GCType, v8::GCCallbackFlags, void* table) {
+    *static_cast<ReceiverMaps*>(table) = ReceiverMaps();
+}
+
+}  // namespace
+
+void addReceiverMaps(v8::Isolate* isolate) {
+    auto* table = new ReceiverMaps;
+    isolate->SetData(kReceiverMapsSlot, table);
+    isolate->AddGCPrologueCallback(&forgetReceiverMaps, table);
+}
+
+void removeReceiverMaps(v8::Isolate* isolate) {
+    auto* table = static_cast<ReceiverMaps*>(isolate->GetData(kReceiverMapsSlot));
+    if (!table) return;
+    isolate->RemoveGCPrologueCallback(&forgetReceiverMaps, table);
+    isolate->SetData(kReceiverMapsSlot, nullptr);
+    delete table;
+}
+
+Fields fieldsAskingTheEngine(v8::Isolate* isolate, v8::Local<v8::Object> object) {
+    Fields fields{object->InternalFieldCount()};
+    if (fields.count < 2) return fields;
+    fields.slot = slotOf(object);
+    fields.checker = checkerOf(object);
+    // Only a map whose objects the engine's inline read serves is entered:
+    // their fields are where plainField looks.
+    using I = v8::internal::Internals;
+    const uintptr_t address = *reinterpret_cast<const v8::internal::Address*>(*object);
+    auto* table = isolate ? static_cast<ReceiverMaps*>(isolate->GetData(kReceiverMapsSlot)) : nullptr;
+    if (table && v8::internal::CanHaveInternalField(I::GetInstanceType(address))) {
+        const uintptr_t map = I::ReadTaggedPointerField(address, I::kHeapObjectMapOffset);
+        table->entries[ReceiverMaps::indexOf(map)] = {map, fields.count};
+    }
+    return fields;
+}
+
 void throwCastFailure(v8::Isolate* isolate, const char* typeName, const char* what) {
     JSThrow(isolate, vorn::String(L"JSPrivateCast<%0> failed: %1").arg(vorn::String(typeName)).arg(vorn::String(what)));
 }
@@ -90,35 +129,22 @@ void throwInvalidReceiver(v8::Isolate* isolate, const char* typeName) {
     JSThrow(isolate, vorn::tr("Invalid object type, expected %0").arg(vorn::String(vorn::String::FromUTF8(typeName))));
 }
 
+namespace detail {
+
+void throwTooFewArguments(v8::Isolate* isolate) { JSThrow(isolate, vorn::tr("Invalid number of arguments")); }
+
+void throwNoContext(v8::Isolate* isolate) { JSThrow(isolate, vorn::tr("Invalid context")); }
+
+void throwNativeFailure(v8::Isolate* isolate, const vorn::Exception& failure) { JSThrow(isolate, failure.message()); }
+
+void throwNativeFailure(v8::Isolate* isolate, const std::exception& failure) {
+    JSThrow(isolate, vorn::String(failure.what()));
+}
+
+}  // namespace detail
+
 void QvJs_invoke(const v8::FunctionCallbackInfo<v8::Value>& info, ScriptOperation body, int minimumArguments) {
-    v8::Isolate* isolate = info.GetIsolate();
-    if (info.Length() < minimumArguments) {
-        JSThrow(isolate, vorn::tr("Invalid number of arguments"));
-        return;
-    }
-    const v8::Local<v8::Object> receiver = info.This();
-    const detail::Fields fields = detail::fieldsOf(receiver);
-    JScriptContext* context = fields.slot ? fields.slot->creationContext() : nullptr;
-    if (!context) context = JScriptContext::of(receiver);
-    if (!context) {
-        JSThrow(isolate, vorn::tr("Invalid context"));
-        return;
-    }
-    struct Known {
-        detail::CallReceiver receiver;
-        Known(v8::Local<v8::Object> object, const detail::Fields& fields)
-            : receiver{object, fields.count, fields.slot, fields.checker, detail::t_callReceiver} {
-            detail::t_callReceiver = &receiver;
-        }
-        ~Known() { detail::t_callReceiver = receiver.outer; }
-    } known(receiver, fields);
-    try {
-        body(info, *context);
-    } catch (const vorn::Exception& e) {
-        JSThrow(isolate, e.message());
-    } catch (const std::exception& e) {
-        JSThrow(isolate, vorn::String(e.what()));
-    }
+    QvJs_invoke<ScriptOperation>(info, body, minimumArguments);
 }
 
 uint32_t QvJs_toUint32(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {

@@ -17,11 +17,13 @@
 #include "app/scripting/base/ScriptContext.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Var.h"
+#include "framework/core/Exception.h"
 #include "framework/core/GuardedPtr.h"
 
 #include <v8.h>
 
 #include <cstdint>
+#include <exception>
 #include <type_traits>
 #include <typeinfo>
 
@@ -98,19 +100,25 @@ private:
 // through an untyped tag fails.
 class JSCastChecker {
 public:
+    JSCastChecker() = default;
     virtual ~JSCastChecker() = default;
     virtual JSRootPointer classify(const JSNativeSlot* slot) const { return {nullptr, kRootGuarded}; }
 
     template <class T>
     T* cast(const JSNativeSlot* slot) const {
-        const JSRootPointer root = classify(slot);
+        // A tag whose family is fixed answers without a virtual call.
+        const JSRootPointer root = m_rootKind ? JSRootPointer{slot ? slot->root() : nullptr, m_rootKind} : classify(slot);
         if (!root.pointer) return nullptr;
         if (root.kind == kRootGuarded) {
             auto* guarded = static_cast<vorn::GuardedObject*>(root.pointer);
             // Receivers are mostly of exactly the class asked for: that needs
             // no search of the class tree.
-            if constexpr (requires(vorn::GuardedObject* g) { static_cast<T*>(g); })
-                if (typeid(*guarded) == typeid(T)) return static_cast<T*>(guarded);
+            // The same type information object is the same class, known a
+            // load sooner than by comparing names.
+            if constexpr (requires(vorn::GuardedObject* g) { static_cast<T*>(g); }) {
+                const std::type_info& type = typeid(*guarded);
+                if (&type == &typeid(T) || type == typeid(T)) return static_cast<T*>(guarded);
+            }
             return dynamic_cast<T*>(guarded);
         }
         if (root.kind == kRootMetaObject) {
@@ -121,6 +129,14 @@ public:
         }
         return nullptr;  // windows are cast by the window layer's tag
     }
+
+protected:
+    // The family of every native under this tag, the slot's root as it is;
+    // 0 when classify decides.
+    explicit JSCastChecker(int32_t rootKind) : m_rootKind(rootKind) {}
+
+private:
+    int32_t m_rootKind = 0;
 };
 
 template <class Root>
@@ -130,9 +146,11 @@ public:
         static const JSCastCheckerDynamic checker;
         return checker;
     }
-    JSRootPointer classify(const JSNativeSlot* slot) const override {
-        return {slot ? slot->root() : nullptr, std::is_same_v<Root, vorncom::MetaObject> ? kRootMetaObject : kRootGuarded};
-    }
+    JSRootPointer classify(const JSNativeSlot* slot) const override { return {slot ? slot->root() : nullptr, kKind}; }
+
+private:
+    static constexpr int32_t kKind = std::is_same_v<Root, vorncom::MetaObject> ? kRootMetaObject : kRootGuarded;
+    JSCastCheckerDynamic() : JSCastChecker(kKind) {}
 };
 
 // Throws the text into the isolate as a plain string.
@@ -153,17 +171,19 @@ v8::Local<v8::Object> newWrappedObject(Context& context, v8::Local<v8::Object> p
 namespace detail {
 // Fields 0 and 1 of a wrapped object hold the slot and the tag as aligned
 // pointers, read inline without making a handle (an engine value in a field
-// was read through two engine calls and a new handle). A field never set holds an engine value (undefined), whose tagged
-// word is odd where an aligned pointer is even, so it reads as none.
+// was read through two engine calls and a new handle). A field never set
+// holds an engine value (undefined), whose tagged word is odd where an
+// aligned pointer is even, so it reads as none.
 #if defined(V8_SANDBOXED_EXTERNAL_POINTERS) || defined(V8_ENABLE_CHECKS)
 #error "wrapped objects' fields are read as raw words: not with sandboxed pointers or checked reads"
 #endif
-inline void* fieldPointer(v8::Local<v8::Object> object, int index) {
-    void* raw = object->GetAlignedPointerFromInternalField(index);
-    return (reinterpret_cast<uintptr_t>(raw) & uintptr_t(v8::internal::kHeapObjectTagMask)) ==
-                   uintptr_t(v8::internal::kHeapObjectTag)
+inline const void* pointerOfWord(uintptr_t raw) {
+    return (raw & uintptr_t(v8::internal::kHeapObjectTagMask)) == uintptr_t(v8::internal::kHeapObjectTag)
                ? nullptr
-               : raw;
+               : reinterpret_cast<const void*>(raw);
+}
+inline const void* fieldPointer(v8::Local<v8::Object> object, int index) {
+    return pointerOfWord(reinterpret_cast<uintptr_t>(object->GetAlignedPointerFromInternalField(index)));
 }
 // Field 0's slot and field 1's tag of an object of two fields or more;
 // null when absent.
@@ -193,15 +213,52 @@ struct Fields {
     const JSNativeSlot* slot = nullptr;
     const JSCastChecker* checker = nullptr;
 };
-inline Fields fieldsOf(v8::Local<v8::Object> object) {
-    if (const CallReceiver* known = t_callReceiver; known && known->object == object)
+// The engine maps (object layouts) met on objects of two fields or more at
+// a plain object's field offsets, so that such an object's fields are read
+// without asking the engine for its field count, one call per member call.
+// An isolate's table is in one of its data slots and is emptied before
+// every collection: only a collection frees or moves a map, so until then
+// a map's address stands for one layout.
+struct ReceiverMaps {
+    static constexpr unsigned kSize = 16;
+    static unsigned indexOf(uintptr_t map) { return unsigned(map >> 4) % kSize; }
+    struct Entry {
+        uintptr_t map = 0;
+        int fields = 0;
+    };
+    Entry entries[kSize];
+};
+// The slot before the isolate guard's (the last).
+inline constexpr uint32_t kReceiverMapsSlot = v8::internal::Internals::kNumIsolateDataSlots - 2;
+// Gives the isolate its table (at its making), and takes it (before its
+// disposal).
+void addReceiverMaps(v8::Isolate* isolate);
+void removeReceiverMaps(v8::Isolate* isolate);
+// Field `index` of a plain object of that many fields or more, as the
+// engine's own inline read finds it.
+inline const void* plainField(uintptr_t object, int index) {
+    using I = v8::internal::Internals;
+    return pointerOfWord(I::ReadRawField<uintptr_t>(object, I::kJSObjectHeaderSize + I::kEmbedderDataSlotSize * index));
+}
+// The fields as the engine reports them, the object's map entered in the
+// isolate's table when it qualifies.
+Fields fieldsAskingTheEngine(v8::Isolate* isolate, v8::Local<v8::Object> object);
+// With an isolate, its table answers for a map met before.
+// Inline always: in a member call it folds to the fields the wrapper read.
+[[gnu::always_inline]] inline Fields fieldsOf(v8::Isolate* isolate, v8::Local<v8::Object> object) {
+    // The receiver is mostly asked for through the handle it came in.
+    if (const CallReceiver* known = t_callReceiver;
+        known && (*known->object == *object || known->object == object))
         return {known->fields, known->slot, known->checker};
-    Fields fields{object->InternalFieldCount()};
-    if (fields.count > 1) {
-        fields.slot = slotOf(object);
-        fields.checker = checkerOf(object);
+    if (const auto* table = isolate ? static_cast<const ReceiverMaps*>(isolate->GetData(kReceiverMapsSlot)) : nullptr) {
+        using I = v8::internal::Internals;
+        const uintptr_t address = *reinterpret_cast<const v8::internal::Address*>(*object);
+        const uintptr_t map = I::ReadTaggedPointerField(address, I::kHeapObjectMapOffset);
+        if (const ReceiverMaps::Entry& entry = table->entries[ReceiverMaps::indexOf(map)]; entry.map == map)
+            return {entry.fields, static_cast<const JSNativeSlot*>(plainField(address, 0)),
+                    static_cast<const JSCastChecker*>(plainField(address, 1))};
     }
-    return fields;
+    return fieldsAskingTheEngine(isolate, object);
 }
 void throwCastFailure(v8::Isolate* isolate, const char* typeName, const char* what);
 }  // namespace detail
@@ -215,7 +272,7 @@ T* JSPrivateCast(v8::Isolate* isolate, v8::Local<v8::Object> object) {
     if (object.IsEmpty()) return nullptr;
     // Only objects of two fields or more are wrapped (one field is a
     // native object's, never a slot).
-    const detail::Fields fields = detail::fieldsOf(object);
+    const detail::Fields fields = detail::fieldsOf(isolate, object);
     if (fields.count < 1) return nullptr;
     const JSNativeSlot* slot = fields.slot;
     if (!slot) {
@@ -233,7 +290,7 @@ T* JSPrivateCast(v8::Isolate* isolate, v8::Local<v8::Object> object) {
 template <class T>
 T* JSNativeOf(v8::Local<v8::Object> object) {
     if (object.IsEmpty()) return nullptr;
-    const detail::Fields fields = detail::fieldsOf(object);
+    const detail::Fields fields = detail::fieldsOf(nullptr, object);
     return fields.slot && fields.checker ? fields.checker->cast<T>(fields.slot) : nullptr;
 }
 
@@ -277,6 +334,47 @@ void callWithThis(const v8::FunctionCallbackInfo<v8::Value>& info, Body body) {
 // exception's text is thrown into the script as a string.
 using ScriptOperation = void (*)(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext& context);
 void QvJs_invoke(const v8::FunctionCallbackInfo<v8::Value>& info, ScriptOperation body, int minimumArguments);
+
+namespace detail {
+void throwTooFewArguments(v8::Isolate* isolate);
+void throwNoContext(v8::Isolate* isolate);
+void throwNativeFailure(v8::Isolate* isolate, const vorn::Exception& failure);
+void throwNativeFailure(v8::Isolate* isolate, const std::exception& failure);
+}  // namespace detail
+
+// The wrapper with its body inline (a lambda's), as QvJs_invoke: the
+// body's cast of its receiver then takes the fields read here as they are.
+template <class Body>
+inline void QvJs_invoke(const v8::FunctionCallbackInfo<v8::Value>& info, Body body, int minimumArguments) {
+    v8::Isolate* isolate = info.GetIsolate();
+    if (info.Length() < minimumArguments) {
+        detail::throwTooFewArguments(isolate);
+        return;
+    }
+    const v8::Local<v8::Object> receiver = info.This();
+    const detail::Fields fields = detail::fieldsOf(isolate, receiver);
+    JScriptContext* context = fields.slot ? fields.slot->creationContext() : nullptr;
+    if (!context) context = JScriptContext::of(receiver);
+    if (!context) {
+        detail::throwNoContext(isolate);
+        return;
+    }
+    struct Known {
+        detail::CallReceiver receiver;
+        Known(v8::Local<v8::Object> object, const detail::Fields& fields)
+            : receiver{object, fields.count, fields.slot, fields.checker, detail::t_callReceiver} {
+            detail::t_callReceiver = &receiver;
+        }
+        ~Known() { detail::t_callReceiver = receiver.outer; }
+    } known(receiver, fields);
+    try {
+        body(info, *context);
+    } catch (const vorn::Exception& e) {
+        detail::throwNativeFailure(isolate, e);
+    } catch (const std::exception& e) {
+        detail::throwNativeFailure(isolate, e);
+    }
+}
 
 // Argument conversions of the method bodies.
 uint32_t QvJs_toUint32(const v8::FunctionCallbackInfo<v8::Value>& info, int index);

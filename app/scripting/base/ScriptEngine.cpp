@@ -1,5 +1,6 @@
 #include "app/scripting/base/ScriptEngine.h"
 #include "app/scripting/base/AsyncScript.h"
+#include "app/scripting/base/ScriptBinding.h"
 #include "app/scripting/base/ScriptContext.h"
 #include "app/scripting/base/ScriptValue.h"
 
@@ -389,6 +390,7 @@ JSIsolate::JSIsolate() {
     m_guard = std::make_unique<IsolateGuard>();
     m_guard->isolate = m_isolate;
     m_isolate->SetData(guardSlot(), m_guard.get());
+    detail::addReceiverMaps(m_isolate);
     if (megabytes > 0) {
         m_isolate->AddNearHeapLimitCallback(&nearHeapLimit, m_guard.get());
         m_isolate->AutomaticallyRestoreInitialHeapLimit(0.5);
@@ -403,6 +405,7 @@ JSIsolate::~JSIsolate() {
     m_guard->kept.clear();
     m_isolate->RemoveNearHeapLimitCallback(&nearHeapLimit, 0);
     m_isolate->SetData(guardSlot(), nullptr);
+    detail::removeReceiverMaps(m_isolate);
     m_isolate->Dispose();
 }
 

@@ -298,6 +298,79 @@ TEST_F(Binding, TheWrapperChecksCountAndContextAndTurnsNativeExceptionsIntoStrin
     EXPECT_EQ(run("try { stranger.needsTwo(1, 2) } catch (e) { e }"), "Invalid context");
 }
 
+// Member calls read their receiver's fields through the isolate's table of
+// engine maps: what it answers is what the engine does, wrong receivers of
+// a map already in it fail as before, and a collection empties it.
+TEST_F(Binding, TheReceiverMapTableAnswersAsTheEngineAndIsEmptiedByACollection) {
+    using jscript::detail::ReceiverMaps;
+    auto* table = static_cast<const ReceiverMaps*>(engine->GetData(jscript::detail::kReceiverMapsSlot));
+    ASSERT_NE(table, nullptr) << "every isolate gets a table";
+    auto entries = [&] {
+        int n = 0;
+        for (const ReceiverMaps::Entry& e : table->entries) n += e.map != 0;
+        return n;
+    };
+    bindtest::ComboBox combo;
+    bindtest::Label label;
+    auto gone = std::make_unique<bindtest::ComboBox>();
+    wrap(&combo, "combo");
+    wrap(&label, "label");
+    wrap(gone.get(), "gone");
+    gone.reset();
+    v8::Local<v8::Object> unfilled = viewTemplate->NewInstance(context->localContext()).ToLocalChecked();
+    v8::Local<v8::ObjectTemplate> oneField = v8::ObjectTemplate::New(engine);
+    oneField->SetInternalFieldCount(1);
+    v8::Local<v8::Object> native = oneField->NewInstance(context->localContext()).ToLocalChecked();
+    static int pointee;
+    native->SetAlignedPointerInInternalField(0, &pointee);
+    v8::Local<v8::ObjectTemplate> threeFields = v8::ObjectTemplate::New(engine);
+    threeFields->SetInternalFieldCount(3);
+    v8::Local<v8::Object> wide = threeFields->NewInstance(context->localContext()).ToLocalChecked();
+    jscript::JSSetPrivate(wide, &combo);
+    v8::Local<v8::Context> local = context->localContext();
+    for (auto [name, object] : {std::pair{"unfilled", unfilled}, std::pair{"native", native}, std::pair{"wide", wide}})
+        ASSERT_TRUE(local->Global()->Set(local, jscript::toV8String(engine, name), object).FromMaybe(false));
+    const v8::Local<v8::Object> objects[] = {global("combo").As<v8::Object>(), global("gone").As<v8::Object>(), unfilled,
+                                             native, wide, v8::Object::New(engine), v8::ArrayBuffer::New(engine, 8)};
+    struct Call {
+        const char* script;
+        const char* result;
+    };
+    const Call calls[] = {
+        {"combo.comboOnly()", "combo"},
+        {"combo.comboOnly.call(wide)", "combo"},
+        {"combo.comboOnly.call(label)", "Invalid object type, expected class ComboBoxView"},
+        {"combo.comboOnly.call(unfilled)", "Invalid object type, expected class ComboBoxView"},
+        {"combo.comboOnly.call(gone)", "Invalid object type, expected class ComboBoxView"},
+        {"combo.comboOnly.call(native)", "Invalid object type, expected class ComboBoxView"},
+        {"combo.comboOnly.call({})", "Invalid object type, expected class ComboBoxView"},
+        {"combo.comboOnly.call(new ArrayBuffer(8))", "Invalid object type, expected class ComboBoxView"},
+    };
+    for (const char* when : {"first", "with the maps in the table", "after a collection"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "after a collection") {
+            engine->LowMemoryNotification();
+            EXPECT_EQ(entries(), 0);
+        }
+        for (const Call& c : calls) {
+            SCOPED_TRACE(c.script);
+            EXPECT_EQ(run((std::string("try { ") + c.script + " } catch (e) { e }").c_str()), c.result);
+        }
+        for (v8::Local<v8::Object> object : objects) {
+            const jscript::detail::Fields asked = jscript::detail::fieldsOf(nullptr, object);
+            const jscript::detail::Fields found = jscript::detail::fieldsOf(engine, object);
+            EXPECT_EQ(asked.count, object->InternalFieldCount());
+            EXPECT_EQ(found.count, asked.count);
+            EXPECT_EQ(found.slot, asked.slot);
+            EXPECT_EQ(found.checker, asked.checker);
+        }
+        EXPECT_EQ(cast<bindtest::View>(unfilled), "JSPrivateCast<class View> failed: Null internal field.");
+        EXPECT_EQ(cast<bindtest::ComboBox>(global("gone")), "JSPrivateCast<class ComboBoxView> failed: Invalid object type.");
+        EXPECT_EQ(cast<bindtest::ComboBox>(wide, &combo), "ok");
+        EXPECT_GE(entries(), 2) << "the two- and three-field maps are entered";
+    }
+}
+
 TEST_F(Binding, AnItemsAxesArgumentSelectsUpToThreeNonNegativeCoordinates) {
     bindtest::ComboBox combo;
     wrap(&combo, "o");
