@@ -259,12 +259,34 @@ void LogLanePainter::copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, 
     dc.DrawBitmap(bitmap, x, y, false);
 }
 
+namespace {
+
+template <class T>
+void addKey(std::wstring& key, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    wchar_t units[(sizeof(T) + sizeof(wchar_t) - 1) / sizeof(wchar_t)] = {};
+    std::memcpy(units, &value, sizeof(T));
+    key.append(units, std::size(units));
+}
+
+void addKey(std::wstring& key, const wxString& text) {
+    key.append(text.wc_str(), text.length());
+    key.push_back(L'\0');
+}
+
+void addKey(std::wstring& key, const vorn::String& text) { addKey(key, static_cast<const wxString&>(text)); }
+
+void addKey(std::wstring& key, const wxColour& c) { addKey(key, uint32_t(c.GetRGBA())); }
+
+}  // namespace
+
 // A row that is drawn keeps the key it is drawn for; the caller's hook runs
 // and the plot area is cleared to the background, unless the plot's
 // picture is to cover it.
 void LogLanePainter::beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea,
-                              bool covered) {
+                              bool covered, const std::wstring& marginKey) {
     lane.plotImage().rowKey = m_key;
+    lane.plotImage().marginKey = marginKey;
     request.covered = covered ? plotArea : wxRect();
     if (request.beforeDrawing) request.beforeDrawing(dc);
     if (covered) return;
@@ -290,6 +312,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     LanePlotImage& image = lane.plotImage();
     request.unchanged = false;
     request.deferred = false;
+    request.marginKept = false;
 
     if (lane.traces().empty()) {
         m_legend = LegendLayout();
@@ -298,7 +321,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
             request.unchanged = true;
             return false;
         }
-        beginRow(dc, lane, request, plotArea, false);
+        beginRow(dc, lane, request, plotArea, false, std::wstring());
         return false;
     }
 
@@ -330,6 +353,13 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     const std::wstring axes = m_key;
     keyOf(lane, request, theme, pending);
     m_key += axes;
+    // The margin shows the axes only: drawn from the same axes at the same
+    // place in the same font, it is what the caller holds already.
+    std::wstring margin = axes;
+    addKey(margin, lane.laneRect());
+    addKey(margin, lane.drawRect());
+    addKey(margin, lane.plotRect());
+    addKey(margin, request.font.GetNativeFontInfoDesc());
     const bool samePicture = plotted && image.complete && image.width == plot.width &&
                              image.height == plot.height && sameOps(m_ops, image.ops) &&
                              sameOps(m_legendOps, image.legendOps);
@@ -343,9 +373,11 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
         request.deferred = true;
         return pending;
     }
+    request.marginKept = request.keepsRow && !image.marginKey.empty() && image.marginKey == margin;
     // The plot's picture is opaque over the whole plot area.
-    beginRow(dc, lane, request, plotArea, plotted && area == plotArea);
-    drawAxes(dc, lane, request, theme);
+    beginRow(dc, lane, request, plotArea, plotted && area == plotArea, margin);
+    // The grid rows the picture needs came from measuring the axes.
+    if (!request.marginKept) drawAxes(dc, lane, request, theme);
     if (waiting) {
         // Plots that landed while the rest was recorded and drawn are drawn
         // as they are, not the old picture moved in their place; the axes
@@ -465,26 +497,6 @@ void stretchPixels(const std::vector<uint8_t>& from, int32_t width, int32_t heig
 
 }  // namespace
 
-namespace {
-
-template <class T>
-void addKey(std::wstring& key, const T& value) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    wchar_t units[(sizeof(T) + sizeof(wchar_t) - 1) / sizeof(wchar_t)] = {};
-    std::memcpy(units, &value, sizeof(T));
-    key.append(units, std::size(units));
-}
-
-void addKey(std::wstring& key, const wxString& text) {
-    key.append(text.wc_str(), text.length());
-    key.push_back(L'\0');
-}
-
-void addKey(std::wstring& key, const vorn::String& text) { addKey(key, static_cast<const wxString&>(text)); }
-
-void addKey(std::wstring& key, const wxColour& c) { addKey(key, uint32_t(c.GetRGBA())); }
-
-}  // namespace
 
 void LogLanePainter::keyOf(LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme,
                            bool pending) {

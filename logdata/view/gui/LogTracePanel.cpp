@@ -429,7 +429,7 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         // A lane drawn again starts from its row's margin and background:
         // its axes stand in the margin.
         request.beforeDrawing = [&](wxDC& into) {
-            if (!whole) margin(row.y, row.height);
+            if (!whole && !request.marginKept) margin(row.y, row.height);
             into.SetPen(*wxTRANSPARENT_PEN);
             into.SetBrush(wxBrush(request.background));
             // What the painter's picture covers is not cleared first.
@@ -464,7 +464,9 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
                 m_repaintAgain = true;
             continue;
         }
-        m_baseChanged.push_back(wxRect(0, row.y, size.x, row.height));
+        // A margin left as it was is not sent to the screen again.
+        const int left = request.marginKept ? std::clamp(d.x, 0, size.x) : 0;
+        m_baseChanged.push_back(wxRect(left, row.y, size.x - left, row.height));
         // A thin rule between lanes.
         if (i + 1 < m_lanes.size()) {
             dc.SetPen(wxPen(toWx(packed(m_separator)), 1));
