@@ -31,6 +31,7 @@
 #include <iterator>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <memory>
 #include <utility>
 
@@ -678,7 +679,7 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
     int32_t x = lane.drawRect().x - 1;
     if (multi && axis.column > 0) {
         wxCoord w = 0, h = 0;
-        dc.GetTextExtent(wxString(L"0123456789."), &w, &h);
+        textExtent(dc, wxString(L"0123456789."), w, h);
         x -= axis.column * (h + 8);
     }
     if (!m_drawing) {
@@ -714,7 +715,7 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
         if (!labelled) continue;
         ticks.currentLabel(label);
         wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(label, &tw, &th);
+        textExtent(dc, label, tw, th);
         if (multi)
             dc.DrawRotatedText(label, x - th - 6, y + tw / 2, 90.0);
         else
@@ -747,6 +748,29 @@ void LogLanePainter::paintGridPixels(LogLane& lane, const LanePaintRequest& requ
     }
 }
 
+void LogLanePainter::textExtent(wxDC& dc, const wxString& text, wxCoord& width, wxCoord& height) {
+    std::wstring key;
+    const wxDCImpl* impl = dc.GetImpl();
+    addKey(key, wxString(impl ? typeid(*impl).name() : ""));
+    addKey(key, dc.GetContentScaleFactor());
+    double sx = 1.0, sy = 1.0, lx = 1.0, ly = 1.0;
+    dc.GetUserScale(&sx, &sy);
+    dc.GetLogicalScale(&lx, &ly);
+    for (const double v : {sx, sy, lx, ly}) addKey(key, v);
+    addKey(key, dc.GetFont().IsOk() ? dc.GetFont().GetNativeFontInfoDesc() : wxString());
+    addKey(key, text);
+    const auto at = m_extents.find(key);
+    if (at != m_extents.end()) {
+        width = at->second.x;
+        height = at->second.y;
+        return;
+    }
+    dc.GetTextExtent(text, &width, &height);
+    // Bounded: values that never repeat start it again.
+    if (m_extents.size() >= 1024) m_extents.clear();
+    m_extents.emplace(std::move(key), wxSize(width, height));
+}
+
 void LogLanePainter::layoutLegend(wxDC& dc, LogLane& lane, const LanePaintRequest& request) {
     LegendLayout& l = m_legend;
     l = LegendLayout();
@@ -756,14 +780,14 @@ void LogLanePainter::layoutLegend(wxDC& dc, LogLane& lane, const LanePaintReques
     int32_t nameW = kMinColumnWidth, valueW = kMinColumnWidth, layerW = kMinColumnWidth, deltaW = kMinColumnWidth;
     for (const LaneLegendRow& r : rows) {
         wxCoord w = 0, h = 0;
-        dc.GetTextExtent(r.name, &w, &h);
+        textExtent(dc, r.name, w, h);
         nameW = std::max<int32_t>(nameW, w);
         l.rowHeight = std::max<int32_t>(l.rowHeight, h);
-        dc.GetTextExtent(r.value, &w, &h);
+        textExtent(dc, r.value, w, h);
         valueW = std::max<int32_t>(valueW, w);
-        dc.GetTextExtent(r.layerValue, &w, &h);
+        textExtent(dc, r.layerValue, w, h);
         layerW = std::max<int32_t>(layerW, w);
-        dc.GetTextExtent(r.delta, &w, &h);
+        textExtent(dc, r.delta, w, h);
         deltaW = std::max<int32_t>(deltaW, w);
     }
     // Placed from the right edge leftwards, in buffer coordinates.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class wxDC;
@@ -163,6 +164,12 @@ private:
     bool m_drawing = true;
     std::wstring m_key;
     void keyOf(LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme, bool pending);
+
+    // The device's extent of text in its font, kept by the device's kind,
+    // scale and font: a lane's legend and axes measure the same few texts at
+    // every paint.
+    void textExtent(wxDC& dc, const wxString& text, wxCoord& width, wxCoord& height);
+    std::unordered_map<std::wstring, wxSize> m_extents;
 
     LaneStroker m_stroker;
     std::vector<uint8_t> m_pixels;
