@@ -14,6 +14,10 @@
 #include <wx/image.h>
 #include <wx/utils.h>
 
+#if defined(__WXGTK__)
+#include <gdk/gdk.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -495,6 +499,12 @@ void LogTracePanel::drawOverlay(wxDC& dc) {
         dc.SetPen(wxPen(toWx(packed(m_cursor)), 1));
         dc.DrawLine(x, 0, x, size.y);
     }
+#if defined(__WXGTK__)
+    // The lanes' pixels go to the X server now rather than once the other
+    // windows of this frame (the ruler, the zoom bar) have painted too: the
+    // server takes in the lanes' megabytes while those paint.
+    gdk_display_flush(gdk_display_get_default());
+#endif
 }
 
 void LogTracePanel::onSize(wxSizeEvent& event) {

@@ -772,8 +772,7 @@ TEST(LogViewWindowTest, ALaneDrawnAgainSendsItsMarginOnlyWhenItsAxesChanged) {
         for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; ++i) n += a.GetData()[i] != b.GetData()[i];
         return n;
     };
-    const int margin = w.panel().marginWidth();
-    ASSERT_GT(margin, 0);
+    ASSERT_GT(lane->laneRect().x, 0) << "a margin left of the lane";
     struct Case {
         const char* change;
         std::function<void()> make;
@@ -797,10 +796,13 @@ TEST(LogViewWindowTest, ALaneDrawnAgainSendsItsMarginOnlyWhenItsAxesChanged) {
             w.panel().Update();
         }
         ASSERT_FALSE(sent.IsEmpty());
+        // The lane's slider sits on the margin's right end, and the panel
+        // under it may be exposed when the slider is placed again; the
+        // axes' labels stand left of it.
         if (c.marginSent)
             EXPECT_EQ(sent.x, 0);
         else
-            EXPECT_GE(sent.x, margin);
+            EXPECT_GE(sent.x, lane->laneRect().x);
         const wxImage shown = picture();
         lane->plotImage() = LanePlotImage();
         w.panel().refreshOverlay();
