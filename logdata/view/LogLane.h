@@ -123,8 +123,11 @@ struct LanePlotImage {
     // The pixels and the legend's calls are the picture a paint last put on
     // the device (not a stretched stand-in).
     bool complete = false;
-    // What its last paint read, as the painter sums it up.
+    // What its last paint read, as the painter sums it up; and what the
+    // row's margin (its value axes) was last drawn from, empty when it was
+    // drawn without them.
     std::wstring rowKey;
+    std::wstring marginKey;
     // Paints that drew the calls, and paints that showed the pixels moved
     // and stretched to another range while its plots were on their way.
     uint64_t strokes = 0;

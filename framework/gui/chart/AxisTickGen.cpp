@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace vorn::gui::wx {
 
@@ -27,25 +30,87 @@ wxSize ChartAxisTickGenMetrics::textExtent(const String& text) {
     return renderer->textExtent(text);
 }
 
-AxisTickGenMetricsWxFont::AxisTickGenMetricsWxFont(const wxFont& font) : m_font(font) {}
+namespace {
+
+// Screen extents by font (its native description) and text. Bounded: past
+// the limit it starts again, so that a view whose labels never repeat
+// (a scrolled time axis) does not grow it.
+class ScreenExtents {
+public:
+    static ScreenExtents& instance() {
+        static ScreenExtents extents;
+        return extents;
+    }
+    static std::wstring fontKey(const wxFont& font) {
+        return font.IsOk() ? font.GetNativeFontInfoDesc().ToStdWstring() : std::wstring();
+    }
+    // measure(text) runs only for a text not kept.
+    template <class Measure>
+    wxSize get(const std::wstring& font, const String& text, Measure&& measure) {
+        std::wstring key = font;
+        key.push_back(L'\0');
+        key.append(text.wc_str(), text.length());
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            const auto at = m_extents.find(key);
+            if (at != m_extents.end()) return at->second;
+        }
+        const wxSize extent = measure();
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_measured;
+        if (m_extents.size() >= kLimit) m_extents.clear();
+        m_extents.emplace(std::move(key), extent);
+        return extent;
+    }
+    uint64_t measured() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_measured;
+    }
+
+private:
+    static constexpr std::size_t kLimit = 4096;
+    std::mutex m_lock;
+    std::unordered_map<std::wstring, wxSize> m_extents;
+    uint64_t m_measured = 0;
+};
+
+wxSize measureOnScreen(const wxFont& font, const String& text) {
+    wxScreenDC dc;
+    if (font.IsOk()) dc.SetFont(font);
+    return dc.GetTextExtent(text);
+}
+
+}  // namespace
+
+AxisTickGenMetricsWxFont::AxisTickGenMetricsWxFont(const wxFont& font)
+    : m_font(font), m_fontKey(ScreenExtents::fontKey(font)) {}
 AxisTickGenMetricsWxFont::~AxisTickGenMetricsWxFont() = default;
 
-void AxisTickGenMetricsWxFont::begin() {
-    m_dc = std::make_unique<wxScreenDC>();
-    if (m_font.IsOk()) m_dc->SetFont(m_font);
-}
+void AxisTickGenMetricsWxFont::begin() { m_batch = true; }
 
-void AxisTickGenMetricsWxFont::end() { m_dc.reset(); }
+void AxisTickGenMetricsWxFont::end() {
+    m_batch = false;
+    m_dc.reset();
+}
 
 wxSize AxisTickGenMetricsWxFont::textExtent(const String& text) {
-    if (!m_dc) {
+    return ScreenExtents::instance().get(m_fontKey, text, [&] {
         // Measuring outside begin/end still answers.
-        wxScreenDC dc;
-        if (m_font.IsOk()) dc.SetFont(m_font);
-        return dc.GetTextExtent(text);
-    }
-    return m_dc->GetTextExtent(text);
+        if (!m_batch) return measureOnScreen(m_font, text);
+        if (!m_dc) {
+            m_dc = std::make_unique<wxScreenDC>();
+            if (m_font.IsOk()) m_dc->SetFont(m_font);
+        }
+        return m_dc->GetTextExtent(text);
+    });
 }
+
+wxSize AxisTickGenMetricsWxFont::screenExtent(const wxFont& font, const String& text) {
+    return ScreenExtents::instance().get(ScreenExtents::fontKey(font), text,
+                                         [&] { return measureOnScreen(font, text); });
+}
+
+uint64_t AxisTickGenMetricsWxFont::measuredCount() { return ScreenExtents::instance().measured(); }
 
 namespace {
 
@@ -140,9 +205,7 @@ void AxisTickGen::recompute() {
 int AxisTickGen::minimumSpacing() const {
     const int configured = timeLabels ? minSpacingTime : minSpacing;
     if (configured != 0) return configured;
-    wxScreenDC dc;
-    if (font.IsOk()) dc.SetFont(font);
-    const int w = dc.GetTextExtent("00").x;
+    const int w = AxisTickGenMetricsWxFont::screenExtent(font, String("00")).x;
     return std::max(40, (timeLabels ? 6 : 4) * w);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class wxDC;
 
@@ -59,7 +60,10 @@ public:
     ChartRenderer* renderer = nullptr;
 };
 
-// Measures on a screen DC in a font.
+// Measures on a screen DC in a font. What a text measures there in a
+// font is kept (for all such metrics, up to a few thousand texts), so that
+// an axis drawn again, whose labels are mostly the last paint's, lays out
+// only the new ones; the screen DC is made at the first text not kept.
 class AxisTickGenMetricsWxFont : public AxisTickGenMetrics {
 public:
     explicit AxisTickGenMetricsWxFont(const wxFont& font);
@@ -68,8 +72,15 @@ public:
     void end() override;
     wxSize textExtent(const String& text) override;
 
+    // The extent of text on the screen in font, measured once.
+    static wxSize screenExtent(const wxFont& font, const String& text);
+    // How many texts were measured on a screen DC so far (every font).
+    static uint64_t measuredCount();
+
 private:
     wxFont m_font;
+    std::wstring m_fontKey;
+    bool m_batch = false;
     std::unique_ptr<wxDC> m_dc;
 };
 

@@ -31,6 +31,7 @@
 #include <iterator>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <memory>
 #include <utility>
 
@@ -259,12 +260,34 @@ void LogLanePainter::copyToDevice(wxDC& dc, const uint8_t* rgba, int32_t width, 
     dc.DrawBitmap(bitmap, x, y, false);
 }
 
+namespace {
+
+template <class T>
+void addKey(std::wstring& key, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    wchar_t units[(sizeof(T) + sizeof(wchar_t) - 1) / sizeof(wchar_t)] = {};
+    std::memcpy(units, &value, sizeof(T));
+    key.append(units, std::size(units));
+}
+
+void addKey(std::wstring& key, const wxString& text) {
+    key.append(text.wc_str(), text.length());
+    key.push_back(L'\0');
+}
+
+void addKey(std::wstring& key, const vorn::String& text) { addKey(key, static_cast<const wxString&>(text)); }
+
+void addKey(std::wstring& key, const wxColour& c) { addKey(key, uint32_t(c.GetRGBA())); }
+
+}  // namespace
+
 // A row that is drawn keeps the key it is drawn for; the caller's hook runs
 // and the plot area is cleared to the background, unless the plot's
 // picture is to cover it.
 void LogLanePainter::beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea,
-                              bool covered) {
+                              bool covered, const std::wstring& marginKey) {
     lane.plotImage().rowKey = m_key;
+    lane.plotImage().marginKey = marginKey;
     request.covered = covered ? plotArea : wxRect();
     if (request.beforeDrawing) request.beforeDrawing(dc);
     if (covered) return;
@@ -290,6 +313,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     LanePlotImage& image = lane.plotImage();
     request.unchanged = false;
     request.deferred = false;
+    request.marginKept = false;
 
     if (lane.traces().empty()) {
         m_legend = LegendLayout();
@@ -298,7 +322,7 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
             request.unchanged = true;
             return false;
         }
-        beginRow(dc, lane, request, plotArea, false);
+        beginRow(dc, lane, request, plotArea, false, std::wstring());
         return false;
     }
 
@@ -330,6 +354,13 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
     const std::wstring axes = m_key;
     keyOf(lane, request, theme, pending);
     m_key += axes;
+    // The margin shows the axes only: drawn from the same axes at the same
+    // place in the same font, it is what the caller holds already.
+    std::wstring margin = axes;
+    addKey(margin, lane.laneRect());
+    addKey(margin, lane.drawRect());
+    addKey(margin, lane.plotRect());
+    addKey(margin, request.font.GetNativeFontInfoDesc());
     const bool samePicture = plotted && image.complete && image.width == plot.width &&
                              image.height == plot.height && sameOps(m_ops, image.ops) &&
                              sameOps(m_legendOps, image.legendOps);
@@ -343,9 +374,11 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
         request.deferred = true;
         return pending;
     }
+    request.marginKept = request.keepsRow && !image.marginKey.empty() && image.marginKey == margin;
     // The plot's picture is opaque over the whole plot area.
-    beginRow(dc, lane, request, plotArea, plotted && area == plotArea);
-    drawAxes(dc, lane, request, theme);
+    beginRow(dc, lane, request, plotArea, plotted && area == plotArea, margin);
+    // The grid rows the picture needs came from measuring the axes.
+    if (!request.marginKept) drawAxes(dc, lane, request, theme);
     if (waiting) {
         // Plots that landed while the rest was recorded and drawn are drawn
         // as they are, not the old picture moved in their place; the axes
@@ -465,26 +498,6 @@ void stretchPixels(const std::vector<uint8_t>& from, int32_t width, int32_t heig
 
 }  // namespace
 
-namespace {
-
-template <class T>
-void addKey(std::wstring& key, const T& value) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    wchar_t units[(sizeof(T) + sizeof(wchar_t) - 1) / sizeof(wchar_t)] = {};
-    std::memcpy(units, &value, sizeof(T));
-    key.append(units, std::size(units));
-}
-
-void addKey(std::wstring& key, const wxString& text) {
-    key.append(text.wc_str(), text.length());
-    key.push_back(L'\0');
-}
-
-void addKey(std::wstring& key, const vorn::String& text) { addKey(key, static_cast<const wxString&>(text)); }
-
-void addKey(std::wstring& key, const wxColour& c) { addKey(key, uint32_t(c.GetRGBA())); }
-
-}  // namespace
 
 void LogLanePainter::keyOf(LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme,
                            bool pending) {
@@ -666,7 +679,7 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
     int32_t x = lane.drawRect().x - 1;
     if (multi && axis.column > 0) {
         wxCoord w = 0, h = 0;
-        dc.GetTextExtent(wxString(L"0123456789."), &w, &h);
+        textExtent(dc, wxString(L"0123456789."), w, h);
         x -= axis.column * (h + 8);
     }
     if (!m_drawing) {
@@ -702,7 +715,7 @@ void LogLanePainter::drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, con
         if (!labelled) continue;
         ticks.currentLabel(label);
         wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(label, &tw, &th);
+        textExtent(dc, label, tw, th);
         if (multi)
             dc.DrawRotatedText(label, x - th - 6, y + tw / 2, 90.0);
         else
@@ -735,6 +748,29 @@ void LogLanePainter::paintGridPixels(LogLane& lane, const LanePaintRequest& requ
     }
 }
 
+void LogLanePainter::textExtent(wxDC& dc, const wxString& text, wxCoord& width, wxCoord& height) {
+    std::wstring key;
+    const wxDCImpl* impl = dc.GetImpl();
+    addKey(key, wxString(impl ? typeid(*impl).name() : ""));
+    addKey(key, dc.GetContentScaleFactor());
+    double sx = 1.0, sy = 1.0, lx = 1.0, ly = 1.0;
+    dc.GetUserScale(&sx, &sy);
+    dc.GetLogicalScale(&lx, &ly);
+    for (const double v : {sx, sy, lx, ly}) addKey(key, v);
+    addKey(key, dc.GetFont().IsOk() ? dc.GetFont().GetNativeFontInfoDesc() : wxString());
+    addKey(key, text);
+    const auto at = m_extents.find(key);
+    if (at != m_extents.end()) {
+        width = at->second.x;
+        height = at->second.y;
+        return;
+    }
+    dc.GetTextExtent(text, &width, &height);
+    // Bounded: values that never repeat start it again.
+    if (m_extents.size() >= 1024) m_extents.clear();
+    m_extents.emplace(std::move(key), wxSize(width, height));
+}
+
 void LogLanePainter::layoutLegend(wxDC& dc, LogLane& lane, const LanePaintRequest& request) {
     LegendLayout& l = m_legend;
     l = LegendLayout();
@@ -744,14 +780,14 @@ void LogLanePainter::layoutLegend(wxDC& dc, LogLane& lane, const LanePaintReques
     int32_t nameW = kMinColumnWidth, valueW = kMinColumnWidth, layerW = kMinColumnWidth, deltaW = kMinColumnWidth;
     for (const LaneLegendRow& r : rows) {
         wxCoord w = 0, h = 0;
-        dc.GetTextExtent(r.name, &w, &h);
+        textExtent(dc, r.name, w, h);
         nameW = std::max<int32_t>(nameW, w);
         l.rowHeight = std::max<int32_t>(l.rowHeight, h);
-        dc.GetTextExtent(r.value, &w, &h);
+        textExtent(dc, r.value, w, h);
         valueW = std::max<int32_t>(valueW, w);
-        dc.GetTextExtent(r.layerValue, &w, &h);
+        textExtent(dc, r.layerValue, w, h);
         layerW = std::max<int32_t>(layerW, w);
-        dc.GetTextExtent(r.delta, &w, &h);
+        textExtent(dc, r.delta, w, h);
         deltaW = std::max<int32_t>(deltaW, w);
     }
     // Placed from the right edge leftwards, in buffer coordinates.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class wxDC;
@@ -74,6 +75,10 @@ struct LanePaintRequest {
     // says so in unchanged.
     bool keepsRow = false;
     bool unchanged = false;
+    // Set by a paint that draws while the caller keeps the row: its margin
+    // (left of the lane's draw rectangle, where the value axes stand) came
+    // out as the last paint drew it and is left alone, by the hook too.
+    bool marginKept = false;
     // A lane whose plot must be drawn again is left for a later paint (and
     // deferred says so), so that repaints asked for in a burst stroke once.
     bool deferPlots = false;
@@ -135,7 +140,8 @@ private:
     // were recorded while the lane waited for plots of a new range
     // (waiting), the image moved and stretched to it (true then).
     bool showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& style, bool waiting);
-    void beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea, bool covered);
+    void beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea, bool covered,
+                  const std::wstring& marginKey);
     void drawAxes(wxDC& dc, LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme);
     void drawAxis(wxDC& dc, LogLane& lane, const AxisSpec& axis, const LanePaintRequest& request,
                   const LaneThemeColours& theme);
@@ -158,6 +164,12 @@ private:
     bool m_drawing = true;
     std::wstring m_key;
     void keyOf(LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme, bool pending);
+
+    // The device's extent of text in its font, kept by the device's kind,
+    // scale and font: a lane's legend and axes measure the same few texts at
+    // every paint.
+    void textExtent(wxDC& dc, const wxString& text, wxCoord& width, wxCoord& height);
+    std::unordered_map<std::wstring, wxSize> m_extents;
 
     LaneStroker m_stroker;
     std::vector<uint8_t> m_pixels;

@@ -14,6 +14,10 @@
 #include <wx/image.h>
 #include <wx/utils.h>
 
+#if defined(__WXGTK__)
+#include <gdk/gdk.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -429,7 +433,7 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         // A lane drawn again starts from its row's margin and background:
         // its axes stand in the margin.
         request.beforeDrawing = [&](wxDC& into) {
-            if (!whole) margin(row.y, row.height);
+            if (!whole && !request.marginKept) margin(row.y, row.height);
             into.SetPen(*wxTRANSPARENT_PEN);
             into.SetBrush(wxBrush(request.background));
             // What the painter's picture covers is not cleared first.
@@ -464,7 +468,9 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
                 m_repaintAgain = true;
             continue;
         }
-        m_baseChanged.push_back(wxRect(0, row.y, size.x, row.height));
+        // A margin left as it was is not sent to the screen again.
+        const int left = request.marginKept ? std::clamp(d.x, 0, size.x) : 0;
+        m_baseChanged.push_back(wxRect(left, row.y, size.x - left, row.height));
         // A thin rule between lanes.
         if (i + 1 < m_lanes.size()) {
             dc.SetPen(wxPen(toWx(packed(m_separator)), 1));
@@ -493,6 +499,12 @@ void LogTracePanel::drawOverlay(wxDC& dc) {
         dc.SetPen(wxPen(toWx(packed(m_cursor)), 1));
         dc.DrawLine(x, 0, x, size.y);
     }
+#if defined(__WXGTK__)
+    // The lanes' pixels go to the X server now rather than once the other
+    // windows of this frame (the ruler, the zoom bar) have painted too: the
+    // server takes in the lanes' megabytes while those paint.
+    gdk_display_flush(gdk_display_get_default());
+#endif
 }
 
 void LogTracePanel::onSize(wxSizeEvent& event) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcscreen.h>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -278,6 +280,48 @@ TEST(AxisTickGen, CurrentLabelIfFitsDropsTouchingLabels) {
     }
     EXPECT_LT(shown.size(), 8u);
     EXPECT_EQ(shown.front(), String("0"));
+}
+
+// A text is laid out on the screen once per font: a second measuring, by
+// another metrics of the same font, inside a batch or not, or by an axis
+// set up again over the same range, gives the screen's extent without
+// measuring again; another font is measured on its own.
+TEST(AxisTickGen, ScreenExtentsAreMeasuredOncePerFontAndAreTheScreensOwn) {
+    const wxFont font(wxFontInfo(11).Family(wxFONTFAMILY_SWISS));
+    const String text("8.0625 kept label");
+    const uint64_t before = AxisTickGenMetricsWxFont::measuredCount();
+    AxisTickGenMetricsWxFont first(font);
+    first.begin();
+    const wxSize extent = first.textExtent(text);
+    first.end();
+    EXPECT_EQ(AxisTickGenMetricsWxFont::measuredCount(), before + 1);
+    wxScreenDC dc;
+    dc.SetFont(font);
+    EXPECT_EQ(extent, dc.GetTextExtent(text));
+    EXPECT_GT(extent.x, 0);
+
+    AxisTickGenMetricsWxFont second(font);
+    EXPECT_EQ(second.textExtent(text), extent);
+    second.begin();
+    EXPECT_EQ(second.textExtent(text), extent);
+    second.end();
+    EXPECT_EQ(AxisTickGenMetricsWxFont::screenExtent(font, text), extent);
+    EXPECT_EQ(AxisTickGenMetricsWxFont::measuredCount(), before + 1);
+
+    const wxFont larger = font.Scaled(2.0f);
+    const wxSize large = AxisTickGenMetricsWxFont::screenExtent(larger, text);
+    EXPECT_GT(large.x, extent.x);
+    EXPECT_EQ(AxisTickGenMetricsWxFont::measuredCount(), before + 2);
+
+    AxisTickGen gen;
+    gen.setup(900, font, false, true, false, 0.0, 123.456);
+    const Ticks once = collect(gen);
+    const uint64_t measured = AxisTickGenMetricsWxFont::measuredCount();
+    gen.setup(900, font, false, true, false, 0.0, 123.456);
+    EXPECT_EQ(AxisTickGenMetricsWxFont::measuredCount(), measured);
+    const Ticks twice = collect(gen);
+    EXPECT_EQ(once.majors, twice.majors);
+    EXPECT_EQ(once.labels, twice.labels);
 }
 
 TEST(AxisTickGen, ChartMetricsWithoutRendererThrowTheirText) {

@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -727,6 +728,93 @@ TEST(LogViewWindowTest, TheScreenAfterADragStepAndACursorMoveIsAFreshPaintsPictu
     const TimeRange shown = *view.viewRange().time();
     view.setCursorAt(AxisValue(TimeValue(shown.start.count + (shown.end - shown.start).count / 3)));
     matchesAFreshPaint("a cursor move");
+}
+
+// A lane drawn again whose value axes did not change (the range moved)
+// leaves its margin as it was and sends only the rest of its row to the
+// screen; one whose axes changed (its values rescaled) sends the margin too.
+// Either way the screen is what a fresh paint of the whole panel puts there.
+TEST(LogViewWindowTest, ALaneDrawnAgainSendsItsMarginOnlyWhenItsAxesChanged) {
+    // What the paints showed; it outlives the panel whose paints add to it.
+    wxRect sent;
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogLane* lane = view.lane(0);
+    lane->setAutoMinMax(false);
+    lane->setUserRange(0, 100);
+    lane->setMultiAxis(false);
+    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
+    // No stand-in (a whole redraw) while a plot is late on a loaded machine.
+    w.panel().setStandInDelay(60000);
+    const TimeRange all = *view.viewRange().time();
+    const int64_t half = all.end.count / 2;
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(half))));
+    view.setCursorAt(AxisValue(TimeValue(half / 2 + half / 4)));
+    view.repaint();
+    const auto settled = [&] {
+        w.panel().Update();
+        return w.plotted() && lane->plotImage().strokes > 0 && lane->plotImage().viewRange == view.viewRange() &&
+               !lane->waitsForPlots();
+    };
+    ASSERT_TRUE(runLoopUntil(settled));
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->Yield();
+        w.panel().Update();
+    }
+    w.panel().Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+        sent.Union(w.panel().GetUpdateRegion().GetBox());
+        e.Skip();
+    });
+    const auto picture = [&] { return ScreenPixels(&w.panel()).image(); };
+    const auto differences = [](const wxImage& a, const wxImage& b) {
+        if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return -1;
+        int n = 0;
+        for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; ++i) n += a.GetData()[i] != b.GetData()[i];
+        return n;
+    };
+    ASSERT_GT(lane->laneRect().x, 0) << "a margin left of the lane";
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool marginSent;
+    };
+    const Case cases[] = {
+        {"the range moved", [&] { view.setViewRange(RangeVariant(TimeRange(TimeValue(half / 4), TimeValue(half / 4 + half)))); },
+         false},
+        {"the values rescaled", [&] { lane->setUserRange(0, 50); }, true},
+        {"the range moved back", [&] { view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(half)))); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const uint64_t strokes = lane->plotImage().strokes;
+        sent = wxRect();
+        c.make();
+        ASSERT_TRUE(runLoopUntil([&] { return settled() && lane->plotImage().strokes > strokes; }));
+        for (int i = 0; i < 3; ++i) {
+            wxTheApp->Yield();
+            w.panel().Update();
+        }
+        ASSERT_FALSE(sent.IsEmpty());
+        // The lane's slider sits on the margin's right end, and the panel
+        // under it may be exposed when the slider is placed again; the
+        // axes' labels stand left of it.
+        if (c.marginSent)
+            EXPECT_EQ(sent.x, 0);
+        else
+            EXPECT_GE(sent.x, lane->laneRect().x);
+        const wxImage shown = picture();
+        lane->plotImage() = LanePlotImage();
+        w.panel().refreshOverlay();
+        view.repaint();
+        ASSERT_TRUE(runLoopUntil(settled));
+        int lastDifference = -1;
+        EXPECT_TRUE(runLoopUntil([&] {
+            w.panel().Update();
+            lastDifference = differences(shown, picture());
+            return lastDifference == 0;
+        })) << lastDifference << " bytes differ from a fresh paint";
+    }
 }
 
 TEST(LogViewWindowTest, ARealDoubleClickOnTheZoomBarsThumbShowsAllAgain) {
