@@ -6,7 +6,11 @@
 #include "framework/services/crypto/Digests.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace vorncom {
 
@@ -90,10 +94,102 @@ std::vector<uint8_t> vynSigningKey() {
     return parsed;
 }
 
+// Hashes the body of a file being written, block by block as the writer
+// hands blocks on. The writer changes no byte it has handed on; it waits
+// until the hasher has caught up before it moves its buffer.
+struct VynArchive::BodyHasher {
+    std::mutex mutex;
+    std::condition_variable handed, caughtUp;
+    const uint8_t* bytes = nullptr;
+    std::size_t hashed = 0, handedOn = 0;
+    bool ending = false;
+    vorn::Sha256Context inner;
+    std::thread thread;
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            handed.wait(lock, [this] { return ending || handedOn > hashed; });
+            if (handedOn <= hashed) return;
+            const uint8_t* from = bytes + hashed;
+            const std::size_t n = handedOn - hashed;
+            lock.unlock();
+            vorn::sha256Update(inner, from, n);
+            lock.lock();
+            hashed += n;
+            if (hashed >= handedOn) caughtUp.notify_all();
+        }
+    }
+    void handOn(const uint8_t* buffer, std::size_t upTo) {
+        {
+            std::lock_guard lock(mutex);
+            bytes = buffer;
+            handedOn = upTo;
+        }
+        handed.notify_one();
+    }
+    void waitCaughtUp() {
+        std::unique_lock lock(mutex);
+        caughtUp.wait(lock, [this] { return hashed >= handedOn; });
+    }
+    // Hashes what was handed on (all of it, or only the block under way when
+    // the digest is not wanted) and ends the thread.
+    void end(bool finish) {
+        {
+            std::lock_guard lock(mutex);
+            if (!finish) handedOn = hashed;
+            ending = true;
+        }
+        handed.notify_one();
+        thread.join();
+    }
+};
+
 VynArchive::VynArchive(std::span<const uint8_t> bytes, uint32_t mode)
     : m_mode((mode | kRead) & ~uint32_t(kWrite)), m_read(bytes.data()), m_size(bytes.size()) {}
 
-VynArchive::VynArchive(int version) : m_mode(kWrite) { setVersion(version); }
+VynArchive::VynArchive(int version) : m_mode(kWrite), m_hashAt(kVynHeaderSize + kSignatureSize + kHashBlock) {
+    setVersion(version);
+}
+
+VynArchive::~VynArchive() { dropHasher(); }
+
+void VynArchive::setSigningKey(std::vector<uint8_t> key) {
+    // A body hashed under the former key is of no use.
+    dropHasher();
+    m_key = std::move(key);
+}
+
+void VynArchive::dropHasher() {
+    m_hashAt = SIZE_MAX;
+    if (!m_hasher) return;
+    m_hasher->end(false);
+    m_hasher.reset();
+}
+
+void VynArchive::hashWritten() {
+    if (isReading() || m_position != m_size) return;
+    if (!m_hasher) {
+        // Only signed files; the header and the signature's room are there.
+        if (m_size < kVynHeaderSize + kSignatureSize || detectVynVersion(m_out.data(), kVynHeaderSize) < 32) {
+            m_hashAt = SIZE_MAX;
+            return;
+        }
+        auto hasher = std::make_unique<BodyHasher>();
+        beginDigest(hasher->inner);
+        hasher->hashed = hasher->handedOn = kVynHeaderSize + kSignatureSize;
+        try {
+            hasher->thread = std::thread([h = hasher.get()] { h->run(); });
+        } catch (const std::system_error&) {
+            // No thread: sign hashes the whole file at the end.
+            m_hashAt = SIZE_MAX;
+            return;
+        }
+        m_hasher = std::move(hasher);
+    }
+    m_hasher->handOn(m_out.data(), m_size);
+    m_hashAt = m_size + kHashBlock;
+}
 
 void VynArchive::setVersion(int version) { m_version = version; }
 
@@ -107,6 +203,7 @@ void VynArchive::need(std::size_t n) const {
 }
 
 std::vector<uint8_t> VynArchive::takeWritten() {
+    dropHasher();
     m_out.resize(m_size);
     m_position = m_size = 0;
     return std::move(m_out);
@@ -114,6 +211,8 @@ std::vector<uint8_t> VynArchive::takeWritten() {
 
 void VynArchive::reserve(std::size_t bytes) {
     if (isReading() || bytes <= m_out.size()) return;
+    // The hasher reads the bytes handed on where they are.
+    if (m_hasher) m_hasher->waitCaughtUp();
     std::vector<uint8_t> bigger;
     bigger.reserve(bytes);
     bigger.assign(m_out.begin(), m_out.begin() + std::ptrdiff_t(m_size));
@@ -180,6 +279,7 @@ void VynArchive::text(vorn::String& s) {
 }
 
 void VynArchive::writeText(const vorn::String& s) {
+    if (m_size >= m_hashAt) hashWritten();
     if (isUtf8()) {
         // ASCII without NULs is its own UTF-8: narrowed in one pass that also
         // looks for anything else, and taken back when there is.
@@ -413,6 +513,11 @@ void VynArchive::readHeader() {
 }
 
 void VynArchive::writeHeader() {
+    // The header starts the hash: one written again starts it again.
+    if (m_hasher) {
+        dropHasher();
+        m_hashAt = kVynHeaderSize + kSignatureSize + kHashBlock;
+    }
     std::string header = toLatin1(vynVersionText(m_version));
     header.resize(kVynHeaderSize, ' ');
     m_position = 0;
@@ -433,22 +538,41 @@ std::vector<uint8_t> VynArchive::digest() const {
     if (all.size() < kVynHeaderSize + kSignatureSize) return {};
     // RFC 2104 over the header and the body, fed in two parts so that a large
     // file is not copied to leave the signature out.
-    uint8_t block[64] = {};
-    const std::vector<uint8_t>& k = key();
-    if (k.size() > sizeof block)
+    vorn::Sha256Context inner;
+    beginDigest(inner);
+    vorn::sha256Update(inner, all.data() + kVynHeaderSize + kSignatureSize,
+                       all.size() - kVynHeaderSize - kSignatureSize);
+    return finishDigest(inner);
+}
+
+namespace {
+
+void keyBlock(const std::vector<uint8_t>& k, uint8_t block[64]) {
+    std::fill(block, block + 64, uint8_t(0));
+    if (k.size() > 64)
         vorn::sha256(k.data(), k.size(), block);
     else
         std::copy(k.begin(), k.end(), block);
+}
+
+}  // namespace
+
+void VynArchive::beginDigest(vorn::Sha256Context& inner) const {
+    uint8_t block[64];
+    keyBlock(key(), block);
     uint8_t pad[64];
     for (std::size_t i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x36;
-    vorn::Sha256Context inner;
     vorn::sha256Init(inner);
     vorn::sha256Update(inner, pad, sizeof pad);
-    vorn::sha256Update(inner, all.data(), kVynHeaderSize);
-    vorn::sha256Update(inner, all.data() + kVynHeaderSize + kSignatureSize,
-                       all.size() - kVynHeaderSize - kSignatureSize);
+    vorn::sha256Update(inner, bytes().data(), kVynHeaderSize);
+}
+
+std::vector<uint8_t> VynArchive::finishDigest(vorn::Sha256Context& inner) const {
     uint8_t innerDigest[vorn::kSha256Size];
     vorn::sha256Final(inner, innerDigest);
+    uint8_t block[64];
+    keyBlock(key(), block);
+    uint8_t pad[64];
     for (std::size_t i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x5C;
     vorn::Sha256Context outer;
     vorn::sha256Init(outer);
@@ -467,9 +591,26 @@ bool VynArchive::verifySignature() const {
 }
 
 void VynArchive::sign() {
-    if (isReading() || m_size < kVynHeaderSize) return;
-    if (detectVynVersion(m_out.data(), kVynHeaderSize) < 32) return;
-    const std::vector<uint8_t> d = digest();
+    if (isReading() || m_size < kVynHeaderSize) {
+        dropHasher();
+        return;
+    }
+    if (detectVynVersion(m_out.data(), kVynHeaderSize) < 32) {
+        dropHasher();
+        return;
+    }
+    std::vector<uint8_t> d;
+    if (m_hasher && m_position == m_size) {
+        // The rest of the body, then the digest of all of it.
+        m_hasher->handOn(m_out.data(), m_size);
+        m_hasher->end(true);
+        d = finishDigest(m_hasher->inner);
+        m_hasher.reset();
+        m_hashAt = SIZE_MAX;
+    } else {
+        dropHasher();
+        d = digest();
+    }
     if (!d.empty()) std::copy(d.begin(), d.end(), m_out.begin() + kVynHeaderSize);
 }
 
