@@ -104,6 +104,10 @@ struct VynArchive::BodyHasher {
     std::size_t hashed = 0, handedOn = 0;
     bool ending = false;
     vorn::Sha256Context inner;
+    // Touched by the hasher's thread only until it is joined.
+    const BodySink* sink = nullptr;
+    std::size_t sunkUpTo = 0;
+    bool sinkFailed = false;
     std::thread thread;
 
     void run() {
@@ -113,8 +117,15 @@ struct VynArchive::BodyHasher {
             if (handedOn <= hashed) return;
             const uint8_t* from = bytes + hashed;
             const std::size_t n = handedOn - hashed;
+            const std::size_t at = hashed;
             lock.unlock();
             vorn::sha256Update(inner, from, n);
+            if (sink && !sinkFailed) {
+                if ((*sink)(at, from, n))
+                    sunkUpTo = at + n;
+                else
+                    sinkFailed = true;
+            }
             lock.lock();
             hashed += n;
             if (hashed >= handedOn) caughtUp.notify_all();
@@ -163,6 +174,9 @@ void VynArchive::setSigningKey(std::vector<uint8_t> key) {
 void VynArchive::dropHasher() {
     m_hashAt = SIZE_MAX;
     if (!m_hasher) return;
+    // What the sink took is then not the file: the caller writes it whole.
+    m_sink = nullptr;
+    m_sunkUpTo = 0;
     m_hasher->end(false);
     m_hasher.reset();
 }
@@ -177,6 +191,7 @@ void VynArchive::hashWritten() {
         }
         auto hasher = std::make_unique<BodyHasher>();
         beginDigest(hasher->inner);
+        if (m_sink) hasher->sink = &m_sink;
         hasher->hashed = hasher->handedOn = kVynHeaderSize + kSignatureSize;
         try {
             hasher->thread = std::thread([h = hasher.get()] { h->run(); });
@@ -604,6 +619,7 @@ void VynArchive::sign() {
         // The rest of the body, then the digest of all of it.
         m_hasher->handOn(m_out.data(), m_size);
         m_hasher->end(true);
+        m_sunkUpTo = m_hasher->sunkUpTo;
         d = finishDigest(m_hasher->inner);
         m_hasher.reset();
         m_hashAt = SIZE_MAX;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -149,6 +150,14 @@ public:
     // text hands what is written up to it on, once a block has grown), so
     // that the signature costs little more than its last block.
     void sign();
+    // Writing: where the body hasher also puts each block once it is hashed
+    // (its offset in the file, its bytes); false when it could not. The
+    // file's first 96 bytes, header and signature, stay the caller's.
+    using BodySink = std::function<bool(std::size_t offset, const uint8_t* bytes, std::size_t n)>;
+    void setBodySink(BodySink sink) { m_sink = std::move(sink); }
+    // After sign: the end of the bytes the sink took from byte 96 on, in
+    // order and without a failure (0 when it took none).
+    std::size_t sunkUpTo() const { return m_sunkUpTo; }
 
     // Texts a reader decodes into before it hands them to an object: each
     // keeps its room from one field to the next, so that a field costs no
@@ -191,6 +200,8 @@ private:
     // Writing: the written size at which the next text calls hashWritten;
     // never for a reader or once the hasher is not wanted.
     std::size_t m_hashAt = SIZE_MAX;
+    BodySink m_sink;
+    std::size_t m_sunkUpTo = 0;
     std::unique_ptr<BodyHasher> m_hasher;
 };
 
