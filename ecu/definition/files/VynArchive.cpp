@@ -408,7 +408,12 @@ void VynArchive::writeByteList(const std::vector<uint8_t>& list) {
 
 uint32_t VynArchive::count(uint32_t n, std::size_t minBytes) {
     u32(n);
-    if (isReading() && minBytes && n > remaining() / minBytes) corrupted();
+    // n * minBytes > remaining, which is n > remaining / minBytes without
+    // the division.
+    uint64_t least = 0;
+    if (isReading() && minBytes &&
+        (__builtin_mul_overflow(uint64_t(n), uint64_t(minBytes), &least) || least > remaining()))
+        corrupted();
     return n;
 }
 
@@ -450,6 +455,23 @@ void VynArchive::textMap(std::map<vorn::String, vorn::String>& map) {
 }
 
 void VynArchive::var(Var& v) {
+    if (m_version >= 31 && (m_mode & kRead) && m_size - m_position >= 10) {
+        // The code and the widest payload are there: one load each, the
+        // payload's unused bytes masked off.
+        const uint8_t* p = m_read + m_position;
+        const uint16_t code = uint16_t(p[0] | (p[1] << 8));
+        if (code & ~uint16_t(0xFF)) corrupted();
+        const int size = code & kTypeSizeMask;
+        if (size > 8) corrupted();
+        uint64_t payload;
+        std::memcpy(&payload, p + 2, 8);
+        payload &= size == 8 ? ~uint64_t(0) : size ? (~uint64_t(0) >> (64 - 8 * size)) : 0;
+        if ((code & 0x80) && size > 0 && size < 8 && (payload >> (8 * size - 1)) & 1)
+            payload |= ~uint64_t(0) << (8 * size);
+        v = Var::fromPayload(DataType(code), payload);
+        m_position += 2 + std::size_t(size);
+        return;
+    }
     if (m_version < 31) {
         double d = v.isDefined() ? v.toDouble() : 0.0;
         f64(d);
