@@ -167,18 +167,25 @@ VynArchive::~VynArchive() { dropHasher(); }
 
 void VynArchive::setSigningKey(std::vector<uint8_t> key) {
     // A body hashed under the former key is of no use.
-    dropHasher();
+    if (m_hasher) dropHasher();
     m_key = std::move(key);
+}
+
+void VynArchive::setBodySink(BodySink sink) {
+    // The hasher's thread calls the sink until it is joined.
+    if (m_hasher) dropHasher();
+    m_sink = std::move(sink);
 }
 
 void VynArchive::dropHasher() {
     m_hashAt = SIZE_MAX;
     if (!m_hasher) return;
-    // What the sink took is then not the file: the caller writes it whole.
-    m_sink = nullptr;
-    m_sunkUpTo = 0;
     m_hasher->end(false);
     m_hasher.reset();
+    // What the sink took is then not the file: the caller writes it whole.
+    // (Cleared only now: the hasher's thread calls it until it is joined.)
+    m_sink = nullptr;
+    m_sunkUpTo = 0;
 }
 
 void VynArchive::hashWritten() {

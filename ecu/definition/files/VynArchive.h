@@ -154,7 +154,7 @@ public:
     // (its offset in the file, its bytes); false when it could not. The
     // file's first 96 bytes, header and signature, stay the caller's.
     using BodySink = std::function<bool(std::size_t offset, const uint8_t* bytes, std::size_t n)>;
-    void setBodySink(BodySink sink) { m_sink = std::move(sink); }
+    void setBodySink(BodySink sink);
     // After sign: the end of the bytes the sink took from byte 96 on, in
     // order and without a failure (0 when it took none).
     std::size_t sunkUpTo() const { return m_sunkUpTo; }
