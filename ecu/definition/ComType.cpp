@@ -571,9 +571,7 @@ void ComType::widestText(vorn::String& out, int mode, ICalibration* cal) const {
 void ComType::invalidateCache() const {
     m_minimumOverride = Var();
     m_maximumOverride = Var();
-    m_viewRawLower = m_viewRawUpper = m_viewRealLower = m_viewRealUpper = Var();
-    m_hasMaximum = m_hasMinimum = false;
-    m_hasRange = false;
+    m_limits.clear();
     resetConverters();
 }
 
@@ -622,12 +620,13 @@ Var ComType::maximum(ICalibration* cal) const {
     syncCalibration(c);
     checkConverterStamp(c);
     if (m_maximumOverride.isDefined()) return m_maximumOverride;
-    if (!m_hasMaximum) {
-        m_maximum = (isLinear(c) || axisCount(c) == 0) ? elementLimit(true, SiteIndex::empty(), c)
+    Limits& cache = m_limits.get();
+    if (!cache.hasMaximum) {
+        cache.maximum = (isLinear(c) || axisCount(c) == 0) ? elementLimit(true, SiteIndex::empty(), c)
                                                        : limitOverSites(true, c);
-        m_hasMaximum = true;
+        cache.hasMaximum = true;
     }
-    return m_maximum;
+    return cache.maximum;
 }
 
 Var ComType::minimum(ICalibration* cal) const {
@@ -635,12 +634,13 @@ Var ComType::minimum(ICalibration* cal) const {
     syncCalibration(c);
     checkConverterStamp(c);
     if (m_minimumOverride.isDefined()) return m_minimumOverride;
-    if (!m_hasMinimum) {
-        m_minimum = (isLinear(c) || axisCount(c) == 0) ? elementLimit(false, SiteIndex::empty(), c)
+    Limits& cache = m_limits.get();
+    if (!cache.hasMinimum) {
+        cache.minimum = (isLinear(c) || axisCount(c) == 0) ? elementLimit(false, SiteIndex::empty(), c)
                                                        : limitOverSites(false, c);
-        m_hasMinimum = true;
+        cache.hasMinimum = true;
     }
-    return m_minimum;
+    return cache.minimum;
 }
 
 void ComType::getLimits(Var* minimumOut, Var* maximumOut, const SiteIndex* site, bool useCached,
@@ -672,12 +672,13 @@ void ComType::realRange(Var* smallest, Var* largest, ICalibration* cal) const {
         return v;
     };
     const Var rawLow = hold(lower, typeLow), rawHigh = hold(upper, typeHigh);
-    if (!(m_hasRange && rawLow == m_rangeRawLower && rawHigh == m_rangeRawUpper)) {
-        m_rangeRawLower = rawLow;
-        m_rangeRawUpper = rawHigh;
+    Limits& cache = m_limits.get();
+    if (!(cache.hasRange && rawLow == cache.rangeRawLower && rawHigh == cache.rangeRawUpper)) {
+        cache.rangeRawLower = rawLow;
+        cache.rangeRawUpper = rawHigh;
         if (isLinear(c) || axisCount(c) == 0) {
-            m_rangeRealLower = realFromRaw(rawLow, SiteIndex::empty(), c);
-            m_rangeRealUpper = realFromRaw(rawHigh, SiteIndex::empty(), c);
+            cache.rangeRealLower = realFromRaw(rawLow, SiteIndex::empty(), c);
+            cache.rangeRealUpper = realFromRaw(rawHigh, SiteIndex::empty(), c);
         } else {
             const Dimensions dims = dimensions(c);
             SiteIndex site;
@@ -686,16 +687,16 @@ void ComType::realRange(Var* smallest, Var* largest, ICalibration* cal) const {
                 dims.offsetToAxes(offset, site, kIndexLastFastest);
                 for (const Var& rawBound : {rawLow, rawHigh}) {
                     const Var v = realFromRaw(rawBound, site, c);
-                    if (first || v < m_rangeRealLower) m_rangeRealLower = v;
-                    if (first || m_rangeRealUpper < v) m_rangeRealUpper = v;
+                    if (first || v < cache.rangeRealLower) cache.rangeRealLower = v;
+                    if (first || cache.rangeRealUpper < v) cache.rangeRealUpper = v;
                     first = false;
                 }
             }
         }
-        m_hasRange = true;
+        cache.hasRange = true;
     }
-    if (smallest) *smallest = m_rangeRealLower;
-    if (largest) *largest = m_rangeRealUpper;
+    if (smallest) *smallest = cache.rangeRealLower;
+    if (largest) *largest = cache.rangeRealUpper;
 }
 
 void ComType::viewRangeReal(Var* minimumOut, Var* maximumOut, ICalibration* cal) const {
@@ -707,17 +708,18 @@ void ComType::viewRangeReal(Var* minimumOut, Var* maximumOut, ICalibration* cal)
         return v;
     };
     const Var rawLow = inside(extendedLower(), typeLow), rawHigh = inside(extendedUpper(), typeHigh);
-    if (!(m_viewRealLower.isDefined() && rawLow == m_viewRawLower && rawHigh == m_viewRawUpper)) {
+    Limits& cache = m_limits.get();
+    if (!(cache.viewRealLower.isDefined() && rawLow == cache.viewRawLower && rawHigh == cache.viewRawUpper)) {
         SiteIndex site;
         if (axisCount(c) > 0 && !isLinear(c))
             for (int i = 0; i < std::min(axisCount(c), SiteIndex::kMaxAxes); ++i) site.push(0);
-        m_viewRawLower = rawLow;
-        m_viewRawUpper = rawHigh;
-        m_viewRealLower = realFromRaw(rawLow, site, c);
-        m_viewRealUpper = realFromRaw(rawHigh, site, c);
+        cache.viewRawLower = rawLow;
+        cache.viewRawUpper = rawHigh;
+        cache.viewRealLower = realFromRaw(rawLow, site, c);
+        cache.viewRealUpper = realFromRaw(rawHigh, site, c);
     }
-    if (minimumOut) *minimumOut = m_viewRealLower;
-    if (maximumOut) *maximumOut = m_viewRealUpper;
+    if (minimumOut) *minimumOut = cache.viewRealLower;
+    if (maximumOut) *maximumOut = cache.viewRealUpper;
 }
 
 Var ComType::realResolution(const Var& raw, const SiteIndex& site, ICalibration* cal) const {

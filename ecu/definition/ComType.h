@@ -15,6 +15,7 @@
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/FunctionTable.h"
+#include "ecu/definition/LazyCache.h"
 #include "ecu/definition/NumberFormat.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/services/units/UnitId.h"
@@ -290,11 +291,16 @@ private:
     bool m_isCommCode = false;
     vorn::String m_formatText;
     mutable Var m_minimumOverride, m_maximumOverride;
-    mutable Var m_viewRawLower, m_viewRawUpper, m_viewRealLower, m_viewRealUpper;
-    mutable bool m_hasMaximum = false, m_hasMinimum = false;
-    mutable Var m_maximum, m_minimum;
-    mutable Var m_rangeRawLower, m_rangeRawUpper, m_rangeRealLower, m_rangeRealUpper;
-    mutable bool m_hasRange = false;
+    // The view range, the limits over all sites and the real range, each
+    // with what it was worked out for.
+    struct Limits {
+        Var viewRawLower, viewRawUpper, viewRealLower, viewRealUpper;
+        bool hasMaximum = false, hasMinimum = false;
+        Var maximum, minimum;
+        Var rangeRawLower, rangeRawUpper, rangeRealLower, rangeRealUpper;
+        bool hasRange = false;
+    };
+    LazyCache<Limits> m_limits;
     mutable std::array<int, 4> m_pinRoles{-1, -1, -1, -1};
 };
 

@@ -16,8 +16,6 @@ MetaObject::MetaObject(const MetaObject& other)
       m_firstInteger(other.m_firstInteger),
       m_mask(other.m_mask),
       m_maskInEffect(other.m_maskInEffect),
-      m_text1(other.m_text1),
-      m_text2(other.m_text2),
       m_shared(other.m_shared),
       m_decimalPlaces(other.m_decimalPlaces),
       m_decimalPlacesKey(other.m_decimalPlacesKey),

@@ -296,8 +296,6 @@ private:
     int32_t m_firstInteger = 0;
     uint64_t m_mask = 0;
     uint64_t m_maskInEffect = ~uint64_t(0);
-    vorn::String m_text1;
-    vorn::String m_text2;
     vorn::RCPtr<vorn::RCObject> m_shared;
     mutable int m_decimalPlaces = -1;
     mutable int m_decimalPlacesKey = -1;

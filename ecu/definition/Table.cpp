@@ -127,11 +127,24 @@ bool Map::setMapKind(int kind) {
     return true;
 }
 
+void Map::attributesChanged() {
+    ComType::attributesChanged();
+    m_fuelAttribute = -1;
+}
+
 bool Map::isFuelMap() const {
     static const vorn::String kFuel(L"fuel"), kFuelThrottle(L"fuel throttle");
-    if (!attributes().empty() && hasAttribute(kFuel)) return true;
-    const vorn::String shown = name();
-    return shown.CmpNoCase(kFuel) == 0 || shown.CmpNoCase(kFuelThrottle) == 0;
+    if (m_fuelAttribute < 0) m_fuelAttribute = !attributes().empty() && hasAttribute(kFuel) ? 1 : 0;
+    if (m_fuelAttribute) return true;
+    // Asked for each channel a file writes: a name of another length cannot
+    // match, and without a name source the shown name is the stored one.
+    const auto isFuelName = [&](const vorn::String& shown) {
+        const std::size_t n = shown.wxString::length();
+        if (n != kFuel.wxString::length() && n != kFuelThrottle.wxString::length()) return false;
+        return shown.CmpNoCase(kFuel) == 0 || shown.CmpNoCase(kFuelThrottle) == 0;
+    };
+    if (nameSourceIndex() < 0) return isFuelName(plainName());
+    return isFuelName(name());
 }
 
 void Map::renumberChannel(int oldIndex, int newIndex) {

@@ -78,6 +78,8 @@ public:
     void setValues(int32_t a, int32_t b, int32_t c) { m_values = {a, b, c}; }
     // The attribute "fuel", or the name "fuel" or "fuel throttle" in any case.
     bool isFuelMap() const;
+    // Forgets whether the attributes hold "fuel".
+    void attributesChanged() override;
 
     void renumberChannel(int oldIndex, int newIndex);
     void renumberOption(int oldIndex, int newIndex);
@@ -85,6 +87,9 @@ public:
 
 private:
     uint8_t m_mapKind = 0;
+    // Whether the attributes hold "fuel": -1 until asked. A file's writer
+    // asks it of a map for every channel.
+    mutable int8_t m_fuelAttribute = -1;
     Axis m_xAxis;
     Axis m_yAxis;
     std::array<int32_t, 3> m_values{0, 0, 0};

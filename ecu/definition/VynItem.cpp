@@ -44,10 +44,17 @@ void VynItem::setName(const vorn::String& name) {
 vorn::String VynItem::units(ICalibration* cal) const {
     const vorn::units::UnitID spec = unit(cal);
     if (!m_vyn) return spec.unit;
-    if (spec == m_unitsKey) return m_unitsText;
-    m_unitsKey = spec;
-    m_unitsText = m_vyn->unitsText(spec);
-    return m_unitsText;
+    // Until the cache is made it holds the empty unit with the empty text.
+    static const vorn::units::UnitID kNoUnit;
+    if (const Cache* cache = m_cache.find()) {
+        if (spec == cache->unitsKey) return cache->unitsText;
+    } else if (spec == kNoUnit) {
+        return vorn::String();
+    }
+    Cache& cache = m_cache.get();
+    cache.unitsKey = spec;
+    cache.unitsText = m_vyn->unitsText(spec);
+    return cache.unitsText;
 }
 
 bool VynItem::isInCategory(const MetaObject* category) const {
@@ -80,15 +87,16 @@ vorn::String VynItem::name(ICalibration* cal) const {
     const VynItem* option = m_vyn->options().at(m_nameSource);
     if (!option) return m_name;
     const Var value = option->getRaw(SiteIndex::empty(), nullptr, c);
-    if (!(value == m_dynamicNameValue && !m_dynamicName.isEmpty())) {
-        m_dynamicNameValue = value;
-        m_dynamicName.clear();
+    Cache& cache = m_cache.get();
+    if (!(value == cache.dynamicNameValue && !cache.dynamicName.isEmpty())) {
+        cache.dynamicNameValue = value;
+        cache.dynamicName.clear();
         const EcuObject* ecuOption = const_cast<VynItem*>(option)->asEcuObject();
         if (const MetaObject* enumeration = ecuOption ? ecuOption->enumerationObject(c) : nullptr)
-            enumeration->rawToText(m_dynamicName, value, SiteIndex::empty(), -1, c);
+            enumeration->rawToText(cache.dynamicName, value, SiteIndex::empty(), -1, c);
     }
-    if (m_dynamicName.isEmpty() || m_dynamicName == L"-") return m_name;
-    return m_dynamicName;
+    if (cache.dynamicName.isEmpty() || cache.dynamicName == L"-") return m_name;
+    return cache.dynamicName;
 }
 
 ICalibration* VynItem::calibration() const { return m_vyn ? m_vyn->calibration() : nullptr; }
@@ -117,8 +125,10 @@ void VynItem::setNameSource(int optionIndex) {
     const bool changed = optionIndex != m_nameSource;
     m_nameSource = optionIndex;
     if (!changed) return;
-    m_dynamicName.clear();
-    m_dynamicNameValue = Var();
+    if (Cache* cache = m_cache.find()) {
+        cache->dynamicName.clear();
+        cache->dynamicNameValue = Var();
+    }
     if (m_vyn) m_vyn->markNameIndexStale(this);
 }
 

@@ -6,6 +6,7 @@
 // a changed calibration. Items without values give the value operations
 // neutral answers; the value-holding classes override them.
 
+#include "ecu/definition/LazyCache.h"
 #include "ecu/definition/MetaObject.h"
 #include "framework/core/String.h"
 #include "framework/services/units/UnitId.h"
@@ -143,8 +144,6 @@ private:
     std::vector<int32_t> m_categories;
     vorn::String m_description;
     int32_t m_nameSource = -1;
-    mutable vorn::String m_dynamicName;
-    mutable Var m_dynamicNameValue;
     vorn::String m_identifier;
     vorn::String m_longIdentifier;
     vorn::String m_displayIdentifier;
@@ -152,8 +151,15 @@ private:
     mutable ICalibration* m_cachedCalibration = nullptr;
     mutable int32_t m_cachedGeneration = 0;
     mutable int32_t m_cachedDefinitionStamp = 0;
-    mutable vorn::units::UnitID m_unitsKey;
-    mutable vorn::String m_unitsText;
+    // The name an option lends, with the option value it was made for; the
+    // unit's display text, with the unit it was made for.
+    struct Cache {
+        vorn::String dynamicName;
+        Var dynamicNameValue;
+        vorn::units::UnitID unitsKey;
+        vorn::String unitsText;
+    };
+    LazyCache<Cache> m_cache;
 };
 
 }  // namespace vorncom

@@ -6,7 +6,11 @@
 #include "framework/services/crypto/Digests.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace vorncom {
 
@@ -90,10 +94,124 @@ std::vector<uint8_t> vynSigningKey() {
     return parsed;
 }
 
+// Hashes the body of a file being written, block by block as the writer
+// hands blocks on. The writer changes no byte it has handed on; it waits
+// until the hasher has caught up before it moves its buffer.
+struct VynArchive::BodyHasher {
+    std::mutex mutex;
+    std::condition_variable handed, caughtUp;
+    const uint8_t* bytes = nullptr;
+    std::size_t hashed = 0, handedOn = 0;
+    bool ending = false;
+    vorn::Sha256Context inner;
+    // Touched by the hasher's thread only until it is joined.
+    const BodySink* sink = nullptr;
+    std::size_t sunkUpTo = 0;
+    bool sinkFailed = false;
+    std::thread thread;
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            handed.wait(lock, [this] { return ending || handedOn > hashed; });
+            if (handedOn <= hashed) return;
+            const uint8_t* from = bytes + hashed;
+            const std::size_t n = handedOn - hashed;
+            const std::size_t at = hashed;
+            lock.unlock();
+            vorn::sha256Update(inner, from, n);
+            if (sink && !sinkFailed) {
+                if ((*sink)(at, from, n))
+                    sunkUpTo = at + n;
+                else
+                    sinkFailed = true;
+            }
+            lock.lock();
+            hashed += n;
+            if (hashed >= handedOn) caughtUp.notify_all();
+        }
+    }
+    void handOn(const uint8_t* buffer, std::size_t upTo) {
+        {
+            std::lock_guard lock(mutex);
+            bytes = buffer;
+            handedOn = upTo;
+        }
+        handed.notify_one();
+    }
+    void waitCaughtUp() {
+        std::unique_lock lock(mutex);
+        caughtUp.wait(lock, [this] { return hashed >= handedOn; });
+    }
+    // Hashes what was handed on (all of it, or only the block under way when
+    // the digest is not wanted) and ends the thread.
+    void end(bool finish) {
+        {
+            std::lock_guard lock(mutex);
+            if (!finish) handedOn = hashed;
+            ending = true;
+        }
+        handed.notify_one();
+        thread.join();
+    }
+};
+
 VynArchive::VynArchive(std::span<const uint8_t> bytes, uint32_t mode)
     : m_mode((mode | kRead) & ~uint32_t(kWrite)), m_read(bytes.data()), m_size(bytes.size()) {}
 
-VynArchive::VynArchive(int version) : m_mode(kWrite) { setVersion(version); }
+VynArchive::VynArchive(int version) : m_mode(kWrite), m_hashAt(kVynHeaderSize + kSignatureSize + kHashBlock) {
+    setVersion(version);
+}
+
+VynArchive::~VynArchive() { dropHasher(); }
+
+void VynArchive::setSigningKey(std::vector<uint8_t> key) {
+    // A body hashed under the former key is of no use.
+    if (m_hasher) dropHasher();
+    m_key = std::move(key);
+}
+
+void VynArchive::setBodySink(BodySink sink) {
+    // The hasher's thread calls the sink until it is joined.
+    if (m_hasher) dropHasher();
+    m_sink = std::move(sink);
+}
+
+void VynArchive::dropHasher() {
+    m_hashAt = SIZE_MAX;
+    if (!m_hasher) return;
+    m_hasher->end(false);
+    m_hasher.reset();
+    // What the sink took is then not the file: the caller writes it whole.
+    // (Cleared only now: the hasher's thread calls it until it is joined.)
+    m_sink = nullptr;
+    m_sunkUpTo = 0;
+}
+
+void VynArchive::hashWritten() {
+    if (isReading() || m_position != m_size) return;
+    if (!m_hasher) {
+        // Only signed files; the header and the signature's room are there.
+        if (m_size < kVynHeaderSize + kSignatureSize || detectVynVersion(m_out.data(), kVynHeaderSize) < 32) {
+            m_hashAt = SIZE_MAX;
+            return;
+        }
+        auto hasher = std::make_unique<BodyHasher>();
+        beginDigest(hasher->inner);
+        if (m_sink) hasher->sink = &m_sink;
+        hasher->hashed = hasher->handedOn = kVynHeaderSize + kSignatureSize;
+        try {
+            hasher->thread = std::thread([h = hasher.get()] { h->run(); });
+        } catch (const std::system_error&) {
+            // No thread: sign hashes the whole file at the end.
+            m_hashAt = SIZE_MAX;
+            return;
+        }
+        m_hasher = std::move(hasher);
+    }
+    m_hasher->handOn(m_out.data(), m_size);
+    m_hashAt = m_size + kHashBlock;
+}
 
 void VynArchive::setVersion(int version) { m_version = version; }
 
@@ -107,6 +225,7 @@ void VynArchive::need(std::size_t n) const {
 }
 
 std::vector<uint8_t> VynArchive::takeWritten() {
+    dropHasher();
     m_out.resize(m_size);
     m_position = m_size = 0;
     return std::move(m_out);
@@ -114,6 +233,8 @@ std::vector<uint8_t> VynArchive::takeWritten() {
 
 void VynArchive::reserve(std::size_t bytes) {
     if (isReading() || bytes <= m_out.size()) return;
+    // The hasher reads the bytes handed on where they are.
+    if (m_hasher) m_hasher->waitCaughtUp();
     std::vector<uint8_t> bigger;
     bigger.reserve(bytes);
     bigger.assign(m_out.begin(), m_out.begin() + std::ptrdiff_t(m_size));
@@ -180,6 +301,7 @@ void VynArchive::text(vorn::String& s) {
 }
 
 void VynArchive::writeText(const vorn::String& s) {
+    if (m_size >= m_hashAt) hashWritten();
     if (isUtf8()) {
         // ASCII without NULs is its own UTF-8: narrowed in one pass that also
         // looks for anything else, and taken back when there is.
@@ -293,7 +415,12 @@ void VynArchive::writeByteList(const std::vector<uint8_t>& list) {
 
 uint32_t VynArchive::count(uint32_t n, std::size_t minBytes) {
     u32(n);
-    if (isReading() && minBytes && n > remaining() / minBytes) corrupted();
+    // n * minBytes > remaining, which is n > remaining / minBytes without
+    // the division.
+    uint64_t least = 0;
+    if (isReading() && minBytes &&
+        (__builtin_mul_overflow(uint64_t(n), uint64_t(minBytes), &least) || least > remaining()))
+        corrupted();
     return n;
 }
 
@@ -335,6 +462,23 @@ void VynArchive::textMap(std::map<vorn::String, vorn::String>& map) {
 }
 
 void VynArchive::var(Var& v) {
+    if (m_version >= 31 && (m_mode & kRead) && m_size - m_position >= 10) {
+        // The code and the widest payload are there: one load each, the
+        // payload's unused bytes masked off.
+        const uint8_t* p = m_read + m_position;
+        const uint16_t code = uint16_t(p[0] | (p[1] << 8));
+        if (code & ~uint16_t(0xFF)) corrupted();
+        const int size = code & kTypeSizeMask;
+        if (size > 8) corrupted();
+        uint64_t payload;
+        std::memcpy(&payload, p + 2, 8);
+        payload &= size == 8 ? ~uint64_t(0) : size ? (~uint64_t(0) >> (64 - 8 * size)) : 0;
+        if ((code & 0x80) && size > 0 && size < 8 && (payload >> (8 * size - 1)) & 1)
+            payload |= ~uint64_t(0) << (8 * size);
+        v = Var::fromPayload(DataType(code), payload);
+        m_position += 2 + std::size_t(size);
+        return;
+    }
     if (m_version < 31) {
         double d = v.isDefined() ? v.toDouble() : 0.0;
         f64(d);
@@ -413,6 +557,11 @@ void VynArchive::readHeader() {
 }
 
 void VynArchive::writeHeader() {
+    // The header starts the hash: one written again starts it again.
+    if (m_hasher) {
+        dropHasher();
+        m_hashAt = kVynHeaderSize + kSignatureSize + kHashBlock;
+    }
     std::string header = toLatin1(vynVersionText(m_version));
     header.resize(kVynHeaderSize, ' ');
     m_position = 0;
@@ -433,22 +582,41 @@ std::vector<uint8_t> VynArchive::digest() const {
     if (all.size() < kVynHeaderSize + kSignatureSize) return {};
     // RFC 2104 over the header and the body, fed in two parts so that a large
     // file is not copied to leave the signature out.
-    uint8_t block[64] = {};
-    const std::vector<uint8_t>& k = key();
-    if (k.size() > sizeof block)
+    vorn::Sha256Context inner;
+    beginDigest(inner);
+    vorn::sha256Update(inner, all.data() + kVynHeaderSize + kSignatureSize,
+                       all.size() - kVynHeaderSize - kSignatureSize);
+    return finishDigest(inner);
+}
+
+namespace {
+
+void keyBlock(const std::vector<uint8_t>& k, uint8_t block[64]) {
+    std::fill(block, block + 64, uint8_t(0));
+    if (k.size() > 64)
         vorn::sha256(k.data(), k.size(), block);
     else
         std::copy(k.begin(), k.end(), block);
+}
+
+}  // namespace
+
+void VynArchive::beginDigest(vorn::Sha256Context& inner) const {
+    uint8_t block[64];
+    keyBlock(key(), block);
     uint8_t pad[64];
     for (std::size_t i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x36;
-    vorn::Sha256Context inner;
     vorn::sha256Init(inner);
     vorn::sha256Update(inner, pad, sizeof pad);
-    vorn::sha256Update(inner, all.data(), kVynHeaderSize);
-    vorn::sha256Update(inner, all.data() + kVynHeaderSize + kSignatureSize,
-                       all.size() - kVynHeaderSize - kSignatureSize);
+    vorn::sha256Update(inner, bytes().data(), kVynHeaderSize);
+}
+
+std::vector<uint8_t> VynArchive::finishDigest(vorn::Sha256Context& inner) const {
     uint8_t innerDigest[vorn::kSha256Size];
     vorn::sha256Final(inner, innerDigest);
+    uint8_t block[64];
+    keyBlock(key(), block);
+    uint8_t pad[64];
     for (std::size_t i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x5C;
     vorn::Sha256Context outer;
     vorn::sha256Init(outer);
@@ -467,9 +635,27 @@ bool VynArchive::verifySignature() const {
 }
 
 void VynArchive::sign() {
-    if (isReading() || m_size < kVynHeaderSize) return;
-    if (detectVynVersion(m_out.data(), kVynHeaderSize) < 32) return;
-    const std::vector<uint8_t> d = digest();
+    if (isReading() || m_size < kVynHeaderSize) {
+        dropHasher();
+        return;
+    }
+    if (detectVynVersion(m_out.data(), kVynHeaderSize) < 32) {
+        dropHasher();
+        return;
+    }
+    std::vector<uint8_t> d;
+    if (m_hasher && m_position == m_size) {
+        // The rest of the body, then the digest of all of it.
+        m_hasher->handOn(m_out.data(), m_size);
+        m_hasher->end(true);
+        m_sunkUpTo = m_hasher->sunkUpTo;
+        d = finishDigest(m_hasher->inner);
+        m_hasher.reset();
+        m_hashAt = SIZE_MAX;
+    } else {
+        dropHasher();
+        d = digest();
+    }
     if (!d.empty()) std::copy(d.begin(), d.end(), m_out.begin() + kVynHeaderSize);
 }
 

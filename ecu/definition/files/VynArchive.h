@@ -8,13 +8,16 @@
 #include "ecu/definition/Var.h"
 #include "ecu/definition/VynFileVersion.h"
 #include "framework/core/String.h"
+#include "framework/services/crypto/Digests.h"
 #include "framework/services/records/EcuValueRecords.h"
 #include "framework/services/units/UnitId.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +40,9 @@ public:
     VynArchive(std::span<const uint8_t> bytes, uint32_t mode = kRead);
     // Writing into the archive's own buffer at a version index.
     explicit VynArchive(int version);
+    ~VynArchive();
+    VynArchive(const VynArchive&) = delete;
+    VynArchive& operator=(const VynArchive&) = delete;
 
     bool isReading() const { return (m_mode & kRead) != 0; }
     bool isIdentifyOnly() const { return (m_mode & kIdentifyOnly) != 0; }
@@ -45,7 +51,7 @@ public:
     void setVersion(int version);
     bool isUtf8() const { return m_version > 23; }
     // The key for sign and verify; the settings' key unless set.
-    void setSigningKey(std::vector<uint8_t> key) { m_key = std::move(key); }
+    void setSigningKey(std::vector<uint8_t> key);
 
     std::size_t position() const { return m_position; }
     std::size_t remaining() const { return m_size - m_position; }
@@ -139,8 +145,19 @@ public:
     // for fewer than 96 bytes.
     std::vector<uint8_t> digest() const;
     bool verifySignature() const;
-    // Fills the signature of a finished file of index 32 or later.
+    // Fills the signature of a finished file of index 32 or later. A large
+    // file's body is hashed on a second thread while it is written (each
+    // text hands what is written up to it on, once a block has grown), so
+    // that the signature costs little more than its last block.
     void sign();
+    // Writing: where the body hasher also puts each block once it is hashed
+    // (its offset in the file, its bytes); false when it could not. The
+    // file's first 96 bytes, header and signature, stay the caller's.
+    using BodySink = std::function<bool(std::size_t offset, const uint8_t* bytes, std::size_t n)>;
+    void setBodySink(BodySink sink);
+    // After sign: the end of the bytes the sink took from byte 96 on, in
+    // order and without a failure (0 when it took none).
+    std::size_t sunkUpTo() const { return m_sunkUpTo; }
 
     // Texts a reader decodes into before it hands them to an object: each
     // keeps its room from one field to the next, so that a field costs no
@@ -151,8 +168,19 @@ public:
     const std::vector<vorn::String>& warnings() const { return m_warnings; }
 
 private:
+    struct BodyHasher;
+    // The bytes a body hasher is handed at a time.
+    static constexpr std::size_t kHashBlock = 262144;
+
     // Writing, and reading past the end (which throws).
     void rawSlow(void* data, std::size_t n);
+    // Starts the body hasher, or hands it what is written so far.
+    void hashWritten();
+    // Ends the body hasher; its digest is then no longer wanted.
+    void dropHasher();
+    // The inner hash of the signature begun over the key and the header.
+    void beginDigest(vorn::Sha256Context& inner) const;
+    std::vector<uint8_t> finishDigest(vorn::Sha256Context& inner) const;
     void need(std::size_t n) const;
     uint8_t* grow(std::size_t n);
     const std::vector<uint8_t>& key() const;
@@ -169,6 +197,12 @@ private:
     mutable std::vector<uint8_t> m_key;
     vorn::String m_scratch[2];
     std::wstring m_wide;
+    // Writing: the written size at which the next text calls hashWritten;
+    // never for a reader or once the hasher is not wanted.
+    std::size_t m_hashAt = SIZE_MAX;
+    BodySink m_sink;
+    std::size_t m_sunkUpTo = 0;
+    std::unique_ptr<BodyHasher> m_hasher;
 };
 
 }  // namespace vorncom

@@ -1705,12 +1705,17 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
     vyn.scanIdentity(bytes);
 }
 
-std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, std::vector<vorn::String>* warnings,
-                              const std::vector<uint8_t>& key) {
+namespace {
+
+void checkWritableVersion(int version) {
     // Of the versions before V3.09 only V3.06 has a writer.
     if ((version < 10 && version != 7) || version == kVynVersionNoText || version > kVynVersionNewest)
         throw VynArchiveVersionNotSupportedException(vynVersionText(version));
-    VynArchive ar(version);
+}
+
+// The signed file in the archive.
+void writeVynInto(VynArchive& ar, Vyn& vyn, const VynFileData& data, std::vector<vorn::String>* warnings,
+                  const std::vector<uint8_t>& key) {
     if (!key.empty()) ar.setSigningKey(key);
     // Typical records take a few hundred bytes; a file of longer ones grows.
     std::size_t objects = 0;
@@ -1724,6 +1729,15 @@ std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, st
     serializeVynBody(ar, vyn, copy);
     ar.sign();
     if (warnings) *warnings = ar.warnings();
+}
+
+}  // namespace
+
+std::vector<uint8_t> writeVyn(Vyn& vyn, const VynFileData& data, int version, std::vector<vorn::String>* warnings,
+                              const std::vector<uint8_t>& key) {
+    checkWritableVersion(version);
+    VynArchive ar(version);
+    writeVynInto(ar, vyn, data, warnings, key);
     return ar.takeWritten();
 }
 
@@ -1749,19 +1763,49 @@ void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t
 
 void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, int version,
                   std::vector<vorn::String>* warnings) {
-    const std::vector<uint8_t> bytes = writeVyn(vyn, data, version, warnings);
+    checkWritableVersion(version);
     const std::string target(path.utf8_str().data());
     const std::string temporary = target + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
+    std::ofstream out;
+    const auto fail = [&] {
+        out.close();
+        std::remove(temporary.c_str());
+        throw vorn::ArchiveWriteFailException();
+    };
+    try {
+        out.open(temporary, std::ios::binary | std::ios::trunc);
+        // A large body goes to the file block by block while the rest is
+        // written, from the thread that hashes it; the header with the
+        // signature follows at the end.
+        std::size_t at = 0;
+        VynArchive ar(version);
+        if (out)
+            ar.setBodySink([&](std::size_t offset, const uint8_t* bytes, std::size_t n) {
+                if (offset != at) out.seekp(std::streamoff(offset));
+                out.write(reinterpret_cast<const char*>(bytes), std::streamsize(n));
+                at = offset + n;
+                return bool(out);
+            });
+        writeVynInto(ar, vyn, data, warnings, {});
+        const std::span<const uint8_t> bytes = ar.bytes();
+        const std::size_t head = VynArchive::kSignatureSize + kVynHeaderSize;
+        if (ar.sunkUpTo() == bytes.size() && bytes.size() > head) {
+            out.seekp(0);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(head));
+        } else {
+            // Nothing or not all of it went ahead: the whole file.
             out.close();
-            std::remove(temporary.c_str());
-            throw vorn::ArchiveWriteFailException();
+            out.open(temporary, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
+        out.flush();
+    } catch (...) {
+        out.close();
+        std::remove(temporary.c_str());
+        throw;
     }
+    if (!out) fail();
+    out.close();
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
         std::remove(temporary.c_str());
         throw vorn::ArchiveWriteFailException();

@@ -432,3 +432,70 @@ TEST(VynArchive, SigningKeySettingIsParsedAsHexadecimal) {
     EXPECT_EQ(fromSetting[15], 0xff);
     EXPECT_EQ(fallback, builtIn);
 }
+
+// Large bodies are hashed beside the writing: the signature must be the
+// keyed hash of the finished bytes whatever the writer did on the way (the
+// buffer moved as it grew, a text taken back and written as UTF-8, the key
+// set after the writing began, the header written again).
+TEST(VynArchive, ALargeWrittenBodyIsSignedAsItsFinishedBytes) {
+    struct Case {
+        const char* what;
+        std::size_t reserved;
+        bool nonAscii;
+        bool keyLate;
+        bool headerAgain;
+    };
+    const Case cases[] = {
+        {"room reserved ahead", std::size_t(8) << 20, false, false, false},
+        {"the buffer grows while hashed", 0, false, false, false},
+        {"texts outside ASCII", 0, true, false, false},
+        {"key set after writing began", 0, false, true, false},
+        {"header written again", 0, false, false, true},
+    };
+    const std::vector<uint8_t> key(20, 0x5A);
+    for (const Case& c : cases) {
+        VynArchive w(35);
+        if (c.reserved) w.reserve(c.reserved);
+        w.writeHeader();
+        w.signatureBlock();
+        for (int i = 0; i < 40000; ++i) {
+            vorn::String text = vorn::String(L"Object text number ") + vorn::String::number(unsigned(i));
+            if (c.nonAscii && i % 7 == 0) text += L'\u00e9';
+            w.writeText(text);
+            uint32_t n = uint32_t(i);
+            w.u32(n);
+            if (c.keyLate && i == 20000) w.setSigningKey(key);
+            // Back to the start: what follows overwrites the body.
+            if (c.headerAgain && i == 30000) w.writeHeader();
+        }
+        w.sign();
+        const std::vector<uint8_t> file = written(w);
+        ASSERT_GT(file.size(), std::size_t(1) << 19) << c.what;
+        std::vector<uint8_t> message(file.begin(), file.begin() + 64);
+        message.insert(message.end(), file.begin() + 96, file.end());
+        uint8_t expected[32];
+        const std::vector<uint8_t> used = c.keyLate ? key : vynSigningKey();
+        vorn::hmacSha256(used.data(), used.size(), message.data(), message.size(), expected);
+        EXPECT_TRUE(std::equal(expected, expected + 32, file.begin() + 64)) << c.what;
+        VynArchive r(file);
+        if (c.keyLate) r.setSigningKey(key);
+        EXPECT_NO_THROW(r.readHeader()) << c.what;
+    }
+}
+
+// A writer that ends without signing, or whose bytes are taken before,
+// leaves no hashing behind.
+TEST(VynArchive, AnUnsignedLargeWriteEndsItsHashing) {
+    for (bool take : {false, true}) {
+        VynArchive w(35);
+        w.writeHeader();
+        w.signatureBlock();
+        for (int i = 0; i < 40000; ++i)
+            w.writeText(vorn::String(L"Object text number ") + vorn::String::number(unsigned(i)));
+        if (take) {
+            const std::vector<uint8_t> bytes = w.takeWritten();
+            EXPECT_GT(bytes.size(), std::size_t(1) << 20);
+            EXPECT_TRUE(std::all_of(bytes.begin() + 64, bytes.begin() + 96, [](uint8_t b) { return b == 0; }));
+        }
+    }
+}

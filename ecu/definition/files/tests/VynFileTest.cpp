@@ -26,7 +26,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -1213,4 +1215,60 @@ TEST(VynFile, ParameterTableAxisIndicesOutOfRangeAreWrittenAsNoOption) {
         EXPECT_EQ(axis.startOptionIndex(), expected);
         EXPECT_EQ(axis.offsetOptionIndex(), expected);
     }
+}
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A definition whose file runs to megabytes.
+void largeDefinition(Vyn& vyn, int objects) {
+    vyn.setName(String(L"LARGE"));
+    vyn.setVersion(String(L"1.00"));
+    for (int i = 0; i < objects; ++i) {
+        ComType* o = i % 2 ? static_cast<ComType*>(vyn.addChannel())
+                           : static_cast<ComType*>(vyn.options().append(std::make_unique<Option>(&vyn)));
+        o->setName(String(L"Object ") + String::number(unsigned(i)));
+        o->setDataRef(EcuDataRef{0x1000u + 2 * uint32_t(i), 2, 0});
+        o->setDescription(String(L"A description of object ") + String::number(unsigned(i)) +
+                          String(std::size_t(i % 300), L'x') + (i % 11 ? String() : String(L"\u00e9")));
+        o->setAttribute(String(L"group"), String::number(unsigned(i % 9)));
+    }
+}
+
+}  // namespace
+
+// A large file goes to disk while its body is written and hashed: on disk it
+// is byte for byte the file writeVyn gives, signed or not, and a write that
+// fails part way leaves neither a part file nor a changed target.
+TEST(VynFile, LargeFilesOnDiskAreTheBytesWrittenInMemory) {
+    vorn::testing_support::TempFolder folder("vynlarge");
+    Vyn vyn;
+    VynFileData data;
+    largeDefinition(vyn, 12000);
+    const std::string target = folder.file("large.vyn");
+    const String path(wxString::FromUTF8(target.c_str()));
+    for (int version : {int(kVynVersionNewest), 33, 32, 31, 24}) {
+        const std::vector<uint8_t> expected = writeVyn(vyn, data, version);
+        ASSERT_GT(expected.size(), std::size_t(2) << 20) << version;
+        writeVynFile(path, vyn, data, version);
+        EXPECT_FALSE(folder.exists("large.vyn.part")) << version;
+        EXPECT_TRUE(fileBytes(target) == expected) << version;
+    }
+    Vyn back;
+    VynFileData d;
+    readVynFile(path, back, d);
+    EXPECT_EQ(back.channels().count(), 6000);
+    EXPECT_EQ(back.options().count(), 6000);
+
+    // Old-style data references hold two bytes at most: V3.06 refuses the
+    // definition once its objects are under way.
+    const std::vector<uint8_t> before = fileBytes(target);
+    vyn.channel(1)->setDataRef(EcuDataRef{0x10, 4, 0});
+    EXPECT_THROW(writeVynFile(path, vyn, data, 7), vorn::ArchiveException);
+    EXPECT_FALSE(folder.exists("large.vyn.part"));
+    EXPECT_TRUE(fileBytes(target) == before);
 }
