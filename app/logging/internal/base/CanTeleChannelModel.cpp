@@ -13,10 +13,12 @@
 #include "framework/core/XmlReader.h"
 
 #include <cmath>
+#include <cwctype>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 using vorncom::EcuComCode;
 using vorncom::Option;
@@ -45,6 +47,19 @@ bool setValue(const vorncom::MetaObject* object, const Var& value, vorncom::ICal
 
 int elementSizeOf(const Option* option) { return option ? int(option->dataRef().size) : 0; }
 
+// The text in lower case as String::Lower gives it, into a buffer kept
+// from name to name.
+void lowerInto(const vorn::String& text, std::wstring& out) {
+    const wchar_t* const chars = text.wc_str();
+    out.assign(chars, std::size_t(text.length()));
+    for (wchar_t& c : out) {
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+        else if (std::make_unsigned_t<wchar_t>(c) >= 0x80)
+            c = wchar_t(std::towlower(wint_t(c)));
+    }
+}
+
 // The lower-cased names and old names of the options that begin with
 // "ctele" N " ", each with its option (null when several carry it); none
 // when a name is computed from a value, as the definition's name index then
@@ -53,13 +68,15 @@ std::optional<std::unordered_map<std::wstring, Option*>> channelOptionNames(int 
                                                                             const vorncom::Vyn& definition) {
     const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" ";
     std::unordered_map<std::wstring, Option*> names;
+    std::wstring lower;
     for (int i = 0; i < definition.options().count(); ++i) {
         Option* option = definition.option(i);
         if (!option) continue;
         if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) return std::nullopt;
         auto add = [&](const vorn::String& name) {
             if (!qvcore::startsWithNoCase(name, prefix)) return;
-            const auto [at, added] = names.try_emplace(name.Lower().ToStdWstring(), option);
+            lowerInto(name, lower);
+            const auto [at, added] = names.try_emplace(lower, option);
             // A name two options share is left to the definition's lookup.
             if (!added && at->second != option) at->second = nullptr;
         };
@@ -388,13 +405,15 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
         vorn::String scratch;
         const vorn::String& text = qvcore::shownName(*option, scratch);
         if (!qvcore::startsWithNoCase(text, prefix)) continue;
-        const std::wstring name = text.Lower().ToStdWstring();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // Read in place: past the prefix only digits and the kind's letter
+        // count, and no other character lowers to one of those.
+        const wchar_t* const name = text.wc_str();
+        const std::size_t length = std::size_t(text.length());
         std::size_t at = prefix.size();
-        auto digit = [&](std::size_t k) { return k < name.size() && name[k] >= L'0' && name[k] <= L'9'; };
-        if (!digit(at) || !digit(at + 1) || at + 2 >= name.size()) continue;
+        auto digit = [&](std::size_t k) { return k < length && name[k] >= L'0' && name[k] <= L'9'; };
+        if (!digit(at) || !digit(at + 1) || at + 2 >= length) continue;
         const int number = (name[at] - L'0') * 10 + (name[at + 1] - L'0');
-        const wchar_t kind = name[at + 2];
+        const wchar_t kind = name[at + 2] == L'W' ? L'w' : name[at + 2] == L'B' ? L'b' : name[at + 2];
         if (kind != L'w' && kind != L'b') continue;
         const int width = kind == L'w' ? 2 : 1;
         at += 3;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string_view>
 #include <system_error>
@@ -16,8 +17,8 @@ namespace qvcore {
 namespace {
 
 constexpr const char* kCycleTime = "GenMsgCycleTime";
-constexpr const char* kDummyNode = "Vector__XXX";
-constexpr const char* kLineEnd = "\r\n";
+constexpr std::string_view kDummyNode = "Vector__XXX";
+constexpr std::string_view kLineEnd = "\r\n";
 
 const char* const kNewSymbols[] = {
     "NS_DESC_",    "CM_",          "BA_DEF_",        "BA_",        "VAL_",           "CAT_DEF_",   "CAT_",
@@ -25,15 +26,54 @@ const char* const kNewSymbols[] = {
     "BA_SGTYPE_",  "SIG_TYPE_REF_", "VAL_TABLE_",    "SIG_GROUP_", "SIG_VALTYPE_", "SIGTYPE_VALTYPE_",
 };
 
+// Text appended in pieces: a database of many signals is some hundred
+// thousand pieces, mostly a few bytes each, so each is copied in place
+// with one check for room.
+class TextBuffer {
+public:
+    void append(const char* data, std::size_t count) {
+        if (m_text.size() - m_used < count) grow(count);
+        std::memcpy(m_text.data() + m_used, data, count);
+        m_used += count;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void push_back(char c) {
+        if (m_used == m_text.size()) grow(1);
+        m_text[m_used++] = c;
+    }
+    TextBuffer& operator+=(char c) {
+        push_back(c);
+        return *this;
+    }
+    TextBuffer& operator+=(std::string_view text) {
+        append(text);
+        return *this;
+    }
+    void reserve(std::size_t count) {
+        if (m_text.size() < count) m_text.resize(count);
+    }
+    std::string_view view() const { return std::string_view(m_text.data(), m_used); }
+    std::size_t size() const { return m_used; }
+    std::string take() {
+        m_text.resize(m_used);
+        return std::move(m_text);
+    }
+
+private:
+    void grow(std::size_t count) { m_text.resize(std::max(m_text.size() * 2, m_used + count + 4096)); }
+    std::string m_text;  // in use up to m_used
+    std::size_t m_used = 0;
+};
+
 // The text of a database, each group of lines collected in a text of its
 // own (every line ended) and the groups joined in file order.
 struct DbcWriter {
-    std::string buses;  // each bus's BS_ and BU_ lines and its messages
-    std::string definitions;
-    std::string defaults;
-    std::string values;
-    std::string valueDescriptions;
-    std::string valueTypes;
+    TextBuffer buses;  // each bus's BS_ and BU_ lines and its messages
+    TextBuffer definitions;
+    TextBuffer defaults;
+    TextBuffer values;
+    TextBuffer valueDescriptions;
+    TextBuffer valueTypes;
 };
 
 int64_t cycleTimeOf(const DbcMessage& message) {
@@ -52,38 +92,84 @@ int64_t cycleTimeOf(const DbcMessage& message) {
 }
 
 // Appends each piece to the text: a message of many signals makes
-// thousands of lines, so no piece is built as a temporary of its own.
-void appendAll(std::string&) {}
-template <class First, class... Rest>
-void appendAll(std::string& text, const First& first, const Rest&... rest) {
-    text += first;
-    appendAll(text, rest...);
+// thousands of lines, so no piece is built as a temporary of its own, and
+// a literal's length is known without counting it.
+// (A pointer goes in as a string_view: an overload for it would be picked
+// over the array's.)
+inline void appendPiece(TextBuffer& text, std::string_view piece) { text.append(piece.data(), piece.size()); }
+inline void appendPiece(TextBuffer& text, const TextBuffer& piece) { text.append(piece.view()); }
+inline void appendPiece(TextBuffer& text, char piece) { text.push_back(piece); }
+template <std::size_t N>
+void appendPiece(TextBuffer& text, const char (&piece)[N]) {
+    text.append(piece, N - 1);
 }
 
-void appendQuoted(std::string& out, const std::string& text) {
+template <class... Pieces>
+void appendAll(TextBuffer& text, const Pieces&... pieces) {
+    (appendPiece(text, pieces), ...);
+}
+
+// The text in quotes, each quote in it escaped; runs without a quote go in
+// whole.
+void appendQuoted(TextBuffer& out, std::string_view text) {
     out += '"';
-    for (char c : text) {
-        if (c == '"') out += '\\';
-        out += c;
+    for (std::size_t at = 0;;) {
+        const std::size_t quote = text.find('"', at);
+        if (quote == std::string_view::npos) {
+            out.append(text.data() + at, text.size() - at);
+            break;
+        }
+        out.append(text.data() + at, quote - at);
+        out += "\\\"";
+        at = quote + 1;
     }
     out += '"';
 }
 
 // Appends a number as std::to_string gives it, without a temporary.
 template <class Integer>
-void appendInteger(std::string& out, Integer value) {
+void appendInteger(TextBuffer& out, Integer value) {
     char buffer[24];
     const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    out.append(buffer, std::size_t(result.ptr - buffer));
 }
 
-void appendNumber(std::string& out, double value) { out += formatDbcNumber(value); }
+// formatDbcNumber's text written into buffer (64 bytes); returns its end.
+char* formatNumberInto(char* buffer, double value) {
+    char* const end = buffer + 64;
+    // A whole number below a million comes out as its digits at the first
+    // precision, and reads back: the loop's answer without the loop.
+    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value)))
+        return std::to_chars(buffer, end, int64_t(value)).ptr;
+    for (int precision = 6; precision <= 17; ++precision) {
+        char* const last = std::to_chars(buffer, end, value, std::chars_format::general, precision).ptr;
+        if (!std::isfinite(value)) return last;
+        double back = 0;
+        std::from_chars(buffer, last, back);
+        if (back == value) return last;
+    }
+    // Seventeen significant digits always read back; not reached.
+    return std::to_chars(buffer, end, value).ptr;
+}
+
+void appendNumber(TextBuffer& out, double value) {
+    char buffer[64];
+    out.append(buffer, std::size_t(formatNumberInto(buffer, value) - buffer));
+}
 
 // An attribute's value as attributeText gives it.
-void appendAttribute(std::string& out, const CanDbAttributeValue& value) {
+void appendAttribute(TextBuffer& out, const CanDbAttributeValue& value) {
     if (value.kind == CanDbAttributeValue::Text) {
+        const std::string& text = value.text;
+        // Most texts hold no line break, tab or quote: those go in whole.
+        if (text.find_first_of("\r\n\t\"") == std::string::npos) {
+            out += '"';
+            out += text;
+            out += '"';
+            return;
+        }
         out += '"';
-        for (char c : value.text) {
+        for (char c : text) {
             if (c == '\r' || c == '\n' || c == '\t') c = ' ';
             if (c == '"') out += '\\';
             out += c;
@@ -99,7 +185,7 @@ void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritt
     char idBuffer[24];
     const char* idEnd = std::to_chars(idBuffer, idBuffer + sizeof idBuffer, message.id()).ptr;
     const std::string_view id(idBuffer, std::size_t(idEnd - idBuffer));
-    std::string& entry = writer.buses;
+    TextBuffer& entry = writer.buses;
     appendAll(entry, "BO_ ", id, " ", message.name(), ": ");
     appendInteger(entry, message.size());
     appendAll(entry, " ",
@@ -122,7 +208,7 @@ void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritt
         appendNumber(entry, signal->factor);
         entry += ',';
         appendNumber(entry, signal->offset);
-        entry += ") [";
+        appendAll(entry, ") [");
         appendNumber(entry, signal->minimum);
         entry += '|';
         appendNumber(entry, signal->maximum);
@@ -133,15 +219,15 @@ void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritt
             appendAll(writer.valueTypes, ";", kLineEnd);
         }
         for (const CanDbAttributeList::Entry& attribute : signal->attributes.entries()) {
-            std::string& line = writer.values;
-            line += "BA_ ";
+            TextBuffer& line = writer.values;
+            appendAll(line, "BA_ ");
             appendQuoted(line, attribute.definition->name);
             appendAll(line, " SG_ ", id, " ", signal->name, " ");
             appendAttribute(line, attribute.value);
             appendAll(line, ";", kLineEnd);
         }
         if (!signal->valueDescriptions.empty()) {
-            std::string& line = writer.valueDescriptions;
+            TextBuffer& line = writer.valueDescriptions;
             appendAll(line, "VAL_ ", id, " ", signal->name, " ");
             for (const auto& [raw, text] : signal->valueDescriptions) {
                 appendInteger(line, static_cast<uint32_t>(raw));
@@ -159,6 +245,22 @@ std::string collectText(const DbcDatabase& database) {
     DbcWriter writer;
     std::string databaseName;
     bool anyWritten = false;
+    // Room for the usual lines, so that the groups seldom grow.
+    std::size_t messages = 0, signals = 0, attributes = 0;
+    for (const std::unique_ptr<DbcBus>& bus : database.buses()) {
+        if (!bus) continue;
+        for (const std::unique_ptr<DbcMessage>& message : bus->messages()) {
+            if (!message) continue;
+            ++messages;
+            for (const std::unique_ptr<DbcSignal>& signal : message->signals()) {
+                if (!signal) continue;
+                ++signals;
+                attributes += signal->attributes.entries().size();
+            }
+        }
+    }
+    writer.buses.reserve(256 + 64 * messages + 112 * signals);
+    writer.values.reserve(96 * messages + 64 * attributes);
     for (const std::unique_ptr<DbcBus>& bus : database.buses()) {
         if (!bus) continue;
         databaseName = bus->name();
@@ -175,10 +277,10 @@ std::string collectText(const DbcDatabase& database) {
     for (const std::unique_ptr<DbcAttributeDefinition>& definition : database.attributeDefinitions()) {
         if (definition->objectKind != int32_t(DbcObjectKind::Signal)) continue;
         const bool text = definition->defaultValue.kind == CanDbAttributeValue::Text;
-        writer.definitions += "BA_DEF_ SG_  ";
+        appendAll(writer.definitions, "BA_DEF_ SG_  ");
         appendQuoted(writer.definitions, definition->name);
         appendAll(writer.definitions, text ? " STRING ;" : " INT 0 1;", kLineEnd);
-        writer.defaults += "BA_DEF_DEF_  ";
+        appendAll(writer.defaults, "BA_DEF_DEF_  ");
         appendQuoted(writer.defaults, definition->name);
         appendAll(writer.defaults, text ? " \"\";" : " 0;", kLineEnd);
     }
@@ -192,42 +294,25 @@ std::string collectText(const DbcDatabase& database) {
         appendAll(writer.defaults, "BA_DEF_DEF_  \"GenMsgSendType\" \"Cyclic\";", kLineEnd,
                   "BA_DEF_DEF_  \"GenMsgCycleTime\" 0;", kLineEnd);
     }
-    std::string out;
+    TextBuffer out;
     out.reserve(1024 + writer.buses.size() + writer.definitions.size() + writer.defaults.size() +
                 writer.values.size() + writer.valueDescriptions.size() + writer.valueTypes.size() +
                 databaseName.size());
     appendAll(out, "VERSION \"\"", kLineEnd, kLineEnd, "NS_ :", kLineEnd);
     for (const char* symbol : kNewSymbols) appendAll(out, "\t", symbol, kLineEnd);
     out += kLineEnd;
-    out += writer.buses;
+    appendPiece(out, writer.buses);
     appendAll(out, kLineEnd, kLineEnd, writer.definitions, writer.defaults, "BA_ \"DBName\" ");
     appendQuoted(out, databaseName);
     appendAll(out, ";", kLineEnd, writer.values, writer.valueDescriptions, writer.valueTypes);
-    return out;
+    return out.take();
 }
 
 }  // namespace
 
 std::string formatDbcNumber(double value) {
     char buffer[64];
-    // A whole number below a million comes out as its digits at the first
-    // precision, and reads back: the loop's answer without the loop.
-    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value))) {
-        const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, int64_t(value));
-        return std::string(buffer, result.ptr);
-    }
-    for (int precision = 6; precision <= 17; ++precision) {
-        std::to_chars_result result =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
-        std::string text(buffer, result.ptr);
-        if (!std::isfinite(value)) return text;
-        double back = 0;
-        std::from_chars(text.data(), text.data() + text.size(), back);
-        if (back == value) return text;
-    }
-    // Seventeen significant digits always read back; not reached.
-    std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return std::string(buffer, formatNumberInto(buffer, value));
 }
 
 void DbcMessage::setName(const std::string& name) {
