@@ -12,6 +12,7 @@
 #include "framework/core/Translator.h"
 #include "framework/core/XmlReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <initializer_list>
@@ -60,30 +61,115 @@ void lowerInto(const vorn::String& text, std::wstring& out) {
     }
 }
 
-// The lower-cased names and old names of the options that begin with
-// "ctele" N " ", each with its option (null when several carry it); none
-// when a name is computed from a value, as the definition's name index then
-// answers for names no list shows.
-std::optional<std::unordered_map<std::wstring, Option*>> channelOptionNames(int channel,
-                                                                            const vorncom::Vyn& definition) {
+// Which looked-for name of which message the lower-cased text past
+// "ctele" N " " is: the message number and the name, or false.
+bool parseNamedOption(std::wstring_view rest, int& message, int& name) {
+    auto digitAt = [&](std::size_t k) { return k < rest.size() && rest[k] >= L'0' && rest[k] <= L'9'; };
+    auto digitsEnd = [&](std::size_t k) {
+        while (digitAt(k)) ++k;
+        return k;
+    };
+    // A number as std::to_wstring writes one of 1 to 99, or as two digits.
+    auto shortNumber = [&](std::size_t from, std::size_t to) {
+        if (to == from || to - from > 2 || rest[from] == L'0') return -1;
+        int n = 0;
+        for (std::size_t k = from; k < to; ++k) n = n * 10 + (rest[k] - L'0');
+        return n;
+    };
+    auto twoDigits = [&](std::size_t from) {
+        if (!digitAt(from) || !digitAt(from + 1)) return -1;
+        const int n = (rest[from] - L'0') * 10 + (rest[from + 1] - L'0');
+        return n >= 1 ? n : -1;
+    };
+    auto endsWith = [&](std::size_t from, std::wstring_view tail) { return rest.substr(std::min(from, rest.size())) == tail; };
+    using N = CanTeleNamedOptions;
+    if (rest.starts_with(L"id")) {
+        const std::size_t end = digitsEnd(2);
+        if (!endsWith(end, L" ext")) return false;
+        if (const int n = shortNumber(2, end); n > 0) {
+            // Past 9 the one- and two-digit forms are one name, which the
+            // message finds as this one first.
+            message = n;
+            name = N::IdExt;
+            return true;
+        }
+        if (end - 2 == 2 && twoDigits(2) > 0) {
+            message = twoDigits(2);
+            name = N::IdExtTwoDigits;
+            return true;
+        }
+        return false;
+    }
+    if (rest.starts_with(L"extended")) {
+        message = twoDigits(8);
+        name = N::Extended;
+        return message > 0 && rest.size() == 10;
+    }
+    if (rest.starts_with(L"rate")) {
+        message = shortNumber(4, digitsEnd(4));
+        name = N::RateShort;
+        return message > 0 && digitsEnd(4) == rest.size();
+    }
+    if (!rest.starts_with(L"m")) return false;
+    message = twoDigits(1);
+    if (message <= 0) return false;
+    if (endsWith(3, L" rate")) {
+        name = N::Rate;
+        return true;
+    }
+    if (endsWith(3, L" bytes")) {
+        name = N::Bytes;
+        return true;
+    }
+    if (endsWith(3, L" disable")) {
+        name = N::Disable;
+        return true;
+    }
+    if (rest.size() > 4 && rest[3] == L'.' && rest[4] >= L'1' && rest[4] <= L'0' + CanTeleMessage::kByteOrderBytes) {
+        const int byte = rest[4] - L'1';
+        if (endsWith(5, L" bigend")) {
+            name = N::BigEnd1 + byte;
+            return true;
+        }
+        if (endsWith(5, L" lsb")) {
+            name = N::Lsb1 + byte;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The options whose names or old names (beginning "ctele" N " ") are ones
+// a message of the channel looks for; none when a name is computed from a
+// value, as the definition's name index then answers for names no list
+// shows.
+std::optional<CanTeleNamedOptions> channelNamedOptions(int channel, const vorncom::Vyn& definition) {
     const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" ";
-    std::unordered_map<std::wstring, Option*> names;
+    CanTeleNamedOptions named;
     std::wstring lower;
     for (int i = 0; i < definition.options().count(); ++i) {
         Option* option = definition.option(i);
         if (!option) continue;
         if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) return std::nullopt;
-        auto add = [&](const vorn::String& name) {
-            if (!qvcore::startsWithNoCase(name, prefix)) return;
-            lowerInto(name, lower);
-            const auto [at, added] = names.try_emplace(lower, option);
+        auto add = [&](const vorn::String& text) {
+            if (!qvcore::startsWithNoCase(text, prefix)) return;
+            lowerInto(text, lower);
+            int message = 0, name = 0;
+            if (!parseNamedOption(std::wstring_view(lower).substr(prefix.size()), message, name)) return;
+            if (named.messages.size() <= std::size_t(message)) named.messages.resize(std::size_t(message) + 1);
+            CanTeleNamedOptions::Entry& entry = named.messages[std::size_t(message)][std::size_t(name)];
             // A name two options share is left to the definition's lookup.
-            if (!added && at->second != option) at->second = nullptr;
+            if (!entry.option && !entry.shared)
+                entry.option = option;
+            else if (entry.option != option) {
+                entry.option = nullptr;
+                entry.shared = true;
+            }
         };
         add(option->plainName());
         for (const vorn::String& old : option->aliases()) add(old);
     }
-    return names;
+    return named;
 }
 
 bool definitionDeclares(const vorncom::Vyn& definition, const wchar_t* flag) {
@@ -145,43 +231,41 @@ bool TelemetryStream::fixedValue(int index, uint64_t& value) const {
 // ---- CanTeleMessage ----
 
 CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
-                               vorncom::ICalibration* cal, const std::unordered_map<std::wstring, Option*>* names)
+                               vorncom::ICalibration* cal, const CanTeleNamedOptions* named)
     : TelemetryStream(definition, cal), m_number(number) {
-    // Names are put together as plain wide strings: there are some twenty
-    // per message and most are absent, which the set answers without the
-    // definition's name index.
+    // There are some twenty names per message and most are absent, which
+    // the table answers without putting the name together; a name is made
+    // (in one buffer kept from name to name) only for the definition's
+    // lookup.
     const std::wstring f = L"ctele" + std::to_wstring(channel);
     const std::wstring m = std::to_wstring(number), mm = (number < 10 ? L"0" : L"") + m;
-    // Each name is put together in one buffer, and its lower case in
-    // another, both kept from name to name.
-    std::wstring name, lower;
-    auto find = [&](std::initializer_list<std::wstring_view> suffix) -> Option* {
+    std::wstring name;
+    using N = CanTeleNamedOptions;
+    auto find = [&](int which, std::initializer_list<std::wstring_view> suffix) -> Option* {
+        if (named) {
+            const N::Entry* entry = named->find(number, which);
+            if (!entry) return nullptr;
+            if (entry->option) return entry->option;
+            if (!entry->shared) return nullptr;
+        }
         name.assign(f);
         for (const std::wstring_view piece : suffix) name.append(piece);
-        if (names) {
-            lower.assign(name);
-            for (wchar_t& c : lower)
-                if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
-            const auto found = names->find(lower);
-            if (found == names->end()) return nullptr;
-            if (found->second) return found->second;
-        }
         return definition.findOption(vorn::String(name));
     };
-    m_extendedOption = find({L" id", m, L" ext"});
-    if (!m_extendedOption) m_extendedOption = find({L" Extended", mm});
-    if (!m_extendedOption) m_extendedOption = find({L" id", mm, L" ext"});
-    m_rate = find({L" m", mm, L" rate"});
-    if (!m_rate) m_rate = find({L" rate", m});
-    m_bytes = find({L" m", mm, L" bytes"});
-    m_disable = find({L" m", mm, L" disable"});
+    m_extendedOption = find(N::IdExt, {L" id", m, L" ext"});
+    if (!m_extendedOption) m_extendedOption = find(N::Extended, {L" Extended", mm});
+    if (!m_extendedOption) m_extendedOption = find(N::IdExtTwoDigits, {L" id", mm, L" ext"});
+    m_rate = find(N::Rate, {L" m", mm, L" rate"});
+    if (!m_rate) m_rate = find(N::RateShort, {L" rate", m});
+    m_bytes = find(N::Bytes, {L" m", mm, L" bytes"});
+    m_disable = find(N::Disable, {L" m", mm, L" disable"});
     m_standard = ids.plain(number);
     m_extended = ids.extended(number);
     static_assert(kByteOrderBytes <= 9, "a byte's number is one digit");
     for (int s = 1; s <= kByteOrderBytes; ++s) {
         const wchar_t digit[2] = {wchar_t(L'0' + s), 0};
-        Option* order = find({L" m", mm, L".", digit, L" bigend"});
-        if (!order) order = find({L" m", mm, L".", digit, L" lsb"});
+        Option* order = find(N::BigEnd1 + s - 1, {L" m", mm, L".", digit, L" bigend"});
+        if (!order) order = find(N::Lsb1 + s - 1, {L" m", mm, L".", digit, L" lsb"});
         if (!order) continue;
         if (m_byteOrder.empty()) m_byteOrder.assign(kByteOrderBytes, nullptr);
         m_byteOrder[std::size_t(s - 1)] = order;
@@ -396,7 +480,7 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
     : m_number(channel), m_definition(definition), m_calibration(cal), m_ids(channel, definition, CanIdTable::Telemetry, cal) {
     const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" m";
     // Built with the first message: a channel without messages needs none.
-    std::optional<std::unordered_map<std::wstring, Option*>> names;
+    std::optional<CanTeleNamedOptions> names;
     bool namesRead = false;
     for (int i = 0; i < definition.options().count(); ++i) {
         Option* option = definition.option(i);
@@ -426,7 +510,7 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
         if (m_messages.size() < std::size_t(number)) m_messages.resize(std::size_t(number));
         auto& entry = m_messages[std::size_t(number - 1)];
         if (!entry && !namesRead) {
-            names = channelOptionNames(channel, definition);
+            names = channelNamedOptions(channel, definition);
             namesRead = true;
         }
         if (!entry) entry = std::make_shared<CanTeleMessage>(channel, number, definition, m_ids, cal, names ? &*names : nullptr);

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace qvcore {
 
@@ -28,18 +30,18 @@ const char* const kNewSymbols[] = {
 
 // Text appended in pieces: a database of many signals is some hundred
 // thousand pieces, mostly a few bytes each, so each is copied in place
-// with one check for room.
+// with one check for room (and a literal's copy is inlined).
 class TextBuffer {
 public:
-    void append(const char* data, std::size_t count) {
-        if (m_text.size() - m_used < count) grow(count);
-        std::memcpy(m_text.data() + m_used, data, count);
+    [[gnu::always_inline]] void append(const char* data, std::size_t count) {
+        if (m_capacity - m_used < count) grow(count);
+        std::memcpy(m_data.get() + m_used, data, count);
         m_used += count;
     }
-    void append(std::string_view text) { append(text.data(), text.size()); }
-    void push_back(char c) {
-        if (m_used == m_text.size()) grow(1);
-        m_text[m_used++] = c;
+    [[gnu::always_inline]] void append(std::string_view text) { append(text.data(), text.size()); }
+    [[gnu::always_inline]] void push_back(char c) {
+        if (m_used == m_capacity) grow(1);
+        m_data[m_used++] = c;
     }
     TextBuffer& operator+=(char c) {
         push_back(c);
@@ -50,19 +52,23 @@ public:
         return *this;
     }
     void reserve(std::size_t count) {
-        if (m_text.size() < count) m_text.resize(count);
+        if (m_capacity < count) resize(count);
     }
-    std::string_view view() const { return std::string_view(m_text.data(), m_used); }
+    std::string_view view() const { return std::string_view(m_data.get(), m_used); }
     std::size_t size() const { return m_used; }
-    std::string take() {
-        m_text.resize(m_used);
-        return std::move(m_text);
-    }
+    void clear() { m_used = 0; }
 
 private:
-    void grow(std::size_t count) { m_text.resize(std::max(m_text.size() * 2, m_used + count + 4096)); }
-    std::string m_text;  // in use up to m_used
-    std::size_t m_used = 0;
+    void grow(std::size_t count) { resize(std::max(m_capacity * 2, m_used + count + 4096)); }
+    void resize(std::size_t capacity) {
+        // Not cleared: only the bytes in use are ever read.
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (m_used != 0) std::memcpy(data.get(), m_data.get(), m_used);
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_used = 0, m_capacity = 0;
 };
 
 // The text of a database, each group of lines collected in a text of its
@@ -74,6 +80,11 @@ struct DbcWriter {
     TextBuffer values;
     TextBuffer valueDescriptions;
     TextBuffer valueTypes;
+    TextBuffer signalKey;  // scratch: the middle of a signal's attribute lines
+    // "BA_ " and the quoted name of each attribute definition seen so far.
+    std::vector<std::pair<const CanDbAttributeDefinition*, std::unique_ptr<TextBuffer>>> attributeStarts;
+
+    const TextBuffer& attributeStart(const CanDbAttributeDefinition& definition);
 };
 
 int64_t cycleTimeOf(const DbcMessage& message) {
@@ -124,6 +135,16 @@ void appendQuoted(TextBuffer& out, std::string_view text) {
         at = quote + 1;
     }
     out += '"';
+}
+
+const TextBuffer& DbcWriter::attributeStart(const CanDbAttributeDefinition& definition) {
+    for (const auto& [known, text] : attributeStarts)
+        if (known == &definition) return *text;
+    auto text = std::make_unique<TextBuffer>();
+    appendAll(*text, "BA_ ");
+    appendQuoted(*text, definition.name);
+    attributeStarts.emplace_back(&definition, std::move(text));
+    return *attributeStarts.back().second;
 }
 
 // Appends a number as std::to_string gives it, without a temporary.
@@ -182,6 +203,7 @@ void appendAttribute(TextBuffer& out, const CanDbAttributeValue& value) {
 }
 
 void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritten) {
+    TextBuffer& signalKey = writer.signalKey;
     char idBuffer[24];
     const char* idEnd = std::to_chars(idBuffer, idBuffer + sizeof idBuffer, message.id()).ptr;
     const std::string_view id(idBuffer, std::size_t(idEnd - idBuffer));
@@ -218,11 +240,14 @@ void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritt
             appendInteger(writer.valueTypes, signal->valueType);
             appendAll(writer.valueTypes, ";", kLineEnd);
         }
+        if (!signal->attributes.entries().empty()) {
+            // Every line of the signal's attributes has the same middle.
+            signalKey.clear();
+            appendAll(signalKey, " SG_ ", id, " ", signal->name, " ");
+        }
         for (const CanDbAttributeList::Entry& attribute : signal->attributes.entries()) {
             TextBuffer& line = writer.values;
-            appendAll(line, "BA_ ");
-            appendQuoted(line, attribute.definition->name);
-            appendAll(line, " SG_ ", id, " ", signal->name, " ");
+            appendAll(line, writer.attributeStart(*attribute.definition), signalKey);
             appendAttribute(line, attribute.value);
             appendAll(line, ";", kLineEnd);
         }
@@ -294,18 +319,22 @@ std::string collectText(const DbcDatabase& database) {
         appendAll(writer.defaults, "BA_DEF_DEF_  \"GenMsgSendType\" \"Cyclic\";", kLineEnd,
                   "BA_DEF_DEF_  \"GenMsgCycleTime\" 0;", kLineEnd);
     }
-    TextBuffer out;
-    out.reserve(1024 + writer.buses.size() + writer.definitions.size() + writer.defaults.size() +
-                writer.values.size() + writer.valueDescriptions.size() + writer.valueTypes.size() +
-                databaseName.size());
-    appendAll(out, "VERSION \"\"", kLineEnd, kLineEnd, "NS_ :", kLineEnd);
-    for (const char* symbol : kNewSymbols) appendAll(out, "\t", symbol, kLineEnd);
-    out += kLineEnd;
-    appendPiece(out, writer.buses);
-    appendAll(out, kLineEnd, kLineEnd, writer.definitions, writer.defaults, "BA_ \"DBName\" ");
-    appendQuoted(out, databaseName);
-    appendAll(out, ";", kLineEnd, writer.values, writer.valueDescriptions, writer.valueTypes);
-    return out.take();
+    TextBuffer start, name;
+    appendAll(start, "VERSION \"\"", kLineEnd, kLineEnd, "NS_ :", kLineEnd);
+    for (const char* symbol : kNewSymbols) appendAll(start, "\t", symbol, kLineEnd);
+    appendAll(start, kLineEnd);
+    appendAll(name, "BA_ \"DBName\" ");
+    appendQuoted(name, databaseName);
+    appendAll(name, ";", kLineEnd);
+    const std::string_view parts[] = {start.view(),       writer.buses.view(),  "\r\n\r\n",
+                                      writer.definitions.view(), writer.defaults.view(), name.view(),
+                                      writer.values.view(), writer.valueDescriptions.view(), writer.valueTypes.view()};
+    std::size_t total = 0;
+    for (std::string_view part : parts) total += part.size();
+    std::string out;
+    out.reserve(total);
+    for (std::string_view part : parts) out.append(part.data(), part.size());
+    return out;
 }
 
 }  // namespace

@@ -334,6 +334,47 @@ TEST(CanTeleChannelModel, MessageOptionsAreFoundInAnyCaseAndByTheirOldNames) {
     }
 }
 
+TEST(CanTeleChannelModel, OnlyTheExactNamesOfAMessageTakeItsRoles) {
+    // Each case: a message number, one option name, and the role it must
+    // take in that message ("" for none: a near miss takes no role).
+    struct Case {
+        int message;
+        const char* name;
+        const char* role;
+    };
+    const Case cases[] = {
+        {1, "ctele1 id1 ext", "extended"},     {1, "ctele1 ID01 EXT", "extended"},
+        {1, "ctele1 extended01", "extended"},  {12, "ctele1 id12 ext", "extended"},
+        {12, "ctele1 Extended12", "extended"}, {1, "ctele1 id001 ext", ""},
+        {1, "ctele1 id1 ext2", ""},            {1, "ctele1 extended1", ""},
+        {1, "ctele1 extended001", ""},         {1, "ctele1 id1ext", ""},
+        {1, "ctele1 rate1", "rate"},           {1, "ctele1 rate01", ""},
+        {12, "ctele1 Rate12", "rate"},         {1, "ctele1 m01 rate", "rate"},
+        {1, "ctele1 m01 rate2", ""},           {1, "ctele1 m1 rate", ""},
+        {1, "ctele1 m01 bytes", "bytes"},      {1, "ctele1 m01 bytes ", ""},
+        {1, "ctele1 m01 disable", "disable"},  {1, "ctele1 m01disable", ""},
+        {1, "ctele1 m01.8 bigend", "order8"},  {1, "ctele1 m01.9 bigend", ""},
+        {1, "ctele1 m01.0 lsb", ""},           {1, "ctele1 m01.4 LSB", "order4"},
+        {1, "ctele1 m01.4 lsb1", ""},          {1, "ctele1 m02 rate", ""},
+        {1, "ctele2 m01 rate", ""},            {2, "ctele1 m01 rate", ""},
+    };
+    for (const Case& c : cases) {
+        Definition d;
+        const std::string slot = "ctele1 m" + std::string(c.message < 10 ? "0" : "") + std::to_string(c.message) + "b1";
+        d.option(slot.c_str());
+        Option* o = d.option(c.name, 1);
+        CanTeleChannelModel channel(1, *d.vyn);
+        const CanTeleMessage& m = *channel.message(c.message);
+        const std::string role = c.role;
+        EXPECT_EQ(m.extendedObject(), role == "extended" ? o : nullptr) << c.name;
+        EXPECT_EQ(m.rateObject(), role == "rate" ? o : nullptr) << c.name;
+        EXPECT_EQ(m.byteCountObject(), role == "bytes" ? o : nullptr) << c.name;
+        EXPECT_EQ(m.disableObject(), role == "disable" ? o : nullptr) << c.name;
+        for (int b = 1; b <= CanTeleMessage::kByteOrderBytes; ++b)
+            EXPECT_EQ(m.byteOrderOption(b - 1), role == "order" + std::to_string(b) ? o : nullptr) << c.name << " " << b;
+    }
+}
+
 TEST(CanTeleChannelModel, TheExtendedRateAndByteOrderOptionsAreFoundByTheirNames) {
     struct Case {
         std::vector<const char*> extra;
