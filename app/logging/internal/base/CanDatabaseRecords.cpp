@@ -40,7 +40,7 @@ void CanDbAttributeList::set(const CanDbAttributeDefinition* definition, CanDbAt
             return;
         }
     }
-    m_entries.push_back({definition, std::move(value)});
+    m_entries.emplace_back(definition, std::move(value));
 }
 
 std::optional<CanDbAttributeValue> CanDbAttributeList::find(const std::string& name) const {

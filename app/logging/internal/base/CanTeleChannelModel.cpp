@@ -110,7 +110,9 @@ bool parseNamedOption(std::wstring_view rest, int& message, int& name) {
         name = N::RateShort;
         return message > 0 && digitsEnd(4) == rest.size();
     }
-    if (!rest.starts_with(L"m")) return false;
+    // A slot's name ("m" MM "b" P) is the usual text here: it goes at its
+    // fourth character.
+    if (!rest.starts_with(L"m") || rest.size() < 4 || (rest[3] != L' ' && rest[3] != L'.')) return false;
     message = twoDigits(1);
     if (message <= 0) return false;
     if (endsWith(3, L" rate")) {
