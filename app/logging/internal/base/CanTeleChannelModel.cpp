@@ -141,37 +141,23 @@ bool parseNamedOption(std::wstring_view rest, int& message, int& name) {
     return false;
 }
 
-// The options whose names or old names (beginning "ctele" N " ") are ones
-// a message of the channel looks for; none when a name is computed from a
-// value, as the definition's name index then answers for names no list
-// shows.
-std::optional<CanTeleNamedOptions> channelNamedOptions(int channel, const vorncom::Vyn& definition) {
-    const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" ";
-    CanTeleNamedOptions named;
-    std::wstring lower;
-    for (int i = 0; i < definition.options().count(); ++i) {
-        Option* option = definition.option(i);
-        if (!option) continue;
-        if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) return std::nullopt;
-        auto add = [&](const vorn::String& text) {
-            if (!qvcore::startsWithNoCase(text, prefix)) return;
-            lowerInto(text, lower);
-            int message = 0, name = 0;
-            if (!parseNamedOption(std::wstring_view(lower).substr(prefix.size()), message, name)) return;
-            if (named.messages.size() <= std::size_t(message)) named.messages.resize(std::size_t(message) + 1);
-            CanTeleNamedOptions::Entry& entry = named.messages[std::size_t(message)][std::size_t(name)];
-            // A name two options share is left to the definition's lookup.
-            if (!entry.option && !entry.shared)
-                entry.option = option;
-            else if (entry.option != option) {
-                entry.option = nullptr;
-                entry.shared = true;
-            }
-        };
-        add(option->plainName());
-        for (const vorn::String& old : option->aliases()) add(old);
+// Files the option under the message and name the text (a name or old
+// name of it, beginning "ctele" N " ", the prefix) is, if it is one a
+// message looks for; lower is a buffer kept from name to name.
+void fileNamedOption(const vorn::String& text, std::size_t prefix, Option* option, CanTeleNamedOptions& named,
+                     std::wstring& lower) {
+    lowerInto(text, lower);
+    int message = 0, name = 0;
+    if (!parseNamedOption(std::wstring_view(lower).substr(prefix), message, name)) return;
+    if (named.messages.size() <= std::size_t(message)) named.messages.resize(std::size_t(message) + 1);
+    CanTeleNamedOptions::Entry& entry = named.messages[std::size_t(message)][std::size_t(name)];
+    // A name two options share is left to the definition's lookup.
+    if (!entry.option && !entry.shared) {
+        entry.option = option;
+    } else if (entry.option != option) {
+        entry.option = nullptr;
+        entry.shared = true;
     }
-    return named;
 }
 
 bool definitionDeclares(const vorncom::Vyn& definition, const wchar_t* flag) {
@@ -480,17 +466,45 @@ bool CanTeleMessage::fromXml(const vorn::String& text) {
 
 CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal)
     : m_number(channel), m_definition(definition), m_calibration(cal), m_ids(channel, definition, CanIdTable::Telemetry, cal) {
-    const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" m";
-    // Built with the first message: a channel without messages needs none.
-    std::optional<CanTeleNamedOptions> names;
-    bool namesRead = false;
+    // One walk reads both the slot options and the options whose names the
+    // messages look for; the messages are made after it, when those are
+    // all known. A name computed from a value leaves the looking to the
+    // definition's name index, which answers for names no list shows.
+    const std::wstring names = L"ctele" + std::to_wstring(channel) + L" ";
+    const std::wstring prefix = names + L"m";
+    CanTeleNamedOptions named;
+    bool computedNames = false;
+    std::wstring lower;
+    struct Placement {
+        int number, offset;
+        Option* option;
+    };
+    std::vector<Placement> placements;
+    vorn::String scratch;  // a computed name
     for (int i = 0; i < definition.options().count(); ++i) {
         Option* option = definition.option(i);
         if (!option) continue;
+        const vorn::String& plain = option->plainName();
+        const bool plainPrefixed = qvcore::startsWithNoCase(plain, names);
+        if (!computedNames) {
+            if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) {
+                computedNames = true;
+            } else {
+                if (plainPrefixed) fileNamedOption(plain, names.size(), option, named, lower);
+                for (const vorn::String& old : option->aliases())
+                    if (qvcore::startsWithNoCase(old, names)) fileNamedOption(old, names.size(), option, named, lower);
+            }
+        }
         // "ctele" N " m" MM ("w" or "b") P, anything after the digits of P.
-        vorn::String scratch;
         const vorn::String& text = qvcore::shownName(*option, scratch);
-        if (!qvcore::startsWithNoCase(text, prefix)) continue;
+        if (&text == &plain) {
+            // The stored name: its prefix is known but for the "m".
+            if (!plainPrefixed || std::size_t(plain.length()) <= names.size()) continue;
+            const wchar_t m = plain.wc_str()[names.size()];
+            if (m != L'm' && m != L'M') continue;
+        } else if (!qvcore::startsWithNoCase(text, prefix)) {
+            continue;
+        }
         // Read in place: past the prefix only digits and the kind's letter
         // count, and no other character lowers to one of those.
         const wchar_t* const name = text.wc_str();
@@ -509,21 +523,21 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
         long position = 0;
         while (digit(at) && position <= kMaxSlotBytes) position = position * 10 + (name[at++] - L'0');
         if (number == 0 || position == 0 || (position - 1) * width >= kMaxSlotBytes) continue;
-        if (m_messages.size() < std::size_t(number)) m_messages.resize(std::size_t(number));
-        auto& entry = m_messages[std::size_t(number - 1)];
-        if (!entry && !namesRead) {
-            names = channelNamedOptions(channel, definition);
-            namesRead = true;
-        }
-        if (!entry) entry = std::make_shared<CanTeleMessage>(channel, number, definition, m_ids, cal, names ? &*names : nullptr);
+        placements.push_back({number, int((position - 1) * width), option});
+    }
+    for (const Placement& p : placements) {
+        if (m_messages.size() < std::size_t(p.number)) m_messages.resize(std::size_t(p.number));
+        auto& entry = m_messages[std::size_t(p.number - 1)];
+        if (!entry)
+            entry = std::make_shared<CanTeleMessage>(channel, p.number, definition, m_ids, cal,
+                                                     computedNames ? nullptr : &named);
         auto* message = static_cast<CanTeleMessage*>(entry.get());
-        const int offset = (position - 1) * width;
-        if (!message->place(offset, option))
+        if (!message->place(p.offset, p.option))
             throw InvalidCTeleSetup(vorn::tr("CAN message %1 offset %2 already occupied by '%3' when adding '%4'.")
-                                        .arg(number)
-                                        .arg(offset)
-                                        .arg(message->occupant(offset)->name())
-                                        .arg(option->name()));
+                                        .arg(p.number)
+                                        .arg(p.offset)
+                                        .arg(message->occupant(p.offset)->name())
+                                        .arg(p.option->name()));
     }
     if (m_messages.empty()) return;
     const vorn::String f = vorn::String("ctele") + vorn::String(std::to_wstring(channel));

@@ -334,6 +334,30 @@ TEST(CanTeleChannelModel, MessageOptionsAreFoundInAnyCaseAndByTheirOldNames) {
     }
 }
 
+TEST(CanTeleChannelModel, OptionsWhoseNamesComeFromAValueAreReadByTheNamesTheyShow) {
+    // A name source without texts leaves each option its stored name, but
+    // the names are then asked of the options (and roles of the
+    // definition's lookup), with dynamic names on or off alike.
+    for (bool dynamic : {true, false}) {
+        Definition d;
+        Option* source = d.option("source", 1);
+        (void)source;
+        Option* slot = d.option("ctele1 m01b2", 2);
+        Option* wide = d.option("CTELE1 M01W2", 2);
+        Option* near = d.option("ctele1 x01b1", 2);
+        Option* rate = d.option("ctele1 m01 rate", 1);
+        for (Option* o : {slot, wide, near, rate}) o->setNameSource(0);
+        d.vyn->setDynamicNames(dynamic);
+        CanTeleChannelModel channel(1, *d.vyn);
+        ASSERT_NE(channel.message(1), nullptr) << dynamic;
+        const CanTeleMessage& m = *channel.message(1);
+        EXPECT_EQ(m.item(1), slot) << dynamic;
+        EXPECT_EQ(m.item(2), wide) << dynamic;
+        EXPECT_EQ(m.item(0), nullptr) << dynamic;
+        EXPECT_EQ(m.rateObject(), rate) << dynamic;
+    }
+}
+
 TEST(CanTeleChannelModel, OnlyTheExactNamesOfAMessageTakeItsRoles) {
     // Each case: a message number, one option name, and the role it must
     // take in that message ("" for none: a near miss takes no role).
