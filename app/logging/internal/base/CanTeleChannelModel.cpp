@@ -146,6 +146,12 @@ bool parseNamedOption(std::wstring_view rest, int& message, int& name) {
 // message looks for; lower is a buffer kept from name to name.
 void fileNamedOption(const vorn::String& text, std::size_t prefix, Option* option, CanTeleNamedOptions& named,
                      std::wstring& lower) {
+    // Most of these are slot names, "m" MM then a letter: no looked-for
+    // name has one there (nor does lowering make a space or a dot).
+    const wchar_t* const chars = text.wc_str();
+    if (std::size_t(text.length()) > prefix + 3 && (chars[prefix] == L'm' || chars[prefix] == L'M') &&
+        chars[prefix + 3] != L' ' && chars[prefix + 3] != L'.')
+        return;
     lowerInto(text, lower);
     int message = 0, name = 0;
     if (!parseNamedOption(std::wstring_view(lower).substr(prefix), message, name)) return;
