@@ -122,8 +122,9 @@ std::string dbcSymbol(const vorn::String& text) {
 
 namespace {
 
-// The slots of a message with their raw values read once: a slot's width,
-// code and byte count each read the values of it and its neighbour.
+// The slots of a message with their raw values read once: a slot's code
+// and width read the values of it and its neighbour, each read going
+// through the calibration.
 struct SlotValues {
     const CanTeleMessage& message;
     std::vector<uint64_t> raws;
