@@ -48,6 +48,18 @@ bool setValue(const vorncom::MetaObject* object, const Var& value, vorncom::ICal
 
 int elementSizeOf(const Option* option) { return option ? int(option->dataRef().size) : 0; }
 
+// A non-negative number's decimal digits, as std::to_wstring writes them.
+std::wstring decimalText(int value) {
+    wchar_t digits[12];
+    wchar_t* at = digits + 12;
+    unsigned n = unsigned(value);
+    do {
+        *--at = wchar_t(L'0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    return std::wstring(at, digits + 12);
+}
+
 // The text in lower case as String::Lower gives it, into a buffer kept
 // from name to name.
 void lowerInto(const vorn::String& text, std::wstring& out) {
@@ -231,10 +243,11 @@ CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& defi
     // the table answers without putting the name together; a name is made
     // (in one buffer kept from name to name) only for the definition's
     // lookup.
-    const std::wstring f = L"ctele" + std::to_wstring(channel);
-    const std::wstring m = std::to_wstring(number), mm = (number < 10 ? L"0" : L"") + m;
+    const std::wstring f = L"ctele" + decimalText(channel);
+    const std::wstring m = decimalText(number), mm = (number < 10 ? L"0" : L"") + m;
     std::wstring name;
     using N = CanTeleNamedOptions;
+    using namespace std::string_view_literals;
     auto find = [&](int which, std::initializer_list<std::wstring_view> suffix) -> Option* {
         if (named) {
             const N::Entry* entry = named->find(number, which);
@@ -246,20 +259,20 @@ CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& defi
         for (const std::wstring_view piece : suffix) name.append(piece);
         return definition.findOption(vorn::String(name));
     };
-    m_extendedOption = find(N::IdExt, {L" id", m, L" ext"});
-    if (!m_extendedOption) m_extendedOption = find(N::Extended, {L" Extended", mm});
-    if (!m_extendedOption) m_extendedOption = find(N::IdExtTwoDigits, {L" id", mm, L" ext"});
-    m_rate = find(N::Rate, {L" m", mm, L" rate"});
-    if (!m_rate) m_rate = find(N::RateShort, {L" rate", m});
-    m_bytes = find(N::Bytes, {L" m", mm, L" bytes"});
-    m_disable = find(N::Disable, {L" m", mm, L" disable"});
+    m_extendedOption = find(N::IdExt, {L" id"sv, m, L" ext"sv});
+    if (!m_extendedOption) m_extendedOption = find(N::Extended, {L" Extended"sv, mm});
+    if (!m_extendedOption) m_extendedOption = find(N::IdExtTwoDigits, {L" id"sv, mm, L" ext"sv});
+    m_rate = find(N::Rate, {L" m"sv, mm, L" rate"sv});
+    if (!m_rate) m_rate = find(N::RateShort, {L" rate"sv, m});
+    m_bytes = find(N::Bytes, {L" m"sv, mm, L" bytes"sv});
+    m_disable = find(N::Disable, {L" m"sv, mm, L" disable"sv});
     m_standard = ids.plain(number);
     m_extended = ids.extended(number);
     static_assert(kByteOrderBytes <= 9, "a byte's number is one digit");
     for (int s = 1; s <= kByteOrderBytes; ++s) {
-        const wchar_t digit[2] = {wchar_t(L'0' + s), 0};
-        Option* order = find(N::BigEnd1 + s - 1, {L" m", mm, L".", digit, L" bigend"});
-        if (!order) order = find(N::Lsb1 + s - 1, {L" m", mm, L".", digit, L" lsb"});
+        const wchar_t digit[1] = {wchar_t(L'0' + s)};
+        Option* order = find(N::BigEnd1 + s - 1, {L" m"sv, mm, L"."sv, std::wstring_view(digit, 1), L" bigend"sv});
+        if (!order) order = find(N::Lsb1 + s - 1, {L" m"sv, mm, L"."sv, std::wstring_view(digit, 1), L" lsb"sv});
         if (!order) continue;
         if (m_byteOrder.empty()) m_byteOrder.assign(kByteOrderBytes, nullptr);
         m_byteOrder[std::size_t(s - 1)] = order;

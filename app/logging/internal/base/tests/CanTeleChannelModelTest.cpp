@@ -332,6 +332,19 @@ TEST(CanTeleChannelModel, MessageOptionsAreFoundInAnyCaseAndByTheirOldNames) {
         CanTeleChannelModel channel(1, *d.vyn);
         EXPECT_EQ(channel.message(1)->rateObject(), expected) << aliasFirst;
     }
+    // The same for a byte's order, whose name holds the byte's number.
+    for (bool aliasFirst : {false, true}) {
+        Definition d;
+        d.option("ctele1 m01b1");
+        Option* first = d.option(aliasFirst ? "first" : "ctele1 m01.3 lsb", 1);
+        Option* second = d.option(aliasFirst ? "CTELE1 M01.3 LSB" : "second", 1);
+        (aliasFirst ? first : second)->addAlias(String("ctele1 m01.3 LSB"));
+        Option* expected = d.vyn->findOption(String("ctele1 m01.3 lsb"));
+        ASSERT_TRUE(expected == first || expected == second);
+        CanTeleChannelModel channel(1, *d.vyn);
+        EXPECT_EQ(channel.message(1)->byteOrderOption(2), expected) << aliasFirst;
+        EXPECT_EQ(channel.message(1)->byteOrderOption(1), nullptr) << aliasFirst;
+    }
 }
 
 TEST(CanTeleChannelModel, OptionsWhoseNamesComeFromAValueAreReadByTheNamesTheyShow) {
