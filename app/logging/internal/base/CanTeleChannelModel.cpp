@@ -483,16 +483,42 @@ bool CanTeleMessage::fromXml(const vorn::String& text) {
 
 // ---- CanTeleChannelModel ----
 
+CanTeleChannelModel::Candidates CanTeleChannelModel::candidatesOf(int channel, const vorncom::Vyn& definition) {
+    const std::wstring names = L"ctele" + decimalText(channel) + L" ";
+    Candidates out;
+    vorn::String scratch;  // a computed name
+    for (int i = 0; i < definition.options().count(); ++i) {
+        Option* option = definition.option(i);
+        if (!option) continue;
+        if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) out.computedNames = true;
+        const vorn::String& shown = qvcore::shownName(*option, scratch);
+        bool candidate = qvcore::startsWithNoCase(shown, names) ||
+                         (&shown != &option->plainName() && qvcore::startsWithNoCase(option->plainName(), names));
+        for (auto old = option->aliases().begin(); !candidate && old != option->aliases().end(); ++old)
+            candidate = qvcore::startsWithNoCase(*old, names);
+        if (candidate) out.options.push_back(option);
+    }
+    return out;
+}
+
 CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal)
-    : m_number(channel), m_definition(definition), m_calibration(cal), m_ids(channel, definition, CanIdTable::Telemetry, cal) {
-    // One walk reads both the slot options and the options whose names the
-    // messages look for; the messages are made after it, when those are
-    // all known. A name computed from a value leaves the looking to the
-    // definition's name index, which answers for names no list shows.
-    const std::wstring names = L"ctele" + std::to_wstring(channel) + L" ";
+    : CanTeleChannelModel(channel, definition, cal, candidatesOf(channel, definition)) {}
+
+CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal,
+                                         const Candidates& candidates)
+    : m_number(channel),
+      m_definition(definition),
+      m_calibration(cal),
+      m_ids(channel, definition, CanIdTable::Telemetry, cal, candidates.options) {
+    // One walk over the options that can be the channel's reads both the
+    // slot options and the options whose names the messages look for; the
+    // messages are made after it, when those are all known. A name computed
+    // from a value leaves the looking to the definition's name index, which
+    // answers for names no list shows.
+    const std::wstring names = L"ctele" + decimalText(channel) + L" ";
     const std::wstring prefix = names + L"m";
     CanTeleNamedOptions named;
-    bool computedNames = false;
+    const bool computedNames = candidates.computedNames;
     std::wstring lower;
     struct Placement {
         int number, offset;
@@ -500,19 +526,13 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
     };
     std::vector<Placement> placements;
     vorn::String scratch;  // a computed name
-    for (int i = 0; i < definition.options().count(); ++i) {
-        Option* option = definition.option(i);
-        if (!option) continue;
+    for (Option* option : candidates.options) {
         const vorn::String& plain = option->plainName();
         const bool plainPrefixed = qvcore::startsWithNoCase(plain, names);
         if (!computedNames) {
-            if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) {
-                computedNames = true;
-            } else {
-                if (plainPrefixed) fileNamedOption(plain, names.size(), option, named, lower);
-                for (const vorn::String& old : option->aliases())
-                    if (qvcore::startsWithNoCase(old, names)) fileNamedOption(old, names.size(), option, named, lower);
-            }
+            if (plainPrefixed) fileNamedOption(plain, names.size(), option, named, lower);
+            for (const vorn::String& old : option->aliases())
+                if (qvcore::startsWithNoCase(old, names)) fileNamedOption(old, names.size(), option, named, lower);
         }
         // "ctele" N " m" MM ("w" or "b") P, anything after the digits of P.
         const vorn::String& text = qvcore::shownName(*option, scratch);

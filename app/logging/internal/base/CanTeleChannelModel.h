@@ -207,6 +207,17 @@ public:
     TeleInfoRow emptyRow(int byteIndex) const override;
 
 private:
+    // The options whose stored, shown or old names begin "ctele" N " ", in
+    // definition order (only those can be the channel's), and whether any
+    // option's name is computed from a value.
+    struct Candidates {
+        std::vector<vorncom::Option*> options;
+        bool computedNames = false;
+    };
+    static Candidates candidatesOf(int channel, const vorncom::Vyn& definition);
+    CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal,
+                        const Candidates& candidates);
+
     int m_number;
     const vorncom::Vyn& m_definition;
     vorncom::ICalibration* m_calibration;
