@@ -107,16 +107,16 @@ int64_t cycleTimeOf(const DbcMessage& message) {
 // a literal's length is known without counting it.
 // (A pointer goes in as a string_view: an overload for it would be picked
 // over the array's.)
-inline void appendPiece(TextBuffer& text, std::string_view piece) { text.append(piece.data(), piece.size()); }
-inline void appendPiece(TextBuffer& text, const TextBuffer& piece) { text.append(piece.view()); }
-inline void appendPiece(TextBuffer& text, char piece) { text.push_back(piece); }
+[[gnu::always_inline]] inline void appendPiece(TextBuffer& text, std::string_view piece) { text.append(piece.data(), piece.size()); }
+[[gnu::always_inline]] inline void appendPiece(TextBuffer& text, const TextBuffer& piece) { text.append(piece.view()); }
+[[gnu::always_inline]] inline void appendPiece(TextBuffer& text, char piece) { text.push_back(piece); }
 template <std::size_t N>
-void appendPiece(TextBuffer& text, const char (&piece)[N]) {
+[[gnu::always_inline]] inline void appendPiece(TextBuffer& text, const char (&piece)[N]) {
     text.append(piece, N - 1);
 }
 
 template <class... Pieces>
-void appendAll(TextBuffer& text, const Pieces&... pieces) {
+[[gnu::always_inline]] inline void appendAll(TextBuffer& text, const Pieces&... pieces) {
     (appendPiece(text, pieces), ...);
 }
 
@@ -149,7 +149,7 @@ const TextBuffer& DbcWriter::attributeStart(const CanDbAttributeDefinition& defi
 
 // Appends a number as std::to_string gives it, without a temporary.
 template <class Integer>
-void appendInteger(TextBuffer& out, Integer value) {
+[[gnu::always_inline]] inline void appendInteger(TextBuffer& out, Integer value) {
     char buffer[24];
     const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, std::size_t(result.ptr - buffer));
