@@ -93,7 +93,9 @@ bool parseNamedOption(std::wstring_view rest, int& message, int& name) {
         const int n = (rest[from] - L'0') * 10 + (rest[from + 1] - L'0');
         return n >= 1 ? n : -1;
     };
-    auto endsWith = [&](std::size_t from, std::wstring_view tail) { return rest.substr(std::min(from, rest.size())) == tail; };
+    auto endsWith = [&](std::size_t from, std::wstring_view tail) {
+        return rest.substr(std::min(from, rest.size())) == tail;
+    };
     using N = CanTeleNamedOptions;
     if (rest.starts_with(L"id")) {
         const std::size_t end = digitsEnd(2);

@@ -108,8 +108,8 @@ struct CanTeleNamedOptions {
     std::vector<std::array<Entry, Count>> messages;
 
     const Entry* find(int message, int name) const {
-        return message >= 0 && std::size_t(message) < messages.size() ? &messages[std::size_t(message)][std::size_t(name)]
-                                                                        : nullptr;
+        if (message < 0 || std::size_t(message) >= messages.size()) return nullptr;
+        return &messages[std::size_t(message)][std::size_t(name)];
     }
 };
 

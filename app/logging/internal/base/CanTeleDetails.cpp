@@ -207,8 +207,8 @@ void setTextAttribute(qvcore::DbcSignal& signal, qvcore::DbcAttributeDefinition*
 
 // Adds the signal of one ECU object in the slot group that starts at the
 // byte firstByte, width bytes wide.
-void addObjectSignal(qvcore::DbcMessage& out, const vorncom::MetaObject& object, int firstByte, int width, bool lsbFirst,
-               const SignalAttributeDefinitions& attributes, vorncom::ICalibration* cal) {
+void addObjectSignal(qvcore::DbcMessage& out, const vorncom::MetaObject& object, int firstByte, int width,
+                     bool lsbFirst, const SignalAttributeDefinitions& attributes, vorncom::ICalibration* cal) {
     qvcore::DbcSignal& signal = *out.addSignal();
     const vorn::String name = object.name();
     const vorn::String units = object.units(cal);
@@ -301,7 +301,8 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
         // Without byte-order options a value goes in the definition's order.
         const bool lsbFirst = message.hasByteOrder() ? message.isLsb(i) : !definition.isBigEndian();
         if (!attributes) attributes.emplace(database);
-        for (const vorncom::MetaObject* object : objects) addObjectSignal(*out, *object, i, width, lsbFirst, *attributes, cal);
+        for (const vorncom::MetaObject* object : objects)
+            addObjectSignal(*out, *object, i, width, lsbFirst, *attributes, cal);
     }
     return out;
 }

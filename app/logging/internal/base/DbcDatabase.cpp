@@ -107,7 +107,9 @@ int64_t cycleTimeOf(const DbcMessage& message) {
 // a literal's length is known without counting it.
 // (A pointer goes in as a string_view: an overload for it would be picked
 // over the array's.)
-[[gnu::always_inline]] inline void appendPiece(TextBuffer& text, std::string_view piece) { text.append(piece.data(), piece.size()); }
+[[gnu::always_inline]] inline void appendPiece(TextBuffer& text, std::string_view piece) {
+    text.append(piece.data(), piece.size());
+}
 [[gnu::always_inline]] inline void appendPiece(TextBuffer& text, const TextBuffer& piece) { text.append(piece.view()); }
 [[gnu::always_inline]] inline void appendPiece(TextBuffer& text, char piece) { text.push_back(piece); }
 template <std::size_t N>

@@ -408,7 +408,8 @@ TEST(CanTeleChannelModel, OnlyTheExactNamesOfAMessageTakeItsRoles) {
         EXPECT_EQ(m.byteCountObject(), role == "bytes" ? o : nullptr) << c.name;
         EXPECT_EQ(m.disableObject(), role == "disable" ? o : nullptr) << c.name;
         for (int b = 1; b <= CanTeleMessage::kByteOrderBytes; ++b)
-            EXPECT_EQ(m.byteOrderOption(b - 1), role == "order" + std::to_string(b) ? o : nullptr) << c.name << " " << b;
+            EXPECT_EQ(m.byteOrderOption(b - 1), role == "order" + std::to_string(b) ? o : nullptr)
+                << c.name << " " << b;
     }
 }
 
