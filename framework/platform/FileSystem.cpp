@@ -19,6 +19,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace vorn::platform {
 
@@ -315,13 +316,16 @@ uint32_t moveFile(const std::string& source, const std::string& target, const Mo
 bool beginFileReplacement(const std::string& target, uint32_t share, FileReplacement& out) {
     out = FileReplacement{};
     out.target = target;
-    uint32_t mode = newFileMode();
+    // A new file's bits (the process's mask read from /proc) only when there
+    // is no target to take them from.
+    std::optional<uint32_t> mode;
     if (fileExists(target)) {
         out.held = createFile(target, kGenericWrite, share, kOpenExisting, kAttributeNormal);
         if (!out.held.isValid()) return false;
         FileStatus status;
         if (fileStatus(target, status)) mode = status.mode & 07777;
     }
+    if (!mode) mode = newFileMode();
     std::string temp;
     const int fd = createFileBeside(target, &temp);
     if (fd < 0) {
@@ -332,7 +336,7 @@ bool beginFileReplacement(const std::string& target, uint32_t share, FileReplace
     }
     ::close(fd);
     out.temporary = temp;
-    ::chmod(temp.c_str(), static_cast<mode_t>(mode));
+    ::chmod(temp.c_str(), static_cast<mode_t>(*mode));
     out.file = createFile(temp, kGenericRead | kGenericWrite, kShareRead, kOpenExisting, kAttributeNormal);
     if (!out.file.isValid()) {
         const uint32_t code = lastError();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 namespace vorn::platform {
 namespace {
@@ -300,6 +301,24 @@ TEST_F(FaultInjectionTest, AReplacementKeepsTheTargetsPermissions) {
     ASSERT_TRUE(fileStatus(pathOf("target"), status));
     EXPECT_EQ(status.mode & 0777, 0640u);
     EXPECT_EQ(get("target"), "new");
+}
+
+TEST_F(FaultInjectionTest, AReplacementWithoutATargetTakesTheModeOfANewFile) {
+    // Each mask: the bits a new file gets, whether or not a target was
+    // there to take them from before.
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        const mode_t was = ::umask(mask);
+        FileReplacement replacement;
+        const bool begun = beginFileReplacement(pathOf("fresh"), kShareRead, replacement);
+        const bool done = begun && fileWrite(replacement.file, "new", 3) == 3 && commitFileReplacement(replacement);
+        ::umask(was);
+        ASSERT_TRUE(done) << std::oct << mask;
+        FileStatus status;
+        ASSERT_TRUE(fileStatus(pathOf("fresh"), status));
+        EXPECT_EQ(status.mode & 0777, 0666u & ~uint32_t(mask)) << std::oct << mask;
+        EXPECT_EQ(get("fresh"), "new");
+        ASSERT_TRUE(removeFile(pathOf("fresh")));
+    }
 }
 
 TEST_F(FaultInjectionTest, AReplacementIsRefusedWhereAWriteInPlaceWouldBe) {

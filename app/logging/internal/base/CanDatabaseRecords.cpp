@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace qvcore {
 
@@ -30,6 +31,16 @@ void CanDbAttributeList::set(const CanDbAttributeDefinition* definition, const C
         }
     }
     m_entries.push_back({definition, value});
+}
+
+void CanDbAttributeList::set(const CanDbAttributeDefinition* definition, CanDbAttributeValue&& value) {
+    for (Entry& entry : m_entries) {
+        if (entry.definition == definition) {
+            entry.value = std::move(value);
+            return;
+        }
+    }
+    m_entries.emplace_back(definition, std::move(value));
 }
 
 std::optional<CanDbAttributeValue> CanDbAttributeList::find(const std::string& name) const {

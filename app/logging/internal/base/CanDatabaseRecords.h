@@ -3,6 +3,7 @@
 // values and definitions, the attribute list of a database object and the
 // description of one signal. All texts are narrow.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -60,6 +61,10 @@ public:
 
     // Replaces the value of the definition's entry, or appends one.
     void set(const CanDbAttributeDefinition* definition, const CanDbAttributeValue& value);
+    // The same, taking the value over (its text is not copied).
+    void set(const CanDbAttributeDefinition* definition, CanDbAttributeValue&& value);
+    // Room for this many entries, so that filling a new list moves none.
+    void reserve(std::size_t count) { m_entries.reserve(count); }
     // The value of the first entry whose definition has exactly this name.
     std::optional<CanDbAttributeValue> find(const std::string& name) const;
     // A boolean attribute: a non-zero number or the text "1" or "true" (any

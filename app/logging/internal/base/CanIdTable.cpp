@@ -88,49 +88,67 @@ struct NameCursor {
 
 }  // namespace
 
+namespace {
+
+std::wstring idPrefix(int channel, CanIdTable::Kind kind) {
+    return (kind == CanIdTable::Telemetry ? L"ctele" : L"can") + std::to_wstring(channel) +
+           (kind == CanIdTable::Telemetry ? L" id" : L" rxid");
+}
+
+}  // namespace
+
 CanIdTable::CanIdTable(int channel, const vorncom::Vyn& definition, Kind kind, vorncom::ICalibration* calibration)
     : m_channel(channel) {
-    const std::wstring prefix = (kind == Telemetry ? L"ctele" : L"can") + std::to_wstring(channel) +
-                                (kind == Telemetry ? L" id" : L" rxid");
+    const std::wstring prefix = idPrefix(channel, kind);
     vorncom::ICalibration* cal = calibration ? calibration : definition.calibration();
-    for (int i = 0; i < definition.options().count(); ++i) {
-        vorncom::Option* option = definition.option(i);
-        if (!option) continue;
-        vorn::String scratch;
-        const vorn::String& text = qvcore::shownName(*option, scratch);
-        if (!qvcore::startsWithNoCase(text, prefix)) continue;
-        const std::wstring name = text.Lower().ToStdWstring();
-        NameCursor cursor{name};
-        if (!cursor.take(prefix)) continue;
-        const bool isMask = kind == Receive && cursor.take(L'm');
-        int message = 0, high = -1, low = -1;
-        if (!cursor.digits(2, 2, message)) continue;
-        const bool isExtended = cursor.take(L'x');
-        const std::size_t beforeRange = cursor.at;
-        if (!(cursor.take(L" b") && cursor.digits(1, 2, high) && cursor.take(L'-') && cursor.digits(1, 2, low))) {
-            cursor.at = beforeRange;
-            high = low = -1;
-        }
-        // An option ending in " ext" is the extended flag, not a bit-field.
-        if (cursor.take(L" ext") && cursor.atEnd()) continue;
-        if (!cursor.atEnd()) continue;
-        CanIdPart part;
-        part.option = option;
-        if (high >= 0) {
-            if (high > kMaxBit || low > kMaxBit) continue;
-            part.mask = low <= high ? bitsFromTo(low, high) : 0;
-            part.shift = low;
-            part.optionMask = uint32_t(option->mask());
-        } else {
-            part.mask = bitsFromTo(0, 10);
-            part.shift = 0;
-            part.optionMask = kRegisterMask;
-        }
-        Entries& entries = isMask ? (isExtended ? m_extendedMask : m_mask) : (isExtended ? m_extended : m_plain);
-        if (entries.size() < std::size_t(message) + 1) entries.resize(std::size_t(message) + 1);
-        if (!entries[std::size_t(message)]) entries[std::size_t(message)] = std::make_unique<CanIdField>(cal);
-        entries[std::size_t(message)]->addPart(part);
+    for (int i = 0; i < definition.options().count(); ++i)
+        if (vorncom::Option* option = definition.option(i)) read(*option, prefix, kind, cal);
+}
+
+CanIdTable::CanIdTable(int channel, const vorncom::Vyn& definition, Kind kind, vorncom::ICalibration* calibration,
+                       const std::vector<vorncom::Option*>& options)
+    : m_channel(channel) {
+    const std::wstring prefix = idPrefix(channel, kind);
+    vorncom::ICalibration* cal = calibration ? calibration : definition.calibration();
+    for (vorncom::Option* option : options)
+        if (option) read(*option, prefix, kind, cal);
+}
+
+void CanIdTable::read(vorncom::Option& option, const std::wstring& prefix, Kind kind, vorncom::ICalibration* cal) {
+    vorn::String scratch;
+    const vorn::String& text = qvcore::shownName(option, scratch);
+    if (!qvcore::startsWithNoCase(text, prefix)) return;
+    const std::wstring name = text.Lower().ToStdWstring();
+    NameCursor cursor{name};
+    if (!cursor.take(prefix)) return;
+    const bool isMask = kind == Receive && cursor.take(L'm');
+    int message = 0, high = -1, low = -1;
+    if (!cursor.digits(2, 2, message)) return;
+    const bool isExtended = cursor.take(L'x');
+    const std::size_t beforeRange = cursor.at;
+    if (!(cursor.take(L" b") && cursor.digits(1, 2, high) && cursor.take(L'-') && cursor.digits(1, 2, low))) {
+        cursor.at = beforeRange;
+        high = low = -1;
     }
+    // An option ending in " ext" is the extended flag, not a bit-field.
+    if (cursor.take(L" ext") && cursor.atEnd()) return;
+    if (!cursor.atEnd()) return;
+    CanIdPart part;
+    part.option = &option;
+    if (high >= 0) {
+        if (high > kMaxBit || low > kMaxBit) return;
+        part.mask = low <= high ? bitsFromTo(low, high) : 0;
+        part.shift = low;
+        part.optionMask = uint32_t(option.mask());
+    } else {
+        part.mask = bitsFromTo(0, 10);
+        part.shift = 0;
+        part.optionMask = kRegisterMask;
+    }
+    Entries& entries = isMask ? (isExtended ? m_extendedMask : m_mask) : (isExtended ? m_extended : m_plain);
+    if (entries.size() < std::size_t(message) + 1) entries.resize(std::size_t(message) + 1);
+    if (!entries[std::size_t(message)]) entries[std::size_t(message)] = std::make_unique<CanIdField>(cal);
+    entries[std::size_t(message)]->addPart(part);
 }
 
 CanIdField* CanIdTable::at(const Entries& entries, int message) {

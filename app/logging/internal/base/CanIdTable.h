@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vorncom {
@@ -61,6 +62,11 @@ public:
     // definition order; options whose names end in " ext" are flags, not
     // fields. Values go through cal (null: the definition's calibration).
     CanIdTable(int channel, const vorncom::Vyn& definition, Kind kind, vorncom::ICalibration* cal = nullptr);
+    // The same reading only the given options of the definition (in their
+    // order): a caller that has picked out those whose names can begin with
+    // the channel's prefix spares a walk over all of them.
+    CanIdTable(int channel, const vorncom::Vyn& definition, Kind kind, vorncom::ICalibration* cal,
+               const std::vector<vorncom::Option*>& options);
 
     int channel() const { return m_channel; }
     // Entry of a two-digit message number; null when it has no field.
@@ -74,6 +80,8 @@ public:
 private:
     using Entries = std::vector<std::unique_ptr<CanIdField>>;
     static CanIdField* at(const Entries& entries, int message);
+    // Files the option's bit-field when its name is one of the table's.
+    void read(vorncom::Option& option, const std::wstring& prefix, Kind kind, vorncom::ICalibration* cal);
 
     int m_channel;
     Entries m_plain, m_extended, m_mask, m_extendedMask;

@@ -12,11 +12,14 @@
 #include "framework/core/Translator.h"
 #include "framework/core/XmlReader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cwctype>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 using vorncom::EcuComCode;
 using vorncom::Option;
@@ -45,28 +48,136 @@ bool setValue(const vorncom::MetaObject* object, const Var& value, vorncom::ICal
 
 int elementSizeOf(const Option* option) { return option ? int(option->dataRef().size) : 0; }
 
-// The lower-cased names and old names of the options that begin with
-// "ctele" N " ", each with its option (null when several carry it); none
-// when a name is computed from a value, as the definition's name index then
-// answers for names no list shows.
-std::optional<std::unordered_map<std::wstring, Option*>> channelOptionNames(int channel,
-                                                                            const vorncom::Vyn& definition) {
-    const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" ";
-    std::unordered_map<std::wstring, Option*> names;
-    for (int i = 0; i < definition.options().count(); ++i) {
-        Option* option = definition.option(i);
-        if (!option) continue;
-        if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) return std::nullopt;
-        auto add = [&](const vorn::String& name) {
-            if (!qvcore::startsWithNoCase(name, prefix)) return;
-            const auto [at, added] = names.try_emplace(name.Lower().ToStdWstring(), option);
-            // A name two options share is left to the definition's lookup.
-            if (!added && at->second != option) at->second = nullptr;
-        };
-        add(option->plainName());
-        for (const vorn::String& old : option->aliases()) add(old);
+// A non-negative number's decimal digits, as std::to_wstring writes them.
+std::wstring decimalText(int value) {
+    wchar_t digits[12];
+    wchar_t* at = digits + 12;
+    unsigned n = unsigned(value);
+    do {
+        *--at = wchar_t(L'0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    return std::wstring(at, digits + 12);
+}
+
+// The text in lower case as String::Lower gives it, into a buffer kept
+// from name to name.
+void lowerInto(const vorn::String& text, std::wstring& out) {
+    const wchar_t* const chars = text.wc_str();
+    out.assign(chars, std::size_t(text.length()));
+    for (wchar_t& c : out) {
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+        else if (std::make_unsigned_t<wchar_t>(c) >= 0x80)
+            c = wchar_t(std::towlower(wint_t(c)));
     }
-    return names;
+}
+
+// Which looked-for name of which message the lower-cased text past
+// "ctele" N " " is: the message number and the name, or false.
+bool parseNamedOption(std::wstring_view rest, int& message, int& name) {
+    auto digitAt = [&](std::size_t k) { return k < rest.size() && rest[k] >= L'0' && rest[k] <= L'9'; };
+    auto digitsEnd = [&](std::size_t k) {
+        while (digitAt(k)) ++k;
+        return k;
+    };
+    // A number as std::to_wstring writes one of 1 to 99, or as two digits.
+    auto shortNumber = [&](std::size_t from, std::size_t to) {
+        if (to == from || to - from > 2 || rest[from] == L'0') return -1;
+        int n = 0;
+        for (std::size_t k = from; k < to; ++k) n = n * 10 + (rest[k] - L'0');
+        return n;
+    };
+    auto twoDigits = [&](std::size_t from) {
+        if (!digitAt(from) || !digitAt(from + 1)) return -1;
+        const int n = (rest[from] - L'0') * 10 + (rest[from + 1] - L'0');
+        return n >= 1 ? n : -1;
+    };
+    auto endsWith = [&](std::size_t from, std::wstring_view tail) {
+        return rest.substr(std::min(from, rest.size())) == tail;
+    };
+    using N = CanTeleNamedOptions;
+    if (rest.starts_with(L"id")) {
+        const std::size_t end = digitsEnd(2);
+        if (!endsWith(end, L" ext")) return false;
+        if (const int n = shortNumber(2, end); n > 0) {
+            // Past 9 the one- and two-digit forms are one name, which the
+            // message finds as this one first.
+            message = n;
+            name = N::IdExt;
+            return true;
+        }
+        if (end - 2 == 2 && twoDigits(2) > 0) {
+            message = twoDigits(2);
+            name = N::IdExtTwoDigits;
+            return true;
+        }
+        return false;
+    }
+    if (rest.starts_with(L"extended")) {
+        message = twoDigits(8);
+        name = N::Extended;
+        return message > 0 && rest.size() == 10;
+    }
+    if (rest.starts_with(L"rate")) {
+        message = shortNumber(4, digitsEnd(4));
+        name = N::RateShort;
+        return message > 0 && digitsEnd(4) == rest.size();
+    }
+    // A slot's name ("m" MM "b" P) is the usual text here: it goes at its
+    // fourth character.
+    if (!rest.starts_with(L"m") || rest.size() < 4 || (rest[3] != L' ' && rest[3] != L'.')) return false;
+    message = twoDigits(1);
+    if (message <= 0) return false;
+    if (endsWith(3, L" rate")) {
+        name = N::Rate;
+        return true;
+    }
+    if (endsWith(3, L" bytes")) {
+        name = N::Bytes;
+        return true;
+    }
+    if (endsWith(3, L" disable")) {
+        name = N::Disable;
+        return true;
+    }
+    if (rest.size() > 4 && rest[3] == L'.' && rest[4] >= L'1' && rest[4] <= L'0' + CanTeleMessage::kByteOrderBytes) {
+        const int byte = rest[4] - L'1';
+        if (endsWith(5, L" bigend")) {
+            name = N::BigEnd1 + byte;
+            return true;
+        }
+        if (endsWith(5, L" lsb")) {
+            name = N::Lsb1 + byte;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Files the option under the message and name the text (a name or old
+// name of it, beginning "ctele" N " ", the prefix) is, if it is one a
+// message looks for; lower is a buffer kept from name to name.
+void fileNamedOption(const vorn::String& text, std::size_t prefix, Option* option, CanTeleNamedOptions& named,
+                     std::wstring& lower) {
+    // Most of these are slot names, "m" MM then a letter: no looked-for
+    // name has one there (nor does lowering make a space or a dot).
+    const wchar_t* const chars = text.wc_str();
+    if (std::size_t(text.length()) > prefix + 3 && (chars[prefix] == L'm' || chars[prefix] == L'M') &&
+        chars[prefix + 3] != L' ' && chars[prefix + 3] != L'.')
+        return;
+    lowerInto(text, lower);
+    int message = 0, name = 0;
+    if (!parseNamedOption(std::wstring_view(lower).substr(prefix), message, name)) return;
+    if (named.messages.size() <= std::size_t(message)) named.messages.resize(std::size_t(message) + 1);
+    CanTeleNamedOptions::Entry& entry = named.messages[std::size_t(message)][std::size_t(name)];
+    // A name two options share is left to the definition's lookup.
+    if (!entry.option && !entry.shared) {
+        entry.option = option;
+    } else if (entry.option != option) {
+        entry.option = nullptr;
+        entry.shared = true;
+    }
 }
 
 bool definitionDeclares(const vorncom::Vyn& definition, const wchar_t* flag) {
@@ -128,43 +239,42 @@ bool TelemetryStream::fixedValue(int index, uint64_t& value) const {
 // ---- CanTeleMessage ----
 
 CanTeleMessage::CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
-                               vorncom::ICalibration* cal, const std::unordered_map<std::wstring, Option*>* names)
+                               vorncom::ICalibration* cal, const CanTeleNamedOptions* named)
     : TelemetryStream(definition, cal), m_number(number) {
-    // Names are put together as plain wide strings: there are some twenty
-    // per message and most are absent, which the set answers without the
-    // definition's name index.
-    const std::wstring f = L"ctele" + std::to_wstring(channel);
-    const std::wstring m = std::to_wstring(number), mm = (number < 10 ? L"0" : L"") + m;
-    // Each name is put together in one buffer, and its lower case in
-    // another, both kept from name to name.
-    std::wstring name, lower;
-    auto find = [&](std::initializer_list<std::wstring_view> suffix) -> Option* {
+    // There are some twenty names per message and most are absent, which
+    // the table answers without putting the name together; a name is made
+    // (in one buffer kept from name to name) only for the definition's
+    // lookup.
+    const std::wstring f = L"ctele" + decimalText(channel);
+    const std::wstring m = decimalText(number), mm = (number < 10 ? L"0" : L"") + m;
+    std::wstring name;
+    using N = CanTeleNamedOptions;
+    using namespace std::string_view_literals;
+    auto find = [&](int which, std::initializer_list<std::wstring_view> suffix) -> Option* {
+        if (named) {
+            const N::Entry* entry = named->find(number, which);
+            if (!entry) return nullptr;
+            if (entry->option) return entry->option;
+            if (!entry->shared) return nullptr;
+        }
         name.assign(f);
         for (const std::wstring_view piece : suffix) name.append(piece);
-        if (names) {
-            lower.assign(name);
-            for (wchar_t& c : lower)
-                if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
-            const auto found = names->find(lower);
-            if (found == names->end()) return nullptr;
-            if (found->second) return found->second;
-        }
         return definition.findOption(vorn::String(name));
     };
-    m_extendedOption = find({L" id", m, L" ext"});
-    if (!m_extendedOption) m_extendedOption = find({L" Extended", mm});
-    if (!m_extendedOption) m_extendedOption = find({L" id", mm, L" ext"});
-    m_rate = find({L" m", mm, L" rate"});
-    if (!m_rate) m_rate = find({L" rate", m});
-    m_bytes = find({L" m", mm, L" bytes"});
-    m_disable = find({L" m", mm, L" disable"});
+    m_extendedOption = find(N::IdExt, {L" id"sv, m, L" ext"sv});
+    if (!m_extendedOption) m_extendedOption = find(N::Extended, {L" Extended"sv, mm});
+    if (!m_extendedOption) m_extendedOption = find(N::IdExtTwoDigits, {L" id"sv, mm, L" ext"sv});
+    m_rate = find(N::Rate, {L" m"sv, mm, L" rate"sv});
+    if (!m_rate) m_rate = find(N::RateShort, {L" rate"sv, m});
+    m_bytes = find(N::Bytes, {L" m"sv, mm, L" bytes"sv});
+    m_disable = find(N::Disable, {L" m"sv, mm, L" disable"sv});
     m_standard = ids.plain(number);
     m_extended = ids.extended(number);
     static_assert(kByteOrderBytes <= 9, "a byte's number is one digit");
     for (int s = 1; s <= kByteOrderBytes; ++s) {
-        const wchar_t digit[2] = {wchar_t(L'0' + s), 0};
-        Option* order = find({L" m", mm, L".", digit, L" bigend"});
-        if (!order) order = find({L" m", mm, L".", digit, L" lsb"});
+        const wchar_t digit[1] = {wchar_t(L'0' + s)};
+        Option* order = find(N::BigEnd1 + s - 1, {L" m"sv, mm, L"."sv, std::wstring_view(digit, 1), L" bigend"sv});
+        if (!order) order = find(N::Lsb1 + s - 1, {L" m"sv, mm, L"."sv, std::wstring_view(digit, 1), L" lsb"sv});
         if (!order) continue;
         if (m_byteOrder.empty()) m_byteOrder.assign(kByteOrderBytes, nullptr);
         m_byteOrder[std::size_t(s - 1)] = order;
@@ -375,26 +485,76 @@ bool CanTeleMessage::fromXml(const vorn::String& text) {
 
 // ---- CanTeleChannelModel ----
 
-CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal)
-    : m_number(channel), m_definition(definition), m_calibration(cal), m_ids(channel, definition, CanIdTable::Telemetry, cal) {
-    const std::wstring prefix = L"ctele" + std::to_wstring(channel) + L" m";
-    // Built with the first message: a channel without messages needs none.
-    std::optional<std::unordered_map<std::wstring, Option*>> names;
-    bool namesRead = false;
+CanTeleChannelModel::Candidates CanTeleChannelModel::candidatesOf(int channel, const vorncom::Vyn& definition) {
+    const std::wstring names = L"ctele" + decimalText(channel) + L" ";
+    Candidates out;
+    vorn::String scratch;  // a computed name
     for (int i = 0; i < definition.options().count(); ++i) {
         Option* option = definition.option(i);
         if (!option) continue;
+        if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) out.computedNames = true;
+        const vorn::String& shown = qvcore::shownName(*option, scratch);
+        bool candidate = qvcore::startsWithNoCase(shown, names) ||
+                         (&shown != &option->plainName() && qvcore::startsWithNoCase(option->plainName(), names));
+        for (auto old = option->aliases().begin(); !candidate && old != option->aliases().end(); ++old)
+            candidate = qvcore::startsWithNoCase(*old, names);
+        if (candidate) out.options.push_back(option);
+    }
+    return out;
+}
+
+CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal)
+    : CanTeleChannelModel(channel, definition, cal, candidatesOf(channel, definition)) {}
+
+CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal,
+                                         const Candidates& candidates)
+    : m_number(channel),
+      m_definition(definition),
+      m_calibration(cal),
+      m_ids(channel, definition, CanIdTable::Telemetry, cal, candidates.options) {
+    // One walk over the options that can be the channel's reads both the
+    // slot options and the options whose names the messages look for; the
+    // messages are made after it, when those are all known. A name computed
+    // from a value leaves the looking to the definition's name index, which
+    // answers for names no list shows.
+    const std::wstring names = L"ctele" + decimalText(channel) + L" ";
+    const std::wstring prefix = names + L"m";
+    CanTeleNamedOptions named;
+    const bool computedNames = candidates.computedNames;
+    std::wstring lower;
+    struct Placement {
+        int number, offset;
+        Option* option;
+    };
+    std::vector<Placement> placements;
+    vorn::String scratch;  // a computed name
+    for (Option* option : candidates.options) {
+        const vorn::String& plain = option->plainName();
+        const bool plainPrefixed = qvcore::startsWithNoCase(plain, names);
+        if (!computedNames) {
+            if (plainPrefixed) fileNamedOption(plain, names.size(), option, named, lower);
+            for (const vorn::String& old : option->aliases())
+                if (qvcore::startsWithNoCase(old, names)) fileNamedOption(old, names.size(), option, named, lower);
+        }
         // "ctele" N " m" MM ("w" or "b") P, anything after the digits of P.
-        vorn::String scratch;
         const vorn::String& text = qvcore::shownName(*option, scratch);
-        if (!qvcore::startsWithNoCase(text, prefix)) continue;
-        const std::wstring name = text.Lower().ToStdWstring();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (&text == &plain) {
+            // The stored name: its prefix is known but for the "m".
+            if (!plainPrefixed || std::size_t(plain.length()) <= names.size()) continue;
+            const wchar_t m = plain.wc_str()[names.size()];
+            if (m != L'm' && m != L'M') continue;
+        } else if (!qvcore::startsWithNoCase(text, prefix)) {
+            continue;
+        }
+        // Read in place: past the prefix only digits and the kind's letter
+        // count, and no other character lowers to one of those.
+        const wchar_t* const name = text.wc_str();
+        const std::size_t length = std::size_t(text.length());
         std::size_t at = prefix.size();
-        auto digit = [&](std::size_t k) { return k < name.size() && name[k] >= L'0' && name[k] <= L'9'; };
-        if (!digit(at) || !digit(at + 1) || at + 2 >= name.size()) continue;
+        auto digit = [&](std::size_t k) { return k < length && name[k] >= L'0' && name[k] <= L'9'; };
+        if (!digit(at) || !digit(at + 1) || at + 2 >= length) continue;
         const int number = (name[at] - L'0') * 10 + (name[at + 1] - L'0');
-        const wchar_t kind = name[at + 2];
+        const wchar_t kind = name[at + 2] == L'W' ? L'w' : name[at + 2] == L'B' ? L'b' : name[at + 2];
         if (kind != L'w' && kind != L'b') continue;
         const int width = kind == L'w' ? 2 : 1;
         at += 3;
@@ -404,21 +564,21 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
         long position = 0;
         while (digit(at) && position <= kMaxSlotBytes) position = position * 10 + (name[at++] - L'0');
         if (number == 0 || position == 0 || (position - 1) * width >= kMaxSlotBytes) continue;
-        if (m_messages.size() < std::size_t(number)) m_messages.resize(std::size_t(number));
-        auto& entry = m_messages[std::size_t(number - 1)];
-        if (!entry && !namesRead) {
-            names = channelOptionNames(channel, definition);
-            namesRead = true;
-        }
-        if (!entry) entry = std::make_shared<CanTeleMessage>(channel, number, definition, m_ids, cal, names ? &*names : nullptr);
+        placements.push_back({number, int((position - 1) * width), option});
+    }
+    for (const Placement& p : placements) {
+        if (m_messages.size() < std::size_t(p.number)) m_messages.resize(std::size_t(p.number));
+        auto& entry = m_messages[std::size_t(p.number - 1)];
+        if (!entry)
+            entry = std::make_shared<CanTeleMessage>(channel, p.number, definition, m_ids, cal,
+                                                     computedNames ? nullptr : &named);
         auto* message = static_cast<CanTeleMessage*>(entry.get());
-        const int offset = (position - 1) * width;
-        if (!message->place(offset, option))
+        if (!message->place(p.offset, p.option))
             throw InvalidCTeleSetup(vorn::tr("CAN message %1 offset %2 already occupied by '%3' when adding '%4'.")
-                                        .arg(number)
-                                        .arg(offset)
-                                        .arg(message->occupant(offset)->name())
-                                        .arg(option->name()));
+                                        .arg(p.number)
+                                        .arg(p.offset)
+                                        .arg(message->occupant(p.offset)->name())
+                                        .arg(p.option->name()));
     }
     if (m_messages.empty()) return;
     const vorn::String f = vorn::String("ctele") + vorn::String(std::to_wstring(channel));

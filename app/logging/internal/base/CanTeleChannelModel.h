@@ -13,10 +13,11 @@
 
 #include "ecu/definition/EcuComCode.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vorncom {
@@ -81,19 +82,48 @@ protected:
     std::vector<vorncom::Option*> m_byteOrder;
 };
 
+// The options of a channel whose name or old name is one a message looks
+// for (its identifier's extended flag, rate, byte count, disable flag and
+// byte orders), read in one walk over the definition and filed by message
+// number and name, the case of names ignored.
+struct CanTeleNamedOptions {
+    enum Name {
+        IdExt,          // "ctele" N " id" M " ext"
+        Extended,       // " Extended" MM
+        IdExtTwoDigits, // " id" MM " ext"
+        Rate,           // " m" MM " rate"
+        RateShort,      // " rate" M
+        Bytes,          // " m" MM " bytes"
+        Disable,        // " m" MM " disable"
+        BigEnd1,        // " m" MM "." B " bigend", B 1 to 8
+        Lsb1 = BigEnd1 + 8,  // " m" MM "." B " lsb"
+        Count = Lsb1 + 8
+    };
+    struct Entry {
+        vorncom::Option* option = nullptr;
+        // Several options carry the name: the definition's lookup decides.
+        bool shared = false;
+    };
+    // Entry number: message number (1 to 99).
+    std::vector<std::array<Entry, Count>> messages;
+
+    const Entry* find(int message, int name) const {
+        if (message < 0 || std::size_t(message) >= messages.size()) return nullptr;
+        return &messages[std::size_t(message)][std::size_t(name)];
+    }
+};
+
 class CanTeleMessage : public CANTeleMsg, public TelemetryStream {
 public:
     static constexpr int kMaxMessage = 99;
     static constexpr int kByteOrderBytes = 8;
 
     // Message number of channel N, its identifier fields taken from the
-    // channel's table. When names is given it holds, lower-cased, every
-    // name and old name of the definition's options that begins with
-    // "ctele" N " ", with the one option that carries it (null when several
-    // do: those are looked up in the definition).
+    // channel's table. When named is given it holds every option of the
+    // definition that carries a name the message looks for (the rest are
+    // absent); else each is looked up in the definition.
     CanTeleMessage(int channel, int number, const vorncom::Vyn& definition, const CanIdTable& ids,
-                   vorncom::ICalibration* cal = nullptr,
-                   const std::unordered_map<std::wstring, vorncom::Option*>* names = nullptr);
+                   vorncom::ICalibration* cal = nullptr, const CanTeleNamedOptions* named = nullptr);
 
     // Adds the option at the byte offset; false when the offset is taken.
     bool place(int offset, vorncom::Option* option);
@@ -177,6 +207,17 @@ public:
     TeleInfoRow emptyRow(int byteIndex) const override;
 
 private:
+    // The options whose stored, shown or old names begin "ctele" N " ", in
+    // definition order (only those can be the channel's), and whether any
+    // option's name is computed from a value.
+    struct Candidates {
+        std::vector<vorncom::Option*> options;
+        bool computedNames = false;
+    };
+    static Candidates candidatesOf(int channel, const vorncom::Vyn& definition);
+    CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal,
+                        const Candidates& candidates);
+
     int m_number;
     const vorncom::Vyn& m_definition;
     vorncom::ICalibration* m_calibration;

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 using vorncom::RationalFunction;
 using vorncom::Var;
@@ -108,79 +110,41 @@ TeleInfoRow CanTeleChannelModel::emptyRow(int byteIndex) const {
 bool CanTeleChannelModel::exportDbc(const vorn::String& path) { return exportCanTeleDbc(*this, path); }
 
 std::string dbcSymbol(const vorn::String& text) {
-    std::string out;
-    for (wxUniChar c : text) {
-        const auto u = c.GetValue();
-        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
-        out += keep ? char(u) : '_';
+    const wchar_t* const chars = text.wc_str();
+    const std::size_t length = std::size_t(text.length());
+    std::string out(length, '_');
+    for (std::size_t i = 0; i < length; ++i) {
+        const wchar_t u = chars[i];
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_') out[i] = char(u);
     }
     return out;
 }
 
 namespace {
 
-// One ECU object as a message's slot carries it.
-struct SignalDescription {
-    const vorncom::MetaObject* object = nullptr;
-    vorn::String name, units, description, format;
-    bool floatOutput = false, floating = false, isSigned = false;
-    // The slot group: its first byte, its size and whether its value is
-    // sent least significant byte first.
-    int firstByte = 0, size = 1;
-    bool lsbFirst = false;
-    double factor = 1, offset = 0, minimum = 0, maximum = 0;
-    uint64_t mask = 0;
-};
-
-std::vector<SignalDescription> signalsOf(const CanTeleMessage& message, const qvcore::ChannelAddressIndex* index) {
-    std::vector<SignalDescription> out;
-    const vorncom::Vyn& definition = message.definition();
-    vorncom::ICalibration* cal = message.calibration();
-    for (int i = 0; i < message.size(); ++i) {
-        if (!message.item(i) || message.rawAt(i) == 0) continue;
-        const vorncom::EcuDataRef ref = message.codeAt(i).toDataRef();
-        if (ref.address == vorncom::kNoEcuAddress) continue;
-        std::vector<vorncom::MetaObject*> objects;
-        qvcore::channelsAtAddress(definition, index, ref, objects);
-        const int width = message.itemWidth(i);
-        // Without byte-order options a value goes in the definition's order.
-        const bool lsbFirst = message.hasByteOrder() ? message.isLsb(i) : !definition.isBigEndian();
-        for (const vorncom::MetaObject* object : objects) {
-            SignalDescription d;
-            d.object = object;
-            d.name = object->name();
-            d.units = object->units(cal);
-            d.description = object->text(1, cal);
-            object->formatString(d.format, cal);
-            d.floating = object->isFloatingPoint(cal);
-            d.isSigned = object->isSigned(cal);
-            d.firstByte = i;
-            d.size = width;
-            d.lsbFirst = lsbFirst;
-            const RationalFunction scaling = object->scalingFunction(cal).compose(object->ownScalingFunction());
-            if (scaling.isLinear() && scaling.D().toDouble() != 0) {
-                d.factor = scaling.A().toDouble() / scaling.D().toDouble();
-                d.offset = scaling.B().toDouble() / scaling.D().toDouble();
-            }
-            Var lower, upper;
-            object->limits(&lower, &upper, cal);
-            d.minimum = lower.toDouble();
-            d.maximum = upper.toDouble();
-            const int elementSize = int(object->dataRef().size);
-            uint64_t mask = object->mask();
-            // A slot narrower than the value carries its low bytes when sent
-            // least significant first, else its high ones.
-            if (width < elementSize && !lsbFirst) {
-                d.factor *= std::pow(256.0, elementSize - width);
-                mask >>= 8 * (elementSize - width);
-            }
-            if (mask != 0) mask &= width >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * width)) - 1;
-            d.mask = mask;
-            out.push_back(std::move(d));
-        }
+// The slots of a message with their raw values read once: a slot's code
+// and width read the values of it and its neighbour, each read going
+// through the calibration.
+struct SlotValues {
+    const CanTeleMessage& message;
+    std::vector<uint64_t> raws;
+    explicit SlotValues(const CanTeleMessage& m) : message(m), raws(std::size_t(m.size()), 0) {
+        for (int i = 0; i < m.size(); ++i)
+            if (m.item(i)) raws[std::size_t(i)] = m.rawAt(i);
     }
-    return out;
-}
+    bool used(int i) const { return message.item(i) && raws[std::size_t(i)] != 0; }
+    vorncom::EcuComCode code(int i) const {
+        return vorncom::EcuComCode::fromForm(uint32_t(raws[std::size_t(i)]), int(message.item(i)->dataRef().size));
+    }
+    // As CanTeleMessage::itemWidth, for a used slot.
+    int width(int i) const {
+        if (i % 2 != 0 || code(i).toDataRef().size != 2) return 1;
+        const int next = i + 1;
+        if (next >= message.size() || !used(next) || code(next).toDataRef().address == vorncom::kNoEcuAddress)
+            return 2;
+        return 1;
+    }
+};
 
 // The signal attributes' definitions, looked up once per message (in this
 // order, which is the order the file declares them in) when the first
@@ -200,17 +164,39 @@ struct SignalAttributeDefinitions {
     }
 };
 
-// The UTF-8 of a text up to its first NUL, as the converted buffer gives
-// it; plain ASCII, the usual case, is copied as it is.
+// The text's characters up to its first NUL when all of them are ASCII
+// (the usual case): each then stands for its byte in UTF-8 and Latin-1
+// alike. False, leaving out alone, at a character beyond ASCII; afterNul
+// says whether one after the first NUL counts.
+bool asciiText(const vorn::String& value, bool afterNul, std::string& out) {
+    const wchar_t* const chars = value.wc_str();
+    const std::size_t length = std::size_t(value.length());
+    std::size_t end = length;
+    for (std::size_t i = 0; i < length; ++i) {
+        const wchar_t u = chars[i];
+        if (u == 0 && end == length) {
+            end = i;
+            if (!afterNul) break;
+        }
+        if (std::make_unsigned_t<wchar_t>(u) >= 0x80) return false;
+    }
+    out.assign(end, '\0');
+    for (std::size_t i = 0; i < end; ++i) out[i] = char(chars[i]);
+    return true;
+}
+
+// The UTF-8 of a text up to its first NUL, as the converted buffer gives it.
 std::string utf8Of(const vorn::String& value) {
     std::string out;
-    out.reserve(std::size_t(value.length()));
-    for (wxUniChar c : value) {
-        const auto u = c.GetValue();
-        if (u == 0) break;
-        if (u >= 0x80) return std::string(value.utf8_str());
-        out += char(u);
-    }
+    if (!asciiText(value, false, out)) out = std::string(value.utf8_str());
+    return out;
+}
+
+// The Latin-1 of a text as the converted buffer gives it (up to its first
+// NUL; empty when a character has no Latin-1 byte).
+std::string latin1Of(const vorn::String& value) {
+    std::string out;
+    if (!asciiText(value, true, out)) out = std::string(value.mb_str(wxConvISO8859_1));
     return out;
 }
 
@@ -219,57 +205,104 @@ void setTextAttribute(qvcore::DbcSignal& signal, qvcore::DbcAttributeDefinition*
     signal.attributes.set(definition, qvcore::CanDbAttributeValue(utf8Of(value)));
 }
 
+// Adds the signal of one ECU object in the slot group that starts at the
+// byte firstByte, width bytes wide.
+void addObjectSignal(qvcore::DbcMessage& out, const vorncom::MetaObject& object, int firstByte, int width,
+                     bool lsbFirst, const SignalAttributeDefinitions& attributes, vorncom::ICalibration* cal) {
+    qvcore::DbcSignal& signal = *out.addSignal();
+    const vorn::String name = object.name();
+    const vorn::String units = object.units(cal);
+    vorn::String format;
+    object.formatString(format, cal);
+    signal.attributes.reserve(5);
+    setTextAttribute(signal, attributes.name, name);
+    setTextAttribute(signal, attributes.units, units);
+    setTextAttribute(signal, attributes.description, object.text(1, cal));
+    setTextAttribute(signal, attributes.format, format);
+    // Float output is not carried by telemetry: the flag is always 0.
+    signal.attributes.set(attributes.floatOutput, qvcore::CanDbAttributeValue(int64_t(0)));
+    signal.name = dbcSymbol(name);
+    signal.unit = latin1Of(units);
+    signal.flags = uint8_t((lsbFirst ? 0 : qvcore::CanDbSignal::BigEndian) |
+                           (object.isSigned(cal) ? qvcore::CanDbSignal::Signed : 0));
+    signal.valueType = !object.isFloatingPoint(cal) ? qvcore::CanDbSignal::IntegerValue
+                       : width == 8                 ? qvcore::CanDbSignal::DoubleValue
+                                                    : qvcore::CanDbSignal::FloatValue;
+    double factor = 1, offset = 0;
+    const RationalFunction scaling = object.scalingFunction(cal).compose(object.ownScalingFunction());
+    if (scaling.isLinear() && scaling.D().toDouble() != 0) {
+        factor = scaling.A().toDouble() / scaling.D().toDouble();
+        offset = scaling.B().toDouble() / scaling.D().toDouble();
+    }
+    Var lower, upper;
+    object.limits(&lower, &upper, cal);
+    const int elementSize = int(object.dataRef().size);
+    uint64_t mask = object.mask();
+    // A slot narrower than the value carries its low bytes when sent least
+    // significant first, else its high ones.
+    if (width < elementSize && !lsbFirst) {
+        factor *= std::pow(256.0, elementSize - width);
+        mask >>= 8 * (elementSize - width);
+    }
+    if (mask != 0) mask &= width >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * width)) - 1;
+    signal.factor = factor;
+    signal.offset = offset;
+    signal.minimum = lower.toDouble();
+    signal.maximum = upper.toDouble();
+    int shift = 0;
+    if (mask != 0) {
+        shift = std::countr_zero(mask);
+        signal.length = uint16_t(63 - std::countl_zero(mask) - shift + 1);
+        signal.factor *= std::ldexp(1.0, shift);
+        if (std::fabs(signal.factor - 1.0) < 1e-12) signal.factor = 1.0;
+    } else {
+        signal.length = uint16_t(width * 8);
+    }
+    signal.startBit =
+        uint16_t(lsbFirst ? firstByte * 8 + shift : firstByte * 8 + ((shift + signal.length - 1) & 7));
+    if (const vorncom::Enumeration* list = object.enumeration(cal)) {
+        for (const vorncom::Enumeration::Entry& entry : list->entries()) {
+            const Var raw = object.rawFromReal(entry.value, vorncom::SiteIndex::empty(), cal);
+            signal.valueDescriptions[int64_t(raw.payload() >> shift)] = std::string(entry.text.utf8_str());
+        }
+    }
+}
+
 }  // namespace
 
 qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel,
                                     const qvcore::ChannelAddressIndex* channels) {
     qvcore::DbcMessage* out = bus.addMessage();
-    const vorn::String name = vorn::String("CTele%0_M%1").arg(channel).arg(message.number());
-    out->setName(dbcSymbol(name));
+    // "CTele" N "_M" M: letters and digits only, a symbol as it stands.
+    std::string name = "CTele";
+    name += std::to_string(channel);
+    name += "_M";
+    name += std::to_string(message.number());
+    out->setName(name);
     uint32_t id = message.identifier();
     if (message.isExtended()) id |= qvcore::DbcMessage::kExtendedFlag;
     out->setId(id);
     // A classic CAN frame holds at most 8 bytes, whatever the option says.
     out->setSize(uint16_t(message.byteCountObject() ? std::clamp(message.byteCount(), 0, 8) : 8));
     qvcore::DbcDatabase& database = *bus.database();
+    const vorncom::Vyn& definition = message.definition();
     vorncom::ICalibration* cal = message.calibration();
     std::optional<SignalAttributeDefinitions> attributes;
-    for (const SignalDescription& d : signalsOf(message, channels)) {
-        qvcore::DbcSignal& signal = *out->addSignal();
+    const SlotValues slots(message);
+    std::vector<vorncom::MetaObject*> objects;
+    for (int i = 0; i < message.size(); ++i) {
+        if (!slots.used(i)) continue;
+        const vorncom::EcuDataRef ref = slots.code(i).toDataRef();
+        if (ref.address == vorncom::kNoEcuAddress) continue;
+        objects.clear();
+        qvcore::channelsAtAddress(definition, channels, ref, objects);
+        if (objects.empty()) continue;
+        const int width = slots.width(i);
+        // Without byte-order options a value goes in the definition's order.
+        const bool lsbFirst = message.hasByteOrder() ? message.isLsb(i) : !definition.isBigEndian();
         if (!attributes) attributes.emplace(database);
-        setTextAttribute(signal, attributes->name, d.name);
-        setTextAttribute(signal, attributes->units, d.units);
-        setTextAttribute(signal, attributes->description, d.description);
-        setTextAttribute(signal, attributes->format, d.format);
-        signal.attributes.set(attributes->floatOutput, qvcore::CanDbAttributeValue(int64_t(d.floatOutput ? 1 : 0)));
-        signal.name = dbcSymbol(d.name);
-        signal.unit = std::string(d.units.mb_str(wxConvISO8859_1));
-        signal.flags = uint8_t((d.lsbFirst ? 0 : qvcore::CanDbSignal::BigEndian) |
-                               (d.isSigned ? qvcore::CanDbSignal::Signed : 0));
-        signal.valueType = !d.floating ? qvcore::CanDbSignal::IntegerValue
-                           : d.size == 8 ? qvcore::CanDbSignal::DoubleValue
-                                         : qvcore::CanDbSignal::FloatValue;
-        signal.factor = d.factor;
-        signal.offset = d.offset;
-        signal.minimum = d.minimum;
-        signal.maximum = d.maximum;
-        int shift = 0;
-        if (d.mask != 0) {
-            shift = std::countr_zero(d.mask);
-            signal.length = uint16_t(63 - std::countl_zero(d.mask) - shift + 1);
-            signal.factor *= std::ldexp(1.0, shift);
-            if (std::fabs(signal.factor - 1.0) < 1e-12) signal.factor = 1.0;
-        } else {
-            signal.length = uint16_t(d.size * 8);
-        }
-        signal.startBit = uint16_t(d.lsbFirst ? d.firstByte * 8 + shift
-                                              : d.firstByte * 8 + ((shift + signal.length - 1) & 7));
-        if (const vorncom::Enumeration* list = d.object->enumeration(cal)) {
-            for (const vorncom::Enumeration::Entry& entry : list->entries()) {
-                const Var raw = d.object->rawFromReal(entry.value, vorncom::SiteIndex::empty(), cal);
-                signal.valueDescriptions[int64_t(raw.payload() >> shift)] = std::string(entry.text.utf8_str());
-            }
-        }
+        for (const vorncom::MetaObject* object : objects)
+            addObjectSignal(*out, *object, i, width, lsbFirst, *attributes, cal);
     }
     return out;
 }

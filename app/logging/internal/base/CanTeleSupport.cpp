@@ -6,18 +6,19 @@
 
 #include <cmath>
 #include <cwctype>
+#include <type_traits>
 
 namespace qvcore {
 
-bool startsWithNoCase(const vorn::String& text, const std::wstring& prefix) {
+bool startsWithNoCase(const vorn::String& text, std::wstring_view prefix) {
     if (std::size_t(text.length()) < prefix.size()) return false;
-    auto c = text.begin();
-    for (wchar_t p : prefix) {
-        const wxUniChar::value_type u = (*c).GetValue();
-        const wxUniChar::value_type lower =
-            u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u < 0x80 ? u : wxUniChar::value_type(std::towlower(wint_t(u)));
-        if (lower != wxUniChar::value_type(p)) return false;
-        ++c;
+    const wchar_t* const chars = text.wc_str();
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const wchar_t u = chars[i];
+        const wchar_t lower = u >= L'A' && u <= L'Z'                     ? wchar_t(u - L'A' + L'a')
+                              : std::make_unsigned_t<wchar_t>(u) < 0x80 ? u
+                                                                         : wchar_t(std::towlower(wint_t(u)));
+        if (lower != prefix[i]) return false;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vorn {
 class Archive;
@@ -38,7 +39,7 @@ void placeBits(PayloadBits& bits, uint16_t startBit, uint16_t length, bool bigEn
 // Two upper-case hexadecimal digits, and a value zero-filled to width.
 // True when the text begins with the lower-case ASCII prefix, ignoring
 // case; reads in place, so a walk over thousands of names copies none.
-bool startsWithNoCase(const vorn::String& text, const std::wstring& prefix);
+bool startsWithNoCase(const vorn::String& text, std::wstring_view prefix);
 
 vorn::String hexByteText(uint8_t byte);
 vorn::String hexText(uint64_t value, int width);

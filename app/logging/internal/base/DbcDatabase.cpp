@@ -7,17 +7,20 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace qvcore {
 
 namespace {
 
 constexpr const char* kCycleTime = "GenMsgCycleTime";
-constexpr const char* kDummyNode = "Vector__XXX";
-constexpr const char* kLineEnd = "\r\n";
+constexpr std::string_view kDummyNode = "Vector__XXX";
+constexpr std::string_view kLineEnd = "\r\n";
 
 const char* const kNewSymbols[] = {
     "NS_DESC_",    "CM_",          "BA_DEF_",        "BA_",        "VAL_",           "CAT_DEF_",   "CAT_",
@@ -25,15 +28,63 @@ const char* const kNewSymbols[] = {
     "BA_SGTYPE_",  "SIG_TYPE_REF_", "VAL_TABLE_",    "SIG_GROUP_", "SIG_VALTYPE_", "SIGTYPE_VALTYPE_",
 };
 
+// Text appended in pieces: a database of many signals is some hundred
+// thousand pieces, mostly a few bytes each, so each is copied in place
+// with one check for room (and a literal's copy is inlined).
+class TextBuffer {
+public:
+    [[gnu::always_inline]] void append(const char* data, std::size_t count) {
+        if (m_capacity - m_used < count) grow(count);
+        std::memcpy(m_data.get() + m_used, data, count);
+        m_used += count;
+    }
+    [[gnu::always_inline]] void append(std::string_view text) { append(text.data(), text.size()); }
+    [[gnu::always_inline]] void push_back(char c) {
+        if (m_used == m_capacity) grow(1);
+        m_data[m_used++] = c;
+    }
+    TextBuffer& operator+=(char c) {
+        push_back(c);
+        return *this;
+    }
+    TextBuffer& operator+=(std::string_view text) {
+        append(text);
+        return *this;
+    }
+    void reserve(std::size_t count) {
+        if (m_capacity < count) resize(count);
+    }
+    std::string_view view() const { return std::string_view(m_data.get(), m_used); }
+    std::size_t size() const { return m_used; }
+    void clear() { m_used = 0; }
+
+private:
+    void grow(std::size_t count) { resize(std::max(m_capacity * 2, m_used + count + 4096)); }
+    void resize(std::size_t capacity) {
+        // Not cleared: only the bytes in use are ever read.
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (m_used != 0) std::memcpy(data.get(), m_data.get(), m_used);
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_used = 0, m_capacity = 0;
+};
+
 // The text of a database, each group of lines collected in a text of its
 // own (every line ended) and the groups joined in file order.
 struct DbcWriter {
-    std::string buses;  // each bus's BS_ and BU_ lines and its messages
-    std::string definitions;
-    std::string defaults;
-    std::string values;
-    std::string valueDescriptions;
-    std::string valueTypes;
+    TextBuffer buses;  // each bus's BS_ and BU_ lines and its messages
+    TextBuffer definitions;
+    TextBuffer defaults;
+    TextBuffer values;
+    TextBuffer valueDescriptions;
+    TextBuffer valueTypes;
+    TextBuffer signalKey;  // scratch: the middle of a signal's attribute lines
+    // "BA_ " and the quoted name of each attribute definition seen so far.
+    std::vector<std::pair<const CanDbAttributeDefinition*, std::unique_ptr<TextBuffer>>> attributeStarts;
+
+    const TextBuffer& attributeStart(const CanDbAttributeDefinition& definition);
 };
 
 int64_t cycleTimeOf(const DbcMessage& message) {
@@ -52,38 +103,96 @@ int64_t cycleTimeOf(const DbcMessage& message) {
 }
 
 // Appends each piece to the text: a message of many signals makes
-// thousands of lines, so no piece is built as a temporary of its own.
-void appendAll(std::string&) {}
-template <class First, class... Rest>
-void appendAll(std::string& text, const First& first, const Rest&... rest) {
-    text += first;
-    appendAll(text, rest...);
+// thousands of lines, so no piece is built as a temporary of its own, and
+// a literal's length is known without counting it.
+// (A pointer goes in as a string_view: an overload for it would be picked
+// over the array's.)
+[[gnu::always_inline]] inline void appendPiece(TextBuffer& text, std::string_view piece) {
+    text.append(piece.data(), piece.size());
+}
+[[gnu::always_inline]] inline void appendPiece(TextBuffer& text, const TextBuffer& piece) { text.append(piece.view()); }
+[[gnu::always_inline]] inline void appendPiece(TextBuffer& text, char piece) { text.push_back(piece); }
+template <std::size_t N>
+[[gnu::always_inline]] inline void appendPiece(TextBuffer& text, const char (&piece)[N]) {
+    text.append(piece, N - 1);
 }
 
-void appendQuoted(std::string& out, const std::string& text) {
+template <class... Pieces>
+[[gnu::always_inline]] inline void appendAll(TextBuffer& text, const Pieces&... pieces) {
+    (appendPiece(text, pieces), ...);
+}
+
+// The text in quotes, each quote in it escaped; runs without a quote go in
+// whole.
+void appendQuoted(TextBuffer& out, std::string_view text) {
     out += '"';
-    for (char c : text) {
-        if (c == '"') out += '\\';
-        out += c;
+    for (std::size_t at = 0;;) {
+        const std::size_t quote = text.find('"', at);
+        if (quote == std::string_view::npos) {
+            out.append(text.data() + at, text.size() - at);
+            break;
+        }
+        out.append(text.data() + at, quote - at);
+        out += "\\\"";
+        at = quote + 1;
     }
     out += '"';
 }
 
-// Appends a number as std::to_string gives it, without a temporary.
-template <class Integer>
-void appendInteger(std::string& out, Integer value) {
-    char buffer[24];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+const TextBuffer& DbcWriter::attributeStart(const CanDbAttributeDefinition& definition) {
+    for (const auto& [known, text] : attributeStarts)
+        if (known == &definition) return *text;
+    auto text = std::make_unique<TextBuffer>();
+    appendAll(*text, "BA_ ");
+    appendQuoted(*text, definition.name);
+    attributeStarts.emplace_back(&definition, std::move(text));
+    return *attributeStarts.back().second;
 }
 
-void appendNumber(std::string& out, double value) { out += formatDbcNumber(value); }
+// Appends a number as std::to_string gives it, without a temporary.
+template <class Integer>
+[[gnu::always_inline]] inline void appendInteger(TextBuffer& out, Integer value) {
+    char buffer[24];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, std::size_t(result.ptr - buffer));
+}
+
+// formatDbcNumber's text written into buffer (64 bytes); returns its end.
+char* formatNumberInto(char* buffer, double value) {
+    char* const end = buffer + 64;
+    // A whole number below a million comes out as its digits at the first
+    // precision, and reads back: the loop's answer without the loop.
+    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value)))
+        return std::to_chars(buffer, end, int64_t(value)).ptr;
+    for (int precision = 6; precision <= 17; ++precision) {
+        char* const last = std::to_chars(buffer, end, value, std::chars_format::general, precision).ptr;
+        if (!std::isfinite(value)) return last;
+        double back = 0;
+        std::from_chars(buffer, last, back);
+        if (back == value) return last;
+    }
+    // Seventeen significant digits always read back; not reached.
+    return std::to_chars(buffer, end, value).ptr;
+}
+
+void appendNumber(TextBuffer& out, double value) {
+    char buffer[64];
+    out.append(buffer, std::size_t(formatNumberInto(buffer, value) - buffer));
+}
 
 // An attribute's value as attributeText gives it.
-void appendAttribute(std::string& out, const CanDbAttributeValue& value) {
+void appendAttribute(TextBuffer& out, const CanDbAttributeValue& value) {
     if (value.kind == CanDbAttributeValue::Text) {
+        const std::string& text = value.text;
+        // Most texts hold no line break, tab or quote: those go in whole.
+        if (text.find_first_of("\r\n\t\"") == std::string::npos) {
+            out += '"';
+            out += text;
+            out += '"';
+            return;
+        }
         out += '"';
-        for (char c : value.text) {
+        for (char c : text) {
             if (c == '\r' || c == '\n' || c == '\t') c = ' ';
             if (c == '"') out += '\\';
             out += c;
@@ -96,10 +205,11 @@ void appendAttribute(std::string& out, const CanDbAttributeValue& value) {
 }
 
 void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritten) {
+    TextBuffer& signalKey = writer.signalKey;
     char idBuffer[24];
     const char* idEnd = std::to_chars(idBuffer, idBuffer + sizeof idBuffer, message.id()).ptr;
     const std::string_view id(idBuffer, std::size_t(idEnd - idBuffer));
-    std::string& entry = writer.buses;
+    TextBuffer& entry = writer.buses;
     appendAll(entry, "BO_ ", id, " ", message.name(), ": ");
     appendInteger(entry, message.size());
     appendAll(entry, " ",
@@ -122,7 +232,7 @@ void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritt
         appendNumber(entry, signal->factor);
         entry += ',';
         appendNumber(entry, signal->offset);
-        entry += ") [";
+        appendAll(entry, ") [");
         appendNumber(entry, signal->minimum);
         entry += '|';
         appendNumber(entry, signal->maximum);
@@ -132,16 +242,19 @@ void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritt
             appendInteger(writer.valueTypes, signal->valueType);
             appendAll(writer.valueTypes, ";", kLineEnd);
         }
+        if (!signal->attributes.entries().empty()) {
+            // Every line of the signal's attributes has the same middle.
+            signalKey.clear();
+            appendAll(signalKey, " SG_ ", id, " ", signal->name, " ");
+        }
         for (const CanDbAttributeList::Entry& attribute : signal->attributes.entries()) {
-            std::string& line = writer.values;
-            line += "BA_ ";
-            appendQuoted(line, attribute.definition->name);
-            appendAll(line, " SG_ ", id, " ", signal->name, " ");
+            TextBuffer& line = writer.values;
+            appendAll(line, writer.attributeStart(*attribute.definition), signalKey);
             appendAttribute(line, attribute.value);
             appendAll(line, ";", kLineEnd);
         }
         if (!signal->valueDescriptions.empty()) {
-            std::string& line = writer.valueDescriptions;
+            TextBuffer& line = writer.valueDescriptions;
             appendAll(line, "VAL_ ", id, " ", signal->name, " ");
             for (const auto& [raw, text] : signal->valueDescriptions) {
                 appendInteger(line, static_cast<uint32_t>(raw));
@@ -159,6 +272,22 @@ std::string collectText(const DbcDatabase& database) {
     DbcWriter writer;
     std::string databaseName;
     bool anyWritten = false;
+    // Room for the usual lines, so that the groups seldom grow.
+    std::size_t messages = 0, signals = 0, attributes = 0;
+    for (const std::unique_ptr<DbcBus>& bus : database.buses()) {
+        if (!bus) continue;
+        for (const std::unique_ptr<DbcMessage>& message : bus->messages()) {
+            if (!message) continue;
+            ++messages;
+            for (const std::unique_ptr<DbcSignal>& signal : message->signals()) {
+                if (!signal) continue;
+                ++signals;
+                attributes += signal->attributes.entries().size();
+            }
+        }
+    }
+    writer.buses.reserve(256 + 64 * messages + 112 * signals);
+    writer.values.reserve(96 * messages + 64 * attributes);
     for (const std::unique_ptr<DbcBus>& bus : database.buses()) {
         if (!bus) continue;
         databaseName = bus->name();
@@ -175,10 +304,10 @@ std::string collectText(const DbcDatabase& database) {
     for (const std::unique_ptr<DbcAttributeDefinition>& definition : database.attributeDefinitions()) {
         if (definition->objectKind != int32_t(DbcObjectKind::Signal)) continue;
         const bool text = definition->defaultValue.kind == CanDbAttributeValue::Text;
-        writer.definitions += "BA_DEF_ SG_  ";
+        appendAll(writer.definitions, "BA_DEF_ SG_  ");
         appendQuoted(writer.definitions, definition->name);
         appendAll(writer.definitions, text ? " STRING ;" : " INT 0 1;", kLineEnd);
-        writer.defaults += "BA_DEF_DEF_  ";
+        appendAll(writer.defaults, "BA_DEF_DEF_  ");
         appendQuoted(writer.defaults, definition->name);
         appendAll(writer.defaults, text ? " \"\";" : " 0;", kLineEnd);
     }
@@ -192,17 +321,21 @@ std::string collectText(const DbcDatabase& database) {
         appendAll(writer.defaults, "BA_DEF_DEF_  \"GenMsgSendType\" \"Cyclic\";", kLineEnd,
                   "BA_DEF_DEF_  \"GenMsgCycleTime\" 0;", kLineEnd);
     }
+    TextBuffer start, name;
+    appendAll(start, "VERSION \"\"", kLineEnd, kLineEnd, "NS_ :", kLineEnd);
+    for (const char* symbol : kNewSymbols) appendAll(start, "\t", symbol, kLineEnd);
+    appendAll(start, kLineEnd);
+    appendAll(name, "BA_ \"DBName\" ");
+    appendQuoted(name, databaseName);
+    appendAll(name, ";", kLineEnd);
+    const std::string_view parts[] = {start.view(),       writer.buses.view(),  "\r\n\r\n",
+                                      writer.definitions.view(), writer.defaults.view(), name.view(),
+                                      writer.values.view(), writer.valueDescriptions.view(), writer.valueTypes.view()};
+    std::size_t total = 0;
+    for (std::string_view part : parts) total += part.size();
     std::string out;
-    out.reserve(1024 + writer.buses.size() + writer.definitions.size() + writer.defaults.size() +
-                writer.values.size() + writer.valueDescriptions.size() + writer.valueTypes.size() +
-                databaseName.size());
-    appendAll(out, "VERSION \"\"", kLineEnd, kLineEnd, "NS_ :", kLineEnd);
-    for (const char* symbol : kNewSymbols) appendAll(out, "\t", symbol, kLineEnd);
-    out += kLineEnd;
-    out += writer.buses;
-    appendAll(out, kLineEnd, kLineEnd, writer.definitions, writer.defaults, "BA_ \"DBName\" ");
-    appendQuoted(out, databaseName);
-    appendAll(out, ";", kLineEnd, writer.values, writer.valueDescriptions, writer.valueTypes);
+    out.reserve(total);
+    for (std::string_view part : parts) out.append(part.data(), part.size());
     return out;
 }
 
@@ -210,24 +343,7 @@ std::string collectText(const DbcDatabase& database) {
 
 std::string formatDbcNumber(double value) {
     char buffer[64];
-    // A whole number below a million comes out as its digits at the first
-    // precision, and reads back: the loop's answer without the loop.
-    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value))) {
-        const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, int64_t(value));
-        return std::string(buffer, result.ptr);
-    }
-    for (int precision = 6; precision <= 17; ++precision) {
-        std::to_chars_result result =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
-        std::string text(buffer, result.ptr);
-        if (!std::isfinite(value)) return text;
-        double back = 0;
-        std::from_chars(text.data(), text.data() + text.size(), back);
-        if (back == value) return text;
-    }
-    // Seventeen significant digits always read back; not reached.
-    std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return std::string(buffer, formatNumberInto(buffer, value));
 }
 
 void DbcMessage::setName(const std::string& name) {

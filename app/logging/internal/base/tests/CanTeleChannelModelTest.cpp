@@ -332,6 +332,85 @@ TEST(CanTeleChannelModel, MessageOptionsAreFoundInAnyCaseAndByTheirOldNames) {
         CanTeleChannelModel channel(1, *d.vyn);
         EXPECT_EQ(channel.message(1)->rateObject(), expected) << aliasFirst;
     }
+    // The same for a byte's order, whose name holds the byte's number.
+    for (bool aliasFirst : {false, true}) {
+        Definition d;
+        d.option("ctele1 m01b1");
+        Option* first = d.option(aliasFirst ? "first" : "ctele1 m01.3 lsb", 1);
+        Option* second = d.option(aliasFirst ? "CTELE1 M01.3 LSB" : "second", 1);
+        (aliasFirst ? first : second)->addAlias(String("ctele1 m01.3 LSB"));
+        Option* expected = d.vyn->findOption(String("ctele1 m01.3 lsb"));
+        ASSERT_TRUE(expected == first || expected == second);
+        CanTeleChannelModel channel(1, *d.vyn);
+        EXPECT_EQ(channel.message(1)->byteOrderOption(2), expected) << aliasFirst;
+        EXPECT_EQ(channel.message(1)->byteOrderOption(1), nullptr) << aliasFirst;
+    }
+}
+
+TEST(CanTeleChannelModel, OptionsWhoseNamesComeFromAValueAreReadByTheNamesTheyShow) {
+    // A name source without texts leaves each option its stored name, but
+    // the names are then asked of the options (and roles of the
+    // definition's lookup), with dynamic names on or off alike.
+    for (bool dynamic : {true, false}) {
+        Definition d;
+        Option* source = d.option("source", 1);
+        (void)source;
+        Option* slot = d.option("ctele1 m01b2", 2);
+        Option* wide = d.option("CTELE1 M01W2", 2);
+        Option* near = d.option("ctele1 x01b1", 2);
+        Option* rate = d.option("ctele1 m01 rate", 1);
+        for (Option* o : {slot, wide, near, rate}) o->setNameSource(0);
+        d.vyn->setDynamicNames(dynamic);
+        CanTeleChannelModel channel(1, *d.vyn);
+        ASSERT_NE(channel.message(1), nullptr) << dynamic;
+        const CanTeleMessage& m = *channel.message(1);
+        EXPECT_EQ(m.item(1), slot) << dynamic;
+        EXPECT_EQ(m.item(2), wide) << dynamic;
+        EXPECT_EQ(m.item(0), nullptr) << dynamic;
+        EXPECT_EQ(m.rateObject(), rate) << dynamic;
+    }
+}
+
+TEST(CanTeleChannelModel, OnlyTheExactNamesOfAMessageTakeItsRoles) {
+    // Each case: a message number, one option name, and the role it must
+    // take in that message ("" for none: a near miss takes no role).
+    struct Case {
+        int message;
+        const char* name;
+        const char* role;
+    };
+    const Case cases[] = {
+        {1, "ctele1 id1 ext", "extended"},     {1, "ctele1 ID01 EXT", "extended"},
+        {1, "ctele1 extended01", "extended"},  {12, "ctele1 id12 ext", "extended"},
+        {12, "ctele1 Extended12", "extended"}, {1, "ctele1 id001 ext", ""},
+        {1, "ctele1 id1 ext2", ""},            {1, "ctele1 extended1", ""},
+        {1, "ctele1 extended001", ""},         {1, "ctele1 id1ext", ""},
+        {1, "ctele1 rate1", "rate"},           {1, "ctele1 rate01", ""},
+        {12, "ctele1 Rate12", "rate"},         {1, "ctele1 m01 rate", "rate"},
+        {1, "ctele1 m01 rate2", ""},           {1, "ctele1 m1 rate", ""},
+        {1, "ctele1 m01 bytes", "bytes"},      {1, "ctele1 m01 bytes ", ""},
+        {1, "ctele1 m01 disable", "disable"},  {1, "ctele1 m01disable", ""},
+        {1, "ctele1 m01.8 bigend", "order8"},  {1, "ctele1 m01.9 bigend", ""},
+        {1, "ctele1 m01.0 lsb", ""},           {1, "ctele1 m01.4 LSB", "order4"},
+        {1, "ctele1 m01.4 lsb1", ""},          {1, "ctele1 m02 rate", ""},
+        {1, "ctele2 m01 rate", ""},            {2, "ctele1 m01 rate", ""},
+    };
+    for (const Case& c : cases) {
+        Definition d;
+        const std::string slot = "ctele1 m" + std::string(c.message < 10 ? "0" : "") + std::to_string(c.message) + "b1";
+        d.option(slot.c_str());
+        Option* o = d.option(c.name, 1);
+        CanTeleChannelModel channel(1, *d.vyn);
+        const CanTeleMessage& m = *channel.message(c.message);
+        const std::string role = c.role;
+        EXPECT_EQ(m.extendedObject(), role == "extended" ? o : nullptr) << c.name;
+        EXPECT_EQ(m.rateObject(), role == "rate" ? o : nullptr) << c.name;
+        EXPECT_EQ(m.byteCountObject(), role == "bytes" ? o : nullptr) << c.name;
+        EXPECT_EQ(m.disableObject(), role == "disable" ? o : nullptr) << c.name;
+        for (int b = 1; b <= CanTeleMessage::kByteOrderBytes; ++b)
+            EXPECT_EQ(m.byteOrderOption(b - 1), role == "order" + std::to_string(b) ? o : nullptr)
+                << c.name << " " << b;
+    }
 }
 
 TEST(CanTeleChannelModel, TheExtendedRateAndByteOrderOptionsAreFoundByTheirNames) {
