@@ -219,6 +219,47 @@ TEST_F(MathScriptPanelTest, TheCallTipFindsTheOpenCallBehindClosedCallsAndUnitsI
     }, 3000ms)) << (editor()->callTipPanel() ? editor()->callTipPanel()->label()->unwrappedText().ToStdString() : "");
 }
 
+// The open call is found wherever its parenthesis and the closed calls and
+// units before the caret fall among the text's bytes: at the very start, in
+// the last bytes before the caret, behind a unit that never opened.
+TEST_F(MathScriptPanelTest, TheCallTipFindsTheOpenCallWhereverItsBytesFall) {
+    const char* const sine = "sin(x)\n\nThe sine.\n\nsin(x, phase)";
+    const char* const sqrt = "sqrt(x)";
+    struct Case {
+        std::string text;
+        const char* tip;  // null: no tip
+    };
+    const std::string pad(37, ' ');
+    const Case cases[] = {
+        {"sin(", sine},
+        {"sin(1", sine},
+        {"sin(1234567", sine},
+        {"sin(12345678", sine},
+        {"sin(" + pad + "2 * 3", sine},
+        {"sin(sqrt(2) * 3 + 4", sine},
+        {"sin(sqrt(2) [m/s] (1) + ", sine},
+        {"sqrt(2) + sin(1) +", nullptr},
+        {"sqrt(sin(1) [km/h]" + pad, sqrt},
+        {"m/s] sin(1) + 2", nullptr},
+        {"sin(m/s] 2", nullptr},
+        {"[(] sqrt(" + pad + "1]", nullptr},
+        {"x + 2", nullptr},
+    };
+    for (const Case& c : cases) {
+        panel->setText(vorn::String::FromUTF8(c.text.c_str()));
+        panel->setCaretPosition(static_cast<int>(c.text.size()));
+        panel->updateCallTip();
+        if (!c.tip) {
+            EXPECT_FALSE(editor()->isCallTipShown()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 3000ms)) << c.text;
+        ASSERT_NE(editor()->callTipPanel(), nullptr) << c.text;
+        EXPECT_EQ(editor()->callTipPanel()->label()->unwrappedText(), c.tip) << c.text;
+        editor()->hideCallTip();
+    }
+}
+
 TEST_F(MathScriptPanelTest, HoveringShowsTheFirstErrorInStartOrderAndTheIgnoredTextIsMarked) {
     panel->setText("abcdef + ghijkl");
     panel->addError(4, 6, "second");
