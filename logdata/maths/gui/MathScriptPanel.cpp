@@ -135,6 +135,13 @@ MathScriptPanel::MathScriptPanel(wxWindow* parent)
     m_editor->Bind(wxEVT_STC_CHARADDED, &MathScriptPanel::onCharAdded, this);
     m_editor->Bind(wxEVT_KEY_DOWN, &MathScriptPanel::onKeyDown, this);
     m_editor->Bind(wxEVT_STC_DWELLSTART, &MathScriptPanel::onDwellStart, this);
+    m_editor->Bind(wxEVT_STC_MODIFIED, [this](wxStyledTextEvent& event) {
+        // A change before the call look-back's mark ends what it knows.
+        if ((event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) &&
+            event.GetPosition() < m_callMark.position)
+            m_callMark.position = -1;
+        event.Skip();
+    });
     m_editor->Bind(wxEVT_STC_DWELLEND, [this](wxStyledTextEvent& event) {
         m_editor->hideCallTip();
         event.Skip();
@@ -462,20 +469,42 @@ void MathScriptPanel::updateCallTip() {
     int open = -1;
     const int caret = m_editor->GetCurrentPos();
     const BytesBefore text(*m_editor, caret);
-    // Only parentheses and the units' closing brackets matter on the way.
-    for (int p = text.lastCallByte(caret); p >= 0 && open < 0; p = text.lastCallByte(p)) {
+    // The look back from a position on depends on the depth there and the
+    // text before it only: where an earlier look stood at the mark, its
+    // outcome holds while nothing before the mark changed. This one leaves
+    // the next its own mark at the start of the caret's line.
+    const int lineStart = m_editor->PositionFromLine(m_editor->LineFromPosition(caret));
+    CallScanMark mark{-1, 0, -1};
+    // All bytes from stand on are read; only parentheses and the units'
+    // closing brackets matter on the way.
+    int stand = caret;
+    for (int p = text.lastCallByte(stand); open < 0; p = text.lastCallByte(stand)) {
+        if (mark.position < 0 && stand >= lineStart && p < lineStart) mark = CallScanMark{lineStart, depth, -1};
+        if (m_callMark.position >= 0 && stand >= m_callMark.position && p < m_callMark.position &&
+            (depth == m_callMark.depth || (depth > m_callMark.depth && m_callMark.open < 0))) {
+            // A deeper look passes every "(" a shallower one passed.
+            open = m_callMark.open;
+            break;
+        }
+        if (p < 0) break;
         const int c = text[p];
         if (c == ')') {
             ++depth;
+            stand = p;
         } else if (c == ']') {
             // Back to its '[' (to the start without one).
-            p = std::max(text.lastOpenBracket(p), 0);
-        } else if (c == '(') {
+            stand = std::max(text.lastOpenBracket(p), 0);
+        } else {
             if (depth == 0)
                 open = p;
             else
                 --depth;
+            stand = p;
         }
+    }
+    if (mark.position >= 0) {
+        mark.open = open;
+        m_callMark = mark;
     }
     vorn::String tip;
     int at = -1;

@@ -260,6 +260,55 @@ TEST_F(MathScriptPanelTest, TheCallTipFindsTheOpenCallWhereverItsBytesFall) {
     }
 }
 
+// What one look back learnt about the text before the caret's line serves
+// the next only while that text stays as it was: edits there, after it and
+// a caret moved above it each give the tip of the text as it now is.
+TEST_F(MathScriptPanelTest, TheCallTipFollowsEditsBeforeAndAfterTheCaretsLine) {
+    const vorn::String sine("sin(x)\n\nThe sine.\n\nsin(x, phase)");
+    const vorn::String sqrt("sqrt(x)");
+    const auto tip = [&] {
+        panel->updateCallTip();
+        const bool shown = editor()->isCallTipShown() && editor()->callTipPanel();
+        const vorn::String text = shown ? vorn::String(editor()->callTipPanel()->label()->unwrappedText()) : vorn::String();
+        editor()->hideCallTip();
+        return text;
+    };
+    const auto atEnd = [&](const char* text) {
+        panel->setCaretPosition(editor()->GetLength());
+        if (*text) panel->insertText(vorn::String(text));
+    };
+    std::string lines;
+    for (int i = 0; i < 500; ++i) lines += "sin(x) * 2 [km/h] + filter_lp(3, 4)\n";
+    panel->setText(vorn::String::FromUTF8(("sqrt(" + lines + "1 + ").c_str()));
+    atEnd("");
+    EXPECT_EQ(tip(), sqrt);
+    atEnd("sin(2) ");
+    EXPECT_EQ(tip(), sqrt) << "a closed call after the mark";
+    atEnd(")");
+    EXPECT_EQ(tip(), vorn::String()) << "one closing more than the mark carried";
+    editor()->DeleteRange(editor()->GetLength() - 1, 1);
+    atEnd("");
+    EXPECT_EQ(tip(), sqrt);
+    // An edit far before the caret's line.
+    editor()->InsertText(5, ")");
+    atEnd("");
+    EXPECT_EQ(tip(), vorn::String()) << "the first call closed";
+    editor()->InsertText(0, "sin(");
+    atEnd("");
+    EXPECT_EQ(tip(), sine) << "a call opened before it";
+    editor()->DeleteRange(0, 4);
+    editor()->DeleteRange(5, 1);
+    atEnd("");
+    EXPECT_EQ(tip(), sqrt);
+    // A caret above the mark, then back below it.
+    panel->setCaretPosition(int(5 + lines.size() / 2));
+    EXPECT_EQ(tip(), sqrt);
+    panel->setCaretPosition(9);
+    EXPECT_EQ(tip(), sine);
+    atEnd("sin(");
+    EXPECT_EQ(tip(), sine);
+}
+
 TEST_F(MathScriptPanelTest, HoveringShowsTheFirstErrorInStartOrderAndTheIgnoredTextIsMarked) {
     panel->setText("abcdef + ghijkl");
     panel->addError(4, 6, "second");
