@@ -3,6 +3,7 @@
 #include "framework/core/ModelProxyTree.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace vorn {
 
@@ -143,8 +144,10 @@ void ModelProxyIndexList::setSourceModel(Model* source) {
 void ModelProxyIndexList::setIndexes(const ModelIndex* indexes, int count) {
     m_entries.assign(indexes, indexes + std::max(0, count));
     m_lookup.clear();
+    m_lookup.reserve(m_entries.size());
     for (int i = 0; i < static_cast<int>(m_entries.size()); ++i)
-        m_lookup[key(m_entries[static_cast<std::size_t>(i)])].push_back(i);
+        m_lookup.emplace_back(key(m_entries[static_cast<std::size_t>(i)]), i);
+    std::sort(m_lookup.begin(), m_lookup.end());
 }
 
 int ModelProxyIndexList::rowCount(const ModelIndex&) const { return static_cast<int>(m_entries.size()); }
@@ -158,10 +161,10 @@ ModelIndex ModelProxyIndexList::mapToSource(const ModelIndex& index) const {
 
 ModelIndex ModelProxyIndexList::mapFromSource(const ModelIndex& index) const {
     if (index.isInvalid()) return index;
-    auto it = m_lookup.find(key(index));
-    if (it == m_lookup.end()) return invalidIndex();
-    for (int position : it->second)
-        if (m_entries[static_cast<std::size_t>(position)] == index) return ModelIndex(position, index.column());
+    const uint64_t wanted = key(index);
+    for (auto it = std::lower_bound(m_lookup.begin(), m_lookup.end(), std::make_pair(wanted, INT_MIN));
+         it != m_lookup.end() && it->first == wanted; ++it)
+        if (m_entries[static_cast<std::size_t>(it->second)] == index) return ModelIndex(it->second, index.column());
     return invalidIndex();
 }
 

@@ -10,9 +10,11 @@
 #include "framework/core/ModelProxy.h"
 #include "framework/core/ProxyRowMap.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -101,8 +103,10 @@ private:
 
     GuardedPtr<Model> m_source;
     std::vector<ModelIndex> m_entries;
-    // Row and column -> the positions of the entries with them, ascending.
-    std::unordered_map<uint64_t, std::vector<int>> m_lookup;
+    // (row and column, position) of every entry, ascending: the positions
+    // of the entries with a row and column, found by halving. Its storage
+    // stays for the next list, which a popup refills at every keystroke.
+    std::vector<std::pair<uint64_t, int>> m_lookup;
 };
 
 namespace gui::wx {

@@ -121,6 +121,37 @@ TEST(ModelProxyIndexList, ShowsItsEntriesAndForgetsADestroyedSource) {
     EXPECT_EQ(list.rowCount(rootIndex()), 0);
 }
 
+// Each refill is looked up afresh: nothing of the last list is found in the
+// next, and an entry listed twice maps back to its first place.
+TEST(ModelProxyIndexList, FindsTheFirstEqualEntryOfTheCurrentListAfterEveryRefill) {
+    auto source = std::unique_ptr<TableModel>(TableModel::ofTexts({L"a", L"b", L"c", L"d"}));
+    ModelProxyIndexList list;
+    list.setSourceModel(source.get());
+    struct Lookup {
+        ModelIndex source;
+        ModelIndex row;  // invalid: not listed
+    };
+    const auto check = [&list](std::initializer_list<Lookup> lookups) {
+        for (const Lookup& l : lookups) {
+            const ModelIndex found = list.mapFromSource(l.source);
+            if (l.row.isInvalid())
+                EXPECT_TRUE(found.isInvalid()) << l.source.row();
+            else
+                EXPECT_EQ(found, l.row) << l.source.row();
+        }
+    };
+    const ModelIndex first[] = {ModelIndex(3, 0), ModelIndex(1, 0), ModelIndex(3, 0), ModelIndex(0, 0), ModelIndex(1, 0)};
+    list.setIndexes(first, 5);
+    check({{ModelIndex(3, 0), ModelIndex(0, 0)}, {ModelIndex(1, 0), ModelIndex(1, 0)}, {ModelIndex(0, 0), ModelIndex(3, 0)},
+           {ModelIndex(2, 0), invalidIndex()}, {ModelIndex(3, 1), invalidIndex()}});
+    const ModelIndex second[] = {ModelIndex(2, 0), ModelIndex(3, 0)};
+    list.setIndexes(second, 2);
+    check({{ModelIndex(2, 0), ModelIndex(0, 0)}, {ModelIndex(3, 0), ModelIndex(1, 0)}, {ModelIndex(1, 0), invalidIndex()},
+           {ModelIndex(0, 0), invalidIndex()}});
+    list.clear();
+    check({{ModelIndex(2, 0), invalidIndex()}, {ModelIndex(3, 0), invalidIndex()}});
+}
+
 TEST(AutoCompleteList, ListsMatchingItemsOfEveryBranch) {
     TextTreeModel tree;
     auto engine = tree.add(L"Engine");

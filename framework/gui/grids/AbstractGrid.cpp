@@ -342,8 +342,16 @@ bool AbstractGrid::greyingApplies() const { return m_greyWhenDisabled && (!IsThi
 // ---- toolkit overrides --------------------------------------------------------------------
 
 bool AbstractGrid::SetFont(const wxFont& font) {
-    const bool changed = ScrolledWindow::SetFont(font);
-    if (m_viewport) m_viewport->SetFont(font);
+    // The toolkit compares a font with the window's own copy by measuring
+    // both on a screen DC: a popup that sets its font at every showing paid
+    // that twice a keystroke. The very font object given last is the font
+    // the grid has.
+    bool changed = false;
+    if (!font.IsOk() || !font.IsSameAs(m_givenFont)) {
+        changed = ScrolledWindow::SetFont(font);
+        if (m_viewport) m_viewport->SetFont(font);
+        m_givenFont = font;
+    }
     if (m_autoRowHeight) applyRendererRowHeight();
     refresh();
     return changed;

@@ -24,6 +24,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/event.h>
+#include <wx/font.h>
 
 #include <memory>
 #include <vector>
@@ -394,6 +395,9 @@ private:
     int m_bitmapWidth = 0;
     int m_bitmapHeight = 0;
     bool m_autoRowHeight = false;
+    // The font last handed to SetFont, as given: the same font object again
+    // changes nothing.
+    wxFont m_givenFont;
     bool m_hideSelectionUnfocused = false;
     bool m_ellipsize = false;
     bool m_themedBorder = true;

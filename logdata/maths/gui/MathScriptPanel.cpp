@@ -15,6 +15,8 @@
 #include <wx/stc/stc.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <set>
 
 namespace yev {
@@ -40,6 +42,37 @@ public:
     // The byte at a position before the end, as charAt reads it.
     int operator[](int position) const {
         return position >= 0 && position < m_end ? static_cast<unsigned char>(m_bytes[position]) : 0;
+    }
+    // The last position before end (clamped to the bytes held) whose byte
+    // is one of '(', ')' and ']'; -1 for none. Eight bytes a step: most of a
+    // long text holds none of them, and the scan for an open call runs over
+    // all of it at every keystroke.
+    int lastCallByte(int end) const {
+        int p = std::clamp(end, 0, m_end);
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHighs = 0x8080808080808080ull;
+        // Nonzero when a byte of the word is c.
+        const auto holds = [](uint64_t word, unsigned char c) {
+            const uint64_t v = word ^ (kOnes * c);
+            return (v - kOnes) & ~v & kHighs;
+        };
+        while (p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, m_bytes + p - 8, sizeof word);
+            if (holds(word, '(') | holds(word, ')') | holds(word, ']')) break;
+            p -= 8;
+        }
+        while (--p >= 0) {
+            const char c = m_bytes[p];
+            if (c == '(' || c == ')' || c == ']') return p;
+        }
+        return -1;
+    }
+    // The last position before end holding '[', or -1.
+    int lastOpenBracket(int end) const {
+        const int n = std::clamp(end, 0, m_end);
+        const void* found = n > 0 ? ::memrchr(m_bytes, '[', static_cast<std::size_t>(n)) : nullptr;
+        return found ? static_cast<int>(static_cast<const char*>(found) - m_bytes) : -1;
     }
 
 private:
@@ -102,6 +135,13 @@ MathScriptPanel::MathScriptPanel(wxWindow* parent)
     m_editor->Bind(wxEVT_STC_CHARADDED, &MathScriptPanel::onCharAdded, this);
     m_editor->Bind(wxEVT_KEY_DOWN, &MathScriptPanel::onKeyDown, this);
     m_editor->Bind(wxEVT_STC_DWELLSTART, &MathScriptPanel::onDwellStart, this);
+    m_editor->Bind(wxEVT_STC_MODIFIED, [this](wxStyledTextEvent& event) {
+        // A change before the call look-back's mark ends what it knows.
+        if ((event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) &&
+            event.GetPosition() < m_callMark.position)
+            m_callMark.position = -1;
+        event.Skip();
+    });
     m_editor->Bind(wxEVT_STC_DWELLEND, [this](wxStyledTextEvent& event) {
         m_editor->hideCallTip();
         event.Skip();
@@ -429,18 +469,42 @@ void MathScriptPanel::updateCallTip() {
     int open = -1;
     const int caret = m_editor->GetCurrentPos();
     const BytesBefore text(*m_editor, caret);
-    for (int p = caret - 1; p >= 0 && open < 0; --p) {
+    // The look back from a position on depends on the depth there and the
+    // text before it only: where an earlier look stood at the mark, its
+    // outcome holds while nothing before the mark changed. This one leaves
+    // the next its own mark at the start of the caret's line.
+    const int lineStart = m_editor->PositionFromLine(m_editor->LineFromPosition(caret));
+    CallScanMark mark{-1, 0, -1};
+    // All bytes from stand on are read; only parentheses and the units'
+    // closing brackets matter on the way.
+    int stand = caret;
+    for (int p = text.lastCallByte(stand); open < 0; p = text.lastCallByte(stand)) {
+        if (mark.position < 0 && stand >= lineStart && p < lineStart) mark = CallScanMark{lineStart, depth, -1};
+        if (m_callMark.position >= 0 && stand >= m_callMark.position && p < m_callMark.position &&
+            (depth == m_callMark.depth || (depth > m_callMark.depth && m_callMark.open < 0))) {
+            // A deeper look passes every "(" a shallower one passed.
+            open = m_callMark.open;
+            break;
+        }
+        if (p < 0) break;
         const int c = text[p];
         if (c == ')') {
             ++depth;
+            stand = p;
         } else if (c == ']') {
-            while (p > 0 && text[p] != '[') --p;
-        } else if (c == '(') {
+            // Back to its '[' (to the start without one).
+            stand = std::max(text.lastOpenBracket(p), 0);
+        } else {
             if (depth == 0)
                 open = p;
             else
                 --depth;
+            stand = p;
         }
+    }
+    if (mark.position >= 0) {
+        mark.open = open;
+        m_callMark = mark;
     }
     vorn::String tip;
     int at = -1;

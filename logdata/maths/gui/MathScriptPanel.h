@@ -114,6 +114,15 @@ private:
     vorn::SignalConnection m_chosenConnection;
     Completion m_context = Completion::None;
     int m_contextStart = 0;
+    // Where a look back for the open call stood, with the depth of closed
+    // calls it carried there and the "(" it went on to find (-1 for none);
+    // position -1 when none is known.
+    struct CallScanMark {
+        int position = -1;
+        int depth = 0;
+        int open = -1;
+    };
+    CallScanMark m_callMark;
 };
 
 }  // namespace yev

@@ -377,6 +377,40 @@ TEST_F(GridFixture, EmptyGridPaintsOnlyBackground) {
     EXPECT_EQ(pixel(99, 5), themeColour(5)) << "no grid lines without rows";
 }
 
+// A font reaches the grid and its viewport and sets the row height; the
+// same font object handed again changes nothing, and a font changed since
+// (even through the same variable) applies again.
+TEST_F(GridFixture, FontsReachTheViewportAndTheSameFontAgainChangesNothing) {
+    grid->setAutoRowHeight(true);
+    const wxFont original = grid->GetFont();
+    wxFont larger = original.Scaled(2.0f);
+    const auto rowHeight = [this] { return int(grid->rowAxis()->size(0)); };
+    const auto holds = [this](const wxFont& font) {
+        return grid->GetFont() == font && grid->viewport()->GetFont() == font;
+    };
+
+    EXPECT_TRUE(grid->SetFont(larger));
+    EXPECT_TRUE(holds(larger));
+    const int largerHeight = rowHeight();
+    EXPECT_EQ(largerHeight, grid->GetCharHeight() + 4);
+
+    EXPECT_FALSE(grid->SetFont(larger));
+    EXPECT_TRUE(holds(larger));
+    EXPECT_EQ(rowHeight(), largerHeight);
+    // Equal in value, another object: still no change.
+    EXPECT_FALSE(grid->SetFont(wxFont(larger.GetNativeFontInfoDesc())));
+    EXPECT_TRUE(holds(larger));
+
+    larger.SetFractionalPointSize(original.GetFractionalPointSize() * 3);
+    EXPECT_TRUE(grid->SetFont(larger));
+    EXPECT_TRUE(holds(larger));
+    EXPECT_GT(rowHeight(), largerHeight);
+
+    EXPECT_TRUE(grid->SetFont(original));
+    EXPECT_TRUE(holds(original));
+    EXPECT_LT(rowHeight(), largerHeight);
+}
+
 TEST_F(GridFixture, DefaultRendererMeasuresAndPlacesCheckBoxes) {
     wxBitmap bitmap(200, 40, 32);
     wxMemoryDC dc(bitmap);

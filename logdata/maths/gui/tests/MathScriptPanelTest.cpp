@@ -219,6 +219,96 @@ TEST_F(MathScriptPanelTest, TheCallTipFindsTheOpenCallBehindClosedCallsAndUnitsI
     }, 3000ms)) << (editor()->callTipPanel() ? editor()->callTipPanel()->label()->unwrappedText().ToStdString() : "");
 }
 
+// The open call is found wherever its parenthesis and the closed calls and
+// units before the caret fall among the text's bytes: at the very start, in
+// the last bytes before the caret, behind a unit that never opened.
+TEST_F(MathScriptPanelTest, TheCallTipFindsTheOpenCallWhereverItsBytesFall) {
+    const char* const sine = "sin(x)\n\nThe sine.\n\nsin(x, phase)";
+    const char* const sqrt = "sqrt(x)";
+    struct Case {
+        std::string text;
+        const char* tip;  // null: no tip
+    };
+    const std::string pad(37, ' ');
+    const Case cases[] = {
+        {"sin(", sine},
+        {"sin(1", sine},
+        {"sin(1234567", sine},
+        {"sin(12345678", sine},
+        {"sin(" + pad + "2 * 3", sine},
+        {"sin(sqrt(2) * 3 + 4", sine},
+        {"sin(sqrt(2) [m/s] (1) + ", sine},
+        {"sqrt(2) + sin(1) +", nullptr},
+        {"sqrt(sin(1) [km/h]" + pad, sqrt},
+        {"m/s] sin(1) + 2", nullptr},
+        {"sin(m/s] 2", nullptr},
+        {"[(] sqrt(" + pad + "1]", nullptr},
+        {"x + 2", nullptr},
+    };
+    for (const Case& c : cases) {
+        panel->setText(vorn::String::FromUTF8(c.text.c_str()));
+        panel->setCaretPosition(static_cast<int>(c.text.size()));
+        panel->updateCallTip();
+        if (!c.tip) {
+            EXPECT_FALSE(editor()->isCallTipShown()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 3000ms)) << c.text;
+        ASSERT_NE(editor()->callTipPanel(), nullptr) << c.text;
+        EXPECT_EQ(editor()->callTipPanel()->label()->unwrappedText(), c.tip) << c.text;
+        editor()->hideCallTip();
+    }
+}
+
+// What one look back learnt about the text before the caret's line serves
+// the next only while that text stays as it was: edits there, after it and
+// a caret moved above it each give the tip of the text as it now is.
+TEST_F(MathScriptPanelTest, TheCallTipFollowsEditsBeforeAndAfterTheCaretsLine) {
+    const vorn::String sine("sin(x)\n\nThe sine.\n\nsin(x, phase)");
+    const vorn::String sqrt("sqrt(x)");
+    const auto tip = [&] {
+        panel->updateCallTip();
+        const bool shown = editor()->isCallTipShown() && editor()->callTipPanel();
+        const vorn::String text = shown ? vorn::String(editor()->callTipPanel()->label()->unwrappedText()) : vorn::String();
+        editor()->hideCallTip();
+        return text;
+    };
+    const auto atEnd = [&](const char* text) {
+        panel->setCaretPosition(editor()->GetLength());
+        if (*text) panel->insertText(vorn::String(text));
+    };
+    std::string lines;
+    for (int i = 0; i < 500; ++i) lines += "sin(x) * 2 [km/h] + filter_lp(3, 4)\n";
+    panel->setText(vorn::String::FromUTF8(("sqrt(" + lines + "1 + ").c_str()));
+    atEnd("");
+    EXPECT_EQ(tip(), sqrt);
+    atEnd("sin(2) ");
+    EXPECT_EQ(tip(), sqrt) << "a closed call after the mark";
+    atEnd(")");
+    EXPECT_EQ(tip(), vorn::String()) << "one closing more than the mark carried";
+    editor()->DeleteRange(editor()->GetLength() - 1, 1);
+    atEnd("");
+    EXPECT_EQ(tip(), sqrt);
+    // An edit far before the caret's line.
+    editor()->InsertText(5, ")");
+    atEnd("");
+    EXPECT_EQ(tip(), vorn::String()) << "the first call closed";
+    editor()->InsertText(0, "sin(");
+    atEnd("");
+    EXPECT_EQ(tip(), sine) << "a call opened before it";
+    editor()->DeleteRange(0, 4);
+    editor()->DeleteRange(5, 1);
+    atEnd("");
+    EXPECT_EQ(tip(), sqrt);
+    // A caret above the mark, then back below it.
+    panel->setCaretPosition(int(5 + lines.size() / 2));
+    EXPECT_EQ(tip(), sqrt);
+    panel->setCaretPosition(9);
+    EXPECT_EQ(tip(), sine);
+    atEnd("sin(");
+    EXPECT_EQ(tip(), sine);
+}
+
 TEST_F(MathScriptPanelTest, HoveringShowsTheFirstErrorInStartOrderAndTheIgnoredTextIsMarked) {
     panel->setText("abcdef + ghijkl");
     panel->addError(4, 6, "second");
