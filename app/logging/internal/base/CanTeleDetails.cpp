@@ -9,6 +9,7 @@
 
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Option.h"
 #include "ecu/definition/RationalFunction.h"
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"

@@ -540,14 +540,24 @@ TEST(AuditView, MovingNodesRedrawsOnlyWhatChangedAndGivesTheWholePicture) {
         EXPECT_EQ(w.view->renderCount() - w.view->partialRenderCount(), whole) << "nothing is drawn whole";
         EXPECT_EQ(differingPixels(w.view->picture(), w.view->pictureDrawnWhole()), 0);
     }
+    // The drag's end draws the view whole once (the hover is gone): a
+    // nudge before that paint came would be drawn in it.
+    const int beforeRelease = w.view->renderCount();
     w.release();
+    ASSERT_TRUE(runLoopUntil([&] { return w.view->renderCount() > beforeRelease; }));
     EXPECT_EQ(differingPixels(w.view->picture(), w.view->pictureDrawnWhole()), 0) << "after the drag";
     // Arrow keys nudge the selection by the grid, drawn the same way.
     const auto [kx, ky] = nodes[1]->positionPx();
     const int partial = w.view->partialRenderCount();
+    const int renders = w.view->renderCount();
     w.mouse.Char(WXK_RIGHT);
     ASSERT_TRUE(runLoopUntil(
-        [&] { return nodes[1]->positionPx().first > kx && w.view->partialRenderCount() > partial; }));
+        [&] { return nodes[1]->positionPx().first > kx && w.view->partialRenderCount() > partial; }))
+        << "at " << nodes[1]->positionPx().first << " from " << kx << ", partial renders " << w.view->partialRenderCount()
+        << " from " << partial << ", all renders " << w.view->renderCount() << " from " << renders << ", focus "
+        << (gui::wx::App::instance().focusWindow() ? gui::wx::App::instance().focusWindow()->GetName().utf8_string()
+                                                   : std::string("none"))
+        << (gui::wx::App::instance().focusWindow() == w.view->viewport() ? " (the viewport)" : "");
     EXPECT_EQ(nodes[1]->positionPx().second, ky);
     EXPECT_EQ(differingPixels(w.view->picture(), w.view->pictureDrawnWhole()), 0) << "after the nudge";
 }
