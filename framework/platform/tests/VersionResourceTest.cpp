@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 using namespace vorn::platform;
@@ -17,6 +18,9 @@ using namespace vorn::platform;
 namespace {
 
 void put(std::vector<uint8_t>& out, std::size_t at, uint64_t value, unsigned width) {
+    // Checked, which also lets an optimising compiler see the writes stay
+    // inside the vector.
+    if (width > 8 || at > out.size() || width > out.size() - at) throw std::out_of_range("put past the end");
     for (unsigned i = 0; i < width; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
