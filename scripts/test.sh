@@ -58,10 +58,6 @@ refuse_warnings() {
     return 1
   fi
 }
-cmake --build "$build" -j "$jobs" 2>&1 | tee "$build/ci-build.log"
-refuse_warnings "$build/ci-build.log"
-built=$(date +%s)
-
 # Three more builds compile while the tests run, at the lowest priority and
 # with a quarter of the jobs: the header check, the ThreadSanitizer build
 # and the run command's static configuration. They take what the tests
@@ -91,6 +87,82 @@ finish_beside() {
   echo "(finished with every job after the tests)" >> "$log"
   "$@" >> "$log" 2>&1
 }
+
+# The program as users build it: scripts/run.sh's configuration (static
+# libraries, optimised, no sanitizer, no unity build, no fault-injection
+# table), here with the tests that run the program's own start-up. A static
+# link drops what nothing refers to (class registrations) and folds classes
+# of one name, which the shared build above never shows. Only those programs
+# are built: the rest of the tests ran above. They carry no debug
+# information, which changes nothing of what is linked: with it each program
+# took half a gigabyte, and compiling and linking it most of this phase.
+# When the registrations differ from the ones the whole suite last passed
+# with in this configuration (cmake/registrations.txt), or with
+# CALVIX_STATIC_FULL_SUITE=1, every test program is built and the whole
+# suite runs here as well.
+static_build="${CALVIX_STATIC_BUILD_DIR:-$build-static}"
+static_programs=(calvix gui_test_launcher program_registries_tests workbench_path_tests command_line_files_tests
+  workspace_restart_tests mediator_gui_tests logs_path_tests)
+static_tests='^(ProgramRegistries|WorkbenchPath|CommandLineFiles|WorkspaceRestart|ConnectEndToEnd|LogsPath)\.'
+recorded_registrations="$root/cmake/registrations.txt"
+mkdir -p "$static_build"
+static_log="$static_build/ci-build.log"
+static_configure=(cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=ON
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+  -DCALVIX_FAULT_INJECTION=OFF -DCALVIX_BENCHMARKS=OFF -DCALVIX_WARNINGS_AS_ERRORS=ON)
+static_step="$(printf '%q ' "${static_configure[@]}") && $(printf '%q ' cmake --build "$static_build" -j)"
+tsan_log="$build/tsan.log"
+# The ThreadSanitizer and static builds have folders of their own: they
+# start as soon as the build above leaves cores idle (its last links and
+# longest test sources), and go on beside the tests.
+start_other_builds() {
+  start_beside tsan_pid "$tsan_log" env CALVIX_JOBS="$background_jobs" bash app/install/tests/tsan.sh "$build-tsan" build
+  start_beside static_pid "$static_log" bash -c "$static_step $background_jobs --target ${static_programs[*]}"
+}
+# idle_share: the share of the CPU idle (percent) over the last second.
+idle_share() {
+  local a b
+  read -r -a a < /proc/stat
+  sleep 1
+  read -r -a b < /proc/stat
+  local total=0 i
+  for i in 1 2 3 4 5 6 7 8; do total=$((total + b[i] - a[i])); done
+  echo $(( total > 0 ? 100 * (b[4] - a[4] + b[5] - a[5]) / total : 0 ))
+}
+# build_share <log>: how much of its steps the build's log says are done
+# (percent), from ninja's last "[done/all]".
+build_share() {
+  local progress
+  progress="$(grep -o '^\[[0-9]*/[0-9]*\]' "$1" 2> /dev/null | tail -n 1 | tr -d '[]')"
+  [ -n "$progress" ] && [ "${progress#*/}" -gt 0 ] || { echo 0; return; }
+  echo $(( 100 * ${progress%/*} / ${progress#*/} ))
+}
+cmake --build "$build" -j "$jobs" > "$build/ci-build.log" 2>&1 &
+build_pid=$!
+tail -n +1 -f --pid="$build_pid" "$build/ci-build.log" &
+tail_pid=$!
+others_started=0
+# Both builds hold memory as they compile: not before the build's own
+# sources (the largest) are nearly all done.
+while kill -0 "$build_pid" 2> /dev/null; do
+  if [ "$others_started" = 0 ] && [ "$(build_share "$build/ci-build.log")" -ge 85 ] && [ "$(idle_share)" -ge 25 ]; then
+    echo "(the ThreadSanitizer and static builds start beside the build's last steps)"
+    start_other_builds
+    others_started=1
+  fi
+  sleep 1
+done
+build_ok=1
+wait "$build_pid" || build_ok=0
+wait "$tail_pid" || true
+if [ "$build_ok" = 0 ] || ! refuse_warnings "$build/ci-build.log"; then
+  # Builds started beside it are of no use now.
+  [ "$others_started" = 0 ] || kill -TERM -- "-$tsan_pid" "-$static_pid" 2> /dev/null || true
+  [ "$build_ok" = 1 ] || echo "The build failed." >&2
+  exit 1
+fi
+[ "$others_started" = 1 ] || start_other_builds
+built=$(date +%s)
 
 # Each header alone in a source of its own: an include that a header needs
 # and does not name fails here, not in a user's build. A header whose own
@@ -173,33 +245,7 @@ run_group() {
   done <<< "$first_failures"
 }
 
-tsan_log="$build/tsan.log"
-start_beside tsan_pid "$tsan_log" env CALVIX_JOBS="$background_jobs" bash app/install/tests/tsan.sh "$build-tsan" build
 
-# The program as users build it: scripts/run.sh's configuration (static
-# libraries, optimised, no sanitizer, no unity build, no fault-injection
-# table), here with the tests that run the program's own start-up. A static
-# link drops what nothing refers to (class registrations) and folds classes
-# of one name, which the shared build above never shows. Only those programs
-# are built: the rest of the tests ran above. They carry no debug
-# information, which changes nothing of what is linked: with it each program
-# took half a gigabyte, and compiling and linking it most of this phase.
-# When the registrations differ from the ones the whole suite last passed
-# with in this configuration (cmake/registrations.txt), or with
-# CALVIX_STATIC_FULL_SUITE=1, every test program is built and the whole
-# suite runs here as well.
-static_build="${CALVIX_STATIC_BUILD_DIR:-$build-static}"
-static_programs=(calvix gui_test_launcher program_registries_tests workbench_path_tests command_line_files_tests
-  workspace_restart_tests mediator_gui_tests logs_path_tests)
-static_tests='^(ProgramRegistries|WorkbenchPath|CommandLineFiles|WorkspaceRestart|ConnectEndToEnd|LogsPath)\.'
-recorded_registrations="$root/cmake/registrations.txt"
-mkdir -p "$static_build"
-static_log="$static_build/ci-build.log"
-static_configure=(cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=ON
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
-  -DCALVIX_FAULT_INJECTION=OFF -DCALVIX_BENCHMARKS=OFF -DCALVIX_WARNINGS_AS_ERRORS=ON)
-static_step="$(printf '%q ' "${static_configure[@]}") && $(printf '%q ' cmake --build "$static_build" -j)"
-start_beside static_pid "$static_log" bash -c "$static_step $background_jobs --target ${static_programs[*]}"
 
 # CTest starts the tests that took longest first when it knows their
 # times; a clean clone starts from the times of an earlier run

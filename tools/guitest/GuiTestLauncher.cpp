@@ -44,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -351,6 +352,13 @@ int main(int argc, char** argv) {
         const char* asan = std::getenv("ASAN_OPTIONS");
         std::string options = asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
         ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
+    if (const char* asan = std::getenv("ASAN_OPTIONS");
+        !noDisplay && asan && std::string_view(asan).find("strict_string_checks=1") != std::string_view::npos) {
+        // The toolkit reads its theme's style sheets with string calls that
+        // the strict check measures to the end of the sheet, each one: a
+        // second of every program's start. Programs without a display keep it.
+        ::setenv("ASAN_OPTIONS", (std::string(asan) + ":strict_string_checks=0").c_str(), 1);
     }
 
     pid_t manager = -1;

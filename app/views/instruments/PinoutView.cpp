@@ -86,6 +86,19 @@ using PixelFormat = agg::pixfmt_rgb24;
 using Base = agg::renderer_base<PixelFormat>;
 using Solid = agg::renderer_scanline_aa_solid<Base>;
 
+// A shape's vertices as they are, with both coordinates written on every
+// call, the closing stop included: the optimiser cannot see that a path
+// copying the shape reads them only before the stop.
+template <class Shape> struct EveryVertexWritten {
+    Shape& shape;
+    void rewind(unsigned id) { shape.rewind(id); }
+    unsigned vertex(double* x, double* y) {
+        *x = 0.0;
+        *y = 0.0;
+        return shape.vertex(x, y);
+    }
+};
+
 // One shape in pixels: rect (kind 1) through its corners on pixel centres,
 // round rect (2), circle (3); anything else draws nothing. Filled first,
 // then outlined when the stroke is above 0.
@@ -105,13 +118,15 @@ void drawShape(Solid& solid, int kind, double x0, double y0, double x1, double y
     case vorncom::PinoutDiagram::RoundRect: {
         agg::rounded_rect rounded(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), radius);
         rounded.normalize_radius();
-        path.concat_path(rounded);
+        EveryVertexWritten<agg::rounded_rect> vertices{rounded};
+        path.concat_path(vertices);
         break;
     }
     case vorncom::PinoutDiagram::Circle: {
         const double r = std::min(std::fabs(x1 - x0), std::fabs(y1 - y0)) / 2.0;
         agg::ellipse circle((x0 + x1) / 2.0, (y0 + y1) / 2.0, r, r, 64);
-        path.concat_path(circle);
+        EveryVertexWritten<agg::ellipse> vertices{circle};
+        path.concat_path(vertices);
         break;
     }
     default: return;

@@ -157,6 +157,25 @@ TEST(GuiTestLauncher, LeakChecksAreTurnedOffOnlyWhenAsked) {
               "detect_leaks=0\n");
 }
 
+TEST(GuiTestLauncher, StrictStringChecksAreLeftOnlyToProgramsWithoutADisplay) {
+    TempFolder folder("launcher");
+    const std::string show = " sh -c 'echo \"$ASAN_OPTIONS\"'";
+    const struct {
+        std::string options, flags, expected;
+    } cases[] = {
+        {"a=1:strict_string_checks=1", "", "a=1:strict_string_checks=1:strict_string_checks=0\n"},
+        {"strict_string_checks=1", " --no-leak-check",
+         "strict_string_checks=1:detect_leaks=0:strict_string_checks=0\n"},
+        {"a=1:strict_string_checks=1", " --no-display", "a=1:strict_string_checks=1\n"},
+        {"a=1", "", "a=1\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(folder, "strict", "ASAN_OPTIONS=" + c.options + " " + launcher() + c.flags + show).out,
+                  c.expected)
+            << c.options << c.flags;
+    }
+}
+
 // Menus that close when their owner loses the focus, and fields that type
 // and click through the X server, run twice at the same moment: on a shared
 // display the two would steal each other's focus.
