@@ -141,10 +141,9 @@ void setOk(bool* ok, bool value) {
 }
 
 // A String value's characters in one block rather than a String object and
-// its buffer apart; empty text takes none.
+// its buffer apart.
 detail::VariantText* makeText(const wchar_t* chars, std::size_t count) {
     using detail::VariantText;
-    if (count == 0) return nullptr;
     if (count > (SIZE_MAX - sizeof(VariantText)) / sizeof(wchar_t)) throw std::bad_alloc();
     auto* text = static_cast<VariantText*>(::operator new(sizeof(VariantText) + count * sizeof(wchar_t)));
     text->length = count;
@@ -154,13 +153,10 @@ detail::VariantText* makeText(const wchar_t* chars, std::size_t count) {
 
 void freeText(detail::VariantText* text) { ::operator delete(text); }
 
-std::size_t lengthOf(const detail::VariantText* text) { return text ? text->length : 0; }
-const wchar_t* charsOf(const detail::VariantText* text) { return text ? text->chars() : L""; }
-String stringOf(const detail::VariantText* text) { return String(charsOf(text), lengthOf(text)); }
-bool sameText(const detail::VariantText* a, const detail::VariantText* b) {
-    const std::size_t n = lengthOf(a);
-    return n == lengthOf(b) && std::wmemcmp(charsOf(a), charsOf(b), n) == 0;
-}
+String stringOf(std::wstring_view text) { return String(text.data(), text.size()); }
+
+constexpr unsigned kShortTextBits = 21;
+constexpr uint64_t kShortTextMask = (uint64_t(1) << kShortTextBits) - 1;
 
 }  // namespace
 
@@ -232,7 +228,9 @@ Variant& Variant::operator=(const Variant& other) {
 
 void Variant::release() {
     switch (m_type) {
-    case String: freeText(m_value.text); break;
+    case String:
+        if (!m_shortText) freeText(m_value.text);
+        break;
     case Utf8: delete m_value.utf8; break;
     case Bitmap: case Font: case Icon: delete m_value.object; break;
     case Bytes: delete m_value.bytes; break;
@@ -241,12 +239,19 @@ void Variant::release() {
     default: break;
     }
     m_type = Null;
+    m_shortText = 0;
     m_value.u64 = 0;
 }
 
 void Variant::copyFrom(const Variant& other) {
     switch (other.m_type) {
-    case String: m_value.text = makeText(charsOf(other.m_value.text), lengthOf(other.m_value.text)); break;
+    case String:
+        if (other.m_shortText)
+            m_value = other.m_value;
+        else
+            m_value.text = makeText(other.m_value.text->chars(), other.m_value.text->length);
+        m_shortText = other.m_shortText;
+        break;
     case Utf8: m_value.utf8 = new std::string(*other.m_value.utf8); break;
     case Bitmap: case Font: case Icon: m_value.object = other.m_value.object->clone(); break;
     case Bytes: m_value.bytes = new std::vector<uint8_t>(*other.m_value.bytes); break;
@@ -310,10 +315,34 @@ void Variant::set(vorn::String&& value) {
     vorn::String().swap(value);
 }
 void Variant::setText(const wchar_t* chars, std::size_t count) {
+    if (count <= kShortText) {
+        uint64_t packed = 0;
+        bool fits = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint64_t c = static_cast<uint32_t>(chars[i]);
+            fits &= c <= kShortTextMask;
+            packed |= c << (kShortTextBits * i);
+        }
+        if (fits) {
+            release();
+            m_type = String;
+            m_shortText = static_cast<uint32_t>(count + 1);
+            m_value.u64 = packed;
+            return;
+        }
+    }
     auto* p = makeText(chars, count);
     release();
     m_type = String;
     m_value.text = p;
+}
+
+std::wstring_view Variant::textChars(wchar_t (&room)[kShortText]) const {
+    if (!m_shortText) return std::wstring_view(m_value.text->chars(), m_value.text->length);
+    const std::size_t count = m_shortText - 1;
+    for (std::size_t i = 0; i < count; ++i)
+        room[i] = static_cast<wchar_t>((m_value.u64 >> (kShortTextBits * i)) & kShortTextMask);
+    return std::wstring_view(room, count);
 }
 void Variant::set(const std::string& utf8) {
     auto* p = new std::string(utf8);
@@ -375,7 +404,11 @@ const VariantArray& Variant::asArray() const {
 
 bool Variant::numberText(vorn::String& out) const {
     switch (m_type) {
-    case String: out = stringOf(m_value.text); return true;
+    case String: {
+        wchar_t room[kShortText];
+        out = stringOf(textChars(room));
+        return true;
+    }
     case Utf8: out = utf8Text(m_value.utf8->data(), m_value.utf8->size()); return true;
     case Bytes:
         out = decodeText(kCpAnsi, reinterpret_cast<const char*>(m_value.bytes->data()), textLength(*m_value.bytes));
@@ -507,7 +540,10 @@ vorn::String Variant::toString(bool* ok) const {
     case Hex13: case Hex15: case Hex16: return ascii(hexText(m_value.u32, 1));
     case Colour: return ascii(std::string("#").append(hexText(m_value.u32, 8)));
     case CanId: return ascii(std::string("0x").append(hexText(m_value.u32, 1)));
-    case String: return stringOf(m_value.text);
+    case String: {
+        wchar_t room[kShortText];
+        return stringOf(textChars(room));
+    }
     case Utf8: return utf8Text(m_value.utf8->data(), m_value.utf8->size());
     case Bytes: return utf8Text(reinterpret_cast<const char*>(m_value.bytes->data()), textLength(*m_value.bytes));
     case Map: case Array: return toJson(ok);
@@ -526,7 +562,7 @@ std::vector<uint8_t> Variant::toBytes(bool* ok) const {
     case Double: return withNul(generalText(m_value.d));
     case Float: return withNul(generalText(m_value.f));
     case Hex13: case Hex15: case Hex16: return withNul(hexText(m_value.u32, 1));
-    case String: return withNul(toUtf8(stringOf(m_value.text)));
+    case String: return withNul(toUtf8(toString()));
     case Utf8: return withNul(*m_value.utf8);
     case Bytes: return *m_value.bytes;
     case Colour: case Map: case Array: case CanId: {
@@ -574,7 +610,7 @@ VariantArray Variant::toArray(bool* ok) const {
         setOk(ok, true);
         return *m_value.array;
     }
-    if (m_type == String) return parseJsonArray(stringOf(m_value.text), ok);
+    if (m_type == String) return parseJsonArray(toString(), ok);
     if (m_type == Utf8) return parseJsonArray(*m_value.utf8, ok);
     setOk(ok, false);
     return {};
@@ -606,9 +642,9 @@ int Variant::compare(const Variant& a, const Variant& b) {
         return std::cmp_less(ua, ib) ? -1 : (std::cmp_equal(ua, ib) ? 0 : 1);
     }
     if (ta == String && tb == String) {
-        const detail::VariantText* x = a.m_value.text;
-        const detail::VariantText* y = b.m_value.text;
-        return compareText(charsOf(x), lengthOf(x), charsOf(y), lengthOf(y));
+        wchar_t roomA[kShortText], roomB[kShortText];
+        const std::wstring_view x = a.textChars(roomA), y = b.textChars(roomB);
+        return compareText(x.data(), x.size(), y.data(), y.size());
     }
     if (isText(ta) && isText(tb)) return compareText(a.toString(), b.toString());
     if (ta == Colour && tb == Colour) {
@@ -663,7 +699,10 @@ bool operator==(const Variant& a, const Variant& b) {
         if (isFloating(ta) || isFloating(tb)) return a.toDouble(nullptr) == b.toDouble(nullptr);
         return a.toUInt64() == b.toUInt64();
     }
-    if (ta == V::String && tb == V::String) return sameText(a.m_value.text, b.m_value.text);
+    if (ta == V::String && tb == V::String) {
+        wchar_t roomA[V::kShortText], roomB[V::kShortText];
+        return a.textChars(roomA) == b.textChars(roomB);
+    }
     if (isText(ta) && isText(tb)) return a.toString() == b.toString();
     if (ta == V::Colour && tb == V::Colour) return a.m_value.u32 == b.m_value.u32;
     if (ta == V::Hex13 && tb == V::Hex13) return a.m_value.u32 == b.m_value.u32;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,7 @@ namespace detail {
 String decodeUtf8(const char* bytes, std::size_t count);
 
 // The characters of a String value in one block: their count, then the
-// characters (NULs included). Empty text has no block.
+// characters (NULs included).
 struct VariantText {
     std::size_t length;
     const wchar_t* chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
@@ -161,8 +162,9 @@ public:
     }
 
     Variant(const Variant& other);
-    Variant(Variant&& other) noexcept : m_type(other.m_type), m_value(other.m_value) {
+    Variant(Variant&& other) noexcept : m_type(other.m_type), m_shortText(other.m_shortText), m_value(other.m_value) {
         other.m_type = Null;
+        other.m_shortText = 0;
         other.m_value.u64 = 0;
     }
     Variant& operator=(const Variant& other);
@@ -170,8 +172,10 @@ public:
         if (this != &other) {
             if (ownsPayload()) release();
             m_type = other.m_type;
+            m_shortText = other.m_shortText;
             m_value = other.m_value;
             other.m_type = Null;
+            other.m_shortText = 0;
             other.m_value.u64 = 0;
         }
         return *this;
@@ -298,12 +302,20 @@ private:
     const T& boxed() const {
         return static_cast<const detail::VariantBox<T>*>(m_value.object)->value;
     }
+    // A String value's characters: where its block holds them, or unpacked
+    // into room when the payload holds them itself.
+    static constexpr std::size_t kShortText = 3;
+    std::wstring_view textChars(wchar_t (&room)[kShortText]) const;
     // The text that numbers are read from; false for kinds without text.
     bool numberText(vorn::String& out) const;
     // The JSON writer (VariantJson.cpp) reads payloads in place.
     friend class VariantJsonWriter;
 
     uint32_t m_type = Null;
+    // A String value of up to kShortText characters below U+200000 is held
+    // in the payload itself, 21 bits a character: this is then its length
+    // plus one; 0 otherwise.
+    uint32_t m_shortText = 0;
     union Payload {
         bool b;
         int32_t i32;
@@ -312,7 +324,7 @@ private:
         uint64_t u64;
         double d;
         float f;
-        // A String value's characters; null for empty text.
+        // A String value's characters, unless they are few (m_shortText).
         detail::VariantText* text;
         std::string* utf8;
         std::vector<uint8_t>* bytes;

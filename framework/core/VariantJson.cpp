@@ -670,11 +670,9 @@ public:
             put('"');
             return true;
         case Variant::String: {
-            const detail::VariantText* text = v.m_value.text;
-            if (text)
-                string(text->chars(), text->length);
-            else
-                put("\"\"", 2);
+            wchar_t room[Variant::kShortText];
+            const std::wstring_view text = v.textChars(room);
+            string(text.data(), text.size());
             return true;
         }
         case Variant::Colour: case Variant::Utf8: case Variant::Bytes: string(v.toString()); return true;
@@ -725,7 +723,9 @@ public:
     // characters when its object is at hand.
     static void prefetchPayload(const Variant& value) {
         switch (value.m_type) {
-        case Variant::String: __builtin_prefetch(value.m_value.text); break;
+        case Variant::String:
+            if (!value.m_shortText) __builtin_prefetch(value.m_value.text);
+            break;
         case Variant::Map: {
             const VariantMap* map = value.m_value.map;
             __builtin_prefetch(map);

@@ -497,13 +497,19 @@ TEST(Variant, TextKeepsEveryCharacterThroughCopiesComparisonsAndJson) {
     struct Case {
         std::wstring text;
         const char* json;
+        bool readsBack = true;
     } cases[] = {
         {L"", R"("")"},
         {L"x", R"("x")"},
         {L"rpm", R"("rpm")"},
+        {L"unit", R"("unit")"},
         {std::wstring(L"a\0b", 3), R"("a\u0000b")"},
         {std::wstring(L"\0", 1), R"("\u0000")"},
+        {L"\U0010FFFF\U0001F600\u00e9", R"("\uDBFF\uDFFF\uD83D\uDE00\u00E9")"},
         {L"channel_12 \u00e9 \U0001F600", R"("channel_12 \u00E9 \uD83D\uDE00")"},
+        // Code units that are no character stay as they are in the value.
+        {std::wstring(2, static_cast<wchar_t>(0x200000)), R"("\uFFFD\uFFFD")", false},
+        {std::wstring(1, static_cast<wchar_t>(-1)), R"("\uFFFD")", false},
         {std::wstring(300, L'w'), nullptr},
     };
     for (const Case& c : cases) {
@@ -526,7 +532,7 @@ TEST(Variant, TextKeepsEveryCharacterThroughCopiesComparisonsAndJson) {
         const std::string json = c.json ? std::string(c.json) : "\"" + std::string(c.text.size(), 'w') + "\"";
         EXPECT_EQ(v.toJson().ToStdString(), json);
         bool ok = false;
-        EXPECT_TRUE(Variant::parseJson(json, &ok) == v);
+        EXPECT_EQ(Variant::parseJson(json, &ok) == v, c.readsBack);
         EXPECT_TRUE(ok);
     }
     // Texts that differ only after a NUL, or in length, are neither equal nor the same in order.
@@ -537,6 +543,9 @@ TEST(Variant, TextKeepsEveryCharacterThroughCopiesComparisonsAndJson) {
     EXPECT_FALSE(a == shortA);
     EXPECT_EQ(Variant::compare(shortA, a), -1);
     EXPECT_EQ(Variant::compare(Variant(String(L"")), shortA), -1);
+    EXPECT_EQ(Variant::compare(Variant(String(L"abd")), Variant(String(L"abcd"))), 1);
+    EXPECT_EQ(Variant::compare(Variant(String(L"abc")), Variant(String(L"abcd"))), -1);
+    EXPECT_FALSE(Variant(String(L"abc")) == Variant(String(L"abcd")));
     EXPECT_TRUE(Variant(String(L"")) == Variant(std::string()));
     // A text replaced by another kind, and another kind by a text.
     Variant changing(String(L"first text"));
