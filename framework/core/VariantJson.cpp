@@ -339,8 +339,13 @@ private:
             if (c == '"') break;
             if (static_cast<unsigned char>(c) >= 0x80) return Escaped::BeyondAscii;
             if (c != '\\') {
-                m_chars += static_cast<wchar_t>(c);
-                ++p;
+                // A run of plain ASCII up to the next escape, quote or other byte.
+                const char* const run = p;
+                while (p < m_end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) < 0x80) ++p;
+                const std::size_t at = m_chars.size();
+                m_chars.resize(at + static_cast<std::size_t>(p - run));
+                wchar_t* out = m_chars.data() + at;
+                for (const char* q = run; q < p; ++q) *out++ = static_cast<wchar_t>(*q);
                 continue;
             }
             if (++p == m_end) return Escaped::Failed;
