@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
+#include <new>
 #include <utility>
 
 namespace vorn {
@@ -98,10 +100,8 @@ uint32_t utf16Order(wchar_t c) {
     return v;
 }
 
-int compareText(const String& a, const String& b) {
-    const std::size_t n = std::min(a.wxString::length(), b.wxString::length());
-    const wchar_t* pa = a.wc_str();
-    const wchar_t* pb = b.wc_str();
+int compareText(const wchar_t* pa, std::size_t na, const wchar_t* pb, std::size_t nb) {
+    const std::size_t n = std::min(na, nb);
     for (std::size_t i = 0; i < n; ++i) {
         if (pa[i] == pb[i]) continue;
         const uint32_t x = utf16Order(pa[i]), y = utf16Order(pb[i]);
@@ -109,8 +109,12 @@ int compareText(const String& a, const String& b) {
         // Two characters above U+FFFF with the same high surrogate.
         return static_cast<uint32_t>(pa[i]) < static_cast<uint32_t>(pb[i]) ? -1 : 1;
     }
-    if (a.wxString::length() == b.wxString::length()) return 0;
-    return a.wxString::length() < b.wxString::length() ? -1 : 1;
+    if (na == nb) return 0;
+    return na < nb ? -1 : 1;
+}
+
+int compareText(const String& a, const String& b) {
+    return compareText(a.wc_str(), a.wxString::length(), b.wc_str(), b.wxString::length());
 }
 
 bool isNumeric(uint32_t t) {
@@ -135,6 +139,24 @@ int threeWay(const T& a, const T& b) {
 void setOk(bool* ok, bool value) {
     if (ok) *ok = value;
 }
+
+// A String value's characters in one block rather than a String object and
+// its buffer apart.
+detail::VariantText* makeText(const wchar_t* chars, std::size_t count) {
+    using detail::VariantText;
+    if (count > (SIZE_MAX - sizeof(VariantText)) / sizeof(wchar_t)) throw std::bad_alloc();
+    auto* text = static_cast<VariantText*>(::operator new(sizeof(VariantText) + count * sizeof(wchar_t)));
+    text->length = count;
+    std::memcpy(text->chars(), chars, count * sizeof(wchar_t));
+    return text;
+}
+
+void freeText(detail::VariantText* text) { ::operator delete(text); }
+
+String stringOf(std::wstring_view text) { return String(text.data(), text.size()); }
+
+constexpr unsigned kShortTextBits = 21;
+constexpr uint64_t kShortTextMask = (uint64_t(1) << kShortTextBits) - 1;
 
 }  // namespace
 
@@ -196,11 +218,6 @@ Variant Variant::dateTimePlaceholder() { return Variant(vorn::String(L"%datetime
 
 Variant::Variant(const Variant& other) { copyFrom(other); }
 
-Variant::Variant(Variant&& other) noexcept : m_type(other.m_type), m_value(other.m_value) {
-    other.m_type = Null;
-    other.m_value.u64 = 0;
-}
-
 Variant& Variant::operator=(const Variant& other) {
     if (this != &other) {
         Variant copy(other);
@@ -209,20 +226,11 @@ Variant& Variant::operator=(const Variant& other) {
     return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
-    if (this != &other) {
-        release();
-        m_type = other.m_type;
-        m_value = other.m_value;
-        other.m_type = Null;
-        other.m_value.u64 = 0;
-    }
-    return *this;
-}
-
 void Variant::release() {
     switch (m_type) {
-    case String: delete m_value.string; break;
+    case String:
+        if (!m_shortText) freeText(m_value.text);
+        break;
     case Utf8: delete m_value.utf8; break;
     case Bitmap: case Font: case Icon: delete m_value.object; break;
     case Bytes: delete m_value.bytes; break;
@@ -231,12 +239,19 @@ void Variant::release() {
     default: break;
     }
     m_type = Null;
+    m_shortText = 0;
     m_value.u64 = 0;
 }
 
 void Variant::copyFrom(const Variant& other) {
     switch (other.m_type) {
-    case String: m_value.string = new vorn::String(*other.m_value.string); break;
+    case String:
+        if (other.m_shortText)
+            m_value = other.m_value;
+        else
+            m_value.text = makeText(other.m_value.text->chars(), other.m_value.text->length);
+        m_shortText = other.m_shortText;
+        break;
     case Utf8: m_value.utf8 = new std::string(*other.m_value.utf8); break;
     case Bitmap: case Font: case Icon: m_value.object = other.m_value.object->clone(); break;
     case Bytes: m_value.bytes = new std::vector<uint8_t>(*other.m_value.bytes); break;
@@ -294,18 +309,40 @@ void Variant::set(vorn::CanId id) {
 }
 // Owned kinds allocate before releasing, so that a failed allocation leaves
 // the old value in place.
-void Variant::set(const vorn::String& value) {
-    auto* p = new vorn::String(value);
-    release();
-    m_type = String;
-    m_value.string = p;
-}
+void Variant::set(const vorn::String& value) { setText(value.wc_str(), value.wxString::length()); }
 void Variant::set(vorn::String&& value) {
-    auto* p = new vorn::String;
-    p->swap(value);
+    setText(value.wc_str(), value.wxString::length());
+    vorn::String().swap(value);
+}
+void Variant::setText(const wchar_t* chars, std::size_t count) {
+    if (count <= kShortText) {
+        uint64_t packed = 0;
+        bool fits = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint64_t c = static_cast<uint32_t>(chars[i]);
+            fits &= c <= kShortTextMask;
+            packed |= c << (kShortTextBits * i);
+        }
+        if (fits) {
+            release();
+            m_type = String;
+            m_shortText = static_cast<uint32_t>(count + 1);
+            m_value.u64 = packed;
+            return;
+        }
+    }
+    auto* p = makeText(chars, count);
     release();
     m_type = String;
-    m_value.string = p;
+    m_value.text = p;
+}
+
+std::wstring_view Variant::textChars(wchar_t (&room)[kShortText]) const {
+    if (!m_shortText) return std::wstring_view(m_value.text->chars(), m_value.text->length);
+    const std::size_t count = m_shortText - 1;
+    for (std::size_t i = 0; i < count; ++i)
+        room[i] = static_cast<wchar_t>((m_value.u64 >> (kShortTextBits * i)) & kShortTextMask);
+    return std::wstring_view(room, count);
 }
 void Variant::set(const std::string& utf8) {
     auto* p = new std::string(utf8);
@@ -367,7 +404,11 @@ const VariantArray& Variant::asArray() const {
 
 bool Variant::numberText(vorn::String& out) const {
     switch (m_type) {
-    case String: out = *m_value.string; return true;
+    case String: {
+        wchar_t room[kShortText];
+        out = stringOf(textChars(room));
+        return true;
+    }
     case Utf8: out = utf8Text(m_value.utf8->data(), m_value.utf8->size()); return true;
     case Bytes:
         out = decodeText(kCpAnsi, reinterpret_cast<const char*>(m_value.bytes->data()), textLength(*m_value.bytes));
@@ -499,7 +540,10 @@ vorn::String Variant::toString(bool* ok) const {
     case Hex13: case Hex15: case Hex16: return ascii(hexText(m_value.u32, 1));
     case Colour: return ascii(std::string("#").append(hexText(m_value.u32, 8)));
     case CanId: return ascii(std::string("0x").append(hexText(m_value.u32, 1)));
-    case String: return *m_value.string;
+    case String: {
+        wchar_t room[kShortText];
+        return stringOf(textChars(room));
+    }
     case Utf8: return utf8Text(m_value.utf8->data(), m_value.utf8->size());
     case Bytes: return utf8Text(reinterpret_cast<const char*>(m_value.bytes->data()), textLength(*m_value.bytes));
     case Map: case Array: return toJson(ok);
@@ -518,7 +562,7 @@ std::vector<uint8_t> Variant::toBytes(bool* ok) const {
     case Double: return withNul(generalText(m_value.d));
     case Float: return withNul(generalText(m_value.f));
     case Hex13: case Hex15: case Hex16: return withNul(hexText(m_value.u32, 1));
-    case String: return withNul(toUtf8(*m_value.string));
+    case String: return withNul(toUtf8(toString()));
     case Utf8: return withNul(*m_value.utf8);
     case Bytes: return *m_value.bytes;
     case Colour: case Map: case Array: case CanId: {
@@ -566,7 +610,7 @@ VariantArray Variant::toArray(bool* ok) const {
         setOk(ok, true);
         return *m_value.array;
     }
-    if (m_type == String) return parseJsonArray(*m_value.string, ok);
+    if (m_type == String) return parseJsonArray(toString(), ok);
     if (m_type == Utf8) return parseJsonArray(*m_value.utf8, ok);
     setOk(ok, false);
     return {};
@@ -596,6 +640,11 @@ int Variant::compare(const Variant& a, const Variant& b) {
         if (!sa && !sb) return threeWay(ua, ub);
         if (sa) return std::cmp_less(ia, ub) ? -1 : (std::cmp_equal(ia, ub) ? 0 : 1);
         return std::cmp_less(ua, ib) ? -1 : (std::cmp_equal(ua, ib) ? 0 : 1);
+    }
+    if (ta == String && tb == String) {
+        wchar_t roomA[kShortText], roomB[kShortText];
+        const std::wstring_view x = a.textChars(roomA), y = b.textChars(roomB);
+        return compareText(x.data(), x.size(), y.data(), y.size());
     }
     if (isText(ta) && isText(tb)) return compareText(a.toString(), b.toString());
     if (ta == Colour && tb == Colour) {
@@ -649,6 +698,10 @@ bool operator==(const Variant& a, const Variant& b) {
     if (isNumeric(ta) && isNumeric(tb)) {
         if (isFloating(ta) || isFloating(tb)) return a.toDouble(nullptr) == b.toDouble(nullptr);
         return a.toUInt64() == b.toUInt64();
+    }
+    if (ta == V::String && tb == V::String) {
+        wchar_t roomA[V::kShortText], roomB[V::kShortText];
+        return a.textChars(roomA) == b.textChars(roomB);
     }
     if (isText(ta) && isText(tb)) return a.toString() == b.toString();
     if (ta == V::Colour && tb == V::Colour) return a.m_value.u32 == b.m_value.u32;

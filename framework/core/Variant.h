@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,14 @@ namespace detail {
 // Every character of the UTF-8 text, NULs included; malformed sequences
 // read as U+FFFD.
 String decodeUtf8(const char* bytes, std::size_t count);
+
+// The characters of a String value in one block: their count, then the
+// characters (NULs included).
+struct VariantText {
+    std::size_t length;
+    const wchar_t* chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
+    wchar_t* chars() { return reinterpret_cast<wchar_t*>(this + 1); }
+};
 
 class VariantObject {
 public:
@@ -134,7 +143,7 @@ public:
     Variant(float value) { set(value); }
     Variant(ColourRgba value) { set(value); }
     Variant(const vorn::String& value) { set(value); }
-    // Takes the text over without copying it (Strings copy when moved).
+    // Leaves value empty.
     Variant(vorn::String&& value) { set(std::move(value)); }
     Variant(const std::string& utf8) { set(utf8); }
     Variant(const std::vector<uint8_t>& bytes) { set(bytes); }
@@ -153,10 +162,27 @@ public:
     }
 
     Variant(const Variant& other);
-    Variant(Variant&& other) noexcept;
+    Variant(Variant&& other) noexcept : m_type(other.m_type), m_shortText(other.m_shortText), m_value(other.m_value) {
+        other.m_type = Null;
+        other.m_shortText = 0;
+        other.m_value.u64 = 0;
+    }
     Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
-    ~Variant() { release(); }
+    Variant& operator=(Variant&& other) noexcept {
+        if (this != &other) {
+            if (ownsPayload()) release();
+            m_type = other.m_type;
+            m_shortText = other.m_shortText;
+            m_value = other.m_value;
+            other.m_type = Null;
+            other.m_shortText = 0;
+            other.m_value.u64 = 0;
+        }
+        return *this;
+    }
+    ~Variant() {
+        if (ownsPayload()) release();
+    }
 
     void setNull() { release(); }
     void setEmpty() {
@@ -173,6 +199,8 @@ public:
     void set(ColourRgba value);
     void set(const vorn::String& value);
     void set(vorn::String&& value);
+    // The String value of the characters [chars, chars + count), NULs included.
+    void setText(const wchar_t* chars, std::size_t count);
     void set(const std::string& utf8);
     void set(const std::vector<uint8_t>& bytes);
     void set(const VariantMap& map);
@@ -265,18 +293,29 @@ public:
     static Variant parseJsonDoubles(const std::string& utf8, bool* ok = nullptr);
 
 private:
+    // The kinds from String to Array hold their payload through a pointer;
+    // the others have nothing to release.
+    bool ownsPayload() const { return m_type - String <= Array - String; }
     void release();
     void copyFrom(const Variant& other);
     template <class T>
     const T& boxed() const {
         return static_cast<const detail::VariantBox<T>*>(m_value.object)->value;
     }
+    // A String value's characters: where its block holds them, or unpacked
+    // into room when the payload holds them itself.
+    static constexpr std::size_t kShortText = 3;
+    std::wstring_view textChars(wchar_t (&room)[kShortText]) const;
     // The text that numbers are read from; false for kinds without text.
     bool numberText(vorn::String& out) const;
     // The JSON writer (VariantJson.cpp) reads payloads in place.
     friend class VariantJsonWriter;
 
     uint32_t m_type = Null;
+    // A String value of up to kShortText characters below U+200000 is held
+    // in the payload itself, 21 bits a character: this is then its length
+    // plus one; 0 otherwise.
+    uint32_t m_shortText = 0;
     union Payload {
         bool b;
         int32_t i32;
@@ -285,7 +324,8 @@ private:
         uint64_t u64;
         double d;
         float f;
-        vorn::String* string;
+        // A String value's characters, unless they are few (m_shortText).
+        detail::VariantText* text;
         std::string* utf8;
         std::vector<uint8_t>* bytes;
         VariantMap* map;

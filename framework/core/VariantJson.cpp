@@ -187,7 +187,7 @@ private:
         case '"':
             ++m_p;
             if (!text()) return false;
-            out.set(String(m_chars.data(), m_chars.size()));
+            out.setText(m_chars.data(), m_chars.size());
             return true;
         case 't': return word("true", 4, Variant(true), out);
         case 'f': return word("false", 5, Variant(false), out);
@@ -243,11 +243,13 @@ private:
         }
         m_p = p;
         // The kind follows the literal, cut to 63 characters, as the event
-        // path decides it: a point beyond the cut makes an integer.
-        const std::string_view literal = literalOf(std::string_view(start, static_cast<std::size_t>(p - start)));
+        // path decides it: a point beyond the cut makes an integer. Within
+        // the cut, only a fraction has a point or an exponent.
+        const std::size_t length = static_cast<std::size_t>(p - start);
+        const std::string_view literal = literalOf(std::string_view(start, length));
         if (hex)
             out = numberValue(literal, m_allDouble);
-        else if (m_allDouble || literal.find_first_of(".eE") != std::string_view::npos)
+        else if (m_allDouble || (length <= literal.size() ? fraction : literal.find_first_of(".eE") != std::string_view::npos))
             out = Variant(decimalDouble(literal));
         else
             out = decimalValue(literal);
@@ -265,6 +267,10 @@ private:
             widen(m_p, p);
             m_p = p + 1;
             return true;
+        }
+        if (p < m_end && *p == '\\') {
+            const Escaped read = escapedText(p);
+            if (read != Escaped::BeyondAscii) return read == Escaped::Read;
         }
         m_bytes.assign(m_p, p);
         bool beyondAscii = false;
@@ -317,6 +323,61 @@ private:
         const char* const end = q + m_bytes.size();
         while (q < end) m_chars.push_back(static_cast<wchar_t>(parsers::utf8Decode(q, end)));
         return true;
+    }
+
+    enum class Escaped { Read, Failed, BeyondAscii };
+
+    // A string with escapes from p, the end of its first run of plain ASCII:
+    // while it holds no byte beyond ASCII its characters go straight into
+    // m_chars, each escape as the character it stands for (what decoding
+    // the escape's UTF-8 gives). At such a byte it stops, for the byte path.
+    Escaped escapedText(const char* p) {
+        widen(m_p, p);
+        for (;;) {
+            if (p == m_end) return Escaped::Failed;
+            const char c = *p;
+            if (c == '"') break;
+            if (static_cast<unsigned char>(c) >= 0x80) return Escaped::BeyondAscii;
+            if (c != '\\') {
+                // A run of plain ASCII up to the next escape, quote or other byte.
+                const char* const run = p;
+                while (p < m_end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) < 0x80) ++p;
+                const std::size_t at = m_chars.size();
+                m_chars.resize(at + static_cast<std::size_t>(p - run));
+                wchar_t* out = m_chars.data() + at;
+                for (const char* q = run; q < p; ++q) *out++ = static_cast<wchar_t>(*q);
+                continue;
+            }
+            if (++p == m_end) return Escaped::Failed;
+            switch (*p++) {
+            case '"': m_chars += L'"'; break;
+            case '/': m_chars += L'/'; break;
+            case '\\': m_chars += L'\\'; break;
+            case 'b': m_chars += L'\b'; break;
+            case 'f': m_chars += L'\f'; break;
+            case 'n': m_chars += L'\n'; break;
+            case 'r': m_chars += L'\r'; break;
+            case 't': m_chars += L'\t'; break;
+            case 'u': {
+                uint32_t unit = 0;
+                if (!hex4(p, unit)) return Escaped::Failed;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    uint32_t low = 0;
+                    if (m_end - p < 2 || p[0] != '\\' || p[1] != 'u') return Escaped::Failed;
+                    p += 2;
+                    if (!hex4(p, low) || low < 0xDC00 || low > 0xDFFF) return Escaped::Failed;
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    return Escaped::Failed;
+                }
+                m_chars += static_cast<wchar_t>(unit);
+                break;
+            }
+            default: return Escaped::Failed;
+            }
+        }
+        m_p = p + 1;
+        return Escaped::Read;
     }
 
     // ASCII bytes into m_chars, reusing its room.
@@ -447,23 +508,32 @@ private:
                 if (x[k] != y[k]) return x[k] < y[k];
             return x.size() < y.size();
         };
-        // Objects are small: sorted by insertion, which keeps equal keys in
-        // their order and allocates nothing.
-        for (auto i = first + (first != last); i < last; ++i) {
-            if (!byKey(*i, *(i - 1))) continue;
-            Member moving = std::move(*i);
-            auto j = i;
-            for (; j != first && byKey(moving, *(j - 1)); --j) *j = std::move(*(j - 1));
-            *j = std::move(moving);
+        // The members' positions are sorted, stably (equal keys keep their
+        // order), so that no member moves; most objects are small, and
+        // sorted by insertion.
+        const std::size_t count = static_cast<std::size_t>(last - first);
+        const auto at = [first](std::size_t i) -> Member& { return first[static_cast<std::ptrdiff_t>(i)]; };
+        m_order.resize(count);
+        if (count <= 16) {
+            for (std::size_t i = 0; i < count; ++i) {
+                std::size_t j = i;
+                for (; j != 0 && byKey(at(i), at(m_order[j - 1])); --j) m_order[j] = m_order[j - 1];
+                m_order[j] = i;
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i) m_order[i] = i;
+            std::stable_sort(m_order.begin(), m_order.end(),
+                             [&](std::size_t a, std::size_t b) { return byKey(at(a), at(b)); });
         }
         VariantMap::sequence_type entries;
-        entries.reserve(static_cast<std::size_t>(last - first));
-        for (auto i = first; i != last; ++i) {
+        entries.reserve(count);
+        for (std::size_t i = 0; i != count; ++i) {
+            Member& member = at(m_order[i]);
             // Of a run of equal keys the last is taken.
-            if (i + 1 != last && !byKey(*i, *(i + 1))) continue;
-            const std::wstring_view key = keyOf(*i);
+            if (i + 1 != count && !byKey(member, at(m_order[i + 1]))) continue;
+            const std::wstring_view key = keyOf(member);
             entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
-                                 std::forward_as_tuple(std::move(i->value)));
+                                 std::forward_as_tuple(std::move(member.value)));
         }
         map.adopt_sequence(boost::container::ordered_unique_range, std::move(entries));
         m_members.erase(first, last);
@@ -505,6 +575,7 @@ private:
     const bool m_allDouble;
     std::vector<Variant> m_elements;
     std::vector<Member> m_members;
+    std::vector<std::size_t> m_order;
     std::wstring m_keyChars;
     std::string m_bytes;
     std::wstring m_chars;
@@ -603,7 +674,12 @@ public:
             decimal(v.m_value.u64);
             put('"');
             return true;
-        case Variant::String: string(*v.m_value.string); return true;
+        case Variant::String: {
+            wchar_t room[Variant::kShortText];
+            const std::wstring_view text = v.textChars(room);
+            string(text.data(), text.size());
+            return true;
+        }
         case Variant::Colour: case Variant::Utf8: case Variant::Bytes: string(v.toString()); return true;
         case Variant::Map: {
             put('{');
@@ -617,8 +693,6 @@ public:
             }
             for (auto entry = map.begin(); entry != map.end(); ++entry) {
                 const auto& [key, value] = *entry;
-                if (entry + 1 != map.end() && entry[1].second.m_type == Variant::String)
-                    __builtin_prefetch(entry[1].second.m_value.string->wc_str());
                 if (!first) put(',');
                 first = false;
                 string(key);
@@ -654,7 +728,9 @@ public:
     // characters when its object is at hand.
     static void prefetchPayload(const Variant& value) {
         switch (value.m_type) {
-        case Variant::String: __builtin_prefetch(value.m_value.string); break;
+        case Variant::String:
+            if (!value.m_shortText) __builtin_prefetch(value.m_value.text);
+            break;
         case Variant::Map: {
             const VariantMap* map = value.m_value.map;
             __builtin_prefetch(map);
@@ -702,9 +778,9 @@ private:
 
     // Escaped per UTF-16 code unit, so the text is pure ASCII; characters
     // above U+FFFF are written as surrogate pairs.
-    void string(const String& text) {
-        const wchar_t* p = text.wc_str();
-        const wchar_t* const end = p + text.wxString::length();
+    void string(const String& text) { string(text.wc_str(), text.wxString::length()); }
+    void string(const wchar_t* p, std::size_t length) {
+        const wchar_t* const end = p + length;
         put('"');
         while (p < end) {
             // Runs that need no escape go in one piece.

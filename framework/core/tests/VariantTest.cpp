@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -489,5 +490,139 @@ TEST(VariantJson, ObjectMembersReadInKeyOrderWithTheLaterOfARepeatedKey) {
         const Variant w = Variant::parseJson(std::string(c.text) + "\n//", &viaEvents);
         ASSERT_TRUE(viaEvents) << c.text;
         EXPECT_EQ(w, v) << c.text;
+    }
+}
+
+TEST(Variant, TextKeepsEveryCharacterThroughCopiesComparisonsAndJson) {
+    struct Case {
+        std::wstring text;
+        const char* json;
+        bool readsBack = true;
+    } cases[] = {
+        {L"", R"("")"},
+        {L"x", R"("x")"},
+        {L"rpm", R"("rpm")"},
+        {L"unit", R"("unit")"},
+        {std::wstring(L"a\0b", 3), R"("a\u0000b")"},
+        {std::wstring(L"\0", 1), R"("\u0000")"},
+        {L"\U0010FFFF\U0001F600\u00e9", R"("\uDBFF\uDFFF\uD83D\uDE00\u00E9")"},
+        {L"channel_12 \u00e9 \U0001F600", R"("channel_12 \u00E9 \uD83D\uDE00")"},
+        // Code units that are no character stay as they are in the value.
+        {std::wstring(2, static_cast<wchar_t>(0x200000)), R"("\uFFFD\uFFFD")", false},
+        {std::wstring(1, static_cast<wchar_t>(-1)), R"("\uFFFD")", false},
+        {std::wstring(300, L'w'), nullptr},
+    };
+    for (const Case& c : cases) {
+        const String text(c.text);
+        const Variant v(text);
+        ASSERT_EQ(v.type(), Variant::String);
+        EXPECT_EQ(v.toString().ToStdWstring(), c.text);
+        EXPECT_EQ(v.toString().wxString::length(), c.text.size());
+        const Variant copy = v;
+        EXPECT_EQ(copy.toString().ToStdWstring(), c.text);
+        EXPECT_TRUE(copy == v);
+        EXPECT_EQ(Variant::compare(copy, v), 0);
+        Variant set;
+        set.setText(c.text.data(), c.text.size());
+        EXPECT_TRUE(set == v);
+        String moving = text;
+        const Variant taken(std::move(moving));
+        EXPECT_TRUE(taken == v);
+        EXPECT_TRUE(moving.isEmpty());
+        const std::string json = c.json ? std::string(c.json) : "\"" + std::string(c.text.size(), 'w') + "\"";
+        EXPECT_EQ(v.toJson().ToStdString(), json);
+        bool ok = false;
+        EXPECT_EQ(Variant::parseJson(json, &ok) == v, c.readsBack);
+        EXPECT_TRUE(ok);
+    }
+    // Texts that differ only after a NUL, or in length, are neither equal nor the same in order.
+    const Variant a(String(std::wstring(L"a\0b", 3))), b(String(std::wstring(L"a\0c", 3))), shortA(String(L"a"));
+    EXPECT_FALSE(a == b);
+    EXPECT_EQ(Variant::compare(a, b), -1);
+    EXPECT_EQ(Variant::compare(b, a), 1);
+    EXPECT_FALSE(a == shortA);
+    EXPECT_EQ(Variant::compare(shortA, a), -1);
+    EXPECT_EQ(Variant::compare(Variant(String(L"")), shortA), -1);
+    EXPECT_EQ(Variant::compare(Variant(String(L"abd")), Variant(String(L"abcd"))), 1);
+    EXPECT_EQ(Variant::compare(Variant(String(L"abc")), Variant(String(L"abcd"))), -1);
+    EXPECT_FALSE(Variant(String(L"abc")) == Variant(String(L"abcd")));
+    EXPECT_TRUE(Variant(String(L"")) == Variant(std::string()));
+    // A text replaced by another kind, and another kind by a text.
+    Variant changing(String(L"first text"));
+    changing.set(int32_t(4));
+    EXPECT_EQ(changing.toInt(), 4);
+    changing.set(String(L"second"));
+    EXPECT_EQ(changing.toString(), String(L"second"));
+}
+
+TEST(VariantJson, EscapedTextsReadAlikeOnBothPaths) {
+    struct Case {
+        const char* text;
+        std::wstring expected;
+    } cases[] = {
+        {R"("a\nb")", L"a\nb"},
+        {R"("line\nbreak \"quoted\"")", L"line\nbreak \"quoted\""},
+        {R"("channel_7 \u00e9")", L"channel_7 \u00e9"},
+        {R"("\ud83d\ude00!")", L"\U0001F600!"},
+        {R"("\u0000x")", std::wstring(L"\0x", 2)},
+        {R"("\/\\\b\f\r\t")", L"/\\\b\f\r\t"},
+        // Bytes beyond ASCII after an escape, before one, and cut short.
+        {"\"x\\t\xC3\xA9y\"", L"x\t\u00e9y"},
+        {"\"\xC3\xA9\\n\"", L"\u00e9\n"},
+        {"\"\\n\xC3\"", L"\n\uFFFD"},
+        {"\"\\u00e9\xE2\x82\xAC\\u20ac\"", L"\u00e9\u20ac\u20ac"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& text : {std::string(c.text), std::string(c.text) + "\n//"}) {
+            bool ok = false;
+            const Variant v = Variant::parseJson(text, &ok);
+            ASSERT_TRUE(ok) << text;
+            ASSERT_EQ(v.type(), Variant::String) << text;
+            EXPECT_EQ(v.toString().ToStdWstring(), c.expected) << text;
+        }
+    }
+    // Broken escapes fail alike on both paths.
+    for (const char* broken : {R"("a\q")", R"("\u12")", R"("\ud83d")", R"("\ude00")", R"("\ud83d\u0041")", "\"a\\"}) {
+        bool ok = true, viaEvents = true;
+        Variant::parseJson(std::string(broken), &ok);
+        Variant::parseJson(std::string(broken) + "\n//", &viaEvents);
+        EXPECT_FALSE(ok) << broken;
+        EXPECT_FALSE(viaEvents) << broken;
+    }
+}
+
+TEST(VariantJson, LargeObjectsKeepTheLaterOfARepeatedKeyOnBothPaths) {
+    // Objects of many members, keys drawn from a few so that they repeat;
+    // what each key ends with is worked out here on its own.
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    for (int round = 0; round < 40; ++round) {
+        const uint32_t members = 17 + next(120);
+        std::string text = "{";
+        std::map<std::wstring, int32_t> expected;
+        for (uint32_t i = 0; i < members; ++i) {
+            const uint32_t k = next(members / 2 + 1);
+            const std::string key = (k % 3 == 0 ? "key_" : k % 3 == 1 ? "k" : "long_key_name_") + std::to_string(k);
+            const int32_t value = -static_cast<int32_t>(next(1000));
+            text += (i ? ", \"" : "\"") + key + "\": " + std::to_string(value);
+            expected[std::wstring(key.begin(), key.end())] = value;
+        }
+        text += "}";
+        for (const std::string& form : {text, text + "\n//"}) {
+            bool ok = false;
+            const Variant v = Variant::parseJson(form, &ok);
+            ASSERT_TRUE(ok);
+            const VariantMap& map = v.asMap();
+            ASSERT_EQ(map.size(), expected.size());
+            auto want = expected.begin();
+            for (const auto& [key, value] : map) {
+                EXPECT_EQ(key.ToStdWstring(), want->first);
+                EXPECT_EQ(value.toInt(), want->second) << want->first.c_str();
+                ++want;
+            }
+        }
     }
 }
