@@ -5,8 +5,8 @@
 //   file's bytes with pread in 1 MiB pieces; the growth of the resident
 //   memory over the read is reported (counter "rss_growth_mb"); and
 //   against the floor of that read: the same pread in pieces of whole
-//   records, each channel's floats gathered from its column into doubles
-//   256 at a time and summed by the same sink;
+//   records, each block of 256 records' floats gathered channel by channel
+//   from their columns into doubles and summed by the same sink;
 // - 100,000 random seeks (indexAtTime and the block that answers the seek,
 //   the records the search read) on random channels and the value there,
 //   against one 4 KiB pread at a random offset of the file.
@@ -86,8 +86,14 @@ private:
         };
         label("TimeHigh [100ns]");
         label("TimeLow [100ns]");
-        for (uint32_t c = 0; c < kChannels; ++c)
-            label("C" + std::to_string(c) + " [V]");
+        for (uint32_t c = 0; c < kChannels; ++c) {
+            // Appended rather than prefixed: GCC 12 at -O3 takes a literal
+            // inserted before a string for an overlapping copy (-Wrestrict).
+            std::string text("C");
+            text += std::to_string(c);
+            text += " [V]";
+            label(text);
+        }
         head.push_back('\0');
         m_dataStart = head.size();
         std::ofstream out(m_path, std::ios::binary);
@@ -200,13 +206,17 @@ void BM_BareDecode(benchmark::State& state) {
             const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), off_t(at));
             if (n <= 0) break;
             const std::size_t records = std::size_t(n) / kRecord;
-            for (uint32_t c = 0; c < kChannels; ++c) {
-                const uint8_t* column = buffer.data() + 4 * (2 + std::size_t(c));
-                for (std::size_t r = 0; r < records; r += kBlock) {
-                    const std::size_t m = std::min<std::size_t>(kBlock, records - r);
+            // A block of records at a time, every channel's column of it
+            // in turn, as the readers take them: a channel's pass over the
+            // whole piece (a megabyte, this processor's whole L2) would
+            // fetch each line again for every channel.
+            for (std::size_t r = 0; r < records; r += kBlock) {
+                const std::size_t m = std::min<std::size_t>(kBlock, records - r);
+                for (uint32_t c = 0; c < kChannels; ++c) {
+                    const uint8_t* column = buffer.data() + 4 * (2 + std::size_t(c)) + r * kRecord;
                     for (std::size_t j = 0; j < m; ++j) {
                         float v;
-                        std::memcpy(&v, column + (r + j) * kRecord, 4);
+                        std::memcpy(&v, column + j * kRecord, 4);
                         values[j] = double(v);
                     }
                     sum += bench::sumOf(values.data(), m);

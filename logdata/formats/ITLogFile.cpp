@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -27,9 +28,41 @@ namespace {
 // The Windows code of a read at the end of a file.
 constexpr uint32_t kErrorHandleEof = 38;
 
-uint32_t decodeWord(const uint8_t* p, bool bigEndian) {
-    if (bigEndian) return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+static_assert(std::endian::native == std::endian::little, "words are loaded as little-endian");
+
+// A word of the file in its order: one load, swapped for a big-endian file.
+// Inline always: the column loops read every word through it, and a call
+// per word (which the compiler chose once this had a few more callers)
+// doubled the time of a read.
+template <bool Big>
+[[gnu::always_inline]] inline uint32_t wordOf(const uint8_t* p) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    if constexpr (Big) w = __builtin_bswap32(w);
+    return w;
+}
+
+[[gnu::always_inline]] inline uint32_t decodeWord(const uint8_t* p, bool bigEndian) {
+    return bigEndian ? wordOf<true>(p) : wordOf<false>(p);
+}
+
+// A column's float words, stride bytes apart, as doubles: one straight loop
+// per byte order, no call and no test per word.
+template <bool Big>
+void floatColumn(const uint8_t* words, std::size_t stride, uint32_t n, double* out) {
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t word = wordOf<Big>(words + std::size_t(k) * stride);
+        float value;
+        std::memcpy(&value, &word, 4);
+        out[k] = double(value);
+    }
+}
+
+void floatColumn(const uint8_t* words, std::size_t stride, uint32_t n, double* out, bool big) {
+    if (big)
+        floatColumn<true>(words, stride, n, out);
+    else
+        floatColumn<false>(words, stride, n, out);
 }
 
 void encodeWord(uint8_t* p, uint32_t v, bool bigEndian) {
@@ -248,6 +281,17 @@ void ITLogReader::readHeader(const vorn::String& path) {
 
 int64_t ITLogReader::recordTime(uint64_t index) {
     const uint64_t at = m_firstRecordOffset + index * m_recordSize;
+    const uint32_t first = std::min(m_timeHighOffset, m_timeLowOffset);
+    const uint32_t last = std::max(m_timeHighOffset, m_timeLowOffset);
+    // Both words in one read where they lie close together (the time index
+    // reads thousands of records at open): a seek and a read each, not two.
+    uint8_t span[64];
+    if (last - first + 4 <= sizeof span) {
+        m_stream.seek(int64_t(at + first), 0);
+        m_stream.read(span, last - first + 4);
+        return relativeTime(decodeWord(span + (m_timeHighOffset - first), m_bigEndian),
+                            decodeWord(span + (m_timeLowOffset - first), m_bigEndian), m_firstRecordTime);
+    }
     m_stream.seek(int64_t(at + m_timeHighOffset), 0);
     const uint32_t high = readWord();
     m_stream.seek(int64_t(at + m_timeLowOffset), 0);
@@ -562,13 +606,7 @@ uint32_t ITLogView::readColumn(uint32_t column, SampleBlock& request, uint32_t m
             for (std::size_t k = 0; k < rawRun; ++k)
                 encodeWord(rawOut + k * 4, decodeWord(words + k * r, big), false);
         } else if (asValues) {
-            double* values = request.values.data() + n;
-            for (uint32_t k = 0; k < run; ++k) {
-                const uint32_t word = decodeWord(words + std::size_t(k) * r, big);
-                float value;
-                std::memcpy(&value, &word, 4);
-                values[k] = double(value);
-            }
+            floatColumn(words, r, run, request.values.data() + n, big);
         } else {
             for (uint32_t k = 0; k < run; ++k) {
                 const uint32_t word = decodeWord(words + std::size_t(k) * r, big);

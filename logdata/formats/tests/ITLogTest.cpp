@@ -136,6 +136,45 @@ TEST_F(ITLogTest, OpensBothByteOrdersWithTheirTimeIndex) {
     }
 }
 
+// The time columns anywhere in the record: side by side either way round,
+// a few words apart and far apart (each word of its own read). The first,
+// last and indexed times are the records' own, in both byte orders.
+TEST_F(ITLogTest, TimeColumnsAnywhereInTheRecordGiveTheRecordsTimes) {
+    struct Case {
+        uint32_t high, low, columns;
+    };
+    const uint64_t records = 9000;
+    const auto stamp = [](uint64_t i) { return StandardITLog::kBaseStamp + StandardITLog::stampOffset(i); };
+    for (const Case c : {Case{0, 1, 4}, Case{1, 0, 4}, Case{3, 17, 20}, Case{16, 0, 20}, Case{2, 40, 41},
+                         Case{60, 5, 61}})
+        for (const bool big : {false, true}) {
+            SCOPED_TRACE("TimeHigh at " + std::to_string(c.high) + ", TimeLow at " + std::to_string(c.low) +
+                         (big ? ", big endian" : ", little endian"));
+            ITLogFileLayout layout;
+            layout.bigEndian = big;
+            for (uint32_t k = 0; k < c.columns; ++k)
+                layout.labels.push_back(k == c.high  ? "TimeHigh [100ns]"
+                                        : k == c.low ? "TimeLow [100ns]"
+                                                     : "V" + std::to_string(k) + " [V]");
+            const itlogtest::ITLogWordMaker word = [&](uint64_t i, uint32_t k) {
+                if (k == c.high) return uint32_t(stamp(i) >> 32);
+                if (k == c.low) return uint32_t(stamp(i));
+                return itlogtest::floatWord(float(i) + float(k));
+            };
+            const std::string path = put("placed.itlog", itlogtest::itlogBytes(layout, records, word));
+            ITLogReader reader;
+            reader.setUnitsModel(host.units);
+            ASSERT_TRUE(reader.open(text(path)));
+            EXPECT_EQ(reader.firstRecordTime(), int64_t(stamp(0) * 100));
+            EXPECT_EQ(reader.lastRecordTime(), StandardITLog::timeNs(records - 1));
+            ASSERT_EQ(reader.timeIndex().size(), 8192u);
+            ASSERT_EQ(reader.timeIndexStep(), 1u);
+            for (const uint64_t k : {uint64_t(0), uint64_t(1), uint64_t(4095), uint64_t(8191)})
+                EXPECT_EQ(reader.timeIndex()[k], StandardITLog::timeNs(k)) << "entry " << k;
+            reader.close();
+        }
+}
+
 TEST_F(ITLogTest, SplitsLabelsIntoNameAndUnits) {
     struct Case {
         const char* label;
