@@ -616,9 +616,11 @@ struct ChannelName {
 
 ChannelName channelName(const vorn::String& name) {
     ChannelName out;
-    if (!qvcore::startsWithNoCase(name, L"ctele")) return out;
     const wchar_t* const chars = name.wc_str();
     const std::size_t length = std::size_t(name.length());
+    // Most names fail at their first character (no other lowers to "c").
+    if (length < 6 || (chars[0] != L'c' && chars[0] != L'C')) return out;
+    if (!qvcore::startsWithNoCase(name, std::wstring_view(L"ctele", 5))) return out;
     constexpr std::size_t kLast = std::size_t(CanIdTable::kMaxChannel);
     std::size_t at = 5, number = 0;
     while (at < length && chars[at] >= L'0' && chars[at] <= L'9' && number <= kLast)

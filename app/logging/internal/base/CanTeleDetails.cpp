@@ -269,10 +269,9 @@ void addObjectSignal(qvcore::DbcMessage& out, const vorncom::MetaObject& object,
     }
 }
 
-}  // namespace
-
-qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel,
-                                    const qvcore::ChannelAddressIndex* channels) {
+// buildDbcMessage with the message's identifier read already.
+qvcore::DbcMessage* buildMessage(const CanTeleMessage& message, uint32_t identifier, qvcore::DbcBus& bus, int channel,
+                                 const qvcore::ChannelAddressIndex* channels) {
     qvcore::DbcMessage* out = bus.addMessage();
     // "CTele" N "_M" M: letters and digits only, a symbol as it stands.
     std::string name = "CTele";
@@ -280,7 +279,7 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     name += "_M";
     name += std::to_string(message.number());
     out->setName(name);
-    uint32_t id = message.identifier();
+    uint32_t id = identifier;
     if (message.isExtended()) id |= qvcore::DbcMessage::kExtendedFlag;
     out->setId(id);
     // A classic CAN frame holds at most 8 bytes, whatever the option says.
@@ -290,6 +289,7 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     vorncom::ICalibration* cal = message.calibration();
     std::optional<SignalAttributeDefinitions> attributes;
     const SlotValues slots(message);
+    out->reserveSignals(std::size_t(message.size()));
     std::vector<vorncom::MetaObject*> objects;
     for (int i = 0; i < message.size(); ++i) {
         if (!slots.used(i)) continue;
@@ -308,6 +308,13 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     return out;
 }
 
+}  // namespace
+
+qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel,
+                                    const qvcore::ChannelAddressIndex* channels) {
+    return buildMessage(message, message.identifier(), bus, channel, channels);
+}
+
 bool exportCanTeleDbc(const CanTeleChannelModel& channel, const vorn::String& path) {
     qvcore::DbcDatabase database;
     qvcore::DbcBus& bus = *database.addBus();
@@ -318,8 +325,10 @@ bool exportCanTeleDbc(const CanTeleChannelModel& channel, const vorn::String& pa
     const qvcore::ChannelAddressIndex channels(channel.definition());
     for (const auto& entry : channel.messages()) {
         const auto* message = static_cast<const CanTeleMessage*>(entry.get());
-        if (!message || (message->identifier() == 0 && message->byteCount() == 0)) continue;
-        qvcore::DbcMessage* out = buildDbcMessage(*message, bus, channel.number(), &channels);
+        if (!message) continue;
+        const uint32_t identifier = message->identifier();
+        if (identifier == 0 && message->byteCount() == 0) continue;
+        qvcore::DbcMessage* out = buildMessage(*message, identifier, bus, channel.number(), &channels);
         out->setTransmitter(node);
         if (const vorncom::MetaObject* rate = message->rateObject())
             out->setCycleTime(int64_t(rate->realFromRaw(rate->getRaw(vorncom::SiteIndex::empty(), nullptr,

@@ -209,7 +209,11 @@ void appendAttribute(TextBuffer& out, const CanDbAttributeValue& value) {
     if (value.kind == CanDbAttributeValue::Text) {
         const std::string& text = value.text;
         // Most texts hold no line break, tab or quote: those go in whole.
-        if (text.find_first_of("\r\n\t\"") == std::string::npos) {
+        // (One pass over the text: find_first_of looks each character up
+        // in the set with a call of its own.)
+        const bool plain = std::none_of(text.begin(), text.end(),
+                                        [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == '"'; });
+        if (plain) {
             out += '"';
             out += text;
             out += '"';
