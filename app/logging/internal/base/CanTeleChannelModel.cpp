@@ -60,19 +60,6 @@ std::wstring decimalText(int value) {
     return std::wstring(at, digits + 12);
 }
 
-// The text in lower case as String::Lower gives it, into a buffer kept
-// from name to name.
-void lowerInto(const vorn::String& text, std::wstring& out) {
-    const wchar_t* const chars = text.wc_str();
-    out.assign(chars, std::size_t(text.length()));
-    for (wchar_t& c : out) {
-        if (c >= L'A' && c <= L'Z')
-            c = wchar_t(c - L'A' + L'a');
-        else if (std::make_unsigned_t<wchar_t>(c) >= 0x80)
-            c = wchar_t(std::towlower(wint_t(c)));
-    }
-}
-
 // Which looked-for name of which message the lower-cased text past
 // "ctele" N " " is: the message number and the name, or false.
 bool parseNamedOption(std::wstring_view rest, int& message, int& name) {
@@ -166,7 +153,7 @@ void fileNamedOption(const vorn::String& text, std::size_t prefix, Option* optio
     if (std::size_t(text.length()) > prefix + 3 && (chars[prefix] == L'm' || chars[prefix] == L'M') &&
         chars[prefix + 3] != L' ' && chars[prefix + 3] != L'.')
         return;
-    lowerInto(text, lower);
+    qvcore::lowerInto(text, lower);
     int message = 0, name = 0;
     if (!parseNamedOption(std::wstring_view(lower).substr(prefix), message, name)) return;
     if (named.messages.size() <= std::size_t(message)) named.messages.resize(std::size_t(message) + 1);
