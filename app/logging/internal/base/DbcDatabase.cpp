@@ -186,8 +186,12 @@ char* formatNumberInto(char* buffer, double value) {
     char* const end = buffer + 64;
     // A whole number below a million comes out as its digits at the first
     // precision, and reads back: the loop's answer without the loop.
-    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value)))
-        return std::to_chars(buffer, end, int64_t(value)).ptr;
+    // (Below a million the conversion is exact, and NaN fails the bound.)
+    if (std::fabs(value) < 1e6) {
+        const int64_t whole = int64_t(value);
+        if (double(whole) == value && !(whole == 0 && std::signbit(value)))
+            return std::to_chars(buffer, end, whole).ptr;
+    }
     for (int precision = 6; precision <= 17; ++precision) {
         char* const last = std::to_chars(buffer, end, value, std::chars_format::general, precision).ptr;
         if (!std::isfinite(value)) return last;
