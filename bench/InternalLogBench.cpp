@@ -266,7 +266,7 @@ void BM_CanTeleSetupAndDbc(benchmark::State& state) {
         if (channels.size() != 1 || !exportCanTeleDbc(*channels.front(), vorn::String(t.dbc.c_str())))
             state.SkipWithError("the DBC was not written");
         // The file's bytes in one read: a stream iterator's character at a
-        // time took a third of the pass and measured only the bench.
+        // time was a quarter of the pass's instructions and measured only the bench.
         std::ifstream in(t.dbc, std::ios::binary | std::ios::ate);
         std::string text(std::size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
         in.seekg(0);
