@@ -9,7 +9,7 @@
 // reports), and the move of that file on one file system. Last, the CAN
 // telemetry of 98 messages of 8 slots in a definition of 5,000 options:
 // reading the set-up from the options, writing its DBC file and reading
-// the file back, against one plain pass over the same options' values.
+// the file back in one read, against one plain pass over the same options' values.
 //   build-rel/bench/internal_log_bench --benchmark_repetitions=5
 //   (add --benchmark_enable_random_interleaving=true on a busy machine)
 #include "app/logging/internal/base/CanTeleChannelModel.h"
@@ -30,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -264,8 +265,13 @@ void BM_CanTeleSetupAndDbc(benchmark::State& state) {
         const auto channels = buildCanTeleChannels(*t.vyn, t.cal.get());
         if (channels.size() != 1 || !exportCanTeleDbc(*channels.front(), vorn::String(t.dbc.c_str())))
             state.SkipWithError("the DBC was not written");
-        std::ifstream in(t.dbc, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The file's bytes in one read: a stream iterator's character at a
+        // time was a quarter of the pass's instructions and measured only the bench.
+        std::ifstream in(t.dbc, std::ios::binary | std::ios::ate);
+        std::string text(std::size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+        in.seekg(0);
+        in.read(text.data(), std::streamsize(text.size()));
+        if (!in || in.gcount() != std::streamsize(text.size())) state.SkipWithError("the DBC was not read back");
         benchmark::DoNotOptimize(text.data());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         state.counters["dbc_kB"] = double(text.size()) / 1000;

@@ -118,7 +118,8 @@ void CanIdTable::read(vorncom::Option& option, const std::wstring& prefix, Kind 
     vorn::String scratch;
     const vorn::String& text = qvcore::shownName(option, scratch);
     if (!qvcore::startsWithNoCase(text, prefix)) return;
-    const std::wstring name = text.Lower().ToStdWstring();
+    std::wstring name;
+    qvcore::lowerInto(text, name);
     NameCursor cursor{name};
     if (!cursor.take(prefix)) return;
     const bool isMask = kind == Receive && cursor.take(L'm');

@@ -60,19 +60,6 @@ std::wstring decimalText(int value) {
     return std::wstring(at, digits + 12);
 }
 
-// The text in lower case as String::Lower gives it, into a buffer kept
-// from name to name.
-void lowerInto(const vorn::String& text, std::wstring& out) {
-    const wchar_t* const chars = text.wc_str();
-    out.assign(chars, std::size_t(text.length()));
-    for (wchar_t& c : out) {
-        if (c >= L'A' && c <= L'Z')
-            c = wchar_t(c - L'A' + L'a');
-        else if (std::make_unsigned_t<wchar_t>(c) >= 0x80)
-            c = wchar_t(std::towlower(wint_t(c)));
-    }
-}
-
 // Which looked-for name of which message the lower-cased text past
 // "ctele" N " " is: the message number and the name, or false.
 bool parseNamedOption(std::wstring_view rest, int& message, int& name) {
@@ -166,7 +153,7 @@ void fileNamedOption(const vorn::String& text, std::size_t prefix, Option* optio
     if (std::size_t(text.length()) > prefix + 3 && (chars[prefix] == L'm' || chars[prefix] == L'M') &&
         chars[prefix + 3] != L' ' && chars[prefix + 3] != L'.')
         return;
-    lowerInto(text, lower);
+    qvcore::lowerInto(text, lower);
     int message = 0, name = 0;
     if (!parseNamedOption(std::wstring_view(lower).substr(prefix), message, name)) return;
     if (named.messages.size() <= std::size_t(message)) named.messages.resize(std::size_t(message) + 1);
@@ -602,33 +589,82 @@ vorncom::MetaObject* CanTeleChannelModel::bitRateObject() const { return m_bitRa
 vorncom::MetaObject* CanTeleChannelModel::rateObject() const { return m_rate; }
 vorncom::MetaObject* CanTeleChannelModel::enableObject() const { return m_enable; }
 
-std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vorncom::Vyn& definition,
-                                                                     vorncom::ICalibration* cal) {
-    // The channel numbers some option name begins "ctele" N " m" with, read
-    // in one walk: only those can have messages, so the channel after the
-    // last one is not built just to be found empty.
-    std::vector<bool> named(std::size_t(CanIdTable::kMaxChannel) + 1, false);
+namespace {
+
+// What a name beginning "ctele" N (any case) says of channel N: N (0 when
+// the name does not begin so or N is past the last channel), whether N is
+// written as decimalText writes it and followed by " " (the prefix of the
+// channel's options) and whether the digits are followed by " m" (a
+// message's slot).
+struct ChannelName {
+    std::size_t number = 0;
+    bool prefixed = false, message = false;
+};
+
+ChannelName channelName(const vorn::String& name) {
+    ChannelName out;
+    const wchar_t* const chars = name.wc_str();
+    const std::size_t length = std::size_t(name.length());
+    // Most names fail at their first character (no other lowers to "c").
+    if (length < 6 || (chars[0] != L'c' && chars[0] != L'C')) return out;
+    if (!qvcore::startsWithNoCase(name, std::wstring_view(L"ctele", 5))) return out;
+    constexpr std::size_t kLast = std::size_t(CanIdTable::kMaxChannel);
+    std::size_t at = 5, number = 0;
+    while (at < length && chars[at] >= L'0' && chars[at] <= L'9' && number <= kLast)
+        number = number * 10 + std::size_t(chars[at++] - L'0');
+    if (number == 0 || number > kLast) return out;
+    out.number = number;
+    // Past "ctele" only digits and spaces are compared: no other character
+    // lowers to one of those.
+    const bool spaced = at < length && chars[at] == L' ';
+    out.prefixed = spaced && chars[5] != L'0';
+    out.message = spaced && at + 1 < length && (chars[at + 1] == L'm' || chars[at + 1] == L'M');
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<CanTeleChannelModel>> CanTeleChannelModel::readAll(const vorncom::Vyn& definition,
+                                                                              vorncom::ICalibration* cal) {
+    // One walk over the options reads which channel numbers some option's
+    // name begins "ctele" N " m" with (only those can have messages, so the
+    // channel after the last one is not built just to be found empty) and,
+    // for every channel, the options whose shown, stored or old names begin
+    // "ctele" N " ", which each channel's own walk then reads. The stored
+    // name is read in place; a name computed from a value is asked for.
+    constexpr std::size_t kChannels = std::size_t(CanIdTable::kMaxChannel) + 1;
+    std::vector<bool> named(kChannels, false);
+    std::vector<Candidates> candidates(kChannels);
+    bool computedNames = false;
+    vorn::String scratch;  // a computed name
     for (int i = 0; i < definition.options().count(); ++i) {
-        const Option* option = definition.option(i);
+        Option* option = definition.option(i);
         if (!option) continue;
-        // The stored name is read in place; a name computed from a value is
-        // asked for as the channel's walk asks.
-        vorn::String scratch;
-        const vorn::String& name = qvcore::shownName(*option, scratch);
-        if (!qvcore::startsWithNoCase(name, L"ctele")) continue;
-        const std::size_t length = std::size_t(name.length());
-        std::size_t at = 5, number = 0;
-        while (at < length && name[at] >= '0' && name[at] <= '9' && number <= std::size_t(CanIdTable::kMaxChannel))
-            number = number * 10 + std::size_t(name[at++].GetValue() - '0');
-        if (number == 0 || number > std::size_t(CanIdTable::kMaxChannel)) continue;
-        if (at + 1 < length && name[at] == ' ' && (name[at + 1] == 'm' || name[at + 1] == 'M')) named[number] = true;
+        if (option->nameSourceIndex() >= 0 && definition.dynamicNames()) computedNames = true;
+        auto file = [&](const ChannelName& name) {
+            if (!name.prefixed) return;
+            std::vector<Option*>& list = candidates[name.number].options;
+            if (list.empty() || list.back() != option) list.push_back(option);
+        };
+        const vorn::String& shown = qvcore::shownName(*option, scratch);
+        const ChannelName shownChannel = channelName(shown);
+        if (shownChannel.message) named[shownChannel.number] = true;
+        file(shownChannel);
+        if (&shown != &option->plainName()) file(channelName(option->plainName()));
+        for (const vorn::String& old : option->aliases()) file(channelName(old));
     }
     std::vector<std::shared_ptr<CanTeleChannelModel>> out;
-    for (int n = 1; n <= CanIdTable::kMaxChannel; ++n) {
-        if (!named[std::size_t(n)]) break;
-        auto channel = std::make_shared<CanTeleChannelModel>(n, definition, cal);
+    for (std::size_t n = 1; n < kChannels; ++n) {
+        if (!named[n]) break;
+        candidates[n].computedNames = computedNames;
+        std::shared_ptr<CanTeleChannelModel> channel(new CanTeleChannelModel(int(n), definition, cal, candidates[n]));
         if (channel->messages().empty()) break;
         out.push_back(std::move(channel));
     }
     return out;
+}
+
+std::vector<std::shared_ptr<CanTeleChannelModel>> buildCanTeleChannels(const vorncom::Vyn& definition,
+                                                                     vorncom::ICalibration* cal) {
+    return CanTeleChannelModel::readAll(definition, cal);
 }

@@ -186,6 +186,10 @@ public:
     // claim the same offset of one message.
     CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal = nullptr);
 
+    // Channels 1, 2, 3 ... of the definition, as buildCanTeleChannels.
+    static std::vector<std::shared_ptr<CanTeleChannelModel>> readAll(const vorncom::Vyn& definition,
+                                                                     vorncom::ICalibration* cal = nullptr);
+
     const vorncom::Vyn& definition() const { return m_definition; }
     vorncom::ICalibration* calibration() const;
     const CanIdTable& ids() const { return m_ids; }

@@ -147,7 +147,7 @@ struct SlotValues {
     }
 };
 
-// The signal attributes' definitions, looked up once per message (in this
+// The signal attributes' definitions, looked up once per export (in this
 // order, which is the order the file declares them in) when the first
 // signal needs them.
 struct SignalAttributeDefinitions {
@@ -186,13 +186,6 @@ bool asciiText(const vorn::String& value, bool afterNul, std::string& out) {
     return true;
 }
 
-// The UTF-8 of a text up to its first NUL, as the converted buffer gives it.
-std::string utf8Of(const vorn::String& value) {
-    std::string out;
-    if (!asciiText(value, false, out)) out = std::string(value.utf8_str());
-    return out;
-}
-
 // The Latin-1 of a text as the converted buffer gives it (up to its first
 // NUL; empty when a character has no Latin-1 byte).
 std::string latin1Of(const vorn::String& value) {
@@ -201,9 +194,13 @@ std::string latin1Of(const vorn::String& value) {
     return out;
 }
 
+// The attribute's text is the UTF-8 of the value up to its first NUL, as
+// the converted buffer gives it, made in the attribute value itself.
 void setTextAttribute(qvcore::DbcSignal& signal, qvcore::DbcAttributeDefinition* definition,
                       const vorn::String& value) {
-    signal.attributes.set(definition, qvcore::CanDbAttributeValue(utf8Of(value)));
+    qvcore::CanDbAttributeValue text(int32_t(qvcore::CanDbAttributeValue::Text));
+    if (!asciiText(value, false, text.text)) text.text = std::string(value.utf8_str());
+    signal.attributes.set(definition, std::move(text));
 }
 
 // Adds the signal of one ECU object in the slot group that starts at the
@@ -269,10 +266,10 @@ void addObjectSignal(qvcore::DbcMessage& out, const vorncom::MetaObject& object,
     }
 }
 
-}  // namespace
-
-qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel,
-                                    const qvcore::ChannelAddressIndex* channels) {
+// buildDbcMessage with the message's identifier read already.
+qvcore::DbcMessage* buildMessage(const CanTeleMessage& message, uint32_t identifier, qvcore::DbcBus& bus, int channel,
+                                 const qvcore::ChannelAddressIndex* channels,
+                                 std::optional<SignalAttributeDefinitions>& attributes) {
     qvcore::DbcMessage* out = bus.addMessage();
     // "CTele" N "_M" M: letters and digits only, a symbol as it stands.
     std::string name = "CTele";
@@ -280,7 +277,7 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     name += "_M";
     name += std::to_string(message.number());
     out->setName(name);
-    uint32_t id = message.identifier();
+    uint32_t id = identifier;
     if (message.isExtended()) id |= qvcore::DbcMessage::kExtendedFlag;
     out->setId(id);
     // A classic CAN frame holds at most 8 bytes, whatever the option says.
@@ -288,8 +285,8 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     qvcore::DbcDatabase& database = *bus.database();
     const vorncom::Vyn& definition = message.definition();
     vorncom::ICalibration* cal = message.calibration();
-    std::optional<SignalAttributeDefinitions> attributes;
     const SlotValues slots(message);
+    out->reserveSignals(std::size_t(message.size()));
     std::vector<vorncom::MetaObject*> objects;
     for (int i = 0; i < message.size(); ++i) {
         if (!slots.used(i)) continue;
@@ -308,6 +305,14 @@ qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBu
     return out;
 }
 
+}  // namespace
+
+qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel,
+                                    const qvcore::ChannelAddressIndex* channels) {
+    std::optional<SignalAttributeDefinitions> attributes;
+    return buildMessage(message, message.identifier(), bus, channel, channels, attributes);
+}
+
 bool exportCanTeleDbc(const CanTeleChannelModel& channel, const vorn::String& path) {
     qvcore::DbcDatabase database;
     qvcore::DbcBus& bus = *database.addBus();
@@ -316,10 +321,13 @@ bool exportCanTeleDbc(const CanTeleChannelModel& channel, const vorn::String& pa
     bus.setName(dbcSymbol(channel.definition().name() + "_" + suffix));
     bus.addNodeNames({node});
     const qvcore::ChannelAddressIndex channels(channel.definition());
+    std::optional<SignalAttributeDefinitions> attributes;
     for (const auto& entry : channel.messages()) {
         const auto* message = static_cast<const CanTeleMessage*>(entry.get());
-        if (!message || (message->identifier() == 0 && message->byteCount() == 0)) continue;
-        qvcore::DbcMessage* out = buildDbcMessage(*message, bus, channel.number(), &channels);
+        if (!message) continue;
+        const uint32_t identifier = message->identifier();
+        if (identifier == 0 && message->byteCount() == 0) continue;
+        qvcore::DbcMessage* out = buildMessage(*message, identifier, bus, channel.number(), &channels, attributes);
         out->setTransmitter(node);
         if (const vorncom::MetaObject* rate = message->rateObject())
             out->setCycleTime(int64_t(rate->realFromRaw(rate->getRaw(vorncom::SiteIndex::empty(), nullptr,

@@ -23,6 +23,17 @@ bool startsWithNoCase(const vorn::String& text, std::wstring_view prefix) {
     return true;
 }
 
+void lowerInto(const vorn::String& text, std::wstring& out) {
+    const wchar_t* const chars = text.wc_str();
+    out.assign(chars, std::size_t(text.length()));
+    for (wchar_t& c : out) {
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+        else if (std::make_unsigned_t<wchar_t>(c) >= 0x80)
+            c = wchar_t(std::towlower(wint_t(c)));
+    }
+}
+
 int lowestBit(uint64_t value) {
     int index = 0;
     while (index < 64 && (value & 1u) == 0) {

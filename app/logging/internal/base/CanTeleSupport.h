@@ -40,6 +40,9 @@ void placeBits(PayloadBits& bits, uint16_t startBit, uint16_t length, bool bigEn
 // True when the text begins with the lower-case ASCII prefix, ignoring
 // case; reads in place, so a walk over thousands of names copies none.
 bool startsWithNoCase(const vorn::String& text, std::wstring_view prefix);
+// The text in lower case as String::Lower gives it, into a buffer that
+// can be kept from name to name (ASCII letters without a library call).
+void lowerInto(const vorn::String& text, std::wstring& out);
 
 vorn::String hexByteText(uint8_t byte);
 vorn::String hexText(uint64_t value, int width);

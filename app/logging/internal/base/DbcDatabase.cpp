@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string_view>
 #include <system_error>
@@ -28,19 +30,29 @@ const char* const kNewSymbols[] = {
     "BA_SGTYPE_",  "SIG_TYPE_REF_", "VAL_TABLE_",    "SIG_GROUP_", "SIG_VALTYPE_", "SIGTYPE_VALTYPE_",
 };
 
+// Where a full text buffer's bytes go when the text is written out in
+// pieces (a file, a stream).
+using TextSink = std::function<void(std::string_view)>;
+
 // Text appended in pieces: a database of many signals is some hundred
 // thousand pieces, mostly a few bytes each, so each is copied in place
-// with one check for room (and a literal's copy is inlined).
+// with one check for room (and a literal's copy is inlined). A buffer with
+// a sink hands its bytes on whenever it is full and starts again, so that
+// a file's text goes out through one small buffer that stays in the cache
+// instead of being held whole in fresh memory and copied.
 class TextBuffer {
 public:
+    TextBuffer() = default;
+    TextBuffer(std::size_t capacity, TextSink sink) : m_sink(std::move(sink)) { resize(capacity); }
+
     [[gnu::always_inline]] void append(const char* data, std::size_t count) {
-        if (m_capacity - m_used < count) grow(count);
+        if (m_capacity - m_used < count) makeRoom(count);
         std::memcpy(m_data.get() + m_used, data, count);
         m_used += count;
     }
     [[gnu::always_inline]] void append(std::string_view text) { append(text.data(), text.size()); }
     [[gnu::always_inline]] void push_back(char c) {
-        if (m_used == m_capacity) grow(1);
+        if (m_used == m_capacity) makeRoom(1);
         m_data[m_used++] = c;
     }
     TextBuffer& operator+=(char c) {
@@ -57,8 +69,21 @@ public:
     std::string_view view() const { return std::string_view(m_data.get(), m_used); }
     std::size_t size() const { return m_used; }
     void clear() { m_used = 0; }
+    // Hands what the buffer holds to its sink (none: keeps it).
+    void flush() {
+        if (!m_sink || m_used == 0) return;
+        m_sink(view());
+        m_used = 0;
+    }
 
 private:
+    void makeRoom(std::size_t count) {
+        if (m_sink) {
+            flush();
+            if (m_capacity >= count) return;
+        }
+        grow(count);
+    }
     void grow(std::size_t count) { resize(std::max(m_capacity * 2, m_used + count + 4096)); }
     void resize(std::size_t capacity) {
         // Not cleared: only the bytes in use are ever read.
@@ -67,19 +92,18 @@ private:
         m_data = std::move(data);
         m_capacity = capacity;
     }
+    TextSink m_sink;
     std::unique_ptr<char[]> m_data;
     std::size_t m_used = 0, m_capacity = 0;
 };
 
-// The text of a database, each group of lines collected in a text of its
-// own (every line ended) and the groups joined in file order.
+// The text of a database written in file order into one buffer: the
+// groups of lines that a message contributes to (its message lines, its
+// attribute values, value descriptions and value types) are each written
+// by a walk over the messages of their own.
 struct DbcWriter {
-    TextBuffer buses;  // each bus's BS_ and BU_ lines and its messages
-    TextBuffer definitions;
-    TextBuffer defaults;
-    TextBuffer values;
-    TextBuffer valueDescriptions;
-    TextBuffer valueTypes;
+    explicit DbcWriter(TextBuffer& text) : out(text) {}
+    TextBuffer& out;
     TextBuffer signalKey;  // scratch: the middle of a signal's attribute lines
     // "BA_ " and the quoted name of each attribute definition seen so far.
     std::vector<std::pair<const CanDbAttributeDefinition*, std::unique_ptr<TextBuffer>>> attributeStarts;
@@ -162,8 +186,12 @@ char* formatNumberInto(char* buffer, double value) {
     char* const end = buffer + 64;
     // A whole number below a million comes out as its digits at the first
     // precision, and reads back: the loop's answer without the loop.
-    if (value == std::trunc(value) && std::fabs(value) < 1e6 && !(value == 0 && std::signbit(value)))
-        return std::to_chars(buffer, end, int64_t(value)).ptr;
+    // (Below a million the conversion is exact, and NaN fails the bound.)
+    if (std::fabs(value) < 1e6) {
+        const int64_t whole = int64_t(value);
+        if (double(whole) == value && !(whole == 0 && std::signbit(value)))
+            return std::to_chars(buffer, end, whole).ptr;
+    }
     for (int precision = 6; precision <= 17; ++precision) {
         char* const last = std::to_chars(buffer, end, value, std::chars_format::general, precision).ptr;
         if (!std::isfinite(value)) return last;
@@ -185,7 +213,11 @@ void appendAttribute(TextBuffer& out, const CanDbAttributeValue& value) {
     if (value.kind == CanDbAttributeValue::Text) {
         const std::string& text = value.text;
         // Most texts hold no line break, tab or quote: those go in whole.
-        if (text.find_first_of("\r\n\t\"") == std::string::npos) {
+        // (One pass over the text: find_first_of looks each character up
+        // in the set with a call of its own.)
+        const bool plain = std::none_of(text.begin(), text.end(),
+                                        [](char c) { return c == '\r' || c == '\n' || c == '\t' || c == '"'; });
+        if (plain) {
             out += '"';
             out += text;
             out += '"';
@@ -204,140 +236,177 @@ void appendAttribute(TextBuffer& out, const CanDbAttributeValue& value) {
     appendInteger(out, value.integer());
 }
 
-void collectMessage(const DbcMessage& message, DbcWriter& writer, bool& anyWritten) {
-    TextBuffer& signalKey = writer.signalKey;
-    char idBuffer[24];
-    const char* idEnd = std::to_chars(idBuffer, idBuffer + sizeof idBuffer, message.id()).ptr;
-    const std::string_view id(idBuffer, std::size_t(idEnd - idBuffer));
-    TextBuffer& entry = writer.buses;
-    appendAll(entry, "BO_ ", id, " ", message.name(), ": ");
-    appendInteger(entry, message.size());
-    appendAll(entry, " ",
+// A message's identifier as the file writes it.
+struct IdText {
+    explicit IdText(const DbcMessage& message)
+        : length(std::size_t(std::to_chars(digits, digits + sizeof digits, message.id()).ptr - digits)) {}
+    std::string_view view() const { return std::string_view(digits, length); }
+    char digits[24];
+    std::size_t length;
+};
+
+// The message's BO_ line and its signals' SG_ lines.
+void appendMessageLines(const DbcMessage& message, TextBuffer& out) {
+    const IdText id(message);
+    appendAll(out, "BO_ ", id.view(), " ", message.name(), ": ");
+    appendInteger(out, message.size());
+    appendAll(out, " ",
               message.transmitter().empty() ? std::string_view(kDummyNode) : std::string_view(message.transmitter()));
-    int64_t cycle = cycleTimeOf(message);
-    if (cycle >= 0) {
-        appendAll(writer.values, "BA_ \"GenMsgSendType\" BO_ ", id, " 0;", kLineEnd);
-        appendAll(writer.values, "BA_ \"GenMsgCycleTime\" BO_ ", id, " ");
-        appendInteger(writer.values, cycle);
-        appendAll(writer.values, ";", kLineEnd);
-        anyWritten = true;
-    }
     for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
         if (!signal) continue;
-        appendAll(entry, kLineEnd, " SG_ ", signal->name, " : ");
-        appendInteger(entry, signal->startBit);
-        entry += '|';
-        appendInteger(entry, signal->length);
-        appendAll(entry, "@", signal->isBigEndian() ? "0" : "1", signal->isSigned() ? "-" : "+", " (");
-        appendNumber(entry, signal->factor);
-        entry += ',';
-        appendNumber(entry, signal->offset);
-        appendAll(entry, ") [");
-        appendNumber(entry, signal->minimum);
-        entry += '|';
-        appendNumber(entry, signal->maximum);
-        appendAll(entry, "] \"", signal->unit, "\" ", kDummyNode);
-        if (signal->valueType == CanDbSignal::FloatValue || signal->valueType == CanDbSignal::DoubleValue) {
-            appendAll(writer.valueTypes, "SIG_VALTYPE_ ", id, " ", signal->name, " : ");
-            appendInteger(writer.valueTypes, signal->valueType);
-            appendAll(writer.valueTypes, ";", kLineEnd);
-        }
-        if (!signal->attributes.entries().empty()) {
-            // Every line of the signal's attributes has the same middle.
-            signalKey.clear();
-            appendAll(signalKey, " SG_ ", id, " ", signal->name, " ");
-        }
-        for (const CanDbAttributeList::Entry& attribute : signal->attributes.entries()) {
-            TextBuffer& line = writer.values;
-            appendAll(line, writer.attributeStart(*attribute.definition), signalKey);
-            appendAttribute(line, attribute.value);
-            appendAll(line, ";", kLineEnd);
-        }
-        if (!signal->valueDescriptions.empty()) {
-            TextBuffer& line = writer.valueDescriptions;
-            appendAll(line, "VAL_ ", id, " ", signal->name, " ");
-            for (const auto& [raw, text] : signal->valueDescriptions) {
-                appendInteger(line, static_cast<uint32_t>(raw));
-                line += ' ';
-                appendQuoted(line, text);
-                line += ' ';
-            }
-            appendAll(line, ";", kLineEnd);
-        }
+        appendAll(out, kLineEnd, " SG_ ", signal->name, " : ");
+        appendInteger(out, signal->startBit);
+        out += '|';
+        appendInteger(out, signal->length);
+        appendAll(out, "@", signal->isBigEndian() ? "0" : "1", signal->isSigned() ? "-" : "+", " (");
+        appendNumber(out, signal->factor);
+        out += ',';
+        appendNumber(out, signal->offset);
+        appendAll(out, ") [");
+        appendNumber(out, signal->minimum);
+        out += '|';
+        appendNumber(out, signal->maximum);
+        appendAll(out, "] \"", signal->unit, "\" ", kDummyNode);
     }
-    entry += kLineEnd;
+    out += kLineEnd;
 }
 
-std::string collectText(const DbcDatabase& database) {
-    DbcWriter writer;
-    std::string databaseName;
-    bool anyWritten = false;
-    // Room for the usual lines, so that the groups seldom grow.
-    std::size_t messages = 0, signals = 0, attributes = 0;
-    for (const std::unique_ptr<DbcBus>& bus : database.buses()) {
-        if (!bus) continue;
-        for (const std::unique_ptr<DbcMessage>& message : bus->messages()) {
-            if (!message) continue;
-            ++messages;
-            for (const std::unique_ptr<DbcSignal>& signal : message->signals()) {
-                if (!signal) continue;
-                ++signals;
-                attributes += signal->attributes.entries().size();
-            }
+// The message's send type and cycle time (when it has a cycle time of 0 or
+// more) and its signals' attribute values.
+void appendMessageValues(const DbcMessage& message, DbcWriter& writer) {
+    const IdText id(message);
+    TextBuffer& out = writer.out;
+    if (const int64_t cycle = cycleTimeOf(message); cycle >= 0) {
+        appendAll(out, "BA_ \"GenMsgSendType\" BO_ ", id.view(), " 0;", kLineEnd);
+        appendAll(out, "BA_ \"GenMsgCycleTime\" BO_ ", id.view(), " ");
+        appendInteger(out, cycle);
+        appendAll(out, ";", kLineEnd);
+    }
+    TextBuffer& signalKey = writer.signalKey;
+    for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
+        if (!signal || signal->attributes.entries().empty()) continue;
+        // Every line of the signal's attributes has the same middle.
+        signalKey.clear();
+        appendAll(signalKey, " SG_ ", id.view(), " ", signal->name, " ");
+        for (const CanDbAttributeList::Entry& attribute : signal->attributes.entries()) {
+            appendAll(out, writer.attributeStart(*attribute.definition), signalKey);
+            appendAttribute(out, attribute.value);
+            appendAll(out, ";", kLineEnd);
         }
     }
-    writer.buses.reserve(256 + 64 * messages + 112 * signals);
-    writer.values.reserve(96 * messages + 64 * attributes);
+}
+
+void appendValueDescriptions(const DbcMessage& message, TextBuffer& out) {
+    const IdText id(message);
+    for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
+        if (!signal || signal->valueDescriptions.empty()) continue;
+        appendAll(out, "VAL_ ", id.view(), " ", signal->name, " ");
+        for (const auto& [raw, text] : signal->valueDescriptions) {
+            appendInteger(out, static_cast<uint32_t>(raw));
+            out += ' ';
+            appendQuoted(out, text);
+            out += ' ';
+        }
+        appendAll(out, ";", kLineEnd);
+    }
+}
+
+void appendValueTypes(const DbcMessage& message, TextBuffer& out) {
+    const IdText id(message);
+    for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
+        if (!signal) continue;
+        if (signal->valueType != CanDbSignal::FloatValue && signal->valueType != CanDbSignal::DoubleValue) continue;
+        appendAll(out, "SIG_VALTYPE_ ", id.view(), " ", signal->name, " : ");
+        appendInteger(out, signal->valueType);
+        appendAll(out, ";", kLineEnd);
+    }
+}
+
+template <class Visit>
+void forEachMessage(const DbcDatabase& database, Visit visit) {
+    for (const std::unique_ptr<DbcBus>& bus : database.buses()) {
+        if (!bus) continue;
+        for (const std::unique_ptr<DbcMessage>& message : bus->messages())
+            if (message) visit(*message);
+    }
+}
+
+// The bytes a database's text about takes, so that a text held whole
+// seldom grows.
+std::size_t estimatedSize(const DbcDatabase& database) {
+    std::size_t messages = 0, signals = 0, attributes = 0;
+    forEachMessage(database, [&](const DbcMessage& message) {
+        ++messages;
+        for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
+            if (!signal) continue;
+            ++signals;
+            attributes += signal->attributes.entries().size();
+        }
+    });
+    return 2048 + 160 * messages + 112 * signals + 64 * attributes;
+}
+
+// Writes the whole text into out, in file order.
+void collectText(const DbcDatabase& database, TextBuffer& out) {
+    appendAll(out, "VERSION \"\"", kLineEnd, kLineEnd, "NS_ :", kLineEnd);
+    for (const char* symbol : kNewSymbols) appendAll(out, "\t", symbol, kLineEnd);
+    appendAll(out, kLineEnd);
+    std::string_view databaseName = "";  // no bus: an empty name
+    bool anyWritten = false;
     for (const std::unique_ptr<DbcBus>& bus : database.buses()) {
         if (!bus) continue;
         databaseName = bus->name();
-        appendAll(writer.buses, "BS_:", kLineEnd, kLineEnd, "BU_:");
+        appendAll(out, "BS_:", kLineEnd, kLineEnd, "BU_:");
         if (bus->nodeNames().empty()) {
-            appendAll(writer.buses, " ", kDummyNode);
+            appendAll(out, " ", kDummyNode);
         } else {
-            for (const std::string& node : bus->nodeNames()) appendAll(writer.buses, " ", node);
+            for (const std::string& node : bus->nodeNames()) appendAll(out, " ", node);
         }
-        appendAll(writer.buses, kLineEnd, kLineEnd);
-        for (const std::unique_ptr<DbcMessage>& message : bus->messages())
-            if (message) collectMessage(*message, writer, anyWritten);
+        appendAll(out, kLineEnd, kLineEnd);
+        for (const std::unique_ptr<DbcMessage>& message : bus->messages()) {
+            if (!message) continue;
+            appendMessageLines(*message, out);
+            if (cycleTimeOf(*message) >= 0) anyWritten = true;
+        }
     }
-    for (const std::unique_ptr<DbcAttributeDefinition>& definition : database.attributeDefinitions()) {
-        if (definition->objectKind != int32_t(DbcObjectKind::Signal)) continue;
-        const bool text = definition->defaultValue.kind == CanDbAttributeValue::Text;
-        appendAll(writer.definitions, "BA_DEF_ SG_  ");
-        appendQuoted(writer.definitions, definition->name);
-        appendAll(writer.definitions, text ? " STRING ;" : " INT 0 1;", kLineEnd);
-        appendAll(writer.defaults, "BA_DEF_DEF_  ");
-        appendQuoted(writer.defaults, definition->name);
-        appendAll(writer.defaults, text ? " \"\";" : " 0;", kLineEnd);
-    }
-    appendAll(writer.definitions, "BA_DEF_  \"DBName\" STRING ;", kLineEnd);
-    appendAll(writer.defaults, "BA_DEF_DEF_  \"DBName\" \"\";", kLineEnd);
-    if (anyWritten) {
-        appendAll(writer.definitions, "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 0;", kLineEnd,
+    appendAll(out, "\r\n\r\n");
+    const auto signalDefinitions = [&](auto&& line) {
+        for (const std::unique_ptr<DbcAttributeDefinition>& definition : database.attributeDefinitions())
+            if (definition->objectKind == int32_t(DbcObjectKind::Signal))
+                line(*definition, definition->defaultValue.kind == CanDbAttributeValue::Text);
+    };
+    signalDefinitions([&](const DbcAttributeDefinition& definition, bool text) {
+        appendAll(out, "BA_DEF_ SG_  ");
+        appendQuoted(out, definition.name);
+        appendAll(out, text ? " STRING ;" : " INT 0 1;", kLineEnd);
+    });
+    appendAll(out, "BA_DEF_  \"DBName\" STRING ;", kLineEnd);
+    if (anyWritten)
+        appendAll(out, "BA_DEF_ BO_ \"GenMsgCycleTime\" INT 0 0;", kLineEnd,
                   "BA_DEF_ BO_  \"GenMsgSendType\" ENUM  \"Cyclic\",\"not_used\",\"not_used\",\"not_used\","
                   "\"not_used\",\"Cyclic\",\"not_used\",\"IfActive\",\"NoMsgSendType\";",
                   kLineEnd);
-        appendAll(writer.defaults, "BA_DEF_DEF_  \"GenMsgSendType\" \"Cyclic\";", kLineEnd,
-                  "BA_DEF_DEF_  \"GenMsgCycleTime\" 0;", kLineEnd);
-    }
-    TextBuffer start, name;
-    appendAll(start, "VERSION \"\"", kLineEnd, kLineEnd, "NS_ :", kLineEnd);
-    for (const char* symbol : kNewSymbols) appendAll(start, "\t", symbol, kLineEnd);
-    appendAll(start, kLineEnd);
-    appendAll(name, "BA_ \"DBName\" ");
-    appendQuoted(name, databaseName);
-    appendAll(name, ";", kLineEnd);
-    const std::string_view parts[] = {start.view(),       writer.buses.view(),  "\r\n\r\n",
-                                      writer.definitions.view(), writer.defaults.view(), name.view(),
-                                      writer.values.view(), writer.valueDescriptions.view(), writer.valueTypes.view()};
-    std::size_t total = 0;
-    for (std::string_view part : parts) total += part.size();
-    std::string out;
-    out.reserve(total);
-    for (std::string_view part : parts) out.append(part.data(), part.size());
-    return out;
+    signalDefinitions([&](const DbcAttributeDefinition& definition, bool text) {
+        appendAll(out, "BA_DEF_DEF_  ");
+        appendQuoted(out, definition.name);
+        appendAll(out, text ? " \"\";" : " 0;", kLineEnd);
+    });
+    appendAll(out, "BA_DEF_DEF_  \"DBName\" \"\";", kLineEnd);
+    if (anyWritten)
+        appendAll(out, "BA_DEF_DEF_  \"GenMsgSendType\" \"Cyclic\";", kLineEnd, "BA_DEF_DEF_  \"GenMsgCycleTime\" 0;",
+                  kLineEnd);
+    appendAll(out, "BA_ \"DBName\" ");
+    appendQuoted(out, databaseName);
+    appendAll(out, ";", kLineEnd);
+    DbcWriter writer(out);
+    forEachMessage(database, [&](const DbcMessage& message) { appendMessageValues(message, writer); });
+    forEachMessage(database, [&](const DbcMessage& message) { appendValueDescriptions(message, out); });
+    forEachMessage(database, [&](const DbcMessage& message) { appendValueTypes(message, out); });
+    out.flush();
 }
+
+// The text through a buffer of this many bytes handed on as it fills.
+constexpr std::size_t kWriteChunk = std::size_t(64) << 10;
 
 }  // namespace
 
@@ -406,18 +475,25 @@ DbcAttributeDefinition* DbcDatabase::attributeDefinition(const std::string& name
 }
 
 bool DbcDatabase::write(std::ostream& out) const {
-    const std::string text = collectText(*this);
-    out.write(text.data(), std::streamsize(text.size()));
+    TextBuffer text(kWriteChunk, [&](std::string_view bytes) { out.write(bytes.data(), std::streamsize(bytes.size())); });
+    collectText(*this, text);
     return !out.fail();
 }
 
-std::string DbcDatabase::text() const { return collectText(*this); }
+std::string DbcDatabase::text() const {
+    TextBuffer text;
+    text.reserve(estimatedSize(*this));
+    collectText(*this, text);
+    return std::string(text.view());
+}
 
 bool DbcDatabase::writeFile(const vorn::String& path) const {
-    std::string bytes = text();
     try {
         vorn::ReplacingFileStream stream(vorn::toStdWString(path), vorn::StreamOpenMode::Create);
-        stream.write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        TextBuffer text(kWriteChunk, [&](std::string_view bytes) {
+            stream.write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        });
+        collectText(*this, text);
         stream.commit();
         return true;
     } catch (const vorn::Exception&) {

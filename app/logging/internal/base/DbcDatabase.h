@@ -57,6 +57,8 @@ public:
     void setCycleTime(int64_t milliseconds);
     // Appends a signal with default values.
     DbcSignal* addSignal();
+    // Room for this many signals, so that adding them moves none.
+    void reserveSignals(std::size_t count) { m_signals.reserve(count); }
     // A null entry is skipped when writing.
     std::vector<std::unique_ptr<DbcSignal>>& signals() { return m_signals; }
     const std::vector<std::unique_ptr<DbcSignal>>& signals() const { return m_signals; }

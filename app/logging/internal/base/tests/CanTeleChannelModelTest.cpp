@@ -159,6 +159,46 @@ TEST(CanTeleChannelModel, UnusedMessageNumbersAreNullAndTheListEndsAtTheFirstEmp
     }
 }
 
+// The channels read together from one walk over the options are the ones
+// each read alone: the same slots and message options, whether an option
+// is the channel's by its name or an old name, in any case, and an option
+// whose name and old name name two channels in both.
+TEST(CanTeleChannelModel, ChannelsReadTogetherAreTheChannelsReadAlone) {
+    Definition d;
+    for (const char* name : {"ctele1 m01b1", "CTELE2 M01B2", "ctele2 m01b1", "ctele01 m01b3", "ctele12 m01b4",
+                             "ctele1 m01 bytes", "Ctele2 m01 RATE", "ctele3m01b1", "ctele2 m02w1"})
+        d.option(name, 2);
+    Option* plainOne = d.option("plain one", 2);
+    plainOne->addAlias(String("ctele2 m02 bytes"));
+    Option* twoChannels = d.option("ctele1 m02b1", 2);
+    twoChannels->addAlias(String("ctele2 m01 bytes"));
+    d.option("ctele3 m01b1", 2);
+    Option* rate = d.option("ctele3 m01 rate", 1);
+    rate->setAliases({String("CTELE3 M01 BYTES")});
+    const auto channels = buildCanTeleChannels(*d.vyn);
+    ASSERT_EQ(channels.size(), 3u);
+    for (const auto& together : channels) {
+        const CanTeleChannelModel alone(together->number(), *d.vyn);
+        ASSERT_EQ(together->messages().size(), alone.messages().size()) << together->number();
+        for (int n = 1; n <= int(alone.messages().size()); ++n) {
+            const CanTeleMessage* a = alone.message(n);
+            const CanTeleMessage* t = together->message(n);
+            ASSERT_EQ(a == nullptr, t == nullptr) << together->number() << "/" << n;
+            if (!a) continue;
+            EXPECT_EQ(slotNames(*t), slotNames(*a)) << together->number() << "/" << n;
+            EXPECT_EQ(t->byteCountObject(), a->byteCountObject()) << together->number() << "/" << n;
+            EXPECT_EQ(t->rateObject(), a->rateObject()) << together->number() << "/" << n;
+        }
+    }
+    EXPECT_EQ(slotNames(*channels[0]->message(1)), (std::vector<std::string>{"ctele1 m01b1"}));
+    EXPECT_EQ(slotNames(*channels[0]->message(2)), (std::vector<std::string>{"ctele1 m02b1"}));
+    EXPECT_EQ(slotNames(*channels[1]->message(1)), (std::vector<std::string>{"ctele2 m01b1", "CTELE2 M01B2"}));
+    EXPECT_EQ(channels[1]->message(1)->byteCountObject(), twoChannels);
+    EXPECT_EQ(channels[1]->message(2)->byteCountObject(), plainOne);
+    EXPECT_EQ(channels[2]->message(1)->byteCountObject(), rate);
+    EXPECT_EQ(channels[2]->message(1)->rateObject(), rate);
+}
+
 TEST(CanTeleChannelModel, WidthsAndComputedByteCountsFollowTheCodes) {
     Definition d;
     d.channel("rpm", 0x100, 2);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using namespace qvcore;
@@ -37,6 +38,18 @@ TEST(CanTeleSupport, StartsWithNoCaseAgreesWithLowering) {
         const vorn::String text(c.text);
         EXPECT_EQ(startsWithNoCase(text, c.prefix), c.expected) << text;
         EXPECT_EQ(text.Lower().StartsWith(c.prefix), c.expected) << text;  // the rule it stands for
+    }
+}
+
+// Names lowered into a kept buffer read as String::Lower reads them, in
+// and beyond ASCII, and a longer name before leaves nothing behind.
+TEST(CanTeleSupport, LowerIntoIsStringLower) {
+    std::wstring buffer = L"a name longer than any of the cases below";
+    for (const wchar_t* text : {L"CTELE1 ID01 B10-0", L"ctele1 m01b1", L"", L"Z@[`{ 09_", L"\u00c4\u00d6\u00dc\u00df",
+                                L"\u0130stanbul", L"\u212a\u212b", L"\u03a3\u0391 \u0414\u0416", L"\u00ff\u0178"}) {
+        const vorn::String name(text);
+        lowerInto(name, buffer);
+        EXPECT_EQ(buffer, name.Lower().ToStdWstring()) << name;
     }
 }
 

@@ -272,6 +272,70 @@ TEST_F(DbcFileTest, FailedStreamIsReported) {
     EXPECT_FALSE(db.write(out));
 }
 
+// A text of several hundred kilobytes, one attribute longer than any piece
+// the writers hand on at once: the file and the stream get the same bytes
+// as the text, every line whole and in its place.
+TEST_F(DbcFileTest, LargeDatabaseIsTheSameTextByEveryWayOut) {
+    DbcDatabase db;
+    DbcBus& bus = *db.addBus();
+    bus.setName("Big");
+    bus.addNodeNames({"Ecu"});
+    DbcAttributeDefinition* name = db.attributeDefinition("vorn_name", DbcObjectKind::Signal, CanDbAttributeValue::Text);
+    DbcAttributeDefinition* flag =
+        db.attributeDefinition("vorn_is_float_output", DbcObjectKind::Signal, CanDbAttributeValue::Integer);
+    const int kMessages = 400, kSignals = 8;
+    std::string longText(150000, 'x');
+    for (std::size_t i = 0; i < longText.size(); i += 997) longText[i] = i % 2 ? '"' : '\n';
+    for (int m = 0; m < kMessages; ++m) {
+        DbcMessage& message = *bus.addMessage();
+        message.setName("Message_" + std::to_string(m));
+        message.setId(uint32_t(0x100 + m));
+        message.setTransmitter("Ecu");
+        message.setCycleTime(m % 50);
+        for (int s = 0; s < kSignals; ++s) {
+            DbcSignal& signal = *message.addSignal();
+            signal.name = "Signal_" + std::to_string(m) + "_" + std::to_string(s);
+            signal.startBit = uint16_t(8 * s);
+            signal.length = 8;
+            signal.factor = 0.5 * (s + 1);
+            signal.valueType = s == 3 ? CanDbSignal::FloatValue : CanDbSignal::IntegerValue;
+            signal.attributes.set(name, CanDbAttributeValue(m == 123 && s == 4 ? longText : signal.name));
+            signal.attributes.set(flag, CanDbAttributeValue(int64_t(s % 2)));
+            if (s == 6) signal.valueDescriptions = {{0, "off"}, {1, "on \"really\""}};
+        }
+    }
+    const std::string text = db.text();
+    ASSERT_GT(text.size(), std::size_t(400000));
+    auto count = [&](const std::string& piece) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\r\nBO_ "), std::size_t(kMessages));
+    EXPECT_EQ(count("\r\n SG_ "), std::size_t(kMessages * kSignals));
+    EXPECT_EQ(count("\r\nBA_ \"vorn_name\" SG_ "), std::size_t(kMessages * kSignals));
+    EXPECT_EQ(count("\r\nVAL_ "), std::size_t(kMessages));
+    EXPECT_EQ(count("\r\nSIG_VALTYPE_ "), std::size_t(kMessages));
+    EXPECT_TRUE(hasLine(text, "BA_ \"GenMsgCycleTime\" BO_ 655 49;"));
+    std::string escaped = longText;
+    for (char& c : escaped)
+        if (c == '\n') c = ' ';
+    std::string quoted;
+    for (char c : escaped) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    EXPECT_TRUE(hasLine(text, "BA_ \"vorn_name\" SG_ 379 Signal_123_4 \"" + quoted + "\";"));
+    // The groups come in file order: the last message line before the first
+    // attribute definition, the value types last.
+    EXPECT_LT(text.find("BO_ 655 Message_399"), text.find("BA_DEF_ SG_"));
+    EXPECT_LT(text.find("BA_ \"DBName\" \"Big\";"), text.find("BA_ \"GenMsgSendType\" BO_ 256 0;"));
+    EXPECT_LT(text.rfind("VAL_ "), text.find("SIG_VALTYPE_ "));
+    std::ostringstream stream;
+    EXPECT_TRUE(db.write(stream));
+    EXPECT_EQ(stream.str(), text);
+    const std::filesystem::path path = folder / "big.dbc";
+    ASSERT_TRUE(db.writeFile(vorn::String(path.wstring())));
+    EXPECT_EQ(readAll(path), text);
+}
+
 // Reads a written file back with python3-canmatrix, an independent DBC
 // reader, and prints what it understood in a fixed form.
 const char* const kCanmatrixScript = R"PY(
