@@ -6,9 +6,10 @@
 // mapping them and finding every '<' with memchr (a library call for each
 // tag, some 8,000 a file, which costs more than the search), and mapping them
 // and comparing every byte with '<' sixteen at a time (the least any scan
-// that looks at every byte of a mapped file does). A last row sets the
-// summaries against expat reading the same files with an element handler,
-// the usual way to stream XML without building a tree. The user-wizard rows of
+// that looks at every byte of a mapped file does), and the summaries
+// against that. A last row sets the summaries against expat reading the
+// same files with an element handler, the usual way to stream XML without
+// building a tree. The user-wizard rows of
 // WizardLayoutBench.cpp and the shortcut-file row of ShortcutLayoutBench.cpp
 // follow, with budgets of 3x each.
 //   build-perf/bench/layout_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -241,6 +242,8 @@ int main(int argc, char** argv) {
                                  {"  mapping, every '<' found (memchr)", "BM_MapAndFindEveryTag", "BM_ReadLayoutBytes"},
                                  {"  mapping, every byte compared with '<'", "BM_MapAndCountEveryTag",
                                   "BM_ReadLayoutBytes"},
+                                 {"summaries / mapping, every byte compared with '<'", "BM_ReadLayoutSummaries",
+                                  "BM_MapAndCountEveryTag"},
                                  {"summaries / expat reading the same files", "BM_ReadLayoutSummaries", "BM_ExpatParse"},
                                  {"500 wizards in 50 folders: tree and Wizards menu / plain menu",
                                   "BM_WizardLibraryAndMenu", "BM_PlainMenuOfTheLabels", 3},
