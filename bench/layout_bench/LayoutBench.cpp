@@ -1,12 +1,15 @@
 // 1,000 generated layout files of about 200 KB (tabs of docked windows with
 // saved view states, a wizard, side bars and notes): reading each file's
 // summary against reading the same files' bytes. The budget is under 2x.
-// Three more rows against the same read say where the time goes: the scan
-// alone over bytes already in memory, mapping the files and touching each
-// page, and mapping them and finding every '<' with memchr (the least any
-// scan that visits every tag does). A last row sets the summaries against
-// expat reading the same files with an element handler, the usual way to
-// stream XML without building a tree. The user-wizard rows of
+// More rows against the same read say where the time goes: the scan alone
+// over bytes already in memory, mapping the files and touching each page,
+// mapping them and finding every '<' with memchr (a library call for each
+// tag, some 8,000 a file, which costs more than the search), and mapping them
+// and comparing every byte with '<' sixteen at a time (the least any scan
+// that looks at every byte of a mapped file does), and the summaries
+// against that. A last row sets the summaries against expat reading the
+// same files with an element handler, the usual way to stream XML without
+// building a tree. The user-wizard rows of
 // WizardLayoutBench.cpp and the shortcut-file row of ShortcutLayoutBench.cpp
 // follow, with budgets of 3x each.
 //   build-perf/bench/layout_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
@@ -24,6 +27,9 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -175,6 +181,37 @@ void BM_MapAndFindEveryTag(benchmark::State& state) {
 }
 BENCHMARK(BM_MapAndFindEveryTag)->Unit(benchmark::kMillisecond);
 
+void BM_MapAndCountEveryTag(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(overMappedFiles(f, [](const char* bytes, std::size_t size) {
+            std::size_t tags = 0, at = 0;
+#if defined(__SSE2__)
+            // Byte counters (a match subtracts -1) summed before they can
+            // overflow: a few instructions for 64 bytes.
+            const __m128i open = _mm_set1_epi8('<');
+            const auto at16 = [&](std::size_t i) {
+                return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), open);
+            };
+            while (size - at >= 64) {
+                __m128i counts = _mm_setzero_si128();
+                for (int round = 0; round < 63 && size - at >= 64; ++round, at += 64) {
+                    const __m128i pair1 = _mm_add_epi8(at16(at), at16(at + 16));
+                    const __m128i pair2 = _mm_add_epi8(at16(at + 32), at16(at + 48));
+                    counts = _mm_sub_epi8(counts, _mm_add_epi8(pair1, pair2));
+                }
+                const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+                tags += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                        static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+            }
+#endif
+            for (; at < size; ++at) tags += bytes[at] == '<';
+            return tags;
+        }));
+    }
+}
+BENCHMARK(BM_MapAndCountEveryTag)->Unit(benchmark::kMillisecond);
+
 // Peer: expat over each mapped file, counting the elements it reports.
 void BM_ExpatParse(benchmark::State& state) {
     Fixture& f = fixture();
@@ -203,6 +240,10 @@ int main(int argc, char** argv) {
                                  {"  the scan alone, bytes in memory", "BM_ScanBytesInMemory", "BM_ReadLayoutBytes"},
                                  {"  mapping, every page touched", "BM_MapAndTouchPages", "BM_ReadLayoutBytes"},
                                  {"  mapping, every '<' found (memchr)", "BM_MapAndFindEveryTag", "BM_ReadLayoutBytes"},
+                                 {"  mapping, every byte compared with '<'", "BM_MapAndCountEveryTag",
+                                  "BM_ReadLayoutBytes"},
+                                 {"summaries / mapping, every byte compared with '<'", "BM_ReadLayoutSummaries",
+                                  "BM_MapAndCountEveryTag"},
                                  {"summaries / expat reading the same files", "BM_ReadLayoutSummaries", "BM_ExpatParse"},
                                  {"500 wizards in 50 folders: tree and Wizards menu / plain menu",
                                   "BM_WizardLibraryAndMenu", "BM_PlainMenuOfTheLabels", 3},

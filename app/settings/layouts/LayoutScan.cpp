@@ -31,10 +31,21 @@ String fromUtf8(std::string_view bytes) {
     return String(wide, bytes.size());
 }
 
+// The toolkit's string has no move: results are swapped into place rather
+// than copied.
+void decodeInto(std::string_view bytes, String& target) {
+    String text = fromUtf8(bytes);
+    if (text.find(L'&') != String::npos) {
+        String resolved = decodeEntities(text);
+        text.swap(resolved);
+    }
+    target.swap(text);
+}
+
 String decoded(std::string_view bytes) {
-    const String raw = fromUtf8(bytes);
-    if (raw.find(L'&') == String::npos) return raw;
-    return decodeEntities(raw);
+    String text;
+    decodeInto(bytes, text);
+    return text;
 }
 
 // The icons are copied from these rather than converted for every item.
@@ -58,7 +69,7 @@ inline bool is(std::string_view name, const char (&literal)[N]) {
     return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
 }
 
-Element elementOf(std::string_view name) {
+[[gnu::always_inline]] inline Element elementOf(std::string_view name) {
     switch (name.size()) {
     case 3: return is(name, "tab") ? Element::Tab : Element::Other;
     case 4: return is(name, "info") ? Element::Info : Element::Other;
@@ -74,7 +85,7 @@ Element elementOf(std::string_view name) {
     }
 }
 
-Attribute attributeOf(std::string_view name) {
+[[gnu::always_inline]] inline Attribute attributeOf(std::string_view name) {
     switch (name.size()) {
     case 4: return is(name, "name") ? Attribute::Name : Attribute::Other;
     case 5: return is(name, "title") ? Attribute::Title : Attribute::Other;
@@ -103,11 +114,14 @@ public:
 
     explicit SummaryHandler(LayoutSummary& summary) : m_summary(summary) { m_levels.reserve(64); }
 
-    void startElement(const char* begin, const char* end) {
+    [[gnu::always_inline]] void startElement(const char* begin, const char* end) {
         const Element element = elementOf(std::string_view(begin, static_cast<std::size_t>(end - begin)));
         const Element parent = m_levels.empty() ? Element::Other : m_levels.back().element;
         m_levels.push_back({element, false});
         m_attribute = Attribute::Other;
+        // Only the root and the elements that open an item have attributes
+        // the summary reads.
+        m_wantsAttributes = m_levels.size() == 1 && element == Element::Template;
         switch (element) {
         case Element::Tab: openItem(0).isTab = true; break;
         case Element::Wizard: openItem(1).isWizard = true; break;
@@ -119,34 +133,24 @@ public:
         }
     }
 
-    void attributeName(const char* begin, const char* end) {
-        m_attribute = attributeOf(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+    // Whether the attributes of the element just started matter; when not,
+    // attributeName and attributeValue do nothing.
+    bool wantsAttributes() const { return m_wantsAttributes; }
+
+    [[gnu::always_inline]] void attributeName(const char* begin, const char* end) {
+        m_attribute = m_wantsAttributes ? attributeOf(std::string_view(begin, static_cast<std::size_t>(end - begin)))
+                                        : Attribute::Other;
     }
 
-    void attributeValue(const char* begin, const char* end) {
-        if (m_attribute == Attribute::Other) return;
-        const std::string_view value(begin, static_cast<std::size_t>(end - begin));
-        const Level& level = m_levels.back();
-        if (m_levels.size() == 1 && level.element == Element::Template) {
-            if (m_attribute == Attribute::WriterVersion) m_summary.writerVersion = decoded(value);
-            if (m_attribute == Attribute::Timestamp) m_summary.timestamp = parseTimestamp(value);
-            return;
-        }
-        if (!level.opensItem) return;
-        LayoutContentItem& item = *m_items.back();
-        if (level.element == Element::Tab) {
-            if (m_attribute == Attribute::Name) item.text = decoded(value);
-            if (m_attribute == Attribute::CurrentTab) item.current = true;
-        } else if ((level.element == Element::Wizard || level.element == Element::Info) &&
-                   m_attribute == Attribute::Title) {
-            item.text = decoded(value);
-        }
+    [[gnu::always_inline]] void attributeValue(const char* begin, const char* end) {
+        if (m_attribute != Attribute::Other) readAttribute(begin, end);
     }
 
-    void endElement() {
+    [[gnu::always_inline]] void endElement() {
         if (m_levels.empty()) return;
         const bool closesItem = m_levels.back().opensItem;
-        finishText();
+        if (wantsText()) [[unlikely]]
+            finishText();
         m_levels.pop_back();
         if (closesItem) m_items.pop_back();
     }
@@ -156,6 +160,7 @@ public:
         m_levels.clear();
         m_items.clear();
         m_attribute = Attribute::Other;
+        m_wantsAttributes = false;
         m_text.clear();
     }
 
@@ -174,12 +179,32 @@ private:
         bool opensItem;
     };
 
-    LayoutContentItem& openItem(int icon) {
+    [[gnu::noinline]] void readAttribute(const char* begin, const char* end) {
+        const std::string_view value(begin, static_cast<std::size_t>(end - begin));
+        const Level& level = m_levels.back();
+        if (m_levels.size() == 1 && level.element == Element::Template) {
+            if (m_attribute == Attribute::WriterVersion) decodeInto(value, m_summary.writerVersion);
+            if (m_attribute == Attribute::Timestamp) m_summary.timestamp = parseTimestamp(value);
+            return;
+        }
+        if (!level.opensItem) return;
+        LayoutContentItem& item = *m_items.back();
+        if (level.element == Element::Tab) {
+            if (m_attribute == Attribute::Name) decodeInto(value, item.text);
+            if (m_attribute == Attribute::CurrentTab) item.current = true;
+        } else if ((level.element == Element::Wizard || level.element == Element::Info) &&
+                   m_attribute == Attribute::Title) {
+            decodeInto(value, item.text);
+        }
+    }
+
+    [[gnu::noinline]] LayoutContentItem& openItem(int icon) {
         std::list<LayoutContentItem>& siblings = m_items.empty() ? m_summary.contents : m_items.back()->children;
         LayoutContentItem& item = siblings.emplace_back();
         item.icon = iconText(icon);
         m_items.push_back(&item);
         m_levels.back().opensItem = true;
+        m_wantsAttributes = true;
         return item;
     }
 
@@ -187,10 +212,9 @@ private:
         if (wantsText()) m_text.append(begin, end);
     }
 
-    void finishText() {
-        if (!wantsText()) return;
+    [[gnu::noinline]] void finishText() {
         if (m_levels.back().element == Element::Notes)
-            m_summary.notes = decoded(m_text);
+            decodeInto(m_text, m_summary.notes);
         else
             m_summary.identity.fromText(toUtf8(decoded(m_text)));
         m_text.clear();
@@ -200,6 +224,7 @@ private:
     std::vector<Level> m_levels;
     std::vector<LayoutContentItem*> m_items;
     Attribute m_attribute = Attribute::Other;
+    bool m_wantsAttributes = false;
     std::string m_text;
 };
 
@@ -274,7 +299,7 @@ const std::array<uint8_t, 256> kClasses = [] {
 inline bool is(char c, uint8_t what) { return kClasses[static_cast<unsigned char>(c)] & what; }
 
 // The first c in [p, end), else end.
-inline const char* findByte(const char* p, const char* end, char c) {
+[[gnu::always_inline]] inline const char* findByte(const char* p, const char* end, char c) {
 #if defined(__SSE2__)
     const __m128i needle = _mm_set1_epi8(c);
     for (; end - p >= 16; p += 16) {
@@ -295,14 +320,26 @@ inline const char* findText(const char* p, const char* end, std::string_view tex
     return end;
 }
 
-inline const char* skipName(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* skipName(const char* p, const char* end) {
 #if defined(__SSE2__)
-    // ASCII name characters sixteen at a time; the loop below goes on from
-    // the first other byte, which decides any byte above 0x7F.
     const auto inRange = [](__m128i x, char low, char high) {
         const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8(low));
         return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))), offset);
     };
+    // Most names are lower-case letters to their end: up to the first other
+    // byte, which ends the name unless it is a name character of another kind,
+    // and then the full test below goes on from it.
+    for (; end - p >= 16; p += 16) {
+        const auto x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(inRange(x, 'a', 'z'))) & 0xFFFFu;
+        if (others) {
+            p += __builtin_ctz(others);
+            if (!is(*p, kNameChar)) return p;
+            break;
+        }
+    }
+    // ASCII name characters sixteen at a time; the loop below goes on from
+    // the first other byte, which decides any byte above 0x7F.
     for (; end - p >= 16; p += 16) {
         const auto x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i letter = inRange(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 'z');
@@ -339,11 +376,12 @@ public:
         if (!declaration()) return false;
         bool content = false;  // after the first start tag: text is allowed
         for (;;) {
-            if (content) {
+            if (content && m_p != m_end && *m_p != '<') {
+                // Markup mostly follows markup: the search is for text.
                 const char* next = findByte(m_p, m_end, '<');
-                if (next != m_p && m_handler.wantsText() && !allSpace(m_p, next)) m_handler.text(m_p, next);
+                if (m_handler.wantsText() && !allSpace(m_p, next)) m_handler.text(m_p, next);
                 m_p = next;
-            } else {
+            } else if (!content) {
                 m_p = skipSpace(m_p, m_end);
             }
             if (m_p == m_end) return m_depth == 0;
@@ -404,12 +442,17 @@ private:
             const char* attribute = m_p;
             const char* attributeEnd = skipName(m_p + 1, m_end);
             // Only name="value" or name='value'; a bare name is left undecided.
-            m_p = skipSpace(attributeEnd, m_end);
-            if (m_p == m_end || *m_p != '=') return false;
-            m_p = skipSpace(m_p + 1, m_end);
-            if (m_p == m_end || (*m_p != '"' && *m_p != '\'')) return false;
+            if (m_end - attributeEnd >= 2 && attributeEnd[0] == '=' && attributeEnd[1] == '"') {
+                m_p = attributeEnd + 1;
+            } else {
+                m_p = skipSpace(attributeEnd, m_end);
+                if (m_p == m_end || *m_p != '=') return false;
+                m_p = skipSpace(m_p + 1, m_end);
+                if (m_p == m_end || (*m_p != '"' && *m_p != '\'')) return false;
+            }
             const char* value = m_p + 1;
-            const char* valueEnd = findByte(value, m_end, *m_p);
+            // The quote as a constant: the compare needs no setting up.
+            const char* valueEnd = *m_p == '"' ? findByte(value, m_end, '"') : findByte(value, m_end, '\'');
             if (valueEnd == m_end) return false;
             m_handler.attributeName(attribute, attributeEnd);
             m_handler.attributeValue(value, valueEnd);

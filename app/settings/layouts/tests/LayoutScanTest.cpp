@@ -187,6 +187,46 @@ TEST_F(LayoutScanFileTest, BrokenFilesReportTheTokenizersLineAndColumn) {
     }
 }
 
+// Where the message puts an error, worked out by hand: lines from 1, the
+// characters before the error on its line, carriage returns, a byte-order
+// mark and nothing else left out; at the end of the data, every character
+// of the last line.
+TEST_F(LayoutScanFileTest, MalformedFilesGiveTheLineAndColumnOfTheirError) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int line, column;
+    };
+    const Case cases[] = {
+        {"unquoted value on the second line", "<template>\n<tab name=a/></template>", 2, 10},
+        {"'<' inside a tag after CRLF lines", "<template>\r\n<tabs>\r\n  <<</tabs></template>", 3, 3},
+        {"elements open at the end", "<template>\n<tabs>\n", 3, 0},
+        {"value never closed", "<template>\n<tab name=\"a></tab></template>", 2, 30},
+        {"carriage returns alone end no line", "<template>\r\r<tab\r name=x/>", 1, 20},
+        {"byte-order mark before the error", "\xEF\xBB\xBF<template><tab name=x/></template>", 1, 20},
+        {"after an instruction over two lines", "<template>\n<?pi one\ntwo?>\n<tab name=x/></template>", 4, 10},
+        {"cut inside a comment", "<template>\n<!-- open", 2, 9},
+        {"text before the root", "\n\n  abc<template/>", 3, 2},
+        {"error far into a long line", "<template>" + std::string(5000, ' ') + "<tab name=x/></template>", 1, 5020},
+    };
+    const std::string folder = m_home.file("malformed");
+    int n = 0;
+    for (const Case& c : cases) {
+        LayoutSummary summary;
+        EXPECT_FALSE(LayoutScan(summary).quick(c.text)) << c.what;
+        const std::string path = write(folder + "/Case" + std::to_string(n++) + ".ZolLayout", c.text);
+        vorn::layouts::LayoutFileInfo info{S(path)};
+        try {
+            info.read();
+            ADD_FAILURE() << c.what << ": read without error";
+        } catch (const vorn::Exception& e) {
+            EXPECT_EQ(u(e.message()), "Failed to parse file: " + path + " (" + std::to_string(c.line) + ":" +
+                                          std::to_string(c.column) + ")")
+                << c.what;
+        }
+    }
+}
+
 // Random damage to a layout: whatever the quick scan decides, the tokenizer
 // reads to the same summary, and nothing the tokenizer refuses gets past it.
 TEST(LayoutScanTest, DamagedLayoutsNeverPassTheQuickScanWrongly) {

@@ -1,0 +1,42 @@
+// Arbitrary bytes as a layout file holds them, through both scans behind a
+// layout's summary: the quick scan reads nothing the careful one refuses,
+// and what it reads gives the same summary. Neither may fault or hang.
+#include "app/settings/layouts/LayoutScan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <list>
+#include <string_view>
+
+namespace {
+
+using vorn::layouts::LayoutContentItem;
+using vorn::layouts::LayoutSummary;
+
+bool sameItems(const std::list<LayoutContentItem>& a, const std::list<LayoutContentItem>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+        if (x->text != y->text || x->icon != y->icon || x->current != y->current || x->isWizard != y->isWizard ||
+            x->isTab != y->isTab || x->isSidebar != y->isSidebar || !sameItems(x->children, y->children))
+            return false;
+    }
+    return true;
+}
+
+bool same(const LayoutSummary& a, const LayoutSummary& b) {
+    return a.notes == b.notes && a.timestamp == b.timestamp && a.writerVersion == b.writerVersion &&
+           a.identity.toJson() == b.identity.toJson() && sameItems(a.contents, b.contents);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    LayoutSummary quick, careful;
+    const bool quickRead = vorn::layouts::LayoutScan(quick).quick(bytes);
+    const vorn::XmlParseResult result = vorn::layouts::LayoutScan(careful).careful(bytes);
+    if (quickRead && (!result.ok || !same(quick, careful))) std::abort();
+    if (!result.ok && (result.line < 1 || result.column < 0)) std::abort();
+    return 0;
+}
