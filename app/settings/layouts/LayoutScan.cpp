@@ -259,6 +259,10 @@ void blankInstructions(std::string& text) {
             i = skipTo(i + 4, "-->");
         } else if (text.compare(i, 9, "<![CDATA[") == 0) {
             i = skipTo(i + 9, "]]>");
+        } else if (text.compare(i, 2, "<!") == 0) {
+            // A declaration runs to its first '>', quotes or not, as the
+            // tokenizer reads it.
+            i = skipTo(i + 2, ">");
         } else if (text.compare(i, 2, "<?") == 0) {
             const std::size_t end = skipTo(i + 2, "?>");
             if (i != 0)

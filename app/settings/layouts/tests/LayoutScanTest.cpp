@@ -93,6 +93,8 @@ TEST(LayoutScanTest, QuickScanReadsWhatTheTokenizerReadsToTheSameSummary) {
         {"blanks around '=' and before '>'", layout("<tab  name = \"spaced\"\n\tcurrent_tab='1' ></tab >"), true},
         {"values back to back", layout("<tab name=\"a\"current_tab=\"\"/>"), true},
         {"document type in the prolog", "<!DOCTYPE template SYSTEM \"t.dtd\">\n<!-- c --><template>" + kBody + "</template>", true},
+        {"a declaration holding a lone quote before a value holding an instruction",
+         "<!DOCTYPE t \"><template><tab name=\"x</a><?p q?>y\"/></template>", true},
         {"end tag not matching its start", layout("<tabs><tab name=\"x\"></wizard></tabs>"), true},
         {"text and a second element after the root", layout(kBody) + "trailing<extra/>", true},
         {"blank notes beside a section", layout("<notes>  \n <![CDATA[ kept ]]>  </notes>"), true},
