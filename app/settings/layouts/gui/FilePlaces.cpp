@@ -172,7 +172,14 @@ FilePlacesPanel::FilePlacesPanel(wxWindow* parent)
 }
 
 FilePlacesPanel::~FilePlacesPanel() {
-    if (FilePlacesIconThread* thread = m_thread.get()) thread->release();
+    // Joined, not only let go: the thread ends after the icon it is looking
+    // up, and a program that ends before its next event loop pass would
+    // otherwise see it post to a toolkit being torn down. The thread object
+    // still deletes itself from the loop, as it does when the frame closes.
+    if (FilePlacesIconThread* thread = m_thread.get()) {
+        thread->release();
+        thread->stopAndJoin();
+    }
     m_thread = nullptr;
     detachModel();
 }

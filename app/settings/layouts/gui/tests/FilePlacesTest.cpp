@@ -96,4 +96,18 @@ TEST_F(FilePlacesTest, TheWorkerStopsWhenTheListCloses) {
     EXPECT_TRUE(runLoopUntil([&] { return FilePlacesIconThread::liveCount() == before; }));
 }
 
+// A program may end straight after a list goes, before its loop runs again:
+// the worker has ended by then, and its object still goes with the next pass.
+TEST_F(FilePlacesTest, AListDeletedAtOnceHasEndedItsWorkerWhenItIsGone) {
+    const int before = FilePlacesIconThread::liveCount();
+    auto* panel = new FilePlacesPanel(frame);
+    vorn::GuardedPtr<FilePlacesIconThread> worker(panel->iconThread());
+    for (int i = 0; i < 20; ++i) panel->addPlace(S(""), ShellPath(S(folder("places/d" + std::to_string(i)))), vorn::gui::wx::Icon());
+    delete panel;
+    ASSERT_NE(worker.get(), nullptr);
+    EXPECT_FALSE(worker->isRunning());
+    EXPECT_TRUE(runLoopUntil([&] { return FilePlacesIconThread::liveCount() == before; }));
+    EXPECT_EQ(worker.get(), nullptr);
+}
+
 }  // namespace
