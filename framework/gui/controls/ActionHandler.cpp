@@ -221,15 +221,47 @@ void ActionHandler::purge() {
     m_auiToolbars.erase(std::remove_if(m_auiToolbars.begin(), m_auiToolbars.end(), gone), m_auiToolbars.end());
 }
 
+void ActionHandler::indexItems() {
+    m_menuItems.clear();
+    // Depth first, each item before its submenu's, as the toolkit's search
+    // by id goes; an id's first item in a menu is the one it finds there.
+    const auto walk = [this](wxMenu& menu, std::size_t place, const auto& self) -> void {
+        for (wxMenuItem* item : menu.GetMenuItems()) {
+            auto& items = m_menuItems[item->GetId()];
+            if (items.empty() || items.back().first != place) items.emplace_back(place, item);
+            if (wxMenu* sub = item->GetSubMenu()) self(*sub, place, self);
+        }
+    };
+    for (std::size_t place = 0; place < m_menus.size(); ++place) walk(*m_menus[place].get(), place, walk);
+    m_itemsIndexed = true;
+}
+
+void ActionHandler::forgetItems() {
+    m_menuItems.clear();
+    m_itemsIndexed = false;
+}
+
+template <class F>
+void ActionHandler::forEachMenuItem(int id, F&& f) {
+    if (!m_itemsIndexed) {
+        for (const auto& ref : m_menus)
+            if (wxMenuItem* item = findMenuItem(*ref.get(), id)) f(*item);
+        return;
+    }
+    const auto found = m_menuItems.find(id);
+    if (found == m_menuItems.end()) return;
+    for (const auto& entry : found->second) f(*entry.second);
+}
+
 void ActionHandler::applyChanged(Action& action) {
     if (action.flags() & Action::AppearanceChanged) {
         action.clearAppearanceChanged();
-        for (const auto& ref : m_menus) {
-            if (auto* item = dynamic_cast<MenuItem*>(findMenuItem(*ref.get(), action.id()))) {
+        forEachMenuItem(action.id(), [&](wxMenuItem& entry) {
+            if (auto* item = dynamic_cast<MenuItem*>(&entry)) {
                 action.applyTo(*item, true);
                 if (item->labelPending()) m_labelsPending = true;
             }
-        }
+        });
         for (const auto& ref : m_auiToolbars) {
             wxAuiToolBar* toolbar = ref.get();
             if (wxAuiToolBarItem* tool = toolbar->FindTool(action.id())) action.applyTo(*tool, *toolbar);
@@ -266,9 +298,7 @@ void ActionHandler::finishLabels() {
 void ActionHandler::applyState(Action& action) {
     if (!(action.flags() & Action::StateChanged)) return;
     action.clearStateChanged();
-    for (const auto& ref : m_menus) {
-        if (wxMenuItem* item = findMenuItem(*ref.get(), action.id())) item->Enable(action.isEnabled());
-    }
+    forEachMenuItem(action.id(), [&](wxMenuItem& item) { item.Enable(action.isEnabled()); });
     for (const auto& ref : m_auiToolbars) {
         wxAuiToolBar* toolbar = ref.get();
         if (toolbar->FindTool(action.id())) toolbar->EnableTool(action.id(), action.isEnabled());
@@ -292,10 +322,17 @@ void ActionHandler::update() {
     m_updatePending = false;
     for (auto& entry : m_acceleratorLists) entry.second.clear();
 
-    for (Action* action : m_actions) {
-        applyChanged(*action);
-        if (action->owner() && action->accelerator().GetKeyCode() != 0 && !action->hasPlainCharacterShortcut())
-            m_acceleratorLists[action->owner()].push_back(action->accelerator());
+    {
+        indexItems();
+        struct Forget {
+            ActionHandler& handler;
+            ~Forget() { handler.forgetItems(); }
+        } forget{*this};
+        for (Action* action : m_actions) {
+            applyChanged(*action);
+            if (action->owner() && action->accelerator().GetKeyCode() != 0 && !action->hasPlainCharacterShortcut())
+                m_acceleratorLists[action->owner()].push_back(action->accelerator());
+        }
     }
 
     if (top) {

@@ -14,14 +14,17 @@
 #include <wx/event.h>
 #include <wx/weakref.h>
 
+#include <cstddef>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class wxAuiToolBar;
 class wxAuiToolBarEvent;
 class wxMenu;
+class wxMenuItem;
 class wxToolBar;
 class wxWindow;
 
@@ -104,6 +107,14 @@ private:
     void purge();
     void applyChanged(Action& action);
     void applyState(Action& action);
+    // The items of the registered menus by id, for one update (see
+    // m_menuItems); indexItems() walks the menus, forgetItems() ends it.
+    void indexItems();
+    void forgetItems();
+    // Each registered menu's item with the id, as findMenuItem finds it,
+    // in the menus' order; through the index while one is made.
+    template <class F>
+    void forEachMenuItem(int id, F&& f);
     void forgetRegistrations(wxWindow* owner);
     bool declinedBefore(wxEvent& event);
     void decline(wxEvent& event);
@@ -124,6 +135,11 @@ private:
     std::unordered_map<wxWindow*, std::vector<wxAcceleratorEntry>> m_acceleratorLists;
     std::unordered_set<wxWindow*> m_floatingFrames;
     std::map<wxWindow*, std::vector<void*>> m_registrations;
+    // While an update applies the changed actions: the first item of each
+    // id in each registered menu (as (menu's place, item)), so that the
+    // menus are walked once for the update, not once per action and menu.
+    std::unordered_map<int, std::vector<std::pair<std::size_t, wxMenuItem*>>> m_menuItems;
+    bool m_itemsIndexed = false;
 };
 
 void attachActionHandler(wxWindow* window);

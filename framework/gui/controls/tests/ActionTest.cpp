@@ -92,6 +92,34 @@ TEST(Action, SetParsesLabelAndShortcut) {
     }
 }
 
+// The shortcut texts put together from the toolkit's words read as the
+// toolkit writes them, for every key and modifier combination they take;
+// other keys are the toolkit's own writing.
+TEST(Action, ShortcutTextIsTheToolkitsText) {
+    std::vector<int> keys;
+    for (int c = 'A'; c <= 'Z'; ++c) keys.push_back(c);
+    for (int c = '0'; c <= '9'; ++c) keys.push_back(c);
+    for (int f = WXK_F1; f <= WXK_F12; ++f) keys.push_back(f);
+    // Not put together: named, keypad and lower-case keys, F13 and up.
+    for (int other : {int(WXK_RETURN), int(WXK_DELETE), int(WXK_SPACE), int(WXK_NUMPAD3), int(WXK_F13), int(WXK_F24),
+                      int(WXK_PAGEUP), int('a'), int('-')})
+        keys.push_back(other);
+    int compared = 0;
+    for (int flags = 0; flags <= (wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT); ++flags) {
+        for (int key : keys) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << " key " << key);
+            EXPECT_EQ(shortcutText(flags, key), String(wxAcceleratorEntry(flags, key).ToString()));
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 8 * 57);
+    EXPECT_EQ(shortcutText(wxACCEL_CTRL | wxACCEL_SHIFT, 'W'), L"Ctrl+Shift+W");
+    EXPECT_EQ(shortcutText(wxACCEL_ALT, WXK_F5), L"Alt+F5");
+    EXPECT_EQ(shortcutText(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, '7'), L"Alt+Ctrl+Shift+7");
+    EXPECT_EQ(shortcutText(0, WXK_F12), L"F12");
+    EXPECT_EQ(shortcutText(wxACCEL_CTRL, WXK_RETURN), L"Ctrl+Enter");
+}
+
 TEST(Action, NewActionState) {
     Action action;
     EXPECT_TRUE(action.isEnabled());
@@ -366,6 +394,68 @@ TEST(ActionHandler, UpdateAppliesToMenusToolbarsAndAccelerators) {
     EXPECT_EQ(menu.FindItem(open.id()), nullptr);
     handler().unregisterMenu(&menu);
     handler().unregisterAuiToolBar(bar);
+}
+
+// Every registered menu's item of a command follows it: in a submenu, in
+// two menus at once, and in a submenu registered besides its parent.
+TEST(ActionHandler, UpdateReachesEveryItemOfTheCommand) {
+    TestFrame f;
+    MenuPopup top, other;
+    auto* sub = new MenuPopup;
+    auto* registeredSub = new MenuPopup;
+    Action first, nested, twice, deep;
+    first.set(f.frame, L"&First\tCtrl+1", L"", Icon());
+    nested.set(f.frame, L"&Nested\tCtrl+2", L"", Icon());
+    twice.set(f.frame, L"&Twice\tCtrl+3", L"", Icon());
+    deep.set(f.frame, L"&Deep\tCtrl+4", L"", Icon());
+    first.appendTo(top);
+    nested.appendTo(*sub, {});
+    top.AppendSubMenu(sub, L"Sub");
+    twice.appendTo(top);
+    twice.appendTo(other);
+    deep.appendTo(*registeredSub);
+    other.AppendSubMenu(registeredSub, L"More");
+    settle();
+
+    struct Case {
+        Action* action;
+        std::vector<wxMenu*> menus;  // where its items are
+    };
+    const std::vector<Case> cases = {
+        {&first, {&top}}, {&nested, {sub}}, {&twice, {&top, &other}}, {&deep, {registeredSub}}};
+    int key = 'A';
+    for (const Case& c : cases) c.action->setAccelerator(wxACCEL_CTRL | wxACCEL_ALT, key++);
+    handler().updateAccelerators();
+    key = 'A';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action->label().ToStdString());
+        const String shown = String(c.action->label().BeforeFirst(L'\t')) + L"\tAlt+Ctrl+" + wchar_t(key);
+        for (wxMenu* menu : c.menus) {
+            wxMenuItem* item = nullptr;
+            for (wxMenuItem* entry : menu->GetMenuItems())
+                if (entry->GetId() == c.action->id()) item = entry;
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->GetItemLabel(), shown);
+        }
+        ++key;
+    }
+    // A state of its own reaches each item as well.
+    for (const Case& c : cases) c.action->setEnabled(false);
+    settle();
+    for (const Case& c : cases) {
+        for (wxMenu* menu : c.menus) {
+            for (wxMenuItem* entry : menu->GetMenuItems()) {
+                if (entry->GetId() == c.action->id()) {
+                    EXPECT_FALSE(entry->IsEnabled()) << c.action->label().ToStdString();
+                }
+            }
+        }
+    }
+    const auto* list = handler().acceleratorList(f.frame);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->size(), cases.size());
+    handler().unregisterMenu(&top);
+    handler().unregisterMenu(&other);
 }
 
 TEST(ActionHandler, FloatingFramesMergeTheMainShortcuts) {
