@@ -82,6 +82,8 @@ public:
     bool updatePending() const { return m_updatePending; }
     bool structureChanged() const { return m_structureChanged; }
     int updatesPosted() const { return m_updatesPosted; }
+    // How many times an update realized a tool bar.
+    int toolbarsRealized() const { return m_toolbarsRealized; }
     size_t actionCount() const { return m_actions.size(); }
     size_t attachCount(wxWindow* window) const;
     const std::vector<wxAcceleratorEntry>* acceleratorList(wxWindow* window) const;
@@ -140,6 +142,50 @@ private:
     // menus are walked once for the update, not once per action and menu.
     std::unordered_map<int, std::vector<std::pair<std::size_t, wxMenuItem*>>> m_menuItems;
     bool m_itemsIndexed = false;
+
+    // What a tool bar's realizing reads of it and its tools, and the tools'
+    // states, as the handler last realized it. An update realizes a tool
+    // bar only when that changed (a tool added, removed or given another
+    // kind, icon, size or shown label, or the bar another style, art or
+    // spacing); a tool whose tip alone changed, as a new shortcut does it on
+    // a bar without text, needs no new layout, and one whose state alone
+    // changed a repaint only.
+    struct ToolLayout {
+        int id = 0;
+        int kind = 0;
+        bool dropDown = false;
+        int proportion = 0;
+        int spacerPixels = 0;
+        int alignment = 0;
+        int minWidth = 0;
+        int minHeight = 0;
+        const void* window = nullptr;
+        const void* bitmap = nullptr;
+        const void* disabledBitmap = nullptr;
+        // Empty on a bar that shows no text.
+        wxString label;
+        int state = 0;
+    };
+    struct ToolBarLayout {
+        long style = 0;
+        unsigned artFlags = 0;
+        const void* art = nullptr;
+        int bitmapWidth = 0;
+        int bitmapHeight = 0;
+        int packing = 0;
+        int separation = 0;
+        int borderPadding = 0;
+        int textOrientation = 0;
+        double scale = 1;
+        std::vector<ToolLayout> tools;
+    };
+    static ToolBarLayout layoutOf(wxAuiToolBar& toolbar);
+    static bool sameLayout(const ToolBarLayout& a, const ToolBarLayout& b);
+    // Realizes the tool bars whose layout changed since the last time (all
+    // with force), repaints those whose tools changed state only.
+    void realizeToolbars(wxWindow* top, bool force);
+    std::unordered_map<const wxAuiToolBar*, ToolBarLayout> m_toolbarLayouts;
+    int m_toolbarsRealized = 0;
 };
 
 void attachActionHandler(wxWindow* window);

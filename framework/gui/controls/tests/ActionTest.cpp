@@ -19,6 +19,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -456,6 +457,63 @@ TEST(ActionHandler, UpdateReachesEveryItemOfTheCommand) {
     EXPECT_EQ(list->size(), cases.size());
     handler().unregisterMenu(&top);
     handler().unregisterMenu(&other);
+}
+
+// An update lays a tool bar out anew only when its layout changed: a new
+// shortcut changes a tool's tip, which a bar without text does not show;
+// on a bar with text it changes the label, and a tool added, a new icon or
+// a new kind take a new layout too. A new state alone is painted.
+TEST(ActionHandler, ToolBarsAreLaidOutAnewOnlyWhenTheirLayoutChanged) {
+    TestFrame f;
+    auto* plain = new wxAuiToolBar(f.frame, wxID_ANY);
+    auto* texts = new wxAuiToolBar(f.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_TEXT);
+    Action open, lock;
+    open.set(f.frame, L"&Open\tCtrl+O", L"Opens", squareIcon(16, *wxRED));
+    lock.set(f.frame, L"&Lock", L"Locks", squareIcon(16, *wxBLUE));
+    lock.setCheckable();
+    for (wxAuiToolBar* bar : {plain, texts}) {
+        open.addTo(*bar);
+        lock.addTo(*bar);
+    }
+    settle();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int plainRealized;  // how many times each bar is laid out anew
+        int textsRealized;
+    };
+    int nextKey = 'A';
+    const std::vector<Case> cases = {
+        {"a new shortcut", [&] { open.setAccelerator(wxACCEL_CTRL | wxACCEL_ALT, nextKey++); }, 0, 1},
+        {"a new check", [&] { lock.setChecked(!lock.isChecked()); }, 0, 0},
+        {"a new icon", [&] { lock.setIcon(squareIcon(16, *wxGREEN)); }, 1, 1},
+        {"a tool added", [&] { plain->AddTool(wxID_ANY, L"Bare", squareIcon(16, *wxRED).bundle()); }, 1, 0},
+        {"nothing", [] {}, 0, 0},
+    };
+    // A bar's own count: both bars count in the handler's.
+    const auto realizedWhile = [&](const std::function<void()>& change) {
+        const int before = handler().toolbarsRealized();
+        change();
+        handler().updateAccelerators();
+        return handler().toolbarsRealized() - before;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(realizedWhile(c.change), c.plainRealized + c.textsRealized);
+    }
+    // Each bar took every change, laid out anew or not.
+    const String shortcut = open.acceleratorText();
+    for (wxAuiToolBar* bar : {plain, texts}) {
+        EXPECT_EQ(bar->FindTool(open.id())->GetShortHelp(), L"Open (" + shortcut + L")");
+        EXPECT_EQ(bar->FindTool(open.id())->GetLabel(), L"Open (" + shortcut + L")");
+        EXPECT_EQ(bar->FindTool(lock.id())->GetState() & wxAUI_BUTTON_STATE_CHECKED, wxAUI_BUTTON_STATE_CHECKED);
+    }
+    // The bar with text made room for the longer label.
+    const wxSizerItem* sized = texts->FindTool(open.id())->GetSizerItem();
+    ASSERT_NE(sized, nullptr);
+    EXPECT_GE(sized->GetSize().x, texts->GetTextExtent(L"Open (" + shortcut + L")").x);
+    handler().unregisterAuiToolBar(plain);
+    handler().unregisterAuiToolBar(texts);
 }
 
 TEST(ActionHandler, FloatingFramesMergeTheMainShortcuts) {
