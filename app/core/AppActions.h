@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ActionCatalogue;
@@ -242,8 +243,9 @@ private:
     // Written through nameCommand() only, which keeps m_byName true.
     std::map<const vorn::gui::wx::Action*, vorn::String> m_names;
     // The first command (in m_names' order) of each name, made when first
-    // asked for: a shortcut file's model looks up some 200 names at once.
-    mutable std::map<vorn::String, vorn::gui::wx::Action*> m_byName;
+    // asked for: a shortcut file's model looks up some 200 names at once,
+    // each by its hash.
+    mutable std::unordered_map<vorn::String, vorn::gui::wx::Action*> m_byName;
     void nameCommand(const vorn::gui::wx::Action& action, const vorn::String& name);
     struct RequiredSlot {
         std::string name;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace vorn {
 
@@ -120,12 +121,9 @@ bool ArchiveXmlState::beginCData() {
 }
 
 bool ArchiveXmlState::openAttribute(const wchar_t* name) {
-    if (!reading) {
-        attributeName = String(name);
-        return true;
-    }
-    if (!readCursor.hasAttribute(String(name))) return false;
-    attributeName = String(name);
+    String wanted(name);
+    if (reading && !readCursor.hasAttribute(wanted)) return false;
+    attributeName = std::move(wanted);
     return true;
 }
 

@@ -35,9 +35,11 @@
 #include "framework/testsupport/TempFolder.h"
 #include "framework/core/Logger.h"
 #include "framework/gui/controls/ActionHandler.h"
+#include "framework/gui/controls/AuiToolBar.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/aui/auibar.h>
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
@@ -680,6 +682,55 @@ TEST_F(StartUpShortcuts, TheFileSetsTheListedCommandsAndTheMenusShowIt) {
         return e.GetKeyCode() == 'W' && e.GetFlags() == (wxACCEL_CTRL | wxACCEL_SHIFT) &&
                e.GetCommand() == table.saveCalibration.id();
     }));
+}
+
+// A file read again while the frame is shown, as the shortcut dialog's
+// OK has it: two commands swap their keys, a third takes a new one. The
+// keys work at once (the accelerator table), the menus show them, the tool
+// bar's tips name them, and the bar, which shows no text, keeps its layout.
+TEST_F(StartUpShortcuts, AFileReadAgainReachesTheKeysMenusAndTipsAndTheBarKeepsItsLayout) {
+    AppActions& table = start();
+    auto& handler = vorn::gui::wx::ActionHandler::instance();
+    ASSERT_TRUE(runLoopUntil([&] { return !handler.updatePending() && !handler.structureChanged(); }));
+    vorn::gui::wx::AuiToolBar* bar = m_frame->toolBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->FindTool(table.undo.id()), nullptr);
+    ASSERT_EQ(bar->GetWindowStyleFlag() & wxAUI_TB_TEXT, 0);
+    writeShortcuts(R"(<actions name="Swapped">
+  <group name="File"><action name="file_save_" accel="Ctrl+Z"/></group>
+  <group name="Edit"><action name="edit_undo_" accel="Ctrl+S"/><action name="edit_redo_" accel="Alt+Shift+F7"/></group>
+</actions>)");
+    const int realized = handler.toolbarsRealized();
+    table.loadShortcuts();
+
+    struct Case {
+        vorn::gui::wx::Action* action;
+        int flags;
+        int keyCode;
+        const char* label;
+    };
+    const Case cases[] = {{&table.saveCalibration, wxACCEL_CTRL, 'Z', "&Save\tCtrl+Z"},
+                          {&table.undo, wxACCEL_CTRL, 'S', "&Undo\tCtrl+S"},
+                          {&table.redo, wxACCEL_ALT | wxACCEL_SHIFT, WXK_F7, "&Redo\tAlt+Shift+F7"}};
+    const std::vector<wxAcceleratorEntry>* keys = handler.acceleratorList(m_frame);
+    ASSERT_NE(keys, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.action->accelerator().GetFlags(), c.flags);
+        EXPECT_EQ(c.action->accelerator().GetKeyCode(), c.keyCode);
+        EXPECT_EQ(menuLabel(*c.action), c.label);
+        // Each key names its new command alone in the window's table.
+        std::vector<int> commands;
+        for (const wxAcceleratorEntry& e : *keys)
+            if (e.GetKeyCode() == c.keyCode && e.GetFlags() == c.flags) commands.push_back(e.GetCommand());
+        EXPECT_EQ(commands, std::vector<int>{c.action->id()});
+        if (const wxAuiToolBarItem* tool = bar->FindTool(c.action->id())) {
+            EXPECT_EQ(tool->GetShortHelp(), c.action->toolTip());
+            EXPECT_NE(tool->GetShortHelp().Find(c.action->acceleratorText()), wxNOT_FOUND);
+        }
+    }
+    EXPECT_EQ(handler.toolbarsRealized(), realized) << "only the tips changed";
+    EXPECT_FALSE(handler.updatePending());
 }
 
 TEST_F(StartUpShortcuts, AMalformedFileIsLoggedAndTheDefaultsStay) {

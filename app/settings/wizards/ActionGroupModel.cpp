@@ -17,6 +17,8 @@
 #include <cwctype>
 #include <initializer_list>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace vorn {
 
@@ -113,9 +115,16 @@ const int kNamedKeys[] = {
     WXK_WINDOWS_MENU,
 };
 
+// The categories' and commands' names are ASCII, widened as they are
+// (without the code page conversion of narrow text).
+String asciiText(const char* text) {
+    const std::string_view narrow(text);
+    return String(std::wstring(narrow.begin(), narrow.end()));
+}
+
 void addCategory(ActionGroup& group, const Category& category, const ShortcutCommands& commands) {
     for (const char* name : category.commands)
-        if (gw::Action* action = commands.commandNamed(String(name))) group.addAction(action);
+        if (gw::Action* action = commands.commandNamed(asciiText(name))) group.addAction(action);
 }
 
 void takeDefault(ActionInfo& row) {
@@ -139,7 +148,7 @@ bool isShortcutKey(int keyCode) {
 
 String acceleratorText(int flags, int keyCode) {
     if (keyCode == 0 || !isShortcutKey(keyCode)) return String();
-    return String(wxAcceleratorEntry(flags, keyCode).ToString());
+    return gw::shortcutText(flags, keyCode);
 }
 
 String toUpperText(const String& text) {
@@ -292,13 +301,13 @@ void ActionGroup::serialize(Archive& archive) {
 ActionGroupModel::ActionGroupModel(ShortcutCommands& commands) : m_commands(commands) {
     std::vector<ActionGroupPtr> built;
     for (const Category& category : kCategories) {
-        ActionGroupPtr group(new ActionGroup(String(category.name), this));
+        ActionGroupPtr group(new ActionGroup(asciiText(category.name), this));
         addCategory(*group, category, commands);
         built.push_back(group);
         addGroup(group);
     }
     for (const Category& category : kDroppedCategories) {
-        ActionGroupPtr group(new ActionGroup(String(category.name), this));
+        ActionGroupPtr group(new ActionGroup(asciiText(category.name), this));
         addCategory(*group, category, commands);
     }
     ActionGroupPtr all(new ActionGroup(String(L"All"), this));
@@ -366,16 +375,34 @@ void ActionGroupModel::serialize(Archive& archive) {
     }
     for (const ActionGroupPtr& group : items)
         for (ActionInfo& row : group->rows.items) takeDefault(row);
-    // Each command the file names is looked up once by name, in the rows'
-    // order, instead of by a walk over every row.
+    // Each command the file names is looked up once by name instead of by
+    // a walk over every row. The rows of one command are gathered first (the
+    // last category repeats every other's), so each command's name is asked
+    // for and hashed once; every row of a name gets the same keys, so their
+    // order under it does not matter.
     struct RowIndex {
         explicit RowIndex(ActionGroupModel& model) : rows(model.m_rowsByName) {
+            std::unordered_map<const gw::Action*, std::vector<ActionInfo*>> byCommand;
+            std::vector<const gw::Action*> commands;
             for (const ActionGroupPtr& group : model.items)
-                for (ActionInfo& row : group->rows.items)
-                    if (row.action) rows[model.m_commands.nameOf(*row.action)].push_back(&row);
+                for (ActionInfo& row : group->rows.items) {
+                    if (!row.action) continue;
+                    std::vector<ActionInfo*>& own = byCommand[row.action];
+                    if (own.empty()) commands.push_back(row.action);
+                    own.push_back(&row);
+                }
+            rows.reserve(commands.size());
+            for (const gw::Action* command : commands) {
+                std::vector<ActionInfo*>& own = byCommand[command];
+                std::vector<ActionInfo*>& named = rows[model.m_commands.nameOf(*command)];
+                if (named.empty())
+                    named.swap(own);
+                else
+                    named.insert(named.end(), own.begin(), own.end());
+            }
         }
         ~RowIndex() { rows.clear(); }
-        std::map<String, std::vector<ActionInfo*>>& rows;
+        std::unordered_map<String, std::vector<ActionInfo*>>& rows;
     } index(*this);
     ArchiveElementIterator it(archive, String(L"group"));
     while (it.next()) {

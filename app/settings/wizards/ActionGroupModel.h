@@ -19,6 +19,7 @@
 #include "framework/core/String.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class wxMenuItem;
@@ -156,7 +157,7 @@ private:
     ShortcutCommands& m_commands;
     // The rows by command name while a file is read, which looks up every
     // command it names; empty otherwise.
-    std::map<String, std::vector<ActionInfo*>> m_rowsByName;
+    std::unordered_map<String, std::vector<ActionInfo*>> m_rowsByName;
 };
 
 // Every command name the categories list, the dropped categories' included,

@@ -8,8 +8,11 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+#include <wx/translation.h>
 #include <wx/utils.h>
 #include <wx/window.h>
+
+#include <array>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -39,7 +42,57 @@ void showShortcutOnly(wxMenuItem& item, int keyCode) {
 #endif
 }
 
+constexpr int kModifierFlags = wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT;
+
+// The words the toolkit writes shortcuts with: the modifiers of each
+// combination of Ctrl, Alt and Shift, and the function keys. They are read
+// from the toolkit's own writing, and again when the translations change.
+struct ShortcutWords {
+    const wxTranslations* translations = nullptr;
+    bool taken = false;
+    bool usable = false;
+    std::array<wxString, kModifierFlags + 1> modifiers;
+    std::array<wxString, 12> functionKeys;
+};
+
+const ShortcutWords& shortcutWords() {
+    static ShortcutWords words;
+    const wxTranslations* translations = wxTranslations::Get();
+    if (words.taken && words.translations == translations) return words;
+    words.taken = true;
+    words.translations = translations;
+    words.usable = true;
+    for (int flags = 0; flags <= kModifierFlags; ++flags) {
+        // The modifiers are written before the key, which adds itself.
+        wxString text = wxAcceleratorEntry(flags, 'A').ToString();
+        if (text.empty() || text.Last() != L'A') words.usable = false;
+        if (!text.empty()) text.RemoveLast();
+        words.modifiers[std::size_t(flags)] = text;
+    }
+    const wxString& bare = words.modifiers[0];
+    if (!bare.empty()) words.usable = false;
+    for (int key = 0; key < 12; ++key) words.functionKeys[std::size_t(key)] = wxAcceleratorEntry(0, WXK_F1 + key).ToString();
+    return words;
+}
+
 }  // namespace
+
+String shortcutText(int flags, int keyCode) {
+    const bool letterOrDigit = (keyCode >= 'A' && keyCode <= 'Z') || (keyCode >= '0' && keyCode <= '9');
+    const bool functionKey = keyCode >= WXK_F1 && keyCode <= WXK_F12;
+    if ((flags & ~kModifierFlags) == 0 && (letterOrDigit || functionKey)) {
+        const ShortcutWords& words = shortcutWords();
+        if (words.usable) {
+            String text(words.modifiers[std::size_t(flags)]);
+            if (letterOrDigit)
+                text.append(1, wchar_t(keyCode));
+            else
+                text.append(words.functionKeys[std::size_t(keyCode - WXK_F1)]);
+            return text;
+        }
+    }
+    return String(wxAcceleratorEntry(flags, keyCode).ToString());
+}
 
 bool isPlainCharacterKey(int flags, int keyCode) {
     // Shift is left to the accelerator tables: a declined Shift shortcut
@@ -195,7 +248,7 @@ const String& Action::decoratedLabel() const {
 
 String Action::acceleratorText() const {
     if (m_accelerator.GetKeyCode() == 0) return String();
-    return m_accelerator.ToString();
+    return shortcutText(m_accelerator.GetFlags(), m_accelerator.GetKeyCode());
 }
 
 String Action::acceleratorSuffix() const {
@@ -263,7 +316,7 @@ void Action::applyTo(MenuItem& item, bool nativeLabelLater) {
     // as shown: each setting re-registers the item's key with GTK.
     wxString label = m_label.BeforeFirst(L'\t');
     if (m_accelerator.GetKeyCode() != 0 && !plainShortcut)
-        label += L'\t' + wxAcceleratorEntry(m_accelerator.GetFlags(), m_accelerator.GetKeyCode(), m_id).ToString();
+        label.append(1, L'\t').append(shortcutText(m_accelerator.GetFlags(), m_accelerator.GetKeyCode()));
     if (item.GetItemLabel() != label) {
         if (nativeLabelLater && staysInPlace && !plainShortcut)
             item.setShortcutLater(label, m_accelerator.GetFlags(), m_accelerator.GetKeyCode());

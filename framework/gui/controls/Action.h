@@ -176,6 +176,12 @@ private:
 // Whether the key with these accelerator flags types a character.
 bool isPlainCharacterKey(int flags, int keyCode);
 
+// The toolkit's text of a shortcut ("Ctrl+Shift+S", "Alt+F5"), exactly as
+// wxAcceleratorEntry::ToString writes it. Letters, digits and F1-F12 under
+// Ctrl, Alt and Shift are put together from the toolkit's own modifier and
+// key words, taken once; any other key is written by the toolkit.
+String shortcutText(int flags, int keyCode);
+
 // The icon on a background half-way between button face and highlight,
 // outlined in the highlight colour.
 Icon iconOnHighlight(const Icon& icon);

@@ -149,6 +149,7 @@ void ActionHandler::forgetRegistrations(wxWindow* owner) {
         eraseEntries(m_menus, object);
         eraseEntries(m_nativeToolbars, object);
         eraseEntries(m_auiToolbars, object);
+        m_toolbarLayouts.erase(static_cast<const wxAuiToolBar*>(object));
     }
     m_registrations.erase(entry);
     m_acceleratorLists.erase(owner);
@@ -171,6 +172,8 @@ void ActionHandler::registerMenu(wxMenu* menu, wxWindow* owner) {
 
 void ActionHandler::registerAuiToolBar(wxAuiToolBar* toolbar, wxWindow* owner) {
     if (!toolbar || contains(m_auiToolbars, toolbar)) return;
+    // A new bar (maybe where a gone one was) is realized by the next update.
+    m_toolbarLayouts.erase(toolbar);
     attachWindow(toolbar);
     m_registrations[owner].push_back(toolbar);
     m_auiToolbars.emplace_back(toolbar);
@@ -189,6 +192,7 @@ void ActionHandler::unregisterAuiToolBar(wxAuiToolBar* toolbar) {
     if (!contains(m_auiToolbars, toolbar)) return;
     detachWindow(toolbar);
     eraseEntries(m_auiToolbars, toolbar);
+    m_toolbarLayouts.erase(toolbar);
     m_structureChanged = true;
 }
 
@@ -221,15 +225,47 @@ void ActionHandler::purge() {
     m_auiToolbars.erase(std::remove_if(m_auiToolbars.begin(), m_auiToolbars.end(), gone), m_auiToolbars.end());
 }
 
+void ActionHandler::indexItems() {
+    m_menuItems.clear();
+    // Depth first, each item before its submenu's, as the toolkit's search
+    // by id goes; an id's first item in a menu is the one it finds there.
+    const auto walk = [this](wxMenu& menu, std::size_t place, const auto& self) -> void {
+        for (wxMenuItem* item : menu.GetMenuItems()) {
+            auto& items = m_menuItems[item->GetId()];
+            if (items.empty() || items.back().first != place) items.emplace_back(place, item);
+            if (wxMenu* sub = item->GetSubMenu()) self(*sub, place, self);
+        }
+    };
+    for (std::size_t place = 0; place < m_menus.size(); ++place) walk(*m_menus[place].get(), place, walk);
+    m_itemsIndexed = true;
+}
+
+void ActionHandler::forgetItems() {
+    m_menuItems.clear();
+    m_itemsIndexed = false;
+}
+
+template <class F>
+void ActionHandler::forEachMenuItem(int id, F&& f) {
+    if (!m_itemsIndexed) {
+        for (const auto& ref : m_menus)
+            if (wxMenuItem* item = findMenuItem(*ref.get(), id)) f(*item);
+        return;
+    }
+    const auto found = m_menuItems.find(id);
+    if (found == m_menuItems.end()) return;
+    for (const auto& entry : found->second) f(*entry.second);
+}
+
 void ActionHandler::applyChanged(Action& action) {
     if (action.flags() & Action::AppearanceChanged) {
         action.clearAppearanceChanged();
-        for (const auto& ref : m_menus) {
-            if (auto* item = dynamic_cast<MenuItem*>(findMenuItem(*ref.get(), action.id()))) {
+        forEachMenuItem(action.id(), [&](wxMenuItem& entry) {
+            if (auto* item = dynamic_cast<MenuItem*>(&entry)) {
                 action.applyTo(*item, true);
                 if (item->labelPending()) m_labelsPending = true;
             }
-        }
+        });
         for (const auto& ref : m_auiToolbars) {
             wxAuiToolBar* toolbar = ref.get();
             if (wxAuiToolBarItem* tool = toolbar->FindTool(action.id())) action.applyTo(*tool, *toolbar);
@@ -266,9 +302,7 @@ void ActionHandler::finishLabels() {
 void ActionHandler::applyState(Action& action) {
     if (!(action.flags() & Action::StateChanged)) return;
     action.clearStateChanged();
-    for (const auto& ref : m_menus) {
-        if (wxMenuItem* item = findMenuItem(*ref.get(), action.id())) item->Enable(action.isEnabled());
-    }
+    forEachMenuItem(action.id(), [&](wxMenuItem& item) { item.Enable(action.isEnabled()); });
     for (const auto& ref : m_auiToolbars) {
         wxAuiToolBar* toolbar = ref.get();
         if (toolbar->FindTool(action.id())) toolbar->EnableTool(action.id(), action.isEnabled());
@@ -287,15 +321,21 @@ void ActionHandler::update() {
     }
     wxWindow* top = topWindow();
     MenuBarFreeze freeze(top);
-    WindowUpdateLock lock(top);
     m_structureChanged = false;
     m_updatePending = false;
     for (auto& entry : m_acceleratorLists) entry.second.clear();
 
-    for (Action* action : m_actions) {
-        applyChanged(*action);
-        if (action->owner() && action->accelerator().GetKeyCode() != 0 && !action->hasPlainCharacterShortcut())
-            m_acceleratorLists[action->owner()].push_back(action->accelerator());
+    {
+        indexItems();
+        struct Forget {
+            ActionHandler& handler;
+            ~Forget() { handler.forgetItems(); }
+        } forget{*this};
+        for (Action* action : m_actions) {
+            applyChanged(*action);
+            if (action->owner() && action->accelerator().GetKeyCode() != 0 && !action->hasPlainCharacterShortcut())
+                m_acceleratorLists[action->owner()].push_back(action->accelerator());
+        }
     }
 
     if (top) {
@@ -329,7 +369,96 @@ void ActionHandler::update() {
     for (const auto& [window, entries] : m_acceleratorLists)
         window->SetAcceleratorTable(wxAcceleratorTable(int(entries.size()), entries.data()));
 
-    for (const auto& ref : m_auiToolbars) ref.get()->Realize();
+    realizeToolbars(top, false);
+}
+
+ActionHandler::ToolBarLayout ActionHandler::layoutOf(wxAuiToolBar& toolbar) {
+    ToolBarLayout layout;
+    layout.style = toolbar.GetWindowStyleFlag();
+    wxAuiToolBarArt* art = toolbar.GetArtProvider();
+    layout.art = art;
+    layout.artFlags = art ? art->GetFlags() : 0;
+    const wxSize bitmapSize = toolbar.GetToolBitmapSize();
+    layout.bitmapWidth = bitmapSize.x;
+    layout.bitmapHeight = bitmapSize.y;
+    layout.packing = toolbar.GetToolPacking();
+    layout.separation = toolbar.GetToolSeparation();
+    layout.borderPadding = toolbar.GetToolBorderPadding();
+    layout.textOrientation = toolbar.GetToolTextOrientation();
+    layout.scale = toolbar.GetDPIScaleFactor();
+    const bool textShown = ((unsigned(layout.style) | layout.artFlags) & wxAUI_TB_TEXT) != 0;
+    const size_t count = toolbar.GetToolCount();
+    layout.tools.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        wxAuiToolBarItem* item = toolbar.FindToolByIndex(int(i));
+        if (!item) continue;
+        ToolLayout& tool = layout.tools[i];
+        tool.id = item->GetId();
+        tool.kind = item->GetKind();
+        tool.dropDown = item->HasDropDown();
+        tool.proportion = item->GetProportion();
+        tool.spacerPixels = item->GetSpacerPixels();
+        tool.alignment = item->GetAlignment();
+        tool.minWidth = item->GetMinSize().x;
+        tool.minHeight = item->GetMinSize().y;
+        tool.window = item->GetWindow();
+        tool.bitmap = item->GetBitmapBundle().GetImpl();
+        tool.disabledBitmap = item->GetDisabledBitmapBundle().GetImpl();
+        if (textShown) tool.label = item->GetLabel();
+        tool.state = item->GetState();
+    }
+    return layout;
+}
+
+bool ActionHandler::sameLayout(const ToolBarLayout& a, const ToolBarLayout& b) {
+    if (a.style != b.style || a.artFlags != b.artFlags || a.art != b.art || a.bitmapWidth != b.bitmapWidth ||
+        a.bitmapHeight != b.bitmapHeight || a.packing != b.packing || a.separation != b.separation ||
+        a.borderPadding != b.borderPadding || a.textOrientation != b.textOrientation || a.scale != b.scale ||
+        a.tools.size() != b.tools.size())
+        return false;
+    for (size_t i = 0; i < a.tools.size(); ++i) {
+        const ToolLayout& x = a.tools[i];
+        const ToolLayout& y = b.tools[i];
+        if (x.id != y.id || x.kind != y.kind || x.dropDown != y.dropDown || x.proportion != y.proportion ||
+            x.spacerPixels != y.spacerPixels || x.alignment != y.alignment || x.minWidth != y.minWidth ||
+            x.minHeight != y.minHeight || x.window != y.window || x.bitmap != y.bitmap ||
+            x.disabledBitmap != y.disabledBitmap || x.label != y.label)
+            return false;
+    }
+    return true;
+}
+
+void ActionHandler::realizeToolbars(wxWindow* top, bool force) {
+    // Tool bars gone or no longer registered are forgotten.
+    for (auto it = m_toolbarLayouts.begin(); it != m_toolbarLayouts.end();) {
+        const wxAuiToolBar* toolbar = it->first;
+        const bool kept = std::any_of(m_auiToolbars.begin(), m_auiToolbars.end(),
+                                      [toolbar](const wxWeakRef<wxAuiToolBar>& ref) { return ref.get() == toolbar; });
+        it = kept ? std::next(it) : m_toolbarLayouts.erase(it);
+    }
+    std::vector<wxAuiToolBar*> toRealize;
+    for (const auto& ref : m_auiToolbars) {
+        wxAuiToolBar* toolbar = ref.get();
+        ToolBarLayout now = layoutOf(*toolbar);
+        const auto known = m_toolbarLayouts.find(toolbar);
+        if (!force && known != m_toolbarLayouts.end() && sameLayout(known->second, now)) {
+            bool stateChanged = false;
+            for (size_t i = 0; i < now.tools.size(); ++i)
+                stateChanged = stateChanged || now.tools[i].state != known->second.tools[i].state;
+            if (stateChanged) toolbar->Refresh(false);
+            known->second = std::move(now);
+            continue;
+        }
+        toRealize.push_back(toolbar);
+    }
+    if (toRealize.empty()) return;
+    // Realizing moves and sizes the bars: the window shows the end alone.
+    WindowUpdateLock lock(top);
+    for (wxAuiToolBar* toolbar : toRealize) {
+        toolbar->Realize();
+        ++m_toolbarsRealized;
+        m_toolbarLayouts[toolbar] = layoutOf(*toolbar);
+    }
 }
 
 const std::vector<wxAcceleratorEntry>* ActionHandler::acceleratorList(wxWindow* window) const {
@@ -355,7 +484,11 @@ void ActionHandler::applyAll() {
             }
         }
     }
-    for (const auto& ref : m_auiToolbars) ref.get()->Realize();
+    for (const auto& ref : m_auiToolbars) {
+        ref.get()->Realize();
+        ++m_toolbarsRealized;
+        m_toolbarLayouts[ref.get()] = layoutOf(*ref.get());
+    }
 }
 
 bool ActionHandler::invoke(ActionEventArgs& args) {

@@ -14,14 +14,17 @@
 #include <wx/event.h>
 #include <wx/weakref.h>
 
+#include <cstddef>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class wxAuiToolBar;
 class wxAuiToolBarEvent;
 class wxMenu;
+class wxMenuItem;
 class wxToolBar;
 class wxWindow;
 
@@ -79,6 +82,8 @@ public:
     bool updatePending() const { return m_updatePending; }
     bool structureChanged() const { return m_structureChanged; }
     int updatesPosted() const { return m_updatesPosted; }
+    // How many times an update realized a tool bar.
+    int toolbarsRealized() const { return m_toolbarsRealized; }
     size_t actionCount() const { return m_actions.size(); }
     size_t attachCount(wxWindow* window) const;
     const std::vector<wxAcceleratorEntry>* acceleratorList(wxWindow* window) const;
@@ -104,6 +109,14 @@ private:
     void purge();
     void applyChanged(Action& action);
     void applyState(Action& action);
+    // The items of the registered menus by id, for one update (see
+    // m_menuItems); indexItems() walks the menus, forgetItems() ends it.
+    void indexItems();
+    void forgetItems();
+    // Each registered menu's item with the id, as findMenuItem finds it,
+    // in the menus' order; through the index while one is made.
+    template <class F>
+    void forEachMenuItem(int id, F&& f);
     void forgetRegistrations(wxWindow* owner);
     bool declinedBefore(wxEvent& event);
     void decline(wxEvent& event);
@@ -124,6 +137,55 @@ private:
     std::unordered_map<wxWindow*, std::vector<wxAcceleratorEntry>> m_acceleratorLists;
     std::unordered_set<wxWindow*> m_floatingFrames;
     std::map<wxWindow*, std::vector<void*>> m_registrations;
+    // While an update applies the changed actions: the first item of each
+    // id in each registered menu (as (menu's place, item)), so that the
+    // menus are walked once for the update, not once per action and menu.
+    std::unordered_map<int, std::vector<std::pair<std::size_t, wxMenuItem*>>> m_menuItems;
+    bool m_itemsIndexed = false;
+
+    // What a tool bar's realizing reads of it and its tools, and the tools'
+    // states, as the handler last realized it. An update realizes a tool
+    // bar only when that changed (a tool added, removed or given another
+    // kind, icon, size or shown label, or the bar another style, art or
+    // spacing); a tool whose tip alone changed, as a new shortcut does it on
+    // a bar without text, needs no new layout, and one whose state alone
+    // changed a repaint only.
+    struct ToolLayout {
+        int id = 0;
+        int kind = 0;
+        bool dropDown = false;
+        int proportion = 0;
+        int spacerPixels = 0;
+        int alignment = 0;
+        int minWidth = 0;
+        int minHeight = 0;
+        const void* window = nullptr;
+        const void* bitmap = nullptr;
+        const void* disabledBitmap = nullptr;
+        // Empty on a bar that shows no text.
+        wxString label;
+        int state = 0;
+    };
+    struct ToolBarLayout {
+        long style = 0;
+        unsigned artFlags = 0;
+        const void* art = nullptr;
+        int bitmapWidth = 0;
+        int bitmapHeight = 0;
+        int packing = 0;
+        int separation = 0;
+        int borderPadding = 0;
+        int textOrientation = 0;
+        double scale = 1;
+        std::vector<ToolLayout> tools;
+    };
+    static ToolBarLayout layoutOf(wxAuiToolBar& toolbar);
+    static bool sameLayout(const ToolBarLayout& a, const ToolBarLayout& b);
+    // Realizes the tool bars whose layout changed since the last time (all
+    // with force), repaints those whose tools changed state only.
+    void realizeToolbars(wxWindow* top, bool force);
+    std::unordered_map<const wxAuiToolBar*, ToolBarLayout> m_toolbarLayouts;
+    int m_toolbarsRealized = 0;
 };
 
 void attachActionHandler(wxWindow* window);

@@ -19,6 +19,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,34 @@ TEST(Action, SetParsesLabelAndShortcut) {
         EXPECT_EQ(action.defaultAccelerator().GetFlags(), c.modifiers);
         EXPECT_EQ(action.label(), String(c.label));
     }
+}
+
+// The shortcut texts put together from the toolkit's words read as the
+// toolkit writes them, for every key and modifier combination they take;
+// other keys are the toolkit's own writing.
+TEST(Action, ShortcutTextIsTheToolkitsText) {
+    std::vector<int> keys;
+    for (int c = 'A'; c <= 'Z'; ++c) keys.push_back(c);
+    for (int c = '0'; c <= '9'; ++c) keys.push_back(c);
+    for (int f = WXK_F1; f <= WXK_F12; ++f) keys.push_back(f);
+    // Not put together: named, keypad and lower-case keys, F13 and up.
+    for (int other : {int(WXK_RETURN), int(WXK_DELETE), int(WXK_SPACE), int(WXK_NUMPAD3), int(WXK_F13), int(WXK_F24),
+                      int(WXK_PAGEUP), int('a'), int('-')})
+        keys.push_back(other);
+    int compared = 0;
+    for (int flags = 0; flags <= (wxACCEL_ALT | wxACCEL_CTRL | wxACCEL_SHIFT); ++flags) {
+        for (int key : keys) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << " key " << key);
+            EXPECT_EQ(shortcutText(flags, key), String(wxAcceleratorEntry(flags, key).ToString()));
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 8 * 57);
+    EXPECT_EQ(shortcutText(wxACCEL_CTRL | wxACCEL_SHIFT, 'W'), L"Ctrl+Shift+W");
+    EXPECT_EQ(shortcutText(wxACCEL_ALT, WXK_F5), L"Alt+F5");
+    EXPECT_EQ(shortcutText(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, '7'), L"Alt+Ctrl+Shift+7");
+    EXPECT_EQ(shortcutText(0, WXK_F12), L"F12");
+    EXPECT_EQ(shortcutText(wxACCEL_CTRL, WXK_RETURN), L"Ctrl+Enter");
 }
 
 TEST(Action, NewActionState) {
@@ -366,6 +395,125 @@ TEST(ActionHandler, UpdateAppliesToMenusToolbarsAndAccelerators) {
     EXPECT_EQ(menu.FindItem(open.id()), nullptr);
     handler().unregisterMenu(&menu);
     handler().unregisterAuiToolBar(bar);
+}
+
+// Every registered menu's item of a command follows it: in a submenu, in
+// two menus at once, and in a submenu registered besides its parent.
+TEST(ActionHandler, UpdateReachesEveryItemOfTheCommand) {
+    TestFrame f;
+    MenuPopup top, other;
+    auto* sub = new MenuPopup;
+    auto* registeredSub = new MenuPopup;
+    Action first, nested, twice, deep;
+    first.set(f.frame, L"&First\tCtrl+1", L"", Icon());
+    nested.set(f.frame, L"&Nested\tCtrl+2", L"", Icon());
+    twice.set(f.frame, L"&Twice\tCtrl+3", L"", Icon());
+    deep.set(f.frame, L"&Deep\tCtrl+4", L"", Icon());
+    first.appendTo(top);
+    nested.appendTo(*sub, {});
+    top.AppendSubMenu(sub, L"Sub");
+    twice.appendTo(top);
+    twice.appendTo(other);
+    deep.appendTo(*registeredSub);
+    other.AppendSubMenu(registeredSub, L"More");
+    settle();
+
+    struct Case {
+        Action* action;
+        std::vector<wxMenu*> menus;  // where its items are
+    };
+    const std::vector<Case> cases = {
+        {&first, {&top}}, {&nested, {sub}}, {&twice, {&top, &other}}, {&deep, {registeredSub}}};
+    int key = 'A';
+    for (const Case& c : cases) c.action->setAccelerator(wxACCEL_CTRL | wxACCEL_ALT, key++);
+    handler().updateAccelerators();
+    key = 'A';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action->label().ToStdString());
+        const String shown = String(c.action->label().BeforeFirst(L'\t')) + L"\tAlt+Ctrl+" + wchar_t(key);
+        for (wxMenu* menu : c.menus) {
+            wxMenuItem* item = nullptr;
+            for (wxMenuItem* entry : menu->GetMenuItems())
+                if (entry->GetId() == c.action->id()) item = entry;
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->GetItemLabel(), shown);
+        }
+        ++key;
+    }
+    // A state of its own reaches each item as well.
+    for (const Case& c : cases) c.action->setEnabled(false);
+    settle();
+    for (const Case& c : cases) {
+        for (wxMenu* menu : c.menus) {
+            for (wxMenuItem* entry : menu->GetMenuItems()) {
+                if (entry->GetId() == c.action->id()) {
+                    EXPECT_FALSE(entry->IsEnabled()) << c.action->label().ToStdString();
+                }
+            }
+        }
+    }
+    const auto* list = handler().acceleratorList(f.frame);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->size(), cases.size());
+    handler().unregisterMenu(&top);
+    handler().unregisterMenu(&other);
+}
+
+// An update lays a tool bar out anew only when its layout changed: a new
+// shortcut changes a tool's tip, which a bar without text does not show;
+// on a bar with text it changes the label, and a tool added, a new icon or
+// a new kind take a new layout too. A new state alone is painted.
+TEST(ActionHandler, ToolBarsAreLaidOutAnewOnlyWhenTheirLayoutChanged) {
+    TestFrame f;
+    auto* plain = new wxAuiToolBar(f.frame, wxID_ANY);
+    auto* texts = new wxAuiToolBar(f.frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_TEXT);
+    Action open, lock;
+    open.set(f.frame, L"&Open\tCtrl+O", L"Opens", squareIcon(16, *wxRED));
+    lock.set(f.frame, L"&Lock", L"Locks", squareIcon(16, *wxBLUE));
+    lock.setCheckable();
+    for (wxAuiToolBar* bar : {plain, texts}) {
+        open.addTo(*bar);
+        lock.addTo(*bar);
+    }
+    settle();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int plainRealized;  // how many times each bar is laid out anew
+        int textsRealized;
+    };
+    int nextKey = 'A';
+    const std::vector<Case> cases = {
+        {"a new shortcut", [&] { open.setAccelerator(wxACCEL_CTRL | wxACCEL_ALT, nextKey++); }, 0, 1},
+        {"a new check", [&] { lock.setChecked(!lock.isChecked()); }, 0, 0},
+        {"a new icon", [&] { lock.setIcon(squareIcon(16, *wxGREEN)); }, 1, 1},
+        {"a tool added", [&] { plain->AddTool(wxID_ANY, L"Bare", squareIcon(16, *wxRED).bundle()); }, 1, 0},
+        {"nothing", [] {}, 0, 0},
+    };
+    // A bar's own count: both bars count in the handler's.
+    const auto realizedWhile = [&](const std::function<void()>& change) {
+        const int before = handler().toolbarsRealized();
+        change();
+        handler().updateAccelerators();
+        return handler().toolbarsRealized() - before;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(realizedWhile(c.change), c.plainRealized + c.textsRealized);
+    }
+    // Each bar took every change, laid out anew or not.
+    const String shortcut = open.acceleratorText();
+    for (wxAuiToolBar* bar : {plain, texts}) {
+        EXPECT_EQ(bar->FindTool(open.id())->GetShortHelp(), L"Open (" + shortcut + L")");
+        EXPECT_EQ(bar->FindTool(open.id())->GetLabel(), L"Open (" + shortcut + L")");
+        EXPECT_EQ(bar->FindTool(lock.id())->GetState() & wxAUI_BUTTON_STATE_CHECKED, wxAUI_BUTTON_STATE_CHECKED);
+    }
+    // The bar with text made room for the longer label.
+    const wxSizerItem* sized = texts->FindTool(open.id())->GetSizerItem();
+    ASSERT_NE(sized, nullptr);
+    EXPECT_GE(sized->GetSize().x, texts->GetTextExtent(L"Open (" + shortcut + L")").x);
+    handler().unregisterAuiToolBar(plain);
+    handler().unregisterAuiToolBar(texts);
 }
 
 TEST(ActionHandler, FloatingFramesMergeTheMainShortcuts) {
