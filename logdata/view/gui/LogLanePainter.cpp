@@ -369,7 +369,8 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
         return pending;
     }
     request.deferred = false;
-    if (request.deferPlots && plotted &&
+    // Plots already back are drawn now: waiting would only add a paint.
+    if (request.deferPlots && plotted && lane.isPlotting() &&
         !(image.width == plot.width && image.height == plot.height && sameOps(m_ops, image.ops))) {
         request.deferred = true;
         return pending;
