@@ -182,14 +182,18 @@ struct LaneStroker::Agg {
         } else {
             const int32_t* lows = runLow.data();
             const int32_t* highs = runHigh.data();
+            // The stretch in locals: the stores into the rows could
+            // otherwise be this object's, and the loop would read its ends
+            // again at every pixel rather than take four pixels a step.
+            const int32_t first = runFirst, last = runLast;
             for (int32_t y = top; y <= bottom; ++y) {
                 uint8_t* row = buffer.row_ptr(y);
-                for (int32_t c = runFirst; c <= runLast; ++c) {
+                for (int32_t c = first; c <= last; ++c) {
                     // Every pixel of the stretch is stored, the old one
                     // where no run covers it, so the loop has no branch.
                     uint32_t pixel = 0;
                     std::memcpy(&pixel, row + std::size_t(c) * 4, 4);
-                    pixel = lows[c] <= y && y <= highs[c] ? word : pixel;
+                    pixel = (lows[c] <= y) & (y <= highs[c]) ? word : pixel;
                     std::memcpy(row + std::size_t(c) * 4, &pixel, 4);
                 }
             }
