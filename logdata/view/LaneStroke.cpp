@@ -182,14 +182,18 @@ struct LaneStroker::Agg {
         } else {
             const int32_t* lows = runLow.data();
             const int32_t* highs = runHigh.data();
+            // The stretch in locals: the stores into the rows could
+            // otherwise be this object's, and the loop would read its ends
+            // again at every pixel rather than take four pixels a step.
+            const int32_t first = runFirst, last = runLast;
             for (int32_t y = top; y <= bottom; ++y) {
                 uint8_t* row = buffer.row_ptr(y);
-                for (int32_t c = runFirst; c <= runLast; ++c) {
+                for (int32_t c = first; c <= last; ++c) {
                     // Every pixel of the stretch is stored, the old one
                     // where no run covers it, so the loop has no branch.
                     uint32_t pixel = 0;
                     std::memcpy(&pixel, row + std::size_t(c) * 4, 4);
-                    pixel = lows[c] <= y && y <= highs[c] ? word : pixel;
+                    pixel = (lows[c] <= y) & (y <= highs[c]) ? word : pixel;
                     std::memcpy(row + std::size_t(c) * 4, &pixel, 4);
                 }
             }
@@ -272,24 +276,27 @@ void LaneStroker::stopRecording() {
     attach(nullptr, 0, 0, 0);
 }
 
-void LaneStroker::replay(const std::vector<StrokeOp>& ops) {
+void LaneStroker::replay(const std::vector<StrokeOp>& ops, bool swapRedBlue) {
     if (m_record) return;
+    const auto c = [swapRedBlue](uint32_t v) {
+        return swapRedBlue ? (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu) : v;
+    };
     for (const StrokeOp& op : ops) {
         switch (op.kind) {
-        case StrokeOp::Kind::Stroke: stroke(op.points, op.colour, op.alpha, op.reals[0]); break;
-        case StrokeOp::Kind::Lines: strokeLines(op.points, op.colour, op.alpha, op.reals[0]); break;
-        case StrokeOp::Kind::Runs: strokeColumnRuns(op.points, op.colour, op.alpha); break;
-        case StrokeOp::Kind::Markers: sampleMarkers(op.points, op.colour, op.alpha); break;
-        case StrokeOp::Kind::Fill: fill(op.colour, op.alpha, op.ints[0], op.ints[1]); break;
+        case StrokeOp::Kind::Stroke: stroke(op.points, c(op.colour), op.alpha, op.reals[0]); break;
+        case StrokeOp::Kind::Lines: strokeLines(op.points, c(op.colour), op.alpha, op.reals[0]); break;
+        case StrokeOp::Kind::Runs: strokeColumnRuns(op.points, c(op.colour), op.alpha); break;
+        case StrokeOp::Kind::Markers: sampleMarkers(op.points, c(op.colour), op.alpha); break;
+        case StrokeOp::Kind::Fill: fill(c(op.colour), op.alpha, op.ints[0], op.ints[1]); break;
         case StrokeOp::Kind::FillRect:
-            fillRect(op.colour, op.alpha, op.ints[0], op.ints[1], op.ints[2], op.ints[3]);
+            fillRect(c(op.colour), op.alpha, op.ints[0], op.ints[1], op.ints[2], op.ints[3]);
             break;
         case StrokeOp::Kind::Gradient:
-            fillGradient(op.colour, op.alpha, op.alpha2, op.ints[0], op.ints[1], op.ints[2], op.ints[3]);
+            fillGradient(c(op.colour), op.alpha, op.alpha2, op.ints[0], op.ints[1], op.ints[2], op.ints[3]);
             break;
         case StrokeOp::Kind::Box:
-            roundedBox(op.reals[0], op.reals[1], op.reals[2], op.reals[3], op.reals[4], op.colour, op.alpha,
-                       op.colour2, op.alpha2);
+            roundedBox(op.reals[0], op.reals[1], op.reals[2], op.reals[3], op.reals[4], c(op.colour), op.alpha,
+                       c(op.colour2), op.alpha2);
             break;
         }
     }

@@ -132,8 +132,11 @@ public:
     void startRecording(std::vector<StrokeOp>& ops, int32_t width, int32_t height);
     // Back to drawing, with no target until the next attach.
     void stopRecording();
-    // Draws recorded calls into the attached buffer.
-    void replay(const std::vector<StrokeOp>& ops);
+    // Draws recorded calls into the attached buffer. With swapRedBlue the
+    // red and blue of every colour change places: the calls then draw into a
+    // buffer of native 0xAARRGGBB words (bytes blue, green, red, alpha) what
+    // they draw into an RGBA one, each channel being blended on its own.
+    void replay(const std::vector<StrokeOp>& ops, bool swapRedBlue = false);
     // Rows [top, bottom) of a buffer height rows high outside which replaying
     // ops changes no pixel (top == bottom for none); generous around boxes,
     // the whole height for fills and strokes.

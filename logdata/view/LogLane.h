@@ -117,6 +117,9 @@ struct LanePlotImage {
     int32_t height = 0;
     std::vector<StrokeOp> ops;
     std::vector<uint8_t> pixels;
+    // False while the picture of ops went straight onto the device and the
+    // pixels are not it: they are made from ops when they are needed.
+    bool pixelsKept = true;
     RangeVariant viewRange;
     std::vector<std::pair<double, double>> valueRanges;
     std::vector<StrokeOp> legendOps;

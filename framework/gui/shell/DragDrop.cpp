@@ -4,12 +4,14 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/notebook.h>
 #include <wx/settings.h>
 #include <wx/time.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace vorn::gui::wx {
@@ -17,7 +19,57 @@ namespace vorn::gui::wx {
 namespace {
 // More windows than ever hold the pointer one under another.
 constexpr int kMaxCaptureHolders = 8;
+
+// One look for the window under a point: wxFindWindowAtPoint's walk, with
+// the screen origin of each parent's client area asked for once.
+class WindowFinder {
+public:
+    explicit WindowFinder(const wxPoint& point) : m_point(point) {}
+
+    wxWindow* find(wxWindow* window) {
+        if (!window->IsShown()) return nullptr;
+#if wxUSE_NOTEBOOK
+        // Every page of a notebook says it is shown; the selected one is
+        // the one on the screen.
+        if (auto* book = dynamic_cast<wxNotebook*>(window)) {
+            const int selected = book->GetSelection();
+            if (selected >= 0)
+                if (wxWindow* page = book->GetPage(std::size_t(selected)))
+                    if (wxWindow* found = find(page)) return found;
+        }
+#endif
+        const wxWindowList& children = window->GetChildren();
+        for (auto node = children.GetLast(); node; node = node->GetPrevious())
+            if (wxWindow* found = find(node->GetData())) return found;
+        wxPoint at = window->GetPosition();
+        if (!window->IsTopLevel() && window->GetParent()) at = toScreen(window->GetParent(), at);
+        return wxRect(at, window->GetSize()).Contains(m_point) ? window : nullptr;
+    }
+
+private:
+    // A client point of the parent on the screen: its origin plus the
+    // point, except where the parent mirrors its client area.
+    wxPoint toScreen(wxWindow* parent, const wxPoint& point) {
+        if (parent->GetLayoutDirection() == wxLayout_RightToLeft) return parent->ClientToScreen(point);
+        for (const auto& [window, origin] : m_origins)
+            if (window == parent) return origin + point;
+        const wxPoint origin = parent->ClientToScreen(wxPoint(0, 0));
+        m_origins.emplace_back(parent, origin);
+        return origin + point;
+    }
+
+    wxPoint m_point;
+    std::vector<std::pair<wxWindow*, wxPoint>> m_origins;
+};
 }  // namespace
+
+wxWindow* windowAtScreenPoint(const wxPoint& screen) {
+    WindowFinder finder(screen);
+    // Windows made last are the likeliest on top.
+    for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious())
+        if (wxWindow* found = finder.find(node->GetData())) return found;
+    return nullptr;
+}
 
 wxDEFINE_EVENT(EVT_DRAG_ENTER, DragDropEvent);
 wxDEFINE_EVENT(EVT_DRAG_LEAVE, DragDropEvent);
@@ -150,7 +202,7 @@ void DragEventHandler::checkDragStart(const wxPoint& point) {
     }
     m_info.started = started;
     if (started) {
-        setDropTarget(wxFindWindowAtPoint(m_info.position));
+        setDropTarget(windowAtScreenPoint(m_info.position));
         m_handler->onDragStart(m_info.position);
     }
 }
@@ -181,7 +233,7 @@ void DragEventHandler::onMotion(wxMouseEvent& event) {
         m_info.moved = true;
         m_handler->onDragMove(m_info.position);
         // The handler may have ended the drag from inside its move.
-        if (m_handler) setDropTarget(wxFindWindowAtPoint(m_info.position));
+        if (m_handler) setDropTarget(windowAtScreenPoint(m_info.position));
     } else {
         checkDragStart(toScreen(event));
     }
@@ -229,7 +281,7 @@ void DragEventHandler::onDoubleClick(wxMouseEvent& event) {
 wxWindow* DragEventHandler::handlerWindowAt(IDragHandler* handler, const wxPoint& screen) {
     auto* window = dynamic_cast<wxWindow*>(handler);
     if (window && window->IsShownOnScreen() && window->GetScreenRect().Contains(screen)) return window;
-    return wxFindWindowAtPoint(screen);
+    return windowAtScreenPoint(screen);
 }
 
 void DragEventHandler::watchSecondPress(wxWindow* top, wxWindow* clicked, const wxPoint& screen) {

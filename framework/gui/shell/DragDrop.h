@@ -150,6 +150,13 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// The window under a screen point, as wxFindWindowAtPoint finds it (a
+// shown window's last child first, a notebook's selected page before all),
+// asking the X server for each parent's place on the screen once per look
+// instead of once for every child: each question is a round trip to the
+// server, and a drag looks at every window at every motion.
+wxWindow* windowAtScreenPoint(const wxPoint& screen);
+
 void startDrag(IDragHandler* handler, int button, const wxPoint& start, IDragSource* source);
 // Ends the running drag as a release.
 void endDrag();

@@ -180,6 +180,78 @@ bool toSurface(const uint8_t* rgba, const uint8_t* band, int32_t top, int32_t bo
 #endif
 }
 
+// The memory device whose coordinates are its bitmap's pixels; null for
+// any other device.
+wxMemoryDC* plainMemoryDevice(wxDC& dc) {
+    auto* memory = dynamic_cast<wxMemoryDC*>(&dc);
+    if (!memory || !memory->GetSelectedBitmap().IsOk()) return nullptr;
+    double sx = 0, sy = 0, lx = 0, ly = 0;
+    dc.GetUserScale(&sx, &sy);
+    dc.GetLogicalScale(&lx, &ly);
+    const bool plain = dc.GetDeviceOrigin() == wxPoint(0, 0) && dc.GetLogicalOrigin() == wxPoint(0, 0) && sx == 1.0 &&
+                       sy == 1.0 && lx == 1.0 && ly == 1.0 && dc.GetLayoutDirection() != wxLayout_RightToLeft &&
+                       (!dc.CanUseTransformMatrix() || dc.GetTransformMatrix().IsIdentity());
+    return plain ? memory : nullptr;
+}
+
+// The device's own pixels for a picture that goes straight in: those of a
+// plain memory device whose bitmap keeps them as a Cairo image surface of
+// native words, the picture's rectangle inside the bitmap and the device's
+// clipping box. Empty (false) for any other device.
+class DirectPixels {
+public:
+    DirectPixels(wxDC& dc, const wxRect& area) {
+#if defined(__WXGTK3__)
+        wxMemoryDC* memory = plainMemoryDevice(dc);
+        if (!memory || G_BYTE_ORDER != G_LITTLE_ENDIAN || area.IsEmpty()) return;
+        wxBitmap& bitmap = memory->GetSelectedBitmap();
+        if (bitmap.GetScaleFactor() != 1.0) return;
+        wxCoord cx = 0, cy = 0, cw = 0, ch = 0;
+        dc.GetClippingBox(&cx, &cy, &cw, &ch);
+        if (!wxRect(cx, cy, cw, ch).Contains(area)) return;
+        m_cr = bitmap.CairoCreate();
+        if (!m_cr) return;
+        cairo_surface_t* surface = cairo_get_target(m_cr);
+        if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+            (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24 &&
+             cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) ||
+            !wxRect(0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface))
+                 .Contains(area))
+            return;
+        cairo_surface_flush(surface);
+        m_stride = cairo_image_surface_get_stride(surface);
+        m_data = cairo_image_surface_get_data(surface) + std::ptrdiff_t(area.y) * m_stride +
+                 std::ptrdiff_t(area.x) * 4;
+        m_surface = surface;
+        m_area = area;
+#else
+        (void)dc;
+        (void)area;
+#endif
+    }
+    ~DirectPixels() {
+#if defined(__WXGTK3__)
+        if (m_surface) cairo_surface_mark_dirty_rectangle(m_surface, m_area.x, m_area.y, m_area.width, m_area.height);
+        if (m_cr) cairo_destroy(m_cr);
+#endif
+    }
+    DirectPixels(const DirectPixels&) = delete;
+    DirectPixels& operator=(const DirectPixels&) = delete;
+    explicit operator bool() const { return m_data != nullptr; }
+    // The area's first pixel; rows stride bytes apart.
+    uint8_t* data() const { return m_data; }
+    int32_t stride() const { return m_stride; }
+
+private:
+#if defined(__WXGTK3__)
+    cairo_t* m_cr = nullptr;
+    cairo_surface_t* m_surface = nullptr;
+#endif
+    uint8_t* m_data = nullptr;
+    int32_t m_stride = 0;
+    wxRect m_area;
+};
+
 }  // namespace
 
 void LogLanePainter::toBitmap(const uint8_t* rgba, int32_t width, int32_t height, wxBitmap& bitmap) {
@@ -234,15 +306,8 @@ void LogLanePainter::toDevice(wxDC& dc, const uint8_t* rgba, const uint8_t* band
     // A memory device whose coordinates are its bitmap's pixels takes the
     // picture into that bitmap at once: no bitmap of the picture's own and
     // no second copy of it (8 MB for a lane of 1920 x 1064).
-    auto* memory = dynamic_cast<wxMemoryDC*>(&dc);
-    double sx = 0, sy = 0, lx = 0, ly = 0;
-    dc.GetUserScale(&sx, &sy);
-    dc.GetLogicalScale(&lx, &ly);
-    const bool plain = memory && memory->GetSelectedBitmap().IsOk() && dc.GetDeviceOrigin() == wxPoint(0, 0) &&
-                       dc.GetLogicalOrigin() == wxPoint(0, 0) && sx == 1.0 && sy == 1.0 && lx == 1.0 && ly == 1.0 &&
-                       dc.GetLayoutDirection() != wxLayout_RightToLeft &&
-                       (!dc.CanUseTransformMatrix() || dc.GetTransformMatrix().IsIdentity());
-    if (plain) {
+    auto* memory = plainMemoryDevice(dc);
+    if (memory) {
         wxCoord cx = 0, cy = 0, cw = 0, ch = 0;
         dc.GetClippingBox(&cx, &cy, &cw, &ch);
         const wxRect clip(cx, cy, cw, ch);
@@ -369,7 +434,8 @@ bool LogLanePainter::paint(wxDC& dc, LogLane& lane, LanePaintRequest& request) {
         return pending;
     }
     request.deferred = false;
-    if (request.deferPlots && plotted &&
+    // Plots already back are drawn now: waiting would only add a paint.
+    if (request.deferPlots && plotted && lane.isPlotting() &&
         !(image.width == plot.width && image.height == plot.height && sameOps(m_ops, image.ops))) {
         request.deferred = true;
         return pending;
@@ -552,7 +618,8 @@ bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& sty
     LanePlotImage& image = lane.plotImage();
     const LaneRect& plot = lane.plotRect();
     const std::size_t bytes = std::size_t(plot.width) * std::size_t(plot.height) * 4;
-    const bool sameSize = image.width == plot.width && image.height == plot.height && image.pixels.size() == bytes;
+    const bool sameSize = image.width == plot.width && image.height == plot.height &&
+                          (!image.pixelsKept || image.pixels.size() == bytes);
     const bool samePlot = sameSize && sameOps(m_ops, image.ops);
     std::vector<std::pair<double, double>> ranges = drawRanges(lane);
     m_pixels.resize(bytes);
@@ -561,8 +628,10 @@ bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& sty
     const RangeVariant& before = image.viewRange;
     const RangeVariant& after = style.viewRange;
     if (samePlot) {
-        // The image's pixels are the plot already.
-    } else if (sameSize && !image.pixels.empty() && !before.isEmpty() && !after.isEmpty() &&
+        // The image's pixels are the plot already, or its calls make them.
+        keepPixels(image);
+    } else if (sameSize && (image.pixelsKept ? !image.pixels.empty() : !image.ops.empty()) && !before.isEmpty() &&
+               !after.isEmpty() &&
                before.kind() == after.kind() && !(before == after) && before.spanSeconds() > 0.0 &&
                after.spanSeconds() > 0.0 && waiting &&
                sharedRowMap(image.valueRanges, ranges, plot.height, yScale, yOffset)) {
@@ -570,23 +639,41 @@ bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& sty
         // x * scale + offset.
         const double xScale = after.spanSeconds() / before.spanSeconds();
         const double xOffset = (after.startSeconds() - before.startSeconds()) / before.spanSeconds() * plot.width;
+        keepPixels(image);
         stretchPixels(image.pixels, plot.width, plot.height, xScale, xOffset, yScale, yOffset, style.background,
                       m_pixels);
         ++image.stretches;
         stretched = true;
     } else {
+        image.width = plot.width;
+        image.height = plot.height;
+        image.viewRange = after;
+        image.valueRanges = std::move(ranges);
+        ++image.strokes;
+        image.complete = true;
+        // A new picture goes straight into the device's pixels where it can,
+        // the legend over it: no picture of its own and no pass turning its
+        // bytes into the device's (8 MB for a lane of 1920 x 1064). The
+        // device's words are blue, green, red, alpha; the calls are drawn
+        // with red and blue swapped, which blends every channel as in RGBA.
+        if (DirectPixels direct(dc, rectOf(plot)); direct) {
+            m_stroker.attach(direct.data(), plot.width, plot.height, direct.stride());
+            m_stroker.replay(m_ops, true);
+            m_stroker.replay(m_legendOps, true);
+            m_stroker.attach(nullptr, 0, 0, 0);
+            std::swap(image.ops, m_ops);
+            std::swap(image.legendOps, m_legendOps);
+            image.pixelsKept = false;
+            return false;
+        }
         // Stroked straight into the image: the picture is kept without a
         // copy (every op sequence starts with an opaque fill).
         image.pixels.resize(bytes);
         m_stroker.attach(image.pixels.data(), plot.width, plot.height, plot.width * 4);
         m_stroker.replay(m_ops);
         m_stroker.attach(nullptr, 0, 0, 0);
-        image.width = plot.width;
-        image.height = plot.height;
         std::swap(image.ops, m_ops);
-        image.viewRange = after;
-        image.valueRanges = std::move(ranges);
-        ++image.strokes;
+        image.pixelsKept = true;
     }
     if (stretched) {
         m_stroker.attach(m_pixels.data(), plot.width, plot.height, plot.width * 4);
@@ -612,6 +699,20 @@ bool LogLanePainter::showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& sty
     image.complete = true;
     std::swap(image.legendOps, m_legendOps);
     return false;
+}
+
+void LogLanePainter::keepPixels(LanePlotImage& image) {
+    if (image.pixelsKept) return;
+    image.pixels.resize(std::size_t(image.width) * std::size_t(image.height) * 4);
+    m_stroker.attach(image.pixels.data(), image.width, image.height, image.width * 4);
+    m_stroker.replay(image.ops);
+    m_stroker.attach(nullptr, 0, 0, 0);
+    image.pixelsKept = true;
+}
+
+const std::vector<uint8_t>& LogLanePainter::keptPixels(LogLane& lane) {
+    keepPixels(lane.plotImage());
+    return lane.plotImage().pixels;
 }
 
 void LogLanePainter::drawAxes(wxDC& dc, LogLane& lane, const LanePaintRequest& request,

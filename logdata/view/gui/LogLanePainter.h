@@ -118,6 +118,10 @@ public:
     // The legend's outer box of the last paint, in canvas coordinates.
     const wxRect& legendArea() const { return m_legendArea; }
 
+    // The lane's picture as RGBA pixels (its image's), made from its calls
+    // when the last paint put it straight onto the device.
+    const std::vector<uint8_t>& keptPixels(LogLane& lane);
+
 private:
     struct AxisSpec {
         double minimum = 0.0;
@@ -140,6 +144,8 @@ private:
     // were recorded while the lane waited for plots of a new range
     // (waiting), the image moved and stretched to it (true then).
     bool showPlot(wxDC& dc, LogLane& lane, const LanePaintStyle& style, bool waiting);
+    // The image's pixels made from its calls, unless they are kept.
+    void keepPixels(LanePlotImage& image);
     void beginRow(wxDC& dc, LogLane& lane, LanePaintRequest& request, const wxRect& plotArea, bool covered,
                   const std::wstring& marginKey);
     void drawAxes(wxDC& dc, LogLane& lane, const LanePaintRequest& request, const LaneThemeColours& theme);

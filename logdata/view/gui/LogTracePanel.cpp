@@ -460,12 +460,10 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
         m_painter->paint(dc, *lane, request);
         if (request.unchanged) continue;
         if (request.deferred) {
-            // Waiting for its plots, a lane is drawn when they land (or its
-            // stand-in once they are late); else at the next paint.
-            if (lane->waitsForPlots())
-                m_lanesDeferred = true;
-            else
-                m_repaintAgain = true;
+            // Its plots on their way, a lane is drawn when they land (or its
+            // stand-in once they are late), also when part of them came
+            // back already: the whole panel is not painted again for that.
+            m_lanesDeferred = true;
             continue;
         }
         // A margin left as it was is not sent to the screen again.

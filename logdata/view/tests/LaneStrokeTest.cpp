@@ -442,5 +442,61 @@ TEST(LaneStrokeTest, RecordedCallsChangeNoRowOutsideTheRowsTheyReach) {
     }
 }
 
+// Calls replayed with red and blue swapped draw into a buffer of native
+// words (bytes blue, green, red, alpha) the very bytes they draw into an
+// RGBA one, red and blue changing places: each kind of call, over an opaque
+// fill and a half-transparent one, so that blends are compared too.
+TEST(LaneStrokeTest, ASwappedReplayDrawsTheRgbaPictureWithRedAndBlueChangingPlaces) {
+    constexpr int32_t kW = 64, kH = 48;
+    struct Case {
+        const char* name;
+        std::function<void(LaneStroker&)> draw;
+    };
+    std::vector<TracePoint> dense;
+    for (int32_t x = 0; x < kW; ++x) {
+        dense.emplace_back(x, 10.0 + (x * 7) % 30);
+        dense.emplace_back(x, 12.0 + (x * 5) % 25);
+    }
+    const std::vector<TracePoint> sparse{{2, 5.0, true}, {20, 40.0, true}, {40, 12.5, false}, {60, 30.0, true}};
+    const Case cases[] = {
+        {"an opaque fill", [](LaneStroker& s) { s.fill(0xFF123456u, 255); }},
+        {"a blended fill of columns", [](LaneStroker& s) { s.fill(0xFF9A3C11u, 120, 5, 40); }},
+        {"a rectangle", [](LaneStroker& s) { s.fillRect(0xFF20C0E0u, 200, 3, 4, 50, 30); }},
+        {"a gradient", [](LaneStroker& s) { s.fillGradient(0xFFE01080u, 16, 200, 0, -1, 10, 40); }},
+        {"a rounded box", [](LaneStroker& s) { s.roundedBox(4.5, 5.25, 40.75, 30.5, 3.0, 0xFF30A0F0u, 140, 0xFF804020u, 230); }},
+        {"anti-aliased lines", [&](LaneStroker& s) { s.strokeLines(sparse, 0xFF2080F0u, 255, 1.5); }},
+        {"blended wide lines", [&](LaneStroker& s) { s.strokeLines(sparse, 0xFFF08020u, 150, 3.0); }},
+        {"column runs", [&](LaneStroker& s) { s.strokeColumnRuns(dense, 0xFF10E070u, 255); }},
+        {"blended column runs", [&](LaneStroker& s) { s.strokeColumnRuns(dense, 0xFF7010E0u, 100); }},
+        {"sample markers", [&](LaneStroker& s) { s.sampleMarkers(sparse, 0xFFC04010u, 170); }},
+    };
+    for (const uint8_t under : {uint8_t(255), uint8_t(128)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (under == 255 ? " over an opaque fill" : " over a blended one"));
+            std::vector<StrokeOp> ops;
+            LaneStroker recorder;
+            recorder.startRecording(ops, kW, kH);
+            recorder.fill(0xFF406080u, under);
+            c.draw(recorder);
+            recorder.stopRecording();
+            std::vector<uint8_t> rgba(std::size_t(kW) * kH * 4, 0), native(rgba.size(), 0);
+            LaneStroker stroker;
+            stroker.attach(rgba.data(), kW, kH, kW * 4);
+            stroker.replay(ops);
+            stroker.attach(native.data(), kW, kH, kW * 4);
+            stroker.replay(ops, true);
+            stroker.attach(nullptr, 0, 0, 0);
+            int differing = 0, drawn = 0;
+            for (std::size_t i = 0; i < rgba.size(); i += 4) {
+                differing += native[i] != rgba[i + 2] || native[i + 1] != rgba[i + 1] || native[i + 2] != rgba[i] ||
+                             native[i + 3] != rgba[i + 3];
+                drawn += rgba[i + 3] != 0;
+            }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(drawn, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace yev

@@ -13,10 +13,12 @@
 #include <wx/dataobj.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -267,6 +269,40 @@ TEST_F(DragTrackerTest, RequestsDuringADragAreIgnoredAndARegisteredTrackerThrows
     EXPECT_EQ(tracker().handler(), nullptr);
     EXPECT_FALSE(frame->HasCapture());
     frame->PopEventHandler(false);
+}
+
+// The tracker's look for the window under the pointer finds what the
+// toolkit's own look finds at every point over and around the frame: nested
+// and overlapping panels, a hidden one, a notebook's pages and a panel laid
+// out right to left.
+TEST_F(DragTrackerTest, TheWindowUnderAPointIsTheOneTheToolkitFinds) {
+    auto* nested = new wxPanel(left, wxID_ANY, wxPoint(20, 30), wxSize(120, 90), 0, "nested");
+    new wxPanel(nested, wxID_ANY, wxPoint(10, 10), wxSize(50, 40), 0, "inner");
+    // Over a part of the nested panel and reaching out of its parent.
+    new wxPanel(left, wxID_ANY, wxPoint(100, 80), wxSize(140, 60), 0, "overlap");
+    (new wxPanel(left, wxID_ANY, wxPoint(5, 150), wxSize(60, 40), 0, "hidden"))->Hide();
+    auto* book = new wxNotebook(right, wxID_ANY, wxPoint(10, 10), wxSize(170, 120));
+    auto* first = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "first page");
+    new wxPanel(first, wxID_ANY, wxPoint(5, 5), wxSize(40, 30), 0, "on the first page");
+    book->AddPage(first, "one");
+    book->AddPage(new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "second page"), "two", true);
+    auto* mirrored = new wxPanel(right, wxID_ANY, wxPoint(20, 140), wxSize(150, 50), 0, "mirrored");
+    mirrored->SetLayoutDirection(wxLayout_RightToLeft);
+    new wxPanel(mirrored, wxID_ANY, wxPoint(10, 10), wxSize(40, 20), 0, "in the mirrored");
+    frame->Layout();
+    runLoopFor(50ms);
+    const wxRect area = frame->GetScreenRect().Inflate(20);
+    std::map<wxWindow*, int> found;
+    for (int y = area.y; y < area.GetBottom(); y += 3)
+        for (int x = area.x; x < area.GetRight(); x += 3) {
+            const wxPoint p(x, y);
+            wxWindow* expected = wxFindWindowAtPoint(p);
+            ASSERT_EQ(windowAtScreenPoint(p), expected) << pointText(p);
+            ++found[expected];
+        }
+    // The points reached every kind of window, and some lay outside all.
+    EXPECT_GT(found[nullptr], 0);
+    EXPECT_GE(found.size(), 10u);
 }
 
 TEST_F(DragTrackerTest, MouseButtonOfAState) {

@@ -368,16 +368,17 @@ TEST(LogLanePainterTest, TheLanesBitmapIsItsPictureWithTheLegendReplayedOverIt) 
     const auto check = [&](const char* round, bool wholeRows) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(image.complete);
-        ASSERT_EQ(image.pixels.size(), std::size_t(image.width) * std::size_t(image.height) * 4);
+        const std::vector<uint8_t>& pixels = scene.painter.keptPixels(*lane);
+        ASSERT_EQ(pixels.size(), std::size_t(image.width) * std::size_t(image.height) * 4);
         ASSERT_FALSE(image.legendOps.empty());
         int32_t top = 0, bottom = 0;
         LaneStroker::rowsReached(image.legendOps, image.height, top, bottom);
         EXPECT_EQ(wholeRows, top == 0 && bottom == image.height) << top << ".." << bottom;
-        std::vector<uint8_t> expected = image.pixels;
+        std::vector<uint8_t> expected = pixels;
         LaneStroker stroker;
         stroker.attach(expected.data(), image.width, image.height, image.width * 4);
         stroker.replay(image.legendOps);
-        EXPECT_NE(expected, image.pixels) << "the legend shows";
+        EXPECT_NE(expected, pixels) << "the legend shows";
         const LaneRect& plot = lane->plotRect();
         ASSERT_EQ(plot.width, image.width);
         ASSERT_EQ(plot.height, image.height);
@@ -415,6 +416,7 @@ TEST(LogLanePainterTest, TheLanesBitmapIsItsPictureWithTheLegendReplayedOverIt) 
     scene.paint(*lane);
     const uint64_t strokes = image.strokes;
     EXPECT_GE(strokes, 1u);
+    EXPECT_FALSE(image.pixelsKept) << "the new picture went straight into the bitmap";
     check("stroked", false);
 
     ASSERT_FALSE(lane->legendRows().empty());

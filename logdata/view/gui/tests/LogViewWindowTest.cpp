@@ -53,6 +53,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace yev {
@@ -815,6 +816,87 @@ TEST(LogViewWindowTest, ALaneDrawnAgainSendsItsMarginOnlyWhenItsAxesChanged) {
             return lastDifference == 0;
         })) << lastDifference << " bytes differ from a fresh paint";
     }
+}
+
+// A plot on its way of which a part came back (the plotting thread
+// publishes what it has so far) leaves the lane's picture as it was and the
+// panel unpainted; once the plot lands, only the lane's rows right of the
+// margin go to the screen, and the screen is what a fresh paint gives.
+TEST(LogViewWindowTest, APlotWithPartOfItsPointsBackKeepsTheLaneUntilItLandsAndSendsOnlyTheLane) {
+    wxRect sent;
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogLane* lane = view.lane(0);
+    lane->setAutoMinMax(false);
+    lane->setUserRange(0, 100);
+    lane->setMultiAxis(false);
+    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
+    w.panel().setStandInDelay(600000);
+    const TimeRange all = *view.viewRange().time();
+    const int64_t half = all.end.count / 2;
+    view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(half))));
+    view.repaint();
+    const auto settled = [&] {
+        w.panel().Update();
+        return w.plotted() && lane->plotImage().strokes > 0 && lane->plotImage().viewRange == view.viewRange() &&
+               !lane->waitsForPlots();
+    };
+    ASSERT_TRUE(runLoopUntil(settled));
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->Yield();
+        w.panel().Update();
+    }
+    w.panel().Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+        sent.Union(w.panel().GetUpdateRegion().GetBox());
+        e.Skip();
+    });
+    ASSERT_GT(lane->laneRect().x, 0) << "a margin left of the lane";
+    const uint64_t strokes = lane->plotImage().strokes;
+    const TraceLayerPlot& plot = lane->traces().at(0)->layerPlot(0);
+    {
+        ReadGate::Hold hold;
+        view.setViewRange(RangeVariant(TimeRange(TimeValue(half / 4), TimeValue(half / 4 + half))));
+        ASSERT_TRUE(runLoopUntil([&] { return ReadGate::instance().waiting() > 0; })) << "the plot is held";
+        ASSERT_TRUE(plot.job());
+        // What a plotting thread publishes of a plot it is still making.
+        TracePlotData part;
+        for (int32_t column = 0; column < 40; ++column) part.points.emplace_back(column, 10.0 + column);
+        std::thread([&, job = plot.job()] { view.worker().publishPartial(job, part); }).join();
+        ASSERT_TRUE(runLoopUntil([&] {
+            w.panel().Update();
+            return !plot.current().points.empty();
+        })) << "the part is taken";
+        for (int i = 0; i < 5; ++i) {
+            wxTheApp->Yield();
+            w.panel().Update();
+        }
+        EXPECT_TRUE(lane->isPlotting());
+        EXPECT_EQ(lane->plotImage().strokes, strokes) << "nothing stroked while the plot is on its way";
+        EXPECT_TRUE(sent.IsEmpty() || sent.x >= lane->laneRect().x) << "the panel is not painted again whole";
+    }
+    ASSERT_TRUE(runLoopUntil([&] { return settled() && lane->plotImage().strokes > strokes; }));
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->Yield();
+        w.panel().Update();
+    }
+    EXPECT_EQ(lane->plotImage().strokes, strokes + 1) << "the plot's own picture, once";
+    ASSERT_FALSE(sent.IsEmpty());
+    EXPECT_GE(sent.x, lane->laneRect().x) << "the margin stays as it was";
+    const wxImage shown = ScreenPixels(&w.panel()).image();
+    lane->plotImage() = LanePlotImage();
+    w.panel().refreshOverlay();
+    view.repaint();
+    ASSERT_TRUE(runLoopUntil(settled));
+    int differing = -1;
+    EXPECT_TRUE(runLoopUntil([&] {
+        w.panel().Update();
+        const wxImage fresh = ScreenPixels(&w.panel()).image();
+        if (fresh.GetSize() != shown.GetSize()) return false;
+        differing = 0;
+        for (int i = 0; i < fresh.GetWidth() * fresh.GetHeight() * 3; ++i)
+            differing += fresh.GetData()[i] != shown.GetData()[i];
+        return differing == 0;
+    })) << differing << " bytes differ from a fresh paint";
 }
 
 TEST(LogViewWindowTest, ARealDoubleClickOnTheZoomBarsThumbShowsAllAgain) {
