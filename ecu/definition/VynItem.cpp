@@ -137,7 +137,7 @@ void VynItem::replaceNameSource(int oldIndex, int newIndex) {
 }
 
 void VynItem::setAttribute(const vorn::String& key, const vorn::String& value) {
-    m_attributes[key] = value;
+    m_attributes.set(AttributeKey::shared(key), value);
     attributesChanged();
 }
 

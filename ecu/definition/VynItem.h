@@ -6,20 +6,20 @@
 // a changed calibration. Items without values give the value operations
 // neutral answers; the value-holding classes override them.
 
+#include "ecu/definition/AttributeMap.h"
 #include "ecu/definition/LazyCache.h"
 #include "ecu/definition/MetaObject.h"
 #include "framework/core/String.h"
 #include "framework/services/units/UnitId.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace vorncom {
 
 class VynItem : public MetaObject {
 public:
-    using Attributes = std::map<vorn::String, vorn::String>;
+    using Attributes = AttributeMap;
 
     explicit VynItem(Vyn* definition = nullptr);
     VynItem(Vyn* definition, const vorn::String& name);

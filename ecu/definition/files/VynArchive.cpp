@@ -156,6 +156,15 @@ struct VynArchive::BodyHasher {
     }
 };
 
+// The signature of a file being read, worked out beside the reader.
+struct VynArchive::SignatureCheck {
+    bool holds = false;
+    std::thread thread;
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 VynArchive::VynArchive(std::span<const uint8_t> bytes, uint32_t mode)
     : m_mode((mode | kRead) & ~uint32_t(kWrite)), m_read(bytes.data()), m_size(bytes.size()) {}
 
@@ -163,7 +172,10 @@ VynArchive::VynArchive(int version) : m_mode(kWrite), m_hashAt(kVynHeaderSize + 
     setVersion(version);
 }
 
-VynArchive::~VynArchive() { dropHasher(); }
+VynArchive::~VynArchive() {
+    dropHasher();
+    if (m_check) m_check->join();
+}
 
 void VynArchive::setSigningKey(std::vector<uint8_t> key) {
     // A body hashed under the former key is of no use.
@@ -554,6 +566,37 @@ void VynArchive::readHeader() {
     if (m_version >= 32 && m_version <= kVynVersionNewest && !isIdentifyOnly() && !verifySignature())
         throw VynArchiveSignatureException();
     m_position = kVynHeaderSize;
+}
+
+void VynArchive::readHeaderCheckingAside() {
+    // Below this size a second thread saves less than it costs.
+    constexpr std::size_t kAsideFrom = std::size_t(1) << 20;
+    m_position = 0;
+    need(kVynHeaderSize);
+    setVersion(detectVynVersion(m_read, kVynHeaderSize));
+    m_position = kVynHeaderSize;
+    if (!(m_version >= 32 && m_version <= kVynVersionNewest && !isIdentifyOnly())) return;
+    if (m_size >= kAsideFrom) {
+        // The key comes from the settings, which only this thread reads.
+        key();
+        auto check = std::make_unique<SignatureCheck>();
+        try {
+            check->thread = std::thread([this, c = check.get()] { c->holds = verifySignature(); });
+            m_check = std::move(check);
+            return;
+        } catch (const std::system_error&) {
+            // No thread: checked here, before the body.
+        }
+    }
+    if (!verifySignature()) throw VynArchiveSignatureException();
+}
+
+void VynArchive::awaitSignature() {
+    if (!m_check) return;
+    m_check->join();
+    const bool holds = m_check->holds;
+    m_check.reset();
+    if (!holds) throw VynArchiveSignatureException();
 }
 
 void VynArchive::writeHeader() {

@@ -418,7 +418,7 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
             attributeMap(ar, o);
         } else {
             std::vector<String> keys;
-            for (const auto& kv : o.attributes()) keys.push_back(kv.first);
+            for (const auto& kv : o.attributes()) keys.push_back(kv.first.text());
             ar.textList(keys);
             if (ar.isReading())
                 for (const auto& k : keys) o.setAttribute(k, String());
@@ -1681,12 +1681,20 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
              const std::vector<uint8_t>& key) {
     VynArchive ar(bytes, mode);
     if (!key.empty()) ar.setSigningKey(key);
-    ar.readHeader();
+    // A large file's signature is checked while its body is read; a file
+    // whose signature fails throws for that whatever its body holds.
+    ar.readHeaderCheckingAside();
     const int v = ar.version();
     if (v == kVynVersionTreeStore) throw VynArchiveCorvaneNotSupportedException();
     if (v < 0 || v == kVynVersionNoText || v > kVynVersionNewest)
         throw VynArchiveVersionNotSupportedException(vynHeaderDisplayText(bytes.data(), kVynHeaderSize));
-    serializeVynBody(ar, vyn, data);
+    try {
+        serializeVynBody(ar, vyn, data);
+    } catch (...) {
+        ar.awaitSignature();
+        throw;
+    }
+    ar.awaitSignature();
     if (!ar.isIdentifyOnly()) {
         // The comms layer asks the definition, not the file data, which
         // protocol to speak.
@@ -1855,15 +1863,20 @@ bool decipherVyn(const std::vector<uint8_t>& bytes, Vyn& vyn, VynFileData& data,
         std::vector<uint8_t> plain(bytes.size());
         cipher.decrypt(bytes.data(), plain.data(), plain.size());
         // The padding to whole blocks is not part of the signed file: try the
-        // lengths it may have had, shortest padding first.
+        // lengths it may have had, shortest padding first. A wrong length
+        // fails at the signature; the body is read once, at the length whose
+        // signature holds.
         for (std::size_t pad = 0; pad < 8 && pad < plain.size(); ++pad) {
             if (pad > 0 && plain[plain.size() - pad] != 0) break;
+            const std::span<const uint8_t> file(plain.data(), plain.size() - pad);
             try {
-                // A wrong length fails at the signature, before the body.
-                readVyn({plain.data(), plain.size() - pad}, vyn, data);
-                return true;
+                VynArchive header(file);
+                header.readHeader();
             } catch (const VynArchiveSignatureException&) {
+                continue;
             }
+            readVyn(file, vyn, data);
+            return true;
         }
         return false;
     } catch (const std::exception&) {
