@@ -119,10 +119,22 @@ void attributeMap(VynArchive& ar, VynItem& item) {
     }
 }
 
+// An object's identifiers are made only when one of them is not empty.
 void identifiers(VynArchive& ar, VynItem& item) {
-    ar.text(item.identifier());
-    ar.text(item.longIdentifier());
-    ar.text(item.displayIdentifier());
+    const VynItem& held = item;
+    if (!ar.isReading()) {
+        ar.writeText(held.identifier());
+        ar.writeText(held.longIdentifier());
+        ar.writeText(held.displayIdentifier());
+        return;
+    }
+    String& s = ar.scratchText(0);
+    ar.text(s);
+    if (!s.isEmpty() || !held.identifier().isEmpty()) item.identifier() = s;
+    ar.text(s);
+    if (!s.isEmpty() || !held.longIdentifier().isEmpty()) item.longIdentifier() = s;
+    ar.text(s);
+    if (!s.isEmpty() || !held.displayIdentifier().isEmpty()) item.displayIdentifier() = s;
 }
 
 void nameSource(VynArchive& ar, VynItem& item) {
@@ -169,10 +181,11 @@ void vynItemPart(VynArchive& ar, VynItem& item) {
         attributeMap(ar, item);
     } else if (!ar.isReading()) {
         const String n = item.plainName();
-        if (!item.identifier().isEmpty()) ar.addWarning(String(L"'Identifier' field not supported in VYN versions prior to 3.32"));
-        if (!item.longIdentifier().isEmpty())
+        const VynItem& held = item;
+        if (!held.identifier().isEmpty()) ar.addWarning(String(L"'Identifier' field not supported in VYN versions prior to 3.32"));
+        if (!held.longIdentifier().isEmpty())
             ar.addWarning(String(L"'LongIdentifier' field not supported in VYN versions prior to 3.32"));
-        if (!item.displayIdentifier().isEmpty())
+        if (!held.displayIdentifier().isEmpty())
             ar.addWarning(String(L"'DisplayIdentifier' field not supported in VYN versions prior to 3.32"));
     }
 }
@@ -450,10 +463,11 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
     if (v >= 35) {
         identifiers(ar, o);
     } else if (!ar.isReading()) {
-        if (!o.identifier().isEmpty()) ar.addWarning(objectName + L": IDENTIFIER not supported in VYN verions < 3.34.");
-        if (!o.longIdentifier().isEmpty())
+        const ComType& held = o;
+        if (!held.identifier().isEmpty()) ar.addWarning(objectName + L": IDENTIFIER not supported in VYN verions < 3.34.");
+        if (!held.longIdentifier().isEmpty())
             ar.addWarning(objectName + L": LONG_IDENTIFIER not supported in VYN verions < 3.34.");
-        if (!o.displayIdentifier().isEmpty())
+        if (!held.displayIdentifier().isEmpty())
             ar.addWarning(objectName + L": DISPLAY_IDENTIFIER not supported in VYN verions < 3.34.");
     }
 }
