@@ -317,13 +317,24 @@ void VynArchive::writeText(const vorn::String& s) {
     if (isUtf8()) {
         // ASCII without NULs is its own UTF-8: narrowed in one pass that also
         // looks for anything else, and taken back when there is.
-        const wchar_t* w = s.wc_str();
+        const wchar_t* __restrict w = s.wc_str();
         const std::size_t length = s.length();
         const std::size_t start = m_position, size = m_size;
         uint32_t n = uint32_t(length);
-        u32(n);
-        if (length == 0) return;
-        uint8_t* out = grow(length);
+        uint8_t* __restrict out;
+        if (m_position == m_size && length + 4 <= m_out.size() - m_position) {
+            // Appending where there is room: the count and the characters in
+            // place.
+            out = m_out.data() + m_position;
+            std::memcpy(out, &n, 4);
+            out += 4;
+            m_position += 4 + length;
+            m_size = m_position;
+        } else {
+            u32(n);
+            if (length == 0) return;
+            out = grow(length);
+        }
         uint32_t outside = 0;
         for (std::size_t i = 0; i < length; ++i) {
             const uint32_t c = uint32_t(w[i]);

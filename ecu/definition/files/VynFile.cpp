@@ -1033,9 +1033,16 @@ void prefetchLines(const void* object, std::size_t size) {
     for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(p + at);
 }
 
+// The characters of a text: a longer one spans two lines or more.
+void prefetchText(const String& s) {
+    const char* p = reinterpret_cast<const char*>(s.wc_str());
+    __builtin_prefetch(p);
+    if (s.length() > 12) __builtin_prefetch(p + 64);
+}
+
 void prefetchTexts(const VynItem& item) {
-    __builtin_prefetch(item.plainName().wc_str());
-    __builtin_prefetch(item.description().wc_str());
+    prefetchText(item.plainName());
+    prefetchText(item.description());
     if (!item.attributes().empty()) {
         // The first pair: its key and its value.
         const char* pair = reinterpret_cast<const char*>(&*item.attributes().begin());
@@ -1043,8 +1050,8 @@ void prefetchTexts(const VynItem& item) {
         __builtin_prefetch(pair + 64);
     }
     if (const auto* o = dynamic_cast<const ComType*>(&item)) {
-        __builtin_prefetch(o->storedUnits().quantity.wc_str());
-        __builtin_prefetch(o->storedUnits().unit.wc_str());
+        prefetchText(o->storedUnits().quantity);
+        prefetchText(o->storedUnits().unit);
     }
 }
 
