@@ -200,11 +200,6 @@ void EcuItemCollection::clear() {
     destroyItems();
 }
 
-VynItem* EcuItemCollection::at(int position) const {
-    if (position < 0 || position >= count()) return nullptr;
-    return m_items[std::size_t(position)].get();
-}
-
 void EcuItemCollection::renumberFrom(int position) {
     for (int i = position; i < count(); ++i) m_items[std::size_t(i)]->setVynIndex(i);
 }

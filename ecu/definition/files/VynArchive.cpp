@@ -485,6 +485,22 @@ void VynArchive::textMap(std::map<vorn::String, vorn::String>& map) {
 }
 
 void VynArchive::var(Var& v) {
+    if (m_version >= 31 && !(m_mode & kRead) && m_position == m_size && m_out.size() - m_position >= 10) {
+        // Appending where the widest form has room: the code and all eight
+        // payload bytes in one store each, of which the bytes past the
+        // payload's size stay room (the next field writes over them).
+        const uint16_t code = uint16_t(v.type());
+        const int size = code & kTypeSizeMask;
+        if (!(code & ~uint16_t(0xFF)) && size <= 8 && DataType(code) == v.type()) {
+            uint8_t* p = m_out.data() + m_position;
+            const uint64_t payload = v.payload();
+            std::memcpy(p, &code, 2);
+            std::memcpy(p + 2, &payload, 8);
+            m_position += 2 + std::size_t(size);
+            m_size = m_position;
+            return;
+        }
+    }
     if (m_version >= 31 && (m_mode & kRead) && m_size - m_position >= 10) {
         // The code and the widest payload are there: one load each, the
         // payload's unused bytes masked off.

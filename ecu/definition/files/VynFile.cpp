@@ -48,13 +48,13 @@ void fixedNameWarning(VynArchive& ar, const String& full, int n, const String& o
 }
 
 // A 16-bit object index on the wire; all ones means none.
-void indexU16(VynArchive& ar, int& index) {
+[[gnu::always_inline]] inline void indexU16(VynArchive& ar, int& index) {
     uint16_t x = index < 0 ? 0xFFFF : uint16_t(index);
     ar.u16(x);
     if (ar.isReading()) index = x == 0xFFFF ? -1 : int(x);
 }
 
-void flagBit(VynArchive& ar, EcuObject& o, uint16_t bit) {
+[[gnu::always_inline]] inline void flagBit(VynArchive& ar, EcuObject& o, uint16_t bit) {
     bool on = (o.flags() & bit) != 0;
     ar.flag(on);
     if (ar.isReading()) o.setFlag(bit, on);
@@ -210,7 +210,7 @@ void defaults(VynArchive& ar, EcuObject& o) {
     o.setDefaults(std::move(bytes));
 }
 
-void layoutTail(VynArchive& ar, EcuObject& o) {
+[[gnu::always_inline]] inline void layoutTail(VynArchive& ar, EcuObject& o) {
     uint16_t padding = o.padding();
     ar.u16(padding);
     flagBit(ar, o, EcuObject::kFlagStaticLayout);
