@@ -378,7 +378,12 @@ EcuDataRef Axis::dataRef(const SiteIndex& site, ICalibration* cal) const {
 vorn::units::UnitID Axis::unit(ICalibration* cal) const {
     if (const MetaObject* t = axisTable(cal)) return t->unit(cal);
     if (const MetaObject* c = axisChannel(cal)) return c->unit(cal);
-    return m_units;
+    return storedUnits();
+}
+
+const vorn::units::UnitID& Axis::storedUnits() const {
+    static const vorn::units::UnitID kNone;
+    return m_units ? *m_units : kNone;
 }
 
 DataType Axis::dataType(ICalibration* cal) const {

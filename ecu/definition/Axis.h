@@ -7,6 +7,7 @@
 
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/NumberFormat.h"
+#include "ecu/definition/OptionalBox.h"
 
 #include <optional>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     }
 
 private:
-    std::optional<NumberFormat> m_numberFormat;
+    OptionalBox<NumberFormat> m_numberFormat;
 };
 
 // The indirections an axis resolved, with the option values they were
@@ -89,7 +90,12 @@ public:
     void setSourceIndex(int index) { m_sourceIndex = index; }
     int userScalarIndex() const { return m_userScalarIndex; }
     void setUserScalarIndex(int index) { m_userScalarIndex = index; }
-    void setUnits(const vorn::units::UnitID& units) { m_units = units; }
+    void setUnits(const vorn::units::UnitID& units) {
+        if (units == vorn::units::UnitID())
+            m_units.reset();
+        else
+            m_units.emplace(units);
+    }
     void setIndirectChannelOption(int index);
     void setIndirectTableOption(int index);
     const vorn::String& formatText() const { return m_formatText; }
@@ -104,7 +110,7 @@ public:
     double storedOffset() const { return m_offset; }
     void setStoredStart(double v) { m_start = v; }
     void setStoredOffset(double v) { m_offset = v; }
-    const vorn::units::UnitID& storedUnits() const { return m_units; }
+    const vorn::units::UnitID& storedUnits() const;
     int indirectChannelOptionIndex() const { return m_indirectChannelOption; }
     int indirectTableOptionIndex() const { return m_indirectTableOption; }
 
@@ -182,7 +188,8 @@ private:
     double m_offset = 1.0;
     int32_t m_sourceIndex = -1;
     int32_t m_userScalarIndex = -1;
-    vorn::units::UnitID m_units;
+    // Most axes take their units from their source and keep none.
+    OptionalBox<vorn::units::UnitID> m_units;
     int32_t m_indirectChannelOption = -1;
     int32_t m_indirectTableOption = -1;
     vorn::String m_formatText;

@@ -17,6 +17,7 @@
 #include "ecu/definition/FunctionTable.h"
 #include "ecu/definition/LazyCache.h"
 #include "ecu/definition/NumberFormat.h"
+#include "ecu/definition/OptionalBox.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/services/units/UnitId.h"
 
@@ -266,7 +267,7 @@ private:
     void setM(const Var& m);
     void setC(const Var& c);
 
-    std::optional<NumberFormat> m_numberFormat;
+    OptionalBox<NumberFormat> m_numberFormat;
     mutable vorn::GuardedPtr<MetaObject> m_commCodeTarget;
     vorn::GuardedPtr<MetaObject> m_explicitUserScalar;
     mutable vorn::GuardedPtr<MetaObject> m_activeUserScalar;

@@ -57,7 +57,19 @@ void EcuItemCollection::destroyItems() {
     // Last made, first freed: the allocator then takes each object and its
     // texts back at the end of the heap instead of sorting them into its
     // free lists one by one.
-    while (!m_items.empty()) m_items.pop_back();
+    // Objects in the list's own storage lie side by side but each spans many
+    // lines: the lines of one some places ahead are asked for while this one
+    // is destroyed.
+    constexpr std::size_t kAhead = 3;
+    while (!m_items.empty()) {
+        const std::size_t n = m_items.size();
+        if (n > kAhead) {
+            const Item& ahead = m_items[n - 1 - kAhead];
+            const char* p = reinterpret_cast<const char*>(ahead.get());
+            for (std::size_t at = 0; at < ahead.get_deleter().heldSize; at += 64) __builtin_prefetch(p + at);
+        }
+        m_items.pop_back();
+    }
     for (const Block& block : m_blocks) unpoison(block.bytes.get(), block.size);
     m_blocks.clear();
 }
@@ -186,11 +198,6 @@ void EcuItemCollection::clear() {
     m_dirty = true;
     ++m_changes;
     destroyItems();
-}
-
-VynItem* EcuItemCollection::at(int position) const {
-    if (position < 0 || position >= count()) return nullptr;
-    return m_items[std::size_t(position)].get();
 }
 
 void EcuItemCollection::renumberFrom(int position) {

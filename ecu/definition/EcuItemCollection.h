@@ -95,7 +95,9 @@ public:
     int count() const { return static_cast<int>(m_items.size()); }
     bool isEmpty() const { return m_items.empty(); }
     // Null for a position outside the list.
-    VynItem* at(int position) const;
+    VynItem* at(int position) const {
+        return position < 0 || position >= count() ? nullptr : m_items[std::size_t(position)].get();
+    }
     void markDirty() { m_dirty = true; }
     bool isDirty() const { return m_dirty; }
     // Counts additions and removals; caches over the objects compare it.

@@ -697,42 +697,66 @@ int Vyn::constantFlag(const vorn::String& key) const {
 
 void Vyn::finishLoad() {
     updateIdentity();
-    for (EcuItemCollection* list : {&m_options, &m_channels, &m_tables, &m_maps, &m_regions, &m_userScalars,
-                                    &m_ecuStrings, &m_logMaps, &m_enumerations, &m_channelTables, &m_profiles,
-                                    &m_categories})
+    // The lists the pass below does not walk, and the user scalars, which
+    // are enabled before it.
+    for (EcuItemCollection* list : {&m_regions, &m_userScalars})
         for (int i = 0; i < list->count(); ++i) list->at(i)->setVynIndex(i);
     updateUnsecurePages();
     for (int i = 0; i < m_userScalars.count(); ++i) {
         m_userScalars.at(i)->setEnabled(true);
         bumpRevision();
     }
-    forEachEcuObject([this](EcuObject& object) {
+    // One pass over the objects does all that each needs, while it is in
+    // the cache: its index, the option that lends it its name, whether it
+    // lies in a stored region, and its codec for no calibration (as
+    // calibrationChanged(nullptr) makes it, after the regions' own).
+    for (int i = 0; i < m_regions.count(); ++i) m_regions.at(i)->calibrationChanged(nullptr);
+    const auto finishObject = [this](EcuObject& object) {
         const Region* r = regionContaining(object.baseDataRef().address);
-        const bool stored = r && r->isStoredInCalibration();
-        object.setFlag(EcuObject::kFlagInStoredRegion, stored);
-    });
-    for (const EcuItemCollection* list : kindLists())
-        for (int i = 0; i < list->count(); ++i) {
-            const int source = list->at(i)->nameSourceIndex();
-            if (Option* o = source >= 0 ? option(source) : nullptr) o->setNamesOtherItems(true);
-        }
+        object.setFlag(EcuObject::kFlagInStoredRegion, r && r->isStoredInCalibration());
+        object.calibrationChanged(nullptr);
+    };
+    for (EcuRegister& r : m_fixed->registers) finishObject(r);
+    finishObject(m_fixed->logBuffer);
+    for (FixedString which : {kTitle, kCalibrationName, kAuthor, kSerialNumber}) finishObject(m_fixed->strings[which]);
+    for (int i = 0; i < 6; ++i) finishObject(*m_fixed->security.character(i));
     // "log code " in any case of A to Z, looked at in place: a copy of every
     // option's name costs more than the rest of this pass.
     static constexpr wchar_t kLogCode[] = L"log code ";
     constexpr std::size_t kLogCodeLength = sizeof kLogCode / sizeof kLogCode[0] - 1;
     m_hasLogCodes = false;
-    for (int i = 0; i < m_options.count() && !m_hasLogCodes; ++i) {
-        const vorn::String& name = m_options.at(i)->plainName();
-        if (std::size_t(name.length()) < kLogCodeLength) continue;
-        const wchar_t* c = name.wc_str();
-        bool same = true;
-        for (std::size_t k = 0; k < kLogCodeLength && same; ++k) {
-            const wchar_t lower = c[k] >= L'A' && c[k] <= L'Z' ? wchar_t(c[k] + 32) : c[k];
-            same = lower == kLogCode[k];
+    for (const EcuItemCollection* list : kindLists()) {
+        if (list == &m_userScalars && m_dataStream) finishObject(*m_dataStream);
+        const bool options = list == &m_options;
+        const int n = list->count();
+        for (int i = 0; i < n; ++i) {
+            // Objects lie apart in memory: the lines of one some places
+            // ahead, as far as the fields this pass looks at, are asked for
+            // while this one is done.
+            constexpr int kAhead = 4;
+            if (i + kAhead < n) {
+                const char* ahead = reinterpret_cast<const char*>(list->at(i + kAhead));
+                for (std::size_t at = 0; at < sizeof(EcuObject); at += 64) __builtin_prefetch(ahead + at);
+            }
+            VynItem* item = list->at(i);
+            item->setVynIndex(i);
+            const int source = item->nameSourceIndex();
+            if (Option* o = source >= 0 ? option(source) : nullptr) o->setNamesOtherItems(true);
+            if (options && !m_hasLogCodes) {
+                const vorn::String& name = item->plainName();
+                if (std::size_t(name.length()) >= kLogCodeLength) {
+                    const wchar_t* c = name.wc_str();
+                    bool same = true;
+                    for (std::size_t k = 0; k < kLogCodeLength && same; ++k) {
+                        const wchar_t lower = c[k] >= L'A' && c[k] <= L'Z' ? wchar_t(c[k] + 32) : c[k];
+                        same = lower == kLogCode[k];
+                    }
+                    m_hasLogCodes = same;
+                }
+            }
+            if (EcuObject* object = item->asEcuObject()) finishObject(*object);
         }
-        m_hasLogCodes = same;
     }
-    calibrationChanged(nullptr);
 }
 
 void Vyn::updateUnsecurePages() {

@@ -73,6 +73,18 @@ const vorn::String& VynItem::oldName(int index) const {
     return m_aliases[std::size_t(index)];
 }
 
+const vorn::String& VynItem::identifier() const {
+    return m_identifiers ? m_identifiers->identifier : vorn::sharedEmptyString();
+}
+
+const vorn::String& VynItem::longIdentifier() const {
+    return m_identifiers ? m_identifiers->longIdentifier : vorn::sharedEmptyString();
+}
+
+const vorn::String& VynItem::displayIdentifier() const {
+    return m_identifiers ? m_identifiers->displayIdentifier : vorn::sharedEmptyString();
+}
+
 bool VynItem::hasAttribute(const vorn::String& key) const { return m_attributes.count(key) != 0; }
 
 const vorn::String& VynItem::getAttribute(const vorn::String& key) const {
@@ -137,7 +149,7 @@ void VynItem::replaceNameSource(int oldIndex, int newIndex) {
 }
 
 void VynItem::setAttribute(const vorn::String& key, const vorn::String& value) {
-    m_attributes[key] = value;
+    m_attributes.set(AttributeKey::shared(key), value);
     attributesChanged();
 }
 

@@ -6,20 +6,21 @@
 // a changed calibration. Items without values give the value operations
 // neutral answers; the value-holding classes override them.
 
+#include "ecu/definition/AttributeMap.h"
 #include "ecu/definition/LazyCache.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/OptionalBox.h"
 #include "framework/core/String.h"
 #include "framework/services/units/UnitId.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace vorncom {
 
 class VynItem : public MetaObject {
 public:
-    using Attributes = std::map<vorn::String, vorn::String>;
+    using Attributes = AttributeMap;
 
     explicit VynItem(Vyn* definition = nullptr);
     VynItem(Vyn* definition, const vorn::String& name);
@@ -124,12 +125,14 @@ public:
     void addCategory(int index);
     void replaceCategory(int oldIndex, int newIndex);
 
-    vorn::String& identifier() { return m_identifier; }
-    const vorn::String& identifier() const { return m_identifier; }
-    vorn::String& longIdentifier() { return m_longIdentifier; }
-    const vorn::String& longIdentifier() const { return m_longIdentifier; }
-    vorn::String& displayIdentifier() { return m_displayIdentifier; }
-    const vorn::String& displayIdentifier() const { return m_displayIdentifier; }
+    // The identifiers: few objects have any, and they are kept apart until
+    // one is asked for to be changed (through the non-const forms).
+    vorn::String& identifier() { return heldIdentifiers().identifier; }
+    const vorn::String& identifier() const;
+    vorn::String& longIdentifier() { return heldIdentifiers().longIdentifier; }
+    const vorn::String& longIdentifier() const;
+    vorn::String& displayIdentifier() { return heldIdentifiers().displayIdentifier; }
+    const vorn::String& displayIdentifier() const;
 
     // Calls invalidateCache when the calibration (null: the definition's),
     // its generation or the definition's revision differ from those seen
@@ -144,9 +147,14 @@ private:
     std::vector<int32_t> m_categories;
     vorn::String m_description;
     int32_t m_nameSource = -1;
-    vorn::String m_identifier;
-    vorn::String m_longIdentifier;
-    vorn::String m_displayIdentifier;
+    struct Identifiers {
+        vorn::String identifier, longIdentifier, displayIdentifier;
+    };
+    Identifiers& heldIdentifiers() {
+        if (!m_identifiers) m_identifiers.emplace();
+        return *m_identifiers;
+    }
+    OptionalBox<Identifiers> m_identifiers;
     Attributes m_attributes;
     mutable ICalibration* m_cachedCalibration = nullptr;
     mutable int32_t m_cachedGeneration = 0;

@@ -156,6 +156,15 @@ struct VynArchive::BodyHasher {
     }
 };
 
+// The signature of a file being read, worked out beside the reader.
+struct VynArchive::SignatureCheck {
+    bool holds = false;
+    std::thread thread;
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 VynArchive::VynArchive(std::span<const uint8_t> bytes, uint32_t mode)
     : m_mode((mode | kRead) & ~uint32_t(kWrite)), m_read(bytes.data()), m_size(bytes.size()) {}
 
@@ -163,7 +172,10 @@ VynArchive::VynArchive(int version) : m_mode(kWrite), m_hashAt(kVynHeaderSize + 
     setVersion(version);
 }
 
-VynArchive::~VynArchive() { dropHasher(); }
+VynArchive::~VynArchive() {
+    dropHasher();
+    if (m_check) m_check->join();
+}
 
 void VynArchive::setSigningKey(std::vector<uint8_t> key) {
     // A body hashed under the former key is of no use.
@@ -305,13 +317,24 @@ void VynArchive::writeText(const vorn::String& s) {
     if (isUtf8()) {
         // ASCII without NULs is its own UTF-8: narrowed in one pass that also
         // looks for anything else, and taken back when there is.
-        const wchar_t* w = s.wc_str();
+        const wchar_t* __restrict w = s.wc_str();
         const std::size_t length = s.length();
         const std::size_t start = m_position, size = m_size;
         uint32_t n = uint32_t(length);
-        u32(n);
-        if (length == 0) return;
-        uint8_t* out = grow(length);
+        uint8_t* __restrict out;
+        if (m_position == m_size && length + 4 <= m_out.size() - m_position) {
+            // Appending where there is room: the count and the characters in
+            // place.
+            out = m_out.data() + m_position;
+            std::memcpy(out, &n, 4);
+            out += 4;
+            m_position += 4 + length;
+            m_size = m_position;
+        } else {
+            u32(n);
+            if (length == 0) return;
+            out = grow(length);
+        }
         uint32_t outside = 0;
         for (std::size_t i = 0; i < length; ++i) {
             const uint32_t c = uint32_t(w[i]);
@@ -462,6 +485,22 @@ void VynArchive::textMap(std::map<vorn::String, vorn::String>& map) {
 }
 
 void VynArchive::var(Var& v) {
+    if (m_version >= 31 && !(m_mode & kRead) && m_position == m_size && m_out.size() - m_position >= 10) {
+        // Appending where the widest form has room: the code and all eight
+        // payload bytes in one store each, of which the bytes past the
+        // payload's size stay room (the next field writes over them).
+        const uint16_t code = uint16_t(v.type());
+        const int size = code & kTypeSizeMask;
+        if (!(code & ~uint16_t(0xFF)) && size <= 8 && DataType(code) == v.type()) {
+            uint8_t* p = m_out.data() + m_position;
+            const uint64_t payload = v.payload();
+            std::memcpy(p, &code, 2);
+            std::memcpy(p + 2, &payload, 8);
+            m_position += 2 + std::size_t(size);
+            m_size = m_position;
+            return;
+        }
+    }
     if (m_version >= 31 && (m_mode & kRead) && m_size - m_position >= 10) {
         // The code and the widest payload are there: one load each, the
         // payload's unused bytes masked off.
@@ -554,6 +593,37 @@ void VynArchive::readHeader() {
     if (m_version >= 32 && m_version <= kVynVersionNewest && !isIdentifyOnly() && !verifySignature())
         throw VynArchiveSignatureException();
     m_position = kVynHeaderSize;
+}
+
+void VynArchive::readHeaderCheckingAside() {
+    // Below this size a second thread saves less than it costs.
+    constexpr std::size_t kAsideFrom = std::size_t(1) << 20;
+    m_position = 0;
+    need(kVynHeaderSize);
+    setVersion(detectVynVersion(m_read, kVynHeaderSize));
+    m_position = kVynHeaderSize;
+    if (!(m_version >= 32 && m_version <= kVynVersionNewest && !isIdentifyOnly())) return;
+    if (m_size >= kAsideFrom) {
+        // The key comes from the settings, which only this thread reads.
+        key();
+        auto check = std::make_unique<SignatureCheck>();
+        try {
+            check->thread = std::thread([this, c = check.get()] { c->holds = verifySignature(); });
+            m_check = std::move(check);
+            return;
+        } catch (const std::system_error&) {
+            // No thread: checked here, before the body.
+        }
+    }
+    if (!verifySignature()) throw VynArchiveSignatureException();
+}
+
+void VynArchive::awaitSignature() {
+    if (!m_check) return;
+    m_check->join();
+    const bool holds = m_check->holds;
+    m_check.reset();
+    if (!holds) throw VynArchiveSignatureException();
 }
 
 void VynArchive::writeHeader() {

@@ -138,6 +138,12 @@ public:
     // Reads the 64-byte header, sets the version it names (-1, -2 when none)
     // and, from index 32 unless identifying only, checks the signature.
     void readHeader();
+    // readHeader, except that a large file's signature is checked on a
+    // second thread while the caller reads the body; awaitSignature then
+    // waits for the check and throws as readHeader would have. The caller
+    // drops what it read when either throws.
+    void readHeaderCheckingAside();
+    void awaitSignature();
     // The version text padded with spaces to 64 bytes.
     void writeHeader();
     void signatureBlock();
@@ -169,6 +175,7 @@ public:
 
 private:
     struct BodyHasher;
+    struct SignatureCheck;
     // The bytes a body hasher is handed at a time.
     static constexpr std::size_t kHashBlock = 262144;
 
@@ -203,6 +210,7 @@ private:
     BodySink m_sink;
     std::size_t m_sunkUpTo = 0;
     std::unique_ptr<BodyHasher> m_hasher;
+    std::unique_ptr<SignatureCheck> m_check;
 };
 
 }  // namespace vorncom

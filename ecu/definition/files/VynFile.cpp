@@ -48,13 +48,13 @@ void fixedNameWarning(VynArchive& ar, const String& full, int n, const String& o
 }
 
 // A 16-bit object index on the wire; all ones means none.
-void indexU16(VynArchive& ar, int& index) {
+[[gnu::always_inline]] inline void indexU16(VynArchive& ar, int& index) {
     uint16_t x = index < 0 ? 0xFFFF : uint16_t(index);
     ar.u16(x);
     if (ar.isReading()) index = x == 0xFFFF ? -1 : int(x);
 }
 
-void flagBit(VynArchive& ar, EcuObject& o, uint16_t bit) {
+[[gnu::always_inline]] inline void flagBit(VynArchive& ar, EcuObject& o, uint16_t bit) {
     bool on = (o.flags() & bit) != 0;
     ar.flag(on);
     if (ar.isReading()) o.setFlag(bit, on);
@@ -119,10 +119,22 @@ void attributeMap(VynArchive& ar, VynItem& item) {
     }
 }
 
+// An object's identifiers are made only when one of them is not empty.
 void identifiers(VynArchive& ar, VynItem& item) {
-    ar.text(item.identifier());
-    ar.text(item.longIdentifier());
-    ar.text(item.displayIdentifier());
+    const VynItem& held = item;
+    if (!ar.isReading()) {
+        ar.writeText(held.identifier());
+        ar.writeText(held.longIdentifier());
+        ar.writeText(held.displayIdentifier());
+        return;
+    }
+    String& s = ar.scratchText(0);
+    ar.text(s);
+    if (!s.isEmpty() || !held.identifier().isEmpty()) item.identifier() = s;
+    ar.text(s);
+    if (!s.isEmpty() || !held.longIdentifier().isEmpty()) item.longIdentifier() = s;
+    ar.text(s);
+    if (!s.isEmpty() || !held.displayIdentifier().isEmpty()) item.displayIdentifier() = s;
 }
 
 void nameSource(VynArchive& ar, VynItem& item) {
@@ -169,10 +181,11 @@ void vynItemPart(VynArchive& ar, VynItem& item) {
         attributeMap(ar, item);
     } else if (!ar.isReading()) {
         const String n = item.plainName();
-        if (!item.identifier().isEmpty()) ar.addWarning(String(L"'Identifier' field not supported in VYN versions prior to 3.32"));
-        if (!item.longIdentifier().isEmpty())
+        const VynItem& held = item;
+        if (!held.identifier().isEmpty()) ar.addWarning(String(L"'Identifier' field not supported in VYN versions prior to 3.32"));
+        if (!held.longIdentifier().isEmpty())
             ar.addWarning(String(L"'LongIdentifier' field not supported in VYN versions prior to 3.32"));
-        if (!item.displayIdentifier().isEmpty())
+        if (!held.displayIdentifier().isEmpty())
             ar.addWarning(String(L"'DisplayIdentifier' field not supported in VYN versions prior to 3.32"));
     }
 }
@@ -197,7 +210,7 @@ void defaults(VynArchive& ar, EcuObject& o) {
     o.setDefaults(std::move(bytes));
 }
 
-void layoutTail(VynArchive& ar, EcuObject& o) {
+[[gnu::always_inline]] inline void layoutTail(VynArchive& ar, EcuObject& o) {
     uint16_t padding = o.padding();
     ar.u16(padding);
     flagBit(ar, o, EcuObject::kFlagStaticLayout);
@@ -418,7 +431,7 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
             attributeMap(ar, o);
         } else {
             std::vector<String> keys;
-            for (const auto& kv : o.attributes()) keys.push_back(kv.first);
+            for (const auto& kv : o.attributes()) keys.push_back(kv.first.text());
             ar.textList(keys);
             if (ar.isReading())
                 for (const auto& k : keys) o.setAttribute(k, String());
@@ -450,10 +463,11 @@ void comTypeFields(VynArchive& ar, ComType& o, bool& hasFunctionTable) {
     if (v >= 35) {
         identifiers(ar, o);
     } else if (!ar.isReading()) {
-        if (!o.identifier().isEmpty()) ar.addWarning(objectName + L": IDENTIFIER not supported in VYN verions < 3.34.");
-        if (!o.longIdentifier().isEmpty())
+        const ComType& held = o;
+        if (!held.identifier().isEmpty()) ar.addWarning(objectName + L": IDENTIFIER not supported in VYN verions < 3.34.");
+        if (!held.longIdentifier().isEmpty())
             ar.addWarning(objectName + L": LONG_IDENTIFIER not supported in VYN verions < 3.34.");
-        if (!o.displayIdentifier().isEmpty())
+        if (!held.displayIdentifier().isEmpty())
             ar.addWarning(objectName + L": DISPLAY_IDENTIFIER not supported in VYN verions < 3.34.");
     }
 }
@@ -1019,9 +1033,16 @@ void prefetchLines(const void* object, std::size_t size) {
     for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(p + at);
 }
 
+// The characters of a text: a longer one spans two lines or more.
+void prefetchText(const String& s) {
+    const char* p = reinterpret_cast<const char*>(s.wc_str());
+    __builtin_prefetch(p);
+    if (s.length() > 12) __builtin_prefetch(p + 64);
+}
+
 void prefetchTexts(const VynItem& item) {
-    __builtin_prefetch(item.plainName().wc_str());
-    __builtin_prefetch(item.description().wc_str());
+    prefetchText(item.plainName());
+    prefetchText(item.description());
     if (!item.attributes().empty()) {
         // The first pair: its key and its value.
         const char* pair = reinterpret_cast<const char*>(&*item.attributes().begin());
@@ -1029,8 +1050,8 @@ void prefetchTexts(const VynItem& item) {
         __builtin_prefetch(pair + 64);
     }
     if (const auto* o = dynamic_cast<const ComType*>(&item)) {
-        __builtin_prefetch(o->storedUnits().quantity.wc_str());
-        __builtin_prefetch(o->storedUnits().unit.wc_str());
+        prefetchText(o->storedUnits().quantity);
+        prefetchText(o->storedUnits().unit);
     }
 }
 
@@ -1681,12 +1702,20 @@ void readVyn(std::span<const uint8_t> bytes, Vyn& vyn, VynFileData& data, uint32
              const std::vector<uint8_t>& key) {
     VynArchive ar(bytes, mode);
     if (!key.empty()) ar.setSigningKey(key);
-    ar.readHeader();
+    // A large file's signature is checked while its body is read; a file
+    // whose signature fails throws for that whatever its body holds.
+    ar.readHeaderCheckingAside();
     const int v = ar.version();
     if (v == kVynVersionTreeStore) throw VynArchiveCorvaneNotSupportedException();
     if (v < 0 || v == kVynVersionNoText || v > kVynVersionNewest)
         throw VynArchiveVersionNotSupportedException(vynHeaderDisplayText(bytes.data(), kVynHeaderSize));
-    serializeVynBody(ar, vyn, data);
+    try {
+        serializeVynBody(ar, vyn, data);
+    } catch (...) {
+        ar.awaitSignature();
+        throw;
+    }
+    ar.awaitSignature();
     if (!ar.isIdentifyOnly()) {
         // The comms layer asks the definition, not the file data, which
         // protocol to speak.
@@ -1855,15 +1884,20 @@ bool decipherVyn(const std::vector<uint8_t>& bytes, Vyn& vyn, VynFileData& data,
         std::vector<uint8_t> plain(bytes.size());
         cipher.decrypt(bytes.data(), plain.data(), plain.size());
         // The padding to whole blocks is not part of the signed file: try the
-        // lengths it may have had, shortest padding first.
+        // lengths it may have had, shortest padding first. A wrong length
+        // fails at the signature; the body is read once, at the length whose
+        // signature holds.
         for (std::size_t pad = 0; pad < 8 && pad < plain.size(); ++pad) {
             if (pad > 0 && plain[plain.size() - pad] != 0) break;
+            const std::span<const uint8_t> file(plain.data(), plain.size() - pad);
             try {
-                // A wrong length fails at the signature, before the body.
-                readVyn({plain.data(), plain.size() - pad}, vyn, data);
-                return true;
+                VynArchive header(file);
+                header.readHeader();
             } catch (const VynArchiveSignatureException&) {
+                continue;
             }
+            readVyn(file, vyn, data);
+            return true;
         }
         return false;
     } catch (const std::exception&) {

@@ -1272,3 +1272,60 @@ TEST(VynFile, LargeFilesOnDiskAreTheBytesWrittenInMemory) {
     EXPECT_FALSE(folder.exists("large.vyn.part"));
     EXPECT_TRUE(fileBytes(target) == before);
 }
+
+// A large file's signature is checked while its body is read: a file whose
+// signature fails throws for that, whether its body reads, fails part way or
+// is cut short, and the enciphered copy of a large definition still reads
+// back only at the length its signature holds for.
+TEST(VynFile, ALargeFileWhoseSignatureFailsThrowsForItWhateverItsBodyDoes) {
+    Vyn vyn;
+    VynFileData data;
+    largeDefinition(vyn, 8000);
+    const std::vector<uint8_t> good = writeVyn(vyn, data);
+    ASSERT_GT(good.size(), std::size_t(2) << 20);
+    {
+        Vyn back;
+        VynFileData d;
+        readVyn(good, back, d);
+        EXPECT_EQ(back.channels().count(), 4000);
+        // The last option is the object made next to last.
+        EXPECT_EQ(back.option(3999)->getAttribute(String(L"group")), String::number(unsigned(7998 % 9)));
+    }
+    const std::size_t body = kVynHeaderSize + VynArchive::kSignatureSize;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"a byte of the signature", [](std::vector<uint8_t>& b) { b[kVynHeaderSize + 5] ^= 1; }},
+        {"a byte in the middle of the body", [](std::vector<uint8_t>& b) { b[b.size() / 2] ^= 0x20; }},
+        {"the last byte", [](std::vector<uint8_t>& b) { b.back() ^= 1; }},
+        {"cut to half", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
+        {"counts past the end", [body](std::vector<uint8_t>& b) { std::fill(b.begin() + std::ptrdiff_t(body) + 16, b.begin() + std::ptrdiff_t(body) + 64, uint8_t(0xFF)); }},
+        {"a byte more", [](std::vector<uint8_t>& b) { b.push_back(0); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        Vyn back;
+        VynFileData d;
+        EXPECT_THROW(readVyn(bytes, back, d), VynArchiveSignatureException) << c.what;
+    }
+    Vyn other;
+    VynFileData od;
+    EXPECT_THROW(readVyn(good, other, od, VynArchive::kRead, std::vector<uint8_t>(16, 0x11)),
+                 VynArchiveSignatureException);
+
+    std::vector<uint8_t> copy;
+    ASSERT_TRUE(encipherVyn(vyn, data, copy));
+    Vyn deciphered;
+    VynFileData dd;
+    ASSERT_TRUE(decipherVyn(copy, deciphered, dd));
+    EXPECT_EQ(deciphered.channels().count(), 4000);
+    EXPECT_EQ(deciphered.options().count(), 4000);
+    copy[copy.size() / 2] ^= 1;
+    Vyn damaged;
+    VynFileData dmg;
+    EXPECT_FALSE(decipherVyn(copy, damaged, dmg));
+}
+
