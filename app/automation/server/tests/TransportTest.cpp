@@ -537,15 +537,17 @@ TEST_F(Transport, WithNoDescriptorLeftTheServerRestsAndServesAgainLater) {
     ASSERT_FALSE(taken.empty());
     ::close(taken.back());
     taken.pop_back();
-    const int waiting = platform::connectLocalSocket(automationSocketPath());
-    ASSERT_GE(waiting, 0);
     const auto cpuNow = [] {
         timespec t{};
         ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
     };
+    // Timed from before the connection: the server meets EMFILE and starts
+    // its first rest as soon as the client is there.
     const auto cpuBefore = cpuNow();
     const auto wallBefore = std::chrono::steady_clock::now();
+    const int waiting = platform::connectLocalSocket(automationSocketPath());
+    ASSERT_GE(waiting, 0);
     // The server meets EMFILE and rests, longer each time.
     ASSERT_TRUE(server.waitForDescriptorRests(4, std::chrono::seconds(30)));
     const auto wall = std::chrono::steady_clock::now() - wallBefore;
