@@ -55,4 +55,7 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:sup
 "$build/logdata/formats/log_formats_vlo_tests" --gtest_filter='VloStreamTest.AWideLogs*:VloSourceTest.AWideLogs*'
 # A definition file's body hashed and written on a second thread, and a
 # large file's signature checked on one while its body is read.
-(cd "$root/ecu/definition/files/tests" && "$build/ecu/definition/files/ecu_files_tests" --gtest_filter='VynFile*:VynArchive*')
+# They read their files from their own folder; the build folder may be given
+# relative to the one this runs in.
+definition_tests="$(realpath "$build")/ecu/definition/files/ecu_files_tests"
+(cd "$root/ecu/definition/files/tests" && "$definition_tests" --gtest_filter='VynFile*:VynArchive*')
