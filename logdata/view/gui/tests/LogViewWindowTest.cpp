@@ -222,6 +222,45 @@ void pointAt(wxUIActionSimulator& input, const wxPoint& screen) {
     ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == screen; }));
 }
 
+// Whether the lane's plots have all landed in its picture of the range the
+// view shows, the panel painted first.
+bool laneSettled(ViewWorld& w, LogLane* lane) {
+    w.panel().Update();
+    return w.plotted() && lane->plotImage().strokes > 0 && lane->plotImage().viewRange == w.view().viewRange() &&
+           !lane->waitsForPlots();
+}
+
+// The paints still queued, handed to the screen.
+void paintQueued(ViewWorld& w, int passes = 3) {
+    for (int i = 0; i < passes; ++i) {
+        wxTheApp->Yield();
+        w.panel().Update();
+    }
+}
+
+// The bytes in which two pictures differ; -1 when their sizes do.
+int differingBytes(const wxImage& a, const wxImage& b) {
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return -1;
+    int n = 0;
+    for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; ++i) n += a.GetData()[i] != b.GetData()[i];
+    return n;
+}
+
+// What the screen showed is what a fresh paint of the lane (its kept
+// picture dropped, so everything is stroked anew) puts there.
+void expectAFreshPaintShows(ViewWorld& w, LogLane* lane, const wxImage& shown) {
+    lane->plotImage() = LanePlotImage();
+    w.panel().refreshOverlay();
+    w.view().repaint();
+    ASSERT_TRUE(runLoopUntil([&] { return laneSettled(w, lane); }));
+    int lastDifference = -1;
+    EXPECT_TRUE(runLoopUntil([&] {
+        w.panel().Update();
+        lastDifference = differingBytes(shown, ScreenPixels(&w.panel()).image());
+        return lastDifference == 0;
+    })) << lastDifference << " bytes differ from a fresh paint";
+}
+
 // The middle of the zoom bar's thumb on the screen.
 wxPoint thumbCentre(vorn::gui::wx::ZoomScrollBar2* bar) {
     const wxRect thumb = bar->thumbRect();
@@ -244,6 +283,32 @@ LogTraceInfoConfig redTrace(const char* channel) {
     c.drawAlarms = false;
     c.drawAlarmBounds = false;
     return c;
+}
+
+// The first lane with a ramp over a fixed range on one axis, the view on
+// the first half of the log, and no stand-in however late a plot comes.
+LogLane* rampLaneOverHalf(ViewWorld& w, int64_t& half) {
+    LogLane* lane = w.view().lane(0);
+    lane->setAutoMinMax(false);
+    lane->setUserRange(0, 100);
+    lane->setMultiAxis(false);
+    EXPECT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
+    w.panel().setStandInDelay(600000);
+    half = w.view().viewRange().time()->end.count / 2;
+    w.view().setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(half))));
+    return lane;
+}
+
+// Once the lane has settled and its paints are out, every part of the
+// panel painted from then on is collected in sent.
+void collectPaintsAfterSettling(ViewWorld& w, LogLane* lane, wxRect& sent) {
+    w.view().repaint();
+    ASSERT_TRUE(runLoopUntil([&] { return laneSettled(w, lane); }));
+    paintQueued(w);
+    w.panel().Bind(wxEVT_PAINT, [&w, &sent](wxPaintEvent& e) {
+        sent.Union(w.panel().GetUpdateRegion().GetBox());
+        e.Skip();
+    });
 }
 
 wxColour rgb(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -675,39 +740,14 @@ TEST(LogViewWindowTest, TheScreenAfterADragStepAndACursorMoveIsAFreshPaintsPictu
     view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(all.end.count / 2))));
     view.setCursorAt(AxisValue(TimeValue(1000000000)));
     view.repaint();
-    const auto settled = [&] {
-        w.panel().Update();
-        return w.plotted() && lane->plotImage().strokes > 0 && lane->plotImage().viewRange == view.viewRange() &&
-               !lane->waitsForPlots();
-    };
-    ASSERT_TRUE(runLoopUntil(settled));
+    ASSERT_TRUE(runLoopUntil([&] { return laneSettled(w, lane); }));
     ASSERT_FALSE(lane->legendRows().empty());
-    const auto picture = [&] { return ScreenPixels(&w.panel()).image(); };
-    const auto differences = [](const wxImage& a, const wxImage& b) {
-        if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return -1;
-        int n = 0;
-        for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; ++i) n += a.GetData()[i] != b.GetData()[i];
-        return n;
-    };
     // The screen as it is, then as a fresh paint leaves it.
     const auto matchesAFreshPaint = [&](const char* after) {
         SCOPED_TRACE(after);
-        ASSERT_TRUE(runLoopUntil(settled));
-        wxTheApp->Yield();
-        w.panel().Update();
-        const wxImage shown = picture();
-        lane->plotImage() = LanePlotImage();
-        w.panel().refreshOverlay();
-        view.repaint();
-        ASSERT_TRUE(runLoopUntil(settled));
-        wxImage fresh;
-        int lastDifference = -1;
-        EXPECT_TRUE(runLoopUntil([&] {
-            w.panel().Update();
-            fresh = picture();
-            lastDifference = differences(shown, fresh);
-            return lastDifference == 0;
-        })) << lastDifference << " bytes differ";
+        ASSERT_TRUE(runLoopUntil([&] { return laneSettled(w, lane); }));
+        paintQueued(w, 1);
+        expectAFreshPaintShows(w, lane, ScreenPixels(&w.panel()).image());
     };
 
     vorn::gui::wx::ZoomScrollBar2* bar = view.zoomBar();
@@ -740,39 +780,11 @@ TEST(LogViewWindowTest, ALaneDrawnAgainSendsItsMarginOnlyWhenItsAxesChanged) {
     wxRect sent;
     ViewWorld w;
     LogViewImpl& view = w.view();
-    LogLane* lane = view.lane(0);
-    lane->setAutoMinMax(false);
-    lane->setUserRange(0, 100);
-    lane->setMultiAxis(false);
-    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
+    int64_t half = 0;
     // No stand-in (a whole redraw) while a plot is late on a loaded machine.
-    w.panel().setStandInDelay(60000);
-    const TimeRange all = *view.viewRange().time();
-    const int64_t half = all.end.count / 2;
-    view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(half))));
+    LogLane* lane = rampLaneOverHalf(w, half);
     view.setCursorAt(AxisValue(TimeValue(half / 2 + half / 4)));
-    view.repaint();
-    const auto settled = [&] {
-        w.panel().Update();
-        return w.plotted() && lane->plotImage().strokes > 0 && lane->plotImage().viewRange == view.viewRange() &&
-               !lane->waitsForPlots();
-    };
-    ASSERT_TRUE(runLoopUntil(settled));
-    for (int i = 0; i < 3; ++i) {
-        wxTheApp->Yield();
-        w.panel().Update();
-    }
-    w.panel().Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
-        sent.Union(w.panel().GetUpdateRegion().GetBox());
-        e.Skip();
-    });
-    const auto picture = [&] { return ScreenPixels(&w.panel()).image(); };
-    const auto differences = [](const wxImage& a, const wxImage& b) {
-        if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return -1;
-        int n = 0;
-        for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; ++i) n += a.GetData()[i] != b.GetData()[i];
-        return n;
-    };
+    ASSERT_NO_FATAL_FAILURE(collectPaintsAfterSettling(w, lane, sent));
     ASSERT_GT(lane->laneRect().x, 0) << "a margin left of the lane";
     struct Case {
         const char* change;
@@ -791,11 +803,8 @@ TEST(LogViewWindowTest, ALaneDrawnAgainSendsItsMarginOnlyWhenItsAxesChanged) {
         const uint64_t strokes = lane->plotImage().strokes;
         sent = wxRect();
         c.make();
-        ASSERT_TRUE(runLoopUntil([&] { return settled() && lane->plotImage().strokes > strokes; }));
-        for (int i = 0; i < 3; ++i) {
-            wxTheApp->Yield();
-            w.panel().Update();
-        }
+        ASSERT_TRUE(runLoopUntil([&] { return laneSettled(w, lane) && lane->plotImage().strokes > strokes; }));
+        paintQueued(w);
         ASSERT_FALSE(sent.IsEmpty());
         // The lane's slider sits on the margin's right end, and the panel
         // under it may be exposed when the slider is placed again; the
@@ -804,17 +813,7 @@ TEST(LogViewWindowTest, ALaneDrawnAgainSendsItsMarginOnlyWhenItsAxesChanged) {
             EXPECT_EQ(sent.x, 0);
         else
             EXPECT_GE(sent.x, lane->laneRect().x);
-        const wxImage shown = picture();
-        lane->plotImage() = LanePlotImage();
-        w.panel().refreshOverlay();
-        view.repaint();
-        ASSERT_TRUE(runLoopUntil(settled));
-        int lastDifference = -1;
-        EXPECT_TRUE(runLoopUntil([&] {
-            w.panel().Update();
-            lastDifference = differences(shown, picture());
-            return lastDifference == 0;
-        })) << lastDifference << " bytes differ from a fresh paint";
+        expectAFreshPaintShows(w, lane, ScreenPixels(&w.panel()).image());
     }
 }
 
@@ -826,30 +825,9 @@ TEST(LogViewWindowTest, APlotWithPartOfItsPointsBackKeepsTheLaneUntilItLandsAndS
     wxRect sent;
     ViewWorld w;
     LogViewImpl& view = w.view();
-    LogLane* lane = view.lane(0);
-    lane->setAutoMinMax(false);
-    lane->setUserRange(0, 100);
-    lane->setMultiAxis(false);
-    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
-    w.panel().setStandInDelay(600000);
-    const TimeRange all = *view.viewRange().time();
-    const int64_t half = all.end.count / 2;
-    view.setViewRange(RangeVariant(TimeRange(TimeValue(0), TimeValue(half))));
-    view.repaint();
-    const auto settled = [&] {
-        w.panel().Update();
-        return w.plotted() && lane->plotImage().strokes > 0 && lane->plotImage().viewRange == view.viewRange() &&
-               !lane->waitsForPlots();
-    };
-    ASSERT_TRUE(runLoopUntil(settled));
-    for (int i = 0; i < 3; ++i) {
-        wxTheApp->Yield();
-        w.panel().Update();
-    }
-    w.panel().Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
-        sent.Union(w.panel().GetUpdateRegion().GetBox());
-        e.Skip();
-    });
+    int64_t half = 0;
+    LogLane* lane = rampLaneOverHalf(w, half);
+    ASSERT_NO_FATAL_FAILURE(collectPaintsAfterSettling(w, lane, sent));
     ASSERT_GT(lane->laneRect().x, 0) << "a margin left of the lane";
     const uint64_t strokes = lane->plotImage().strokes;
     const TraceLayerPlot& plot = lane->traces().at(0)->layerPlot(0);
@@ -866,37 +844,17 @@ TEST(LogViewWindowTest, APlotWithPartOfItsPointsBackKeepsTheLaneUntilItLandsAndS
             w.panel().Update();
             return !plot.current().points.empty();
         })) << "the part is taken";
-        for (int i = 0; i < 5; ++i) {
-            wxTheApp->Yield();
-            w.panel().Update();
-        }
+        paintQueued(w, 5);
         EXPECT_TRUE(lane->isPlotting());
         EXPECT_EQ(lane->plotImage().strokes, strokes) << "nothing stroked while the plot is on its way";
         EXPECT_TRUE(sent.IsEmpty() || sent.x >= lane->laneRect().x) << "the panel is not painted again whole";
     }
-    ASSERT_TRUE(runLoopUntil([&] { return settled() && lane->plotImage().strokes > strokes; }));
-    for (int i = 0; i < 3; ++i) {
-        wxTheApp->Yield();
-        w.panel().Update();
-    }
+    ASSERT_TRUE(runLoopUntil([&] { return laneSettled(w, lane) && lane->plotImage().strokes > strokes; }));
+    paintQueued(w);
     EXPECT_EQ(lane->plotImage().strokes, strokes + 1) << "the plot's own picture, once";
     ASSERT_FALSE(sent.IsEmpty());
     EXPECT_GE(sent.x, lane->laneRect().x) << "the margin stays as it was";
-    const wxImage shown = ScreenPixels(&w.panel()).image();
-    lane->plotImage() = LanePlotImage();
-    w.panel().refreshOverlay();
-    view.repaint();
-    ASSERT_TRUE(runLoopUntil(settled));
-    int differing = -1;
-    EXPECT_TRUE(runLoopUntil([&] {
-        w.panel().Update();
-        const wxImage fresh = ScreenPixels(&w.panel()).image();
-        if (fresh.GetSize() != shown.GetSize()) return false;
-        differing = 0;
-        for (int i = 0; i < fresh.GetWidth() * fresh.GetHeight() * 3; ++i)
-            differing += fresh.GetData()[i] != shown.GetData()[i];
-        return differing == 0;
-    })) << differing << " bytes differ from a fresh paint";
+    expectAFreshPaintShows(w, lane, ScreenPixels(&w.panel()).image());
 }
 
 TEST(LogViewWindowTest, ARealDoubleClickOnTheZoomBarsThumbShowsAllAgain) {

@@ -360,30 +360,33 @@ TEST(CanTeleChannelModel, MessageOptionsAreFoundInAnyCaseAndByTheirOldNames) {
     }
 
     // Two options answering to one name: the message takes the one the
-    // definition's lookup gives.
-    for (bool aliasFirst : {false, true}) {
-        Definition d;
-        d.option("ctele1 m01b1");
-        Option* first = d.option(aliasFirst ? "first" : "ctele1 m01 rate", 1);
-        Option* second = d.option(aliasFirst ? "ctele1 M01 Rate" : "second", 1);
-        (aliasFirst ? first : second)->addAlias(String("CTELE1 m01 RATE"));
-        Option* expected = d.vyn->findOption(String("ctele1 m01 rate"));
-        ASSERT_TRUE(expected == first || expected == second);
-        CanTeleChannelModel channel(1, *d.vyn);
-        EXPECT_EQ(channel.message(1)->rateObject(), expected) << aliasFirst;
-    }
-    // The same for a byte's order, whose name holds the byte's number.
-    for (bool aliasFirst : {false, true}) {
-        Definition d;
-        d.option("ctele1 m01b1");
-        Option* first = d.option(aliasFirst ? "first" : "ctele1 m01.3 lsb", 1);
-        Option* second = d.option(aliasFirst ? "CTELE1 M01.3 LSB" : "second", 1);
-        (aliasFirst ? first : second)->addAlias(String("ctele1 m01.3 LSB"));
-        Option* expected = d.vyn->findOption(String("ctele1 m01.3 lsb"));
-        ASSERT_TRUE(expected == first || expected == second);
-        CanTeleChannelModel channel(1, *d.vyn);
-        EXPECT_EQ(channel.message(1)->byteOrderOption(2), expected) << aliasFirst;
-        EXPECT_EQ(channel.message(1)->byteOrderOption(1), nullptr) << aliasFirst;
+    // definition's lookup gives, for its rate and for a byte's order (whose
+    // name holds the byte's number).
+    struct Shared {
+        const char* name;   // the first option's, when it is not the alias
+        const char* other;  // the second option's, when it is not the alias
+        const char* alias;
+        std::function<const vorncom::MetaObject*(const CanTeleMessage&)> role;
+    };
+    const Shared shared[] = {
+        {"ctele1 m01 rate", "ctele1 M01 Rate", "CTELE1 m01 RATE",
+         [](const CanTeleMessage& m) { return m.rateObject(); }},
+        {"ctele1 m01.3 lsb", "CTELE1 M01.3 LSB", "ctele1 m01.3 LSB",
+         [](const CanTeleMessage& m) { return m.byteOrderOption(2); }},
+    };
+    for (const Shared& c : shared) {
+        for (bool aliasFirst : {false, true}) {
+            Definition d;
+            d.option("ctele1 m01b1");
+            Option* first = d.option(aliasFirst ? "first" : c.name, 1);
+            Option* second = d.option(aliasFirst ? c.other : "second", 1);
+            (aliasFirst ? first : second)->addAlias(String(c.alias));
+            Option* expected = d.vyn->findOption(String(c.name));
+            ASSERT_TRUE(expected == first || expected == second) << c.name;
+            CanTeleChannelModel channel(1, *d.vyn);
+            EXPECT_EQ(c.role(*channel.message(1)), expected) << c.name << ' ' << aliasFirst;
+            EXPECT_EQ(channel.message(1)->byteOrderOption(1), nullptr) << c.name << ' ' << aliasFirst;
+        }
     }
 }
 
