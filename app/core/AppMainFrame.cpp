@@ -329,6 +329,11 @@ void AppMainFrame::updateFileCommandStates() {
     m_actions->resetCalStates.setEnabled(open);
     // A comparison needs the open calibration as its destination.
     m_actions->compareCalibration.setEnabled(open && calibrationTools(CalibrationTools::Comparison) != nullptr);
+    // A layout is opened for a definition: without one the commands would do
+    // nothing.
+    const bool layoutsOpen = m_documentArea && ecu && ecu->vyn();
+    m_actions->openLayout.setEnabled(layoutsOpen);
+    m_actions->switchLayout.setEnabled(layoutsOpen);
 }
 
 void AppMainFrame::onClose(wxCloseEvent& event) {

@@ -161,6 +161,14 @@ TEST_F(CalibrationCommands, SaveAsAlwaysAsksAndSaveKeepsTheCurrentName) {
     EXPECT_FALSE(mediator().isModified());
 }
 
+TEST_F(CalibrationCommands, LayoutsAreOpenedAndSwitchedOnlyWithADefinition) {
+    EXPECT_FALSE(actions().openLayout.isEnabled()) << "nothing open";
+    EXPECT_FALSE(actions().switchLayout.isEnabled()) << "nothing open";
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("layouts.ZolTune")));
+    EXPECT_TRUE(actions().openLayout.isEnabled());
+    EXPECT_TRUE(actions().switchLayout.isEnabled());
+}
+
 TEST_F(CalibrationCommands, TheToolsDecideTheirCommandsAndACancelledCompareOpensNothing) {
     EXPECT_FALSE(actions().convertCalibration.isEnabled()) << "no conversion tools";
     auto tools = std::make_shared<CountingTools>();
