@@ -73,6 +73,7 @@ namespace {
 
 using vorn::String;
 using vorn::testing_support::ModalDriver;
+using vorn::testing_support::destroyAndWait;
 using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
 namespace gw = vorn::gui::wx;
@@ -112,7 +113,9 @@ protected:
         setCalibrationTools(nullptr);
         if (m_frame) {
             mediator().setModified(false);
-            m_frame->Destroy();
+            // Gone before the next case starts: a frame left for a later idle
+            // time would keep its comparison tabs among the living panels.
+            EXPECT_TRUE(destroyAndWait(m_frame.get())) << "the main frame outlived its case";
         }
         runLoopFor(std::chrono::milliseconds(20));
         vorncom::setVynOpener({});
