@@ -686,7 +686,10 @@ void LogTracePanel::moveSelectionBy(int dx) {
     if (a < b) m_view.setSelection(RangeVariant(a, b));
 }
 
-void LogTracePanel::onDragStart(const wxPoint&) {}
+// The motion that starts a drag is already a move: the toolkit merges the
+// motions it has queued, so a quick drag may bring only that one before its
+// release, and the cursor would stay at the press.
+void LogTracePanel::onDragStart(const wxPoint& screen) { onDragMove(screen); }
 
 void LogTracePanel::onDragMove(const wxPoint& screen) {
     const wxPoint p = ScreenToClient(screen);

@@ -1583,6 +1583,44 @@ TEST(LogViewWindowTest, ACursorDragSelectsFromThePressAndShiftClickExtendsIt) {
     EXPECT_NEAR(double(view.selection().time()->end.count), timeAt(x1), near);
 }
 
+// A quick drag on a busy machine: the toolkit merges the queued motions, so
+// the one that starts the drag is the only one before the release.
+TEST(LogViewWindowTest, AQuickDragWhoseMotionsCameAsOneStillSelects) {
+    ViewWorld w;
+    LogViewImpl& view = w.view();
+    LogTracePanel& panel = w.panel();
+    view.setCursorAt(AxisValue(TimeValue(100000000)));
+    const double perPixel = double(view.viewRange().time()->end.count) / view.range().rulerWidth;
+    const double near = double(view.range().snapStep().time.count) + perPixel;
+    const int y = view.lane(0)->laneRect().height / 2;
+    const int x1 = panel.plotWidth() / 2, x2 = panel.plotWidth() * 3 / 4;
+    const auto timeAt = [&](int x) { return double(view.valueAtX(x).time().count); };
+    wxWindow* top = wxGetTopLevelParent(&panel);
+    const auto mouse = [&](wxEventType type, int x) {
+        wxMouseEvent event(type);
+        event.SetEventObject(&panel);
+        event.SetPosition(wxPoint(panel.marginWidth() + x, y));
+        if (type == wxEVT_LEFT_DOWN) {
+            panel.GetEventHandler()->ProcessEvent(event);
+            return;
+        }
+        // The drag's tracker sits on the top window's handler chain.
+        event.SetEventObject(top);
+        event.SetPosition(top->ScreenToClient(w.screen(wxPoint(panel.marginWidth() + x, y))));
+        top->GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(wxEVT_LEFT_DOWN, x1);
+    ASSERT_NE(vorn::gui::wx::DragEventHandler::instance().handler(), nullptr) << "the press starts a drag";
+    mouse(wxEVT_MOTION, x2);
+    mouse(wxEVT_LEFT_UP, x2);
+    EXPECT_EQ(vorn::gui::wx::DragEventHandler::instance().handler(), nullptr);
+    const TimeRange* selected = view.selection().time();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_NEAR(double(selected->start.count), timeAt(x1), near);
+    EXPECT_NEAR(double(selected->end.count), timeAt(x2), near);
+    EXPECT_NEAR(double(view.cursor().time.count), timeAt(x2), near) << "the cursor followed the pointer";
+}
+
 TEST(LogViewWindowTest, ASelectionEdgeDragsAloneAndCtrlDragsTheWholeSelection) {
     ViewWorld w;
     LogViewImpl& view = w.view();
