@@ -85,6 +85,16 @@ protected:
         std::lock_guard<std::mutex> lock(m_rateLock);
         return rates;
     }
+    // The rates of the reads from `from` on, from the request's first: the
+    // engine's keep-alive reads the block's first byte at the current rate
+    // while the link is idle, so on a loaded machine one may come between the
+    // set-up's read and the request's first, which the port cannot tell apart.
+    std::vector<int> requestRates(std::size_t from, int currentRate) {
+        std::vector<int> sent = ratesSent();
+        std::size_t first = from;
+        while (first + 1 < sent.size() && sent[first] == currentRate && sent[first + 1] == currentRate) ++first;
+        return std::vector<int>(sent.begin() + long(std::min(first, sent.size())), sent.end());
+    }
 
     std::array<uint8_t, 21> block{'E', 'C', 'U', 'T', 'E', 'S', 'T', 'X', '0', '2', '.', '1', '0',
                                   0,   0,   0,   0,   0,   0,   0,   0x91};
@@ -104,10 +114,10 @@ TEST_F(IdentifyRequestTest, SearchFindsTheOnePermittedRateAndIdentifies) {
     const uint64_t id = identify();
     ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 20s));
     EXPECT_EQ(mediator.results[id], 0u);
-    const std::vector<int> sent = ratesSent();
-    ASSERT_GE(sent.size(), before + 2);
-    EXPECT_EQ(sent[before], 9600);
-    EXPECT_EQ(sent[before + 1], 115200);
+    const std::vector<int> sent = requestRates(before, 9600);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], 9600);
+    EXPECT_EQ(sent[1], 115200);
     const std::vector<std::string>& said = mediator.messages[id];
     EXPECT_EQ(said.front(), "Identifying ECU|0");
     EXPECT_NE(std::find(said.begin(), said.end(), "Baud rate set at 115200|0"), said.end());
@@ -146,12 +156,12 @@ TEST_F(IdentifyRequestTest, ASilentEcuGetsThreeAttemptsAtEachRateInTurn) {
         return {};
     });
     const uint64_t id = identify();
-    ASSERT_TRUE(runLoopUntil([&] { return ratesSent().size() >= before + 8; }, 20s));
+    ASSERT_TRUE(runLoopUntil([&] { return requestRates(before, 9600).size() >= 8; }, 20s));
     engine->cancelRequest(id);
     ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 10s));
     EXPECT_EQ(mediator.results[id], ecu_error::kAborted);
-    const std::vector<int> sent = ratesSent();
-    const std::vector<int> first(sent.begin() + long(before), sent.begin() + long(before + 8));
+    const std::vector<int> sent = requestRates(before, 9600);
+    const std::vector<int> first(sent.begin(), sent.begin() + 8);
     EXPECT_EQ(first, (std::vector<int>{9600, 115200, 115200, 115200, 9600, 9600, 9600, 115200}));
 }
 
