@@ -426,9 +426,9 @@ namespace {
 #if defined(__SSE2__)
 // Whole periods of 2-byte samples taken apart eight records by eight periods
 // at a time: eight rows of a period's first eight samples transposed in
-// registers become eight samples in a row of each record, stored whole. The
-// records left over (period not a multiple of eight) and the periods left
-// over go by the strided copy.
+// registers become eight samples in a row of each record, stored whole; four
+// periods left over go the same way by halves. The records left over (period
+// not a multiple of eight) and the last periods go by the strided copy.
 void splitTwoBytePeriods(const uint8_t* in, std::size_t period, std::size_t periods, const uint32_t* owners,
                          uint8_t** cursors) {
     const std::size_t stride = period * 2;
@@ -464,9 +464,26 @@ void splitTwoBytePeriods(const uint8_t* in, std::size_t period, std::size_t peri
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to[6] + 2 * k), _mm_unpacklo_epi64(u3, u7));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to[7] + 2 * k), _mm_unpackhi_epi64(u3, u7));
         }
+        std::size_t k = blockPeriods;
+        if (periods - k >= 4) {
+            // Four periods more: half the transposition, eight bytes a record.
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + stride));
+            const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * stride));
+            const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * stride));
+            const __m128i t0 = _mm_unpacklo_epi16(a0, a1), t1 = _mm_unpackhi_epi16(a0, a1);
+            const __m128i t2 = _mm_unpacklo_epi16(a2, a3), t3 = _mm_unpackhi_epi16(a2, a3);
+            const __m128i u[4] = {_mm_unpacklo_epi32(t0, t2), _mm_unpackhi_epi32(t0, t2), _mm_unpacklo_epi32(t1, t3),
+                                  _mm_unpackhi_epi32(t1, t3)};
+            for (std::size_t j = 0; j < 4; ++j) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * j] + 2 * k), u[j]);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * j + 1] + 2 * k), _mm_unpackhi_epi64(u[j], u[j]));
+            }
+            k += 4;
+        }
         for (std::size_t j = 0; j < 8; ++j) {
             const uint8_t* const source = in + (r + j) * 2;
-            for (std::size_t k = blockPeriods; k < periods; ++k) std::memcpy(to[j] + 2 * k, source + k * stride, 2);
+            for (std::size_t q = k; q < periods; ++q) std::memcpy(to[j] + 2 * q, source + q * stride, 2);
             cursors[owners[r + j]] = to[j] + 2 * periods;
         }
     }

@@ -255,8 +255,7 @@ TEST(CompactDecoderTest, EveryWayOfFeedingTheRangeGivesTheSameSamples) {
 TEST(CompactDecoderTest, TwoByteRecordsRoundAndRoundComeApartInAnyBlocks) {
     // Records of two bytes each once per period, taken apart eight records
     // by eight periods at a time where there are that many: record counts
-    // below, at and past multiples of eight, ranges that hold fewer periods
-    // than eight, a few more, and a sample cut at their end.
+    // below, at and past multiples of eight.
     for (const std::size_t count : {7u, 8u, 12u, 16u, 21u, 40u}) {
         SCOPED_TRACE(count);
         std::vector<CompactEntry> entries;
@@ -276,7 +275,10 @@ TEST(CompactDecoderTest, TwoByteRecordsRoundAndRoundComeApartInAnyBlocks) {
                     expected[key].push_back(stream.back());
                 }
             }
-        for (const std::size_t piece : {stream.size(), std::size_t(2044), 16 * count * 9 + 1, 16 * count * 7 + 3}) {
+        // Whole, in pages, and in ranges of 13, 6 and 29 periods (whole
+        // blocks of eight, four and fewer left over), two with a cut sample.
+        for (const std::size_t piece :
+             {stream.size(), std::size_t(2044), 2 * count * 13 + 1, 2 * count * 6 + 3, 2 * count * 29}) {
             SCOPED_TRACE(piece);
             Records records;
             ChannelSequenceDecoderCompact decoder(std::ref(records), entries);
