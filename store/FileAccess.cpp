@@ -117,10 +117,15 @@ private:
     uint64_t m_size;
 };
 
-// Buffers what it is given and writes it to a file in large pieces.
+// Buffers what it is given and writes it to a file in large pieces. A file
+// that is to be written through once complete (writeBack) has the system
+// start writing each few MiB to the disk as they are written: the final
+// write-through then waits for the last few rather than for all of them.
 class FileSink : public Sink {
 public:
-    explicit FileSink(pf::NativeFile file) : m_file(file) { m_buffer.reserve(kBuffer); }
+    explicit FileSink(pf::NativeFile file, bool writeBack = false) : m_file(file), m_writeBack(writeBack) {
+        m_buffer.reserve(kBuffer);
+    }
     void write(const void* bytes, size_t n) override {
         const auto* in = static_cast<const uint8_t*>(bytes);
         if (m_buffer.size() + n > kBuffer)
@@ -147,10 +152,22 @@ private:
             throw FileError(pf::lastError());
         if (uint64_t(done) != n)
             throw FileError(kErrorGenFailure);
+        m_written += n;
+        if (m_writeBack && m_written - m_writtenBack >= kWriteBackStep) {
+            // Only a hint: a file that cannot take it is written through
+            // at the end all the same.
+            pf::fileStartWriteBack(m_file, m_writtenBack, m_written - m_writtenBack);
+            m_writtenBack = m_written;
+        }
     }
+
+    static constexpr uint64_t kWriteBackStep = uint64_t(4) << 20;
 
     pf::NativeFile m_file;
     std::vector<uint8_t> m_buffer;
+    bool m_writeBack;
+    uint64_t m_written = 0;
+    uint64_t m_writtenBack = 0;
 };
 
 // A file written as a whole new version beside the old one, which it
@@ -161,7 +178,7 @@ public:
     explicit ReplacingFileSink(const std::string& utf8Path) {
         if (!pf::beginFileReplacement(utf8Path, pf::kShareRead, m_replacement))
             throw FileError(pf::lastError());
-        m_sink = std::make_unique<FileSink>(m_replacement.file);
+        m_sink = std::make_unique<FileSink>(m_replacement.file, true);
     }
     ~ReplacingFileSink() override { pf::abandonFileReplacement(m_replacement); }
     void write(const void* bytes, size_t n) override { m_sink->write(bytes, n); }
@@ -180,7 +197,7 @@ private:
 // through to the disk and closed.
 class NewFileSink : public Sink {
 public:
-    explicit NewFileSink(pf::NativeFile file) : m_file(file), m_sink(file) {}
+    explicit NewFileSink(pf::NativeFile file) : m_file(file), m_sink(file, true) {}
     ~NewFileSink() override {
         if (m_file.isValid())
             pf::closeFile(m_file);

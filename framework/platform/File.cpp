@@ -283,6 +283,17 @@ bool fileFlush(NativeFile file) {
     return fileFailFromErrno();
 }
 
+bool fileStartWriteBack(NativeFile file, uint64_t offset, uint64_t length) {
+    if (offset > static_cast<uint64_t>(INT64_MAX) || length > static_cast<uint64_t>(INT64_MAX) - offset) {
+        setLastError(87);
+        return false;
+    }
+    if (::sync_file_range(file.descriptor(), static_cast<off64_t>(offset), static_cast<off64_t>(length),
+                          SYNC_FILE_RANGE_WRITE) == 0)
+        return true;
+    return fileFailFromErrno();
+}
+
 NativeFile fileDuplicate(NativeFile file) {
     const int fd = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0)

@@ -90,6 +90,11 @@ bool fileTruncate(NativeFile file, uint64_t size);
 bool fileAllocate(NativeFile file, uint64_t size);
 // Writes the file through to the disk (fsync).
 bool fileFlush(NativeFile file);
+// Asks the system to start writing the bytes from offset on (length of them)
+// to the disk without waiting for them, so that a later fileFlush has less
+// left to wait for. Only a hint: nothing about the bytes changes; false
+// (error set) when the file cannot take it (a pipe, a bad range).
+bool fileStartWriteBack(NativeFile file, uint64_t offset, uint64_t length);
 // A second handle on the same open file (shares position and lock).
 NativeFile fileDuplicate(NativeFile file);
 // The device and inode of an open file (its identity for sameness tests).

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <string>
 
@@ -420,6 +423,100 @@ void ChannelSequenceDecoderCompact::reset() {
 
 namespace {
 
+#if defined(__SSE2__)
+// Whole periods of 2-byte samples taken apart eight records by eight periods
+// at a time: eight rows of a period's first eight samples transposed in
+// registers become eight samples in a row of each record, stored whole; four
+// periods left over go the same way by halves. The records left over (period
+// not a multiple of eight) and the last periods go by the strided copy.
+void splitTwoBytePeriods(const uint8_t* in, std::size_t period, std::size_t periods, const uint32_t* owners,
+                         uint8_t** cursors) {
+    const std::size_t stride = period * 2;
+    const std::size_t blockPeriods = periods & ~std::size_t(7);
+    std::size_t r = 0;
+    for (; r + 8 <= period; r += 8) {
+        uint8_t* to[8];
+        for (std::size_t j = 0; j < 8; ++j) to[j] = cursors[owners[r + j]];
+        const uint8_t* row = in + r * 2;
+        for (std::size_t k = 0; k < blockPeriods; k += 8, row += 8 * stride) {
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + stride));
+            const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * stride));
+            const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * stride));
+            const __m128i a4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * stride));
+            const __m128i a5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 5 * stride));
+            const __m128i a6 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 6 * stride));
+            const __m128i a7 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 7 * stride));
+            const __m128i t0 = _mm_unpacklo_epi16(a0, a1), t1 = _mm_unpackhi_epi16(a0, a1);
+            const __m128i t2 = _mm_unpacklo_epi16(a2, a3), t3 = _mm_unpackhi_epi16(a2, a3);
+            const __m128i t4 = _mm_unpacklo_epi16(a4, a5), t5 = _mm_unpackhi_epi16(a4, a5);
+            const __m128i t6 = _mm_unpacklo_epi16(a6, a7), t7 = _mm_unpackhi_epi16(a6, a7);
+            const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+            const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+            const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+            const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[0] + 2 * k), _mm_unpacklo_epi64(u0, u4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[1] + 2 * k), _mm_unpackhi_epi64(u0, u4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[2] + 2 * k), _mm_unpacklo_epi64(u1, u5));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[3] + 2 * k), _mm_unpackhi_epi64(u1, u5));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[4] + 2 * k), _mm_unpacklo_epi64(u2, u6));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[5] + 2 * k), _mm_unpackhi_epi64(u2, u6));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[6] + 2 * k), _mm_unpacklo_epi64(u3, u7));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[7] + 2 * k), _mm_unpackhi_epi64(u3, u7));
+        }
+        std::size_t k = blockPeriods;
+        if (periods - k >= 4) {
+            // Four periods more: half the transposition, eight bytes a record.
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + stride));
+            const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * stride));
+            const __m128i a3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * stride));
+            const __m128i t0 = _mm_unpacklo_epi16(a0, a1), t1 = _mm_unpackhi_epi16(a0, a1);
+            const __m128i t2 = _mm_unpacklo_epi16(a2, a3), t3 = _mm_unpackhi_epi16(a2, a3);
+            const __m128i u[4] = {_mm_unpacklo_epi32(t0, t2), _mm_unpackhi_epi32(t0, t2), _mm_unpacklo_epi32(t1, t3),
+                                  _mm_unpackhi_epi32(t1, t3)};
+            for (std::size_t j = 0; j < 4; ++j) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * j] + 2 * k), u[j]);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to[2 * j + 1] + 2 * k), _mm_unpackhi_epi64(u[j], u[j]));
+            }
+            k += 4;
+        }
+        for (std::size_t j = 0; j < 8; ++j) {
+            const uint8_t* const source = in + (r + j) * 2;
+            for (std::size_t q = k; q < periods; ++q) std::memcpy(to[j] + 2 * q, source + q * stride, 2);
+            cursors[owners[r + j]] = to[j] + 2 * periods;
+        }
+    }
+    for (; r < period; ++r) {
+        uint8_t* const to = cursors[owners[r]];
+        const uint8_t* const source = in + r * 2;
+        for (std::size_t k = 0; k < periods; ++k) std::memcpy(to + 2 * k, source + k * stride, 2);
+        cursors[owners[r]] = to + 2 * periods;
+    }
+}
+#endif
+
+// Whole periods (each record once per period, in the same order), taken
+// apart record by record.
+template <std::size_t S>
+void splitPeriods(const uint8_t* in, std::size_t period, std::size_t periods, const uint32_t* owners,
+                  uint8_t** cursors) {
+#if defined(__SSE2__)
+    if constexpr (S == 2) {
+        if (period >= 8 && periods >= 8) {
+            splitTwoBytePeriods(in, period, periods, owners, cursors);
+            return;
+        }
+    }
+#endif
+    for (std::size_t r = 0; r < period; ++r) {
+        uint8_t* const to = cursors[owners[r]];
+        const uint8_t* const source = in + r * S;
+        for (std::size_t k = 0; k < periods; ++k) std::memcpy(to + k * S, source + k * period * S, S);
+        cursors[owners[r]] = to + periods * S;
+    }
+}
+
 // The whole samples of a range whose records all take samples of S bytes:
 // no size to look up per sample, and no end of the sequence to test for
 // inside a run of positions.
@@ -451,12 +548,7 @@ void copyUniform(const uint8_t*& from, std::size_t bytes, std::size_t& position,
             const std::size_t head = (period - p % period) % period;
             single(head);
             const std::size_t periods = (run - head) / period;
-            for (std::size_t r = 0; r < period; ++r) {
-                uint8_t* const to = cursors[owners[r]];
-                const uint8_t* const source = in + r * S;
-                for (std::size_t k = 0; k < periods; ++k) std::memcpy(to + k * S, source + k * period * S, S);
-                cursors[owners[r]] = to + periods * S;
-            }
+            splitPeriods<S>(in, period, periods, owners, cursors);
             in += periods * period * S;
             p += periods * period;
             single(run - head - periods * period);

@@ -117,9 +117,11 @@ public:
     static constexpr std::size_t kMaxSampleSize = 32;
     // Memory kept before a record moves to its temporary file.
     static constexpr std::size_t kSpillSize = 0xFFFFF;
-    // Once spilled, the buffer is written out when it grows past this: a
-    // long record costs one write per 64 KiB rather than one per page.
-    static constexpr std::size_t kSpillBlock = 0xFFFF;
+    // Once spilled, the buffer is written out when it grows past this: its
+    // memory was all taken before the spill, so it goes on taking as much
+    // and a long record costs one write per MiB (the file system's work per
+    // write, across a few dozen records' files, was more than the copy).
+    static constexpr std::size_t kSpillBlock = 0xFFFFF;
 
     explicit DataReader(uint16_t key = 0xFFFF);
     ~DataReader();

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 using namespace vorn::platform;
 
@@ -132,6 +135,47 @@ TEST_F(PlatformFileTest, WritesThatFailReportTheSystemError) {
     EXPECT_EQ(fileWrite(fd, "abc", 3), -1);
     EXPECT_EQ(lastError(), 112u);
     closeFile(fd);
+}
+
+TEST_F(PlatformFileTest, StartingWriteBackLeavesTheBytesAndRefusesWhatCannotTakeIt) {
+    const std::string content(3 * 4096 + 17, 'w');
+    put("b", content);
+    const NativeFile fd = createFile(path("b"), kGenericRead | kGenericWrite, kShareRead, kOpenExisting, 0);
+    ASSERT_NE(fd, kInvalidFile);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const NativeFile pipeEnd(pipeEnds[1]);
+    struct Case {
+        const char* what;
+        NativeFile file;
+        uint64_t offset, length;
+        bool started;
+        uint32_t error;  // when not started
+    };
+    const Case cases[] = {
+        {"the whole file", fd, 0, content.size(), true, 0},
+        {"a range inside it", fd, 4096, 8192, true, 0},
+        {"a range past its end", fd, 1 << 20, 4096, true, 0},
+        {"a range past the largest offset", fd, uint64_t(INT64_MAX), 2, false, 87},
+        {"a pipe", pipeEnd, 0, 4096, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(fileStartWriteBack(c.file, c.offset, c.length), c.started);
+        if (!c.started) {
+            const uint32_t error = lastError();
+            EXPECT_NE(error, 0u);
+            if (c.error != 0) {
+                EXPECT_EQ(error, c.error);
+            }
+        }
+    }
+    // Nothing of the file changed, and it is still written through whole.
+    EXPECT_TRUE(fileFlush(fd));
+    closeFile(fd);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    EXPECT_EQ(get("b"), content);
 }
 
 TEST_F(PlatformFileTest, MappedViewsWriteThroughOrCopy) {

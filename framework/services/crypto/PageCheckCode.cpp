@@ -2,17 +2,18 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <stdexcept>
 
 namespace vorn {
 
 namespace {
 
-unsigned parity(uint64_t v) { return static_cast<unsigned>(std::popcount(v) & 1); }
-
 // Bit k of l and m (k = 3..0 of the nibble starting at `from`) interleaved
 // as l m l m ... from bit 7 down.
-uint8_t interleave(unsigned l, unsigned m, unsigned from) {
+constexpr uint8_t interleave(unsigned l, unsigned m, unsigned from) {
     unsigned out = 0;
     for (int k = 3; k >= 0; --k) {
         out = (out << 1) | ((l >> (from + k)) & 1u);
@@ -20,6 +21,81 @@ uint8_t interleave(unsigned l, unsigned m, unsigned from) {
     }
     return static_cast<uint8_t>(out);
 }
+
+// Each byte value with its bits in reverse order.
+constexpr std::array<uint8_t, 256> kReverse = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v)
+        for (unsigned k = 0; k < 8; ++k)
+            if (v >> k & 1) t[v] |= uint8_t(0x80u >> k);
+    return t;
+}();
+
+// The parity of each byte value.
+constexpr std::array<uint8_t, 256> kParity = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) t[v] = uint8_t(std::popcount(v) & 1);
+    return t;
+}();
+
+// For a byte whose bit k stands for byte index k (or bit index k): the
+// parities of the indexes with bit 0, 1 and 2 set, as bits 0-2.
+constexpr std::array<uint8_t, 256> kIndexParities = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v)
+        t[v] = uint8_t((std::popcount(v & 0xAAu) & 1) | (std::popcount(v & 0xCCu) & 1) << 1 |
+                       (std::popcount(v & 0xF0u) & 1) << 2);
+    return t;
+}();
+
+// The third check byte from the column parities f (bits 0-2) and the odd
+// flag (bit 3): each parity beside its complement's, e = 7 - f when odd.
+constexpr std::array<uint8_t, 16> kColumnByte = [] {
+    std::array<uint8_t, 16> t{};
+    for (unsigned i = 0; i < 16; ++i) {
+        const unsigned f = i & 7, e = f ^ ((i & 8) ? 7u : 0u);
+        t[i] = uint8_t(((f >> 2 & 1) << 7) | ((e >> 2 & 1) << 6) | ((f >> 1 & 1) << 5) | ((e >> 1 & 1) << 4) |
+                       ((f & 1) << 3) | ((e & 1) << 2));
+    }
+    return t;
+}();
+
+// A nibble of row parities (bits 0-3) and the odd flag (bit 4) interleaved
+// with the nibble's complement when odd, as interleave lays them out.
+constexpr std::array<uint8_t, 32> kRowByte = [] {
+    std::array<uint8_t, 32> t{};
+    for (unsigned i = 0; i < 32; ++i) {
+        const unsigned l = i & 0xF, m = l ^ ((i & 16) ? 0xFu : 0u);
+        t[i] = interleave(l, m, 0);
+    }
+    return t;
+}();
+
+// The XOR of the word's eight bytes.
+inline unsigned foldBytes(uint64_t v) {
+    v ^= v >> 32;
+    v ^= v >> 16;
+    v ^= v >> 8;
+    return unsigned(v & 0xFF);
+}
+
+// Bit 7 - k: the parity of byte k of the word. Each byte's parity bit moves
+// to bit 63 - k of the product without carries (the terms 8k + 9j are all
+// different).
+inline unsigned reversedByteParities(uint64_t v) {
+    v ^= v >> 4;
+    v ^= v >> 2;
+    v ^= v >> 1;
+    v &= 0x0101010101010101ull;
+    return unsigned((v * 0x8040201008040201ull) >> 56);
+}
+
+// kIndexParities of the byte given in reverse bit order.
+constexpr std::array<uint8_t, 256> kReversedIndexParities = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) t[v] = kIndexParities[kReverse[v]];
+    return t;
+}();
 
 }  // namespace
 
@@ -30,6 +106,27 @@ std::array<uint8_t, 3> computeCheckBytes(const uint8_t* block) {
     // pick words.
     uint64_t all = 0;
     uint64_t words[5] = {0, 0, 0, 0, 0};
+#if defined(__SSE2__)
+    // Two words a register: pair i holds words 2i and 2i + 1, so the odd
+    // words are the high halves and bits 1-4 of a word's index are bits 0-3
+    // of its pair's.
+    __m128i pairs = _mm_setzero_si128();
+    __m128i sets[4] = {pairs, pairs, pairs, pairs};
+#pragma GCC unroll 16
+    for (unsigned i = 0; i < 16; ++i) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+        pairs = _mm_xor_si128(pairs, x);
+        if (i & 1) sets[0] = _mm_xor_si128(sets[0], x);
+        if (i & 2) sets[1] = _mm_xor_si128(sets[1], x);
+        if (i & 4) sets[2] = _mm_xor_si128(sets[2], x);
+        if (i & 8) sets[3] = _mm_xor_si128(sets[3], x);
+    }
+    const auto low = [](__m128i v) { return uint64_t(_mm_cvtsi128_si64(v)); };
+    const auto high = [](__m128i v) { return uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); };
+    words[0] = high(pairs);
+    all = low(pairs) ^ words[0];
+    for (unsigned b = 0; b < 4; ++b) words[b + 1] = low(sets[b]) ^ high(sets[b]);
+#else
 #pragma GCC unroll 32
     for (unsigned w = 0; w < 32; ++w) {
         uint64_t x;
@@ -43,23 +140,17 @@ std::array<uint8_t, 3> computeCheckBytes(const uint8_t* block) {
         if (w & 8) words[3] ^= x;
         if (w & 16) words[4] ^= x;
     }
-    unsigned l = parity(all & 0xFF00FF00FF00FF00ull) | parity(all & 0xFFFF0000FFFF0000ull) << 1 |
-                 parity(all & 0xFFFFFFFF00000000ull) << 2;
-    for (unsigned b = 0; b < 5; ++b) l |= parity(words[b]) << (3 + b);
-    const unsigned odd = parity(all);  // an odd number of odd bytes
-    const unsigned m = l ^ (odd ? 0xFFu : 0u);
-
-    uint64_t folded = all ^ (all >> 32);
-    folded ^= folded >> 16;
-    folded ^= folded >> 8;
-    const unsigned column = static_cast<unsigned>(folded & 0xFF);
-    const unsigned f = parity(column & 0xAA) | parity(column & 0xCC) << 1 | parity(column & 0xF0) << 2;
-    const unsigned e = f ^ (odd ? 7u : 0u);  // 7 - j is j ^ 7
-
-    const unsigned a = ((f >> 2 & 1) << 7) | ((e >> 2 & 1) << 6) | ((f >> 1 & 1) << 5) | ((e >> 1 & 1) << 4) |
-                       ((f & 1) << 3) | ((e & 1) << 2);
-    const uint8_t b = interleave(l, m, 0);
-    const uint8_t c = interleave(l, m, 4);
+#endif
+    // The parities come from tables over bytes: without a population-count
+    // instruction in the baseline, a parity per mask cost more than the XORs.
+    const unsigned column = foldBytes(all);  // bit j: parity of bit j over all bytes
+    const unsigned odd = kParity[column];    // an odd number of odd bytes
+    unsigned l = kReversedIndexParities[reversedByteParities(all)];
+    for (unsigned b = 0; b < 5; ++b) l |= unsigned(kParity[foldBytes(words[b])]) << (3 + b);
+    const unsigned f = kIndexParities[column];
+    const uint8_t a = kColumnByte[f | odd << 3];
+    const uint8_t b = kRowByte[(l & 0xF) | odd << 4];
+    const uint8_t c = kRowByte[(l >> 4) | odd << 4];
     return {static_cast<uint8_t>(~c), static_cast<uint8_t>(~b), static_cast<uint8_t>(~a)};
 }
 

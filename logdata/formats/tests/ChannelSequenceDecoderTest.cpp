@@ -252,6 +252,50 @@ TEST(CompactDecoderTest, EveryWayOfFeedingTheRangeGivesTheSameSamples) {
     }
 }
 
+TEST(CompactDecoderTest, TwoByteRecordsRoundAndRoundComeApartInAnyBlocks) {
+    // Records of two bytes each once per period, taken apart eight records
+    // by eight periods at a time where there are that many: record counts
+    // below, at and past multiples of eight.
+    for (const std::size_t count : {7u, 8u, 12u, 16u, 21u, 40u}) {
+        SCOPED_TRACE(count);
+        std::vector<CompactEntry> entries;
+        for (std::size_t i = 0; i < count; ++i) entries.push_back({0, 0, uint16_t(0x1100 + i)});
+        Records layout;
+        const ChannelSequenceDecoderCompact schedule(std::ref(layout), entries);
+        ASSERT_EQ(schedule.positions(), count * 1000);
+        std::vector<uint8_t> stream;
+        std::map<uint16_t, std::vector<uint8_t>> expected;
+        uint32_t state = 777;
+        for (int n = 0; n < 3; ++n)
+            for (std::size_t p = 0; p < schedule.positions(); ++p) {
+                const uint16_t key = entries[schedule.entryAt(p)].key;
+                for (int i = 0; i < 2; ++i) {
+                    state = state * 1103515245u + 12345u;
+                    stream.push_back(uint8_t(state >> 16));
+                    expected[key].push_back(stream.back());
+                }
+            }
+        // Whole, in pages, and in ranges of 13, 6 and 29 periods (whole
+        // blocks of eight, four and fewer left over), two with a cut sample.
+        for (const std::size_t piece :
+             {stream.size(), std::size_t(2044), 2 * count * 13 + 1, 2 * count * 6 + 3, 2 * count * 29}) {
+            SCOPED_TRACE(piece);
+            Records records;
+            ChannelSequenceDecoderCompact decoder(std::ref(records), entries);
+            for (std::size_t at = 0; at < stream.size(); at += piece) {
+                ByteRange range{stream.data() + at, stream.data() + std::min(stream.size(), at + piece)};
+                decoder.decode(range);
+                ASSERT_TRUE(range.empty());
+            }
+            EXPECT_EQ(decoder.completeSequences(), 3u);
+            for (const CompactEntry& e : entries) {
+                SCOPED_TRACE(e.key);
+                EXPECT_TRUE(records.at(e.key).samples() == expected[e.key]);
+            }
+        }
+    }
+}
+
 TEST(DataReaderTest, SwapsUnmaskedSamples) {
     DataReader reader(0x0001);
     reader.swap = true;
