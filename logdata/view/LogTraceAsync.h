@@ -4,6 +4,12 @@
 // points back, partial ones about once a second and the final ones at the
 // end. A read that fails (a file cut under the channel) ends the job with
 // an empty, finished result and a logged error; the thread carries on.
+// Views of one channel often ask for the same plot at once (lanes that share
+// a time axis): a request that matches one another view's thread is plotting
+// (same channel in the same state, same columns, same peak setting) waits for
+// that plot and takes its points, partial ones included, instead of reading
+// the samples again. If that plot stops or fails, the waiters plot for
+// themselves. A view's own repeated request is always plotted anew.
 
 #include "framework/services/threads/Thread.h"
 #include "logdata/view/TracePlot.h"
@@ -11,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 
 namespace yev {
@@ -38,6 +45,8 @@ public:
     void copyResult(TracePlotData& out);
     // Tests shorten the one-second partial period.
     void setPartialPeriod(int64_t microseconds) { m_partialPeriod.store(microseconds); }
+    // For tests: the requests now waiting for another view's plot.
+    static std::size_t sharedPlotWaiters();
 
 protected:
     void run() override;
@@ -46,6 +55,8 @@ protected:
 private:
     // False when nothing was published (no channel, no columns, stopped).
     bool runJob();
+    // The points of the current request into m_working; false when stopped.
+    bool plotCurrent(const TracePlotControl& control, const LogTraceFuturePtr& future);
 
     LogTraceOwner& m_owner;
     OrderedMutex m_lock{ViewLockLevel::PlottingThread};

@@ -189,6 +189,174 @@ TEST(LogViewAsyncTest, TwentyViewsPlotOneChannelAtOnce) {
     }
 }
 
+// A gate that counts its reads, may close itself at a given read, and may
+// fail the read it next lets through.
+class CountingGate : public GateChannel {
+public:
+    using GateChannel::GateChannel;
+    int reads() {
+        std::lock_guard<std::mutex> hold(m_countLock);
+        return m_reads;
+    }
+    void closeAtRead(int n) {
+        std::lock_guard<std::mutex> hold(m_countLock);
+        m_closeAt = n;
+    }
+    void failNextRead() {
+        std::lock_guard<std::mutex> hold(m_countLock);
+        m_fail = true;
+    }
+
+protected:
+    void beforeRead() override {
+        {
+            std::lock_guard<std::mutex> hold(m_countLock);
+            if (++m_reads == m_closeAt) close();
+        }
+        GateChannel::beforeRead();
+        std::lock_guard<std::mutex> hold(m_countLock);
+        if (m_fail) {
+            m_fail = false;
+            throw std::runtime_error("log file cut short");
+        }
+    }
+
+private:
+    std::mutex m_countLock;
+    int m_reads = 0;
+    int m_closeAt = 0;
+    bool m_fail = false;
+};
+
+// The points of a lone plot and the channel reads it took.
+struct LonePlot {
+    TracePlotData data;
+    int reads = 0;
+};
+
+LonePlot lonePlot(CountingGate& channel, TracePlotRequest r) {
+    evenSegments(r, nullptr);
+    LonePlot lone;
+    const int before = channel.reads();
+    EXPECT_TRUE(plotTrace(r, lone.data, {}));
+    lone.reads = channel.reads() - before;
+    return lone;
+}
+
+void expectSamePlot(const TracePlotData& got, const TracePlotData& want) {
+    ASSERT_EQ(got.points.size(), want.points.size());
+    EXPECT_EQ(got.samples, want.samples);
+    for (std::size_t k = 0; k < got.points.size(); ++k) {
+        EXPECT_EQ(got.points[k].index, want.points[k].index) << k;
+        EXPECT_EQ(got.points[k].value, want.points[k].value) << k;
+    }
+}
+
+// Two views with two workers each, the first one's plot held at the gate
+// and the second one's identical request waiting for it.
+struct SharedPlotViews {
+    vorn::RCPtr<CountingGate> channel{new CountingGate({}, ramp(100000), 1000, 0)};
+    TracePlotRequest request = plotOf(LogChannelPtr(channel.get()), 100, 100000 * 1000);
+    LonePlot lone = lonePlot(*channel, request);
+    std::unique_ptr<LogViewAsync> first = started(), second = started();
+    LogTraceFuturePtr leading, waiting;
+
+    // A failed check leaves no plot held at the gate while the views stop.
+    ~SharedPlotViews() { channel->open(); }
+
+    static std::unique_ptr<LogViewAsync> started(int64_t partialPeriod = 1000000) {
+        auto view = std::make_unique<LogViewAsync>(2, evenSegments);
+        view->setPartialPeriod(partialPeriod);
+        view->start();
+        return view;
+    }
+    // With partialPeriod 0 the views offer partial points after every column.
+    void ask(int64_t partialPeriod = 1000000) {
+        first->setPartialPeriod(partialPeriod);
+        second->setPartialPeriod(partialPeriod);
+        channel->close();
+        leading = first->requestTrace(request);
+        ASSERT_TRUE(spinUntil([&] { return channel->waiters() == 1; }));
+        waiting = second->requestTrace(request);
+        ASSERT_TRUE(spinUntil([&] { return LogTraceAsync::sharedPlotWaiters() == 1; }));
+        EXPECT_EQ(channel->waiters(), 1);  // the second view reads nothing
+    }
+    TracePlotData take(LogViewAsync& view, const LogTraceFuturePtr& future) {
+        TracePlotData out;
+        EXPECT_TRUE(spinUntil([&] { return view.takeTrace(future, out); }));
+        EXPECT_TRUE(future->isFinished());
+        return out;
+    }
+};
+
+TEST(LogViewAsyncTest, ViewsAskingTheSamePlotAtOnceReadTheSamplesOnce) {
+    SharedPlotViews views;
+    ASSERT_GT(views.lone.reads, 1);
+    // A third view asks for other columns of the same channel: its own plot.
+    TracePlotRequest other = plotOf(LogChannelPtr(views.channel.get()), 70, 100000 * 1000);
+    const LonePlot otherLone = lonePlot(*views.channel, other);
+    const int before = views.channel->reads();
+    views.ask();
+    std::unique_ptr<LogViewAsync> third = SharedPlotViews::started();
+    const LogTraceFuturePtr own = third->requestTrace(other);
+    ASSERT_TRUE(spinUntil([&] { return views.channel->waiters() == 2; }));
+    EXPECT_EQ(LogTraceAsync::sharedPlotWaiters(), 1u);
+    views.channel->open();
+    expectSamePlot(views.take(*views.first, views.leading), views.lone.data);
+    expectSamePlot(views.take(*views.second, views.waiting), views.lone.data);
+    expectSamePlot(views.take(*third, own), otherLone.data);
+    EXPECT_EQ(views.channel->reads() - before, views.lone.reads + otherLone.reads);
+    EXPECT_EQ(LogTraceAsync::sharedPlotWaiters(), 0u);
+}
+
+TEST(LogViewAsyncTest, AWaitingViewGetsThePartialPointsOfThePlotItWaitsFor) {
+    SharedPlotViews views;
+    ASSERT_GT(views.lone.reads, 3);
+    views.ask(0);
+    // Let the plot run to its third read and hold it there.
+    const int held = views.channel->reads() + 2;
+    views.channel->closeAtRead(held);
+    views.channel->open();
+    ASSERT_TRUE(spinUntil([&] { return views.channel->reads() == held && views.channel->waiters() == 1; }));
+    TracePlotData partial;
+    views.second->peekTrace(views.waiting, partial);
+    ASSERT_FALSE(partial.points.empty());
+    ASSERT_LT(partial.points.size(), views.lone.data.points.size());
+    for (std::size_t k = 0; k < partial.points.size(); ++k)
+        EXPECT_EQ(partial.points[k].value, views.lone.data.points[k].value) << k;
+    EXPECT_FALSE(views.waiting->isFinished());
+    views.channel->open();
+    expectSamePlot(views.take(*views.second, views.waiting), views.lone.data);
+    expectSamePlot(views.take(*views.first, views.leading), views.lone.data);
+}
+
+TEST(LogViewAsyncTest, AWaitingViewPlotsForItselfWhenThePlotItWaitsForStopsOrFails) {
+    enum class End { Cancelled, Failed };
+    for (const End end : {End::Cancelled, End::Failed}) {
+        SCOPED_TRACE(end == End::Cancelled ? "cancelled" : "failed");
+        SharedPlotViews views;
+        views.ask();
+        if (end == End::Cancelled)
+            views.leading->cancel();
+        else
+            views.channel->failNextRead();
+        views.channel->open();
+        EXPECT_TRUE(views.take(*views.first, views.leading).points.empty());
+        expectSamePlot(views.take(*views.second, views.waiting), views.lone.data);
+        EXPECT_EQ(LogTraceAsync::sharedPlotWaiters(), 0u);
+    }
+}
+
+TEST(LogViewAsyncTest, AViewClosedWhileItWaitsForAnotherViewsPlotGoesAtOnce) {
+    SharedPlotViews views;
+    views.ask();
+    views.second.reset();  // its worker stops waiting and ends
+    EXPECT_EQ(LogTraceAsync::sharedPlotWaiters(), 0u);
+    EXPECT_EQ(views.channel->waiters(), 1);
+    views.channel->open();
+    expectSamePlot(views.take(*views.first, views.leading), views.lone.data);
+}
+
 TEST(LogViewAsyncTest, LocksTakenAgainstTheOrderThrow) {
     OrderedMutex plotting(ViewLockLevel::PlottingThread);
     OrderedMutex worker(ViewLockLevel::ViewWorker);
