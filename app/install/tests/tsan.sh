@@ -31,7 +31,7 @@ if [ "$step" != test ]; then
     -DCALVIX_TEST_DISCOVERY=PRE_TEST \
     -DCMAKE_UNITY_BUILD=ON
   cmake --build "$build" -j "$jobs" --target install_tests log_files_tests graphs_tests log_maths_tests \
-    log_formats_vlo_tests framework_core_tests ecu_files_tests
+    log_formats_vlo_tests framework_core_tests ecu_files_tests log_view_tests
 fi
 [ "$step" != build ] || exit 0
 
@@ -48,6 +48,8 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:sup
 "$build/logdata/files/log_files_tests" --gtest_filter='LogFileTest.*:OpenLogFilesModelTest.*'
 # Math channels read from many threads, with installs between the reads.
 "$build/logdata/maths/log_maths_tests" --gtest_filter='MathChannelThreads.*:MathEndToEnd.*'
+# Views of one channel sharing the plot one of them runs on a worker.
+"$build/logdata/view/log_view_tests" --gtest_filter='LogViewAsyncTest.*'
 # Views of one compound file read on several threads.
 "$build/framework/core/framework_core_tests" --gtest_filter='CompoundFileTest.Views*'
 # A wide PC log's formats read, its descriptions parsed and its records
