@@ -243,13 +243,7 @@ String VariantKey::toString() const {
     return stringOf(chars(room));
 }
 
-int VariantKey::compare(const VariantKey& a, const VariantKey& b) {
-    if (a.isInline() && b.isInline()) {
-        // Characters below U+0100 order as their bytes do.
-        const std::size_t na = a.m_bytes[kCountAt], nb = b.m_bytes[kCountAt];
-        if (const int c = std::memcmp(a.m_bytes, b.m_bytes, std::min(na, nb))) return c < 0 ? -1 : 1;
-        return na == nb ? 0 : (na < nb ? -1 : 1);
-    }
+int VariantKey::compareAny(const VariantKey& a, const VariantKey& b) {
     wchar_t roomA[kInline], roomB[kInline];
     const int c = a.chars(roomA).compare(b.chars(roomB));
     return c == 0 ? 0 : (c < 0 ? -1 : 1);

@@ -16,6 +16,7 @@
 
 #include <boost/container/flat_map.hpp>
 
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
@@ -162,11 +163,13 @@ public:
     std::wstring_view chars(wchar_t (&room)[kInline]) const;
 
     // -1, 0 or 1, as String's compare orders the two texts.
-    static int compare(const VariantKey& a, const VariantKey& b);
+    static int compare(const VariantKey& a, const VariantKey& b) {
+        return a.isInline() && b.isInline() ? compareInline(a, b) : compareAny(a, b);
+    }
     friend bool operator==(const VariantKey& a, const VariantKey& b) {
         // Equal texts have the same form, and an inline key's unused bytes are zero.
         if (a.isInline() || b.isInline()) return std::memcmp(a.m_bytes, b.m_bytes, sizeof a.m_bytes) == 0;
-        return compare(a, b) == 0;
+        return compareAny(a, b) == 0;
     }
     friend bool operator<(const VariantKey& a, const VariantKey& b) { return compare(a, b) < 0; }
     friend bool operator>(const VariantKey& a, const VariantKey& b) { return compare(a, b) > 0; }
@@ -188,6 +191,26 @@ private:
     }
     void copyHeld(const VariantKey& other);
     void freeHeld();
+    // Two inline keys: their bytes, as big-endian words. Characters below
+    // U+0100 order as their bytes; past the shorter text's end its zeros
+    // order it first, or tie where the longer one has NULs, and then the
+    // count, the next byte, decides.
+    static int compareInline(const VariantKey& a, const VariantKey& b) {
+        for (std::size_t at = 0; at < sizeof a.m_bytes; at += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a.m_bytes + at, 8);
+            std::memcpy(&y, b.m_bytes + at, 8);
+            if (x != y) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    x = __builtin_bswap64(x);
+                    y = __builtin_bswap64(y);
+                }
+                return x < y ? -1 : 1;
+            }
+        }
+        return 0;
+    }
+    static int compareAny(const VariantKey& a, const VariantKey& b);
 
     // Inline: the characters, zeros, their count at kCountAt and a zero;
     // otherwise the block's pointer in front and kHeld at kCountAt.
