@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <ostream>
 #include <utility>
 
 namespace vorn {
@@ -188,6 +189,77 @@ String detail::decodeUtf8(const char* bytes, std::size_t count) {
     }
     return out;
 }
+
+// ---- map keys ------------------------------------------------------------
+
+VariantKey::VariantKey(const wxString& text) { assign(text.wc_str(), text.length()); }
+VariantKey::VariantKey(const wchar_t* text) {
+    if (text)
+        assign(text, std::wcslen(text));
+    else
+        clear();
+}
+VariantKey::VariantKey(const char* ansi) : VariantKey(static_cast<const wxString&>(vorn::String(ansi))) {}
+
+void VariantKey::assign(const wchar_t* chars, std::size_t count) {
+    clear();
+    if (count <= kInline) {
+        bool narrow = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto c = static_cast<uint32_t>(chars[i]);
+            narrow &= c < 0x100;
+            m_bytes[i] = static_cast<unsigned char>(c);
+        }
+        if (narrow) {
+            m_bytes[kCountAt] = static_cast<unsigned char>(count);
+            return;
+        }
+        clear();
+    }
+    detail::VariantText* text = makeText(chars, count);
+    std::memcpy(m_bytes, &text, sizeof text);
+    m_bytes[kCountAt] = kHeld;
+}
+
+void VariantKey::copyHeld(const VariantKey& other) {
+    clear();
+    const detail::VariantText* from = other.held();
+    detail::VariantText* text = makeText(from->chars(), from->length);
+    std::memcpy(m_bytes, &text, sizeof text);
+    m_bytes[kCountAt] = kHeld;
+}
+
+void VariantKey::freeHeld() { freeText(held()); }
+
+std::wstring_view VariantKey::chars(wchar_t (&room)[kInline]) const {
+    if (!isInline()) return std::wstring_view(held()->chars(), held()->length);
+    const std::size_t count = m_bytes[kCountAt];
+    for (std::size_t i = 0; i < count; ++i) room[i] = static_cast<wchar_t>(m_bytes[i]);
+    return std::wstring_view(room, count);
+}
+
+String VariantKey::toString() const {
+    wchar_t room[kInline];
+    return stringOf(chars(room));
+}
+
+int VariantKey::compareAny(const VariantKey& a, const VariantKey& b) {
+    wchar_t roomA[kInline], roomB[kInline];
+    const int c = a.chars(roomA).compare(b.chars(roomB));
+    return c == 0 ? 0 : (c < 0 ? -1 : 1);
+}
+
+bool operator==(const VariantKey& a, const vorn::String& b) {
+    wchar_t room[VariantKey::kInline];
+    return a.chars(room) == std::wstring_view(b.wc_str(), b.wxString::length());
+}
+bool operator==(const VariantKey& a, const wchar_t* b) {
+    wchar_t room[VariantKey::kInline];
+    return b && a.chars(room) == std::wstring_view(b);
+}
+bool operator==(const VariantKey& a, const char* ansi) { return ansi && a == vorn::String(ansi); }
+
+std::ostream& operator<<(std::ostream& os, const VariantKey& key) { return os << key.toString(); }
 
 VariantTypeException::VariantTypeException() : Exception(tr("Invalid variant type")) {}
 ComparisonException::ComparisonException() : Exception(tr("Invalid types for comparison")) {}
@@ -669,7 +741,9 @@ int Variant::compare(const Variant& a, const Variant& b) {
         auto i = x.begin();
         auto j = y.begin();
         for (; i != x.end() && j != y.end(); ++i, ++j) {
-            if (int c = compareText(i->first, j->first)) return c;
+            wchar_t roomA[VariantKey::kInline], roomB[VariantKey::kInline];
+            const std::wstring_view ka = i->first.chars(roomA), kb = j->first.chars(roomB);
+            if (int c = compareText(ka.data(), ka.size(), kb.data(), kb.size())) return c;
             if (int c = compare(i->second, j->second)) return c;
         }
         if (i == x.end() && j != y.end()) return -1;

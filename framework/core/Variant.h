@@ -16,9 +16,12 @@
 
 #include <boost/container/flat_map.hpp>
 
+#include <bit>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,6 +101,129 @@ public:
 };
 
 }  // namespace detail
+
+// The key of a Map variant's entry: text that converts to and from String
+// and orders and compares as String does (by the characters' values).
+// Keys of up to kInline characters, all below U+0100, are held in the key
+// itself: a map's keys, mostly short names, cost no allocation of their
+// own. Longer keys hold their characters in one block.
+class VariantKey {
+public:
+    static constexpr std::size_t kInline = 30;
+
+    VariantKey() noexcept { clear(); }
+    VariantKey(const wxString& text);
+    VariantKey(const wchar_t* text);
+    VariantKey(const wchar_t* chars, std::size_t count) { assign(chars, count); }
+    VariantKey(std::wstring_view text) { assign(text.data(), text.size()); }
+    VariantKey(const std::wstring& text) { assign(text.data(), text.size()); }
+    // ANSI text, as String reads it.
+    VariantKey(const char* ansi);
+    VariantKey(const std::string&) = delete;  // say which encoding, as for String
+
+    VariantKey(const VariantKey& other) {
+        if (other.isInline())
+            std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+        else
+            copyHeld(other);
+    }
+    VariantKey(VariantKey&& other) noexcept {
+        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+        other.clear();
+    }
+    VariantKey& operator=(const VariantKey& other) {
+        if (this != &other) {
+            VariantKey copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    VariantKey& operator=(VariantKey&& other) noexcept {
+        if (this != &other) {
+            if (!isInline()) freeHeld();
+            std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+            other.clear();
+        }
+        return *this;
+    }
+    ~VariantKey() {
+        if (!isInline()) freeHeld();
+    }
+
+    operator vorn::String() const { return toString(); }
+    vorn::String toString() const;
+
+    int length() const { return static_cast<int>(size()); }
+    std::size_t size() const { return isInline() ? m_bytes[kCountAt] : held()->length; }
+    bool isEmpty() const { return size() == 0; }
+    bool empty() const { return size() == 0; }
+
+    // The characters: where the block holds them, or widened into room when
+    // the key holds them itself.
+    std::wstring_view chars(wchar_t (&room)[kInline]) const;
+
+    // -1, 0 or 1, as String's compare orders the two texts.
+    static int compare(const VariantKey& a, const VariantKey& b) {
+        return a.isInline() && b.isInline() ? compareInline(a, b) : compareAny(a, b);
+    }
+    friend bool operator==(const VariantKey& a, const VariantKey& b) {
+        // Equal texts have the same form, and an inline key's unused bytes are zero.
+        if (a.isInline() || b.isInline()) return std::memcmp(a.m_bytes, b.m_bytes, sizeof a.m_bytes) == 0;
+        return compareAny(a, b) == 0;
+    }
+    friend bool operator<(const VariantKey& a, const VariantKey& b) { return compare(a, b) < 0; }
+    friend bool operator>(const VariantKey& a, const VariantKey& b) { return compare(a, b) > 0; }
+    friend bool operator<=(const VariantKey& a, const VariantKey& b) { return compare(a, b) <= 0; }
+    friend bool operator>=(const VariantKey& a, const VariantKey& b) { return compare(a, b) >= 0; }
+
+private:
+    static constexpr std::size_t kCountAt = kInline;
+    // The count byte of a key whose characters are in a block.
+    static constexpr unsigned char kHeld = 0xFF;
+
+    bool isInline() const { return m_bytes[kCountAt] != kHeld; }
+    void clear() noexcept { std::memset(m_bytes, 0, sizeof m_bytes); }
+    void assign(const wchar_t* chars, std::size_t count);
+    detail::VariantText* held() const {
+        detail::VariantText* text;
+        std::memcpy(&text, m_bytes, sizeof text);
+        return text;
+    }
+    void copyHeld(const VariantKey& other);
+    void freeHeld();
+    // Two inline keys: their bytes, as big-endian words. Characters below
+    // U+0100 order as their bytes; past the shorter text's end its zeros
+    // order it first, or tie where the longer one has NULs, and then the
+    // count, the next byte, decides.
+    static int compareInline(const VariantKey& a, const VariantKey& b) {
+        for (std::size_t at = 0; at < sizeof a.m_bytes; at += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a.m_bytes + at, 8);
+            std::memcpy(&y, b.m_bytes + at, 8);
+            if (x != y) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    x = __builtin_bswap64(x);
+                    y = __builtin_bswap64(y);
+                }
+                return x < y ? -1 : 1;
+            }
+        }
+        return 0;
+    }
+    static int compareAny(const VariantKey& a, const VariantKey& b);
+
+    // Inline: the characters, zeros, their count at kCountAt and a zero;
+    // otherwise the block's pointer in front and kHeld at kCountAt.
+    alignas(8) unsigned char m_bytes[kInline + 2];
+};
+
+bool operator==(const VariantKey& a, const vorn::String& b);
+bool operator==(const VariantKey& a, const wchar_t* b);
+bool operator==(const VariantKey& a, const char* ansi);
+inline bool operator<(const VariantKey& a, const vorn::String& b) { return a < VariantKey(b); }
+inline bool operator<(const vorn::String& a, const VariantKey& b) { return VariantKey(a) < b; }
+// Writes the ANSI form, as for String.
+std::ostream& operator<<(std::ostream& os, const VariantKey& key);
 
 class Variant {
 public:
@@ -335,11 +461,12 @@ private:
 };
 
 // The entries of a Map variant in key order, held in one sorted array: a
-// map's entries lie together and cost one allocation rather than one each.
+// map's entries lie together and cost one allocation rather than one each,
+// short keys included (VariantKey).
 // As in any sorted array, inserting or erasing an entry moves the entries
 // after it: iterators and references into the map do not survive either.
-class VariantMap : public boost::container::flat_map<vorn::String, Variant> {
-    using Base = boost::container::flat_map<vorn::String, Variant>;
+class VariantMap : public boost::container::flat_map<VariantKey, Variant> {
+    using Base = boost::container::flat_map<VariantKey, Variant>;
 
 public:
     VariantMap() = default;

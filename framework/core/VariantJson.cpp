@@ -19,7 +19,6 @@
 #include <iterator>
 #include <string_view>
 #include <system_error>
-#include <tuple>
 #include <vector>
 
 namespace vorn {
@@ -446,24 +445,20 @@ private:
     bool object(Variant& out, int depth) {
         if (depth >= JsonParser::kMaxDepth) return false;
         ++m_p;
-        // Members wait on one stack shared by all levels, their keys' text in
-        // one buffer, so that each map is made once at its final size, and
-        // sorted without moving any text (a String copies when moved).
+        // Members wait on one stack shared by all levels, so that each map
+        // is made once at its final size.
         const std::size_t mark = m_members.size();
-        const std::size_t keyMark = m_keyChars.size();
         skipSpace();
         if (m_p < m_end && *m_p == '}') {
             ++m_p;
         } else {
             for (;;) {
                 if (!key()) return false;
-                const std::size_t keyAt = m_keyChars.size();
-                const std::size_t keyLength = m_chars.size();
-                m_keyChars.append(m_chars);
+                VariantKey name(m_chars.data(), m_chars.size());
                 skipSpace();
                 Variant member;
                 if (!value(member, depth + 1)) return false;
-                m_members.push_back(Member{keyAt, keyLength, std::move(member)});
+                m_members.push_back(Member{std::move(name), std::move(member)});
                 skipSpace();
                 if (m_p == m_end) return false;
                 if (*m_p == '}') {
@@ -482,32 +477,20 @@ private:
         }
         out = VariantMap();
         takeMembers(out.asMap(), mark);
-        m_keyChars.resize(keyMark);
         return true;
     }
 
     struct Member {
-        std::size_t keyAt;
-        std::size_t keyLength;
+        VariantKey key;
         Variant value;
     };
-
-    std::wstring_view keyOf(const Member& m) const { return std::wstring_view(m_keyChars).substr(m.keyAt, m.keyLength); }
 
     // The members above mark into the map in key order (the order of
     // String's operator<); a key given twice keeps its later value.
     void takeMembers(VariantMap& map, std::size_t mark) {
         const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(mark);
         const auto last = m_members.end();
-        // Keys are short: compared here rather than through the library's
-        // call, in the order of the characters' values as String's is.
-        const auto byKey = [this](const Member& a, const Member& b) {
-            const std::wstring_view x = keyOf(a), y = keyOf(b);
-            const std::size_t n = std::min(x.size(), y.size());
-            for (std::size_t k = 0; k < n; ++k)
-                if (x[k] != y[k]) return x[k] < y[k];
-            return x.size() < y.size();
-        };
+        const auto byKey = [](const Member& a, const Member& b) { return a.key < b.key; };
         // The members' positions are sorted, stably (equal keys keep their
         // order), so that no member moves; most objects are small, and
         // sorted by insertion.
@@ -531,9 +514,7 @@ private:
             Member& member = at(m_order[i]);
             // Of a run of equal keys the last is taken.
             if (i + 1 != count && !byKey(member, at(m_order[i + 1]))) continue;
-            const std::wstring_view key = keyOf(member);
-            entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
-                                 std::forward_as_tuple(std::move(member.value)));
+            entries.emplace_back(std::move(member.key), std::move(member.value));
         }
         map.adopt_sequence(boost::container::ordered_unique_range, std::move(entries));
         m_members.erase(first, last);
@@ -576,7 +557,6 @@ private:
     std::vector<Variant> m_elements;
     std::vector<Member> m_members;
     std::vector<std::size_t> m_order;
-    std::wstring m_keyChars;
     std::string m_bytes;
     std::wstring m_chars;
 };
@@ -687,15 +667,14 @@ public:
             const VariantMap& map = *v.m_value.map;
             // The tree is read in the order it lies in memory only within a
             // map: what its entries point to is asked for ahead.
-            for (const auto& [key, value] : map) {
-                __builtin_prefetch(key.wc_str());
-                prefetchPayload(value);
-            }
+            for (const auto& entry : map) prefetchPayload(entry.second);
             for (auto entry = map.begin(); entry != map.end(); ++entry) {
                 const auto& [key, value] = *entry;
                 if (!first) put(',');
                 first = false;
-                string(key);
+                wchar_t room[VariantKey::kInline];
+                const std::wstring_view chars = key.chars(room);
+                string(chars.data(), chars.size());
                 put(':');
                 if (!write(value)) return false;
             }

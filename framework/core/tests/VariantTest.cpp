@@ -467,6 +467,102 @@ TEST(Variant, MapEntriesAreInKeyOrderAndAListKeepsTheFirstOfEqualKeys) {
     EXPECT_EQ(listed.asMap().at(String(L"k")).toInt(), 1);
 }
 
+// Keys held in the key itself and keys held in a block alike: each reads
+// back as the String it was made from, copies and moves keep it, and any two
+// order and compare as their Strings do.
+TEST(Variant, MapKeysKeepTheirTextAndOrderAsStrings) {
+    const std::vector<std::wstring> texts = {
+        L"",
+        L"a",
+        L"rpm",
+        L"name",
+        L"enabled",
+        L"abcdefghijklmnopqrstuvwxyz0123",   // as long as a key holds in itself
+        L"abcdefghijklmnopqrstuvwxyz01234",  // one more
+        L"abcdefghijklmnopqrstuvwxyz012",
+        std::wstring(L"nul\0inside", 10),
+        std::wstring(L"nul\0insidf", 10),
+        std::wstring(L"ab\0", 3),
+        L"ab",
+        L"ab\u0001",
+        L"caf\u00e9",
+        L"caf\u00ff",
+        L"caf\u0100",
+        L"\u00ff\u00ff",
+        L"\U0001F600 face",
+        L"\uFFFF",
+        std::wstring(200, L'k'),
+        std::wstring(200, L'k') + L"\u00e9",
+    };
+    for (const std::wstring& text : texts) {
+        const String asString(text);
+        const VariantKey key(asString);
+        EXPECT_EQ(String(key).ToStdWstring(), text);
+        EXPECT_EQ(key.size(), text.size());
+        EXPECT_TRUE(key == asString);
+        EXPECT_FALSE(key != asString);
+        VariantKey copy(key);
+        EXPECT_EQ(copy, key);
+        VariantKey moved(std::move(copy));
+        EXPECT_EQ(moved, key);
+        EXPECT_TRUE(copy.isEmpty());
+        VariantKey assigned(L"something else entirely, and long enough for a block");
+        assigned = key;
+        EXPECT_EQ(assigned, key);
+        assigned = VariantKey(L"x");
+        EXPECT_EQ(assigned, VariantKey(L"x"));
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned, key);
+    }
+    for (const std::wstring& x : texts) {
+        for (const std::wstring& y : texts) {
+            const String sx(x), sy(y);
+            const VariantKey kx(sx), ky(sy);
+            EXPECT_EQ(kx < ky, sx < sy) << String(kx).utf8_string() << " / " << String(ky).utf8_string();
+            EXPECT_EQ(kx == ky, sx == sy);
+            EXPECT_EQ(kx == sy, sx == sy);
+            EXPECT_EQ(VariantKey::compare(kx, ky), sx.compare(sy) < 0 ? -1 : sx.compare(sy) > 0 ? 1 : 0);
+        }
+    }
+    // Narrow text in the ANSI code page, as String reads it.
+    EXPECT_EQ(VariantKey("\x80uro"), String(L"\u20ACuro"));
+    EXPECT_TRUE(VariantKey(L"unit") == L"unit");
+    EXPECT_TRUE(VariantKey(L"unit") == "unit");
+    EXPECT_FALSE(VariantKey(L"unit") == "units");
+}
+
+// A map of keys of both kinds finds each by its String and lists them in
+// String order, through JSON text too.
+TEST(Variant, MapOfShortAndLongKeysFindsEachAndReadsBackFromJson) {
+    const std::vector<std::wstring> keys = {L"z", L"\u0100", L"long key of more than thirty characters",
+                                            L"long key of more than thirty characterz", L"caf\u00e9", L"", L"a"};
+    VariantMap m;
+    int32_t n = 0;
+    for (const std::wstring& key : keys) m[String(key)] = Variant(n++);
+    std::map<String, int32_t> expected;
+    n = 0;
+    for (const std::wstring& key : keys) expected[String(key)] = n++;
+    {
+        const Variant back = Variant::parseJson(Variant(m).toJson());
+        for (const VariantMap* read : {static_cast<const VariantMap*>(&m), &back.asMap()}) {
+            ASSERT_EQ(read->size(), expected.size());
+            auto want = expected.begin();
+            for (const auto& [key, value] : *read) {
+                EXPECT_EQ(key, want->first);
+                EXPECT_EQ(value.toInt(), want->second);
+                ++want;
+            }
+            for (const auto& [key, value] : expected) {
+                const auto found = read->find(key);
+                ASSERT_NE(found, read->end()) << key.utf8_string();
+                EXPECT_EQ(found->second.toInt(), value);
+            }
+            EXPECT_EQ(read->count(String(L"absent key, long enough to be held in a block")), 0u);
+            EXPECT_EQ(read->count(String(L"ab")), 0u);
+        }
+    }
+}
+
 TEST(VariantJson, ObjectMembersReadInKeyOrderWithTheLaterOfARepeatedKey) {
     struct Case {
         const char* text;
@@ -619,7 +715,7 @@ TEST(VariantJson, LargeObjectsKeepTheLaterOfARepeatedKeyOnBothPaths) {
             ASSERT_EQ(map.size(), expected.size());
             auto want = expected.begin();
             for (const auto& [key, value] : map) {
-                EXPECT_EQ(key.ToStdWstring(), want->first);
+                EXPECT_EQ(String(key).ToStdWstring(), want->first);
                 EXPECT_EQ(value.toInt(), want->second) << want->first.c_str();
                 ++want;
             }
