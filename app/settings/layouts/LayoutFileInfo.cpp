@@ -50,6 +50,10 @@ String utf8(std::string_view bytes) { return DecodeString(bytes.data(), bytes.si
 
 }  // namespace
 
+String LayoutContentItem::icon() const {
+    return String(isTab ? "tab.png" : isWizard ? "wizard.png" : isSidebar ? "view-sidebar.png" : "windows.png");
+}
+
 LayoutFileInfo::LayoutFileInfo(const String& filePath) : path(filePath) { parseFileName(); }
 
 void LayoutFileInfo::parseFileName() {

@@ -23,13 +23,15 @@ namespace vorn::layouts {
 // window, with the items inside it.
 struct LayoutContentItem {
     String text;
-    // "tab.png", "wizard.png", "view-sidebar.png" or "windows.png".
-    String icon;
     bool current = false;
     bool isWizard = false;
     bool isTab = false;
     bool isSidebar = false;
     std::list<LayoutContentItem> children;
+
+    // "tab.png", "wizard.png", "view-sidebar.png" or "windows.png", after the
+    // kind of node.
+    String icon() const;
 };
 
 class LayoutFileInfo {

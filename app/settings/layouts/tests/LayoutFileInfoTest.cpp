@@ -136,21 +136,21 @@ TEST_F(LayoutFileInfoTest, ReadTakesTheSummaryAndTheContentsTree) {
     EXPECT_EQ(u(fuel.text), "Fuel <main>");
     EXPECT_TRUE(fuel.isTab);
     EXPECT_TRUE(fuel.current);
-    EXPECT_EQ(u(fuel.icon), "tab.png");
+    EXPECT_EQ(u(fuel.icon()), "tab.png");
     ASSERT_EQ(fuel.children.size(), 1u);
     EXPECT_EQ(u(fuel.children.front().text), "Map");
-    EXPECT_EQ(u(fuel.children.front().icon), "windows.png");
+    EXPECT_EQ(u(fuel.children.front().icon()), "windows.png");
     const LayoutContentItem& ign = *it++;
     EXPECT_FALSE(ign.current);
     ASSERT_EQ(ign.children.size(), 1u);
     EXPECT_TRUE(ign.children.front().isSidebar);
-    EXPECT_EQ(u(ign.children.front().icon), "view-sidebar.png");
+    EXPECT_EQ(u(ign.children.front().icon()), "view-sidebar.png");
     EXPECT_EQ(u(ign.children.front().text), "");
     ASSERT_EQ(ign.children.front().children.size(), 1u);
     const LayoutContentItem& setup = *it++;
     EXPECT_TRUE(setup.isWizard);
     EXPECT_EQ(u(setup.text), "Setup");
-    EXPECT_EQ(u(setup.icon), "wizard.png");
+    EXPECT_EQ(u(setup.icon()), "wizard.png");
     ASSERT_EQ(setup.children.size(), 1u);
 }
 
