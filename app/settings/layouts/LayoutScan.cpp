@@ -550,7 +550,7 @@ public:
     WideScanner(const char* begin, const char* end, SummaryHandler& handler)
         : m_begin(begin), m_end(end), m_handler(handler) {}
 
-    [[gnu::target("avx512f,avx512bw,pclmul,popcnt")]] bool run() {
+    [[gnu::target("pclmul,popcnt,bmi,bmi2")]] bool run() {
         Carried c;
         // The classes of a run of blocks first, then the rules block by
         // block: the classing keeps its constants in registers.
@@ -574,7 +574,7 @@ private:
         bool tagNameCarry = false, equalsCarry = false, quoteCarry = false, endTagCarry = false;
     };
 
-    [[gnu::target("avx512f,avx512bw,pclmul,popcnt"), gnu::always_inline]] inline bool block(const char* at,
+    [[gnu::target("pclmul,popcnt,bmi,bmi2"), gnu::always_inline]] inline bool block(const char* at,
                                                                                          const BlockBits& b,
                                                                                          Carried& c) {
         // Tags: from each '<' up to its '>', which must take turns.
@@ -719,7 +719,8 @@ private:
 
 bool hasWideScan() {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt");
+                            __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt") &&
+                            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     return has;
 }
 #endif
