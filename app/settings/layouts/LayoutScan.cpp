@@ -433,7 +433,9 @@ const char* skipDeclaration(const char* p, const char* end) {
     const char* close = findText(p + 2, end, "?>");
     if (close == end) return nullptr;
     close += 2;
-    if (findText(p + 2, close, "<?") != close) return nullptr;
+    // The tokenizer ends an instruction at the first '>' after a '?' in it,
+    // so a '>' before this one could end it early.
+    if (findText(p + 2, close, "<?") != close || findByte(p + 2, close - 1, '>') != close - 1) return nullptr;
     XmlHandlerBase<char> ignored;
     XmlTokenizer<char, XmlHandlerBase<char>> tokenizer(ignored);
     if (!tokenizer.run(p, close).ok) return nullptr;

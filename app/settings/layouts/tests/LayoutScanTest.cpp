@@ -106,6 +106,8 @@ TEST(LayoutScanTest, QuickScanReadsWhatTheTokenizerReadsToTheSameSummary) {
         {"processing instruction inside", layout("<?pi ignored?>" + kBody), false},
         {"attribute without a value", layout("<tab name=\"a\" current_tab />"), false},
         {"declaration after a blank", " " + layout(kBody), false},
+        {"declaration ended by a '>' after its '?'", "<?xml version=\"1.0\"?x><template><tab name=\"t\"/></template>?>",
+         false},
     };
     for (const Case& c : cases) {
         const Outcome o = scanBoth(c.text);
