@@ -17,7 +17,7 @@ using vorn::layouts::LayoutSummary;
 bool sameItems(const std::list<LayoutContentItem>& a, const std::list<LayoutContentItem>& b) {
     if (a.size() != b.size()) return false;
     for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
-        if (x->text != y->text || x->icon != y->icon || x->current != y->current || x->isWizard != y->isWizard ||
+        if (x->text != y->text || x->current != y->current || x->isWizard != y->isWizard ||
             x->isTab != y->isTab || x->isSidebar != y->isSidebar || !sameItems(x->children, y->children))
             return false;
     }

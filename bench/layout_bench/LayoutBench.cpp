@@ -81,7 +81,28 @@ Fixture& fixture() {
     return f;
 }
 
+// As the layout list reads them: the records made from the paths, then
+// their summaries read together (on the worker threads the program uses).
 void BM_ReadLayoutSummaries(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::vector<vorn::String> paths;
+    for (const std::string& p : f.paths) paths.push_back(vorn::DecodeString(p, 65001));
+    for (auto _ : state) {
+        std::vector<vorn::layouts::LayoutFileInfo> records;
+        records.reserve(paths.size());
+        for (const vorn::String& path : paths) records.emplace_back(path);
+        vorn::layouts::readLayoutSummaries(records);
+        std::size_t items = 0;
+        for (const vorn::layouts::LayoutFileInfo& info : records) items += info.contents.size();
+        if (items == 0) state.SkipWithError("no summary read");
+        benchmark::DoNotOptimize(items);
+    }
+    state.counters["bytes"] = double(f.bytes);
+}
+BENCHMARK(BM_ReadLayoutSummaries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same summaries one file after another on one thread.
+void BM_ReadLayoutSummariesOneThread(benchmark::State& state) {
     Fixture& f = fixture();
     std::vector<vorn::String> paths;
     for (const std::string& p : f.paths) paths.push_back(vorn::DecodeString(p, 65001));
@@ -94,9 +115,8 @@ void BM_ReadLayoutSummaries(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(items);
     }
-    state.counters["bytes"] = double(f.bytes);
 }
-BENCHMARK(BM_ReadLayoutSummaries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLayoutSummariesOneThread)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLayoutBytes(benchmark::State& state) {
     Fixture& f = fixture();
@@ -237,6 +257,8 @@ int main(int argc, char** argv) {
     const int status = bench::runWithRatios(argc, argv,
                                 {{"summaries of 1,000 layout files of 200 KB", "BM_ReadLayoutSummaries",
                                   "BM_ReadLayoutBytes", 2},
+                                 {"  one file after another on one thread", "BM_ReadLayoutSummariesOneThread",
+                                  "BM_ReadLayoutBytes"},
                                  {"  the scan alone, bytes in memory", "BM_ScanBytesInMemory", "BM_ReadLayoutBytes"},
                                  {"  mapping, every page touched", "BM_MapAndTouchPages", "BM_ReadLayoutBytes"},
                                  {"  mapping, every '<' found (memchr)", "BM_MapAndFindEveryTag", "BM_ReadLayoutBytes"},

@@ -7,14 +7,16 @@
 #include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
+#include "framework/core/RunInParts.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/core/XmlReader.h"
-#include "framework/platform/MappedViewGuard.h"
 #include "framework/services/parsers/VersionCode.h"
-#include "framework/services/streams/MemoryMappedFile.h"
 #include "framework/services/system/DateTime.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,6 +49,10 @@ bool liesBelow(const String& path, const String& folder) {
 String utf8(std::string_view bytes) { return DecodeString(bytes.data(), bytes.size(), 65001); }
 
 }  // namespace
+
+String LayoutContentItem::icon() const {
+    return String(isTab ? "tab.png" : isWizard ? "wizard.png" : isSidebar ? "view-sidebar.png" : "windows.png");
+}
 
 LayoutFileInfo::LayoutFileInfo(const String& filePath) : path(filePath) { parseFileName(); }
 
@@ -89,27 +95,67 @@ void LayoutFileInfo::parseFileName() {
     variant = r;
 }
 
+namespace {
+
+// The bytes of the file last read on this thread: kept from file to file, so
+// that reading many summaries allocates once and each file is one read into
+// memory that is already mapped. Only a rare large file's memory is let go.
+struct ReadBuffer {
+    static constexpr std::size_t kKept = std::size_t(16) << 20;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+
+    char* reserve(std::size_t size) {
+        if (size > capacity) {
+            bytes.reset(new char[size]);
+            capacity = size;
+        }
+        return bytes.get();
+    }
+    void trim() {
+        if (capacity > kKept) {
+            bytes.reset();
+            capacity = 0;
+        }
+    }
+};
+
+thread_local ReadBuffer t_buffer;
+
+// The whole file into the thread's buffer. Throws what the stream does when
+// the file cannot be opened or read; a file cut short meanwhile is a read
+// error ("End of stream").
+std::string_view readWhole(const String& path) {
+    TFileStream file(toStdWString(path), StreamOpenMode::Read | StreamOpenMode::Share);
+    const uint64_t size = file.size();
+    if (size == 0) throw Exception(tr("MemoryMappedFile::map: File is zero size"));
+    char* bytes = t_buffer.reserve(static_cast<std::size_t>(size));
+    for (uint64_t done = 0; done < size;) {
+        const auto part = static_cast<uint32_t>(std::min<uint64_t>(size - done, uint64_t(1) << 30));
+        file.read(bytes + done, part);
+        done += part;
+    }
+    return std::string_view(bytes, static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
 void LayoutFileInfo::read() {
     LayoutSummary summary;
     {
-        MemoryMappedFile file(toStdWString(path), StreamOpenMode::Read | StreamOpenMode::Share);
-        const auto* bytes = static_cast<const char*>(file.mapWhole(false));
-        if (!bytes) throw Exception(String("Failed to map file: %0").arg(path).str());
-        const std::string_view view(bytes, static_cast<std::size_t>(file.size()));
+        struct Trim {
+            ~Trim() { t_buffer.trim(); }
+        } trim;
+        const std::string_view view = readWhole(path);
         LayoutScan scanner(summary);
         XmlParseResult result;
-        auto scan = [&] {
-            result.ok = scanner.quick(view);
-            if (result.ok) return;
+        result.ok = scanner.quick(view);
+        if (!result.ok) {
             // Whatever the quick scan declined, the tokenizer decides, and
             // says where an error stands.
             summary = LayoutSummary();
             result = scanner.careful(view);
-        };
-        // A file cut short under us faults inside the view: that is a read
-        // error, not a crash.
-        if (!platform::runOverMappedView(bytes, view.size(), scan))
-            throw Exception(tr("Mapped memory access violation."));
+        }
         if (!result.ok)
             throw Exception(String(tr("Failed to parse file: %0 (%1:%2)")).arg(path).arg(result.line).arg(result.column).str());
     }
@@ -141,6 +187,22 @@ String LayoutFileInfo::ecuText() const {
     String text = ecuName.trimmed();
     if (!version.empty()) text += String(" ") + version.trimmed();
     return text;
+}
+
+void readLayoutSummaries(std::vector<LayoutFileInfo>& records, const std::function<bool()>& stop) {
+    // A file takes a tenth of a millisecond or so: a run of a few files pays
+    // for its thread.
+    constexpr std::size_t kFilesPerThread = 4, kMaxThreads = 8;
+    runInParts(records.size(), kFilesPerThread, kMaxThreads, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (stop && stop()) return;
+            try {
+                records[i].read();
+            } catch (const std::exception&) {
+                // The record keeps what the file name gave.
+            }
+        }
+    });
 }
 
 String normaliseLayoutFileName(const String& name) {

@@ -13,7 +13,9 @@
 #include "framework/core/String.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <vector>
 
 namespace vorn::layouts {
 
@@ -21,13 +23,15 @@ namespace vorn::layouts {
 // window, with the items inside it.
 struct LayoutContentItem {
     String text;
-    // "tab.png", "wizard.png", "view-sidebar.png" or "windows.png".
-    String icon;
     bool current = false;
     bool isWizard = false;
     bool isTab = false;
     bool isSidebar = false;
     std::list<LayoutContentItem> children;
+
+    // "tab.png", "wizard.png", "view-sidebar.png" or "windows.png", after the
+    // kind of node.
+    String icon() const;
 };
 
 class LayoutFileInfo {
@@ -37,7 +41,7 @@ public:
     explicit LayoutFileInfo(const String& filePath);
 
     // Reads the file's summary. Throws vorn::Exception when the file cannot
-    // be mapped, does not parse ("Failed to parse file: %0 (%1:%2)") or has
+    // be read, does not parse ("Failed to parse file: %0 (%1:%2)") or has
     // no readable time.
     void read();
 
@@ -66,6 +70,12 @@ public:
 private:
     void parseFileName();
 };
+
+// read() of every record, the files shared among worker threads; a record
+// whose file fails keeps what its name gave. stop, when given, is asked
+// before each file (from any of the threads): once it answers true, the
+// files not yet begun are left unread.
+void readLayoutSummaries(std::vector<LayoutFileInfo>& records, const std::function<bool()>& stop = {});
 
 // The name with the blanks that end its ECU name and version parts removed
 // and the rest trimmed at both ends (" Race .ECU1 .01B23 .ZolLayout" gives

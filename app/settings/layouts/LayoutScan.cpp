@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vorn::layouts {
 
@@ -46,13 +49,6 @@ String decoded(std::string_view bytes) {
     String text;
     decodeInto(bytes, text);
     return text;
-}
-
-// The icons are copied from these rather than converted for every item.
-const String& iconText(int which) {
-    static const String icons[] = {String("tab.png"), String("wizard.png"), String("windows.png"),
-                                   String("view-sidebar.png")};
-    return icons[which];
 }
 
 }  // namespace
@@ -106,32 +102,34 @@ uint64_t parseTimestamp(std::string_view text) {
 }
 
 
-// The summary from the element events of either scan: the stack of open
-// elements and of the content items they opened.
+// The summary from the element events of the scans. Only the elements the
+// summary follows are kept open here, each with its depth (the elements open
+// around it): the root, the notes and identity inside it, components and the
+// elements that open an item. The wide scan gives only the starts of those,
+// with their depths; what ended since then is let go at the next start.
 class SummaryHandler : public XmlHandlerBase<char> {
 public:
     static constexpr bool readsTextFlags = false;
 
     explicit SummaryHandler(LayoutSummary& summary) : m_summary(summary) { m_levels.reserve(64); }
 
-    [[gnu::always_inline]] void startElement(const char* begin, const char* end) {
-        const Element element = elementOf(std::string_view(begin, static_cast<std::size_t>(end - begin)));
-        const Element parent = m_levels.empty() ? Element::Other : m_levels.back().element;
-        m_levels.push_back({element, false});
-        m_attribute = Attribute::Other;
-        // Only the root and the elements that open an item have attributes
-        // the summary reads.
-        m_wantsAttributes = m_levels.size() == 1 && element == Element::Template;
-        switch (element) {
-        case Element::Tab: openItem(0).isTab = true; break;
-        case Element::Wizard: openItem(1).isWizard = true; break;
-        case Element::Info:
-            if (parent == Element::Component) openItem(2);
-            break;
-        case Element::Sidebar: openItem(3).isSidebar = true; break;
-        default: break;
-        }
+    [[gnu::always_inline]] void startElement(const char* begin, const char* end) { open(begin, end, m_depth); }
+
+    // The start of an element with the given number of elements open around
+    // it, the events since the last start not given.
+    void startAt(const char* begin, const char* end, int depth) {
+        closeTo(depth);
+        open(begin, end, depth);
     }
+
+    // The elements followed that are open with depth elements around them
+    // or more: ended, as the depth has come down to that.
+    void closeTo(int depth) {
+        while (!m_levels.empty() && m_levels.back().depth >= depth) pop();
+    }
+
+    // The depth of the innermost element followed, -1 for none.
+    int innermostDepth() const { return m_levels.empty() ? -1 : m_levels.back().depth; }
 
     // Whether the attributes of the element just started matter; when not,
     // attributeName and attributeValue do nothing.
@@ -147,20 +145,22 @@ public:
     }
 
     [[gnu::always_inline]] void endElement() {
-        if (m_levels.empty()) return;
-        const bool closesItem = m_levels.back().opensItem;
-        if (wantsText()) [[unlikely]]
+        if (m_depth == 0) return;
+        --m_depth;
+        if (m_levels.empty() || m_levels.back().depth != m_depth) return;
+        if (isTextLevel(m_levels.back())) [[unlikely]]
             finishText();
-        m_levels.pop_back();
-        if (closesItem) m_items.pop_back();
+        pop();
     }
 
     // For the next scan: no element open, no text gathered.
     void reset() {
         m_levels.clear();
         m_items.clear();
+        m_depth = 0;
         m_attribute = Attribute::Other;
         m_wantsAttributes = false;
+        m_justOpened = false;
         m_text.clear();
     }
 
@@ -168,26 +168,80 @@ public:
     void cdata(const char* begin, const char* end) { collect(begin, end); }
 
     // Text of "notes" and "identity" directly inside the root.
-    bool wantsText() const {
-        return m_levels.size() == 2 && m_levels.front().element == Element::Template &&
-               (m_levels.back().element == Element::Notes || m_levels.back().element == Element::Identity);
+    bool wantsText() const { return m_depth == 2 && !m_levels.empty() && isTextLevel(m_levels.back()); }
+
+    // Whether the element just started (by startAt) is one whose text is
+    // read: its text is then given whole to elementText.
+    bool startedTextElement() const { return m_justOpened && isTextLevel(m_levels.back()); }
+
+    // The whole text of the element just started, which ends after it.
+    void elementText(const char* begin, const char* end) {
+        m_text.assign(begin, end);
+        finishText();
     }
 
 private:
     struct Level {
         Element element;
+        int depth;
         bool opensItem;
     };
+
+    static bool isTextLevel(const Level& level) {
+        return level.depth == 1 && (level.element == Element::Notes || level.element == Element::Identity);
+    }
+
+    [[gnu::always_inline]] void open(const char* begin, const char* end, int depth) {
+        m_depth = depth + 1;
+        m_attribute = Attribute::Other;
+        m_wantsAttributes = false;
+        m_justOpened = false;
+        const Element element = elementOf(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+        if (element == Element::Other) return;
+        const Element parent =
+            !m_levels.empty() && m_levels.back().depth == depth - 1 ? m_levels.back().element : Element::Other;
+        switch (element) {
+        case Element::Template:
+            if (depth != 0) return;
+            push(element, depth);
+            // Only the root and the elements that open an item have
+            // attributes the summary reads.
+            m_wantsAttributes = true;
+            break;
+        case Element::Notes:
+        case Element::Identity:
+            if (depth != 1 || parent != Element::Template) return;
+            push(element, depth);
+            break;
+        case Element::Component: push(element, depth); break;
+        case Element::Tab: openItem(element, depth).isTab = true; break;
+        case Element::Wizard: openItem(element, depth).isWizard = true; break;
+        case Element::Info:
+            if (parent == Element::Component) openItem(element, depth);
+            break;
+        case Element::Sidebar: openItem(element, depth).isSidebar = true; break;
+        default: break;
+        }
+    }
+
+    void push(Element element, int depth) {
+        m_levels.push_back({element, depth, false});
+        m_justOpened = true;
+    }
+
+    void pop() {
+        if (m_levels.back().opensItem) m_items.pop_back();
+        m_levels.pop_back();
+    }
 
     [[gnu::noinline]] void readAttribute(const char* begin, const char* end) {
         const std::string_view value(begin, static_cast<std::size_t>(end - begin));
         const Level& level = m_levels.back();
-        if (m_levels.size() == 1 && level.element == Element::Template) {
+        if (level.element == Element::Template) {
             if (m_attribute == Attribute::WriterVersion) decodeInto(value, m_summary.writerVersion);
             if (m_attribute == Attribute::Timestamp) m_summary.timestamp = parseTimestamp(value);
             return;
         }
-        if (!level.opensItem) return;
         LayoutContentItem& item = *m_items.back();
         if (level.element == Element::Tab) {
             if (m_attribute == Attribute::Name) decodeInto(value, item.text);
@@ -198,12 +252,12 @@ private:
         }
     }
 
-    [[gnu::noinline]] LayoutContentItem& openItem(int icon) {
+    [[gnu::noinline]] LayoutContentItem& openItem(Element element, int depth) {
         std::list<LayoutContentItem>& siblings = m_items.empty() ? m_summary.contents : m_items.back()->children;
         LayoutContentItem& item = siblings.emplace_back();
-        item.icon = iconText(icon);
         m_items.push_back(&item);
-        m_levels.back().opensItem = true;
+        m_levels.push_back({element, depth, true});
+        m_justOpened = true;
         m_wantsAttributes = true;
         return item;
     }
@@ -223,8 +277,10 @@ private:
     LayoutSummary& m_summary;
     std::vector<Level> m_levels;
     std::vector<LayoutContentItem*> m_items;
+    int m_depth = 0;
     Attribute m_attribute = Attribute::Other;
     bool m_wantsAttributes = false;
+    bool m_justOpened = false;
     std::string m_text;
 };
 
@@ -369,6 +425,308 @@ inline const char* skipSpace(const char* p, const char* end) {
 
 inline bool allSpace(const char* p, const char* end) { return skipSpace(p, end) == end; }
 
+// Past a declaration at the start, checked by the tokenizer itself (no
+// other processing instruction may follow in it); p itself when there is
+// none, nullptr when it is left undecided.
+const char* skipDeclaration(const char* p, const char* end) {
+    if (end - p < 2 || p[0] != '<' || p[1] != '?') return p;
+    const char* close = findText(p + 2, end, "?>");
+    if (close == end) return nullptr;
+    close += 2;
+    // The tokenizer ends an instruction at the first '>' after a '?' in it,
+    // so a '>' before this one could end it early.
+    if (findText(p + 2, close, "<?") != close || findByte(p + 2, close - 1, '>') != close - 1) return nullptr;
+    XmlHandlerBase<char> ignored;
+    XmlTokenizer<char, XmlHandlerBase<char>> tokenizer(ignored);
+    if (!tokenizer.run(p, close).ok) return nullptr;
+    return close;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VORN_LAYOUT_SCAN_WIDE 1
+
+// ---- the wide scan ---------------------------------------------------------
+//
+// The common layout from its root on, 64 bytes at a time: each block's
+// bytes are sorted into classes at once (one bit a byte), and the rules of
+// the tokenizer are checked on those bits for every tag of the block
+// together. It takes elements, double-quoted values and text only; anything
+// else (a comment, a section, an instruction, a single quote in a tag, a '>'
+// in text or '<' or '>' in a value, a byte above 0x7F in a tag outside its
+// values) and every error leave it undecided, and the quick scan then reads
+// the file from its start. Only the starts of the elements the summary
+// follows go to the handler, with their depths.
+
+// The bits of one block, byte i at bit i.
+struct BlockBits {
+    uint64_t lt, gt, dq, sq, eq, sl, ws, nameChar, nameStart;
+    // The first letters of the names of the elements the summary follows.
+    uint64_t summaryInitial;
+};
+
+[[gnu::target("avx512f,avx512bw")]] inline uint64_t bytesEqual(__m512i x, char c) {
+    return static_cast<uint64_t>(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(c)));
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline BlockBits classify(const char* p) {
+    const __m512i x = _mm512_loadu_si512(p);
+    const auto is = bytesEqual;
+    BlockBits b;
+    b.lt = is(x, '<');
+    b.gt = is(x, '>');
+    b.dq = is(x, '"');
+    b.sq = is(x, '\'');
+    b.eq = is(x, '=');
+    b.sl = is(x, '/');
+    b.ws = is(x, ' ') | is(x, '\t') | is(x, '\n') | is(x, '\r');
+    const __m512i folded = _mm512_or_si512(x, _mm512_set1_epi8(0x20));
+    const uint64_t letter = static_cast<uint64_t>(
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(folded, _mm512_set1_epi8('a')), _mm512_set1_epi8('z' - 'a')));
+    // '-' to ':' holds '.', '/' and the digits.
+    const uint64_t marks = static_cast<uint64_t>(
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('-')), _mm512_set1_epi8(':' - '-')));
+    const uint64_t underscore = is(x, '_'), colon = is(x, ':');
+    b.nameStart = letter | underscore | colon;
+    b.nameChar = letter | underscore | (marks & ~b.sl);
+    b.summaryInitial = is(x, 't') | is(x, 'n') | is(x, 'i') | is(x, 'c') | is(x, 'w') | is(x, 's');
+    return b;
+}
+
+// The classes of the blocks from at on, the last one cut at end.
+[[gnu::target("avx512f,avx512bw"), gnu::noinline]] void classifyRun(const char* at, const char* end, std::size_t blocks,
+                                                                    BlockBits* bits) {
+    for (std::size_t i = 0; i < blocks; ++i, at += 64) {
+        const std::size_t left = static_cast<std::size_t>(end - at);
+        if (left >= 64) {
+            bits[i] = classify(at);
+            continue;
+        }
+        char tail[64] = {};
+        std::memcpy(tail, at, left);
+        BlockBits b = classify(tail);
+        const uint64_t valid = (uint64_t(1) << left) - 1;
+        for (uint64_t* mask : {&b.lt, &b.gt, &b.dq, &b.sq, &b.eq, &b.sl, &b.ws, &b.nameChar, &b.nameStart, &b.summaryInitial})
+            *mask &= valid;
+        bits[i] = b;
+    }
+}
+
+// Bit i: the parity of the bits of m up to and with bit i.
+[[gnu::target("pclmul")]] inline uint64_t prefixXor(uint64_t m) {
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(m)), _mm_set1_epi8(-1), 0)));
+}
+
+inline uint64_t addWithCarry(uint64_t a, uint64_t b, bool& carry) {
+    uint64_t sum = 0;
+    const bool first = __builtin_add_overflow(a, b, &sum);
+    const bool second = __builtin_add_overflow(sum, static_cast<uint64_t>(carry), &sum);
+    carry = first || second;
+    return sum;
+}
+
+// Whether a name may be one of the summary's elements, from its first three
+// bytes: a multiplier gives each of the eight a slot of its own.
+inline bool maybeSummaryElement(const char* name, const char* end) {
+    if (end - name < 3) return true;
+    struct Slots {
+        uint32_t value[8];
+    };
+    constexpr uint64_t kMultiplier = 0xb64e172fbea01ca1ull;
+    static constexpr Slots kSlots = [] {
+        constexpr const char* names[] = {"tem", "not", "ide", "com", "tab", "wiz", "inf", "sid"};
+        Slots slots{};
+        for (const char* n : names) {
+            const uint32_t v = uint32_t(uint8_t(n[0])) | uint32_t(uint8_t(n[1])) << 8 | uint32_t(uint8_t(n[2])) << 16;
+            slots.value[(uint64_t(v) * kMultiplier) >> 61] = v;
+        }
+        return slots;
+    }();
+    const uint32_t v =
+        uint32_t(uint8_t(name[0])) | uint32_t(uint8_t(name[1])) << 8 | uint32_t(uint8_t(name[2])) << 16;
+    return kSlots.value[(uint64_t(v) * kMultiplier) >> 61] == v;
+}
+
+class WideScanner {
+public:
+    WideScanner(const char* begin, const char* end, SummaryHandler& handler)
+        : m_begin(begin), m_end(end), m_handler(handler) {}
+
+    [[gnu::target("pclmul,popcnt,bmi,bmi2")]] bool run() {
+        Carried c;
+        // The classes of a run of blocks first, then the rules block by
+        // block: the classing keeps its constants in registers.
+        constexpr std::size_t kRun = 32;
+        BlockBits bits[kRun];
+        for (const char* at = m_begin; at < m_end; at += 64 * kRun) {
+            const std::size_t blocks = std::min(kRun, (static_cast<std::size_t>(m_end - at) + 63) / 64);
+            classifyRun(at, m_end, blocks, bits);
+            for (std::size_t i = 0; i < blocks; ++i)
+                if (!block(at + 64 * i, bits[i], c)) return false;
+        }
+        return !c.inTag && !c.inValue && !c.slashBefore && c.depth == 0;
+    }
+
+private:
+    // What one block leaves to the next.
+    struct Carried {
+        int depth = 0;
+        bool inTag = false, inValue = false, slashBefore = false;
+        uint64_t ltBefore = 0, endSlashBefore = 0, nameBefore = 0, equalsBefore = 0;
+        bool tagNameCarry = false, equalsCarry = false, quoteCarry = false, endTagCarry = false;
+    };
+
+    [[gnu::target("pclmul,popcnt,bmi,bmi2"), gnu::always_inline]] inline bool block(const char* at,
+                                                                                         const BlockBits& b,
+                                                                                         Carried& c) {
+        // Tags: from each '<' up to its '>', which must take turns.
+        const uint64_t inTag = prefixXor(b.lt | b.gt) ^ (c.inTag ? ~uint64_t(0) : 0);
+        if ((b.lt & ~inTag) | (b.gt & inTag)) return false;
+        c.inTag = inTag >> 63;
+        // Values: from an opening quote in a tag up to its closing one.
+        const uint64_t quotes = b.dq & inTag;
+        const uint64_t inValue = prefixXor(quotes) ^ (c.inValue ? ~uint64_t(0) : 0);
+        c.inValue = inValue >> 63;
+        if ((b.gt | b.lt) & inValue) return false;
+        if (b.sq & inTag & ~inValue) return false;
+        // The bytes of tags outside values, the quotes and '<' left out.
+        const uint64_t outside = inTag & ~inValue & ~b.dq & ~b.lt;
+        if (outside & ~(b.ws | b.nameChar | b.eq | b.sl)) return false;
+
+        // After '<': a name (a start tag) or '/' and a name (an end tag).
+        const uint64_t afterOpen = b.lt << 1 | c.ltBefore;
+        c.ltBefore = b.lt >> 63;
+        if (afterOpen & ~(b.nameStart | b.sl)) return false;
+        const uint64_t starts = afterOpen & b.nameStart;
+        const uint64_t endSlashes = afterOpen & b.sl;
+        const uint64_t endNames = endSlashes << 1 | c.endSlashBefore;
+        c.endSlashBefore = endSlashes >> 63;
+        if (endNames & ~b.nameStart) return false;
+
+        const uint64_t names = b.nameChar & outside;
+        const uint64_t namesBefore = names << 1 | c.nameBefore;
+        c.nameBefore = names >> 63;
+        const uint64_t afterNames = namesBefore & ~names;
+        const uint64_t afterTagNames = addWithCarry(starts | endNames, names, c.tagNameCarry) & ~names;
+        const uint64_t afterAttributeNames = afterNames & ~afterTagNames;
+        const uint64_t attributeNames = names & ~namesBefore & ~(starts | endNames);
+        const uint64_t blanks = b.ws & outside, equals = b.eq & outside;
+        // Every attribute name is followed, blanks aside, by '=' and every
+        // '=' by an opening quote; there is no other '=' or opening quote.
+        if ((addWithCarry(afterAttributeNames, blanks, c.equalsCarry) & ~blanks) != equals) return false;
+        const uint64_t equalsBefore = equals << 1 | c.equalsBefore;
+        c.equalsBefore = equals >> 63;
+        if ((addWithCarry(equalsBefore, blanks, c.quoteCarry) & ~blanks) != (quotes & inValue)) return false;
+        // End tags hold their name and blanks only.
+        const uint64_t endTags = inTag & ~addWithCarry(inTag, endSlashes, c.endTagCarry);
+        const uint64_t slashes = b.sl & outside & ~endSlashes;
+        if (endTags & (attributeNames | equals | quotes | slashes)) return false;
+        // A '/' in a start tag stands just before its '>'.
+        if (c.slashBefore && !(b.gt & 1)) return false;
+        if ((slashes << 1) & ~b.gt) return false;
+        c.slashBefore = slashes >> 63;
+
+        // The depths: checked tag by tag only where they could go wrong.
+        const int opened = __builtin_popcountll(starts), closed = __builtin_popcountll(endSlashes),
+                  emptied = __builtin_popcountll(slashes);
+        const int depth = c.depth;
+        if (depth < closed + emptied || depth + opened > kXmlMaxDepth) [[unlikely]] {
+            if (!depthsHold(depth, starts, endSlashes, slashes)) return false;
+        }
+        c.depth = depth + opened - closed - emptied;
+
+        // The starts of the elements the summary may follow. Where there is
+        // one, or where an element it follows may end in this block, the
+        // tags go one by one in order, so that each element it follows ends
+        // where it does.
+        uint64_t followed = 0;
+        for (uint64_t rest = starts & b.summaryInitial; rest; rest &= rest - 1) {
+            const int k = __builtin_ctzll(rest);
+            if (maybeSummaryElement(at + k, m_end)) followed |= uint64_t(1) << k;
+        }
+        if (!followed && m_handler.innermostDepth() < depth - closed - 1) return true;
+        int d = depth;
+        for (uint64_t events = starts | endSlashes | slashes; events; events &= events - 1) {
+            const int k = __builtin_ctzll(events);
+            const uint64_t bit = uint64_t(1) << k;
+            if (starts & bit) {
+                if ((followed & bit) && !summaryStart(at + k, d)) return false;
+                ++d;
+            } else {
+                m_handler.closeTo(--d);
+            }
+        }
+        return true;
+    }
+
+    static bool depthsHold(int d, uint64_t starts, uint64_t endSlashes, uint64_t slashes) {
+        for (uint64_t events = starts | endSlashes | slashes; events; events &= events - 1) {
+            const uint64_t bit = events & (0 - events);
+            if (starts & bit) {
+                if (d >= kXmlMaxDepth) return false;
+                ++d;
+            } else if (endSlashes & bit) {
+                if (d == 0) return false;
+                --d;
+            } else {
+                --d;
+            }
+        }
+        return true;
+    }
+
+    // The start tag of one element the summary may follow, its name at name:
+    // its attributes as the quick scan gives them, and the text of notes or
+    // identity. The tag may reach into blocks not yet checked; anything out of
+    // shape there leaves the file undecided all the same.
+    bool summaryStart(const char* name, int depth) {
+        const char* p = skipName(name + 1, m_end);
+        m_handler.startAt(name, p, depth);
+        if (!m_handler.wantsAttributes() && !m_handler.startedTextElement()) return true;
+        for (;;) {
+            p = skipSpace(p, m_end);
+            if (p == m_end) return false;
+            if (*p == '>' || *p == '/') break;
+            const char* attribute = p;
+            const char* attributeEnd = skipName(p + 1, m_end);
+            p = skipSpace(attributeEnd, m_end);
+            if (p == m_end || *p != '=') return false;
+            p = skipSpace(p + 1, m_end);
+            if (p == m_end || *p != '"') return false;
+            const char* value = p + 1;
+            const char* valueEnd = findByte(value, m_end, '"');
+            if (valueEnd == m_end) return false;
+            m_handler.attributeName(attribute, attributeEnd);
+            m_handler.attributeValue(value, valueEnd);
+            p = valueEnd + 1;
+        }
+        if (!m_handler.startedTextElement()) return true;
+        if (*p == '/') {
+            m_handler.elementText(p, p);
+            return true;
+        }
+        // Text up to the element's own end tag: anything else inside it is
+        // left to the quick scan.
+        const char* text = p + 1;
+        const char* next = findByte(text, m_end, '<');
+        if (m_end - next < 2 || next[1] != '/') return false;
+        m_handler.elementText(text, allSpace(text, next) ? text : next);
+        return true;
+    }
+
+    const char* m_begin;
+    const char* m_end;
+    SummaryHandler& m_handler;
+};
+
+bool hasWideScan() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("popcnt") &&
+                            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return has;
+}
+#endif
+
 // Markup the tokenizer accepts with the same events, in the order it gives
 // them; false at the first thing outside that (error or not).
 class QuickScanner {
@@ -405,19 +763,9 @@ public:
     }
 
 private:
-    // A declaration at the start, checked by the tokenizer itself; no other
-    // processing instruction may follow in it.
     bool declaration() {
-        if (m_end - m_p < 2 || m_p[0] != '<' || m_p[1] != '?') return true;
-        const char* close = findText(m_p + 2, m_end, "?>");
-        if (close == m_end) return false;
-        close += 2;
-        if (findText(m_p + 2, close, "<?") != close) return false;
-        XmlHandlerBase<char> ignored;
-        XmlTokenizer<char, XmlHandlerBase<char>> tokenizer(ignored);
-        if (!tokenizer.run(m_p, close).ok) return false;
-        m_p = close;
-        return true;
+        m_p = skipDeclaration(m_p, m_end);
+        return m_p != nullptr;
     }
 
     // At the name after '<'.
@@ -516,7 +864,8 @@ private:
 }  // namespace
 
 struct LayoutScan::State {
-    explicit State(LayoutSummary& summary) : handler(summary) {}
+    explicit State(LayoutSummary& target) : summary(target), handler(target) {}
+    LayoutSummary& summary;
     scanning::SummaryHandler handler;
     std::string copy;
 };
@@ -525,7 +874,34 @@ LayoutScan::LayoutScan(LayoutSummary& summary) : m_state(std::make_unique<State>
 
 LayoutScan::~LayoutScan() = default;
 
+bool LayoutScan::hasWide() {
+#if VORN_LAYOUT_SCAN_WIDE
+    return hasWideScan();
+#else
+    return false;
+#endif
+}
+
+bool LayoutScan::wide(std::string_view bytes) {
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+    m_state->handler.reset();
+#if VORN_LAYOUT_SCAN_WIDE
+    if (!hasWideScan()) return false;
+    const char* end = bytes.data() + bytes.size();
+    const char* p = skipDeclaration(bytes.data(), end);
+    if (!p) return false;
+    p = skipSpace(p, end);
+    if (end - p < 2 || *p != '<' || !is(p[1], kNameStart)) return false;
+    return WideScanner(p, end, m_state->handler).run();
+#else
+    return false;
+#endif
+}
+
 bool LayoutScan::quick(std::string_view bytes) {
+    if (wide(bytes)) return true;
+    // Read again from the start, the byte at a time.
+    m_state->summary = LayoutSummary();
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
     m_state->handler.reset();
     return QuickScanner(bytes.data(), bytes.data() + bytes.size(), m_state->handler).run();

@@ -43,6 +43,11 @@ public:
     // summary is then partly filled and not to be used).
     bool quick(std::string_view bytes);
 
+    // The wide scan alone, which the quick one tries first where the
+    // processor has it: false when undecided (or not to be had here).
+    bool wide(std::string_view bytes);
+    static bool hasWide();
+
     // Any file the XML reader reads; the result says where an error stands.
     XmlParseResult careful(std::string_view bytes);
 

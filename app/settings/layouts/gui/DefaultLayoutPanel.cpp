@@ -68,14 +68,7 @@ void DefaultLayoutEnumeratorThread::run() {
     auto result = std::make_shared<EnumeratedLayouts>();
     result->requestId = m_requestId;
     for (const String& path : m_paths) result->layouts.emplace_back(path);
-    for (LayoutFileInfo& info : result->layouts) {
-        if (m_stop || !isRunning()) break;
-        try {
-            info.read();
-        } catch (const std::exception&) {
-            // The record keeps what the file name and the scan gave.
-        }
-    }
+    readLayoutSummaries(result->layouts, [this] { return m_stop || !isRunning(); });
     GuardedPtr<DefaultLayoutEnumeratorThread> self(this);
     EnumeratedLayoutsPtr done = result;
     postDelegate([self, done] {

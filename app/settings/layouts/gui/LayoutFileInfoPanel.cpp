@@ -106,7 +106,7 @@ void LayoutFileInfoPanel::addContents(const std::list<LayoutContentItem>& items,
                      [](const LayoutContentItem* a, const LayoutContentItem* b) { return !a->isWizard && b->isWizard; });
     for (const LayoutContentItem* item : ordered) {
         if (item->isSidebar) continue;
-        RCPtr<ViewNode> node(new ViewNode(ViewItem{item->text, findThemedPng(item->icon)}));
+        RCPtr<ViewNode> node(new ViewNode(ViewItem{item->text, findThemedPng(item->icon())}));
         parent->insertChild(-1, node);
         if (!item->isWizard) addContents(item->children, node.get());
     }

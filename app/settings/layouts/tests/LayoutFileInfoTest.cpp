@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -135,22 +136,92 @@ TEST_F(LayoutFileInfoTest, ReadTakesTheSummaryAndTheContentsTree) {
     EXPECT_EQ(u(fuel.text), "Fuel <main>");
     EXPECT_TRUE(fuel.isTab);
     EXPECT_TRUE(fuel.current);
-    EXPECT_EQ(u(fuel.icon), "tab.png");
+    EXPECT_EQ(u(fuel.icon()), "tab.png");
     ASSERT_EQ(fuel.children.size(), 1u);
     EXPECT_EQ(u(fuel.children.front().text), "Map");
-    EXPECT_EQ(u(fuel.children.front().icon), "windows.png");
+    EXPECT_EQ(u(fuel.children.front().icon()), "windows.png");
     const LayoutContentItem& ign = *it++;
     EXPECT_FALSE(ign.current);
     ASSERT_EQ(ign.children.size(), 1u);
     EXPECT_TRUE(ign.children.front().isSidebar);
-    EXPECT_EQ(u(ign.children.front().icon), "view-sidebar.png");
+    EXPECT_EQ(u(ign.children.front().icon()), "view-sidebar.png");
     EXPECT_EQ(u(ign.children.front().text), "");
     ASSERT_EQ(ign.children.front().children.size(), 1u);
     const LayoutContentItem& setup = *it++;
     EXPECT_TRUE(setup.isWizard);
     EXPECT_EQ(u(setup.text), "Setup");
-    EXPECT_EQ(u(setup.icon), "wizard.png");
+    EXPECT_EQ(u(setup.icon()), "wizard.png");
     ASSERT_EQ(setup.children.size(), 1u);
+}
+
+// Many records read together, large and small files and broken ones mixed,
+// on the threads the batch uses: each record is what its own read() gives,
+// with nothing of a file read before it on the same thread.
+TEST_F(LayoutFileInfoTest, ManyRecordsReadTogetherAsEachAlone) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        std::string body;
+        switch (i % 4) {
+        case 0:  // large: the tabs fill a buffer later files reuse
+            for (int t = 0; t < 200 + i; ++t)
+                body += "<tab name=\"Big " + n + "." + std::to_string(t) + "\"><info title=\"x\"/></tab>";
+            body = "<notes>big " + n + "</notes><tabs>" + body + "</tabs>";
+            break;
+        case 1: body = "<notes>small " + n + "</notes><tabs><tab name=\"Small " + n + "\"/></tabs>"; break;
+        case 2: body = "<notes>cut " + n + "</notes><tabs><tab name=\"x\">"; break;  // no end tags
+        default: body = "<tabs><wizard title=\"W" + n + "\"/></tabs>"; break;
+        }
+        paths.push_back(write(m_home.file("many/L" + n + ".ECU" + n + ".01B23.ZolLayout"),
+                              layoutXml(" timestamp=\"" + std::to_string(1000 + i) + "\"", body)));
+    }
+    paths.push_back(m_home.file("many/Missing.ZolLayout"));
+    std::vector<LayoutFileInfo> together;
+    for (const std::string& p : paths) together.emplace_back(S(p));
+    vorn::layouts::readLayoutSummaries(together);
+
+    auto describe = [](const LayoutFileInfo& info) {
+        std::string text = u(info.variant) + " " + u(info.ecuName) + " " + u(info.version) + " [" + u(info.notes) +
+                           "] " + std::to_string(info.timestamp) + " " + u(info.date);
+        for (const LayoutContentItem& item : info.contents) text += " " + u(item.text) + "/" + std::to_string(item.children.size());
+        return text;
+    };
+    int failed = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        LayoutFileInfo alone{S(paths[i])};
+        try {
+            alone.read();
+        } catch (const std::exception&) {
+            ++failed;
+        }
+        EXPECT_EQ(describe(together[i]), describe(alone)) << paths[i];
+    }
+    // The broken and the missing files failed, and kept what their names gave.
+    EXPECT_EQ(failed, 11);
+    EXPECT_EQ(u(together[2].ecuName), "ECU2");
+    EXPECT_TRUE(together[2].notes.empty());
+    EXPECT_TRUE(together[2].date.empty());
+    EXPECT_EQ(u(together[4].notes), "big 4");
+    EXPECT_EQ(together[4].contents.size(), 204u);
+    EXPECT_EQ(u(together[5].contents.front().text), "Small 5");
+}
+
+TEST_F(LayoutFileInfoTest, AStoppedBatchLeavesTheFilesNotBegunUnread) {
+    std::vector<LayoutFileInfo> records;
+    for (int i = 0; i < 30; ++i)
+        records.emplace_back(S(write(m_home.file("stop/S" + std::to_string(i) + ".ZolLayout"),
+                                     layoutXml(" timestamp=\"5\"", "<notes>n</notes>"))));
+    std::atomic<int> asked{0};
+    vorn::layouts::readLayoutSummaries(records, [&] { return ++asked > 3; });
+    int read = 0;
+    for (const LayoutFileInfo& info : records) read += info.notes == "n";
+    EXPECT_EQ(read, 3);
+    // Never asked again after the first no for each run of files.
+    EXPECT_LE(asked.load(), 3 + 8);
+    vorn::layouts::readLayoutSummaries(records, [] { return false; });
+    read = 0;
+    for (const LayoutFileInfo& info : records) read += info.notes == "n";
+    EXPECT_EQ(read, 30);
 }
 
 TEST_F(LayoutFileInfoTest, WithoutIdentityTheNameBuildsOneAndTheFileTimeStandsIn) {

@@ -22,7 +22,7 @@ using vorn::layouts::LayoutSummary;
 // and a difference shows where it is.
 void describe(const std::list<LayoutContentItem>& items, int depth, std::ostringstream& out) {
     for (const LayoutContentItem& item : items) {
-        out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << '[' << u(item.text) << "] " << u(item.icon)
+        out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << '[' << u(item.text) << "] " << u(item.icon())
             << (item.current ? " current" : "") << (item.isTab ? " tab" : "") << (item.isWizard ? " wizard" : "")
             << (item.isSidebar ? " sidebar" : "") << '\n';
         describe(item.children, depth + 1, out);
@@ -106,6 +106,8 @@ TEST(LayoutScanTest, QuickScanReadsWhatTheTokenizerReadsToTheSameSummary) {
         {"processing instruction inside", layout("<?pi ignored?>" + kBody), false},
         {"attribute without a value", layout("<tab name=\"a\" current_tab />"), false},
         {"declaration after a blank", " " + layout(kBody), false},
+        {"declaration ended by a '>' after its '?'", "<?xml version=\"1.0\"?x><template><tab name=\"t\"/></template>?>",
+         false},
     };
     for (const Case& c : cases) {
         const Outcome o = scanBoth(c.text);
@@ -127,6 +129,35 @@ TEST(LayoutScanTest, QuickScanReadsWhatTheTokenizerReadsToTheSameSummary) {
               "    [Side] windows.png\n"
               "[Setup] wizard.png wizard\n"
               "  [inner] tab.png tab\n");
+}
+
+// A long layout as the program writes them, tags and values of every length
+// across the wide scan's blocks.
+std::string longLayout(int windows) {
+    std::string body = "<notes>Generated &amp; long</notes><identity>{\"Name\":\"ECU1\",\"Version\":\"01B23\"}</identity><tabs>";
+    for (int w = 0; w < windows; ++w) {
+        const std::string n = std::to_string(w);
+        if (w % 8 == 0) body += "<tab name=\"Tab " + n + "\"" + (w == 8 ? " current_tab=\"1\"" : "") + "><page><components>";
+        body += "<component class=\"DockedWindow\" title=\"W" + n + "\"><info title=\"Map " + n +
+                "\"><window kind=\"grid\"\n zoom = \"1.25\"><objects>";
+        for (int o = 0; o < w % 7; ++o) body += "<entry name=\"Fuel &amp; timing " + std::string(std::size_t(o * 5), 'x') + "\"/>";
+        body += "</objects><state columns=\"16\" rows=\"16\">view state " + n + "</state></window></info></component>";
+        if (w % 8 == 7) body += "</components></page></tab>";
+    }
+    if (windows % 8 != 0) body += "</components></page></tab>";
+    body += "<sidebar-left><component><info title=\"Side\"/></component></sidebar-left>"
+            "<wizard title=\"Setup\"><step name=\"1\"/></wizard></tabs>";
+    return layout(body);
+}
+
+TEST(LayoutScanTest, TheWideScanDecidesCommonLayoutsToTheSameSummary) {
+    if (!LayoutScan::hasWide()) GTEST_SKIP() << "no wide scan on this processor";
+    for (const std::string& text : {longLayout(1), longLayout(40), longLayout(9), "\xEF\xBB\xBF" + longLayout(123)}) {
+        LayoutSummary wide, careful;
+        EXPECT_TRUE(LayoutScan(wide).wide(text)) << text.substr(0, 200);
+        EXPECT_TRUE(LayoutScan(careful).careful(text).ok);
+        EXPECT_EQ(describe(wide), describe(careful));
+    }
 }
 
 class LayoutScanFileTest : public LayoutHome {};
@@ -261,6 +292,63 @@ TEST(LayoutScanTest, DamagedLayoutsNeverPassTheQuickScanWrongly) {
     // Both sides of the rule were exercised.
     EXPECT_GT(quickReads, 200);
     EXPECT_GT(refused, 200);
+}
+
+// The same over a long layout, shifted by 0 to 63 bytes so that every tag
+// meets the wide scan's block bounds at every place, with runs of it moved
+// and tags the summary follows put anywhere: whatever the wide scan
+// decides, the tokenizer reads to the same summary.
+TEST(LayoutScanTest, DamagedLongLayoutsNeverPassTheWideScanWrongly) {
+    if (!LayoutScan::hasWide()) GTEST_SKIP() << "no wide scan on this processor";
+    const std::string base = longLayout(12);
+    const std::string alphabet = "<>/!?-[]\"'= \n\t&;aZ:_.9\xC3\x80";
+    std::mt19937 random(20270102);
+    int wideReads = 0, refused = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text = base;
+        const std::size_t shift = random() % 64;
+        text.insert(text.find("<template") + 9, " pad=\"" + std::string(shift, 'p') + "\"");
+        const int edits = round % 10 == 0 ? 0 : 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const std::size_t at = random() % text.size();
+            const char c = alphabet[random() % alphabet.size()];
+            // Tags the summary follows, put anywhere.
+            static const char* const tags[] = {"<component>", "<info title=\"q\">", "</x>", "<notes>t</notes>",
+                                               "<notes/>", "<identity> </identity>", "<tab name=\"n\"/>", "<wizard>",
+                                               "<sidebar-top>", "</info>", "</component>", "<template timestamp=\"9\">",
+                                               "<info title=\"e\"/>", "<components>", "<notes>a<b/>c</notes>"};
+            if (random() % 3 == 0) {
+                text.insert(at, tags[random() % std::size(tags)]);
+                continue;
+            }
+            switch (random() % 6) {
+            case 0: text.erase(at, 1); break;
+            case 1: text.insert(at, 1, c); break;
+            case 2: text[at] = c; break;
+            case 3: text.resize(at); break;
+            default: {
+                // A run of the text moved or copied elsewhere: tags out of place.
+                const std::size_t from = random() % text.size(), length = 1 + random() % 60;
+                const std::string run = text.substr(from, length);
+                if (random() % 2) text.erase(from, run.size());
+                text.insert(std::min(at, text.size()), run);
+                break;
+            }
+            }
+        }
+        LayoutSummary wide, careful;
+        const bool wideRead = LayoutScan(wide).wide(text);
+        const vorn::XmlParseResult result = LayoutScan(careful).careful(text);
+        if (!result.ok) {
+            ++refused;
+            EXPECT_FALSE(wideRead) << "refused by the tokenizer, read by the wide scan:\n" << text;
+        } else if (wideRead) {
+            ++wideReads;
+            EXPECT_EQ(describe(wide), describe(careful)) << text;
+        }
+    }
+    EXPECT_GT(wideReads, 600);
+    EXPECT_GT(refused, 600);
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ class LayoutFileInfoPanelTest : public LayoutGuiTest {};
 LayoutContentItem item(const char* text, bool tab, bool wizard, bool sidebar, std::list<LayoutContentItem> children = {}) {
     LayoutContentItem i;
     i.text = S(text);
-    i.icon = S(tab ? "tab.png" : wizard ? "wizard.png" : sidebar ? "view-sidebar.png" : "windows.png");
     i.isTab = tab;
     i.isWizard = wizard;
     i.isSidebar = sidebar;
