@@ -1386,20 +1386,21 @@ TEST(LogViewWindowTest, ARedefinedMathChannelsLegendShowsTheNewValueAtTheCursorW
         }
         const double expected = 50.0 * factor;
         // Each picture that has the new trace is looked at: its legend is
-        // read as the picture shows it, until it shows a value.
+        // read as the picture shows it, until it shows the new value. On its
+        // way it may show none, or the main layer's stand-in for a channel
+        // read before its evaluation had samples, but never the old value.
         std::vector<double> legends;
         const bool drawn = runLoopUntil([&] {
             if (!w.plotted() || !traceAt(factor)) return false;
             legends.push_back(legendValue(lane));
-            return !std::isnan(legends.back());
+            return std::abs(legends.back() - expected) <= 0.51;
         }, std::chrono::seconds(15));
         if (!drawn) saveScreenshot(&w.panel(), "log-view-redefined-maths.png");
-        ASSERT_TRUE(drawn) << "factor " << factor << ": no trace of the definition at the cursor, the legend shows "
-                           << legendValue(lane);
+        ASSERT_TRUE(drawn) << "factor " << factor << ": no trace of the definition at the cursor with its value "
+                           << expected << ", the legend shows " << legendValue(lane);
         for (const double shown : legends)
             EXPECT_TRUE(std::isnan(shown) || std::isnan(before) || std::abs(shown - before) > 0.51)
                 << "factor " << factor << ": the old definition's " << shown << " beside the new trace";
-        EXPECT_NEAR(legends.back(), expected, 0.51) << "factor " << factor;
         before = expected;
     }
 }
