@@ -535,7 +535,7 @@ void ITLogColumnWorker::wait(ITLogStretch& stretch, std::vector<uint8_t>& bytes)
     }
     if (!pending()) return;
     std::unique_lock<std::mutex> guard(m_lock);
-    m_done.wait(guard, pending);
+    m_done.wait(guard, [&pending] { return !pending(); });
 }
 
 void ITLogColumnWorker::stop() {

@@ -1063,6 +1063,47 @@ TEST_F(ITLogTest, ChannelsWalkedSideBySideGiveTheFileAcrossTheStretchesReadAhead
     }
 }
 
+TEST_F(ITLogTest, BlocksAWalkLoadsComeWholeAsTheSingleReadsOfTheSameRecords) {
+    // Each block of the walk against the same records read on their own:
+    // the same count (a stretch still being read is waited for, never cut
+    // short) and the same doubles.
+    const uint64_t records = 20011;
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        SourcePtr source = openSource(put("blocks.itlog", StandardITLog::bytes(big, records)));
+        ASSERT_TRUE(source->isOpen());
+        for (const uint32_t column : {StandardITLog::kSpeed, StandardITLog::kLoad, 4u, 59u})
+            for (const uint32_t length : {700u, 1024u}) {
+                SCOPED_TRACE("column " + std::to_string(column) + ", blocks of " + std::to_string(length));
+                uint64_t first = 0;
+                while (first < records) {
+                    SampleBlock blocks[2];
+                    uint32_t got[2] = {0, 0};
+                    for (int k = 0; k < 2; ++k) {
+                        SampleBlock& block = blocks[k];
+                        block.start = first;
+                        block.size(length, true);
+                        block.values.assign(length, 0.0);
+                        block.acceptsValues = true;
+                        block.defersTimes = true;
+                        block.followsWalk = k == 1 && first != 0;
+                        uint64_t next = 0;
+                        got[k] = source->readSamples(column, block, next);
+                        ASSERT_EQ(next, first + got[k]);
+                    }
+                    ASSERT_EQ(got[1], got[0]) << "from " << first;
+                    ASSERT_EQ(got[0], std::min<uint64_t>(length, records - first));
+                    ASSERT_TRUE(blocks[0].valuesHeld && blocks[1].valuesHeld);
+                    for (uint32_t k = 0; k < got[0]; ++k)
+                        ASSERT_EQ(blocks[1].values[k], blocks[0].values[k]) << "record " << first + k;
+                    EXPECT_TRUE(blocks[1].timesPending);
+                    first += got[0];
+                }
+            }
+        EXPECT_TRUE(source->lastError().empty()) << utf8(source->lastError());
+    }
+}
+
 TEST_F(ITLogTest, AWalkOverAFileCutUnderItStopsThereWithTheMessage) {
     const uint64_t records = 30000;
     const std::string path = put("cut.itlog", StandardITLog::bytes(false, records));
