@@ -71,13 +71,41 @@ void floatColumn(const uint8_t* words, std::size_t stride, uint32_t n, double* o
 }
 
 // Float words in the machine's order, in a row, as doubles.
-void floatWords(const uint32_t* words, uint32_t n, double* out) {
+void floatWordsLoop(const uint32_t* words, uint32_t n, double* out) {
     for (uint32_t k = 0; k < n; ++k) {
         float value;
         std::memcpy(&value, words + k, 4);
         out[k] = double(value);
     }
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop in 512-bit vectors where the processor has them: it is bound
+// by its stores (eight bytes out for four in), which the baseline's 128-bit
+// vectors make four to a line. The conversion is exact either way.
+#if defined(__clang__)
+__attribute__((target("avx512f"), min_vector_width(512)))
+#else
+__attribute__((target("avx512f,prefer-vector-width=512")))
+#endif
+void floatWordsWide(const uint32_t* words, uint32_t n, double* out) {
+    for (uint32_t k = 0; k < n; ++k) {
+        float value;
+        std::memcpy(&value, words + k, 4);
+        out[k] = double(value);
+    }
+}
+
+void floatWords(const uint32_t* words, uint32_t n, double* out) {
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    if (wide)
+        floatWordsWide(words, n, out);
+    else
+        floatWordsLoop(words, n, out);
+}
+#else
+void floatWords(const uint32_t* words, uint32_t n, double* out) { floatWordsLoop(words, n, out); }
+#endif
 
 void encodeWord(uint8_t* p, uint32_t v, bool bigEndian) {
     for (int k = 0; k < 4; ++k)
