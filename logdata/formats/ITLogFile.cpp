@@ -1230,8 +1230,11 @@ uint32_t LogDataSourceITLog::longReadBytes(uint32_t channelIndex) {
     SharedHold hold(sourceLock());
     if (!isOpen() || !m_reader.isOpen() || channelIndex >= m_reader.infos().size()) return 0;
     // The float columns read ahead as columns: a block's doubles of a
-    // column lie in a row there, however long the block.
-    return m_reader.infos()[channelIndex]->layout.rawType == 0x44 ? kITLogLongReadBytes : 0;
+    // column lie in a row there, however long the block, where a stretch
+    // holds a good many such blocks (records of a few hundred columns at
+    // most).
+    const bool roomy = kITLogStretchBytes / m_reader.recordSize() >= kITLogLongReadBytes / sizeof(double);
+    return roomy && m_reader.infos()[channelIndex]->layout.rawType == 0x44 ? kITLogLongReadBytes : 0;
 }
 
 void LogDataSourceITLog::channelDuration(TimeValue& time, LogChannel&) {

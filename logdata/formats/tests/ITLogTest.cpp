@@ -1011,6 +1011,16 @@ TEST_F(ITLogTest, ChannelsWalkedSideBySideGiveTheFileAcrossTheStretchesReadAhead
         EXPECT_GT(source->longReadBytes(59), 0u);
         EXPECT_EQ(source->longReadBytes(StandardITLog::kTimeHigh), 0u);
         EXPECT_EQ(source->longReadBytes(60), 0u);
+        if (!big) {
+            // Records of 300 columns leave a stretch too few records for
+            // long blocks.
+            ITLogFileLayout wide = StandardITLog::layout(false);
+            for (uint32_t k = StandardITLog::kFillers; k < 296; ++k)
+                wide.labels.push_back("Ch" + std::to_string(k) + " [V]");
+            SourcePtr wideSource = openSource(put("wide.itlog", itlogtest::itlogBytes(wide, 10, StandardITLog::word)));
+            ASSERT_TRUE(wideSource->isOpen());
+            EXPECT_EQ(wideSource->longReadBytes(StandardITLog::kSpeed), 0u);
+        }
 
         std::vector<std::unique_ptr<ChannelSampleReader>> readers;
         std::vector<bulkreadcheck::Samples> expected;
