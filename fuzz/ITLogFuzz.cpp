@@ -1,5 +1,7 @@
 // Opens arbitrary bytes as an ITLog file: the header, the time index, every
-// column read through the views as floats and as raw words, time searches
+// column read through the views as floats and as raw words, and as plain
+// doubles both as a single read and as the blocks of a walk take them (from
+// the stretches read ahead as columns), the two alike; time searches
 // from wherever the last one left the view with the block that answers each,
 // and a trim of the whole time range read back. Nothing may read past the
 // file or size anything by a count the file cannot hold; a failed open says
@@ -11,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -48,6 +51,43 @@ void readEverything(yev::LogDataSourceITLog& source, size_t size) {
             block.setDelivered(n);
             yev::convertRawBlock(block);
             first = next;
+        }
+        check(first == records);
+    }
+    // Plain doubles: a block read on its own and the block a walk loads
+    // give the same count and the same bits.
+    for (uint32_t column = 0; column < columns; ++column) {
+        const yev::LogChannelInfo& info = *reader.infos()[column];
+        yev::SampleBlock::Descriptor descriptor;
+        info.fillDescriptor(descriptor);
+        yev::SampleBlock single, walked;
+        single.applyDescriptor(descriptor);
+        walked.applyDescriptor(descriptor);
+        uint64_t first = 0;
+        while (first < records) {
+            uint32_t got[2] = {0, 0};
+            yev::SampleBlock* blocks[2] = {&single, &walked};
+            for (int k = 0; k < 2; ++k) {
+                yev::SampleBlock& block = *blocks[k];
+                block.start = first;
+                block.size(700, true);
+                block.values.assign(700, 0.0);
+                block.valuesHeld = false;
+                block.timesPending = false;
+                block.acceptsValues = true;
+                block.defersTimes = true;
+                block.followsWalk = k == 1 && first != 0;
+                uint64_t next = 0;
+                got[k] = source.readSamples(column, block, next);
+                check(got[k] <= 700);
+                check(next == first + got[k]);
+            }
+            check(got[0] == got[1]);
+            check(single.valuesHeld == walked.valuesHeld);
+            if (single.valuesHeld)
+                check(std::memcmp(single.values.data(), walked.values.data(), got[0] * sizeof(double)) == 0);
+            if (got[0] == 0) break;
+            first += got[0];
         }
         check(first == records);
     }

@@ -123,6 +123,10 @@ void ChannelSampleReader::refresh() {
     if (m_current.rawGetter && m_current.elementSize != 0 && isFixedRate() && !m_singleValued) {
         const uint32_t longRun = m_channel->longReadBytes() / m_current.elementSize;
         if (longRun > kLongRun) m_longRun = longRun;
+    } else if (!m_current.rawGetter && !m_singleValued && !m_info->sensorInfoRef()) {
+        // Plain doubles from a source that reads long runs of them cheaply.
+        const uint32_t longRun = m_channel->longReadBytes() / uint32_t(sizeof(double));
+        if (longRun > 0) m_longRun = std::max(longRun, m_blockSize);
     }
 }
 
@@ -193,11 +197,13 @@ void ChannelSampleReader::loadBlock(bool seeking, uint32_t length) {
     uint64_t next = 0;
     // Set for every read, so a read that threw leaves nothing behind.
     b.answersSeek = seeking;
+    b.followsWalk = m_walking;
     b.acceptsValues = plain;
     b.defersTimes = withTimes;
     b.timesOnly = false;
     const uint32_t delivered = m_channel->readSamples(b, next);
     b.answersSeek = false;
+    b.followsWalk = false;
     b.acceptsValues = false;
     b.defersTimes = false;
     b.start = readerStart;
@@ -220,6 +226,7 @@ void ChannelSampleReader::loadTimes(SampleBlock& b) {
     uint64_t next = 0;
     // Set for every read, so a read that threw leaves nothing behind.
     b.answersSeek = false;
+    b.followsWalk = false;
     b.acceptsValues = false;
     b.defersTimes = false;
     b.timesOnly = true;
@@ -558,6 +565,12 @@ std::size_t ChannelSampleReader::readValues(uint64_t first, std::size_t count, d
         done += run;
         m_index += static_cast<uint32_t>(run);
         if (m_index >= m_current.count) {
+            // Cleared however the load ends, a throw included.
+            m_walking = true;
+            struct Walking {
+                bool& flag;
+                ~Walking() { flag = false; }
+            } walking{m_walking};
             loadFollowing(following);
             m_walkLength = following;
             if (m_longRun > following) following = std::min(m_longRun, following * 2);

@@ -207,6 +207,8 @@ private:
     // block its walk loaded.
     uint64_t m_walkEnd = kNoIndex;
     uint32_t m_walkLength = 0;
+    // Set while readValues loads the block after the range it read.
+    bool m_walking = false;
 };
 
 }  // namespace yev

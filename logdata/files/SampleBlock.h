@@ -58,6 +58,9 @@ struct SampleBlock {
     // for the rest; a source whose reads cost the same either way fills the
     // block as always.
     bool answersSeek = false;
+    // Set by a reader for the block that follows a range it has just read
+    // in bulk: the walk goes on from there, so the source may read ahead.
+    bool followsWalk = false;
     std::vector<uint8_t> raw;
     // Set by a reader that takes plain doubles: a source that delivers
     // doubles may put them into values (sized as the samples) in place of

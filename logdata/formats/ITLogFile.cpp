@@ -12,8 +12,13 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -64,6 +69,43 @@ void floatColumn(const uint8_t* words, std::size_t stride, uint32_t n, double* o
     else
         floatColumn<false>(words, stride, n, out);
 }
+
+// Float words in the machine's order, in a row, as doubles.
+void floatWordsLoop(const uint32_t* words, uint32_t n, double* out) {
+    for (uint32_t k = 0; k < n; ++k) {
+        float value;
+        std::memcpy(&value, words + k, 4);
+        out[k] = double(value);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop in 512-bit vectors where the processor has them: it is bound
+// by its stores (eight bytes out for four in), which the baseline's 128-bit
+// vectors make four to a line. The conversion is exact either way.
+#if defined(__clang__)
+__attribute__((target("avx512f"), min_vector_width(512)))
+#else
+__attribute__((target("avx512f,prefer-vector-width=512")))
+#endif
+void floatWordsWide(const uint32_t* words, uint32_t n, double* out) {
+    for (uint32_t k = 0; k < n; ++k) {
+        float value;
+        std::memcpy(&value, words + k, 4);
+        out[k] = double(value);
+    }
+}
+
+void floatWords(const uint32_t* words, uint32_t n, double* out) {
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    if (wide)
+        floatWordsWide(words, n, out);
+    else
+        floatWordsLoop(words, n, out);
+}
+#else
+void floatWords(const uint32_t* words, uint32_t n, double* out) { floatWordsLoop(words, n, out); }
+#endif
 
 void encodeWord(uint8_t* p, uint32_t v, bool bigEndian) {
     for (int k = 0; k < 4; ++k)
@@ -357,6 +399,21 @@ void ITLogReader::readAt(uint64_t offset, void* buffer, std::size_t count) {
             vorn::tr("The log file '%1' is shorter than when it was opened.").arg(m_path), kErrorHandleEof);
 }
 
+bool ITLogReader::stillHolds(uint64_t end) {
+    vorn::platform::NativeFile handle;
+    {
+        std::lock_guard<std::mutex> guard(m_readLock);
+        if (!m_readHandleOpen) return false;
+        handle = m_readHandle;
+    }
+    uint64_t size = 0;
+    return vorn::platform::fileSize(handle, size) && size >= m_firstRecordOffset + end * m_recordSize;
+}
+
+int64_t ITLogReader::recordTimeOfWords(uint32_t high, uint32_t low) const {
+    return relativeTime(high, low, m_firstRecordTime);
+}
+
 bool ITLogReader::trim(const ITLogTrimOptions& options, const std::function<void(double)>& progress,
                        const uint8_t* keepRunning) {
     if (!m_stream.isOpen() || m_header.entries.empty()) return false;
@@ -446,6 +503,174 @@ bool ITLogReader::trim(const ITLogTrimOptions& options, const std::function<void
     return true;
 }
 
+// ---- stretches read ahead ----
+
+namespace {
+
+// A few microseconds' wait without giving up the processor.
+inline void pauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// How long a reader looks again at a stretch the worker is reading before
+// it sleeps: a stretch takes about a hundred microseconds, and a sleep and
+// a wake as long again.
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+}  // namespace
+
+bool ITLogColumnWorker::request(const std::shared_ptr<ITLogStretch>& stretch) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_stopping || m_queue.size() >= kMostQueued) return false;
+    if (!m_thread.joinable()) {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    m_queue.push_back(stretch);
+    if (m_sleeping) m_wake.notify_one();
+    return true;
+}
+
+void ITLogColumnWorker::wait(ITLogStretch& stretch, std::vector<uint8_t>& bytes) {
+    const auto pending = [&stretch] { return stretch.state.load(std::memory_order_acquire) == ITLogStretch::Pending; };
+    if (!pending()) return;
+    std::shared_ptr<ITLogStretch> taken;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto queued = std::find_if(m_queue.begin(), m_queue.end(),
+                                         [&stretch](const std::shared_ptr<ITLogStretch>& s) { return s.get() == &stretch; });
+        if (queued != m_queue.end()) {
+            taken = std::move(*queued);
+            m_queue.erase(queued);
+        }
+    }
+    if (taken) {
+        fill(stretch, bytes, false);
+        return;
+    }
+    // The worker is reading it.
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (unsigned k = 1; pending(); ++k) {
+        pauseBriefly();
+        if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    if (!pending()) return;
+    std::unique_lock<std::mutex> guard(m_lock);
+    m_done.wait(guard, [&pending] { return !pending(); });
+}
+
+void ITLogColumnWorker::stop() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stopping = true;
+        for (const std::shared_ptr<ITLogStretch>& stretch : m_queue)
+            stretch->state.store(ITLogStretch::Failed, std::memory_order_release);
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    m_done.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_stopping = false;
+    std::vector<uint8_t>().swap(m_bytes);
+}
+
+void ITLogColumnWorker::run() {
+    for (;;) {
+        std::shared_ptr<ITLogStretch> stretch;
+        {
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_sleeping = true;
+            m_wake.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+            m_sleeping = false;
+            if (m_stopping) return;
+            stretch = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        fill(*stretch, m_bytes, true);
+    }
+}
+
+namespace {
+
+// Sixteen records at a time, every column of them in turn: the records'
+// lines stay at hand while each column's sixteen words (a line of their
+// own, columns lying a multiple of sixteen words apart) are written. The
+// worker writes them past the caches (streamed): the reader that takes them
+// runs on another processor, which would otherwise fetch each line from
+// this one's cache, a slow way between processors that share no cache.
+template <bool Big>
+void recordsToColumns(const uint8_t* records, uint32_t n, uint32_t recordSize, std::size_t stride, uint32_t* words,
+                      bool streamed) {
+    const uint32_t columns = recordSize / 4;
+    constexpr uint32_t kRun = 16;
+    alignas(64) uint32_t run[kRun];
+    for (uint32_t k0 = 0; k0 < n; k0 += kRun) {
+        const uint32_t m = std::min(kRun, n - k0);
+        const uint8_t* base = records + std::size_t(k0) * recordSize;
+        for (uint32_t c = 0; c < columns; ++c) {
+            uint32_t* to = words + std::size_t(c) * stride + k0;
+            const uint8_t* from = base + std::size_t(c) * 4;
+            if (m < kRun || !streamed) {
+                for (uint32_t k = 0; k < m; ++k)
+                    to[k] = wordOf<Big>(from + std::size_t(k) * recordSize);
+                continue;
+            }
+            for (uint32_t k = 0; k < kRun; ++k)
+                run[k] = wordOf<Big>(from + std::size_t(k) * recordSize);
+#if defined(__SSE2__)
+            for (uint32_t q = 0; q < kRun; q += 4)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(to + q),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(run + q)));
+#else
+            std::memcpy(to, run, sizeof run);
+#endif
+        }
+    }
+#if defined(__SSE2__)
+    // The streamed stores are seen by other processors before the stretch
+    // is said ready.
+    if (streamed) _mm_sfence();
+#endif
+}
+
+}  // namespace
+
+void ITLogColumnWorker::fill(ITLogStretch& stretch, std::vector<uint8_t>& bytes, bool streamed) {
+    bool ok = false;
+    try {
+        const uint32_t r = m_reader.recordSize();
+        const std::size_t length = std::size_t(stretch.records) * r;
+        bytes.resize(length);
+        m_reader.readAt(m_reader.firstRecordOffset() + stretch.first * r, bytes.data(), length);
+        // Each column from a multiple of sixteen words, the memory from one
+        // of 64 bytes.
+        stretch.stride = (std::size_t(stretch.records) + 15) / 16 * 16;
+        const std::size_t words = std::size_t(r / 4) * stretch.stride + 16;
+        if (stretch.words.size() < words) stretch.words.resize(words);
+        const std::size_t skip = (64 - reinterpret_cast<std::uintptr_t>(stretch.words.data()) % 64) % 64 / 4;
+        stretch.column0 = stretch.words.data() + skip;
+        if (m_reader.bigEndian())
+            recordsToColumns<true>(bytes.data(), stretch.records, r, stretch.stride, stretch.column0, streamed);
+        else
+            recordsToColumns<false>(bytes.data(), stretch.records, r, stretch.stride, stretch.column0, streamed);
+        ok = true;
+    } catch (...) {
+        // The walk reads these records as without the stretch, and meets the
+        // fault itself, with its own message.
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    stretch.state.store(ok ? ITLogStretch::Ready : ITLogStretch::Failed, std::memory_order_release);
+    m_done.notify_all();
+}
+
 // ---- views ----
 
 void ITLogView::attach(ITLogReader* reader) {
@@ -468,7 +693,131 @@ void ITLogView::attach(ITLogReader* reader) {
     m_currentTime = TimeValue(reader->lastRecordTime());
 }
 
+uint32_t ITLogView::readAhead(uint32_t column, uint64_t start, uint32_t count, double* out,
+                              ITLogColumnWorker& worker) {
+    ITLogReader& reader = *m_reader;
+    const uint64_t total = reader.recordCount();
+    const uint32_t r = reader.recordSize();
+    if (start >= total || count == 0 || column * 4u + 4u > r) return 0;
+    count = uint32_t(std::min<uint64_t>(count, total - start));
+    const uint32_t per = std::max<uint32_t>(1, kITLogStretchBytes / r);
+    const auto covers = [](const std::shared_ptr<ITLogStretch>& s, uint64_t i) {
+        return i >= s->first && i - s->first < s->records;
+    };
+    // The stretches' memory goes round: a new one each time would be fresh
+    // pages for the worker to fault in and clear.
+    const auto retireFront = [this] {
+        std::shared_ptr<ITLogStretch> s = std::move(m_stretches.front());
+        m_stretches.pop_front();
+        if (s.use_count() == 1 && s->state.load(std::memory_order_acquire) != ITLogStretch::Pending &&
+            m_spareStretches.size() < kStretchesAhead + 1)
+            m_spareStretches.push_back(std::move(s));
+    };
+    const auto make = [&](uint64_t first) {
+        std::shared_ptr<ITLogStretch> s;
+        if (!m_spareStretches.empty()) {
+            s = std::move(m_spareStretches.back());
+            m_spareStretches.pop_back();
+        } else {
+            s = std::make_shared<ITLogStretch>();
+        }
+        s->state.store(ITLogStretch::Pending, std::memory_order_relaxed);
+        s->checked = false;
+        s->first = first;
+        s->records = uint32_t(std::min<uint64_t>(per, total - first));
+        if (!worker.request(s)) {
+            m_spareStretches.push_back(std::move(s));
+            return false;
+        }
+        m_stretches.push_back(std::move(s));
+        return true;
+    };
+    std::size_t held = 0;
+    while (held < m_stretches.size() && !covers(m_stretches[held], start))
+        ++held;
+    if (held == m_stretches.size()) {
+        // A walk starting here (or one that went past its stretches or back
+        // before them): this block is read as it always was, its stretch
+        // comes for the blocks after it. A walk behind another that the
+        // stretches follow leaves them to it, unless the other has stopped.
+        if (!m_stretches.empty() && start < m_stretches.front()->first &&
+            m_stretches.front()->state.load() != ITLogStretch::Failed && ++m_behind < kBehindBeforeRestart)
+            return 0;
+        m_behind = 0;
+        while (!m_stretches.empty())
+            retireFront();
+        make(start);
+        return 0;
+    }
+    m_behind = 0;
+    for (std::size_t k = 0; k < held; ++k)
+        retireFront();
+    // The worker keeps this many stretches ahead of the one in use.
+    while (m_stretches.size() < kStretchesAhead + 1) {
+        const ITLogStretch& last = *m_stretches.back();
+        if (last.state.load() == ITLogStretch::Failed || last.first + last.records >= total ||
+            !make(last.first + last.records))
+            break;
+    }
+    const auto usable = [&](ITLogStretch& s) {
+        worker.wait(s, m_stretchBytes);
+        if (s.state.load(std::memory_order_acquire) != ITLogStretch::Ready) return false;
+        // The file may have been cut since the stretch was read: its
+        // records are then read, and fail, as without it.
+        if (!s.checked) {
+            if (!reader.stillHolds(s.first + s.records)) return false;
+            s.checked = true;
+        }
+        return true;
+    };
+    uint32_t n = 0;
+    for (std::size_t k = 0; k < m_stretches.size() && n < count; ++k) {
+        ITLogStretch& s = *m_stretches[k];
+        if (!usable(s)) {
+            if (k == 0) {
+                while (!m_stretches.empty())
+                    retireFront();
+                return 0;
+            }
+            break;
+        }
+        const uint64_t at = start + n - s.first;
+        const uint32_t run = uint32_t(std::min<uint64_t>(count - n, s.records - at));
+        // Channels walked side by side ask for the next column's words of the
+        // same records next: they are fetched while this run is decoded.
+        if (column * 4u + 8u <= r) {
+            const uint32_t* next = s.column0 + std::size_t(column + 1) * s.stride + at;
+            for (uint32_t w = 0; w < run; w += 16)
+                __builtin_prefetch(next + w);
+        }
+        floatWords(s.column0 + std::size_t(column) * s.stride + at, run, out + n);
+        n += run;
+    }
+    // Where readColumn leaves the view: on the record after the last one.
+    const uint64_t after = start + n;
+    if (after >= total) {
+        m_currentIndex = total;
+        m_currentTime = TimeValue(reader.lastRecordTime());
+        return n;
+    }
+    for (const std::shared_ptr<ITLogStretch>& s : m_stretches)
+        if (covers(s, after) && s->checked) {
+            const std::size_t at = std::size_t(after - s->first);
+            const uint32_t high = s->column0[std::size_t(reader.header().timeHighIndex) * s->stride + at];
+            const uint32_t low = s->column0[std::size_t(reader.header().timeLowIndex) * s->stride + at];
+            m_currentIndex = after;
+            m_currentTime = TimeValue(reader.recordTimeOfWords(high, low));
+            return n;
+        }
+    seekRecord(after);
+    return n;
+}
+
 void ITLogView::release() {
+    m_stretches.clear();
+    m_spareStretches.clear();
+    std::vector<uint8_t>().swap(m_stretchBytes);
+    m_behind = 0;
     std::vector<uint8_t>().swap(m_buffer);
     std::vector<uint8_t>().swap(m_chunks);
     m_heldFrom = m_heldTo = 0;
@@ -819,6 +1168,22 @@ uint32_t LogDataSourceITLog::readSamples(uint32_t channelIndex, SampleBlock& req
     // leaves its message; the channel's reader sees an empty block.
     try {
         PooledView view(*this);
+        // The block after a bulk read of a float column into doubles: a walk
+        // on, most often of many channels side by side, read from stretches
+        // read ahead as columns.
+        if (request.followsWalk && !request.answersSeek && !request.timesOnly && request.descriptor.rawType == 0 &&
+            request.acceptsValues && (request.times.empty() || request.defersTimes)) {
+            const uint32_t wanted = uint32_t(std::min<std::size_t>(request.count, request.samples.size()));
+            if (request.values.size() >= wanted) {
+                const uint32_t n = view->readAhead(channelIndex, request.start, wanted, request.values.data(), m_worker);
+                if (n != 0) {
+                    if (!request.times.empty()) request.timesPending = true;
+                    request.valuesHeld = true;
+                    nextIndex = request.start + n;
+                    return n;
+                }
+            }
+        }
         view->seekRecord(request.start);
         // After a search, the records it read answer the seek: a block
         // reaching on would read a column of 4-byte words from records a
@@ -861,6 +1226,17 @@ void LogDataSourceITLog::timeAtIndex(TimeValue& time, uint32_t, uint64_t sampleI
     }
 }
 
+uint32_t LogDataSourceITLog::longReadBytes(uint32_t channelIndex) {
+    SharedHold hold(sourceLock());
+    if (!isOpen() || !m_reader.isOpen() || channelIndex >= m_reader.infos().size()) return 0;
+    // The float columns read ahead as columns: a block's doubles of a
+    // column lie in a row there, however long the block, where a stretch
+    // holds a good many such blocks (records of a few hundred columns at
+    // most).
+    const bool roomy = kITLogStretchBytes / m_reader.recordSize() >= kITLogLongReadBytes / sizeof(double);
+    return roomy && m_reader.infos()[channelIndex]->layout.rawType == 0x44 ? kITLogLongReadBytes : 0;
+}
+
 void LogDataSourceITLog::channelDuration(TimeValue& time, LogChannel&) {
     SharedHold hold(sourceLock());
     time = TimeValue(isOpen() ? m_reader.lastRecordTime() : 0);
@@ -890,6 +1266,7 @@ void LogDataSourceITLog::displayName(vorn::String& out) {
 
 bool LogDataSourceITLog::load(const vorn::String& path, vorn::String* error, ChannelsStateImpl& set) {
     clearActiveIfManaged();
+    m_worker.stop();
     freeViews();
     m_reader.setUnitsModel(unitsModel());
     try {
@@ -916,6 +1293,7 @@ void LogDataSourceITLog::unload() {
     // before the file goes.
     const bool take = !sourceLock().heldByCurrentThread();
     if (take) sourceLock().lockWrite();
+    m_worker.stop();
     freeViews();
     m_reader.close();
     if (take) sourceLock().unlockWrite();

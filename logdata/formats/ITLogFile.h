@@ -21,12 +21,15 @@
 #include "logdata/files/TimeValue.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn::units {
@@ -41,6 +44,10 @@ inline constexpr uint32_t kITLogWindowBytes = 0x100000;
 inline constexpr uint64_t kITLogTimeIndexEntries = 8192;
 inline constexpr uint32_t kITLogVersion = 516;
 inline constexpr uint16_t kITLogNoColumn = 0xFFFF;
+// The most bytes of records a stretch read ahead as columns holds.
+inline constexpr uint32_t kITLogStretchBytes = 0x100000;
+// The doubles of a float column a walk's block takes at most.
+inline constexpr uint32_t kITLogLongReadBytes = 1024 * 8;
 
 struct ITLogChannelEntry {
     // The label as stored (UTF-8 bytes).
@@ -105,6 +112,11 @@ public:
     // opened on the first call; throws vorn::WinApiException when the file
     // cannot be read or ends early (cut under the reader).
     void readAt(uint64_t offset, void* buffer, std::size_t count);
+    // Whether the file still reaches the end of record `end` (exclusive)
+    // now; false when it cannot be asked.
+    bool stillHolds(uint64_t end);
+    // The time of a record from its two time words, in the machine's order.
+    int64_t recordTimeOfWords(uint32_t high, uint32_t low) const;
 
     const vorn::String& path() const { return m_path; }
     const ITLogHeader& header() const { return m_header; }
@@ -153,6 +165,66 @@ private:
     std::shared_ptr<const vorn::units::UnitsModel> m_units;
 };
 
+// A stretch of records read ahead, column by column, each word in the
+// machine's order: channels walked side by side each read their column's
+// words in a row, where in the records they lie a record apart (a pass per
+// channel over the same lines). The stretch belongs to the worker until
+// its state leaves Pending.
+struct ITLogStretch {
+    enum State : int { Pending, Ready, Failed };
+    uint64_t first = 0;
+    uint32_t records = 0;
+    // Column c's words from column0 + c * stride on, in words' memory
+    // (which is used again, and may be longer).
+    std::vector<uint32_t> words;
+    uint32_t* column0 = nullptr;
+    std::size_t stride = 0;
+    std::atomic<int> state{Pending};
+    // Set once a reader has checked that the file still holds the stretch.
+    bool checked = false;
+};
+
+// Reads stretches of records and turns them into columns on a thread of its
+// own, ahead of the readers walking them, so that the reading and the
+// turning of the next stretches run beside the decoding of the current one.
+// A reader that needs a stretch the worker has not begun takes it back and
+// reads it itself: a worker that gets no processor never holds a walk up.
+// The queue is bounded; a stretch that cannot be read ends Failed, and its
+// records are then read as without it, with that read's own error.
+class ITLogColumnWorker {
+public:
+    explicit ITLogColumnWorker(ITLogReader& reader) : m_reader(reader) {}
+    ~ITLogColumnWorker() { stop(); }
+    ITLogColumnWorker(const ITLogColumnWorker&) = delete;
+    ITLogColumnWorker& operator=(const ITLogColumnWorker&) = delete;
+
+    // Queues the stretch, the thread started on first use; false (the
+    // stretch untouched) when the queue is full or the worker stopping.
+    bool request(const std::shared_ptr<ITLogStretch>& stretch);
+    // Until the stretch is no longer Pending: read on the calling thread,
+    // into bytes, when the worker has not begun it.
+    void wait(ITLogStretch& stretch, std::vector<uint8_t>& bytes);
+    // Fails the queued stretches and ends the thread once the one being read
+    // is done; a later request starts it again.
+    void stop();
+
+private:
+    static constexpr std::size_t kMostQueued = 8;
+    void run();
+    // Reads and turns the stretch, Ready or Failed after it.
+    void fill(ITLogStretch& stretch, std::vector<uint8_t>& bytes, bool streamed);
+
+    ITLogReader& m_reader;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<std::shared_ptr<ITLogStretch>> m_queue;
+    std::vector<uint8_t> m_bytes;
+    std::thread m_thread;
+    bool m_stopping = false;
+    bool m_sleeping = false;
+};
+
 // One window of records of a file, read into a buffer of its own.
 class ITLogView {
 public:
@@ -170,6 +242,13 @@ public:
     // first record when t precedes them all). Files whose times go back
     // keep no index: there it ends on a record of the range searched.
     void findTime(int64_t t);
+    // Up to count values of float column j from record start on into out,
+    // as readColumn gives them, from the stretches read ahead for a walk;
+    // 0 where they do not hold the records (read them the normal way). A
+    // walk that starts here asks the worker for its stretch, and each
+    // stretch in use for the one after it. The view then stands on the
+    // record after the last one, as after readColumn.
+    uint32_t readAhead(uint32_t column, uint64_t start, uint32_t count, double* out, ITLogColumnWorker& worker);
     // Drops the window's buffer.
     void release();
 
@@ -211,6 +290,16 @@ private:
     static constexpr std::size_t kTimesKept = 4096;
     std::vector<TimeValue> m_times;
     uint64_t m_timesFirst = 0;
+    // The stretch a walk reads from first, then those read ahead of it.
+    static constexpr std::size_t kStretchesAhead = 2;
+    std::deque<std::shared_ptr<ITLogStretch>> m_stretches;
+    // Stretches done with, their memory kept for the next ones.
+    std::vector<std::shared_ptr<ITLogStretch>> m_spareStretches;
+    // The records of a stretch this view reads itself.
+    std::vector<uint8_t> m_stretchBytes;
+    // Blocks asked for in a row from before the stretches held.
+    static constexpr uint32_t kBehindBeforeRestart = 16;
+    uint32_t m_behind = 0;
 };
 
 class LogDataSourceITLog : public LogDataSource {
@@ -224,6 +313,7 @@ public:
     bool indexAtTime(uint32_t channelIndex, TimeValue time, uint64_t& index) override;
     void timeAtIndex(TimeValue& time, uint32_t channelIndex, uint64_t sampleIndex) override;
     void channelDuration(TimeValue& time, LogChannel& channel) override;
+    uint32_t longReadBytes(uint32_t channelIndex) override;
     bool writeToStf(stf::File&) override { return false; }
     void createLoggerSetup(vorn::RCPtr<LoggerSetup>& out) override;
     // The common interface names no output file, so it writes nothing: the
@@ -256,6 +346,8 @@ private:
     void noteError(const vorn::String& message);
 
     ITLogReader m_reader;
+    // Declared after the reader, which it reads through: it stops first.
+    ITLogColumnWorker m_worker{m_reader};
     mutable std::mutex m_poolLock;
     std::vector<std::unique_ptr<ITLogView>> m_idle;
     // One idle view outside the mutex; owned by the pool while it is here.

@@ -31,7 +31,7 @@ if [ "$step" != test ]; then
     -DCALVIX_TEST_DISCOVERY=PRE_TEST \
     -DCMAKE_UNITY_BUILD=ON
   cmake --build "$build" -j "$jobs" --target install_tests log_files_tests graphs_tests log_maths_tests \
-    log_formats_vlo_tests framework_core_tests ecu_files_tests log_view_tests
+    log_formats_vlo_tests log_formats_tests framework_core_tests ecu_files_tests log_view_tests
 fi
 [ "$step" != build ] || exit 0
 
@@ -55,6 +55,10 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:sup
 # A wide PC log's formats read, its descriptions parsed and its records
 # built on several threads.
 "$build/logdata/formats/log_formats_vlo_tests" --gtest_filter='VloStreamTest.AWideLogs*:VloSourceTest.AWideLogs*'
+# ITLog walks whose stretches of records a worker thread reads ahead and
+# the readers take back, several threads at once, and a close in the middle.
+"$build/logdata/formats/log_formats_tests" \
+  --gtest_filter='ITLogTest.*Walk*:ITLogTest.Blocks*:ITLogTest.Closing*:ITLogTest.*Threads*'
 # A definition file's body hashed and written on a second thread, and a
 # large file's signature checked on one while its body is read.
 # They read their files from their own folder; the build folder may be given

@@ -443,6 +443,89 @@ TEST(ChannelSampleReaderTest, AWalkThroughASourceOfLongReadsTakesLongerBlocksWit
     }
 }
 
+// Plain doubles at stored times from a source that says how long a run of
+// them it reads cheaply, recording each load: where it starts, how long it
+// is and whether it follows a bulk read.
+class LongValuesChannel : public MemoryChannel {
+public:
+    struct Load {
+        uint64_t start;
+        uint32_t count;
+        bool followsWalk;
+        bool timesOnly;
+    };
+    LongValuesChannel(LogChannelInfoPtr info, std::vector<int64_t> times, std::vector<double> values, uint32_t longBytes)
+        : MemoryChannel(std::move(info), std::move(times), std::move(values)), m_longBytes(longBytes) {}
+    uint32_t readSamples(SampleBlock& block, uint64_t& next) override {
+        loads.push_back({block.start, block.count, block.followsWalk, block.timesOnly});
+        return MemoryChannel::readSamples(block, next);
+    }
+    uint32_t longReadBytes() override { return m_longBytes; }
+    std::vector<Load> loads;
+
+private:
+    uint32_t m_longBytes;
+};
+
+TEST(ChannelSampleReaderTest, AWalkOfPlainDoublesTakesTheLongBlocksItsSourceReadsCheaply) {
+    // 50,003 samples at stored times, walked in pieces of 256 with their
+    // times; the source reads 2,048 doubles cheaply, or says nothing.
+    constexpr uint64_t kCount = 50003;
+    std::vector<int64_t> times(kCount);
+    std::vector<double> values(kCount);
+    for (uint64_t i = 0; i < kCount; ++i) {
+        times[i] = int64_t(i) * 1000 + int64_t(i % 7) * 10;
+        values[i] = double(i) * 0.25 - 100.0;
+    }
+    struct Case {
+        uint32_t longBytes;
+        uint32_t longest;
+    };
+    for (const Case c : {Case{2048 * 8, 2048}, Case{0, 256}}) {
+        SCOPED_TRACE("long reads of " + std::to_string(c.longBytes) + " bytes");
+        vorn::RCPtr<LongValuesChannel> channel(new LongValuesChannel(
+            doubleInfo(SampleRate(SampleRate::Variable), kCount), times, values, c.longBytes));
+        ChannelSampleReader reader(channel, 256);
+        reader.rewind();
+        std::vector<double> piece(256);
+        std::vector<TimeValue> pieceTimes(256);
+        uint64_t at = 0;
+        while (!reader.atEnd()) {
+            const std::size_t got = reader.readValues(reader.position(), piece.size(), piece.data(), pieceTimes.data());
+            ASSERT_EQ(got, std::min<uint64_t>(piece.size(), kCount - at)) << "from " << at;
+            for (std::size_t k = 0; k < got; ++k) {
+                ASSERT_EQ(piece[k], values[at + k]) << "sample " << at + k;
+                ASSERT_EQ(pieceTimes[k].count, times[at + k]) << "sample " << at + k;
+            }
+            at += got;
+        }
+        EXPECT_EQ(at, kCount);
+        uint32_t longest = 0;
+        for (const LongValuesChannel::Load& load : channel->loads)
+            if (!load.timesOnly) longest = std::max(longest, load.count);
+        EXPECT_EQ(longest, c.longest);
+        // The rewind's block is a load of its own; every block after it is
+        // the one after a range just read, and says so.
+        ASSERT_FALSE(channel->loads.empty());
+        EXPECT_FALSE(channel->loads.front().followsWalk);
+        for (std::size_t k = 1; k < channel->loads.size(); ++k) {
+            if (!channel->loads[k].timesOnly) {
+                EXPECT_TRUE(channel->loads[k].followsWalk) << "load " << k;
+            }
+        }
+
+        // Neither a seek nor a value asked at a time, nor the times a block
+        // left for later, is the walk's.
+        channel->loads.clear();
+        ASSERT_TRUE(reader.seek(TimeValue(times[30000])));
+        EXPECT_EQ(reader.currentValue().toDouble(), values[30000]);
+        EXPECT_EQ(reader.valueAt(TimeValue(times[12345])).toDouble(), values[12345]);
+        ASSERT_FALSE(channel->loads.empty());
+        for (const LongValuesChannel::Load& load : channel->loads)
+            EXPECT_FALSE(load.followsWalk) << "load from " << load.start;
+    }
+}
+
 TEST(ChannelSampleReaderTest, SamplesOfMixedTypesTurnIntoTheirDoubles) {
     const auto make = [](uint8_t type, uint64_t payload) { return PackedSample{type, payload}; };
     float f = -1.5f;

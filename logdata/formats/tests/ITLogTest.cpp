@@ -966,6 +966,279 @@ TEST_F(ITLogTest, SeveralThreadsReadAtOnceEachThroughItsOwnView) {
     EXPECT_GE(source->idleViews(), 1u);
 }
 
+// Readers walking channels side by side, as a view of many channels reads
+// them: each in pieces of its own length from where it stands, round and
+// round until all are at their ends. Gives the values each reader read.
+std::vector<std::vector<double>> walkSideBySide(std::vector<std::unique_ptr<ChannelSampleReader>>& readers,
+                                                const std::vector<std::size_t>& pieces) {
+    std::vector<std::vector<double>> read(readers.size());
+    std::vector<double> values;
+    for (auto& reader : readers)
+        reader->rewind();
+    for (bool more = true; more;) {
+        more = false;
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            ChannelSampleReader& reader = *readers[r];
+            if (reader.atEnd()) continue;
+            values.resize(pieces[r % pieces.size()]);
+            const std::size_t n = reader.readValues(reader.position(), values.size(), values.data());
+            read[r].insert(read[r].end(), values.begin(), values.begin() + std::ptrdiff_t(n));
+            more = more || !reader.atEnd();
+        }
+    }
+    return read;
+}
+
+TEST_F(ITLogTest, ChannelsWalkedSideBySideGiveTheFileAcrossTheStretchesReadAhead) {
+    // A file of several stretches read ahead and a short last one; NaNs, -0
+    // and infinities in the Speed column; the float columns at both ends of
+    // the record and a time column read as raw words; pieces of several
+    // lengths, so that blocks run across the stretches' edges.
+    const uint64_t records = 20011;
+    const uint32_t specials[] = {0x7FC00000u, 0x80000000u, 0xFF800000u, 0x7F800001u, 0xFFC12345u};
+    const itlogtest::ITLogWordMaker word = [&specials](uint64_t i, uint32_t c) {
+        if (c == StandardITLog::kSpeed && i % 41 < 5) return specials[i % 41];
+        return StandardITLog::word(i, c);
+    };
+    ASSERT_GT(records * 240, 4u * kITLogStretchBytes);
+    const char* const names[] = {"Speed", "Load", "Ch0", "Ch55", "TimeHigh", "Ch20"};
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        SourcePtr source = openSource(put("walk.itlog", itlogtest::itlogBytes(StandardITLog::layout(big), records, word)));
+        ASSERT_TRUE(source->isOpen());
+        // Float columns take long blocks; the time columns do not.
+        EXPECT_GT(source->longReadBytes(StandardITLog::kSpeed), 0u);
+        EXPECT_GT(source->longReadBytes(59), 0u);
+        EXPECT_EQ(source->longReadBytes(StandardITLog::kTimeHigh), 0u);
+        EXPECT_EQ(source->longReadBytes(60), 0u);
+        if (!big) {
+            // Records of 300 columns leave a stretch too few records for
+            // long blocks.
+            ITLogFileLayout wide = StandardITLog::layout(false);
+            for (uint32_t k = StandardITLog::kFillers; k < 296; ++k)
+                wide.labels.push_back("Ch" + std::to_string(k) + " [V]");
+            SourcePtr wideSource = openSource(put("wide.itlog", itlogtest::itlogBytes(wide, 10, StandardITLog::word)));
+            ASSERT_TRUE(wideSource->isOpen());
+            EXPECT_EQ(wideSource->longReadBytes(StandardITLog::kSpeed), 0u);
+        }
+
+        std::vector<std::unique_ptr<ChannelSampleReader>> readers;
+        std::vector<bulkreadcheck::Samples> expected;
+        for (const char* name : names) {
+            const LogChannelPtr channel = source->channelByName(text(name));
+            ASSERT_TRUE(channel) << name;
+            expected.push_back(bulkreadcheck::readEach(channel, 256, 1.0, 0.0));
+            ASSERT_EQ(expected.back().values.size(), records) << name;
+            readers.push_back(std::make_unique<ChannelSampleReader>(channel, 256));
+        }
+        const std::vector<std::vector<double>> read = walkSideBySide(readers, {256, 100, 1000, 333, 4096, 256});
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            SCOPED_TRACE(names[r]);
+            ASSERT_EQ(read[r].size(), records);
+            for (uint64_t i = 0; i < records; ++i)
+                ASSERT_TRUE(bulkreadcheck::sameValue(read[r][i], expected[r].values[i])) << "record " << i;
+        }
+
+        // A walk begun again inside the file, and one behind another on the
+        // same thread, read on from where they stand.
+        for (const uint64_t from : {uint64_t(7777), uint64_t(1)}) {
+            ChannelSampleReader& reader = *readers[from == 1 ? 1 : 0];
+            ASSERT_TRUE(reader.seek(TimeValue(StandardITLog::timeNs(from))));
+            ASSERT_EQ(reader.position(), from);
+            ChannelSampleReader& other = *readers[3];
+            other.rewind();
+            std::vector<double> piece(512), otherPiece(700);
+            uint64_t at = from, otherAt = 0;
+            while (!reader.atEnd()) {
+                const std::size_t n = reader.readValues(at, piece.size(), piece.data());
+                for (std::size_t k = 0; k < n; ++k)
+                    ASSERT_TRUE(bulkreadcheck::sameValue(piece[k], expected[from == 1 ? 1 : 0].values[at + k]))
+                        << "record " << at + k;
+                at += n;
+                if (!other.atEnd()) {
+                    const std::size_t m = other.readValues(otherAt, otherPiece.size(), otherPiece.data());
+                    for (std::size_t k = 0; k < m; ++k)
+                        ASSERT_TRUE(bulkreadcheck::sameValue(otherPiece[k], expected[3].values[otherAt + k]))
+                            << "record " << otherAt + k;
+                    otherAt += m;
+                }
+            }
+            EXPECT_EQ(at, records);
+        }
+        // Times asked after the walk's values come right.
+        readers[1]->loadBlockFor(15000);
+        EXPECT_EQ(readers[1]->currentTime().count, StandardITLog::timeNs(15000));
+        EXPECT_TRUE(source->lastError().empty()) << utf8(source->lastError());
+        source->close();
+    }
+}
+
+TEST_F(ITLogTest, BlocksAWalkLoadsComeWholeAsTheSingleReadsOfTheSameRecords) {
+    // Each block of the walk against the same records read on their own:
+    // the same count (a stretch still being read is waited for, never cut
+    // short) and the same doubles.
+    const uint64_t records = 20011;
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        SourcePtr source = openSource(put("blocks.itlog", StandardITLog::bytes(big, records)));
+        ASSERT_TRUE(source->isOpen());
+        for (const uint32_t column : {StandardITLog::kSpeed, StandardITLog::kLoad, 4u, 59u})
+            for (const uint32_t length : {700u, 1024u}) {
+                SCOPED_TRACE("column " + std::to_string(column) + ", blocks of " + std::to_string(length));
+                uint64_t first = 0;
+                while (first < records) {
+                    SampleBlock blocks[2];
+                    uint32_t got[2] = {0, 0};
+                    for (int k = 0; k < 2; ++k) {
+                        SampleBlock& block = blocks[k];
+                        block.start = first;
+                        block.size(length, true);
+                        block.values.assign(length, 0.0);
+                        block.acceptsValues = true;
+                        block.defersTimes = true;
+                        block.followsWalk = k == 1 && first != 0;
+                        uint64_t next = 0;
+                        got[k] = source->readSamples(column, block, next);
+                        ASSERT_EQ(next, first + got[k]);
+                    }
+                    ASSERT_EQ(got[1], got[0]) << "from " << first;
+                    ASSERT_EQ(got[0], std::min<uint64_t>(length, records - first));
+                    ASSERT_TRUE(blocks[0].valuesHeld && blocks[1].valuesHeld);
+                    for (uint32_t k = 0; k < got[0]; ++k)
+                        ASSERT_EQ(blocks[1].values[k], blocks[0].values[k]) << "record " << first + k;
+                    EXPECT_TRUE(blocks[1].timesPending);
+                    first += got[0];
+                }
+            }
+        EXPECT_TRUE(source->lastError().empty()) << utf8(source->lastError());
+    }
+}
+
+TEST_F(ITLogTest, AWalkOverAFileCutUnderItStopsThereWithTheMessage) {
+    const uint64_t records = 30000;
+    const std::string path = put("cut.itlog", StandardITLog::bytes(false, records));
+    SourcePtr source = openSource(path);
+    ASSERT_TRUE(source->isOpen());
+    std::vector<std::unique_ptr<ChannelSampleReader>> readers;
+    for (const char* name : {"Speed", "Load", "Ch9"})
+        readers.push_back(std::make_unique<ChannelSampleReader>(source->channelByName(text(name)), 256));
+    const auto want = [](std::size_t r, uint64_t i) {
+        return r == 0 ? double(StandardITLog::speed(i)) : r == 1 ? double(StandardITLog::load(i))
+                                                               : double(StandardITLog::filler(i, 4 + 9));
+    };
+    std::vector<uint64_t> at(readers.size(), 0);
+    std::vector<double> piece(1000);
+    const auto walk = [&](uint64_t until) {
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t r = 0; r < readers.size(); ++r) {
+                if (readers[r]->atEnd() || at[r] >= until) continue;
+                const std::size_t n = readers[r]->readValues(at[r], piece.size(), piece.data());
+                for (std::size_t k = 0; k < n; ++k)
+                    ASSERT_EQ(piece[k], want(r, at[r] + k)) << "record " << at[r] + k;
+                at[r] += n;
+                more = more || !readers[r]->atEnd();
+            }
+        }
+    };
+    for (auto& reader : readers)
+        reader->rewind();
+    walk(5000);
+    ASSERT_TRUE(source->lastError().empty());
+    // Cut far ahead of the walk, past the stretches read ahead of it.
+    const uint64_t kept = records / 2;
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - (records - kept) * 240);
+    walk(records);
+    for (std::size_t r = 0; r < readers.size(); ++r) {
+        EXPECT_TRUE(readers[r]->atEnd());
+        EXPECT_GE(at[r], 5000u);
+        EXPECT_LE(at[r], kept) << "reader " << r;
+    }
+    EXPECT_NE(utf8(source->lastError()).find("shorter than when it was opened"), std::string::npos)
+        << utf8(source->lastError());
+    // What is still in the file reads on.
+    ChannelSampleReader again(source->channelByName(text("Load")), 256);
+    std::vector<double> few(300);
+    ASSERT_EQ(again.readValues(100, few.size(), few.data()), few.size());
+    for (std::size_t k = 0; k < few.size(); ++k)
+        ASSERT_EQ(few[k], double(StandardITLog::load(100 + k)));
+}
+
+TEST_F(ITLogTest, ClosingOrDroppingASourceInTheMiddleOfAWalkStopsItsReadingAhead) {
+    const uint64_t records = 25000;
+    const std::string path = put("reopen.itlog", StandardITLog::bytes(true, records));
+    SourcePtr source = openSource(path);
+    ASSERT_TRUE(source->isOpen());
+    {
+        std::vector<std::unique_ptr<ChannelSampleReader>> readers;
+        for (const char* name : {"Speed", "Ch3", "Ch40"})
+            readers.push_back(std::make_unique<ChannelSampleReader>(source->channelByName(text(name)), 256));
+        std::vector<double> piece(1024);
+        for (auto& reader : readers)
+            reader->rewind();
+        for (int round = 0; round < 6; ++round)
+            for (auto& reader : readers)
+                ASSERT_EQ(reader->readValues(reader->position(), piece.size(), piece.data()), piece.size());
+        // Closed with stretches asked for and being read.
+        source->close();
+        for (auto& reader : readers)
+            reader->readValues(reader->position(), piece.size(), piece.data());
+    }
+    // The same path, now another file, in a source of its own.
+    itlogtest::writeFile(path, itlogtest::itlogBytes(StandardITLog::layout(false), records, [](uint64_t i, uint32_t c) {
+        return c == StandardITLog::kSpeed ? itlogtest::floatWord(float(i) * 3.0f) : StandardITLog::word(i, c);
+    }));
+    source = openSource(path);
+    ASSERT_TRUE(source->isOpen());
+    std::vector<std::unique_ptr<ChannelSampleReader>> readers;
+    readers.push_back(std::make_unique<ChannelSampleReader>(source->channelByName(text("Speed")), 256));
+    readers.push_back(std::make_unique<ChannelSampleReader>(source->channelByName(text("Ch3")), 256));
+    const std::vector<std::vector<double>> read = walkSideBySide(readers, {1024});
+    ASSERT_EQ(read[0].size(), records);
+    ASSERT_EQ(read[1].size(), records);
+    for (uint64_t i = 0; i < records; ++i) {
+        ASSERT_EQ(read[0][i], double(float(i) * 3.0f)) << "record " << i;
+        ASSERT_EQ(read[1][i], double(StandardITLog::filler(i, 4 + 3))) << "record " << i;
+    }
+    EXPECT_EQ(source->busyViews(), 0u);
+    // A source dropped in the middle of a walk stops its reading ahead.
+    std::vector<double> piece(1024);
+    readers[0]->rewind();
+    for (int round = 0; round < 4; ++round)
+        readers[0]->readValues(readers[0]->position(), piece.size(), piece.data());
+    readers.clear();
+    source = nullptr;
+}
+
+TEST_F(ITLogTest, ThreadsWalkingTheirOwnChannelsAtOnceEachGetTheFile) {
+    const uint64_t records = 22222;
+    SourcePtr source = openSource(put("threads.itlog", StandardITLog::bytes(false, records)));
+    ASSERT_TRUE(source->isOpen());
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<std::unique_ptr<ChannelSampleReader>> readers;
+            std::vector<uint32_t> columns;
+            for (uint32_t k = 0; k < 3; ++k) {
+                columns.push_back(4 + t * 7 + k);
+                readers.push_back(std::make_unique<ChannelSampleReader>(
+                    source->channelByName(text("Ch" + std::to_string(t * 7 + k))), 256));
+            }
+            const std::vector<std::vector<double>> read = walkSideBySide(readers, {256 + t * 100});
+            for (std::size_t r = 0; r < readers.size(); ++r) {
+                if (read[r].size() != records) ++faults;
+                for (uint64_t i = 0; i < read[r].size(); ++i)
+                    if (read[r][i] != double(StandardITLog::filler(i, columns[r]))) ++faults;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(source->busyViews(), 0u);
+    EXPECT_TRUE(source->lastError().empty()) << utf8(source->lastError());
+}
+
 TEST_F(ITLogTest, TrimWritesTheChosenColumnsOfTheRangeAndReadsBack) {
     for (const bool big : {false, true}) {
         SCOPED_TRACE(big ? "big endian" : "little endian");
