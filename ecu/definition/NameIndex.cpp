@@ -6,10 +6,24 @@
 
 #include <xxhash.h>
 
+#include <type_traits>
+#include <utility>
+
 namespace vorncom {
 
 std::string NameIndex::key(const vorn::String& name, bool folded) {
-    std::string bytes = vorn::toUtf8(name);
+    // ASCII without NULs is its own UTF-8: narrowed (and folded) in one pass.
+    const wchar_t* const chars = name.wc_str();
+    const std::size_t length = name.length();
+    std::string bytes(length, '\0');
+    bool ascii = true;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = std::make_unsigned_t<wchar_t>(chars[i]);
+        ascii = ascii && c - 1 < 0x7F;
+        bytes[i] = static_cast<char>(folded && c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (ascii) return bytes;
+    bytes = vorn::toUtf8(name);
     if (folded)
         for (char& c : bytes)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -26,57 +40,66 @@ int bucketOfKey(std::string_view key) {
     return static_cast<int>(XXH32(key.data(), key.size(), 0) & (NameIndex::kBuckets - 1));
 }
 
+// The key with A to Z lowered.
+std::string foldedCopy(const std::string& key) {
+    std::string folded = key;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
 }  // namespace
 
 void NameIndex::Table::clear() {
-    for (auto& bucket : m_buckets) bucket.clear();
-    m_count = 0;
+    m_nodes.clear();
+    m_heads = emptyHeads();
 }
 
-void NameIndex::Table::insert(const std::string& key, VynItem* item) {
-    auto& bucket = m_buckets[std::size_t(bucketOf(key))];
-    for (Node& node : bucket) {
-        if (node.key == key) {
-            node.item = item;
-            ++node.entries;
-            return;
-        }
+int32_t NameIndex::Table::indexOf(std::string_view key, int bucket) const {
+    int32_t at = m_heads[std::size_t(bucket)];
+    while (at != kEnd && m_nodes[std::size_t(at)].key != key) at = m_nodes[std::size_t(at)].next;
+    return at;
+}
+
+void NameIndex::Table::insert(std::string&& key, VynItem* item) {
+    const int bucket = bucketOf(key);
+    if (const int32_t at = indexOf(key, bucket); at != kEnd) {
+        Node& same = m_nodes[std::size_t(at)];
+        same.item = item;
+        ++same.entries;
+        return;
     }
-    bucket.push_back(Node{key, item, 1});
-    ++m_count;
+    // New keys go to the front of their chain: each key is there once, so
+    // the order in a chain changes nothing that is found.
+    int32_t& head = m_heads[std::size_t(bucket)];
+    m_nodes.push_back(Node{std::move(key), item, 1, head});
+    head = int32_t(m_nodes.size() - 1);
 }
 
 VynItem* NameIndex::Table::find(const std::string& key) const {
     if (key.empty()) return nullptr;
-    for (const Node& node : m_buckets[std::size_t(bucketOf(key))])
-        if (node.key == key) return node.item;
-    return nullptr;
+    int entries = 0;
+    return find(std::string_view(key), bucketOf(key), entries);
 }
 
 int NameIndex::Table::entries(const std::string& key) const {
-    for (const Node& node : m_buckets[std::size_t(bucketOf(key))])
-        if (node.key == key) return node.entries;
-    return 0;
+    int entries = 0;
+    find(std::string_view(key), bucketOf(key), entries);
+    return entries;
 }
 
 VynItem* NameIndex::Table::find(const std::string& key, int& entries) const {
-    for (const Node& node : m_buckets[std::size_t(bucketOf(key))])
-        if (node.key == key) {
-            entries = node.entries;
-            return node.item;
-        }
-    entries = 0;
-    return nullptr;
+    return find(std::string_view(key), bucketOf(key), entries);
 }
 
 VynItem* NameIndex::Table::find(std::string_view key, int bucket, int& entries) const {
-    for (const Node& node : m_buckets[std::size_t(bucket)])
-        if (node.key == key) {
-            entries = node.entries;
-            return node.item;
-        }
-    entries = 0;
-    return nullptr;
+    const int32_t at = indexOf(key, bucket);
+    if (at == kEnd) {
+        entries = 0;
+        return nullptr;
+    }
+    entries = m_nodes[std::size_t(at)].entries;
+    return m_nodes[std::size_t(at)].item;
 }
 
 VynItem* NameIndex::findFolded(const vorn::String& name, int& entries) const {
@@ -106,16 +129,22 @@ void NameIndex::clear() {
     m_foldedOldNames.clear();
 }
 
+void NameIndex::reserve(std::size_t items) {
+    m_names.reserve(items);
+    m_foldedNames.reserve(items);
+}
+
 void NameIndex::add(VynItem* item) {
     if (!item) return;
     if (!m_owner) m_owner = item->vyn();
     if (item->nameSourceIndex() >= 0) m_dynamicItems.push_back(item);
-    const vorn::String& stored = item->plainName();
-    m_names.insert(key(stored, false), item);
-    m_foldedNames.insert(key(stored, true), item);
+    std::string exact = key(item->plainName(), false);
+    m_foldedNames.insert(foldedCopy(exact), item);
+    m_names.insert(std::move(exact), item);
     for (const vorn::String& old : item->aliases()) {
-        m_oldNames.insert(key(old, false), item);
-        m_foldedOldNames.insert(key(old, true), item);
+        std::string oldExact = key(old, false);
+        m_foldedOldNames.insert(foldedCopy(oldExact), item);
+        m_oldNames.insert(std::move(oldExact), item);
     }
 }
 

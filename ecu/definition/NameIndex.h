@@ -8,6 +8,8 @@
 #include "framework/core/String.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,8 @@ public:
 
     // Empties the dynamic-name list and all four tables.
     void clear();
+    // Room for that many items' names, so that adding them grows nothing.
+    void reserve(std::size_t items);
     // Takes the owner from the first item; enters the item's stored name and
     // each old name, exactly and folded. The last item added under a key
     // wins.
@@ -59,26 +63,38 @@ public:
     static int bucketOf(const std::string& key);
 
 private:
+    // The nodes of all buckets in one array, each bucket a chain through it
+    // from its head: building the index makes no allocation per bucket.
     class Table {
     public:
         void clear();
-        void insert(const std::string& key, VynItem* item);
+        void reserve(std::size_t keys) { m_nodes.reserve(keys); }
+        void insert(std::string&& key, VynItem* item);
         VynItem* find(const std::string& key) const;
         int entries(const std::string& key) const;
         // The item and the entry count of the key; null and 0 for none.
         VynItem* find(const std::string& key, int& entries) const;
         // The same with the key's bucket known.
         VynItem* find(std::string_view key, int bucket, int& entries) const;
-        int count() const { return m_count; }
+        int count() const { return int(m_nodes.size()); }
 
     private:
+        static constexpr int32_t kEnd = -1;
         struct Node {
             std::string key;
             VynItem* item;
             int entries;
+            int32_t next;
         };
-        std::array<std::vector<Node>, kBuckets> m_buckets;
-        int m_count = 0;
+        // The key's node in the bucket, kEnd for none.
+        int32_t indexOf(std::string_view key, int bucket) const;
+        std::vector<Node> m_nodes;
+        std::array<int32_t, kBuckets> m_heads = emptyHeads();
+        static constexpr std::array<int32_t, kBuckets> emptyHeads() {
+            std::array<int32_t, kBuckets> heads{};
+            for (int32_t& head : heads) head = kEnd;
+            return heads;
+        }
     };
 
     Vyn* m_owner = nullptr;
