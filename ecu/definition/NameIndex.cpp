@@ -6,6 +6,8 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
+#include <bit>
 #include <type_traits>
 #include <utility>
 
@@ -36,9 +38,7 @@ int NameIndex::bucketOf(const std::string& key) {
 
 namespace {
 
-int bucketOfKey(std::string_view key) {
-    return static_cast<int>(XXH32(key.data(), key.size(), 0) & (NameIndex::kBuckets - 1));
-}
+uint32_t hashOf(std::string_view key) { return XXH32(key.data(), key.size(), 0); }
 
 // The key with A to Z lowered.
 std::string foldedCopy(const std::string& key) {
@@ -52,18 +52,36 @@ std::string foldedCopy(const std::string& key) {
 
 void NameIndex::Table::clear() {
     m_nodes.clear();
-    m_heads = emptyHeads();
+    std::fill(m_heads.begin(), m_heads.end(), kEnd);
 }
 
-int32_t NameIndex::Table::indexOf(std::string_view key, int bucket) const {
-    int32_t at = m_heads[std::size_t(bucket)];
-    while (at != kEnd && m_nodes[std::size_t(at)].key != key) at = m_nodes[std::size_t(at)].next;
+void NameIndex::Table::reserve(std::size_t keys) {
+    m_nodes.reserve(keys);
+    if (keys > m_heads.size()) rechain(std::bit_ceil(keys));
+}
+
+void NameIndex::Table::rechain(std::size_t buckets) {
+    m_heads.assign(buckets, kEnd);
+    const std::size_t mask = buckets - 1;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        int32_t& head = m_heads[m_nodes[i].hash & mask];
+        m_nodes[i].next = head;
+        head = int32_t(i);
+    }
+}
+
+int32_t NameIndex::Table::indexOf(std::string_view key, uint32_t hash) const {
+    int32_t at = m_heads[hash & (m_heads.size() - 1)];
+    while (at != kEnd) {
+        const Node& node = m_nodes[std::size_t(at)];
+        if (node.hash == hash && node.key == key) break;
+        at = node.next;
+    }
     return at;
 }
 
-void NameIndex::Table::insert(std::string&& key, VynItem* item) {
-    const int bucket = bucketOf(key);
-    if (const int32_t at = indexOf(key, bucket); at != kEnd) {
+void NameIndex::Table::insert(std::string&& key, uint32_t hash, VynItem* item) {
+    if (const int32_t at = indexOf(key, hash); at != kEnd) {
         Node& same = m_nodes[std::size_t(at)];
         same.item = item;
         ++same.entries;
@@ -71,29 +89,30 @@ void NameIndex::Table::insert(std::string&& key, VynItem* item) {
     }
     // New keys go to the front of their chain: each key is there once, so
     // the order in a chain changes nothing that is found.
-    int32_t& head = m_heads[std::size_t(bucket)];
-    m_nodes.push_back(Node{std::move(key), item, 1, head});
+    int32_t& head = m_heads[hash & (m_heads.size() - 1)];
+    m_nodes.push_back(Node{std::move(key), item, 1, head, hash});
     head = int32_t(m_nodes.size() - 1);
+    if (m_nodes.size() > 2 * m_heads.size()) rechain(2 * m_heads.size());
 }
 
 VynItem* NameIndex::Table::find(const std::string& key) const {
     if (key.empty()) return nullptr;
     int entries = 0;
-    return find(std::string_view(key), bucketOf(key), entries);
+    return find(std::string_view(key), hashOf(key), entries);
 }
 
 int NameIndex::Table::entries(const std::string& key) const {
     int entries = 0;
-    find(std::string_view(key), bucketOf(key), entries);
+    find(std::string_view(key), hashOf(key), entries);
     return entries;
 }
 
 VynItem* NameIndex::Table::find(const std::string& key, int& entries) const {
-    return find(std::string_view(key), bucketOf(key), entries);
+    return find(std::string_view(key), hashOf(key), entries);
 }
 
-VynItem* NameIndex::Table::find(std::string_view key, int bucket, int& entries) const {
-    const int32_t at = indexOf(key, bucket);
+VynItem* NameIndex::Table::find(std::string_view key, uint32_t hash, int& entries) const {
+    const int32_t at = indexOf(key, hash);
     if (at == kEnd) {
         entries = 0;
         return nullptr;
@@ -107,11 +126,11 @@ VynItem* NameIndex::findFolded(const vorn::String& name, int& entries) const {
 }
 
 VynItem* NameIndex::findFoldedKey(std::string_view folded, int& entries) const {
-    // Both tables share the key's bucket: hashed once.
-    const int bucket = bucketOfKey(folded);
+    // Both tables take the key's hash: hashed once.
+    const uint32_t hash = hashOf(folded);
     int names = 0, oldNames = 0;
-    VynItem* found = m_foldedNames.find(folded, bucket, names);
-    VynItem* old = m_foldedOldNames.find(folded, bucket, oldNames);
+    VynItem* found = m_foldedNames.find(folded, hash, names);
+    VynItem* old = m_foldedOldNames.find(folded, hash, oldNames);
     entries = names + oldNames;
     return found ? found : old;
 }
@@ -138,14 +157,17 @@ void NameIndex::add(VynItem* item) {
     if (!item) return;
     if (!m_owner) m_owner = item->vyn();
     if (item->nameSourceIndex() >= 0) m_dynamicItems.push_back(item);
-    std::string exact = key(item->plainName(), false);
-    m_foldedNames.insert(foldedCopy(exact), item);
-    m_names.insert(std::move(exact), item);
-    for (const vorn::String& old : item->aliases()) {
-        std::string oldExact = key(old, false);
-        m_foldedOldNames.insert(foldedCopy(oldExact), item);
-        m_oldNames.insert(std::move(oldExact), item);
-    }
+    const auto enter = [&](Table& exactTable, Table& foldedTable, const vorn::String& name) {
+        std::string exact = key(name, false);
+        std::string folded = foldedCopy(exact);
+        const uint32_t foldedHash = hashOf(folded);
+        // A key without capitals is its own folded key: hashed once.
+        const uint32_t exactHash = folded == exact ? foldedHash : hashOf(exact);
+        foldedTable.insert(std::move(folded), foldedHash, item);
+        exactTable.insert(std::move(exact), exactHash, item);
+    };
+    enter(m_names, m_foldedNames, item->plainName());
+    for (const vorn::String& old : item->aliases()) enter(m_oldNames, m_foldedOldNames, old);
 }
 
 VynItem* NameIndex::find(const vorn::String& name, NameMatch flags) const {

@@ -99,7 +99,11 @@ TEST(NameIndex, KeysOfAsciiAndOtherTextsAreTheirUtf8) {
     }
 }
 
-TEST(NameIndex, ManyNamesSharingBucketsAreEachFound) {
+// With room made for the names first, and without (the chains are then
+// rebuilt as the names outgrow them).
+class ManyNames : public testing::TestWithParam<bool> {};
+
+TEST_P(ManyNames, EachIsFoundAmongManySharingBuckets) {
     Vyn vyn;
     NameIndex index;
     std::vector<std::unique_ptr<TestValue>> items;
@@ -108,7 +112,7 @@ TEST(NameIndex, ManyNamesSharingBucketsAreEachFound) {
         items.emplace_back(item(&vyn, name.c_str()));
         if (i % 7 == 0) items.back()->addAlias(vorn::String((L"Old " + std::to_wstring(i)).c_str()));
     }
-    index.reserve(items.size());
+    if (GetParam()) index.reserve(items.size());
     for (const auto& it : items) index.add(it.get());
     // A second item under a name that is there already: it wins, and the
     // name counts two entries.
@@ -127,7 +131,11 @@ TEST(NameIndex, ManyNamesSharingBucketsAreEachFound) {
     index.clear();
     EXPECT_EQ(index.find(vorn::String(L"name 1"), {false, true}), nullptr);
     EXPECT_EQ(index.foldedEntryCount(vorn::String(L"name 1")), 0);
+    index.add(items[7].get());
+    EXPECT_EQ(index.find(vorn::String(L"old 7"), {false, true}), items[7].get()) << "found again after a clear";
 }
+
+INSTANTIATE_TEST_SUITE_P(NameIndex, ManyNames, testing::Bool());
 
 TEST(EcuItemCollection, ObjectsMadeInTheListsOwnStorage) {
     Vyn vyn;
