@@ -4,6 +4,7 @@
 #include "app/logging/internal/base/CanTeleSupport.h"
 
 #include "ecu/definition/ICalibration.h"
+#include "ecu/definition/NameIndex.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
@@ -569,10 +570,73 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
     }
     if (m_messages.empty()) return;
     const vorn::String f = vorn::String("ctele") + vorn::String(std::to_wstring(channel));
-    m_speed = definition.findOption(f + " speed");
-    m_rate = definition.findOption(f + " rate");
-    m_bitRate = definition.findOption(f + " bit rate");
-    m_enable = definition.findOption(f + " enable");
+    const vorn::String speed = f + " speed", rate = f + " rate", bitRate = f + " bit rate", enable = f + " enable";
+    if (computedNames) {
+        m_speed = definition.findOption(speed);
+        m_rate = definition.findOption(rate);
+        m_bitRate = definition.findOption(bitRate);
+        m_enable = definition.findOption(enable);
+        return;
+    }
+    // Without computed names the candidates hold every option the index
+    // could answer with (their stored or old names begin with the channel's
+    // prefix); asked there, the set-up needs no name index built.
+    Option* found[4] = {};
+    findAmongCandidates(candidates.options, {&speed, &rate, &bitRate, &enable}, found);
+    m_speed = found[0];
+    m_rate = found[1];
+    m_bitRate = found[2];
+    m_enable = found[3];
+}
+
+namespace {
+
+// Whether the name's key (NameIndex::key, folded) is the given ASCII key,
+// without making it for a name of ASCII characters.
+bool foldsTo(const vorn::String& name, std::string_view key) {
+    const std::size_t length = std::size_t(name.length());
+    const wchar_t* const chars = name.wc_str();
+    bool ascii = true;
+    for (std::size_t i = 0; i < length && ascii; ++i) ascii = std::make_unsigned_t<wchar_t>(chars[i]) - 1 < 0x7F;
+    if (!ascii) return vorncom::NameIndex::key(name, true) == key;
+    if (length != key.size()) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const wchar_t c = chars[i];
+        if (wchar_t(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) != wchar_t(key[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CanTeleChannelModel::findAmongCandidates(const std::vector<Option*>& options,
+                                              std::initializer_list<const vorn::String*> names, Option** found) {
+    // As the definition's index answers a name ignoring case, with old names
+    // and no computed names: the last option whose stored name folds to the
+    // name's key, else the last with such an old name.
+    std::vector<std::string> keys;
+    for (const vorn::String* name : names) keys.push_back(vorncom::NameIndex::key(*name, true));
+    const std::size_t n = keys.size();
+    std::size_t left = n;
+    for (std::size_t k = 0; k < n; ++k) {
+        found[k] = nullptr;
+        if (keys[k].empty()) --left;  // an empty name is never found
+    }
+    for (auto it = options.rbegin(); it != options.rend() && left; ++it)
+        for (std::size_t k = 0; k < n; ++k)
+            if (!found[k] && !keys[k].empty() && foldsTo((*it)->plainName(), keys[k])) {
+                found[k] = *it;
+                --left;
+            }
+    std::vector<bool> byOldName(n, false);
+    for (auto it = options.rbegin(); it != options.rend() && left; ++it)
+        for (const vorn::String& old : (*it)->aliases())
+            for (std::size_t k = 0; k < n; ++k)
+                if (!found[k] && !byOldName[k] && !keys[k].empty() && foldsTo(old, keys[k])) {
+                    found[k] = *it;
+                    byOldName[k] = true;
+                    --left;
+                }
 }
 
 CanTeleMessage* CanTeleChannelModel::message(int number) const {
