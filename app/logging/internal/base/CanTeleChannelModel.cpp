@@ -591,19 +591,32 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
 
 namespace {
 
-// Whether the name's key (NameIndex::key, folded) is the given ASCII key,
-// without making it for a name of ASCII characters.
-bool foldsTo(const vorn::String& name, std::string_view key) {
-    const std::size_t length = std::size_t(name.length());
+// Whether the name's key (NameIndex::key, folded) is the given key. For a
+// key of ASCII characters (as the channel's names are) the name's
+// characters are compared in place: a character beyond ASCII or a NUL
+// makes bytes no such key has, but for one NUL at the end, which the key of
+// a name leaves out.
+bool isAsciiKey(std::string_view key) {
+    for (const char c : key)
+        if (std::make_unsigned_t<char>(c) - 1u >= 0x7Fu) return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool foldsTo(const vorn::String& name, std::string_view key, bool asciiKey) {
+    if (!asciiKey) return vorncom::NameIndex::key(name, true) == key;
+    std::size_t length = std::size_t(name.length());
+    if (length - key.size() > 1) return false;  // neither the key's length nor one more
     const wchar_t* const chars = name.wc_str();
-    bool ascii = true;
-    for (std::size_t i = 0; i < length && ascii; ++i) ascii = std::make_unsigned_t<wchar_t>(chars[i]) - 1 < 0x7F;
-    if (!ascii) return vorncom::NameIndex::key(name, true) == key;
+    if (length == key.size() + 1 && chars[key.size()] == 0) length = key.size();
     if (length != key.size()) return false;
-    for (std::size_t i = 0; i < length; ++i) {
+    const auto same = [&](std::size_t i) {
         const wchar_t c = chars[i];
-        if (wchar_t(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) != wchar_t(key[i])) return false;
-    }
+        return wchar_t(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) == wchar_t(key[i]);
+    };
+    // Names of a channel share their start: the last character first.
+    if (length == 0 || !same(length - 1)) return length == 0;
+    for (std::size_t i = 0; i + 1 < length; ++i)
+        if (!same(i)) return false;
     return true;
 }
 
@@ -614,29 +627,30 @@ void CanTeleChannelModel::findAmongCandidates(const std::vector<Option*>& option
     // As the definition's index answers a name ignoring case, with old names
     // and no computed names: the last option whose stored name folds to the
     // name's key, else the last with such an old name.
-    std::vector<std::string> keys;
-    for (const vorn::String* name : names) keys.push_back(vorncom::NameIndex::key(*name, true));
-    const std::size_t n = keys.size();
-    std::size_t left = n;
-    for (std::size_t k = 0; k < n; ++k) {
-        found[k] = nullptr;
-        if (keys[k].empty()) --left;  // an empty name is never found
+    struct Wanted {
+        std::string key;
+        bool ascii;
+        Option* found = nullptr;
+    };
+    std::vector<Wanted> wanted;
+    std::size_t left = 0;
+    for (const vorn::String* name : names) {
+        std::string key = vorncom::NameIndex::key(*name, true);
+        const bool ascii = isAsciiKey(key);
+        if (!key.empty()) ++left;  // an empty name is never found
+        wanted.push_back(Wanted{std::move(key), ascii});
     }
-    for (auto it = options.rbegin(); it != options.rend() && left; ++it)
-        for (std::size_t k = 0; k < n; ++k)
-            if (!found[k] && !keys[k].empty() && foldsTo((*it)->plainName(), keys[k])) {
-                found[k] = *it;
+    const auto look = [&](const vorn::String& name, Option* option) {
+        for (Wanted& w : wanted)
+            if (!w.found && !w.key.empty() && foldsTo(name, w.key, w.ascii)) {
+                w.found = option;
                 --left;
             }
-    std::vector<bool> byOldName(n, false);
+    };
+    for (auto it = options.rbegin(); it != options.rend() && left; ++it) look((*it)->plainName(), *it);
     for (auto it = options.rbegin(); it != options.rend() && left; ++it)
-        for (const vorn::String& old : (*it)->aliases())
-            for (std::size_t k = 0; k < n; ++k)
-                if (!found[k] && !byOldName[k] && !keys[k].empty() && foldsTo(old, keys[k])) {
-                    found[k] = *it;
-                    byOldName[k] = true;
-                    --left;
-                }
+        for (const vorn::String& old : (*it)->aliases()) look(old, *it);
+    for (std::size_t k = 0; k < wanted.size(); ++k) found[k] = wanted[k].found;
 }
 
 CanTeleMessage* CanTeleChannelModel::message(int number) const {

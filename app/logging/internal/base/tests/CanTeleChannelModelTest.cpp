@@ -249,6 +249,17 @@ TEST(CanTeleChannelModel, TheChannelsOwnOptionsAreThoseTheDefinitionFindsByName)
         EXPECT_EQ(channel.bitRateObject(), d.vyn->findOption(String("ctele1 bit rate"))) << c.what;
         EXPECT_EQ(channel.enableObject(), d.vyn->findOption(String("ctele1 enable"))) << c.what;
     }
+    // Names with NULs, at the end and inside, answer as the definition does.
+    Definition d;
+    d.option("ctele1 m01b1");
+    auto* trailing = new Option(d.vyn.get(), String(L"ctele1 rate\0", 12), EcuDataRef{d.nextOption, 2, 0});
+    d.vyn->options().append(trailing);
+    d.vyn->options().append(new Option(d.vyn.get(), String(L"ctele1 sp\0eed", 13), EcuDataRef{d.nextOption + 8, 2, 0}));
+    const auto channels = buildCanTeleChannels(*d.vyn, d.cal.get());
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(channels.front()->rateObject(), d.vyn->findOption(String("ctele1 rate")));
+    EXPECT_EQ(channels.front()->speedObject(), d.vyn->findOption(String("ctele1 speed")));
+    EXPECT_EQ(channels.front()->speedObject(), nullptr);
 }
 
 TEST(CanTeleChannelModel, WidthsAndComputedByteCountsFollowTheCodes) {
