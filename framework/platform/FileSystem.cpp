@@ -385,6 +385,9 @@ struct ReplacedFileCloser {
     std::vector<int> waiting;
     uint64_t handed = 0, closed = 0;
     bool started = false, unavailable = false;
+    // In a child of fork, its parent's closer (kept, not freed: its lock may
+    // have been held when the child was made).
+    ReplacedFileCloser* former = nullptr;
 
     void run() {
         std::unique_lock lock(mutex);
@@ -410,7 +413,11 @@ ReplacedFileCloser& replacedFileCloser() {
         // A child of fork has no closer thread and may have been forked with
         // the closer's lock held: it starts afresh (the copies its parent had
         // waiting close with it).
-        ::pthread_atfork(nullptr, nullptr, [] { g_closer = new ReplacedFileCloser; });
+        ::pthread_atfork(nullptr, nullptr, [] {
+            auto* fresh = new ReplacedFileCloser;
+            fresh->former = g_closer;
+            g_closer = fresh;
+        });
     });
     return *g_closer;
 }
