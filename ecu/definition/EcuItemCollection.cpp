@@ -143,7 +143,19 @@ void EcuItemCollection::copyFrom(const EcuItemCollection& source, Vyn* definitio
 void EcuItemCollection::refreshNameIndex() {
     if (!m_dirty) return;
     m_nameIndex.clear();
-    for (const auto& item : m_items) m_nameIndex.add(item.get());
+    m_nameIndex.reserve(m_items.size());
+    // The pass waits on memory: each item's fields are asked for eight
+    // items ahead and its name's characters four ahead.
+    const std::size_t n = m_items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) {
+            const VynItem* ahead = m_items[i + 8].get();
+            __builtin_prefetch(&ahead->plainName());
+            __builtin_prefetch(&ahead->aliases());
+        }
+        if (i + 4 < n) __builtin_prefetch(m_items[i + 4]->plainName().wc_str());
+        m_nameIndex.add(m_items[i].get());
+    }
     m_dirty = false;
 }
 

@@ -7,7 +7,8 @@
 
 #include "framework/core/String.h"
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ public:
 
     // Empties the dynamic-name list and all four tables.
     void clear();
+    // Room for that many items' names, so that adding them grows nothing.
+    void reserve(std::size_t items);
     // Takes the owner from the first item; enters the item's stored name and
     // each old name, exactly and folded. The last item added under a key
     // wins.
@@ -59,26 +62,39 @@ public:
     static int bucketOf(const std::string& key);
 
 private:
+    // The nodes of all keys in one array, each bucket a chain through it
+    // from its head: building the index makes no allocation per bucket.
     class Table {
     public:
         void clear();
-        void insert(const std::string& key, VynItem* item);
+        void reserve(std::size_t keys);
+        void insert(std::string&& key, uint32_t hash, VynItem* item);
         VynItem* find(const std::string& key) const;
         int entries(const std::string& key) const;
         // The item and the entry count of the key; null and 0 for none.
         VynItem* find(const std::string& key, int& entries) const;
-        // The same with the key's bucket known.
-        VynItem* find(std::string_view key, int bucket, int& entries) const;
-        int count() const { return m_count; }
+        // The same with the key's hash known.
+        VynItem* find(std::string_view key, uint32_t hash, int& entries) const;
+        int count() const { return int(m_nodes.size()); }
 
     private:
+        static constexpr int32_t kEnd = -1;
+        // A node keeps its key's whole hash: a chain is walked by it, and
+        // only a key of the same hash is compared.
         struct Node {
             std::string key;
             VynItem* item;
             int entries;
+            int32_t next;
+            uint32_t hash;
         };
-        std::array<std::vector<Node>, kBuckets> m_buckets;
-        int m_count = 0;
+        // The key's node, kEnd for none.
+        int32_t indexOf(std::string_view key, uint32_t hash) const;
+        // Chains for a power of two of buckets at least the keys' count (the
+        // low bits of the hash pick one), rebuilt when the keys outgrow them.
+        void rechain(std::size_t buckets);
+        std::vector<Node> m_nodes;
+        std::vector<int32_t> m_heads = std::vector<int32_t>(kBuckets, kEnd);
     };
 
     Vyn* m_owner = nullptr;

@@ -6,12 +6,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -357,11 +362,96 @@ bool commitFileReplacement(FileReplacement& r) {
     r.file = kInvalidFile;
     if (done && sys::rename(r.temporary.c_str(), r.target.c_str()) != 0) done = fail();
     const uint32_t code = lastError();
-    if (done)
+    if (done) {
         r.temporary.clear();
+        // The held target has no name left: its lock guards nothing now, and
+        // its last close frees the old content.
+        if (r.held.isValid()) closeReplacedFile(r.held);
+        r.held = kInvalidFile;
+    }
     abandonFileReplacement(r);
     if (!done) setLastError(code);
     return done;
+}
+
+namespace {
+
+// The thread that closes replaced files, started with the first. Never
+// destroyed: its thread may still be waiting when the program's statics go.
+struct ReplacedFileCloser {
+    static constexpr std::size_t kMaxWaiting = 64;
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    std::vector<int> waiting;
+    uint64_t handed = 0, closed = 0;
+    bool started = false, unavailable = false;
+    // In a child of fork, its parent's closer (kept, not freed: its lock may
+    // have been held when the child was made).
+    ReplacedFileCloser* former = nullptr;
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return !waiting.empty(); });
+            std::vector<int> files;
+            files.swap(waiting);
+            lock.unlock();
+            for (const int file : files) ::close(file);
+            lock.lock();
+            closed += files.size();
+            done.notify_all();
+        }
+    }
+};
+
+ReplacedFileCloser* g_closer = nullptr;
+std::once_flag g_closerOnce;
+
+ReplacedFileCloser& replacedFileCloser() {
+    std::call_once(g_closerOnce, [] {
+        g_closer = new ReplacedFileCloser;
+        // A child of fork has no closer thread and may have been forked with
+        // the closer's lock held: it starts afresh (the copies its parent had
+        // waiting close with it).
+        ::pthread_atfork(nullptr, nullptr, [] {
+            auto* fresh = new ReplacedFileCloser;
+            fresh->former = g_closer;
+            g_closer = fresh;
+        });
+    });
+    return *g_closer;
+}
+
+}  // namespace
+
+void closeReplacedFile(NativeFile file) {
+    if (!file.isValid()) return;
+    ReplacedFileCloser& closer = replacedFileCloser();
+    {
+        std::lock_guard lock(closer.mutex);
+        if (!closer.started && !closer.unavailable) {
+            try {
+                std::thread([c = &closer] { c->run(); }).detach();
+                closer.started = true;
+            } catch (const std::system_error&) {
+                closer.unavailable = true;
+            }
+        }
+        if (closer.started && closer.waiting.size() < ReplacedFileCloser::kMaxWaiting) {
+            closer.waiting.push_back(file.descriptor());
+            ++closer.handed;
+            closer.wake.notify_one();
+            return;
+        }
+    }
+    ::close(file.descriptor());
+}
+
+void awaitReplacedFilesClosed() {
+    ReplacedFileCloser& closer = replacedFileCloser();
+    std::unique_lock lock(closer.mutex);
+    const uint64_t target = closer.handed;
+    closer.done.wait(lock, [&] { return closer.closed >= target; });
 }
 
 void abandonFileReplacement(FileReplacement& r) {

@@ -114,6 +114,17 @@ bool commitFileReplacement(FileReplacement& replacement);
 // already committed or abandoned.
 void abandonFileReplacement(FileReplacement& replacement);
 
+// Closes a file whose name was just taken by another (the old file a rename
+// replaced) on a background thread: its last close frees its blocks and
+// waits for any of its pages still being written out, neither of which its
+// replacement need wait for. Closes it at once when no thread can be had or
+// many are already waiting. The file must hold nothing the caller still
+// relies on (a lock, a delete-on-close name).
+void closeReplacedFile(NativeFile file);
+// Returns once every file handed to closeReplacedFile before the call is
+// closed.
+void awaitReplacedFilesClosed();
+
 // Moves the file or folder to the user's freedesktop trash
 // ($XDG_DATA_HOME/Trash) with its .trashinfo record.
 bool moveToTrash(const std::string& path);

@@ -20,6 +20,7 @@
 #include "framework/services/crypto/Blowfish.h"
 #include "framework/platform/ErrorText.h"
 #include "framework/platform/File.h"
+#include "framework/platform/FileSystem.h"
 #include "framework/services/streams/WholeFile.h"
 
 #include <algorithm>
@@ -27,6 +28,9 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vorncom {
 
@@ -1835,10 +1839,16 @@ void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, i
     }
     if (!out) fail();
     out.close();
+    // The old file held by its name, so that the rename does not wait for it
+    // to be freed (and for its pages still being written out): that is left
+    // to a background thread.
+    const int old = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        if (old >= 0) ::close(old);
         std::remove(temporary.c_str());
         throw vorn::ArchiveWriteFailException();
     }
+    if (old >= 0) vorn::platform::closeReplacedFile(vorn::platform::NativeFile(old));
 }
 
 namespace {

@@ -2,13 +2,16 @@
 #include "ecu/definition/NameIndex.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/Exception.h"
+#include "framework/core/TextConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <xxhash.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace vorncom;
 using namespace vorncom::test;
@@ -76,6 +79,63 @@ TEST(NameIndex, ExactFoldedAndOldNames) {
     index.clear();
     EXPECT_EQ(index.find(vorn::String(L"boost"), {false, true}), nullptr);
 }
+
+TEST(NameIndex, KeysOfAsciiAndOtherTextsAreTheirUtf8) {
+    const struct {
+        const wchar_t* name;
+        std::size_t length;
+        std::string exact, folded;
+    } cases[] = {
+        {L"Boost_2 [kPa]", 13, "Boost_2 [kPa]", "boost_2 [kpa]"},
+        {L"", 0, "", ""},
+        {L"Z\u00C9a", 3, "Z\xC3\x89" "a", "z\xC3\x89" "a"},
+        {L"\u4E2DX", 2, "\xE4\xB8\xAD" "X", "\xE4\xB8\xAD" "x"},
+        {L"A\0B", 3, vorn::toUtf8(vorn::String(L"A\0B", 3)), vorn::toUtf8(vorn::String(L"a\0b", 3))},
+    };
+    for (const auto& c : cases) {
+        const vorn::String name(c.name, c.length);
+        EXPECT_EQ(NameIndex::key(name, false), c.exact) << c.exact;
+        EXPECT_EQ(NameIndex::key(name, true), c.folded) << c.exact;
+    }
+}
+
+// With room made for the names first, and without (the chains are then
+// rebuilt as the names outgrow them).
+class ManyNames : public testing::TestWithParam<bool> {};
+
+TEST_P(ManyNames, EachIsFoundAmongManySharingBuckets) {
+    Vyn vyn;
+    NameIndex index;
+    std::vector<std::unique_ptr<TestValue>> items;
+    for (int i = 0; i < 5000; ++i) {
+        const std::wstring name = L"Name " + std::to_wstring(i);
+        items.emplace_back(item(&vyn, name.c_str()));
+        if (i % 7 == 0) items.back()->addAlias(vorn::String((L"Old " + std::to_wstring(i)).c_str()));
+    }
+    if (GetParam()) index.reserve(items.size());
+    for (const auto& it : items) index.add(it.get());
+    // A second item under a name that is there already: it wins, and the
+    // name counts two entries.
+    std::unique_ptr<TestValue> again(item(&vyn, L"NAME 42"));
+    index.add(again.get());
+    for (int i = 0; i < 5000; ++i) {
+        const vorn::String name((L"name " + std::to_wstring(i)).c_str());
+        TestValue* expected = i == 42 ? again.get() : items[std::size_t(i)].get();
+        ASSERT_EQ(index.find(name, {false, false}), expected) << i;
+        EXPECT_EQ(index.foldedEntryCount(name), i == 42 ? 2 : 1) << i;
+        const vorn::String old((L"OLD " + std::to_wstring(i)).c_str());
+        EXPECT_EQ(index.find(old, {false, true}), i % 7 == 0 ? items[std::size_t(i)].get() : nullptr) << i;
+    }
+    EXPECT_EQ(index.find(vorn::String(L"Name 42"), {true, false}), items[42].get());
+    EXPECT_EQ(index.find(vorn::String(L"Name 5000"), {false, true}), nullptr);
+    index.clear();
+    EXPECT_EQ(index.find(vorn::String(L"name 1"), {false, true}), nullptr);
+    EXPECT_EQ(index.foldedEntryCount(vorn::String(L"name 1")), 0);
+    index.add(items[7].get());
+    EXPECT_EQ(index.find(vorn::String(L"old 7"), {false, true}), items[7].get()) << "found again after a clear";
+}
+
+INSTANTIATE_TEST_SUITE_P(NameIndex, ManyNames, testing::Bool());
 
 TEST(EcuItemCollection, ObjectsMadeInTheListsOwnStorage) {
     Vyn vyn;

@@ -10,11 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <sys/statfs.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace vorn::platform;
@@ -184,6 +187,83 @@ TEST_F(TempTree, TouchSetsOnlyTheWriteTime) {
     EXPECT_EQ(status.accessTime, 1000ll * 1000000000);
     EXPECT_GT(status.writeTime, 2000ll * 1000000000);
     EXPECT_FALSE(touchWriteTime(root + "/missing"));
+}
+
+// The descriptors of the process that name the file, as "/proc" gives
+// them (with " (deleted)" once it has no name).
+int descriptorsTo(const std::string& path) {
+    const std::string name = fs::weakly_canonical(path).string();
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(name, 0) == 0) ++n;
+    }
+    return n;
+}
+
+bool isOpen(int descriptor) { return ::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
+
+TEST_F(TempTree, ReplacedFilesAreClosedAside) {
+    const std::string old = write("old", "content");
+    std::vector<int> descriptors;
+    for (int i = 0; i < 3; ++i) descriptors.push_back(::open(old.c_str(), O_RDONLY | O_CLOEXEC));
+    for (const int d : descriptors) ASSERT_GE(d, 0);
+    ASSERT_EQ(::unlink(old.c_str()), 0);
+    for (const int d : descriptors) closeReplacedFile(NativeFile(d));
+    closeReplacedFile(kInvalidFile);
+    awaitReplacedFilesClosed();
+    for (const int d : descriptors) EXPECT_FALSE(isOpen(d)) << d;
+    EXPECT_EQ(descriptorsTo(old), 0);
+}
+
+TEST_F(TempTree, ManyReplacedFilesAtOnceAreAllClosed) {
+    const std::string old = write("old", "content");
+    std::vector<int> descriptors;
+    for (int i = 0; i < 200; ++i) {
+        const int d = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(d, 0);
+        descriptors.push_back(d);
+        closeReplacedFile(NativeFile(d));
+    }
+    awaitReplacedFilesClosed();
+    EXPECT_EQ(descriptorsTo(old), 0);
+}
+
+TEST_F(TempTree, AReplacementReleasesTheOldFile) {
+    const std::string target = write("target", "old");
+    FileReplacement replacement;
+    ASSERT_TRUE(beginFileReplacement(target, kShareRead, replacement));
+    const std::string text = "new";
+    ASSERT_EQ(::write(replacement.file.descriptor(), text.data(), text.size()), ssize_t(text.size()));
+    ASSERT_TRUE(commitFileReplacement(replacement));
+    EXPECT_FALSE(replacement.held.isValid());
+    EXPECT_EQ(read(target), "new");
+    awaitReplacedFilesClosed();
+    // The old file's descriptor is gone; the new file is not held.
+    EXPECT_EQ(descriptorsTo(target), 0);
+    const NativeFile alone = createFile(target, kGenericWrite, 0, kOpenExisting, kAttributeNormal);
+    EXPECT_TRUE(alone.isValid());
+    if (alone.isValid()) closeFile(alone);
+}
+
+TEST_F(TempTree, AChildOfForkClosesReplacedFilesOfItsOwn) {
+    const std::string old = write("old", "content");
+    // The parent's closer is running when the child is made.
+    closeReplacedFile(NativeFile(::open(old.c_str(), O_RDONLY | O_CLOEXEC)));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);  // a closer that never came would end the child, not hang it
+        const int d = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
+        closeReplacedFile(NativeFile(d));
+        awaitReplacedFilesClosed();
+        ::_exit(d >= 0 && !isOpen(d) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    awaitReplacedFilesClosed();
 }
 
 TEST_F(TempTree, VolumeKindAsksTheNearestExistingFolder) {

@@ -4,6 +4,7 @@
 #include "app/logging/internal/base/CanTeleSupport.h"
 
 #include "ecu/definition/ICalibration.h"
+#include "ecu/definition/NameIndex.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
@@ -569,10 +570,87 @@ CanTeleChannelModel::CanTeleChannelModel(int channel, const vorncom::Vyn& defini
     }
     if (m_messages.empty()) return;
     const vorn::String f = vorn::String("ctele") + vorn::String(std::to_wstring(channel));
-    m_speed = definition.findOption(f + " speed");
-    m_rate = definition.findOption(f + " rate");
-    m_bitRate = definition.findOption(f + " bit rate");
-    m_enable = definition.findOption(f + " enable");
+    const vorn::String speed = f + " speed", rate = f + " rate", bitRate = f + " bit rate", enable = f + " enable";
+    if (computedNames) {
+        m_speed = definition.findOption(speed);
+        m_rate = definition.findOption(rate);
+        m_bitRate = definition.findOption(bitRate);
+        m_enable = definition.findOption(enable);
+        return;
+    }
+    // Without computed names the candidates hold every option the index
+    // could answer with (their stored or old names begin with the channel's
+    // prefix); asked there, the set-up needs no name index built.
+    Option* found[4] = {};
+    findAmongCandidates(candidates.options, {&speed, &rate, &bitRate, &enable}, found);
+    m_speed = found[0];
+    m_rate = found[1];
+    m_bitRate = found[2];
+    m_enable = found[3];
+}
+
+namespace {
+
+// Whether the name's key (NameIndex::key, folded) is the given key. For a
+// key of ASCII characters (as the channel's names are) the name's
+// characters are compared in place: a character beyond ASCII or a NUL
+// makes bytes no such key has, but for one NUL at the end, which the key of
+// a name leaves out.
+bool isAsciiKey(std::string_view key) {
+    for (const char c : key)
+        if (std::make_unsigned_t<char>(c) - 1u >= 0x7Fu) return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool foldsTo(const vorn::String& name, std::string_view key, bool asciiKey) {
+    if (!asciiKey) return vorncom::NameIndex::key(name, true) == key;
+    std::size_t length = std::size_t(name.length());
+    if (length - key.size() > 1) return false;  // neither the key's length nor one more
+    const wchar_t* const chars = name.wc_str();
+    if (length == key.size() + 1 && chars[key.size()] == 0) length = key.size();
+    if (length != key.size()) return false;
+    const auto same = [&](std::size_t i) {
+        const wchar_t c = chars[i];
+        return wchar_t(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) == wchar_t(key[i]);
+    };
+    // Names of a channel share their start: the last character first.
+    if (length == 0 || !same(length - 1)) return length == 0;
+    for (std::size_t i = 0; i + 1 < length; ++i)
+        if (!same(i)) return false;
+    return true;
+}
+
+}  // namespace
+
+void CanTeleChannelModel::findAmongCandidates(const std::vector<Option*>& options,
+                                              std::initializer_list<const vorn::String*> names, Option** found) {
+    // As the definition's index answers a name ignoring case, with old names
+    // and no computed names: the last option whose stored name folds to the
+    // name's key, else the last with such an old name.
+    struct Wanted {
+        std::string key;
+        bool ascii;
+        Option* found = nullptr;
+    };
+    std::vector<Wanted> wanted;
+    std::size_t left = 0;
+    for (const vorn::String* name : names) {
+        std::string key = vorncom::NameIndex::key(*name, true);
+        const bool ascii = isAsciiKey(key);
+        if (!key.empty()) ++left;  // an empty name is never found
+        wanted.push_back(Wanted{std::move(key), ascii});
+    }
+    const auto look = [&](const vorn::String& name, Option* option) {
+        for (Wanted& w : wanted)
+            if (!w.found && !w.key.empty() && foldsTo(name, w.key, w.ascii)) {
+                w.found = option;
+                --left;
+            }
+    };
+    for (auto it = options.rbegin(); it != options.rend() && left; ++it) look((*it)->plainName(), *it);
+    for (auto it = options.rbegin(); it != options.rend() && left; ++it)
+        for (const vorn::String& old : (*it)->aliases()) look(old, *it);
+    for (std::size_t k = 0; k < wanted.size(); ++k) found[k] = wanted[k].found;
 }
 
 CanTeleMessage* CanTeleChannelModel::message(int number) const {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,11 @@ private:
         bool computedNames = false;
     };
     static Candidates candidatesOf(int channel, const vorncom::Vyn& definition);
+    // Each name as the definition's findOption answers it when no name is
+    // computed, looked for among options that hold every option it could
+    // answer with; found has a place per name.
+    static void findAmongCandidates(const std::vector<vorncom::Option*>& options,
+                                    std::initializer_list<const vorn::String*> names, vorncom::Option** found);
     CanTeleChannelModel(int channel, const vorncom::Vyn& definition, vorncom::ICalibration* cal,
                         const Candidates& candidates);
 

@@ -17,6 +17,7 @@
 #include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
 #include "framework/core/TextConversion.h"
+#include "framework/platform/FileSystem.h"
 #include "framework/services/crypto/Digests.h"
 #include "framework/testsupport/ByteText.h"
 #include "framework/testsupport/TempFolder.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -793,6 +795,31 @@ TEST(VynFile, FilesOnDiskAreReadWholeAndReplacedWhole) {
                  vorn::ArchiveReadFailException);
     EXPECT_THROW(writeVynFile(String(wxString::FromUTF8(folder.file("no/such/folder.vyn").c_str())), vyn, data),
                  vorn::ArchiveWriteFailException);
+}
+
+TEST(VynFile, AFileWrittenOverLeavesNoHoldOnTheOldOne) {
+    vorn::testing_support::TempFolder folder("vynfile");
+    Vyn vyn;
+    VynFileData data;
+    build(vyn, data);
+    const std::string file = folder.file("a.vyn");
+    const String path(wxString::FromUTF8(file.c_str()));
+    writeVynFile(path, vyn, data);
+    vyn.setName(String(L"ECU99"));
+    writeVynFile(path, vyn, data);
+    vorn::platform::awaitReplacedFilesClosed();
+    const std::string name = std::filesystem::weakly_canonical(file).string();
+    int held = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string().rfind(name, 0) == 0 && !error) ++held;
+    }
+    EXPECT_EQ(held, 0);
+    Vyn back;
+    VynFileData d;
+    readVynFile(path, back, d);
+    EXPECT_EQ(back.name(), String(L"ECU99"));
+    EXPECT_FALSE(folder.exists("a.vyn.part"));
 }
 
 TEST(VynFile, EncipheredCopiesReadBackOnlyUnderTheirKey) {

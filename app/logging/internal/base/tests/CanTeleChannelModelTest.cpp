@@ -199,6 +199,69 @@ TEST(CanTeleChannelModel, ChannelsReadTogetherAreTheChannelsReadAlone) {
     EXPECT_EQ(channels[2]->message(1)->rateObject(), rate);
 }
 
+TEST(CanTeleChannelModel, TheChannelsOwnOptionsAreThoseTheDefinitionFindsByName) {
+    // Each case: the options after a slot option (name, old name or none),
+    // and which of them the channel's speed, rate, bit rate and enable are
+    // (-1 for none), as the definition's lookup by name answers.
+    struct Made {
+        const char* name;
+        const char* oldName;
+    };
+    const struct {
+        const char* what;
+        std::vector<Made> options;
+        int speed, rate, bitRate, enable;
+    } cases[] = {
+        {"exact names", {{"ctele1 speed", nullptr}, {"ctele1 rate", nullptr}, {"ctele1 bit rate", nullptr},
+                         {"ctele1 enable", nullptr}}, 0, 1, 2, 3},
+        {"any case", {{"CTELE1 Speed", nullptr}, {"Ctele1 RATE", nullptr}}, 0, 1, -1, -1},
+        {"the last of two names", {{"ctele1 speed", nullptr}, {"CTELE1 SPEED", nullptr}}, 1, -1, -1, -1},
+        {"a stored name before an old name", {{"x", "ctele1 speed"}, {"ctele1 speed", nullptr}, {"y", "ctele1 speed"}},
+         1, -1, -1, -1},
+        {"the last old name", {{"a", "ctele1 enable"}, {"b", "CTELE1 ENABLE"}}, -1, -1, -1, 1},
+        {"old names that begin as the channel's", {{"ctele1 z", "ctele1 rate"}}, -1, 0, -1, -1},
+        {"other channels and near names", {{"ctele2 speed", nullptr}, {"ctele1 speed2", nullptr},
+                                           {"ctele1 spe\u00E9d", nullptr}, {"ctele1  rate", nullptr}}, -1, -1, -1, -1},
+        {"a name beyond ASCII", {{"ctele1 bit rate\u00C9", nullptr}, {"ctele1 bit rate", "\u00C9"}}, -1, -1, 1, -1},
+    };
+    for (const auto& c : cases) {
+        Definition d;
+        d.option("ctele1 m01b1");
+        std::vector<Option*> made;
+        for (const Made& m : c.options) {
+            auto* o = new Option(d.vyn.get(), String(wxString::FromUTF8(m.name)), EcuDataRef{d.nextOption, 2, 0});
+            d.nextOption += 8;
+            d.vyn->options().append(o);
+            if (m.oldName) o->addAlias(String(wxString::FromUTF8(m.oldName)));
+            made.push_back(o);
+        }
+        const auto channels = buildCanTeleChannels(*d.vyn, d.cal.get());
+        ASSERT_EQ(channels.size(), 1u) << c.what;
+        const CanTeleChannelModel& channel = *channels.front();
+        auto expected = [&](int i) -> vorncom::MetaObject* { return i < 0 ? nullptr : made[std::size_t(i)]; };
+        EXPECT_EQ(channel.speedObject(), expected(c.speed)) << c.what;
+        EXPECT_EQ(channel.rateObject(), expected(c.rate)) << c.what;
+        EXPECT_EQ(channel.bitRateObject(), expected(c.bitRate)) << c.what;
+        EXPECT_EQ(channel.enableObject(), expected(c.enable)) << c.what;
+        // The definition's own lookup answers the same.
+        EXPECT_EQ(channel.speedObject(), d.vyn->findOption(String("ctele1 speed"))) << c.what;
+        EXPECT_EQ(channel.rateObject(), d.vyn->findOption(String("ctele1 rate"))) << c.what;
+        EXPECT_EQ(channel.bitRateObject(), d.vyn->findOption(String("ctele1 bit rate"))) << c.what;
+        EXPECT_EQ(channel.enableObject(), d.vyn->findOption(String("ctele1 enable"))) << c.what;
+    }
+    // Names with NULs, at the end and inside, answer as the definition does.
+    Definition d;
+    d.option("ctele1 m01b1");
+    auto* trailing = new Option(d.vyn.get(), String(L"ctele1 rate\0", 12), EcuDataRef{d.nextOption, 2, 0});
+    d.vyn->options().append(trailing);
+    d.vyn->options().append(new Option(d.vyn.get(), String(L"ctele1 sp\0eed", 13), EcuDataRef{d.nextOption + 8, 2, 0}));
+    const auto channels = buildCanTeleChannels(*d.vyn, d.cal.get());
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(channels.front()->rateObject(), d.vyn->findOption(String("ctele1 rate")));
+    EXPECT_EQ(channels.front()->speedObject(), d.vyn->findOption(String("ctele1 speed")));
+    EXPECT_EQ(channels.front()->speedObject(), nullptr);
+}
+
 TEST(CanTeleChannelModel, WidthsAndComputedByteCountsFollowTheCodes) {
     Definition d;
     d.channel("rpm", 0x100, 2);
