@@ -6,6 +6,7 @@
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
+#include "framework/core/XmlReader.h"
 #include "framework/gui/controls/Action.h"
 
 #include <wx/accel.h>
@@ -13,8 +14,11 @@
 #include <wx/menuitem.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cwctype>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -122,9 +126,36 @@ String asciiText(const char* text) {
     return String(std::wstring(narrow.begin(), narrow.end()));
 }
 
-void addCategory(ActionGroup& group, const Category& category, const ShortcutCommands& commands) {
-    for (const char* name : category.commands)
-        if (gw::Action* action = commands.commandNamed(asciiText(name))) group.addAction(action);
+// A category with its names widened, once for the process.
+struct WideCategory {
+    String name;
+    std::vector<String> commands;
+};
+
+template <std::size_t N>
+std::vector<WideCategory> widened(const Category (&categories)[N]) {
+    std::vector<WideCategory> wide;
+    for (const Category& category : categories) {
+        WideCategory& own = wide.emplace_back();
+        own.name = asciiText(category.name);
+        for (const char* name : category.commands) own.commands.push_back(asciiText(name));
+    }
+    return wide;
+}
+
+const std::vector<WideCategory>& wideCategories() {
+    static const std::vector<WideCategory> wide = widened(kCategories);
+    return wide;
+}
+
+const std::vector<WideCategory>& wideDroppedCategories() {
+    static const std::vector<WideCategory> wide = widened(kDroppedCategories);
+    return wide;
+}
+
+void addCategory(ActionGroup& group, const WideCategory& category, const ShortcutCommands& commands) {
+    for (const String& name : category.commands)
+        if (gw::Action* action = commands.commandNamed(name)) group.addAction(action);
 }
 
 void takeDefault(ActionInfo& row) {
@@ -165,14 +196,13 @@ namespace {
 // The texts the writer gives most keys ("Ctrl+Shift+W", "Alt+F5", "Ctrl+7"),
 // read without the toolkit's parser, which looks every word up among the
 // translations; false for anything else, which the toolkit's parser reads.
-bool parseCommonAccelerator(const String& text, int& flags, int& keyCode) {
-    const wxString& s = text;
+bool parseCommonAccelerator(std::wstring_view s, int& flags, int& keyCode) {
     int found = 0;
     std::size_t at = 0;
     const std::size_t length = s.length();
     for (;;) {
         const std::size_t plus = s.find(L'+', at);
-        if (plus == wxString::npos) break;
+        if (plus == std::wstring_view::npos) break;
         const std::size_t n = plus - at;
         if (n == 4 && s.compare(at, 4, L"Ctrl") == 0)
             found |= wxACCEL_CTRL;
@@ -186,9 +216,9 @@ bool parseCommonAccelerator(const String& text, int& flags, int& keyCode) {
     }
     const std::size_t n = length - at;
     if (found == 0 || n == 0 || n > 3) return false;
-    const wxUniChar first = s[at];
+    const wchar_t first = s[at];
     if (n == 1) {
-        const auto c = first.GetValue();
+        const auto c = first;
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
         flags = found;
         keyCode = int(c);
@@ -197,7 +227,7 @@ bool parseCommonAccelerator(const String& text, int& flags, int& keyCode) {
     if (first != L'F') return false;
     int number = 0;
     for (std::size_t i = at + 1; i < length; ++i) {
-        const auto c = s[i].GetValue();
+        const auto c = s[i];
         if (c < '0' || c > '9') return false;
         number = number * 10 + int(c - '0');
     }
@@ -210,7 +240,7 @@ bool parseCommonAccelerator(const String& text, int& flags, int& keyCode) {
 }  // namespace
 
 bool parseAccelerator(const String& text, int& flags, int& keyCode) {
-    if (parseCommonAccelerator(text, flags, keyCode)) return true;
+    if (parseCommonAccelerator(std::wstring_view(text.wc_str(), text.length()), flags, keyCode)) return true;
     wxAcceleratorEntry entry;
     // The parser takes a menu label: the shortcut follows the tab.
     if (!entry.FromString(wxString(L"\t") + text)) return false;
@@ -300,14 +330,14 @@ void ActionGroup::serialize(Archive& archive) {
 
 ActionGroupModel::ActionGroupModel(ShortcutCommands& commands) : m_commands(commands) {
     std::vector<ActionGroupPtr> built;
-    for (const Category& category : kCategories) {
-        ActionGroupPtr group(new ActionGroup(asciiText(category.name), this));
+    for (const WideCategory& category : wideCategories()) {
+        ActionGroupPtr group(new ActionGroup(category.name, this));
         addCategory(*group, category, commands);
         built.push_back(group);
         addGroup(group);
     }
-    for (const Category& category : kDroppedCategories) {
-        ActionGroupPtr group(new ActionGroup(asciiText(category.name), this));
+    for (const WideCategory& category : wideDroppedCategories()) {
+        ActionGroupPtr group(new ActionGroup(category.name, this));
         addCategory(*group, category, commands);
     }
     ActionGroupPtr all(new ActionGroup(String(L"All"), this));
@@ -333,10 +363,229 @@ bool ActionGroupModel::load() { return loadFrom(actionsFilePath()); }
 
 bool ActionGroupModel::save() { return saveTo(actionsFilePath(), String()); }
 
+namespace {
+
+// The shortcut file as the loading archive's walk of it takes it, gathered
+// while the file is scanned: the name of the first top-level "actions"
+// element, the "group" elements directly inside it and the "action" elements
+// directly inside those, each attribute's last value decoded. Nothing else
+// of the file is kept.
+class ShortcutFileScan : public XmlFileScan {
+public:
+    // A decoded attribute value in text; absent reads as empty.
+    struct Value {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        bool present = false;
+    };
+    struct Command {
+        Value name;
+        Value accel;
+    };
+    struct Group {
+        Value name;
+        std::size_t firstCommand = 0;
+        std::size_t commandCount = 0;
+    };
+
+    bool rootFound = false;
+    Value schemeName;
+    std::vector<Group> groups;
+    std::vector<Command> commands;
+
+    std::wstring_view view(const Value& value) const { return std::wstring_view(m_text).substr(value.offset, value.length); }
+
+    void startElement(const wchar_t* begin, const wchar_t* end) override {
+        const std::wstring_view name(begin, std::size_t(end - begin));
+        m_element = Other;
+        if (m_depth == 0) {
+            m_inRoot = !rootFound && name == L"actions";
+            if (m_inRoot) {
+                rootFound = true;
+                m_element = Root;
+            }
+        } else if (m_depth == 1) {
+            m_inGroup = m_inRoot && name == L"group";
+            if (m_inGroup) {
+                Group group;
+                group.firstCommand = commands.size();
+                groups.push_back(group);
+                m_element = InGroup;
+            }
+        } else if (m_depth == 2 && m_inGroup && name == L"action") {
+            commands.emplace_back();
+            ++groups.back().commandCount;
+            m_element = InCommand;
+        }
+        ++m_depth;
+    }
+
+    void attributeName(const wchar_t* begin, const wchar_t* end) override {
+        const std::wstring_view name(begin, std::size_t(end - begin));
+        m_value = nullptr;
+        switch (m_element) {
+        case Root:
+            if (name == L"name") m_value = &schemeName;
+            break;
+        case InGroup:
+            if (name == L"name") m_value = &groups.back().name;
+            break;
+        case InCommand:
+            if (name == L"name")
+                m_value = &commands.back().name;
+            else if (name == L"accel")
+                m_value = &commands.back().accel;
+            break;
+        case Other: break;
+        }
+    }
+
+    void attributeValue(const wchar_t* begin, const wchar_t* end) override {
+        if (!m_value) return;
+        // Room for a file of a few hundred values at once.
+        if (m_text.capacity() == 0) m_text.reserve(8192);
+        // A repeated attribute reads as its last value.
+        const std::size_t at = m_text.size();
+        m_format.decodeText(begin, end, m_text);
+        m_value->offset = uint32_t(at);
+        m_value->length = uint32_t(m_text.size() - at);
+        m_value->present = true;
+        m_value = nullptr;
+    }
+
+    void endElement() override {
+        m_element = Other;
+        m_value = nullptr;
+        if (m_depth > 0) --m_depth;
+    }
+
+private:
+    enum Element { Other, Root, InGroup, InCommand };
+
+    XmlFormat m_format;
+    std::wstring m_text;
+    int m_depth = 0;
+    bool m_inRoot = false;
+    bool m_inGroup = false;
+    Element m_element = Other;
+    Value* m_value = nullptr;
+};
+
+// The rows of each command name, for the names a file looks up: an open
+// table over the names, each slot the head of a chain of rows.
+class RowsByName {
+public:
+    template <class Groups>
+    RowsByName(const Groups& groups, const ShortcutCommands& commands) {
+        std::vector<std::pair<const gw::Action*, ActionInfo*>> byCommand;
+        for (const ActionGroupPtr& group : groups)
+            for (ActionInfo& row : group->rows.items)
+                if (row.action) byCommand.emplace_back(row.action, &row);
+        std::sort(byCommand.begin(), byCommand.end(),
+                  [](const auto& a, const auto& b) { return std::less<const gw::Action*>()(a.first, b.first); });
+        std::size_t distinct = 0;
+        for (std::size_t i = 0; i < byCommand.size(); ++i)
+            if (i == 0 || byCommand[i].first != byCommand[i - 1].first) ++distinct;
+        m_names.reserve(distinct);  // the table holds views of them: never moved
+        std::size_t slots = 16;
+        while (slots < 2 * distinct) slots *= 2;
+        m_slots.assign(slots, kNone);
+        m_rows.reserve(byCommand.size());
+        for (std::size_t i = 0; i < byCommand.size();) {
+            m_names.push_back(commands.nameOf(*byCommand[i].first));
+            const String& name = m_names.back();
+            uint32_t& head = slotOf(std::wstring_view(name.wc_str(), name.length()));
+            if (head == kNone) {
+                head = uint32_t(m_heads.size());
+                m_heads.push_back(Head{std::wstring_view(name.wc_str(), name.length()), kNone});
+            }
+            const gw::Action* command = byCommand[i].first;
+            for (; i < byCommand.size() && byCommand[i].first == command; ++i) {
+                m_rows.push_back(Row{byCommand[i].second, m_heads[head].first});
+                m_heads[head].first = uint32_t(m_rows.size() - 1);
+            }
+        }
+    }
+
+    // Gives every row of the name the keys; false when no row has the name.
+    template <class F>
+    bool forEachRow(std::wstring_view name, F&& f) {
+        const uint32_t head = slotOf(name);
+        if (head == kNone) return false;
+        for (uint32_t at = m_heads[head].first; at != kNone; at = m_rows[at].next) f(*m_rows[at].row);
+        return true;
+    }
+
+private:
+    static constexpr uint32_t kNone = ~uint32_t(0);
+    struct Head {
+        std::wstring_view name;
+        uint32_t first;
+    };
+    struct Row {
+        ActionInfo* row;
+        uint32_t next;
+    };
+
+    uint32_t& slotOf(std::wstring_view name) {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = std::hash<std::wstring_view>()(name) & mask;; at = (at + 1) & mask) {
+            uint32_t& slot = m_slots[at];
+            if (slot == kNone || m_heads[slot].name == name) return slot;
+        }
+    }
+
+    std::vector<String> m_names;
+    std::vector<Head> m_heads;
+    std::vector<Row> m_rows;
+    std::vector<uint32_t> m_slots;
+};
+
+}  // namespace
+
 bool ActionGroupModel::loadFrom(const String& path) {
     if (!fileExists(path)) return false;
-    ArchiveXml archive(path, 0x01);
-    serialize(archive);
+    // Read as the loading archive's walk over its document reads it (see
+    // serialize), straight from the file's scan: the tree of a file holding
+    // every command would cost more than all the rest of the reading. A file
+    // that does not parse throws before any row changes.
+    ShortcutFileScan file;
+    ArchiveXml::scanFile(path, file);
+    if (!file.rootFound) {
+        resetToDefaults();
+        return true;
+    }
+    if (file.schemeName.present) schemeName = String(std::wstring(file.view(file.schemeName)));
+    for (const ActionGroupPtr& group : items)
+        for (ActionInfo& row : group->rows.items) takeDefault(row);
+    RowsByName rows(items, m_commands);
+    for (const ShortcutFileScan::Group& read : file.groups) {
+        const std::wstring_view groupName = file.view(read.name);
+        bool known = false;
+        for (const ActionGroupPtr& group : items)
+            if (group->persistent && std::wstring_view(group->name.wc_str(), group->name.length()) == groupName) {
+                known = true;
+                break;
+            }
+        if (!known) continue;
+        for (std::size_t c = read.firstCommand; c < read.firstCommand + read.commandCount; ++c) {
+            const ShortcutFileScan::Command& command = file.commands[c];
+            const std::wstring_view accel = file.view(command.accel);
+            int flags = 0;
+            int keyCode = 0;
+            bool readable = true;
+            bool parsed = false;
+            rows.forEachRow(file.view(command.name), [&](ActionInfo& row) {
+                if (!parsed) {
+                    parsed = true;
+                    readable = accel.empty() || parseCommonAccelerator(accel, flags, keyCode) ||
+                               parseAccelerator(String(std::wstring(accel)), flags, keyCode);
+                }
+                if (readable) row.setShortcut(flags, keyCode);
+            });
+        }
+    }
+    for (const ActionGroupPtr& group : items) group->rows.notifyAllChanged();
     return true;
 }
 
