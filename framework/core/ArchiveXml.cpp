@@ -280,8 +280,15 @@ void ArchiveXml::scanFile(const String& path, XmlFileScan& scan) {
         XmlFormat format;
         format.codePage = readByteOrderMark(in);
         if (format.codePage == 28591) format.codePage = 65001;
+        // XmlFormat::scan, with the characters kept for finished().
+        std::wstring chars;
+        int line = 1, column = 0;
+        format.decode(in, chars, line, column);
         ScanForwarder forwarder(scan);
-        format.scan(in, forwarder);
+        XmlTokenizer<wchar_t, ScanForwarder> tokenizer(forwarder);
+        const XmlParseResult result = tokenizer.run(chars.data(), chars.data() + chars.size(), line, column);
+        if (!result.ok) throw DomXmlException(result);
+        scan.finished();
     });
 }
 

@@ -50,7 +50,7 @@ struct ArchiveXmlState {
 
 // What a read of a file without a document is told: the elements and
 // their attributes as ranges of the file's decoded characters, which live
-// until the read ends. Attribute values come undecoded (see
+// until finished() returns. Attribute values come undecoded (see
 // XmlFormat::decodeText).
 class XmlFileScan {
 public:
@@ -59,6 +59,8 @@ public:
     virtual void attributeName(const wchar_t* begin, const wchar_t* end) = 0;
     virtual void attributeValue(const wchar_t* begin, const wchar_t* end) = 0;
     virtual void endElement() = 0;
+    // The whole file parsed; not called for one that does not.
+    virtual void finished() {}
 };
 
 class ArchiveXml : public Archive {

@@ -372,8 +372,10 @@ namespace {
 // of the file is kept.
 class ShortcutFileScan : public XmlFileScan {
 public:
-    // A decoded attribute value in text; absent reads as empty.
+    // An attribute value in text once the scan finished; absent reads as
+    // empty.
     struct Value {
+        const wchar_t* source = nullptr;  // while scanning: the file's own characters, when they need no decoding
         uint32_t offset = 0;
         uint32_t length = 0;
         bool present = false;
@@ -396,23 +398,23 @@ public:
     std::wstring_view view(const Value& value) const { return std::wstring_view(m_text).substr(value.offset, value.length); }
 
     void startElement(const wchar_t* begin, const wchar_t* end) override {
-        const std::wstring_view name(begin, std::size_t(end - begin));
         m_element = Other;
+        m_value = nullptr;
         if (m_depth == 0) {
-            m_inRoot = !rootFound && name == L"actions";
+            m_inRoot = !rootFound && is(begin, end, L"actions");
             if (m_inRoot) {
                 rootFound = true;
                 m_element = Root;
             }
         } else if (m_depth == 1) {
-            m_inGroup = m_inRoot && name == L"group";
+            m_inGroup = m_inRoot && is(begin, end, L"group");
             if (m_inGroup) {
                 Group group;
                 group.firstCommand = commands.size();
                 groups.push_back(group);
                 m_element = InGroup;
             }
-        } else if (m_depth == 2 && m_inGroup && name == L"action") {
+        } else if (m_depth == 2 && m_inGroup && is(begin, end, L"action")) {
             commands.emplace_back();
             ++groups.back().commandCount;
             m_element = InCommand;
@@ -421,19 +423,18 @@ public:
     }
 
     void attributeName(const wchar_t* begin, const wchar_t* end) override {
-        const std::wstring_view name(begin, std::size_t(end - begin));
         m_value = nullptr;
         switch (m_element) {
         case Root:
-            if (name == L"name") m_value = &schemeName;
+            if (is(begin, end, L"name")) m_value = &schemeName;
             break;
         case InGroup:
-            if (name == L"name") m_value = &groups.back().name;
+            if (is(begin, end, L"name")) m_value = &groups.back().name;
             break;
         case InCommand:
-            if (name == L"name")
+            if (is(begin, end, L"name"))
                 m_value = &commands.back().name;
-            else if (name == L"accel")
+            else if (is(begin, end, L"accel"))
                 m_value = &commands.back().accel;
             break;
         case Other: break;
@@ -442,15 +443,21 @@ public:
 
     void attributeValue(const wchar_t* begin, const wchar_t* end) override {
         if (!m_value) return;
-        // Room for a file of a few hundred values at once.
-        if (m_text.capacity() == 0) m_text.reserve(8192);
         // A repeated attribute reads as its last value.
+        Value& value = *m_value;
+        m_value = nullptr;
+        value.present = true;
+        value.length = uint32_t(end - begin);
+        if (needsNoDecoding(begin, end)) {
+            value.source = begin;
+            return;
+        }
+        if (m_text.capacity() == 0) m_text.reserve(8192);
         const std::size_t at = m_text.size();
         m_format.decodeText(begin, end, m_text);
-        m_value->offset = uint32_t(at);
-        m_value->length = uint32_t(m_text.size() - at);
-        m_value->present = true;
-        m_value = nullptr;
+        value.source = nullptr;
+        value.offset = uint32_t(at);
+        value.length = uint32_t(m_text.size() - at);
     }
 
     void endElement() override {
@@ -459,8 +466,54 @@ public:
         if (m_depth > 0) --m_depth;
     }
 
+    // The values taken from the file's characters are copied before those
+    // go.
+    void finished() override {
+        std::size_t total = m_text.size();
+        forEachValue([&](Value& value) { total += value.source ? value.length : 0; });
+        m_text.reserve(total);
+        forEachValue([&](Value& value) {
+            if (!value.source) return;
+            value.offset = uint32_t(m_text.size());
+            m_text.append(value.source, value.length);
+            value.source = nullptr;
+        });
+    }
+
 private:
     enum Element { Other, Root, InGroup, InCommand };
+
+    template <std::size_t N>
+    static bool is(const wchar_t* begin, const wchar_t* end, const wchar_t (&name)[N]) {
+        if (std::size_t(end - begin) != N - 1) return false;
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            if (begin[i] != name[i]) return false;
+        return true;
+    }
+
+    // What XmlFormat::decodeText gives unchanged: no reference, no literal
+    // tab or line break and no run of spaces.
+    static bool needsNoDecoding(const wchar_t* begin, const wchar_t* end) {
+        for (const wchar_t* p = begin; p < end; ++p) {
+            const wchar_t c = *p;
+            if (c > L' ') {
+                if (c == L'&') return false;
+                continue;
+            }
+            if (c == L'\t' || c == L'\n' || c == L'\r' || (c == L' ' && p + 1 < end && p[1] == L' ')) return false;
+        }
+        return true;
+    }
+
+    template <class F>
+    void forEachValue(F&& f) {
+        f(schemeName);
+        for (Group& group : groups) f(group.name);
+        for (Command& command : commands) {
+            f(command.name);
+            f(command.accel);
+        }
+    }
 
     XmlFormat m_format;
     std::wstring m_text;
@@ -471,74 +524,97 @@ private:
     Value* m_value = nullptr;
 };
 
-// The rows of each command name, for the names a file looks up: an open
-// table over the names, each slot the head of a chain of rows.
+// The rows of each command name, for the names a file looks up: open
+// tables over the commands and over their names, each entry the head of a
+// chain (a name's commands, a command's rows), built without a node each.
 class RowsByName {
 public:
     template <class Groups>
     RowsByName(const Groups& groups, const ShortcutCommands& commands) {
-        std::vector<std::pair<const gw::Action*, ActionInfo*>> byCommand;
+        std::size_t rowCount = 0;
+        for (const ActionGroupPtr& group : groups) rowCount += group->rows.items.size();
+        m_rows.reserve(rowCount);
+        m_commandSlots.assign(tableSize(rowCount), kNone);
         for (const ActionGroupPtr& group : groups)
-            for (ActionInfo& row : group->rows.items)
-                if (row.action) byCommand.emplace_back(row.action, &row);
-        std::sort(byCommand.begin(), byCommand.end(),
-                  [](const auto& a, const auto& b) { return std::less<const gw::Action*>()(a.first, b.first); });
-        std::size_t distinct = 0;
-        for (std::size_t i = 0; i < byCommand.size(); ++i)
-            if (i == 0 || byCommand[i].first != byCommand[i - 1].first) ++distinct;
-        m_names.reserve(distinct);  // the table holds views of them: never moved
-        std::size_t slots = 16;
-        while (slots < 2 * distinct) slots *= 2;
-        m_slots.assign(slots, kNone);
-        m_rows.reserve(byCommand.size());
-        for (std::size_t i = 0; i < byCommand.size();) {
-            m_names.push_back(commands.nameOf(*byCommand[i].first));
-            const String& name = m_names.back();
-            uint32_t& head = slotOf(std::wstring_view(name.wc_str(), name.length()));
-            if (head == kNone) {
-                head = uint32_t(m_heads.size());
-                m_heads.push_back(Head{std::wstring_view(name.wc_str(), name.length()), kNone});
+            for (ActionInfo& row : group->rows.items) {
+                if (!row.action) continue;
+                uint32_t& slot = commandSlot(row.action);
+                if (slot == kNone) {
+                    slot = uint32_t(m_commands.size());
+                    m_commands.push_back(Command{row.action, kNone, kNone});
+                }
+                m_rows.push_back(Row{&row, m_commands[slot].firstRow});
+                m_commands[slot].firstRow = uint32_t(m_rows.size() - 1);
             }
-            const gw::Action* command = byCommand[i].first;
-            for (; i < byCommand.size() && byCommand[i].first == command; ++i) {
-                m_rows.push_back(Row{byCommand[i].second, m_heads[head].first});
-                m_heads[head].first = uint32_t(m_rows.size() - 1);
+        m_names.reserve(m_commands.size());  // the heads hold views of them: never moved
+        m_nameSlots.assign(tableSize(m_commands.size()), kNone);
+        for (std::size_t c = 0; c < m_commands.size(); ++c) {
+            m_names.push_back(commands.nameOf(*m_commands[c].action));
+            const std::wstring_view name(m_names.back().wc_str(), m_names.back().length());
+            uint32_t& slot = nameSlot(name);
+            if (slot == kNone) {
+                slot = uint32_t(m_heads.size());
+                m_heads.push_back(Head{name, kNone});
             }
+            m_commands[c].nextOfName = m_heads[slot].firstCommand;
+            m_heads[slot].firstCommand = uint32_t(c);
         }
     }
 
-    // Gives every row of the name the keys; false when no row has the name.
+    // Calls f with every row of the name; false when no row has it.
     template <class F>
     bool forEachRow(std::wstring_view name, F&& f) {
-        const uint32_t head = slotOf(name);
+        const uint32_t head = nameSlot(name);
         if (head == kNone) return false;
-        for (uint32_t at = m_heads[head].first; at != kNone; at = m_rows[at].next) f(*m_rows[at].row);
+        for (uint32_t c = m_heads[head].firstCommand; c != kNone; c = m_commands[c].nextOfName)
+            for (uint32_t r = m_commands[c].firstRow; r != kNone; r = m_rows[r].next) f(*m_rows[r].row);
         return true;
     }
 
 private:
     static constexpr uint32_t kNone = ~uint32_t(0);
-    struct Head {
-        std::wstring_view name;
-        uint32_t first;
+    struct Command {
+        const gw::Action* action;
+        uint32_t firstRow;
+        uint32_t nextOfName;
     };
     struct Row {
         ActionInfo* row;
         uint32_t next;
     };
+    struct Head {
+        std::wstring_view name;
+        uint32_t firstCommand;
+    };
 
-    uint32_t& slotOf(std::wstring_view name) {
-        const std::size_t mask = m_slots.size() - 1;
+    static std::size_t tableSize(std::size_t entries) {
+        std::size_t size = 16;
+        while (size < 2 * entries) size *= 2;
+        return size;
+    }
+
+    uint32_t& commandSlot(const gw::Action* action) {
+        const std::size_t mask = m_commandSlots.size() - 1;
+        for (std::size_t at = (std::hash<const void*>()(action) >> 4) & mask;; at = (at + 1) & mask) {
+            uint32_t& slot = m_commandSlots[at];
+            if (slot == kNone || m_commands[slot].action == action) return slot;
+        }
+    }
+
+    uint32_t& nameSlot(std::wstring_view name) {
+        const std::size_t mask = m_nameSlots.size() - 1;
         for (std::size_t at = std::hash<std::wstring_view>()(name) & mask;; at = (at + 1) & mask) {
-            uint32_t& slot = m_slots[at];
+            uint32_t& slot = m_nameSlots[at];
             if (slot == kNone || m_heads[slot].name == name) return slot;
         }
     }
 
+    std::vector<Command> m_commands;
+    std::vector<Row> m_rows;
+    std::vector<uint32_t> m_commandSlots;
     std::vector<String> m_names;
     std::vector<Head> m_heads;
-    std::vector<Row> m_rows;
-    std::vector<uint32_t> m_slots;
+    std::vector<uint32_t> m_nameSlots;
 };
 
 }  // namespace

@@ -140,7 +140,14 @@ private:
     // While an update applies the changed actions: the first item of each
     // id in each registered menu (as (menu's place, item)), so that the
     // menus are walked once for the update, not once per action and menu.
-    std::unordered_map<int, std::vector<std::pair<std::size_t, wxMenuItem*>>> m_menuItems;
+    // Sorted by id, each id's in the walk's order; kept between updates for
+    // its room.
+    struct IndexedItem {
+        int id;
+        std::size_t place;
+        wxMenuItem* item;
+    };
+    std::vector<IndexedItem> m_menuItems;
     bool m_itemsIndexed = false;
 
     // What a tool bar's realizing reads of it and its tools, and the tools'
