@@ -126,6 +126,18 @@ String asciiText(const char* text) {
     return String(std::wstring(narrow.begin(), narrow.end()));
 }
 
+// A row with the command's current shortcut.
+ActionInfo rowOf(gw::Action* action) {
+    ActionInfo row;
+    row.action = action;
+    const wxAcceleratorEntry& current = action->accelerator();
+    row.flags = current.GetFlags();
+    row.keyCode = current.GetKeyCode();
+    row.command = current.GetCommand();
+    row.item = current.GetMenuItem();
+    return row;
+}
+
 // A category with its names widened, once for the process.
 struct WideCategory {
     String name;
@@ -153,9 +165,12 @@ const std::vector<WideCategory>& wideDroppedCategories() {
     return wide;
 }
 
+// Fills a category just made: nothing watches its rows yet, so they are
+// added without the row model's notices.
 void addCategory(ActionGroup& group, const WideCategory& category, const ShortcutCommands& commands) {
     for (const String& name : category.commands)
-        if (gw::Action* action = commands.commandNamed(name)) group.addAction(action);
+        if (gw::Action* action = commands.commandNamed(name))
+            if (commands.isSetUp(*action)) group.rows.items.push_back(rowOf(action));
 }
 
 void takeDefault(ActionInfo& row) {
@@ -279,16 +294,11 @@ ActionGroup::ActionGroup(const String& groupName, ActionGroupModel* model) : nam
 
 bool ShortcutCommands::isSetUp(const gw::Action& action) const { return action.owner() != nullptr; }
 
+const String* ShortcutCommands::heldNameOf(const gw::Action&) const { return nullptr; }
+
 void ActionGroup::addAction(gw::Action* action) {
     if (!action || !owner || !owner->commands().isSetUp(*action)) return;
-    ActionInfo row;
-    row.action = action;
-    const wxAcceleratorEntry& current = action->accelerator();
-    row.flags = current.GetFlags();
-    row.keyCode = current.GetKeyCode();
-    row.command = current.GetCommand();
-    row.item = current.GetMenuItem();
-    rows.insert(rows.count(), row);
+    rows.insert(rows.count(), rowOf(action));
 }
 
 void ActionGroup::findByName(const String& commandName, std::vector<ActionInfo*>& out) {
@@ -342,7 +352,7 @@ ActionGroupModel::ActionGroupModel(ShortcutCommands& commands) : m_commands(comm
     }
     ActionGroupPtr all(new ActionGroup(String(L"All"), this));
     for (const ActionGroupPtr& group : built)
-        for (const ActionInfo& row : group->rows.items) all->rows.insert(all->rows.count(), row);
+        all->rows.items.insert(all->rows.items.end(), group->rows.items.begin(), group->rows.items.end());
     all->persistent = false;
     addGroup(all);
 }
@@ -549,8 +559,12 @@ public:
         m_names.reserve(m_commands.size());  // the heads hold views of them: never moved
         m_nameSlots.assign(tableSize(m_commands.size()), kNone);
         for (std::size_t c = 0; c < m_commands.size(); ++c) {
-            m_names.push_back(commands.nameOf(*m_commands[c].action));
-            const std::wstring_view name(m_names.back().wc_str(), m_names.back().length());
+            const String* held = commands.heldNameOf(*m_commands[c].action);
+            if (!held) {
+                m_names.push_back(commands.nameOf(*m_commands[c].action));
+                held = &m_names.back();
+            }
+            const std::wstring_view name(held->wc_str(), held->length());
             uint32_t& slot = nameSlot(name);
             if (slot == kNone) {
                 slot = uint32_t(m_heads.size());
@@ -587,6 +601,13 @@ private:
         uint32_t firstCommand;
     };
 
+    // The names are short: a multiplicative hash of the characters.
+    static std::size_t hashOf(std::wstring_view name) {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const wchar_t c : name) h = (h ^ uint64_t(uint32_t(c))) * 0x100000001B3ull;
+        return std::size_t(h ^ (h >> 29));
+    }
+
     static std::size_t tableSize(std::size_t entries) {
         std::size_t size = 16;
         while (size < 2 * entries) size *= 2;
@@ -603,7 +624,7 @@ private:
 
     uint32_t& nameSlot(std::wstring_view name) {
         const std::size_t mask = m_nameSlots.size() - 1;
-        for (std::size_t at = std::hash<std::wstring_view>()(name) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
             uint32_t& slot = m_nameSlots[at];
             if (slot == kNone || m_heads[slot].name == name) return slot;
         }
