@@ -211,19 +211,28 @@ namespace {
 // The texts the writer gives most keys ("Ctrl+Shift+W", "Alt+F5", "Ctrl+7"),
 // read without the toolkit's parser, which looks every word up among the
 // translations; false for anything else, which the toolkit's parser reads.
+template <std::size_t N>
+bool isWord(const wchar_t* text, std::size_t length, const wchar_t (&word)[N]) {
+    if (length != N - 1) return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (text[i] != word[i]) return false;
+    return true;
+}
+
 bool parseCommonAccelerator(std::wstring_view s, int& flags, int& keyCode) {
     int found = 0;
     std::size_t at = 0;
     const std::size_t length = s.length();
     for (;;) {
-        const std::size_t plus = s.find(L'+', at);
-        if (plus == std::wstring_view::npos) break;
+        std::size_t plus = at;
+        while (plus < length && s[plus] != L'+') ++plus;
+        if (plus == length) break;
         const std::size_t n = plus - at;
-        if (n == 4 && s.compare(at, 4, L"Ctrl") == 0)
+        if (isWord(s.data() + at, n, L"Ctrl"))
             found |= wxACCEL_CTRL;
-        else if (n == 3 && s.compare(at, 3, L"Alt") == 0)
+        else if (isWord(s.data() + at, n, L"Alt"))
             found |= wxACCEL_ALT;
-        else if (n == 5 && s.compare(at, 5, L"Shift") == 0)
+        else if (isWord(s.data() + at, n, L"Shift"))
             found |= wxACCEL_SHIFT;
         else
             return false;
@@ -268,6 +277,7 @@ bool parseAccelerator(const String& text, int& flags, int& keyCode) {
 }
 
 ActionFieldTraits::ActionFieldTraits() {
+    columns.reserve(2);
     for (int c = 0; c < 2; ++c) {
         auto& column = addColumn(c == 0 ? tr("Action") : tr("Shortcut"));
         column.displayTextFunction = [c](const ActionInfo& row) { return cellText(row, c); };
