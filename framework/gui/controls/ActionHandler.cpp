@@ -232,13 +232,14 @@ void ActionHandler::indexItems() {
     // by id goes; an id's first item in a menu is the one it finds there.
     const auto walk = [this](wxMenu& menu, std::size_t place, const auto& self) -> void {
         for (wxMenuItem* item : menu.GetMenuItems()) {
-            m_menuItems.push_back(IndexedItem{item->GetId(), place, item});
+            m_menuItems.push_back(IndexedItem{item->GetId(), uint32_t(m_menuItems.size()), place, item});
             if (wxMenu* sub = item->GetSubMenu()) self(*sub, place, self);
         }
     };
     for (std::size_t place = 0; place < m_menus.size(); ++place) walk(*m_menus[place].get(), place, walk);
-    std::stable_sort(m_menuItems.begin(), m_menuItems.end(),
-                     [](const IndexedItem& a, const IndexedItem& b) { return a.id < b.id; });
+    std::sort(m_menuItems.begin(), m_menuItems.end(), [](const IndexedItem& a, const IndexedItem& b) {
+        return a.id != b.id ? a.id < b.id : a.order < b.order;
+    });
     m_itemsIndexed = true;
 }
 

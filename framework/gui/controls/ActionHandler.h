@@ -15,6 +15,7 @@
 #include <wx/weakref.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -144,6 +145,7 @@ private:
     // its room.
     struct IndexedItem {
         int id;
+        uint32_t order;  // in the walk
         std::size_t place;
         wxMenuItem* item;
     };
