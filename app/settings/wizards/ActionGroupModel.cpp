@@ -396,8 +396,8 @@ public:
     // empty.
     struct Value {
         const wchar_t* source = nullptr;  // while scanning: the file's own characters, when they need no decoding
-        uint32_t offset = 0;
-        uint32_t length = 0;
+        std::size_t offset = 0;
+        std::size_t length = 0;
         bool present = false;
     };
     struct Command {
@@ -467,7 +467,7 @@ public:
         Value& value = *m_value;
         m_value = nullptr;
         value.present = true;
-        value.length = uint32_t(end - begin);
+        value.length = std::size_t(end - begin);
         if (needsNoDecoding(begin, end)) {
             value.source = begin;
             return;
@@ -476,8 +476,8 @@ public:
         const std::size_t at = m_text.size();
         m_format.decodeText(begin, end, m_text);
         value.source = nullptr;
-        value.offset = uint32_t(at);
-        value.length = uint32_t(m_text.size() - at);
+        value.offset = at;
+        value.length = m_text.size() - at;
     }
 
     void endElement() override {
@@ -494,7 +494,7 @@ public:
         m_text.reserve(total);
         forEachValue([&](Value& value) {
             if (!value.source) return;
-            value.offset = uint32_t(m_text.size());
+            value.offset = m_text.size();
             m_text.append(value.source, value.length);
             value.source = nullptr;
         });
