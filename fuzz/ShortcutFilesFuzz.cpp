@@ -5,11 +5,15 @@
 // reader takes must hold only shortcuts the writer can write, be written and
 // read back to the same rows, and reach the commands when applied; the
 // scheme importer must name a file inside the scheme folder or refuse.
+// The model's read of a file must end as the loading archive's walk over the
+// file's document ends: the same refusal with the same text, or the same
+// rows and scheme name.
 // With CALVIX_SHORTCUT_SEEDS naming a folder, files of the model's own
 // writer are written there first, as a seed corpus.
 
 #include "app/settings/wizards/ActionGroupModel.h"
 #include "app/settings/wizards/ActionSchemes.h"
+#include "framework/core/ArchiveXml.h"
 #include "framework/core/Paths.h"
 #include "framework/gui/controls/Action.h"
 #include "fuzz/ScratchFolder.h"
@@ -121,6 +125,43 @@ bool read(vorn::ActionGroupModel& model, const String& path) {
     }
 }
 
+// How a read ended: the exception's text (empty without one), the scheme
+// name and every row's keys.
+struct ReadEnd {
+    std::string failure;
+    std::string scheme;
+    std::vector<Keys> rows;
+    bool operator==(const ReadEnd&) const = default;
+};
+
+template <class Read>
+ReadEnd endOf(vorn::ActionGroupModel& model, Read&& readFile) {
+    ReadEnd end;
+    try {
+        readFile();
+    } catch (const vorn::Exception& e) {
+        end.failure = e.message().utf8_string();
+    } catch (const std::exception& e) {
+        end.failure = e.what();
+    }
+    end.scheme = model.schemeName.utf8_string();
+    end.rows = rowsOf(model);
+    return end;
+}
+
+// The model reads a file straight from its scan; it must end as the
+// loading archive's walk over the file's document ends.
+void checkReadsAsTheArchive(vorn::ShortcutCommands& table, const String& path) {
+    vorn::ActionGroupModel own(table);
+    const ReadEnd ownEnd = endOf(own, [&] { own.loadFrom(path); });
+    vorn::ActionGroupModel walked(table);
+    const ReadEnd walkedEnd = endOf(walked, [&] {
+        vorn::ArchiveXml archive(path, vorn::Archive::Load);
+        walked.serialize(archive);
+    });
+    check(ownEnd == walkedEnd);
+}
+
 void writeSeeds(const std::string& folder) {
     const auto at = [&](const char* name) { return String::FromUTF8((folder + "/" + name).c_str()); };
     vorn::ActionGroupModel defaults(commands());
@@ -165,6 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!vorn::fuzz::ScratchFolder::instance().put("input.xml", data, size)) return 0;
     WindowlessCommands& table = commands();
     const String input = scratchPath("input.xml");
+    checkReadsAsTheArchive(table, input);
     {
         vorn::ActionGroupModel model(table);
         if (read(model, input)) {

@@ -307,6 +307,11 @@ String AppActions::nameOf(const gw::Action& action) const {
     return found == m_names.end() ? String() : found->second;
 }
 
+const String* AppActions::heldNameOf(const gw::Action& action) const {
+    const auto found = m_names.find(&action);
+    return found == m_names.end() ? nullptr : &found->second;
+}
+
 gw::Action* AppActions::commandNamed(const String& name) const {
     if (m_byName.empty())
         for (const auto& [action, own] : m_names) m_byName.emplace(own, const_cast<gw::Action*>(action));

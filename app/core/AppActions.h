@@ -186,6 +186,7 @@ public:
     // or its help id for a command without one. Empty for an action that
     // is not in the table.
     vorn::String nameOf(const vorn::gui::wx::Action& action) const override;
+    const vorn::String* heldNameOf(const vorn::gui::wx::Action& action) const override;
     // The bound command stored under the name, or null.
     vorn::gui::wx::Action* commandNamed(const vorn::String& name) const override;
     vorn::String& appliedSchemeName() override { return schemeName; }

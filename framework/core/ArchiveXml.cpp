@@ -31,6 +31,33 @@ String lastErrorText(int err) {
     return winErrorText(platform::winErrorFromErrno(err));
 }
 
+// Runs the parse of the file at path, turning its failures into the
+// archive's exceptions, each naming the file.
+template <class Parse>
+void reportingFailures(const String& path, Parse&& parse) {
+    try {
+        parse();
+    } catch (const DomXmlException& e) {
+        throw ArchiveCorruptedException(tr("Corrupted XML Archive:\n\n\"%0\"\n\n").arg(path) + e.message());
+    } catch (const ArchiveException& e) {
+        if (path.empty()) throw;
+        throw ArchiveException(e.message() + String(L"\n") + path);
+    } catch (const Exception& e) {
+        throw ArchiveException(path.empty() ? e.message() : e.message() + String(L"\n") + path);
+    }
+}
+
+// The scan's callbacks passed on to the caller's handler.
+struct ScanForwarder : XmlHandlerBase<wchar_t> {
+    static constexpr bool readsTextFlags = false;
+    XmlFileScan& scan;
+    explicit ScanForwarder(XmlFileScan& target) : scan(target) {}
+    void startElement(const wchar_t* begin, const wchar_t* end) { scan.startElement(begin, end); }
+    void attributeName(const wchar_t* begin, const wchar_t* end) { scan.attributeName(begin, end); }
+    void attributeValue(const wchar_t* begin, const wchar_t* end) { scan.attributeValue(begin, end); }
+    void endElement() { scan.endElement(); }
+};
+
 }  // namespace
 
 // ---- ArchiveXmlState --------------------------------------------------------
@@ -235,7 +262,7 @@ void ArchiveXml::open() {
         return;
     }
     if (!hasInputStream()) return;
-    try {
+    reportingFailures(m_path, [&] {
         detectEncoding();
         if (codePage() == 28591) setCodePage(65001);
         XmlFormat format;
@@ -243,14 +270,26 @@ void ArchiveXml::open() {
         format.escapeEntities = m_escapeEntities;
         format.read(*m_state.document, inputStream());
         m_state.resetCursors();
-    } catch (const DomXmlException& e) {
-        throw ArchiveCorruptedException(tr("Corrupted XML Archive:\n\n\"%0\"\n\n").arg(m_path) + e.message());
-    } catch (const ArchiveException& e) {
-        if (m_path.empty()) throw;
-        throw ArchiveException(e.message() + String(L"\n") + m_path);
-    } catch (const Exception& e) {
-        throw ArchiveException(m_path.empty() ? e.message() : e.message() + String(L"\n") + m_path);
-    }
+    });
+}
+
+void ArchiveXml::scanFile(const String& path, XmlFileScan& scan) {
+    std::ifstream in(toPath(path), std::ios::binary);
+    if (!in.is_open()) throw ArchiveInvalidFileException(tr("Failed to open \"%1\" for reading").arg(path));
+    reportingFailures(path, [&] {
+        XmlFormat format;
+        format.codePage = readByteOrderMark(in);
+        if (format.codePage == 28591) format.codePage = 65001;
+        // XmlFormat::scan, with the characters kept for finished().
+        std::wstring chars;
+        int line = 1, column = 0;
+        format.decode(in, chars, line, column);
+        ScanForwarder forwarder(scan);
+        XmlTokenizer<wchar_t, ScanForwarder> tokenizer(forwarder);
+        const XmlParseResult result = tokenizer.run(chars.data(), chars.data() + chars.size(), line, column);
+        if (!result.ok) throw DomXmlException(result);
+        scan.finished();
+    });
 }
 
 void ArchiveXml::abandon() {

@@ -48,6 +48,21 @@ struct ArchiveXmlState {
     String documentText(XmlFormat& format) const;
 };
 
+// What a read of a file without a document is told: the elements and
+// their attributes as ranges of the file's decoded characters, which live
+// until finished() returns. Attribute values come undecoded (see
+// XmlFormat::decodeText).
+class XmlFileScan {
+public:
+    virtual ~XmlFileScan() = default;
+    virtual void startElement(const wchar_t* begin, const wchar_t* end) = 0;
+    virtual void attributeName(const wchar_t* begin, const wchar_t* end) = 0;
+    virtual void attributeValue(const wchar_t* begin, const wchar_t* end) = 0;
+    virtual void endElement() = 0;
+    // The whole file parsed; not called for one that does not.
+    virtual void finished() {}
+};
+
 class ArchiveXml : public Archive {
 public:
     // The file form: Save (0x02) writes the file through a temporary file in
@@ -57,6 +72,12 @@ public:
     ArchiveXml(const String& path, uint32_t flags);
     // The memory form.
     explicit ArchiveXml(uint32_t flags);
+    // Reads the file as a loading archive does (the same encodings, and the
+    // same exceptions with the same texts for a file that cannot be opened
+    // or does not parse) into scan's callbacks, building no document. A
+    // file that does not parse throws once the scan has reached the fault:
+    // what scan was told before then is to be dropped.
+    static void scanFile(const String& path, XmlFileScan& scan);
     // Finishes a saving archive; one whose pass ended with an exception leaves
     // the target file untouched.
     ~ArchiveXml() override;

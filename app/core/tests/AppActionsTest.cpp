@@ -520,6 +520,11 @@ TEST_F(AppActionsTest, TheCommandListIsCompleteWithItsNamesAndDefaultShortcuts) 
         {"", "actions/developer/checkForUpdateTest", "actions/developer/checkForUpdateTest", ""},
     };
     ASSERT_EQ(std::size(rows), 220u);
+    {
+        vorn::gui::wx::Action stranger;
+        EXPECT_EQ(actions().heldNameOf(stranger), nullptr) << "no name for a command the table does not hold";
+        EXPECT_TRUE(actions().nameOf(stranger).empty());
+    }
     std::set<std::string> helpIds, names;
     std::map<std::pair<int, int>, std::set<std::string>> byDefault;
     std::vector<std::string> missing;
@@ -533,6 +538,9 @@ TEST_F(AppActionsTest, TheCommandListIsCompleteWithItsNamesAndDefaultShortcuts) 
             continue;
         }
         EXPECT_EQ(actions().nameOf(*action), String(row.name));
+        const String* held = actions().heldNameOf(*action);
+        ASSERT_NE(held, nullptr) << "the table hands out the names it keeps";
+        EXPECT_EQ(*held, String(row.name));
         EXPECT_EQ(actions().commandNamed(String(row.name)), action);
         EXPECT_EQ(action->helpId(), row.helpId);
         int flags = 0, key = 0;

@@ -6,6 +6,7 @@
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
+#include "framework/core/XmlReader.h"
 #include "framework/gui/controls/Action.h"
 
 #include <wx/accel.h>
@@ -13,8 +14,11 @@
 #include <wx/menuitem.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cwctype>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -122,9 +126,51 @@ String asciiText(const char* text) {
     return String(std::wstring(narrow.begin(), narrow.end()));
 }
 
-void addCategory(ActionGroup& group, const Category& category, const ShortcutCommands& commands) {
-    for (const char* name : category.commands)
-        if (gw::Action* action = commands.commandNamed(asciiText(name))) group.addAction(action);
+// A row with the command's current shortcut.
+ActionInfo rowOf(gw::Action* action) {
+    ActionInfo row;
+    row.action = action;
+    const wxAcceleratorEntry& current = action->accelerator();
+    row.flags = current.GetFlags();
+    row.keyCode = current.GetKeyCode();
+    row.command = current.GetCommand();
+    row.item = current.GetMenuItem();
+    return row;
+}
+
+// A category with its names widened, once for the process.
+struct WideCategory {
+    String name;
+    std::vector<String> commands;
+};
+
+template <std::size_t N>
+std::vector<WideCategory> widened(const Category (&categories)[N]) {
+    std::vector<WideCategory> wide;
+    for (const Category& category : categories) {
+        WideCategory& own = wide.emplace_back();
+        own.name = asciiText(category.name);
+        for (const char* name : category.commands) own.commands.push_back(asciiText(name));
+    }
+    return wide;
+}
+
+const std::vector<WideCategory>& wideCategories() {
+    static const std::vector<WideCategory> wide = widened(kCategories);
+    return wide;
+}
+
+const std::vector<WideCategory>& wideDroppedCategories() {
+    static const std::vector<WideCategory> wide = widened(kDroppedCategories);
+    return wide;
+}
+
+// Fills a category just made: nothing watches its rows yet, so they are
+// added without the row model's notices.
+void addCategory(ActionGroup& group, const WideCategory& category, const ShortcutCommands& commands) {
+    for (const String& name : category.commands)
+        if (gw::Action* action = commands.commandNamed(name))
+            if (commands.isSetUp(*action)) group.rows.items.push_back(rowOf(action));
 }
 
 void takeDefault(ActionInfo& row) {
@@ -165,20 +211,28 @@ namespace {
 // The texts the writer gives most keys ("Ctrl+Shift+W", "Alt+F5", "Ctrl+7"),
 // read without the toolkit's parser, which looks every word up among the
 // translations; false for anything else, which the toolkit's parser reads.
-bool parseCommonAccelerator(const String& text, int& flags, int& keyCode) {
-    const wxString& s = text;
+template <std::size_t N>
+bool isWord(const wchar_t* text, std::size_t length, const wchar_t (&word)[N]) {
+    if (length != N - 1) return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (text[i] != word[i]) return false;
+    return true;
+}
+
+bool parseCommonAccelerator(std::wstring_view s, int& flags, int& keyCode) {
     int found = 0;
     std::size_t at = 0;
     const std::size_t length = s.length();
     for (;;) {
-        const std::size_t plus = s.find(L'+', at);
-        if (plus == wxString::npos) break;
+        std::size_t plus = at;
+        while (plus < length && s[plus] != L'+') ++plus;
+        if (plus == length) break;
         const std::size_t n = plus - at;
-        if (n == 4 && s.compare(at, 4, L"Ctrl") == 0)
+        if (isWord(s.data() + at, n, L"Ctrl"))
             found |= wxACCEL_CTRL;
-        else if (n == 3 && s.compare(at, 3, L"Alt") == 0)
+        else if (isWord(s.data() + at, n, L"Alt"))
             found |= wxACCEL_ALT;
-        else if (n == 5 && s.compare(at, 5, L"Shift") == 0)
+        else if (isWord(s.data() + at, n, L"Shift"))
             found |= wxACCEL_SHIFT;
         else
             return false;
@@ -186,9 +240,9 @@ bool parseCommonAccelerator(const String& text, int& flags, int& keyCode) {
     }
     const std::size_t n = length - at;
     if (found == 0 || n == 0 || n > 3) return false;
-    const wxUniChar first = s[at];
+    const wchar_t first = s[at];
     if (n == 1) {
-        const auto c = first.GetValue();
+        const auto c = first;
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
         flags = found;
         keyCode = int(c);
@@ -197,7 +251,7 @@ bool parseCommonAccelerator(const String& text, int& flags, int& keyCode) {
     if (first != L'F') return false;
     int number = 0;
     for (std::size_t i = at + 1; i < length; ++i) {
-        const auto c = s[i].GetValue();
+        const auto c = s[i];
         if (c < '0' || c > '9') return false;
         number = number * 10 + int(c - '0');
     }
@@ -210,7 +264,7 @@ bool parseCommonAccelerator(const String& text, int& flags, int& keyCode) {
 }  // namespace
 
 bool parseAccelerator(const String& text, int& flags, int& keyCode) {
-    if (parseCommonAccelerator(text, flags, keyCode)) return true;
+    if (parseCommonAccelerator(std::wstring_view(text.wc_str(), text.length()), flags, keyCode)) return true;
     wxAcceleratorEntry entry;
     // The parser takes a menu label: the shortcut follows the tab.
     if (!entry.FromString(wxString(L"\t") + text)) return false;
@@ -223,6 +277,7 @@ bool parseAccelerator(const String& text, int& flags, int& keyCode) {
 }
 
 ActionFieldTraits::ActionFieldTraits() {
+    columns.reserve(2);
     for (int c = 0; c < 2; ++c) {
         auto& column = addColumn(c == 0 ? tr("Action") : tr("Shortcut"));
         column.displayTextFunction = [c](const ActionInfo& row) { return cellText(row, c); };
@@ -249,16 +304,11 @@ ActionGroup::ActionGroup(const String& groupName, ActionGroupModel* model) : nam
 
 bool ShortcutCommands::isSetUp(const gw::Action& action) const { return action.owner() != nullptr; }
 
+const String* ShortcutCommands::heldNameOf(const gw::Action&) const { return nullptr; }
+
 void ActionGroup::addAction(gw::Action* action) {
     if (!action || !owner || !owner->commands().isSetUp(*action)) return;
-    ActionInfo row;
-    row.action = action;
-    const wxAcceleratorEntry& current = action->accelerator();
-    row.flags = current.GetFlags();
-    row.keyCode = current.GetKeyCode();
-    row.command = current.GetCommand();
-    row.item = current.GetMenuItem();
-    rows.insert(rows.count(), row);
+    rows.insert(rows.count(), rowOf(action));
 }
 
 void ActionGroup::findByName(const String& commandName, std::vector<ActionInfo*>& out) {
@@ -300,19 +350,19 @@ void ActionGroup::serialize(Archive& archive) {
 
 ActionGroupModel::ActionGroupModel(ShortcutCommands& commands) : m_commands(commands) {
     std::vector<ActionGroupPtr> built;
-    for (const Category& category : kCategories) {
-        ActionGroupPtr group(new ActionGroup(asciiText(category.name), this));
+    for (const WideCategory& category : wideCategories()) {
+        ActionGroupPtr group(new ActionGroup(category.name, this));
         addCategory(*group, category, commands);
         built.push_back(group);
         addGroup(group);
     }
-    for (const Category& category : kDroppedCategories) {
-        ActionGroupPtr group(new ActionGroup(asciiText(category.name), this));
+    for (const WideCategory& category : wideDroppedCategories()) {
+        ActionGroupPtr group(new ActionGroup(category.name, this));
         addCategory(*group, category, commands);
     }
     ActionGroupPtr all(new ActionGroup(String(L"All"), this));
     for (const ActionGroupPtr& group : built)
-        for (const ActionInfo& row : group->rows.items) all->rows.insert(all->rows.count(), row);
+        all->rows.items.insert(all->rows.items.end(), group->rows.items.begin(), group->rows.items.end());
     all->persistent = false;
     addGroup(all);
 }
@@ -333,10 +383,316 @@ bool ActionGroupModel::load() { return loadFrom(actionsFilePath()); }
 
 bool ActionGroupModel::save() { return saveTo(actionsFilePath(), String()); }
 
+namespace {
+
+// The shortcut file as the loading archive's walk of it takes it, gathered
+// while the file is scanned: the name of the first top-level "actions"
+// element, the "group" elements directly inside it and the "action" elements
+// directly inside those, each attribute's last value decoded. Nothing else
+// of the file is kept.
+class ShortcutFileScan : public XmlFileScan {
+public:
+    // An attribute value in text once the scan finished; absent reads as
+    // empty.
+    struct Value {
+        const wchar_t* source = nullptr;  // while scanning: the file's own characters, when they need no decoding
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        bool present = false;
+    };
+    struct Command {
+        Value name;
+        Value accel;
+    };
+    struct Group {
+        Value name;
+        std::size_t firstCommand = 0;
+        std::size_t commandCount = 0;
+    };
+
+    bool rootFound = false;
+    Value schemeName;
+    std::vector<Group> groups;
+    std::vector<Command> commands;
+
+    std::wstring_view view(const Value& value) const { return std::wstring_view(m_text).substr(value.offset, value.length); }
+
+    void startElement(const wchar_t* begin, const wchar_t* end) override {
+        m_element = Other;
+        m_value = nullptr;
+        if (m_depth == 0) {
+            m_inRoot = !rootFound && is(begin, end, L"actions");
+            if (m_inRoot) {
+                rootFound = true;
+                m_element = Root;
+            }
+        } else if (m_depth == 1) {
+            m_inGroup = m_inRoot && is(begin, end, L"group");
+            if (m_inGroup) {
+                Group group;
+                group.firstCommand = commands.size();
+                groups.push_back(group);
+                m_element = InGroup;
+            }
+        } else if (m_depth == 2 && m_inGroup && is(begin, end, L"action")) {
+            commands.emplace_back();
+            ++groups.back().commandCount;
+            m_element = InCommand;
+        }
+        ++m_depth;
+    }
+
+    void attributeName(const wchar_t* begin, const wchar_t* end) override {
+        m_value = nullptr;
+        switch (m_element) {
+        case Root:
+            if (is(begin, end, L"name")) m_value = &schemeName;
+            break;
+        case InGroup:
+            if (is(begin, end, L"name")) m_value = &groups.back().name;
+            break;
+        case InCommand:
+            if (is(begin, end, L"name"))
+                m_value = &commands.back().name;
+            else if (is(begin, end, L"accel"))
+                m_value = &commands.back().accel;
+            break;
+        case Other: break;
+        }
+    }
+
+    void attributeValue(const wchar_t* begin, const wchar_t* end) override {
+        if (!m_value) return;
+        // A repeated attribute reads as its last value.
+        Value& value = *m_value;
+        m_value = nullptr;
+        value.present = true;
+        value.length = std::size_t(end - begin);
+        if (needsNoDecoding(begin, end)) {
+            value.source = begin;
+            return;
+        }
+        if (m_text.capacity() == 0) m_text.reserve(8192);
+        const std::size_t at = m_text.size();
+        m_format.decodeText(begin, end, m_text);
+        value.source = nullptr;
+        value.offset = at;
+        value.length = m_text.size() - at;
+    }
+
+    void endElement() override {
+        m_element = Other;
+        m_value = nullptr;
+        if (m_depth > 0) --m_depth;
+    }
+
+    // The values taken from the file's characters are copied before those
+    // go.
+    void finished() override {
+        std::size_t total = m_text.size();
+        forEachValue([&](Value& value) { total += value.source ? value.length : 0; });
+        m_text.reserve(total);
+        forEachValue([&](Value& value) {
+            if (!value.source) return;
+            value.offset = m_text.size();
+            m_text.append(value.source, value.length);
+            value.source = nullptr;
+        });
+    }
+
+private:
+    enum Element { Other, Root, InGroup, InCommand };
+
+    template <std::size_t N>
+    static bool is(const wchar_t* begin, const wchar_t* end, const wchar_t (&name)[N]) {
+        if (std::size_t(end - begin) != N - 1) return false;
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            if (begin[i] != name[i]) return false;
+        return true;
+    }
+
+    // What XmlFormat::decodeText gives unchanged: no reference, no literal
+    // tab or line break and no run of spaces.
+    static bool needsNoDecoding(const wchar_t* begin, const wchar_t* end) {
+        for (const wchar_t* p = begin; p < end; ++p) {
+            const wchar_t c = *p;
+            if (c > L' ') {
+                if (c == L'&') return false;
+                continue;
+            }
+            if (c == L'\t' || c == L'\n' || c == L'\r' || (c == L' ' && p + 1 < end && p[1] == L' ')) return false;
+        }
+        return true;
+    }
+
+    template <class F>
+    void forEachValue(F&& f) {
+        f(schemeName);
+        for (Group& group : groups) f(group.name);
+        for (Command& command : commands) {
+            f(command.name);
+            f(command.accel);
+        }
+    }
+
+    XmlFormat m_format;
+    std::wstring m_text;
+    int m_depth = 0;
+    bool m_inRoot = false;
+    bool m_inGroup = false;
+    Element m_element = Other;
+    Value* m_value = nullptr;
+};
+
+// The rows of each command name, for the names a file looks up: open
+// tables over the commands and over their names, each entry the head of a
+// chain (a name's commands, a command's rows), built without a node each.
+class RowsByName {
+public:
+    template <class Groups>
+    RowsByName(const Groups& groups, const ShortcutCommands& commands) {
+        std::size_t rowCount = 0;
+        for (const ActionGroupPtr& group : groups) rowCount += group->rows.items.size();
+        m_rows.reserve(rowCount);
+        m_commandSlots.assign(tableSize(rowCount), kNone);
+        for (const ActionGroupPtr& group : groups)
+            for (ActionInfo& row : group->rows.items) {
+                if (!row.action) continue;
+                uint32_t& slot = commandSlot(row.action);
+                if (slot == kNone) {
+                    slot = uint32_t(m_commands.size());
+                    m_commands.push_back(Command{row.action, kNone, kNone});
+                }
+                m_rows.push_back(Row{&row, m_commands[slot].firstRow});
+                m_commands[slot].firstRow = uint32_t(m_rows.size() - 1);
+            }
+        m_names.reserve(m_commands.size());  // the heads hold views of them: never moved
+        m_nameSlots.assign(tableSize(m_commands.size()), kNone);
+        for (std::size_t c = 0; c < m_commands.size(); ++c) {
+            const String* held = commands.heldNameOf(*m_commands[c].action);
+            if (!held) {
+                m_names.push_back(commands.nameOf(*m_commands[c].action));
+                held = &m_names.back();
+            }
+            const std::wstring_view name(held->wc_str(), held->length());
+            uint32_t& slot = nameSlot(name);
+            if (slot == kNone) {
+                slot = uint32_t(m_heads.size());
+                m_heads.push_back(Head{name, kNone});
+            }
+            m_commands[c].nextOfName = m_heads[slot].firstCommand;
+            m_heads[slot].firstCommand = uint32_t(c);
+        }
+    }
+
+    // Calls f with every row of the name; false when no row has it.
+    template <class F>
+    bool forEachRow(std::wstring_view name, F&& f) {
+        const uint32_t head = nameSlot(name);
+        if (head == kNone) return false;
+        for (uint32_t c = m_heads[head].firstCommand; c != kNone; c = m_commands[c].nextOfName)
+            for (uint32_t r = m_commands[c].firstRow; r != kNone; r = m_rows[r].next) f(*m_rows[r].row);
+        return true;
+    }
+
+private:
+    static constexpr uint32_t kNone = ~uint32_t(0);
+    struct Command {
+        const gw::Action* action;
+        uint32_t firstRow;
+        uint32_t nextOfName;
+    };
+    struct Row {
+        ActionInfo* row;
+        uint32_t next;
+    };
+    struct Head {
+        std::wstring_view name;
+        uint32_t firstCommand;
+    };
+
+    // The names are short: a multiplicative hash of the characters.
+    static std::size_t hashOf(std::wstring_view name) {
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const wchar_t c : name) h = (h ^ uint64_t(uint32_t(c))) * 0x100000001B3ull;
+        return std::size_t(h ^ (h >> 29));
+    }
+
+    static std::size_t tableSize(std::size_t entries) {
+        std::size_t size = 16;
+        while (size < 2 * entries) size *= 2;
+        return size;
+    }
+
+    uint32_t& commandSlot(const gw::Action* action) {
+        const std::size_t mask = m_commandSlots.size() - 1;
+        for (std::size_t at = (std::hash<const void*>()(action) >> 4) & mask;; at = (at + 1) & mask) {
+            uint32_t& slot = m_commandSlots[at];
+            if (slot == kNone || m_commands[slot].action == action) return slot;
+        }
+    }
+
+    uint32_t& nameSlot(std::wstring_view name) {
+        const std::size_t mask = m_nameSlots.size() - 1;
+        for (std::size_t at = hashOf(name) & mask;; at = (at + 1) & mask) {
+            uint32_t& slot = m_nameSlots[at];
+            if (slot == kNone || m_heads[slot].name == name) return slot;
+        }
+    }
+
+    std::vector<Command> m_commands;
+    std::vector<Row> m_rows;
+    std::vector<uint32_t> m_commandSlots;
+    std::vector<String> m_names;
+    std::vector<Head> m_heads;
+    std::vector<uint32_t> m_nameSlots;
+};
+
+}  // namespace
+
 bool ActionGroupModel::loadFrom(const String& path) {
     if (!fileExists(path)) return false;
-    ArchiveXml archive(path, 0x01);
-    serialize(archive);
+    // Read as the loading archive's walk over its document reads it (see
+    // serialize), straight from the file's scan: the tree of a file holding
+    // every command would cost more than all the rest of the reading. A file
+    // that does not parse throws before any row changes.
+    ShortcutFileScan file;
+    ArchiveXml::scanFile(path, file);
+    if (!file.rootFound) {
+        resetToDefaults();
+        return true;
+    }
+    if (file.schemeName.present) schemeName = String(std::wstring(file.view(file.schemeName)));
+    for (const ActionGroupPtr& group : items)
+        for (ActionInfo& row : group->rows.items) takeDefault(row);
+    RowsByName rows(items, m_commands);
+    for (const ShortcutFileScan::Group& read : file.groups) {
+        const std::wstring_view groupName = file.view(read.name);
+        bool known = false;
+        for (const ActionGroupPtr& group : items)
+            if (group->persistent && std::wstring_view(group->name.wc_str(), group->name.length()) == groupName) {
+                known = true;
+                break;
+            }
+        if (!known) continue;
+        for (std::size_t c = read.firstCommand; c < read.firstCommand + read.commandCount; ++c) {
+            const ShortcutFileScan::Command& command = file.commands[c];
+            const std::wstring_view accel = file.view(command.accel);
+            int flags = 0;
+            int keyCode = 0;
+            bool readable = true;
+            bool parsed = false;
+            rows.forEachRow(file.view(command.name), [&](ActionInfo& row) {
+                if (!parsed) {
+                    parsed = true;
+                    readable = accel.empty() || parseCommonAccelerator(accel, flags, keyCode) ||
+                               parseAccelerator(String(std::wstring(accel)), flags, keyCode);
+                }
+                if (readable) row.setShortcut(flags, keyCode);
+            });
+        }
+    }
+    for (const ActionGroupPtr& group : items) group->rows.notifyAllChanged();
     return true;
 }
 

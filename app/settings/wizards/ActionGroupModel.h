@@ -43,6 +43,10 @@ public:
     virtual gui::wx::Action* commandNamed(const String& name) const = 0;
     // The command's name; empty for a command the table does not hold.
     virtual String nameOf(const gui::wx::Action& action) const = 0;
+    // The same name as the table keeps it, unchanged while the table's
+    // commands are; null when the table keeps none to hand out (nameOf is
+    // asked then).
+    virtual const String* heldNameOf(const gui::wx::Action& action) const;
     virtual String& appliedSchemeName() = 0;
     // Whether the table set the command up (gave it its label and default
     // shortcut); the model lists no other. The program's table sets its

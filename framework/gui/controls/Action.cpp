@@ -77,21 +77,36 @@ const ShortcutWords& shortcutWords() {
 
 }  // namespace
 
-String shortcutText(int flags, int keyCode) {
+namespace {
+
+// Appends the shortcut's text to out, growing it once.
+void appendShortcutText(wxString& out, int flags, int keyCode) {
     const bool letterOrDigit = (keyCode >= 'A' && keyCode <= 'Z') || (keyCode >= '0' && keyCode <= '9');
     const bool functionKey = keyCode >= WXK_F1 && keyCode <= WXK_F12;
     if ((flags & ~kModifierFlags) == 0 && (letterOrDigit || functionKey)) {
         const ShortcutWords& words = shortcutWords();
         if (words.usable) {
-            String text(words.modifiers[std::size_t(flags)]);
-            if (letterOrDigit)
-                text.append(1, wchar_t(keyCode));
-            else
-                text.append(words.functionKeys[std::size_t(keyCode - WXK_F1)]);
-            return text;
+            const wxString& modifiers = words.modifiers[std::size_t(flags)];
+            if (letterOrDigit) {
+                out.reserve(out.length() + modifiers.length() + 1);
+                out.append(modifiers).append(1, wchar_t(keyCode));
+            } else {
+                const wxString& key = words.functionKeys[std::size_t(keyCode - WXK_F1)];
+                out.reserve(out.length() + modifiers.length() + key.length());
+                out.append(modifiers).append(key);
+            }
+            return;
         }
     }
-    return String(wxAcceleratorEntry(flags, keyCode).ToString());
+    out.append(wxAcceleratorEntry(flags, keyCode).ToString());
+}
+
+}  // namespace
+
+String shortcutText(int flags, int keyCode) {
+    String text;
+    appendShortcutText(text, flags, keyCode);
+    return text;
 }
 
 bool isPlainCharacterKey(int flags, int keyCode) {
@@ -314,16 +329,22 @@ void Action::applyTo(MenuItem& item, bool nativeLabelLater) {
 
     // The label and its accelerator in one setting, and none when they are
     // as shown: each setting re-registers the item's key with GTK.
-    wxString label = m_label.BeforeFirst(L'\t');
-    if (m_accelerator.GetKeyCode() != 0 && !plainShortcut)
-        label.append(1, L'\t').append(shortcutText(m_accelerator.GetFlags(), m_accelerator.GetKeyCode()));
-    if (item.GetItemLabel() != label) {
+    const std::size_t tab = m_label.find(L'\t');
+    const std::size_t textLength = tab == wxString::npos ? m_label.length() : tab;
+    String label;
+    label.reserve(textLength + 24);
+    label.append(m_label, 0, textLength);
+    if (m_accelerator.GetKeyCode() != 0 && !plainShortcut) {
+        label.append(1, L'\t');
+        appendShortcutText(label, m_accelerator.GetFlags(), m_accelerator.GetKeyCode());
+    }
+    if (item.labelText().compare(label) != 0) {
         if (nativeLabelLater && staysInPlace && !plainShortcut)
             item.setShortcutLater(label, m_accelerator.GetFlags(), m_accelerator.GetKeyCode());
         else
             item.SetItemLabel(label);
     }
-    item.SetHelp(m_statusText);
+    if (item.GetHelp().compare(m_statusText) != 0) item.SetHelp(m_statusText);
 
     if (staysInPlace) {
         item.Enable(isEnabled());

@@ -10,6 +10,7 @@
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace vorn::gui::wx {
 
@@ -231,12 +232,14 @@ void ActionHandler::indexItems() {
     // by id goes; an id's first item in a menu is the one it finds there.
     const auto walk = [this](wxMenu& menu, std::size_t place, const auto& self) -> void {
         for (wxMenuItem* item : menu.GetMenuItems()) {
-            auto& items = m_menuItems[item->GetId()];
-            if (items.empty() || items.back().first != place) items.emplace_back(place, item);
+            m_menuItems.push_back(IndexedItem{item->GetId(), uint32_t(m_menuItems.size()), place, item});
             if (wxMenu* sub = item->GetSubMenu()) self(*sub, place, self);
         }
     };
     for (std::size_t place = 0; place < m_menus.size(); ++place) walk(*m_menus[place].get(), place, walk);
+    std::sort(m_menuItems.begin(), m_menuItems.end(), [](const IndexedItem& a, const IndexedItem& b) {
+        return a.id != b.id ? a.id < b.id : a.order < b.order;
+    });
     m_itemsIndexed = true;
 }
 
@@ -252,9 +255,15 @@ void ActionHandler::forEachMenuItem(int id, F&& f) {
             if (wxMenuItem* item = findMenuItem(*ref.get(), id)) f(*item);
         return;
     }
-    const auto found = m_menuItems.find(id);
-    if (found == m_menuItems.end()) return;
-    for (const auto& entry : found->second) f(*entry.second);
+    auto at = std::lower_bound(m_menuItems.begin(), m_menuItems.end(), id,
+                               [](const IndexedItem& item, int wanted) { return item.id < wanted; });
+    // Each menu's first item of the id only: the walk meets a menu's items
+    // before the next menu's.
+    for (bool first = true; at != m_menuItems.end() && at->id == id; ++at) {
+        if (!first && at->place == std::prev(at)->place) continue;
+        first = false;
+        f(*at->item);
+    }
 }
 
 void ActionHandler::applyChanged(Action& action) {

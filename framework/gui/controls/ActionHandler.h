@@ -15,6 +15,7 @@
 #include <wx/weakref.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -140,7 +141,15 @@ private:
     // While an update applies the changed actions: the first item of each
     // id in each registered menu (as (menu's place, item)), so that the
     // menus are walked once for the update, not once per action and menu.
-    std::unordered_map<int, std::vector<std::pair<std::size_t, wxMenuItem*>>> m_menuItems;
+    // Sorted by id, each id's in the walk's order; kept between updates for
+    // its room.
+    struct IndexedItem {
+        int id;
+        uint32_t order;  // in the walk
+        std::size_t place;
+        wxMenuItem* item;
+    };
+    std::vector<IndexedItem> m_menuItems;
     bool m_itemsIndexed = false;
 
     // What a tool bar's realizing reads of it and its tools, and the tools'

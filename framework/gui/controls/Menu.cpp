@@ -18,6 +18,13 @@ namespace vorn::gui::wx {
 
 namespace {
 
+// Whether two labels have the same text before their shortcuts (the tab).
+[[maybe_unused]] bool sameText(const wxString& a, const wxString& b) {
+    const std::size_t aEnd = std::min(a.find(L'\t'), a.length());
+    const std::size_t bEnd = std::min(b.find(L'\t'), b.length());
+    return aEnd == bEnd && a.compare(0, aEnd, b, 0, bEnd) == 0;
+}
+
 #ifdef __WXGTK__
 // Takes every key GTK has registered for the item off it, as the toolkit's
 // own removal does (the accelerator label follows the item's keys).
@@ -83,7 +90,7 @@ void MenuItem::setShortcutLater(const String& label, int flags, int keyCode) {
     guint keyval = 0;
     GdkModifierType modifiers = GdkModifierType(0);
     if (!child || !GTK_IS_ACCEL_LABEL(child) || !menu || !menu->m_menu || gtk_widget_get_mapped(menu->m_menu) ||
-        label.BeforeFirst(L'\t') != GetItemLabel().BeforeFirst(L'\t') || !shownKey(flags, keyCode, keyval, modifiers)) {
+        !sameText(label, m_text) || !shownKey(flags, keyCode, keyval, modifiers)) {
         SetItemLabel(label);
         return;
     }

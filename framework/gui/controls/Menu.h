@@ -54,6 +54,8 @@ public:
     // alike, the label is set at once.
     void setShortcutLater(const String& label, int flags, int keyCode);
     bool labelPending() const { return m_labelPending; }
+    // The label as GetItemLabel() gives it, without a copy.
+    const wxString& labelText() const { return m_text; }
     // Writes a label left for later to the native item; nothing otherwise.
     void finishLabel();
     void SetItemLabel(const wxString& label) override;

@@ -6,6 +6,7 @@
 #include "app/settings/wizards/ActionSchemes.h"
 
 #include "framework/core/Archive.h"
+#include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/testsupport/ScopedEnvironment.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -248,6 +250,110 @@ TEST_F(ShortcutModel, MissingAndMalformedFilesChangeNothingAndApplySetsTheComman
     model.resetToDefaults();
     EXPECT_TRUE(model.isDefault());
     EXPECT_TRUE(model.schemeName.empty());
+}
+
+// The general reading: the loading archive's document walked by the
+// model's serialize. The model's own read of a file must end the same way.
+struct ReadOutcome {
+    bool read = false;
+    std::string failure;  // the exception's type and text, empty without one
+    std::string scheme;
+    std::vector<std::string> rows;  // every row's keys, in the model's order
+};
+
+ReadOutcome outcomeOf(ActionGroupModel& model, const std::function<bool()>& read) {
+    ReadOutcome outcome;
+    try {
+        outcome.read = read();
+    } catch (const vorn::Exception& e) {
+        outcome.failure = std::string(typeid(e).name()) + ": " + e.message().utf8_string();
+    }
+    outcome.scheme = model.schemeName.utf8_string();
+    for (int g = 0; g < model.count(); ++g)
+        for (const ActionInfo& r : model.group(g)->rows.items)
+            outcome.rows.push_back(std::to_string(r.flags) + "/" + std::to_string(r.keyCode));
+    return outcome;
+}
+
+TEST_F(ShortcutModel, TheModelReadsAFileAsTheArchiveWalkOfItsDocumentDoes) {
+    std::string nested = "<actions>";
+    for (int i = 0; i < 1001; ++i) nested += "<a>";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a written file", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<actions name=\"Mine\">\n"
+                           "\t<group name=\"File\">\n\t\t<action name=\"file_save_\" accel=\"Ctrl+Shift+W\"/>\n\t</group>\n"
+                           "\t<group name=\"Edit\">\n\t\t<action name=\"edit_undo_\" accel=\"\"/>\n\t</group>\n"
+                           "\t<group name=\"Object Menu\"><action name=\"object_zoom_in_fine_\" accel=\"Num +\"/></group>\n"
+                           "</actions>\n"},
+        {"the last of a repeated attribute",
+         R"(<actions name="a" name="b"><group name="Nope" name="File"><action name="edit_undo_" name="file_save_" accel="F2" accel="F4"/></group></actions>)"},
+        {"references and whitespace in values",
+         "<actions name=\" two\t\tspaces &amp; &#x41;\"><group name=\"&#70;ile\"><action name=\"file&#95;save_\" "
+         "accel=\"Ctrl&#43;F7\"/><action name=\"edit_undo_\" accel=\"\nF8 \"/></group></actions>"},
+        {"a group twice, and the later key wins",
+         R"(<actions><group name="File"><action name="file_save_" accel="F5"/></group><group name="File"><action name="file_save_" accel="F6"/><action name="file_new_" accel="Alt+N"/></group></actions>)"},
+        {"only the direct children count",
+         R"(<actions><x><group name="File"><action name="file_save_" accel="F5"/></group></x><group name="Edit"><y><action name="edit_undo_" accel="F6"/></y><action name="file_new_" accel="F9"/></group></actions>)"},
+        {"the first top-level root only",
+         R"(<other><actions><group name="File"><action name="file_save_" accel="F5"/></group></actions></other><actions name="one"><group name="File"><action name="file_new_" accel="F6"/></group></actions><actions name="two"><group name="File"><action name="edit_undo_" accel="F7"/></group></actions>)"},
+        {"no root: every row to its default", R"(<shortcuts name="x"><group name="File"/></shortcuts>)"},
+        {"an empty file", ""},
+        {"a root without a name keeps the scheme", R"(<actions><group name="File"/></actions>)"},
+        {"end tags close by count, not by name",
+         R"(<actions><group name="File"><action name="file_save_" accel="F5"></group><action name="file_new_" accel="F6"/></action></actions>)"},
+        {"a name without a value",
+         R"(<actions><group name="File"><action name accel="F5"/><action accel="F6" name="file_new_"/></group></actions>)"},
+        {"comments, sections, text and instructions between",
+         "<?xml version=\"1.0\"?><!DOCTYPE actions><!-- c --><actions name=\"n\">text<![CDATA[<group name=\"File\">]]>"
+         "<?pi x?><group name=\"File\"><!-- --><action name=\"file_save_\" accel=\"Alt+Shift+Q\"/>more</group></actions>"},
+        {"a byte-order mark", "\xEF\xBB\xBF<actions name=\"bom\"><group name=\"File\"><action name=\"file_save_\" accel=\"F3\"/></group></actions>"},
+        {"UTF-16", std::string("\xFF\xFE<\0a\0c\0t\0i\0o\0n\0s\0 \0n\0a\0m\0e\0=\0\"\0w\0\"\0/\0>\0", 34)},
+        {"declared Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><actions name=\"caf\xE9\"><group name=\"File\"><action name=\"file_save_\" accel=\"F3\"/></group></actions>"},
+        {"bytes that are no UTF-8", "<actions name=\"\xC3\x28\xFF\"><group name=\"File\"><action name=\"file_save_\" accel=\"F3\"/></group></actions>"},
+        {"a name that is no name", "<actions><group name=\"File\"><\xC3\xA9 name=\"file_save_\"/></group></actions>"},
+        {"cut short", "<actions name=\"x\"><group name=\"File\"><action name=\"file_save_\" accel=\"F5\"/>"},
+        {"cut inside a tag", "<actions name=\"x\"><group name=\"File\"><action name=\"file_sa"},
+        {"a stray end tag on line 3", "<actions>\n<group name=\"File\"/>\n</actions></group>"},
+        {"an unquoted value", "<actions>\r\n  <group name=File/></actions>"},
+        {"text before the root", "junk<actions/>"},
+        {"nested too deep", nested},
+        {"two dashes in a comment", "<actions><!-- a -- b --></actions>"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const String path = write("read-" + std::to_string(index++) + ".xml", c.bytes);
+        const auto prepare = [&](ActionGroupModel& model) {
+            // Held before the read, so that what it resets shows.
+            model.schemeName = String("before");
+            row(model, "File", "file_save_")->setShortcut(0, WXK_F11);
+            row(model, "All", "file_save_")->setShortcut(0, WXK_F11);
+        };
+        ActionGroupModel own(commands);
+        prepare(own);
+        const ReadOutcome ownRead = outcomeOf(own, [&] { return own.loadFrom(path); });
+        ActionGroupModel walked(commands);
+        prepare(walked);
+        const ReadOutcome archiveRead = outcomeOf(walked, [&] {
+            vorn::ArchiveXml archive(path, vorn::Archive::Load);
+            walked.serialize(archive);
+            return true;
+        });
+        EXPECT_EQ(ownRead.read, archiveRead.read);
+        EXPECT_EQ(ownRead.failure, archiveRead.failure);
+        EXPECT_EQ(ownRead.scheme, archiveRead.scheme);
+        EXPECT_EQ(ownRead.rows, archiveRead.rows);
+    }
+    // Which files were refused, with the archive's texts (their line and
+    // column among them).
+    const ReadOutcome stray = [&] {
+        ActionGroupModel model(commands);
+        return outcomeOf(model, [&] { return model.loadFrom(write("stray.xml", "<actions>\n<group name=\"File\"/>\n</actions></group>")); });
+    }();
+    EXPECT_NE(stray.failure.find("Parse failed at line: 3, column: 17"), std::string::npos) << stray.failure;
+    EXPECT_NE(stray.failure.find("Corrupted XML Archive"), std::string::npos) << stray.failure;
 }
 
 // A command table without windows: its commands are set up without an
