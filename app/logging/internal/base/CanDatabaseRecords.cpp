@@ -23,28 +23,56 @@ void CanDbAttributeValue::setInteger(int64_t value) { std::memcpy(number, &value
 
 void CanDbAttributeValue::setReal(double value) { std::memcpy(number, &value, sizeof value); }
 
-void CanDbAttributeList::set(const CanDbAttributeDefinition* definition, const CanDbAttributeValue& value) {
-    for (Entry& entry : m_entries) {
-        if (entry.definition == definition) {
-            entry.value = value;
-            return;
-        }
+CanDbAttributeList::Entry* CanDbAttributeList::findEntry(const CanDbAttributeDefinition* definition) {
+    Entry* const first = m_spilled ? m_more.data() : m_inline.data();
+    Entry* const last = first + (m_spilled ? m_more.size() : m_count);
+    for (Entry* entry = first; entry != last; ++entry)
+        if (entry->definition == definition) return entry;
+    return nullptr;
+}
+
+void CanDbAttributeList::spill(std::size_t count) {
+    m_more.reserve(std::max(count, m_count));
+    for (std::size_t i = 0; i < m_count; ++i) {
+        m_more.push_back(std::move(m_inline[i]));
+        m_inline[i] = Entry();
     }
-    m_entries.push_back({definition, value});
+    m_count = 0;
+    m_spilled = true;
+}
+
+CanDbAttributeList::Entry& CanDbAttributeList::append(const CanDbAttributeDefinition* definition) {
+    if (!m_spilled && m_count == kInline) spill(2 * kInline);
+    Entry& entry = m_spilled ? m_more.emplace_back() : m_inline[m_count++];
+    entry.definition = definition;
+    return entry;
+}
+
+void CanDbAttributeList::reserve(std::size_t count) {
+    if (m_spilled)
+        m_more.reserve(count);
+    else if (count > kInline)
+        spill(count);
+}
+
+void CanDbAttributeList::set(const CanDbAttributeDefinition* definition, const CanDbAttributeValue& value) {
+    if (Entry* entry = findEntry(definition)) {
+        entry->value = value;
+        return;
+    }
+    append(definition).value = value;
 }
 
 void CanDbAttributeList::set(const CanDbAttributeDefinition* definition, CanDbAttributeValue&& value) {
-    for (Entry& entry : m_entries) {
-        if (entry.definition == definition) {
-            entry.value = std::move(value);
-            return;
-        }
+    if (Entry* entry = findEntry(definition)) {
+        entry->value = std::move(value);
+        return;
     }
-    m_entries.emplace_back(definition, std::move(value));
+    append(definition).value = std::move(value);
 }
 
 std::optional<CanDbAttributeValue> CanDbAttributeList::find(const std::string& name) const {
-    for (const Entry& entry : m_entries)
+    for (const Entry& entry : entries())
         if (entry.definition != nullptr && entry.definition->name == name) return entry.value;
     return std::nullopt;
 }

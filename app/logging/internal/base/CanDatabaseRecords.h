@@ -3,10 +3,12 @@
 // values and definitions, the attribute list of a database object and the
 // description of one signal. All texts are narrow.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,11 +53,13 @@ struct CanDbAttributeDefinition {
 };
 
 // The attributes a database object carries; the definitions belong to the
-// database, the values to the list.
+// database, the values to the list. The first few entries are held in the
+// list itself: a database of many signals, each with a handful of
+// attributes, then makes no allocation of its own for each signal's list.
 class CanDbAttributeList {
 public:
     struct Entry {
-        const CanDbAttributeDefinition* definition;
+        const CanDbAttributeDefinition* definition = nullptr;
         CanDbAttributeValue value;
     };
 
@@ -64,16 +68,29 @@ public:
     // The same, taking the value over (its text is not copied).
     void set(const CanDbAttributeDefinition* definition, CanDbAttributeValue&& value);
     // Room for this many entries, so that filling a new list moves none.
-    void reserve(std::size_t count) { m_entries.reserve(count); }
+    void reserve(std::size_t count);
     // The value of the first entry whose definition has exactly this name.
     std::optional<CanDbAttributeValue> find(const std::string& name) const;
     // A boolean attribute: a non-zero number or the text "1" or "true" (any
     // case); false when the attribute is missing.
     bool flag(const std::string& name) const;
-    const std::vector<Entry>& entries() const { return m_entries; }
+    // In the order they were first set.
+    std::span<const Entry> entries() const {
+        return m_spilled ? std::span<const Entry>(m_more) : std::span<const Entry>(m_inline.data(), m_count);
+    }
 
 private:
-    std::vector<Entry> m_entries;
+    static constexpr std::size_t kInline = 5;
+    Entry* findEntry(const CanDbAttributeDefinition* definition);
+    // A new last entry for the definition, its value still to be given.
+    Entry& append(const CanDbAttributeDefinition* definition);
+    // Moves the entries held in place to the vector, with room for count.
+    void spill(std::size_t count);
+
+    std::array<Entry, kInline> m_inline;
+    std::size_t m_count = 0;  // entries in m_inline while not spilled
+    bool m_spilled = false;   // the entries are in m_more
+    std::vector<Entry> m_more;
 };
 
 struct CanDbSignal {

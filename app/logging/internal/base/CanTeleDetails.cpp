@@ -123,26 +123,42 @@ std::string dbcSymbol(const vorn::String& text) {
 
 namespace {
 
-// The slots of a message with their raw values read once: a slot's code
-// and width read the values of it and its neighbour, each read going
-// through the calibration.
+// The slots of a message with their raw values read once, and the data
+// reference each used slot's code names worked out once: a slot's code and
+// width read the values of it and its neighbour, each read going through
+// the calibration. One is filled again for each message of an export, so
+// that its room is made once.
 struct SlotValues {
-    const CanTeleMessage& message;
-    std::vector<uint64_t> raws;
-    explicit SlotValues(const CanTeleMessage& m) : message(m), raws(std::size_t(m.size()), 0) {
-        for (int i = 0; i < m.size(); ++i)
-            if (m.item(i)) raws[std::size_t(i)] = m.rawAt(i);
+    struct Slot {
+        uint64_t raw = 0;
+        vorncom::EcuDataRef ref;  // of the code, in a used slot only
+        bool used = false;        // an option with a value other than 0
+    };
+    std::vector<Slot> slots;
+    // Room for the objects at one slot's address, kept likewise.
+    std::vector<vorncom::MetaObject*> objects;
+
+    void read(const CanTeleMessage& message) {
+        slots.assign(std::size_t(std::max(message.size(), 0)), Slot());
+        for (int i = 0; i < message.size(); ++i) {
+            const vorncom::Option* item = message.item(i);
+            if (!item) continue;
+            Slot& slot = slots[std::size_t(i)];
+            slot.raw = message.rawAt(i);
+            slot.used = slot.raw != 0;
+            if (slot.used)
+                slot.ref = vorncom::EcuComCode::fromForm(uint32_t(slot.raw), int(item->dataRef().size)).toDataRef();
+        }
     }
-    bool used(int i) const { return message.item(i) && raws[std::size_t(i)] != 0; }
-    vorncom::EcuComCode code(int i) const {
-        return vorncom::EcuComCode::fromForm(uint32_t(raws[std::size_t(i)]), int(message.item(i)->dataRef().size));
-    }
+    int size() const { return int(slots.size()); }
+    bool used(int i) const { return slots[std::size_t(i)].used; }
+    // The data reference of a used slot's code.
+    const vorncom::EcuDataRef& ref(int i) const { return slots[std::size_t(i)].ref; }
     // As CanTeleMessage::itemWidth, for a used slot.
     int width(int i) const {
-        if (i % 2 != 0 || code(i).toDataRef().size != 2) return 1;
+        if (i % 2 != 0 || ref(i).size != 2) return 1;
         const int next = i + 1;
-        if (next >= message.size() || !used(next) || code(next).toDataRef().address == vorncom::kNoEcuAddress)
-            return 2;
+        if (next >= size() || !used(next) || ref(next).address == vorncom::kNoEcuAddress) return 2;
         return 1;
     }
 };
@@ -269,7 +285,7 @@ void addObjectSignal(qvcore::DbcMessage& out, const vorncom::MetaObject& object,
 // buildDbcMessage with the message's identifier read already.
 qvcore::DbcMessage* buildMessage(const CanTeleMessage& message, uint32_t identifier, qvcore::DbcBus& bus, int channel,
                                  const qvcore::ChannelAddressIndex* channels,
-                                 std::optional<SignalAttributeDefinitions>& attributes) {
+                                 std::optional<SignalAttributeDefinitions>& attributes, SlotValues& slots) {
     qvcore::DbcMessage* out = bus.addMessage();
     // "CTele" N "_M" M: letters and digits only, a symbol as it stands.
     std::string name = "CTele";
@@ -285,12 +301,12 @@ qvcore::DbcMessage* buildMessage(const CanTeleMessage& message, uint32_t identif
     qvcore::DbcDatabase& database = *bus.database();
     const vorncom::Vyn& definition = message.definition();
     vorncom::ICalibration* cal = message.calibration();
-    const SlotValues slots(message);
-    out->reserveSignals(std::size_t(message.size()));
-    std::vector<vorncom::MetaObject*> objects;
-    for (int i = 0; i < message.size(); ++i) {
+    slots.read(message);
+    out->reserveSignals(std::size_t(slots.size()));
+    std::vector<vorncom::MetaObject*>& objects = slots.objects;
+    for (int i = 0; i < slots.size(); ++i) {
         if (!slots.used(i)) continue;
-        const vorncom::EcuDataRef ref = slots.code(i).toDataRef();
+        const vorncom::EcuDataRef& ref = slots.ref(i);
         if (ref.address == vorncom::kNoEcuAddress) continue;
         objects.clear();
         qvcore::channelsAtAddress(definition, channels, ref, objects);
@@ -310,7 +326,8 @@ qvcore::DbcMessage* buildMessage(const CanTeleMessage& message, uint32_t identif
 qvcore::DbcMessage* buildDbcMessage(const CanTeleMessage& message, qvcore::DbcBus& bus, int channel,
                                     const qvcore::ChannelAddressIndex* channels) {
     std::optional<SignalAttributeDefinitions> attributes;
-    return buildMessage(message, message.identifier(), bus, channel, channels, attributes);
+    SlotValues slots;
+    return buildMessage(message, message.identifier(), bus, channel, channels, attributes, slots);
 }
 
 bool exportCanTeleDbc(const CanTeleChannelModel& channel, const vorn::String& path) {
@@ -322,12 +339,14 @@ bool exportCanTeleDbc(const CanTeleChannelModel& channel, const vorn::String& pa
     bus.addNodeNames({node});
     const qvcore::ChannelAddressIndex channels(channel.definition());
     std::optional<SignalAttributeDefinitions> attributes;
+    SlotValues slots;
     for (const auto& entry : channel.messages()) {
         const auto* message = static_cast<const CanTeleMessage*>(entry.get());
         if (!message) continue;
         const uint32_t identifier = message->identifier();
         if (identifier == 0 && message->byteCount() == 0) continue;
-        qvcore::DbcMessage* out = buildMessage(*message, identifier, bus, channel.number(), &channels, attributes);
+        qvcore::DbcMessage* out =
+            buildMessage(*message, identifier, bus, channel.number(), &channels, attributes, slots);
         out->setTransmitter(node);
         if (const vorncom::MetaObject* rate = message->rateObject())
             out->setCycleTime(int64_t(rate->realFromRaw(rate->getRaw(vorncom::SiteIndex::empty(), nullptr,
