@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string_view>
 #include <system_error>
@@ -252,7 +253,7 @@ void appendMessageLines(const DbcMessage& message, TextBuffer& out) {
     appendInteger(out, message.size());
     appendAll(out, " ",
               message.transmitter().empty() ? std::string_view(kDummyNode) : std::string_view(message.transmitter()));
-    for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
+    for (const DbcSignalPtr& signal : message.signals()) {
         if (!signal) continue;
         appendAll(out, kLineEnd, " SG_ ", signal->name, " : ");
         appendInteger(out, signal->startBit);
@@ -283,7 +284,7 @@ void appendMessageValues(const DbcMessage& message, DbcWriter& writer) {
         appendAll(out, ";", kLineEnd);
     }
     TextBuffer& signalKey = writer.signalKey;
-    for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
+    for (const DbcSignalPtr& signal : message.signals()) {
         if (!signal || signal->attributes.entries().empty()) continue;
         // Every line of the signal's attributes has the same middle.
         signalKey.clear();
@@ -298,7 +299,7 @@ void appendMessageValues(const DbcMessage& message, DbcWriter& writer) {
 
 void appendValueDescriptions(const DbcMessage& message, TextBuffer& out) {
     const IdText id(message);
-    for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
+    for (const DbcSignalPtr& signal : message.signals()) {
         if (!signal || signal->valueDescriptions.empty()) continue;
         appendAll(out, "VAL_ ", id.view(), " ", signal->name, " ");
         for (const auto& [raw, text] : signal->valueDescriptions) {
@@ -313,7 +314,7 @@ void appendValueDescriptions(const DbcMessage& message, TextBuffer& out) {
 
 void appendValueTypes(const DbcMessage& message, TextBuffer& out) {
     const IdText id(message);
-    for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
+    for (const DbcSignalPtr& signal : message.signals()) {
         if (!signal) continue;
         if (signal->valueType != CanDbSignal::FloatValue && signal->valueType != CanDbSignal::DoubleValue) continue;
         appendAll(out, "SIG_VALTYPE_ ", id.view(), " ", signal->name, " : ");
@@ -337,7 +338,7 @@ std::size_t estimatedSize(const DbcDatabase& database) {
     std::size_t messages = 0, signals = 0, attributes = 0;
     forEachMessage(database, [&](const DbcMessage& message) {
         ++messages;
-        for (const std::unique_ptr<DbcSignal>& signal : message.signals()) {
+        for (const DbcSignalPtr& signal : message.signals()) {
             if (!signal) continue;
             ++signals;
             attributes += signal->attributes.entries().size();
@@ -446,8 +447,20 @@ void DbcMessage::setCycleTime(int64_t milliseconds) {
     m_attributes.set(definition, CanDbAttributeValue(milliseconds));
 }
 
+void DbcMessage::reserveSignals(std::size_t count) {
+    m_signals.reserve(count);
+    if (m_block || count == 0) return;
+    m_block.reset(new SignalSlot[count]);
+    m_blockSize = count;
+}
+
 DbcSignal* DbcMessage::addSignal() {
-    m_signals.push_back(std::make_unique<DbcSignal>(this));
+    DbcSignalPtr signal;
+    if (m_blockUsed < m_blockSize)
+        signal = DbcSignalPtr(new (m_block[m_blockUsed++].bytes) DbcSignal(this), DbcSignalDeleter{true});
+    else
+        signal = DbcSignalPtr(new DbcSignal(this));
+    m_signals.push_back(std::move(signal));
     return m_signals.back().get();
 }
 

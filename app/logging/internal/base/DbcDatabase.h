@@ -32,6 +32,20 @@ struct DbcSignal : CanDbSignal {
     CanDbAttributeList attributes;
 };
 
+// Deletes a signal of DbcMessage::addSignal. One made in its message's
+// block of signals is only destroyed: the block goes with the message, so
+// such a signal lives no longer than the message that made it.
+struct DbcSignalDeleter {
+    bool inBlock = false;
+    void operator()(DbcSignal* signal) const {
+        if (inBlock)
+            signal->~DbcSignal();
+        else
+            delete signal;
+    }
+};
+using DbcSignalPtr = std::unique_ptr<DbcSignal, DbcSignalDeleter>;
+
 struct DbcNode {
     std::string name;
     std::vector<DbcMessage*> transmitted;  // not owned
@@ -57,11 +71,14 @@ public:
     void setCycleTime(int64_t milliseconds);
     // Appends a signal with default values.
     DbcSignal* addSignal();
-    // Room for this many signals, so that adding them moves none.
-    void reserveSignals(std::size_t count) { m_signals.reserve(count); }
+    // Room for this many signals, so that adding them moves none; the first
+    // call also makes that many signals' storage in one block, which the
+    // signals added next are made in (a message of many signals then
+    // allocates once for them, not once each).
+    void reserveSignals(std::size_t count);
     // A null entry is skipped when writing.
-    std::vector<std::unique_ptr<DbcSignal>>& signals() { return m_signals; }
-    const std::vector<std::unique_ptr<DbcSignal>>& signals() const { return m_signals; }
+    std::vector<DbcSignalPtr>& signals() { return m_signals; }
+    const std::vector<DbcSignalPtr>& signals() const { return m_signals; }
     CanDbAttributeList& attributes() { return m_attributes; }
     const CanDbAttributeList& attributes() const { return m_attributes; }
 
@@ -71,7 +88,14 @@ private:
     uint32_t m_id = 0;
     uint16_t m_size = 8;
     std::string m_transmitter;
-    std::vector<std::unique_ptr<DbcSignal>> m_signals;
+    // Storage for signals made in place; declared before the signals, so
+    // that it outlives them.
+    struct SignalSlot {
+        alignas(DbcSignal) unsigned char bytes[sizeof(DbcSignal)];
+    };
+    std::unique_ptr<SignalSlot[]> m_block;
+    std::size_t m_blockSize = 0, m_blockUsed = 0;
+    std::vector<DbcSignalPtr> m_signals;
     CanDbAttributeList m_attributes;
 };
 
