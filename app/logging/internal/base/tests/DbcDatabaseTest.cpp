@@ -189,6 +189,41 @@ TEST(DbcDatabase, SignalLinesValueTypesAndDescriptions) {
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
+// Signals made in the room a message was given and past it, with null
+// entries and a removed one among them: each is written in its place, and
+// each goes (the sanitizer build checks how) when it is removed or its
+// message is.
+TEST(DbcDatabase, SignalsInAndPastTheirMessagesRoom) {
+    struct Case {
+        std::size_t reserved, added;
+    };
+    for (const Case& c : {Case{0, 3}, Case{4, 4}, Case{4, 9}, Case{1, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.added << " signals, room for " << c.reserved);
+        DbcDatabase db;
+        DbcMessage* message = db.addBus()->addMessage();
+        message->setName("M");
+        message->setId(9);
+        message->reserveSignals(c.reserved);
+        message->reserveSignals(c.reserved + 5);  // more room asked for after the first
+        std::string expected = "BO_ 9 M: 8 Vector__XXX";
+        for (std::size_t i = 0; i < c.added; ++i) {
+            if (i == 1) message->signals().push_back(nullptr);
+            DbcSignal* signal = message->addSignal();
+            signal->name = "Signal_with_a_long_name_" + std::to_string(i);
+            signal->length = uint16_t(i + 1);
+            EXPECT_EQ(signal->message, message);
+            if (i == 2) continue;  // removed below
+            expected += "\r\n SG_ " + signal->name + " : 0|" + std::to_string(i + 1) + "@1+ (1,0) [0|0] \"\" Vector__XXX";
+        }
+        if (c.added > 2) message->signals()[3].reset();  // the third signal, after the null entry
+        EXPECT_NE(db.text().find(expected + "\r\n"), std::string::npos);
+        message->signals().clear();
+        EXPECT_NE(db.text().find("BO_ 9 M: 8 Vector__XXX\r\n"), std::string::npos);
+        message->addSignal()->name = "Again";
+        EXPECT_NE(db.text().find(" SG_ Again : "), std::string::npos);
+    }
+}
+
 TEST(DbcDatabase, TransmitterFilesTheMessageUnderOneNode) {
     DbcDatabase db;
     DbcBus* bus = db.addBus();
