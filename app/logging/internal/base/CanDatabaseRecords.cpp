@@ -55,6 +55,11 @@ void CanDbAttributeList::reserve(std::size_t count) {
         spill(count);
 }
 
+CanDbAttributeValue& CanDbAttributeList::valueFor(const CanDbAttributeDefinition* definition) {
+    if (Entry* entry = findEntry(definition)) return entry->value;
+    return append(definition).value;
+}
+
 void CanDbAttributeList::set(const CanDbAttributeDefinition* definition, const CanDbAttributeValue& value) {
     if (Entry* entry = findEntry(definition)) {
         entry->value = value;

@@ -67,6 +67,9 @@ public:
     void set(const CanDbAttributeDefinition* definition, const CanDbAttributeValue& value);
     // The same, taking the value over (its text is not copied).
     void set(const CanDbAttributeDefinition* definition, CanDbAttributeValue&& value);
+    // The value of the definition's entry, appended (an integer 0) when
+    // there is none, to be filled in place.
+    CanDbAttributeValue& valueFor(const CanDbAttributeDefinition* definition);
     // Room for this many entries, so that filling a new list moves none.
     void reserve(std::size_t count);
     // The value of the first entry whose definition has exactly this name.

@@ -214,9 +214,10 @@ std::string latin1Of(const vorn::String& value) {
 // the converted buffer gives it, made in the attribute value itself.
 void setTextAttribute(qvcore::DbcSignal& signal, qvcore::DbcAttributeDefinition* definition,
                       const vorn::String& value) {
-    qvcore::CanDbAttributeValue text(int32_t(qvcore::CanDbAttributeValue::Text));
+    qvcore::CanDbAttributeValue& text = signal.attributes.valueFor(definition);
+    text.kind = qvcore::CanDbAttributeValue::Text;
+    text.setInteger(0);
     if (!asciiText(value, false, text.text)) text.text = std::string(value.utf8_str());
-    signal.attributes.set(definition, std::move(text));
 }
 
 // Adds the signal of one ECU object in the slot group that starts at the

@@ -36,7 +36,7 @@ TEST(CanDatabaseRecordsTest, AttributeListSetsInPlaceAndFindsTheFirstName) {
 // holds the same entries as values of its own.
 TEST(CanDatabaseRecordsTest, AttributeListKeepsOrderAndValuesAsItGrows) {
     std::vector<CanDbAttributeDefinition> definitions;
-    for (int i = 0; i < 12; ++i) definitions.emplace_back(3, "a" + std::to_string(i), CanDbAttributeValue::Text);
+    for (int i = 0; i < 13; ++i) definitions.emplace_back(3, "a" + std::to_string(i), CanDbAttributeValue::Text);
     struct Case {
         std::size_t count;
         std::size_t reserved;  // 0: no reserve
@@ -68,6 +68,16 @@ TEST(CanDatabaseRecordsTest, AttributeListKeepsOrderAndValuesAsItGrows) {
         EXPECT_EQ(list.entries()[0].value.kind, CanDbAttributeValue::Integer);
         EXPECT_EQ(list.find("a0")->integer(), 7);
         EXPECT_FALSE(list.find("a" + std::to_string(c.count)).has_value());
+        // Filled in place: an entry there is given back, a missing one is
+        // appended as an integer 0.
+        EXPECT_EQ(&list.valueFor(&definitions[c.count - 1]), &list.entries()[c.count - 1].value);
+        CanDbAttributeValue& added = list.valueFor(&definitions[c.count]);
+        ASSERT_EQ(list.entries().size(), c.count + 1);
+        EXPECT_EQ(list.entries()[c.count].definition, &definitions[c.count]);
+        EXPECT_EQ(added.kind, CanDbAttributeValue::Integer);
+        EXPECT_EQ(added.integer(), 0);
+        added = CanDbAttributeValue(std::string("filled"));
+        EXPECT_EQ(list.find("a" + std::to_string(c.count))->text, "filled");
     }
 }
 
