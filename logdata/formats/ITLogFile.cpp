@@ -70,43 +70,6 @@ void floatColumn(const uint8_t* words, std::size_t stride, uint32_t n, double* o
         floatColumn<false>(words, stride, n, out);
 }
 
-// Float words in the machine's order, in a row, as doubles.
-void floatWordsLoop(const uint32_t* words, uint32_t n, double* out) {
-    for (uint32_t k = 0; k < n; ++k) {
-        float value;
-        std::memcpy(&value, words + k, 4);
-        out[k] = double(value);
-    }
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same loop in 512-bit vectors where the processor has them: it is bound
-// by its stores (eight bytes out for four in), which the baseline's 128-bit
-// vectors make four to a line. The conversion is exact either way.
-#if defined(__clang__)
-__attribute__((target("avx512f"), min_vector_width(512)))
-#else
-__attribute__((target("avx512f,prefer-vector-width=512")))
-#endif
-void floatWordsWide(const uint32_t* words, uint32_t n, double* out) {
-    for (uint32_t k = 0; k < n; ++k) {
-        float value;
-        std::memcpy(&value, words + k, 4);
-        out[k] = double(value);
-    }
-}
-
-void floatWords(const uint32_t* words, uint32_t n, double* out) {
-    static const bool wide = __builtin_cpu_supports("avx512f");
-    if (wide)
-        floatWordsWide(words, n, out);
-    else
-        floatWordsLoop(words, n, out);
-}
-#else
-void floatWords(const uint32_t* words, uint32_t n, double* out) { floatWordsLoop(words, n, out); }
-#endif
-
 void encodeWord(uint8_t* p, uint32_t v, bool bigEndian) {
     for (int k = 0; k < 4; ++k)
         p[bigEndian ? 3 - k : k] = uint8_t(v >> (8 * k));
@@ -694,7 +657,7 @@ void ITLogView::attach(ITLogReader* reader) {
 }
 
 uint32_t ITLogView::readAhead(uint32_t column, uint64_t start, uint32_t count, double* out,
-                              ITLogColumnWorker& worker) {
+                              ITLogColumnWorker& worker, LentFloats* lend) {
     ITLogReader& reader = *m_reader;
     const uint64_t total = reader.recordCount();
     const uint32_t r = reader.recordSize();
@@ -705,28 +668,29 @@ uint32_t ITLogView::readAhead(uint32_t column, uint64_t start, uint32_t count, d
         return i >= s->first && i - s->first < s->records;
     };
     // The stretches' memory goes round: a new one each time would be fresh
-    // pages for the worker to fault in and clear.
+    // pages for the worker to fault in and clear. A stretch is filled again
+    // once the worker is done with it and no block holds its columns.
     const auto retireFront = [this] {
         std::shared_ptr<ITLogStretch> s = std::move(m_stretches.front());
         m_stretches.pop_front();
-        if (s.use_count() == 1 && s->state.load(std::memory_order_acquire) != ITLogStretch::Pending &&
-            m_spareStretches.size() < kStretchesAhead + 1)
-            m_spareStretches.push_back(std::move(s));
+        if (m_spareStretches.size() < kSpareStretches) m_spareStretches.push_back(std::move(s));
     };
     const auto make = [&](uint64_t first) {
         std::shared_ptr<ITLogStretch> s;
-        if (!m_spareStretches.empty()) {
-            s = std::move(m_spareStretches.back());
-            m_spareStretches.pop_back();
-        } else {
-            s = std::make_shared<ITLogStretch>();
-        }
+        for (auto spare = m_spareStretches.begin(); spare != m_spareStretches.end(); ++spare)
+            if (spare->use_count() == 1 && (*spare)->state.load(std::memory_order_acquire) != ITLogStretch::Pending &&
+                (*spare)->holders.load(std::memory_order_acquire) == 0) {
+                s = std::move(*spare);
+                m_spareStretches.erase(spare);
+                break;
+            }
+        if (!s) s = std::make_shared<ITLogStretch>();
         s->state.store(ITLogStretch::Pending, std::memory_order_relaxed);
         s->checked = false;
         s->first = first;
         s->records = uint32_t(std::min<uint64_t>(per, total - first));
         if (!worker.request(s)) {
-            m_spareStretches.push_back(std::move(s));
+            if (m_spareStretches.size() < kSpareStretches) m_spareStretches.push_back(std::move(s));
             return false;
         }
         m_stretches.push_back(std::move(s));
@@ -790,7 +754,13 @@ uint32_t ITLogView::readAhead(uint32_t column, uint64_t start, uint32_t count, d
             for (uint32_t w = 0; w < run; w += 16)
                 __builtin_prefetch(next + w);
         }
-        floatWords(s.column0 + std::size_t(column) * s.stride + at, run, out + n);
+        const uint32_t* words = s.column0 + std::size_t(column) * s.stride + at;
+        if (lend) {
+            *lend = LentFloats(std::shared_ptr<std::atomic<uint32_t>>(m_stretches[k], &s.holders), words);
+            n = run;
+            break;
+        }
+        floatWordsToDoubles(words, run, out + n);
         n += run;
     }
     // Where readColumn leaves the view: on the record after the last one.
@@ -1174,7 +1144,19 @@ uint32_t LogDataSourceITLog::readSamples(uint32_t channelIndex, SampleBlock& req
         if (request.followsWalk && !request.answersSeek && !request.timesOnly && request.descriptor.rawType == 0 &&
             request.acceptsValues && (request.times.empty() || request.defersTimes)) {
             const uint32_t wanted = uint32_t(std::min<std::size_t>(request.count, request.samples.size()));
-            if (request.values.size() >= wanted) {
+            // A reader that takes the stretch's floats as they lie gets them
+            // lent, up to the stretch's end, without a copy.
+            if (request.acceptsLentFloats) {
+                LentFloats lent;
+                const uint32_t n = view->readAhead(channelIndex, request.start, wanted, nullptr, m_worker, &lent);
+                if (n != 0) {
+                    if (!request.times.empty()) request.timesPending = true;
+                    request.valuesHeld = false;
+                    request.lent = std::move(lent);
+                    nextIndex = request.start + n;
+                    return n;
+                }
+            } else if (request.values.size() >= wanted) {
                 const uint32_t n = view->readAhead(channelIndex, request.start, wanted, request.values.data(), m_worker);
                 if (n != 0) {
                     if (!request.times.empty()) request.timesPending = true;
@@ -1231,10 +1213,12 @@ uint32_t LogDataSourceITLog::longReadBytes(uint32_t channelIndex) {
     if (!isOpen() || !m_reader.isOpen() || channelIndex >= m_reader.infos().size()) return 0;
     // The float columns read ahead as columns: a block's doubles of a
     // column lie in a row there, however long the block, where a stretch
-    // holds a good many such blocks (records of a few hundred columns at
-    // most).
-    const bool roomy = kITLogStretchBytes / m_reader.recordSize() >= kITLogLongReadBytes / sizeof(double);
-    return roomy && m_reader.infos()[channelIndex]->layout.rawType == 0x44 ? kITLogLongReadBytes : 0;
+    // holds the records of a long block (records of a few hundred columns
+    // at most). A block then takes up to a whole stretch of its column.
+    const uint32_t per = kITLogStretchBytes / m_reader.recordSize();
+    const bool roomy = per >= kITLogLongReadBytes / sizeof(double);
+    const uint32_t longest = std::min<uint32_t>(per, kITLogLongestReadBytes / sizeof(double)) * sizeof(double);
+    return roomy && m_reader.infos()[channelIndex]->layout.rawType == 0x44 ? longest : 0;
 }
 
 void LogDataSourceITLog::channelDuration(TimeValue& time, LogChannel&) {
