@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -604,6 +607,66 @@ void recordsToColumns(const uint8_t* records, uint32_t n, uint32_t recordSize, s
 #endif
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CALVIX_ITLOG_WIDE_COLUMNS 1
+// The same for a little-endian file in 512-bit vectors: sixteen records'
+// words of sixteen columns loaded a record at a time and turned round in
+// the registers, each column's sixteen words then one store of a whole
+// line. The loop above loads a word at a time, and the worker spent most of
+// its time there. The last columns of a record load under a mask, which
+// reads nothing past them.
+__attribute__((target("avx512f"))) void recordsToColumnsWide(const uint8_t* records, uint32_t n, uint32_t recordSize,
+                                                             std::size_t stride, uint32_t* words, bool streamed) {
+    const uint32_t columns = recordSize / 4;
+    const uint32_t whole = n / 16 * 16;
+    for (uint32_t k0 = 0; k0 < whole; k0 += 16) {
+        const uint8_t* base = records + std::size_t(k0) * recordSize;
+        for (uint32_t c0 = 0; c0 < columns; c0 += 16) {
+            const uint32_t m = std::min(16u, columns - c0);
+            const __mmask16 mask = __mmask16((1u << m) - 1);
+            // Masked forms throughout: GCC 12 takes the plain ones' undefined
+            // first operand for an uninitialised value (-Wmaybe-uninitialized).
+            const __mmask16 all = 0xFFFF;
+            const __mmask8 all8 = 0xFF;
+            __m512i r[16], t[16];
+            for (uint32_t k = 0; k < 16; ++k)
+                r[k] = _mm512_maskz_loadu_epi32(mask, base + std::size_t(k) * recordSize + std::size_t(c0) * 4);
+            for (uint32_t k = 0; k < 16; k += 2) {
+                t[k] = _mm512_maskz_unpacklo_epi32(all, r[k], r[k + 1]);
+                t[k + 1] = _mm512_maskz_unpackhi_epi32(all, r[k], r[k + 1]);
+            }
+            for (uint32_t k = 0; k < 16; k += 4) {
+                r[k] = _mm512_maskz_unpacklo_epi64(all8, t[k], t[k + 2]);
+                r[k + 1] = _mm512_maskz_unpackhi_epi64(all8, t[k], t[k + 2]);
+                r[k + 2] = _mm512_maskz_unpacklo_epi64(all8, t[k + 1], t[k + 3]);
+                r[k + 3] = _mm512_maskz_unpackhi_epi64(all8, t[k + 1], t[k + 3]);
+            }
+            for (uint32_t h = 0; h < 16; h += 8)
+                for (uint32_t k = 0; k < 4; ++k) {
+                    t[h + k] = _mm512_maskz_shuffle_i32x4(all, r[h + k], r[h + k + 4], 0x88);
+                    t[h + k + 4] = _mm512_maskz_shuffle_i32x4(all, r[h + k], r[h + k + 4], 0xDD);
+                }
+            for (uint32_t k = 0; k < 8; ++k) {
+                r[k] = _mm512_maskz_shuffle_i32x4(all, t[k], t[k + 8], 0x88);
+                r[k + 8] = _mm512_maskz_shuffle_i32x4(all, t[k], t[k + 8], 0xDD);
+            }
+            uint32_t* to = words + std::size_t(c0) * stride + k0;
+            for (uint32_t c = 0; c < m; ++c) {
+                void* line = to + std::size_t(c) * stride;
+                if (streamed)
+                    _mm512_stream_si512(static_cast<__m512i*>(line), r[c]);
+                else
+                    _mm512_store_si512(line, r[c]);
+            }
+        }
+    }
+    if (whole < n)
+        recordsToColumns<false>(records + std::size_t(whole) * recordSize, n - whole, recordSize, stride,
+                                words + whole, false);
+    if (streamed) _mm_sfence();
+}
+#endif
+
 }  // namespace
 
 void ITLogColumnWorker::fill(ITLogStretch& stretch, std::vector<uint8_t>& bytes, bool streamed) {
@@ -620,8 +683,17 @@ void ITLogColumnWorker::fill(ITLogStretch& stretch, std::vector<uint8_t>& bytes,
         if (stretch.words.size() < words) stretch.words.resize(words);
         const std::size_t skip = (64 - reinterpret_cast<std::uintptr_t>(stretch.words.data()) % 64) % 64 / 4;
         stretch.column0 = stretch.words.data() + skip;
+#if defined(CALVIX_ITLOG_WIDE_COLUMNS)
+        static const bool wide = __builtin_cpu_supports("avx512f");
+#else
+        constexpr bool wide = false;
+#endif
         if (m_reader.bigEndian())
             recordsToColumns<true>(bytes.data(), stretch.records, r, stretch.stride, stretch.column0, streamed);
+#if defined(CALVIX_ITLOG_WIDE_COLUMNS)
+        else if (wide)
+            recordsToColumnsWide(bytes.data(), stretch.records, r, stretch.stride, stretch.column0, streamed);
+#endif
         else
             recordsToColumns<false>(bytes.data(), stretch.records, r, stretch.stride, stretch.column0, streamed);
         ok = true;
