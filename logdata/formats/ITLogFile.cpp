@@ -500,6 +500,7 @@ bool ITLogColumnWorker::request(const std::shared_ptr<ITLogStretch>& stretch) {
         }
     }
     m_queue.push_back(stretch);
+    m_queued.store(m_queue.size(), std::memory_order_relaxed);
     if (m_sleeping) m_wake.notify_one();
     return true;
 }
@@ -515,6 +516,7 @@ void ITLogColumnWorker::wait(ITLogStretch& stretch, std::vector<uint8_t>& bytes)
         if (queued != m_queue.end()) {
             taken = std::move(*queued);
             m_queue.erase(queued);
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
         }
     }
     if (taken) {
@@ -539,6 +541,7 @@ void ITLogColumnWorker::stop() {
         for (const std::shared_ptr<ITLogStretch>& stretch : m_queue)
             stretch->state.store(ITLogStretch::Failed, std::memory_order_release);
         m_queue.clear();
+        m_queued.store(0, std::memory_order_relaxed);
     }
     m_wake.notify_all();
     m_done.notify_all();
@@ -550,6 +553,14 @@ void ITLogColumnWorker::stop() {
 
 void ITLogColumnWorker::run() {
     for (;;) {
+        // A walk asks for its next stretch about as often as one is read: a
+        // short look before sleeping spares the reader the wake (a call into
+        // the kernel that reaches this thread's processor).
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        for (unsigned k = 1; m_queued.load(std::memory_order_relaxed) == 0; ++k) {
+            pauseBriefly();
+            if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+        }
         std::shared_ptr<ITLogStretch> stretch;
         {
             std::unique_lock<std::mutex> guard(m_lock);
@@ -559,6 +570,7 @@ void ITLogColumnWorker::run() {
             if (m_stopping) return;
             stretch = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
         }
         fill(*stretch, m_bytes, true);
     }

@@ -224,6 +224,9 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::deque<std::shared_ptr<ITLogStretch>> m_queue;
+    // The queue's length, written under the lock, for the worker to look
+    // at without it before it sleeps.
+    std::atomic<std::size_t> m_queued{0};
     std::vector<uint8_t> m_bytes;
     std::thread m_thread;
     bool m_stopping = false;
