@@ -555,12 +555,12 @@ void ITLogColumnWorker::run() {
     for (;;) {
         // A walk asks for its next stretch about as often as one is read: a
         // short look before sleeping spares the reader the wake (a call into
-        // the kernel that reaches this thread's processor).
+        // the kernel that reaches this thread's processor). The look gives
+        // the processor up each time round, so that a reader sharing it is
+        // not held up.
         const auto until = std::chrono::steady_clock::now() + kSpin;
-        for (unsigned k = 1; m_queued.load(std::memory_order_relaxed) == 0; ++k) {
-            pauseBriefly();
-            if (k % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
-        }
+        while (m_queued.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         std::shared_ptr<ITLogStretch> stretch;
         {
             std::unique_lock<std::mutex> guard(m_lock);
