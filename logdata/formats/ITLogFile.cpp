@@ -1298,10 +1298,14 @@ uint32_t LogDataSourceITLog::longReadBytes(uint32_t channelIndex) {
     // The float columns read ahead as columns: a block's doubles of a
     // column lie in a row there, however long the block, where a stretch
     // holds the records of a long block (records of a few hundred columns
-    // at most). A block then takes up to a whole stretch of its column.
+    // at most). A block then takes a whole stretch of its column, or an
+    // even share of one: a block cut short at a stretch's end leaves the
+    // next one to grow the reader's arrays again, which clears what it adds.
     const uint32_t per = kITLogStretchBytes / m_reader.recordSize();
     const bool roomy = per >= kITLogLongReadBytes / sizeof(double);
-    const uint32_t longest = std::min<uint32_t>(per, kITLogLongestReadBytes / sizeof(double)) * sizeof(double);
+    const uint32_t most = kITLogLongestReadBytes / sizeof(double);
+    const uint32_t shares = (per + most - 1) / most;
+    const uint32_t longest = (per + shares - 1) / shares * uint32_t(sizeof(double));
     return roomy && m_reader.infos()[channelIndex]->layout.rawType == 0x44 ? longest : 0;
 }
 

@@ -1228,6 +1228,39 @@ TEST_F(ITLogTest, AReaderKeepsTheValuesOfItsLentBlockWhileAnotherWalksTheFile) {
     EXPECT_TRUE(source->lastError().empty()) << utf8(source->lastError());
 }
 
+TEST_F(ITLogTest, AFloatColumnsLongBlockIsAWholeStretchOrAnEvenShareOfOne) {
+    // Records of many widths: a long block is at most 4,096 values and the
+    // stretch's records split into such blocks evenly (the last share at
+    // most one record per block shorter), so that a walk's blocks end where
+    // the stretches do; records too wide for long blocks take none.
+    for (const uint32_t columns : {4u, 10u, 33u, 60u, 102u, 250u, 1100u}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        ITLogFileLayout layout = StandardITLog::layout(false);
+        layout.labels.resize(4);
+        for (uint32_t k = 4; k < columns; ++k)
+            layout.labels.push_back("Ch" + std::to_string(k) + " [V]");
+        SourcePtr source = openSource(
+            put("widths.itlog", itlogtest::itlogBytes(layout, 10, [](uint64_t i, uint32_t c) {
+                    return c == StandardITLog::kTimeLow || c == StandardITLog::kTimeHigh ? StandardITLog::word(i, c)
+                                                                                         : itlogtest::floatWord(float(i + c));
+                })));
+        ASSERT_TRUE(source->isOpen());
+        const uint32_t per = kITLogStretchBytes / (columns * 4);
+        const uint32_t bytes = source->longReadBytes(StandardITLog::kSpeed);
+        if (per < kITLogLongReadBytes / 8) {
+            EXPECT_EQ(bytes, 0u);
+            continue;
+        }
+        ASSERT_EQ(bytes % 8, 0u);
+        const uint32_t block = bytes / 8;
+        EXPECT_LE(block, 4096u);
+        EXPECT_GE(block, kITLogLongReadBytes / 8);
+        const uint32_t blocks = (per + block - 1) / block;
+        EXPECT_LT(blocks * block - per, blocks) << "blocks of " << block << " for stretches of " << per;
+        EXPECT_EQ(source->longReadBytes(StandardITLog::kTimeHigh), 0u);
+    }
+}
+
 TEST_F(ITLogTest, AWalkOverAFileCutUnderItStopsThereWithTheMessage) {
     const uint64_t records = 30000;
     const std::string path = put("cut.itlog", StandardITLog::bytes(false, records));
