@@ -1,7 +1,7 @@
 // Opens arbitrary bytes as an ITLog file: the header, the time index, every
 // column read through the views as floats and as raw words, and as plain
 // doubles both as a single read and as the blocks of a walk take them (from
-// the stretches read ahead as columns), the two alike; time searches
+// the stretches read ahead as columns, copied or lent), all alike; time searches
 // from wherever the last one left the view with the block that answers each,
 // and a trim of the whole time range read back. Nothing may read past the
 // file or size anything by a count the file cannot hold; a failed open says
@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,7 +56,8 @@ void readEverything(yev::LogDataSourceITLog& source, size_t size) {
         check(first == records);
     }
     // Plain doubles: a block read on its own and the block a walk loads
-    // give the same count and the same bits.
+    // give the same count and the same bits; a walk whose blocks take lent
+    // floats (each at least one, at most as many) gives the same bits too.
     for (uint32_t column = 0; column < columns; ++column) {
         const yev::LogChannelInfo& info = *reader.infos()[column];
         yev::SampleBlock::Descriptor descriptor;
@@ -63,6 +65,8 @@ void readEverything(yev::LogDataSourceITLog& source, size_t size) {
         yev::SampleBlock single, walked;
         single.applyDescriptor(descriptor);
         walked.applyDescriptor(descriptor);
+        std::vector<double> singleValues;
+        bool allValues = true;
         uint64_t first = 0;
         while (first < records) {
             uint32_t got[2] = {0, 0};
@@ -86,10 +90,42 @@ void readEverything(yev::LogDataSourceITLog& source, size_t size) {
             check(single.valuesHeld == walked.valuesHeld);
             if (single.valuesHeld)
                 check(std::memcmp(single.values.data(), walked.values.data(), got[0] * sizeof(double)) == 0);
+            allValues = allValues && single.valuesHeld;
+            if (single.valuesHeld) singleValues.insert(singleValues.end(), single.values.begin(), single.values.begin() + got[0]);
             if (got[0] == 0) break;
             first += got[0];
         }
         check(first == records);
+        if (!allValues) continue;
+        yev::SampleBlock lent;
+        lent.applyDescriptor(descriptor);
+        std::vector<double> lentValues;
+        for (first = 0; first < records;) {
+            lent.start = first;
+            lent.size(700, true);
+            lent.values.assign(700, 0.0);
+            lent.valuesHeld = false;
+            lent.lent.reset();
+            lent.timesPending = false;
+            lent.acceptsValues = true;
+            lent.acceptsLentFloats = true;
+            lent.defersTimes = true;
+            lent.followsWalk = first != 0;
+            uint64_t next = 0;
+            const uint32_t got = source.readSamples(column, lent, next);
+            check(got >= 1 && got <= 700);
+            check(next == first + got);
+            check(lent.valuesHeld != bool(lent.lent));
+            const std::size_t at = lentValues.size();
+            lentValues.resize(at + got);
+            if (lent.lent)
+                yev::floatWordsToDoubles(lent.lent.words(), got, lentValues.data() + at);
+            else
+                std::memcpy(lentValues.data() + at, lent.values.data(), got * sizeof(double));
+            first += got;
+        }
+        check(lentValues.size() == singleValues.size());
+        check(std::memcmp(lentValues.data(), singleValues.data(), lentValues.size() * sizeof(double)) == 0);
     }
     const int64_t last = reader.lastRecordTime();
     for (const int64_t t : {int64_t(-1), int64_t(0), last / 3, last / 2, last, last + 1, int64_t(1) << 62}) {

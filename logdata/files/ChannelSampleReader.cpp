@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -137,7 +138,15 @@ void ChannelSampleReader::refreshTo(int32_t counter) {
 
 void ChannelSampleReader::makeSamples(SampleBlock& b) const {
     b.samplesPending = false;
-    if (b.valuesHeld) {
+    if (b.lent) {
+        const std::size_t n = std::min<std::size_t>(b.count, b.samples.size());
+        const uint32_t* words = b.lent.words();
+        for (std::size_t i = 0; i < n; ++i) {
+            float value;
+            std::memcpy(&value, words + i, 4);
+            b.samples[i] = doubleSample(double(value));
+        }
+    } else if (b.valuesHeld) {
         const std::size_t n = std::min<std::size_t>(b.values.size(), b.samples.size());
         for (std::size_t i = 0; i < n; ++i)
             b.samples[i] = doubleSample(b.values[i]);
@@ -156,6 +165,11 @@ void ChannelSampleReader::settlePending() {
 bool ChannelSampleReader::straightValues(std::size_t run, double* out) const {
     const SampleBlock& b = m_current;
     if (!b.samplesPending) return false;
+    if (b.lent) {
+        if (m_index + run > b.count) return false;
+        floatWordsToDoubles(b.lent.words() + m_index, run, out);
+        return true;
+    }
     if (b.valuesHeld) {
         if (m_index + run > b.values.size()) return false;
         std::copy_n(b.values.data() + m_index, run, out);
@@ -168,6 +182,7 @@ void ChannelSampleReader::loadBlock(bool seeking, uint32_t length) {
     SampleBlock& b = m_current;
     b.samplesPending = false;
     b.valuesHeld = false;
+    b.lent.reset();
     b.timesPending = false;
     if (b.descriptor.rawType == 0 && b.descriptor.sampleType == 0) {
         b.empty();
@@ -199,18 +214,20 @@ void ChannelSampleReader::loadBlock(bool seeking, uint32_t length) {
     b.answersSeek = seeking;
     b.followsWalk = m_walking;
     b.acceptsValues = plain;
+    b.acceptsLentFloats = plain;
     b.defersTimes = withTimes;
     b.timesOnly = false;
     const uint32_t delivered = m_channel->readSamples(b, next);
     b.answersSeek = false;
     b.followsWalk = false;
     b.acceptsValues = false;
+    b.acceptsLentFloats = false;
     b.defersTimes = false;
     b.start = readerStart;
     b.setDelivered(std::min(delivered, n));
     // Raw elements are decoded when read: straight into doubles by
     // readValues, into samples when a sample is asked for.
-    if (b.rawGetter || (plain && b.valuesHeld))
+    if (b.rawGetter || (plain && (b.valuesHeld || b.lent)))
         b.samplesPending = true;
     else if (sensor)
         sensor->applyToSamples(b);
@@ -228,6 +245,7 @@ void ChannelSampleReader::loadTimes(SampleBlock& b) {
     b.answersSeek = false;
     b.followsWalk = false;
     b.acceptsValues = false;
+    b.acceptsLentFloats = false;
     b.defersTimes = false;
     b.timesOnly = true;
     uint32_t delivered = 0;

@@ -110,8 +110,10 @@ public:
     // source reads long runs cheaply (LogChannel::longReadBytes), loads
     // blocks of twice the last one's length up to that source's length,
     // their samples unmade until asked for. Raw elements decode
-    // straight into out where the channel's decoding has such a path, and
-    // a source's doubles are copied; the samples are then never made.
+    // straight into out where the channel's decoding has such a path, a
+    // source's doubles are copied and the floats a source lends
+    // (SampleBlock::lent) are widened into out; the samples are then never
+    // made.
     std::size_t readValues(uint64_t first, std::size_t count, double* out, TimeValue* times = nullptr);
     // The value under the position before the transform, the double
     // readValues gives there with none; NaN at the end. A block whose

@@ -213,6 +213,7 @@ void SampleBlock::empty() {
     raw.clear();
     values.clear();
     valuesHeld = false;
+    lent.reset();
     samplesPending = false;
     timesPending = false;
 }
@@ -231,6 +232,8 @@ void SampleBlock::swap(SampleBlock& other) noexcept {
     std::swap(acceptsValues, other.acceptsValues);
     std::swap(valuesHeld, other.valuesHeld);
     values.swap(other.values);
+    std::swap(acceptsLentFloats, other.acceptsLentFloats);
+    lent.swap(other.lent);
     std::swap(samplesPending, other.samplesPending);
     std::swap(defersTimes, other.defersTimes);
     std::swap(timesPending, other.timesPending);
@@ -249,6 +252,7 @@ void SampleBlock::release() {
     std::vector<PackedSample>().swap(samples);
     std::vector<uint8_t>().swap(raw);
     std::vector<double>().swap(values);
+    lent.reset();
 }
 
 SampleBlock::RawGetter rawGetterFor(int32_t rawType) {
@@ -317,6 +321,47 @@ std::size_t convertRun(const PackedSample* in, std::size_t n, double* out, Conve
 }
 
 }  // namespace
+
+namespace {
+
+void floatWordsLoop(const uint32_t* words, std::size_t n, double* out) {
+    for (std::size_t k = 0; k < n; ++k) {
+        float value;
+        std::memcpy(&value, words + k, 4);
+        out[k] = double(value);
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop in 512-bit vectors where the processor has them: it is bound
+// by its stores (eight bytes out for four in), which the baseline's 128-bit
+// vectors make four to a line. The conversion is exact either way.
+#if defined(__clang__)
+__attribute__((target("avx512f"), min_vector_width(512)))
+#else
+__attribute__((target("avx512f,prefer-vector-width=512")))
+#endif
+void floatWordsWide(const uint32_t* words, std::size_t n, double* out) {
+    for (std::size_t k = 0; k < n; ++k) {
+        float value;
+        std::memcpy(&value, words + k, 4);
+        out[k] = double(value);
+    }
+}
+#endif
+
+}  // namespace
+
+void floatWordsToDoubles(const uint32_t* words, std::size_t n, double* out) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    if (wide) {
+        floatWordsWide(words, n, out);
+        return;
+    }
+#endif
+    floatWordsLoop(words, n, out);
+}
 
 void samplesToDoubles(const PackedSample* in, std::size_t n, double* out) {
     std::size_t i = 0;

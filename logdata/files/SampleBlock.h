@@ -9,9 +9,12 @@
 
 #include "logdata/files/TimeValue.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace yev {
@@ -23,6 +26,46 @@ struct PackedSample {
 };
 #pragma pack(pop)
 static_assert(sizeof(PackedSample) == 9, "samples travel as 9 bytes");
+
+// Float words (in the machine's order) that a source lends a block in place
+// of its values, from memory of its own: a block that reads them as they
+// lie takes no copy. The memory lives while any block holds it, and the
+// count of holders (one per copy) tells the source when it may fill it
+// again: a holder lets go with release order, the source looks with
+// acquire order before it writes.
+class LentFloats {
+public:
+    LentFloats() = default;
+    LentFloats(std::shared_ptr<std::atomic<uint32_t>> holders, const uint32_t* words)
+        : m_holders(std::move(holders)), m_words(words) {
+        if (m_holders) m_holders->fetch_add(1, std::memory_order_relaxed);
+    }
+    LentFloats(const LentFloats& other) : LentFloats(other.m_holders, other.m_words) {}
+    LentFloats(LentFloats&& other) noexcept
+        : m_holders(std::move(other.m_holders)), m_words(std::exchange(other.m_words, nullptr)) {}
+    LentFloats& operator=(LentFloats other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~LentFloats() { reset(); }
+    void reset() {
+        if (m_holders) {
+            m_holders->fetch_sub(1, std::memory_order_release);
+            m_holders.reset();
+        }
+        m_words = nullptr;
+    }
+    void swap(LentFloats& other) noexcept {
+        m_holders.swap(other.m_holders);
+        std::swap(m_words, other.m_words);
+    }
+    const uint32_t* words() const { return m_words; }
+    explicit operator bool() const { return m_words != nullptr; }
+
+private:
+    std::shared_ptr<std::atomic<uint32_t>> m_holders;
+    const uint32_t* m_words = nullptr;
+};
 
 struct SampleBlock {
     static constexpr uint64_t kNoBlock = ~uint64_t(0);
@@ -68,6 +111,12 @@ struct SampleBlock {
     bool acceptsValues = false;
     bool valuesHeld = false;
     std::vector<double> values;
+    // Set by a reader that takes lent floats as well: a source that holds a
+    // block's floats in a row may lend them (lent, count of them) in place
+    // of values, and need not fill the whole count (at least one where any
+    // remain). Dropped at the next read and when the block empties.
+    bool acceptsLentFloats = false;
+    LentFloats lent;
     // Set by a reader that leaves the samples unmade until asked for: they
     // are made from values when valuesHeld, else from the raw elements by
     // the channel's decode. Reads into doubles take either straight.
@@ -138,6 +187,9 @@ inline double sampleAsDouble(const PackedSample& s) {
 void samplesToDoubles(const PackedSample* in, std::size_t n, double* out);
 // The same, each value then x scale + offset.
 void samplesToDoubles(const PackedSample* in, std::size_t n, double scale, double offset, double* out);
+// n float words in the machine's order as doubles (exact), in the widest
+// vectors the processor has.
+void floatWordsToDoubles(const uint32_t* words, std::size_t n, double* out);
 // Inline: sources make one per sample.
 inline PackedSample doubleSample(double value) {
     PackedSample s;

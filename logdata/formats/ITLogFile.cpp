@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -69,43 +72,6 @@ void floatColumn(const uint8_t* words, std::size_t stride, uint32_t n, double* o
     else
         floatColumn<false>(words, stride, n, out);
 }
-
-// Float words in the machine's order, in a row, as doubles.
-void floatWordsLoop(const uint32_t* words, uint32_t n, double* out) {
-    for (uint32_t k = 0; k < n; ++k) {
-        float value;
-        std::memcpy(&value, words + k, 4);
-        out[k] = double(value);
-    }
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same loop in 512-bit vectors where the processor has them: it is bound
-// by its stores (eight bytes out for four in), which the baseline's 128-bit
-// vectors make four to a line. The conversion is exact either way.
-#if defined(__clang__)
-__attribute__((target("avx512f"), min_vector_width(512)))
-#else
-__attribute__((target("avx512f,prefer-vector-width=512")))
-#endif
-void floatWordsWide(const uint32_t* words, uint32_t n, double* out) {
-    for (uint32_t k = 0; k < n; ++k) {
-        float value;
-        std::memcpy(&value, words + k, 4);
-        out[k] = double(value);
-    }
-}
-
-void floatWords(const uint32_t* words, uint32_t n, double* out) {
-    static const bool wide = __builtin_cpu_supports("avx512f");
-    if (wide)
-        floatWordsWide(words, n, out);
-    else
-        floatWordsLoop(words, n, out);
-}
-#else
-void floatWords(const uint32_t* words, uint32_t n, double* out) { floatWordsLoop(words, n, out); }
-#endif
 
 void encodeWord(uint8_t* p, uint32_t v, bool bigEndian) {
     for (int k = 0; k < 4; ++k)
@@ -534,6 +500,7 @@ bool ITLogColumnWorker::request(const std::shared_ptr<ITLogStretch>& stretch) {
         }
     }
     m_queue.push_back(stretch);
+    m_queued.store(m_queue.size(), std::memory_order_relaxed);
     if (m_sleeping) m_wake.notify_one();
     return true;
 }
@@ -549,6 +516,7 @@ void ITLogColumnWorker::wait(ITLogStretch& stretch, std::vector<uint8_t>& bytes)
         if (queued != m_queue.end()) {
             taken = std::move(*queued);
             m_queue.erase(queued);
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
         }
     }
     if (taken) {
@@ -573,6 +541,7 @@ void ITLogColumnWorker::stop() {
         for (const std::shared_ptr<ITLogStretch>& stretch : m_queue)
             stretch->state.store(ITLogStretch::Failed, std::memory_order_release);
         m_queue.clear();
+        m_queued.store(0, std::memory_order_relaxed);
     }
     m_wake.notify_all();
     m_done.notify_all();
@@ -584,6 +553,14 @@ void ITLogColumnWorker::stop() {
 
 void ITLogColumnWorker::run() {
     for (;;) {
+        // A walk asks for its next stretch about as often as one is read: a
+        // short look before sleeping spares the reader the wake (a call into
+        // the kernel that reaches this thread's processor). The look gives
+        // the processor up each time round, so that a reader sharing it is
+        // not held up.
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        while (m_queued.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
         std::shared_ptr<ITLogStretch> stretch;
         {
             std::unique_lock<std::mutex> guard(m_lock);
@@ -593,6 +570,7 @@ void ITLogColumnWorker::run() {
             if (m_stopping) return;
             stretch = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
         }
         fill(*stretch, m_bytes, true);
     }
@@ -641,6 +619,66 @@ void recordsToColumns(const uint8_t* records, uint32_t n, uint32_t recordSize, s
 #endif
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CALVIX_ITLOG_WIDE_COLUMNS 1
+// The same for a little-endian file in 512-bit vectors: sixteen records'
+// words of sixteen columns loaded a record at a time and turned round in
+// the registers, each column's sixteen words then one store of a whole
+// line. The loop above loads a word at a time, and the worker spent most of
+// its time there. The last columns of a record load under a mask, which
+// reads nothing past them.
+__attribute__((target("avx512f"))) void recordsToColumnsWide(const uint8_t* records, uint32_t n, uint32_t recordSize,
+                                                             std::size_t stride, uint32_t* words, bool streamed) {
+    const uint32_t columns = recordSize / 4;
+    const uint32_t whole = n / 16 * 16;
+    for (uint32_t k0 = 0; k0 < whole; k0 += 16) {
+        const uint8_t* base = records + std::size_t(k0) * recordSize;
+        for (uint32_t c0 = 0; c0 < columns; c0 += 16) {
+            const uint32_t m = std::min(16u, columns - c0);
+            const __mmask16 mask = __mmask16((1u << m) - 1);
+            // Masked forms throughout: GCC 12 takes the plain ones' undefined
+            // first operand for an uninitialised value (-Wmaybe-uninitialized).
+            const __mmask16 all = 0xFFFF;
+            const __mmask8 all8 = 0xFF;
+            __m512i r[16], t[16];
+            for (uint32_t k = 0; k < 16; ++k)
+                r[k] = _mm512_maskz_loadu_epi32(mask, base + std::size_t(k) * recordSize + std::size_t(c0) * 4);
+            for (uint32_t k = 0; k < 16; k += 2) {
+                t[k] = _mm512_maskz_unpacklo_epi32(all, r[k], r[k + 1]);
+                t[k + 1] = _mm512_maskz_unpackhi_epi32(all, r[k], r[k + 1]);
+            }
+            for (uint32_t k = 0; k < 16; k += 4) {
+                r[k] = _mm512_maskz_unpacklo_epi64(all8, t[k], t[k + 2]);
+                r[k + 1] = _mm512_maskz_unpackhi_epi64(all8, t[k], t[k + 2]);
+                r[k + 2] = _mm512_maskz_unpacklo_epi64(all8, t[k + 1], t[k + 3]);
+                r[k + 3] = _mm512_maskz_unpackhi_epi64(all8, t[k + 1], t[k + 3]);
+            }
+            for (uint32_t h = 0; h < 16; h += 8)
+                for (uint32_t k = 0; k < 4; ++k) {
+                    t[h + k] = _mm512_maskz_shuffle_i32x4(all, r[h + k], r[h + k + 4], 0x88);
+                    t[h + k + 4] = _mm512_maskz_shuffle_i32x4(all, r[h + k], r[h + k + 4], 0xDD);
+                }
+            for (uint32_t k = 0; k < 8; ++k) {
+                r[k] = _mm512_maskz_shuffle_i32x4(all, t[k], t[k + 8], 0x88);
+                r[k + 8] = _mm512_maskz_shuffle_i32x4(all, t[k], t[k + 8], 0xDD);
+            }
+            uint32_t* to = words + std::size_t(c0) * stride + k0;
+            for (uint32_t c = 0; c < m; ++c) {
+                void* line = to + std::size_t(c) * stride;
+                if (streamed)
+                    _mm512_stream_si512(static_cast<__m512i*>(line), r[c]);
+                else
+                    _mm512_store_si512(line, r[c]);
+            }
+        }
+    }
+    if (whole < n)
+        recordsToColumns<false>(records + std::size_t(whole) * recordSize, n - whole, recordSize, stride,
+                                words + whole, false);
+    if (streamed) _mm_sfence();
+}
+#endif
+
 }  // namespace
 
 void ITLogColumnWorker::fill(ITLogStretch& stretch, std::vector<uint8_t>& bytes, bool streamed) {
@@ -657,8 +695,17 @@ void ITLogColumnWorker::fill(ITLogStretch& stretch, std::vector<uint8_t>& bytes,
         if (stretch.words.size() < words) stretch.words.resize(words);
         const std::size_t skip = (64 - reinterpret_cast<std::uintptr_t>(stretch.words.data()) % 64) % 64 / 4;
         stretch.column0 = stretch.words.data() + skip;
+#if defined(CALVIX_ITLOG_WIDE_COLUMNS)
+        static const bool wide = __builtin_cpu_supports("avx512f");
+#else
+        constexpr bool wide = false;
+#endif
         if (m_reader.bigEndian())
             recordsToColumns<true>(bytes.data(), stretch.records, r, stretch.stride, stretch.column0, streamed);
+#if defined(CALVIX_ITLOG_WIDE_COLUMNS)
+        else if (wide)
+            recordsToColumnsWide(bytes.data(), stretch.records, r, stretch.stride, stretch.column0, streamed);
+#endif
         else
             recordsToColumns<false>(bytes.data(), stretch.records, r, stretch.stride, stretch.column0, streamed);
         ok = true;
@@ -694,7 +741,7 @@ void ITLogView::attach(ITLogReader* reader) {
 }
 
 uint32_t ITLogView::readAhead(uint32_t column, uint64_t start, uint32_t count, double* out,
-                              ITLogColumnWorker& worker) {
+                              ITLogColumnWorker& worker, LentFloats* lend) {
     ITLogReader& reader = *m_reader;
     const uint64_t total = reader.recordCount();
     const uint32_t r = reader.recordSize();
@@ -705,28 +752,29 @@ uint32_t ITLogView::readAhead(uint32_t column, uint64_t start, uint32_t count, d
         return i >= s->first && i - s->first < s->records;
     };
     // The stretches' memory goes round: a new one each time would be fresh
-    // pages for the worker to fault in and clear.
+    // pages for the worker to fault in and clear. A stretch is filled again
+    // once the worker is done with it and no block holds its columns.
     const auto retireFront = [this] {
         std::shared_ptr<ITLogStretch> s = std::move(m_stretches.front());
         m_stretches.pop_front();
-        if (s.use_count() == 1 && s->state.load(std::memory_order_acquire) != ITLogStretch::Pending &&
-            m_spareStretches.size() < kStretchesAhead + 1)
-            m_spareStretches.push_back(std::move(s));
+        if (m_spareStretches.size() < kSpareStretches) m_spareStretches.push_back(std::move(s));
     };
     const auto make = [&](uint64_t first) {
         std::shared_ptr<ITLogStretch> s;
-        if (!m_spareStretches.empty()) {
-            s = std::move(m_spareStretches.back());
-            m_spareStretches.pop_back();
-        } else {
-            s = std::make_shared<ITLogStretch>();
-        }
+        for (auto spare = m_spareStretches.begin(); spare != m_spareStretches.end(); ++spare)
+            if (spare->use_count() == 1 && (*spare)->state.load(std::memory_order_acquire) != ITLogStretch::Pending &&
+                (*spare)->holders.load(std::memory_order_acquire) == 0) {
+                s = std::move(*spare);
+                m_spareStretches.erase(spare);
+                break;
+            }
+        if (!s) s = std::make_shared<ITLogStretch>();
         s->state.store(ITLogStretch::Pending, std::memory_order_relaxed);
         s->checked = false;
         s->first = first;
         s->records = uint32_t(std::min<uint64_t>(per, total - first));
         if (!worker.request(s)) {
-            m_spareStretches.push_back(std::move(s));
+            if (m_spareStretches.size() < kSpareStretches) m_spareStretches.push_back(std::move(s));
             return false;
         }
         m_stretches.push_back(std::move(s));
@@ -790,7 +838,13 @@ uint32_t ITLogView::readAhead(uint32_t column, uint64_t start, uint32_t count, d
             for (uint32_t w = 0; w < run; w += 16)
                 __builtin_prefetch(next + w);
         }
-        floatWords(s.column0 + std::size_t(column) * s.stride + at, run, out + n);
+        const uint32_t* words = s.column0 + std::size_t(column) * s.stride + at;
+        if (lend) {
+            *lend = LentFloats(std::shared_ptr<std::atomic<uint32_t>>(m_stretches[k], &s.holders), words);
+            n = run;
+            break;
+        }
+        floatWordsToDoubles(words, run, out + n);
         n += run;
     }
     // Where readColumn leaves the view: on the record after the last one.
@@ -1174,7 +1228,19 @@ uint32_t LogDataSourceITLog::readSamples(uint32_t channelIndex, SampleBlock& req
         if (request.followsWalk && !request.answersSeek && !request.timesOnly && request.descriptor.rawType == 0 &&
             request.acceptsValues && (request.times.empty() || request.defersTimes)) {
             const uint32_t wanted = uint32_t(std::min<std::size_t>(request.count, request.samples.size()));
-            if (request.values.size() >= wanted) {
+            // A reader that takes the stretch's floats as they lie gets them
+            // lent, up to the stretch's end, without a copy.
+            if (request.acceptsLentFloats) {
+                LentFloats lent;
+                const uint32_t n = view->readAhead(channelIndex, request.start, wanted, nullptr, m_worker, &lent);
+                if (n != 0) {
+                    if (!request.times.empty()) request.timesPending = true;
+                    request.valuesHeld = false;
+                    request.lent = std::move(lent);
+                    nextIndex = request.start + n;
+                    return n;
+                }
+            } else if (request.values.size() >= wanted) {
                 const uint32_t n = view->readAhead(channelIndex, request.start, wanted, request.values.data(), m_worker);
                 if (n != 0) {
                     if (!request.times.empty()) request.timesPending = true;
@@ -1231,10 +1297,16 @@ uint32_t LogDataSourceITLog::longReadBytes(uint32_t channelIndex) {
     if (!isOpen() || !m_reader.isOpen() || channelIndex >= m_reader.infos().size()) return 0;
     // The float columns read ahead as columns: a block's doubles of a
     // column lie in a row there, however long the block, where a stretch
-    // holds a good many such blocks (records of a few hundred columns at
-    // most).
-    const bool roomy = kITLogStretchBytes / m_reader.recordSize() >= kITLogLongReadBytes / sizeof(double);
-    return roomy && m_reader.infos()[channelIndex]->layout.rawType == 0x44 ? kITLogLongReadBytes : 0;
+    // holds the records of a long block (records of a few hundred columns
+    // at most). A block then takes a whole stretch of its column, or an
+    // even share of one: a block cut short at a stretch's end leaves the
+    // next one to grow the reader's arrays again, which clears what it adds.
+    const uint32_t per = kITLogStretchBytes / m_reader.recordSize();
+    const bool roomy = per >= kITLogLongReadBytes / sizeof(double);
+    const uint32_t most = kITLogLongestReadBytes / sizeof(double);
+    const uint32_t shares = (per + most - 1) / most;
+    const uint32_t longest = (per + shares - 1) / shares * uint32_t(sizeof(double));
+    return roomy && m_reader.infos()[channelIndex]->layout.rawType == 0x44 ? longest : 0;
 }
 
 void LogDataSourceITLog::channelDuration(TimeValue& time, LogChannel&) {

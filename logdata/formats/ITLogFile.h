@@ -46,8 +46,10 @@ inline constexpr uint32_t kITLogVersion = 516;
 inline constexpr uint16_t kITLogNoColumn = 0xFFFF;
 // The most bytes of records a stretch read ahead as columns holds.
 inline constexpr uint32_t kITLogStretchBytes = 0x100000;
-// The doubles of a float column a walk's block takes at most.
+// The doubles of a float column a walk's block takes at least where a
+// stretch holds that many records, and the most it takes.
 inline constexpr uint32_t kITLogLongReadBytes = 1024 * 8;
+inline constexpr uint32_t kITLogLongestReadBytes = 4096 * 8;
 
 struct ITLogChannelEntry {
     // The label as stored (UTF-8 bytes).
@@ -182,6 +184,9 @@ struct ITLogStretch {
     std::atomic<int> state{Pending};
     // Set once a reader has checked that the file still holds the stretch.
     bool checked = false;
+    // The blocks its columns are lent to (LentFloats): it is filled again
+    // only once there are none.
+    std::atomic<uint32_t> holders{0};
 };
 
 // Reads stretches of records and turns them into columns on a thread of its
@@ -219,6 +224,9 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::deque<std::shared_ptr<ITLogStretch>> m_queue;
+    // The queue's length, written under the lock, for the worker to look
+    // at without it before it sleeps.
+    std::atomic<std::size_t> m_queued{0};
     std::vector<uint8_t> m_bytes;
     std::thread m_thread;
     bool m_stopping = false;
@@ -247,8 +255,11 @@ public:
     // 0 where they do not hold the records (read them the normal way). A
     // walk that starts here asks the worker for its stretch, and each
     // stretch in use for the one after it. The view then stands on the
-    // record after the last one, as after readColumn.
-    uint32_t readAhead(uint32_t column, uint64_t start, uint32_t count, double* out, ITLogColumnWorker& worker);
+    // record after the last one, as after readColumn. With lend, the
+    // floats are lent from the first stretch that holds them instead (out
+    // unused): up to the end of that stretch.
+    uint32_t readAhead(uint32_t column, uint64_t start, uint32_t count, double* out, ITLogColumnWorker& worker,
+                       LentFloats* lend = nullptr);
     // Drops the window's buffer.
     void release();
 
@@ -293,7 +304,9 @@ private:
     // The stretch a walk reads from first, then those read ahead of it.
     static constexpr std::size_t kStretchesAhead = 2;
     std::deque<std::shared_ptr<ITLogStretch>> m_stretches;
-    // Stretches done with, their memory kept for the next ones.
+    // Stretches done with, their memory kept for the next ones: each is
+    // filled again once neither the worker nor a block holds it.
+    static constexpr std::size_t kSpareStretches = kStretchesAhead + 2;
     std::vector<std::shared_ptr<ITLogStretch>> m_spareStretches;
     // The records of a stretch this view reads itself.
     std::vector<uint8_t> m_stretchBytes;

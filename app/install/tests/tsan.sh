@@ -56,9 +56,10 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:sup
 # built on several threads.
 "$build/logdata/formats/log_formats_vlo_tests" --gtest_filter='VloStreamTest.AWideLogs*:VloSourceTest.AWideLogs*'
 # ITLog walks whose stretches of records a worker thread reads ahead and
-# the readers take back, several threads at once, and a close in the middle.
+# the readers take back, several threads at once, a close in the middle,
+# and blocks holding a stretch's columns lent while it would be read again.
 "$build/logdata/formats/log_formats_tests" \
-  --gtest_filter='ITLogTest.*Walk*:ITLogTest.Blocks*:ITLogTest.Closing*:ITLogTest.*Threads*'
+  --gtest_filter='ITLogTest.*Walk*:ITLogTest.Blocks*:ITLogTest.Closing*:ITLogTest.*Threads*:ITLogTest.AReaderKeeps*'
 # A definition file's body hashed and written on a second thread, and a
 # large file's signature checked on one while its body is read.
 # They read their files from their own folder; the build folder may be given

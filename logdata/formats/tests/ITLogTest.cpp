@@ -1114,6 +1114,153 @@ TEST_F(ITLogTest, BlocksAWalkLoadsComeWholeAsTheSingleReadsOfTheSameRecords) {
     }
 }
 
+TEST_F(ITLogTest, BlocksAWalkBorrowsHoldTheSingleReadsFloatsAndOutliveTheStretchesBeingReadAgain) {
+    // A block that takes lent floats gets a stretch's column as it lies, up
+    // to the stretch's end: the same values as the records read on their
+    // own. Blocks kept while the walk goes on over the rest of the file
+    // (its stretches' memory filled again) keep their values.
+    const uint64_t records = 20011;
+    const uint32_t perStretch = kITLogStretchBytes / (60 * 4);
+    ASSERT_GT(records, 4u * perStretch);
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big endian" : "little endian");
+        const std::string path = put("lent.itlog", StandardITLog::bytes(big, records));
+        for (const uint32_t column : {StandardITLog::kSpeed, 4u, 59u}) {
+            SCOPED_TRACE("column " + std::to_string(column));
+            // A source of its own: a walk behind the stretches another one
+            // left is not read ahead for at first.
+            SourcePtr source = openSource(path);
+            ASSERT_TRUE(source->isOpen());
+            std::vector<SampleBlock> kept;
+            std::vector<std::vector<double>> keptValues;
+            uint64_t first = 0;
+            uint32_t lentBlocks = 0;
+            while (first < records) {
+                const uint32_t length = 4096;
+                SampleBlock single, walked;
+                for (SampleBlock* block : {&single, &walked}) {
+                    block->start = first;
+                    block->size(length, true);
+                    block->values.assign(length, 0.0);
+                    block->acceptsValues = true;
+                    block->defersTimes = true;
+                }
+                walked.acceptsLentFloats = true;
+                walked.followsWalk = first != 0;
+                uint64_t next = 0;
+                const uint32_t want = source->readSamples(column, single, next);
+                ASSERT_EQ(want, std::min<uint64_t>(length, records - first));
+                const uint32_t got = source->readSamples(column, walked, next);
+                ASSERT_EQ(next, first + got);
+                ASSERT_GE(got, 1u);
+                ASSERT_LE(got, want);
+                ASSERT_TRUE(single.valuesHeld);
+                std::vector<double> values(got);
+                if (walked.lent) {
+                    ++lentBlocks;
+                    EXPECT_FALSE(walked.valuesHeld);
+                    // Never past the stretch that holds the first record.
+                    EXPECT_LE(got, perStretch) << "from " << first;
+                    floatWordsToDoubles(walked.lent.words(), got, values.data());
+                    EXPECT_TRUE(walked.timesPending);
+                } else {
+                    ASSERT_TRUE(walked.valuesHeld);
+                    ASSERT_EQ(got, want);
+                    std::copy_n(walked.values.begin(), got, values.begin());
+                }
+                for (uint32_t k = 0; k < got; ++k)
+                    ASSERT_EQ(std::memcmp(&values[k], &single.values[k], sizeof(double)), 0) << "record " << first + k;
+                if (walked.lent && kept.size() < 2) {
+                    walked.count = got;
+                    kept.push_back(walked);
+                    keptValues.push_back(values);
+                }
+                first += got;
+            }
+            // Every stretch after the first lends its blocks.
+            EXPECT_GE(lentBlocks, records / perStretch);
+            ASSERT_FALSE(kept.empty());
+            for (std::size_t b = 0; b < kept.size(); ++b) {
+                std::vector<double> now(kept[b].count);
+                floatWordsToDoubles(kept[b].lent.words(), kept[b].count, now.data());
+                for (uint32_t k = 0; k < kept[b].count; ++k)
+                    ASSERT_EQ(std::memcmp(&now[k], &keptValues[b][k], sizeof(double)), 0)
+                        << "kept block " << b << ", value " << k;
+            }
+            EXPECT_TRUE(source->lastError().empty()) << utf8(source->lastError());
+        }
+    }
+}
+
+TEST_F(ITLogTest, AReaderKeepsTheValuesOfItsLentBlockWhileAnotherWalksTheFile) {
+    // A reader stopped inside a block of lent floats gives the same value,
+    // stored value, sample and bulk values there after another reader of
+    // the same column walked the whole file through the same stretches.
+    const uint64_t records = 20011;
+    SourcePtr source = openSource(put("kept.itlog", StandardITLog::bytes(false, records)));
+    ASSERT_TRUE(source->isOpen());
+    const LogChannelPtr channel = source->channelByName(text("Load"));
+    ChannelSampleReader stopped(channel, 256), walker(channel, 256);
+    std::vector<double> piece(700);
+    uint64_t at = 0;
+    stopped.rewind();
+    while (at < 9000)
+        at += stopped.readValues(at, piece.size(), piece.data());
+    walker.rewind();
+    for (uint64_t w = 0; w < records;) {
+        const std::size_t n = walker.readValues(w, piece.size(), piece.data());
+        ASSERT_GT(n, 0u);
+        w += n;
+    }
+    ASSERT_EQ(stopped.position(), at);
+    EXPECT_EQ(stopped.storedValue(), double(StandardITLog::load(at)));
+    EXPECT_EQ(stopped.currentValue().toDouble(), double(StandardITLog::load(at)));
+    uint32_t count = 0;
+    const PackedSample* samples = stopped.blockSamples(count);
+    ASSERT_GT(count, 1u);
+    for (uint32_t k = 0; k < count; ++k)
+        ASSERT_EQ(sampleAsDouble(samples[k]), double(StandardITLog::load(at + k))) << "record " << at + k;
+    const std::size_t n = stopped.readValues(at, piece.size(), piece.data());
+    ASSERT_EQ(n, piece.size());
+    for (std::size_t k = 0; k < n; ++k)
+        ASSERT_EQ(piece[k], double(StandardITLog::load(at + k))) << "record " << at + k;
+    EXPECT_EQ(stopped.currentTime().count, StandardITLog::timeNs(at + n));
+    EXPECT_TRUE(source->lastError().empty()) << utf8(source->lastError());
+}
+
+TEST_F(ITLogTest, AFloatColumnsLongBlockIsAWholeStretchOrAnEvenShareOfOne) {
+    // Records of many widths: a long block is at most 4,096 values and the
+    // stretch's records split into such blocks evenly (the last share at
+    // most one record per block shorter), so that a walk's blocks end where
+    // the stretches do; records too wide for long blocks take none.
+    for (const uint32_t columns : {4u, 10u, 33u, 60u, 102u, 250u, 1100u}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        ITLogFileLayout layout = StandardITLog::layout(false);
+        layout.labels.resize(4);
+        for (uint32_t k = 4; k < columns; ++k)
+            layout.labels.push_back("Ch" + std::to_string(k) + " [V]");
+        SourcePtr source = openSource(
+            put("widths.itlog", itlogtest::itlogBytes(layout, 10, [](uint64_t i, uint32_t c) {
+                    return c == StandardITLog::kTimeLow || c == StandardITLog::kTimeHigh ? StandardITLog::word(i, c)
+                                                                                         : itlogtest::floatWord(float(i + c));
+                })));
+        ASSERT_TRUE(source->isOpen());
+        const uint32_t per = kITLogStretchBytes / (columns * 4);
+        const uint32_t bytes = source->longReadBytes(StandardITLog::kSpeed);
+        if (per < kITLogLongReadBytes / 8) {
+            EXPECT_EQ(bytes, 0u);
+            continue;
+        }
+        ASSERT_EQ(bytes % 8, 0u);
+        const uint32_t block = bytes / 8;
+        EXPECT_LE(block, 4096u);
+        EXPECT_GE(block, kITLogLongReadBytes / 8);
+        const uint32_t blocks = (per + block - 1) / block;
+        EXPECT_LT(blocks * block - per, blocks) << "blocks of " << block << " for stretches of " << per;
+        EXPECT_EQ(source->longReadBytes(StandardITLog::kTimeHigh), 0u);
+    }
+}
+
 TEST_F(ITLogTest, AWalkOverAFileCutUnderItStopsThereWithTheMessage) {
     const uint64_t records = 30000;
     const std::string path = put("cut.itlog", StandardITLog::bytes(false, records));
