@@ -1812,6 +1812,8 @@ void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, i
         // signature follows at the end.
         std::size_t at = 0;
         VynArchive ar(version);
+        // The bytes are written from the archive, never taken out of it.
+        ar.leaveRoomUnfilled();
         if (out)
             ar.setBodySink([&](std::size_t offset, const uint8_t* bytes, std::size_t n) {
                 if (offset != at) out.seekp(std::streamoff(offset));
