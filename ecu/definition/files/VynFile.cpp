@@ -1070,9 +1070,15 @@ void prefetchAttributes(const VynItem& item) {
 void prefetchPeer(Vyn& vyn, const Parameter*, int i, int stage) {
     const VynItem* map = vyn.maps().at(i);
     if (!map) return;
-    if (stage == 0) prefetchLines(map, sizeof(VynItem));
-    else if (stage == 1) prefetchTexts(*map);
-    else prefetchAttributes(*map);
+    if (stage == 0) {
+        prefetchLines(map, sizeof(VynItem));
+        // Its remembered answer whether it is a fuel map, past the item part.
+        __builtin_prefetch(static_cast<const Map*>(map)->fuelAnswerAddress());
+    } else if (stage == 1) {
+        prefetchTexts(*map);
+    } else {
+        prefetchAttributes(*map);
+    }
 }
 void prefetchPeer(Vyn&, const void*, int, int) {}
 
