@@ -78,6 +78,9 @@ public:
     void setValues(int32_t a, int32_t b, int32_t c) { m_values = {a, b, c}; }
     // The attribute "fuel", or the name "fuel" or "fuel throttle" in any case.
     bool isFuelMap() const;
+    // Where the remembered answer of isFuelMap lies, for a caller that asks
+    // it of many maps to fetch ahead.
+    const void* fuelAnswerAddress() const { return &m_fuelAttribute; }
     // Forgets whether the attributes hold "fuel".
     void attributesChanged() override;
 

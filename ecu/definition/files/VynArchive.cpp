@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace vorncom {
 
@@ -204,7 +205,7 @@ void VynArchive::hashWritten() {
     if (isReading() || m_position != m_size) return;
     if (!m_hasher) {
         // Only signed files; the header and the signature's room are there.
-        if (m_size < kVynHeaderSize + kSignatureSize || detectVynVersion(m_out.data(), kVynHeaderSize) < 32) {
+        if (m_size < kVynHeaderSize + kSignatureSize || detectVynVersion(m_data, kVynHeaderSize) < 32) {
             m_hashAt = SIZE_MAX;
             return;
         }
@@ -221,7 +222,7 @@ void VynArchive::hashWritten() {
         }
         m_hasher = std::move(hasher);
     }
-    m_hasher->handOn(m_out.data(), m_size);
+    m_hasher->handOn(m_data, m_size);
     m_hashAt = m_size + kHashBlock;
 }
 
@@ -229,7 +230,7 @@ void VynArchive::setVersion(int version) { m_version = version; }
 
 std::span<const uint8_t> VynArchive::bytes() const {
     if (isReading()) return {m_read, m_size};
-    return {m_out.data(), m_size};
+    return {m_data, m_size};
 }
 
 void VynArchive::need(std::size_t n) const {
@@ -238,29 +239,46 @@ void VynArchive::need(std::size_t n) const {
 
 std::vector<uint8_t> VynArchive::takeWritten() {
     dropHasher();
-    m_out.resize(m_size);
-    m_position = m_size = 0;
-    return std::move(m_out);
+    std::vector<uint8_t> out;
+    if (m_unfilledRoom) {
+        out.assign(m_data, m_data + m_size);
+    } else {
+        m_out.resize(m_size);
+        out = std::move(m_out);
+    }
+    m_out = {};
+    m_room = {};
+    m_data = nullptr;
+    m_position = m_size = m_capacity = 0;
+    return out;
 }
 
 void VynArchive::reserve(std::size_t bytes) {
-    if (isReading() || bytes <= m_out.size()) return;
+    if (isReading() || bytes <= m_capacity) return;
     // The hasher reads the bytes handed on where they are.
     if (m_hasher) m_hasher->waitCaughtUp();
-    std::vector<uint8_t> bigger;
-    bigger.reserve(bytes);
-    bigger.assign(m_out.begin(), m_out.begin() + std::ptrdiff_t(m_size));
-    bigger.resize(bytes);
-    m_out.swap(bigger);
+    const auto regrow = [&](auto& buffer) {
+        std::remove_reference_t<decltype(buffer)> bigger;
+        bigger.reserve(bytes);
+        bigger.assign(m_data, m_data + m_size);
+        bigger.resize(bytes);
+        buffer.swap(bigger);
+        m_data = buffer.data();
+        m_capacity = buffer.size();
+    };
+    if (m_unfilledRoom)
+        regrow(m_room);
+    else
+        regrow(m_out);
 }
 
 uint8_t* VynArchive::grow(std::size_t n) {
     const std::size_t at = m_position;
     // Room ahead in doubling steps, so that each field is a copy only.
-    if (m_out.size() - at < n) reserve(std::max({at + n, 2 * m_out.size(), std::size_t(65536)}));
+    if (m_capacity - at < n) reserve(std::max({at + n, 2 * m_capacity, std::size_t(65536)}));
     m_position += n;
     m_size = std::max(m_size, m_position);
-    return m_out.data() + at;
+    return m_data + at;
 }
 
 void VynArchive::rawSlow(void* data, std::size_t n) {
@@ -322,10 +340,10 @@ void VynArchive::writeText(const vorn::String& s) {
         const std::size_t start = m_position, size = m_size;
         uint32_t n = uint32_t(length);
         uint8_t* __restrict out;
-        if (m_position == m_size && length + 4 <= m_out.size() - m_position) {
+        if (m_position == m_size && length + 4 <= m_capacity - m_position) {
             // Appending where there is room: the count and the characters in
             // place.
-            out = m_out.data() + m_position;
+            out = m_data + m_position;
             std::memcpy(out, &n, 4);
             out += 4;
             m_position += 4 + length;
@@ -485,14 +503,14 @@ void VynArchive::textMap(std::map<vorn::String, vorn::String>& map) {
 }
 
 void VynArchive::var(Var& v) {
-    if (m_version >= 31 && !(m_mode & kRead) && m_position == m_size && m_out.size() - m_position >= 10) {
+    if (m_version >= 31 && !(m_mode & kRead) && m_position == m_size && m_capacity - m_position >= 10) {
         // Appending where the widest form has room: the code and all eight
         // payload bytes in one store each, of which the bytes past the
         // payload's size stay room (the next field writes over them).
         const uint16_t code = uint16_t(v.type());
         const int size = code & kTypeSizeMask;
         if (!(code & ~uint16_t(0xFF)) && size <= 8 && DataType(code) == v.type()) {
-            uint8_t* p = m_out.data() + m_position;
+            uint8_t* p = m_data + m_position;
             const uint64_t payload = v.payload();
             std::memcpy(p, &code, 2);
             std::memcpy(p + 2, &payload, 8);
@@ -709,14 +727,14 @@ void VynArchive::sign() {
         dropHasher();
         return;
     }
-    if (detectVynVersion(m_out.data(), kVynHeaderSize) < 32) {
+    if (detectVynVersion(m_data, kVynHeaderSize) < 32) {
         dropHasher();
         return;
     }
     std::vector<uint8_t> d;
     if (m_hasher && m_position == m_size) {
         // The rest of the body, then the digest of all of it.
-        m_hasher->handOn(m_out.data(), m_size);
+        m_hasher->handOn(m_data, m_size);
         m_hasher->end(true);
         m_sunkUpTo = m_hasher->sunkUpTo;
         d = finishDigest(m_hasher->inner);
@@ -726,7 +744,7 @@ void VynArchive::sign() {
         dropHasher();
         d = digest();
     }
-    if (!d.empty()) std::copy(d.begin(), d.end(), m_out.begin() + kVynHeaderSize);
+    if (!d.empty()) std::copy(d.begin(), d.end(), m_data + kVynHeaderSize);
 }
 
 }  // namespace vorncom

@@ -20,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorncom {
@@ -29,6 +30,28 @@ namespace vorncom {
 // settings, else the built-in default.
 std::vector<uint8_t> vynSigningKey();
 inline constexpr const wchar_t* kVynSigningKeySetting = L"definitions/vyn_signing_key";
+
+// Bytes allocated without being filled first: a writer's room, which every
+// field writes over before it is part of the written bytes.
+template <class T>
+struct RoomAllocator : std::allocator<T> {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = RoomAllocator<U>;
+    };
+    RoomAllocator() = default;
+    template <class U>
+    RoomAllocator(const RoomAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class VynArchive {
 public:
@@ -62,6 +85,12 @@ public:
     void reserve(std::size_t bytes);
     // The written file, taken out of the archive (which is empty after).
     std::vector<uint8_t> takeWritten();
+    // Writing: the bytes stay in the archive (read through bytes()), so that
+    // its buffer grows without first filling the room that every field
+    // writes over; takeWritten then copies them. Before the first write.
+    void leaveRoomUnfilled() {
+        if (m_capacity == 0) m_unfilledRoom = true;
+    }
 
     // ---- primitives, both directions ----
     // Reading bytes that are there is inline: it is most of what a reader
@@ -75,8 +104,8 @@ public:
                 m_position += n;
                 return;
             }
-        } else if (n && n <= m_out.size() - m_position) {
-            std::memcpy(m_out.data() + m_position, data, n);
+        } else if (n && n <= m_capacity - m_position) {
+            std::memcpy(m_data + m_position, data, n);
             m_position += n;
             if (m_position > m_size) m_size = m_position;
             return;
@@ -198,8 +227,14 @@ private:
     // The bytes read over, or the end of what was written.
     std::size_t m_size = 0;
     std::size_t m_position = 0;
-    // Written bytes up to m_size; beyond it room already allocated.
+    // Written bytes up to m_size; beyond it room already allocated: in m_out
+    // (filled with zeros) when the bytes are to be taken, else in m_room
+    // (left as it comes).
+    uint8_t* m_data = nullptr;
+    std::size_t m_capacity = 0;
     std::vector<uint8_t> m_out;
+    std::vector<uint8_t, RoomAllocator<uint8_t>> m_room;
+    bool m_unfilledRoom = false;
     std::vector<vorn::String> m_warnings;
     mutable std::vector<uint8_t> m_key;
     vorn::String m_scratch[2];

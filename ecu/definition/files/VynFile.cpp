@@ -1070,9 +1070,15 @@ void prefetchAttributes(const VynItem& item) {
 void prefetchPeer(Vyn& vyn, const Parameter*, int i, int stage) {
     const VynItem* map = vyn.maps().at(i);
     if (!map) return;
-    if (stage == 0) prefetchLines(map, sizeof(VynItem));
-    else if (stage == 1) prefetchTexts(*map);
-    else prefetchAttributes(*map);
+    if (stage == 0) {
+        prefetchLines(map, sizeof(VynItem));
+        // Its remembered answer whether it is a fuel map, past the item part.
+        __builtin_prefetch(static_cast<const Map*>(map)->fuelAnswerAddress());
+    } else if (stage == 1) {
+        prefetchTexts(*map);
+    } else {
+        prefetchAttributes(*map);
+    }
 }
 void prefetchPeer(Vyn&, const void*, int, int) {}
 
@@ -1812,6 +1818,8 @@ void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, i
         // signature follows at the end.
         std::size_t at = 0;
         VynArchive ar(version);
+        // The bytes are written from the archive, never taken out of it.
+        ar.leaveRoomUnfilled();
         if (out)
             ar.setBodySink([&](std::size_t offset, const uint8_t* bytes, std::size_t n) {
                 if (offset != at) out.seekp(std::streamoff(offset));

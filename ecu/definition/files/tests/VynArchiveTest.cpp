@@ -255,8 +255,11 @@ TEST(VynArchive, WritingHalvesWriteWhatTheTwoWayFieldsWrite) {
 }
 
 TEST(VynArchive, RoomReservedAheadIsNotWritten) {
-    for (std::size_t room : {std::size_t(0), std::size_t(16), std::size_t(1) << 20}) {
+    for (int run = 0; run < 6; ++run) {
+        const bool unfilled = run >= 3;
+        const std::size_t room = std::size_t(run % 3 == 0 ? 0 : run % 3 == 1 ? 16 : 1 << 20);
         VynArchive w(35);
+        if (unfilled) w.leaveRoomUnfilled();
         w.reserve(room);
         EXPECT_TRUE(w.bytes().empty());
         std::vector<uint8_t> expected;
@@ -267,10 +270,48 @@ TEST(VynArchive, RoomReservedAheadIsNotWritten) {
             expected.push_back(b);
         }
         w.reserve(10);
-        EXPECT_EQ(written(w), expected) << room;
+        EXPECT_EQ(written(w), expected) << room << " " << unfilled;
         EXPECT_EQ(w.position(), expected.size());
         EXPECT_EQ(w.takeWritten(), expected);
         EXPECT_TRUE(w.bytes().empty());
+    }
+}
+
+// Room left unfilled holds whatever the allocator gives (here the bytes of
+// an earlier writer): every field, zeros and padding included, writes the
+// same bytes over it as over zeroed room.
+TEST(VynArchive, UnfilledRoomWritesTheSameBytes) {
+    const auto writeAll = [](VynArchive& w) {
+        w.writeHeader();
+        w.signatureBlock();
+        for (int i = 0; i < 30000; ++i) {
+            w.writeText(i % 5 ? vorn::String(L"Name ") + vorn::String::number(unsigned(i)) : vorn::String());
+            Var values[] = {Var(0.25 * i), Var(int8_t(-1)), Var(uint16_t(i)), Var()};
+            w.var(values[i % 4]);
+            w.writeFixedText(vorn::String(L"fmt"), 12);
+            w.padding(std::size_t(i % 3));
+            bool f = i % 2 == 0;
+            w.flag(f);
+            if (i % 1000 == 0) w.writeText(vorn::String(L"caf\u00e9"));
+        }
+        w.sign();
+    };
+    for (int version : {24, 31, 35}) {
+        VynArchive zeroed(version);
+        writeAll(zeroed);
+        const std::vector<uint8_t> expected = zeroed.takeWritten();
+        ASSERT_GT(expected.size(), std::size_t(1) << 19);
+        for (int round = 0; round < 2; ++round) {
+            // Garbage where the next writer's buffer will likely come from.
+            { std::vector<uint8_t> dirty(expected.size() * 2, 0xA5); }
+            VynArchive w(version);
+            w.leaveRoomUnfilled();
+            if (round) w.reserve(expected.size() + 4096);
+            writeAll(w);
+            EXPECT_TRUE(written(w) == expected) << version << " " << round;
+            EXPECT_TRUE(w.takeWritten() == expected) << version << " " << round;
+            EXPECT_TRUE(w.bytes().empty());
+        }
     }
 }
 
