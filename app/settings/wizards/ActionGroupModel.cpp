@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <functional>
 #include <initializer_list>
@@ -612,11 +613,28 @@ private:
         uint32_t firstCommand;
     };
 
-    // The names are short: a multiplicative hash of the characters.
+    // The names are short: a multiplicative hash of the characters, taken
+    // two at a time in two independent chains (a chain of one multiply per
+    // character was the read's slowest loop), folded once at the end.
     static std::size_t hashOf(std::wstring_view name) {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (const wchar_t c : name) h = (h ^ uint64_t(uint32_t(c))) * 0x100000001B3ull;
-        return std::size_t(h ^ (h >> 29));
+        constexpr uint64_t kFactor = 0x9E3779B97F4A7C15ull;
+        uint64_t a = 0x2545F4914F6CDD1Dull;
+        uint64_t b = 0xC2B2AE3D27D4EB4Full ^ uint64_t(name.size());
+        const wchar_t* p = name.data();
+        std::size_t left = name.size();
+        static_assert(sizeof(wchar_t) == 4 || sizeof(wchar_t) == 2);
+        constexpr std::size_t kPerWord = 8 / sizeof(wchar_t);
+        for (; left >= 2 * kPerWord; left -= 2 * kPerWord, p += 2 * kPerWord) {
+            uint64_t x;
+            uint64_t y;
+            std::memcpy(&x, p, 8);
+            std::memcpy(&y, p + kPerWord, 8);
+            a = (a ^ x) * kFactor;
+            b = (b ^ y) * kFactor;
+        }
+        for (; left > 0; --left, ++p) a = (a ^ uint64_t(uint32_t(*p))) * kFactor;
+        uint64_t h = (a ^ ((b << 31) | (b >> 33))) * kFactor;
+        return std::size_t(h ^ (h >> 32));
     }
 
     static std::size_t tableSize(std::size_t entries) {
@@ -734,12 +752,17 @@ bool ActionGroupModel::applyFile(ShortcutCommands& commands, const String& path)
     if (!fileExists(path)) return false;
     ShortcutFileScan file;
     ArchiveXml::scanFile(path, file);
-    // The rows a model would hold, in its order (the kept categories, then
-    // "All" repeating them), in one array: nothing shows them, so they need
-    // no models of their own. The dropped categories hold nothing a file or
-    // the commands get.
+    // The rows of the kept categories, in a model's order, in one array:
+    // nothing shows them, so they need no models of their own. "All" is left
+    // out: its rows repeat these and end as they do (a file never names it,
+    // and a command's keys go to all of its rows), and giving a command the
+    // same keys again changes nothing. The dropped categories hold nothing a
+    // file or the commands get.
     const std::vector<WideCategory>& wide = wideCategories();
+    std::size_t listed = 0;
+    for (const WideCategory& category : wide) listed += category.commands.size();
     std::vector<ActionInfo> rows;
+    rows.reserve(listed);
     std::vector<std::size_t> starts;
     starts.reserve(wide.size() + 1);
     for (const WideCategory& category : wide) {
@@ -748,21 +771,15 @@ bool ActionGroupModel::applyFile(ShortcutCommands& commands, const String& path)
             if (gw::Action* action = commands.commandNamed(name))
                 if (commands.isSetUp(*action)) rows.push_back(rowOf(action));
     }
-    const std::size_t categorised = rows.size();
-    starts.push_back(categorised);
-    rows.reserve(2 * categorised);
-    for (std::size_t r = 0; r < categorised; ++r) rows.push_back(rows[r]);
-    static const String allName(L"All");
+    starts.push_back(rows.size());
     std::vector<RowSpan> spans;
     std::vector<CategoryRows<RowSpan>> categories;
-    spans.reserve(wide.size() + 1);
-    categories.reserve(wide.size() + 1);
+    spans.reserve(wide.size());
+    categories.reserve(wide.size());
     for (std::size_t c = 0; c < wide.size(); ++c) {
         spans.push_back({rows.data() + starts[c], rows.data() + starts[c + 1]});
         categories.push_back({&wide[c].name, true, &spans.back()});
     }
-    spans.push_back({rows.data() + categorised, rows.data() + rows.size()});
-    categories.push_back({&allName, false, &spans.back()});
     String schemeName;
     if (!readScan(file, categories, commands, schemeName)) {
         for (ActionInfo& row : rows) takeDefault(row);
