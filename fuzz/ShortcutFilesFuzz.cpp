@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <stdlib.h>
@@ -82,6 +83,14 @@ public:
     }
     String& appliedSchemeName() override { return m_applied; }
     bool isSetUp(const gw::Action& action) const override { return m_names.count(&action) != 0; }
+
+    // Every command's keys, in the table's order.
+    std::vector<std::pair<int, int>> keys() const {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& action : m_actions)
+            out.emplace_back(action->accelerator().GetFlags(), action->accelerator().GetKeyCode());
+        return out;
+    }
 
     // Every command back at its default shortcut.
     void restoreDefaults() {
@@ -162,6 +171,34 @@ void checkReadsAsTheArchive(vorn::ShortcutCommands& table, const String& path) {
     check(ownEnd == walkedEnd);
 }
 
+// The file straight to the commands must leave them, and the applied
+// scheme name, as the model's read and apply leave them, refusals alike.
+void checkAppliesAsTheModel(WindowlessCommands& table, const String& path) {
+    const auto failureOf = [](const auto& readFile) {
+        try {
+            readFile();
+        } catch (const vorn::Exception& e) {
+            return e.message().utf8_string();
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    table.restoreDefaults();
+    const std::string modelFailure = failureOf([&] {
+        vorn::ActionGroupModel model(table);
+        if (model.loadFrom(path)) model.apply();
+    });
+    const auto modelKeys = table.keys();
+    const String modelScheme = table.appliedSchemeName();
+    table.restoreDefaults();
+    const std::string directFailure = failureOf([&] { vorn::ActionGroupModel::applyFile(table, path); });
+    check(directFailure == modelFailure);
+    check(table.keys() == modelKeys);
+    check(table.appliedSchemeName() == modelScheme);
+    table.restoreDefaults();
+}
+
 void writeSeeds(const std::string& folder) {
     const auto at = [&](const char* name) { return String::FromUTF8((folder + "/" + name).c_str()); };
     vorn::ActionGroupModel defaults(commands());
@@ -207,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WindowlessCommands& table = commands();
     const String input = scratchPath("input.xml");
     checkReadsAsTheArchive(table, input);
+    checkAppliesAsTheModel(table, input);
     {
         vorn::ActionGroupModel model(table);
         if (read(model, input)) {

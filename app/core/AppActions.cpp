@@ -320,9 +320,8 @@ gw::Action* AppActions::commandNamed(const String& name) const {
 }
 
 void AppActions::loadShortcuts() {
-    vorn::ActionGroupModel model(*this);
     try {
-        if (!model.load()) return;
+        if (!vorn::ActionGroupModel::applyFile(*this, vorn::ActionGroupModel::actionsFilePath())) return;
     } catch (const vorn::Exception& error) {
         vorn::logging::warning(String("The keyboard shortcuts were not read, the defaults stay: ") + error.message());
         return;
@@ -331,7 +330,6 @@ void AppActions::loadShortcuts() {
                                String::FromUTF8(error.what()));
         return;
     }
-    model.apply();
     gw::ActionHandler::instance().updateAccelerators();
 }
 

@@ -17,9 +17,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -552,11 +554,11 @@ public:
     template <class Groups>
     RowsByName(const Groups& groups, const ShortcutCommands& commands) {
         std::size_t rowCount = 0;
-        for (const ActionGroupPtr& group : groups) rowCount += group->rows.items.size();
+        for (const auto& group : groups) rowCount += std::size_t(std::distance(group.rows->begin(), group.rows->end()));
         m_rows.reserve(rowCount);
         m_commandSlots.assign(tableSize(rowCount), kNone);
-        for (const ActionGroupPtr& group : groups)
-            for (ActionInfo& row : group->rows.items) {
+        for (const auto& group : groups)
+            for (ActionInfo& row : *group.rows) {
                 if (!row.action) continue;
                 uint32_t& slot = commandSlot(row.action);
                 if (slot == kNone) {
@@ -611,11 +613,28 @@ private:
         uint32_t firstCommand;
     };
 
-    // The names are short: a multiplicative hash of the characters.
+    // The names are short: a multiplicative hash of the characters, taken
+    // two at a time in two independent chains (a chain of one multiply per
+    // character was the read's slowest loop), folded once at the end.
     static std::size_t hashOf(std::wstring_view name) {
-        uint64_t h = 0x9E3779B97F4A7C15ull;
-        for (const wchar_t c : name) h = (h ^ uint64_t(uint32_t(c))) * 0x100000001B3ull;
-        return std::size_t(h ^ (h >> 29));
+        constexpr uint64_t kFactor = 0x9E3779B97F4A7C15ull;
+        uint64_t a = 0x2545F4914F6CDD1Dull;
+        uint64_t b = 0xC2B2AE3D27D4EB4Full ^ uint64_t(name.size());
+        const wchar_t* p = name.data();
+        std::size_t left = name.size();
+        static_assert(sizeof(wchar_t) == 4 || sizeof(wchar_t) == 2);
+        constexpr std::size_t kPerWord = 8 / sizeof(wchar_t);
+        for (; left >= 2 * kPerWord; left -= 2 * kPerWord, p += 2 * kPerWord) {
+            uint64_t x;
+            uint64_t y;
+            std::memcpy(&x, p, 8);
+            std::memcpy(&y, p + kPerWord, 8);
+            a = (a ^ x) * kFactor;
+            b = (b ^ y) * kFactor;
+        }
+        for (; left > 0; --left, ++p) a = (a ^ uint64_t(uint32_t(*p))) * kFactor;
+        uint64_t h = (a ^ ((b << 31) | (b >> 33))) * kFactor;
+        return std::size_t(h ^ (h >> 32));
     }
 
     static std::size_t tableSize(std::size_t entries) {
@@ -648,29 +667,33 @@ private:
     std::vector<uint32_t> m_nameSlots;
 };
 
-}  // namespace
+// A category's name, whether files hold it, and its rows.
+template <class Rows>
+struct CategoryRows {
+    const String* name;
+    bool persistent;
+    Rows* rows;
+};
 
-bool ActionGroupModel::loadFrom(const String& path) {
-    if (!fileExists(path)) return false;
-    // Read as the loading archive's walk over its document reads it (see
-    // serialize), straight from the file's scan: the tree of a file holding
-    // every command would cost more than all the rest of the reading. A file
-    // that does not parse throws before any row changes.
-    ShortcutFileScan file;
-    ArchiveXml::scanFile(path, file);
-    if (!file.rootFound) {
-        resetToDefaults();
-        return true;
-    }
+// The rows of a scanned file's commands to their keys, every other row to
+// its default, as the loading archive's walk of the file's document sets
+// them (see ActionGroupModel::serialize); schemeName becomes the file's
+// when it names one. False, changing nothing, when the file has no root:
+// the caller resets.
+template <class Rows>
+bool readScan(const ShortcutFileScan& file, std::vector<CategoryRows<Rows>>& categories,
+              const ShortcutCommands& commands, String& schemeName) {
+    if (!file.rootFound) return false;
     if (file.schemeName.present) schemeName = String(std::wstring(file.view(file.schemeName)));
-    for (const ActionGroupPtr& group : items)
-        for (ActionInfo& row : group->rows.items) takeDefault(row);
-    RowsByName rows(items, m_commands);
+    for (const CategoryRows<Rows>& category : categories)
+        for (ActionInfo& row : *category.rows) takeDefault(row);
+    RowsByName rows(categories, commands);
     for (const ShortcutFileScan::Group& read : file.groups) {
         const std::wstring_view groupName = file.view(read.name);
         bool known = false;
-        for (const ActionGroupPtr& group : items)
-            if (group->persistent && std::wstring_view(group->name.wc_str(), group->name.length()) == groupName) {
+        for (const CategoryRows<Rows>& category : categories)
+            if (category.persistent &&
+                std::wstring_view(category.name->wc_str(), category.name->length()) == groupName) {
                 known = true;
                 break;
             }
@@ -692,7 +715,79 @@ bool ActionGroupModel::loadFrom(const String& path) {
             });
         }
     }
+    return true;
+}
+
+// A run of rows in one array.
+struct RowSpan {
+    ActionInfo* first;
+    ActionInfo* last;
+    ActionInfo* begin() const { return first; }
+    ActionInfo* end() const { return last; }
+};
+
+}  // namespace
+
+bool ActionGroupModel::loadFrom(const String& path) {
+    if (!fileExists(path)) return false;
+    // Read as the loading archive's walk over its document reads it (see
+    // serialize), straight from the file's scan: the tree of a file holding
+    // every command would cost more than all the rest of the reading. A file
+    // that does not parse throws before any row changes.
+    ShortcutFileScan file;
+    ArchiveXml::scanFile(path, file);
+    using Rows = decltype(items.front()->rows.items);
+    std::vector<CategoryRows<Rows>> categories;
+    categories.reserve(items.size());
+    for (const ActionGroupPtr& group : items) categories.push_back({&group->name, group->persistent, &group->rows.items});
+    if (!readScan(file, categories, m_commands, schemeName)) {
+        resetToDefaults();
+        return true;
+    }
     for (const ActionGroupPtr& group : items) group->rows.notifyAllChanged();
+    return true;
+}
+
+bool ActionGroupModel::applyFile(ShortcutCommands& commands, const String& path) {
+    if (!fileExists(path)) return false;
+    ShortcutFileScan file;
+    ArchiveXml::scanFile(path, file);
+    // The rows of the kept categories, in a model's order, in one array:
+    // nothing shows them, so they need no models of their own. "All" is left
+    // out: its rows repeat these and end as they do (a file never names it,
+    // and a command's keys go to all of its rows), and giving a command the
+    // same keys again changes nothing. The dropped categories hold nothing a
+    // file or the commands get.
+    const std::vector<WideCategory>& wide = wideCategories();
+    std::size_t listed = 0;
+    for (const WideCategory& category : wide) listed += category.commands.size();
+    std::vector<ActionInfo> rows;
+    rows.reserve(listed);
+    std::vector<std::size_t> starts;
+    starts.reserve(wide.size() + 1);
+    for (const WideCategory& category : wide) {
+        starts.push_back(rows.size());
+        for (const String& name : category.commands)
+            if (gw::Action* action = commands.commandNamed(name))
+                if (commands.isSetUp(*action)) rows.push_back(rowOf(action));
+    }
+    starts.push_back(rows.size());
+    std::vector<RowSpan> spans;
+    std::vector<CategoryRows<RowSpan>> categories;
+    spans.reserve(wide.size());
+    categories.reserve(wide.size());
+    for (std::size_t c = 0; c < wide.size(); ++c) {
+        spans.push_back({rows.data() + starts[c], rows.data() + starts[c + 1]});
+        categories.push_back({&wide[c].name, true, &spans.back()});
+    }
+    String schemeName;
+    if (!readScan(file, categories, commands, schemeName)) {
+        for (ActionInfo& row : rows) takeDefault(row);
+        schemeName.clear();
+    }
+    for (const ActionInfo& row : rows)
+        if (row.action) row.action->setAccelerator(row.flags, row.keyCode);
+    commands.appliedSchemeName() = schemeName;
     return true;
 }
 

@@ -133,6 +133,12 @@ public:
     // False, changing nothing, when no file is at path. A file that is not
     // well-formed XML throws the archive's exception.
     bool loadFrom(const String& path);
+    // Reads the shortcut file at path and gives every command of the
+    // categories the keys a model over commands would give it by loadFrom
+    // then apply, without building one. False, changing nothing, when no
+    // file is at path; a file that is not well-formed XML throws the
+    // archive's exception before any command changes.
+    static bool applyFile(ShortcutCommands& commands, const String& path);
     // An empty name writes schemeName. Throws when the file cannot be written.
     bool saveTo(const String& path, const String& name);
     // Every row's shortcut to its command; the table's applied scheme name

@@ -275,13 +275,16 @@ ReadOutcome outcomeOf(ActionGroupModel& model, const std::function<bool()>& read
     return outcome;
 }
 
-TEST_F(ShortcutModel, TheModelReadsAFileAsTheArchiveWalkOfItsDocumentDoes) {
+// Shortcut files written well, oddly and badly.
+struct FileCase {
+    const char* what;
+    std::string bytes;
+};
+
+std::vector<FileCase> awkwardFiles() {
     std::string nested = "<actions>";
     for (int i = 0; i < 1001; ++i) nested += "<a>";
-    const struct {
-        const char* what;
-        std::string bytes;
-    } cases[] = {
+    return {
         {"a written file", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<actions name=\"Mine\">\n"
                            "\t<group name=\"File\">\n\t\t<action name=\"file_save_\" accel=\"Ctrl+Shift+W\"/>\n\t</group>\n"
                            "\t<group name=\"Edit\">\n\t\t<action name=\"edit_undo_\" accel=\"\"/>\n\t</group>\n"
@@ -321,8 +324,11 @@ TEST_F(ShortcutModel, TheModelReadsAFileAsTheArchiveWalkOfItsDocumentDoes) {
         {"nested too deep", nested},
         {"two dashes in a comment", "<actions><!-- a -- b --></actions>"},
     };
+}
+
+TEST_F(ShortcutModel, TheModelReadsAFileAsTheArchiveWalkOfItsDocumentDoes) {
     int index = 0;
-    for (const auto& c : cases) {
+    for (const FileCase& c : awkwardFiles()) {
         SCOPED_TRACE(c.what);
         const String path = write("read-" + std::to_string(index++) + ".xml", c.bytes);
         const auto prepare = [&](ActionGroupModel& model) {
@@ -354,6 +360,89 @@ TEST_F(ShortcutModel, TheModelReadsAFileAsTheArchiveWalkOfItsDocumentDoes) {
     }();
     EXPECT_NE(stray.failure.find("Parse failed at line: 3, column: 17"), std::string::npos) << stray.failure;
     EXPECT_NE(stray.failure.find("Corrupted XML Archive"), std::string::npos) << stray.failure;
+}
+
+// Reading a file straight into the commands ends as a model's read of it
+// followed by its apply: every command's keys, the applied scheme name and
+// the refusal alike, and a refused file changes no command.
+TEST_F(ShortcutModel, AFileAppliedWithoutAModelGivesTheCommandsWhatTheModelsApplyGives) {
+    std::vector<FileCase> files = awkwardFiles();
+    files.push_back({"every command of the table named",
+                     R"(<actions name="all"><group name="File"><action name="file_new_" accel="Alt+F2"/>)"
+                     R"(<action name="file_save_" accel="Ctrl+Shift+9"/><action name="file_exit_" accel="F6"/></group>)"
+                     R"(<group name="Edit"><action name="edit_undo_" accel=""/></group>)"
+                     R"(<group name="Telemetry"><action name="telemetry_can_setup_" accel="F7"/></group>)"
+                     R"(<group name="Object Menu"><action name="object_zoom_in_fine_" accel="Shift+F4"/>)"
+                     R"(<action name="actions/help" accel="F8"/><action name="edit_undo_" accel="Ctrl+Alt+U"/></group>)"
+                     R"(<group name="All"><action name="file_new_" accel="F9"/></group></actions>)"});
+    files.push_back({"a key nobody can read", R"(<actions><group name="File"><action name="file_save_" accel="Ctrl+,"/><action name="file_new_" accel="Bogus+Q"/></group></actions>)"});
+    const char* const names[] = {"file_new_", "file_save_", "edit_undo_", "object_zoom_in_fine_",
+                                 "telemetry_can_setup_", "actions/help", "file_exit_"};
+    struct Applied {
+        bool read = false;
+        std::string failure;
+        std::string scheme;
+        std::vector<std::string> keys;  // every command's, in names' order
+    };
+    const auto prepare = [&] {
+        // Keys of its own on every command beforehand, so that what the read
+        // resets or leaves shows.
+        int n = 0;
+        for (const char* name : names) commands[name].setAccelerator(wxACCEL_CTRL | wxACCEL_ALT, 'A' + n++);
+        commands.applied = String("before");
+    };
+    const auto readWith = [&](const std::function<bool()>& read) {
+        prepare();
+        Applied applied;
+        try {
+            applied.read = read();
+        } catch (const vorn::Exception& e) {
+            applied.failure = std::string(typeid(e).name()) + ": " + e.message().utf8_string();
+        }
+        applied.scheme = commands.applied.utf8_string();
+        for (const char* name : names)
+            applied.keys.push_back(std::to_string(commands[name].accelerator().GetFlags()) + "/" +
+                                   std::to_string(commands[name].accelerator().GetKeyCode()));
+        return applied;
+    };
+    int index = 0;
+    int refused = 0;
+    for (const FileCase& c : files) {
+        SCOPED_TRACE(c.what);
+        const String path = write("apply-" + std::to_string(index++) + ".xml", c.bytes);
+        const Applied byModel = readWith([&] {
+            ActionGroupModel model(commands);
+            if (!model.loadFrom(path)) return false;
+            model.apply();
+            return true;
+        });
+        const Applied direct = readWith([&] { return ActionGroupModel::applyFile(commands, path); });
+        EXPECT_EQ(direct.read, byModel.read);
+        EXPECT_EQ(direct.failure, byModel.failure);
+        EXPECT_EQ(direct.scheme, byModel.scheme);
+        EXPECT_EQ(direct.keys, byModel.keys);
+        if (!direct.failure.empty()) {
+            ++refused;
+            EXPECT_EQ(direct.scheme, "before") << "a refused file changes nothing";
+        }
+    }
+    EXPECT_GT(refused, 3);
+    // No file: false, and nothing changes.
+    const String missing = String((std::filesystem::path(m_files.str()) / "missing.xml").string().c_str());
+    const Applied none = readWith([&] { return ActionGroupModel::applyFile(commands, missing); });
+    EXPECT_FALSE(none.read);
+    EXPECT_EQ(none.scheme, "before");
+    EXPECT_EQ(none.keys[1], std::to_string(wxACCEL_CTRL | wxACCEL_ALT) + "/" + std::to_string('B'));
+    // The named file's keys reached the listed commands, and only those.
+    const String named = String(m_files.file("apply-" + std::to_string(files.size() - 2) + ".xml").c_str());
+    const Applied all = readWith([&] { return ActionGroupModel::applyFile(commands, named); });
+    EXPECT_EQ(all.scheme, "all");
+    EXPECT_EQ(all.keys[0], std::to_string(wxACCEL_ALT) + "/" + std::to_string(WXK_F2));
+    EXPECT_EQ(all.keys[2], std::to_string(wxACCEL_CTRL | wxACCEL_ALT) + "/" + std::to_string('U'));
+    EXPECT_EQ(all.keys[4], std::to_string(wxACCEL_CTRL | wxACCEL_ALT) + "/" + std::to_string('E'))
+        << "a dropped category's command keeps its keys";
+    EXPECT_EQ(all.keys[5], std::to_string(wxACCEL_CTRL | wxACCEL_ALT) + "/" + std::to_string('F'))
+        << "an unlisted command keeps its keys";
 }
 
 // A command table without windows: its commands are set up without an
