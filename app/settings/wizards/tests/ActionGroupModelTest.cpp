@@ -261,13 +261,18 @@ struct ReadOutcome {
     std::vector<std::string> rows;  // every row's keys, in the model's order
 };
 
+// Runs a read: its answer, or the type and text of what it threw.
+void runRead(const std::function<bool()>& read, bool& answer, std::string& failure) {
+    try {
+        answer = read();
+    } catch (const vorn::Exception& e) {
+        failure = std::string(typeid(e).name()) + ": " + e.message().utf8_string();
+    }
+}
+
 ReadOutcome outcomeOf(ActionGroupModel& model, const std::function<bool()>& read) {
     ReadOutcome outcome;
-    try {
-        outcome.read = read();
-    } catch (const vorn::Exception& e) {
-        outcome.failure = std::string(typeid(e).name()) + ": " + e.message().utf8_string();
-    }
+    runRead(read, outcome.read, outcome.failure);
     outcome.scheme = model.schemeName.utf8_string();
     for (int g = 0; g < model.count(); ++g)
         for (const ActionInfo& r : model.group(g)->rows.items)
@@ -394,11 +399,7 @@ TEST_F(ShortcutModel, AFileAppliedWithoutAModelGivesTheCommandsWhatTheModelsAppl
     const auto readWith = [&](const std::function<bool()>& read) {
         prepare();
         Applied applied;
-        try {
-            applied.read = read();
-        } catch (const vorn::Exception& e) {
-            applied.failure = std::string(typeid(e).name()) + ": " + e.message().utf8_string();
-        }
+        runRead(read, applied.read, applied.failure);
         applied.scheme = commands.applied.utf8_string();
         for (const char* name : names)
             applied.keys.push_back(std::to_string(commands[name].accelerator().GetFlags()) + "/" +
