@@ -144,15 +144,6 @@ bool LogLane::isPlotting() const {
     return std::any_of(m_traces.begin(), m_traces.end(), [](const LogTracePtr& t) { return t && t->isPlotting(); });
 }
 
-bool LogLane::holdsPlotJobs() const {
-    for (const LogTracePtr& t : m_traces) {
-        if (!t) continue;
-        for (std::size_t layer = 0; layer < t->layerPlotCount(); ++layer)
-            if (t->layerPlot(layer).job()) return true;
-    }
-    return false;
-}
-
 bool LogLane::waitsForPlots() const {
     bool waiting = false;
     for (const LogTracePtr& t : m_traces) {

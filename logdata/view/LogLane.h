@@ -259,8 +259,6 @@ public:
     // A trace waits for a plot and has no points of it yet, so what it
     // would draw is only its previous plot moved.
     bool waitsForPlots() const;
-    // A plot of a trace was asked for and not taken yet (running or back).
-    bool holdsPlotJobs() const;
 
     // A drag hovers the lane.
     bool highlighted() const { return m_highlighted; }

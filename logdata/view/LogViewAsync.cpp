@@ -89,7 +89,6 @@ bool LogViewAsync::takeTrace(const LogTraceFuturePtr& future, TracePlotData& out
         if (future && it->future.get() == future.get()) {
             std::swap(out, it->result);
             found = true;
-            ++m_taken;
             it = m_done.erase(it);
         } else if (!it->future || it->future->refCount() == 1) {
             // Nobody waits for it any more.

@@ -43,8 +43,6 @@ public:
     void peekTrace(const LogTraceFuturePtr& future, TracePlotData& out);
     // The final result; erases, with it, finished requests nobody waits for.
     bool takeTrace(const LogTraceFuturePtr& future, TracePlotData& out);
-    // How many final results were taken so far.
-    uint64_t tracesTaken() const { return m_taken; }
 
     // Marker placement, one request at a time on this thread.
     LogTraceFuturePtr requestMarkers(const MarkerPlotRequest& request);
@@ -95,7 +93,6 @@ private:
     List m_pending, m_preparing, m_plotting, m_done;
     std::list<MarkerPlotRequest> m_markerPending, m_markerPlotting, m_markerDone;
     SegmentReader m_reader;
-    uint64_t m_taken = 0;
     std::atomic<int64_t> m_partialPeriod{1000000};
 };
 

@@ -363,7 +363,6 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
             }
         }
     } drawing(*this);
-    ++m_baseDraws;
     wxMemoryDC dc(bitmap);
     const wxSize size = GetClientSize();
     const wxColour background = toWx(packed(m_background));
@@ -476,7 +475,6 @@ void LogTracePanel::drawBase(wxBitmap& bitmap) {
             dc.DrawLine(d.x, d.y + d.height - 1, d.x + d.width, d.y + d.height - 1);
         }
     }
-    m_takenAtDraw = m_view.worker().tracesTaken();
 }
 
 void LogTracePanel::drawOverlay(wxDC& dc) {
@@ -1027,16 +1025,10 @@ void LogTracePanel::releaseAnimation() {
 void LogTracePanel::onDataReady() {
     for (const LogLanePtr& lane : m_lanes)
         if (lane && lane->isPlotting()) return;
-    m_standIn.Stop();
-    // Every plot asked for was taken by the paint that drew it, and none
-    // since (a lane's range read between paints takes its plot too): the
-    // lanes show all there is.
-    if (m_takenAtDraw == m_view.worker().tracesTaken() &&
-        std::none_of(m_lanes.begin(), m_lanes.end(), [](const LogLanePtr& l) { return l && l->holdsPlotJobs(); }))
-        return;
     // No burst follows the last plots: their pictures are stroked now, so
     // that the next paint only copies them to the screen (a wheel step
     // otherwise waited a frame for the paint before stroking).
+    m_standIn.Stop();
     m_plotsBack = true;
     repaint();
     m_plotsBack = false;

@@ -128,11 +128,8 @@ public:
     void setClock(const vorn::TickSource& clock);
 
     // The view's trace results arrived: one repaint once no lane still
-    // waits for its data, none when every plot the lanes asked for was
-    // taken and drawn already (the result was another's, or given up).
+    // waits for its data.
     void onDataReady();
-    // How many times the lanes' base was drawn (for tests).
-    uint64_t baseDraws() const { return m_baseDraws; }
     // A lane whose plots of a new range are on their way keeps its last
     // picture for this long; the plots drawn as they land are then the next
     // picture. Past it, the old picture moved and stretched to the new
@@ -232,9 +229,6 @@ private:
     bool m_plotsBack = false;
     // A lane was left as it was because its plots are on their way.
     bool m_lanesDeferred = false;
-    uint64_t m_baseDraws = 0;
-    // The worker's count of results taken when the base was last drawn.
-    uint64_t m_takenAtDraw = 0;
     int m_standInDelay = 16;
     // While lanes wait for their plots: a tick each millisecond that draws
     // them once their plots landed (their signal comes after the toolkit's

@@ -1206,45 +1206,6 @@ TEST(LogViewWindowTest, TheLastPlotBackStrokesItsLaneBeforeThePaint) {
     EXPECT_EQ(lane->plotImage().strokes, strokes + 1) << "the paint only shows it";
 }
 
-// A plot that comes back with nothing new for the lanes (every plot they
-// asked for was taken by the paint that drew it; this one is another's)
-// draws no lane again; the plot a lane asks for next is drawn as it lands.
-TEST(LogViewWindowTest, APlotBackThatNoLaneWaitsForDrawsNoLaneAgain) {
-    ViewWorld w;
-    LogViewImpl& view = w.view();
-    LogLane* lane = view.lane(0);
-    ASSERT_NE(lane->addTrace(redTrace("Ramp")), nullptr);
-    view.repaint();
-    ASSERT_TRUE(runLoopUntil([&] { return laneSettled(w, lane); }));
-    paintQueued(w);
-    EXPECT_FALSE(lane->holdsPlotJobs());
-    const uint64_t draws = w.panel().baseDraws();
-    const uint64_t strokes = lane->plotImage().strokes;
-    w.panel().onDataReady();
-    EXPECT_EQ(w.panel().baseDraws(), draws) << "nothing new to draw";
-
-    int ready = 0;
-    view.worker().tracesReady.connect([&] { ++ready; });
-    TracePlotRequest other;
-    other.channel = w.file->findChannel(vorn::String("Ramp"));
-    ASSERT_TRUE(other.channel);
-    other.file = vorn::RefCountedGuardedPtr<LogFile>(w.file.get());
-    other.columns = lane->drawRect().width;
-    other.viewRange = view.viewRange();
-    const LogTraceFuturePtr future = view.worker().requestTrace(other);
-    ASSERT_TRUE(runLoopUntil([&] { return ready > 0 && future->isFinished(); }));
-    paintQueued(w);
-    EXPECT_EQ(lane->plotImage().strokes, strokes) << "another's plot is not the lane's";
-
-    const TimeRange all = *view.viewRange().time();
-    const RangeVariant half(TimeRange(TimeValue(0), TimeValue(all.end.count / 2)));
-    view.setViewRange(half);
-    ASSERT_TRUE(runLoopUntil([&] { return laneSettled(w, lane) && lane->plotImage().viewRange == half; }));
-    EXPECT_GT(lane->plotImage().strokes, strokes) << "the lane's own plot is drawn";
-    EXPECT_GT(w.panel().baseDraws(), draws);
-    EXPECT_FALSE(lane->holdsPlotJobs());
-}
-
 // One notch of the wheel over a plotted lane: the view asks its worker for
 // one plot of the new range, and the lane strokes one picture for it, the
 // plot's own (a picture of the old plot moved to the new range is only
