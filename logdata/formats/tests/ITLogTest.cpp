@@ -648,6 +648,10 @@ TEST_F(ITLogTest, ASeekReadsOnlyThePagesItsSearchProbes) {
     platform::FileCallTable calls = platform::fileCalls();
     calls.pread = countingPread;
     platform::ScopedFileCalls counted(calls);
+    // The byte counter is the program's; a repeated run starts from where
+    // the last one left it.
+    const uint64_t readsBefore = platform::fileCallCount(platform::FileCall::Read);
+    const uint64_t bytesBefore = g_bytesRead.load();
     std::mt19937_64 random(7);
     const int seeks = 2000;
     uint64_t mostReads = 0, mostBytes = 0;
@@ -665,8 +669,8 @@ TEST_F(ITLogTest, ASeekReadsOnlyThePagesItsSearchProbes) {
         mostReads = std::max(mostReads, platform::fileCallCount(platform::FileCall::Read) - reads);
         mostBytes = std::max(mostBytes, g_bytesRead.load() - bytes);
     }
-    const double readsPerSeek = double(platform::fileCallCount(platform::FileCall::Read)) / seeks;
-    const double bytesPerSeek = double(g_bytesRead.load()) / seeks;
+    const double readsPerSeek = double(platform::fileCallCount(platform::FileCall::Read) - readsBefore) / seeks;
+    const double bytesPerSeek = double(g_bytesRead.load() - bytesBefore) / seeks;
     // About one page a seek (the search's probes now and then reach into a
     // second one), never a block's worth.
     EXPECT_LE(readsPerSeek, 1.25);
