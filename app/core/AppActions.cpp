@@ -113,8 +113,10 @@ AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
         {&compareCalibrationDefaults, CalibrationTools::DefaultsComparison},
         {&convertCalibration, CalibrationTools::ConversionWizard},
         {&editConversionTemplate, CalibrationTools::TemplateBuilder}};
-    for (const auto& [action, member] : tools)
-        requireSlot(*action, "CalibrationTools", [member] { return calibrationTools(member) != nullptr; });
+    for (const auto& tool : tools) {
+        const CalibrationTools::Member member = tool.second;
+        requireSlot(*tool.first, "CalibrationTools", [member] { return calibrationTools(member) != nullptr; });
+    }
     setupAction(exit, "actions/exit", "E&xit", "file_exit_", nullptr, [frame](bool, gw::ActionEventArgs&) { frame->Close(false); });
     setupAction(undo, "actions/undo", "&Undo\tCtrl-Z", "edit_undo_", "undo.png", frameCommand(&AppMainFrame::undo));
     setupAction(redo, "actions/redo", "&Redo\tCtrl-Y", "edit_redo_", "redo.png", frameCommand(&AppMainFrame::redo));

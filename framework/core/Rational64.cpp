@@ -130,7 +130,10 @@ Rational64 multiply(const Rational64& a, const Rational64& b) {
     if (an == bd) return Rational64(bn, ad);
     if (bn == ad) return Rational64(an, bd);
     int64_t n = 0, d = 0;
-    const auto overflows = [&] { return __builtin_mul_overflow(an, bn, &n) | __builtin_mul_overflow(ad, bd, &d); };
+    const auto overflows = [&] {
+        // Both products are made, so that either one is at hand afterwards.
+        return (int(__builtin_mul_overflow(an, bn, &n)) | int(__builtin_mul_overflow(ad, bd, &d))) != 0;
+    };
     if (!overflows()) return Rational64(n, d);
     const int64_t g1 = greatestCommonDivisorAbs(an, bd);
     an /= g1;

@@ -84,14 +84,13 @@ bool compareTriple32(const void* a, const void* b);
 // Sets a flag for the lifetime of the scope and restores its previous value.
 class ScopedFlag {
 public:
-    ScopedFlag(bool& flag, bool value) : m_flag(&flag), m_value(value), m_previous(flag) { flag = value; }
+    ScopedFlag(bool& flag, bool value) : m_flag(&flag), m_previous(flag) { flag = value; }
     ~ScopedFlag() { *m_flag = m_previous; }
     ScopedFlag(const ScopedFlag&) = delete;
     ScopedFlag& operator=(const ScopedFlag&) = delete;
 
 private:
     bool* m_flag;
-    bool m_value;
     bool m_previous;
 };
 

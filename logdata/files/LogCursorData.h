@@ -29,7 +29,6 @@ struct LogLayerRecord {
     TimeValue alignment;
     // Metres.
     double distanceOffset = 0.0;
-    friend bool operator==(const LogLayerRecord&, const LogLayerRecord&) = default;
 };
 
 struct LogCursorRequest {

@@ -138,7 +138,7 @@ struct MathLayerState {
     std::vector<double> lapStartDistances, lapEndDistances;
 };
 
-class MathProgram : public IMathProgramBuilder {
+class MathProgram final : public IMathProgramBuilder {
 public:
     explicit MathProgram(MathInfoPtr info = MathInfoPtr());
     MathProgram(const MathProgram&) = delete;

@@ -193,7 +193,7 @@ struct LaneStroker::Agg {
                     // where no run covers it, so the loop has no branch.
                     uint32_t pixel = 0;
                     std::memcpy(&pixel, row + std::size_t(c) * 4, 4);
-                    pixel = (lows[c] <= y) & (y <= highs[c]) ? word : pixel;
+                    pixel = ((lows[c] <= y) & (y <= highs[c])) ? word : pixel;
                     std::memcpy(row + std::size_t(c) * 4, &pixel, 4);
                 }
             }

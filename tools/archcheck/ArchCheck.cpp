@@ -6,7 +6,9 @@
 // GCC 12 takes std::regex's own automaton states for uninitialised: a false
 // positive inside the standard library.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #pragma GCC diagnostic pop
 #include <sstream>

@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     std::string socket = automationSocketPath();
     std::string program = "calvix";
     int i = 1;
-    for (; i < argc && std::strncmp(argv[i], "-", 1) == 0; ++i) {
+    // Each option takes the path after it.
+    for (; i < argc && std::strncmp(argv[i], "-", 1) == 0; i += 2) {
         if (isHelp(argv[i])) {
             std::cout << kUsage;
             return 0;
@@ -113,7 +114,6 @@ int main(int argc, char** argv) {
             return usage();
         }
         (std::strcmp(argv[i], "--socket") == 0 ? socket : program) = argv[i + 1];
-        ++i;
     }
     if (i >= argc) return usage();
     if (isHelp(argv[i])) {

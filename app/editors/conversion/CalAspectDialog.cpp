@@ -415,7 +415,7 @@ bool CalAspectDialog::loadTemplate(const String& path) {
     const CalAspectLoader loader = [](const String& file, CalibrationAspect& out, std::vector<String>& warnings) {
         return out.load(file, warnings);
     };
-    const auto showWarnings = [this](const String& text, const String& detail) {
+    const auto showWarnings = [](const String& text, const String& detail) {
         vorn::appErrorBox(text, detail, {gw::TaskDialogButton()});
     };
     const bool loaded = m_creator->loadTemplate(path, loader, showWarnings);

@@ -125,7 +125,7 @@ ConvTemplateBuilderPanel::ConvTemplateBuilderPanel(wxWindow* parent)
     m_toSorted->setSourceModel(m_toItems.get());
     m_fromSorted->setSourceModel(m_fromItems.get());
 
-    const auto label = [this](wxWindow* parent, const char* text, const char* topic) {
+    const auto label = [](wxWindow* parent, const char* text, const char* topic) {
         auto* l = new gw::Label(parent, wxString(tr(text)));
         if (topic) attachHelp(l, topic);
         return l;

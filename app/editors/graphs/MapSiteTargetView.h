@@ -58,7 +58,7 @@ public:
     wxWindow* unavailableNotice() const { return m_unavailableNotice; }
     vorn::String unavailableText() const;
     // The companions of the "View" submenu, for the session and map.
-    void openGridView();
+    void openGridView() override;
     void openGraphView();
     void openSliceView();
 

@@ -40,7 +40,7 @@ public:
     bool ownsWriter() const { return m_writer != nullptr; }
 
 private:
-    void onClose(wxCloseEvent& event);
+    void onClose(wxCloseEvent& event) override;
     void finish();
     void saveExportChoice();
 

@@ -442,7 +442,7 @@ PCLoggingFrame::PCLoggingFrame(wxWindow* parent)
         event.Veto();
         Hide();
     });
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+    Bind(wxEVT_SHOW, [](wxShowEvent& event) {
         // The one panel may have moved elsewhere or gone since.
         if (event.IsShown())
             if (PCLoggingPanel* panel = PCLoggingPanel::existing()) panel->followTimer();

@@ -75,7 +75,7 @@ public:
     void serialize(Archive& ar) override;
 
 private:
-    void refresh();
+    void refresh() override;
     void gridSelectionChanged();
     void onPaint();
 

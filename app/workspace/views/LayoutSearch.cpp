@@ -15,8 +15,10 @@ String windowClassName(wxWindow* window) { return window ? ViewRegistry::instanc
 
 // The class a layout stores for the target's type.
 String persistentClassName(const LayoutTarget& target) {
-    if (target.tag == LayoutTarget::Tabs)
-        return ViewRegistry::instance().nameOfType(typeid(*target.tabs()));
+    if (target.tag == LayoutTarget::Tabs) {
+        const auto& tabs = *target.tabs();
+        return ViewRegistry::instance().nameOfType(typeid(tabs));
+    }
     return windowClassName(target.asWindow());
 }
 

@@ -114,7 +114,7 @@ public:
     // The picker over the session's definition; null without one.
     VynObjectSelectDialog* ensureObjectPicker();
     void copySelection();
-    void paste();
+    void paste() override;
     bool deleteSelection() override;
     void copy() override { copySelection(); }
 

@@ -231,14 +231,14 @@ QvPackageDialog::QvPackageDialog(wxWindow* parent) : Dialog(parent, tr("Create P
         radio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { updateEnables(); });
     m_firmwareCheck->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { updateEnables(); });
     m_currentCal->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { updateEnables(); });
-    m_definitions->directoryChanged.connect([this](const String& folder) {
+    m_definitions->directoryChanged.connect([](const String& folder) {
         String last = ::appSettings().user.getLastFolder(String(L"vyn"));
         if (folder != last && folderExists(folder)) {
             ::appSettings().user.setLastFolder(String(L"vyn"), folder);
             ::appSettings().user.save();
         }
     }, this);
-    m_conversions->directoryChanged.connect([this](const String& folder) {
+    m_conversions->directoryChanged.connect([](const String& folder) {
         String last = ::appSettings().user.getLastFolder(String(L"conv"));
         if (folder != last && folderExists(folder)) {
             ::appSettings().user.setLastFolder(String(L"conv"), folder);

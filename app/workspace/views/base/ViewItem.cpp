@@ -562,9 +562,10 @@ void ViewItemCategory::findLists() {
     m_optionList = nullptr;
     m_parameterList = nullptr;
     for (const ViewItemPtr& child : m_children) {
-        if (!m_optionList && typeid(*child) == typeid(ViewItemOptionSelectionList))
+        const auto& item = *child;
+        if (!m_optionList && typeid(item) == typeid(ViewItemOptionSelectionList))
             m_optionList = static_cast<ViewItemOptionSelectionList*>(child.get());
-        else if (!m_parameterList && typeid(*child) == typeid(ViewItemParameterList))
+        else if (!m_parameterList && typeid(item) == typeid(ViewItemParameterList))
             m_parameterList = static_cast<ViewItemParameterList*>(child.get());
     }
     // Stored lists keep no view title: they take the category's again.
