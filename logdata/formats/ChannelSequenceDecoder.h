@@ -3,8 +3,9 @@
 // back to back without headers; its set-up fixes the order in which the
 // records follow one another, and a sequence decoder cuts the stream into
 // samples by walking that order. Each record's samples are gathered by one
-// DataReader, which keeps them in memory up to about 1 MiB and in a
-// temporary file beyond, can take back the last sample, routes samples of
+// DataReader, which keeps them in memory up to about 1 MiB (128 KiB for a
+// record told it will outgrow that) and in a temporary file beyond, can
+// take back the last sample, routes samples of
 // multiplexed records to their channels and finally writes them into a
 // store item.
 
