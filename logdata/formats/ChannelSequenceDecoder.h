@@ -5,9 +5,8 @@
 // samples by walking that order. Each record's samples are gathered by one
 // DataReader, which keeps them in memory up to about 1 MiB (128 KiB for a
 // record told it will outgrow that) and in a temporary file beyond, can
-// take back the last sample, routes samples of
-// multiplexed records to their channels and finally writes them into a
-// store item.
+// take back the last sample, routes samples of multiplexed records to
+// their channels and finally writes them into a store item.
 
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/FileStream.h"
