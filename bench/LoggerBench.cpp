@@ -6,7 +6,10 @@
 // set-up's screen 0 and record table, and the recorded channels) into an
 // STF log, against reading the container's bytes, and against the floor
 // of writing a log: the container's bytes copied into a new file in 1 MiB
-// pieces, written through and renamed into place.
+// pieces, written through and renamed into place. Two rows give the floor
+// of the log's writing alone, against the read: its bytes from memory into
+// a new file, written through and renamed, and the same without the
+// write-through (the page cache alone).
 //   build-rel/bench/logger_bench [--scale=0.1] [--benchmark_repetitions=3]
 // --scale multiplies the image and container sizes (CI runs a tenth;
 // --scale=10.73 with --benchmark_filter='Image|Bytes' gives the 720 MB
@@ -360,6 +363,53 @@ void BM_CopyEthernetContainer(benchmark::State& state) {
     }
 }
 
+// The floor of writing a log durably: the container's bytes, already in
+// memory, written into a new file in 1 MiB pieces with the system asked to
+// start writing each 4 MiB back (as the store's saves do), written through
+// and renamed to a name that is free (the last round's file is removed
+// before the clock starts). With through false, the bytes only go into the
+// page cache: the floor without durability.
+void writeNewFile(benchmark::State& state, bool through) {
+    EthernetSetup& s = EthernetSetup::get();
+    std::vector<char> bytes(std::size_t(s.containerBytes));
+    {
+        std::FILE* in = std::fopen(s.container.c_str(), "rb");
+        if (!in || std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) state.SkipWithError("reading failed");
+        if (in) std::fclose(in);
+    }
+    constexpr std::size_t kPiece = std::size_t(1) << 20, kWriteBack = std::size_t(4) << 20;
+    const std::string target = (s.folder / "floor.stf").string();
+    const std::string temporary = target + ".new";
+    for (auto _ : state) {
+        ::unlink(target.c_str());
+        ::unlink(temporary.c_str());
+        const auto start = Clock::now();
+        const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::size_t hinted = 0;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t n = std::min(kPiece, bytes.size() - at);
+            if (::write(out, bytes.data() + at, n) != ssize_t(n)) {
+                state.SkipWithError("writing failed");
+                break;
+            }
+            at += n;
+            if (through && at - hinted >= kWriteBack) {
+                ::sync_file_range(out, off_t(hinted), off_t(at - hinted), SYNC_FILE_RANGE_WRITE);
+                hinted = at;
+            }
+        }
+        if (through) ::fsync(out);
+        ::close(out);
+        if (through) std::filesystem::rename(temporary, target);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    ::unlink(target.c_str());
+    ::unlink(temporary.c_str());
+}
+
+void BM_WriteNewFileThrough(benchmark::State& state) { writeNewFile(state, true); }
+void BM_WriteNewFileCached(benchmark::State& state) { writeNewFile(state, false); }
+
 }  // namespace
 
 BENCHMARK(BM_ConvertImage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
@@ -368,6 +418,8 @@ BENCHMARK(BM_StageAndWriteBytes)->Unit(benchmark::kMillisecond)->UseManualTime()
 BENCHMARK(BM_DecodeEthernetContainer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ReadEthernetContainer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CopyEthernetContainer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WriteNewFileThrough)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WriteNewFileCached)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest = bench::takeScaleArgument(argc, argv, g_scale);
@@ -379,5 +431,11 @@ int main(int argc, char** argv) {
                                  {"decode a 64 MiB Ethernet ECU log container / read its bytes",
                                   "BM_DecodeEthernetContainer", "BM_ReadEthernetContainer", 3.0},
                                  {"decode a 64 MiB Ethernet ECU log container / copy it into a new file",
-                                  "BM_DecodeEthernetContainer", "BM_CopyEthernetContainer", 0.0}});
+                                  "BM_DecodeEthernetContainer", "BM_CopyEthernetContainer", 0.0},
+                                 {"write 64 MiB from memory into a new file, written through and renamed / read them",
+                                  "BM_WriteNewFileThrough", "BM_ReadEthernetContainer", 0.0},
+                                 {"write 64 MiB from memory into a new file, not written through / read them",
+                                  "BM_WriteNewFileCached", "BM_ReadEthernetContainer", 0.0},
+                                 {"decode a 64 MiB Ethernet ECU log container / write its bytes, written through",
+                                  "BM_DecodeEthernetContainer", "BM_WriteNewFileThrough", 0.0}});
 }

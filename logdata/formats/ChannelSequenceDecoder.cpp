@@ -3,6 +3,7 @@
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
+#include "framework/platform/FileSystem.h"
 #include "logdata/files/TemporaryFileNamer.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #endif
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
 
 namespace yev::logger {
 
@@ -85,8 +88,8 @@ void SampleBuffer::grow(std::size_t n) {
     // Past 64 KiB a record is on its way to its spill size: one buffer that
     // holds it and a page more, rather than doublings that each copy what
     // is held and touch fresh memory.
-    constexpr std::size_t kStep = std::size_t(64) * 1024, kFull = std::size_t(1) << 20 | kStep;
-    if (capacity > kStep && capacity < kFull) capacity = kFull;
+    constexpr std::size_t kStep = std::size_t(64) * 1024;
+    if (capacity > kStep && capacity < m_full) capacity = m_full;
     std::unique_ptr<uint8_t[]> data(new uint8_t[capacity]);
     if (m_size) std::memcpy(data.get(), m_data.get(), m_size);
     m_data = std::move(data);
@@ -99,7 +102,15 @@ DataReader::DataReader(uint16_t k) : key(k) {}
 
 DataReader::~DataReader() {
     m_spill.reset();
-    if (!m_tempName.empty()) vorn::deleteFile(m_tempName);
+    if (m_tempName.empty()) return;
+    // The file's last close drops its cached pages (a MiB of them costs
+    // the kernel about a tenth of a millisecond): it is held by its name
+    // across its deletion and let go on the background thread that closes
+    // replaced files.
+    const std::string path(m_tempName.ToUTF8().data());
+    const int held = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    vorn::deleteFile(m_tempName);
+    if (held >= 0) vorn::platform::closeReplacedFile(vorn::platform::NativeFile(held));
 }
 
 bool DataReader::readBytes(ByteRange& range) {
@@ -193,16 +204,22 @@ void DataReader::deliver() {
     const uint8_t* bytes = m_sample.data();
     const std::size_t n = std::size_t(std::clamp<int32_t>(sampleSize, 0, int32_t(kMaxSampleSize)));
     if (m_spill) {
-        if (m_memory.size() > kSpillBlock) writeMemoryToFile();
+        if (m_memory.size() > m_spillBlock) writeMemoryToFile();
         m_memory.append(bytes, n);
         return;
     }
     m_memory.append(bytes, n);
-    if (m_memory.size() >= kSpillSize) spill();
+    if (m_memory.size() >= m_spillSize) spill();
+}
+
+void DataReader::expectSpill() {
+    if (m_spill || !m_memory.empty()) return;
+    m_spillSize = m_spillBlock = kEarlySpillBlock;
+    m_memory.setFullCapacity(kEarlySpillBlock + 1 + std::size_t(64) * 1024);
 }
 
 uint8_t* DataReader::takeRoom(std::size_t n) {
-    if (!m_memory.empty() && m_memory.size() + n > (m_spill ? kSpillBlock : kSpillSize)) {
+    if (!m_memory.empty() && m_memory.size() + n > (m_spill ? m_spillBlock : m_spillSize)) {
         if (m_spill) writeMemoryToFile();
         else spill();
     }
@@ -218,8 +235,8 @@ void DataReader::takeUpTo(const uint8_t* end) {
     std::memcpy(m_sample.data(), m_memory.data() + after - n, n);
     m_hasLast = true;
     if (m_spill) {
-        if (m_memory.size() > kSpillBlock) writeMemoryToFile();
-    } else if (m_memory.size() >= kSpillSize) {
+        if (m_memory.size() > m_spillBlock) writeMemoryToFile();
+    } else if (m_memory.size() >= m_spillSize) {
         spill();
     }
 }
@@ -419,6 +436,21 @@ void ChannelSequenceDecoderCompact::reset() {
     if (m_period == 0 || m_slotRecord.size() % m_period != 0) m_period = 0;
     for (std::size_t p = 0; m_period != 0 && p < m_slotRecord.size(); ++p)
         if (m_slotRecord[p] != m_slotRecord[p % m_period]) m_period = 0;
+}
+
+void ChannelSequenceDecoderCompact::expectData(uint64_t bytes) {
+    std::map<DataReader*, uint64_t> perSequence;
+    uint64_t total = 0;
+    for (const uint16_t j : m_sequence) {
+        DataReader* record = m_entries[j].record;
+        const uint64_t size = uint64_t(std::clamp<int32_t>(record->sampleSize, 0, int32_t(DataReader::kMaxSampleSize)));
+        perSequence[record] += size;
+        total += size;
+    }
+    if (total == 0) return;
+    const uint64_t sequences = bytes / total;
+    for (const auto& [record, share] : perSequence)
+        if (sequences * share >= DataReader::kSpillSize + DataReader::kSpillSize / 4) record->expectSpill();
 }
 
 namespace {

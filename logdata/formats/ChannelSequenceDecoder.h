@@ -3,10 +3,10 @@
 // back to back without headers; its set-up fixes the order in which the
 // records follow one another, and a sequence decoder cuts the stream into
 // samples by walking that order. Each record's samples are gathered by one
-// DataReader, which keeps them in memory up to about 1 MiB and in a
-// temporary file beyond, can take back the last sample, routes samples of
-// multiplexed records to their channels and finally writes them into a
-// store item.
+// DataReader, which keeps them in memory up to about 1 MiB (128 KiB for a
+// record told it will outgrow that) and in a temporary file beyond, can
+// take back the last sample, routes samples of multiplexed records to
+// their channels and finally writes them into a store item.
 
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/FileStream.h"
@@ -87,6 +87,9 @@ public:
         return m_data.get() + m_size;
     }
     void grownTo(std::size_t size) { m_size = std::min(size, m_capacity); }
+    // The capacity the buffer takes at once once it passes 64 KiB (it is
+    // on its way to what its record holds before writing it out).
+    void setFullCapacity(std::size_t capacity) { m_full = capacity; }
     void append(const uint8_t* bytes, std::size_t n) {
         const std::size_t size = m_size;
         if (m_capacity - size < n) grow(n);
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<uint8_t[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
+    std::size_t m_full = std::size_t(1) << 20 | std::size_t(64) * 1024;
 };
 
 class DataReader;
@@ -122,6 +126,9 @@ public:
     // and a long record costs one write per MiB (the file system's work per
     // write, across a few dozen records' files, was more than the copy).
     static constexpr std::size_t kSpillBlock = 0xFFFFF;
+    // What a record that is to outgrow its memory anyway holds before its
+    // file, and between its writes there (see expectSpill).
+    static constexpr std::size_t kEarlySpillBlock = 0x1FFFF;
 
     explicit DataReader(uint16_t key = 0xFFFF);
     ~DataReader();
@@ -166,7 +173,7 @@ public:
     void takeWhole(const uint8_t* bytes) {
         const std::size_t n = std::size_t(sampleSize);
         if (groups.empty() && !(swap && byteMask == 0) && n <= kMaxSampleSize &&
-            (m_spill ? m_memory.size() <= kSpillBlock : m_memory.size() + n < kSpillSize)) {
+            (m_spill ? m_memory.size() <= m_spillBlock : m_memory.size() + n < m_spillSize)) {
             copySample(m_sample.data(), bytes, n);
             m_memory.append(bytes, n);
             m_hasLast = true;
@@ -204,6 +211,15 @@ public:
     uint64_t storedBytes() const { return m_spilled + m_memory.size(); }
     uint64_t sampleCount() const { return sampleSize > 0 ? storedBytes() / uint64_t(sampleSize) : 0; }
     bool hasSpilled() const { return !m_tempName.empty(); }
+    // The record will hold more than its memory keeps (the decoder expects
+    // as much from the size of the data): it goes to its file from its
+    // first eighth of a MiB on, in writes of that size, rather than first
+    // filling a MiB of memory. The samples and the file are the same; the
+    // buffer is an eighth of the size, which a few dozen records' buffers
+    // feel as memory touched for the first time (a fault per 4 KiB) and
+    // as room in the processor's cache. Only while nothing is held yet.
+    void expectSpill();
+    bool spillsEarly() const { return m_spillSize == kEarlySpillBlock; }
     // Every stored sample, file and memory, for checks.
     std::vector<uint8_t> samples();
 
@@ -223,6 +239,8 @@ private:
     vorn::String m_tempName;
     std::unique_ptr<vorn::TFileStream> m_spill;
     uint64_t m_spilled = 0;
+    std::size_t m_spillSize = kSpillSize;
+    std::size_t m_spillBlock = kSpillBlock;
 };
 
 class ChannelSequenceDecoder {
@@ -237,6 +255,9 @@ public:
     virtual uint32_t completeSequences() const = 0;
     virtual uint32_t ticksPerSequence() const = 0;
     virtual uint32_t bytesPerSequence() const = 0;
+    // The run to come holds about this many bytes of samples: records that
+    // will outgrow their memory may be told so (DataReader::expectSpill).
+    virtual void expectData(uint64_t) {}
 };
 
 // The divisor of a rate code: the record is sampled on ticks that are its
@@ -266,6 +287,10 @@ public:
     uint32_t completeSequences() const override { return m_complete; }
     uint32_t ticksPerSequence() const override { return m_ticksPerSequence; }
     uint32_t bytesPerSequence() const override { return m_bytesPerSequence; }
+    // Each record's share of the data is its bytes in one sequence (with
+    // the sizes as configured now); one expected to pass its memory by a
+    // quarter or more goes to its file early.
+    void expectData(uint64_t bytes) override;
 
     std::size_t positions() const { return m_sequence.size(); }
     // The entry index and the tick of a position.

@@ -225,6 +225,10 @@ bool LoggerProcessor::processCombinedFile(const String& file, const String& outp
                                           .arg(uint64_t(m_info.eccSize))
                                           .arg(byteCount));
             vorn::ECCStream run(input, vorn::ECCStream::Layout{m_info.pageSize, m_info.eccSize, byteCount}, this);
+            // The pages' data without their check bytes: what the records
+            // will share.
+            if (m_decoder)
+                m_decoder->expectData(byteCount / (uint64_t(m_info.pageSize) + m_info.eccSize) * m_info.pageSize);
             resetRun();
             if (!decodeRun(run, byteCount)) report(String("Error processing one of the log runs."), Level::Warning);
             writeBeacons();

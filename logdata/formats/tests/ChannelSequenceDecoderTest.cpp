@@ -4,15 +4,22 @@
 #include "logdata/formats/ChannelSequenceDecoder.h"
 #include "logdata/formats/InternalLogDecoder.h"
 #include "framework/core/Exception.h"
+#include "framework/core/Files.h"
+#include "framework/platform/FileSystem.h"
+#include "logdata/files/TemporaryFileNamer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace yev::logger {
 namespace {
@@ -252,6 +259,75 @@ TEST(CompactDecoderTest, EveryWayOfFeedingTheRangeGivesTheSameSamples) {
     }
 }
 
+// The data a run is expected to hold marks the records whose share of it
+// passes their memory by a quarter or more (their share: their bytes in a
+// sequence, at the sizes configured by then); the samples decoded are the
+// same whether records were told or not.
+TEST(CompactDecoderTest, RecordsExpectedToOutgrowTheirMemorySpillEarly) {
+    // A two-byte record on every tick, a two-byte one on every second and a
+    // one-byte one on every tenth: 2000, 1000 and 100 bytes a sequence.
+    const std::vector<CompactEntry> entries = {{0, 0, 0x1100}, {1, 0, 0x1101}, {5, 0, 0x1002}};
+    const uint64_t perSequence = 3100;
+    const uint64_t limit = DataReader::kSpillSize + DataReader::kSpillSize / 4;
+    struct Case {
+        uint64_t sequences;
+        std::array<bool, 3> early;
+    };
+    const Case cases[] = {
+        {0, {false, false, false}},
+        {limit / 2000, {false, false, false}},
+        {limit / 2000 + 1, {true, false, false}},
+        {limit / 1000 + 1, {true, true, false}},
+        {limit / 100 + 1, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequences);
+        Records records;
+        ChannelSequenceDecoderCompact decoder(std::ref(records), entries);
+        decoder.expectData(c.sequences * perSequence + perSequence - 1);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(records.at(entries[i].key).spillsEarly(), c.early[i]) << entries[i].key;
+    }
+    // A size configured after the decoder was made counts: the first
+    // record's samples of four bytes double its share.
+    {
+        Records records;
+        ChannelSequenceDecoderCompact decoder(std::ref(records), entries);
+        records.at(0x1100).sampleSize = 4;
+        decoder.expectData((limit / 4000 + 1) * (perSequence + 2000));
+        EXPECT_TRUE(records.at(0x1100).spillsEarly());
+        EXPECT_FALSE(records.at(0x1101).spillsEarly());
+    }
+    // The same stream, told and not told.
+    const uint64_t sequences = limit / 2000 + 40;
+    std::vector<uint8_t> stream;
+    uint32_t state = 99;
+    for (uint64_t n = 0; n < sequences * perSequence; ++n) {
+        state = state * 1103515245u + 12345u;
+        stream.push_back(uint8_t(state >> 16));
+    }
+    std::map<uint16_t, std::vector<uint8_t>> decoded[2];
+    for (const bool told : {false, true}) {
+        SCOPED_TRACE(told);
+        Records records;
+        ChannelSequenceDecoderCompact decoder(std::ref(records), entries);
+        if (told) decoder.expectData(stream.size());
+        EXPECT_EQ(records.at(0x1100).spillsEarly(), told);
+        for (std::size_t at = 0; at < stream.size(); at += 2044) {
+            ByteRange range{stream.data() + at, stream.data() + std::min(stream.size(), at + 2044)};
+            decoder.decode(range);
+            ASSERT_TRUE(range.empty());
+        }
+        decoder.finish();
+        EXPECT_EQ(decoder.completeSequences(), uint32_t(sequences));
+        EXPECT_TRUE(records.at(0x1100).hasSpilled());
+        EXPECT_EQ(records.at(0x1101).hasSpilled(), sequences * 1000 >= DataReader::kSpillSize);
+        for (const CompactEntry& e : entries) decoded[told][e.key] = records.at(e.key).samples();
+    }
+    EXPECT_EQ(decoded[0][0x1100].size(), sequences * 2000);
+    EXPECT_TRUE(decoded[0] == decoded[1]);
+}
+
 TEST(CompactDecoderTest, TwoByteRecordsRoundAndRoundComeApartInAnyBlocks) {
     // Records of two bytes each once per period, taken apart eight records
     // by eight periods at a time where there are that many: record counts
@@ -327,6 +403,81 @@ TEST(DataReaderTest, SpillsToItsFileAndRollsBackIntoIt) {
     EXPECT_EQ(all[all.size() - 1], uint8_t(DataReader::kSpillSize - 2));
     EXPECT_EQ(all[all.size() - 2], uint8_t(DataReader::kSpillSize - 2));
     EXPECT_EQ(all[1000], uint8_t(1000));
+}
+
+// A record told it will outgrow its memory goes to its file from its first
+// eighth of a MiB and writes there in pieces of that size; the samples, the
+// rollback into the file and the repeated sample are as for any record. A
+// record that already holds samples keeps its MiB.
+TEST(DataReaderTest, ARecordExpectedToSpillGoesToItsFileEarly) {
+    const std::size_t block = DataReader::kEarlySpillBlock;
+    DataReader reader(0x1000);
+    reader.sampleSize = 1;
+    reader.expectSpill();
+    EXPECT_TRUE(reader.spillsEarly());
+    std::vector<uint8_t> want;
+    for (std::size_t i = 0; i + 1 < block; ++i) {
+        const uint8_t value = uint8_t(i * 7);
+        reader.append(&value, 1);
+        want.push_back(value);
+    }
+    EXPECT_FALSE(reader.hasSpilled());
+    const uint8_t value = 0xA5;
+    reader.append(&value, 1);
+    want.push_back(value);
+    ASSERT_TRUE(reader.hasSpilled());
+    // Three more pieces' worth, through the file in turns.
+    for (std::size_t i = 0; i < 3 * block; ++i) {
+        const uint8_t v = uint8_t(i * 13 + 1);
+        reader.append(&v, 1);
+        want.push_back(v);
+    }
+    EXPECT_TRUE(reader.samples() == want);
+    reader.rollback();
+    want.pop_back();
+    reader.repeatLast();
+    want.push_back(want.back());
+    EXPECT_TRUE(reader.samples() == want);
+
+    DataReader holding(0x1001);
+    holding.sampleSize = 1;
+    holding.append(&value, 1);
+    holding.expectSpill();
+    EXPECT_FALSE(holding.spillsEarly());
+    for (std::size_t i = 0; i < 2 * block; ++i) holding.append(&value, 1);
+    EXPECT_FALSE(holding.hasSpilled());
+}
+
+// A reader's file is gone once the reader is, whether it was let go early
+// or after its MiB.
+TEST(DataReaderTest, ASpilledRecordsFileIsRemovedWithIt) {
+    std::vector<vorn::String> made;
+    const vorn::String folder = defaultTemporaryFolder();
+    setTemporaryFileNamer([&](const vorn::String& prefix) {
+        vorn::String path = folder + vorn::String("/") + prefix + vorn::String::number(unsigned(made.size())) +
+                            vorn::String("-") + vorn::String::number(unsigned(::getpid()));
+        std::FILE* file = std::fopen(path.ToUTF8().data(), "wx");
+        if (!file) throw vorn::Exception(vorn::String("cannot make ") + path);
+        std::fclose(file);
+        made.push_back(path);
+        return path;
+    });
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early);
+        {
+            DataReader reader(0x1000);
+            reader.sampleSize = 1;
+            if (early) reader.expectSpill();
+            const uint8_t value = 3;
+            for (std::size_t i = 0; i < DataReader::kSpillSize + 10; ++i) reader.append(&value, 1);
+            ASSERT_TRUE(reader.hasSpilled());
+            ASSERT_FALSE(made.empty());
+            EXPECT_TRUE(vorn::fileExists(made.back()));
+        }
+        EXPECT_FALSE(vorn::fileExists(made.back()));
+    }
+    setTemporaryFileNamer(nullptr);
+    vorn::platform::awaitReplacedFilesClosed();
 }
 
 TEST(DataReaderTest, MultiplexSelectorRoutesSamples) {

@@ -386,41 +386,45 @@ TEST(LoggerProcessorTest, CheckBytesRepairOrStopTheRun) {
 
 // A log long enough that its fast record goes to its file and the pages
 // come in many read-ahead pieces: every sample reads back from the STF log
-// as the logger wrote it, a repaired bit included.
+// as the logger wrote it, a repaired bit included. At 600 sequences the
+// fast record fills its MiB of memory first; at 800 the image's size tells
+// it it will outgrow that, and it goes to its file early.
 TEST(LoggerProcessorTest, ALongLogReadsBackSampleForSample) {
-    Rx36Setup s = twoChannels();
-    s.eccSize = 3;
-    const int sequences = 600;
-    const std::vector<uint8_t> records = twoChannelRecords(sequences, 301);
-    std::vector<uint8_t> pages = rx36Pages(s, records);
-    const std::size_t pageBytes = 259;
-    ASSERT_GT(pages.size() / pageBytes, 4000u);
-    pages[3001 * pageBytes + 100] ^= 0x10;
-    const Conversion c = convert("long", combinedImage(rx36SetupArea(s), pages));
-    ASSERT_TRUE(c.ok) << ::testing::PrintToString(texts(c.messages));
-    EXPECT_TRUE(contains(c.messages, "Page 3001: recovered single bit corruption."));
+    for (const int sequences : {600, 800}) {
+        SCOPED_TRACE(sequences);
+        Rx36Setup s = twoChannels();
+        s.eccSize = 3;
+        const std::vector<uint8_t> records = twoChannelRecords(sequences, 301);
+        std::vector<uint8_t> pages = rx36Pages(s, records);
+        const std::size_t pageBytes = 259;
+        ASSERT_GT(pages.size() / pageBytes, 4000u);
+        pages[3001 * pageBytes + 100] ^= 0x10;
+        const Conversion c = convert("long", combinedImage(rx36SetupArea(s), pages));
+        ASSERT_TRUE(c.ok) << ::testing::PrintToString(texts(c.messages));
+        EXPECT_TRUE(contains(c.messages, "Page 3001: recovered single bit corruption."));
 
-    // The samples as the records placed them, the cut sequence left out.
-    std::vector<uint8_t> fastWant, slowWant;
-    for (std::size_t at = 0, tick = 0; tick < std::size_t(sequences) * 1000; ++tick) {
-        fastWant.insert(fastWant.end(), records.begin() + std::ptrdiff_t(at), records.begin() + std::ptrdiff_t(at + 2));
-        at += 2;
-        if (tick % 100 == 0) slowWant.push_back(records[at++]);
+        // The samples as the records placed them, the cut sequence left out.
+        std::vector<uint8_t> fastWant, slowWant;
+        for (std::size_t at = 0, tick = 0; tick < std::size_t(sequences) * 1000; ++tick) {
+            fastWant.insert(fastWant.end(), records.begin() + std::ptrdiff_t(at), records.begin() + std::ptrdiff_t(at + 2));
+            at += 2;
+            if (tick % 100 == 0) slowWant.push_back(records[at++]);
+        }
+        stf::File file;
+        ASSERT_TRUE(file.open(u8s(c.output.c_str()))) << file.errorText().utf8_str();
+        EXPECT_EQ(file.runTimeMs(), uint32_t(sequences) * 1000);
+        const stf::Source* fast = sourceNamed(file, "Param_0x02001000-src.0");
+        const stf::Source* slow = sourceNamed(file, "Param_0x01001002-src.1");
+        ASSERT_TRUE(fast && slow);
+        ASSERT_EQ(fast->elementCount(), fastWant.size() / 2);
+        ASSERT_EQ(slow->elementCount(), slowWant.size());
+        std::vector<uint8_t> got;
+        ASSERT_TRUE(fast->readElements(*file.session(), 0, fast->elementCount(), got));
+        EXPECT_TRUE(got == fastWant);
+        got.clear();
+        ASSERT_TRUE(slow->readElements(*file.session(), 0, slow->elementCount(), got));
+        EXPECT_TRUE(got == slowWant);
     }
-    stf::File file;
-    ASSERT_TRUE(file.open(u8s(c.output.c_str()))) << file.errorText().utf8_str();
-    EXPECT_EQ(file.runTimeMs(), uint32_t(sequences) * 1000);
-    const stf::Source* fast = sourceNamed(file, "Param_0x02001000-src.0");
-    const stf::Source* slow = sourceNamed(file, "Param_0x01001002-src.1");
-    ASSERT_TRUE(fast && slow);
-    ASSERT_EQ(fast->elementCount(), fastWant.size() / 2);
-    ASSERT_EQ(slow->elementCount(), slowWant.size());
-    std::vector<uint8_t> got;
-    ASSERT_TRUE(fast->readElements(*file.session(), 0, fast->elementCount(), got));
-    EXPECT_TRUE(got == fastWant);
-    got.clear();
-    ASSERT_TRUE(slow->readElements(*file.session(), 0, slow->elementCount(), got));
-    EXPECT_TRUE(got == slowWant);
 }
 
 TEST(LoggerProcessorTest, CancellingKeepsWhatWasDecoded) {
