@@ -1,17 +1,20 @@
 // Reads arbitrary bytes as an STF log: the document is opened plain or
 // enciphered, its access list asked, its set-up extracted and its notes,
 // run records (sorted, each a marker with a date only of a calendar month)
-// and identity read; then it is opened as a data source and
-// every channel is read with its times. Nothing may crash, allocate past
+// and identity read; then it is opened as a data source, its first
+// channels' walks are compared with single reads, and every channel is read
+// with its times. Nothing may crash, allocate past
 // what the input holds, or write to the file that is read.
 
 #include "fuzz/ScratchFolder.h"
+#include "logdata/files/ChannelSampleReader.h"
 #include "logdata/formats/LogDataSourceStf.h"
 #include "logdata/formats/StfFile.h"
 #include "logdata/formats/StfLayout.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -33,6 +36,33 @@ public:
     void notifyChannelsChanged() override {}
     vorn::String fileName() const override { return vorn::String(); }
 };
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The first channels walked to their end in ranges (the long blocks of a
+// walk) give the values a second reader reads one by one.
+void compareWalks(yev::LogDataSourceStf& source) {
+    std::vector<vorn::String> names;
+    source.channelNames(names);
+    std::vector<double> range(999);
+    for (std::size_t c = 0; c < std::min<std::size_t>(names.size(), 4); ++c) {
+        const yev::LogChannelPtr channel = source.channelByName(names[c]);
+        if (!channel) continue;
+        yev::ChannelSampleReader walk(channel, 4096);
+        yev::ChannelSampleReader single(channel, 4096);
+        for (uint64_t at = 0; at < 20000;) {
+            const std::size_t got = walk.readValues(at, range.size(), range.data());
+            if (got == 0) break;
+            for (std::size_t k = 0; k < got; ++k) {
+                // A read of the file that fails delivers nothing; what both
+                // readers read must agree.
+                double one = 0;
+                if (single.readValues(at + k, 1, &one) == 1) check(sameBits(one, range[k]));
+            }
+            at += got;
+        }
+    }
+}
 
 // Every channel from its start, a block at a time, with its times; and the
 // blocks of every source and time source directly.
@@ -57,6 +87,7 @@ void readChannels(const vorn::String& path, bool streamed) {
         uint64_t index = 0;
         (void)t->indexAtTime(index, yev::TimeValue(1'000'000), nullptr);
     }
+    compareWalks(*source);
     source->setActivation(true);
     for (uint32_t channel = 0; channel < file.outputCount(); ++channel) {
         const yev::stf::Source* data = file.outputs()[channel]->dataSource();

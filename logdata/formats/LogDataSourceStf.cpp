@@ -401,7 +401,8 @@ uint32_t LogDataSourceStf::readSamples(uint32_t channelIndex, SampleBlock& reque
     // Bytes that need no turning are read where they go: the doubles a
     // reader takes as they are stored, raw elements in the file's order.
     const bool asValues = typed && request.acceptsValues && request.values.size() >= count;
-    const bool asRaw = !typed && !d.flag(LogChannelInfo::ByteSwapped);
+    // One-byte elements are the same in either byte order.
+    const bool asRaw = !typed && (size == 1 || !d.flag(LogChannelInfo::ByteSwapped));
     uint8_t* target = asValues ? reinterpret_cast<uint8_t*>(request.values.data()) : asRaw ? request.raw.data() : nullptr;
     if (!target) {
         reader->buffer.resize(length);

@@ -234,10 +234,12 @@ TEST_F(StfDataSourceTest, BulkReadsOfEachElementTypeGiveTheValuesOfTheSampleBySa
 }
 
 TEST_F(StfDataSourceTest, LongWalksThroughAStreamedLogGiveTheValuesOfTheLogInMemory) {
-    // Channels long enough for a walk's long reads: one-byte samples, words
-    // in the file's byte order, words of the other order through a sensor,
-    // and words whose size value cuts the last one in half (their last
-    // block ends a word early). 1 ms groups.
+    // Channels long enough for a walk's long reads: one-byte samples (also
+    // those of a narrow group naming no element type, which a source takes
+    // for the other byte order, as one byte has none), words in the file's
+    // byte order, words of the other order through a sensor, and words
+    // whose size value cuts the last one in half (their last block ends a
+    // word early). 1 ms groups.
     constexpr uint32_t kCount = 150001;
     stf::File file;
     file.ensureSession();
@@ -252,10 +254,12 @@ TEST_F(StfDataSourceTest, LongWalksThroughAStreamedLogGiveTheValuesOfTheLogInMem
         bool big;
         bool sensed;
         bool cut;
-    } kinds[] = {{"B", vorncom::kTypeUInt8, false, false, false},
-                 {"W", vorncom::kTypeInt16, false, false, false},
-                 {"S", vorncom::kTypeUInt16, true, true, false},
-                 {"H", vorncom::kTypeUInt16, false, false, true}};
+        bool narrow;
+    } kinds[] = {{"B", vorncom::kTypeUInt8, false, false, false, false},
+                 {"N", vorncom::kTypeUInt8, false, false, false, true},
+                 {"W", vorncom::kTypeInt16, false, false, false, false},
+                 {"S", vorncom::kTypeUInt16, true, true, false, false},
+                 {"H", vorncom::kTypeUInt16, false, false, true, false}};
     uint64_t seed = 99;
     for (const auto& kind : kinds) {
         const uint32_t size = uint32_t(vorncom::dataTypeSize(kind.type));
@@ -269,7 +273,10 @@ TEST_F(StfDataSourceTest, LongWalksThroughAStreamedLogGiveTheValuesOfTheLogInMem
         Corvane5::Item group = logger.appendChild(ids::TID_RATE_GROUP);
         group.setUtf16(ids::VID_NAME, String(kind.name));
         group.setValue<uint8_t>(ids::VID_RATE_INDEX, 0);
-        group.setValue<uint8_t>(ids::VID_DATA_TYPE, vorncom::toStoreValueType(kind.type, kind.big));
+        if (kind.narrow)
+            group.setValue<uint8_t>(ids::VID_NARROW, 1);
+        else
+            group.setValue<uint8_t>(ids::VID_DATA_TYPE, vorncom::toStoreValueType(kind.type, kind.big));
         Corvane5::Item data = logger.appendChild(ids::TID_DATA);
         data.setUtf16(ids::VID_NAME, String(kind.name));
         data.setData(bytes);
@@ -290,6 +297,13 @@ TEST_F(StfDataSourceTest, LongWalksThroughAStreamedLogGiveTheValuesOfTheLogInMem
         const LogChannelPtr held = memory->channelByName(String(kind.name));
         const LogChannelPtr channel = streamed->channelByName(String(kind.name));
         ASSERT_TRUE(held && channel);
+        if (kind.narrow) {
+            // The case's premise: such a group's bytes count as of the other
+            // byte order.
+            const stf::Source* data = streamed->file().outputs()[std::size_t(&kind - kinds)]->dataSource();
+            ASSERT_TRUE(data);
+            EXPECT_TRUE(data->info()->flag(LogChannelInfo::ByteSwapped));
+        }
         const bulkreadcheck::Samples expected = bulkreadcheck::readEach(held, 4096, 1.0, 0.0);
         const uint64_t count = kind.cut ? kCount - 1 : kCount;
         ASSERT_EQ(expected.values.size(), count);
