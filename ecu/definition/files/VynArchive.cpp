@@ -267,7 +267,7 @@ VynArchive::VynArchive(int version) : m_mode(kWrite), m_hashAt(kVynHeaderSize + 
 namespace {
 
 // The two buffers of the last window this thread wrote through, kept for
-// the next: freed, their 2 MiB went back to the system (the heap's top is
+// the next: freed, their 4 MiB went back to the system (the heap's top is
 // trimmed) and a file's write then faulted them in page by page again.
 struct WindowBuffers {
     std::vector<uint8_t, RoomAllocator<uint8_t>> room, spare;
@@ -412,7 +412,7 @@ std::vector<uint8_t> VynArchive::takeWritten() {
 }
 
 void VynArchive::reserve(std::size_t bytes) {
-    // A window holds a few blocks, whatever the file will come to.
+    // A window holds its own room, whatever the file will come to.
     makeRoom(m_window ? std::min(bytes, kWindowBytes) : bytes);
 }
 

@@ -93,7 +93,7 @@ public:
         if (m_capacity == 0) m_unfilledRoom = true;
     }
     // Writing a signed file to a body sink: the archive keeps only a window
-    // of the bytes (a few hash blocks), letting go of each block once the
+    // of the bytes (two buffers of eight hash blocks), letting go of each block once the
     // hasher has hashed it and the sink has taken it, so that the bytes are
     // written, hashed and sunk while they are still in the processor's
     // cache. The whole file is then held only while nothing was let go
@@ -226,7 +226,7 @@ private:
     // The bytes a body hasher is handed at a time.
     static constexpr std::size_t kHashBlock = 262144;
     // The room a window keeps (keepWindowOnly) in each of its two buffers.
-    static constexpr std::size_t kWindowBytes = 4 * kHashBlock;
+    static constexpr std::size_t kWindowBytes = 8 * kHashBlock;
 
     // Writing, and reading past the end (which throws).
     void rawSlow(void* data, std::size_t n);

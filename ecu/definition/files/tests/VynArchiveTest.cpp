@@ -519,7 +519,7 @@ TEST(VynArchive, AWindowedWriterSinksTheWholeFileOrSaysItHasNot) {
     const Case cases[] = {
         {"every block sunk", SIZE_MAX, false},
         {"the first block refused", 0, true},
-        {"a block past the window refused", std::size_t(2) << 20, false},
+        {"a block past the window refused", std::size_t(5) << 19, false},
     };
     VynArchive plain(35);
     const auto writeBody = [](VynArchive& w) {
