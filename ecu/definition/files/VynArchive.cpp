@@ -7,9 +7,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -56,57 +53,6 @@ void assignUtf8(vorn::String& s, const uint8_t* p, std::size_t n, std::wstring& 
         s = wxString::FromUTF8(reinterpret_cast<const char*>(p), n);
 }
 
-// The characters' low bytes into out, and whether any character is outside
-// 1 to 0x7F (ASCII without NUL, which is its own UTF-8). Eight characters
-// at a time, the last eight overlapping those before where the length is
-// no multiple of eight; shorter texts four by four, then one by one. Reads
-// no character past the length and writes no byte past it.
-bool narrowAscii(const wchar_t* w, std::size_t length, uint8_t* out) {
-#if defined(__SSE2__)
-    static_assert(sizeof(wchar_t) == 4);
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i bias = _mm_set1_epi32(int32_t(0x80000000u));
-    // c - 1 above 0x7E, unsigned, as a signed compare of both biased.
-    const __m128i limit = _mm_set1_epi32(int32_t(0x8000007Eu));
-    const auto outsideOf = [&](__m128i c) { return _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(c, one), bias), limit); };
-    const auto load = [&](std::size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)); };
-    __m128i outside = _mm_setzero_si128();
-    const auto eight = [&](std::size_t i) {
-        const __m128i a = load(i), b = load(i + 4);
-        outside = _mm_or_si128(outside, _mm_or_si128(outsideOf(a), outsideOf(b)));
-        // Characters within a byte pack to themselves; any other is
-        // outside and the text is taken back.
-        const __m128i words = _mm_packs_epi32(a, b);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
-    };
-    const auto four = [&](std::size_t i) {
-        const __m128i a = load(i);
-        outside = _mm_or_si128(outside, outsideOf(a));
-        const __m128i words = _mm_packs_epi32(a, a);
-        const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-        std::memcpy(out + i, &bytes, 4);
-    };
-    if (length >= 8) {
-        std::size_t i = 0;
-        for (; i + 8 <= length; i += 8) eight(i);
-        if (i < length) eight(length - 8);
-        return _mm_movemask_epi8(outside) != 0;
-    }
-    if (length >= 4) {
-        four(0);
-        four(length - 4);
-        return _mm_movemask_epi8(outside) != 0;
-    }
-#endif
-    uint32_t any = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const uint32_t c = uint32_t(w[i]);
-        out[i] = uint8_t(c);
-        any |= uint32_t(c - 1u >= 0x7Fu);
-    }
-    return any != 0;
-}
-
 std::string toLatin1(const vorn::String& s) {
     std::string out;
     for (wchar_t c : s.ToStdWstring()) out.push_back(c > 0xFF ? '?' : char(c));
@@ -151,21 +97,13 @@ std::vector<uint8_t> vynSigningKey() {
 
 // Hashes the body of a file being written, block by block as the writer
 // hands blocks on. The writer changes no byte it has handed on; it waits
-// until the hasher has caught up before it moves its buffer. Offsets are
-// the file's: the bytes from `base` on lie in `bytes`; after a window's
-// slide those before it, up to `oldEnd`, are still read from the buffer
-// before (which the writer takes again only once they are hashed).
+// until the hasher has caught up before it moves its buffer.
 struct VynArchive::BodyHasher {
     std::mutex mutex;
     std::condition_variable handed, caughtUp;
     const uint8_t* bytes = nullptr;
-    std::size_t base = 0;
-    const uint8_t* oldBytes = nullptr;
-    std::size_t oldBase = 0, oldEnd = 0;
     std::size_t hashed = 0, handedOn = 0;
     bool ending = false;
-    // Set under the mutex once the sink failed.
-    bool sinkGaveUp = false;
     vorn::Sha256Context inner;
     // Touched by the hasher's thread only until it is joined.
     const BodySink* sink = nullptr;
@@ -178,15 +116,8 @@ struct VynArchive::BodyHasher {
         for (;;) {
             handed.wait(lock, [this] { return ending || handedOn > hashed; });
             if (handedOn <= hashed) return;
-            const uint8_t* from;
-            std::size_t n;
-            if (hashed < oldEnd) {
-                from = oldBytes + (hashed - oldBase);
-                n = std::min(oldEnd, handedOn) - hashed;
-            } else {
-                from = bytes + (hashed - base);
-                n = handedOn - hashed;
-            }
+            const uint8_t* from = bytes + hashed;
+            const std::size_t n = handedOn - hashed;
             const std::size_t at = hashed;
             lock.unlock();
             vorn::sha256Update(inner, from, n);
@@ -198,42 +129,20 @@ struct VynArchive::BodyHasher {
             }
             lock.lock();
             hashed += n;
-            sinkGaveUp = sinkFailed;
-            caughtUp.notify_all();
+            if (hashed >= handedOn) caughtUp.notify_all();
         }
     }
-    // The bytes up to the offset upTo are there, those from bufferBase on
-    // in buffer.
-    void handOn(const uint8_t* buffer, std::size_t bufferBase, std::size_t upTo) {
+    void handOn(const uint8_t* buffer, std::size_t upTo) {
         {
             std::lock_guard lock(mutex);
             bytes = buffer;
-            base = bufferBase;
             handedOn = upTo;
         }
         handed.notify_one();
     }
-    // A window's slide: the bytes from newBase on now lie in buffer; those
-    // handed on before it stay where they are until hashed. (Whatever the
-    // last slide left behind is hashed by then: the writer waited for it.)
-    void moveTo(const uint8_t* buffer, std::size_t newBase) {
-        std::lock_guard lock(mutex);
-        oldBytes = bytes;
-        oldBase = base;
-        oldEnd = newBase;
-        bytes = buffer;
-        base = newBase;
-    }
     void waitCaughtUp() {
         std::unique_lock lock(mutex);
         caughtUp.wait(lock, [this] { return hashed >= handedOn; });
-    }
-    // Waits until the bytes before the offset are hashed (and sunk); true
-    // when the sink has taken every one so far.
-    bool waitHashedTo(std::size_t offset) {
-        std::unique_lock lock(mutex);
-        caughtUp.wait(lock, [&] { return hashed >= offset || hashed >= handedOn; });
-        return !sinkGaveUp;
     }
     // Hashes what was handed on (all of it, or only the block under way when
     // the digest is not wanted) and ends the thread.
@@ -264,37 +173,9 @@ VynArchive::VynArchive(int version) : m_mode(kWrite), m_hashAt(kVynHeaderSize + 
     setVersion(version);
 }
 
-namespace {
-
-// The two buffers of the last window this thread wrote through, kept for
-// the next: freed, their 4 MiB went back to the system (the heap's top is
-// trimmed) and a file's write then faulted them in page by page again.
-struct WindowBuffers {
-    std::vector<uint8_t, RoomAllocator<uint8_t>> room, spare;
-};
-thread_local WindowBuffers t_windowBuffers;
-
-}  // namespace
-
 VynArchive::~VynArchive() {
     dropHasher();
     if (m_check) m_check->join();
-    if (m_window) {
-        // Only a window's own size is kept; the hasher is gone by now.
-        if (m_room.size() == kWindowBytes) t_windowBuffers.room.swap(m_room);
-        if (m_spare.size() == kWindowBytes) t_windowBuffers.spare.swap(m_spare);
-    }
-}
-
-void VynArchive::keepWindowOnly() {
-    if (m_capacity != 0) return;
-    m_unfilledRoom = m_window = true;
-    m_room.swap(t_windowBuffers.room);
-    m_spare.swap(t_windowBuffers.spare);
-    m_room.resize(std::min(m_room.size(), kWindowBytes));
-    m_data = m_room.data();
-    m_capacity = m_room.size();
-    if (m_capacity == 0) m_data = nullptr;
 }
 
 void VynArchive::setSigningKey(std::vector<uint8_t> key) {
@@ -311,8 +192,6 @@ void VynArchive::setBodySink(BodySink sink) {
 
 void VynArchive::dropHasher() {
     m_hashAt = SIZE_MAX;
-    // A window that let go of bytes holds no whole file any more.
-    if (m_base) m_lost = true;
     if (!m_hasher) return;
     m_hasher->end(false);
     m_hasher.reset();
@@ -326,7 +205,7 @@ void VynArchive::hashWritten() {
     if (isReading() || m_position != m_size) return;
     if (!m_hasher) {
         // Only signed files; the header and the signature's room are there.
-        if (m_base || m_size < kVynHeaderSize + kSignatureSize || detectVynVersion(m_data, kVynHeaderSize) < 32) {
+        if (m_size < kVynHeaderSize + kSignatureSize || detectVynVersion(m_data, kVynHeaderSize) < 32) {
             m_hashAt = SIZE_MAX;
             return;
         }
@@ -343,43 +222,8 @@ void VynArchive::hashWritten() {
         }
         m_hasher = std::move(hasher);
     }
-    m_hasher->handOn(m_data, m_base, m_base + m_size);
-    m_handedTo = m_size;
+    m_hasher->handOn(m_data, m_size);
     m_hashAt = m_size + kHashBlock;
-}
-
-std::span<const uint8_t> VynArchive::head() const {
-    if (isReading() || writtenSize() < kVynHeaderSize + kSignatureSize) return {};
-    return {headBytes(), kVynHeaderSize + kSignatureSize};
-}
-
-bool VynArchive::slideWindow(std::size_t n) {
-    if (!m_hasher || m_handedTo == 0 || m_position != m_size) return false;
-    // The spare buffer is free once the hasher is past what it held; once
-    // the sink failed, the whole file is kept from there on (when it still
-    // is) for the caller to write whole.
-    if (!m_hasher->waitHashedTo(m_spareBusyTo)) return false;
-    const std::size_t keep = m_size - m_handedTo;
-    const std::size_t room = std::max(kWindowBytes, keep + n);
-    if (m_spare.size() < room) {
-        std::vector<uint8_t, RoomAllocator<uint8_t>>().swap(m_spare);
-        m_spare.resize(room);
-    }
-    static_assert(sizeof m_head == kVynHeaderSize + kSignatureSize);
-    if (m_base == 0) std::memcpy(m_head, m_data, sizeof m_head);
-    std::memcpy(m_spare.data(), m_data + m_handedTo, keep);
-    const std::size_t newBase = m_base + m_handedTo;
-    m_hasher->moveTo(m_spare.data(), newBase);
-    m_spareBusyTo = newBase;
-    m_room.swap(m_spare);
-    m_data = m_room.data();
-    m_capacity = m_room.size();
-    m_base = newBase;
-    m_position -= m_handedTo;
-    m_size -= m_handedTo;
-    if (m_hashAt != SIZE_MAX) m_hashAt -= m_handedTo;
-    m_handedTo = 0;
-    return true;
 }
 
 void VynArchive::setVersion(int version) { m_version = version; }
@@ -404,19 +248,12 @@ std::vector<uint8_t> VynArchive::takeWritten() {
     }
     m_out = {};
     m_room = {};
-    m_spare = {};
     m_data = nullptr;
     m_position = m_size = m_capacity = 0;
-    m_base = m_handedTo = m_spareBusyTo = 0;
     return out;
 }
 
 void VynArchive::reserve(std::size_t bytes) {
-    // A window holds its own room, whatever the file will come to.
-    makeRoom(m_window ? std::min(bytes, kWindowBytes) : bytes);
-}
-
-void VynArchive::makeRoom(std::size_t bytes) {
     if (isReading() || bytes <= m_capacity) return;
     // The hasher reads the bytes handed on where they are.
     if (m_hasher) m_hasher->waitCaughtUp();
@@ -436,11 +273,9 @@ void VynArchive::makeRoom(std::size_t bytes) {
 }
 
 uint8_t* VynArchive::grow(std::size_t n) {
-    // Room ahead in doubling steps, so that each field is a copy only; a
-    // window lets go of what is hashed and sunk instead, where it can.
-    if (m_capacity - m_position < n && !(m_window && slideWindow(n)))
-        makeRoom(std::max({m_position + n, 2 * m_capacity, std::size_t(65536)}));
     const std::size_t at = m_position;
+    // Room ahead in doubling steps, so that each field is a copy only.
+    if (m_capacity - at < n) reserve(std::max({at + n, 2 * m_capacity, std::size_t(65536)}));
     m_position += n;
     m_size = std::max(m_size, m_position);
     return m_data + at;
@@ -502,9 +337,7 @@ void VynArchive::writeText(const vorn::String& s) {
         // looks for anything else, and taken back when there is.
         const wchar_t* __restrict w = s.wc_str();
         const std::size_t length = s.length();
-        // File offsets: a window's slide in between moves its base, never
-        // past the start of this text (the last bytes handed on).
-        const std::size_t start = m_base + m_position, size = m_base + m_size;
+        const std::size_t start = m_position, size = m_size;
         uint32_t n = uint32_t(length);
         uint8_t* __restrict out;
         if (m_position == m_size && length + 4 <= m_capacity - m_position) {
@@ -520,9 +353,15 @@ void VynArchive::writeText(const vorn::String& s) {
             if (length == 0) return;
             out = grow(length);
         }
-        if (!narrowAscii(w, length, out)) return;
-        m_position = start - m_base;
-        m_size = size - m_base;
+        uint32_t outside = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            const uint32_t c = uint32_t(w[i]);
+            out[i] = uint8_t(c);
+            outside |= uint32_t(c - 1u >= 0x7Fu);
+        }
+        if (!outside) return;
+        m_position = start;
+        m_size = size;
         const wxScopedCharBuffer utf8 = s.utf8_str();
         n = uint32_t(utf8.length());
         u32(n);
@@ -813,8 +652,6 @@ void VynArchive::writeHeader() {
     }
     std::string header = toLatin1(vynVersionText(m_version));
     header.resize(kVynHeaderSize, ' ');
-    // A window that let go of bytes cannot start again.
-    if (m_base) m_lost = true;
     m_position = 0;
     raw(header.data(), kVynHeaderSize);
 }
@@ -859,7 +696,7 @@ void VynArchive::beginDigest(vorn::Sha256Context& inner) const {
     for (std::size_t i = 0; i < 64; ++i) pad[i] = block[i] ^ 0x36;
     vorn::sha256Init(inner);
     vorn::sha256Update(inner, pad, sizeof pad);
-    vorn::sha256Update(inner, headBytes(), kVynHeaderSize);
+    vorn::sha256Update(inner, bytes().data(), kVynHeaderSize);
 }
 
 std::vector<uint8_t> VynArchive::finishDigest(vorn::Sha256Context& inner) const {
@@ -886,18 +723,18 @@ bool VynArchive::verifySignature() const {
 }
 
 void VynArchive::sign() {
-    if (isReading() || writtenSize() < kVynHeaderSize) {
+    if (isReading() || m_size < kVynHeaderSize) {
         dropHasher();
         return;
     }
-    if (detectVynVersion(headBytes(), kVynHeaderSize) < 32) {
+    if (detectVynVersion(m_data, kVynHeaderSize) < 32) {
         dropHasher();
         return;
     }
     std::vector<uint8_t> d;
     if (m_hasher && m_position == m_size) {
         // The rest of the body, then the digest of all of it.
-        m_hasher->handOn(m_data, m_base, m_base + m_size);
+        m_hasher->handOn(m_data, m_size);
         m_hasher->end(true);
         m_sunkUpTo = m_hasher->sunkUpTo;
         d = finishDigest(m_hasher->inner);
@@ -905,12 +742,9 @@ void VynArchive::sign() {
         m_hashAt = SIZE_MAX;
     } else {
         dropHasher();
-        // Bytes a window let go of cannot be hashed again: no signature,
-        // and the file is not held whole (the caller writes it again).
-        if (m_base) return;
         d = digest();
     }
-    if (!d.empty()) std::copy(d.begin(), d.end(), (m_base ? m_head : m_data) + kVynHeaderSize);
+    if (!d.empty()) std::copy(d.begin(), d.end(), m_data + kVynHeaderSize);
 }
 
 }  // namespace vorncom

@@ -76,8 +76,7 @@ public:
     // The key for sign and verify; the settings' key unless set.
     void setSigningKey(std::vector<uint8_t> key);
 
-    // The offset in the file (a window's base included).
-    std::size_t position() const { return m_base + m_position; }
+    std::size_t position() const { return m_position; }
     std::size_t remaining() const { return m_size - m_position; }
     // The written file (writing) or the bytes read over (reading).
     std::span<const uint8_t> bytes() const;
@@ -92,22 +91,6 @@ public:
     void leaveRoomUnfilled() {
         if (m_capacity == 0) m_unfilledRoom = true;
     }
-    // Writing a signed file to a body sink: the archive keeps only a window
-    // of the bytes (two buffers of eight hash blocks), letting go of each block once the
-    // hasher has hashed it and the sink has taken it, so that the bytes are
-    // written, hashed and sunk while they are still in the processor's
-    // cache. The whole file is then held only while nothing was let go
-    // (holdsWholeFile); bytes() is what is held. Before the first write;
-    // leaves the room unfilled as well.
-    void keepWindowOnly();
-    // Writing: the bytes written so far (held or not).
-    std::size_t writtenSize() const { return m_base + m_size; }
-    // Writing: whether bytes() is the whole file written (nothing let go).
-    bool holdsWholeFile() const { return m_base == 0 && !m_lost; }
-    // Writing: the file's first 96 bytes (header and signature), which the
-    // archive keeps even when its window has let go of them; empty when
-    // fewer were written.
-    std::span<const uint8_t> head() const;
 
     // ---- primitives, both directions ----
     // Reading bytes that are there is inline: it is most of what a reader
@@ -122,7 +105,6 @@ public:
                 return;
             }
         } else if (n && n <= m_capacity - m_position) {
-            // (Relative to the window's base, as m_size and m_capacity.)
             std::memcpy(m_data + m_position, data, n);
             m_position += n;
             if (m_position > m_size) m_size = m_position;
@@ -225,8 +207,6 @@ private:
     struct SignatureCheck;
     // The bytes a body hasher is handed at a time.
     static constexpr std::size_t kHashBlock = 262144;
-    // The room a window keeps (keepWindowOnly) in each of its two buffers.
-    static constexpr std::size_t kWindowBytes = 8 * kHashBlock;
 
     // Writing, and reading past the end (which throws).
     void rawSlow(void* data, std::size_t n);
@@ -239,11 +219,6 @@ private:
     std::vector<uint8_t> finishDigest(vorn::Sha256Context& inner) const;
     void need(std::size_t n) const;
     uint8_t* grow(std::size_t n);
-    void makeRoom(std::size_t bytes);
-    // Window: moves the bytes not yet handed on to the spare buffer and lets
-    // go of the rest; false when it cannot (nothing handed on, no hasher).
-    bool slideWindow(std::size_t n);
-    const uint8_t* headBytes() const { return isReading() ? m_read : m_base ? m_head : m_data; }
     const std::vector<uint8_t>& key() const;
 
     uint32_t m_mode;
@@ -260,17 +235,6 @@ private:
     std::vector<uint8_t> m_out;
     std::vector<uint8_t, RoomAllocator<uint8_t>> m_room;
     bool m_unfilledRoom = false;
-    // The window (keepWindowOnly): m_data holds the file from m_base on, and
-    // every position above (m_position, m_size, m_capacity, m_hashAt,
-    // m_handedTo) counts from there. The spare buffer takes over at a slide;
-    // it is free again once the hasher has passed m_spareBusyTo.
-    bool m_window = false;
-    bool m_lost = false;
-    std::size_t m_base = 0;
-    std::size_t m_handedTo = 0;
-    std::size_t m_spareBusyTo = 0;
-    std::vector<uint8_t, RoomAllocator<uint8_t>> m_spare;
-    uint8_t m_head[96] = {};
     std::vector<vorn::String> m_warnings;
     mutable std::vector<uint8_t> m_key;
     vorn::String m_scratch[2];

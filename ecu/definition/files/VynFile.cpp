@@ -1815,12 +1815,11 @@ void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, i
         out.open(temporary, std::ios::binary | std::ios::trunc);
         // A large body goes to the file block by block while the rest is
         // written, from the thread that hashes it; the header with the
-        // signature follows at the end. The archive keeps only a window of
-        // the blocks, so that they are written, hashed and put in the file
-        // while still in the cache.
+        // signature follows at the end.
         std::size_t at = 0;
         VynArchive ar(version);
-        ar.keepWindowOnly();
+        // The bytes are written from the archive, never taken out of it.
+        ar.leaveRoomUnfilled();
         if (out)
             ar.setBodySink([&](std::size_t offset, const uint8_t* bytes, std::size_t n) {
                 if (offset != at) out.seekp(std::streamoff(offset));
@@ -1829,25 +1828,16 @@ void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, i
                 return bool(out);
             });
         writeVynInto(ar, vyn, data, warnings, {});
-        const std::span<const uint8_t> head = ar.head();
-        if (ar.sunkUpTo() == ar.writtenSize() && ar.writtenSize() > head.size() && !head.empty()) {
+        const std::span<const uint8_t> bytes = ar.bytes();
+        const std::size_t head = VynArchive::kSignatureSize + kVynHeaderSize;
+        if (ar.sunkUpTo() == bytes.size() && bytes.size() > head) {
             out.seekp(0);
-            out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(head));
         } else {
-            // Nothing or not all of it went ahead: the whole file, from the
-            // archive when it still holds it, else written again.
+            // Nothing or not all of it went ahead: the whole file.
             out.close();
             out.open(temporary, std::ios::binary | std::ios::trunc);
-            if (ar.holdsWholeFile()) {
-                const std::span<const uint8_t> bytes = ar.bytes();
-                out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            } else {
-                VynArchive whole(version);
-                whole.leaveRoomUnfilled();
-                writeVynInto(whole, vyn, data, warnings, {});
-                const std::span<const uint8_t> bytes = whole.bytes();
-                out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            }
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
         out.flush();
     } catch (...) {

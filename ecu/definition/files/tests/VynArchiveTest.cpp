@@ -474,9 +474,9 @@ TEST(VynArchive, SigningKeySettingIsParsedAsHexadecimal) {
     EXPECT_EQ(fallback, builtIn);
 }
 
-// A written text is narrowed several characters at a time: every length
-// up to a few blocks, with one character that is not ASCII (or is NUL) at
-// every place, gives the toolkit's UTF-8 behind its count, after fields
+// A written text is narrowed in one pass that takes it back at a character
+// beyond ASCII or a NUL: every length up to forty, with one such character
+// at every place, gives the toolkit's UTF-8 behind its count, after fields
 // that leave the text at any alignment.
 TEST(VynArchive, WrittenTextsAreTheirUtf8AtEveryLengthAndPlace) {
     const wchar_t odd[] = {0, 0x80, 0xFF, 0x100, 0x7FF, 0x800, 0x8000, 0xFFFD, 0x10000, 0x10FFFF};
@@ -500,70 +500,6 @@ TEST(VynArchive, WrittenTextsAreTheirUtf8AtEveryLengthAndPlace) {
                     ASSERT_EQ(written(w), want);
                 }
                 if (at == length) break;
-            }
-        }
-    }
-}
-
-// A writer that keeps only a window of its bytes hands each hashed block to
-// the sink and lets go of it: the sunk blocks behind the kept head are the
-// whole file (signed as the whole file); a sink that fails before any block
-// was let go leaves the whole file held, one that fails later leaves the
-// archive saying that it no longer holds it.
-TEST(VynArchive, AWindowedWriterSinksTheWholeFileOrSaysItHasNot) {
-    struct Case {
-        const char* what;
-        std::size_t failFrom;  // the first offset the sink refuses
-        bool wholeHeld;
-    };
-    const Case cases[] = {
-        {"every block sunk", SIZE_MAX, false},
-        {"the first block refused", 0, true},
-        {"a block past the window refused", std::size_t(5) << 19, false},
-    };
-    VynArchive plain(35);
-    const auto writeBody = [](VynArchive& w) {
-        w.writeHeader();
-        w.signatureBlock();
-        for (int i = 0; i < 100000; ++i) {
-            vorn::String text = vorn::String(L"Object text number ") + vorn::String::number(unsigned(i));
-            if (i % 5 == 0) text += L'\u00e9';
-            if (i % 997 == 0) text += vorn::String(std::size_t(3000 + i % 7000), L'y');
-            w.writeText(text);
-            uint32_t n = uint32_t(i);
-            w.u32(n);
-        }
-        w.sign();
-    };
-    writeBody(plain);
-    const std::vector<uint8_t> expected = written(plain);
-    ASSERT_GT(expected.size(), std::size_t(3) << 20);
-    ASSERT_LT(expected.size(), std::size_t(16) << 20);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<uint8_t> file;
-        VynArchive w(35);
-        w.keepWindowOnly();
-        w.setBodySink([&](std::size_t offset, const uint8_t* bytes, std::size_t n) {
-            if (offset + n > c.failFrom) return false;
-            if (file.size() < offset + n) file.resize(offset + n);
-            std::memcpy(file.data() + offset, bytes, n);
-            return true;
-        });
-        writeBody(w);
-        EXPECT_EQ(w.writtenSize(), expected.size());
-        ASSERT_EQ(w.head().size(), 96u);
-        EXPECT_TRUE(std::equal(w.head().begin(), w.head().end(), expected.begin()));
-        EXPECT_EQ(w.holdsWholeFile(), c.wholeHeld);
-        if (c.failFrom == SIZE_MAX) {
-            ASSERT_EQ(w.sunkUpTo(), expected.size());
-            EXPECT_LT(w.bytes().size(), std::size_t(3) << 20);
-            std::copy(w.head().begin(), w.head().end(), file.begin());
-            EXPECT_TRUE(file == expected);
-        } else {
-            EXPECT_LT(w.sunkUpTo(), expected.size());
-            if (c.wholeHeld) {
-                EXPECT_TRUE(written(w) == expected);
             }
         }
     }

@@ -1304,9 +1304,9 @@ TEST(VynFile, LargeFilesOnDiskAreTheBytesWrittenInMemory) {
 }
 
 // A large file whose write fails part way (here past the file size the
-// process may write, after the written blocks were let go) is not left
-// half written: the write is refused, the file there before is untouched
-// and no part file stays.
+// process may write, while its blocks go ahead to the part file) is not
+// left half written: the write is refused, the file there before is
+// untouched and no part file stays.
 TEST(VynFile, ALargeFileWhoseWriteFailsPartWayLeavesTheOldOne) {
     vorn::testing_support::TempFolder folder("vynfail");
     Vyn vyn;
