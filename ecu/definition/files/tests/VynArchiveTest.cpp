@@ -474,6 +474,37 @@ TEST(VynArchive, SigningKeySettingIsParsedAsHexadecimal) {
     EXPECT_EQ(fallback, builtIn);
 }
 
+// A written text is narrowed in one pass that takes it back at a character
+// beyond ASCII or a NUL: every length up to forty, with one such character
+// at every place, gives the toolkit's UTF-8 behind its count, after fields
+// that leave the text at any alignment.
+TEST(VynArchive, WrittenTextsAreTheirUtf8AtEveryLengthAndPlace) {
+    const wchar_t odd[] = {0, 0x80, 0xFF, 0x100, 0x7FF, 0x800, 0x8000, 0xFFFD, 0x10000, 0x10FFFF};
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (wchar_t c : odd) {
+                std::wstring wide;
+                for (std::size_t i = 0; i < length; ++i) wide += wchar_t(i % 2 ? 0x7F - i % 13 : 0x20 + i % 17);
+                // at == length: ASCII throughout (0x7F included).
+                if (at < length) wide[at] = c;
+                const vorn::String text{wide};
+                for (std::size_t before : {0, 1, 3}) {
+                    SCOPED_TRACE(testing::Message() << length << " " << at << " " << int(c) << " " << before);
+                    VynArchive w(35);
+                    std::vector<uint8_t> want(before, 0xA5);
+                    if (before) w.raw(want.data(), before);
+                    w.writeText(text);
+                    const wxScopedCharBuffer utf8 = text.utf8_str();
+                    for (int i = 0; i < 4; ++i) want.push_back(uint8_t(utf8.length() >> 8 * i));
+                    want.insert(want.end(), utf8.data(), utf8.data() + utf8.length());
+                    ASSERT_EQ(written(w), want);
+                }
+                if (at == length) break;
+            }
+        }
+    }
+}
+
 // Large bodies are hashed beside the writing: the signature must be the
 // keyed hash of the finished bytes whatever the writer did on the way (the
 // buffer moved as it grew, a text taken back and written as UTF-8, the key

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace vorncom;
 using vorn::String;
@@ -1298,6 +1301,42 @@ TEST(VynFile, LargeFilesOnDiskAreTheBytesWrittenInMemory) {
     EXPECT_THROW(writeVynFile(path, vyn, data, 7), vorn::ArchiveException);
     EXPECT_FALSE(folder.exists("large.vyn.part"));
     EXPECT_TRUE(fileBytes(target) == before);
+}
+
+// A large file whose write fails part way (here past the file size the
+// process may write, while its blocks go ahead to the part file) is not
+// left half written: the write is refused, the file there before is
+// untouched and no part file stays.
+TEST(VynFile, ALargeFileWhoseWriteFailsPartWayLeavesTheOldOne) {
+    vorn::testing_support::TempFolder folder("vynfail");
+    Vyn vyn;
+    VynFileData data;
+    largeDefinition(vyn, 12000);
+    const std::string target = folder.file("large.vyn");
+    const String path(wxString::FromUTF8(target.c_str()));
+    folder.put("large.vyn", "the file that was there");
+    const std::vector<uint8_t> before = fileBytes(target);
+    ASSERT_GT(writeVyn(vyn, data).size(), std::size_t(3) << 20);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = rlim_t(2) << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool refused = false;
+    try {
+        writeVynFile(path, vyn, data);
+    } catch (const vorn::ArchiveWriteFailException&) {
+        refused = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(folder.exists("large.vyn.part"));
+    EXPECT_TRUE(fileBytes(target) == before);
+    // Without the limit the same write goes through.
+    writeVynFile(path, vyn, data);
+    EXPECT_TRUE(fileBytes(target) == writeVyn(vyn, data));
 }
 
 // A large file's signature is checked while its body is read: a file whose
