@@ -1322,15 +1322,24 @@ TEST(VynFile, ALargeFileWhoseWriteFailsPartWayLeavesTheOldOne) {
     const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limited = old;
     limited.rlim_cur = rlim_t(2) << 20;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     bool refused = false;
-    try {
-        writeVynFile(path, vyn, data);
-    } catch (const vorn::ArchiveWriteFailException&) {
-        refused = true;
+    {
+        // The limit is the process's: it goes whatever the write throws.
+        struct Restore {
+            const struct rlimit& limit;
+            void (*handler)(int);
+            ~Restore() {
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                std::signal(SIGXFSZ, handler);
+            }
+        } restore{old, oldSignal};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        try {
+            writeVynFile(path, vyn, data);
+        } catch (const vorn::ArchiveWriteFailException&) {
+            refused = true;
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
     EXPECT_TRUE(refused);
     EXPECT_FALSE(folder.exists("large.vyn.part"));
     EXPECT_TRUE(fileBytes(target) == before);
