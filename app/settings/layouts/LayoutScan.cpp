@@ -51,6 +51,21 @@ String decoded(std::string_view bytes) {
     return text;
 }
 
+// An item's text as decodeInto gives it, written into the contents' pool:
+// plain ASCII without references straight from the bytes.
+void decodeItemText(std::string_view bytes, LayoutContents& contents) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b == 0 || b == '&') [[unlikely]] {
+            const String text = decoded(bytes);
+            contents.setText(text.wc_str(), text.length());
+            return;
+        }
+    }
+    wchar_t* room = contents.textRoom(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) room[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+}
+
 }  // namespace
 
 namespace scanning {
@@ -156,7 +171,7 @@ public:
     // For the next scan: no element open, no text gathered.
     void reset() {
         m_levels.clear();
-        m_items.clear();
+        m_summary.contents.closeAll();
         m_depth = 0;
         m_attribute = Attribute::Other;
         m_wantsAttributes = false;
@@ -214,12 +229,12 @@ private:
             push(element, depth);
             break;
         case Element::Component: push(element, depth); break;
-        case Element::Tab: openItem(element, depth).isTab = true; break;
-        case Element::Wizard: openItem(element, depth).isWizard = true; break;
+        case Element::Tab: openItem(element, depth, LayoutContentKind::Tab); break;
+        case Element::Wizard: openItem(element, depth, LayoutContentKind::Wizard); break;
         case Element::Info:
-            if (parent == Element::Component) openItem(element, depth);
+            if (parent == Element::Component) openItem(element, depth, LayoutContentKind::Window);
             break;
-        case Element::Sidebar: openItem(element, depth).isSidebar = true; break;
+        case Element::Sidebar: openItem(element, depth, LayoutContentKind::Sidebar); break;
         default: break;
         }
     }
@@ -230,7 +245,7 @@ private:
     }
 
     void pop() {
-        if (m_levels.back().opensItem) m_items.pop_back();
+        if (m_levels.back().opensItem) m_summary.contents.close();
         m_levels.pop_back();
     }
 
@@ -242,24 +257,21 @@ private:
             if (m_attribute == Attribute::Timestamp) m_summary.timestamp = parseTimestamp(value);
             return;
         }
-        LayoutContentItem& item = *m_items.back();
+        LayoutContents& contents = m_summary.contents;
         if (level.element == Element::Tab) {
-            if (m_attribute == Attribute::Name) decodeInto(value, item.text);
-            if (m_attribute == Attribute::CurrentTab) item.current = true;
+            if (m_attribute == Attribute::Name) decodeItemText(value, contents);
+            if (m_attribute == Attribute::CurrentTab) contents.setCurrent();
         } else if ((level.element == Element::Wizard || level.element == Element::Info) &&
                    m_attribute == Attribute::Title) {
-            decodeInto(value, item.text);
+            decodeItemText(value, contents);
         }
     }
 
-    [[gnu::noinline]] LayoutContentItem& openItem(Element element, int depth) {
-        std::list<LayoutContentItem>& siblings = m_items.empty() ? m_summary.contents : m_items.back()->children;
-        LayoutContentItem& item = siblings.emplace_back();
-        m_items.push_back(&item);
+    [[gnu::noinline]] void openItem(Element element, int depth, LayoutContentKind kind) {
+        m_summary.contents.open(kind);
         m_levels.push_back({element, depth, true});
         m_justOpened = true;
         m_wantsAttributes = true;
-        return item;
     }
 
     void collect(const char* begin, const char* end) {
@@ -276,7 +288,6 @@ private:
 
     LayoutSummary& m_summary;
     std::vector<Level> m_levels;
-    std::vector<LayoutContentItem*> m_items;
     int m_depth = 0;
     Attribute m_attribute = Attribute::Other;
     bool m_wantsAttributes = false;

@@ -25,7 +25,7 @@ struct LayoutSummary {
     String notes;
     uint64_t timestamp = 0;
     String writerVersion;
-    std::list<LayoutContentItem> contents;
+    LayoutContents contents;
     vorncom::EcuIdentity identity;
 };
 

@@ -133,25 +133,25 @@ TEST_F(LayoutFileInfoTest, ReadTakesTheSummaryAndTheContentsTree) {
     ASSERT_EQ(info.contents.size(), 3u);
     auto it = info.contents.begin();
     const LayoutContentItem& fuel = *it++;
-    EXPECT_EQ(u(fuel.text), "Fuel <main>");
-    EXPECT_TRUE(fuel.isTab);
-    EXPECT_TRUE(fuel.current);
+    EXPECT_EQ(u(fuel.text()), "Fuel <main>");
+    EXPECT_TRUE(fuel.isTab());
+    EXPECT_TRUE(fuel.current());
     EXPECT_EQ(u(fuel.icon()), "tab.png");
-    ASSERT_EQ(fuel.children.size(), 1u);
-    EXPECT_EQ(u(fuel.children.front().text), "Map");
-    EXPECT_EQ(u(fuel.children.front().icon()), "windows.png");
+    ASSERT_EQ(fuel.children().size(), 1u);
+    EXPECT_EQ(u(fuel.children().front().text()), "Map");
+    EXPECT_EQ(u(fuel.children().front().icon()), "windows.png");
     const LayoutContentItem& ign = *it++;
-    EXPECT_FALSE(ign.current);
-    ASSERT_EQ(ign.children.size(), 1u);
-    EXPECT_TRUE(ign.children.front().isSidebar);
-    EXPECT_EQ(u(ign.children.front().icon()), "view-sidebar.png");
-    EXPECT_EQ(u(ign.children.front().text), "");
-    ASSERT_EQ(ign.children.front().children.size(), 1u);
+    EXPECT_FALSE(ign.current());
+    ASSERT_EQ(ign.children().size(), 1u);
+    EXPECT_TRUE(ign.children().front().isSidebar());
+    EXPECT_EQ(u(ign.children().front().icon()), "view-sidebar.png");
+    EXPECT_EQ(u(ign.children().front().text()), "");
+    ASSERT_EQ(ign.children().front().children().size(), 1u);
     const LayoutContentItem& setup = *it++;
-    EXPECT_TRUE(setup.isWizard);
-    EXPECT_EQ(u(setup.text), "Setup");
+    EXPECT_TRUE(setup.isWizard());
+    EXPECT_EQ(u(setup.text()), "Setup");
     EXPECT_EQ(u(setup.icon()), "wizard.png");
-    ASSERT_EQ(setup.children.size(), 1u);
+    ASSERT_EQ(setup.children().size(), 1u);
 }
 
 // Many records read together, large and small files and broken ones mixed,
@@ -183,7 +183,7 @@ TEST_F(LayoutFileInfoTest, ManyRecordsReadTogetherAsEachAlone) {
     auto describe = [](const LayoutFileInfo& info) {
         std::string text = u(info.variant) + " " + u(info.ecuName) + " " + u(info.version) + " [" + u(info.notes) +
                            "] " + std::to_string(info.timestamp) + " " + u(info.date);
-        for (const LayoutContentItem& item : info.contents) text += " " + u(item.text) + "/" + std::to_string(item.children.size());
+        for (const LayoutContentItem& item : info.contents) text += " " + u(item.text()) + "/" + std::to_string(item.children().size());
         return text;
     };
     int failed = 0;
@@ -203,7 +203,7 @@ TEST_F(LayoutFileInfoTest, ManyRecordsReadTogetherAsEachAlone) {
     EXPECT_TRUE(together[2].date.empty());
     EXPECT_EQ(u(together[4].notes), "big 4");
     EXPECT_EQ(together[4].contents.size(), 204u);
-    EXPECT_EQ(u(together[5].contents.front().text), "Small 5");
+    EXPECT_EQ(u(together[5].contents.front().text()), "Small 5");
 }
 
 TEST_F(LayoutFileInfoTest, AStoppedBatchLeavesTheFilesNotBegunUnread) {
