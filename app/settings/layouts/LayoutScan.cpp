@@ -503,9 +503,71 @@ struct BlockBits {
     return b;
 }
 
-// The classes of the blocks from at on, the last one cut at end.
-[[gnu::target("avx512f,avx512bw"), gnu::noinline]] void classifyRun(const char* at, const char* end, std::size_t blocks,
-                                                                    BlockBits* bits) {
+// The same classes with one look-up in a table of the 128 ASCII bytes for
+// the classes of several bytes (blanks, name characters, the summary's
+// initials), where the processor has byte permutes (VBMI): about half the
+// instructions. The table is made from classify's own rules.
+enum : uint8_t { kTableSpace = 1, kTableNameChar = 2, kTableNameStart = 4, kTableInitial = 8 };
+
+struct ClassTable {
+    alignas(64) uint8_t bytes[128];
+};
+
+constexpr ClassTable kClassTable = [] {
+    ClassTable t{};
+    for (int c = 0; c < 128; ++c) {
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        const bool mark = c >= '-' && c <= ':' && c != '/';
+        uint8_t v = 0;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') v |= kTableSpace;
+        if (letter || c == '_' || mark) v |= kTableNameChar;
+        if (letter || c == '_' || c == ':') v |= kTableNameStart;
+        if (c == 't' || c == 'n' || c == 'i' || c == 'c' || c == 'w' || c == 's') v |= kTableInitial;
+        t.bytes[c] = v;
+    }
+    return t;
+}();
+
+[[gnu::target("avx512f,avx512bw")]] inline uint64_t hasClass(__m512i classes, uint8_t bit) {
+    return static_cast<uint64_t>(_mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bit))));
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline BlockBits classifyByTable(const char* p, __m512i low,
+                                                                               __m512i high) {
+    const __m512i x = _mm512_loadu_si512(p);
+    const auto is = bytesEqual;
+    BlockBits b;
+    b.lt = is(x, '<');
+    b.gt = is(x, '>');
+    b.dq = is(x, '"');
+    b.sq = is(x, '\'');
+    b.eq = is(x, '=');
+    b.sl = is(x, '/');
+    // Bytes above 0x7F are in no class.
+    const __mmask64 ascii = ~_mm512_movepi8_mask(x);
+    const __m512i classes = _mm512_maskz_permutex2var_epi8(ascii, low, x, high);
+    b.ws = hasClass(classes, kTableSpace);
+    b.nameChar = hasClass(classes, kTableNameChar);
+    b.nameStart = hasClass(classes, kTableNameStart);
+    b.summaryInitial = hasClass(classes, kTableInitial);
+    return b;
+}
+
+bool hasByteTable() {
+    static const bool has = __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+// The classes of the blocks from at on, the last one cut at end: by the
+// comparisons or by the table.
+inline void cutAt(BlockBits& b, std::size_t left) {
+    const uint64_t valid = (uint64_t(1) << left) - 1;
+    for (uint64_t* mask : {&b.lt, &b.gt, &b.dq, &b.sq, &b.eq, &b.sl, &b.ws, &b.nameChar, &b.nameStart, &b.summaryInitial})
+        *mask &= valid;
+}
+
+[[gnu::target("avx512f,avx512bw"), gnu::noinline]] void classifyRunByCompares(const char* at, const char* end,
+                                                                              std::size_t blocks, BlockBits* bits) {
     for (std::size_t i = 0; i < blocks; ++i, at += 64) {
         const std::size_t left = static_cast<std::size_t>(end - at);
         if (left >= 64) {
@@ -514,12 +576,33 @@ struct BlockBits {
         }
         char tail[64] = {};
         std::memcpy(tail, at, left);
-        BlockBits b = classify(tail);
-        const uint64_t valid = (uint64_t(1) << left) - 1;
-        for (uint64_t* mask : {&b.lt, &b.gt, &b.dq, &b.sq, &b.eq, &b.sl, &b.ws, &b.nameChar, &b.nameStart, &b.summaryInitial})
-            *mask &= valid;
-        bits[i] = b;
+        bits[i] = classify(tail);
+        cutAt(bits[i], left);
     }
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::noinline]] void classifyRunByTable(const char* at, const char* end,
+                                                                                      std::size_t blocks,
+                                                                                      BlockBits* bits) {
+    const __m512i low = _mm512_load_si512(kClassTable.bytes), high = _mm512_load_si512(kClassTable.bytes + 64);
+    for (std::size_t i = 0; i < blocks; ++i, at += 64) {
+        const std::size_t left = static_cast<std::size_t>(end - at);
+        if (left >= 64) {
+            bits[i] = classifyByTable(at, low, high);
+            continue;
+        }
+        char tail[64] = {};
+        std::memcpy(tail, at, left);
+        bits[i] = classifyByTable(tail, low, high);
+        cutAt(bits[i], left);
+    }
+}
+
+void classifyRun(const char* at, const char* end, std::size_t blocks, BlockBits* bits) {
+    if (hasByteTable())
+        classifyRunByTable(at, end, blocks, bits);
+    else
+        classifyRunByCompares(at, end, blocks, bits);
 }
 
 // Bit i: the parity of the bits of m up to and with bit i.
@@ -528,11 +611,10 @@ struct BlockBits {
         _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(m)), _mm_set1_epi8(-1), 0)));
 }
 
+// a + b + carry, carry then what the sum carried out (one add with carry).
 inline uint64_t addWithCarry(uint64_t a, uint64_t b, bool& carry) {
-    uint64_t sum = 0;
-    const bool first = __builtin_add_overflow(a, b, &sum);
-    const bool second = __builtin_add_overflow(sum, static_cast<uint64_t>(carry), &sum);
-    carry = first || second;
+    unsigned long long sum = 0;
+    carry = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &sum);
     return sum;
 }
 
@@ -690,7 +772,7 @@ private:
     // its attributes as the quick scan gives them, and the text of notes or
     // identity. The tag may reach into blocks not yet checked; anything out of
     // shape there leaves the file undecided all the same.
-    bool summaryStart(const char* name, int depth) {
+    [[gnu::noinline]] bool summaryStart(const char* name, int depth) {
         const char* p = skipName(name + 1, m_end);
         m_handler.startAt(name, p, depth);
         if (!m_handler.wantsAttributes() && !m_handler.startedTextElement()) return true;
@@ -891,6 +973,29 @@ bool LayoutScan::hasWide() {
 #else
     return false;
 #endif
+}
+
+bool LayoutScan::wideClassesAgree() {
+#if VORN_LAYOUT_SCAN_WIDE
+    if (!hasWideScan() || !hasByteTable()) return true;
+    // Every byte value at every place of a block, and every cut of a block.
+    char bytes[256 + 64];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<char>(i);
+    const auto same = [](const BlockBits& a, const BlockBits& b) {
+        return a.lt == b.lt && a.gt == b.gt && a.dq == b.dq && a.sq == b.sq && a.eq == b.eq && a.sl == b.sl &&
+               a.ws == b.ws && a.nameChar == b.nameChar && a.nameStart == b.nameStart &&
+               a.summaryInitial == b.summaryInitial;
+    };
+    for (std::size_t start = 0; start < 256; ++start) {
+        for (std::size_t size = 1; size <= 64; ++size) {
+            BlockBits byCompares{}, byTable{};
+            classifyRunByCompares(bytes + start, bytes + start + size, 1, &byCompares);
+            classifyRunByTable(bytes + start, bytes + start + size, 1, &byTable);
+            if (!same(byCompares, byTable)) return false;
+        }
+    }
+#endif
+    return true;
 }
 
 bool LayoutScan::wide(std::string_view bytes) {

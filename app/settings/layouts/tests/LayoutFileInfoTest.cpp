@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,68 @@ TEST_F(LayoutFileInfoTest, ReadTakesTheSummaryAndTheContentsTree) {
     EXPECT_EQ(u(setup.text()), "Setup");
     EXPECT_EQ(u(setup.icon()), "wizard.png");
     ASSERT_EQ(setup.children().size(), 1u);
+}
+
+// The contents as the scans build them: an item's last text wins, an item
+// never closed holds every item after it, and two trees compare by what
+// they hold, not by the texts they let go.
+TEST(LayoutContentsTest, BuiltInTheFilesOrder) {
+    using vorn::layouts::LayoutContentKind;
+    using vorn::layouts::LayoutContents;
+    const auto setText = [](LayoutContents& c, const char* text) {
+        const vorn::String s = S(text);
+        c.setText(s.wc_str(), s.length());
+    };
+    LayoutContents a;
+    a.open(LayoutContentKind::Tab);
+    setText(a, "first");
+    setText(a, "Fuel");
+    a.setCurrent();
+    a.open(LayoutContentKind::Window);
+    setText(a, "Map");
+    a.close();
+    a.close();
+    a.open(LayoutContentKind::Wizard);
+    a.open(LayoutContentKind::Sidebar);
+    a.open(LayoutContentKind::Window);
+    setText(a, "Deep");
+
+    auto describe = [](const LayoutContents& c) {
+        std::string text;
+        const std::function<void(const vorn::layouts::LayoutContentItems&, int)> walk =
+            [&](const vorn::layouts::LayoutContentItems& items, int depth) {
+                for (const LayoutContentItem& item : items) {
+                    text += std::string(std::size_t(depth), ' ') + "[" + u(item.text()) + "] " + u(item.icon()) +
+                            (item.current() ? " current" : "") + " " + std::to_string(item.children().size()) + "\n";
+                    walk(item.children(), depth + 1);
+                }
+            };
+        walk(c.items(), 0);
+        return text;
+    };
+    EXPECT_EQ(describe(a), "[Fuel] tab.png current 1\n [Map] windows.png 0\n[] wizard.png 1\n [] view-sidebar.png 1\n"
+                           "  [Deep] windows.png 0\n");
+    EXPECT_EQ(a.size(), 2u);
+
+    LayoutContents b;
+    b.open(LayoutContentKind::Tab);
+    setText(b, "Fuel");
+    b.setCurrent();
+    b.open(LayoutContentKind::Window);
+    setText(b, "Map");
+    b.closeAll();
+    b.open(LayoutContentKind::Wizard);
+    b.open(LayoutContentKind::Sidebar);
+    b.open(LayoutContentKind::Window);
+    setText(b, "Deep");
+    EXPECT_TRUE(a == b);
+    setText(b, "Other");
+    EXPECT_FALSE(a == b);
+    // After closeAll the next item is at the top level again.
+    b.closeAll();
+    b.open(LayoutContentKind::Tab);
+    EXPECT_EQ(b.size(), 3u);
+    EXPECT_EQ(b.items().size(), 3u);
 }
 
 // Many records read together, large and small files and broken ones mixed,

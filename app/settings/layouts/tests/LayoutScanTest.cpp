@@ -160,6 +160,13 @@ TEST(LayoutScanTest, TheWideScanDecidesCommonLayoutsToTheSameSummary) {
     }
 }
 
+// The wide scan sorts bytes into classes by a table where the processor has
+// byte permutes and by comparisons elsewhere: both give the same classes,
+// so it decides alike on either kind of processor.
+TEST(LayoutScanTest, TheWideScansClassesAreTheSameByTableAndByComparisons) {
+    EXPECT_TRUE(LayoutScan::wideClassesAgree());
+}
+
 class LayoutScanFileTest : public LayoutHome {};
 
 std::string nested(int depth) {
