@@ -473,6 +473,11 @@ struct BlockBits {
     uint64_t lt, gt, dq, sq, eq, sl, ws, nameChar, nameStart;
     // The first letters of the names of the elements the summary follows.
     uint64_t summaryInitial;
+    // Parities up to and with each byte, which the spans of tags and values
+    // follow from: of the '<' and '>', and of the quotes in tags for a block
+    // that begins outside a tag ([0]) and inside one ([1]). Made apart from
+    // the rules (addParities), which then wait on no multiplication.
+    uint64_t tagParity, valueParity[2];
 };
 
 [[gnu::target("avx512f,avx512bw")]] inline uint64_t bytesEqual(__m512i x, char c) {
@@ -612,6 +617,15 @@ void classifyRun(const char* at, const char* end, std::size_t blocks, BlockBits*
 }
 
 // a + b + carry, carry then what the sum carried out (one add with carry).
+[[gnu::target("pclmul")]] void addParities(BlockBits* bits, std::size_t blocks) {
+    for (std::size_t i = 0; i < blocks; ++i) {
+        BlockBits& b = bits[i];
+        b.tagParity = prefixXor(b.lt | b.gt);
+        b.valueParity[0] = prefixXor(b.dq & b.tagParity);
+        b.valueParity[1] = prefixXor(b.dq & ~b.tagParity);
+    }
+}
+
 inline uint64_t addWithCarry(uint64_t a, uint64_t b, bool& carry) {
     unsigned long long sum = 0;
     carry = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &sum);
@@ -654,6 +668,7 @@ public:
         for (const char* at = m_begin; at < m_end; at += 64 * kRun) {
             const std::size_t blocks = std::min(kRun, (static_cast<std::size_t>(m_end - at) + 63) / 64);
             classifyRun(at, m_end, blocks, bits);
+            addParities(bits, blocks);
             for (std::size_t i = 0; i < blocks; ++i)
                 if (!block(at + 64 * i, bits[i], c)) return false;
         }
@@ -673,12 +688,13 @@ private:
                                                                                          const BlockBits& b,
                                                                                          Carried& c) {
         // Tags: from each '<' up to its '>', which must take turns.
-        const uint64_t inTag = prefixXor(b.lt | b.gt) ^ (c.inTag ? ~uint64_t(0) : 0);
+        const bool tagBefore = c.inTag;
+        const uint64_t inTag = b.tagParity ^ (tagBefore ? ~uint64_t(0) : 0);
         if ((b.lt & ~inTag) | (b.gt & inTag)) return false;
         c.inTag = inTag >> 63;
         // Values: from an opening quote in a tag up to its closing one.
         const uint64_t quotes = b.dq & inTag;
-        const uint64_t inValue = prefixXor(quotes) ^ (c.inValue ? ~uint64_t(0) : 0);
+        const uint64_t inValue = b.valueParity[tagBefore] ^ (c.inValue ? ~uint64_t(0) : 0);
         c.inValue = inValue >> 63;
         if ((b.gt | b.lt) & inValue) return false;
         if (b.sq & inTag & ~inValue) return false;
@@ -772,7 +788,7 @@ private:
     // its attributes as the quick scan gives them, and the text of notes or
     // identity. The tag may reach into blocks not yet checked; anything out of
     // shape there leaves the file undecided all the same.
-    [[gnu::noinline]] bool summaryStart(const char* name, int depth) {
+    bool summaryStart(const char* name, int depth) {
         const char* p = skipName(name + 1, m_end);
         m_handler.startAt(name, p, depth);
         if (!m_handler.wantsAttributes() && !m_handler.startedTextElement()) return true;
