@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,12 @@ class LayoutContentItems {
 public:
     class iterator {
     public:
+        // Items are made as they are read: an input iterator's reference.
+        using iterator_category = std::input_iterator_tag;
         using value_type = LayoutContentItem;
         using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = LayoutContentItem;
         LayoutContentItem operator*() const { return LayoutContentItem(m_contents, m_index); }
         iterator& operator++();
         iterator operator++(int) {
