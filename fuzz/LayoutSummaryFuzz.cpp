@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <list>
 #include <string_view>
 
 namespace {
@@ -14,11 +13,12 @@ namespace {
 using vorn::layouts::LayoutContentItem;
 using vorn::layouts::LayoutSummary;
 
-bool sameItems(const std::list<LayoutContentItem>& a, const std::list<LayoutContentItem>& b) {
+bool sameItems(const vorn::layouts::LayoutContentItems& a, const vorn::layouts::LayoutContentItems& b) {
     if (a.size() != b.size()) return false;
     for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
-        if (x->text != y->text || x->current != y->current || x->isWizard != y->isWizard ||
-            x->isTab != y->isTab || x->isSidebar != y->isSidebar || !sameItems(x->children, y->children))
+        const LayoutContentItem p = *x, q = *y;
+        if (p.text() != q.text() || p.current() != q.current() || p.kind() != q.kind() ||
+            !sameItems(p.children(), q.children()))
             return false;
     }
     return true;
@@ -26,7 +26,8 @@ bool sameItems(const std::list<LayoutContentItem>& a, const std::list<LayoutCont
 
 bool same(const LayoutSummary& a, const LayoutSummary& b) {
     return a.notes == b.notes && a.timestamp == b.timestamp && a.writerVersion == b.writerVersion &&
-           a.identity.toJson() == b.identity.toJson() && sameItems(a.contents, b.contents);
+           a.identity.toJson() == b.identity.toJson() && sameItems(a.contents.items(), b.contents.items()) &&
+           a.contents == b.contents;
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // tag, some 8,000 a file, which costs more than the search), and mapping them
 // and comparing every byte with '<' sixteen at a time (the least any scan
 // that looks at every byte of a mapped file does), and the summaries
-// against that. A last row sets the summaries against expat reading the
+// against that; and the scan alone over a file in the caches on two
+// threads, the summaries' cost beside the reading. A last row sets the summaries against expat reading the
 // same files with an element handler, the usual way to stream XML without
 // building a tree. The user-wizard rows of
 // WizardLayoutBench.cpp and the shortcut-file row of ShortcutLayoutBench.cpp
@@ -22,10 +23,12 @@
 
 #include <expat.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -155,6 +158,35 @@ void BM_ScanBytesInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanBytesInMemory)->Unit(benchmark::kMillisecond);
 
+// The scan alone over one file's bytes in the caches (as the batch's buffer
+// is after its read), 1,000 scans shared by two threads: what the summaries
+// cost beside reading the files, on the two processors the rows are
+// measured on. Above 2x the read, it leaves the summary row no way under
+// its budget, whatever the reading costs.
+void BM_ScanCachedFileOnTwoThreads(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::ifstream in(f.paths[0], std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (auto _ : state) {
+        std::atomic<std::size_t> items{0};
+        auto work = [&] {
+            std::size_t n = 0;
+            for (int i = 0; i < kFiles / 2; ++i) {
+                vorn::layouts::LayoutSummary summary;
+                vorn::layouts::LayoutScan scan(summary);
+                if (scan.quick(text)) n += summary.contents.size();
+            }
+            items += n;
+        };
+        std::thread other(work);
+        work();
+        other.join();
+        if (items == 0) state.SkipWithError("the quick scan declined a generated file");
+        benchmark::DoNotOptimize(items.load());
+    }
+}
+BENCHMARK(BM_ScanCachedFileOnTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Each file mapped, work(bytes, size) run over it, and unmapped.
 template <class Work>
 std::size_t overMappedFiles(const Fixture& f, Work work) {
@@ -260,6 +292,8 @@ int main(int argc, char** argv) {
                                  {"  one file after another on one thread", "BM_ReadLayoutSummariesOneThread",
                                   "BM_ReadLayoutBytes"},
                                  {"  the scan alone, bytes in memory", "BM_ScanBytesInMemory", "BM_ReadLayoutBytes"},
+                                 {"  the scan alone, a file in the caches, two threads",
+                                  "BM_ScanCachedFileOnTwoThreads", "BM_ReadLayoutBytes"},
                                  {"  mapping, every page touched", "BM_MapAndTouchPages", "BM_ReadLayoutBytes"},
                                  {"  mapping, every '<' found (memchr)", "BM_MapAndFindEveryTag", "BM_ReadLayoutBytes"},
                                  {"  mapping, every byte compared with '<'", "BM_MapAndCountEveryTag",

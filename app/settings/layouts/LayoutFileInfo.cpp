@@ -7,18 +7,23 @@
 #include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
-#include "framework/core/RunInParts.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "framework/core/XmlReader.h"
 #include "framework/services/parsers/VersionCode.h"
 #include "framework/services/system/DateTime.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace vorn::layouts {
 
@@ -50,8 +55,78 @@ String utf8(std::string_view bytes) { return DecodeString(bytes.data(), bytes.si
 
 }  // namespace
 
+String LayoutContentItem::text() const {
+    const auto& node = m_contents->m_nodes[m_index];
+    return String(m_contents->m_text.data() + node.text, node.textSize);
+}
+
+bool LayoutContentItem::current() const { return m_contents->m_nodes[m_index].current; }
+
+LayoutContentKind LayoutContentItem::kind() const { return m_contents->m_nodes[m_index].kind; }
+
 String LayoutContentItem::icon() const {
-    return String(isTab ? "tab.png" : isWizard ? "wizard.png" : isSidebar ? "view-sidebar.png" : "windows.png");
+    return String(isTab() ? "tab.png" : isWizard() ? "wizard.png" : isSidebar() ? "view-sidebar.png" : "windows.png");
+}
+
+LayoutContentItems LayoutContentItem::children() const {
+    return LayoutContentItems(m_contents, m_index + 1, m_contents->endOf(m_index));
+}
+
+LayoutContentItems::iterator& LayoutContentItems::iterator::operator++() {
+    m_index = m_contents->endOf(m_index);
+    return *this;
+}
+
+std::size_t LayoutContentItems::size() const {
+    std::size_t n = 0;
+    for (uint32_t at = m_first; at != m_end; at = m_contents->endOf(at)) ++n;
+    return n;
+}
+
+void LayoutContents::open(LayoutContentKind kind) {
+    if (m_nodes.size() >= kNone - 1) throw std::length_error("too many layout items");
+    if (m_innermost == kNone) ++m_top;
+    m_nodes.push_back({m_text.size(), 0, kNone, m_innermost, kind, false});
+    m_innermost = count() - 1;
+}
+
+void LayoutContents::close() {
+    if (m_innermost == kNone) return;
+    Node& node = m_nodes[m_innermost];
+    node.end = count();
+    m_innermost = node.parent;
+}
+
+void LayoutContents::closeAll() {
+    while (building()) close();
+}
+
+wchar_t* LayoutContents::textRoom(std::size_t size) {
+    if (size >= kNone) throw std::length_error("layout item text too long");
+    Node& node = m_nodes[m_innermost];
+    node.text = m_text.size();
+    node.textSize = static_cast<uint32_t>(size);
+    m_text.resize(m_text.size() + size);
+    return m_text.data() + node.text;
+}
+
+void LayoutContents::setText(const wchar_t* text, std::size_t size) {
+    if (size) std::copy(text, text + size, textRoom(size));
+    else textRoom(0);
+}
+
+void LayoutContents::setCurrent() { m_nodes[m_innermost].current = true; }
+
+bool operator==(const LayoutContents& a, const LayoutContents& b) {
+    if (a.m_nodes.size() != b.m_nodes.size()) return false;
+    for (uint32_t i = 0; i < a.count(); ++i) {
+        const LayoutContents::Node &x = a.m_nodes[i], &y = b.m_nodes[i];
+        if (x.kind != y.kind || x.current != y.current || a.endOf(i) != b.endOf(i) ||
+            std::wstring_view(a.m_text.data() + x.text, x.textSize) !=
+                std::wstring_view(b.m_text.data() + y.text, y.textSize))
+            return false;
+    }
+    return true;
 }
 
 LayoutFileInfo::LayoutFileInfo(const String& filePath) : path(filePath) { parseFileName(); }
@@ -189,12 +264,31 @@ String LayoutFileInfo::ecuText() const {
     return text;
 }
 
+namespace {
+
+// The processors this process may run on (its affinity), at least one.
+std::size_t usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
 void readLayoutSummaries(std::vector<LayoutFileInfo>& records, const std::function<bool()>& stop) {
     // A file takes a tenth of a millisecond or so: a run of a few files pays
-    // for its thread.
+    // for its thread. No more threads than the processors the process may
+    // use: more only take turns on them, each with a buffer and heap of its
+    // own. The files are taken one at a time from a shared count, so that a
+    // thread that lost its processor for a while holds nobody up.
     constexpr std::size_t kFilesPerThread = 4, kMaxThreads = 8;
-    runInParts(records.size(), kFilesPerThread, kMaxThreads, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
+    const std::size_t threads = std::max<std::size_t>(
+        1, std::min({kMaxThreads, usableProcessors(), (records.size() + kFilesPerThread - 1) / kFilesPerThread}));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < records.size();) {
             if (stop && stop()) return;
             try {
                 records[i].read();
@@ -202,7 +296,16 @@ void readLayoutSummaries(std::vector<LayoutFileInfo>& records, const std::functi
                 // The record keeps what the file name gave.
             }
         }
-    });
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    try {
+        while (helpers.size() + 1 < threads) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those there are take the files left.
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
 }
 
 String normaliseLayoutFileName(const String& name) {

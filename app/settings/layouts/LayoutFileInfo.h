@@ -12,26 +12,143 @@
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/String.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <list>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace vorn::layouts {
 
-// One node of a layout's contents: a tab, a wizard, a side bar or a docked
-// window, with the items inside it.
-struct LayoutContentItem {
-    String text;
-    bool current = false;
-    bool isWizard = false;
-    bool isTab = false;
-    bool isSidebar = false;
-    std::list<LayoutContentItem> children;
+// The kinds of node in a layout's contents.
+enum class LayoutContentKind : uint8_t { Window, Tab, Wizard, Sidebar };
 
+class LayoutContents;
+class LayoutContentItems;
+
+// One node of a layout's contents: a tab, a wizard, a side bar or a docked
+// window, with the items inside it. A view into the contents that hold it,
+// valid while they are and unchanged.
+class LayoutContentItem {
+public:
+    String text() const;
+    bool current() const;
+    LayoutContentKind kind() const;
+    bool isTab() const { return kind() == LayoutContentKind::Tab; }
+    bool isWizard() const { return kind() == LayoutContentKind::Wizard; }
+    bool isSidebar() const { return kind() == LayoutContentKind::Sidebar; }
     // "tab.png", "wizard.png", "view-sidebar.png" or "windows.png", after the
     // kind of node.
     String icon() const;
+    // The items inside this one, in the file's order.
+    LayoutContentItems children() const;
+
+private:
+    friend class LayoutContents;
+    friend class LayoutContentItems;
+    LayoutContentItem(const LayoutContents* contents, uint32_t index) : m_contents(contents), m_index(index) {}
+    const LayoutContents* m_contents;
+    uint32_t m_index;
+};
+
+// Items side by side (the top level of the contents or the children of an
+// item), in the file's order.
+class LayoutContentItems {
+public:
+    class iterator {
+    public:
+        // Items are made as they are read: an input iterator's reference.
+        using iterator_category = std::input_iterator_tag;
+        using value_type = LayoutContentItem;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = LayoutContentItem;
+        LayoutContentItem operator*() const { return LayoutContentItem(m_contents, m_index); }
+        iterator& operator++();
+        iterator operator++(int) {
+            iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const iterator& other) const { return m_index == other.m_index; }
+        bool operator!=(const iterator& other) const { return m_index != other.m_index; }
+
+    private:
+        friend class LayoutContentItems;
+        iterator(const LayoutContents* contents, uint32_t index) : m_contents(contents), m_index(index) {}
+        const LayoutContents* m_contents;
+        uint32_t m_index;
+    };
+
+    iterator begin() const { return iterator(m_contents, m_first); }
+    iterator end() const { return iterator(m_contents, m_end); }
+    bool empty() const { return m_first == m_end; }
+    std::size_t size() const;
+    LayoutContentItem front() const { return *begin(); }
+
+private:
+    friend class LayoutContents;
+    friend class LayoutContentItem;
+    LayoutContentItems(const LayoutContents* contents, uint32_t first, uint32_t end)
+        : m_contents(contents), m_first(first), m_end(end) {}
+    const LayoutContents* m_contents;
+    uint32_t m_first, m_end;
+};
+
+// The tree of a layout's contents in one array of nodes, each before the
+// nodes inside it, and one pool of their texts: a summary with hundreds of
+// items holds them in two blocks rather than in an allocation or two each.
+// Built in the file's order: open() starts an item inside the innermost
+// open one, close() ends that; the text and flag go to the innermost open
+// item. Iterating, the contents are the items at the top level.
+class LayoutContents {
+public:
+    LayoutContentItems items() const { return LayoutContentItems(this, 0, count()); }
+    LayoutContentItems::iterator begin() const { return items().begin(); }
+    LayoutContentItems::iterator end() const { return items().end(); }
+    bool empty() const { return m_nodes.empty(); }
+    // The items at the top level.
+    std::size_t size() const { return m_top; }
+    LayoutContentItem front() const { return items().front(); }
+
+    void open(LayoutContentKind kind);
+    void close();
+    // Whether an item is open.
+    bool building() const { return m_innermost != kNone; }
+    void setText(const wchar_t* text, std::size_t size);
+    // Room for the innermost open item's text of size characters, for the
+    // caller to write; whatever text it had is let go.
+    wchar_t* textRoom(std::size_t size);
+    void setCurrent();
+    // Every item ended: what is opened next is at the top level.
+    void closeAll();
+    void clear() { *this = LayoutContents(); }
+
+    // The same tree: texts, kinds and flags, in the same order.
+    friend bool operator==(const LayoutContents& a, const LayoutContents& b);
+
+private:
+    friend class LayoutContentItem;
+    friend class LayoutContentItems;
+    static constexpr uint32_t kNone = ~uint32_t(0);
+    struct Node {
+        std::size_t text;
+        uint32_t textSize;
+        // One past the last node inside it; kNone while the item is open.
+        uint32_t end;
+        // The item it lies in while the tree is built.
+        uint32_t parent;
+        LayoutContentKind kind;
+        bool current;
+    };
+    uint32_t count() const { return static_cast<uint32_t>(m_nodes.size()); }
+    uint32_t endOf(uint32_t index) const { return m_nodes[index].end == kNone ? count() : m_nodes[index].end; }
+
+    std::vector<Node> m_nodes;
+    std::wstring m_text;
+    std::size_t m_top = 0;
+    uint32_t m_innermost = kNone;
 };
 
 class LayoutFileInfo {
@@ -56,7 +173,7 @@ public:
     uint64_t timestamp = 0;
     String date;
     String writerVersion;
-    std::list<LayoutContentItem> contents;
+    LayoutContents contents;
     vorncom::EcuIdentity identity;
     String ecuName;
     String version;

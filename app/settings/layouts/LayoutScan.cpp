@@ -51,6 +51,21 @@ String decoded(std::string_view bytes) {
     return text;
 }
 
+// An item's text as decodeInto gives it, written into the contents' pool:
+// plain ASCII without references straight from the bytes.
+void decodeItemText(std::string_view bytes, LayoutContents& contents) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b == 0 || b == '&') [[unlikely]] {
+            const String text = decoded(bytes);
+            contents.setText(text.wc_str(), text.length());
+            return;
+        }
+    }
+    wchar_t* room = contents.textRoom(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) room[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+}
+
 }  // namespace
 
 namespace scanning {
@@ -156,7 +171,7 @@ public:
     // For the next scan: no element open, no text gathered.
     void reset() {
         m_levels.clear();
-        m_items.clear();
+        m_summary.contents.closeAll();
         m_depth = 0;
         m_attribute = Attribute::Other;
         m_wantsAttributes = false;
@@ -214,12 +229,12 @@ private:
             push(element, depth);
             break;
         case Element::Component: push(element, depth); break;
-        case Element::Tab: openItem(element, depth).isTab = true; break;
-        case Element::Wizard: openItem(element, depth).isWizard = true; break;
+        case Element::Tab: openItem(element, depth, LayoutContentKind::Tab); break;
+        case Element::Wizard: openItem(element, depth, LayoutContentKind::Wizard); break;
         case Element::Info:
-            if (parent == Element::Component) openItem(element, depth);
+            if (parent == Element::Component) openItem(element, depth, LayoutContentKind::Window);
             break;
-        case Element::Sidebar: openItem(element, depth).isSidebar = true; break;
+        case Element::Sidebar: openItem(element, depth, LayoutContentKind::Sidebar); break;
         default: break;
         }
     }
@@ -230,7 +245,7 @@ private:
     }
 
     void pop() {
-        if (m_levels.back().opensItem) m_items.pop_back();
+        if (m_levels.back().opensItem) m_summary.contents.close();
         m_levels.pop_back();
     }
 
@@ -242,24 +257,21 @@ private:
             if (m_attribute == Attribute::Timestamp) m_summary.timestamp = parseTimestamp(value);
             return;
         }
-        LayoutContentItem& item = *m_items.back();
+        LayoutContents& contents = m_summary.contents;
         if (level.element == Element::Tab) {
-            if (m_attribute == Attribute::Name) decodeInto(value, item.text);
-            if (m_attribute == Attribute::CurrentTab) item.current = true;
+            if (m_attribute == Attribute::Name) decodeItemText(value, contents);
+            if (m_attribute == Attribute::CurrentTab) contents.setCurrent();
         } else if ((level.element == Element::Wizard || level.element == Element::Info) &&
                    m_attribute == Attribute::Title) {
-            decodeInto(value, item.text);
+            decodeItemText(value, contents);
         }
     }
 
-    [[gnu::noinline]] LayoutContentItem& openItem(Element element, int depth) {
-        std::list<LayoutContentItem>& siblings = m_items.empty() ? m_summary.contents : m_items.back()->children;
-        LayoutContentItem& item = siblings.emplace_back();
-        m_items.push_back(&item);
+    [[gnu::noinline]] void openItem(Element element, int depth, LayoutContentKind kind) {
+        m_summary.contents.open(kind);
         m_levels.push_back({element, depth, true});
         m_justOpened = true;
         m_wantsAttributes = true;
-        return item;
     }
 
     void collect(const char* begin, const char* end) {
@@ -276,7 +288,6 @@ private:
 
     LayoutSummary& m_summary;
     std::vector<Level> m_levels;
-    std::vector<LayoutContentItem*> m_items;
     int m_depth = 0;
     Attribute m_attribute = Attribute::Other;
     bool m_wantsAttributes = false;
@@ -462,6 +473,11 @@ struct BlockBits {
     uint64_t lt, gt, dq, sq, eq, sl, ws, nameChar, nameStart;
     // The first letters of the names of the elements the summary follows.
     uint64_t summaryInitial;
+    // Parities up to and with each byte, which the spans of tags and values
+    // follow from: of the '<' and '>', and of the quotes in tags for a block
+    // that begins outside a tag ([0]) and inside one ([1]). Made apart from
+    // the rules (addParities), which then wait on no multiplication.
+    uint64_t tagParity, valueParity[2];
 };
 
 [[gnu::target("avx512f,avx512bw")]] inline uint64_t bytesEqual(__m512i x, char c) {
@@ -492,9 +508,71 @@ struct BlockBits {
     return b;
 }
 
-// The classes of the blocks from at on, the last one cut at end.
-[[gnu::target("avx512f,avx512bw"), gnu::noinline]] void classifyRun(const char* at, const char* end, std::size_t blocks,
-                                                                    BlockBits* bits) {
+// The same classes with one look-up in a table of the 128 ASCII bytes for
+// the classes of several bytes (blanks, name characters, the summary's
+// initials), where the processor has byte permutes (VBMI): about half the
+// instructions. The table is made from classify's own rules.
+enum : uint8_t { kTableSpace = 1, kTableNameChar = 2, kTableNameStart = 4, kTableInitial = 8 };
+
+struct ClassTable {
+    alignas(64) uint8_t bytes[128];
+};
+
+constexpr ClassTable kClassTable = [] {
+    ClassTable t{};
+    for (int c = 0; c < 128; ++c) {
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        const bool mark = c >= '-' && c <= ':' && c != '/';
+        uint8_t v = 0;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') v |= kTableSpace;
+        if (letter || c == '_' || mark) v |= kTableNameChar;
+        if (letter || c == '_' || c == ':') v |= kTableNameStart;
+        if (c == 't' || c == 'n' || c == 'i' || c == 'c' || c == 'w' || c == 's') v |= kTableInitial;
+        t.bytes[c] = v;
+    }
+    return t;
+}();
+
+[[gnu::target("avx512f,avx512bw")]] inline uint64_t hasClass(__m512i classes, uint8_t bit) {
+    return static_cast<uint64_t>(_mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bit))));
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline BlockBits classifyByTable(const char* p, __m512i low,
+                                                                               __m512i high) {
+    const __m512i x = _mm512_loadu_si512(p);
+    const auto is = bytesEqual;
+    BlockBits b;
+    b.lt = is(x, '<');
+    b.gt = is(x, '>');
+    b.dq = is(x, '"');
+    b.sq = is(x, '\'');
+    b.eq = is(x, '=');
+    b.sl = is(x, '/');
+    // Bytes above 0x7F are in no class.
+    const __mmask64 ascii = ~_mm512_movepi8_mask(x);
+    const __m512i classes = _mm512_maskz_permutex2var_epi8(ascii, low, x, high);
+    b.ws = hasClass(classes, kTableSpace);
+    b.nameChar = hasClass(classes, kTableNameChar);
+    b.nameStart = hasClass(classes, kTableNameStart);
+    b.summaryInitial = hasClass(classes, kTableInitial);
+    return b;
+}
+
+bool hasByteTable() {
+    static const bool has = __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+// The classes of the blocks from at on, the last one cut at end: by the
+// comparisons or by the table.
+inline void cutAt(BlockBits& b, std::size_t left) {
+    const uint64_t valid = (uint64_t(1) << left) - 1;
+    for (uint64_t* mask : {&b.lt, &b.gt, &b.dq, &b.sq, &b.eq, &b.sl, &b.ws, &b.nameChar, &b.nameStart, &b.summaryInitial})
+        *mask &= valid;
+}
+
+[[gnu::target("avx512f,avx512bw"), gnu::noinline]] void classifyRunByCompares(const char* at, const char* end,
+                                                                              std::size_t blocks, BlockBits* bits) {
     for (std::size_t i = 0; i < blocks; ++i, at += 64) {
         const std::size_t left = static_cast<std::size_t>(end - at);
         if (left >= 64) {
@@ -503,12 +581,33 @@ struct BlockBits {
         }
         char tail[64] = {};
         std::memcpy(tail, at, left);
-        BlockBits b = classify(tail);
-        const uint64_t valid = (uint64_t(1) << left) - 1;
-        for (uint64_t* mask : {&b.lt, &b.gt, &b.dq, &b.sq, &b.eq, &b.sl, &b.ws, &b.nameChar, &b.nameStart, &b.summaryInitial})
-            *mask &= valid;
-        bits[i] = b;
+        bits[i] = classify(tail);
+        cutAt(bits[i], left);
     }
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vbmi"), gnu::noinline]] void classifyRunByTable(const char* at, const char* end,
+                                                                                      std::size_t blocks,
+                                                                                      BlockBits* bits) {
+    const __m512i low = _mm512_load_si512(kClassTable.bytes), high = _mm512_load_si512(kClassTable.bytes + 64);
+    for (std::size_t i = 0; i < blocks; ++i, at += 64) {
+        const std::size_t left = static_cast<std::size_t>(end - at);
+        if (left >= 64) {
+            bits[i] = classifyByTable(at, low, high);
+            continue;
+        }
+        char tail[64] = {};
+        std::memcpy(tail, at, left);
+        bits[i] = classifyByTable(tail, low, high);
+        cutAt(bits[i], left);
+    }
+}
+
+void classifyRun(const char* at, const char* end, std::size_t blocks, BlockBits* bits) {
+    if (hasByteTable())
+        classifyRunByTable(at, end, blocks, bits);
+    else
+        classifyRunByCompares(at, end, blocks, bits);
 }
 
 // Bit i: the parity of the bits of m up to and with bit i.
@@ -517,11 +616,19 @@ struct BlockBits {
         _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(m)), _mm_set1_epi8(-1), 0)));
 }
 
+// a + b + carry, carry then what the sum carried out (one add with carry).
+[[gnu::target("pclmul")]] void addParities(BlockBits* bits, std::size_t blocks) {
+    for (std::size_t i = 0; i < blocks; ++i) {
+        BlockBits& b = bits[i];
+        b.tagParity = prefixXor(b.lt | b.gt);
+        b.valueParity[0] = prefixXor(b.dq & b.tagParity);
+        b.valueParity[1] = prefixXor(b.dq & ~b.tagParity);
+    }
+}
+
 inline uint64_t addWithCarry(uint64_t a, uint64_t b, bool& carry) {
-    uint64_t sum = 0;
-    const bool first = __builtin_add_overflow(a, b, &sum);
-    const bool second = __builtin_add_overflow(sum, static_cast<uint64_t>(carry), &sum);
-    carry = first || second;
+    unsigned long long sum = 0;
+    carry = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &sum);
     return sum;
 }
 
@@ -561,6 +668,7 @@ public:
         for (const char* at = m_begin; at < m_end; at += 64 * kRun) {
             const std::size_t blocks = std::min(kRun, (static_cast<std::size_t>(m_end - at) + 63) / 64);
             classifyRun(at, m_end, blocks, bits);
+            addParities(bits, blocks);
             for (std::size_t i = 0; i < blocks; ++i)
                 if (!block(at + 64 * i, bits[i], c)) return false;
         }
@@ -580,12 +688,13 @@ private:
                                                                                          const BlockBits& b,
                                                                                          Carried& c) {
         // Tags: from each '<' up to its '>', which must take turns.
-        const uint64_t inTag = prefixXor(b.lt | b.gt) ^ (c.inTag ? ~uint64_t(0) : 0);
+        const bool tagBefore = c.inTag;
+        const uint64_t inTag = b.tagParity ^ (tagBefore ? ~uint64_t(0) : 0);
         if ((b.lt & ~inTag) | (b.gt & inTag)) return false;
         c.inTag = inTag >> 63;
         // Values: from an opening quote in a tag up to its closing one.
         const uint64_t quotes = b.dq & inTag;
-        const uint64_t inValue = prefixXor(quotes) ^ (c.inValue ? ~uint64_t(0) : 0);
+        const uint64_t inValue = b.valueParity[tagBefore] ^ (c.inValue ? ~uint64_t(0) : 0);
         c.inValue = inValue >> 63;
         if ((b.gt | b.lt) & inValue) return false;
         if (b.sq & inTag & ~inValue) return false;
@@ -880,6 +989,29 @@ bool LayoutScan::hasWide() {
 #else
     return false;
 #endif
+}
+
+bool LayoutScan::wideClassesAgree() {
+#if VORN_LAYOUT_SCAN_WIDE
+    if (!hasWideScan() || !hasByteTable()) return true;
+    // Every byte value at every place of a block, and every cut of a block.
+    char bytes[256 + 64];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<char>(i);
+    const auto same = [](const BlockBits& a, const BlockBits& b) {
+        return a.lt == b.lt && a.gt == b.gt && a.dq == b.dq && a.sq == b.sq && a.eq == b.eq && a.sl == b.sl &&
+               a.ws == b.ws && a.nameChar == b.nameChar && a.nameStart == b.nameStart &&
+               a.summaryInitial == b.summaryInitial;
+    };
+    for (std::size_t start = 0; start < 256; ++start) {
+        for (std::size_t size = 1; size <= 64; ++size) {
+            BlockBits byCompares{}, byTable{};
+            classifyRunByCompares(bytes + start, bytes + start + size, 1, &byCompares);
+            classifyRunByTable(bytes + start, bytes + start + size, 1, &byTable);
+            if (!same(byCompares, byTable)) return false;
+        }
+    }
+#endif
+    return true;
 }
 
 bool LayoutScan::wide(std::string_view bytes) {

@@ -25,7 +25,7 @@ struct LayoutSummary {
     String notes;
     uint64_t timestamp = 0;
     String writerVersion;
-    std::list<LayoutContentItem> contents;
+    LayoutContents contents;
     vorncom::EcuIdentity identity;
 };
 
@@ -47,6 +47,11 @@ public:
     // processor has it: false when undecided (or not to be had here).
     bool wide(std::string_view bytes);
     static bool hasWide();
+    // Whether the wide scan's two ways of sorting bytes into classes (a
+    // table where the processor has byte permutes, comparisons elsewhere)
+    // agree on every byte value at every place of a block; true where there
+    // is only one way.
+    static bool wideClassesAgree();
 
     // Any file the XML reader reads; the result says where an error stands.
     XmlParseResult careful(std::string_view bytes);

@@ -95,20 +95,19 @@ void LayoutFileInfoPanel::showInfo(const LayoutFileInfo& info) {
     m_contents->root->children.clear();
     if (rows > 0) m_contents->rowsRemoved(invalidIndex(), 0, rows - 1);
     m_contents->notifyAllChanged();
-    addContents(info.contents, m_contents->root.get());
+    addContents(info.contents.items(), m_contents->root.get());
     m_tree->setModel(m_contents.get());
 }
 
-void LayoutFileInfoPanel::addContents(const std::list<LayoutContentItem>& items, ViewNode* parent) {
-    std::vector<const LayoutContentItem*> ordered;
-    for (const LayoutContentItem& item : items) ordered.push_back(&item);
+void LayoutFileInfoPanel::addContents(const LayoutContentItems& items, ViewNode* parent) {
+    std::vector<LayoutContentItem> ordered(items.begin(), items.end());
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const LayoutContentItem* a, const LayoutContentItem* b) { return !a->isWizard && b->isWizard; });
-    for (const LayoutContentItem* item : ordered) {
-        if (item->isSidebar) continue;
-        RCPtr<ViewNode> node(new ViewNode(ViewItem{item->text, findThemedPng(item->icon())}));
+                     [](const LayoutContentItem& a, const LayoutContentItem& b) { return !a.isWizard() && b.isWizard(); });
+    for (const LayoutContentItem& item : ordered) {
+        if (item.isSidebar()) continue;
+        RCPtr<ViewNode> node(new ViewNode(ViewItem{item.text(), findThemedPng(item.icon())}));
         parent->insertChild(-1, node);
-        if (!item->isWizard) addContents(item->children, node.get());
+        if (!item.isWizard()) addContents(item.children(), node.get());
     }
 }
 

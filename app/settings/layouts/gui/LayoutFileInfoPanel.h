@@ -50,7 +50,7 @@ public:
     static String shownWriterVersion(const String& version);
 
 private:
-    void addContents(const std::list<LayoutContentItem>& items, ViewNode* parent);
+    void addContents(const LayoutContentItems& items, ViewNode* parent);
 
     gui::wx::LabelSelectable* m_ecu = nullptr;
     gui::wx::LabelSelectable* m_date = nullptr;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,25 +134,87 @@ TEST_F(LayoutFileInfoTest, ReadTakesTheSummaryAndTheContentsTree) {
     ASSERT_EQ(info.contents.size(), 3u);
     auto it = info.contents.begin();
     const LayoutContentItem& fuel = *it++;
-    EXPECT_EQ(u(fuel.text), "Fuel <main>");
-    EXPECT_TRUE(fuel.isTab);
-    EXPECT_TRUE(fuel.current);
+    EXPECT_EQ(u(fuel.text()), "Fuel <main>");
+    EXPECT_TRUE(fuel.isTab());
+    EXPECT_TRUE(fuel.current());
     EXPECT_EQ(u(fuel.icon()), "tab.png");
-    ASSERT_EQ(fuel.children.size(), 1u);
-    EXPECT_EQ(u(fuel.children.front().text), "Map");
-    EXPECT_EQ(u(fuel.children.front().icon()), "windows.png");
+    ASSERT_EQ(fuel.children().size(), 1u);
+    EXPECT_EQ(u(fuel.children().front().text()), "Map");
+    EXPECT_EQ(u(fuel.children().front().icon()), "windows.png");
     const LayoutContentItem& ign = *it++;
-    EXPECT_FALSE(ign.current);
-    ASSERT_EQ(ign.children.size(), 1u);
-    EXPECT_TRUE(ign.children.front().isSidebar);
-    EXPECT_EQ(u(ign.children.front().icon()), "view-sidebar.png");
-    EXPECT_EQ(u(ign.children.front().text), "");
-    ASSERT_EQ(ign.children.front().children.size(), 1u);
+    EXPECT_FALSE(ign.current());
+    ASSERT_EQ(ign.children().size(), 1u);
+    EXPECT_TRUE(ign.children().front().isSidebar());
+    EXPECT_EQ(u(ign.children().front().icon()), "view-sidebar.png");
+    EXPECT_EQ(u(ign.children().front().text()), "");
+    ASSERT_EQ(ign.children().front().children().size(), 1u);
     const LayoutContentItem& setup = *it++;
-    EXPECT_TRUE(setup.isWizard);
-    EXPECT_EQ(u(setup.text), "Setup");
+    EXPECT_TRUE(setup.isWizard());
+    EXPECT_EQ(u(setup.text()), "Setup");
     EXPECT_EQ(u(setup.icon()), "wizard.png");
-    ASSERT_EQ(setup.children.size(), 1u);
+    ASSERT_EQ(setup.children().size(), 1u);
+}
+
+// The contents as the scans build them: an item's last text wins, an item
+// never closed holds every item after it, and two trees compare by what
+// they hold, not by the texts they let go.
+TEST(LayoutContentsTest, BuiltInTheFilesOrder) {
+    using vorn::layouts::LayoutContentKind;
+    using vorn::layouts::LayoutContents;
+    const auto setText = [](LayoutContents& c, const char* text) {
+        const vorn::String s = S(text);
+        c.setText(s.wc_str(), s.length());
+    };
+    LayoutContents a;
+    a.open(LayoutContentKind::Tab);
+    setText(a, "first");
+    setText(a, "Fuel");
+    a.setCurrent();
+    a.open(LayoutContentKind::Window);
+    setText(a, "Map");
+    a.close();
+    a.close();
+    a.open(LayoutContentKind::Wizard);
+    a.open(LayoutContentKind::Sidebar);
+    a.open(LayoutContentKind::Window);
+    setText(a, "Deep");
+
+    auto describe = [](const LayoutContents& c) {
+        std::string text;
+        const std::function<void(const vorn::layouts::LayoutContentItems&, int)> walk =
+            [&](const vorn::layouts::LayoutContentItems& items, int depth) {
+                for (const LayoutContentItem& item : items) {
+                    text += std::string(std::size_t(depth), ' ') + "[" + u(item.text()) + "] " + u(item.icon()) +
+                            (item.current() ? " current" : "") + " " + std::to_string(item.children().size()) + "\n";
+                    walk(item.children(), depth + 1);
+                }
+            };
+        walk(c.items(), 0);
+        return text;
+    };
+    EXPECT_EQ(describe(a), "[Fuel] tab.png current 1\n [Map] windows.png 0\n[] wizard.png 1\n [] view-sidebar.png 1\n"
+                           "  [Deep] windows.png 0\n");
+    EXPECT_EQ(a.size(), 2u);
+
+    LayoutContents b;
+    b.open(LayoutContentKind::Tab);
+    setText(b, "Fuel");
+    b.setCurrent();
+    b.open(LayoutContentKind::Window);
+    setText(b, "Map");
+    b.closeAll();
+    b.open(LayoutContentKind::Wizard);
+    b.open(LayoutContentKind::Sidebar);
+    b.open(LayoutContentKind::Window);
+    setText(b, "Deep");
+    EXPECT_TRUE(a == b);
+    setText(b, "Other");
+    EXPECT_FALSE(a == b);
+    // After closeAll the next item is at the top level again.
+    b.closeAll();
+    b.open(LayoutContentKind::Tab);
+    EXPECT_EQ(b.size(), 3u);
+    EXPECT_EQ(b.items().size(), 3u);
 }
 
 // Many records read together, large and small files and broken ones mixed,
@@ -183,7 +246,7 @@ TEST_F(LayoutFileInfoTest, ManyRecordsReadTogetherAsEachAlone) {
     auto describe = [](const LayoutFileInfo& info) {
         std::string text = u(info.variant) + " " + u(info.ecuName) + " " + u(info.version) + " [" + u(info.notes) +
                            "] " + std::to_string(info.timestamp) + " " + u(info.date);
-        for (const LayoutContentItem& item : info.contents) text += " " + u(item.text) + "/" + std::to_string(item.children.size());
+        for (const LayoutContentItem& item : info.contents) text += " " + u(item.text()) + "/" + std::to_string(item.children().size());
         return text;
     };
     int failed = 0;
@@ -203,7 +266,7 @@ TEST_F(LayoutFileInfoTest, ManyRecordsReadTogetherAsEachAlone) {
     EXPECT_TRUE(together[2].date.empty());
     EXPECT_EQ(u(together[4].notes), "big 4");
     EXPECT_EQ(together[4].contents.size(), 204u);
-    EXPECT_EQ(u(together[5].contents.front().text), "Small 5");
+    EXPECT_EQ(u(together[5].contents.front().text()), "Small 5");
 }
 
 TEST_F(LayoutFileInfoTest, AStoppedBatchLeavesTheFilesNotBegunUnread) {

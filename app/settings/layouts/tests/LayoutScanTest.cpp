@@ -20,12 +20,12 @@ using vorn::layouts::LayoutSummary;
 
 // The summary as one text, so that two summaries compare in one assertion
 // and a difference shows where it is.
-void describe(const std::list<LayoutContentItem>& items, int depth, std::ostringstream& out) {
+void describe(const vorn::layouts::LayoutContentItems& items, int depth, std::ostringstream& out) {
     for (const LayoutContentItem& item : items) {
-        out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << '[' << u(item.text) << "] " << u(item.icon())
-            << (item.current ? " current" : "") << (item.isTab ? " tab" : "") << (item.isWizard ? " wizard" : "")
-            << (item.isSidebar ? " sidebar" : "") << '\n';
-        describe(item.children, depth + 1, out);
+        out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << '[' << u(item.text()) << "] " << u(item.icon())
+            << (item.current() ? " current" : "") << (item.isTab() ? " tab" : "") << (item.isWizard() ? " wizard" : "")
+            << (item.isSidebar() ? " sidebar" : "") << '\n';
+        describe(item.children(), depth + 1, out);
     }
 }
 
@@ -33,7 +33,7 @@ std::string describe(const LayoutSummary& s) {
     std::ostringstream out;
     out << "notes [" << u(s.notes) << "] time " << s.timestamp << " writer [" << u(s.writerVersion) << "] identity "
         << s.identity.toJson() << '\n';
-    describe(s.contents, 0, out);
+    describe(s.contents.items(), 0, out);
     return out.str();
 }
 
@@ -158,6 +158,13 @@ TEST(LayoutScanTest, TheWideScanDecidesCommonLayoutsToTheSameSummary) {
         EXPECT_TRUE(LayoutScan(careful).careful(text).ok);
         EXPECT_EQ(describe(wide), describe(careful));
     }
+}
+
+// The wide scan sorts bytes into classes by a table where the processor has
+// byte permutes and by comparisons elsewhere: both give the same classes,
+// so it decides alike on either kind of processor.
+TEST(LayoutScanTest, TheWideScansClassesAreTheSameByTableAndByComparisons) {
+    EXPECT_TRUE(LayoutScan::wideClassesAgree());
 }
 
 class LayoutScanFileTest : public LayoutHome {};

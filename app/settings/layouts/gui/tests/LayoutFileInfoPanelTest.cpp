@@ -8,23 +8,33 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace layout_gui_test;
-using vorn::layouts::LayoutContentItem;
+using vorn::layouts::LayoutContentKind;
+using vorn::layouts::LayoutContents;
 using vorn::layouts::LayoutFileInfo;
 using vorn::layouts::LayoutFileInfoPanel;
 
 class LayoutFileInfoPanelTest : public LayoutGuiTest {};
 
-LayoutContentItem item(const char* text, bool tab, bool wizard, bool sidebar, std::list<LayoutContentItem> children = {}) {
-    LayoutContentItem i;
-    i.text = S(text);
-    i.isTab = tab;
-    i.isWizard = wizard;
-    i.isSidebar = sidebar;
-    i.children = std::move(children);
-    return i;
+// An item with the items inside it, added to contents in the file's order.
+struct Item {
+    const char* text;
+    LayoutContentKind kind;
+    std::vector<Item> children = {};
+};
+
+void add(LayoutContents& contents, const std::vector<Item>& items) {
+    for (const Item& item : items) {
+        contents.open(item.kind);
+        const vorn::String text = S(item.text);
+        contents.setText(text.wc_str(), text.length());
+        add(contents, item.children);
+        contents.close();
+    }
 }
 
 // The rows of the contents tree, depth first, indented by level.
@@ -52,10 +62,10 @@ TEST_F(LayoutFileInfoPanelTest, ShowsTheSummaryWithoutSidebarsAndWithWizardsLast
     info.writerVersion = S("3.2.1.77");
     info.timestamp = 133000000000000000ull;
     info.notes = S("Race set-up");
-    info.contents = {item("Setup", false, true, false, {item("step", true, false, false)}),
-                     item("Fuel", true, false, false, {item("Map", false, false, false)}),
-                     item("", false, false, true, {item("Hidden", false, false, false)}),
-                     item("Ign", true, false, false)};
+    add(info.contents, {{"Setup", LayoutContentKind::Wizard, {{"step", LayoutContentKind::Tab}}},
+                        {"Fuel", LayoutContentKind::Tab, {{"Map", LayoutContentKind::Window}}},
+                        {"", LayoutContentKind::Sidebar, {{"Hidden", LayoutContentKind::Window}}},
+                        {"Ign", LayoutContentKind::Tab}});
     panel->showInfo(info);
     EXPECT_EQ(u(panel->ecuText()), u(info.identity.displayNameOrUnknown()));
     EXPECT_FALSE(panel->dateText().empty());
