@@ -484,8 +484,8 @@ struct BlockBits {
     return static_cast<uint64_t>(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(c)));
 }
 
-[[gnu::target("avx512f,avx512bw")]] inline BlockBits classify(const char* p) {
-    const __m512i x = _mm512_loadu_si512(p);
+// The markup's own bytes, the same for either way of classing the rest.
+[[gnu::target("avx512f,avx512bw")]] inline BlockBits markupBytes(__m512i x) {
     const auto is = bytesEqual;
     BlockBits b;
     b.lt = is(x, '<');
@@ -494,6 +494,13 @@ struct BlockBits {
     b.sq = is(x, '\'');
     b.eq = is(x, '=');
     b.sl = is(x, '/');
+    return b;
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline BlockBits classify(const char* p) {
+    const __m512i x = _mm512_loadu_si512(p);
+    const auto is = bytesEqual;
+    BlockBits b = markupBytes(x);
     b.ws = is(x, ' ') | is(x, '\t') | is(x, '\n') | is(x, '\r');
     const __m512i folded = _mm512_or_si512(x, _mm512_set1_epi8(0x20));
     const uint64_t letter = static_cast<uint64_t>(
@@ -540,14 +547,7 @@ constexpr ClassTable kClassTable = [] {
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline BlockBits classifyByTable(const char* p, __m512i low,
                                                                                __m512i high) {
     const __m512i x = _mm512_loadu_si512(p);
-    const auto is = bytesEqual;
-    BlockBits b;
-    b.lt = is(x, '<');
-    b.gt = is(x, '>');
-    b.dq = is(x, '"');
-    b.sq = is(x, '\'');
-    b.eq = is(x, '=');
-    b.sl = is(x, '/');
+    BlockBits b = markupBytes(x);
     // Bytes above 0x7F are in no class.
     const __mmask64 ascii = ~_mm512_movepi8_mask(x);
     const __m512i classes = _mm512_maskz_permutex2var_epi8(ascii, low, x, high);
