@@ -350,15 +350,17 @@ gw::Action* AppActions::commandNamed(const String& name) const {
         while (size < 2 * m_names.size()) size *= 2;
         m_byName.assign(size, NamedCommand{});
         for (const auto& [action, own] : m_names) {
-            const std::size_t hash = commandNameHash(own.wc_str(), own.length());
+            const wchar_t* chars = own.wc_str();
+            const std::size_t length = own.length();
+            const std::size_t hash = commandNameHash(chars, length);
             for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
                 NamedCommand& slot = m_byName[at];
                 if (!slot.action) {
                     // The first command of a name in m_names' order keeps it.
-                    slot = NamedCommand{hash, &own, const_cast<gw::Action*>(action)};
+                    slot = NamedCommand{hash, chars, length, const_cast<gw::Action*>(action)};
                     break;
                 }
-                if (slot.hash == hash && *slot.name == own) break;
+                if (slot.hash == hash && slot.length == length && std::wmemcmp(slot.name, chars, length) == 0) break;
             }
         }
     }
@@ -370,8 +372,7 @@ gw::Action* AppActions::commandNamed(const String& name) const {
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const NamedCommand& slot = m_byName[at];
         if (!slot.action) return nullptr;
-        if (slot.hash == hash && std::size_t(slot.name->length()) == length &&
-            std::wmemcmp(slot.name->wc_str(), chars, length) == 0)
+        if (slot.hash == hash && slot.length == length && std::wmemcmp(slot.name, chars, length) == 0)
             return slot.action;
     }
 }

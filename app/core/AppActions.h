@@ -248,7 +248,8 @@ private:
     // each by its hash.
     struct NamedCommand {
         std::size_t hash = 0;
-        const vorn::String* name = nullptr;
+        const wchar_t* name = nullptr;  // the characters of the name m_names keeps
+        std::size_t length = 0;
         vorn::gui::wx::Action* action = nullptr;
     };
     mutable std::vector<NamedCommand> m_byName;

@@ -558,6 +558,14 @@ private:
     // tab or line break and no run of spaces.
     template <class Char>
     static bool needsNoDecoding(const Char* begin, const Char* end) {
+        // Most values hold no blank and no reference: told without a branch
+        // per character.
+        bool plain = true;
+        for (const Char* p = begin; p < end; ++p) {
+            const auto c = static_cast<std::make_unsigned_t<Char>>(*p);
+            plain &= (c > ' ') & (c != '&');
+        }
+        if (plain) return true;
         for (const Char* p = begin; p < end; ++p) {
             const wchar_t c = static_cast<wchar_t>(static_cast<std::make_unsigned_t<Char>>(*p));
             if (c > L' ') {
