@@ -488,6 +488,9 @@ private:
             if (m_inRoot) {
                 rootFound = true;
                 m_element = Root;
+                // Room for the program's own file at once.
+                groups.reserve(32);
+                commands.reserve(512);
             }
         } else if (m_depth == 1) {
             m_inGroup = m_inRoot && is(begin, end, L"group");
