@@ -27,6 +27,10 @@
 
 #include <wx/weakref.h>
 
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+
 using vorn::String;
 namespace gw = vorn::gui::wx;
 
@@ -314,11 +318,65 @@ const String* AppActions::heldNameOf(const gw::Action& action) const {
     return found == m_names.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+// The names are short: a multiplicative hash of the characters, two at a
+// time in two independent chains (the general string hash took most of a
+// shortcut file's look-ups), folded once at the end.
+std::size_t commandNameHash(const wchar_t* p, std::size_t left) {
+    constexpr uint64_t kFactor = 0x9E3779B97F4A7C15ull;
+    uint64_t a = 0x2545F4914F6CDD1Dull;
+    uint64_t b = 0xC2B2AE3D27D4EB4Full ^ uint64_t(left);
+    static_assert(sizeof(wchar_t) == 4 || sizeof(wchar_t) == 2);
+    constexpr std::size_t kPerWord = 8 / sizeof(wchar_t);
+    for (; left >= 2 * kPerWord; left -= 2 * kPerWord, p += 2 * kPerWord) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, p + kPerWord, 8);
+        a = (a ^ x) * kFactor;
+        b = (b ^ y) * kFactor;
+    }
+    for (; left > 0; --left, ++p) a = (a ^ uint64_t(uint32_t(*p))) * kFactor;
+    const uint64_t h = (a ^ ((b << 31) | (b >> 33))) * kFactor;
+    return std::size_t(h ^ (h >> 32));
+}
+
+}  // namespace
+
 gw::Action* AppActions::commandNamed(const String& name) const {
-    if (m_byName.empty())
-        for (const auto& [action, own] : m_names) m_byName.emplace(own, const_cast<gw::Action*>(action));
-    const auto found = m_byName.find(name);
-    return found == m_byName.end() ? nullptr : found->second;
+    if (m_byName.empty() && !m_names.empty()) {
+        // An open table over the names the table keeps (their texts do not
+        // move while m_names holds them), at most half full.
+        std::size_t size = 16;
+        while (size < 2 * m_names.size()) size *= 2;
+        m_byName.assign(size, NamedCommand{});
+        for (const auto& [action, own] : m_names) {
+            const wchar_t* chars = own.wc_str();
+            const std::size_t length = own.length();
+            const std::size_t hash = commandNameHash(chars, length);
+            for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
+                NamedCommand& slot = m_byName[at];
+                if (!slot.action) {
+                    // The first command of a name in m_names' order keeps it.
+                    slot = NamedCommand{hash, chars, length, const_cast<gw::Action*>(action)};
+                    break;
+                }
+                if (slot.hash == hash && slot.length == length && std::wmemcmp(slot.name, chars, length) == 0) break;
+            }
+        }
+    }
+    if (m_byName.empty()) return nullptr;
+    const std::size_t mask = m_byName.size() - 1;
+    const wchar_t* chars = name.wc_str();
+    const std::size_t length = name.length();
+    const std::size_t hash = commandNameHash(chars, length);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const NamedCommand& slot = m_byName[at];
+        if (!slot.action) return nullptr;
+        if (slot.hash == hash && slot.length == length && std::wmemcmp(slot.name, chars, length) == 0)
+            return slot.action;
+    }
 }
 
 void AppActions::loadShortcuts() {

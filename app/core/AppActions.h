@@ -246,7 +246,13 @@ private:
     // The first command (in m_names' order) of each name, made when first
     // asked for: a shortcut file's model looks up some 200 names at once,
     // each by its hash.
-    mutable std::unordered_map<vorn::String, vorn::gui::wx::Action*> m_byName;
+    struct NamedCommand {
+        std::size_t hash = 0;
+        const wchar_t* name = nullptr;  // the characters of the name m_names keeps
+        std::size_t length = 0;
+        vorn::gui::wx::Action* action = nullptr;
+    };
+    mutable std::vector<NamedCommand> m_byName;
     void nameCommand(const vorn::gui::wx::Action& action, const vorn::String& name);
     struct RequiredSlot {
         std::string name;

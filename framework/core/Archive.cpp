@@ -111,6 +111,17 @@ int32_t readByteOrderMark(TStream& in) {
     return mark ? mark->codePage : 28591;
 }
 
+int32_t readByteOrderMark(const char* bytes, std::size_t size, std::size_t& length) {
+    std::size_t at = 0;
+    const ByteOrderMark* mark = matchMark([&](unsigned char& byte) {
+        if (at == size) return false;
+        byte = static_cast<unsigned char>(bytes[at++]);
+        return true;
+    });
+    length = mark ? static_cast<std::size_t>(mark->length) : 0;
+    return mark ? mark->codePage : 28591;
+}
+
 // ---- construction -----------------------------------------------------------
 
 Archive::Archive(std::istream* in, uint32_t flags)

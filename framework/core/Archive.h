@@ -12,6 +12,7 @@
 #include "framework/core/String.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -73,6 +74,8 @@ public:
 // Throws ArchiveException when the stream is not at its start.
 int32_t readByteOrderMark(std::istream& in);
 int32_t readByteOrderMark(TStream& in);
+// The same for bytes held whole: length is the mark's (0 without one).
+int32_t readByteOrderMark(const char* bytes, std::size_t size, std::size_t& length);
 
 class Archive {
 public:

@@ -11,6 +11,7 @@
 #include "framework/core/TextConversion.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +59,74 @@ struct ScanForwarder : XmlHandlerBase<wchar_t> {
     void endElement() { scan.endElement(); }
 };
 
+// The same over the bytes of an ASCII text.
+struct AsciiScanForwarder : XmlHandlerBase<char> {
+    static constexpr bool readsTextFlags = false;
+    XmlFileScan& scan;
+    explicit AsciiScanForwarder(XmlFileScan& target) : scan(target) {}
+    void startElement(const char* begin, const char* end) { scan.asciiStartElement(begin, end); }
+    void attributeName(const char* begin, const char* end) { scan.asciiAttributeName(begin, end); }
+    void attributeValue(const char* begin, const char* end) { scan.asciiAttributeValue(begin, end); }
+    void endElement() { scan.endElement(); }
+};
+
+std::wstring widened(const char* begin, const char* end) {
+    std::wstring chars;
+    chars.reserve(std::size_t(end - begin));
+    for (const char* p = begin; p < end; ++p) chars += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+    return chars;
+}
+
+bool isAscii(const char* bytes, std::size_t size) {
+    // In blocks of a fixed length, which the compiler turns into vector code.
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned char* end = p + size;
+    unsigned char high = 0;
+    for (; end - p >= 64; p += 64) {
+        unsigned char block = 0;
+        for (int i = 0; i < 64; ++i) block |= p[i];
+        high |= block;
+    }
+    for (; p < end; ++p) high |= *p;
+    return high < 0x80;
+}
+
+// The whole file as an input file stream reads it: false when it cannot be
+// opened; a read that fails ends the bytes.
+bool readWholeFile(const fs::path& path, std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    // Read straight into the string, without the stream's own buffer.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    std::size_t room = 16384;
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + room);
+        const std::size_t got = std::fread(bytes.data() + had, 1, room, file);
+        bytes.resize(had + got);
+        if (got < room) break;
+        room *= 2;
+    }
+    std::fclose(file);
+    return true;
+}
+
 }  // namespace
+
+void XmlFileScan::asciiStartElement(const char* begin, const char* end) {
+    const std::wstring chars = widened(begin, end);
+    startElement(chars.data(), chars.data() + chars.size());
+}
+
+void XmlFileScan::asciiAttributeName(const char* begin, const char* end) {
+    const std::wstring chars = widened(begin, end);
+    attributeName(chars.data(), chars.data() + chars.size());
+}
+
+void XmlFileScan::asciiAttributeValue(const char* begin, const char* end) {
+    const std::wstring chars = widened(begin, end);
+    attributeValue(chars.data(), chars.data() + chars.size());
+}
 
 // ---- ArchiveXmlState --------------------------------------------------------
 
@@ -274,19 +342,34 @@ void ArchiveXml::open() {
 }
 
 void ArchiveXml::scanFile(const String& path, XmlFileScan& scan) {
-    std::ifstream in(toPath(path), std::ios::binary);
-    if (!in.is_open()) throw ArchiveInvalidFileException(tr("Failed to open \"%1\" for reading").arg(path));
+    std::string bytes;
+    if (!readWholeFile(toPath(path), bytes))
+        throw ArchiveInvalidFileException(tr("Failed to open \"%1\" for reading").arg(path));
     reportingFailures(path, [&] {
+        // The byte-order mark as readByteOrderMark takes it, then the rest
+        // as XmlFormat::decode takes it.
+        std::size_t markLength = 0;
         XmlFormat format;
-        format.codePage = readByteOrderMark(in);
+        format.codePage = readByteOrderMark(bytes.data(), bytes.size(), markLength);
         if (format.codePage == 28591) format.codePage = 65001;
-        // XmlFormat::scan, with the characters kept for finished().
-        std::wstring chars;
+        const char* const text = bytes.data() + markLength;
+        const std::size_t size = bytes.size() - markLength;
         int line = 1, column = 0;
-        format.decode(in, chars, line, column);
-        ScanForwarder forwarder(scan);
-        XmlTokenizer<wchar_t, ScanForwarder> tokenizer(forwarder);
-        const XmlParseResult result = tokenizer.run(chars.data(), chars.data() + chars.size(), line, column);
+        const std::size_t start = format.textStart(text, size, line, column);
+        XmlParseResult result;
+        std::wstring chars;  // the decoded characters, kept for finished()
+        if (format.codePage == 65001 && isAscii(text + start, size - start)) {
+            // Each byte is the character UTF-8 decodes it to: the bytes are
+            // tokenized as they are, with the same lines and columns.
+            AsciiScanForwarder forwarder(scan);
+            XmlTokenizer<char, AsciiScanForwarder> tokenizer(forwarder);
+            result = tokenizer.run(text + start, text + size, line, column);
+        } else {
+            format.decodeRest(text, size, start, chars);
+            ScanForwarder forwarder(scan);
+            XmlTokenizer<wchar_t, ScanForwarder> tokenizer(forwarder);
+            result = tokenizer.run(chars.data(), chars.data() + chars.size(), line, column);
+        }
         if (!result.ok) throw DomXmlException(result);
         scan.finished();
     });

@@ -61,6 +61,14 @@ public:
     virtual void endElement() = 0;
     // The whole file parsed; not called for one that does not.
     virtual void finished() {}
+
+    // The same ranges for a UTF-8 file whose text is all ASCII, as the
+    // file's bytes (each byte its character), which also live until
+    // finished() returns. Each of these widens the range and passes it to
+    // its wide namesake unless a scan takes the bytes itself.
+    virtual void asciiStartElement(const char* begin, const char* end);
+    virtual void asciiAttributeName(const char* begin, const char* end);
+    virtual void asciiAttributeValue(const char* begin, const char* end);
 };
 
 class ArchiveXml : public Archive {

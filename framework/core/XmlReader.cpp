@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <string_view>
 
 namespace vorn {
 
@@ -58,7 +59,7 @@ bool readChunk(std::istream& in, std::string& bytes) {
 }
 
 // The code page a byte-order mark names, and its length; 0 without one.
-int32_t byteOrderMark(const std::string& bytes, std::size_t& length) {
+int32_t byteOrderMark(std::string_view bytes, std::size_t& length) {
     struct Mark {
         const char* bytes;
         std::size_t length;
@@ -208,6 +209,48 @@ void DomBuilder::comment(const wchar_t* begin, const wchar_t* end) {
 
 // ---- XmlFormat: reading -----------------------------------------------------
 
+std::size_t XmlFormat::textStart(const char* bytes, std::size_t size, int& line, int& column) {
+    line = 1;
+    column = 0;
+    const std::string_view text(bytes, size);
+    std::size_t start = 0;
+    if (const int32_t marked = byteOrderMark(text, start)) {
+        codePage = marked;
+        return start;
+    }
+    if (text.compare(0, 5, "<?xml") != 0) return 0;
+    const std::size_t close = text.find("?>", 5);
+    // Without its end there is no declaration; the parse then reports the
+    // unterminated instruction.
+    if (close == std::string_view::npos) return 0;
+    start = close + 2;
+    XmlDeclarationReader declaration(codePage);
+    XmlTokenizer<char, XmlDeclarationReader> tokenizer(declaration);
+    tokenizer.run(bytes, bytes + start);
+    codePage = declaration.codePage;
+    for (std::size_t i = 0; i < start; ++i) {
+        if (bytes[i] == '\n') {
+            ++line;
+            column = 0;
+        } else if (bytes[i] != '\r') {
+            ++column;
+        }
+    }
+    return start;
+}
+
+void XmlFormat::decodeRest(const char* bytes, std::size_t size, std::size_t start, std::wstring& chars) const {
+    chars.clear();
+    // Nothing after the declaration: nothing to decode, whatever the code page.
+    if (start >= size) return;
+    if (codePage != 65001) {
+        decodeBytes(codePage, bytes + start, size - start, chars);
+        return;
+    }
+    chars.reserve(size - start);  // never more characters than bytes
+    appendUtf8ToWide(bytes + start, size - start, chars);
+}
+
 void XmlFormat::decode(std::istream& in, std::wstring& chars, int& line, int& column) {
     chars.clear();
     line = 1;
@@ -222,42 +265,17 @@ void XmlFormat::decode(std::istream& in, std::wstring& chars, int& line, int& co
     const auto readRest = [&] {
         while (!atEnd) atEnd = !readChunk(in, bytes);
     };
-    std::size_t start = 0;
     if (bytes.size() < 5 && !atEnd) readRest();  // a stream that hands out a few bytes at a time
-    if (const int32_t marked = byteOrderMark(bytes, start)) {
-        codePage = marked;
-    } else if (bytes.compare(0, 5, "<?xml") == 0) {
-        std::size_t close = bytes.find("?>", 5);
-        if (close == std::string::npos && !atEnd) {
-            readRest();
-            close = bytes.find("?>", 5);
-        }
-        // Without its end there is no declaration; the parse then reports the
-        // unterminated instruction.
-        if (close != std::string::npos) {
-            start = close + 2;
-            XmlDeclarationReader declaration(codePage);
-            XmlTokenizer<char, XmlDeclarationReader> tokenizer(declaration);
-            tokenizer.run(bytes.data(), bytes.data() + start);
-            codePage = declaration.codePage;
-            for (std::size_t i = 0; i < start; ++i) {
-                if (bytes[i] == '\n') {
-                    ++line;
-                    column = 0;
-                } else if (bytes[i] != '\r') {
-                    ++column;
-                }
-            }
-        }
-    }
+    std::size_t markLength = 0;
+    if (!atEnd && !byteOrderMark(bytes, markLength) && bytes.compare(0, 5, "<?xml") == 0 &&
+        bytes.find("?>", 5) == std::string::npos)
+        readRest();  // the declaration's end may come later
+    const std::size_t start = textStart(bytes.data(), bytes.size(), line, column);
     if (codePage != 65001) {
         readRest();
-        // Nothing after the declaration: nothing to decode, whatever the code page.
-        if (start == bytes.size()) return;
-        decodeBytes(codePage, bytes.data() + start, bytes.size() - start, chars);
+        decodeRest(bytes.data(), bytes.size(), start, chars);
         return;
     }
-    // Never more characters than bytes.
     if (expected > start) chars.reserve(expected - start);
     bytes.erase(0, start);
     for (;;) {

@@ -52,19 +52,28 @@ namespace xml {
 // Inline: the tokenizer asks them of nearly every character.
 inline bool isWhitespace(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-inline bool isNameStart(uint32_t c) {
-    if (c < 0x80) return c == ':' || c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+// Beyond ASCII, out of line: the tokenizer's loops over names stay small.
+[[gnu::noinline]] inline bool isNameStartBeyondAscii(uint32_t c) {
     return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
            (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200F) ||
            (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
            (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
+[[gnu::noinline]] inline bool isNameCharBeyondAscii(uint32_t c) {
+    return isNameStartBeyondAscii(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+inline bool isNameStart(uint32_t c) {
+    if (c < 0x80) return c == ':' || c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return isNameStartBeyondAscii(c);
+}
+
 inline bool isNameChar(uint32_t c) {
     if (c < 0x80)
         return c == ':' || c == '_' || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
                ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-    return isNameStart(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+    return isNameCharBeyondAscii(c);
 }
 }  // namespace xml
 
@@ -273,6 +282,13 @@ public:
     // (codePage is updated) and the text after any declaration decoded into
     // chars; line and column tell where that text starts in the file.
     void decode(std::istream& in, std::wstring& chars, int& line, int& column);
+    // decode's two halves over bytes held whole. textStart learns the
+    // encoding from [bytes, bytes + size) as decode does (codePage is
+    // updated) and returns where the text after any byte-order mark and
+    // declaration begins, line and column telling where that is in the file;
+    // decodeRest decodes the text from there into chars.
+    std::size_t textStart(const char* bytes, std::size_t size, int& line, int& column);
+    void decodeRest(const char* bytes, std::size_t size, std::size_t start, std::wstring& chars) const;
     // Resets the document and parses text; never throws a parse failure.
     XmlParseResult parse(Dom& document, const String& text) const;
     // Parses [begin, end) into the document as it is (no reset).

@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace vorn {
 
@@ -397,7 +398,10 @@ public:
     // An attribute value in text once the scan finished; absent reads as
     // empty.
     struct Value {
-        const wchar_t* source = nullptr;  // while scanning: the file's own characters, when they need no decoding
+        // While scanning: the file's own characters or bytes, when they need
+        // no decoding.
+        const wchar_t* source = nullptr;
+        const char* bytes = nullptr;
         std::size_t offset = 0;
         std::size_t length = 0;
         bool present = false;
@@ -419,7 +423,64 @@ public:
 
     std::wstring_view view(const Value& value) const { return std::wstring_view(m_text).substr(value.offset, value.length); }
 
-    void startElement(const wchar_t* begin, const wchar_t* end) override {
+    void startElement(const wchar_t* begin, const wchar_t* end) override { start(begin, end); }
+    void attributeName(const wchar_t* begin, const wchar_t* end) override { name(begin, end); }
+    void attributeValue(const wchar_t* begin, const wchar_t* end) override {
+        if (Value* value = takeValue(end - begin)) {
+            if (needsNoDecoding(begin, end))
+                value->source = begin;
+            else
+                decode(*value, begin, end);
+        }
+    }
+    // An ASCII file's bytes, compared and kept as they are.
+    void asciiStartElement(const char* begin, const char* end) override { start(begin, end); }
+    void asciiAttributeName(const char* begin, const char* end) override { name(begin, end); }
+    void asciiAttributeValue(const char* begin, const char* end) override {
+        if (Value* value = takeValue(end - begin)) {
+            if (needsNoDecoding(begin, end)) {
+                value->bytes = begin;
+                return;
+            }
+            m_wide.clear();
+            for (const char* p = begin; p < end; ++p) m_wide += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+            decode(*value, m_wide.data(), m_wide.data() + m_wide.size());
+        }
+    }
+
+    void endElement() override {
+        m_element = Other;
+        m_value = nullptr;
+        if (m_depth > 0) --m_depth;
+    }
+
+    // The values taken from the file's characters or bytes are copied
+    // before those go.
+    void finished() override {
+        std::size_t total = m_text.size();
+        forEachValue([&](Value& value) { total += value.source || value.bytes ? value.length : 0; });
+        m_text.reserve(total);
+        forEachValue([&](Value& value) {
+            if (value.source) {
+                value.offset = m_text.size();
+                m_text.append(value.source, value.length);
+                value.source = nullptr;
+            } else if (value.bytes) {
+                value.offset = m_text.size();
+                m_text.resize(value.offset + value.length);
+                wchar_t* out = m_text.data() + value.offset;
+                for (std::size_t i = 0; i < value.length; ++i)
+                    out[i] = static_cast<wchar_t>(static_cast<unsigned char>(value.bytes[i]));
+                value.bytes = nullptr;
+            }
+        });
+    }
+
+private:
+    enum Element { Other, Root, InGroup, InCommand };
+
+    template <class Char>
+    void start(const Char* begin, const Char* end) {
         m_element = Other;
         m_value = nullptr;
         if (m_depth == 0) {
@@ -427,6 +488,9 @@ public:
             if (m_inRoot) {
                 rootFound = true;
                 m_element = Root;
+                // Room for the program's own file at once.
+                groups.reserve(32);
+                commands.reserve(512);
             }
         } else if (m_depth == 1) {
             m_inGroup = m_inRoot && is(begin, end, L"group");
@@ -444,7 +508,8 @@ public:
         ++m_depth;
     }
 
-    void attributeName(const wchar_t* begin, const wchar_t* end) override {
+    template <class Char>
+    void name(const Char* begin, const Char* end) {
         m_value = nullptr;
         switch (m_element) {
         case Root:
@@ -463,61 +528,49 @@ public:
         }
     }
 
-    void attributeValue(const wchar_t* begin, const wchar_t* end) override {
-        if (!m_value) return;
+    // The value the attribute just named goes to, emptied, with the given
+    // length of its text; null for one nothing keeps.
+    Value* takeValue(std::ptrdiff_t length) {
+        if (!m_value) return nullptr;
         // A repeated attribute reads as its last value.
-        Value& value = *m_value;
+        Value* value = m_value;
         m_value = nullptr;
-        value.present = true;
-        value.length = std::size_t(end - begin);
-        if (needsNoDecoding(begin, end)) {
-            value.source = begin;
-            return;
-        }
+        *value = Value();
+        value->present = true;
+        value->length = std::size_t(length);
+        return value;
+    }
+
+    void decode(Value& value, const wchar_t* begin, const wchar_t* end) {
         if (m_text.capacity() == 0) m_text.reserve(8192);
         const std::size_t at = m_text.size();
         m_format.decodeText(begin, end, m_text);
-        value.source = nullptr;
         value.offset = at;
         value.length = m_text.size() - at;
     }
 
-    void endElement() override {
-        m_element = Other;
-        m_value = nullptr;
-        if (m_depth > 0) --m_depth;
-    }
-
-    // The values taken from the file's characters are copied before those
-    // go.
-    void finished() override {
-        std::size_t total = m_text.size();
-        forEachValue([&](Value& value) { total += value.source ? value.length : 0; });
-        m_text.reserve(total);
-        forEachValue([&](Value& value) {
-            if (!value.source) return;
-            value.offset = m_text.size();
-            m_text.append(value.source, value.length);
-            value.source = nullptr;
-        });
-    }
-
-private:
-    enum Element { Other, Root, InGroup, InCommand };
-
-    template <std::size_t N>
-    static bool is(const wchar_t* begin, const wchar_t* end, const wchar_t (&name)[N]) {
+    template <class Char, std::size_t N>
+    static bool is(const Char* begin, const Char* end, const wchar_t (&name)[N]) {
         if (std::size_t(end - begin) != N - 1) return false;
         for (std::size_t i = 0; i + 1 < N; ++i)
-            if (begin[i] != name[i]) return false;
+            if (static_cast<wchar_t>(static_cast<std::make_unsigned_t<Char>>(begin[i])) != name[i]) return false;
         return true;
     }
 
     // What XmlFormat::decodeText gives unchanged: no reference, no literal
     // tab or line break and no run of spaces.
-    static bool needsNoDecoding(const wchar_t* begin, const wchar_t* end) {
-        for (const wchar_t* p = begin; p < end; ++p) {
-            const wchar_t c = *p;
+    template <class Char>
+    static bool needsNoDecoding(const Char* begin, const Char* end) {
+        // Most values hold no blank and no reference: told without a branch
+        // per character.
+        bool plain = true;
+        for (const Char* p = begin; p < end; ++p) {
+            const auto c = static_cast<std::make_unsigned_t<Char>>(*p);
+            plain &= (c > ' ') & (c != '&');
+        }
+        if (plain) return true;
+        for (const Char* p = begin; p < end; ++p) {
+            const wchar_t c = static_cast<wchar_t>(static_cast<std::make_unsigned_t<Char>>(*p));
             if (c > L' ') {
                 if (c == L'&') return false;
                 continue;
@@ -539,6 +592,7 @@ private:
 
     XmlFormat m_format;
     std::wstring m_text;
+    std::wstring m_wide;  // an ASCII value widened for decoding
     int m_depth = 0;
     bool m_inRoot = false;
     bool m_inGroup = false;

@@ -253,9 +253,14 @@ const String& Action::decoratedLabel() const {
     if (m_decoratedLabel.empty()) {
         const String& plain = plainLabel();
         const String shortcut = acceleratorText();
-        if (!plain.empty() && !shortcut.empty())
-            m_decoratedLabel = plain + L" (" + shortcut + L")";
-        else
+        if (!plain.empty() && !shortcut.empty()) {
+            // Grown once.
+            m_decoratedLabel.reserve(plain.length() + shortcut.length() + 3);
+            m_decoratedLabel.append(plain);
+            m_decoratedLabel.append(L" (");
+            m_decoratedLabel.append(shortcut);
+            m_decoratedLabel.append(L")");
+        } else
             m_decoratedLabel = plain;
     }
     return m_decoratedLabel;
@@ -331,14 +336,18 @@ void Action::applyTo(MenuItem& item, bool nativeLabelLater) {
     // as shown: each setting re-registers the item's key with GTK.
     const std::size_t tab = m_label.find(L'\t');
     const std::size_t textLength = tab == wxString::npos ? m_label.length() : tab;
-    String label;
+    // Written into one string that keeps its room from item to item (menus
+    // are the GUI thread's alone).
+    static String label;
+    label.clear();
     label.reserve(textLength + 24);
     label.append(m_label, 0, textLength);
     if (m_accelerator.GetKeyCode() != 0 && !plainShortcut) {
         label.append(1, L'\t');
         appendShortcutText(label, m_accelerator.GetFlags(), m_accelerator.GetKeyCode());
     }
-    if (item.labelText().compare(label) != 0) {
+    // Lengths first: a new shortcut mostly changes the label's length.
+    if (!item.labelText().IsSameAs(label)) {
         if (nativeLabelLater && staysInPlace && !plainShortcut)
             item.setShortcutLater(label, m_accelerator.GetFlags(), m_accelerator.GetKeyCode());
         else
@@ -397,9 +406,13 @@ void Action::finishLabel(MenuItem& item) const {
 
 void Action::applyTo(wxAuiToolBarItem& item, wxAuiToolBar& toolbar) {
     item.SetWindow(&toolbar);
-    item.SetLabel(decoratedLabel());
-    item.SetShortHelp(toolTip());
-    item.SetLongHelp(m_statusText);
+    // Texts the tool has already are not copied again.
+    const auto setText = [](const wxString& now, const wxString& wanted, auto set) {
+        if (!now.IsSameAs(wanted)) set(wanted);
+    };
+    setText(item.GetLabel(), decoratedLabel(), [&](const wxString& text) { item.SetLabel(text); });
+    setText(item.GetShortHelp(), toolTip(), [&](const wxString& text) { item.SetShortHelp(text); });
+    setText(item.GetLongHelp(), m_statusText, [&](const wxString& text) { item.SetLongHelp(text); });
     item.SetKind(isCheckable() ? wxITEM_CHECK : wxITEM_NORMAL);
     item.SetHasDropDown(hasDropDown());
     bool checkedLook = false;

@@ -227,24 +227,36 @@ void ActionHandler::purge() {
 }
 
 void ActionHandler::indexItems() {
-    m_menuItems.clear();
+    m_walk.clear();
     // Depth first, each item before its submenu's, as the toolkit's search
     // by id goes; an id's first item in a menu is the one it finds there.
     const auto walk = [this](wxMenu& menu, std::size_t place, const auto& self) -> void {
         for (wxMenuItem* item : menu.GetMenuItems()) {
-            m_menuItems.push_back(IndexedItem{item->GetId(), uint32_t(m_menuItems.size()), place, item});
+            m_walk.push_back(IndexedItem{item->GetId(), uint32_t(m_walk.size()), place, item, &typeid(*item)});
             if (wxMenu* sub = item->GetSubMenu()) self(*sub, place, self);
         }
     };
     for (std::size_t place = 0; place < m_menus.size(); ++place) walk(*m_menus[place].get(), place, walk);
-    std::sort(m_menuItems.begin(), m_menuItems.end(), [](const IndexedItem& a, const IndexedItem& b) {
-        return a.id != b.id ? a.id < b.id : a.order < b.order;
-    });
+    const auto same = [](const IndexedItem& a, const IndexedItem& b) {
+        return a.id == b.id && a.place == b.place && a.item == b.item && *a.type == *b.type;
+    };
+    // The index is the walk sorted: the same walk gives the same index.
+    if (m_walk.size() != m_lastWalk.size() ||
+        !std::equal(m_walk.begin(), m_walk.end(), m_lastWalk.begin(), same) ||
+        m_menuItems.size() != m_walk.size()) {
+        m_menuItems.assign(m_walk.begin(), m_walk.end());
+        for (IndexedItem& entry : m_menuItems) entry.own = dynamic_cast<MenuItem*>(entry.item);
+        std::sort(m_menuItems.begin(), m_menuItems.end(), [](const IndexedItem& a, const IndexedItem& b) {
+            return a.id != b.id ? a.id < b.id : a.order < b.order;
+        });
+        m_lastWalk.swap(m_walk);
+    }
     m_itemsIndexed = true;
 }
 
 void ActionHandler::forgetItems() {
-    m_menuItems.clear();
+    // The index stays with the walk it was sorted from, read again only
+    // by an update whose walk meets the same items.
     m_itemsIndexed = false;
 }
 
@@ -252,7 +264,7 @@ template <class F>
 void ActionHandler::forEachMenuItem(int id, F&& f) {
     if (!m_itemsIndexed) {
         for (const auto& ref : m_menus)
-            if (wxMenuItem* item = findMenuItem(*ref.get(), id)) f(*item);
+            if (wxMenuItem* item = findMenuItem(*ref.get(), id)) f(*item, dynamic_cast<MenuItem*>(item));
         return;
     }
     auto at = std::lower_bound(m_menuItems.begin(), m_menuItems.end(), id,
@@ -262,15 +274,15 @@ void ActionHandler::forEachMenuItem(int id, F&& f) {
     for (bool first = true; at != m_menuItems.end() && at->id == id; ++at) {
         if (!first && at->place == std::prev(at)->place) continue;
         first = false;
-        f(*at->item);
+        f(*at->item, at->own);
     }
 }
 
 void ActionHandler::applyChanged(Action& action) {
     if (action.flags() & Action::AppearanceChanged) {
         action.clearAppearanceChanged();
-        forEachMenuItem(action.id(), [&](wxMenuItem& entry) {
-            if (auto* item = dynamic_cast<MenuItem*>(&entry)) {
+        forEachMenuItem(action.id(), [&](wxMenuItem&, MenuItem* item) {
+            if (item) {
                 action.applyTo(*item, true);
                 if (item->labelPending()) m_labelsPending = true;
             }
@@ -311,7 +323,7 @@ void ActionHandler::finishLabels() {
 void ActionHandler::applyState(Action& action) {
     if (!(action.flags() & Action::StateChanged)) return;
     action.clearStateChanged();
-    forEachMenuItem(action.id(), [&](wxMenuItem& item) { item.Enable(action.isEnabled()); });
+    forEachMenuItem(action.id(), [&](wxMenuItem& item, MenuItem*) { item.Enable(action.isEnabled()); });
     for (const auto& ref : m_auiToolbars) {
         wxAuiToolBar* toolbar = ref.get();
         if (toolbar->FindTool(action.id())) toolbar->EnableTool(action.id(), action.isEnabled());
@@ -383,6 +395,11 @@ void ActionHandler::update() {
 
 ActionHandler::ToolBarLayout ActionHandler::layoutOf(wxAuiToolBar& toolbar) {
     ToolBarLayout layout;
+    readLayout(toolbar, layout);
+    return layout;
+}
+
+void ActionHandler::readLayout(wxAuiToolBar& toolbar, ToolBarLayout& layout) {
     layout.style = toolbar.GetWindowStyleFlag();
     wxAuiToolBarArt* art = toolbar.GetArtProvider();
     layout.art = art;
@@ -399,9 +416,12 @@ ActionHandler::ToolBarLayout ActionHandler::layoutOf(wxAuiToolBar& toolbar) {
     const size_t count = toolbar.GetToolCount();
     layout.tools.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        wxAuiToolBarItem* item = toolbar.FindToolByIndex(int(i));
-        if (!item) continue;
         ToolLayout& tool = layout.tools[i];
+        wxAuiToolBarItem* item = toolbar.FindToolByIndex(int(i));
+        if (!item) {
+            tool = ToolLayout();
+            continue;
+        }
         tool.id = item->GetId();
         tool.kind = item->GetKind();
         tool.dropDown = item->HasDropDown();
@@ -413,10 +433,12 @@ ActionHandler::ToolBarLayout ActionHandler::layoutOf(wxAuiToolBar& toolbar) {
         tool.window = item->GetWindow();
         tool.bitmap = item->GetBitmapBundle().GetImpl();
         tool.disabledBitmap = item->GetDisabledBitmapBundle().GetImpl();
-        if (textShown) tool.label = item->GetLabel();
+        if (textShown)
+            tool.label = item->GetLabel();
+        else
+            tool.label.clear();
         tool.state = item->GetState();
     }
-    return layout;
 }
 
 bool ActionHandler::sameLayout(const ToolBarLayout& a, const ToolBarLayout& b) {
@@ -448,14 +470,15 @@ void ActionHandler::realizeToolbars(wxWindow* top, bool force) {
     std::vector<wxAuiToolBar*> toRealize;
     for (const auto& ref : m_auiToolbars) {
         wxAuiToolBar* toolbar = ref.get();
-        ToolBarLayout now = layoutOf(*toolbar);
+        ToolBarLayout& now = m_readLayout;
+        readLayout(*toolbar, now);
         const auto known = m_toolbarLayouts.find(toolbar);
         if (!force && known != m_toolbarLayouts.end() && sameLayout(known->second, now)) {
             bool stateChanged = false;
             for (size_t i = 0; i < now.tools.size(); ++i)
                 stateChanged = stateChanged || now.tools[i].state != known->second.tools[i].state;
             if (stateChanged) toolbar->Refresh(false);
-            known->second = std::move(now);
+            std::swap(known->second, now);
             continue;
         }
         toRealize.push_back(toolbar);

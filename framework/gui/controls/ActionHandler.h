@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -32,6 +33,7 @@ class wxWindow;
 namespace vorn::gui::wx {
 
 class Action;
+class MenuItem;
 struct ActionEventArgs;
 
 class ActionHandler : public wxEvtHandler {
@@ -115,7 +117,8 @@ private:
     void indexItems();
     void forgetItems();
     // Each registered menu's item with the id, as findMenuItem finds it,
-    // in the menus' order; through the index while one is made.
+    // in the menus' order, with the item as a MenuItem (null when it is
+    // none); through the index while one is made.
     template <class F>
     void forEachMenuItem(int id, F&& f);
     void forgetRegistrations(wxWindow* owner);
@@ -148,9 +151,16 @@ private:
         uint32_t order;  // in the walk
         std::size_t place;
         wxMenuItem* item;
+        const std::type_info* type = nullptr;  // the item's class, which own follows
+        MenuItem* own = nullptr;  // the item as the framework's, when it is one
     };
     std::vector<IndexedItem> m_menuItems;
     bool m_itemsIndexed = false;
+    // The last walk of the menus in its own order, which m_menuItems holds
+    // sorted: a walk that meets the same items in the same places needs no
+    // new sorting.
+    std::vector<IndexedItem> m_lastWalk;
+    std::vector<IndexedItem> m_walk;
 
     // What a tool bar's realizing reads of it and its tools, and the tools'
     // states, as the handler last realized it. An update realizes a tool
@@ -189,11 +199,15 @@ private:
         std::vector<ToolLayout> tools;
     };
     static ToolBarLayout layoutOf(wxAuiToolBar& toolbar);
+    // The same into layout, keeping its room.
+    static void readLayout(wxAuiToolBar& toolbar, ToolBarLayout& layout);
     static bool sameLayout(const ToolBarLayout& a, const ToolBarLayout& b);
     // Realizes the tool bars whose layout changed since the last time (all
     // with force), repaints those whose tools changed state only.
     void realizeToolbars(wxWindow* top, bool force);
     std::unordered_map<const wxAuiToolBar*, ToolBarLayout> m_toolbarLayouts;
+    // A bar's layout as an update reads it, traded with the bar's kept one.
+    ToolBarLayout m_readLayout;
     int m_toolbarsRealized = 0;
 };
 

@@ -328,6 +328,21 @@ std::vector<FileCase> awkwardFiles() {
         {"text before the root", "junk<actions/>"},
         {"nested too deep", nested},
         {"two dashes in a comment", "<actions><!-- a -- b --></actions>"},
+        // The ASCII text of a UTF-8 file is read as its bytes, any other as
+        // its decoded characters: files on either side of that line.
+        {"a declaration, then a stray end tag past line breaks",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<actions name=\"n\">\r\n\t<group name=\"File\">"
+         "<action name=\"file_save_\" accel=\"F5\"/></group>\r\n</actions>  </group>"},
+        {"a mark and a declaration, then a fault", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<actions name=\"m\">\n<group name=\"File\" =\"x\"/></actions>"},
+        {"a mark, then cut inside the declaration", "\xEF\xBB\xBF<?xml version=\"1.0\""},
+        {"UTF-8 beyond ASCII in the last value",
+         "<actions name=\"s\"><group name=\"File\"><action name=\"file_save_\" accel=\"F3\"/>"
+         "<action name=\"file_new_\" accel=\"F4\" note=\"caf\xC3\xA9\"/></group></actions>"},
+        {"a NUL byte in a value", std::string("<actions name=\"a\0b\"><group name=\"File\"><action name=\"file_save_\" accel=\"F3\"/></group></actions>", 95)},
+        {"a control character in a name", "<actions name=\"x\"><group name=\"File\"><action\x01 name=\"file_save_\"/></group></actions>"},
+        {"references and runs of spaces in every value, ASCII",
+         "<actions name=\"a  b\"><group name=\"  File\"><action name=\"file_save_ \" accel=\"Ctrl+&#x46;5\"/>"
+         "<action name=\"&amp;\" accel=\"F6\"/><action name=\"edit&#95;undo_\" accel=\"\tAlt+U\"/></group></actions>"},
     };
 }
 
