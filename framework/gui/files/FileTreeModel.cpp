@@ -86,8 +86,8 @@ FileTreeModelNodeTraits::FileTreeModelNodeTraits() {
     };
 }
 
-FileTreeModel::FileTreeModel(wxWindow* owner)
-    : m_owner(owner), m_pending(std::make_unique<FileTreeModelPrivate>()) {
+FileTreeModel::FileTreeModel(wxWindow*)
+    : m_pending(std::make_unique<FileTreeModelPrivate>()) {
     m_pending->model = this;
     m_folderIcon = folderArt(wxART_FOLDER);
     m_openFolderIcon = folderArt(wxART_FOLDER_OPEN);

@@ -93,7 +93,6 @@ private:
     void restartScan();
     RCPtr<FileTreeNode> makeNode(const std::string& path) const;
 
-    wxWindow* m_owner = nullptr;
     RCPtr<FileTreeNode> m_desktop;
     RCPtr<FileTreeNode> m_scanCursor;
     // Changes of the scan not told yet, and when they were last told.

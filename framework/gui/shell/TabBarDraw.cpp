@@ -8,7 +8,9 @@
 
 // The blur's buffer growth trips GCC's use-after-free analysis inside AGG.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 #include <agg_renderer_base.h>
 #include <agg_blur.h>
 #include <agg_pixfmt_rgba.h>
