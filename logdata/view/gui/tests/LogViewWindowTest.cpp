@@ -246,6 +246,25 @@ int differingBytes(const wxImage& a, const wxImage& b) {
     return n;
 }
 
+// The panel's own pixels: the windows over it (the lanes' sliders, made in
+// the panel's host) are blanked, as they paint themselves, in their own
+// time: on a loaded machine a slider placed again may not be back on the
+// screen yet.
+wxImage panelPixels(wxWindow& panel, wxImage picture) {
+    const wxRect screen = panel.GetScreenRect();
+    const auto blank = [&](const wxWindow* over) {
+        if (over == &panel || !over->IsShown()) return;
+        wxRect r = over->GetScreenRect().Intersect(screen);
+        if (r.IsEmpty()) return;
+        r.Offset(-screen.GetPosition());
+        picture.SetRGB(r, 0, 0, 0);
+    };
+    for (const wxWindow* child : panel.GetChildren()) blank(child);
+    if (const wxWindow* host = panel.GetParent())
+        for (const wxWindow* sibling : host->GetChildren()) blank(sibling);
+    return picture;
+}
+
 // What the screen showed is what a fresh paint of the lane (its kept
 // picture dropped, so everything is stroked anew) puts there.
 void expectAFreshPaintShows(ViewWorld& w, LogLane* lane, const wxImage& shown) {
@@ -256,7 +275,8 @@ void expectAFreshPaintShows(ViewWorld& w, LogLane* lane, const wxImage& shown) {
     int lastDifference = -1;
     EXPECT_TRUE(runLoopUntil([&] {
         w.panel().Update();
-        lastDifference = differingBytes(shown, ScreenPixels(&w.panel()).image());
+        lastDifference =
+            differingBytes(panelPixels(w.panel(), shown), panelPixels(w.panel(), ScreenPixels(&w.panel()).image()));
         return lastDifference == 0;
     })) << lastDifference << " bytes differ from a fresh paint";
 }
