@@ -19,6 +19,7 @@
 #include "app/settings/user/gui/UserScalarConfigDialog.h"
 #include "framework/core/HookSlots.h"
 #include "framework/core/Logger.h"
+#include "framework/core/NameHash.h"
 #include "framework/gui/controls/ActionHandler.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconEffects.h"
@@ -318,32 +319,6 @@ const String* AppActions::heldNameOf(const gw::Action& action) const {
     return found == m_names.end() ? nullptr : &found->second;
 }
 
-namespace {
-
-// The names are short: a multiplicative hash of the characters, two at a
-// time in two independent chains (the general string hash took most of a
-// shortcut file's look-ups), folded once at the end.
-std::size_t commandNameHash(const wchar_t* p, std::size_t left) {
-    constexpr uint64_t kFactor = 0x9E3779B97F4A7C15ull;
-    uint64_t a = 0x2545F4914F6CDD1Dull;
-    uint64_t b = 0xC2B2AE3D27D4EB4Full ^ uint64_t(left);
-    static_assert(sizeof(wchar_t) == 4 || sizeof(wchar_t) == 2);
-    constexpr std::size_t kPerWord = 8 / sizeof(wchar_t);
-    for (; left >= 2 * kPerWord; left -= 2 * kPerWord, p += 2 * kPerWord) {
-        uint64_t x;
-        uint64_t y;
-        std::memcpy(&x, p, 8);
-        std::memcpy(&y, p + kPerWord, 8);
-        a = (a ^ x) * kFactor;
-        b = (b ^ y) * kFactor;
-    }
-    for (; left > 0; --left, ++p) a = (a ^ uint64_t(uint32_t(*p))) * kFactor;
-    const uint64_t h = (a ^ ((b << 31) | (b >> 33))) * kFactor;
-    return std::size_t(h ^ (h >> 32));
-}
-
-}  // namespace
-
 gw::Action* AppActions::commandNamed(const String& name) const {
     if (m_byName.empty() && !m_names.empty()) {
         // An open table over the names the table keeps (their texts do not
@@ -354,7 +329,7 @@ gw::Action* AppActions::commandNamed(const String& name) const {
         for (const auto& [action, own] : m_names) {
             const wchar_t* chars = own.wc_str();
             const std::size_t length = own.length();
-            const std::size_t hash = commandNameHash(chars, length);
+            const std::size_t hash = vorn::shortNameHash(chars, length);
             for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
                 NamedCommand& slot = m_byName[at];
                 if (!slot.action) {
@@ -370,7 +345,7 @@ gw::Action* AppActions::commandNamed(const String& name) const {
     const std::size_t mask = m_byName.size() - 1;
     const wchar_t* chars = name.wc_str();
     const std::size_t length = name.length();
-    const std::size_t hash = commandNameHash(chars, length);
+    const std::size_t hash = vorn::shortNameHash(chars, length);
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const NamedCommand& slot = m_byName[at];
         if (!slot.action) return nullptr;

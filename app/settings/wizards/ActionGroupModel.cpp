@@ -4,6 +4,7 @@
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Files.h"
+#include "framework/core/NameHash.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "framework/core/XmlReader.h"
@@ -667,29 +668,7 @@ private:
         uint32_t firstCommand;
     };
 
-    // The names are short: a multiplicative hash of the characters, taken
-    // two at a time in two independent chains (a chain of one multiply per
-    // character was the read's slowest loop), folded once at the end.
-    static std::size_t hashOf(std::wstring_view name) {
-        constexpr uint64_t kFactor = 0x9E3779B97F4A7C15ull;
-        uint64_t a = 0x2545F4914F6CDD1Dull;
-        uint64_t b = 0xC2B2AE3D27D4EB4Full ^ uint64_t(name.size());
-        const wchar_t* p = name.data();
-        std::size_t left = name.size();
-        static_assert(sizeof(wchar_t) == 4 || sizeof(wchar_t) == 2);
-        constexpr std::size_t kPerWord = 8 / sizeof(wchar_t);
-        for (; left >= 2 * kPerWord; left -= 2 * kPerWord, p += 2 * kPerWord) {
-            uint64_t x;
-            uint64_t y;
-            std::memcpy(&x, p, 8);
-            std::memcpy(&y, p + kPerWord, 8);
-            a = (a ^ x) * kFactor;
-            b = (b ^ y) * kFactor;
-        }
-        for (; left > 0; --left, ++p) a = (a ^ uint64_t(uint32_t(*p))) * kFactor;
-        uint64_t h = (a ^ ((b << 31) | (b >> 33))) * kFactor;
-        return std::size_t(h ^ (h >> 32));
-    }
+    static std::size_t hashOf(std::wstring_view name) { return shortNameHash(name.data(), name.size()); }
 
     static std::size_t tableSize(std::size_t entries) {
         std::size_t size = 16;
