@@ -14,7 +14,7 @@
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
 #include "bench/WidePcLog.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/TextConversion.h"
 #include "logdata/files/ChannelSampleReader.h"

@@ -21,7 +21,7 @@
 #include "bench/FixedRateLogSource.h"
 #include "bench/WideLogSource.h"
 
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "logdata/files/LimitsQueue.h"
 #include "logdata/files/LogDataSource.h"
 #include "logdata/files/LogFile.h"

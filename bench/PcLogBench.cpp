@@ -38,7 +38,7 @@
 #include "app/logging/pc/base/PcLogExportChannels.h"
 #include "app/logging/pc/base/PcLogStfExport.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "ecu/definition/Axis.h"
 #include "ecu/definition/DataListeners.h"
 #include "ecu/definition/SiteIndex.h"

@@ -4,7 +4,7 @@
 // the log file until LogLoaded with every channel listed.
 
 #include "bench/LogLoadWatch.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "logdata/files/LogFile.h"
 
 #include <wx/app.h>

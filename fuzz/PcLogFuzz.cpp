@@ -5,7 +5,7 @@
 // must be refused with a reason or read short: never a crash, a hang or an
 // allocation beyond the file's size.
 
-#include "app/logging/pc/format/VloReader.h"
+#include "logdata/formats/vlo/VloReader.h"
 #include "fuzz/ScratchFolder.h"
 #include "logdata/formats/YevVloReader.h"
 

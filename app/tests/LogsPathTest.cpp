@@ -47,7 +47,7 @@
 #include "app/logging/pc/base/PcLogExportChannels.h"
 #include "app/logging/pc/base/PcLogStfExport.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/workspace/views/MainDocumentPanel.h"

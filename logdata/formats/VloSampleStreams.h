@@ -5,7 +5,7 @@
 // sample. Values move as raw bytes; signs and floating point are the
 // channel information's business.
 
-#include "app/logging/pc/format/VloReader.h"
+#include "logdata/formats/vlo/VloReader.h"
 
 #include <cstdint>
 #include <memory>

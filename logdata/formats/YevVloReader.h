@@ -3,7 +3,7 @@
 // channel and one per output of its description, flattened in stored order
 // into the list the VLO data source publishes as its channels.
 
-#include "app/logging/pc/format/VloReader.h"
+#include "logdata/formats/vlo/VloReader.h"
 #include "logdata/files/LogChannelInfo.h"
 
 #include <cstdint>

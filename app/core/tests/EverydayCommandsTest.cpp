@@ -11,7 +11,7 @@
 #include "app/core/LoggingCommands.h"
 #include "app/logging/pc/LogTransportPanel.h"
 #include "app/logging/pc/LogViewPanel.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "app/logging/pc/PcLogging.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "app/core/PackageCommands.h"

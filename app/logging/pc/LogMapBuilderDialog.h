@@ -7,7 +7,7 @@
 
 #include "app/editors/browser/base/LogMapBuilderSteps.h"
 #include "app/editors/tables/MetaModelViewTools.h"
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Signal.h"

@@ -9,7 +9,7 @@
 
 #include "app/logging/pc/base/LogChannelMappings.h"
 #include "app/logging/pc/base/LogPlaybackHandler.h"
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "app/workspace/docking/DockCaption.h"
 #include "app/workspace/views/AppViewPanel.h"
 #include "framework/core/EventDispatcher.h"

@@ -1,6 +1,6 @@
 #include "app/logging/pc/PcLoggingCompleteDialog.h"
 
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/core/Variant.h"

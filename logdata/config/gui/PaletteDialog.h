@@ -5,7 +5,7 @@
 // ("vornpalette"), the reset and the palette generator. Every change acts on
 // the palette at once. Modeless; the log context makes at most one.
 
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ListModel.h"

@@ -2,7 +2,7 @@
 // PC logs for the tests, written through the program's own PC-log writer so
 // that writer and reader agree byte for byte.
 
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/String.h"
 
 #include <cstdint>

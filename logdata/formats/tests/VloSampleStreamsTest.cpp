@@ -1,8 +1,8 @@
 #include "logdata/formats/VloSampleStreams.h"
 #include "logdata/formats/tests/VloFixtures.h"
 
-#include "app/logging/pc/format/VloReader.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloReader.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"

@@ -7,7 +7,7 @@
 #include "app/automation/server/tests/FakeHost.h"
 #include "app/automation/server/tests/LateBound.h"
 #include "app/core/base/PcLoggingServices.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/Files.h"
 #include "framework/testsupport/TempFolder.h"
 

@@ -1,6 +1,6 @@
 #include "app/logging/pc/base/PcLogExportChannels.h"
 
-#include "app/logging/pc/format/VloReader.h"
+#include "logdata/formats/vlo/VloReader.h"
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"

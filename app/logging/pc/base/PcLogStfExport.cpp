@@ -1,7 +1,7 @@
 #include "app/logging/pc/base/PcLogStfExport.h"
 
 #include "app/logging/pc/base/PcLogExportChannels.h"
-#include "app/logging/pc/format/VloReader.h"
+#include "logdata/formats/vlo/VloReader.h"
 #include "ecu/definition/Var.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/StfIds.h"

@@ -1,6 +1,6 @@
 #include "app/logging/pc/base/PcLoggingHandler.h"
 
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"

@@ -1,7 +1,7 @@
 #include "app/logging/pc/base/PcLoggingThread.h"
 
-#include "app/logging/pc/format/VloChannelDescription.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloChannelDescription.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/Exception.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Logger.h"

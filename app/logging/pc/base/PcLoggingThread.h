@@ -7,7 +7,7 @@
 // nothing is queued. Started and stopped reach the delegate on the GUI
 // thread.
 
-#include "app/logging/pc/format/VloFormat.h"
+#include "logdata/formats/vlo/VloFormat.h"
 #include "framework/core/String.h"
 #include "framework/services/records/EcuValueRecords.h"
 #include "framework/services/threads/Thread.h"

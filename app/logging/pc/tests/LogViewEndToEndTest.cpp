@@ -11,7 +11,7 @@
 #include "app/logging/pc/PcLoggingControls.h"
 #include "app/logging/pc/PcLoggingPanel.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "app/mediator/Session.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"

@@ -7,7 +7,7 @@
 #include "app/core/base/ClassRegistries.h"
 #include "app/logging/pc/LogTraceModel.h"
 #include "app/logging/pc/LogTransportPanel.h"
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "app/logging/pc/testsupport/PlaybackLogs.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"

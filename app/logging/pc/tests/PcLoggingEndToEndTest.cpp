@@ -12,7 +12,7 @@
 #include "app/logging/pc/PcLoggingExportDialog.h"
 #include "app/logging/pc/PcLoggingPanel.h"
 #include "app/logging/pc/base/PcLoggingHandler.h"
-#include "app/logging/pc/format/VloReader.h"
+#include "logdata/formats/vlo/VloReader.h"
 #include "app/mediator/Session.h"
 #include "app/workspace/views/WorkPage.h"
 #include "framework/core/Signal.h"

@@ -6,7 +6,7 @@
 
 #include "app/core/base/AutomationBoxes.h"
 #include "app/logging/pc/base/PcLogExportChannels.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/Files.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Variant.h"

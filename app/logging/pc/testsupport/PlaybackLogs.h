@@ -2,7 +2,7 @@
 // Small PC logs for the playback tests, written through the program's own
 // PC-log writer: channels of 2-byte samples on a millisecond tick.
 
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/String.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // context's real layer styles.
 #include "logdata/config/gui/LayerConfigPanel.h"
 
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "framework/gui/chart/Slider.h"
 #include "framework/gui/colour/ColourPicker.h"
 #include "framework/gui/controls/NumberEdit.h"

@@ -3,7 +3,7 @@
 // generator, over the palette of a real log context.
 #include "logdata/config/gui/PaletteDialog.h"
 
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "framework/core/SmartColour.h"
 #include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/Button.h"

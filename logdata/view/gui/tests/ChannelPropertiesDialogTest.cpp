@@ -2,8 +2,8 @@
 // context, driven through the X server.
 #include "logdata/view/gui/ChannelPropertiesDialog.h"
 
-#include "app/logging/pc/context/LogContextImpl.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/config/context/LogContextImpl.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/gui/colour/ColourPicker.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/testsupport/EventLoopSupport.h"

@@ -10,7 +10,7 @@
 #include "framework/testsupport/ScreenPixels.h"
 #include "logdata/view/gui/LogViewImpl.h"
 
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/chart/ZoomScrollBar.h"

@@ -6,7 +6,7 @@
 #include "framework/testsupport/ScreenPixels.h"
 #include "logdata/view/gui/SegmentStrip.h"
 
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/DragDrop.h"

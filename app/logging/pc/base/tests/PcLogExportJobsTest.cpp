@@ -4,7 +4,7 @@
 #include "app/logging/pc/base/PcLogExportJobs.h"
 
 #include "app/logging/pc/base/PcLogExportChannels.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "framework/core/Files.h"
 #include "framework/platform/FaultInjection.h"

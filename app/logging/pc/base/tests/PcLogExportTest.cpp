@@ -5,8 +5,8 @@
 #include "app/logging/pc/base/PcLogExportChannels.h"
 #include "app/logging/pc/base/PcLogStfExport.h"
 
-#include "app/logging/pc/format/VloReader.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloReader.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Files.h"

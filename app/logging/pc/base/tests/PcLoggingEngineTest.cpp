@@ -5,8 +5,8 @@
 // queue over its bound.
 #include "app/logging/pc/base/PcLoggingHandler.h"
 
-#include "app/logging/pc/format/VloReader.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloReader.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "ecu/definition/DataListeners.h"
 #include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/ConsoleApp.h"

@@ -6,7 +6,7 @@
 // position record; both streams when a position record is finished (at the
 // next block or at close). A run cut short keeps what was last committed.
 
-#include "app/logging/pc/format/VloFormat.h"
+#include "logdata/formats/vlo/VloFormat.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/String.h"
 

@@ -1,4 +1,4 @@
-#include "app/logging/pc/format/VloReader.h"
+#include "logdata/formats/vlo/VloReader.h"
 
 #include "framework/core/Exception.h"
 #include "framework/core/RunInParts.h"

@@ -5,8 +5,8 @@
 // body per pair of offset size and value width, derive from VloReaderStream
 // and are made by the factory the reader is given.
 
-#include "app/logging/pc/format/VloChannelDescription.h"
-#include "app/logging/pc/format/VloFormat.h"
+#include "logdata/formats/vlo/VloChannelDescription.h"
+#include "logdata/formats/vlo/VloFormat.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/RationalU64.h"
 #include "framework/core/String.h"

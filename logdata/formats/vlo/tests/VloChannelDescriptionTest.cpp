@@ -1,4 +1,4 @@
-#include "app/logging/pc/format/VloChannelDescription.h"
+#include "logdata/formats/vlo/VloChannelDescription.h"
 
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/Parameter.h"

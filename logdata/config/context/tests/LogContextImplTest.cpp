@@ -1,4 +1,4 @@
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/ConsoleApp.h"

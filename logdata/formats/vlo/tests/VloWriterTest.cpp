@@ -1,5 +1,5 @@
-#include "app/logging/pc/format/VloReader.h"
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloReader.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include "framework/core/CompoundFile.h"
 #include "framework/core/Exception.h"

@@ -4,7 +4,7 @@
 // (G + ".vcd": sample records), plus markers, notes and ECU information.
 // Little-endian throughout; texts are counted UTF-16LE.
 
-#include "app/logging/pc/format/VloChannelDescription.h"
+#include "logdata/formats/vlo/VloChannelDescription.h"
 #include "framework/core/String.h"
 
 #include <cstdint>

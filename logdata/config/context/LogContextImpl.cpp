@@ -1,4 +1,4 @@
-#include "app/logging/pc/context/LogContextImpl.h"
+#include "logdata/config/context/LogContextImpl.h"
 
 #include "framework/services/units/Units.h"
 #include "framework/core/Translator.h"

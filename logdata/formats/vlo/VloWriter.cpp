@@ -1,4 +1,4 @@
-#include "app/logging/pc/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include "framework/core/RationalU64.h"
 #include "framework/services/system/Uuid.h"
