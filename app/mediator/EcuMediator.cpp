@@ -815,4 +815,3 @@ std::unique_ptr<ChannelValueWatch> makeChannelValueWatch(vorncom::Ecu* ecu) {
     return watchFactory() ? watchFactory()(ecu) : nullptr;
 }
 
-EcuMediator* Session::mediator() const { return dynamic_cast<EcuMediator*>(m_mediator); }

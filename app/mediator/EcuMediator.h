@@ -199,6 +199,7 @@ public:
     double fastestMeasurementRate() const { return m_fastestMeasurementRate; }
     // Kept inline: the window-free session reaches the messages through it.
     StatusMessageModel& statusMessages() override { return *m_statusMessages; }
+    EcuMediator* ecuMediator() override { return this; }
     const CommsErrorThrottle& commsErrorThrottle() const { return m_throttle; }
 
     // ---- calibration files ----

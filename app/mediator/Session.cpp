@@ -130,6 +130,8 @@ Session::Session(vorncom::Ecu* ecu, SessionMediator* mediator, uint32_t flags)
 Session::~Session() { m_modelManager.reset(); }
 
 // A cross cast: the mediator's class and its library stay unknown here.
+EcuMediator* Session::mediator() const { return m_mediator ? m_mediator->ecuMediator() : nullptr; }
+
 vorncom::IEcuMediator* Session::commsMediator() const { return dynamic_cast<vorncom::IEcuMediator*>(m_mediator); }
 
 IMetaObjectModel* Session::metaObjectModel(vorncom::MetaObject* object) const {

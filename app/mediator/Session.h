@@ -57,8 +57,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     vorncom::Ecu* ecu() const override { return m_ecu; }
-    // The ECU session mediator; null in a private session (defined with the
-    // mediator, whose library every user of it links).
+    // The ECU session mediator; null in a private session.
     EcuMediator* mediator() const;
     // The same mediator as the comms layer sees it, for the window-free
     // users that link no mediator window (its traffic monitor); null

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class EcuMediator;
 class Session;
 class StatusMessageModel;
 
@@ -27,6 +28,9 @@ class Vyn;
 class SessionMediator {
 public:
     virtual StatusMessageModel& statusMessages() = 0;
+    // The ECU session mediator itself, which only its own library can name
+    // completely; null for any other implementation.
+    virtual EcuMediator* ecuMediator() { return nullptr; }
 
 protected:
     ~SessionMediator() = default;
