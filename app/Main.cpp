@@ -2,7 +2,7 @@
 // app/core.
 
 #include "app/core/App.h"
-#include "app/core/base/StartUpServices.h"
+#include "app/base/core/StartUpServices.h"
 
 #include <wx/log.h>
 

@@ -8,11 +8,11 @@
 //
 //   build/bench/automation_bench
 
-#include "app/automation/server/AutomationCall.h"
-#include "app/automation/server/AutomationHost.h"
-#include "app/automation/server/AutomationServer.h"
-#include "app/automation/server/client/AutomationClient.h"
-#include "app/editors/testsupport/EditorTestWorld.h"
+#include "app/gui/automation/AutomationCall.h"
+#include "app/gui/automation/AutomationHost.h"
+#include "app/gui/automation/AutomationServer.h"
+#include "app/base/automation/AutomationClient.h"
+#include "app/testsupport/editors/EditorTestWorld.h"
 #include "bench/BenchRatios.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Var.h"

@@ -12,9 +12,9 @@
 #include "bench/BenchRatios.h"
 #include "bench/BenchToolkit.h"
 
-#include "app/automation/simulator/EcuSimulation.h"
-#include "app/automation/simulator/fixture/SimFixture.h"
-#include "app/automation/simulator/fixture/SimRig.h"
+#include "app/base/simulator/EcuSimulation.h"
+#include "app/base/simulator/fixture/SimFixture.h"
+#include "app/base/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/protocol/IProtocol.h"

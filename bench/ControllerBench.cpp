@@ -3,8 +3,8 @@
 // sends back), against the same number of direct raw writes of the values.
 //   build/bench/controller_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
-#include "app/automation/controllers/ControllerManager.h"
-#include "app/mediator/Session.h"
+#include "app/base/controllers/ControllerManager.h"
+#include "app/base/session/Session.h"
 #include "bench/BenchRatios.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"

@@ -10,7 +10,7 @@
 // same compiled program over the same 1,000 inputs on the maths machine.
 //
 // --output: the signal generator's outputs (bench/ControlsOutputBench.cpp).
-#include "app/views/controls/base/SensorCalibration.h"
+#include "app/base/controls/SensorCalibration.h"
 #include "bench/BenchRatios.h"
 #include "ecu/definition/Axis.h"
 #include "ecu/definition/Parameter.h"

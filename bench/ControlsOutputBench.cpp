@@ -7,7 +7,7 @@
 
 #include "bench/BenchRatios.h"
 
-#include "app/views/controls/base/AudioDevice.h"
+#include "app/base/controls/AudioDevice.h"
 
 #include <benchmark/benchmark.h>
 

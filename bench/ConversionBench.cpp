@@ -11,12 +11,12 @@
 
 #include "BenchRatios.h"
 
-#include "app/editors/conversion/base/CalScanner.h"
-#include "app/editors/conversion/base/CalibrationComparer.h"
-#include "app/editors/conversion/base/CalibrationConverter.h"
-#include "app/editors/conversion/base/DifferenceModels.h"
-#include "app/scripting/base/JScriptContext.h"
-#include "app/scripting/base/ScriptEngine.h"
+#include "app/base/conversion/CalScanner.h"
+#include "app/base/conversion/CalibrationComparer.h"
+#include "app/base/conversion/CalibrationConverter.h"
+#include "app/base/conversion/DifferenceModels.h"
+#include "app/base/scripting/JScriptContext.h"
+#include "app/base/scripting/ScriptEngine.h"
 #include "framework/core/ModelIndex.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"

@@ -11,14 +11,14 @@
 //   build/bench/graphs_bench
 #include "BenchRatios.h"
 
-#include "app/editors/graphs/base/MapGraphSettings.h"
-#include "app/editors/graphs/base/MapMesh.h"
-#include "app/editors/graphs/base/MapRenderer.h"
-#include "app/editors/graphs/base/tests/FakeMapModel.h"
-#include "app/editors/tables/base/DelaunayTriangulation.h"
-#include "app/editors/tables/base/FillMethods.h"
-#include "app/editors/tables/base/MetaObjectModelProxy.h"
-#include "app/settings/user/AppSettings.h"
+#include "app/base/graphs/MapGraphSettings.h"
+#include "app/base/graphs/MapMesh.h"
+#include "app/base/graphs/MapRenderer.h"
+#include "app/base/graphs/tests/FakeMapModel.h"
+#include "app/base/tables/DelaunayTriangulation.h"
+#include "app/base/tables/FillMethods.h"
+#include "app/base/tables/MetaObjectModelProxy.h"
+#include "app/base/settings/AppSettings.h"
 
 #include <benchmark/benchmark.h>
 

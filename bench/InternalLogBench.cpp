@@ -12,9 +12,9 @@
 // the file back in one read, against one plain pass over the same options' values.
 //   build-rel/bench/internal_log_bench --benchmark_repetitions=5
 //   (add --benchmark_enable_random_interleaving=true on a busy machine)
-#include "app/logging/internal/base/CanTeleChannelModel.h"
-#include "app/logging/internal/base/CanTeleDbc.h"
-#include "app/logging/internal/base/LogNotesRewrite.h"
+#include "app/base/intlog/CanTeleChannelModel.h"
+#include "app/base/intlog/CanTeleDbc.h"
+#include "app/base/intlog/LogNotesRewrite.h"
 #include "bench/BenchRatios.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/definition/EcuComCode.h"

@@ -6,10 +6,10 @@
 
 #include "BenchToolkit.h"
 
-#include "app/editors/browser/base/IMetaObjectModel.h"
-#include "app/editors/browser/base/ModelManager.h"
-#include "app/editors/browser/base/ObjectModelSession.h"
-#include "app/editors/tables/MetaGrid2.h"
+#include "app/base/browser/IMetaObjectModel.h"
+#include "app/base/browser/ModelManager.h"
+#include "app/base/browser/ObjectModelSession.h"
+#include "app/gui/tables/MetaGrid2.h"
 #include "ecu/definition/Axis.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"

@@ -11,12 +11,12 @@
 //   xvfb-run -a build/bench/sequencer_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // Needs a display.
 
-#include "app/automation/sequencer/SeqController.h"
-#include "app/automation/sequencer/SeqFlowItems.h"
-#include "app/automation/sequencer/SequencerEnv.h"
-#include "app/automation/sequencer/SequencerModel.h"
-#include "app/automation/sequencer/SeqProcessItems.h"
-#include "app/automation/sequencer/gui/SequencerView.h"
+#include "app/base/sequencer/SeqController.h"
+#include "app/base/sequencer/SeqFlowItems.h"
+#include "app/base/sequencer/SequencerEnv.h"
+#include "app/base/sequencer/SequencerModel.h"
+#include "app/base/sequencer/SeqProcessItems.h"
+#include "app/gui/sequencer/SequencerView.h"
 #include "bench/BenchRatios.h"
 #include "bench/BenchToolkit.h"
 #include "framework/services/system/Process.h"

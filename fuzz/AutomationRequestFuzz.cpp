@@ -6,7 +6,7 @@
 // naming a folder, request lines in the client's own form are written there
 // first, as a seed corpus.
 
-#include "app/automation/server/client/AutomationClient.h"
+#include "app/base/automation/AutomationClient.h"
 #include "framework/core/Variant.h"
 
 #include <cstdint>

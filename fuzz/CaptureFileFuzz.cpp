@@ -4,7 +4,7 @@
 // tool tip. A damaged capture must be refused with an error or read short:
 // never a crash, a hang or an allocation beyond the file's size.
 
-#include "app/logging/pc/base/CommsRecordTexts.h"
+#include "app/base/pclog/CommsRecordTexts.h"
 #include "framework/core/Exception.h"
 #include "framework/services/capture/CaptureFile.h"
 #include "fuzz/ScratchFolder.h"

@@ -4,7 +4,7 @@
 // With CALVIX_CONTROLLER_SEEDS naming a folder, files of the program's own
 // writer are written there first, as a seed corpus.
 
-#include "app/automation/controllers/ControllerConfigFiles.h"
+#include "app/base/controllers/ControllerConfigFiles.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // a folder, templates of the document's own writer are written there
 // first, as a seed corpus.
 
-#include "app/editors/conversion/base/ConvTemplate.h"
+#include "app/base/conversion/ConvTemplate.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Table.h"

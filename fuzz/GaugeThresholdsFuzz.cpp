@@ -5,7 +5,7 @@
 // folder, band lists of the property's own writer are written there first,
 // as a seed corpus.
 
-#include "app/views/instruments/GaugeThresholds.h"
+#include "app/gui/instruments/GaugeThresholds.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Property.h"
 

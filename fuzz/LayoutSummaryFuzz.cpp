@@ -1,7 +1,7 @@
 // Arbitrary bytes as a layout file holds them, through both scans behind a
 // layout's summary: the quick scan reads nothing the careful one refuses,
 // and what it reads gives the same summary. Neither may fault or hang.
-#include "app/settings/layouts/LayoutScan.h"
+#include "app/base/layouts/LayoutScan.h"
 
 #include <cstddef>
 #include <cstdint>

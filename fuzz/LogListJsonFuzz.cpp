@@ -3,7 +3,7 @@
 // offers slots to paste, when a refusal gives no reason, or when a slot's
 // kind leaves the comm code's seven bits.
 
-#include "app/logging/internal/base/InternalLoggingList.h"
+#include "app/base/intlog/InternalLoggingList.h"
 
 #include <cstddef>
 #include <cstdint>

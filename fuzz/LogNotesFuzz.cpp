@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the log notes reader as a notes file would reach
 // it. Whatever came in, the notes must have their whole structure, and what
 // they write must read back soundly to the same text.
-#include "app/logging/internal/base/LogNotesDocument.h"
+#include "app/base/intlog/LogNotesDocument.h"
 
 #include "framework/core/String.h"
 #include "framework/core/TextConversion.h"

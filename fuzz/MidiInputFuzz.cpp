@@ -3,7 +3,7 @@
 // plain MIDI controller and to the fader desk's protocol. Nothing opened:
 // whatever a surface would answer goes nowhere.
 
-#include "app/automation/controllers/MidiController.h"
+#include "app/base/controllers/MidiController.h"
 
 #include <cstdint>
 #include <cstring>

@@ -4,7 +4,7 @@
 // allocate past what the file can hold; a written file must read back the
 // same.
 
-#include "app/logging/pc/base/LogChannelMappings.h"
+#include "app/base/pclog/LogChannelMappings.h"
 #include "fuzz/ScratchFolder.h"
 
 #include <cstddef>

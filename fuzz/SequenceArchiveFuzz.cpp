@@ -5,11 +5,11 @@
 // a folder, sequences of the model's own writer are written there first, as
 // a seed corpus.
 
-#include "app/automation/sequencer/SeqController.h"
-#include "app/automation/sequencer/SeqFlowItems.h"
-#include "app/automation/sequencer/SeqProcessItems.h"
-#include "app/automation/sequencer/SequencerEnv.h"
-#include "app/automation/sequencer/SequencerModel.h"
+#include "app/base/sequencer/SeqController.h"
+#include "app/base/sequencer/SeqFlowItems.h"
+#include "app/base/sequencer/SeqProcessItems.h"
+#include "app/base/sequencer/SequencerEnv.h"
+#include "app/base/sequencer/SequencerModel.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/ModelSelection.h"
 #include "fuzz/ScratchFolder.h"

@@ -11,8 +11,8 @@
 // With CALVIX_SHORTCUT_SEEDS naming a folder, files of the model's own
 // writer are written there first, as a seed corpus.
 
-#include "app/settings/wizards/ActionGroupModel.h"
-#include "app/settings/wizards/ActionSchemes.h"
+#include "app/gui/wizards/model/ActionGroupModel.h"
+#include "app/gui/wizards/model/ActionSchemes.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Paths.h"
 #include "framework/gui/controls/Action.h"

@@ -5,8 +5,8 @@
 // folder, files of the program's own writers are written there first, as a
 // seed corpus.
 
-#include "app/settings/wizards/UserWizard.h"
-#include "app/settings/wizards/UserWizardModel.h"
+#include "app/gui/wizards/model/UserWizard.h"
+#include "app/gui/wizards/model/UserWizardModel.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "fuzz/ScratchFolder.h"
 

@@ -116,7 +116,7 @@ tsan_log="$build/tsan.log"
 # start as soon as the build above leaves cores idle (its last links and
 # longest test sources), and go on beside the tests.
 start_other_builds() {
-  start_beside tsan_pid "$tsan_log" env CALVIX_JOBS="$background_jobs" bash app/install/tests/tsan.sh "$build-tsan" build
+  start_beside tsan_pid "$tsan_log" env CALVIX_JOBS="$background_jobs" bash app/gui/install/tests/tsan.sh "$build-tsan" build
   start_beside static_pid "$static_log" bash -c "$static_step $background_jobs --target ${static_programs[*]}"
 }
 # idle_share: the share of the CPU idle (percent) over the last second.
@@ -275,11 +275,11 @@ checked=$(date +%s)
 # build of their own (the two sanitizers do not mix). They run beside the
 # test build's last runs and the static build's tests.
 tsan_ok=1
-finish_beside "$tsan_pid" "$tsan_log" env CALVIX_JOBS="$jobs" bash app/install/tests/tsan.sh "$build-tsan" build ||
+finish_beside "$tsan_pid" "$tsan_log" env CALVIX_JOBS="$jobs" bash app/gui/install/tests/tsan.sh "$build-tsan" build ||
   tsan_ok=0
 tsan_built=$(date +%s)
 if [ "$tsan_ok" = 1 ]; then
-  bash app/install/tests/tsan.sh "$build-tsan" test >> "$tsan_log" 2>&1 &
+  bash app/gui/install/tests/tsan.sh "$build-tsan" test >> "$tsan_log" 2>&1 &
   tsan_test_pid=$!
 fi
 

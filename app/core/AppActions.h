@@ -7,7 +7,7 @@
 // receivers, so a command of a destroyed frame or mediator does nothing.
 // GUI thread only; one instance, owned by the main frame.
 
-#include "app/settings/wizards/ActionGroupModel.h"
+#include "app/gui/wizards/model/ActionGroupModel.h"
 #include "framework/core/Settings.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Action.h"

@@ -6,9 +6,9 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/RecentFilesMenu.h"
 
-#include "app/mediator/EcuMediator.h"
-#include "app/settings/user/AppSettings.h"
-#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/gui/mediator/EcuMediator.h"
+#include "app/base/settings/AppSettings.h"
+#include "app/gui/workspace/MainDocumentPanel.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"

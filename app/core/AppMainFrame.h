@@ -14,7 +14,7 @@
 #include "app/core/LoggingCommands.h"
 #include "app/core/StatusBar.h"
 #include "app/core/TabButtons.h"
-#include "app/mediator/EcuMediatorHost.h"
+#include "app/gui/mediator/EcuMediatorHost.h"
 #include "ecu/comms/requests/EcuCommsSignals.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"

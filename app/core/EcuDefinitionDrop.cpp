@@ -1,7 +1,7 @@
 #include "app/core/EcuDefinitionDrop.h"
 
-#include "app/core/base/AppConstants.h"
-#include "app/core/base/AutomationBoxes.h"
+#include "app/base/core/AppConstants.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Translator.h"

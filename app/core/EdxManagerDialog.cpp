@@ -1,8 +1,8 @@
 #include "app/core/EdxManagerDialog.h"
 
-#include "app/core/base/AutomationBoxes.h"
-#include "app/mediator/Session.h"
-#include "app/settings/user/AppSettings.h"
+#include "app/base/core/AutomationBoxes.h"
+#include "app/base/session/Session.h"
+#include "app/base/settings/AppSettings.h"
 #include "ecu/definition/extension/EcuDefExtension.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"

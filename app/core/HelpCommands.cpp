@@ -3,7 +3,7 @@
 #include "app/core/AboutBox.h"
 #include "app/core/App.h"
 #include "app/core/DiagnosticsFrame.h"
-#include "app/core/base/AutomationBoxes.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/GuardedPtr.h"

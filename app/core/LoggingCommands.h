@@ -3,13 +3,13 @@
 // The logging machinery itself (the PC-logging frame, the log transport
 // panel, the export jobs and the detection of log files) is its own
 // subsystem; it offers itself to the main frame through the narrow
-// interfaces of app/core/base/PcLoggingServices.h and registers them at
+// interfaces of app/base/core/PcLoggingServices.h and registers them at
 // start-up. Without them the logging commands are left out of the menus
 // and no file is taken for a log.
 //
 // GUI thread only, unless said otherwise.
 
-#include "app/core/base/PcLoggingServices.h"
+#include "app/base/core/PcLoggingServices.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"

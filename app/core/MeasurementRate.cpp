@@ -1,8 +1,8 @@
 #include "app/core/MeasurementRate.h"
 
-#include "app/settings/user/PortSettings.h"
+#include "app/base/settings/PortSettings.h"
 
-#include "app/core/base/AppConstants.h"
+#include "app/base/core/AppConstants.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"

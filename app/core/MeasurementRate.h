@@ -4,7 +4,7 @@
 // while it is open brings it forward. The dialog edits the fastest
 // measurement interval kept in the setting "port/fastest_measurement_rate".
 
-#include "app/settings/user/PortSettings.h"
+#include "app/base/settings/PortSettings.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 #include "framework/gui/chart/AxisTickGen.h"

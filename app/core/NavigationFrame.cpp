@@ -1,7 +1,7 @@
 #include "app/core/NavigationFrame.h"
 
-#include "app/workspace/docking/WorkspaceDockArea.h"
-#include "app/workspace/views/MainDocumentPanel.h"
+#include "app/gui/docking/WorkspaceDockArea.h"
+#include "app/gui/workspace/MainDocumentPanel.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Label.h"

@@ -7,7 +7,7 @@
 // deactivation or Esc close it without a jump. One window per use; it
 // destroys itself when it closes. GUI thread only.
 
-#include "app/workspace/views/NavigationModel.h"
+#include "app/gui/workspace/NavigationModel.h"
 #include "framework/gui/grids/GridCellRenderer.h"
 #include "framework/gui/shell/Frame.h"
 

@@ -1,6 +1,6 @@
 #include "app/core/StatusBar.h"
 
-#include "app/mediator/Session.h"
+#include "app/base/session/Session.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Translator.h"

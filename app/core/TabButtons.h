@@ -1,8 +1,8 @@
 #pragma once
-// The main frame's side of the tab buttons (app/workspace/views/TabButtons.h
+// The main frame's side of the tab buttons (app/gui/workspace/TabButtons.h
 // holds the list): the action slot that opens one button's file.
 
-#include "app/workspace/views/TabButtons.h"
+#include "app/gui/workspace/TabButtons.h"
 #include "framework/core/String.h"
 
 // The file name of a definition's tab buttons: "tab_buttons." + the name

@@ -7,8 +7,8 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
-#include "app/editors/graphs/base/MapGraphActions.h"
-#include "app/workspace/views/AppView.h"
+#include "app/base/graphs/MapGraphActions.h"
+#include "app/gui/workspace/AppView.h"
 
 #include <map>
 #include <string>

@@ -4,10 +4,10 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
-#include "app/editors/tables/MetaModelView.h"
-#include "app/editors/tables/MetaModelViewTools.h"
-#include "app/editors/tables/MetaQuickKeys.h"
-#include "app/workspace/views/AppView.h"
+#include "app/gui/tables/MetaModelView.h"
+#include "app/gui/tables/MetaModelViewTools.h"
+#include "app/gui/tables/MetaQuickKeys.h"
+#include "app/gui/workspace/AppView.h"
 #include "framework/gui/shell/App.h"
 
 #include <wx/textentry.h>

@@ -6,11 +6,11 @@
 // installed while it lives; the main frame hands it to the view creators as
 // their wizard tree. GUI thread.
 
-#include "app/settings/wizards/UserWizardModel.h"
-#include "app/settings/wizards/gui/UserWizardManagerDialog.h"
-#include "app/views/instruments/ViewCatalogues.h"
-#include "app/workspace/views/ViewCreation.h"
-#include "app/workspace/views/ZolButtonSidebar.h"
+#include "app/gui/wizards/model/UserWizardModel.h"
+#include "app/gui/wizards/UserWizardManagerDialog.h"
+#include "app/gui/instruments/ViewCatalogues.h"
+#include "app/gui/workspace/ViewCreation.h"
+#include "app/gui/workspace/ZolButtonSidebar.h"
 
 #include <functional>
 #include <string>

@@ -11,15 +11,15 @@
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
 // the test's own.
 
-#include "app/automation/simulator/EcuSimulation.h"
+#include "app/base/simulator/EcuSimulation.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
-#include "app/logging/internal/CanTelemetrySetupPage.h"
-#include "app/logging/internal/CanTelemetrySetupView.h"
-#include "app/logging/internal/ComCodeGrid.h"
-#include "app/logging/internal/ComcodeFixedValueEditor.h"
-#include "app/editors/tables/base/EcuObjectWatch.h"
-#include "app/mediator/EcuMediator.h"
+#include "app/gui/intlog/CanTelemetrySetupPage.h"
+#include "app/gui/intlog/CanTelemetrySetupView.h"
+#include "app/gui/intlog/ComCodeGrid.h"
+#include "app/gui/intlog/ComcodeFixedValueEditor.h"
+#include "app/base/tables/EcuObjectWatch.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "app/tests/SimulatorSteps.h"

@@ -15,16 +15,16 @@
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
 // the test's own; its MIDI comes from the replay file the test switch names.
 
-#include "app/automation/controllers/ControllerManager.h"
-#include "app/automation/controllers/MidiBackend.h"
-#include "app/automation/controllers/MidiController.h"
-#include "app/automation/controllers/gui/LiveTrimControl.h"
+#include "app/base/controllers/ControllerManager.h"
+#include "app/base/controllers/MidiBackend.h"
+#include "app/base/controllers/MidiController.h"
+#include "app/gui/controllers/LiveTrimControl.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "app/tests/SimulatorSteps.h"
-#include "app/mediator/EcuMediator.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"

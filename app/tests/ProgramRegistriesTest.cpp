@@ -6,9 +6,9 @@
 // nothing refers to: a static link drops it unless its library is linked
 // whole, and the program then loses views without a word.
 
-#include "app/core/base/ClassRegistries.h"
-#include "app/workspace/views/AddViewCommands.h"
-#include "app/workspace/views/ViewCreation.h"
+#include "app/base/core/ClassRegistries.h"
+#include "app/gui/workspace/AddViewCommands.h"
+#include "app/gui/workspace/ViewCreation.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 // dialog shows, and the boxes answered as a new user answers them.
 
 #include "app/core/AppMainFrame.h"
-#include "app/editors/conversion/ConvertWizard.h"
-#include "app/settings/layouts/gui/CalFileBrowseEdit.h"
-#include "app/install/InstalledEcuPicker.h"
+#include "app/gui/conversion/ConvertWizard.h"
+#include "app/gui/layouts/CalFileBrowseEdit.h"
+#include "app/gui/install/InstalledEcuPicker.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Files.h"
 #include "framework/gui/controls/Button.h"
 #include "app/tests/ProgramRuns.h"
-#include "app/workspace/views/AppView.h"
+#include "app/gui/workspace/AppView.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Menu.h"

@@ -1,9 +1,9 @@
 #include "app/testsupport/DocumentWorld.h"
 
-#include "app/workspace/docking/DockedWindow.h"
-#include "app/workspace/views/AppViewPanel.h"
-#include "app/workspace/views/MainDocumentPanel.h"
-#include "app/workspace/views/WorkPage.h"
+#include "app/gui/docking/DockedWindow.h"
+#include "app/gui/workspace/AppViewPanel.h"
+#include "app/gui/workspace/MainDocumentPanel.h"
+#include "app/gui/workspace/WorkPage.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/testsupport/EventLoopSupport.h"
 

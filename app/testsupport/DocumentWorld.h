@@ -3,7 +3,7 @@
 // definition with one option, its calibration and a private session over
 // them, and the document area filling a shown frame with that session open.
 
-#include "app/mediator/Session.h"
+#include "app/base/session/Session.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 

@@ -2,10 +2,10 @@
 // A view's script object in an application script context, under a global
 // name, as scripts meet it; sources run in that context.
 
-#include "app/scripting/base/JScriptContext.h"
-#include "app/scripting/base/ScriptBinding.h"
-#include "app/scripting/testsupport/ScriptTestSupport.h"
-#include "app/workspace/views/AppView.h"
+#include "app/base/scripting/JScriptContext.h"
+#include "app/base/scripting/ScriptBinding.h"
+#include "app/testsupport/scripting/ScriptTestSupport.h"
+#include "app/gui/workspace/AppView.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // deliveries to bare listeners that only copy the bytes.
 
 #include "bench/BenchRatios.h"
-#include "app/editors/browser/base/IMetaObjectModel.h"
-#include "app/mediator/Session.h"
+#include "app/base/browser/IMetaObjectModel.h"
+#include "app/base/session/Session.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/DataListeners.h"
 #include "ecu/definition/Parameter.h"

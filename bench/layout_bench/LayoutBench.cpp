@@ -15,8 +15,8 @@
 // follow, with budgets of 3x each.
 //   build-perf/bench/layout_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
-#include "app/settings/layouts/LayoutFileInfo.h"
-#include "app/settings/layouts/LayoutScan.h"
+#include "app/base/layouts/LayoutFileInfo.h"
+#include "app/base/layouts/LayoutScan.h"
 #include "bench/BenchRatios.h"
 #include "bench/layout_bench/LayoutBenchToolkit.h"
 #include "framework/core/TextConversion.h"

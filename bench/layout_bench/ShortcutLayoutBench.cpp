@@ -11,7 +11,7 @@
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
-#include "app/settings/wizards/ActionGroupModel.h"
+#include "app/gui/wizards/model/ActionGroupModel.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
 #include "bench/BenchToolkit.h"
 #include "bench/layout_bench/LayoutBenchToolkit.h"

@@ -7,13 +7,13 @@
 // starts with the first of these rows, so the layout-file rows run without
 // a display.
 
-#include "app/core/base/ClassRegistries.h"
-#include "app/settings/wizards/UserWizardModel.h"
-#include "app/settings/wizards/UserWizardUndo.h"
-#include "app/settings/wizards/gui/UserWizardEditor.h"
-#include "app/settings/wizards/gui/UserWizardUI.h"
-#include "app/workspace/docking/DockedWindow.h"
-#include "app/workspace/views/AppViewPanel.h"
+#include "app/base/core/ClassRegistries.h"
+#include "app/gui/wizards/model/UserWizardModel.h"
+#include "app/gui/wizards/model/UserWizardUndo.h"
+#include "app/gui/wizards/UserWizardEditor.h"
+#include "app/gui/wizards/UserWizardUI.h"
+#include "app/gui/docking/DockedWindow.h"
+#include "app/gui/workspace/AppViewPanel.h"
 #include "bench/BenchToolkit.h"
 #include "bench/layout_bench/LayoutBenchToolkit.h"
 #include "framework/core/ArchiveXmlDoc.h"

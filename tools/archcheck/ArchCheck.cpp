@@ -592,10 +592,10 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
     static const std::regex osCall(
         R"re((?:^|[^\w.>:]|(?:^|[^\w:])::|\bstd::)(getenv|secure_getenv|setenv|unsetenv|putenv|getuid|geteuid|getgid|getegid|mkdir|lstat)\s*\()re");
     // Application code shows its boxes through the automation-aware family
-    // of app/core/base/AutomationBoxes.h, never the framework's or the
+    // of app/base/core/AutomationBoxes.h, never the framework's or the
     // toolkit's box itself.
     static const std::regex directBox(R"re((?:^|[^\w])(AppMessageBox\s*\(|wxMessageBox\s*\(|wxMessageDialog\b))re");
-    const std::string boxFamily = "app/core/base/AutomationBoxes.cpp";
+    const std::string boxFamily = "app/base/core/AutomationBoxes.cpp";
     std::map<std::string, std::string> programs;
     for (const fs::path& p : sources) {
         const std::string rel = fs::relative(p, root).generic_string();
@@ -647,7 +647,7 @@ std::vector<Finding> checkTree(const fs::path& root, const LayerMap& map) {
                 std::smatch box;
                 if (std::regex_search(code, box, directBox))
                     findings.push_back({rel, lineNo,
-                                        "application code shows its boxes through app/core/base/AutomationBoxes.h, "
+                                        "application code shows its boxes through app/base/core/AutomationBoxes.h, "
                                         "not " + std::regex_replace(box[1].str(), std::regex("[\\s(]+$"), "")});
             }
             if (!std::regex_search(line, m, include))

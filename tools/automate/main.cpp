@@ -15,7 +15,7 @@
 // usage. The exit status is 0 on success, 1 when a call failed, 2 for wrong
 // usage.
 
-#include "app/automation/server/client/AutomationClient.h"
+#include "app/base/automation/AutomationClient.h"
 #include "framework/core/Variant.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The application's message boxes: silent during an automation call on the
 // calling thread, shown otherwise; the exception kinds of the application
 // core; escaping exceptions shown through the boxes with the loop going on.
-#include "app/core/base/AutomationBoxes.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "app/core/StartUpHooks.h"
 
 #include "framework/core/Logger.h"

@@ -4,20 +4,20 @@
 // start it, it asks the user to stop the engine, and goes on once the
 // engine has stopped and the user has said so.
 
-#include "app/automation/server/AutomationValues.h"
-#include "app/automation/server/ComApplication.h"
+#include "app/gui/automation/AutomationValues.h"
+#include "app/gui/automation/ComApplication.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppAutomation.h"
 #include "app/core/AppMainFrame.h"
-#include "app/mediator/EcuMediator.h"
-#include "app/settings/user/AppSettings.h"
-#include "app/settings/user/PortSettings.h"
+#include "app/gui/mediator/EcuMediator.h"
+#include "app/base/settings/AppSettings.h"
+#include "app/base/settings/PortSettings.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
 
-#include "app/automation/simulator/EcuSimulation.h"
-#include "app/automation/simulator/fixture/SimFixture.h"
-#include "app/automation/simulator/fixture/SimRig.h"
+#include "app/base/simulator/EcuSimulation.h"
+#include "app/base/simulator/fixture/SimFixture.h"
+#include "app/base/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
 #include "ecu/definition/EcuRegister.h"

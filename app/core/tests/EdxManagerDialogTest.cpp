@@ -4,8 +4,8 @@
 // question, each checked in the order the calibration applies its files.
 #include "app/core/EdxManagerDialog.h"
 
-#include "app/core/base/AutomationBoxes.h"
-#include "app/mediator/Session.h"
+#include "app/base/core/AutomationBoxes.h"
+#include "app/base/session/Session.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/SessionFixture.h"

@@ -7,7 +7,7 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/FrameHandOffs.h"
-#include "app/mediator/Session.h"
+#include "app/base/session/Session.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"

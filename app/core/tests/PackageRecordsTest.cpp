@@ -1,4 +1,4 @@
-#include "app/install/base/PackageSupport.h"
+#include "app/base/install/PackageSupport.h"
 #include "app/core/PropertyMerger.h"
 
 #include "framework/core/ValueProperty.h"

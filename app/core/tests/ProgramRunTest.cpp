@@ -2,9 +2,9 @@
 // folders and X server (an Xvfb of its own), watched and driven through
 // Xlib as a window manager would: mapping, WM_DELETE_WINDOW, moves.
 
-#include "app/automation/server/client/AutomationClient.h"
-#include "app/core/base/TemporaryFiles.h"
-#include "app/settings/user/UserSettings.h"
+#include "app/base/automation/AutomationClient.h"
+#include "app/base/core/TemporaryFiles.h"
+#include "app/base/settings/UserSettings.h"
 #include "ecu/definition/DefinitionArchive.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/platform/LocalSocket.h"

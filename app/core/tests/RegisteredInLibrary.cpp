@@ -1,7 +1,7 @@
 // A registration in a static library that nothing refers to: the program
 // sees it only if the library is linked whole, as the registrations of the
 // application's own libraries are.
-#include "app/core/base/ClassRegistries.h"
+#include "app/base/core/ClassRegistries.h"
 
 #include <wx/window.h>
 

@@ -1,4 +1,4 @@
-#include "app/core/base/ClassRegistries.h"
+#include "app/base/core/ClassRegistries.h"
 
 #include <gtest/gtest.h>
 

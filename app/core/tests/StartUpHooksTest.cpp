@@ -4,8 +4,8 @@
 
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
-#include "app/scripting/JSErrorDialog.h"
-#include "app/scripting/base/ScriptContext.h"
+#include "app/gui/scripting/JSErrorDialog.h"
+#include "app/base/scripting/ScriptContext.h"
 #include "ecu/definition/EngineHistoryLog.h"
 #include "ecu/definition/InternalLogFile.h"
 #include "ecu/definition/extension/EcuDefExtension.h"

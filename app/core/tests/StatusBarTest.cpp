@@ -6,7 +6,7 @@
 #include "app/core/MeasurementRate.h"
 #include "app/core/StatusBar.h"
 
-#include "app/mediator/Session.h"
+#include "app/base/session/Session.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Settings.h"

@@ -5,7 +5,7 @@
 // goes, which is after the test's frame.
 
 #include "app/core/StartUpHooks.h"
-#include "app/settings/user/AppSettings.h"
+#include "app/base/settings/AppSettings.h"
 #include "framework/core/Settings.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/AppSettings.h"

@@ -149,7 +149,7 @@ TEST_F(ArchCheckTree, ApplicationBoxesOutsideTheAutomationFamilyAreNamed) {
 | app | `app` | | gui |
 )";
     write("framework/gui/shell/MessageBox.cpp", "wxMessageDialog dialog(parent, text);\nint AppMessageBox(x);\n");
-    write("app/core/base/AutomationBoxes.cpp", "return gui::wx::AppMessageBox(text, style);\n");
+    write("app/base/core/AutomationBoxes.cpp", "return gui::wx::AppMessageBox(text, style);\n");
     write("app/logging/Setup.cpp",
           "wxMessageBox(message, GetTitle(), wxOK, this);\n"
           "AppMessageBox(text, wxOK | wxICON_ERROR, this);\n"
@@ -160,7 +160,7 @@ TEST_F(ArchCheckTree, ApplicationBoxesOutsideTheAutomationFamilyAreNamed) {
 
     const auto findings = checkTree(m_dir, parseLayerTable(map));
     const std::string text = describe(findings);
-    const std::string rule = "application code shows its boxes through app/core/base/AutomationBoxes.h, not ";
+    const std::string rule = "application code shows its boxes through app/base/core/AutomationBoxes.h, not ";
     EXPECT_NE(text.find("app/logging/Setup.cpp:1: " + rule + "wxMessageBox\n"), std::string::npos) << text;
     EXPECT_NE(text.find("app/logging/Setup.cpp:2: " + rule + "AppMessageBox\n"), std::string::npos) << text;
     EXPECT_NE(text.find("app/logging/Setup.cpp:3: " + rule + "wxMessageDialog\n"), std::string::npos) << text;

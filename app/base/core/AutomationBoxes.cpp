@@ -1,0 +1,158 @@
+#include "app/base/core/AutomationBoxes.h"
+
+#include "framework/core/Logger.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/shell/App.h"
+#include "framework/gui/shell/MessageBox.h"
+
+#include <wx/defs.h>
+
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+std::function<bool()>& unattendedCheck() {
+    static std::function<bool()> check;
+    return check;
+}
+
+bool inAutomationCall() { return gui::wx::automationCallDepth() != 0 || unattendedRun(); }
+
+// A box that is not shown leaves its text for the automation client, and a
+// line in the log, so that what the client missed can be read later too.
+void keepForAutomation(const String& text) {
+    lastAutomationError() = text;
+    if (gui::wx::automationCallDepth() != 0)
+        logging::warning(String("Automation call: box not shown: ") + text);
+    else
+        logging::warning(String("Unattended run: box not shown, answered Cancel: ") + text);
+}
+
+std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx::TaskDialogButton>& buttons) {
+    std::vector<gui::wx::CustomDialogButton> out;
+    for (const auto& b : buttons) {
+        gui::wx::CustomDialogButton c;
+        c.id = b.id;
+        c.label = b.label;
+        c.flags = b.flags;
+        c.alignment = wxALIGN_RIGHT;
+        c.icon = b.icon.hasSource() ? &b.icon : nullptr;
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+String& lastAutomationError() { return gui::wx::automationLastError(); }
+
+void setUnattendedRun(std::function<bool()> unattended) { unattendedCheck() = std::move(unattended); }
+
+bool unattendedRun() {
+    const std::function<bool()>& check = unattendedCheck();
+    return check && check();
+}
+
+uint32_t& automationFileOptions() {
+    static uint32_t options = 0;
+    return options;
+}
+
+bool skipDialogInAutomationCall(const String& text) {
+    if (!inAutomationCall()) return false;
+    keepForAutomation(text);
+    return true;
+}
+
+int appMessageBox(const String& text, long style, wxWindow* parent, const String& title) {
+    if (inAutomationCall()) {
+        keepForAutomation(text);
+        return wxID_CANCEL;
+    }
+    return gui::wx::AppMessageBox(text, style | wxICON_EXCLAMATION, parent, title);
+}
+
+int appErrorBox(const String& text, long style, wxWindow* parent) {
+    if (inAutomationCall()) {
+        keepForAutomation(text);
+        return wxID_CANCEL;
+    }
+    return gui::wx::AppMessageBox(text, style | wxICON_ERROR, parent);
+}
+
+int appBox(const String& text, long style, wxWindow* parent, const String& title) {
+    if (inAutomationCall()) {
+        keepForAutomation(text);
+        return wxID_CANCEL;
+    }
+    return gui::wx::AppMessageBox(text, style, parent, title);
+}
+
+int appErrorBox(const String& text, const String& detail, const std::vector<gui::wx::TaskDialogButton>& buttons,
+                const String& title) {
+    if (inAutomationCall()) {
+        keepForAutomation(text);
+        return wxID_CANCEL;
+    }
+    return gui::wx::AppDetailedMessageBox(text, detail, wxICON_ERROR, dialogButtons(buttons), title);
+}
+
+int appExceptionBox(const Exception& exception, const std::vector<gui::wx::TaskDialogButton>& buttons) {
+    if (inAutomationCall()) {
+        keepForAutomation(exception.message());
+        return wxID_CANCEL;
+    }
+    return appErrorBox(exception.message(), exception.detail(), buttons);
+}
+
+namespace {
+
+// The boxes of escaping exceptions carry their own titles, not the
+// program's name alone: they say what kind of failure they report.
+void warnOfException(const String& title, const String& message) { appMessageBox(message, wxOK, nullptr, title); }
+
+int askAfterException(const String& title, const String& text) {
+    std::vector<gui::wx::TaskDialogButton> buttons(3);
+    buttons[0].id = wxID_ABORT;
+    buttons[0].label = tr("&Abort");
+    buttons[1].id = wxID_RETRY;
+    buttons[1].label = tr("&Retry");
+    buttons[2].id = wxID_IGNORE;
+    buttons[2].label = tr("&Ignore");
+    buttons[2].flags = gui::wx::TaskDialogButton::Default;
+    switch (appErrorBox(text, String(), buttons, title)) {
+    case wxID_ABORT: return wxID_ABORT;
+    case wxID_RETRY: return wxID_RETRY;
+    // Closing the box, or a suppressed box during an automation call, tries
+    // to go on rather than ending the process.
+    default: return wxID_IGNORE;
+    }
+}
+
+}  // namespace
+
+void installExceptionPrompts() { gui::wx::App::setExceptionPrompts(&warnOfException, &askAfterException); }
+
+AutomationCallScope::AutomationCallScope(uint32_t options) : m_outerOptions(gui::wx::automationCallOptions()) {
+    ++gui::wx::automationCallDepth();
+    gui::wx::automationCallOptions() = options;
+    lastAutomationError() = String();
+}
+
+AutomationCallScope::AutomationCallScope(MemberCall)
+    : m_outerOptions(gui::wx::automationCallOptions()), m_member(true) {
+    // Only the outermost call starts with no text: nested calls add theirs.
+    if (gui::wx::automationCallDepth()++ == 0) lastAutomationError() = String();
+}
+
+AutomationCallScope::~AutomationCallScope() {
+    --gui::wx::automationCallDepth();
+    gui::wx::automationCallOptions() = m_outerOptions;
+    if (!m_member) lastAutomationError() = String();
+}
+
+std::string AutomationCallScope::text() const { return lastAutomationError().utf8_string(); }
+
+}  // namespace vorn

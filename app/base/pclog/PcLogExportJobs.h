@@ -1,0 +1,118 @@
+#pragma once
+// The handles an automation client holds for a long operation: poll its
+// progress, cancel it, wait for it and read its error and messages. One
+// follows a running ECU operation, the other runs a PC-log export on the
+// export thread. Both are export jobs as the main frame keeps them, so that
+// it waits for them before it closes.
+//
+// Created, polled and waited on from the GUI thread.
+
+#include "app/base/core/PcLoggingServices.h"
+#include "app/base/pclog/PcLogStfExport.h"
+#include "ecu/comms/requests/EcuCommsSignals.h"
+#include "ecu/session/base/EcuError.h"
+#include "framework/core/GuardedPtr.h"
+#include "framework/core/Signal.h"
+#include "framework/core/String.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vorncom {
+class EcuTransaction;
+}
+
+namespace vorn {
+
+class PCLoggingExporter;
+
+class Job : public PcLogExportJob {
+public:
+    ~Job() override;
+
+    virtual double progress() = 0;
+    // Asks the job to stop; false when there is nothing to stop.
+    virtual bool cancel() = 0;
+    virtual bool completed() const = 0;
+    // Ended and failed; false while the job runs.
+    virtual bool failed() = 0;
+    // Empty when there was no error.
+    virtual String errorText() = 0;
+    // Blocks until the job has ended, keeping the GUI responsive; true on
+    // success.
+    bool wait() override = 0;
+    virtual bool cancelAndWait() = 0;
+    virtual std::vector<String> messages() = 0;
+
+    bool isFinished() const override { return completed(); }
+    // The job's one completion signal.
+    Signal<>& completion() { return finished; }
+};
+
+class EcuJob : public Job {
+public:
+    explicit EcuJob(const GuardedPtr<vorncom::EcuTransaction>& transaction);
+    ~EcuJob() override;
+
+    double progress() override;
+    bool cancel() override;
+    bool completed() const override;
+    bool failed() override;
+    String errorText() override;
+    bool wait() override;
+    bool cancelAndWait() override;
+    std::vector<String> messages() override { return m_messages; }
+
+    void onFinished();
+    void onMessage(vorncom::CommsMsgLevel level, const String& text);
+
+private:
+    GuardedPtr<vorncom::EcuTransaction> m_transaction;
+    vorncom::EcuError m_result = vorncom::ecu_error::kNoCommandExecuted;
+    std::vector<String> m_messages;
+    SignalConnection m_finishedConnection;
+    SignalConnection m_messageConnection;
+};
+
+// Asks the user whether an existing output may be replaced: true for Yes.
+// The windows of PC logging ask with a Yes/No box; without an asker every
+// question is answered No.
+using PcLogOverwriteQuestion = std::function<bool(const String& question)>;
+void setPcLogOverwriteQuestion(PcLogOverwriteQuestion ask);
+
+// Bits of the file options word of the automation server's export call.
+inline constexpr unsigned kExportOverwriteAllowed = 1;
+inline constexpr unsigned kExportOverwriteWithoutAsking = 2;
+
+class PCLoggingExportJob : public Job {
+public:
+    PCLoggingExportJob();
+    ~PCLoggingExportJob() override;
+
+    // Starts the export unless the output exists and the options refuse to
+    // replace it (startError then says why); false when nothing started.
+    bool start(unsigned fileOptions, const PCLoggingExportSettings& settings);
+
+    double progress() override;
+    bool cancel() override;
+    bool completed() const override { return m_finished; }
+    bool failed() override;
+    String errorText() override;
+    bool wait() override;
+    bool cancelAndWait() override;
+    std::vector<String> messages() override { return m_messages; }
+
+    PCLoggingExporter* exporter() const { return m_exporter.get(); }
+
+private:
+    void onFinished();
+
+    bool m_finished = false;
+    String m_startError;
+    std::vector<String> m_messages;
+    std::unique_ptr<PCLoggingExporter> m_exporter;
+    SignalConnection m_exporterFinished;
+};
+
+}  // namespace vorn

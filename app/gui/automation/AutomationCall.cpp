@@ -1,0 +1,61 @@
+#include "app/gui/automation/AutomationCall.h"
+
+#include "app/base/core/AutomationBoxes.h"
+#include "framework/core/Translator.h"
+#include "framework/gui/shell/MessageBox.h"
+
+#include <atomic>
+
+namespace vorn::automation {
+
+MemberCallScope::MemberCallScope()
+    : m_scope(std::make_unique<AutomationCallScope>(AutomationCallScope::MemberCall{})) {}
+
+MemberCallScope::~MemberCallScope() = default;
+
+uint32_t fileOptionsInForce() { return vorn::automationFileOptions(); }
+
+void setLastErrorIfEmpty(const String& text) {
+    if (lastAutomationError().empty()) lastAutomationError() = text;
+}
+
+void setLastError(const String& text) { lastAutomationError() = text; }
+
+String lastError() { return lastAutomationError(); }
+
+uint32_t fileOptionsOf(ICalvixFileOptions* options) {
+    if (!options) return kDefaultFileOptions;
+    uint32_t word = 0;
+    const std::pair<HRESULT (ICalvixFileOptions::*)(int32_t*), uint32_t> getters[] = {
+        {&ICalvixFileOptions::get_OverwriteAllow, OverwriteAllow},
+        {&ICalvixFileOptions::get_OverwriteSilent, OverwriteSilent},
+        {&ICalvixFileOptions::get_SaveModifiedDiscard, SaveModifiedDiscard},
+        {&ICalvixFileOptions::get_SaveModifiedPrompt, SaveModifiedPrompt},
+        {&ICalvixFileOptions::get_UpdateRecentFiles, UpdateRecentFiles},
+    };
+    for (const auto& [get, flag] : getters) {
+        int32_t value = 0;
+        (options->*get)(&value);
+        if (value) word |= flag;
+    }
+    return word;
+}
+
+FileOptionsInForce::FileOptionsInForce(uint32_t word) : m_saved(vorn::automationFileOptions()) {
+    vorn::automationFileOptions() = word;
+}
+
+FileOptionsInForce::~FileOptionsInForce() { vorn::automationFileOptions() = m_saved; }
+
+bool automationOverwriteAllowed(const String& path) {
+    return gui::wx::checkAutomationOverwrite(path, int(vorn::automationFileOptions()));
+}
+
+namespace {
+std::atomic<AutomationHost*> g_host{nullptr};
+}
+
+AutomationHost* automationHost() { return g_host.load(); }
+void setAutomationHost(AutomationHost* host) { g_host = host; }
+
+}  // namespace vorn::automation

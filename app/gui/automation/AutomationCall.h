@@ -1,0 +1,89 @@
+#pragma once
+// The conventions every automation member follows: it runs in an automation
+// call scope (message boxes kept as the last error, which only the outermost
+// call clears), no exception leaves it (memory exhaustion is E_OUTOFMEMORY,
+// anything else E_UNEXPECTED), and a member that works on files puts its
+// file options word in force for the call and restores the caller's after.
+
+#include "app/gui/automation/AutomationHost.h"
+#include "app/gui/automation/AutomationValues.h"
+#include "app/gui/automation/CalvixInterfaces.h"
+#include "framework/services/com/ComError.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace vorn {
+class AutomationCallScope;
+}
+
+namespace vorn::automation {
+
+// The application's automation call scope in its member form: message boxes
+// kept as the last error, which only the outermost scope clears.
+class MemberCallScope {
+public:
+    MemberCallScope();
+    ~MemberCallScope();
+    MemberCallScope(const MemberCallScope&) = delete;
+    MemberCallScope& operator=(const MemberCallScope&) = delete;
+
+private:
+    std::unique_ptr<AutomationCallScope> m_scope;
+};
+
+template <class F>
+HRESULT automationMember(F&& body) {
+    MemberCallScope scope;
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return hresult::E_OUTOFMEMORY;
+    } catch (...) {
+        return hresult::E_UNEXPECTED;
+    }
+}
+
+// The same without a call scope (members that must not clear the text).
+template <class F>
+HRESULT guardedMember(F&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return hresult::E_OUTOFMEMORY;
+    } catch (...) {
+        return hresult::E_UNEXPECTED;
+    }
+}
+
+// Stores the text as the last error unless one is there already.
+void setLastErrorIfEmpty(const String& text);
+void setLastError(const String& text);
+String lastError();
+// The file options word in force; 0 outside a member that works on files.
+uint32_t fileOptionsInForce();
+
+// The file options of an early-bound options argument: 6 without one, else
+// its four overwrite and save flags; UpdateRecentFiles is read as well.
+uint32_t fileOptionsOf(ICalvixFileOptions* options);
+
+class FileOptionsInForce {
+public:
+    explicit FileOptionsInForce(uint32_t word);
+    ~FileOptionsInForce();
+    FileOptionsInForce(const FileOptionsInForce&) = delete;
+    FileOptionsInForce& operator=(const FileOptionsInForce&) = delete;
+
+private:
+    uint32_t m_saved;
+};
+
+// The overwrite check of file-writing members, with the word in force.
+bool automationOverwriteAllowed(const String& path);
+
+// The application's host (not owned); null until the application sets it.
+AutomationHost* automationHost();
+void setAutomationHost(AutomationHost* host);
+
+}  // namespace vorn::automation

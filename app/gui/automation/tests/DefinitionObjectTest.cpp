@@ -1,0 +1,302 @@
+// The ECU objects of a loaded definition through the application's
+// GetObject and late-bound calls: sites from every form of "axes", values,
+// identity, flags, limits and the axis wrappers.
+#include "app/gui/automation/ComApplication.h"
+#include "app/gui/automation/ComEcuObject.h"
+#include "app/gui/automation/ComOptionsMap.h"
+#include "app/gui/automation/tests/FakeHost.h"
+#include "app/gui/automation/tests/LateBound.h"
+#include "app/testsupport/editors/EditorTestWorld.h"
+#include "ecu/definition/Option.h"
+#include "ecu/definition/Table.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::automation;
+using namespace vorn::automation::testing;
+using com::AutomationValue;
+
+namespace {
+
+// The Fuel map (16 x 12, cell raw 100 + column + 16 row, x 0.1), a ten-cell
+// curve table, the RPM and Load channels, the Lambda log map and a bit
+// option at 0x1234 in address space 2.
+struct DefinitionWorld : ::testing::Test {
+    DefinitionWorld() {
+        setLastError(String());
+        vorncom::Vyn* d = definition.get();
+        editors_test::addMainAndRam(*d);
+        const editors_test::RpmAndLoad inputs = editors_test::addRpmAndLoad(*d);
+        fuel = editors_test::addFuelMap(*d, inputs);
+        curve = editors_test::addCurveTable(*d, inputs, L"Curve", 0x1200,
+                                            {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        lambda = editors_test::addLambdaLogMap(*d, *fuel).logMap;
+        auto* enable = new vorncom::Option(d, String("Enable"), {0x1234, 1, 2});
+        enable->setMaskValue(0x04);
+        d->options().append(enable);
+        calibration = vorncom::Calibration::create(d);
+        editors_test::fillFuelMap(*fuel, *calibration);
+        for (uint32_t i = 0; i < 10; ++i)
+            curve->setReal(vorncom::Var(1.5 * i + 1), vorncom::SiteIndex{i}, 1, calibration.get());
+        d->setCalibration(calibration.get());
+        host.definition = d;
+    }
+    ~DefinitionWorld() override {
+        application->Release();
+        definition->setCalibration(nullptr);
+    }
+
+    double cell(const vorncom::MetaObject& table, uint32_t i) {
+        vorncom::Var v;
+        table.getReal(v, vorncom::SiteIndex{i}, nullptr, calibration.get());
+        return v.toDouble();
+    }
+
+    // GetObject's wrapper (the caller's reference is the test's).
+    com::IDispatch* object(const char* type, const char* name) {
+        Answer a = method(application, "GetObject", {text(type), text(name)});
+        EXPECT_EQ(a.hr, hresult::S_OK) << type << " " << name;
+        com::IDispatch* o = a.result.objectValue();
+        if (o) o->AddRef();
+        return o;
+    }
+
+    FakeHost host;
+    RefCountedGuardedPtr<vorncom::Vyn> definition{new vorncom::Vyn()};
+    RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    vorncom::Map* fuel = nullptr;
+    vorncom::Table* curve = nullptr;
+    vorncom::MetaObject* lambda = nullptr;
+    ComApplication* application = new ComApplication;
+};
+
+
+AutomationValue xy(std::initializer_list<std::pair<const char*, AutomationValue>> properties) {
+    auto* map = new ComOptionsMap;
+    for (const auto& [name, value] : properties) map->SetProperty(String(name), value);
+    return AutomationValue::adoptObject(map);
+}
+
+}  // namespace
+
+using DefinitionObjects = DefinitionWorld;
+
+TEST_F(DefinitionObjects, EveryFormOfAxesNamesTheSameCell) {
+    com::IDispatch* map = object("Map", "Fuel");
+    com::IDispatch* table = object("Table", "Curve");
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(table, nullptr);
+    const double mapCell = editors_test::realAt(*fuel, 3, 5, calibration.get());
+    auto tableCell = [&](uint32_t i) { return cell(*curve, i); };
+    struct Case {
+        const char* what;
+        com::IDispatch* object;
+        AutomationValue axes;
+        double expected;
+    };
+    const Case cases[] = {
+        {"array (3, 5)", map, list({i4(3), i4(5)}), mapCell},
+        {"array of texts", map, list({text("3"), text("5")}), mapCell},
+        {"object x 3, y 5", map, xy({{"x", i4(3)}, {"y", i4(5)}}), mapCell},
+        {"object x only", table, xy({{"x", i4(4)}}), tableCell(4)},
+        {"real 6.9 truncates", table, r8(6.9), tableCell(6)},
+        {"text 7", table, text("7"), tableCell(7)},
+        {"true is 1", table, AutomationValue::boolean(true), tableCell(1)},
+        {"left out: the first cell", table, AutomationValue::error(hresult::DISP_E_PARAMNOTFOUND), tableCell(0)},
+    };
+    for (const Case& c : cases) {
+        Answer a = method(c.object, "GetReal", {c.axes});
+        ASSERT_EQ(a.hr, hresult::S_OK) << c.what;
+        EXPECT_NEAR(number(a.result), c.expected, 1e-9) << c.what;
+    }
+    // The cells differ, so a wrong index would show.
+    EXPECT_NE(tableCell(6), tableCell(7));
+    EXPECT_NE(mapCell, editors_test::realAt(*fuel, 5, 3, calibration.get()));
+    map->Release();
+    table->Release();
+}
+
+TEST_F(DefinitionObjects, AScalarWithoutAxesReadsItsOneValue) {
+    com::IDispatch* enable = object("Option", "Enable");
+    ASSERT_NE(enable, nullptr);
+    Answer a = method(enable, "GetRaw");
+    EXPECT_EQ(a.hr, hresult::S_OK);
+    enable->Release();
+}
+
+TEST_F(DefinitionObjects, TheSiteReaderKeepsThreeIndicesAndStopsAtABadOne) {
+    struct Case {
+        const char* what;
+        AutomationValue axes;
+        bool ok;
+        std::vector<uint32_t> site;
+    };
+    auto xyz = xy({{"x", i4(1)}, {"y", i4(2)}, {"z", i4(3)}});
+    auto zOnly = xy({{"z", i4(9)}});
+    const Case cases[] = {
+        {"four indices", list({i4(1), i4(2), i4(3), i4(4)}), true, {1, 2, 3}},
+        {"x, y and z", xyz, true, {1, 2, 3}},
+        {"z alone still reads x and y, which are absent", zOnly, false, {}},
+        {"empty", AutomationValue(), true, {}},
+        {"text that is no number", text("seven"), false, {}},
+        {"an empty element ends the reading", list({i4(2), AutomationValue(), i4(3)}), false, {2}},
+        {"a table of two dimensions", AutomationValue::array({2, 2}, {i4(1), i4(2), i4(3), i4(4)}), false, {}},
+        {"an error value", AutomationValue::error(5), false, {}},
+    };
+    for (const Case& c : cases) {
+        vorncom::SiteIndex site;
+        EXPECT_EQ(readSite(&c.axes, site), c.ok) << c.what;
+        ASSERT_EQ(site.count(), int(c.site.size())) << c.what;
+        for (int i = 0; i < site.count(); ++i) EXPECT_EQ(site[i], c.site[std::size_t(i)]) << c.what;
+    }
+    vorncom::SiteIndex none;
+    EXPECT_TRUE(readSite(nullptr, none));
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(DefinitionObjects, WritesThroughTheWrapperLandInTheCalibration) {
+    com::IDispatch* table = object("Table", "Curve");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(method(table, "SetReal", {r8(12.5), text("7")}).hr, hresult::S_OK);
+    EXPECT_NEAR(cell(*curve, 7), 12.5, 1e-9);
+    Answer back = method(table, "GetReal", {list({i4(7)})});
+    EXPECT_NEAR(number(back.result), 12.5, 1e-9);
+    // A raw value and its text agree with the conversions.
+    Answer raw = method(table, "GetRaw", {i4(7)});
+    Answer real = method(table, "RealFromRaw", {raw.result, i4(7)});
+    EXPECT_NEAR(number(real.result), 12.5, 1e-9);
+    Answer text7 = method(table, "GetString", {i4(7)});
+    Answer textOfRaw = method(table, "StringFromRaw", {raw.result, i4(7)});
+    EXPECT_EQ(text7.result, textOfRaw.result);
+    table->Release();
+}
+
+TEST_F(DefinitionObjects, AnUnreadableSiteOrAValueThatIsNoNumberIsRefusedAndWritesNothing) {
+    com::IDispatch* table = object("Table", "Curve");
+    ASSERT_NE(table, nullptr);
+    const std::vector<uint8_t> before = calibration->data(0);
+    struct Case {
+        const char* what;
+        const char* member;
+        AutomationValue value, axes;
+    };
+    const AutomationValue twoByOne = AutomationValue::array({2, 1}, {i4(1), i4(2)});
+    const Case cases[] = {
+        {"SetReal at a text site", "SetReal", r8(5), text("abc")},
+        {"SetReal at x 'left'", "SetReal", r8(5), xy({{"x", text("left")}})},
+        {"SetReal at a 2 x 1 array", "SetReal", r8(5), twoByOne},
+        {"SetRaw at a text site", "SetRaw", i4(5), text("abc")},
+        {"SetRaw at x 'left'", "SetRaw", i4(5), xy({{"x", text("left")}})},
+        {"SetString at a 2 x 1 array", "SetString", text("5"), twoByOne},
+        {"SetString at a text site", "SetString", text("5"), text("abc")},
+        {"SetReal of a text that is no number", "SetReal", text("not a number"), i4(3)},
+        {"SetRaw of a text that is no number", "SetRaw", text("not a number"), i4(3)},
+        {"SetReal of nothing", "SetReal", AutomationValue(), i4(3)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(method(table, c.member, {c.value, c.axes}).member(), hresult::E_INVALIDARG) << c.what;
+        EXPECT_EQ(calibration->data(0), before) << c.what;
+    }
+    for (const char* member : {"GetReal", "GetRaw", "GetString"})
+        EXPECT_EQ(method(table, member, {text("abc")}).member(), hresult::E_INVALIDARG) << member;
+    EXPECT_EQ(method(table, "SetReal", {text("2.5"), i4(3)}).hr, hresult::S_OK) << "a text that reads as a number";
+    EXPECT_NEAR(cell(*curve, 3), 2.5, 1e-9);
+    table->Release();
+}
+
+TEST_F(DefinitionObjects, FlagsAddressAndAttributesKeepTheirAutomationForms) {
+    com::IDispatch* enable = object("Option", "Enable");
+    ASSERT_NE(enable, nullptr);
+    Answer bit = get(enable, "IsBit");
+    EXPECT_EQ(bit.result.type(), com::VT_BOOL);
+    EXPECT_EQ(bit.result.boolValue(), -1);
+    Answer address = get(enable, "Address");
+    ASSERT_EQ(address.result.type(), com::VT_UI8);
+    const uint64_t a = uint64_t(address.result.integerValue());
+    EXPECT_EQ(a >> 48, 2u);
+    EXPECT_EQ(a & 0xFFFFFFFFu, 0x1234u);
+    EXPECT_EQ((a >> 32) & 0xFFFF, 0u);
+    Answer has = method(enable, "HasAttribute", {text("nothing")});
+    EXPECT_EQ(has.result.type(), com::VT_I4);
+    EXPECT_EQ(has.result.integerValue(), 0);
+    enable->Release();
+
+    com::IDispatch* map = object("Map", "Fuel");
+    EXPECT_EQ(get(map, "IsBit").result.boolValue(), 0);
+    EXPECT_EQ(get(map, "AxisCount").result.integerValue(), 2);
+    EXPECT_EQ(get(map, "SiteCount").result.integerValue(), 16 * 12);
+    EXPECT_EQ(stringFromBstr(get(map, "name").result.textValue()), String("Fuel"));
+    map->Release();
+}
+
+TEST_F(DefinitionObjects, LimitsOfAnObjectOutsideEcuMemoryAreNotImplemented) {
+    com::IDispatch* log = object("Log Map", "Lambda");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(get(log, "MinRaw").member(), hresult::E_NOTIMPL);
+    log->Release();
+    com::IDispatch* map = object("Map", "Fuel");
+    EXPECT_EQ(get(map, "MinRaw").hr, hresult::S_OK);
+    map->Release();
+}
+
+TEST_F(DefinitionObjects, OneWrapperPerObjectAndPerAxisAndTheAxisOutlivesItsParent) {
+    com::IDispatch* first = object("Map", "Fuel");
+    com::IDispatch* second = object("Map", "Fuel");
+    EXPECT_EQ(first, second);
+    second->Release();
+
+    Answer axis0 = method(first, "GetAxis", {i4(0)});
+    Answer again = method(first, "GetAxis", {i4(0)});
+    ASSERT_NE(axis0.result.objectValue(), nullptr);
+    EXPECT_EQ(axis0.result.objectValue(), again.result.objectValue());
+    EXPECT_EQ(method(first, "GetAxis", {i4(5)}).member(), hresult::E_INVALIDARG);
+    first->Release();
+    // The application's cache and the test let go of the map.
+    application->Release();
+    application = new ComApplication;
+    Answer breakpoint = method(axis0.result.objectValue(), "GetReal", {i4(1)});
+    EXPECT_EQ(breakpoint.hr, hresult::S_OK);
+    EXPECT_NEAR(number(breakpoint.result), 1000, 1e-9);
+}
+
+TEST_F(DefinitionObjects, GetObjectFindsByKindAndAnswersNullOrRefuses) {
+    struct Case {
+        const char* type;
+        const char* name;
+        HRESULT hr;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Map", "Fuel", hresult::S_OK, true},
+        {"Channel", "RPM", hresult::S_OK, true},
+        {"Parameter", "Load", hresult::S_OK, true},
+        {"Map", "fuel", hresult::S_OK, true},  // the definition's lookup ignores case
+        {"Map", "Spark", hresult::S_OK, false},
+        {"Security", "", hresult::S_OK, false},  // a kind without a lookup
+        {"Maps", "Fuel", hresult::E_INVALIDARG, false},
+    };
+    for (const Case& c : cases) {
+        Answer a = method(application, "GetObject", {text(c.type), text(c.name)});
+        EXPECT_EQ(a.member(), c.hr) << c.type << " " << c.name;
+        EXPECT_EQ(a.result.objectValue() != nullptr, c.found) << c.type << " " << c.name;
+    }
+    host.definition = nullptr;
+    EXPECT_EQ(method(application, "GetObject", {text("Map"), text("Fuel")}).member(), hresult::E_POINTER);
+}
+
+TEST_F(DefinitionObjects, AnotherDefinitionGivesNewWrappers) {
+    com::IDispatch* before = object("Channel", "RPM");
+    RefCountedGuardedPtr<vorncom::Vyn> other(new vorncom::Vyn());
+    editors_test::addMainAndRam(*other);
+    editors_test::addRpmAndLoad(*other);
+    host.definition = other.get();
+    com::IDispatch* after = object("Channel", "RPM");
+    EXPECT_NE(before, after);
+    // The first wrapper still reads its own definition.
+    EXPECT_EQ(get(before, "name").hr, hresult::S_OK);
+    before->Release();
+    after->Release();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// A view with one number property of its own, "level", for the members
+// that read and write a view's properties.
+
+#include "app/gui/workspace/AppViewPanel.h"
+#include "framework/core/Property2.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/PropertyPolicy.h"
+
+#include <cstdint>
+
+namespace vorn::automation::testing {
+
+struct IntAccessor {
+    using ValueType = int32_t;
+    int32_t* value;
+    int32_t get() const { return *value; }
+    void set(const int32_t& v) const { *value = v; }
+};
+
+class LevelView : public AppViewPanel {
+public:
+    explicit LevelView(wxWindow* parent) : AppViewPanel(parent, "LevelView") { SetName("levelView"); }
+    void defineProperties(PropertyModel& model) override {
+        AppView::defineProperties(model);
+        model.addProperty(RCPtr<Property>(new Property2<IntAccessor, IntegerPropertyPolicy<int32_t>>(
+            makePropertyDescription(String("level"), String("level"), String()), IntegerPropertyPolicy<int32_t>(),
+            IntAccessor{&level})));
+    }
+    int32_t level = 1;
+};
+
+}  // namespace vorn::automation::testing

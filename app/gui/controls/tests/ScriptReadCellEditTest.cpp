@@ -1,0 +1,211 @@
+// A map grid and a number edit on one work page, the edit's value script
+// reading a cell of the map: a value typed into that cell of the grid with
+// real clicks and keys (over the selected cell, through the grid's value
+// popup, and into the cell's own editor) shows in the grid that took it, in
+// a second grid of the same map and in the number edit, each time it is
+// typed.
+#include "app/gui/controls/NumberEditView.h"
+
+#include "app/base/core/ClassRegistries.h"
+#include "app/gui/tables/GridViews.h"
+#include "app/gui/tables/MetaGrid2.h"
+#include "app/gui/tables/SetValuePopupWindow.h"
+#include "app/base/tables/EcuObjectWatch.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
+#include "app/base/session/Session.h"
+#include "app/gui/scripting/EcuScriptClass.h"
+#include "app/base/scripting/JScriptContext.h"
+#include "app/testsupport/scripting/ScriptEngineForTests.h"
+#include "app/gui/docking/DockedWindow.h"
+#include "app/gui/workspace/WorkPage.h"
+#include "ecu/definition/Var.h"
+#include "framework/core/Command.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <string>
+
+namespace vorn {
+namespace {
+
+using BlockKind = MetaGrid2::BlockKind;
+using testing_support::runLoopUntil;
+
+std::string utf8(const String& text) { return text.utf8_string(); }
+
+struct CellEditWorld : tables_test::ItemGridWorld {
+    CommandHistory history;
+    Session appSession{&ecu, nullptr, Session::kPrivate};
+    testing_support::TestFrame frame{"script read cell", wxSize(1000, 700)};
+    scripting_test::TestScriptEngine engine;
+    WorkPage* page = nullptr;
+
+    CellEditWorld() {
+        jscript::takeQueuedScriptErrors();
+        jscript::registerEcuScriptClass();
+        // The program's own posting: the value script re-reads on a later
+        // turn of the event loop, as it does for the user.
+        setDeferredPoster({});
+        ecu.setUndoHandler(&history);
+        page = new WorkPage(frame.frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(page, 1, wxEXPAND);
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+    }
+    ~CellEditWorld() {
+        frame.frame->DestroyChildren();
+        ecu.setUndoHandler(nullptr);
+        jscript::takeQueuedScriptErrors();
+    }
+
+    void place(wxWindow* view, const String& title, const wxRect& rect) {
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, title, gui::wx::Icon(), 0));
+        page->addWindowAt(docked.get(), rect);
+        frame.frame->Layout();
+    }
+    MapGridPanel* addGrid(const wxRect& rect) {
+        auto* view = new MapGridPanel(page);
+        view->setSession(&appSession);
+        view->setMetaObjectModel(appSession.metaObjectModel(fuel));
+        place(view, view->buildTitle(), rect);
+        return view;
+    }
+    NumberEditView* addNumberEdit(const wxRect& rect, const String& script) {
+        auto* view = dynamic_cast<NumberEditView*>(ViewRegistry::instance().create(String("NumberEditView"), page));
+        if (!view) return nullptr;
+        view->setObjectSession(&appSession);
+        view->setScript(script);
+        place(view, String(L"Number Edit"), rect);
+        return view;
+    }
+    double fuelReal(int column, int row) const {
+        vorncom::Var v;
+        fuel->getReal(v, vorncom::SiteIndex{uint32_t(column), uint32_t(row)}, nullptr, &ecu);
+        return v.toDouble();
+    }
+};
+
+// The text the grid draws in a cell of its cells block.
+std::string shownText(MetaGrid2* grid, int row, int column) {
+    return utf8(grid->proxy(BlockKind::Cells)->text(ModelIndex(row, column), DisplayRole));
+}
+
+SetValuePopupWindow* openPopup() {
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* popup = dynamic_cast<SetValuePopupWindow*>(w); popup && popup->IsShown()) return popup;
+    return nullptr;
+}
+
+wxPoint cellCentre(MetaGrid2* grid, int row, int column) {
+    grid->layoutNow();
+    const wxRect r = grid->cellRect(BlockKind::Cells, row, column);
+    return grid->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+}
+
+void pointAt(const wxPoint& p) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(p);
+    runLoopUntil([&] { return wxGetMousePosition() == p; });
+}
+
+// The Fuel site (4, 6) holds 20.0; the map grid shows the object's columns
+// as its rows, so that site is the grid's cell (4, 6) too.
+constexpr int kColumn = 4;
+constexpr int kRow = 6;
+
+// How the value gets into the cell.
+enum class Entry {
+    // Typed over the selected cell: the first key opens the grid's value
+    // popup, Enter writes.
+    Popup,
+    // A double click opens the cell's own editor; the typed text replaces
+    // the value shown, Enter writes.
+    InCell,
+};
+
+void typeInto(MetaGrid2* grid, Entry entry, const char* text) {
+    wxUIActionSimulator keys;
+    if (entry == Entry::Popup) {
+        ASSERT_TRUE(testing_support::focusAndWait(grid));
+        keys.Char(text[0]);
+        ASSERT_TRUE(runLoopUntil([] { return openPopup() != nullptr; })) << "typing opens the value popup";
+        SetValuePopupWindow* popup = openPopup();
+        ASSERT_TRUE(testing_support::focusAndWait(popup->edit()));
+        popup->edit()->SetInsertionPointEnd();
+        if (text[1]) keys.Text(text + 1);
+        ASSERT_TRUE(runLoopUntil([&] { return utf8(popup->edit()->text()) == text; })) << utf8(popup->edit()->text());
+        keys.Char(WXK_RETURN);
+        ASSERT_TRUE(runLoopUntil([] { return openPopup() == nullptr; }));
+        return;
+    }
+    // A press on another cell first: a double click that followed the last
+    // one too soon would count as a third click.
+    pointAt(cellCentre(grid, kColumn + 1, kRow));
+    keys.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return !grid->HasCapture() && !wxGetMouseState().LeftIsDown(); }));
+    pointAt(cellCentre(grid, kColumn, kRow));
+    keys.MouseDblClick();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() && wxWindow::FindFocus() == grid->editor(); }))
+        << "a double click opens the cell's editor";
+    auto* edit = dynamic_cast<gui::wx::TextEdit*>(grid->editor());
+    ASSERT_NE(edit, nullptr);
+    keys.Text(text);
+    ASSERT_TRUE(runLoopUntil([&] { return utf8(edit->text()) == text; })) << utf8(edit->text());
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }));
+}
+
+TEST(ScriptReadCellEdit, ACellTypedIntoTheGridThatAValueScriptReadsShowsTheNewValueInEveryView) {
+    for (const Entry entry : {Entry::Popup, Entry::InCell}) {
+        SCOPED_TRACE(entry == Entry::Popup ? "value popup" : "cell editor");
+        CellEditWorld w;
+        ASSERT_DOUBLE_EQ(w.fuelReal(kColumn, kRow), 20.0);
+        MapGridPanel* edited = w.addGrid(wxRect(0, 0, 640, 420));
+        MapGridPanel* other = w.addGrid(wxRect(0, 430, 640, 260));
+        const std::wstring script = L"function onGetValue() { return ecu.map('Fuel').getReal([" +
+                                    std::to_wstring(kColumn) + L", " + std::to_wstring(kRow) + L"]); }\n";
+        NumberEditView* number = w.addNumberEdit(wxRect(660, 10, 200, 60), String(script.c_str()));
+        ASSERT_NE(number, nullptr);
+        MetaGrid2* grid = edited->grid();
+        ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && number->IsShownOnScreen(); }));
+        ASSERT_TRUE(runLoopUntil([&] { return number->value() == 20.0; })) << number->value();
+        ASSERT_TRUE(runLoopUntil([&] { return !grid->repaintNeeded() && grid->paintCount() > 0; }));
+        ASSERT_EQ(shownText(grid, kColumn, kRow), "20.0");
+        ASSERT_EQ(shownText(other->grid(), kColumn, kRow), "20.0");
+
+        testing_support::PointerFocus focus(grid);
+        if (entry == Entry::Popup) {
+            pointAt(cellCentre(grid, kColumn, kRow));
+            wxUIActionSimulator().MouseClick();
+            ASSERT_TRUE(runLoopUntil([&] { return edited->selection().count() == 1 && !grid->HasCapture(); }));
+        }
+        // Twice: the first edit marks the cell as changed, the second
+        // changes only its value.
+        for (const char* typed : {"30", "40"}) {
+            SCOPED_TRACE(typed);
+            typeInto(grid, entry, typed);
+            const double value = std::stod(typed);
+            ASSERT_TRUE(runLoopUntil([&] { return w.fuelReal(kColumn, kRow) == value; })) << w.fuelReal(kColumn, kRow);
+            EXPECT_TRUE(runLoopUntil([&] { return number->value() == value; })) << number->value();
+            const std::string expected = std::string(typed) + ".0";
+            EXPECT_TRUE(runLoopUntil([&] { return shownText(other->grid(), kColumn, kRow) == expected; }))
+                << "the other grid shows " << shownText(other->grid(), kColumn, kRow);
+            EXPECT_TRUE(
+                runLoopUntil([&] { return shownText(grid, kColumn, kRow) == expected && !grid->repaintNeeded(); }))
+                << "the edited grid shows " << shownText(grid, kColumn, kRow);
+        }
+        EXPECT_EQ(jscript::queuedScriptErrorCount(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,47 @@
+#pragma once
+// A work-page view that plays one audio or video file through the
+// toolkit's media control (GStreamer underneath). The file's path is kept
+// with the layout and loaded again when the layout is read. Only a regular
+// file is opened, never a URL or a device. GUI thread only.
+#include "app/gui/workspace/AppViewPanel.h"
+
+#include <functional>
+
+class wxMediaCtrl;
+
+namespace vorn {
+
+class MediaView : public AppViewPanel {
+public:
+    explicit MediaView(wxWindow* parent);
+
+    // Asks for a file and loads it; a cancelled choice changes nothing.
+    void openMedia();
+    // Loads the file at path into the player: the path becomes the source
+    // on success; a failure says "Failed to load media "path"" and keeps
+    // the source. An empty path only empties the source.
+    bool loadMedia(const String& path);
+    void play();
+    void pause();
+    void stop();
+
+    const String& source() const { return m_source; }
+    // Null when the toolkit has no media back end.
+    wxMediaCtrl* mediaControl() const { return m_media; }
+
+    // The file selector openMedia asks; tests answer it. Empty: cancelled.
+    static std::function<String()>& fileChooser();
+
+    gui::wx::Icon icon() const override;
+    void serialize(Archive& ar) override;
+    void addContextMenuItems(gui::wx::MenuPopup& menu, MenuStyle style, wxContextMenuEvent* event) override;
+    void setToolTip(const String& text) override;
+
+private:
+    void reportFailure(const String& text);
+
+    wxMediaCtrl* m_media = nullptr;
+    String m_source;
+};
+
+}  // namespace vorn

@@ -1,0 +1,90 @@
+#include "app/gui/simulator/EcuSimFrame.h"
+
+#include "app/base/simulator/EcuSimPortFactory.h"
+#include "app/gui/simulator/EcuSimPanel.h"
+#include "framework/core/Translator.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+
+namespace vorncom {
+
+namespace {
+
+vorn::GuardedPtr<EcuSimFrameImpl>& serialFrame() {
+    static vorn::GuardedPtr<EcuSimFrameImpl> frame;
+    return frame;
+}
+
+vorn::GuardedPtr<EcuSimFrameImpl>& ethernetFrame() {
+    static vorn::GuardedPtr<EcuSimFrameImpl> frame;
+    return frame;
+}
+
+vorn::String titled(const char* text) {
+    return vorn::tr(text).arg(vorn::String(wxTheApp ? wxTheApp->GetAppDisplayName() : wxString()));
+}
+
+template <class Frame>
+EcuSimFrameImpl* showFrame(vorn::GuardedPtr<EcuSimFrameImpl>& slot) {
+    EcuSimFrameImpl* frame = slot.get();
+    if (!frame || frame->IsBeingDeleted()) {
+        frame = new Frame;
+        slot = frame;
+    }
+    frame->Show();
+    return frame;
+}
+
+}  // namespace
+
+EcuSimFrameImpl::EcuSimFrameImpl(int kind, const vorn::String& title)
+    : wxFrame(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+              // A window of its own, not the main window's: a window manager
+              // minimises a floating window's owner with it.
+              wxDEFAULT_FRAME_STYLE, wxT("frame")) {
+    m_panel = new EcuSimPanel(this, kind);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_panel, 1, wxEXPAND);
+    SetSizerAndFit(sizer);
+    Bind(wxEVT_CLOSE_WINDOW, &EcuSimFrameImpl::onClose, this);
+}
+
+void EcuSimFrameImpl::onClose(wxCloseEvent& event) {
+    // The simulation keeps running; only the window's refresh stops.
+    if (m_panel) m_panel->disconnectRefresh();
+    if (!event.CanVeto()) {
+        Destroy();
+        return;
+    }
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
+        if (top != this) top->Raise();
+    Hide();
+}
+
+EcuSimFrame::EcuSimFrame() : EcuSimFrameImpl(0, titled("ECU Simulator - %1")) {}
+
+EthernetEcuSimFrame::EthernetEcuSimFrame() : EcuSimFrameImpl(1, titled("ETHERNET ECU Simulator - %1")) {}
+
+EcuSimFrameImpl* showEcuSimulator() { return showFrame<EcuSimFrame>(serialFrame()); }
+
+EcuSimFrameImpl* showEthernetEcuSimulator() { return showFrame<EthernetEcuSimFrame>(ethernetFrame()); }
+
+EcuSimFrameImpl* ecuSimFrame() {
+    EcuSimFrameImpl* frame = serialFrame().get();
+    return frame && !frame->IsBeingDeleted() ? frame : nullptr;
+}
+
+EcuSimFrameImpl* ethernetEcuSimFrame() {
+    EcuSimFrameImpl* frame = ethernetFrame().get();
+    return frame && !frame->IsBeingDeleted() ? frame : nullptr;
+}
+
+void registerEcuSimulatorWindow() {
+    EcuSimPortFactory::setStarter([](EcuSimulation&) {
+        EcuSimPanel* panel = showEcuSimulator()->panel();
+        if (!panel->isRunning()) panel->toggleRunning();
+    });
+}
+
+}  // namespace vorncom

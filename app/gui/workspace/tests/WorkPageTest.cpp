@@ -1,0 +1,841 @@
+// Work pages with real windows under a virtual display: new views go to free
+// space, the lock comes from the page menu, windows are copied and pasted
+// through the clipboard, a page read from a layout runs its script with its
+// globals in order, pages kept only as archives keep their content and
+// titles, and hidden pages are unloaded past the twelfth.
+#include "app/base/core/AutomationBoxes.h"
+#include "app/base/core/ClassRegistries.h"
+#include "framework/core/ClassRegistry.h"
+#include "app/base/session/Session.h"
+#include "app/base/scripting/ScriptTrust.h"
+#include "app/gui/docking/DockLayoutArchive.h"
+#include "app/gui/docking/DockSplitter.h"
+#include "app/gui/workspace/AppViewPanel.h"
+#include "app/gui/workspace/WorkPage.h"
+#include "ecu/definition/Vyn.h"
+#include "ecu/session/Calibration.h"
+#include "ecu/session/Ecu.h"
+#include "ecu/testsupport/SessionFixture.h"
+#include "framework/core/Archive.h"
+#include "framework/core/ArchiveTracked.h"
+#include "framework/core/ArchiveXmlDoc.h"
+#include "framework/core/Logger.h"
+#include "framework/core/PropertyModel.h"
+#include "framework/core/Settings.h"
+#include "framework/gui/controls/Menu.h"
+#include "app/gui/docking/DockCaption.h"
+#include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
+#include "framework/testsupport/TempFolder.h"
+#include "framework/testsupport/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::runLoopUntil;
+using testing_support::TestFrame;
+
+// A view whose colour a layout keeps.
+class PageView : public AppViewPanel {
+public:
+    explicit PageView(wxWindow* parent) : AppViewPanel(parent, "PageView") { SetBackgroundColour(*wxBLUE); }
+    void serialize(Archive& ar) override {
+        AppView::serialize(ar);
+        String colour = GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX);
+        if (archiveStringAttribute(ar, L"colour", colour) && ar.isLoading()) SetBackgroundColour(wxColour(colour));
+    }
+};
+
+CALVIX_REGISTER(registerView(typeid(PageView), "PageView", [](wxWindow* p) { return new PageView(p); }))
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        wxYield();
+    }
+}
+
+// An ECU session object with a definition and a calibration of it.
+struct LoadedEcu {
+    LoadedEcu() {
+        calibration = vorncom::Calibration::create(definition.get());
+        ecu.setVyn(definition.get());
+        ecu.setCalibration(calibration.get());
+    }
+    vorncom::test::Definition definition;
+    RefCountedGuardedPtr<vorncom::Calibration> calibration;
+    vorncom::Ecu ecu;
+};
+
+// The page hooks for one test, reset afterwards.
+struct Hooks {
+    explicit Hooks(Session* session = nullptr) {
+        hooks.currentSession = [session] { return session; };
+        hooks.pageTitle = [this](const WorkPage& page) {
+            for (size_t i = 0; i < titled.size(); ++i)
+                if (titled[i] == &page) return String(String::Format("Tab %d", int(i) + 1));
+            return String();
+        };
+    }
+    ~Hooks() { setWorkPageHooks(WorkPageHooks()); }
+    void install() { setWorkPageHooks(hooks); }
+
+    WorkPageHooks hooks;
+    std::vector<const WorkPage*> titled;
+};
+
+struct PageFixture {
+    explicit PageFixture(wxSize size = wxSize(800, 600)) : frame("work page", size) {
+        page = new WorkPage(frame.frame);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(page, 1, wxEXPAND);
+        frame.frame->SetSizer(sizer);
+        frame.frame->Layout();
+        settle();
+    }
+
+    DockedWindow* add(const char* title, const wxColour& colour = *wxBLUE) {
+        auto* view = new PageView(page);
+        view->SetBackgroundColour(colour);
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String(title), gui::wx::Icon(), 0));
+        page->addWindow(docked.get());
+        return docked.get();
+    }
+
+    TestFrame frame;
+    WorkPage* page;
+};
+
+wxRect rectOf(const DockComponent* c) {
+    const DockLayoutRecord& r = c->layout();
+    return wxRect(r.horz.position, r.vert.position, r.horz.size, r.vert.size);
+}
+
+std::vector<DockComponent*> windowsOf(WorkPage& page) {
+    std::vector<DockComponent*> out;
+    page.dockArea().getChildren(out);
+    return out;
+}
+
+// The labels of a menu, submenu entries indented, with "-" for separators,
+// "[x]" for checked and "(off)" for disabled entries.
+void collectLabels(wxMenu& menu, const std::string& indent, std::vector<std::string>& out) {
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator()) {
+            out.push_back(indent + "-");
+            continue;
+        }
+        std::string label = indent + std::string(item->GetItemLabelText().utf8_str());
+        if (item->IsCheckable() && item->IsChecked()) label += " [x]";
+        if (!item->IsEnabled()) label += " (off)";
+        out.push_back(label);
+        if (wxMenu* sub = item->GetSubMenu()) collectLabels(*sub, indent + "  ", out);
+    }
+}
+
+std::vector<std::string> labelsOf(wxMenu& menu) {
+    std::vector<std::string> out;
+    collectLabels(menu, "", out);
+    return out;
+}
+
+// Runs the entry of that label (searched in submenus too).
+bool choose(wxMenu& menu, const std::string& label) {
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (wxMenu* sub = item->GetSubMenu())
+            if (choose(*sub, label)) return true;
+        auto* own = dynamic_cast<gui::wx::MenuItem*>(item);
+        if (own && std::string(item->GetItemLabelText().utf8_str()) == label && own->callback()) {
+            own->callback()();
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(WorkPageWindows, ThreeViewsGoToTheFreeSpaceOfThePageInTurn) {
+    PageFixture fixture;
+    DockedWindow* first = fixture.add("First");
+    DockedWindow* second = fixture.add("Second", *wxRED);
+    DockedWindow* third = fixture.add("Third", *wxGREEN);
+    settle();
+    const wxSize size = rectOf(first).GetSize();
+    ASSERT_GT(size.x, 1);
+    ASSERT_GT(size.y, 1);
+    EXPECT_EQ(rectOf(first), wxRect(wxPoint(0, 0), size));
+    // Below the first, from its last row; then to its right, in the free
+    // part above the second, which it fits exactly in height.
+    EXPECT_EQ(rectOf(second), wxRect(wxPoint(0, size.y - 1), size));
+    EXPECT_EQ(rectOf(third), wxRect(wxPoint(size.x - 1, 0), size));
+    EXPECT_EQ(third->window()->GetRect().GetPosition(),
+              fixture.page->dockArea().componentToWindow(rectOf(third)).GetPosition());
+    for (DockComponent* c : {first, second, third}) {
+        EXPECT_TRUE(c->showBorder());
+        EXPECT_TRUE(c->showTitleBar());
+    }
+}
+
+TEST(WorkPageWindows, NewWindowsTakeThePageSwitchesAndNullIsIgnored) {
+    PageFixture fixture;
+    fixture.page->setShowBorders(false);
+    fixture.page->setShowTitleBars(false);
+    fixture.page->addWindow(nullptr);
+    EXPECT_TRUE(windowsOf(*fixture.page).empty());
+    DockedWindow* docked = fixture.add("Plain");
+    EXPECT_FALSE(docked->showBorder());
+    EXPECT_FALSE(docked->showTitleBar());
+}
+
+TEST(WorkPageLock, TheMenuLocksThePageAndTheLockOfAllTabsOverridesIt) {
+    PageFixture fixture;
+    fixture.add("Gauge");
+    WorkPage& page = *fixture.page;
+    {
+        gui::wx::MenuPopup menu;
+        page.addPageMenuItems(menu, MenuStyleOwn, nullptr);
+        const std::vector<std::string> labels = labelsOf(menu);
+        const std::vector<std::string> own{
+                                      "Disable stretchable layout",
+                                      "Lock layout (this tab)",
+                                      "Frame",
+                                      "  Show Borders [x]",
+                                      "  Show Titles [x]",
+                                      "  Enable Scrolling X [x]",
+                                      "  Enable Scrolling Y [x]",
+                                      "Edit Script...",
+                                      "Layout",
+                                      "  Layout Horizontally",
+                                      "  Layout Vertically",
+                                      "  Split Columns (off)",
+                                      "  Split Rows (off)",
+                                      "  -",
+                                      "  Break Layout (off)",
+                                      "-",
+                                      "Paste",
+                                      "-",
+                                      "Add All Channels to PC Logging",
+                                  };
+        ASSERT_GT(labels.size(), own.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + static_cast<long>(own.size())), own);
+        // The page's own entries end where the Add View entries begin.
+        EXPECT_EQ(labels[own.size()], "-");
+        EXPECT_EQ(labels[own.size() + 1], "Add View");
+        ASSERT_TRUE(choose(menu, "Lock layout (this tab)"));
+    }
+    EXPECT_TRUE(page.isLayoutLocked());
+    DockArea& area = page.dockArea();
+    EXPECT_FALSE(area.closeAllowed());
+    EXPECT_FALSE(area.dragDockingAllowed());
+    EXPECT_FALSE(area.resizeAllowed());
+    EXPECT_FALSE(area.autoHideAllowed());
+    {
+        gui::wx::MenuPopup menu;
+        page.addPageMenuItems(menu, MenuStyleOwn, nullptr);
+        const std::vector<std::string> labels = labelsOf(menu);
+        EXPECT_EQ(labels[0], "Disable stretchable layout (off)");
+        EXPECT_EQ(labels[1], "Unlock layout (this tab)");
+        ASSERT_TRUE(choose(menu, "Unlock layout (this tab)"));
+    }
+    EXPECT_FALSE(page.isLayoutLocked());
+    EXPECT_TRUE(area.closeAllowed() && area.dragDockingAllowed() && area.resizeAllowed() && area.autoHideAllowed());
+
+    // The lock of all tabs: the page reports locked whatever its own flag
+    // says, and its own entry is disabled.
+    setApplicationLayoutLocked(true);
+    page.applyLayoutLock();
+    EXPECT_TRUE(page.isLayoutLocked());
+    EXPECT_FALSE(page.isTabLayoutLocked());
+    EXPECT_FALSE(area.closeAllowed());
+    gui::wx::MenuPopup menu;
+    page.addLockMenuItems(menu);
+    EXPECT_EQ(labelsOf(menu), std::vector<std::string>{"Unlock layout (this tab) (off)"});
+    setApplicationLayoutLocked(false);
+    page.applyLayoutLock();
+    EXPECT_TRUE(area.closeAllowed());
+}
+
+// The window's pixels on the screen as an image.
+wxImage screenImage(wxWindow* window) {
+    testing_support::ScreenPixels pixels(window);
+    const wxImage image = pixels.image();
+    return image;
+}
+
+// How many pixels of the rectangle (in the window) differ from the colour.
+int pixelsUnlike(const wxImage& image, const wxRect& rect, const wxColour& colour) {
+    int count = 0;
+    for (int y = rect.y; y < rect.GetBottom() + 1; ++y)
+        for (int x = rect.x; x < rect.GetRight() + 1; ++x)
+            if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != colour) ++count;
+    return count;
+}
+
+TEST(WorkPageLock, TheLockFromThePageMenuTakesTheCloseButtonOffTheScreen) {
+    PageFixture fixture;
+    DockedWindow* docked = fixture.add("Gauge");
+    settle();
+    DockCaption* caption = docked->caption();
+    ASSERT_NE(caption, nullptr);
+    ASSERT_FALSE(caption->visibleButtons().empty());
+    caption->placeButtons();
+    const wxRect button = caption->visibleButtons().front()->rect();
+    // The caption's background just left of the button row.
+    const wxPoint background(button.x - 2, button.y + button.height / 2);
+
+    // Pixels are read at most every 50 ms, so that GTK gets to its redraw.
+    const auto shotWhen = [&](const std::function<bool(const wxImage&)>& done, wxImage& shot) {
+        auto last = std::chrono::steady_clock::now() - 1s;
+        bool seen = false;
+        runLoopUntil([&] {
+            if (seen || std::chrono::steady_clock::now() - last < 50ms) return seen;
+            last = std::chrono::steady_clock::now();
+            shot = screenImage(caption);
+            seen = done(shot);
+            return seen;
+        }, 5s);
+        return seen;
+    };
+    const auto backgroundOf = [&](const wxImage& shot) {
+        return wxColour(shot.GetRed(background.x, background.y), shot.GetGreen(background.x, background.y),
+                        shot.GetBlue(background.x, background.y));
+    };
+    namespace fs = std::filesystem;
+    fs::create_directories(VORN_VIEWS_SCREENSHOT_FOLDER);
+
+    wxImage before;
+    const bool closeShown = shotWhen([&](const wxImage& shot) {
+        return pixelsUnlike(shot, button, backgroundOf(shot)) > 8;
+    }, before);
+    before.SaveFile(std::string(VORN_VIEWS_SCREENSHOT_FOLDER) + "/work-page-unlocked-caption.png", wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(closeShown) << "the close button is drawn while the page is unlocked";
+
+    gui::wx::MenuPopup menu;
+    fixture.page->addPageMenuItems(menu, MenuStyleOwn, nullptr);
+    ASSERT_TRUE(choose(menu, "Lock layout (this tab)"));
+    caption->Refresh();
+    wxImage after;
+    const bool closeGone =
+        shotWhen([&](const wxImage& shot) { return pixelsUnlike(shot, button, backgroundOf(shot)) == 0; }, after);
+    after.SaveFile(std::string(VORN_VIEWS_SCREENSHOT_FOLDER) + "/work-page-locked-caption.png", wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(closeGone) << pixelsUnlike(after, button, backgroundOf(after)) << " pixels of the button still drawn";
+    EXPECT_TRUE(caption->visibleButtons().empty());
+}
+
+TEST(WorkPageMenus, TheSelectionMenuHasItsEntriesAndItsFramesChangeOnlyTheSelectedWindows) {
+    PageFixture fixture;
+    DockedWindow* a = fixture.add("A");
+    DockedWindow* b = fixture.add("B");
+    fixture.page->dockArea().selectComponents({a});
+    gui::wx::MenuPopup menu;
+    fixture.page->addSelectionMenuItems(menu);
+    EXPECT_EQ(labelsOf(menu),
+              (std::vector<std::string>{"Copy", "Deselect", "-", "Layout", "  Layout Horizontally",
+                                        "  Layout Vertically", "  Split Columns (off)", "  Split Rows (off)", "  -",
+                                        "  Break Layout (off)", "Frames", "  Show Border", "  Hide Border",
+                                        "  Show Title", "  Hide Title", "Group in sub-panel", "-",
+                                        "Close Selected Windows"}));
+    ASSERT_TRUE(choose(menu, "Hide Border"));
+    ASSERT_TRUE(choose(menu, "Hide Title"));
+    EXPECT_FALSE(a->showBorder());
+    EXPECT_FALSE(a->showTitleBar());
+    EXPECT_TRUE(b->showBorder());
+    EXPECT_TRUE(b->showTitleBar());
+    EXPECT_TRUE(fixture.page->showBorders()) << "the page switches stay";
+    ASSERT_TRUE(choose(menu, "Close Selected Windows"));
+    settle();
+    const std::vector<DockComponent*> left = windowsOf(*fixture.page);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], b);
+}
+
+TEST(WorkPageMenus, TheLayoutSubmenuSplitsTheTwoSelectedViews) {
+    PageFixture fixture;
+    DockedWindow* a = fixture.add("A", *wxRED);
+    DockedWindow* b = fixture.add("B", wxColour(0, 160, 0));
+    a->setGeometry(20, 20, 200, 150, 3);
+    b->setGeometry(300, 40, 200, 150, 3);
+    fixture.page->dockArea().selectComponents({b, a});
+    gui::wx::MenuPopup menu;
+    fixture.page->addSelectionMenuItems(menu);
+    ASSERT_TRUE(choose(menu, "Split Columns"));
+    settle();
+    const std::vector<DockComponent*> top = windowsOf(*fixture.page);
+    ASSERT_EQ(top.size(), 1u);
+    auto* splitter = dynamic_cast<DockSplitter*>(top[0]);
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->firstChild(), a);
+    EXPECT_EQ(splitter->secondChild(), b);
+    EXPECT_EQ(a->parent(), splitter);
+    EXPECT_EQ(rectOf(splitter), wxRect(20, 20, 200 + 200 + DockSash::kThickness, 150));
+}
+
+// A group view: a view holding a work page of its own.
+class FakeGroup : public AppViewPanel, public IGroupView {
+public:
+    explicit FakeGroup(wxWindow* parent) : AppViewPanel(parent, "FakeGroup") {
+        m_inner = new WorkPage(this);
+        // The group is sized to its windows: scroll bars would take room
+        // from the rightmost and lowest ones.
+        m_inner->setEnableScrollX(false);
+        m_inner->setEnableScrollY(false);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_inner, 1, wxEXPAND);
+        SetSizer(sizer);
+    }
+    WorkPage* innerPage() const override { return m_inner; }
+
+private:
+    WorkPage* m_inner;
+};
+
+TEST(WorkPageGrouping, SelectedWindowsMoveIntoAGroupAroundTheirUnion) {
+    ViewRegistry::instance().registerClass(typeid(FakeGroup), String("GroupPanel"),
+                                           [](wxWindow* p) -> wxWindow* { return new FakeGroup(p); });
+    struct Case {
+        const char* name;
+        bool borderA, borderB;
+        bool innerBorders;
+    };
+    const Case cases[] = {
+        {"a mixture of borders gives borders on the group page", true, false, true},
+        {"none with a border gives a group page without", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageFixture fixture;
+        DockedWindow* a = fixture.add("A");
+        DockedWindow* b = fixture.add("B");
+        DockedWindow* left = fixture.add("Left alone");
+        a->setGeometry(100, 120, 150, 100, 3);
+        b->setGeometry(300, 160, 120, 90, 3);
+        a->setShowBorder(c.borderA);
+        b->setShowBorder(c.borderB);
+        fixture.page->dockArea().selectComponents({a, b});
+        fixture.page->groupSelection();
+        settle();
+        const std::vector<DockComponent*> top = windowsOf(*fixture.page);
+        ASSERT_EQ(top.size(), 2u);
+        EXPECT_EQ(top[0], left);
+        DockComponent* group = top[1];
+        auto* groupView = dynamic_cast<FakeGroup*>(AppView::viewOfComponent(group));
+        ASSERT_NE(groupView, nullptr);
+        EXPECT_EQ(group->title(), String("Group"));
+        WorkPage* inner = groupView->innerPage();
+        EXPECT_EQ(inner->showBorders(), c.innerBorders);
+        EXPECT_TRUE(inner->showTitleBars());
+        const std::vector<DockComponent*> moved = windowsOf(*inner);
+        ASSERT_EQ(moved.size(), 2u);
+        EXPECT_EQ(rectOf(moved[0]), wxRect(0, 0, 150, 100));
+        EXPECT_EQ(rectOf(moved[1]), wxRect(200, 40, 120, 90));
+        EXPECT_EQ(moved[0]->showBorder(), c.borderA) << "each window keeps its own border";
+        EXPECT_EQ(moved[1]->showBorder(), c.borderB);
+        // The union is (100, 120, 320, 130); the group's frame is added.
+        const wxSize frame = group->decorationSize();
+        const int e = frame.x, v = frame.y;
+        EXPECT_EQ(rectOf(group), wxRect(std::max(0, 100 - (e + 2) / 2), std::max(0, 120 - (v + 2) + (e + 2) / 2),
+                                        320 + e + 2, 130 + v + 2));
+    }
+}
+
+TEST(WorkPageClipboard, TwoCopiedWindowsPastedIntoASecondPageGiveTheSameArchive) {
+    LoadedEcu loaded;
+    Session session(&loaded.ecu, nullptr, 0);
+    Hooks hooks(&session);
+    hooks.install();
+    PageFixture source;
+    DockedWindow* a = source.add("Fuel", wxColour(10, 200, 30));
+    source.add("Not copied");
+    DockedWindow* c = source.add("Spark", wxColour(200, 10, 30));
+    source.page->dockArea().selectComponents({a, c});
+    // The size hints as a freshly read window has them.
+    a->updateSizeHints();
+    c->updateSizeHints();
+    const String copied = source.page->selectionAsXml();
+    source.page->copySelection();
+
+    PageFixture target;
+    target.page->pasteComponents();
+    settle();
+    const std::vector<DockComponent*> pasted = windowsOf(*target.page);
+    ASSERT_EQ(pasted.size(), 2u);
+    for (DockComponent* p : pasted) p->updateSizeHints();
+    EXPECT_TRUE(pasted[0]->isSelected() && pasted[1]->isSelected()) << "the pasted windows are selected";
+    EXPECT_EQ(std::string(target.page->selectionAsXml().utf8_str()), std::string(copied.utf8_str()));
+    EXPECT_EQ(pasted[1]->title(), String("Spark"));
+    EXPECT_EQ(rectOf(pasted[1]), rectOf(c));
+}
+
+TEST(WorkPageClipboard, TextThatIsNotALayoutIsReportedAndUnknownClassesAreSkipped) {
+    PageFixture fixture;
+    struct Case {
+        const char* name;
+        const char* text;
+        size_t windows;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"not XML", "plain words <", 0, true},
+        {"XML without components", "<other><component class=\"DockedWindow\"/></other>", 0, false},
+        {"an unknown class among known ones",
+         "<components><component class=\"NoSuchThing\"/><component class=\"DockedWindow\"><info "
+         "title=\"Kept\"><window class=\"PageView\"/></info></component></components>",
+         1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (DockComponent* w : windowsOf(*fixture.page)) w->removeFromParent();
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(new wxTextDataObject(String(c.text)));
+        wxTheClipboard->Close();
+        AutomationCallScope boxes;
+        fixture.page->pasteComponents();
+        EXPECT_EQ(windowsOf(*fixture.page).size(), c.windows);
+        EXPECT_EQ(boxes.text().rfind("Failed to paste:\n", 0) == 0, c.reported) << boxes.text();
+        EXPECT_EQ(boxes.text().size() > std::string("Failed to paste:\n").size(), c.reported)
+            << "the parser's message follows";
+    }
+}
+
+// ---- archive and script ----
+
+class RecordingScript : public IPageScript {
+public:
+    explicit RecordingScript(std::vector<std::vector<std::string>>& runs) : m_runs(runs) {}
+    void setSource(const String& text) override { m_source = text; }
+    const String& source() const override { return m_source; }
+    void setName(const String& name) override { this->name = name; }
+    int state() const override { return 0; }
+    void run(const std::vector<ScriptGlobal>& globals) override {
+        std::vector<std::string> names;
+        for (const ScriptGlobal& g : globals) names.push_back(g.name);
+        m_runs.push_back(names);
+    }
+    String name;
+
+private:
+    String m_source;
+    std::vector<std::vector<std::string>>& m_runs;
+};
+
+String pageXml(WorkPage& page) {
+    ArchiveXmlDoc doc(Archive::Save);
+    {
+        ArchiveElement element(doc, L"page");
+        page.serializeContent(doc);
+    }
+    String text;
+    doc.toString(text);
+    return text;
+}
+
+void readPage(WorkPage& page, const String& xml) {
+    ArchiveXmlDoc doc(Archive::Load);
+    doc.fromUtf8(std::string(xml.utf8_str()));
+    ASSERT_TRUE(doc.openChild(L"page"));
+    WindowArchiveScope scope(doc, static_cast<wxWindow*>(&page));
+    page.serializeContent(doc);
+}
+
+TEST(WorkPageArchive, AttributesInOrderAndTheScriptOnlyWhenThereIsOne) {
+    PageFixture fixture;
+    fixture.page->setEnableScrollY(false);
+    const std::string plain(pageXml(*fixture.page).utf8_str());
+    const size_t locked = plain.find("tab_layout_locked=\"0\""), borders = plain.find("show_borders=\"1\""),
+                 titles = plain.find("show_title_bars=\"1\""), x = plain.find("enable_scroll_x=\"1\""),
+                 y = plain.find("enable_scroll_y=\"0\"");
+    ASSERT_NE(y, std::string::npos) << plain;
+    EXPECT_TRUE(locked < borders && borders < titles && titles < x && x < y) << plain;
+    EXPECT_EQ(plain.find("<script"), std::string::npos);
+
+    fixture.page->setScript(String("print('hello')"));
+    const String scripted = pageXml(*fixture.page);
+    EXPECT_NE(std::string(scripted.utf8_str()).find("print('hello')"), std::string::npos);
+
+    // Reading a page without a script removes the page's script.
+    PageFixture other;
+    other.page->setScript(String("old();"));
+    readPage(*other.page, String::FromUTF8(plain));
+    EXPECT_TRUE(other.page->script().empty());
+    EXPECT_FALSE(other.page->enableScrollY());
+    readPage(*other.page, scripted);
+    EXPECT_EQ(other.page->script(), String("print('hello')"));
+}
+
+TEST(WorkPageScript, APageReadFromALayoutRunsItsScriptWithTheGlobalsInOrder) {
+    struct Case {
+        const char* name;
+        bool ecu;
+        bool definition;
+        std::vector<std::string> globals;
+    };
+    const Case cases[] = {
+        {"no ECU", false, false, {"window", "app"}},
+        {"an ECU without a definition", true, false, {"window", "app", "ecu"}},
+        {"an ECU with its definition", true, true, {"window", "app", "ecu", "vyn", "def"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedEcu loaded;
+        if (!c.definition) loaded.ecu.setVyn(nullptr);
+        Session session(c.ecu ? &loaded.ecu : nullptr, nullptr, Session::kPrivate);
+        Hooks hooks(&session);
+        std::vector<std::vector<std::string>> runs;
+        RecordingScript* made = nullptr;
+        hooks.hooks.makeScript = [&runs, &made](WorkPage&) {
+            auto script = std::make_unique<RecordingScript>(runs);
+            made = script.get();
+            return std::unique_ptr<IPageScript>(std::move(script));
+        };
+        PageFixture fixture;
+        hooks.titled.push_back(fixture.page);
+        hooks.install();
+        readPage(*fixture.page, String("<page><script><![CDATA[window.findViewByTitle('x');]]></script></page>"));
+        ASSERT_EQ(runs.size(), 1u) << "the script runs once, when the page is read";
+        EXPECT_EQ(runs[0], c.globals);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->source(), String("window.findViewByTitle('x');"));
+        EXPECT_EQ(made->name, String("Tab 1"));
+    }
+}
+
+TEST(WorkPageScript, APageReadFromAFileWhoseScriptsMayNotRunKeepsItsScriptAndRunsNone) {
+    vorn::testing_support::TempFolder folder{"page-trust"};
+    const std::string xml = "<page><script><![CDATA[stolen();]]></script></page>";
+    folder.put("shared.ZolLayout", xml);
+    const String path = String::FromUTF8(folder.file("shared.ZolLayout").c_str());
+    vorn::Settings answers;
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "Run Scripts" : "Don't Run");
+        LoadedEcu loaded;
+        Session session(&loaded.ecu, nullptr, Session::kPrivate);
+        Hooks hooks(&session);
+        std::vector<std::vector<std::string>> runs;
+        int made = 0;
+        hooks.hooks.makeScript = [&](WorkPage&) {
+            ++made;
+            return std::unique_ptr<IPageScript>(new RecordingScript(runs));
+        };
+        int asked = 0;
+        jscript::ScriptTrust gate(answers, {}, [&](const String&) {
+            ++asked;
+            return allowed;
+        });
+        jscript::setScriptTrust(&gate);
+        PageFixture fixture;
+        hooks.install();
+        {
+            jscript::ScriptDocumentScope reading(path);
+            readPage(*fixture.page, String::FromUTF8(xml.c_str()));
+        }
+        jscript::setScriptTrust(nullptr);
+        answers.remove(jscript::ScriptTrust::answerKey(path));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(made, allowed ? 1 : 0);
+        EXPECT_EQ(runs.size(), allowed ? 1u : 0u);
+        EXPECT_EQ(fixture.page->script(), String("stolen();")) << "the text stays, so the layout is saved whole";
+        EXPECT_NE(std::string(pageXml(*fixture.page).utf8_str()).find("stolen();"), std::string::npos);
+    }
+}
+
+TEST(WorkPageScript, WithoutASessionTheScriptIsKeptButNotRun) {
+    Hooks hooks(nullptr);
+    int made = 0;
+    std::vector<std::vector<std::string>> runs;
+    hooks.hooks.makeScript = [&](WorkPage&) {
+        ++made;
+        return std::unique_ptr<IPageScript>(new RecordingScript(runs));
+    };
+    hooks.install();
+    PageFixture fixture;
+    fixture.page->setScript(String("run();"));
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(fixture.page->title(), String("work page")) << "the top-level window's title";
+    fixture.page->setScript(String());
+    EXPECT_EQ(fixture.page->pageScript(), nullptr);
+}
+
+// ---- deferred pages ----
+
+// The diagnostic log's lines.
+class LogLines : public logging::LoggerPolicy {
+public:
+    explicit LogLines(std::vector<std::string>& lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines.push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>& m_lines;
+};
+
+struct CapturedLog {
+    CapturedLog() { logging::Logger::install(std::make_unique<logging::Logger>(std::make_unique<LogLines>(lines))); }
+    ~CapturedLog() { logging::Logger::install(nullptr); }
+    bool contains(const std::string& text) const {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+TEST(WorkPageDeferred, AnUnloadedPageListsItsTitlesWritesItsArchiveUnchangedAndLoadsWhenShown) {
+    PageFixture source;
+    source.add("Fuel Grid");
+    source.add("Tacho");
+    source.page->setScript(String("kept();"));
+    const String xml = pageXml(*source.page);
+
+    PageFixture fixture;
+    fixture.page->Hide();
+    ArchiveXmlDoc doc(Archive::Load);
+    doc.fromUtf8(std::string(xml.utf8_str()));
+    ASSERT_TRUE(doc.openChild(L"page"));
+    fixture.page->readDeferred(doc);
+    EXPECT_TRUE(fixture.page->isUnloaded());
+    EXPECT_TRUE(windowsOf(*fixture.page).empty()) << "no windows are built while the page is hidden";
+    std::vector<std::string> titles;
+    for (const String& t : fixture.page->windowTitles()) titles.push_back(std::string(t.utf8_str()));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Fuel Grid", "Tacho"}));
+    EXPECT_EQ(std::string(pageXml(*fixture.page).utf8_str()), std::string(xml.utf8_str()))
+        << "the kept archive is written as it was, script and all";
+
+    fixture.page->Show();
+    settle();
+    EXPECT_FALSE(fixture.page->isUnloaded());
+    EXPECT_EQ(windowsOf(*fixture.page).size(), 2u);
+    EXPECT_EQ(fixture.page->script(), String("kept();"));
+}
+
+TEST(WorkPageDeferred, APageThatFailsToLoadStaysUnloadedWithAWarningAndNoMessage) {
+    Hooks hooks;
+    PageFixture fixture;
+    hooks.titled.push_back(fixture.page);
+    hooks.install();
+    CapturedLog log;
+    fixture.page->Hide();
+    ArchiveXmlDoc doc(Archive::Load);
+    doc.fromUtf8(std::string("<page tab_layout_locked=\"perhaps\"><components/></page>"));
+    ASSERT_TRUE(doc.openChild(L"page"));
+    fixture.page->readDeferred(doc);
+    AutomationCallScope boxes;
+    fixture.page->Show();
+    settle();
+    EXPECT_TRUE(fixture.page->isUnloaded());
+    EXPECT_TRUE(boxes.text().empty());
+    EXPECT_TRUE(log.contains("Failed to load tab 'Tab 1': ")) << (log.lines.empty() ? "" : log.lines.back());
+}
+
+TEST(WorkPageDeferred, HidingTheThirteenthLoadedPageUnloadsThePageHiddenFirst) {
+    Hooks hooks;
+    hooks.hooks.lazyTabLoading = [] { return true; };
+    hooks.hooks.allowTabUnloading = [] { return true; };
+    TestFrame frame("pages", wxSize(500, 400));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    frame.frame->SetSizer(sizer);
+    std::vector<WorkPage*> pages;
+    for (int i = 0; i < 14; ++i) {
+        auto* page = new WorkPage(frame.frame);
+        sizer->Add(page, 1, wxEXPAND);
+        pages.push_back(page);
+        hooks.titled.push_back(page);
+        if (i < 13) {
+            auto* view = new PageView(page);
+            page->addWindow(new DockedWindow(view, String(String::Format("View %d", i + 1)), gui::wx::Icon(), 0));
+        }
+    }
+    hooks.install();
+    frame.frame->Layout();
+    settle();
+    CapturedLog log;
+    // The empty fourteenth page never joins the list.
+    pages[13]->Hide();
+    EXPECT_TRUE(WorkPage::hiddenLoadedPages().empty());
+    for (int i = 0; i < 12; ++i) pages[size_t(i)]->Hide();
+    EXPECT_EQ(WorkPage::hiddenLoadedPages().size(), 12u);
+    EXPECT_FALSE(pages[0]->isUnloaded());
+    pages[12]->Hide();
+    EXPECT_TRUE(pages[0]->isUnloaded());
+    for (size_t i = 1; i < 13; ++i) EXPECT_FALSE(pages[i]->isUnloaded()) << i;
+    EXPECT_EQ(WorkPage::hiddenLoadedPages().size(), 12u);
+    EXPECT_TRUE(log.contains("Unloading tab: Tab 1"));
+    EXPECT_TRUE(windowsOf(*pages[0]).empty());
+    EXPECT_EQ(pages[0]->windowTitles(), std::vector<String>{String("View 1")});
+
+    pages[0]->Show();
+    settle();
+    EXPECT_FALSE(pages[0]->isUnloaded());
+    ASSERT_EQ(windowsOf(*pages[0]).size(), 1u);
+    EXPECT_EQ(windowsOf(*pages[0])[0]->title(), String("View 1"));
+}
+
+TEST(WorkPageProperties, ABurstOfSelectionChangesRebuildsTheModelOnce) {
+    PageFixture fixture;
+    DockedWindow* a = fixture.page ? fixture.add("A") : nullptr;
+    DockedWindow* b = fixture.add("B");
+    std::shared_ptr<PropertyModel> model = fixture.page->propertyModel();
+    const int before = fixture.page->propertyRebuilds();
+    int changes = 0;
+    SignalConnection watch = model->changed.connect([&changes] { ++changes; });
+    for (int i = 0; i < 4; ++i) {
+        fixture.page->dockArea().selectComponents({a});
+        fixture.page->clearSelection();
+    }
+    fixture.page->dockArea().selectComponents({b});
+    ASSERT_TRUE(runLoopUntil([&] { return fixture.page->propertyRebuilds() > before; }, 5s));
+    settle();
+    EXPECT_EQ(fixture.page->propertyRebuilds(), before + 1);
+    EXPECT_EQ(changes, 1);
+    EXPECT_NE(model->findProperty(String("title")), nullptr) << "the one selected window's view fills the model";
+}
+
+TEST(WorkPageRefresh, TheOneRefreshCallbackRunsOnTheAnimationTicksUntilReplacedOrRemoved) {
+    PageFixture fixture;
+    WorkPage& page = *fixture.page;
+    int first = 0, second = 0;
+    page.setRefreshCallback([&first] { ++first; });
+    EXPECT_TRUE(page.hasRefreshCallback());
+    ASSERT_TRUE(runLoopUntil([&] { return first >= 3; }, 10s)) << "called on every tick";
+    // Another replaces it: the first is called no more.
+    page.setRefreshCallback([&second] { ++second; });
+    const int firstWhenReplaced = first;
+    ASSERT_TRUE(runLoopUntil([&] { return second >= 3; }, 10s));
+    EXPECT_EQ(first, firstWhenReplaced);
+    // An empty one stops the calls and lets the timer go.
+    page.setRefreshCallback({});
+    EXPECT_FALSE(page.hasRefreshCallback());
+    const int secondWhenRemoved = second;
+    int ticks = 0;
+    RefCountedGuardedPtr<gui::wx::AnimTimer> timer = gui::wx::AnimTimer::instance();
+    SignalConnection counting = timer->tick.connect([&ticks] { ++ticks; });
+    ASSERT_TRUE(runLoopUntil([&] { return ticks >= 3; }, 10s));
+    EXPECT_EQ(second, secondWhenRemoved);
+    // A callback may remove itself while it runs.
+    int once = 0;
+    page.setRefreshCallback([&] {
+        ++once;
+        page.setRefreshCallback({});
+    });
+    ticks = 0;
+    ASSERT_TRUE(runLoopUntil([&] { return ticks >= 3; }, 10s));
+    EXPECT_EQ(once, 1);
+    EXPECT_FALSE(page.hasRefreshCallback());
+}
+
+}  // namespace
+}  // namespace vorn
