@@ -71,6 +71,9 @@ void TextEdit::clearValue() {
     m_programmaticChange = true;
     wxTextCtrl::SetValue(wxString());
     m_programmaticChange = false;
+    // What stands now is the edit's value: a focus loss that finds the empty
+    // field unacceptable must not bring back the text shown before it.
+    m_committedText.clear();
     SetHint(wxString());
 }
 
@@ -78,6 +81,7 @@ void TextEdit::showMultiple() {
     m_programmaticChange = true;
     wxTextCtrl::SetValue(wxString());
     m_programmaticChange = false;
+    m_committedText.clear();
     SetHint(tr("{Multiple}"));
 }
 

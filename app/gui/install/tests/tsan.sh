@@ -9,7 +9,7 @@
 #   (default: build-tsan-ports, both steps; scripts/test.sh builds while the
 #   other tests run and runs these after them)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../.." && pwd)"
 build="${1:-$root/build-tsan-ports}"
 step="${2:-all}"
 jobs="${CALVIX_JOBS:-$(nproc)}"

@@ -16,6 +16,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -218,6 +219,32 @@ public:
         return text.find_first_not_of("0123456789", start) == String::npos ? Acceptable : Invalid;
     }
 };
+
+// An empty field that its validator does not accept falls back, on a focus
+// loss, to what was committed: after several values or a clear that is the
+// empty field, not the value shown before them.
+TEST(TextEdit, AFocusLossAfterSeveralValuesOrAClearKeepsTheFieldEmpty) {
+    for (const bool multiple : {true, false}) {
+        SCOPED_TRACE(multiple ? "several values" : "cleared");
+        EditFrame f("12");
+        f.edit->setValidator(ValidatorPtr(new DigitsValidator));
+        if (multiple)
+            f.edit->showMultiple();
+        else
+            f.edit->clearValue();
+        f.focusEdit();
+        f.loseFocus();
+        EXPECT_TRUE(f.edit->text().empty()) << f.edit->text();
+        EXPECT_EQ(f.edit->GetHint(), multiple ? "{Multiple}" : "");
+        // Typed over, the field commits as ever.
+        f.log.clear();
+        f.focusEdit();
+        f.type("7");
+        f.loseFocus();
+        EXPECT_EQ(f.edit->text(), "7");
+        EXPECT_NE(std::find(f.log.begin(), f.log.end(), "committed 7"), f.log.end());
+    }
+}
 
 TEST(TextEdit, ValidatorUndoesInvalidTypingAndRevertsOnCommit) {
     EditFrame f("12");
