@@ -131,6 +131,12 @@ bool g_helpGenRun = false;
 bool g_comAutomationMode = false;
 bool g_exceptionInMainLoop = false;
 
+// The main window as the parent of a box or a help page; null without one.
+wxWindow* mainWindowParent() {
+    MainWindow* main = MainWindow::instance();
+    return main ? main->frameWindow() : nullptr;
+}
+
 void writeError(const char* text) {
     std::fputs(text, stderr);
     std::fputs("\n", stderr);
@@ -209,6 +215,11 @@ AppMainFrameContext App::mainFrameContext() {
     context.title = String(displayName()) + " " + versionText();
     context.helpGenRun = g_helpGenRun;
     context.automationMode = g_comAutomationMode;
+    context.userSettingsLoaded = [] { return g_instance && g_instance->userSettingsLoaded(); };
+    context.updateTestAddress = !updateCheckUrlOverride().empty();
+    context.checkForUpdates = [] {
+        if (auto* app = dynamic_cast<App*>(wxTheApp)) app->checkForUpdates();
+    };
     return context;
 }
 
@@ -483,7 +494,8 @@ void broadcastSettingsChanged() {
 }
 
 void freezeMainWindow(bool freeze) {
-    AppMainFrame* frame = AppMainFrame::instance();
+    MainWindow* main = MainWindow::instance();
+    wxFrame* frame = main ? main->frameWindow() : nullptr;
     if (!frame) return;
     if (freeze)
         frame->Freeze();
@@ -530,7 +542,7 @@ void App::installDefinitionOpener() {
     vorncom::setVynOpener([](const vorncom::EcuIdentity& identity) -> vorn::RefCountedGuardedPtr<vorncom::Vyn> {
         const auto open = [identity] {
             qvcore::VynOpenOptions options;
-            options.parent = AppMainFrame::instance();
+            options.parent = mainWindowParent();
             qvcore::installDefinitionWindows(options);
             return qvcore::loadVynForIdentity(options, identity).vyn;
         };
@@ -614,7 +626,7 @@ void installFirmwareAndSimulatorWindows() {
     installInternalLoggingHooks();
     // A finished export chosen to open in "Log Playback" goes to the transport panel.
     vorn::setPcLogPlaybackOpener([](const String& path) {
-        if (AppMainFrame* frame = AppMainFrame::instance()) playLogFile(*frame, path);
+        if (MainWindow* main = MainWindow::instance()) main->playLog(path);
     });
     // The external analysers come from the registry; the export offers and
     // starts the ones found, and the launch's own log playback is the same.
@@ -624,7 +636,7 @@ void installFirmwareAndSimulatorWindows() {
         return {program};
     });
     vorn::setLogPlaybackOpener([](const String& path) {
-        if (AppMainFrame* frame = AppMainFrame::instance()) playLogFile(*frame, path);
+        if (MainWindow* main = MainWindow::instance()) main->playLog(path);
     });
     vorn::setLogLaunchFailureReporter([](const String& program, const String& errorText) {
         appErrorBox(vorn::logLaunchFailureText(program, errorText), wxOK);
@@ -637,24 +649,24 @@ void installFirmwareAndSimulatorWindows() {
 void installConnectionHooks() {
     vorn::PreferencesHooks hooks;
     hooks.currentEcu = []() -> vorncom::Ecu* {
-        AppMainFrame* frame = AppMainFrame::instance();
-        Session* session = frame ? frame->session() : nullptr;
+        MainWindow* main = MainWindow::instance();
+        Session* session = main ? main->session() : nullptr;
         return session ? session->ecu() : nullptr;
     };
     hooks.connect = [] {
-        if (AppMainFrame* frame = AppMainFrame::instance()) frame->connectToEcu();
+        if (MainWindow* main = MainWindow::instance()) main->connectToEcu();
     };
     vorn::setPreferencesHooks(std::move(hooks));
     EcuBaudRateControls::setHelpPageOpener(
-        [](const String&, int topic) { showHelpTopic(topic, AppMainFrame::instance()); });
+        [](const String&, int topic) { showHelpTopic(topic, mainWindowParent()); });
 }
 
 // The views panel's edit entries carry the command table's labels, and a
 // user log map's entry opens the log map dialog.
 void installViewsPanelCommands() {
     vorn::setEditCommandLabels([](const char* name) -> String {
-        AppMainFrame* frame = AppMainFrame::instance();
-        AppActions* actions = frame ? frame->actions() : nullptr;
+        MainWindow* main = MainWindow::instance();
+        AppActions* actions = main ? main->actions() : nullptr;
         vorn::gui::wx::Action* action = actions ? actions->findAction(std::string("actions/") + name) : nullptr;
         if (!action || action->label().empty()) return String();
         String label = action->label().BeforeFirst(L'\t');
@@ -670,8 +682,8 @@ void installViewsPanelCommands() {
     // The map views' "Edit User Log Map Definition..." opens the same dialog
     // on the current session.
     setUserLogMapEditor([](UserLogMap* map) {
-        AppMainFrame* frame = AppMainFrame::instance();
-        vorn::editUserLogMap(frame ? frame->session() : nullptr, map);
+        MainWindow* main = MainWindow::instance();
+        vorn::editUserLogMap(main ? main->session() : nullptr, map);
     });
 }
 
@@ -686,17 +698,17 @@ void App::installAspectOpening() {
         return browser.ShowModal() == wxID_OK ? browser.selectedPath() : String();
     };
     services.reportProblems = [](const std::vector<String>& warnings) {
-        AppMainFrame* frame = AppMainFrame::instance();
-        EcuMediator* mediator = frame ? frame->ecuMediator() : nullptr;
+        MainWindow* main = MainWindow::instance();
+        EcuMediator* mediator = main ? main->ecuMediator() : nullptr;
         if (!mediator || warnings.empty()) return;
         vorncom::CalibrationMessages messages;
         for (const String& text : warnings) messages.push_back(vorncom::CalibrationMessage{2, text});
         mediator->showLoadWarnings(messages);
     };
     services.openTabFile = [](const String& tabTemplate, const String& aspectPath) {
-        if (AppMainFrame* frame = AppMainFrame::instance()) frame->openTabTemplate(tabTemplate, aspectPath);
+        if (MainWindow* main = MainWindow::instance()) main->openTabTemplate(tabTemplate, aspectPath);
     };
-    services.showHelp = [](int topic) { showHelpTopic(topic, AppMainFrame::instance()); };
+    services.showHelp = [](int topic) { showHelpTopic(topic, mainWindowParent()); };
 
     vorncom::CalAspectFileChoosers choosers;
     choosers.chooseSaveFile = [](wxWindow* parent, const String& title, bool legacy, const String& folder,
@@ -717,12 +729,12 @@ void App::installAspectOpening() {
         return chooseUserScalarDependencies(parent, dependencies);
     };
     choosers.currentTabTemplate = []() -> String {
-        AppMainFrame* frame = AppMainFrame::instance();
-        if (!frame) return String();
+        MainWindow* main = MainWindow::instance();
+        if (!main) return String();
         String text;
         try {
             const String path = ::temporaryFileName(String(L"aspect-tab"));
-            if (frame->saveCurrentTab(path)) text = vorn::readTextFileUtf8(path);
+            if (main->saveCurrentTab(path)) text = vorn::readTextFileUtf8(path);
             vorn::deleteFile(path);
         } catch (const std::exception& e) {
             logging::warning(String("Aspect tab template: ") + String(String::FromUTF8(e.what())));
@@ -730,12 +742,12 @@ void App::installAspectOpening() {
         return text;
     };
     // The page on calibration aspects, as the open dialog's.
-    choosers.showHelp = [](wxWindow*) { showHelpTopic(2, AppMainFrame::instance()); };
+    choosers.showHelp = [](wxWindow*) { showHelpTopic(2, mainWindowParent()); };
     vorncom::setCalAspectFileChoosers(std::move(choosers));
     // A comparison's new source comes from the calibration browser.
     vorncom::ComparePanel::setSourceFileChooser([](wxWindow*, const String& title, const String& start) {
-        AppMainFrame* frame = AppMainFrame::instance();
-        return frame ? frame->chooseCalibrationFile(1, title, start, nullptr, nullptr) : String();
+        MainWindow* main = MainWindow::instance();
+        return main ? main->chooseCalibrationFile(1, title, start, nullptr, nullptr) : String();
     });
 }
 
@@ -910,7 +922,7 @@ int App::OnExit() {
     }
     closeHardwareControllers();
     shutdownAutomationServer();
-    if (AppMainFrame* frame = AppMainFrame::instance()) frame->closeConnectionAndWait();
+    if (MainWindow* main = MainWindow::instance()) main->closeConnectionAndWait();
     vorncom::EcuSimulation::stopInstances();
     // No limits worker may outlive the statics it computes into.
     yev::LimitsQueue::instance().shutdown();

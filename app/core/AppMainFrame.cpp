@@ -11,7 +11,8 @@
 #include "app/workspace/docking/DockedWindow.h"
 #include "app/workspace/views/ZolButtonSidebar.h"
 #include "app/core/AppActions.h"
-#include "app/core/App.h"
+#include "app/core/commands/FrameCommands.h"
+#include "app/core/base/AppConstants.h"
 #include "app/settings/user/AppSettings.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Paths.h"
@@ -158,7 +159,9 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
         logging::warning(e.message());
     }
     m_dockArea = new vorn::WorkspaceDockArea(this);
-    m_actions = std::make_unique<AppActions>(this);
+    m_commands = std::make_unique<FrameCommands>(*this);
+    m_actions = std::make_unique<AppActions>(
+        this, [this](AppActions& table) { m_commands->registerRows(table, m_context.updateTestAddress); });
     m_actions->loadShortcuts();
     commandsChanged();
     buildToolBar();
@@ -175,7 +178,7 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     SetSizer(sizer);
     setUndoHistory(&commandHistory());
     m_appScript = std::make_unique<AppScript>(commandHistory(), [this] { connectToEcu(); },
-                                              [this] { verifyCalibration(); });
+                                              [this] { m_commands->ecu().verifyCalibration(); });
     m_appScript->setServices(appScriptServices());
     // Channel scripts see the same "app" as every other script.
     setChannelScriptApplicationObject(static_cast<jscript::AppScriptOperations*>(m_appScript.get()));
@@ -284,6 +287,10 @@ AppMainFrame::~AppMainFrame() {
 
 AppMainFrame* AppMainFrame::instance() { return g_mainFrame; }
 
+MainWindow* MainWindow::instance() { return g_mainFrame; }
+
+void AppMainFrame::playLog(const String& path) { playLogFile(*this, path); }
+
 void AppMainFrame::setMainStatusText(const String& text) {
     if (g_mainFrame && g_mainFrame->GetStatusBar()) g_mainFrame->GetStatusBar()->SetStatusText(text, 0);
 }
@@ -319,21 +326,7 @@ void AppMainFrame::updateTitle() {
 }
 
 void AppMainFrame::updateFileCommandStates() {
-    if (!m_actions) return;
-    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
-    const bool open = ecu && ecu->calibration().get();
-    // Save writes unsaved changes; a new version needs a file to follow.
-    m_actions->saveCalibration.setEnabled(open && m_ecuMediator->isModified());
-    m_actions->saveCalibrationAs.setEnabled(open);
-    m_actions->saveCalibrationNewVersion.setEnabled(open && !m_ecuMediator->calibrationFileName().empty());
-    m_actions->resetCalStates.setEnabled(open);
-    // A comparison needs the open calibration as its destination.
-    m_actions->compareCalibration.setEnabled(open && calibrationTools(CalibrationTools::Comparison) != nullptr);
-    // A layout is opened for a definition: without one the commands would do
-    // nothing.
-    const bool layoutsOpen = m_documentArea && ecu && ecu->vyn();
-    m_actions->openLayout.setEnabled(layoutsOpen);
-    m_actions->switchLayout.setEnabled(layoutsOpen);
+    if (m_actions) m_commands->file().updateStates(*m_actions);
 }
 
 void AppMainFrame::onClose(wxCloseEvent& event) {
@@ -362,6 +355,10 @@ void AppMainFrame::onClose(wxCloseEvent& event) {
 }
 
 void AppMainFrame::shutDown() { m_closing = true; }
+
+void AppMainFrame::requestUpdateCheck() {
+    if (m_context.checkForUpdates) m_context.checkForUpdates();
+}
 
 void AppMainFrame::reportSettingsFailure(const char* logPattern, const char* message, const String& detail) {
     logging::error(String(logPattern).arg(detail));
@@ -401,15 +398,9 @@ void AppMainFrame::restoreWindowState() {
     try {
         // Read once per start: a second read would run the port migration
         // again and drop what the start-up set since (the user folders).
-        const App* app = App::instance();
-        if (!app || !app->userSettingsLoaded()) settings->load();
-        if (m_actions) {
-            // Showing the stored state is no choice of the user's: nothing is asked.
-            m_showingStoredChannel = true;
-            m_actions->updateUseBetaChannel.setChecked(
-                settings->value(String("update_use_beta_channel"), Variant(false)).toBool());
-            m_showingStoredChannel = false;
-        }
+        if (!m_context.userSettingsLoaded || !m_context.userSettingsLoaded()) settings->load();
+        m_commands->help().showStoredUpdateChannel(
+            settings->value(String("update_use_beta_channel"), Variant(false)).toBool());
         if (auto* user = dynamic_cast<UserSettings*>(settings)) {
             const int x = user->frameX, y = user->frameY;
             if (user->frameWidth >= 0 && user->frameHeight >= 0) SetSize(x, y, user->frameWidth, user->frameHeight);
@@ -428,42 +419,6 @@ void AppMainFrame::restoreWindowState() {
         reportSettingsFailure("Could not load settings file: %0", "Could not load settings file.", String(e.what()));
     }
     Thaw();
-}
-
-bool AppMainFrame::confirmBetaChannel() {
-    const String text = tr("Warning: The Beta channel releases can be unstable.\n\nBeta releases have undergone less "
-                           "testing than public releases.\n\nContinue?");
-    // An automation call answers as a box would there: not Yes.
-    if (vorn::gui::wx::automationCallDepth() != 0) {
-        vorn::lastAutomationError() = text;
-        return false;
-    }
-    namespace gw = vorn::gui::wx;
-    gw::CustomDialog dialog(this, String(App::displayName()), text);
-    dialog.SetName("BetaChannelQuestion");
-    dialog.addImage(gw::messageBoxArt(wxICON_QUESTION));
-    gw::CustomDialogButton yes, no;
-    yes.id = wxID_YES;
-    yes.alignment = wxALIGN_RIGHT;
-    no.id = wxID_NO;
-    no.flags = gw::CustomDialogButton::Default;
-    no.alignment = wxALIGN_RIGHT;
-    dialog.addButtons({yes, no});
-    return dialog.ShowModal() == wxID_YES;
-}
-
-void AppMainFrame::setUpdateBetaChannel(bool on) {
-    if (!m_actions || m_showingStoredChannel) return;
-    if (on && m_startUpFinished && !confirmBetaChannel()) {
-        m_actions->updateUseBetaChannel.setChecked(false);
-        return;
-    }
-    Settings* settings = vorn::gui::wx::appSettingsObject();
-    if (!settings) return;
-    const String key("update_use_beta_channel");
-    if (settings->value(key, Variant(false)).toBool() == on) return;
-    settings->setValue(key, Variant(on));
-    if (auto* app = dynamic_cast<App*>(wxTheApp)) app->checkForUpdates();
 }
 
 // ---- file-open dispatch ----------------------------------------------------
@@ -618,43 +573,12 @@ void AppMainFrame::setUndoHistory(vorn::CommandHistory* history) {
 }
 
 void AppMainFrame::updateUndoActions() {
-    if (!m_actions) return;
-    m_actions->undo.setEnabled(m_history && m_history->canUndo());
-    m_actions->redo.setEnabled(m_history && m_history->canRedo());
-}
-
-void AppMainFrame::undo() { runHistoryStep(true); }
-void AppMainFrame::redo() { runHistoryStep(false); }
-
-void AppMainFrame::runHistoryStep(bool undoStep) {
-    if (!m_history) return;
-    wxWindowUpdateLocker frozen(this);
-    CalibrationChangeBatch batch(m_mediator);
-    if (undoStep)
-        m_history->undo();
-    else
-        m_history->redo();
+    if (m_actions) m_commands->edit().updateStates(*m_actions);
 }
 
 // ---- periodic work -------------------------------------------------------------
 
-void AppMainFrame::manageWizards() { m_wizardLibrary->manage(this); }
-
-vorn::ActionConfigDialog* AppMainFrame::shortcutDialog() const {
-    return dynamic_cast<vorn::ActionConfigDialog*>(m_shortcutDialog.get());
-}
-
-void AppMainFrame::configureShortcuts() {
-    if (vorn::ActionConfigDialog* open = shortcutDialog()) {
-        open->Show();
-        open->Raise();
-        return;
-    }
-    auto* dialog = new vorn::ActionConfigDialog(this, m_actions.get());
-    m_shortcutDialog = dialog;
-    dialog->shortcutsChanged.connect([this] { commandsChanged(); }, this);
-    dialog->Show();
-}
+vorn::ActionConfigDialog* AppMainFrame::shortcutDialog() const { return m_commands->tools().shortcutDialog(); }
 
 void AppMainFrame::wizardModelChanged() {
     if (m_wizardUpdatePending) return;
@@ -776,20 +700,7 @@ bool AppMainFrame::archiveFullScreenOptions(vorn::Archive& archive) {
 
 // ---- the ECU commands --------------------------------------------------------
 
-void AppMainFrame::connectToEcu() {
-    if (!m_ecuMediator) return;
-    try {
-        m_ecuMediator->doConnect();
-    } catch (const vorn::Exception& e) {
-        vorn::appMessageBox(e.message(), wxOK | wxICON_ERROR, this);
-    } catch (const std::exception& e) {
-        vorn::appMessageBox(String(String::FromUTF8(e.what())), wxOK | wxICON_ERROR, this);
-    }
-}
-
-void AppMainFrame::disconnectFromEcu() {
-    if (m_ecuMediator) m_ecuMediator->closeConnection();
-}
+void AppMainFrame::connectToEcu() { m_commands->ecu().connect(); }
 
 void AppMainFrame::showProgress(double fraction) {
     if (m_statusBar) m_statusBar->progress(fraction);
@@ -898,7 +809,7 @@ void AppMainFrame::sortArguments(const std::vector<String>& arguments, std::vect
 String AppMainFrame::crashRecoveryQuestion() {
     return String(tr("It looks like %0 crashed when you were last using it.\n\nWould you like to try and recover your "
                      "calibration and template?"))
-        .arg(String(App::displayName()));
+        .arg(vorn::appDisplayName());
 }
 
 bool AppMainFrame::recoverBackups(const String& folder) {
@@ -930,7 +841,7 @@ bool AppMainFrame::askCrashRecovery() {
         return false;
     }
     namespace gw = vorn::gui::wx;
-    gw::CustomDialog dialog(this, String(App::displayName()), text);
+    gw::CustomDialog dialog(this, vorn::appDisplayName(), text);
     dialog.SetName("CrashRecoveryQuestion");
     dialog.addImage(gw::messageBoxArt(wxICON_QUESTION));
     gw::CustomDialogButton yes, no;
@@ -1007,34 +918,6 @@ String AppMainFrame::chooseCalibrationFile(int mode, const String& title, const 
     return browser.selectedPath();
 }
 
-void AppMainFrame::newCalibration() {
-    if (m_ecuMediator) m_ecuMediator->newCalibration();
-}
-
-void AppMainFrame::openCalibration() {
-    if (m_ecuMediator) m_ecuMediator->openCalibration();
-}
-
-void AppMainFrame::saveCalibration() {
-    if (m_ecuMediator) m_ecuMediator->saveCalibration(m_ecuMediator->calibrationFileName());
-}
-
-void AppMainFrame::saveCalibrationAs() {
-    if (m_ecuMediator) m_ecuMediator->saveCalibration(String());
-}
-
-void AppMainFrame::saveCalibrationNewVersion() {
-    if (m_ecuMediator) m_ecuMediator->saveNewVersion();
-}
-
-void AppMainFrame::openAspect() { openCalibrationAspect(this, m_ecuMediator.get()); }
-
-void AppMainFrame::saveAspect() {
-    if (CalibrationTools* tools = calibrationTools(CalibrationTools::AspectSaving)) tools->saveAspect(this, m_ecuMediator.get());
-}
-
-void AppMainFrame::closeCalibration() { closeCalibrationSession(true); }
-
 bool AppMainFrame::closeCalibrationSession(bool prompt) {
     if (!m_ecuMediator) return false;
     if (!prompt) m_ecuMediator->setModified(false);
@@ -1044,55 +927,6 @@ bool AppMainFrame::closeCalibrationSession(bool prompt) {
     // closeCalibrationDocuments, which makes the next session already.
     if (m_session.get() == before) newSession();
     return true;
-}
-
-void AppMainFrame::compareCalibration() {
-    vorncom::Ecu* ecu = m_session ? m_session->ecu() : nullptr;
-    CalibrationTools* tools = calibrationTools(CalibrationTools::Comparison);
-    if (!ecu || !ecu->calibration().get() || !tools) return;
-    const String path =
-        chooseCalibrationFile(1, tr("Compare Calibration (Source)"), String(), ecu->vyn(), nullptr);
-    if (path.empty()) return;
-    vorncom::CalibrationMessages messages;
-    vorn::RefCountedGuardedPtr<vorncom::Calibration> loaded;
-    try {
-        loaded = vorncom::Calibration::loadFile(path, messages);
-    } catch (const std::exception& e) {
-        logging::warning(String("Compare: ") + String(String::FromUTF8(e.what())));
-    }
-    if (!loaded) {
-        vorn::appMessageBox(tr("Failed to Load Calibration."), wxOK | wxICON_ERROR, this);
-        return;
-    }
-    tools->openComparison(tr("Comparison"), loaded.get(), ecu);
-}
-
-void AppMainFrame::compareCalibrationDefaults() {
-    if (CalibrationTools* tools = calibrationTools(CalibrationTools::DefaultsComparison)) tools->compareWithDefaults(m_session ? m_session->ecu() : nullptr);
-}
-
-void AppMainFrame::convertCalibration() {
-    if (CalibrationTools* tools = calibrationTools(CalibrationTools::ConversionWizard)) tools->runConversionWizard(this, nullptr, nullptr);
-}
-
-void AppMainFrame::editConversionTemplate() {
-    if (CalibrationTools* tools = calibrationTools(CalibrationTools::TemplateBuilder)) tools->showTemplateBuilder(this);
-}
-
-void AppMainFrame::sendCalibration() {
-    if (m_ecuMediator) m_ecuMediator->writeCalibration();
-}
-
-void AppMainFrame::receiveCalibration() {
-    if (m_ecuMediator) m_ecuMediator->readCalibration();
-}
-
-void AppMainFrame::clearEcuCalibration() {
-    if (m_ecuMediator) m_ecuMediator->clearCalibration(0);
-}
-
-void AppMainFrame::verifyCalibration() {
-    if (m_ecuMediator) m_ecuMediator->verifyCalibration();
 }
 
 void AppMainFrame::calibrationReset() {
@@ -1117,16 +951,7 @@ void AppMainFrame::closeCalibrationDocuments() {
 
 void AppMainFrame::definitionReset() {
     if (!m_actions) return;
-    const DefinitionCommandStates states = definitionCommandStates(
-        m_ecuMediator ? m_ecuMediator->calibration() : nullptr,
-        vorn::portSetting(::appSettings().user, vorn::port_keys::kSelectedType));
-    // Commands not in the table yet are skipped; they follow once they join.
-    const std::pair<const char*, bool> rows[] = {
-        {"actions/canTelemetrySetup", states.canTelemetrySetup}, {"actions/canRxSetup", states.canRxSetup},
-        {"actions/setupInternalLogging", states.setupInternalLogging}, {"actions/setPassword", states.setPassword},
-        {"actions/clearPassword", states.clearPassword}, {"actions/ecuSimulator", states.ecuSimulator}};
-    for (const auto& [id, on] : rows)
-        if (vorn::gui::wx::Action* action = m_actions->findAction(id)) action->setEnabled(on);
+    m_commands->ecu().updateDefinitionStates(*m_actions);
     rebuildObjectMenus();
 }
 

@@ -168,20 +168,6 @@ void AppMainFrame::installScriptHooks() {
         });
 }
 
-void AppMainFrame::resetCalibrationStates() {
-    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
-    vorncom::ICalibration* calibration = ecu ? ecu->calibration().get() : nullptr;
-    if (!calibration) return;
-    if (vorn::gui::wx::automationCallDepth() == 0 &&
-        vorn::appMessageBox(tr("Reset Calibration State\n\nThis will reset the modification state for all options / "
-                               "tables / maps etc to 'Unchanged'.\n\nCalibration values themselves are unaffected.\n\n"
-                               "This operation cannot be undone.\n\nContinue?"),
-                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxID_YES)
-        return;
-    if (!vorncom::resetModificationStates(*calibration))
-        vorn::logging::warning(String("The calibration has no stored states to reset"));
-}
-
 void AppMainFrame::showEcuInfo() {
     if (!m_ecuInfoDialog) {
         auto* dialog = new qvcore::EcuInfoDialog(this);

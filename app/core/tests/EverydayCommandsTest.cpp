@@ -18,6 +18,7 @@
 #include "app/core/RecentFilesMenu.h"
 #include "app/core/StatusBar.h"
 #include "app/core/TabButtons.h"
+#include "app/core/commands/FrameCommands.h"
 #include "app/core/base/AppCommandHistory.h"
 #include "app/core/base/AutomationBoxes.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
@@ -461,7 +462,7 @@ TEST_F(EverydayCommands, ThreeOpenedCalibrationsFillTheFileMenuAndTheDropDown) {
     EXPECT_EQ(mediator().calibrationFileName(), one);
     EXPECT_EQ(itemLabels(recent)[0], String("&1 ") + one);
     const size_t before = appSettings().recentCalibrations.files.size();
-    m_frame->openRecentFile(10);
+    m_frame->commands().file().openRecentFile(10);
     EXPECT_EQ(appSettings().recentCalibrations.files.size(), before) << "k of 10 does nothing";
 
     // The open drop-down lists the same files under its command.
