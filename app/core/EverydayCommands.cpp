@@ -165,6 +165,45 @@ void AppMainFrame::rebuildTabButtons() {
         rebuildTabButtons(TabButtonList());
 }
 
+void AppMainFrame::rebuildTabButtons(const TabButtonList& rows) {
+    for (const auto& action : m_tabButtons) {
+        if (m_toolBar) m_toolBar->DeleteTool(action->id());
+        if (m_tabButtonMenu) action->removeFrom(*m_tabButtonMenu);
+    }
+    m_tabButtons.clear();
+    if (m_tabButtonMenu) {
+        // The separator between the edit command and the buttons goes with them.
+        const size_t count = m_tabButtonMenu->GetMenuItemCount();
+        if (count > 0 && m_tabButtonMenu->FindItemByPosition(count - 1)->IsSeparator())
+            m_tabButtonMenu->Destroy(m_tabButtonMenu->FindItemByPosition(count - 1));
+        if (rows.count() > 0) appendSeparatorIfNeeded(*m_tabButtonMenu);
+    }
+    for (int row = 0; row < rows.count(); ++row) {
+        const TabButtonItem& item = rows.items[row];
+        auto action = std::make_unique<vorn::gui::wx::Action>();
+        action->set(this, tabButtonLabel(item.path), item.path, item.icon);
+        action->triggered.connect([actor = TabButtonActor(item.path)](bool, vorn::gui::wx::ActionEventArgs&) { actor(); });
+        if (m_toolBar) action->addTo(*m_toolBar);
+        if (m_tabButtonMenu) action->appendTo(*m_tabButtonMenu, {});
+        m_tabButtons.push_back(std::move(action));
+    }
+    if (m_toolBar) m_toolBar->Realize();
+}
+
+void AppMainFrame::openTabFile(const String& path) {
+    if (!m_session) return;
+    wxBusyCursor busy;
+    if (m_tabLoader) {
+        m_tabLoader(std::vector<String>{path});
+        return;
+    }
+    // The layout file's tabs replace the document area's.
+    if (!m_documentArea) return;
+    m_documentArea->clearTabs();
+    loadTabs({path}, false);
+    saveWorkingLayout();
+}
+
 // ---- packages --------------------------------------------------------------------------
 
 void AppMainFrame::installPackage(const String& path) { openPackage(path); }
