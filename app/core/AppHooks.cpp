@@ -8,12 +8,10 @@
 #include "app/core/App.h"
 
 #include "app/core/AppAutomation.h"
-#include "app/core/AppControllers.h"
-#include "app/scripting/ScriptTrustBox.h"
 #include "app/scripting/base/JScriptContext.h"
 
 #include "app/core/AppActions.h"
-#include "app/core/AppMainFrame.h"
+#include "app/core/MainWindow.h"
 #include "app/core/HelpCommands.h"
 #include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
@@ -21,28 +19,16 @@
 #include "app/editors/conversion/ComparePanel.h"
 #include "ecu/session/Calibration.h"
 #include "app/core/base/AutomationBoxes.h"
-#include "app/core/base/CrashReporting.h"
-#include "app/core/base/ModuleLog.h"
 #include "app/core/base/StartUpServices.h"
 #include "app/core/base/TemporaryFiles.h"
 #include "app/editors/browser/UserScalarDepsDialog.h"
 #include "app/settings/layouts/gui/LayoutHooks.h"
 #include "app/settings/user/AppSettings.h"
 #include "app/core/base/LogFiles.h"
-#include "app/core/base/LogCalibrationLoader.h"
-#include "app/core/StartUpHooks.h"
-#include "app/core/StartUpSplash.h"
-#include "ecu/definition/DefinitionArchive.h"
-#include "ecu/definition/VynFileVersion.h"
-#include "ecu/definition/files/EcuInstall.h"
-#include "ecu/session/base/DefinitionVendors.h"
-#include "framework/core/AppFolders.h"
 #include "framework/core/FileStream.h"
 #include "framework/core/Files.h"
 #include "framework/core/TextConversion.h"
 #include "framework/core/FromString.h"
-#include "framework/core/HookSlots.h"
-#include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Paths.h"
 #include "framework/core/Settings.h"
@@ -51,8 +37,6 @@
 #include "app/install/EcuInfo.h"
 #include "app/mediator/IspHooks.h"
 #include "app/editors/conversion/ConversionTools.h"
-#include "app/editors/conversion/base/CalibrationConverter.h"
-#include "app/automation/simulator/EcuSimulation.h"
 #include "app/automation/simulator/gui/EcuSimFrame.h"
 #include "app/logging/internal/InternalLoggingHooks.h"
 #include "app/logging/pc/PcLogging.h"
@@ -65,16 +49,6 @@
 #include "app/install/InstallEcuWizard.h"
 #include "app/install/base/InstalledEcus.h"
 #include "app/install/base/DefinitionLoading.h"
-#include "app/install/base/LogFileKinds.h"
-#include "ecu/session/DefinitionIdentity.h"
-#include "ecu/session/base/Corvane5.h"
-#include "logdata/files/LogFormatRegistry.h"
-#include "logdata/files/LimitsQueue.h"
-#include "logdata/files/TemporaryFileNamer.h"
-#include "logdata/formats/LogFileTypes.h"
-#include "logdata/formats/gui/SetupAclPasswordDialog.h"
-#include "logdata/logger/UserFormatter.h"
-#include "logdata/view/LimitsThread.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
@@ -89,44 +63,13 @@
 #include "app/editors/browser/base/UserLogMap.h"
 #include "app/workspace/views/ViewsPanel.h"
 #include "app/editors/tables/MetaModelViewTools.h"
-#include "ecu/comms/engine/CommsApi.h"
-#include "ecu/comms/ports/Port.h"
-#include "app/core/base/PropertyErrorReports.h"
-#include "app/core/base/BuiltInArt.h"
-#include "app/core/base/HelpKeys.h"
-#include "ecu/definition/DefinitionArchive.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/ToolTip.h"
-#include "framework/gui/grids/AnimTimer.h"
-#include "framework/gui/shell/AppSettings.h"
-#include "framework/gui/shell/AppUpdater.h"
-#include "framework/gui/shell/Dialog.h"
-#include "framework/gui/shell/SplashFrame.h"
-#include "framework/platform/CurrentProcess.h"
 #include "framework/platform/CrashReporter.h"
 #include "framework/platform/TerminationRequests.h"
-#include "framework/services/shell/Elevation.h"
 
-#include <iostream>
-#include <wx/filename.h>
-#include <wx/font.h>
-#include <wx/image.h>
-#include <wx/init.h>
-#include <wx/log.h>
-#include <wx/thread.h>
-#include <wx/tooltip.h>
-#include <wx/weakref.h>
 
-#include <algorithm>
-#include <clocale>
-#include <cstdint>
-#include <exception>
-#include <cstdio>
-#include <cstring>
-#include <cstdlib>
-#include <string>
 
-#include <strings.h>
 using namespace vorn;
 namespace crashreporter = vorn::platform::crashreporter;
 

@@ -1,10 +1,8 @@
 #include "app/core/AppMainFrame.h"
 
-#include "app/settings/wizards/gui/ActionConfigDialog.h"
 #include "app/workspace/views/UiDescription.h"
 
 #include "app/core/base/AppCommandHistory.h"
-#include "app/install/EcuInfo.h"
 #include "app/workspace/docking/WorkspaceDockArea.h"
 #include "app/workspace/views/MainDocumentPanel.h"
 #include "app/workspace/views/PropertiesPanel.h"
@@ -12,39 +10,25 @@
 #include "app/workspace/views/ZolButtonSidebar.h"
 #include "app/core/AppActions.h"
 #include "app/core/commands/FrameCommands.h"
-#include "app/core/base/AppConstants.h"
 #include "app/settings/user/AppSettings.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Paths.h"
-#include "app/core/base/AutomationBoxes.h"
-#include "app/core/base/PcLoggingServices.h"
-#include "app/core/EcuDefinitionDrop.h"
 #include "app/core/FrameHandOffs.h"
 #include "app/core/FullScreenOptions.h"
 #include "app/core/LoggingCommands.h"
-#include "app/core/MeasurementRate.h"
 #include "app/core/NewCalWizard.h"
 #include "app/core/WizardLibrary.h"
 #include "app/core/StatusBar.h"
-#include "app/editors/browser/CalAspectOpenDialog.h"
 #include "app/core/base/TemporaryFiles.h"
 #include "app/mediator/CalibrationTools.h"
-#include "app/mediator/CommandStates.h"
-#include "app/editors/tables/base/HoldMode.h"
 #include "app/editors/tables/base/ParamEntryScript.h"
 #include "app/mediator/EcuMediator.h"
 #include "app/mediator/Session.h"
-#include "app/mediator/SessionUnits.h"
 #include "app/scripting/AppScript.h"
-#include "framework/services/units/Units.h"
 #include "app/settings/layouts/gui/CalBrowser.h"
-#include "app/settings/user/PortSettings.h"
-#include "app/settings/user/UserSettings.h"
 #include "app/workspace/views/AppView.h"
-#include "ecu/session/base/EcuError.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
-#include "ecu/definition/files/EcuInstall.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Command.h"
@@ -60,25 +44,19 @@
 #include "framework/gui/controls/Notification.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/App.h"
-#include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/AppSettings.h"
-#include "framework/gui/shell/HelpIds.h"
 
 #include <utility>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/sizer.h>
-#include <wx/display.h>
 #include <wx/filename.h>
-#include <wx/thread.h>
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/settings.h>
-#include <wx/statusbr.h>
 
 using namespace vorn;
 

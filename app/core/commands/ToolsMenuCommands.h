@@ -5,11 +5,11 @@
 // Manager, the keyboard shortcuts, the preferences, units and linked
 // controllers. GUI thread only.
 
+#include <wx/window.h>
 #include <wx/weakref.h>
 
 class AppActions;
 class AppMainFrame;
-class wxWindow;
 namespace vorn {
 class ActionConfigDialog;
 }
