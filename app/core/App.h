@@ -98,6 +98,10 @@ public:
     // missing; the prompts stand over the main frame. Asked from another
     // thread, the GUI thread answers.
     static void installDefinitionOpener();
+    // Every hook above and the other subsystems' ones (session units, grid
+    // editors, object selector, firmware and simulator windows, views
+    // panel, connection), in the order the user settings need them.
+    static void installSubsystemHooks();
     // What opening a calibration aspect takes from the program: the aspect
     // file browser, the main frame's mediator for the load problems, the
     // frame's tab loading and the help. The aspect file's reader, registered

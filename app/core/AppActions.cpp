@@ -1,22 +1,7 @@
 #include "app/core/AppActions.h"
 
-#include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
-#include "app/core/EdxManagerDialog.h"
-#include "app/core/NavigationFrame.h"
 #include "app/gui/instruments/ViewCatalogues.h"
-#include "app/core/HelpCommands.h"
-#include "app/core/FullScreenOptions.h"
-#include "app/gui/browser/CalAspectOpenDialog.h"
-#include "app/base/session/CalibrationTools.h"
-#include "app/gui/mediator/EcuMediator.h"
-#include "app/gui/mediator/SafetyWarningDialog.h"
-#include "app/gui/controllers/LinkedControllersDialog.h"
-#include "app/gui/controllers/LiveTrimControl.h"
-#include "app/gui/simulator/EcuSimFrame.h"
-#include "app/gui/layouts/LayoutSearchDialog.h"
-#include "app/gui/settings/PreferencesDialog.h"
-#include "app/gui/settings/UserScalarConfigDialog.h"
 #include "framework/core/HookSlots.h"
 #include "framework/core/Logger.h"
 #include "framework/core/NameHash.h"
@@ -25,8 +10,6 @@
 #include "framework/gui/controls/IconEffects.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/shell/HelpIds.h"
-
-#include <wx/weakref.h>
 
 #include <cstdint>
 #include <cstring>
@@ -66,199 +49,13 @@ private:
 
 }  // namespace
 
-AppActions::AppActions(AppMainFrame* frame) : m_frame(frame) {
+AppActions::AppActions(AppMainFrame* frame, const std::function<void(AppActions&)>& registerRows) : m_frame(frame) {
     // Checkable commands that show a check mark while checked and nothing
     // otherwise.
     const gw::Icon plainTick = gw::findThemedPng(String("tick.png"));
     const gw::Icon tick = plainTick.hasSource() ? gw::makeColourizedIcon(plainTick, gw::themeColour(13)) : plainTick;
 
-    auto frameCommand = [frame](void (AppMainFrame::*member)()) -> Handler {
-        return [frame, member](bool, gw::ActionEventArgs&) { (frame->*member)(); };
-    };
-    auto fullScreenOption = [frame](uint32_t option) -> Handler {
-        return [frame, option](bool checked, gw::ActionEventArgs&) { frame->setFullScreenOption(option, checked); };
-    };
-
-    // The calibration files.
-    setupAction(newCalibration, "actions/newCalibration", "&New Calibration...", "file_new_", "new.png",
-                frameCommand(&AppMainFrame::newCalibration));
-    setupAction(openCalibration, "actions/openCalibration", "&Open Calibration...\tCtrl-O", "file_open_", "folder-open.png",
-                frameCommand(&AppMainFrame::openCalibration));
-    setupAction(saveCalibration, "actions/saveCalibration", "&Save\tCtrl-S", "file_save_", "save.png",
-                frameCommand(&AppMainFrame::saveCalibration));
-    setupAction(saveCalibrationAs, "actions/saveCalibrationAs", "Save &As...\tCtrl-Shift-S", "file_save_as_", "saveas.png",
-                frameCommand(&AppMainFrame::saveCalibrationAs));
-    setupAction(saveCalibrationNewVersion, "actions/saveCalibrationNewVersion", "Save New &Version",
-                "file_save_new_version_", "savenew.png", frameCommand(&AppMainFrame::saveCalibrationNewVersion));
-    setupAction(saveAspect, "actions/saveAspect", "Save Calibration &Aspect...", "file_save_aspect_", nullptr,
-                frameCommand(&AppMainFrame::saveAspect));
-    // The aspect file's reader belongs to the calibration model; without
-    // it the command stays out of the File menu.
-    if (calAspectOpening().load)
-        setupAction(openAspect, "actions/openAspect", "Open Calibration &Aspect...", "file_open_aspect_", nullptr,
-                    frameCommand(&AppMainFrame::openAspect));
-    setupAction(closeCalibration, "actions/closeCalibration", "&Close Calibration", "file_close_", nullptr,
-                frameCommand(&AppMainFrame::closeCalibration));
-    setupAction(compareCalibration, "actions/compareCalibration", "Com&pare Calibration...", "file_quick_compare_",
-                "compare.png", frameCommand(&AppMainFrame::compareCalibration));
-    setupAction(compareCalibrationDefaults, "actions/compareCalibrationDefaults",
-                "Com&pare Calibration with Defaults...", "file_compare_defaults_", nullptr,
-                frameCommand(&AppMainFrame::compareCalibrationDefaults));
-    setupAction(convertCalibration, "actions/convertCalibration", "Con&vert...", "file_convert_", "convert.png",
-                frameCommand(&AppMainFrame::convertCalibration));
-    setupAction(editConversionTemplate, "actions/editConversionTemplate", "Build Conversion &Template...",
-                "file_conv_template_", nullptr, frameCommand(&AppMainFrame::editConversionTemplate));
-    if (editConversionTemplate.statusText().empty())
-        editConversionTemplate.setStatusText(String("Opens the conversion template builder."));
-    // The conversion and comparison tools are a subsystem of their own.
-    // A registration offers only the commands whose members it implements.
-    const std::pair<gw::Action*, CalibrationTools::Member> tools[] = {
-        {&saveAspect, CalibrationTools::AspectSaving},
-        {&compareCalibration, CalibrationTools::Comparison},
-        {&compareCalibrationDefaults, CalibrationTools::DefaultsComparison},
-        {&convertCalibration, CalibrationTools::ConversionWizard},
-        {&editConversionTemplate, CalibrationTools::TemplateBuilder}};
-    for (const auto& tool : tools) {
-        const CalibrationTools::Member member = tool.second;
-        requireSlot(*tool.first, "CalibrationTools", [member] { return calibrationTools(member) != nullptr; });
-    }
-    setupAction(exit, "actions/exit", "E&xit", "file_exit_", nullptr, [frame](bool, gw::ActionEventArgs&) { frame->Close(false); });
-    setupAction(undo, "actions/undo", "&Undo\tCtrl-Z", "edit_undo_", "undo.png", frameCommand(&AppMainFrame::undo));
-    setupAction(redo, "actions/redo", "&Redo\tCtrl-Y", "edit_redo_", "redo.png", frameCommand(&AppMainFrame::redo));
-    setupAction(connect, "actions/connect", "&Connect\tShift+F7", "ecu_connect_", "connect.png", frameCommand(&AppMainFrame::connectToEcu));
-    setupAction(disconnect, "actions/disconnect", "&Disconnect", "ecu_disconnect_", "disconnect.png",
-                frameCommand(&AppMainFrame::disconnectFromEcu));
-    setupAction(sendCalibration, "actions/sendCalibration", "&Send Calibration to ECU...", "ecu_upload_cal_",
-                "upload-file.png", frameCommand(&AppMainFrame::sendCalibration));
-    setupAction(sendCurrentCalibration, "actions/sendCurrentCalibration", "Send Cu&rrent Calibration",
-                "ecu_upload_current_", "upload-go.png", [frame](bool, gw::ActionEventArgs&) {
-                    if (EcuMediator* m = frame->ecuMediator()) m->uploadCurrentCalibration();
-                });
-    setupAction(receiveCalibration, "actions/receiveCalibration", "Rea&d Calibration", "ecu_download_cal_",
-                "download.png", frameCommand(&AppMainFrame::receiveCalibration));
-    setupAction(clearCalibration, "actions/clearCalibration", "C&lear Calibration", "ecu_clear_cal_", "delete.png",
-                frameCommand(&AppMainFrame::clearEcuCalibration));
-    setupAction(verifyCalibration, "actions/verifyCalibration", "Verif&y Calibration...", "ecu_verify_", "tick.png",
-                frameCommand(&AppMainFrame::verifyCalibration));
-    setupAction(ecuStoreChanges, "actions/ecuStoreChanges", "Store &Changes in ECU\tCtrl+K", "ecu_program_checksum_",
-                "store-flash.png", [frame](bool, gw::ActionEventArgs&) {
-                    if (EcuMediator* m = frame->ecuMediator()) m->commitCalibration();
-                });
-    setupAction(programFirmware, "actions/programFirmware", "Program Firm&ware...", "ecu_isp_", "program-firmware.png",
-                [frame](bool, gw::ActionEventArgs&) {
-                    if (EcuMediator* m = frame->ecuMediator()) m->programFirmware();
-                });
-    setupAction(receiveInternalLog, "actions/receiveInternalLog", "Read Internal &Log...", "logging_internal_download_",
-                "log-read.png", [frame](bool, gw::ActionEventArgs&) {
-                    if (EcuMediator* m = frame->ecuMediator()) m->readDataLog();
-                });
-    // The internal log's download window belongs to the log subsystem.
-    requireSlot(receiveInternalLog, "LogDownloadDialogMaker");
-    setupAction(setupInternalLogging, "actions/setupInternalLogging", "ECU &Internal Logging Setup...",
-                "logging_internal_setup_", "logger.png", [frame](bool, gw::ActionEventArgs&) {
-                    if (const auto& open = internalLoggingSetupWindow()) open(frame, frame->session());
-                });
-    if (setupInternalLogging.statusText().empty()) setupInternalLogging.setStatusText(String("Setup ECU internal logging."));
-    requireSlot(setupInternalLogging, "InternalLoggingSetupWindow");
-    // The CAN set-up dialogs belong to the telemetry subsystem; each command
-    // replaces the dialog it opened before.
-    setupAction(canTelemetrySetup, "actions/canTelemetrySetup", "CA&N Telemetry Setup...", "telemetry_can_setup_",
-                "can-bus.png", [frame](bool, gw::ActionEventArgs&) {
-                    if (const auto& open = canSetupWindows().telemetry) open(frame, frame->session());
-                });
-    requireSlot(canTelemetrySetup, "CanSetupWindows");
-    setupAction(canRxSetup, "actions/canRxSetup", "CAN R&x Setup...", "telemetry_can_rx_setup_", "can-signal.png",
-                [frame](bool, gw::ActionEventArgs&) {
-                    if (const auto& open = canSetupWindows().receive) open(frame, frame->session());
-                });
-    requireSlot(canRxSetup, "CanSetupWindows");
-    setupAction(fullscreen, "actions/fullscreen", "Toggle full screen mode\tF11", "layout_fullscreen_", "fullscreen.png",
-                [frame](bool, gw::ActionEventArgs&) { frame->setFullScreenMode(!frame->isFullScreenMode()); });
-    setupAction(fullscreenStatusBar, "actions/fullscreenStatusBar", "Status Bar", "layout_fullscreen_opt_statusbar_", nullptr,
-                fullScreenOption(full_screen::StatusBar));
-    setupAction(fullscreenMenuBar, "actions/fullscreenMenuBar", "Menu Bar", "layout_fullscreen_opt_menubar_", nullptr,
-                fullScreenOption(full_screen::MenuBar));
-    setupAction(fullscreenToolBar, "actions/fullscreenToolBar", "Tool Bar", "layout_fullscreen_opt_toolbar_", nullptr,
-                fullScreenOption(full_screen::ToolBar));
-    setupAction(fullscreenDockedWindows, "actions/fullscreenDockedWindows", "Docked Windows", "layout_fullscreen_opt_dockedwindows_",
-                nullptr, fullScreenOption(full_screen::DockedWindows));
-    setupAction(toggleFreeze, "actions/toggleFreeze", "Toggle &Freeze Channels\tF8", "tools_toggle_freeze_", nullptr,
-                [frame](bool checked, gw::ActionEventArgs&) { frame->setFreeze(checked); });
-    setupAction(toggleCoarseEdit, "actions/toggleCoarseEdit", "&Toggle Coarse/Fine Edit Mode\tF4",
-                "tools_toggle_coarse_edit_", nullptr, frameCommand(&AppMainFrame::toggleCoarseEdit));
-    // A fixed function: the warning can be read at any time.
-    setupAction(safetyWarning, "actions/safetyWarning", "Safety &Warning...", nullptr, "warning.png",
-                [](bool, gw::ActionEventArgs&) { showSafetyWarning(); });
-
-    setupAction(updateUseBetaChannel, "actions/updateUseBetaChannel", "Update: Use Beta Channel", nullptr, nullptr,
-                [frame](bool checked, gw::ActionEventArgs&) { frame->setUpdateBetaChannel(checked); });
-
-    // Help and Configure.
-    setupAction(help, "actions/help", "&Help\tF1", nullptr, "help.png",
-                [frame](bool, gw::ActionEventArgs&) { openHelp(frame); });
-    setupAction(about, "actions/about", "&About the program\tShift-F1", nullptr, "info.png",
-                [frame](bool, gw::ActionEventArgs&) { showAboutBox(frame); });
-    setupAction(helpDiagnostics, "actions/helpDiagnostics", "&Diagnostics...", "help_diagnostics_", nullptr,
-                [frame](bool, gw::ActionEventArgs&) { showDiagnostics(frame); });
-    setupAction(checkForUpdate, "actions/checkForUpdate", "Check for &Update", nullptr,
-                "app-update.png", [](bool, gw::ActionEventArgs&) { checkForUpdateCommand(); });
-    if (!App::updateCheckUrlOverride().empty())
-        setupAction(checkForUpdateTest, "actions/developer/checkForUpdateTest", "Check for Update (&Test)",
-                    nullptr, nullptr, [](bool, gw::ActionEventArgs&) { checkForUpdateTestCommand(); });
-    setupAction(preferences, "actions/preferences", "&Preferences...\tAlt-F7", "configure_preferences_", nullptr,
-                [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 4); });
-    setupAction(setupConnection, "actions/setupConnection", "Connection &Setup...", "ecu_connection_setup_", "settings.png",
-                [frame](bool, gw::ActionEventArgs&) { vorn::showPreferences(frame, 0); });
-    vorn::setUnitsHelpHandler([](int topic, wxWindow* parent) { showHelpTopic(topic, parent); });
-    setupAction(units, "actions/units", "&Units / Scaling...", "configure_units_", "units.png",
-                [frame](bool, gw::ActionEventArgs&) {
-                    const bool fresh = vorn::userScalarConfigDialog() == nullptr;
-                    vorn::UserScalarConfigDialog* dialog = vorn::showUserScalarConfigDialog(frame, frame->session());
-                    if (fresh)
-                        frame->sessionChanged.connect([dialog](Session* session) { dialog->setSession(session); },
-                                                      static_cast<vorn::GuardedObject*>(dialog));
-                });
-    setupAction(linkedControllers, "actions/linkedControllers", "&Linked Controllers...",
-                "configure_linked_controllers_", "potbox.png",
-                [frame](bool, gw::ActionEventArgs&) { vorn::showLinkedControllers(frame); });
-    vorn::setLiveTrimHelpHandler([](int topic, wxWindow* parent) { showHelpTopic(topic, parent); });
-    // A new window each time, following the frame's session.
-    setupAction(liveTrimContol, "actions/liveTrimContol", "&Live Trim Control\tCtrl-T", "live_trim_control_", "potbox.png",
-                [frame](bool, gw::ActionEventArgs&) {
-                    vorn::LiveTrimControlFrame* trim = vorn::showLiveTrimControl(frame, frame->session());
-                    frame->sessionChanged.connect([trim](Session* session) { trim->setSession(session); },
-                                                  static_cast<vorn::GuardedObject*>(trim));
-                });
-    setupAction(find, "actions/find", "&Find View...\tCtrl+F", "edit_find_in_layout_", "search.png",
-                [frame](bool, gw::ActionEventArgs&) { vorn::showLayoutSearch(frame); });
-
-    // One extension manager at a time; it follows the frame's session.
-    setupAction(manageEcudefExtensions, "actions/manageEcudefExtensions", "&ECU Definition Extensions...",
-                "manage_ecudef_extensions_", nullptr, [frame](bool, gw::ActionEventArgs&) {
-                    static wxWeakRef<qvcore::EdxManagerDialog> open;
-                    if (!open) {
-                        auto* dialog = new qvcore::EdxManagerDialog(frame);
-                        dialog->setSession(frame->session());
-                        frame->sessionChanged.connect([dialog](Session* session) { dialog->setSession(session); },
-                                                      static_cast<vorn::GuardedObject*>(dialog));
-                        open = dialog;
-                    }
-                    open->Show();
-                    open->Raise();
-                });
-    setupAction(ecuSimulator, "actions/ecuSimulator", "ECU Si&mulator", "ecu_ecu_simulator_", nullptr,
-                [](bool, gw::ActionEventArgs&) { vorncom::showEcuSimulator(); });
-    setupAction(viewNext, "actions/viewNext", "Ne&xt View\tCtrl+Tab", nullptr, nullptr,
-                [frame](bool, gw::ActionEventArgs&) {
-                    NavigationFrame::open(frame, frame->dockArea(), frame->documentArea(), wxWindow::FindFocus());
-                });
-
-    setupFrameRows(frame);
-    setupEverydayRows(frame);
-    setupViewToolRows(frame);
-    setupViewContextRows(frame);
-    setupAddViewRows(frame);
-    setupChannelRows(frame);
+    if (registerRows) registerRows(*this);
 
     for (gw::Action* action :
          {&toggleFreeze, &updateUseBetaChannel, &fullscreenStatusBar, &fullscreenMenuBar, &fullscreenToolBar, &fullscreenDockedWindows}) {

@@ -24,7 +24,10 @@ class AppMainFrame;
 
 class AppActions : public vorn::ShortcutCommands {
 public:
-    explicit AppActions(AppMainFrame* frame);
+    using Handler = std::function<void(bool checked, vorn::gui::wx::ActionEventArgs& event)>;
+    // The rows come from registerRows (the frame's command classes), which
+    // binds each command through setupAction.
+    AppActions(AppMainFrame* frame, const std::function<void(AppActions&)>& registerRows);
     ~AppActions() override;
     AppActions(const AppActions&) = delete;
     AppActions& operator=(const AppActions&) = delete;
@@ -215,13 +218,14 @@ public:
 
     vorn::String schemeName;
 
-private:
-    // The rows of the security, layout and working-layout commands, the
-    // arrays and the drop-downs.
-    void setupFrameRows(AppMainFrame* frame);
-    // The recent files, edit, side-panel, tab, tab-button, package,
-    // encryption and logging commands.
-    void setupEverydayRows(AppMainFrame* frame);
+    // Binds the command to its help id (label, shortcut and texts from the
+    // help record, else the given label), its icon and its handler, guarded
+    // by the frame; it is found by the help id and stored under name (the
+    // help id without one).
+    void setupAction(vorn::gui::wx::Action& action, const char* helpId, const char* label, const char* name,
+                     const char* icon, Handler handler);
+    // The name a command without a help id is stored under.
+    void nameCommand(const vorn::gui::wx::Action& action, const vorn::String& name);
     // The quick-key dialogs and the fuel-map commands of the current view.
     void setupViewToolRows(AppMainFrame* frame);
     // The commands that add a view to the current work page, each set up
@@ -232,10 +236,8 @@ private:
     void setupViewContextRows(AppMainFrame* frame);
     // The reset of the channels' observed ranges.
     void setupChannelRows(AppMainFrame* frame);
-    using Handler = std::function<void(bool checked, vorn::gui::wx::ActionEventArgs& event)>;
-    void setupAction(vorn::gui::wx::Action& action, const char* helpId, const char* label, const char* name,
-                     const char* icon, Handler handler);
 
+private:
     AppMainFrame* m_frame;
     // What the views' action properties read; installed while this table
     // is the newest.
@@ -253,7 +255,6 @@ private:
         vorn::gui::wx::Action* action = nullptr;
     };
     mutable std::vector<NamedCommand> m_byName;
-    void nameCommand(const vorn::gui::wx::Action& action, const vorn::String& name);
     struct RequiredSlot {
         std::string name;
         std::function<bool()> implemented;

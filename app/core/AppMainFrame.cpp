@@ -1,49 +1,34 @@
 #include "app/core/AppMainFrame.h"
 
-#include "app/gui/wizards/ActionConfigDialog.h"
 #include "app/gui/workspace/UiDescription.h"
 
 #include "app/base/core/AppCommandHistory.h"
-#include "app/gui/install/EcuInfo.h"
 #include "app/gui/docking/WorkspaceDockArea.h"
 #include "app/gui/workspace/MainDocumentPanel.h"
 #include "app/gui/workspace/PropertiesPanel.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/ZolButtonSidebar.h"
 #include "app/core/AppActions.h"
-#include "app/core/App.h"
+#include "app/core/commands/FrameCommands.h"
 #include "app/base/settings/AppSettings.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Paths.h"
-#include "app/base/core/AutomationBoxes.h"
-#include "app/base/core/PcLoggingServices.h"
-#include "app/core/EcuDefinitionDrop.h"
 #include "app/core/FrameHandOffs.h"
 #include "app/core/FullScreenOptions.h"
 #include "app/core/LoggingCommands.h"
-#include "app/core/MeasurementRate.h"
 #include "app/core/NewCalWizard.h"
 #include "app/core/WizardLibrary.h"
 #include "app/core/StatusBar.h"
-#include "app/gui/browser/CalAspectOpenDialog.h"
 #include "app/base/core/TemporaryFiles.h"
 #include "app/base/session/CalibrationTools.h"
-#include "app/base/session/CommandStates.h"
-#include "app/base/tables/HoldMode.h"
 #include "app/base/tables/ParamEntryScript.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/base/session/Session.h"
-#include "app/base/session/SessionUnits.h"
 #include "app/gui/scripting/AppScript.h"
-#include "framework/services/units/Units.h"
 #include "app/gui/layouts/CalBrowser.h"
-#include "app/base/settings/PortSettings.h"
-#include "app/base/settings/UserSettings.h"
 #include "app/gui/workspace/AppView.h"
-#include "ecu/session/base/EcuError.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
-#include "ecu/definition/files/EcuInstall.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Command.h"
@@ -59,25 +44,19 @@
 #include "framework/gui/controls/Notification.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/App.h"
-#include "framework/gui/shell/Dialog.h"
 #include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/AppSettings.h"
-#include "framework/gui/shell/HelpIds.h"
 
 #include <utility>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/sizer.h>
-#include <wx/display.h>
 #include <wx/filename.h>
-#include <wx/thread.h>
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/settings.h>
-#include <wx/statusbr.h>
 
 using namespace vorn;
 
@@ -158,7 +137,9 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
         logging::warning(e.message());
     }
     m_dockArea = new vorn::WorkspaceDockArea(this);
-    m_actions = std::make_unique<AppActions>(this);
+    m_commands = std::make_unique<FrameCommands>(*this);
+    m_actions = std::make_unique<AppActions>(
+        this, [this](AppActions& table) { m_commands->registerRows(table, m_context.updateTestAddress); });
     m_actions->loadShortcuts();
     commandsChanged();
     buildToolBar();
@@ -175,7 +156,7 @@ AppMainFrame::AppMainFrame(AppMainFrameContext context)
     SetSizer(sizer);
     setUndoHistory(&commandHistory());
     m_appScript = std::make_unique<AppScript>(commandHistory(), [this] { connectToEcu(); },
-                                              [this] { verifyCalibration(); });
+                                              [this] { m_commands->ecu().verifyCalibration(); });
     m_appScript->setServices(appScriptServices());
     // Channel scripts see the same "app" as every other script.
     setChannelScriptApplicationObject(static_cast<jscript::AppScriptOperations*>(m_appScript.get()));
@@ -284,6 +265,10 @@ AppMainFrame::~AppMainFrame() {
 
 AppMainFrame* AppMainFrame::instance() { return g_mainFrame; }
 
+MainWindow* MainWindow::instance() { return g_mainFrame; }
+
+void AppMainFrame::playLog(const String& path) { playLogFile(*this, path); }
+
 void AppMainFrame::setMainStatusText(const String& text) {
     if (g_mainFrame && g_mainFrame->GetStatusBar()) g_mainFrame->GetStatusBar()->SetStatusText(text, 0);
 }
@@ -319,21 +304,7 @@ void AppMainFrame::updateTitle() {
 }
 
 void AppMainFrame::updateFileCommandStates() {
-    if (!m_actions) return;
-    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
-    const bool open = ecu && ecu->calibration().get();
-    // Save writes unsaved changes; a new version needs a file to follow.
-    m_actions->saveCalibration.setEnabled(open && m_ecuMediator->isModified());
-    m_actions->saveCalibrationAs.setEnabled(open);
-    m_actions->saveCalibrationNewVersion.setEnabled(open && !m_ecuMediator->calibrationFileName().empty());
-    m_actions->resetCalStates.setEnabled(open);
-    // A comparison needs the open calibration as its destination.
-    m_actions->compareCalibration.setEnabled(open && calibrationTools(CalibrationTools::Comparison) != nullptr);
-    // A layout is opened for a definition: without one the commands would do
-    // nothing.
-    const bool layoutsOpen = m_documentArea && ecu && ecu->vyn();
-    m_actions->openLayout.setEnabled(layoutsOpen);
-    m_actions->switchLayout.setEnabled(layoutsOpen);
+    if (m_actions) m_commands->file().updateStates(*m_actions);
 }
 
 void AppMainFrame::onClose(wxCloseEvent& event) {
@@ -363,107 +334,8 @@ void AppMainFrame::onClose(wxCloseEvent& event) {
 
 void AppMainFrame::shutDown() { m_closing = true; }
 
-void AppMainFrame::reportSettingsFailure(const char* logPattern, const char* message, const String& detail) {
-    logging::error(String(logPattern).arg(detail));
-    if (m_context.automationMode || !IsShown()) return;
-    vorn::gui::wx::TaskDialogButton ok;
-    ok.id = wxID_OK;
-    ok.flags = vorn::gui::wx::TaskDialogButton::Default;
-    vorn::appErrorBox(tr(message), detail, {ok});
-}
-
-// The frame's place is kept in the user settings' own "frame" element, and
-// only where those are the application's settings (not beside a bare store).
-void AppMainFrame::saveWindowState() {
-    auto* user = dynamic_cast<UserSettings*>(vorn::gui::wx::appSettingsObject());
-    if (!user) return;
-    try {
-        user->frameMaximized = IsMaximized();
-        const int display = wxDisplay::GetFromWindow(this);
-        user->displayIndex = display < 0 ? 0 : display;
-        if (!IsMaximized() && !IsIconized()) {
-            const wxRect rect = GetRect();
-            user->frameWidth = rect.width;
-            user->frameHeight = rect.height;
-            user->frameX = rect.x;
-            user->frameY = rect.y;
-        }
-        user->save();
-    } catch (const std::exception& e) {
-        reportSettingsFailure("Could not save settings file: %0", "Could not save settings file.", String(e.what()));
-    }
-}
-
-void AppMainFrame::restoreWindowState() {
-    Settings* settings = vorn::gui::wx::appSettingsObject();
-    if (!settings) return;
-    Freeze();
-    try {
-        // Read once per start: a second read would run the port migration
-        // again and drop what the start-up set since (the user folders).
-        const App* app = App::instance();
-        if (!app || !app->userSettingsLoaded()) settings->load();
-        if (m_actions) {
-            // Showing the stored state is no choice of the user's: nothing is asked.
-            m_showingStoredChannel = true;
-            m_actions->updateUseBetaChannel.setChecked(
-                settings->value(String("update_use_beta_channel"), Variant(false)).toBool());
-            m_showingStoredChannel = false;
-        }
-        if (auto* user = dynamic_cast<UserSettings*>(settings)) {
-            const int x = user->frameX, y = user->frameY;
-            if (user->frameWidth >= 0 && user->frameHeight >= 0) SetSize(x, y, user->frameWidth, user->frameHeight);
-            const int display = user->displayIndex;
-            if (display >= 0 && static_cast<unsigned>(display) < wxDisplay::GetCount()) {
-                const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
-                if (area.Contains(wxPoint(x, y)))
-                    Move(x, y);
-                else
-                    Move(area.GetTopLeft());
-            }
-            if (GetSize().x <= 0 || GetSize().y <= 0) Move(0, 0);
-            if (user->frameMaximized) Maximize();
-        }
-    } catch (const std::exception& e) {
-        reportSettingsFailure("Could not load settings file: %0", "Could not load settings file.", String(e.what()));
-    }
-    Thaw();
-}
-
-bool AppMainFrame::confirmBetaChannel() {
-    const String text = tr("Warning: The Beta channel releases can be unstable.\n\nBeta releases have undergone less "
-                           "testing than public releases.\n\nContinue?");
-    // An automation call answers as a box would there: not Yes.
-    if (vorn::gui::wx::automationCallDepth() != 0) {
-        vorn::lastAutomationError() = text;
-        return false;
-    }
-    namespace gw = vorn::gui::wx;
-    gw::CustomDialog dialog(this, String(App::displayName()), text);
-    dialog.SetName("BetaChannelQuestion");
-    dialog.addImage(gw::messageBoxArt(wxICON_QUESTION));
-    gw::CustomDialogButton yes, no;
-    yes.id = wxID_YES;
-    yes.alignment = wxALIGN_RIGHT;
-    no.id = wxID_NO;
-    no.flags = gw::CustomDialogButton::Default;
-    no.alignment = wxALIGN_RIGHT;
-    dialog.addButtons({yes, no});
-    return dialog.ShowModal() == wxID_YES;
-}
-
-void AppMainFrame::setUpdateBetaChannel(bool on) {
-    if (!m_actions || m_showingStoredChannel) return;
-    if (on && m_startUpFinished && !confirmBetaChannel()) {
-        m_actions->updateUseBetaChannel.setChecked(false);
-        return;
-    }
-    Settings* settings = vorn::gui::wx::appSettingsObject();
-    if (!settings) return;
-    const String key("update_use_beta_channel");
-    if (settings->value(key, Variant(false)).toBool() == on) return;
-    settings->setValue(key, Variant(on));
-    if (auto* app = dynamic_cast<App*>(wxTheApp)) app->checkForUpdates();
+void AppMainFrame::requestUpdateCheck() {
+    if (m_context.checkForUpdates) m_context.checkForUpdates();
 }
 
 // ---- file-open dispatch ----------------------------------------------------
@@ -488,44 +360,6 @@ void AppMainFrame::openPackage(const String& path) {
         m_packageOpener(path);
     else
         logging::warning(String("Package installation is not available: ") + path);
-}
-
-// ---- hand-offs ---------------------------------------------------------------
-
-bool AppMainFrame::openVyn(const vorncom::EcuIdentity& identity, std::chrono::milliseconds timeout) {
-    if (!wxThread::IsMain()) {
-        // The result slot outlives a send that timed out: the delegate may
-        // still run later.
-        auto result = std::make_shared<bool>(false);
-        vorn::GuardedPtr<AppMainFrame> self(this);
-        auto open = [self, identity, result] {
-            if (AppMainFrame* frame = self.get()) *result = frame->openVyn(identity);
-        };
-        if (!MessageDelegateServer::instance().send(makeMessageDelegate(open), timeout))
-            throw SendDelegateFailure(String("AppMainFrame::openVyn"));
-        return *result;
-    }
-    if (m_vynOpener) return m_vynOpener(identity);
-    return vorncom::isEcuDefinitionInstalled(identity);
-}
-
-void AppMainFrame::statusMessage(const String& text, int level, bool flag) {
-    if (wxThread::IsMain()) {
-        showStatusMessage(text, level, flag);
-        return;
-    }
-    postDelegate([proxy = SignalProxy<String, int, bool>(statusSignal), text, level, flag] { proxy(text, level, flag); });
-}
-
-void AppMainFrame::commsMessage(const String& text, vorncom::CommsMsgLevel level, bool flag) {
-    statusMessage(text, static_cast<int>(level), flag);
-}
-
-void AppMainFrame::showStatusMessage(const String& text, int level, bool flag) {
-    if (m_statusSink)
-        m_statusSink->statusMessage(text, level, flag);
-    else if (GetStatusBar())
-        GetStatusBar()->SetStatusText(text, 0);
 }
 
 // ---- session -------------------------------------------------------------------
@@ -618,43 +452,12 @@ void AppMainFrame::setUndoHistory(vorn::CommandHistory* history) {
 }
 
 void AppMainFrame::updateUndoActions() {
-    if (!m_actions) return;
-    m_actions->undo.setEnabled(m_history && m_history->canUndo());
-    m_actions->redo.setEnabled(m_history && m_history->canRedo());
-}
-
-void AppMainFrame::undo() { runHistoryStep(true); }
-void AppMainFrame::redo() { runHistoryStep(false); }
-
-void AppMainFrame::runHistoryStep(bool undoStep) {
-    if (!m_history) return;
-    wxWindowUpdateLocker frozen(this);
-    CalibrationChangeBatch batch(m_mediator);
-    if (undoStep)
-        m_history->undo();
-    else
-        m_history->redo();
+    if (m_actions) m_commands->edit().updateStates(*m_actions);
 }
 
 // ---- periodic work -------------------------------------------------------------
 
-void AppMainFrame::manageWizards() { m_wizardLibrary->manage(this); }
-
-vorn::ActionConfigDialog* AppMainFrame::shortcutDialog() const {
-    return dynamic_cast<vorn::ActionConfigDialog*>(m_shortcutDialog.get());
-}
-
-void AppMainFrame::configureShortcuts() {
-    if (vorn::ActionConfigDialog* open = shortcutDialog()) {
-        open->Show();
-        open->Raise();
-        return;
-    }
-    auto* dialog = new vorn::ActionConfigDialog(this, m_actions.get());
-    m_shortcutDialog = dialog;
-    dialog->shortcutsChanged.connect([this] { commandsChanged(); }, this);
-    dialog->Show();
-}
+vorn::ActionConfigDialog* AppMainFrame::shortcutDialog() const { return m_commands->tools().shortcutDialog(); }
 
 void AppMainFrame::wizardModelChanged() {
     if (m_wizardUpdatePending) return;
@@ -698,301 +501,9 @@ bool AppMainFrame::userBoolSetting(const String& key, bool defaultValue) {
     return settings->value(key, Variant(defaultValue)).toBool();
 }
 
-// ---- tab buttons ------------------------------------------------------------------
-
-void AppMainFrame::rebuildTabButtons(const TabButtonList& rows) {
-    for (const auto& action : m_tabButtons) {
-        if (m_toolBar) m_toolBar->DeleteTool(action->id());
-        if (m_tabButtonMenu) action->removeFrom(*m_tabButtonMenu);
-    }
-    m_tabButtons.clear();
-    if (m_tabButtonMenu) {
-        // The separator between the edit command and the buttons goes with them.
-        const size_t count = m_tabButtonMenu->GetMenuItemCount();
-        if (count > 0 && m_tabButtonMenu->FindItemByPosition(count - 1)->IsSeparator())
-            m_tabButtonMenu->Destroy(m_tabButtonMenu->FindItemByPosition(count - 1));
-        if (rows.count() > 0) appendSeparatorIfNeeded(*m_tabButtonMenu);
-    }
-    for (int row = 0; row < rows.count(); ++row) {
-        const TabButtonItem& item = rows.items[row];
-        auto action = std::make_unique<vorn::gui::wx::Action>();
-        action->set(this, tabButtonLabel(item.path), item.path, item.icon);
-        action->triggered.connect([actor = TabButtonActor(item.path)](bool, vorn::gui::wx::ActionEventArgs&) { actor(); });
-        if (m_toolBar) action->addTo(*m_toolBar);
-        if (m_tabButtonMenu) action->appendTo(*m_tabButtonMenu, {});
-        m_tabButtons.push_back(std::move(action));
-    }
-    if (m_toolBar) m_toolBar->Realize();
-}
-
-void AppMainFrame::openTabFile(const String& path) {
-    if (!m_session) return;
-    wxBusyCursor busy;
-    if (m_tabLoader) {
-        m_tabLoader(std::vector<String>{path});
-        return;
-    }
-    // The layout file's tabs replace the document area's.
-    if (!m_documentArea) return;
-    m_documentArea->clearTabs();
-    loadTabs({path}, false);
-    saveWorkingLayout();
-}
-
-// ---- full screen ------------------------------------------------------------------
-
-void AppMainFrame::setFullScreenOption(uint32_t option, bool on) {
-    const uint32_t before = m_fullScreenOptions;
-    if (on)
-        m_fullScreenOptions |= option;
-    else
-        m_fullScreenOptions &= ~option;
-    if (m_fullScreenOptions != before && IsFullScreen()) {
-        // The toolkit applies the bar flags when full screen is entered.
-        ShowFullScreen(false);
-        setFullScreenMode(true);
-    }
-}
-
-void AppMainFrame::setFullScreenMode(bool on) {
-    if (!on) {
-        ShowFullScreen(false);
-        if (m_toolBar && GetSizer()) GetSizer()->Show(m_toolBar.get(), true);
-        Layout();
-        return;
-    }
-    long style = wxFULLSCREEN_NOCAPTION | wxFULLSCREEN_NOBORDER;
-    if (!(m_fullScreenOptions & full_screen::MenuBar)) style |= wxFULLSCREEN_NOMENUBAR;
-    if (!(m_fullScreenOptions & full_screen::ToolBar)) style |= wxFULLSCREEN_NOTOOLBAR;
-    if (!(m_fullScreenOptions & full_screen::StatusBar)) style |= wxFULLSCREEN_NOSTATUSBAR;
-    ShowFullScreen(true, style);
-    if (m_toolBar && GetSizer()) GetSizer()->Show(m_toolBar.get(), (m_fullScreenOptions & full_screen::ToolBar) != 0);
-    Layout();
-}
-
-bool AppMainFrame::archiveFullScreenOptions(vorn::Archive& archive) {
-    return full_screen::archiveOptions(archive, m_fullScreenOptions);
-}
-
 // ---- the ECU commands --------------------------------------------------------
 
-void AppMainFrame::connectToEcu() {
-    if (!m_ecuMediator) return;
-    try {
-        m_ecuMediator->doConnect();
-    } catch (const vorn::Exception& e) {
-        vorn::appMessageBox(e.message(), wxOK | wxICON_ERROR, this);
-    } catch (const std::exception& e) {
-        vorn::appMessageBox(String(String::FromUTF8(e.what())), wxOK | wxICON_ERROR, this);
-    }
-}
-
-void AppMainFrame::disconnectFromEcu() {
-    if (m_ecuMediator) m_ecuMediator->closeConnection();
-}
-
-void AppMainFrame::showProgress(double fraction) {
-    if (m_statusBar) m_statusBar->progress(fraction);
-}
-
-void AppMainFrame::commsStatusChanged(uint32_t status) {
-    // Disconnect only means something while a connection is there.
-    if (m_actions) m_actions->disconnect.setEnabled(vorncom::CommsStatus{status}.isConnected());
-    if (m_session) m_session->commsStatusChanged(vorncom::CommsStatus{status});
-    if (qvcore::EcuInfoDialog* info = ecuInfoDialog()) info->panel()->commsStatusChanged(status);
-}
-
-bool AppMainFrame::eeChecksumError() const { return m_ecuMediator && m_ecuMediator->checksumErrorState() == 1; }
-
-bool AppMainFrame::freezeOn() const {
-    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
-    return ecu && ecu->calibration().get() && ecu->freeze;
-}
-
-void AppMainFrame::toggleFreeze() { setFreeze(!freezeOn()); }
-
-void AppMainFrame::setFreeze(bool on) {
-    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
-    // Nothing to freeze without a calibration.
-    if (!ecu || !ecu->calibration().get() || ecu->freeze == on) {
-        if (m_actions && m_actions->toggleFreeze.isChecked() != freezeOn())
-            m_actions->toggleFreeze.setChecked(freezeOn());
-        return;
-    }
-    ecu->freeze = on;
-    if (m_actions && m_actions->toggleFreeze.isChecked() != on) m_actions->toggleFreeze.setChecked(on);
-    freezeChanged();
-}
-
-String AppMainFrame::freezeShortcutText() const {
-    if (!m_actions) return String();
-    return m_actions->toggleFreeze.acceleratorText();
-}
-
-void AppMainFrame::toggleCoarseEdit() {
-    m_coarseEdit = !m_coarseEdit;
-    coarseEditChanged();
-}
-
-int AppMainFrame::autoStoreState() const {
-    if (!m_ecuMediator || !m_ecuMediator->hasAutoStore()) return -1;
-    return m_ecuMediator->autoStoreState() ? 1 : 0;
-}
-
-void AppMainFrame::setAutoStore(bool on) {
-    if (m_ecuMediator && m_ecuMediator->hasAutoStore()) m_ecuMediator->setAutoStore(on);
-}
-
-bool AppMainFrame::canStoreChanges() const {
-    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
-    if (!ecu || !ecu->calibration().get()) return false;
-    const uint32_t status = m_ecuMediator->commsStatus();
-    return (status & vorncom::CommsStatus::kConnected) && (status & vorncom::CommsStatus::kIdentified) &&
-           !(status & vorncom::CommsStatus::kOffline);
-}
-
-void AppMainFrame::storeChanges() {
-    if (m_ecuMediator) m_ecuMediator->commitCalibration();
-}
-
-void AppMainFrame::startPcLogging() {
-    // The commands are bound only while the logging services are there.
-    if (!m_actions || !pcLoggingServices()) return;
-    vorn::gui::wx::ActionEventArgs args;
-    args.action = &m_actions->pcLoggingStart;
-    m_actions->pcLoggingStart.trigger(args);
-}
-
-void AppMainFrame::stopPcLogging() {
-    if (!m_actions || !pcLoggingServices()) return;
-    vorn::gui::wx::ActionEventArgs args;
-    args.action = &m_actions->pcLoggingStop;
-    m_actions->pcLoggingStop.trigger(args);
-}
-
-void AppMainFrame::refreshEcuStatePanes() {
-    if (!m_statusBar) return;
-    m_statusBar->setEcu(m_session.get());
-    m_statusBar->Refresh();
-}
-
-// ---- deferred start-up ---------------------------------------------------------
-
-void AppMainFrame::sortArguments(const std::vector<String>& arguments, std::vector<String>& files, String& layout) {
-    for (const String& argument : arguments) {
-        // Switches begin with "-", or with "/" when no further "/" follows
-        // (an absolute path here begins with "/" too).
-        if (argument.empty() || argument[0] == '-') continue;
-        if (argument[0] == '/' && argument.find('/', 1) == String::npos) continue;
-        const wxString extension = wxFileName(argument).GetExt();
-        if (extension.empty()) continue;
-        logging::info(String("Command line file: ") + argument);
-        if (extension.IsSameAs("vxt", false) || extension.IsSameAs("ZolLayout", false)) {
-            if (layout.empty()) layout = argument;
-        } else {
-            files.push_back(argument);
-        }
-    }
-}
-
-String AppMainFrame::crashRecoveryQuestion() {
-    return String(tr("It looks like %0 crashed when you were last using it.\n\nWould you like to try and recover your "
-                     "calibration and template?"))
-        .arg(String(App::displayName()));
-}
-
-bool AppMainFrame::recoverBackups(const String& folder) {
-    const String calibration = joinPath(folder, String("backup.ZolTune"));
-    const String layout = joinPath(folder, String("backup.ZolLayout"));
-    if (!fileExists(calibration)) return false;
-    bool recovered = false;
-    const vorn::GuardedPtr<AppMainFrame> self(this);
-    if (askCrashRecovery() && self.get() && m_backupRestorer)
-        recovered = m_backupRestorer(calibration, fileExists(layout) ? layout : String());
-    if (!self.get()) return recovered;
-    // Whatever the answer: the question comes once per crash.
-    const auto keepAside = [&folder](const String& backup, const char* copyName) {
-        if (!fileExists(backup)) return;
-        const String copy = joinPath(folder, String(copyName));
-        if (!wxCopyFile(backup, copy, true) || !wxRemoveFile(backup))
-            logging::error(String("Could not move the backup %0 to %1").arg(backup).arg(copy));
-    };
-    keepAside(calibration, "backup_copy.ZolTune");
-    keepAside(layout, "backup_copy.ZolLayout");
-    return recovered;
-}
-
-bool AppMainFrame::askCrashRecovery() {
-    const String text = crashRecoveryQuestion();
-    // An automation call answers as a box would there: not Yes.
-    if (vorn::gui::wx::automationCallDepth() != 0) {
-        vorn::lastAutomationError() = text;
-        return false;
-    }
-    namespace gw = vorn::gui::wx;
-    gw::CustomDialog dialog(this, String(App::displayName()), text);
-    dialog.SetName("CrashRecoveryQuestion");
-    dialog.addImage(gw::messageBoxArt(wxICON_QUESTION));
-    gw::CustomDialogButton yes, no;
-    yes.id = wxID_YES;
-    yes.flags = gw::CustomDialogButton::Default;
-    yes.alignment = wxALIGN_RIGHT;
-    no.id = wxID_NO;
-    no.alignment = wxALIGN_RIGHT;
-    dialog.addButtons({yes, no});
-    return dialog.ShowModal() == wxID_YES;
-}
-
-void AppMainFrame::recoverAfterCrash() {
-    wxBusyCursor busy;
-    // The pending events (and the boxes below) may close the frame.
-    const vorn::GuardedPtr<AppMainFrame> self(this);
-    try {
-        wxSafeYield(this, true);
-        if (!self.get() || m_closing) return;
-        if (m_workspaceFiles) loadWorkspace();
-        if (!self.get()) return;
-        vorn::RecentFiles& recent = ::appSettings().recentCalibrations;
-        const String recentPath = recent.filePath.empty() ? appDataPath(String("recent_files.xml")) : recent.filePath;
-        if (fileExists(recentPath)) recent.loadFromFile(recentPath);
-
-        std::vector<String> files;
-        String layout;
-        sortArguments(m_arguments, files, layout);
-        if (!files.empty()) {
-            wxArrayString paths;
-            for (const String& file : files) paths.Add(file);
-            openFiles(0, 0, paths);
-            if (!self.get()) return;
-        }
-
-        bool recovered = false;
-        if (!m_context.automationMode) recovered = recoverBackups(appDataFolder());
-        if (!self.get()) return;
-
-        if (!recovered && m_ecuMediator && m_ecuMediator->calibrationFileName().empty() &&
-            ::appSettings().user.openLastFileAtStartup && m_lastFileOpener) {
-            const String last = recent.lastFile;
-            if (!last.empty()) {
-                // A file that fails to open is no longer the last one.
-                recent.lastFile.clear();
-                recent.modified = true;
-                recent.saveToFile(recentPath);
-                if (m_lastFileOpener(last)) {
-                    recent.lastFile = last;
-                    recent.modified = true;
-                    recent.saveToFile(recentPath);
-                }
-            }
-        }
-        if (!layout.empty() && self.get()) openFile(layout);
-    } catch (const std::exception& e) {
-        const String text = String(tr("An error occured during startup:\n%1")).arg(String(String::FromUTF8(e.what())));
-        logging::error(text);
-        if (self.get()) vorn::appMessageBox(text, wxOK | wxICON_ERROR, this);
-    }
-    if (self.get()) m_startUpFinished = true;
-}
+void AppMainFrame::connectToEcu() { m_commands->ecu().connect(); }
 
 // ---- calibration and ECU commands --------------------------------------------------
 
@@ -1007,34 +518,6 @@ String AppMainFrame::chooseCalibrationFile(int mode, const String& title, const 
     return browser.selectedPath();
 }
 
-void AppMainFrame::newCalibration() {
-    if (m_ecuMediator) m_ecuMediator->newCalibration();
-}
-
-void AppMainFrame::openCalibration() {
-    if (m_ecuMediator) m_ecuMediator->openCalibration();
-}
-
-void AppMainFrame::saveCalibration() {
-    if (m_ecuMediator) m_ecuMediator->saveCalibration(m_ecuMediator->calibrationFileName());
-}
-
-void AppMainFrame::saveCalibrationAs() {
-    if (m_ecuMediator) m_ecuMediator->saveCalibration(String());
-}
-
-void AppMainFrame::saveCalibrationNewVersion() {
-    if (m_ecuMediator) m_ecuMediator->saveNewVersion();
-}
-
-void AppMainFrame::openAspect() { openCalibrationAspect(this, m_ecuMediator.get()); }
-
-void AppMainFrame::saveAspect() {
-    if (CalibrationTools* tools = calibrationTools(CalibrationTools::AspectSaving)) tools->saveAspect(this, m_ecuMediator.get());
-}
-
-void AppMainFrame::closeCalibration() { closeCalibrationSession(true); }
-
 bool AppMainFrame::closeCalibrationSession(bool prompt) {
     if (!m_ecuMediator) return false;
     if (!prompt) m_ecuMediator->setModified(false);
@@ -1044,55 +527,6 @@ bool AppMainFrame::closeCalibrationSession(bool prompt) {
     // closeCalibrationDocuments, which makes the next session already.
     if (m_session.get() == before) newSession();
     return true;
-}
-
-void AppMainFrame::compareCalibration() {
-    vorncom::Ecu* ecu = m_session ? m_session->ecu() : nullptr;
-    CalibrationTools* tools = calibrationTools(CalibrationTools::Comparison);
-    if (!ecu || !ecu->calibration().get() || !tools) return;
-    const String path =
-        chooseCalibrationFile(1, tr("Compare Calibration (Source)"), String(), ecu->vyn(), nullptr);
-    if (path.empty()) return;
-    vorncom::CalibrationMessages messages;
-    vorn::RefCountedGuardedPtr<vorncom::Calibration> loaded;
-    try {
-        loaded = vorncom::Calibration::loadFile(path, messages);
-    } catch (const std::exception& e) {
-        logging::warning(String("Compare: ") + String(String::FromUTF8(e.what())));
-    }
-    if (!loaded) {
-        vorn::appMessageBox(tr("Failed to Load Calibration."), wxOK | wxICON_ERROR, this);
-        return;
-    }
-    tools->openComparison(tr("Comparison"), loaded.get(), ecu);
-}
-
-void AppMainFrame::compareCalibrationDefaults() {
-    if (CalibrationTools* tools = calibrationTools(CalibrationTools::DefaultsComparison)) tools->compareWithDefaults(m_session ? m_session->ecu() : nullptr);
-}
-
-void AppMainFrame::convertCalibration() {
-    if (CalibrationTools* tools = calibrationTools(CalibrationTools::ConversionWizard)) tools->runConversionWizard(this, nullptr, nullptr);
-}
-
-void AppMainFrame::editConversionTemplate() {
-    if (CalibrationTools* tools = calibrationTools(CalibrationTools::TemplateBuilder)) tools->showTemplateBuilder(this);
-}
-
-void AppMainFrame::sendCalibration() {
-    if (m_ecuMediator) m_ecuMediator->writeCalibration();
-}
-
-void AppMainFrame::receiveCalibration() {
-    if (m_ecuMediator) m_ecuMediator->readCalibration();
-}
-
-void AppMainFrame::clearEcuCalibration() {
-    if (m_ecuMediator) m_ecuMediator->clearCalibration(0);
-}
-
-void AppMainFrame::verifyCalibration() {
-    if (m_ecuMediator) m_ecuMediator->verifyCalibration();
 }
 
 void AppMainFrame::calibrationReset() {
@@ -1117,77 +551,6 @@ void AppMainFrame::closeCalibrationDocuments() {
 
 void AppMainFrame::definitionReset() {
     if (!m_actions) return;
-    const DefinitionCommandStates states = definitionCommandStates(
-        m_ecuMediator ? m_ecuMediator->calibration() : nullptr,
-        vorn::portSetting(::appSettings().user, vorn::port_keys::kSelectedType));
-    // Commands not in the table yet are skipped; they follow once they join.
-    const std::pair<const char*, bool> rows[] = {
-        {"actions/canTelemetrySetup", states.canTelemetrySetup}, {"actions/canRxSetup", states.canRxSetup},
-        {"actions/setupInternalLogging", states.setupInternalLogging}, {"actions/setPassword", states.setPassword},
-        {"actions/clearPassword", states.clearPassword}, {"actions/ecuSimulator", states.ecuSimulator}};
-    for (const auto& [id, on] : rows)
-        if (vorn::gui::wx::Action* action = m_actions->findAction(id)) action->setEnabled(on);
+    m_commands->ecu().updateDefinitionStates(*m_actions);
     rebuildObjectMenus();
-}
-
-AppScriptServices AppMainFrame::appScriptServices() {
-    AppScriptServices services;
-    services.setFullScreen = [this](bool on) { setFullScreenMode(on); };
-    services.isFullScreen = [this] { return isFullScreenMode(); };
-    services.disconnectEcu = [this] {
-        if (m_ecuMediator) m_ecuMediator->closeConnection();
-    };
-    services.readDataLog = [this] {
-        if (m_ecuMediator) m_ecuMediator->readDataLog();
-    };
-    services.startPcLogging = [this] { startPcLogging(); };
-    services.stopPcLogging = [this] { stopPcLogging(); };
-    services.setFreezeChannels = [this](bool on) { setFreeze(on); };
-    services.freezeChannels = [this] { return freezeOn(); };
-    // Bit 0 of the comms status is the link.
-    services.isConnected = [this] {
-        return m_ecuMediator && m_ecuMediator->calibration() && (m_ecuMediator->commsStatus() & 1u) != 0;
-    };
-    services.hasUnits = [this] { return m_session && m_session->unitsModel(); };
-    services.displayUnits = [this](const vorn::String& text) {
-        const vorn::units::UnitID id(text);
-        const vorn::String symbol = m_session->unitsModel()->current().unitSymbol(id);
-        return symbol.isEmpty() ? id.unit : symbol;
-    };
-    services.convertUnits = [this](double value, const vorn::String& fromText,
-                                   const vorn::String& toText) -> std::optional<double> {
-        const vorn::units::UnitID from(fromText), to(toText);
-        if (!from.quantity.isEmpty() && !to.quantity.isEmpty() && from.quantity != to.quantity) return std::nullopt;
-        vorn::LinearTransform transform;
-        if (!m_session->unitsModel()->current().convert(from, to, transform)) return std::nullopt;
-        return transform.apply(value);
-    };
-    // The displays' held extremes: nothing without a loaded definition.
-    services.resetChannelMinMax = [this] {
-        if (m_ecuMediator && m_ecuMediator->calibration()) HoldModeHandler::instance().resetMinMax();
-    };
-    services.startLogPlayback = [this] { playbackRun(*this, true); };
-    services.stopLogPlayback = [this] { playbackRun(*this, false); };
-    services.setLogPlaybackPosition = [this](int64_t milliseconds) {
-        PcLoggingServices* logging = pcLoggingServices();
-        if (wxWindow* panel = logging ? showLogTransportPanel(*this) : nullptr) logging->seek(panel, milliseconds);
-    };
-    services.unitPreference = [this](const vorn::String& name) -> std::optional<vorn::String> {
-        auto* units = m_session ? dynamic_cast<SessionUnits*>(m_session->unitPreferences()) : nullptr;
-        const std::optional<vorn::UnitSelection> selection =
-            units ? units->preferences().findSelection(name) : std::nullopt;
-        if (!selection) return std::nullopt;
-        return selection->unit.toString();
-    };
-    services.setUnitPreference = [this](const vorn::String& name, const vorn::String& unit) {
-        auto* units = m_session ? dynamic_cast<SessionUnits*>(m_session->unitPreferences()) : nullptr;
-        if (!units) return false;
-        const vorn::units::UnitID wanted(unit);
-        // The preferences answer true for any stored choice: a choice equal
-        // to the one held changes nothing.
-        const std::optional<vorn::UnitSelection> held = units->preferences().findSelection(name);
-        if (held && held->unit == wanted) return false;
-        return units->preferences().setSelectionByName(name, wanted);
-    };
-    return services;
 }

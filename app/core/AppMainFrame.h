@@ -10,6 +10,7 @@
 // GUI thread, and files dropped on the frame or named on the command line
 // go through one file-open dispatch.
 
+#include "app/core/MainWindow.h"
 #include "app/core/MenuVisibility.h"
 #include "app/core/LoggingCommands.h"
 #include "app/core/StatusBar.h"
@@ -62,6 +63,7 @@ class EcuInfoDialog;
 }
 
 class AppActions;
+class FrameCommands;
 class WizardLibrary;
 class AppMainFrame;
 class AppScript;
@@ -105,15 +107,25 @@ struct AppMainFrameContext {
     // Runs that make help pages and automation runs show no boxes of their own.
     bool helpGenRun = false;
     bool automationMode = false;
+    // Whether the start-up has read the user settings from their files
+    // (asked when the window state is restored); none: not read.
+    std::function<bool()> userSettingsLoaded;
+    // The update check after the update channel changed; none: no check.
+    std::function<void()> checkForUpdates;
+    // The run has a testing address for the update check (Help then offers
+    // its check).
+    bool updateTestAddress = false;
 };
 
-class AppMainFrame : public vorn::gui::wx::Frame, public IEcuMediatorHost, public StatusBarHost {
+class AppMainFrame : public vorn::gui::wx::Frame, public MainWindow, public IEcuMediatorHost, public StatusBarHost {
 public:
     explicit AppMainFrame(AppMainFrameContext context);
     ~AppMainFrame() override;
 
     // The main frame, or null.
     static AppMainFrame* instance();
+    wxFrame* frameWindow() override { return this; }
+    void playLog(const vorn::String& path) override;
     // Sets the text of status pane 0 when there is a status bar.
     static void setMainStatusText(const vorn::String& text);
 
@@ -129,11 +141,9 @@ public:
     void saveWindowState();
     // Also checks "actions/updateUseBetaChannel" by "update_use_beta_channel".
     void restoreWindowState();
-    // The update channel: turning the beta channel on after start-up asks
-    // first (anything but Yes unchecks the command); a change is stored and
-    // the update check started.
-    void setUpdateBetaChannel(bool on);
     void shutDown();
+    // The run's update check (none in a frame made without one).
+    void requestUpdateCheck();
 
     vorn::gui::wx::MenuPopup* fileMenu() const { return m_fileMenu; }
     // The tool bar (null when it had no tool) and the measurement-rate
@@ -141,7 +151,9 @@ public:
     vorn::gui::wx::AuiToolBar* toolBar() const { return m_toolBar; }
     MeasurementRateButton* measurementRateButton() const { return m_measurementRateButton; }
     // The command table, from construction to shutdown.
-    AppActions* actions() const { return m_actions.get(); }
+    AppActions* actions() const override { return m_actions.get(); }
+    // The frame's commands, one class a menu, for the frame's whole life.
+    FrameCommands& commands() { return *m_commands; }
     vorn::gui::wx::Action& exitAction();
     vorn::gui::wx::Action& undoAction();
     vorn::gui::wx::Action& redoAction();
@@ -194,7 +206,7 @@ public:
 
     // ---- session ----
     // The ECU session mediator the frame made and owns for its whole life.
-    EcuMediator* ecuMediator() const { return m_ecuMediator.get(); }
+    EcuMediator* ecuMediator() const override { return m_ecuMediator.get(); }
     // The mediator the frame's session and commands use: its own unless
     // another is set (null puts its own back).
     void setMediator(vorncom::IEcuMediator* mediator);
@@ -203,44 +215,18 @@ public:
     // and releases the previous one.
     void newSession();
     // The mediator closes the ECU connection and waits for the close.
-    void closeConnectionAndWait();
-    // The ECU commands: connect (the mediator asks to save first) and
-    // disconnect. A failure is shown as an error box.
-    void connectToEcu();
-    void disconnectFromEcu();
+    void closeConnectionAndWait() override;
+    // The ECU commands' connect (the mediator asks to save first).
+    void connectToEcu() override;
 
-    // ---- calibration and ECU commands ----
-    // The new-calibration wizard (the mediator closes the connection first).
-    void newCalibration();
+    // ---- calibration ----
     // The wizard while it is open.
     NewCalWizard* newCalibrationWizard() const { return m_newCalWizard.get(); }
     // The installed definitions the wizard lists; null for the program's.
     void setDefinitionStore(vorncom::EcuInstallHandler* store) { m_definitionStore = store; }
-    void openCalibration();
-    // The current file name (the mediator asks when it is empty).
-    void saveCalibration();
-    // Always an empty name: the mediator asks for one.
-    void saveCalibrationAs();
-    void saveCalibrationNewVersion();
-    void saveAspect();
-    // An aspect file chosen in the aspect browser, its items picked and
-    // applied to the calibration.
-    void openAspect();
-    void closeCalibration();
     // The mediator's save question and close, then a new empty session;
     // false when the user cancelled.
     bool closeCalibrationSession(bool prompt);
-    // A file chosen in the calibration browser compared with the current
-    // calibration; nothing without an ECU session object.
-    void compareCalibration();
-    void compareCalibrationDefaults();
-    void convertCalibration();
-    void editConversionTemplate();
-    void sendCalibration();
-    void receiveCalibration();
-    // Without setting defaults (mode 0).
-    void clearEcuCalibration();
-    void verifyCalibration();
     // The working calibration was replaced, closed or reloaded: with no
     // document tab open the working layout is loaded; the commands that
     // need a calibration follow.
@@ -260,7 +246,7 @@ public:
     // The chooser of calibration files the mediator and the compare command
     // use; by default the calibration browser.
     vorn::String chooseCalibrationFile(int mode, const vorn::String& title, const vorn::String& defaultPath,
-                                       vorncom::Vyn* filter, vorn::String* text);
+                                       vorncom::Vyn* filter, vorn::String* text) override;
 
     // ---- deferred start-up ----
     // Posted by the constructor: command-line files, crash recovery and the
@@ -273,7 +259,7 @@ public:
     // layout; the others are the files.
     static void sortArguments(const std::vector<vorn::String>& arguments, std::vector<vorn::String>& files,
                               vorn::String& layout);
-    void setArguments(std::vector<vorn::String> arguments) { m_arguments = std::move(arguments); }
+    void setArguments(std::vector<vorn::String> arguments) override { m_arguments = std::move(arguments); }
     // The crash-recovery backups in the folder: asks whether to recover
     // (the restore is handed to the given function, true when it worked;
     // the frame's own restores the calibration and then loads the layout
@@ -306,7 +292,7 @@ public:
     void refreshEcuStatePanes() override;
     // Passed on to the session, whose followers (the comms pane) show it.
     void commsStatusChanged(uint32_t status) override;
-    Session* session() const { return m_session.get(); }
+    Session* session() const override { return m_session.get(); }
     void connectSignals(Session* session);
 
     // ---- workspace ----
@@ -338,16 +324,12 @@ public:
     // The pages of a tab template held as text (a calibration aspect keeps
     // one), appended as loadTabs appends a file's; its scripts belong to the
     // document at documentPath. The layout's own file is not changed.
-    bool openTabTemplate(const vorn::String& text, const vorn::String& documentPath);
+    bool openTabTemplate(const vorn::String& text, const vorn::String& documentPath) override;
     bool saveLayout(const vorn::String& path);
     // The current page only, without "filename" and "notes".
-    bool saveCurrentTab(const vorn::String& path);
+    bool saveCurrentTab(const vorn::String& path) override;
     bool saveLayoutAs();
     void clearLayout();
-    // Opens the Wizard Manager, or brings the open one forward.
-    void manageWizards();
-    // Opens the keyboard shortcut dialog, or brings the open one forward.
-    void configureShortcuts();
     // The open keyboard shortcut dialog, or null.
     vorn::ActionConfigDialog* shortcutDialog() const;
     void loadWorkingLayout(const vorn::String& path);
@@ -369,7 +351,7 @@ public:
     // The program's own run: a calibration without tabs opens with its
     // working layout, and tab files load through loadTabs. Frames made for
     // tests keep to themselves.
-    void useWorkspaceAndWorkingLayouts();
+    void useWorkspaceAndWorkingLayouts() override;
 
     // ---- working layouts ----
     // "default." + the definition's name (+ "." + version per version) +
@@ -445,9 +427,6 @@ public:
     // the definition changes) one sub-menu per table or map of it.
     vorn::gui::wx::MenuPopup* tablesMenu() const { return m_tablesMenu; }
     vorn::gui::wx::MenuPopup* mapsMenu() const { return m_mapsMenu; }
-    // "actions/resetCalStates": asks first (not in an automation call), then
-    // every site of the calibration is unchanged; the values stay.
-    void resetCalibrationStates();
     // The frame's one ECU information window, made on first use over the
     // frame's mediator; shown and raised.
     void showEcuInfo();
@@ -511,10 +490,7 @@ public:
 
     // ---- undo ----
     void setUndoHistory(vorn::CommandHistory* history);
-    // The history's step inside a freeze of the frame and a change batch of
-    // the current calibration.
-    void undo();
-    void redo();
+    vorn::CommandHistory* undoHistory() const { return m_history; }
 
     // ---- periodic work ----
     // One change of the user-wizard model: the first posts one deferred
@@ -533,9 +509,6 @@ public:
     // (the demo calibrations while that list is empty); runs on every change
     // of the list.
     void rebuildRecentFilesMenu();
-    // Entry k of the recent list, opened by the mediator; nothing for k of 10
-    // or more or an empty entry.
-    void openRecentFile(int index);
 
     // ---- tab buttons of the current definition ----
     // "tab_buttons." + the definition's name + "." + its version (nothing
@@ -552,16 +525,11 @@ public:
     TabButtons* tabButtons() const { return m_tabButtonSet.get(); }
     // The buttons of the current set (none without one).
     void rebuildTabButtons();
-    // "actions/layoutFileButtons": the tab-buttons dialog over the set.
-    void editTabButtons();
 
     // ---- packages ----
     // Opens the package at path with the session's calibration (or none):
     // the installation dialog, or an error box for an unreadable file.
     void installPackage(const vorn::String& path);
-    void installPackageCommand();
-    void createPackageCommand();
-    void createBackupPackageCommand();
 
     // ---- PC-log export jobs ----
     // Kept alive until each has finished; the destructor waits for those
@@ -582,11 +550,9 @@ private:
     bool loadTabSources(const std::vector<vorn::String>& files, const vorn::String* templateText, bool keepName);
     void onClose(wxCloseEvent& event);
     wxDECLARE_EVENT_TABLE();
-    bool confirmBetaChannel();
     void reportSettingsFailure(const char* logPattern, const char* message, const vorn::String& detail);
     void showStatusMessage(const vorn::String& text, int level, bool flag);
     void updateUndoActions();
-    void runHistoryStep(bool undo);
     // Makes the document area and its sidebar in the workspace, once.
     void ensureDocumentArea();
     // Where new views go, how objects are picked, the layout's modified
@@ -600,6 +566,8 @@ private:
     bool dropLayout(const vorn::String& path);
     bool installConversionTemplate(const vorn::String& path);
 
+    // Outlives the command table, whose handlers call it.
+    std::unique_ptr<FrameCommands> m_commands;
     std::unique_ptr<AppActions> m_actions;
     vorn::gui::wx::MenuBar* m_menuBar = nullptr;
     // Keeps empty menus off the bar; declared after nothing it outlives.
@@ -621,7 +589,6 @@ private:
     AppMainFrameFileDropTarget* m_dropTarget = nullptr;
     wxWeakRef<vorn::WorkspaceDockArea> m_dockArea;
     wxWeakRef<vorn::MainDocumentPanel> m_documentArea;
-    wxWeakRef<wxWindow> m_shortcutDialog;
     wxWeakRef<vorn::ZolButtonSidebar> m_buttonSidebar;
     bool m_startUpFinished = false;
     std::vector<vorn::String> m_arguments;
@@ -645,7 +612,6 @@ private:
     vorn::GuardedPtr<NewCalWizard> m_newCalWizard;
     vorncom::EcuInstallHandler* m_definitionStore = nullptr;
     bool m_coarseEdit = false;
-    bool m_showingStoredChannel = false;
     vorn::String m_layoutNotes;
     vorn::String m_layoutFileName;
     vorn::String m_currentLayoutPath;

@@ -7,6 +7,11 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/PropertyMerger.h"
 #include "app/core/WizardLibrary.h"
+#include "app/core/LoggingCommands.h"
+#include "app/base/core/PcLoggingServices.h"
+#include "app/base/tables/HoldMode.h"
+#include "app/base/session/SessionUnits.h"
+#include "framework/services/units/Units.h"
 
 #include "app/base/core/AutomationBoxes.h"
 #include "app/gui/browser/AddViewActions.h"
@@ -168,20 +173,6 @@ void AppMainFrame::installScriptHooks() {
         });
 }
 
-void AppMainFrame::resetCalibrationStates() {
-    vorncom::Ecu* ecu = m_ecuMediator ? m_ecuMediator->calibration() : nullptr;
-    vorncom::ICalibration* calibration = ecu ? ecu->calibration().get() : nullptr;
-    if (!calibration) return;
-    if (vorn::gui::wx::automationCallDepth() == 0 &&
-        vorn::appMessageBox(tr("Reset Calibration State\n\nThis will reset the modification state for all options / "
-                               "tables / maps etc to 'Unchanged'.\n\nCalibration values themselves are unaffected.\n\n"
-                               "This operation cannot be undone.\n\nContinue?"),
-                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxID_YES)
-        return;
-    if (!vorncom::resetModificationStates(*calibration))
-        vorn::logging::warning(String("The calibration has no stored states to reset"));
-}
-
 void AppMainFrame::showEcuInfo() {
     if (!m_ecuInfoDialog) {
         auto* dialog = new qvcore::EcuInfoDialog(this);
@@ -194,4 +185,66 @@ void AppMainFrame::showEcuInfo() {
 
 qvcore::EcuInfoDialog* AppMainFrame::ecuInfoDialog() const {
     return dynamic_cast<qvcore::EcuInfoDialog*>(m_ecuInfoDialog.get());
+}
+
+AppScriptServices AppMainFrame::appScriptServices() {
+    AppScriptServices services;
+    services.setFullScreen = [this](bool on) { setFullScreenMode(on); };
+    services.isFullScreen = [this] { return isFullScreenMode(); };
+    services.disconnectEcu = [this] {
+        if (m_ecuMediator) m_ecuMediator->closeConnection();
+    };
+    services.readDataLog = [this] {
+        if (m_ecuMediator) m_ecuMediator->readDataLog();
+    };
+    services.startPcLogging = [this] { startPcLogging(); };
+    services.stopPcLogging = [this] { stopPcLogging(); };
+    services.setFreezeChannels = [this](bool on) { setFreeze(on); };
+    services.freezeChannels = [this] { return freezeOn(); };
+    // Bit 0 of the comms status is the link.
+    services.isConnected = [this] {
+        return m_ecuMediator && m_ecuMediator->calibration() && (m_ecuMediator->commsStatus() & 1u) != 0;
+    };
+    services.hasUnits = [this] { return m_session && m_session->unitsModel(); };
+    services.displayUnits = [this](const vorn::String& text) {
+        const vorn::units::UnitID id(text);
+        const vorn::String symbol = m_session->unitsModel()->current().unitSymbol(id);
+        return symbol.isEmpty() ? id.unit : symbol;
+    };
+    services.convertUnits = [this](double value, const vorn::String& fromText,
+                                   const vorn::String& toText) -> std::optional<double> {
+        const vorn::units::UnitID from(fromText), to(toText);
+        if (!from.quantity.isEmpty() && !to.quantity.isEmpty() && from.quantity != to.quantity) return std::nullopt;
+        vorn::LinearTransform transform;
+        if (!m_session->unitsModel()->current().convert(from, to, transform)) return std::nullopt;
+        return transform.apply(value);
+    };
+    // The displays' held extremes: nothing without a loaded definition.
+    services.resetChannelMinMax = [this] {
+        if (m_ecuMediator && m_ecuMediator->calibration()) HoldModeHandler::instance().resetMinMax();
+    };
+    services.startLogPlayback = [this] { playbackRun(*this, true); };
+    services.stopLogPlayback = [this] { playbackRun(*this, false); };
+    services.setLogPlaybackPosition = [this](int64_t milliseconds) {
+        PcLoggingServices* logging = pcLoggingServices();
+        if (wxWindow* panel = logging ? showLogTransportPanel(*this) : nullptr) logging->seek(panel, milliseconds);
+    };
+    services.unitPreference = [this](const vorn::String& name) -> std::optional<vorn::String> {
+        auto* units = m_session ? dynamic_cast<SessionUnits*>(m_session->unitPreferences()) : nullptr;
+        const std::optional<vorn::UnitSelection> selection =
+            units ? units->preferences().findSelection(name) : std::nullopt;
+        if (!selection) return std::nullopt;
+        return selection->unit.toString();
+    };
+    services.setUnitPreference = [this](const vorn::String& name, const vorn::String& unit) {
+        auto* units = m_session ? dynamic_cast<SessionUnits*>(m_session->unitPreferences()) : nullptr;
+        if (!units) return false;
+        const vorn::units::UnitID wanted(unit);
+        // The preferences answer true for any stored choice: a choice equal
+        // to the one held changes nothing.
+        const std::optional<vorn::UnitSelection> held = units->preferences().findSelection(name);
+        if (held && held->unit == wanted) return false;
+        return units->preferences().setSelectionByName(name, wanted);
+    };
+    return services;
 }

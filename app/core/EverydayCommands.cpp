@@ -1,7 +1,6 @@
-// The main frame's everyday commands: the recent calibrations, the edit
-// commands on the current view, the docked side panels, the layout lock and
-// new tabs, the tab buttons of the current definition, the package
-// commands, encrypted calibrations and the logging commands.
+// The main frame's everyday parts: the recent calibrations menu, the tab
+// buttons of the current definition, packages, the docked side panels, the
+// log transport panel and PC logging's start.
 
 #include "app/core/AppActions.h"
 #include "app/gui/docking/ComponentLayoutMenu.h"
@@ -10,6 +9,7 @@
 #include "app/core/LoggingCommands.h"
 #include "app/core/PackageCommands.h"
 #include "app/core/RecentFilesMenu.h"
+#include "app/core/commands/ViewMenuCommands.h"
 
 #include "app/base/core/ClassRegistries.h"
 #include "app/gui/mediator/EcuMediator.h"
@@ -111,12 +111,6 @@ void AppMainFrame::rebuildRecentFilesMenu() {
     if (m_menuVisibility) m_menuVisibility->refresh();
 }
 
-void AppMainFrame::openRecentFile(int index) {
-    if (index < 0 || index >= 10 || !m_ecuMediator) return;
-    const String path = ::appSettings().recentCalibrations.file(index);
-    if (!path.empty()) m_ecuMediator->open(path, false);
-}
-
 // ---- tab buttons -------------------------------------------------------------------
 
 String AppMainFrame::tabButtonsFilePath() {
@@ -171,17 +165,43 @@ void AppMainFrame::rebuildTabButtons() {
         rebuildTabButtons(TabButtonList());
 }
 
-void AppMainFrame::editTabButtons() {
-    if (!m_tabButtonSet && !newTabButtons()) return;
-    vorn::layouts::TabButtonsDialog dialog(this, *m_tabButtonSet);
-    if (dialog.ShowModal() != wxID_OK) return;
-    m_tabButtonSet->ecuName = dialog.buttons.ecuName;
-    m_tabButtonSet->ecuVersion = dialog.buttons.ecuVersion;
-    m_tabButtonSet->buttons.clear();
-    for (int row = 0; row < dialog.buttons.buttons.count(); ++row)
-        m_tabButtonSet->buttons.insert(-1, dialog.buttons.buttons.items[row]);
-    rebuildTabButtons();
-    saveTabButtons();
+void AppMainFrame::rebuildTabButtons(const TabButtonList& rows) {
+    for (const auto& action : m_tabButtons) {
+        if (m_toolBar) m_toolBar->DeleteTool(action->id());
+        if (m_tabButtonMenu) action->removeFrom(*m_tabButtonMenu);
+    }
+    m_tabButtons.clear();
+    if (m_tabButtonMenu) {
+        // The separator between the edit command and the buttons goes with them.
+        const size_t count = m_tabButtonMenu->GetMenuItemCount();
+        if (count > 0 && m_tabButtonMenu->FindItemByPosition(count - 1)->IsSeparator())
+            m_tabButtonMenu->Destroy(m_tabButtonMenu->FindItemByPosition(count - 1));
+        if (rows.count() > 0) appendSeparatorIfNeeded(*m_tabButtonMenu);
+    }
+    for (int row = 0; row < rows.count(); ++row) {
+        const TabButtonItem& item = rows.items[row];
+        auto action = std::make_unique<vorn::gui::wx::Action>();
+        action->set(this, tabButtonLabel(item.path), item.path, item.icon);
+        action->triggered.connect([actor = TabButtonActor(item.path)](bool, vorn::gui::wx::ActionEventArgs&) { actor(); });
+        if (m_toolBar) action->addTo(*m_toolBar);
+        if (m_tabButtonMenu) action->appendTo(*m_tabButtonMenu, {});
+        m_tabButtons.push_back(std::move(action));
+    }
+    if (m_toolBar) m_toolBar->Realize();
+}
+
+void AppMainFrame::openTabFile(const String& path) {
+    if (!m_session) return;
+    wxBusyCursor busy;
+    if (m_tabLoader) {
+        m_tabLoader(std::vector<String>{path});
+        return;
+    }
+    // The layout file's tabs replace the document area's.
+    if (!m_documentArea) return;
+    m_documentArea->clearTabs();
+    loadTabs({path}, false);
+    saveWorkingLayout();
 }
 
 // ---- packages --------------------------------------------------------------------------
@@ -201,32 +221,6 @@ String packageStartFolder() {
 }
 
 String packageWildcard() { return String(tr("Package Files *%0|*%0;*.qvpkg")).arg(String(".CalvixPkg")); }
-
-void AppMainFrame::installPackageCommand() {
-    gw::FileDialogParams params;
-    params.message = tr("Install Package File");
-    params.directory = packageStartFolder();
-    params.wildcard = packageWildcard();
-    params.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    if (!params.run(this)) return;
-    ::appSettings().user.lastPackageFolder = params.directory.empty() ? vorn::parentPath(params.path) : params.directory;
-    try {
-        ::appSettings().user.save();
-    } catch (const std::exception& e) {
-        vorn::logging::error(String("Could not save settings file: ") + String(String::FromUTF8(e.what())));
-    }
-    installPackage(params.path);
-}
-
-void AppMainFrame::createPackageCommand() {
-    vorn::layouts::QvPackageDialog dialog(this);
-    dialog.ShowModal();
-}
-
-void AppMainFrame::createBackupPackageCommand() {
-    vorn::layouts::QvBackupPackageDialog dialog(this);
-    dialog.ShowModal();
-}
 
 // ---- export jobs ----------------------------------------------------------------------
 
@@ -276,6 +270,8 @@ vorn::DockComponent* visibleNodeOf(AppMainFrame& frame, wxWindow* window) {
     if (!node || node->state() == vorn::DockState::AutoHide) return nullptr;
     return node;
 }
+
+}  // namespace
 
 void showUndoHistory(AppMainFrame& frame) {
     // The process's one panel: the one layouts make through the view
@@ -340,15 +336,7 @@ void showLayoutHierarchy(AppMainFrame& frame) {
     if (focusBefore) panel->selectWindowNode(focusBefore);
 }
 
-// The view that has the focus (a menu or a shortcut leaves it there). The
-// application's record of the last focus is not used: it may name a window
-// that has gone since.
-vorn::AppView* currentView() { return vorn::AppView::focusedView(); }
-
-vorn::WorkPage* currentWorkPage(AppMainFrame& frame) {
-    vorn::MainDocumentPanel* area = frame.documentArea();
-    return area ? area->currentWorkPage() : nullptr;
-}
+namespace {
 
 wxWeakRef<wxWindow>& transportPanel() {
     static wxWeakRef<wxWindow> panel;
@@ -411,172 +399,4 @@ void startPcLogging(AppMainFrame& frame) {
     if (vorn::appMessageBox(tr("PC Logging has not been configured.\nSet up logging now?"), wxYES_NO | wxICON_QUESTION,
                             &frame) == wxID_YES)
         services->showFrame(&frame);
-}
-
-// ---- the rows --------------------------------------------------------------------------
-
-void AppActions::setupEverydayRows(AppMainFrame* frame) {
-    auto frameCommand = [frame](void (AppMainFrame::*member)()) -> Handler {
-        return [frame, member](bool, gw::ActionEventArgs&) { (frame->*member)(); };
-    };
-
-    // The recent calibrations of the File menu.
-    for (int k = 0; k < 10; ++k) {
-        gw::Action& recent = recentFiles[k];
-        recent.set(frame, String(), String(), gw::Icon());
-        recent.triggered.connect([frame, k](bool, gw::ActionEventArgs&) { frame->openRecentFile(k); }, frame);
-        nameCommand(recent, String::Format("file_recent_%d", k + 1));
-    }
-
-    // Encrypted calibrations; the File menu offers them only with a key.
-    setupAction(encryptCalibration, "actions/encryptCalibration", "&Encrypt Cal...", nullptr, nullptr,
-                [frame](bool, gw::ActionEventArgs&) { cal_encryption::encryptCalibrationCommand(frame); });
-    setupAction(decryptCalibration, "actions/decryptCalibration", "&Decrypt Cal...", nullptr, nullptr,
-                [frame](bool, gw::ActionEventArgs&) { cal_encryption::decryptCalibrationCommand(frame); });
-
-    // Packages.
-    setupAction(createPackage, "actions/createPackage", "C&reate Package...", "file_pkg_create_", "package.png",
-                frameCommand(&AppMainFrame::createPackageCommand));
-    setupAction(createBackupPackage, "actions/createBackupPackage", "Create &Backup Package...",
-                "file_pkg_create_backup_", nullptr, frameCommand(&AppMainFrame::createBackupPackageCommand));
-    setupAction(installPackage, "actions/installPackage", "&Install Package...", "file_pkg_install_", nullptr,
-                frameCommand(&AppMainFrame::installPackageCommand));
-
-    // The edit commands ask the current view; without one the command stays
-    // unhandled and may be taken elsewhere.
-    using ViewOperation = bool (*)(vorn::AppView&, gw::ActionEventArgs&);
-    auto viewCommand = [](ViewOperation operation) -> Handler {
-        return [operation](bool, gw::ActionEventArgs& event) {
-            vorn::AppView* view = currentView();
-            event.handled = view && operation(*view, event);
-        };
-    };
-    setupAction(editCut, "actions/editCut", "Cu&t\tCtrl-X", "edit_cut_", "cut.png", viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
-                    v.cut();
-                    return true;
-                }));
-    setupAction(editCopy, "actions/editCopy", "Cop&y\tCtrl-C", "edit_copy_", "copy.png",
-                viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
-                    v.copy();
-                    return true;
-                }));
-    setupAction(editPaste, "actions/editPaste", "&Paste\tCtrl-V", "edit_paste_", "paste.png",
-                viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
-                    v.paste();
-                    return true;
-                }));
-    setupAction(editDelete, "actions/editDelete", "&Delete\tDel", "edit_delete_", "delete.png",
-                viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) { return v.deleteSelection(); }));
-    setupAction(selectAll, "actions/selectAll", "Select &All\tCtrl-A", "edit_select_all_", "select-all.png",
-                viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
-                    v.selectAll();
-                    return true;
-                }));
-    setupAction(selectNone, "actions/selectNone", "Select &None\tESC", "edit_select_none_", nullptr,
-                viewCommand([](vorn::AppView& v, gw::ActionEventArgs&) {
-                    v.selectNone();
-                    return true;
-                }));
-    // Rows and columns belong to the grid views, which take them as their
-    // own context commands.
-    setupAction(selectRow, "actions/selectRow", "Select &Row\tR", "edit_select_row_", nullptr,
-                viewCommand([](vorn::AppView& v, gw::ActionEventArgs& e) {
-                    return v.onContextAction("actions/selectRow", false, e);
-                }));
-    setupAction(selectColumn, "actions/selectColumn", "Select &Column\tC", "edit_select_column_", nullptr,
-                viewCommand([](vorn::AppView& v, gw::ActionEventArgs& e) {
-                    return v.onContextAction("actions/selectColumn", false, e);
-                }));
-
-    // The docked side panels.
-    setupAction(undoHistory, "actions/undoHistory", "&History\tCtrl-H", "edit_history_", "history.png",
-                [frame](bool, gw::ActionEventArgs&) { showUndoHistory(*frame); });
-    setupAction(viewSelector, "actions/viewSelector", "&View Explorer\tAlt-F7", "view_view_selector_", "view-explorer.png",
-                [frame](bool, gw::ActionEventArgs&) { showViewExplorer(*frame); });
-    setupAction(viewProperties, "actions/viewProperties", "&Properties\tAlt-Enter", "view_properties_", "properties.png",
-                [frame](bool, gw::ActionEventArgs&) { showProperties(*frame); });
-    setupAction(descriptions, "actions/descriptions", "&Descriptions\tCtrl-D", "view_descriptions_", nullptr,
-                [frame](bool, gw::ActionEventArgs&) { showDescriptions(*frame); });
-
-    setupAction(layoutHierarchy, "actions/layoutHierarchy", "&Layout Hierarchy...", "layout_hierarachy_", "windows.png",
-                [frame](bool, gw::ActionEventArgs&) { showLayoutHierarchy(*frame); });
-    // The page's Layout sub-menu leads with the same command.
-    vorn::setLayoutHierarchyActionHook([]() -> gw::Action* {
-        AppActions* actions = appActions();
-        return actions ? &actions->layoutHierarchy : nullptr;
-    });
-
-    // The current view's object and graph/grid switches.
-    setupAction(nextObject, "actions/nextObject", "Change View to Next Object\tCtrl-Shift-PGDN", "layout_next_object_", nullptr,
-                [frame](bool, gw::ActionEventArgs&) {
-                    vorn::AppView* view = currentWorkPage(*frame) ? currentView() : nullptr;
-                    if (view && view->canStepObject()) view->stepObject(1);
-                });
-    setupAction(prevObject, "actions/prevObject", "Change View to Previous Object\tCtrl-Shift-PGUP", "layout_prev_object_", nullptr,
-                [frame](bool, gw::ActionEventArgs&) {
-                    vorn::AppView* view = currentWorkPage(*frame) ? currentView() : nullptr;
-                    if (view && view->canStepObject()) view->stepObject(-1);
-                });
-    setupAction(switchGraphGrid, "actions/switchGraphGrid", "S&witch Graph/Grid\tCtrl-G", "layout_switch_graph_grid_",
-                "map-grid.png", [frame](bool, gw::ActionEventArgs&) {
-                    vorn::AppView* view = currentWorkPage(*frame) ? currentView() : nullptr;
-                    if (view && view->canOpenGridView()) view->openGridView();
-                });
-
-    // The document area's tabs and lock.
-    setupAction(newTab, "actions/newTab", "&New Tab...\tCtrl-B", "layout_new_tab_", "plus.png", [frame](bool, gw::ActionEventArgs&) {
-        if (vorn::MainDocumentPanel* area = frame->documentArea()) area->newTab(true);
-    });
-    setupAction(newNestedTab, "actions/newNestedTab", "&New Nested Tab...", "layout_new_nested_tab_", "plus.png",
-                [frame](bool, gw::ActionEventArgs&) {
-                    if (vorn::MainDocumentPanel* area = frame->documentArea()) area->newTabsView();
-                });
-    setupAction(lock, "actions/lock", "Lock La&yout (All Tabs)\tCtrl-Alt-L", "layout_lock_", "layout-lock.png",
-                [this, frame](bool checked, gw::ActionEventArgs&) {
-                    vorn::MainDocumentPanel* area = frame->documentArea();
-                    if (!area || area->isLocked() == checked) return;
-                    area->setLocked(checked);
-                    if (lock.isChecked() != checked) lock.setChecked(checked);
-                });
-    lock.setCheckable();
-    setupAction(layoutFileButtons, "actions/layoutFileButtons", "C&onfigure Layout File Buttons...",
-                "layout_configure_layout_file_buttons_", nullptr, frameCommand(&AppMainFrame::editTabButtons));
-
-    // PC logging and playback, when the logging subsystem is there.
-    if (!pcLoggingServices()) return;
-    auto logging = [](auto body) -> Handler {
-        return [body](bool, gw::ActionEventArgs&) {
-            if (PcLoggingServices* services = pcLoggingServices()) body(*services);
-        };
-    };
-    setupAction(pcLogging, "actions/pcLogging", "Configure &PC Logging", "logging_pc_logging_", "logger.png",
-                logging([frame](PcLoggingServices& s) { s.showFrame(frame); }));
-    setupAction(pcLoggingStart, "actions/pcLoggingStart", "St&art PC Logging\tF6", "logging_pc_logging_start_", nullptr,
-                [frame](bool, gw::ActionEventArgs&) { startPcLogging(*frame); });
-    setupAction(pcLoggingStop, "actions/pcLoggingStop", "S&top PC Logging\tCtrl-F6", "logging_pc_logging_stop_", "stop.png",
-                logging([](PcLoggingServices& s) {
-                    if (s.frameExists() && s.stopEnabled()) s.stopRecording();
-                }));
-    setupAction(pcLoggingAddMarker, "actions/pcLoggingAddMarker", "Add &Marker to PC Log\tAlt-F6",
-                "logging_pc_logging_add_marker_", nullptr, logging([](PcLoggingServices& s) {
-                    if (s.frameExists()) s.addMarker();
-                }));
-    setupAction(exportPcLogZOL, "actions/exportPcLogZOL", "&Export PC Log to ZolLog format...",
-                "logging_export_pc_log_to_stf_", nullptr, logging([frame](PcLoggingServices& s) {
-                    const String path = s.choosePcLogFile(frame);
-                    if (!path.empty()) s.openExport(frame, path);
-                }));
-    setupAction(playbackLog, "actions/playbackLog", "Log Pla&yback", "logging_playback_", "log-playback.png",
-                [frame](bool, gw::ActionEventArgs&) { showLogTransportPanel(*frame); });
-    setupAction(playbackLogStartStop, "actions/playbackLogStartStop", "Start/Stop Log Pla&yback\tF9",
-                "logging_playback_start_", "play.png", logging([frame](PcLoggingServices& s) {
-                    if (wxWindow* panel = showLogTransportPanel(*frame)) s.togglePlayback(panel);
-                }));
-    setupAction(playbackLogRewind, "actions/playbackLogRewind", "&Rewind Log Playback\tShift-F9", "logging_playback_rewind_",
-                nullptr, logging([frame](PcLoggingServices& s) {
-                    if (wxWindow* panel = showLogTransportPanel(*frame)) s.rewind(panel);
-                }));
-    // Offered once the logging services carry them.
-    requireSlot(exportPcLogZOL, "PcLogExport");
-    for (gw::Action* action : {&playbackLog, &playbackLogStartStop, &playbackLogRewind}) requireSlot(*action, "LogPlayback");
 }

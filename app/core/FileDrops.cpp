@@ -1,6 +1,6 @@
 #include "app/core/FileDrops.h"
 
-#include "app/core/App.h"
+#include "app/base/core/AppConstants.h"
 #include "app/gui/browser/CalAspectOpenDialog.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/EcuDefinitionDrop.h"
@@ -60,7 +60,7 @@ bool askImportExtension(wxWindow* parent, const String& path) {
         return false;
     }
     gw::TaskDialogParams params;
-    params.title = String(App::displayName());
+    params.title = vorn::appDisplayName();
     params.content = text;
     gw::TaskDialogButton import, cancel;
     import.id = wxID_ADD;
@@ -77,7 +77,7 @@ bool askImportExtension(wxWindow* parent, const String& path) {
 int askLayoutAction(wxWindow* parent, const String& ecuName) {
     if (gw::automationCallDepth() != 0) return wxID_CANCEL;
     gw::TaskDialogParams params;
-    params.title = String(App::displayName());
+    params.title = vorn::appDisplayName();
     params.mainInstruction = tr("Install Layout?");
     gw::TaskDialogButton install, open, cancel;
     install.id = wxID_OK;
@@ -229,7 +229,7 @@ bool AppMainFrame::openFile(const String& path) {
     }
     vorn::appMessageBox(String(tr("You cannot drop files of type '%1' onto %2"))
                             .arg(vorn::fileExtension(path))
-                            .arg(String(App::displayName())),
+                            .arg(vorn::appDisplayName()),
                         wxOK | wxICON_WARNING, this);
     return false;
 }

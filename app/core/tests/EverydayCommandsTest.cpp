@@ -11,13 +11,14 @@
 #include "app/core/LoggingCommands.h"
 #include "app/gui/pclog/LogTransportPanel.h"
 #include "app/gui/pclog/LogViewPanel.h"
-#include "logdata/formats/vlo/VloWriter.h"
+#include "app/gui/pclog/format/VloWriter.h"
 #include "app/gui/pclog/PcLogging.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "app/core/PackageCommands.h"
 #include "app/core/RecentFilesMenu.h"
 #include "app/core/StatusBar.h"
 #include "app/core/TabButtons.h"
+#include "app/core/commands/FrameCommands.h"
 #include "app/base/core/AppCommandHistory.h"
 #include "app/base/core/AutomationBoxes.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
@@ -461,7 +462,7 @@ TEST_F(EverydayCommands, ThreeOpenedCalibrationsFillTheFileMenuAndTheDropDown) {
     EXPECT_EQ(mediator().calibrationFileName(), one);
     EXPECT_EQ(itemLabels(recent)[0], String("&1 ") + one);
     const size_t before = appSettings().recentCalibrations.files.size();
-    m_frame->openRecentFile(10);
+    m_frame->commands().file().openRecentFile(10);
     EXPECT_EQ(appSettings().recentCalibrations.files.size(), before) << "k of 10 does nothing";
 
     // The open drop-down lists the same files under its command.

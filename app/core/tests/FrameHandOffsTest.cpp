@@ -7,6 +7,7 @@
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/FrameHandOffs.h"
+#include "app/core/commands/FrameCommands.h"
 #include "app/base/session/Session.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
@@ -364,7 +365,7 @@ TEST_F(FrameHandOffs, UndoOfAManyValueChangeIsAnnouncedOnce) {
 
     announcements = 0;
     changed = 0;
-    m_frame->undo();
+    m_frame->commands().edit().undo();
     EXPECT_EQ(command->depthSeen, 1) << "the step ran inside the batch";
     EXPECT_EQ(announcements, 1);
     EXPECT_GE(changed, 1u);
@@ -374,7 +375,7 @@ TEST_F(FrameHandOffs, UndoOfAManyValueChangeIsAnnouncedOnce) {
     EXPECT_FALSE(m_frame->IsFrozen());
 
     announcements = 0;
-    m_frame->redo();
+    m_frame->commands().edit().redo();
     EXPECT_EQ(announcements, 1);
     EXPECT_EQ(cal->data(0)[39], 0x22);
 
@@ -385,7 +386,7 @@ TEST_F(FrameHandOffs, UndoOfAManyValueChangeIsAnnouncedOnce) {
     history.clear();
     history.addCommand(plainOwned);
     announcements = 0;
-    m_frame->undo();
+    m_frame->commands().edit().undo();
     EXPECT_EQ(plain->depthSeen, 0);
     EXPECT_EQ(announcements, 3);
 
@@ -396,7 +397,7 @@ TEST_F(FrameHandOffs, UndoOfAManyValueChangeIsAnnouncedOnce) {
     std::unique_ptr<vorn::Command> failingOwned(failing);
     history.addCommand(failingOwned);
     announcements = 0;
-    EXPECT_THROW(m_frame->undo(), std::runtime_error);
+    EXPECT_THROW(m_frame->commands().edit().undo(), std::runtime_error);
     EXPECT_EQ(cal->changeBatchDepth(), 0);
     EXPECT_EQ(announcements, 1);
     EXPECT_FALSE(m_frame->IsFrozen());
