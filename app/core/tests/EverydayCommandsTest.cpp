@@ -11,7 +11,7 @@
 #include "app/core/LoggingCommands.h"
 #include "app/gui/pclog/LogTransportPanel.h"
 #include "app/gui/pclog/LogViewPanel.h"
-#include "app/gui/pclog/format/VloWriter.h"
+#include "logdata/formats/vlo/VloWriter.h"
 #include "app/gui/pclog/PcLogging.h"
 #include "framework/gui/controls/FileBrowseLabel.h"
 #include "app/core/PackageCommands.h"
