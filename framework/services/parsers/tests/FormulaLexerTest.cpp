@@ -170,7 +170,8 @@ TEST(NumericLiteral, ReadsDecimalOrHexAndTellsWhatItConsumed) {
         EXPECT_EQ(value, c.value);
     }
     // Only the first 63 characters are read.
-    const std::string longLiteral = std::string(62, '0') + "12";
+    std::string longLiteral(62, '0');
+    longLiteral += "12";
     uint64_t value = 0;
     EXPECT_EQ(numericLiteral(longLiteral, value), 63u);
     EXPECT_EQ(value, 1u);
