@@ -1,8 +1,8 @@
 // The calvix executable: the toolkit's entry with the application object of
 // app/core.
 
-#include "app/core/App.h"
 #include "app/base/core/StartUpServices.h"
+#include "app/core/App.h"
 
 #include <wx/log.h>
 

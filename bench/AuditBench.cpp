@@ -8,9 +8,9 @@
 #include "BenchRatios.h"
 #include "BenchToolkit.h"
 
+#include "app/base/settings/AppSettings.h"
 #include "app/gui/audit/AuditNodes.h"
 #include "app/gui/audit/AuditView.h"
-#include "app/base/settings/AppSettings.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Resources.h"
 #include "framework/gui/shell/DragDrop.h"

@@ -8,10 +8,10 @@
 //
 //   build/bench/automation_bench
 
+#include "app/base/automation/AutomationClient.h"
 #include "app/gui/automation/AutomationCall.h"
 #include "app/gui/automation/AutomationHost.h"
 #include "app/gui/automation/AutomationServer.h"
-#include "app/base/automation/AutomationClient.h"
 #include "app/testsupport/editors/EditorTestWorld.h"
 #include "bench/BenchRatios.h"
 #include "ecu/definition/Table.h"

@@ -13,8 +13,8 @@
 #include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/simulator/fixture/SimRig.h"
 #include "ecu/comms/engine/VornComms.h"
-#include "ecu/protocol/IProtocol.h"
 #include "ecu/definition/Region.h"
+#include "ecu/protocol/IProtocol.h"
 #include "ecu/session/Calibration.h"
 
 #include <wx/app.h>

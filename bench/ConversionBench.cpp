@@ -17,7 +17,6 @@
 #include "app/base/conversion/DifferenceModels.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptEngine.h"
-#include "framework/core/ModelIndex.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
@@ -28,6 +27,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/base/EcuIdentity.h"
+#include "framework/core/ModelIndex.h"
 
 #include <chrono>
 #include <filesystem>

@@ -15,10 +15,10 @@
 #include "app/base/graphs/MapMesh.h"
 #include "app/base/graphs/MapRenderer.h"
 #include "app/base/graphs/tests/FakeMapModel.h"
+#include "app/base/settings/AppSettings.h"
 #include "app/base/tables/DelaunayTriangulation.h"
 #include "app/base/tables/FillMethods.h"
 #include "app/base/tables/MetaObjectModelProxy.h"
-#include "app/base/settings/AppSettings.h"
 
 #include <benchmark/benchmark.h>
 

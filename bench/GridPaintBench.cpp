@@ -9,8 +9,8 @@
 #include "BenchToolkit.h"
 #include "MapGridBenchWorld.h"
 
-#include "app/gui/tables/MetaGrid2.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/tables/MetaGrid2.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Resources.h"
 

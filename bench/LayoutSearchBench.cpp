@@ -3,9 +3,9 @@
 // nodes, then 100 searches, with peers in the same run: the same inserts
 // with a statement prepared for each row, and a LIKE '%word%' scan of the
 // same titles in a plain table.
+#include "app/base/workspace/LayoutSearchIndex.h"
 #include "app/gui/workspace/LayoutModel.h"
 #include "app/gui/workspace/LayoutSearch.h"
-#include "app/base/workspace/LayoutSearchIndex.h"
 #include "bench/BenchRatios.h"
 #include "framework/core/TextConversion.h"
 

@@ -14,7 +14,6 @@
 // --scale multiplies every size (CI runs a tenth).
 #include "bench/BenchRatios.h"
 #include "bench/WidePcLog.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/TextConversion.h"
 #include "logdata/files/ChannelSampleReader.h"
@@ -25,6 +24,7 @@
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/formats/FormatChannels.h"
 #include "logdata/formats/LogDataSourceVlo.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

@@ -21,6 +21,9 @@
 #include "bench/FixedRateLogSource.h"
 #include "bench/WideLogSource.h"
 
+#include "framework/core/Signal.h"
+#include "framework/gui/chart/ZoomScrollBar.h"
+#include "framework/gui/shell/DragDrop.h"
 #include "logdata/config/context/LogContextImpl.h"
 #include "logdata/files/LimitsQueue.h"
 #include "logdata/files/LogDataSource.h"
@@ -33,9 +36,6 @@
 #include "logdata/view/TracePlot.h"
 #include "logdata/view/gui/LogTracePanel.h"
 #include "logdata/view/gui/LogViewImpl.h"
-#include "framework/gui/chart/ZoomScrollBar.h"
-#include "framework/gui/shell/DragDrop.h"
-#include "framework/core/Signal.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>

@@ -13,9 +13,9 @@
 
 #include "app/base/sequencer/SeqController.h"
 #include "app/base/sequencer/SeqFlowItems.h"
+#include "app/base/sequencer/SeqProcessItems.h"
 #include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/sequencer/SequencerModel.h"
-#include "app/base/sequencer/SeqProcessItems.h"
 #include "app/gui/sequencer/SequencerView.h"
 #include "bench/BenchRatios.h"
 #include "bench/BenchToolkit.h"

@@ -4,8 +4,8 @@
 // the log file until LogLoaded with every channel listed.
 
 #include "bench/LogLoadWatch.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "logdata/files/LogFile.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <wx/app.h>
 

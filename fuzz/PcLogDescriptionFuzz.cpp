@@ -1,7 +1,7 @@
 // A PC-log channel description as any text: a text the direct reading of
 // the writer's own form takes must read exactly as the archive reads it.
-#include "logdata/formats/vlo/VloChannelDescription.h"
 #include "framework/core/TextConversion.h"
+#include "logdata/formats/vlo/VloChannelDescription.h"
 
 #include <cmath>
 #include <cstddef>

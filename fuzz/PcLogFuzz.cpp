@@ -5,9 +5,9 @@
 // must be refused with a reason or read short: never a crash, a hang or an
 // allocation beyond the file's size.
 
-#include "logdata/formats/vlo/VloReader.h"
 #include "fuzz/ScratchFolder.h"
 #include "logdata/formats/YevVloReader.h"
+#include "logdata/formats/vlo/VloReader.h"
 
 #include <cstddef>
 #include <cstdint>

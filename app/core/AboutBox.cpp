@@ -1,9 +1,9 @@
 #include "app/core/AboutBox.h"
 #include "app/base/scripting/ScriptEngine.h"
 
-#include "app/core/App.h"
 #include "app/base/core/AppConstants.h"
 #include "app/base/core/AutomationBoxes.h"
+#include "app/core/App.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"

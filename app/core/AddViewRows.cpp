@@ -7,8 +7,8 @@
 #include "app/core/RecentFilesMenu.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/base/session/Session.h"
+#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/gui/workspace/AddViewCommands.h"
 #include "app/gui/workspace/MainDocumentPanel.h"
 #include "app/gui/workspace/WorkPage.h"

@@ -5,8 +5,8 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/RecentFilesMenu.h"
 
-#include "app/gui/mediator/EcuMediator.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/workspace/MainDocumentPanel.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"

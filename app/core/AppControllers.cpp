@@ -2,9 +2,9 @@
 
 #include "app/base/controllers/ControllerManager.h"
 #include "app/base/controllers/MidiReplayFile.h"
-#include "app/gui/controllers/LinkToControllerDialog.h"
-#include "app/core/AppMainFrame.h"
 #include "app/base/core/StartUpServices.h"
+#include "app/core/AppMainFrame.h"
+#include "app/gui/controllers/LinkToControllerDialog.h"
 #include "app/gui/tables/ProgramModifierMap.h"
 #include "framework/core/Logger.h"
 #include "framework/core/TextConversion.h"

@@ -10,9 +10,9 @@
 // GUI thread, and files dropped on the frame or named on the command line
 // go through one file-open dispatch.
 
+#include "app/core/LoggingCommands.h"
 #include "app/core/MainWindow.h"
 #include "app/core/MenuVisibility.h"
-#include "app/core/LoggingCommands.h"
 #include "app/core/StatusBar.h"
 #include "app/core/TabButtons.h"
 #include "app/gui/mediator/EcuMediatorHost.h"

@@ -3,14 +3,14 @@
 // (command-line files, crash recovery, the last calibration) and the
 // question of the crash recovery.
 
-#include "app/core/AppActions.h"
-#include "app/core/AppMainFrame.h"
 #include "app/base/core/AppConstants.h"
 #include "app/base/core/AutomationBoxes.h"
-#include "app/core/commands/FrameCommands.h"
-#include "app/gui/mediator/EcuMediator.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/base/settings/UserSettings.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppMainFrame.h"
+#include "app/core/commands/FrameCommands.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/workspace/MainDocumentPanel.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"

@@ -3,12 +3,12 @@
 // that reach the GUI thread from other threads: status messages and the
 // opening of a definition.
 
+#include "app/base/core/PcLoggingServices.h"
+#include "app/base/session/Session.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
-#include "app/base/core/PcLoggingServices.h"
 #include "app/gui/install/EcuInfo.h"
 #include "app/gui/mediator/EcuMediator.h"
-#include "app/base/session/Session.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/session/Calibration.h"

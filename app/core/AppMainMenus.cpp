@@ -6,11 +6,11 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
-#include "app/core/WizardLibrary.h"
 #include "app/core/MeasurementRate.h"
+#include "app/core/WizardLibrary.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/workspace/MainDocumentPanel.h"
 #include "app/gui/workspace/ViewCreation.h"
-#include "app/gui/mediator/EcuMediator.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"

@@ -1,8 +1,8 @@
 #include "app/core/CalibrationEncryption.h"
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/layouts/CalibrationFileBrowsing.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/layouts/CalibrationFileBrowsing.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/Exception.h"

@@ -1,9 +1,9 @@
 #include "app/core/HelpCommands.h"
 
+#include "app/base/core/AutomationBoxes.h"
 #include "app/core/AboutBox.h"
 #include "app/core/App.h"
 #include "app/core/DiagnosticsFrame.h"
-#include "app/base/core/AutomationBoxes.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/GuardedPtr.h"

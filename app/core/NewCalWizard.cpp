@@ -1,9 +1,9 @@
 #include "app/core/NewCalWizard.h"
 
-#include "app/core/AppMainFrame.h"
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/install/InstalledEcuPanel.h"
 #include "app/base/session/CalibrationFill.h"
+#include "app/core/AppMainFrame.h"
+#include "app/gui/install/InstalledEcuPanel.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/DefinitionIdentity.h"

@@ -5,9 +5,9 @@
 // view that does not take one leaves it unhandled, so its key goes on to
 // the focused control.
 
+#include "app/base/graphs/MapGraphActions.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
-#include "app/base/graphs/MapGraphActions.h"
 #include "app/gui/workspace/AppView.h"
 
 #include <map>

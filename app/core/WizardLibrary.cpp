@@ -1,8 +1,8 @@
 #include "app/core/WizardLibrary.h"
 
 #include "app/base/scripting/JScriptContext.h"
-#include "app/gui/wizards/UserWizardUI.h"
 #include "app/gui/controls/WizardListView.h"
+#include "app/gui/wizards/UserWizardUI.h"
 #include "framework/gui/grids/TreeGrid.h"
 
 #include <wx/evtloop.h>

@@ -6,9 +6,9 @@
 // installed while it lives; the main frame hands it to the view creators as
 // their wizard tree. GUI thread.
 
-#include "app/gui/wizards/model/UserWizardModel.h"
-#include "app/gui/wizards/UserWizardManagerDialog.h"
 #include "app/gui/instruments/ViewCatalogues.h"
+#include "app/gui/wizards/UserWizardManagerDialog.h"
+#include "app/gui/wizards/model/UserWizardModel.h"
 #include "app/gui/workspace/ViewCreation.h"
 #include "app/gui/workspace/ZolButtonSidebar.h"
 

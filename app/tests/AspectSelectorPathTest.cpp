@@ -13,15 +13,16 @@
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
 // the test's own.
 
+#include "app/base/core/AppCommandHistory.h"
+#include "app/base/core/StartUpServices.h"
 #include "app/base/simulator/EcuSimulation.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
-#include "app/base/core/StartUpServices.h"
+#include "app/gui/instruments/AspectSelectorView.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "app/tests/SimulatorSteps.h"
-#include "app/gui/instruments/AspectSelectorView.h"
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
@@ -33,7 +34,6 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/EcuComms.h"
-#include "app/base/core/AppCommandHistory.h"
 #include "framework/core/Command.h"
 #include "framework/gui/controls/ModelComboBox.h"
 #include "framework/testsupport/EventLoopSupport.h"

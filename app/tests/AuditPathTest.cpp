@@ -10,17 +10,17 @@
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
 // the test's own.
 
+#include "app/base/session/Session.h"
+#include "app/base/simulator/EcuSimulation.h"
+#include "app/base/tables/EcuObjectWatch.h"
 #include "app/gui/audit/AuditObjectNode.h"
 #include "app/gui/audit/AuditView.h"
-#include "app/base/simulator/EcuSimulation.h"
 #include "app/gui/browser/VynObjectSelectDialog.h"
-#include "app/base/tables/EcuObjectWatch.h"
+#include "app/gui/instruments/NumberView.h"
 #include "app/gui/mediator/EcuMediator.h"
-#include "app/base/session/Session.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "app/tests/SimulatorSteps.h"
-#include "app/gui/instruments/NumberView.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Vyn.h"

@@ -12,13 +12,13 @@
 // the test's own.
 
 #include "app/base/simulator/EcuSimulation.h"
+#include "app/base/tables/EcuObjectWatch.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/gui/intlog/CanTelemetrySetupPage.h"
 #include "app/gui/intlog/CanTelemetrySetupView.h"
 #include "app/gui/intlog/ComCodeGrid.h"
 #include "app/gui/intlog/ComcodeFixedValueEditor.h"
-#include "app/base/tables/EcuObjectWatch.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"

@@ -23,21 +23,21 @@
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
 // the test's own.
 
+#include "app/base/core/StartUpServices.h"
 #include "app/base/simulator/EcuSimulation.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
-#include "app/base/core/StartUpServices.h"
-#include "app/tests/ProgramRuns.h"
-#include "app/tests/ProgramSteps.h"
-#include "app/tests/SimulatorSteps.h"
-#include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/gui/controls/ButtonView.h"
 #include "app/gui/controls/CheckableViews.h"
 #include "app/gui/controls/ComboBoxView.h"
 #include "app/gui/controls/NotesView.h"
 #include "app/gui/controls/OptionEditorView.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/workspace/AddButtonDialog.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/tests/SimulatorSteps.h"
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
@@ -52,8 +52,8 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/Dialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
-#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>

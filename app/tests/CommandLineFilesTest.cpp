@@ -9,17 +9,17 @@
 // layout and the calibration, layout first. A child is told its run by
 // CALVIX_FILES_RUN and writes its checks where CALVIX_FILES_CHECKS says.
 
+#include "app/base/tables/ParameterGridModel.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
-#include "app/tests/ProgramRuns.h"
-#include "app/tests/ProgramSteps.h"
-#include "app/gui/tables/ParameterGridPanel.h"
-#include "app/base/tables/ParameterGridModel.h"
-#include "app/testsupport/editors/EditorTestWorld.h"
 #include "app/gui/mediator/EcuMediator.h"
+#include "app/gui/tables/ParameterGridPanel.h"
 #include "app/gui/workspace/MainDocumentPanel.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/tests/ProgramRuns.h"
+#include "app/tests/ProgramSteps.h"
+#include "app/testsupport/editors/EditorTestWorld.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"

@@ -10,6 +10,7 @@
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
 // the test's own.
 
+#include "app/base/intlog/LogNotesRewrite.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
@@ -17,7 +18,6 @@
 #include "app/gui/intlog/LogDownloadDialog.h"
 #include "app/gui/intlog/LogDownloadEraseDialog.h"
 #include "app/gui/intlog/TransferRateSwitchDialog.h"
-#include "app/base/intlog/LogNotesRewrite.h"
 #include "app/gui/pclog/LogTransportPanel.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"

@@ -10,17 +10,17 @@
 // itself (app/tests/ProgramRuns.h), on the test's X server, with a HOME of
 // the test's own.
 
+#include "app/base/core/StartUpServices.h"
 #include "app/base/simulator/EcuSimulation.h"
+#include "app/base/tables/EcuObjectWatch.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
-#include "app/base/core/StartUpServices.h"
 #include "app/gui/browser/MetaObjectSelector.h"
-#include "app/base/tables/EcuObjectWatch.h"
+#include "app/gui/controls/SignalGenView.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "app/tests/SimulatorSteps.h"
-#include "app/gui/controls/SignalGenView.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Vyn.h"

@@ -4,8 +4,8 @@
 
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptBinding.h"
-#include "app/testsupport/scripting/ScriptTestSupport.h"
 #include "app/gui/workspace/AppView.h"
+#include "app/testsupport/scripting/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 

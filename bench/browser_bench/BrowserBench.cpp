@@ -6,9 +6,9 @@
 // the one thread the GUI would spend on them. The floor: the same
 // deliveries to bare listeners that only copy the bytes.
 
-#include "bench/BenchRatios.h"
 #include "app/base/browser/IMetaObjectModel.h"
 #include "app/base/session/Session.h"
+#include "bench/BenchRatios.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/DataListeners.h"
 #include "ecu/definition/Parameter.h"

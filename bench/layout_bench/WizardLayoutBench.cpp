@@ -8,11 +8,11 @@
 // a display.
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/gui/wizards/model/UserWizardModel.h"
-#include "app/gui/wizards/model/UserWizardUndo.h"
+#include "app/gui/docking/DockedWindow.h"
 #include "app/gui/wizards/UserWizardEditor.h"
 #include "app/gui/wizards/UserWizardUI.h"
-#include "app/gui/docking/DockedWindow.h"
+#include "app/gui/wizards/model/UserWizardModel.h"
+#include "app/gui/wizards/model/UserWizardUndo.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "bench/BenchToolkit.h"
 #include "bench/layout_bench/LayoutBenchToolkit.h"

@@ -3,8 +3,8 @@
 // channel and one per output of its description, flattened in stored order
 // into the list the VLO data source publishes as its channels.
 
-#include "logdata/formats/vlo/VloReader.h"
 #include "logdata/files/LogChannelInfo.h"
+#include "logdata/formats/vlo/VloReader.h"
 
 #include <cstdint>
 #include <vector>

@@ -9,13 +9,13 @@
 // editor's call tips show them), and the automation objects' members with
 // their arguments and results from the type library.
 
-#include "app/gui/automation/TypeLibrary.h"
 #include "app/base/core/HelpKeys.h"
 #include "app/base/core/HelpPages.h"
-#include "app/gui/scripting/EcuScriptClass.h"
-#include "app/gui/scripting/WindowScriptClass.h"
 #include "app/base/scripting/AppScriptClass.h"
 #include "app/base/scripting/ScriptClassMembers.h"
+#include "app/gui/automation/TypeLibrary.h"
+#include "app/gui/scripting/EcuScriptClass.h"
+#include "app/gui/scripting/WindowScriptClass.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/HelpIds.h"
 

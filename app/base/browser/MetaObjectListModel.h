@@ -8,18 +8,18 @@
 //
 // GUI thread only.
 
+#include "app/base/browser/ObjectKinds.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
+#include "ecu/definition/TypeDisplayName.h"
 #include "ecu/definition/UserScalar.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/session/LogMap.h"
-#include "app/base/browser/ObjectKinds.h"
-#include "ecu/definition/TypeDisplayName.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Model.h"
 

@@ -2,8 +2,8 @@
 // The device interface every control surface implements: its identity, its
 // signals and the listeners that receive them.
 
-#include "framework/core/String.h"
 #include "ecu/definition/Var.h"
+#include "framework/core/String.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,9 +8,9 @@
 // GUI thread only: devices deliver their signals there.
 
 #include "app/base/controllers/ControllerDevice.h"
+#include "app/base/core/StartUpServices.h"
 #include "ecu/definition/DataRefSet.h"
 #include "ecu/definition/VynObjectId.h"
-#include "app/base/core/StartUpServices.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ListModel.h"
 #include "framework/core/Signal.h"

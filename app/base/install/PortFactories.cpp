@@ -1,8 +1,8 @@
 #include "app/base/install/PortFactories.h"
 
-#include "app/base/simulator/EcuSimPortFactory.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/base/settings/PortSettings.h"
+#include "app/base/simulator/EcuSimPortFactory.h"
 #include "ecu/comms/ports/SerialPortAdapters.h"
 #include "framework/core/Settings.h"
 #include "framework/core/TextConversion.h"

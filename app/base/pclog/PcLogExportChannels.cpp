@@ -1,6 +1,5 @@
 #include "app/base/pclog/PcLogExportChannels.h"
 
-#include "logdata/formats/vlo/VloReader.h"
 #include "ecu/session/base/Corvane5.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"
@@ -8,6 +7,7 @@
 #include "framework/core/TextConversion.h"
 #include "framework/core/Translator.h"
 #include "logdata/files/TemporaryFileNamer.h"
+#include "logdata/formats/vlo/VloReader.h"
 
 #include <cstring>
 #include <string>

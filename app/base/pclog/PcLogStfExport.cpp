@@ -1,7 +1,6 @@
 #include "app/base/pclog/PcLogStfExport.h"
 
 #include "app/base/pclog/PcLogExportChannels.h"
-#include "logdata/formats/vlo/VloReader.h"
 #include "ecu/definition/Var.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/StfIds.h"
@@ -11,6 +10,7 @@
 #include "framework/services/system/DateTime.h"
 #include "logdata/formats/LogDataSourceVlo.h"
 #include "logdata/formats/VloSampleStreams.h"
+#include "logdata/formats/vlo/VloReader.h"
 
 #include <algorithm>
 #include <bit>

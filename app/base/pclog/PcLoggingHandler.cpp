@@ -1,9 +1,9 @@
 #include "app/base/pclog/PcLoggingHandler.h"
 
-#include "logdata/formats/vlo/VloWriter.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <algorithm>
 #include <stdexcept>

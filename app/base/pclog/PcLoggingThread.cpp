@@ -1,12 +1,12 @@
 #include "app/base/pclog/PcLoggingThread.h"
 
-#include "logdata/formats/vlo/VloChannelDescription.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/Exception.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Logger.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
+#include "logdata/formats/vlo/VloChannelDescription.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <algorithm>
 #include <exception>

@@ -7,10 +7,10 @@
 // nothing is queued. Started and stopped reach the delegate on the GUI
 // thread.
 
-#include "logdata/formats/vlo/VloFormat.h"
 #include "framework/core/String.h"
 #include "framework/services/records/EcuValueRecords.h"
 #include "framework/services/threads/Thread.h"
+#include "logdata/formats/vlo/VloFormat.h"
 
 #include "ecu/definition/EcuRaw.h"
 

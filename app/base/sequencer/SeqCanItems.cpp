@@ -1,11 +1,11 @@
 #include "app/base/sequencer/SeqCanItems.h"
 
+#include "app/base/core/ClassRegistries.h"
 #include "app/base/sequencer/SeqByteFormat.h"
 #include "app/base/sequencer/SeqProperties.h"
 #include "app/base/sequencer/SeqSerialItems.h"
 #include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/sequencer/SequencerModel.h"
-#include "app/base/core/ClassRegistries.h"
 
 #include "framework/core/Exception.h"
 #include "framework/core/FunctionProperty.h"

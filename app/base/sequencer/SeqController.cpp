@@ -3,8 +3,8 @@
 #include "app/base/sequencer/SeqItem.h"
 #include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/sequencer/SequencerModel.h"
-#include "framework/services/threads/Timer.h"
 #include "framework/core/Translator.h"
+#include "framework/services/threads/Timer.h"
 
 #include <algorithm>
 #include <chrono>

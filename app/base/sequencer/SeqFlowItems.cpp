@@ -1,11 +1,11 @@
 #include "app/base/sequencer/SeqFlowItems.h"
 
+#include "app/base/core/ClassRegistries.h"
 #include "app/base/sequencer/SeqController.h"
 #include "app/base/sequencer/SeqProperties.h"
 #include "app/base/sequencer/SeqScript.h"
 #include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/sequencer/SequencerModel.h"
-#include "app/base/core/ClassRegistries.h"
 #include "framework/core/Archive.h"
 #include "framework/core/JsonParser.h"
 #include "framework/core/PropertyModel.h"

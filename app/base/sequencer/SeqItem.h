@@ -6,8 +6,8 @@
 // implement run and cancel, and register in SeqItemFactory under their
 // persistent class names. GUI thread only.
 
-#include "app/base/sequencer/SeqItemTypes.h"
 #include "app/base/scripting/Scriptable.h"
+#include "app/base/sequencer/SeqItemTypes.h"
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"

@@ -1,10 +1,10 @@
 #include "app/base/sequencer/SeqObjectItems.h"
 
+#include "app/base/browser/ObjectModelSession.h"
+#include "app/base/core/ClassRegistries.h"
 #include "app/base/sequencer/SeqProperties.h"
 #include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/sequencer/SequencerModel.h"
-#include "app/base/core/ClassRegistries.h"
-#include "app/base/browser/ObjectModelSession.h"
 #include "app/base/tables/EcuObjectWatch.h"
 
 #include "ecu/definition/DataListeners.h"

@@ -5,9 +5,9 @@
 // comparisons or changes. The object is looked up again each time a step
 // runs; no step keeps the object itself. GUI thread only.
 
+#include "app/base/instruments/ObjectProperty.h"
 #include "app/base/sequencer/SeqItem.h"
 #include "app/base/sequencer/SeqValueCheck.h"
-#include "app/base/instruments/ObjectProperty.h"
 
 #include "ecu/definition/Var.h"
 #include "framework/core/EnumPolicy.h"

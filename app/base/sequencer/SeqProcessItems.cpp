@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "app/base/core/ClassRegistries.h"
 #include "app/base/sequencer/SeqProperties.h"
 #include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/sequencer/SequencerModel.h"
-#include "app/base/core/ClassRegistries.h"
 
 #include "framework/core/AppFolders.h"
 #include "framework/core/FunctionProperty.h"

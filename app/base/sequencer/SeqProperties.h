@@ -3,8 +3,8 @@
 // given rule, script texts edited in the script editor, and the fail mode,
 // which shows, archives and reaches scripts by its enumerators' names.
 
-#include "app/base/sequencer/SeqItemTypes.h"
 #include "app/base/instruments/ScriptProperty.h"
+#include "app/base/sequencer/SeqItemTypes.h"
 
 #include "framework/core/EnumPolicy.h"
 #include "framework/core/FunctionProperty.h"

@@ -1,9 +1,9 @@
 #include "app/base/sequencer/SeqScript.h"
 
-#include "app/base/sequencer/SeqItem.h"
-#include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/scripting/ScriptContext.h"
 #include "app/base/scripting/ScriptTrust.h"
+#include "app/base/sequencer/SeqItem.h"
+#include "app/base/sequencer/SequencerEnv.h"
 #include "framework/core/Settings.h"
 
 namespace vorn {

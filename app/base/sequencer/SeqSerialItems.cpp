@@ -1,10 +1,10 @@
 #include "app/base/sequencer/SeqSerialItems.h"
 
+#include "app/base/core/ClassRegistries.h"
 #include "app/base/sequencer/SeqByteFormat.h"
 #include "app/base/sequencer/SeqProperties.h"
 #include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/sequencer/SequencerModel.h"
-#include "app/base/core/ClassRegistries.h"
 
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"

@@ -8,8 +8,8 @@
 // are model data only: the windows that show the model draw them. GUI
 // thread only.
 
-#include "app/base/sequencer/SeqItem.h"
 #include "app/base/core/ClassRegistries.h"
+#include "app/base/sequencer/SeqItem.h"
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ListModel.h"

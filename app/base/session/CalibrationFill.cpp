@@ -2,9 +2,9 @@
 
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Region.h"
-#include "ecu/session/LogMap.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
+#include "ecu/session/LogMap.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "app/base/session/Session.h"
 #include "framework/core/HookSlots.h"
 
-#include "app/base/core/StatusMessages.h"
 #include "app/base/browser/ModelManager.h"
+#include "app/base/core/StatusMessages.h"
 #include "app/base/session/SessionReports.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"

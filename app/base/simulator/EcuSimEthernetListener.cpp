@@ -3,9 +3,9 @@
 #include "app/base/simulator/EcuSimulation.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/FileStream.h"
+#include "framework/core/GuardedPtr.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/MessageDelegate.h"
-#include "framework/core/GuardedPtr.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>

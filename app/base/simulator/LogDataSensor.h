@@ -6,9 +6,9 @@
 
 #include "ecu/definition/EcuRaw.h"
 #include "ecu/session/base/StfIds.h"
-#include "framework/services/records/EcuValueRecords.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
+#include "framework/services/records/EcuValueRecords.h"
 
 #include <cstdint>
 #include <vector>

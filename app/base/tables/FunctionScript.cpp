@@ -2,8 +2,8 @@
 #include "framework/core/HookSlots.h"
 
 #include "app/base/browser/IMetaObjectModel.h"
-#include "app/base/tables/WeightedSelection.h"
 #include "app/base/scripting/ScriptBinding.h"
+#include "app/base/tables/WeightedSelection.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/session/Ecu.h"

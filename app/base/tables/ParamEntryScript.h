@@ -9,8 +9,8 @@
 //
 // GUI thread only (the script context is the main thread's).
 
-#include "app/base/tables/ParameterHandler.h"
 #include "app/base/scripting/ScriptContext.h"
+#include "app/base/tables/ParameterHandler.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 

@@ -5,12 +5,12 @@
 #include "app/base/browser/ObjectModelSession.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Vyn.h"
-#include "framework/core/StringMapPolicy.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"
-#include "ecu/definition/SiteIndex.h"
-#include "ecu/session/Ecu.h"
+#include "framework/core/StringMapPolicy.h"
 #include "framework/core/Translator.h"
 
 ParamEntryBase::ParamEntryBase() = default;

@@ -2,8 +2,8 @@
 #include "ecu/definition/Category.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/Option.h"
-#include "ecu/definition/VynItem.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
 #include "framework/core/ModelSelection.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
-#include "app/core/commands/ViewMenuCommands.h"
 #include "app/core/FrameHandOffs.h"
+#include "app/core/commands/ViewMenuCommands.h"
 #include "app/gui/layouts/LayoutSearchDialog.h"
 #include "app/gui/workspace/AppView.h"
 #include "framework/core/Command.h"

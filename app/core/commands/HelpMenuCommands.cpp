@@ -1,10 +1,10 @@
 #include "app/core/commands/HelpMenuCommands.h"
 
+#include "app/base/core/AppConstants.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/HelpCommands.h"
-#include "app/base/core/AppConstants.h"
-#include "app/base/core/AutomationBoxes.h"
 #include "app/gui/mediator/SafetyWarningDialog.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"

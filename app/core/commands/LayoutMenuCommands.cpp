@@ -1,5 +1,6 @@
 #include "app/core/commands/LayoutMenuCommands.h"
 
+#include "app/base/settings/AppSettings.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/FullScreenOptions.h"
@@ -7,7 +8,6 @@
 #include "app/core/commands/ViewMenuCommands.h"
 #include "app/gui/docking/ComponentLayoutMenu.h"
 #include "app/gui/layouts/TabButtonsDialog.h"
-#include "app/base/settings/AppSettings.h"
 #include "app/gui/workspace/MainDocumentPanel.h"
 
 namespace gw = vorn::gui::wx;

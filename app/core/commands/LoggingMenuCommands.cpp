@@ -1,9 +1,9 @@
 #include "app/core/commands/LoggingMenuCommands.h"
 
+#include "app/base/session/CalibrationTools.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/LoggingCommands.h"
-#include "app/base/session/CalibrationTools.h"
 #include "app/gui/mediator/EcuMediator.h"
 
 using vorn::String;

@@ -4,15 +4,15 @@
 // start it, it asks the user to stop the engine, and goes on once the
 // engine has stopped and the user has said so.
 
-#include "app/gui/automation/AutomationValues.h"
-#include "app/gui/automation/ComApplication.h"
+#include "app/base/settings/AppSettings.h"
+#include "app/base/settings/PortSettings.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppAutomation.h"
 #include "app/core/AppMainFrame.h"
+#include "app/gui/automation/AutomationValues.h"
+#include "app/gui/automation/ComApplication.h"
 #include "app/gui/mediator/EcuMediator.h"
-#include "app/base/settings/AppSettings.h"
-#include "app/base/settings/PortSettings.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
 
 #include "app/base/simulator/EcuSimulation.h"

@@ -4,11 +4,11 @@
 // beat that flushes the log, the nested window-update lock and undo inside
 // one calibration change batch.
 
+#include "app/base/session/Session.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/FrameHandOffs.h"
 #include "app/core/commands/FrameCommands.h"
-#include "app/base/session/Session.h"
 #include "ecu/comms/engine/IEcuMediator.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"

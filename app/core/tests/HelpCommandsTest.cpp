@@ -3,18 +3,18 @@
 // update command only with a testing address, and the one preferences
 // dialog.
 
+#include "app/base/core/AutomationBoxes.h"
+#include "app/base/scripting/ScriptEngine.h"
+#include "app/base/settings/AppSettings.h"
 #include "app/core/AboutBox.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/HelpCommands.h"
 #include "app/core/StartUpHooks.h"
-#include "app/base/core/AutomationBoxes.h"
-#include "app/base/scripting/ScriptEngine.h"
-#include "app/base/settings/AppSettings.h"
 #include "app/gui/settings/PreferencesDialog.h"
-#include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/gui/workspace/ViewCreation.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"

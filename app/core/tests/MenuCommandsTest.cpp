@@ -3,15 +3,15 @@
 // no menu opens onto nothing, and the save commands follow the open
 // calibration.
 
+#include "app/base/session/CalibrationTools.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
 #include "app/core/MenuVisibility.h"
-#include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/gui/conversion/ConvTemplateBuilder.h"
 #include "app/gui/conversion/ConversionTools.h"
-#include "app/base/session/CalibrationTools.h"
 #include "app/gui/mediator/EcuMediator.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"

@@ -3,6 +3,9 @@
 // preselected, Cancel; and the frame connecting through the real comms
 // engine to the simulated ECU, its comms pane following.
 
+#include "app/base/core/AutomationBoxes.h"
+#include "app/base/settings/AppSettings.h"
+#include "app/base/settings/PortSettings.h"
 #include "app/core/App.h"
 #include "app/core/AppActions.h"
 #include "app/core/AppMainFrame.h"
@@ -11,12 +14,9 @@
 #include "app/core/NewCalWizard.h"
 #include "app/core/StartUpHooks.h"
 #include "app/core/StatusBar.h"
-#include "app/base/core/AutomationBoxes.h"
-#include "app/testsupport/frame/FrameTestSettings.h"
 #include "app/gui/install/InstalledEcuPanel.h"
 #include "app/gui/mediator/EcuMediator.h"
-#include "app/base/settings/AppSettings.h"
-#include "app/base/settings/PortSettings.h"
+#include "app/testsupport/frame/FrameTestSettings.h"
 
 #include "app/base/simulator/EcuSimulation.h"
 #include "app/base/simulator/fixture/SimFixture.h"
@@ -32,8 +32,8 @@
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/Button.h"
-#include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/SpinBox.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/Dialog.h"

@@ -2,10 +2,10 @@
 // changes in the layer that exposes it.
 #include "app/core/StartUpHooks.h"
 
+#include "app/base/scripting/ScriptContext.h"
 #include "app/core/App.h"
 #include "app/core/AppMainFrame.h"
 #include "app/gui/scripting/JSErrorDialog.h"
-#include "app/base/scripting/ScriptContext.h"
 #include "ecu/definition/EngineHistoryLog.h"
 #include "ecu/definition/InternalLogFile.h"
 #include "ecu/definition/extension/EcuDefExtension.h"

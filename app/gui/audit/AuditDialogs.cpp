@@ -6,10 +6,10 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/DataBoundComboBox.h"
-#include "framework/gui/controls/TextEdit.h"
-#include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/AbstractModelGrid.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>

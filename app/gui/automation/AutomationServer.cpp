@@ -1,16 +1,16 @@
 #include "app/gui/automation/AutomationServer.h"
 
+#include "app/base/automation/AutomationClient.h"
 #include "app/gui/automation/AutomationValues.h"
 #include "app/gui/automation/CalvixInterfaces.h"
 #include "app/gui/automation/ComApplicationFactory.h"
-#include "app/base/automation/AutomationClient.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/shell/MessageBox.h"
-#include "framework/services/com/ComError.h"
 #include "framework/platform/EffectiveUser.h"
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
+#include "framework/services/com/ComError.h"
 
 #include <algorithm>
 #include <cmath>

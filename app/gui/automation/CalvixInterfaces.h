@@ -6,9 +6,9 @@
 // pointer, null when the caller left it out. VARIANT_BOOL results are
 // int16_t.
 
+#include "app/gui/automation/TypeLibrary.h"
 #include "framework/core/String.h"
 #include "framework/services/com/ComInterfaces.h"
-#include "app/gui/automation/TypeLibrary.h"
 
 #include <cstdint>
 

@@ -4,9 +4,9 @@
 // and messages; cancel and wait. It holds the job (a counted reference), so
 // releasing it does not cancel the operation.
 
+#include "app/base/pclog/PcLogExportJobs.h"
 #include "app/gui/automation/CalvixInterfaces.h"
 #include "app/gui/automation/ComObject.h"
-#include "app/base/pclog/PcLogExportJobs.h"
 #include "framework/core/GuardedPtr.h"
 
 namespace vorn::automation {

@@ -1,9 +1,9 @@
 #include "app/gui/automation/ComPCLogging.h"
 
-#include "app/gui/automation/AutomationCall.h"
-#include "app/gui/automation/ComJob.h"
 #include "app/base/core/PcLoggingServices.h"
 #include "app/base/pclog/PcLogExportJobs.h"
+#include "app/gui/automation/AutomationCall.h"
+#include "app/gui/automation/ComJob.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
 

@@ -9,9 +9,9 @@
 //
 // GUI thread only.
 
+#include "app/base/pclog/PcLogStfExport.h"
 #include "app/gui/automation/CalvixInterfaces.h"
 #include "app/gui/automation/ComObject.h"
-#include "app/base/pclog/PcLogStfExport.h"
 
 namespace vorn::automation {
 

@@ -1,8 +1,8 @@
 #include "app/gui/automation/ComPorts.h"
 
-#include "app/gui/automation/AutomationCall.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/base/settings/PortSettings.h"
+#include "app/gui/automation/AutomationCall.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/FromString.h"
 #include "framework/services/ports/PortEnum.h"

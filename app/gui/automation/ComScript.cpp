@@ -1,9 +1,9 @@
 #include "app/gui/automation/ComScript.h"
 
-#include "app/gui/automation/AutomationCall.h"
 #include "app/base/scripting/ScriptContext.h"
 #include "app/base/scripting/ScriptConversion.h"
 #include "app/base/scripting/Scriptable.h"
+#include "app/gui/automation/AutomationCall.h"
 #include "framework/core/Translator.h"
 
 #include <wx/convauto.h>

@@ -2,9 +2,9 @@
 #include "framework/core/HookSlots.h"
 
 #include "app/base/core/AutomationBoxes.h"
+#include "app/base/settings/AppSettings.h"
 #include "app/gui/browser/CalAspectOpenModel.h"
 #include "app/gui/mediator/EcuMediator.h"
-#include "app/base/settings/AppSettings.h"
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/session/CalibrationAspect.h"
 #include "ecu/session/Ecu.h"

@@ -1,7 +1,7 @@
 #include "app/gui/browser/MetaObjectSelector.h"
 
-#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/base/browser/ObjectPicking.h"
+#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/ModelSelection.h"

@@ -1,10 +1,10 @@
 #include "app/gui/browser/UserLogMapDialog.h"
 
-#include "app/base/core/AutomationBoxes.h"
 #include "app/base/browser/ModelManager.h"
 #include "app/base/browser/ObjectModelSession.h"
 #include "app/base/browser/UserLogMap.h"
 #include "app/base/browser/UserLogMapEditing.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/PropertyModel.h"

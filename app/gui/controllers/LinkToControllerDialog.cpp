@@ -1,11 +1,11 @@
 #include "app/gui/controllers/LinkToControllerDialog.h"
 
-#include "app/gui/controllers/LinkedControllersDialog.h"
 #include "app/base/core/AutomationBoxes.h"
+#include "app/gui/controllers/LinkedControllersDialog.h"
 
-#include "app/gui/tables/KnobContextMenu.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/tables/KnobContextMenu.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Settings.h"

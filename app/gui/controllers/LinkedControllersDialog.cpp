@@ -1,9 +1,9 @@
 #include "app/gui/controllers/LinkedControllersDialog.h"
 
-#include "app/base/core/AutomationBoxes.h"
-#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/base/browser/MetaObjectListModel.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "app/base/session/Session.h"
+#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"

@@ -1,9 +1,9 @@
 #include "app/gui/controllers/LiveTrimControl.h"
 
 #include "app/base/controllers/ControllerManager.h"
-#include "app/gui/tables/ProgramModifierMap.h"
-#include "app/base/tables/EcuObjectWatch.h"
 #include "app/base/session/Session.h"
+#include "app/base/tables/EcuObjectWatch.h"
+#include "app/gui/tables/ProgramModifierMap.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"

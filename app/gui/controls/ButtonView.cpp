@@ -1,11 +1,11 @@
 #include "app/gui/controls/ButtonView.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/gui/controls/ControlLayoutHints.h"
-#include "app/base/session/Session.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptBinding.h"
 #include "app/base/scripting/ScriptContext.h"
+#include "app/base/session/Session.h"
+#include "app/gui/controls/ControlLayoutHints.h"
 #include "app/gui/instruments/ViewCatalogues.h"
 #include "app/gui/workspace/IconDialog.h"
 #include "framework/core/GuardedPtr.h"

@@ -1,18 +1,18 @@
 #include "app/gui/controls/CheckableControlView.h"
 
+#include "app/base/instruments/ScriptProperty.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/WorkPage.h"
-#include "framework/gui/controls/IconResources.h"
-#include "framework/gui/controls/Menu.h"
-#include "app/base/instruments/ScriptProperty.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/PropertyPolicy.h"
+#include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Menu.h"
 
 #include <wx/settings.h>
-#include "app/base/session/Session.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptBinding.h"
+#include "app/base/session/Session.h"
 
 namespace vorn {
 

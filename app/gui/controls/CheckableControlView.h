@@ -6,17 +6,17 @@
 // has its own script class, built once per script engine instance. GUI
 // thread only.
 
+#include "app/base/scripting/ViewScriptClass.h"
 #include "app/gui/controls/ScriptCheckableControl.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/ViewCreation.h"
 #include "app/gui/workspace/WorkPage.h"
-#include "app/base/scripting/ViewScriptClass.h"
 #include "framework/core/Archive.h"
 #include "framework/core/String.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"
-#include "framework/gui/controls/NativeRestyle.h"
 #include "framework/gui/controls/Layout.h"
+#include "framework/gui/controls/NativeRestyle.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/StyleSheet.h"
 #include "framework/gui/controls/ToggleButton.h"

@@ -1,10 +1,10 @@
 #include "app/gui/controls/ComboBoxView.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/gui/controls/ControlLayoutHints.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptBinding.h"
 #include "app/base/scripting/ScriptContext.h"
+#include "app/gui/controls/ControlLayoutHints.h"
 #include "app/gui/instruments/ViewCatalogues.h"
 #include "framework/core/Exception.h"
 #include "framework/core/GuardedPtr.h"

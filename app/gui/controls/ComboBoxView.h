@@ -6,8 +6,8 @@
 // optional button beside the list runs a user wizard. GUI thread only;
 // the script calls run inside the engine's scope of the main isolate.
 
-#include "app/gui/instruments/ControlViewIconProperties.h"
 #include "app/base/instruments/ComboBoxViewModel.h"
+#include "app/gui/instruments/ControlViewIconProperties.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Button.h"

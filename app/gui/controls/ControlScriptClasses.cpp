@@ -1,12 +1,12 @@
 // The script classes of the label, dial, number edit and signal generator
 // views: View's members (given by cachedClassTemplate) and each one's own.
 
-#include "app/gui/scripting/EcuItemScriptClass.h"
 #include "app/gui/controls/LabelView.h"
 #include "app/gui/controls/NumberEditView.h"
 #include "app/gui/controls/PotView.h"
 #include "app/gui/controls/SignalGenView.h"
 #include "app/gui/controls/ViewScriptAccessors.h"
+#include "app/gui/scripting/EcuItemScriptClass.h"
 #include "app/gui/scripting/ViewScriptMembers.h"
 #include "ecu/definition/Table.h"
 #include "framework/core/Exception.h"

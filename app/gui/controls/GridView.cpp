@@ -1,10 +1,10 @@
 #include "app/gui/controls/GridView.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/base/session/Session.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptBinding.h"
 #include "app/base/scripting/ScriptContext.h"
+#include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/PropertyModel.h"

@@ -1,9 +1,9 @@
 #include "app/gui/controls/LabelView.h"
 
+#include "app/base/controls/LabelText.h"
 #include "app/base/core/ClassRegistries.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
-#include "app/base/controls/LabelText.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/WorkPage.h"
 #include "ecu/definition/Vyn.h"

@@ -6,8 +6,8 @@
 // with a drag target the label becomes a handle that adjusts the control
 // of the view with that script ID. GUI thread only.
 
-#include "app/base/scripting/Scriptable.h"
 #include "app/base/controls/ValueScript.h"
+#include "app/base/scripting/Scriptable.h"
 #include "app/gui/instruments/TextImageViewProperties.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/ViewCreation.h"

@@ -1,8 +1,8 @@
 #include "app/gui/controls/NumberEditView.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/base/session/Session.h"
 #include "app/base/instruments/ScriptProperty.h"
+#include "app/base/session/Session.h"
 #include "framework/core/Archive.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"

@@ -4,8 +4,8 @@
 // does (onSetValue); other scripts read and set the value and hear
 // "change". It has no ECU binding of its own. GUI thread only.
 
-#include "app/base/scripting/Scriptable.h"
 #include "app/base/controls/ValueScript.h"
+#include "app/base/scripting/Scriptable.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/String.h"
 

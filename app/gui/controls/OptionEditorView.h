@@ -10,9 +10,9 @@
 //
 // GUI thread only.
 
-#include "app/base/tables/EcuObjectDAQ.h"
-#include "app/base/scripting/ViewScriptClass.h"
 #include "app/base/instruments/ViewPropertySets.h"
+#include "app/base/scripting/ViewScriptClass.h"
+#include "app/base/tables/EcuObjectDAQ.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/ViewCreation.h"
 #include "ecu/definition/Var.h"

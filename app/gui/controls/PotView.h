@@ -8,11 +8,11 @@
 // the dial) programs the current modifier into the channel's map. GUI
 // thread only.
 
-#include "app/base/tables/EcuObjectWatch.h"
-#include "app/base/scripting/Scriptable.h"
 #include "app/base/controls/PotLimits.h"
 #include "app/base/controls/ValueScript.h"
 #include "app/base/instruments/ObjectProperty.h"
+#include "app/base/scripting/Scriptable.h"
+#include "app/base/tables/EcuObjectWatch.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/String.h"
 

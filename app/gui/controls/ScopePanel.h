@@ -8,9 +8,9 @@
 // Layouts keep the channel list in "channels". GUI thread only.
 
 #include "app/base/tables/ParameterGridModel.h"
+#include "app/gui/docking/DockCaption.h"
 #include "app/gui/instruments/IScopeView.h"
 #include "app/gui/instruments/ScopeChannelInfo.h"
-#include "app/gui/docking/DockCaption.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/ViewCreation.h"
 #include "app/gui/workspace/WorkPage.h"

@@ -9,8 +9,8 @@
 // is read is kept as text and runs nothing. While the script has an error
 // the button shows "warning.png" and the error as its tip. GUI thread only.
 
-#include "app/base/scripting/Scriptable.h"
 #include "app/base/controls/ValueScript.h"
+#include "app/base/scripting/Scriptable.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 #include "framework/gui/controls/Button.h"

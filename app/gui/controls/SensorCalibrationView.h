@@ -10,11 +10,11 @@
 //
 // GUI thread only.
 
-#include "app/base/tables/EcuObjectWatch.h"
 #include "app/base/controls/SensorCalibration.h"
 #include "app/base/controls/SensorCalibrationPreset.h"
 #include "app/base/controls/SensorCalibrationSettings.h"
 #include "app/base/instruments/ObjectProperty.h"
+#include "app/base/tables/EcuObjectWatch.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/ViewCreation.h"
 #include "framework/core/Settings.h"

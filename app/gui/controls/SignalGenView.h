@@ -6,10 +6,10 @@
 // a timer. A script may define onFrequencyChanged; every frequency change
 // also fires the view's "frequency_changed" event. GUI thread only.
 
-#include "app/base/scripting/Scriptable.h"
 #include "app/base/controls/AudioDevice.h"
 #include "app/base/controls/GeneratorValueOutput.h"
 #include "app/base/controls/ValueScript.h"
+#include "app/base/scripting/Scriptable.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"

@@ -12,10 +12,10 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
-#include "framework/gui/grids/ModelTraitsRenderer.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/gui/grids/ModelTraitsRenderer.h"
 
 #include <wx/sizer.h>
 

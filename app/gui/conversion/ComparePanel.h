@@ -16,12 +16,12 @@
 #include "app/base/conversion/CalibrationComparer.h"
 #include "app/base/conversion/CalibrationConverter.h"
 #include "app/base/conversion/DifferenceModels.h"
+#include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ListModel.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
-#include "app/gui/workspace/AppViewPanel.h"
 #include "framework/gui/controls/Panel.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "app/gui/conversion/ConvTemplateGridDialog.h"
 
 #include "app/base/conversion/ConvTemplate.h"
-#include "app/gui/tables/GridViews.h"
 #include "app/base/session/Session.h"
+#include "app/gui/tables/GridViews.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Table.h"

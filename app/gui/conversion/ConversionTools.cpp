@@ -1,12 +1,12 @@
 #include "app/gui/conversion/ConversionTools.h"
 
+#include "app/base/conversion/DefaultCalibration.h"
 #include "app/base/core/AutomationBoxes.h"
 #include "app/gui/conversion/CalAspectDialog.h"
 #include "app/gui/conversion/CalScannerDialog.h"
 #include "app/gui/conversion/ComparePanel.h"
 #include "app/gui/conversion/ConvTemplateBuilder.h"
 #include "app/gui/conversion/ConvertWizard.h"
-#include "app/base/conversion/DefaultCalibration.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/GuardedPtr.h"

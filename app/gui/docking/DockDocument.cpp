@@ -1,10 +1,10 @@
 #include "app/gui/docking/DockDocument.h"
 
-#include "framework/core/ClassRegistry.h"
 #include "app/gui/docking/DockArea.h"
 #include "app/gui/docking/DockLayoutArchive.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "framework/core/Archive.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/gui/controls/Layout.h"
 
 namespace vorn {

@@ -1,7 +1,7 @@
 #include "app/gui/docking/DockSizer.h"
 
-#include "framework/core/ClassRegistry.h"
 #include "app/gui/docking/DockArea.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyAccessor.h"
 #include "framework/core/PropertyPolicy.h"

@@ -1,10 +1,10 @@
 #include "app/gui/docking/DockSplitter.h"
 
-#include "framework/core/ClassRegistry.h"
 #include "app/gui/docking/DockArea.h"
 #include "app/gui/docking/DockLayoutArchive.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Panel.h"
 

@@ -1,12 +1,12 @@
 #include "app/gui/docking/DockedWindow.h"
 
-#include "framework/core/ClassRegistry.h"
 #include "app/gui/docking/DockArea.h"
 #include "app/gui/docking/DockDrop.h"
 #include "app/gui/docking/DockTabStrip.h"
 #include "app/gui/docking/DockedWindowPanel.h"
 #include "app/gui/docking/FloatFrame.h"
 #include "app/gui/docking/Stacking.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"

@@ -4,8 +4,8 @@
 // whose colour says whether the keyboard focus is inside, inner line);
 // elsewhere it draws none.
 
-#include "framework/core/GuardedPtr.h"
 #include "app/gui/docking/ResizeHandle.h"
+#include "framework/core/GuardedPtr.h"
 #include "framework/gui/controls/Panel.h"
 
 class wxBoxSizer;

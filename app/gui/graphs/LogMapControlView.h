@@ -12,9 +12,9 @@
 // handler-bound action is skipped. GUI thread only.
 
 #include "app/base/browser/LogMapHandler.h"
-#include "app/gui/tables/MetaModelView.h"
 #include "app/base/tables/MetaObjectModelProxy.h"
 #include "app/base/tables/WeightedSelection.h"
+#include "app/gui/tables/MetaModelView.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 

@@ -3,9 +3,9 @@
 #include "app/gui/graphs/MapGraphWin.h"
 
 #include "app/base/browser/DisplayRange.h"
+#include "app/base/tables/MetaObjectModelProxy.h"
 #include "app/gui/graphs/MapCanvas.h"
 #include "app/gui/graphs/ScaledRealProperty.h"
-#include "app/base/tables/MetaObjectModelProxy.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Table.h"
 #include "framework/core/EnumPolicy.h"

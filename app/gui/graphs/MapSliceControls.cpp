@@ -1,9 +1,9 @@
 #include "app/gui/graphs/MapSliceControls.h"
 
-#include "app/gui/graphs/MapSliceView.h"
 #include "app/base/graphs/DisplayModes.h"
 #include "app/base/graphs/SliceAxis.h"
 #include "app/base/graphs/SliceModelProxy.h"
+#include "app/gui/graphs/MapSliceView.h"
 #include "app/gui/tables/UIntEditValue.h"
 #include "app/gui/workspace/PropertiesPanel.h"
 #include "framework/core/Translator.h"

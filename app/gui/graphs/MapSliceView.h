@@ -15,11 +15,11 @@
 //
 // GUI thread only.
 
-#include "app/gui/graphs/TableGraphHostView.h"
 #include "app/base/graphs/SliceAxis.h"
 #include "app/base/tables/AxisLookup.h"
 #include "app/base/tables/ParameterHandler.h"
 #include "app/base/tables/WeightedSelection.h"
+#include "app/gui/graphs/TableGraphHostView.h"
 #include "app/gui/workspace/ViewCreation.h"
 
 #include <functional>

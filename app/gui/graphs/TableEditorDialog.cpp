@@ -1,8 +1,8 @@
 #include "app/gui/graphs/TableEditorDialog.h"
 
+#include "app/base/session/Session.h"
 #include "app/gui/graphs/TableGraphPanel.h"
 #include "app/gui/tables/GridViews.h"
-#include "app/base/session/Session.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Settings.h"

@@ -1,7 +1,7 @@
 #include "app/gui/graphs/TableGraphHostView.h"
 
-#include "app/gui/graphs/TableGraphPanel.h"
 #include "app/base/graphs/MapGraphActions.h"
+#include "app/gui/graphs/TableGraphPanel.h"
 #include "app/gui/workspace/PropertiesPanel.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Translator.h"

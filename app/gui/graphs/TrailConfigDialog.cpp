@@ -1,9 +1,9 @@
 #include "app/gui/graphs/TrailConfigDialog.h"
 
-#include "framework/core/ClassRegistry.h"
 #include "app/gui/tables/MetaGrid2.h"
 #include "app/gui/workspace/AppView.h"
 #include "app/gui/workspace/PropertiesPanel.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/shell/AppSettings.h"

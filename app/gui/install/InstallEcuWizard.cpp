@@ -1,8 +1,8 @@
 #include "app/gui/install/InstallEcuWizard.h"
 
-#include "app/gui/install/DefinitionPrompts.h"
 #include "app/base/install/InstallRequests.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/install/DefinitionPrompts.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"

@@ -1,9 +1,9 @@
 #include "app/gui/install/InstalledEcuPanel.h"
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/install/DefinitionPrompts.h"
 #include "app/base/install/DefinitionLoading.h"
 #include "app/base/install/DesktopActions.h"
+#include "app/gui/install/DefinitionPrompts.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"

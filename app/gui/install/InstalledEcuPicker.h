@@ -8,8 +8,8 @@
 // modally; on OK installSelectedIfNeeded (the panel may list files not
 // installed yet), then read selectedEcu or selectedVyn. GUI thread only.
 
-#include "app/gui/install/InstalledEcuPanel.h"
 #include "app/base/install/DefinitionLoading.h"
+#include "app/gui/install/InstalledEcuPanel.h"
 #include "framework/core/Signal.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/shell/Dialog.h"

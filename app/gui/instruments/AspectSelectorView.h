@@ -6,9 +6,9 @@
 // step. Calibration writes are followed by comparing the touched bytes;
 // a change of what the values depend on (scalings) rebuilds the byte
 // patterns once per burst, on the animation clock. GUI thread only.
-#include "app/gui/instruments/ControlViewIconProperties.h"
 #include "app/base/instruments/AspectRequirement.h"
 #include "app/base/instruments/DataMatcher.h"
+#include "app/gui/instruments/ControlViewIconProperties.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"

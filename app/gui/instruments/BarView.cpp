@@ -8,9 +8,9 @@
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Archive.h"
-#include "framework/core/StringMapPolicy.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"
+#include "framework/core/StringMapPolicy.h"
 #include "framework/core/Translator.h"
 
 #include <wx/dcmemory.h>

@@ -7,8 +7,8 @@
 // fill up to the value and the text on every repaint. Its colours always
 // follow the gauge colours of the user settings. GUI thread only.
 
-#include "app/gui/instruments/GaugeView.h"
 #include "app/base/instruments/BarAxisSettings.h"
+#include "app/gui/instruments/GaugeView.h"
 #include "framework/core/SmartColour.h"
 #include "framework/core/SmartGradient.h"
 #include "framework/gui/grids/Canvas.h"

@@ -1,9 +1,9 @@
 #include "app/gui/instruments/ControlViewIconProperties.h"
 
-#include "app/gui/instruments/ActionProperties.h"
-#include "app/gui/instruments/ViewCatalogues.h"
 #include "app/base/instruments/ScriptProperty.h"
 #include "app/base/instruments/SettingProperty.h"
+#include "app/gui/instruments/ActionProperties.h"
+#include "app/gui/instruments/ViewCatalogues.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/PropertyPolicy.h"
 #include "framework/core/Translator.h"

@@ -18,8 +18,8 @@
 #include "app/gui/workspace/ViewCreation.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/PropertyPolicy.h"
-#include "framework/core/SmartColour.h"
 #include "framework/core/Signal.h"
+#include "framework/core/SmartColour.h"
 #include "framework/core/String.h"
 
 #include "framework/gui/grids/Canvas.h"

@@ -3,8 +3,8 @@
 // scope it shows, the session whose parameters it offers, and the setters
 // that keep the view's stored settings and pass them on to its scope.
 
-#include "app/gui/instruments/ScopeChannelInfo.h"
 #include "app/base/instruments/ViewNameTables.h"
+#include "app/gui/instruments/ScopeChannelInfo.h"
 
 #include <vector>
 

@@ -10,10 +10,10 @@
 // cost no repaints of their own. New samples redraw the traces only, over a
 // kept copy of the rest. GUI thread only.
 
-#include "app/gui/instruments/ScopeChannelInfo.h"
 #include "app/base/instruments/ScopeHistory.h"
 #include "app/base/instruments/ScopeTimeAxis.h"
 #include "app/base/instruments/ViewNameTables.h"
+#include "app/gui/instruments/ScopeChannelInfo.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/gui/controls/Panel.h"

@@ -1,7 +1,7 @@
 #include "app/gui/instruments/ScopeConfigDialog.h"
 
-#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/base/session/Session.h"
+#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/gui/instruments/Scope.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/session/Ecu.h"

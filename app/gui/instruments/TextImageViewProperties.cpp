@@ -1,8 +1,8 @@
 #include "app/gui/instruments/TextImageViewProperties.h"
 
-#include "app/gui/instruments/ActionProperties.h"
 #include "app/base/instruments/SettingProperty.h"
 #include "app/base/instruments/ViewPropertySets.h"
+#include "app/gui/instruments/ActionProperties.h"
 #include "framework/core/Archive.h"
 #include "framework/core/FunctionProperty.h"
 #include "framework/core/PropertyModel.h"

@@ -9,8 +9,8 @@
 // GUI thread only.
 
 #include "app/base/graphs/DisplayModes.h"
-#include "app/gui/workspace/BitmapPanel.h"
 #include "app/base/instruments/ViewNameTables.h"
+#include "app/gui/workspace/BitmapPanel.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/PropertyPolicy.h"
 #include "framework/core/SmartColour.h"

@@ -1,11 +1,11 @@
 #include "app/gui/instruments/ViewPropertyEditors.h"
 
-#include "app/gui/tables/ObjectSelectorControl.h"
-#include "app/gui/tables/ScriptEditorButtonEdit.h"
-#include "app/base/tables/ParameterHandler.h"
-#include "app/base/scripting/Scriptable.h"
 #include "app/base/instruments/ObjectProperty.h"
 #include "app/base/instruments/ScriptProperty.h"
+#include "app/base/scripting/Scriptable.h"
+#include "app/base/tables/ParameterHandler.h"
+#include "app/gui/tables/ObjectSelectorControl.h"
+#include "app/gui/tables/ScriptEditorButtonEdit.h"
 #include "framework/core/StaticRegistration.h"
 
 #include <wx/weakref.h>

@@ -3,8 +3,8 @@
 #include <wx/weakref.h>
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/gui/intlog/CanRxChannelPage.h"
 #include "app/base/session/Session.h"
+#include "app/gui/intlog/CanRxChannelPage.h"
 
 #include "ecu/session/Ecu.h"
 #include "framework/core/ClassRegistry.h"

@@ -1,12 +1,12 @@
 #include "app/gui/intlog/CanSetupCommands.h"
 
-#include "app/gui/intlog/CanRxSetupView.h"
-#include "app/gui/intlog/CanTelemetrySetupView.h"
-#include "app/gui/intlog/RadioTelemetryExport.h"
 #include "app/base/intlog/CanDataChannels.h"
 #include "app/base/intlog/CanRxModel.h"
 #include "app/base/intlog/CanTelemetryModel.h"
 #include "app/base/intlog/RadioTelemetry.h"
+#include "app/gui/intlog/CanRxSetupView.h"
+#include "app/gui/intlog/CanTelemetrySetupView.h"
+#include "app/gui/intlog/RadioTelemetryExport.h"
 
 #include "ecu/session/Ecu.h"
 #include "framework/core/StaticRegistration.h"

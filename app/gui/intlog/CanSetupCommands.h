@@ -5,8 +5,8 @@
 // the two CAN set-up dialogs and the radio telemetry export of the CAN
 // telemetry set-up. Registered at start-up. GUI thread only.
 
-#include "app/gui/intlog/RadioTelemetryExport.h"
 #include "app/base/session/CalibrationTools.h"
+#include "app/gui/intlog/RadioTelemetryExport.h"
 
 namespace vorncom {
 class Ecu;

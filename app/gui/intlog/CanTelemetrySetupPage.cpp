@@ -1,11 +1,11 @@
 #include "app/gui/intlog/CanTelemetrySetupPage.h"
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/intlog/CanTelemetrySetupView.h"
-#include "app/gui/intlog/TelemetryWindowSeams.h"
 #include "app/base/intlog/CanTeleEcuValues.h"
 #include "app/base/intlog/CanTeleSupport.h"
 #include "app/base/settings/UserSettings.h"
+#include "app/gui/intlog/CanTelemetrySetupView.h"
+#include "app/gui/intlog/TelemetryWindowSeams.h"
 
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/MetaObject.h"

@@ -1,8 +1,8 @@
 #include "app/gui/intlog/CanTelemetrySetupView.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/gui/intlog/CanTelemetrySetupPage.h"
 #include "app/base/session/Session.h"
+#include "app/gui/intlog/CanTelemetrySetupPage.h"
 
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"

@@ -1,8 +1,8 @@
 #include "app/gui/intlog/ComCodeGrid.h"
 
-#include "app/gui/tables/ComcodeSelector.h"
-#include "app/gui/intlog/ComcodeFixedValueEditor.h"
 #include "app/base/intlog/CanTeleEcuValues.h"
+#include "app/gui/intlog/ComcodeFixedValueEditor.h"
+#include "app/gui/tables/ComcodeSelector.h"
 
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/Option.h"

@@ -7,8 +7,8 @@
 // message. Enter starts editing, Page Up and Page Down move the current row
 // by one. GUI thread only.
 
-#include "app/gui/intlog/TelemetryWindowSeams.h"
 #include "app/base/intlog/StreamModel.h"
+#include "app/gui/intlog/TelemetryWindowSeams.h"
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/gui/grids/AbstractModelGrid.h"

@@ -1,8 +1,8 @@
 #include "app/gui/intlog/InternalLoggingGrid.h"
 
 #include "app/base/intlog/InternalLoggingList.h"
-#include "app/gui/workspace/ViewsPanel.h"
 #include "app/base/workspace/ViewItem.h"
+#include "app/gui/workspace/ViewsPanel.h"
 
 #include "ecu/definition/ICalibration.h"
 #include "framework/core/ModelSelection.h"

@@ -6,8 +6,8 @@
 // Every change is a write to the working copy, so the window's undo history
 // records it.
 
-#include "app/gui/tables/ComTypeEditor.h"
 #include "app/base/intlog/InternalLoggingModel.h"
+#include "app/gui/tables/ComTypeEditor.h"
 
 #include "framework/core/GuardedPtr.h"
 #include "framework/gui/grids/AbstractModelGrid.h"

@@ -1,10 +1,10 @@
 #include "app/gui/intlog/InternalLoggingSetupDialog.h"
 
+#include "app/base/intlog/InternalLoggingList.h"
+#include "app/base/intlog/LogRates.h"
 #include "app/gui/intlog/InternalLoggingGrid.h"
 #include "app/gui/intlog/InternalLoggingSetupErrorDialog.h"
 #include "app/gui/intlog/LogRatesPanel.h"
-#include "app/base/intlog/InternalLoggingList.h"
-#include "app/base/intlog/LogRates.h"
 
 #include "app/base/core/AutomationBoxes.h"
 #include "ecu/definition/ICalibration.h"

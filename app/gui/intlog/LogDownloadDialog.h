@@ -6,8 +6,8 @@
 // processed file, or a rewrite when the notes changed), then opens it where
 // the user chose. Modeless; GUI thread only.
 
-#include "app/gui/intlog/LogOpenOptionSelector.h"
 #include "app/base/intlog/LogDownloadSupport.h"
+#include "app/gui/intlog/LogOpenOptionSelector.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"

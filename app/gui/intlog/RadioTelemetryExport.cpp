@@ -1,12 +1,12 @@
 #include "app/gui/intlog/RadioTelemetryExport.h"
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/browser/CalAspectOpenDialog.h"
-#include "app/gui/install/InstalledEcuPicker.h"
 #include "app/base/install/DefinitionArchives.h"
 #include "app/base/install/DesktopActions.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/browser/CalAspectOpenDialog.h"
+#include "app/gui/install/InstalledEcuPicker.h"
 
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"

@@ -1,7 +1,7 @@
 #include "app/gui/intlog/TransferRateSwitchDialog.h"
 
-#include "app/gui/tables/BaudRateEditorTarget.h"
 #include "app/base/intlog/LogDownloadSupport.h"
+#include "app/gui/tables/BaudRateEditorTarget.h"
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/ICalibration.h"

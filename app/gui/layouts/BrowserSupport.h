@@ -2,8 +2,8 @@
 // Small helpers the layout windows share.
 
 #include "framework/core/FromString.h"
-#include "framework/gui/shell/HelpIds.h"
 #include "framework/core/String.h"
+#include "framework/gui/shell/HelpIds.h"
 
 #include <wx/toplevel.h>
 #include <wx/window.h>

@@ -1,8 +1,8 @@
 #include "app/gui/layouts/CalibrationFileBrowsing.h"
 
 #include "app/base/layouts/FileNaming.h"
-#include "app/gui/layouts/CalBrowser.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/layouts/CalBrowser.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/base/EcuIdentity.h"
 #include "framework/core/GuardedPtr.h"

@@ -2,11 +2,11 @@
 
 #include "app/base/core/AppConstants.h"
 #include "app/base/core/AutomationBoxes.h"
+#include "app/base/layouts/DefaultLayouts.h"
 #include "app/base/layouts/FileNaming.h"
+#include "app/gui/layouts/BrowserSupport.h"
 #include "app/gui/layouts/FileBrowserPanel.h"
 #include "ecu/definition/files/EcuInstall.h"
-#include "app/base/layouts/DefaultLayouts.h"
-#include "app/gui/layouts/BrowserSupport.h"
 #include "framework/core/Files.h"
 #include "framework/core/Paths.h"
 #include "framework/core/TextConversion.h"

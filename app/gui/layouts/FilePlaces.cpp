@@ -2,8 +2,8 @@
 
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
-#include "framework/core/Paths.h"
 #include "framework/core/MessageDelegate.h"
+#include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/grids/GridAxis.h"

@@ -1,7 +1,7 @@
 #include "app/gui/layouts/TabButtonsDialog.h"
 
-#include "app/gui/layouts/LayoutFileBrowser.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/layouts/LayoutFileBrowser.h"
 #include "app/gui/workspace/IconDialog.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"

@@ -3,8 +3,8 @@
 
 #include "app/gui/mediator/EcuMediator.h"
 
-#include "app/base/core/AutomationBoxes.h"
 #include "app/base/conversion/CalibrationComparer.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "app/base/session/CalibrationTools.h"
 #include "app/gui/mediator/EcuMediatorHost.h"
 #include "app/gui/mediator/EcuProgressDialog.h"

@@ -5,8 +5,8 @@
 // and the beacon start line.
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/mediator/EcuMediator.h"
 #include "app/base/session/IspHooks.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/IspWizard.h"
 #include "ecu/operations/EcuValueOps.h"
 #include "ecu/session/Ecu.h"

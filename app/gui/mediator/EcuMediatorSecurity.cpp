@@ -2,12 +2,12 @@
 // ECU secured, the remembered password, setting and clearing the password,
 // and the list of failed transfers.
 
+#include "app/base/session/PasswordProtection.h"
 #include "app/gui/mediator/CommsFailureDialog.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/EcuMediatorHost.h"
-#include "app/gui/mediator/EcuProgressDialog.h"
 #include "app/gui/mediator/EcuPasswordDialog.h"
-#include "app/base/session/PasswordProtection.h"
+#include "app/gui/mediator/EcuProgressDialog.h"
 
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/settings/AppSettings.h"

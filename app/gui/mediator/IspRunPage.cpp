@@ -5,10 +5,10 @@
 
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/StatusMessages.h"
-#include "app/gui/mediator/EcuMediator.h"
 #include "app/base/session/IspHooks.h"
-#include "app/gui/mediator/IspWizard.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/mediator/EcuMediator.h"
+#include "app/gui/mediator/IspWizard.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/operations/EcuCalXfer.h"

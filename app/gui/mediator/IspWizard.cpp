@@ -2,8 +2,8 @@
 
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/install/DefinitionArchives.h"
-#include "app/gui/mediator/EcuMediator.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/session/Ecu.h"
@@ -13,10 +13,10 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/IconLabel.h"
 #include "framework/gui/controls/IconResources.h"
-#include "framework/gui/shell/ImageWidget.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Layout.h"
 #include "framework/gui/shell/HelpIds.h"
+#include "framework/gui/shell/ImageWidget.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>

@@ -2,9 +2,9 @@
 // program's logging layer is the one that reaches both the models and the
 // session's live data and logs.
 #include "app/base/browser/LogMapHandler.h"
-#include "app/gui/tables/MetaModelViewTools.h"
-#include "app/gui/pclog/LogMapBuilderDialog.h"
 #include "app/base/pclog/LiveLogMapHandler.h"
+#include "app/gui/pclog/LogMapBuilderDialog.h"
+#include "app/gui/tables/MetaModelViewTools.h"
 #include "framework/core/ClassRegistry.h"
 
 CALVIX_REGISTER(setLogMapHandlerFactory(&vorn::makeLiveLogMapHandler));

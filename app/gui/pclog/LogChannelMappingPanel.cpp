@@ -1,8 +1,8 @@
 #include "app/gui/pclog/LogChannelMappingPanel.h"
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/pclog/LogTransportPanel.h"
 #include "app/base/settings/UserSettings.h"
+#include "app/gui/pclog/LogTransportPanel.h"
 #include "ecu/definition/Parameter.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"

@@ -1,8 +1,8 @@
 #include "app/gui/pclog/LogMapBuilderDialog.h"
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/pclog/LogViewPanel.h"
 #include "app/base/settings/UserSettings.h"
+#include "app/gui/pclog/LogViewPanel.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"

@@ -7,12 +7,12 @@
 
 #include "app/base/browser/LogMapBuilderSteps.h"
 #include "app/gui/tables/MetaModelViewTools.h"
-#include "logdata/config/context/LogContextImpl.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/Dialog.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/LogFile.h"
 

@@ -9,13 +9,13 @@
 
 #include "app/base/pclog/LogChannelMappings.h"
 #include "app/base/pclog/LogPlaybackHandler.h"
-#include "logdata/config/context/LogContextImpl.h"
 #include "app/gui/docking/DockCaption.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "logdata/files/LogEvents.h"
 #include "logdata/files/TimeValue.h"
 

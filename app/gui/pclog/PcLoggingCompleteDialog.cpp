@@ -1,6 +1,5 @@
 #include "app/gui/pclog/PcLoggingCompleteDialog.h"
 
-#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Translator.h"
 #include "framework/core/Variant.h"
@@ -8,6 +7,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <wx/app.h>
 #include <wx/sizer.h>

@@ -1,10 +1,10 @@
 #include "app/gui/pclog/PcLoggingControls.h"
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/pclog/LogFileNameFormatDialog.h"
 #include "app/base/pclog/LogFileNameFormatter.h"
 #include "app/base/pclog/PcLoggingHandler.h"
 #include "app/base/session/Session.h"
+#include "app/gui/pclog/LogFileNameFormatDialog.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"

@@ -1,10 +1,10 @@
 #include "app/gui/scripting/DefinitionConditions.h"
 
-#include "app/gui/scripting/EcuDefinitionScriptClass.h"
-#include "app/gui/scripting/EcuItemScriptClass.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptBinding.h"
 #include "app/base/scripting/ScriptEngine.h"
+#include "app/gui/scripting/EcuDefinitionScriptClass.h"
+#include "app/gui/scripting/EcuItemScriptClass.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
 #include "framework/core/Exception.h"

@@ -1,11 +1,11 @@
 #include "app/gui/scripting/EcuDefinitionScriptClass.h"
 
-#include "app/gui/scripting/EcuItemScriptClass.h"
 #include "app/base/scripting/ScriptBinding.h"
 #include "app/base/scripting/ScriptClassMembers.h"
 #include "app/base/scripting/ScriptEngine.h"
-#include "ecu/definition/VynItem.h"
+#include "app/gui/scripting/EcuItemScriptClass.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/VynItem.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "framework/core/Translator.h"
 

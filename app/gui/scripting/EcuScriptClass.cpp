@@ -5,7 +5,6 @@
 #include "ecu/definition/DataListeners.h"
 #include "ecu/definition/Parameter.h"
 
-#include "app/gui/mediator/EcuMediator.h"
 #include "app/base/scripting/AppScriptClass.h"
 #include "app/base/scripting/AsyncScript.h"
 #include "app/base/scripting/JScriptContext.h"
@@ -14,6 +13,7 @@
 #include "app/base/scripting/ScriptConversion.h"
 #include "app/base/scripting/ScriptEngine.h"
 #include "app/base/scripting/ScriptEvents.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/operations/EcuChecks.h"
 #include "ecu/protocol/Operation.h"

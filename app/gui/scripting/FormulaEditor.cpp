@@ -1,8 +1,8 @@
 #include "app/gui/scripting/FormulaEditor.h"
 
-#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/base/browser/ModelManager.h"
 #include "app/base/session/Session.h"
+#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/gui/workspace/TabsView.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"

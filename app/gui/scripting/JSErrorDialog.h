@@ -9,8 +9,8 @@
 
 #include "app/base/scripting/ScriptContext.h"
 
-#include "framework/core/ListModel.h"
 #include "framework/core/GuardedPtr.h"
+#include "framework/core/ListModel.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/Dialog.h"
 

@@ -1,7 +1,7 @@
 #include "app/gui/scripting/PageScript.h"
 
-#include "app/gui/scripting/WindowScriptClass.h"
 #include "app/base/scripting/ScriptContext.h"
+#include "app/gui/scripting/WindowScriptClass.h"
 
 class PageScript::Script : public jscript::AsyncScript {
 public:

@@ -4,8 +4,8 @@
 #include "app/base/scripting/ScriptContext.h"
 #include "app/base/scripting/Scriptable.h"
 #include "framework/core/Translator.h"
-#include "framework/gui/controls/CodeEditor.h"
 #include "framework/gui/controls/AutoCompleteHandler.h"
+#include "framework/gui/controls/CodeEditor.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/shell/AppSettings.h"
 

@@ -1,10 +1,10 @@
 #include "app/gui/scripting/ScriptEditorFrame.h"
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/scripting/JSErrorDialog.h"
-#include "app/gui/scripting/ScriptCodeEditor.h"
 #include "app/base/scripting/Scriptable.h"
 #include "app/base/sequencer/SeqProcessItems.h"
+#include "app/gui/scripting/JSErrorDialog.h"
+#include "app/gui/scripting/ScriptCodeEditor.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
 #include "framework/core/FileStream.h"

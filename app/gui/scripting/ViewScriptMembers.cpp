@@ -2,11 +2,11 @@
 
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptClassMembers.h"
-#include "app/base/scripting/ViewScriptMembersHook.h"
 #include "app/base/scripting/ScriptContext.h"
 #include "app/base/scripting/ScriptConversion.h"
 #include "app/base/scripting/ScriptEvents.h"
 #include "app/base/scripting/ViewScriptClass.h"
+#include "app/base/scripting/ViewScriptMembersHook.h"
 #include "app/gui/workspace/AppView.h"
 #include "framework/core/Exception.h"
 #include "framework/core/PropertyModel.h"

@@ -1,7 +1,7 @@
 #include "app/gui/sequencer/SeqDialogs.h"
 
-#include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/core/ClassRegistries.h"
+#include "app/base/sequencer/SequencerEnv.h"
 
 #include "framework/core/StandardItemModel.h"
 #include "framework/core/Translator.h"

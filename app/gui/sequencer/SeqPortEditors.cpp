@@ -1,7 +1,7 @@
 #include "app/gui/sequencer/SeqPortEditors.h"
 
-#include "app/base/sequencer/SeqSerialItems.h"
 #include "app/base/core/ClassRegistries.h"
+#include "app/base/sequencer/SeqSerialItems.h"
 #include "app/gui/install/SerialPortSelectDialog.h"
 
 #include "framework/core/GuardedPtr.h"

@@ -1,13 +1,13 @@
 #include "app/gui/sequencer/SequencerView.h"
 
-#include "app/base/sequencer/SeqItem.h"
-#include "app/gui/sequencer/SeqDialogs.h"
-#include "app/gui/sequencer/SequencerTreeGrid.h"
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/ClassRegistries.h"
 #include "app/base/install/InstalledEcus.h"
-#include "app/gui/mediator/EcuMediator.h"
+#include "app/base/sequencer/SeqItem.h"
 #include "app/base/session/Session.h"
+#include "app/gui/mediator/EcuMediator.h"
+#include "app/gui/sequencer/SeqDialogs.h"
+#include "app/gui/sequencer/SequencerTreeGrid.h"
 #include "app/gui/workspace/AppTabInfo.h"
 
 #include "framework/core/Archive.h"

@@ -2,11 +2,11 @@
 #include "framework/core/HookSlots.h"
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/install/PortSettingsPanel.h"
-#include "ecu/session/Ecu.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/base/settings/ColourSettings.h"
 #include "app/base/settings/GradientSettings.h"
+#include "app/gui/install/PortSettingsPanel.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Files.h"

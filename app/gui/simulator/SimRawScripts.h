@@ -6,8 +6,8 @@
 // reported once (the script error window shows it) and gives 0 from then on,
 // so a broken script does not report on every tick. GUI thread only.
 
-#include "app/base/simulator/SimChannelRow.h"
 #include "app/base/scripting/ScriptContext.h"
+#include "app/base/simulator/SimChannelRow.h"
 
 #include <map>
 #include <memory>

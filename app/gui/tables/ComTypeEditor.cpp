@@ -1,15 +1,15 @@
 #include "app/gui/tables/ComTypeEditor.h"
 
 #include "app/gui/tables/ComcodeSelector.h"
+#include "app/gui/tables/MetaModelView.h"
 #include "app/gui/tables/ObjectSelectorControl.h"
 #include "app/gui/tables/PinSelector.h"
-#include "app/gui/tables/MetaModelView.h"
 #include "app/gui/tables/ProgramModifierMap.h"
 
+#include "app/base/settings/AppSettings.h"
 #include "app/base/tables/EcuObjectDAQ.h"
 #include "app/base/tables/EcuObjectWatch.h"
 #include "app/base/tables/UndoGroup.h"
-#include "app/base/settings/AppSettings.h"
 #include "app/gui/workspace/GridViewModel.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/ICalibration.h"

@@ -2,8 +2,8 @@
 
 #include "app/base/browser/MetaObjectListModel.h"
 #include "app/base/browser/ObjectToolTip.h"
-#include "app/gui/tables/ObjectSelectorControl.h"
 #include "app/base/tables/ComTypeEditorRules.h"
+#include "app/gui/tables/ObjectSelectorControl.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/EcuComCodeResolver.h"
 #include "ecu/definition/Option.h"

@@ -1,9 +1,9 @@
 #include "app/gui/tables/FillFrame.h"
 
 #include "app/base/core/AutomationBoxes.h"
-#include "app/gui/tables/MetaModelView.h"
 #include "app/base/tables/MetaObjectModelProxy.h"
 #include "app/base/tables/SparseFill.h"
+#include "app/gui/tables/MetaModelView.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/NumberValidators.h"

@@ -9,8 +9,8 @@
 //
 // GUI thread only.
 
-#include "app/gui/tables/PreviewToolFrame.h"
 #include "app/base/tables/FillMethods.h"
+#include "app/gui/tables/PreviewToolFrame.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "app/gui/tables/FilterFrame.h"
 
+#include "app/base/tables/MetaObjectModelProxy.h"
 #include "app/gui/tables/MetaModelView.h"
 #include "app/gui/tables/UIntEditValue.h"
-#include "app/base/tables/MetaObjectModelProxy.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Knob.h"
 #include "framework/gui/controls/NumberValidators.h"

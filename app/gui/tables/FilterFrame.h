@@ -7,8 +7,8 @@
 //
 // GUI thread only.
 
-#include "app/gui/tables/PreviewToolFrame.h"
 #include "app/base/tables/TableSmoothing.h"
+#include "app/gui/tables/PreviewToolFrame.h"
 
 namespace vorn::gui::wx {
 class SpinKnobEdit;

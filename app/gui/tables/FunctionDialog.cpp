@@ -3,13 +3,13 @@
 #include "app/base/core/AutomationBoxes.h"
 #include "framework/core/ClassRegistry.h"
 #include "framework/core/Translator.h"
-#include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/controls/CodeEditor.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/HelpIds.h"
+#include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/Splitter.h"
 
 #include <wx/bmpbuttn.h>

@@ -1,7 +1,7 @@
 #include "app/gui/tables/MapOrTableEditor.h"
 
-#include "app/gui/tables/GridViews.h"
 #include "app/base/session/Session.h"
+#include "app/gui/tables/GridViews.h"
 #include "ecu/definition/MetaObject.h"
 #include "framework/core/Exception.h"
 #include "framework/gui/controls/DpiScaling.h"

@@ -19,12 +19,12 @@
 //
 // Registered in the view registry as "MetaGrid". GUI thread only.
 
-#include "app/gui/tables/MetaGridCellRenderer.h"
 #include "app/base/tables/GridDelegates.h"
 #include "app/base/tables/KeyDispatch.h"
 #include "app/base/tables/MetaGridRules.h"
 #include "app/base/tables/MetaObjectModelProxy.h"
 #include "app/base/tables/WeightedSelection.h"
+#include "app/gui/tables/MetaGridCellRenderer.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/SmartColour.h"

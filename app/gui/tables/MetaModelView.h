@@ -17,12 +17,12 @@
 
 #include "app/base/browser/IMetaObjectModel.h"
 #include "app/base/browser/ObjectKinds.h"
-#include "app/gui/tables/ObjectSelectorControl.h"
 #include "app/base/graphs/DisplayModes.h"
 #include "app/base/tables/KeyDispatch.h"
 #include "app/base/tables/LiveReadSubscription.h"
 #include "app/base/tables/MetaObjectModelProxy.h"
 #include "app/base/tables/WeightedSelection.h"
+#include "app/gui/tables/ObjectSelectorControl.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"

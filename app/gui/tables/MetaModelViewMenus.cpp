@@ -1,12 +1,12 @@
 // The context menus of the map and table views and of their grid kinds,
 // built each time they open.
+#include "app/base/browser/UserLogMap.h"
+#include "app/base/settings/AppSettings.h"
+#include "app/base/tables/MetaObjectModelProxy.h"
 #include "app/gui/tables/GridViews.h"
 #include "app/gui/tables/MetaGrid2.h"
 #include "app/gui/tables/MetaModelView.h"
 #include "app/gui/tables/MetaModelViewTools.h"
-#include "app/base/tables/MetaObjectModelProxy.h"
-#include "app/base/browser/UserLogMap.h"
-#include "app/base/settings/AppSettings.h"
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/session/base/SiteLocking.h"

@@ -7,8 +7,8 @@
 // Owned by its view's window; it holds the view by plain pointer, since the
 // view outlives it. GUI thread only.
 
-#include "app/gui/tables/ObjectSelectorControl.h"
 #include "app/base/tables/MetaObjectModelProxy.h"
+#include "app/gui/tables/ObjectSelectorControl.h"
 #include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/DataBoundComboBox.h"
 #include "framework/gui/popup/TransientWindow.h"

@@ -3,6 +3,11 @@
 
 #include "app/base/browser/CorrectionSettings.h"
 #include "app/base/graphs/MapGraphActions.h"
+#include "app/base/tables/FunctionScript.h"
+#include "app/base/tables/InjectorResize.h"
+#include "app/base/tables/LogMapCorrector.h"
+#include "app/base/tables/MetaObjectModelProxy.h"
+#include "app/base/tables/UndoGroup.h"
 #include "app/gui/tables/ApplyCorrectionsDialog.h"
 #include "app/gui/tables/FillFrame.h"
 #include "app/gui/tables/FilterFrame.h"
@@ -12,11 +17,6 @@
 #include "app/gui/tables/PercentChangeDialog.h"
 #include "app/gui/tables/ResizeInjectorsDialog.h"
 #include "app/gui/tables/ViewToolDialogs.h"
-#include "app/base/tables/FunctionScript.h"
-#include "app/base/tables/InjectorResize.h"
-#include "app/base/tables/LogMapCorrector.h"
-#include "app/base/tables/MetaObjectModelProxy.h"
-#include "app/base/tables/UndoGroup.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/shell/HelpIds.h"
 

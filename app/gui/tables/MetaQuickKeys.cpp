@@ -1,10 +1,10 @@
 #include "app/gui/tables/MetaQuickKeys.h"
 
+#include "app/base/tables/MetaObjectModelProxy.h"
 #include "app/gui/tables/FillFrame.h"
 #include "app/gui/tables/FilterFrame.h"
 #include "app/gui/tables/MetaModelView.h"
 #include "app/gui/tables/MetaModelViewTools.h"
-#include "app/base/tables/MetaObjectModelProxy.h"
 #include "framework/core/Translator.h"
 
 #include <wx/app.h>

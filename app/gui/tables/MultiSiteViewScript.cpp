@@ -3,12 +3,12 @@
 // "canShowCorrectionsDialog" and the methods "showCorrectionsDialog" and
 // "resetLogMapCapture".
 
-#include "app/gui/tables/ApplyCorrectionsDialog.h"
-#include "app/gui/tables/MetaModelView.h"
-#include "app/gui/tables/MetaModelViewTools.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptBinding.h"
 #include "app/base/scripting/ViewScriptClass.h"
+#include "app/gui/tables/ApplyCorrectionsDialog.h"
+#include "app/gui/tables/MetaModelView.h"
+#include "app/gui/tables/MetaModelViewTools.h"
 
 namespace jscript {
 JSCRIPT_TYPE_NAME(MetaModelView, "class MetaModelView");

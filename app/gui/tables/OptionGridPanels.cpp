@@ -2,15 +2,15 @@
 
 #include "app/gui/tables/OptionCellRenderer.h"
 
-#include "app/base/core/ClassRegistries.h"
-#include "framework/core/ClassRegistry.h"
 #include "app/base/browser/ModelManager.h"
+#include "app/base/core/ClassRegistries.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/base/settings/UserSettings.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/session/Ecu.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Icon.h"
 #include "framework/gui/controls/IconResources.h"

@@ -6,8 +6,8 @@
 // option's change state beside its value and set the state of the selected
 // options. GUI thread only.
 
-#include "app/gui/tables/VynItemGridPanel.h"
 #include "app/base/tables/OptionGridModels.h"
+#include "app/gui/tables/VynItemGridPanel.h"
 
 // The option grid: its cells are drawn by the option cell renderer, with
 // the state bars in the Value column.

@@ -8,9 +8,9 @@
 //
 // GUI thread only.
 
-#include "app/gui/tables/VynItemGridPanel.h"
 #include "app/base/tables/ParameterGridChoices.h"
 #include "app/base/tables/ParameterGridModel.h"
+#include "app/gui/tables/VynItemGridPanel.h"
 
 #include <wx/timer.h>
 

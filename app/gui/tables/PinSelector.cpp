@@ -1,7 +1,7 @@
 #include "app/gui/tables/PinSelector.h"
 
-#include "app/gui/tables/PinSelectorDialog.h"
 #include "app/base/session/Session.h"
+#include "app/gui/tables/PinSelectorDialog.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Var.h"
 #include "ecu/session/base/ChangeDetail.h"

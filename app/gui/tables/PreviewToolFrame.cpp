@@ -1,10 +1,10 @@
 #include "app/gui/tables/PreviewToolFrame.h"
 
+#include "app/base/tables/MetaObjectModelProxy.h"
+#include "app/base/tables/UndoGroup.h"
 #include "app/gui/tables/GridViews.h"
 #include "app/gui/tables/MetaGrid2.h"
 #include "app/gui/tables/MetaModelView.h"
-#include "app/base/tables/MetaObjectModelProxy.h"
-#include "app/base/tables/UndoGroup.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/Translator.h"
 

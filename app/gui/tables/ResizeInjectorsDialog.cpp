@@ -1,7 +1,7 @@
 #include "app/gui/tables/ResizeInjectorsDialog.h"
 
-#include "app/base/core/AutomationBoxes.h"
 #include "app/base/browser/IMetaObjectModel.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "ecu/definition/MetaObject.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconResources.h"

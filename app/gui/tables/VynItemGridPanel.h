@@ -12,8 +12,8 @@
 //
 // GUI thread only.
 
-#include "app/gui/tables/VynItemGrid.h"
 #include "app/gui/docking/DockEvents.h"
+#include "app/gui/tables/VynItemGrid.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/ViewCreation.h"
 #include "framework/core/GuardedPtr.h"

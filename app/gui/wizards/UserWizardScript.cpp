@@ -1,11 +1,11 @@
 #include "app/gui/wizards/UserWizardScript.h"
 
-#include "app/gui/scripting/WindowScriptClass.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptBinding.h"
 #include "app/base/scripting/ScriptContext.h"
 #include "app/base/scripting/ScriptConversion.h"
 #include "app/base/scripting/ScriptEvents.h"
+#include "app/gui/scripting/WindowScriptClass.h"
 #include "app/gui/wizards/UserWizardUI.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"

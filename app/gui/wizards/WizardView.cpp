@@ -1,9 +1,9 @@
 #include "app/gui/wizards/WizardView.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/gui/wizards/model/UserWizardModel.h"
-#include "app/gui/wizards/UserWizardUI.h"
 #include "app/gui/instruments/ActionProperties.h"
+#include "app/gui/wizards/UserWizardUI.h"
+#include "app/gui/wizards/model/UserWizardModel.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconLabel.h"

@@ -11,10 +11,10 @@
 // it is bound to, and the script contexts listening to its events. GUI thread
 // only.
 
-#include "app/gui/docking/DockComponent.h"
-#include "app/gui/docking/DockedWindow.h"
 #include "app/base/scripting/ScriptEventSource.h"
 #include "app/base/scripting/ViewScriptClass.h"
+#include "app/gui/docking/DockComponent.h"
+#include "app/gui/docking/DockedWindow.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"

@@ -1,7 +1,7 @@
 #include "app/gui/workspace/DefaultViews.h"
+#include "app/base/workspace/ViewItemModel.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/AppView.h"
-#include "app/base/workspace/ViewItemModel.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"

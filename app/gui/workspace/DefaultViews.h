@@ -10,9 +10,9 @@
 //
 // GUI thread only.
 
+#include "app/base/workspace/ViewItem.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/ViewCreation.h"
-#include "app/base/workspace/ViewItem.h"
 #include "ecu/definition/Visitor.h"
 
 class Session;

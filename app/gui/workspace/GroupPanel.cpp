@@ -1,9 +1,9 @@
 #include "app/gui/workspace/GroupPanel.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "framework/core/ClassRegistry.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "framework/core/Archive.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"

@@ -1,5 +1,4 @@
 #include "app/gui/workspace/LayoutModel.h"
-#include "framework/core/HookSlots.h"
 #include "app/gui/docking/DockArea.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/docking/PlacedDockArea.h"
@@ -8,6 +7,7 @@
 #include "app/gui/workspace/MainDocumentPanel.h"
 #include "app/gui/workspace/TabsView.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "framework/core/HookSlots.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/TextEdit.h"

@@ -17,9 +17,9 @@
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
-#include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/MessageBox.h"
 
 #include <wx/textctrl.h>

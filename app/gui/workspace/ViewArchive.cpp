@@ -1,11 +1,11 @@
 #include "app/gui/workspace/ViewArchive.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "framework/core/ClassRegistry.h"
 #include "app/gui/docking/DockLayoutArchive.h"
 #include "app/gui/workspace/AppView.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveTracked.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Translator.h"
 

@@ -1,16 +1,16 @@
 #include "app/gui/workspace/ViewCreation.h"
 #include "framework/core/HookSlots.h"
 
+#include "app/base/browser/IMetaObjectModel.h"
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/ClassRegistries.h"
-#include "app/base/browser/IMetaObjectModel.h"
 #include "app/base/session/Session.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/AppView.h"
 #include "app/gui/workspace/WorkPage.h"
 #include "ecu/definition/MetaObject.h"
-#include "ecu/session/LogMap.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/session/LogMap.h"
 #include "framework/core/Exception.h"
 
 #include <wx/toplevel.h>

@@ -13,10 +13,10 @@
 // CancelDialog, the modal dialog that runs one long step with a Cancel
 // button. GUI thread only.
 
-#include "app/gui/docking/DockEvents.h"
-#include "app/gui/workspace/AppViewPanel.h"
 #include "app/base/workspace/ViewItemModel.h"
 #include "app/base/workspace/ViewsExpandState.h"
+#include "app/gui/docking/DockEvents.h"
+#include "app/gui/workspace/AppViewPanel.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/KeyboardFind.h"
 #include "framework/core/ListModel.h"

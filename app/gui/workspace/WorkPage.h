@@ -13,8 +13,8 @@
 // main frame's current session) comes through WorkPageHooks; unset, the
 // page goes without. GUI thread only.
 
-#include "app/gui/docking/PlacedDockArea.h"
 #include "app/base/scripting/Scriptable.h"
+#include "app/gui/docking/PlacedDockArea.h"
 #include "app/gui/workspace/AppView.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"

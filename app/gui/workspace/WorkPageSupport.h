@@ -9,8 +9,8 @@
 // come through setObjectPicker, and without one every pick-to-add command
 // answers false and adds nothing. GUI thread only.
 
-#include "app/gui/workspace/ViewCreation.h"
 #include "app/base/workspace/HiddenPages.h"
+#include "app/gui/workspace/ViewCreation.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/String.h"
 

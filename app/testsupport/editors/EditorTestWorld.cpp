@@ -3,10 +3,10 @@
 #include "ecu/definition/Axis.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
-#include "ecu/session/LogMap.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
+#include "ecu/session/LogMap.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "app/testsupport/frame/FrameTestSettings.h"
 
-#include "app/core/StartUpHooks.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/core/StartUpHooks.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/AppSettings.h"
 

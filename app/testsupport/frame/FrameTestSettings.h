@@ -4,8 +4,8 @@
 // folder, and no file of an earlier test opened at start-up. Undone when it
 // goes, which is after the test's frame.
 
-#include "app/core/StartUpHooks.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/core/StartUpHooks.h"
 #include "framework/core/Settings.h"
 #include "framework/core/String.h"
 #include "framework/gui/shell/AppSettings.h"

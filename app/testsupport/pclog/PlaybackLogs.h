@@ -2,8 +2,8 @@
 // Small PC logs for the playback tests, written through the program's own
 // PC-log writer: channels of 2-byte samples on a millisecond tick.
 
-#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/String.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <cstddef>
 #include <cstdint>

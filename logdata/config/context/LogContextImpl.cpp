@@ -1,11 +1,11 @@
 #include "logdata/config/context/LogContextImpl.h"
 
-#include "framework/services/units/Units.h"
 #include "framework/core/Translator.h"
+#include "framework/services/units/Units.h"
 #include "logdata/config/Laps.h"
+#include "logdata/config/Layers.h"
 #include "logdata/config/LogFileTrackSource.h"
 #include "logdata/config/RangeVariant.h"
-#include "logdata/config/Layers.h"
 #include "logdata/files/LogCursorData.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogValueTypes.h"

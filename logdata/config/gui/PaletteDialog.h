@@ -5,7 +5,6 @@
 // ("vornpalette"), the reset and the palette generator. Every change acts on
 // the palette at once. Modeless; the log context makes at most one.
 
-#include "logdata/config/context/LogContextImpl.h"
 #include "framework/core/EventDispatcher.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/ListModel.h"
@@ -15,6 +14,7 @@
 #include "framework/gui/grids/ModelProxyHeader.h"
 #include "framework/gui/shell/Dialog.h"
 #include "logdata/config/Layers.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "logdata/files/LogEvents.h"
 
 #include <cstdint>

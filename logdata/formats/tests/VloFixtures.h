@@ -2,8 +2,8 @@
 // PC logs for the tests, written through the program's own PC-log writer so
 // that writer and reader agree byte for byte.
 
-#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/String.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "logdata/formats/VloSampleStreams.h"
 #include "logdata/formats/tests/VloFixtures.h"
 
-#include "logdata/formats/vlo/VloReader.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/TempFolder.h"
+#include "logdata/formats/vlo/VloReader.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <gtest/gtest.h>
 

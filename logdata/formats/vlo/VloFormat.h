@@ -4,8 +4,8 @@
 // (G + ".vcd": sample records), plus markers, notes and ECU information.
 // Little-endian throughout; texts are counted UTF-16LE.
 
-#include "logdata/formats/vlo/VloChannelDescription.h"
 #include "framework/core/String.h"
+#include "logdata/formats/vlo/VloChannelDescription.h"
 
 #include <cstdint>
 

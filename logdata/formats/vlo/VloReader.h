@@ -5,11 +5,11 @@
 // body per pair of offset size and value width, derive from VloReaderStream
 // and are made by the factory the reader is given.
 
-#include "logdata/formats/vlo/VloChannelDescription.h"
-#include "logdata/formats/vlo/VloFormat.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/RationalU64.h"
 #include "framework/core/String.h"
+#include "logdata/formats/vlo/VloChannelDescription.h"
+#include "logdata/formats/vlo/VloFormat.h"
 
 #include <condition_variable>
 #include <cstddef>

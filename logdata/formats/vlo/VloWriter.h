@@ -6,9 +6,9 @@
 // position record; both streams when a position record is finished (at the
 // next block or at close). A run cut short keeps what was last committed.
 
-#include "logdata/formats/vlo/VloFormat.h"
 #include "framework/core/CompoundFile.h"
 #include "framework/core/String.h"
+#include "logdata/formats/vlo/VloFormat.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,7 +9,6 @@
 #include "app/base/browser/ModelManager.h"
 #include "app/testsupport/editors/EditorTestWorld.h"
 #include "ecu/definition/EcuRegister.h"
-#include "ecu/session/Ecu.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
@@ -17,6 +16,7 @@
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynObjectId.h"
+#include "ecu/session/Ecu.h"
 #include "framework/core/Exception.h"
 #include "framework/core/TextConversion.h"
 

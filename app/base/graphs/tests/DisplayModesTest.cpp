@@ -1,7 +1,7 @@
+#include "app/base/browser/DisplayRange.h"
 #include "app/base/graphs/DisplayModes.h"
 #include "app/base/graphs/MapGraphSettings.h"
 #include "app/base/graphs/tests/TestSettings.h"
-#include "app/base/browser/DisplayRange.h"
 #include "app/base/settings/ColourSettings.h"
 
 #include <gtest/gtest.h>

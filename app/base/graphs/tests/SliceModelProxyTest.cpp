@@ -3,8 +3,8 @@
 // the values read and written through the slice.
 #include "app/base/graphs/SliceModelProxy.h"
 
-#include "app/testsupport/editors/TableGraphWorld.h"
 #include "app/base/tables/WeightedSelection.h"
+#include "app/testsupport/editors/TableGraphWorld.h"
 
 #include <gtest/gtest.h>
 

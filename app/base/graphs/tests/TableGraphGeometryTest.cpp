@@ -5,8 +5,8 @@
 #include "app/base/graphs/TableGraphGeometry.h"
 
 #include "app/base/graphs/TableInfo.h"
-#include "app/testsupport/editors/TableGraphWorld.h"
 #include "app/base/tables/WeightedSelection.h"
+#include "app/testsupport/editors/TableGraphWorld.h"
 
 #include <gtest/gtest.h>
 

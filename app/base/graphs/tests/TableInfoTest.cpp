@@ -4,8 +4,8 @@
 // ECU position and the follow step it drives.
 #include "app/base/graphs/TableInfo.h"
 
-#include "app/testsupport/editors/TableGraphWorld.h"
 #include "app/base/tables/WeightedSelection.h"
+#include "app/testsupport/editors/TableGraphWorld.h"
 
 #include <gtest/gtest.h>
 

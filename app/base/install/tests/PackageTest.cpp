@@ -4,12 +4,12 @@
 
 #include "app/base/install/EntryNames.h"
 #include "app/base/install/Package.h"
+#include "framework/core/Settings.h"
+#include "framework/core/TextConversion.h"
 #include "framework/platform/DesktopLaunch.h"
 #include "framework/platform/Process.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/ZipFixture.h"
-#include "framework/core/Settings.h"
-#include "framework/core/TextConversion.h"
 
 #include <gtest/gtest.h>
 

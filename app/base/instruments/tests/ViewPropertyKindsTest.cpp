@@ -8,8 +8,8 @@
 
 #include "app/base/browser/MetaObjectListModel.h"
 #include "app/testsupport/tables/ItemGridWorld.h"
-#include "ecu/definition/Table.h"
 #include "ecu/definition/Option.h"
+#include "ecu/definition/Table.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Exception.h"
 #include "framework/core/PropertyModel.h"

@@ -3,11 +3,11 @@
 // delivers raw bytes stamped with chosen times, as the comms thread would.
 #include "app/base/pclog/LiveLogMapHandler.h"
 
-#include "app/testsupport/editors/EditorTestWorld.h"
 #include "app/base/pclog/PcLoggingHandler.h"
-#include "ecu/definition/Table.h"
+#include "app/testsupport/editors/EditorTestWorld.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/SiteIndex.h"
+#include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"

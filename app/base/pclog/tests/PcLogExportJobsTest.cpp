@@ -4,12 +4,12 @@
 #include "app/base/pclog/PcLogExportJobs.h"
 
 #include "app/base/pclog/PcLogExportChannels.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "framework/core/Files.h"
 #include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,6 @@
 #include "app/base/pclog/PcLogExportChannels.h"
 #include "app/base/pclog/PcLogStfExport.h"
 
-#include "logdata/formats/vlo/VloReader.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "ecu/session/base/Corvane5.h"
 #include "ecu/session/base/StfIds.h"
 #include "framework/core/Files.h"
@@ -15,6 +13,8 @@
 #include "logdata/files/TemporaryFileNamer.h"
 #include "logdata/formats/StfFile.h"
 #include "logdata/formats/VloSampleStreams.h"
+#include "logdata/formats/vlo/VloReader.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 // queue over its bound.
 #include "app/base/pclog/PcLoggingHandler.h"
 
-#include "logdata/formats/vlo/VloReader.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "ecu/definition/DataListeners.h"
 #include "framework/platform/FaultInjection.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/formats/VloSampleStreams.h"
+#include "logdata/formats/vlo/VloReader.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <gtest/gtest.h>
 

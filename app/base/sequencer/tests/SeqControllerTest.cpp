@@ -5,8 +5,8 @@
 
 #include "app/base/sequencer/tests/SequencerFixture.h"
 
-#include "framework/testsupport/ConsoleApp.h"
 #include "framework/services/threads/Timer.h"
+#include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "app/base/sequencer/SeqObjectItems.h"
 #include "app/base/sequencer/tests/SequencerFixture.h"
 
-#include "app/base/core/ClassRegistries.h"
 #include "app/base/browser/ModelManager.h"
 #include "app/base/browser/ObjectModelSession.h"
+#include "app/base/core/ClassRegistries.h"
 #include "app/testsupport/tables/ItemGridWorld.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/testsupport/ConsoleApp.h"

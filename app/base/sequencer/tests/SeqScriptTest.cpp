@@ -4,15 +4,15 @@
 
 #include "app/base/sequencer/tests/SequencerFixture.h"
 
-#include "app/base/sequencer/SeqScript.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptContext.h"
 #include "app/base/scripting/ScriptTrust.h"
+#include "app/base/sequencer/SeqScript.h"
 #include "app/testsupport/scripting/ScriptTestSupport.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/testsupport/ConsoleApp.h"
-#include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/MemorySettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/base/settings/UserSettings.h"
 #include "app/base/settings/ColourSettings.h"
+#include "app/base/settings/UserSettings.h"
 
 #include "app/base/settings/tests/UserSettingsFixture.h"
 #include "framework/core/Archive.h"

@@ -18,12 +18,12 @@
 #include "ecu/operations/EcuFiles.h"
 #include "ecu/operations/EcuFirmware.h"
 #include "ecu/operations/EcuValueOps.h"
-#include "ecu/session/DefinitionIdentity.h"
-#include "framework/testsupport/TempFolder.h"
-#include "ecu/testsupport/operations/FakeEcu.h"
 #include "ecu/session/Calibration.h"
+#include "ecu/session/DefinitionIdentity.h"
+#include "ecu/testsupport/operations/FakeEcu.h"
 #include "framework/testsupport/ConsoleApp.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "app/base/browser/CorrectionSettings.h"
 #include "app/base/tables/WeightedSelection.h"
-#include "app/testsupport/editors/FakeLogMapHandler.h"
 #include "app/base/tables/tests/TablesFixture.h"
+#include "app/testsupport/editors/FakeLogMapHandler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/base/tables/ScaleMode.h"
 
-#include "app/base/tables/tests/TablesFixture.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/base/tables/tests/TablesFixture.h"
 #include "framework/core/SettingEnums.h"
 
 #include <gtest/gtest.h>

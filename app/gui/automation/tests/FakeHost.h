@@ -4,9 +4,9 @@
 // record of what the members asked for. Installed for the life of the
 // object; operations hand out test transactions the test ends by hand.
 
+#include "app/base/core/PcLoggingServices.h"
 #include "app/gui/automation/AutomationCall.h"
 #include "app/gui/automation/AutomationHost.h"
-#include "app/base/core/PcLoggingServices.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "framework/core/Exception.h"
 

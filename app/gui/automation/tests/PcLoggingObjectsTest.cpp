@@ -2,14 +2,14 @@
 // themselves over a view that records what it is asked (refusals without the
 // view, the index and rate checks, the running state, start and stop, the
 // older names), and the export of a real PC log as a job.
+#include "app/base/core/PcLoggingServices.h"
 #include "app/gui/automation/ComApplication.h"
 #include "app/gui/automation/ComFileOptions.h"
 #include "app/gui/automation/tests/FakeHost.h"
 #include "app/gui/automation/tests/LateBound.h"
-#include "app/base/core/PcLoggingServices.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/Files.h"
 #include "framework/testsupport/TempFolder.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <gtest/gtest.h>
 

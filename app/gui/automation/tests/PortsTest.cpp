@@ -1,12 +1,12 @@
 // The port list through the application's CreatePortList: listing by kind,
 // selecting into the user settings' port keys, and the selected kind's
 // baud rate and CAN identifiers.
+#include "app/base/settings/AppSettings.h"
+#include "app/base/settings/PortSettings.h"
 #include "app/gui/automation/ComApplication.h"
 #include "app/gui/automation/ComPorts.h"
 #include "app/gui/automation/tests/FakeHost.h"
 #include "app/gui/automation/tests/LateBound.h"
-#include "app/base/settings/AppSettings.h"
-#include "app/base/settings/PortSettings.h"
 #include "framework/services/ports/PortEnum.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Scripts, their functions and option maps through the application's
 // CreateScript and CreateOptionsMap and late-bound calls, on the script
 // engine of the tests.
+#include "app/base/scripting/ScriptContext.h"
 #include "app/gui/automation/ComApplication.h"
 #include "app/gui/automation/tests/FakeHost.h"
 #include "app/gui/automation/tests/LateBound.h"
-#include "app/base/scripting/ScriptContext.h"
 #include "app/testsupport/scripting/ScriptEngineForTests.h"
 #include "framework/testsupport/TempFolder.h"
 

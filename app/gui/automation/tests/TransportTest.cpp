@@ -1,8 +1,8 @@
 // The server on a private socket of its own, reached through the client
 // library as another program would reach it.
+#include "app/base/automation/AutomationClient.h"
 #include "app/gui/automation/AutomationServer.h"
 #include "app/gui/automation/ComApplicationFactory.h"
-#include "app/base/automation/AutomationClient.h"
 #include "app/gui/automation/tests/FakeHost.h"
 #include "framework/platform/EffectiveUser.h"
 #include "framework/platform/LocalSocket.h"

@@ -1,12 +1,12 @@
 // The members that drive the user interface, on a real X server: commands
 // of the action table, simulated keys and clicks as a window receives them,
 // closing windows and screenshots read back from their files.
+#include "app/base/settings/AppSettings.h"
 #include "app/gui/automation/ComApplication.h"
 #include "app/gui/automation/tests/FakeHost.h"
 #include "app/gui/automation/tests/LateBound.h"
 #include "app/gui/automation/tests/LevelView.h"
 #include "app/gui/automation/tests/OptionsObjects.h"
-#include "app/base/settings/AppSettings.h"
 #include "framework/gui/controls/Action.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/testsupport/EventLoopSupport.h"

@@ -11,8 +11,8 @@
 
 #include "app/base/browser/ModelManager.h"
 #include "app/base/browser/ObjectPicking.h"
-#include "app/testsupport/editors/EditorTestWorld.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/testsupport/editors/EditorTestWorld.h"
 #include "ecu/definition/Category.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"

@@ -2,8 +2,8 @@
 // filtered by category, closed by double click, keypad Enter and "Select
 // &None", its settings kept for the next picker of the run and for the next
 // start of the program (a second process over the same home).
-#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/base/browser/ObjectPicking.h"
+#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/gui/browser/tests/BrowserGuiWorld.h"
 #include "framework/gui/controls/BitmapButton.h"
 #include "framework/gui/controls/Button.h"

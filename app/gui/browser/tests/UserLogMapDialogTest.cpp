@@ -7,8 +7,8 @@
 #include "app/gui/browser/UserLogMapDialog.h"
 #include "app/gui/browser/tests/BrowserGuiWorld.h"
 
-#include "app/base/core/AutomationBoxes.h"
 #include "app/base/browser/UserLogMap.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Property.h"
 #include "framework/core/PropertyModel.h"

@@ -8,9 +8,9 @@
 
 #include "app/base/controllers/MidiBackend.h"
 #include "app/base/controllers/MidiController.h"
-#include "app/gui/tables/KnobContextMenu.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/tables/KnobContextMenu.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"

@@ -7,10 +7,10 @@
 #include "app/gui/controllers/LiveTrimControl.h"
 
 #include "app/base/controllers/ControllerManager.h"
+#include "app/base/session/Session.h"
 #include "app/gui/controllers/LinkToControllerDialog.h"
 #include "app/gui/tables/KnobContextMenu.h"
 #include "app/gui/tables/ProgramModifierMap.h"
-#include "app/base/session/Session.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/Vyn.h"

@@ -3,15 +3,15 @@
 // another page; an empty group unchecks nothing; the script events in
 // order; the "control" element; and the script classes built once per
 // engine instance.
-#include "app/gui/docking/ComponentLayoutMenu.h"
-#include "app/gui/docking/DockedWindow.h"
+#include "app/base/core/ClassRegistries.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptBinding.h"
-#include "app/testsupport/scripting/ScriptTestSupport.h"
 #include "app/gui/controls/CheckableControlView.h"
 #include "app/gui/controls/CheckableViews.h"
-#include "app/base/core/ClassRegistries.h"
+#include "app/gui/docking/ComponentLayoutMenu.h"
+#include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/testsupport/scripting/ScriptTestSupport.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Menu.h"

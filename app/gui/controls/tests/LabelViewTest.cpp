@@ -6,11 +6,11 @@
 #include "app/gui/controls/tests/PageViewWorld.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/testsupport/editors/EditorTestWorld.h"
 #include "app/base/session/Session.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/ViewCreation.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/testsupport/editors/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"

@@ -7,9 +7,9 @@
 #include "app/testsupport/ScriptedView.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/gui/mediator/EcuMediator.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"

@@ -4,11 +4,11 @@
 #include "app/gui/controls/NumberEditView.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/testsupport/tables/ItemGridWorld.h"
 #include "app/base/scripting/JScriptContext.h"
+#include "app/gui/workspace/ViewArchive.h"
 #include "app/testsupport/scripting/ScriptEngineForTests.h"
 #include "app/testsupport/scripting/ScriptTestSupport.h"
-#include "app/gui/workspace/ViewArchive.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Menu.h"

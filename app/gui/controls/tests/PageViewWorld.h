@@ -4,10 +4,10 @@
 // (%, 0x8002) and an in-memory calibration; the session keeps unit
 // preferences.
 
-#include "app/testsupport/editors/EditorTestWorld.h"
 #include "app/base/session/Session.h"
 #include "app/base/session/SessionUnits.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/testsupport/editors/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"

@@ -8,11 +8,11 @@
 
 #include "app/gui/controls/ScopePanel.h"
 
-#include "app/testsupport/tables/ItemGridWorld.h"
-#include "app/testsupport/ScriptedView.h"
 #include "app/base/session/Session.h"
 #include "app/gui/instruments/Scope.h"
 #include "app/gui/instruments/ScopeConfigDialog.h"
+#include "app/testsupport/ScriptedView.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
 #include "framework/core/ArchiveTracked.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Property.h"

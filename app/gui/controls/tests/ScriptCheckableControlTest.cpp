@@ -7,8 +7,8 @@
 
 #include "app/gui/controls/ScriptButton.h"
 
-#include "app/testsupport/tables/ItemGridWorld.h"
 #include "app/testsupport/scripting/ScriptEngineForTests.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 

@@ -9,12 +9,12 @@
 
 #include "app/gui/controls/tests/PageViewWorld.h"
 
+#include "app/base/controls/GeneratorValueOutput.h"
 #include "app/base/core/ClassRegistries.h"
 #include "app/gui/browser/MetaObjectSelector.h"
 #include "app/gui/graphs/TableGraphPanel.h"
 #include "app/testsupport/scripting/ScriptEngineForTests.h"
 #include "app/testsupport/scripting/ScriptTestSupport.h"
-#include "app/base/controls/GeneratorValueOutput.h"
 #include "ecu/definition/Var.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/gui/controls/Knob.h"

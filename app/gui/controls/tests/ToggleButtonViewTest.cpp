@@ -2,8 +2,8 @@
 // without "stretch", its two pictures as the button draws them (through a
 // layout, "Clear Icon" and the icon dialog), its colours through a layout,
 // and its property rows.
-#include "app/gui/controls/CheckableViews.h"
 #include "app/base/core/ClassRegistries.h"
+#include "app/gui/controls/CheckableViews.h"
 #include "app/gui/workspace/IconDialog.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/PropertyModel.h"

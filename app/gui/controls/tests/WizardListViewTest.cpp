@@ -7,10 +7,10 @@
 #include "app/gui/controls/tests/PageViewWorld.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/testsupport/scripting/ScriptTestSupport.h"
-#include "app/gui/instruments/ViewCatalogues.h"
 #include "app/gui/docking/DockedWindow.h"
+#include "app/gui/instruments/ViewCatalogues.h"
 #include "app/gui/workspace/ViewCreation.h"
+#include "app/testsupport/scripting/ScriptTestSupport.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/core/StandardItemModel.h"

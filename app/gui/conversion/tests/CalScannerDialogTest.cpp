@@ -5,8 +5,8 @@
 
 #include "app/base/conversion/CalScanner.h"
 #include "app/base/conversion/CalScannerSettings.h"
-#include "app/gui/layouts/CalFileBrowseEdit.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/layouts/CalFileBrowseEdit.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/AppFolders.h"

@@ -6,12 +6,12 @@
 // layout.
 #include "app/gui/conversion/ComparePanel.h"
 
-#include "app/base/session/Session.h"
 #include "app/base/scripting/ScriptTrust.h"
-#include "app/testsupport/scripting/ScriptEngineForTests.h"
+#include "app/base/session/Session.h"
 #include "app/gui/workspace/MainDocumentPanel.h"
 #include "app/gui/workspace/ViewArchive.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/testsupport/scripting/ScriptEngineForTests.h"
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"

@@ -6,12 +6,12 @@
 // question on closing and two builders side by side.
 #include "app/gui/conversion/ConvTemplateBuilder.h"
 
+#include "app/base/conversion/ConvTemplate.h"
 #include "app/base/core/AutomationBoxes.h"
+#include "app/base/settings/AppSettings.h"
 #include "app/gui/conversion/ConvTemplateGridDialog.h"
 #include "app/gui/conversion/ConversionTools.h"
-#include "app/base/conversion/ConvTemplate.h"
 #include "app/gui/install/InstalledEcuPicker.h"
-#include "app/base/settings/AppSettings.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"

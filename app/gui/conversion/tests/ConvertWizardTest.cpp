@@ -6,9 +6,9 @@
 // and the error texts.
 #include "app/gui/conversion/ConvertWizard.h"
 
+#include "app/base/conversion/ConvTemplate.h"
 #include "app/base/core/AutomationBoxes.h"
 #include "app/gui/conversion/ConversionTools.h"
-#include "app/base/conversion/ConvTemplate.h"
 #include "app/gui/install/InstalledEcuPicker.h"
 #include "app/gui/layouts/CalFileBrowseEdit.h"
 #include "ecu/definition/Option.h"
@@ -23,10 +23,10 @@
 #include "ecu/session/DefinitionIdentity.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
-#include "framework/core/Paths.h"
-#include "framework/core/TextConversion.h"
 #include "framework/core/ModelIndex.h"
 #include "framework/core/ModelSelection.h"
+#include "framework/core/Paths.h"
+#include "framework/core/TextConversion.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"

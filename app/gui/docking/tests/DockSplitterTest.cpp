@@ -4,8 +4,8 @@
 // are away, the sash range, and the splitter in a layout.
 #include "app/gui/docking/DockSplitter.h"
 #include "app/gui/docking/tests/DockTestSupport.h"
-#include "framework/core/ClassRegistry.h"
 #include "framework/core/ArchiveXml.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/testsupport/ConsoleApp.h"
 
 #include <gtest/gtest.h>

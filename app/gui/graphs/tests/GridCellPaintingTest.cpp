@@ -4,11 +4,11 @@
 // red, a disabled grid's text and hidden values, checked at pixels inside
 // the cells and at their corners; and the DC's state changed only when a
 // cell needs it.
-#include "app/gui/tables/MetaGrid2.h"
+#include "app/base/settings/AppSettings.h"
 #include "app/base/tables/MetaGridRules.h"
 #include "app/base/tables/SiteOperations.h"
+#include "app/gui/tables/MetaGrid2.h"
 #include "app/testsupport/editors/TableGraphWorld.h"
-#include "app/base/settings/AppSettings.h"
 #include "framework/core/SmartColour.h"
 #include "framework/core/SmartGradient.h"
 #include "framework/gui/controls/Colours.h"

@@ -3,11 +3,11 @@
 // the automatic size rules, Default resolved through the user setting,
 // three cell-size limits laid out in one pass, and Scaling Mode only for a
 // fuel map.
+#include "app/base/session/Session.h"
+#include "app/base/settings/AppSettings.h"
 #include "app/gui/tables/GridViews.h"
 #include "app/gui/tables/MetaGrid2.h"
 #include "app/testsupport/editors/TableGraphWorld.h"
-#include "app/base/session/Session.h"
-#include "app/base/settings/AppSettings.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/Translator.h"
 #include "framework/testsupport/EventLoopSupport.h"

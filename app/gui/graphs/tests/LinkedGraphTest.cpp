@@ -2,16 +2,16 @@
 // corner button opens one floating graph (a second press brings the same one
 // forward), the graph takes the grid's overlay, and each follows the other's
 // overlay choices afterwards; the slice position from the axis selections.
+#include "app/base/session/Session.h"
+#include "app/base/settings/AppSettings.h"
+#include "app/gui/docking/DockedWindow.h"
 #include "app/gui/graphs/MapGraphWin.h"
 #include "app/gui/graphs/TableGraphView.h"
 #include "app/gui/tables/GridViews.h"
 #include "app/gui/tables/MetaGrid2.h"
-#include "app/testsupport/editors/EditorTestWorld.h"
-#include "app/base/session/Session.h"
-#include "app/base/settings/AppSettings.h"
-#include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/ViewCreation.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/testsupport/editors/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"

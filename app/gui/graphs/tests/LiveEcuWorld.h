@@ -4,10 +4,10 @@
 // the simulated ECU as the application opens it, and a session with a
 // model manager over that ECU.
 
-#include "app/base/simulator/fixture/SimFixture.h"
-#include "app/base/simulator/fixture/SimRig.h"
 #include "app/base/browser/IMetaObjectModel.h"
 #include "app/base/browser/ModelManager.h"
+#include "app/base/simulator/fixture/SimFixture.h"
+#include "app/base/simulator/fixture/SimRig.h"
 #include "app/testsupport/editors/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/engine/VornComms.h"

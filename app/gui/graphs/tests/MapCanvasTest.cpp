@@ -1,8 +1,8 @@
 #include "app/gui/graphs/MapCanvas.h"
 
 #include "app/base/graphs/MapGraphSettings.h"
-#include "app/gui/graphs/tests/GraphWindowsWorld.h"
 #include "app/base/tables/MetaObjectModelProxy.h"
+#include "app/gui/graphs/tests/GraphWindowsWorld.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"

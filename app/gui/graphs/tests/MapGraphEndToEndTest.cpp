@@ -3,8 +3,8 @@
 // reads them back for the graph's follower, and the graph's selection, ECU
 // position and trails move with them, with at most one frame per tick of the
 // animation timer.
-#include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/browser/ModelManager.h"
+#include "app/base/simulator/fixture/SimFixture.h"
 #include "app/gui/graphs/MapCanvas.h"
 #include "app/gui/graphs/MapGraphWin.h"
 #include "app/gui/graphs/tests/LiveEcuWorld.h"

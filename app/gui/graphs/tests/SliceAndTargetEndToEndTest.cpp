@@ -2,11 +2,11 @@
 // real comms engine: both axis inputs of a map are written into the
 // simulated ECU, the engine reads them back for the views' watches, and
 // the slice shown and the target's offsets move with them.
-#include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/browser/ModelManager.h"
+#include "app/base/graphs/SliceAxis.h"
+#include "app/base/simulator/fixture/SimFixture.h"
 #include "app/gui/graphs/MapSiteTargetView.h"
 #include "app/gui/graphs/MapSliceView.h"
-#include "app/base/graphs/SliceAxis.h"
 #include "app/gui/graphs/tests/LiveEcuWorld.h"
 #include "app/gui/tables/MetaGrid2.h"
 #include "app/testsupport/editors/EditorTestWorld.h"

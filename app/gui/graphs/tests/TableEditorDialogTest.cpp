@@ -3,11 +3,11 @@
 // the temporary home's settings), and a definition unloaded under it.
 #include "app/gui/graphs/TableEditorDialog.h"
 
-#include "app/gui/graphs/TableGraphPanel.h"
-#include "app/testsupport/editors/TableGraphWorld.h"
-#include "app/gui/tables/GridViews.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/graphs/TableGraphPanel.h"
+#include "app/gui/tables/GridViews.h"
+#include "app/testsupport/editors/TableGraphWorld.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/Splitter.h"

@@ -2,8 +2,8 @@
 // the table's axis input is written into the simulated ECU, the engine
 // reads it back for the graph's parameter watch, and the graph's ECU value,
 // marker and selection move with it, hard and soft.
-#include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/browser/ModelManager.h"
+#include "app/base/simulator/fixture/SimFixture.h"
 #include "app/gui/graphs/TableGraphPanel.h"
 #include "app/gui/graphs/tests/LiveEcuWorld.h"
 #include "app/testsupport/editors/EditorTestWorld.h"

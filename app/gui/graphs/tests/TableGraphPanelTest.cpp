@@ -5,8 +5,8 @@
 // bar, the host operations, and a screenshot checked at a few pixels.
 #include "app/gui/graphs/TableGraphPanel.h"
 
-#include "app/testsupport/editors/TableGraphWorld.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/testsupport/editors/TableGraphWorld.h"
 #include "ecu/definition/Parameter.h"
 #include "framework/core/Command.h"
 #include "framework/core/PropertyModel.h"

@@ -3,8 +3,8 @@
 // clicks through the X server, on a real store of installed definitions in
 // a temporary folder.
 
-#include "app/gui/install/DefinitionPrompts.h"
 #include "app/base/install/InstallRequests.h"
+#include "app/gui/install/DefinitionPrompts.h"
 
 #include "app/base/settings/AppSettings.h"
 #include "ecu/definition/Vyn.h"

@@ -5,9 +5,9 @@
 
 #include "app/gui/install/InstallEcuWizard.h"
 
-#include "app/gui/install/DefinitionPrompts.h"
 #include "app/base/install/InstallRequests.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/install/DefinitionPrompts.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/definition/files/VynFile.h"
 #include "framework/core/TextConversion.h"

@@ -2,14 +2,14 @@
 // display, and the road from picking the simulator in the dialog to an
 // identified ECU through the comms engine and the factory of the choice.
 
-#include "app/gui/install/PortSelectionDialog.h"
 #include "app/base/install/PortFactories.h"
+#include "app/gui/install/PortSelectionDialog.h"
 #include "app/gui/install/tests/InstallGuiSupport.h"
 
+#include "app/base/settings/PortSettings.h"
 #include "app/base/simulator/EcuSimulation.h"
 #include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/simulator/fixture/SimRig.h"
-#include "app/base/settings/PortSettings.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/session/Ecu.h"
 #include "framework/gui/controls/Button.h"

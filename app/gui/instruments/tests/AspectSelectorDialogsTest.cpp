@@ -5,10 +5,10 @@
 
 #include "app/gui/instruments/AspectSelectorDialogs.h"
 
-#include "app/testsupport/tables/ItemGridWorld.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/gui/instruments/AspectSelectorView.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
 #include "ecu/definition/VynObjectId.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/gui/controls/Button.h"

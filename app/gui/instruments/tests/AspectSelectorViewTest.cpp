@@ -8,10 +8,10 @@
 #include "app/gui/instruments/AspectSelectorView.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/testsupport/tables/ItemGridWorld.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/gui/instruments/ViewCatalogues.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
 #include "ecu/definition/VynObjectId.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/Command.h"

@@ -5,8 +5,8 @@
 
 #include "app/gui/instruments/ComTypeCheckBox.h"
 
-#include "app/testsupport/tables/ItemGridWorld.h"
 #include "app/base/instruments/ViewPropertySets.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 

@@ -7,9 +7,9 @@
 #include "app/gui/instruments/PinoutView.h"
 
 #include "app/base/core/ClassRegistries.h"
-#include "app/testsupport/tables/ItemGridWorld.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
 #include "ecu/definition/extension/ExtensionHooks.h"
 #include "ecu/definition/gui/PinResolution.h"
 #include "framework/core/ArchiveXml.h"

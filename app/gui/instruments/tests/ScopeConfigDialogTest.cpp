@@ -9,11 +9,11 @@
 
 #include "app/gui/instruments/Scope.h"
 
-#include "app/testsupport/tables/ItemGridWorld.h"
 #include "app/base/session/Session.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
+#include "framework/core/ModelSelection.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/DataBoundComboBox.h"
-#include "framework/core/ModelSelection.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/gui/controls/SpinWithAuto.h"

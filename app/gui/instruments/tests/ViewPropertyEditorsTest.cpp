@@ -2,14 +2,14 @@
 // picker shared by the properties of one policy, picks reaching the last
 // property that asked, and the script field with its editor dialog.
 
-#include "app/gui/instruments/ViewPropertyEditors.h"
 #include "app/base/instruments/ObjectProperty.h"
 #include "app/base/instruments/ScriptProperty.h"
+#include "app/gui/instruments/ViewPropertyEditors.h"
 
 #include "app/base/browser/MetaObjectListModel.h"
+#include "app/base/scripting/Scriptable.h"
 #include "app/gui/tables/ObjectSelectorControl.h"
 #include "app/gui/tables/ScriptEditorButtonEdit.h"
-#include "app/base/scripting/Scriptable.h"
 #include "app/testsupport/tables/ItemGridWorld.h"
 #include "ecu/definition/Option.h"
 #include "framework/core/PropertyModel.h"

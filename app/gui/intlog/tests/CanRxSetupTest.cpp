@@ -15,8 +15,8 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/PageContainer.h"
-#include "framework/gui/shell/TabBar.h"
 #include "framework/gui/shell/ScrolledWindow.h"
+#include "framework/gui/shell/TabBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 

@@ -4,9 +4,9 @@
 // through the real clipboard, the row keys, and the fixed-value button of
 // the comm-code picker.
 
+#include "app/base/intlog/CanTeleEcuValues.h"
 #include "app/gui/intlog/ComCodeGrid.h"
 #include "app/gui/intlog/ComcodeFixedValueEditor.h"
-#include "app/base/intlog/CanTeleEcuValues.h"
 
 #include "app/gui/browser/MetaObjectSelector.h"
 #include "app/gui/tables/ComcodeSelector.h"

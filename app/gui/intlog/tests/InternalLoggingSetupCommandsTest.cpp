@@ -4,12 +4,12 @@
 // automation option that keeps the fix question away.
 
 #include "app/base/core/AutomationBoxes.h"
+#include "app/base/intlog/LogSetupComparison.h"
+#include "app/base/workspace/ViewItem.h"
 #include "app/gui/intlog/InternalLoggingGrid.h"
 #include "app/gui/intlog/InternalLoggingSetupDialog.h"
-#include "app/base/intlog/LogSetupComparison.h"
-#include "app/testsupport/intlog/LoggingSetupFixture.h"
 #include "app/gui/workspace/ViewsPanel.h"
-#include "app/base/workspace/ViewItem.h"
+#include "app/testsupport/intlog/LoggingSetupFixture.h"
 
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Vyn.h"

@@ -2,11 +2,11 @@
 // undo and redo, Apply with the log reset, the close question, outside
 // changes offered on return, import errors, and the painted colours.
 
+#include "app/base/intlog/LogSetupComparison.h"
 #include "app/gui/intlog/InternalLoggingGrid.h"
 #include "app/gui/intlog/InternalLoggingSetupDialog.h"
 #include "app/gui/intlog/InternalLoggingSetupErrorDialog.h"
 #include "app/gui/intlog/LogRatesPanel.h"
-#include "app/base/intlog/LogSetupComparison.h"
 #include "app/testsupport/intlog/LoggingSetupFixture.h"
 
 #include "ecu/definition/Vyn.h"

@@ -6,8 +6,8 @@
 
 #include "app/gui/intlog/CanSetupCommands.h"
 
-#include "app/gui/install/InstalledEcuPicker.h"
 #include "app/base/settings/AppSettings.h"
+#include "app/gui/install/InstalledEcuPicker.h"
 
 #include "ecu/definition/EcuComCode.h"
 #include "ecu/definition/Option.h"

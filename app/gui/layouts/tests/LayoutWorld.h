@@ -4,11 +4,11 @@
 
 #include "app/base/core/ClassRegistries.h"
 #include "app/base/session/Session.h"
-#include "app/testsupport/DocumentWorld.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/MainDocumentPanel.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/testsupport/DocumentWorld.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/TextConversion.h"

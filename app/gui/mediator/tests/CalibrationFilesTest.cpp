@@ -4,13 +4,13 @@
 
 #include "app/base/session/CalibrationFileNames.h"
 #include "app/base/session/CalibrationTools.h"
+#include "app/base/settings/AppSettings.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/EcuMediatorHost.h"
-#include "app/base/settings/AppSettings.h"
 
-#include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/core/AppCommandHistory.h"
 #include "app/base/core/AutomationBoxes.h"
+#include "app/base/simulator/fixture/SimFixture.h"
 #include "ecu/operations/EcuCalXfer.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/DefinitionIdentity.h"

@@ -6,14 +6,14 @@
 // against the simulated ECU: connecting, going offline, reconnecting.
 
 #include "app/base/core/AutomationBoxes.h"
+#include "app/base/settings/AppSettings.h"
+#include "app/base/settings/PortSettings.h"
 #include "app/gui/mediator/ChannelValueWatch.h"
 #include "app/gui/mediator/EcuBaudRate.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/EcuMediatorHost.h"
 #include "app/gui/mediator/EcuProgressDialog.h"
 #include "app/gui/mediator/SafetyWarningDialog.h"
-#include "app/base/settings/AppSettings.h"
-#include "app/base/settings/PortSettings.h"
 
 #include "app/base/simulator/EcuSimulation.h"
 #include "app/base/simulator/fixture/SimFixture.h"
@@ -30,9 +30,9 @@
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
-#include "framework/gui/controls/Notification.h"
 #include "framework/gui/controls/HtmlView.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/gui/controls/Notification.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/grids/AbstractModelGrid.h"

@@ -4,12 +4,12 @@
 // of modeless and modal runs; and end to end, a calibration read and a link
 // fault through the real comms engine against the simulated ECU.
 
-#include "app/gui/mediator/EcuMediator.h"
+#include "app/base/browser/IMetaObjectModel.h"
+#include "app/base/session/Session.h"
+#include "app/base/settings/AppSettings.h"
 #include "app/base/settings/PortSettings.h"
 #include "app/base/settings/UserSettings.h"
-#include "app/base/settings/AppSettings.h"
-#include "app/base/session/Session.h"
-#include "app/base/browser/IMetaObjectModel.h"
+#include "app/gui/mediator/EcuMediator.h"
 
 #include "app/base/simulator/EcuSimulation.h"
 #include "app/base/simulator/fixture/SimFixture.h"
@@ -20,9 +20,9 @@
 #include "ecu/comms/ports/SerialPortAdapters.h"
 #include "ecu/comms/requests/IdentifyRequest.h"
 #include "ecu/definition/EcuRegister.h"
+#include "ecu/definition/Parameter.h"
 #include "ecu/definition/files/EcuInstall.h"
 #include "ecu/operations/EcuCalXfer.h"
-#include "ecu/definition/Parameter.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/operations/FakeEcu.h"
 #include "framework/core/Logger.h"
@@ -35,10 +35,10 @@
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/services/capture/CaptureLogger.h"
-#include "framework/testsupport/ModelTexts.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/GuiTestGuards.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ModelTexts.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>

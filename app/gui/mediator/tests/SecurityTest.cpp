@@ -4,13 +4,13 @@
 // ECU unlocked through the real comms engine.
 
 #include "app/base/core/AutomationBoxes.h"
+#include "app/base/session/PasswordProtection.h"
+#include "app/base/settings/AppSettings.h"
 #include "app/gui/mediator/CommsFailureDialog.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/EcuMediatorHost.h"
 #include "app/gui/mediator/EcuPasswordDialog.h"
 #include "app/gui/mediator/EcuProgressDialog.h"
-#include "app/base/session/PasswordProtection.h"
-#include "app/base/settings/AppSettings.h"
 
 #include "app/base/simulator/EcuSimulation.h"
 #include "app/base/simulator/fixture/SimFixture.h"

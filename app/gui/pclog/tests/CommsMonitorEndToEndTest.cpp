@@ -1,12 +1,12 @@
 // The comms monitor against the simulated ECU through the real comms
 // engine: the live capture fills with the session's frames, the monitor
 // lists them decoded as the ECU protocol and exports them as HTML and text.
+#include "app/base/core/StatusMessages.h"
+#include "app/base/pclog/CommsRecordTexts.h"
 #include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/simulator/fixture/SimRig.h"
-#include "app/base/core/StatusMessages.h"
 #include "app/gui/pclog/CommsLogPanel.h"
 #include "app/gui/pclog/CommsMonitorPanel.h"
-#include "app/base/pclog/CommsRecordTexts.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/services/capture/CaptureLogger.h"
 #include "framework/testsupport/EventLoopSupport.h"

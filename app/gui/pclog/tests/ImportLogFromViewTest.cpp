@@ -2,12 +2,12 @@
 // view's context menu opens the view's one Log Map Builder, whose file
 // dialog opens at once, and the builder's axes follow the view's swapped X
 // and Y. The program's own maker is the one installed at start-up.
+#include "app/base/session/Session.h"
+#include "app/gui/pclog/LogMapBuilderDialog.h"
 #include "app/gui/tables/GridViews.h"
 #include "app/gui/tables/MetaModelViewTools.h"
 #include "app/testsupport/editors/EditorTestWorld.h"
-#include "app/gui/pclog/LogMapBuilderDialog.h"
 #include "app/testsupport/pclog/PlaybackLogs.h"
-#include "app/base/session/Session.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Calibration.h"

@@ -3,6 +3,8 @@
 // places the cursor of both, and a math channel defined on the log plots in
 // both and replots in both when redefined. The same log in the playback
 // panel: a click in its log view while stopped starts playback paused there.
+#include "app/base/pclog/PcLoggingHandler.h"
+#include "app/base/session/Session.h"
 #include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/simulator/fixture/SimRig.h"
 #include "app/gui/pclog/LogTransportPanel.h"
@@ -10,16 +12,14 @@
 #include "app/gui/pclog/PcLoggingCompleteDialog.h"
 #include "app/gui/pclog/PcLoggingControls.h"
 #include "app/gui/pclog/PcLoggingPanel.h"
-#include "app/base/pclog/PcLoggingHandler.h"
-#include "logdata/config/context/LogContextImpl.h"
-#include "app/base/session/Session.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
+#include "framework/services/system/Uuid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
-#include "framework/services/system/Uuid.h"
 #include "framework/testsupport/TestFrame.h"
 #include "logdata/config/ChannelsModel.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/formats/LogFileTypes.h"
 #include "logdata/maths/MathChannel.h"

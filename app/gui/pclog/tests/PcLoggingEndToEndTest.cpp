@@ -3,30 +3,30 @@
 // Marker and Stop clicked, notes typed into the completion dialog and the
 // export asked for there; the log reads back the simulator's values under
 // the channels' names, and so does the STF log the export dialogs write.
+#include "app/base/core/PcLoggingServices.h"
+#include "app/base/pclog/PcLoggingHandler.h"
+#include "app/base/session/Session.h"
 #include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/simulator/fixture/SimRig.h"
-#include "app/base/core/PcLoggingServices.h"
 #include "app/gui/pclog/PcLogging.h"
 #include "app/gui/pclog/PcLoggingCompleteDialog.h"
 #include "app/gui/pclog/PcLoggingControls.h"
 #include "app/gui/pclog/PcLoggingExportDialog.h"
 #include "app/gui/pclog/PcLoggingPanel.h"
-#include "app/base/pclog/PcLoggingHandler.h"
-#include "logdata/formats/vlo/VloReader.h"
-#include "app/base/session/Session.h"
 #include "app/gui/workspace/WorkPage.h"
 #include "framework/core/Signal.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
-#include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"
-#include "logdata/formats/StfFile.h"
+#include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
+#include "logdata/formats/StfFile.h"
 #include "logdata/formats/VloSampleStreams.h"
+#include "logdata/formats/vlo/VloReader.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>

@@ -6,7 +6,6 @@
 
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/pclog/PcLogExportChannels.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/Files.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Variant.h"
@@ -25,6 +24,7 @@
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 #include "logdata/formats/StfFile.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>

@@ -3,21 +3,19 @@
 // configuration file (one save a second after the last change, none while
 // loading, a damaged file kept), the completion dialog typed into and
 // closed as a user would, and the file name template dialog.
-#include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/core/ClassRegistries.h"
 #include "app/base/core/PcLoggingServices.h"
+#include "app/base/session/Session.h"
+#include "app/base/simulator/fixture/SimFixture.h"
 #include "app/gui/pclog/LogFileNameFormatDialog.h"
 #include "app/gui/pclog/PcLogging.h"
-#include "app/base/session/Session.h"
+#include "app/gui/pclog/PcLoggingCompleteDialog.h"
+#include "app/gui/pclog/PcLoggingControls.h"
+#include "app/gui/pclog/PcLoggingPanel.h"
 #include "app/gui/workspace/WorkPage.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Vyn.h"
 #include "ecu/session/Ecu.h"
-#include "app/gui/pclog/PcLoggingCompleteDialog.h"
-#include "app/gui/pclog/PcLoggingControls.h"
-#include "app/gui/pclog/PcLoggingPanel.h"
-#include "logdata/formats/vlo/VloReader.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Settings.h"
 #include "framework/core/Variant.h"
@@ -34,6 +32,8 @@
 #include "framework/testsupport/TestFrame.h"
 #include "framework/testsupport/TopLevelMapWatch.h"
 #include "logdata/formats/VloSampleStreams.h"
+#include "logdata/formats/vlo/VloReader.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>

@@ -4,8 +4,8 @@
 // script's confirm is true only for Yes in the real box, and its
 // notification reaches the controller with its id and buttons, which stand
 // on the screen in the order the script gave.
-#include "app/gui/scripting/AppScript.h"
 #include "app/base/scripting/JScriptContext.h"
+#include "app/gui/scripting/AppScript.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Notification.h"
 #include "framework/gui/controls/Panel.h"

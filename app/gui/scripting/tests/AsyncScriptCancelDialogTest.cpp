@@ -3,9 +3,9 @@
 // repainting, the window's Cancel clicked as a user would ends the script
 // with no error, and sleep returns after its time with timers firing
 // meanwhile.
-#include "app/gui/scripting/AsyncScriptCancelDialog.h"
 #include "app/base/scripting/AsyncScript.h"
 #include "app/base/scripting/JScriptContext.h"
+#include "app/gui/scripting/AsyncScriptCancelDialog.h"
 
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"

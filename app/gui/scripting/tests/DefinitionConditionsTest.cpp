@@ -5,8 +5,8 @@
 // thread's isolate runs a script.
 #include "app/gui/scripting/DefinitionConditions.h"
 
-#include "app/gui/scripting/EcuScriptClass.h"
 #include "app/base/scripting/JScriptContext.h"
+#include "app/gui/scripting/EcuScriptClass.h"
 #include "ecu/definition/Option.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/Exception.h"

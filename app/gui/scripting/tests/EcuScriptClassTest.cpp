@@ -4,15 +4,15 @@
 // the change listeners' arrays, unknown events, and the receiver check.
 #include "app/gui/scripting/EcuScriptClass.h"
 
-#include "app/gui/scripting/AppScript.h"
 #include "app/base/scripting/JScriptContext.h"
-#include "framework/core/Command.h"
-#include "framework/testsupport/EventLoopSupport.h"
-#include "ecu/session/Calibration.h"
+#include "app/gui/scripting/AppScript.h"
 #include "ecu/protocol/Operation.h"
+#include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/SessionFixture.h"
 #include "ecu/testsupport/operations/FakeEcu.h"
+#include "framework/core/Command.h"
+#include "framework/testsupport/EventLoopSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,14 @@
 // its timers; an array clear run as the session's operation.
 #include "app/gui/scripting/EcuScriptClass.h"
 
+#include "app/base/scripting/JScriptContext.h"
 #include "app/base/simulator/EcuSimulation.h"
 #include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/simulator/fixture/SimRig.h"
-#include "app/base/scripting/JScriptContext.h"
 #include "ecu/comms/engine/VornComms.h"
 #include "ecu/testsupport/operations/FakeEcu.h"
-#include "framework/testsupport/EventLoopSupport.h"
 #include "framework/services/threads/Timer.h"
+#include "framework/testsupport/EventLoopSupport.h"
 
 #include <wx/timer.h>
 

@@ -5,10 +5,10 @@
 // the editor.
 #include "app/gui/scripting/FormulaEditor.h"
 
-#include "app/testsupport/tables/ItemGridWorld.h"
-#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/base/session/Session.h"
+#include "app/gui/browser/VynObjectSelectDialog.h"
 #include "app/gui/workspace/TabsView.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
 #include "ecu/definition/Table.h"
 #include "framework/core/StandardItemModel.h"
 #include "framework/gui/controls/Action.h"

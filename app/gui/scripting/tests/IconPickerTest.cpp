@@ -1,8 +1,8 @@
 // The icon property's editor under Xvfb: the field's text for no icon, a
 // named icon and an icon without a name, the icon a script value names, and
 // the icon dialog answered with a choice and cancelled.
-#include "app/gui/workspace/IconPicker.h"
 #include "app/gui/workspace/IconDialog.h"
+#include "app/gui/workspace/IconPicker.h"
 
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"

@@ -1,13 +1,13 @@
 // The script error window under Xvfb: failing scripts on V8 add rows, the
 // pictures follow the rows' owners, and the buttons and the check box act as
 // a user clicking them sees.
-#include "app/gui/scripting/JSErrorDialog.h"
 #include "app/base/scripting/JScriptContext.h"
+#include "app/gui/scripting/JSErrorDialog.h"
 
+#include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/AppSettings.h"
-#include "framework/core/Settings.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 

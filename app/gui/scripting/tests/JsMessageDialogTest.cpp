@@ -1,8 +1,8 @@
 // The script output window under Xvfb: scripts on V8 print into one window,
 // OK hides it with its text kept, and a destroyed window comes back empty at
 // its saved place.
-#include "app/gui/scripting/JsMessageDialog.h"
 #include "app/base/scripting/JScriptContext.h"
+#include "app/gui/scripting/JsMessageDialog.h"
 
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Label.h"

@@ -2,9 +2,9 @@
 // the script with the page's globals made in their order by the registered
 // script classes, the completion carries the result and code, and a page
 // that goes while its script sleeps leaves the script to end its run first.
-#include "app/gui/scripting/PageScript.h"
-#include "app/gui/scripting/AsyncScriptCancelDialog.h"
 #include "app/base/scripting/JScriptContext.h"
+#include "app/gui/scripting/AsyncScriptCancelDialog.h"
+#include "app/gui/scripting/PageScript.h"
 
 #include "app/base/scripting/ScriptCallback.h"
 

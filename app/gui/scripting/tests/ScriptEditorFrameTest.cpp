@@ -2,15 +2,15 @@
 // the real toolkit: completion, indentation, folding, the buttons, one
 // window per object, and the round trip through an outside editor program
 // that rewrites the temporary file.
-#include "app/gui/scripting/JSErrorDialog.h"
-#include "app/gui/scripting/ScriptCodeEditor.h"
-#include "app/gui/scripting/EcuScriptClass.h"
-#include "app/gui/scripting/ScriptEditorFrame.h"
-#include "app/gui/scripting/WindowScriptClass.h"
 #include "app/base/scripting/AppScriptClass.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptContext.h"
 #include "app/base/scripting/Scriptable.h"
+#include "app/gui/scripting/EcuScriptClass.h"
+#include "app/gui/scripting/JSErrorDialog.h"
+#include "app/gui/scripting/ScriptCodeEditor.h"
+#include "app/gui/scripting/ScriptEditorFrame.h"
+#include "app/gui/scripting/WindowScriptClass.h"
 #include "framework/core/AppFolders.h"
 #include "framework/core/Files.h"
 #include "framework/core/ModelIndex.h"

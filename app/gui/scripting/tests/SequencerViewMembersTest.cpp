@@ -2,14 +2,14 @@
 // View's members though it is no view: they are there, and each refuses the
 // sequencer with the cast's message; nothing about the sequence changes.
 
+#include "app/base/scripting/JScriptContext.h"
+#include "app/base/scripting/ScriptContext.h"
 #include "app/base/sequencer/SeqController.h"
 #include "app/base/sequencer/SeqFlowItems.h"
 #include "app/base/sequencer/SeqScript.h"
 #include "app/base/sequencer/SequencerEnv.h"
 #include "app/base/sequencer/SequencerModel.h"
 #include "app/gui/scripting/ViewScriptMembers.h"
-#include "app/base/scripting/JScriptContext.h"
-#include "app/base/scripting/ScriptContext.h"
 #include "app/testsupport/scripting/ScriptTestSupport.h"
 #include "framework/testsupport/EventLoopSupport.h"
 

@@ -2,18 +2,18 @@
 // by real clicks and keys, the codes it stores and checks, its button lists
 // through count changes, which texts it expands, its archive, and the check
 // rule it shares with the process step.
+#include "app/base/scripting/JScriptContext.h"
 #include "app/base/sequencer/SeqValueCheck.h"
 #include "app/gui/sequencer/SeqItemPrompt.h"
 #include "app/gui/sequencer/SequencerView.h"
-#include "app/base/scripting/JScriptContext.h"
 #include "app/testsupport/scripting/ScriptTestSupport.h"
 
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/TaskButton.h"
-#include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/TreeGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"

@@ -2,11 +2,11 @@
 // opens the serial port dialog (over a fake sysfs tree whose ports are
 // pseudo-terminals) on the device the field names, and the port chosen
 // there becomes the step's port name.
+#include "app/base/scripting/JScriptContext.h"
 #include "app/base/sequencer/SeqSerialItems.h"
+#include "app/gui/install/SerialPortSelectDialog.h"
 #include "app/gui/sequencer/SeqPortEditors.h"
 #include "app/gui/sequencer/SequencerView.h"
-#include "app/gui/install/SerialPortSelectDialog.h"
-#include "app/base/scripting/JScriptContext.h"
 #include "app/testsupport/scripting/ScriptTestSupport.h"
 
 #include "framework/core/PropertyModel.h"

@@ -3,21 +3,21 @@
 // "..." opens the object picker, whose tabs and rows take clicks and whose
 // pick the step keeps; the script step's "..." opens the script editor,
 // which stays while typed into and is the one a second "..." shows again.
+#include "app/base/scripting/JScriptContext.h"
 #include "app/base/sequencer/SeqFlowItems.h"
 #include "app/base/sequencer/SeqItem.h"
 #include "app/base/sequencer/SeqObjectItems.h"
-#include "app/gui/sequencer/SequencerTreeGrid.h"
-#include "app/gui/sequencer/SequencerView.h"
 #include "app/gui/browser/MetaObjectSelector.h"
 #include "app/gui/browser/VynObjectSelectDialog.h"
-#include "app/gui/tables/ObjectSelectorControl.h"
-#include "app/gui/tables/ScriptEditorButtonEdit.h"
-#include "app/testsupport/tables/ItemGridWorld.h"
+#include "app/gui/instruments/ViewPropertyEditors.h"
 #include "app/gui/scripting/ScriptCodeEditor.h"
 #include "app/gui/scripting/ScriptEditorFrame.h"
-#include "app/base/scripting/JScriptContext.h"
+#include "app/gui/sequencer/SequencerTreeGrid.h"
+#include "app/gui/sequencer/SequencerView.h"
+#include "app/gui/tables/ObjectSelectorControl.h"
+#include "app/gui/tables/ScriptEditorButtonEdit.h"
 #include "app/testsupport/scripting/ScriptTestSupport.h"
-#include "app/gui/instruments/ViewPropertyEditors.h"
+#include "app/testsupport/tables/ItemGridWorld.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
 

@@ -2,15 +2,15 @@
 // strip, steps built through the real step-kind picker and run, the
 // context menu by state and lock, copy and paste of a subtree, drops by row
 // third, the variables dialog and the layout archive.
+#include "app/base/core/AutomationBoxes.h"
+#include "app/base/core/ClassRegistries.h"
+#include "app/base/scripting/JScriptContext.h"
 #include "app/base/sequencer/SeqFlowItems.h"
 #include "app/base/sequencer/SeqItem.h"
 #include "app/base/sequencer/SeqProcessItems.h"
 #include "app/gui/sequencer/SeqDialogs.h"
 #include "app/gui/sequencer/SequencerTreeGrid.h"
 #include "app/gui/sequencer/SequencerView.h"
-#include "app/base/core/AutomationBoxes.h"
-#include "app/base/core/ClassRegistries.h"
-#include "app/base/scripting/JScriptContext.h"
 #include "app/testsupport/scripting/ScriptTestSupport.h"
 
 #include "framework/core/ArchiveXml.h"

@@ -8,9 +8,9 @@
 #include "app/gui/tables/ParameterGridProperties.h"
 #include "app/gui/tables/ScriptEditorButtonEdit.h"
 
-#include "app/testsupport/editors/EditorTestWorld.h"
 #include "app/base/session/Session.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/testsupport/editors/EditorTestWorld.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/session/Calibration.h"

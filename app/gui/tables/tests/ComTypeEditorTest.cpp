@@ -4,11 +4,11 @@
 // the caller.
 #include "app/gui/tables/ComTypeEditor.h"
 
+#include "app/base/settings/AppSettings.h"
+#include "app/base/tables/EcuObjectDAQ.h"
 #include "app/gui/tables/MetaModelView.h"
 #include "app/gui/tables/PinSelector.h"
-#include "app/base/tables/EcuObjectDAQ.h"
 #include "app/gui/tables/tests/TableWindowsWorld.h"
-#include "app/base/settings/AppSettings.h"
 #include "ecu/definition/Enumeration.h"
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/Option.h"

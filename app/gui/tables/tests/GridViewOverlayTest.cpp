@@ -4,12 +4,12 @@
 // which sits above these views), references that name nothing, and a model
 // the session drops.
 #include "app/base/browser/ModelManager.h"
+#include "app/base/session/Session.h"
 #include "app/gui/tables/GridViews.h"
 #include "app/gui/tables/MetaModelViewToolBar.h"
 #include "app/gui/tables/ObjectSelectorControl.h"
 #include "app/gui/tables/tests/ChoiceSelector.h"
 #include "app/gui/tables/tests/TableViewsWorld.h"
-#include "app/base/session/Session.h"
 #include "ecu/definition/MetaObject.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/testsupport/EventLoopSupport.h"

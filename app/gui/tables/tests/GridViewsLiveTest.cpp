@@ -3,10 +3,10 @@
 // shown.
 #include "app/gui/tables/GridViews.h"
 
+#include "app/base/session/Session.h"
 #include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/simulator/fixture/SimRig.h"
 #include "app/testsupport/editors/EditorTestWorld.h"
-#include "app/base/session/Session.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/comms/ports/Port.h"
 #include "ecu/definition/Axis.h"

@@ -4,11 +4,11 @@
 // and Escape, and its registration by class name.
 #include "app/gui/tables/MetaGrid2.h"
 
-#include "app/base/core/ClassRegistries.h"
 #include "app/base/browser/DisplayRange.h"
+#include "app/base/core/ClassRegistries.h"
+#include "app/base/settings/AppSettings.h"
 #include "app/gui/tables/SetValuePopupWindow.h"
 #include "app/gui/tables/tests/TableWindowsWorld.h"
-#include "app/base/settings/AppSettings.h"
 #include "framework/core/Command.h"
 #include "framework/core/Gradient.h"
 #include "framework/gui/controls/Colours.h"

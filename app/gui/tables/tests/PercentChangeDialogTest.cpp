@@ -1,12 +1,12 @@
 #include "app/gui/tables/PercentChangeDialog.h"
 
+#include "app/base/settings/AppSettings.h"
 #include "app/base/tables/MetaObjectModelProxy.h"
 #include "app/base/tables/WeightedSelection.h"
 #include "app/gui/tables/tests/TableWindowsWorld.h"
-#include "app/base/settings/AppSettings.h"
 #include "framework/gui/controls/NumberEdit.h"
-#include "framework/testsupport/EventLoopSupport.h"
 #include "framework/gui/shell/App.h"
+#include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 

@@ -9,9 +9,9 @@
 #include "app/gui/tables/ProgramModifierMap.h"
 
 #include "app/base/core/AutomationBoxes.h"
+#include "app/base/session/Session.h"
 #include "app/base/tables/SiteOperations.h"
 #include "app/testsupport/editors/EditorTestWorld.h"
-#include "app/base/session/Session.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/Table.h"
 #include "ecu/session/Calibration.h"

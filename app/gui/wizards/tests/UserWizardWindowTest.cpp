@@ -8,11 +8,11 @@
 
 #include "app/base/core/ClassRegistries.h"
 #include "app/base/session/Session.h"
+#include "app/gui/instruments/ViewCatalogues.h"
 #include "app/gui/scripting/AsyncScriptCancelDialog.h"
 #include "app/gui/scripting/PageScript.h"
-#include "app/testsupport/scripting/ScriptEngineForTests.h"
 #include "app/gui/wizards/model/UserWizardModel.h"
-#include "app/gui/instruments/ViewCatalogues.h"
+#include "app/testsupport/scripting/ScriptEngineForTests.h"
 #include "ecu/comms/engine/CommsApi.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/ArchiveXmlDoc.h"

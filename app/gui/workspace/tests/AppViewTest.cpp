@@ -3,8 +3,8 @@
 // on locked pages and the session's current object, script events, context
 // menus and the dispatch of context actions.
 #include "app/base/session/Session.h"
-#include "app/testsupport/scripting/ScriptTestSupport.h"
 #include "app/gui/workspace/tests/ViewTestSupport.h"
+#include "app/testsupport/scripting/ScriptTestSupport.h"
 #include "ecu/definition/Parameter.h"
 #include "framework/core/Property.h"
 #include "framework/core/SourceText.h"

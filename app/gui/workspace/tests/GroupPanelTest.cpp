@@ -4,12 +4,12 @@
 // the group marks the surrounding page, the group's menu offers "Ungroup"
 // without the stretchable layout, and a copied group keeps its views.
 #include "app/base/core/ClassRegistries.h"
-#include "framework/core/ClassRegistry.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/GroupPanel.h"
 #include "app/gui/workspace/WorkPage.h"
 #include "framework/core/Archive.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ScreenPixels.h"

@@ -2,9 +2,8 @@
 // dialog, renamed, locked, numbered, closed after the question, found by key,
 // written, cleared and read back; and the tabs view it keeps them in, with
 // nested views, enabling formulas and the archive's failures.
-#include "app/base/session/Session.h"
 #include "app/base/core/ClassRegistries.h"
-#include "app/testsupport/DocumentWorld.h"
+#include "app/base/session/Session.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/AppTabInfo.h"
 #include "app/gui/workspace/AppViewPanel.h"
@@ -14,13 +13,13 @@
 #include "app/gui/workspace/PropertiesPanel.h"
 #include "app/gui/workspace/TabsView.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/testsupport/DocumentWorld.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXmlDoc.h"
 #include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
-#include "framework/gui/grids/PropertyForm.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/ButtonEdit.h"
 #include "framework/gui/controls/DpiScaling.h"
@@ -28,6 +27,7 @@
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/TextEdit.h"
+#include "framework/gui/grids/PropertyForm.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"

@@ -1,9 +1,9 @@
 // The window navigator's lists without a display: the stable sort against
 // the library's, a page's rows (its own row first, then by activation),
 // equal ranks keeping their order, and the workspace's tool windows.
-#include "app/gui/workspace/NavigationModel.h"
 #include "app/gui/docking/DockSizer.h"
 #include "app/gui/docking/DockedWindow.h"
+#include "app/gui/workspace/NavigationModel.h"
 
 #include <gtest/gtest.h>
 

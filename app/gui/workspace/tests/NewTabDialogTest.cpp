@@ -1,11 +1,11 @@
 // The new-tab dialog with its icon pick, and the tab information whose
 // formula enables and disables a tab as the calibration's values change.
-#include "app/testsupport/DocumentWorld.h"
 #include "app/gui/workspace/AppTabInfo.h"
 #include "app/gui/workspace/AppView.h"
 #include "app/gui/workspace/IconDialog.h"
 #include "app/gui/workspace/NewTabDialog.h"
 #include "app/gui/workspace/WorkPage.h"
+#include "app/testsupport/DocumentWorld.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/gui/controls/Button.h"

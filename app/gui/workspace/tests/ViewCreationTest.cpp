@@ -3,9 +3,8 @@
 // identifiers, grid and graph views of tables and maps placed on the current
 // page, a live view reused instead of a second one, gauges that ask for a
 // channel, and nothing made without a session, a parent or a page.
-#include "app/base/core/ClassRegistries.h"
-#include "framework/core/ClassRegistry.h"
 #include "app/base/browser/IMetaObjectModel.h"
+#include "app/base/core/ClassRegistries.h"
 #include "app/base/session/Session.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/AppViewPanel.h"
@@ -16,6 +15,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/SessionFixture.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
 

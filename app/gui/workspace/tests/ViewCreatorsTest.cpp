@@ -3,7 +3,6 @@
 // and a host window frozen by the caller stays frozen.
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/ClassRegistries.h"
-#include "framework/core/ClassRegistry.h"
 #include "app/base/session/Session.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/AppViewPanel.h"
@@ -12,6 +11,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/testsupport/SessionFixture.h"
+#include "framework/core/ClassRegistry.h"
 #include "framework/core/ClassRegistry.h"
 #include "framework/core/Exception.h"
 #include "framework/testsupport/TestFrame.h"

@@ -4,6 +4,7 @@
 // opens, and the drag data of the lists.
 #include "app/base/core/ClassRegistries.h"
 #include "app/base/session/Session.h"
+#include "app/base/workspace/ViewItem.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/workspace/AppViewPanel.h"
 #include "app/gui/workspace/DefaultViews.h"
@@ -11,7 +12,6 @@
 #include "app/gui/workspace/ViewCreation.h"
 #include "app/gui/workspace/ViewsPanel.h"
 #include "app/gui/workspace/WorkPage.h"
-#include "app/base/workspace/ViewItem.h"
 #include "ecu/definition/Category.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"

@@ -3,9 +3,9 @@
 // tab, the question before large ones, the refusals of locked layouts,
 // Cancel while a new tab fills, drags of several entries onto a page, the
 // split view and the expansion state kept per definition.
-#include "app/base/core/ClassRegistries.h"
 #include "app/base/browser/ModelManager.h"
 #include "app/base/browser/UserLogMap.h"
+#include "app/base/core/ClassRegistries.h"
 #include "app/base/session/Session.h"
 #include "app/gui/docking/DockCaption.h"
 #include "app/gui/docking/DockDrop.h"
@@ -24,9 +24,9 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
+#include "ecu/testsupport/SessionFixture.h"
 #include "framework/core/Archive.h"
 #include "framework/core/ArchiveXml.h"
-#include "ecu/testsupport/SessionFixture.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/DragDrop.h"

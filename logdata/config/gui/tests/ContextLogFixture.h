@@ -2,10 +2,10 @@
 // A log context over one small log held in memory and opened from a
 // temporary folder: named double channels, one sample a second from 0 s.
 
-#include "logdata/config/context/LogContextImpl.h"
 #include "framework/core/TextConversion.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TempFolder.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/files/LogFormatRegistry.h"
 #include "logdata/testsupport/ConfigLogSource.h"

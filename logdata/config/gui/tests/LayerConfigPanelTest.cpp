@@ -3,13 +3,13 @@
 // context's real layer styles.
 #include "logdata/config/gui/LayerConfigPanel.h"
 
-#include "logdata/config/context/LogContextImpl.h"
 #include "framework/gui/chart/Slider.h"
 #include "framework/gui/colour/ColourPicker.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "logdata/files/LogFile.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 #include "ecu/definition/EcuObject.h"
 #include "ecu/definition/Parameter.h"
 #include "ecu/definition/RationalFunction.h"
+#include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
 #include "framework/core/Exception.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/TextConversion.h"
 #include "framework/services/units/UnitId.h"
-#include "ecu/definition/Var.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // context, driven through the X server.
 #include "logdata/view/gui/ChannelPropertiesDialog.h"
 
-#include "logdata/config/context/LogContextImpl.h"
-#include "logdata/formats/vlo/VloWriter.h"
 #include "framework/gui/colour/ColourPicker.h"
 #include "framework/gui/controls/Button.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TempFolder.h"
 #include "logdata/config/ChannelsModel.h"
+#include "logdata/config/context/LogContextImpl.h"
 #include "logdata/config/gui/UnitSelector.h"
 #include "logdata/files/LogChannelInfo.h"
 #include "logdata/files/LogFile.h"
 #include "logdata/formats/LogFileTypes.h"
+#include "logdata/formats/vlo/VloWriter.h"
 
 #include <gtest/gtest.h>
 

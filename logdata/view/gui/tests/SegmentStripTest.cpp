@@ -6,12 +6,12 @@
 #include "framework/testsupport/ScreenPixels.h"
 #include "logdata/view/gui/SegmentStrip.h"
 
-#include "logdata/config/context/LogContextImpl.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/Menu.h"
 #include "framework/gui/shell/DragDrop.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
+#include "logdata/config/context/LogContextImpl.h"
 
 #include <gtest/gtest.h>
 
