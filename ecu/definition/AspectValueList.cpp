@@ -87,7 +87,13 @@ CalibrationAspectValueParser::CalibrationAspectValueParser(CalibrationAspectItem
         if (total > kMaxAspectValues)
             throw vorn::Exception(vorn::String(L"Aspect item \"") + item.name + L"\": too many values");
     }
+    // The shape is only a claim of the text: a list holds no more values than
+    // it has literals, so a shape beyond them is refused before anything is
+    // sized to it.
+    const uint64_t literals = countLiterals(begin, end);
+    if (literals < total) throwTooFewValues(literals, total);
     m_site.setCount(count);
+    m_placed.assign(std::size_t(total), false);
     item.values.resize(std::size_t(total));
     item.valueTexts.resize(std::size_t(total));
 }
@@ -114,6 +120,30 @@ void CalibrationAspectValueParser::store() {
     const uint32_t offset = m_item.dims.toOffset(m_site, m_indexMode);
     if (offset < m_item.values.size()) m_item.values[offset] = Var::parse(m_tokenText);
     if (offset < m_item.valueTexts.size()) m_item.valueTexts[offset] = m_tokenText;
+    if (offset < m_placed.size() && !m_placed[offset]) {
+        m_placed[offset] = true;
+        ++m_placedCount;
+    }
+}
+
+uint64_t CalibrationAspectValueParser::countLiterals(const char* begin, const char* end) {
+    vorn::parsers::SourceFile source("", begin, end);
+    vorn::parsers::DefinitionLexer lexer(source, nullptr);
+    uint64_t literals = 0;
+    try {
+        for (nextAspectToken(lexer); lexer.symbol() != lc::EndOfInput; nextAspectToken(lexer))
+            if (isAspectLiteral(lexer.symbol())) ++literals;
+    } catch (const std::exception&) {
+        // The parse itself reports the lexical error where it stands.
+    }
+    return literals;
+}
+
+void CalibrationAspectValueParser::throwTooFewValues(uint64_t values, uint64_t places) const {
+    throw vorn::Exception(vorn::String(L"Aspect item \"%1\" has %2 values where its dimensions need %3")
+                              .arg(m_item.name)
+                              .arg(values)
+                              .arg(places));
 }
 
 void CalibrationAspectValueParser::expectSemicolon() {
@@ -127,6 +157,8 @@ void CalibrationAspectValueParser::parse() {
     vorn::parsers::DefinitionLexer& lexer = *m_lexer;
     nextAspectToken(lexer);
     if (takeLiteral()) {
+        // A single value stands for a shape of one value only.
+        if (m_placed.size() > 1) throwTooFewValues(1, m_placed.size());
         m_item.values.resize(1);
         m_item.valueTexts.resize(1);
         m_item.values[0] = Var::parse(m_tokenText);
@@ -151,6 +183,9 @@ void CalibrationAspectValueParser::parse() {
         ++m_site[2];
         nextAspectToken(lexer);
     }
+    // A place left without a value would be written into the calibration as
+    // an empty text.
+    if (m_placedCount < m_placed.size()) throwTooFewValues(m_placedCount, m_placed.size());
 }
 
 std::optional<vorn::String> writeAspectValues(const CalibrationAspectItem& item) {

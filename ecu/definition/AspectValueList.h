@@ -48,6 +48,8 @@ public:
 class CalibrationAspectValueParser {
 public:
     // Sizes the item's values and texts to its shape (empty Vars and texts).
+    // Throws vorn::Exception, before sizing anything, for a shape of more
+    // values than the text has literals.
     CalibrationAspectValueParser(CalibrationAspectItem& item, const char* begin, const char* end);
     ~CalibrationAspectValueParser();
     CalibrationAspectValueParser(const CalibrationAspectValueParser&) = delete;
@@ -57,6 +59,8 @@ public:
     // for a token other than a literal, ";" or "]" inside a group; what was
     // stored before stays. A minus sign directly before a number belongs to
     // the number, so the negative values the writer writes read back.
+    // Throws vorn::Exception when the list leaves a place of the shape
+    // without a value (a single literal fills a shape of one value only).
     void parse();
 
 private:
@@ -65,6 +69,8 @@ private:
     bool takeLiteral();
     void store();
     void expectSemicolon();
+    static uint64_t countLiterals(const char* begin, const char* end);
+    [[noreturn]] void throwTooFewValues(uint64_t values, uint64_t places) const;
 
     CalibrationAspectItem& m_item;
     std::unique_ptr<vorn::parsers::SourceFile> m_source;
@@ -72,6 +78,9 @@ private:
     SiteIndex m_site;
     IndexMode m_indexMode = kIndexFirstFastest;
     vorn::String m_tokenText;
+    // Which places of the shape a literal has filled.
+    std::vector<bool> m_placed;
+    std::size_t m_placedCount = 0;
 };
 
 // The item's values in canonical form; nothing when it has no values (the

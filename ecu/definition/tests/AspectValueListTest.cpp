@@ -43,36 +43,87 @@ std::string written(const CalibrationAspectItem& item) {
 }  // namespace
 
 TEST(AspectValueList, FillsPlacesFirstIndexFastestAndDropsWhatHasNoPlace) {
+    // places null: the list leaves a place of the shape without a value and
+    // is refused, naming the item.
     struct Case {
         Dimensions dims;
         const char* text;
         const char* places;
     } cases[] = {
         {dimsOf({3, 2}), "[ 1 2 3; 4 5 6 ]", "1,2,3,4,5,6"},
-        {dimsOf({3, 2}), "[ 1 2; 3 ]", "1,2,-,3,-,-"},
+        {dimsOf({3, 2}), "[ 1 2; 3 ]", nullptr},
+        {dimsOf({3, 2}), "[ 1 2 3 4; 5 6 ]", nullptr},
         {dimsOf({4}), "[ 1 2 3 4 5 ]", "1,2,3,4"},
-        {dimsOf({4}), "[ 1 2; 3 ]", "3,2,-,-"},
+        {dimsOf({4}), "[ 1 2; 3 ]", nullptr},
+        {dimsOf({2}), "[ 1 2; 3 ]", "3,2"},
         {dimsOf({2, 2, 2}), "[ 1 2; 3 4 ] [ 5 6; 7 8 ]", "1,2,3,4,5,6,7,8"},
-        {dimsOf({2, 2, 2}), "[ 1 2; 3 4 ]\n[ 5 ]", "1,2,3,4,5,-,-,-"},
+        {dimsOf({2, 2, 2}), "[ 1 2; 3 4 ]\n[ 5 ]", nullptr},
         {Dimensions(), "[ 1 2 ]", "2"},
-        {dimsOf({3}), "", "-,-,-"},
-        {dimsOf({3}), "[ 1 2 ] junk", "1,2,-"},
-        {dimsOf({3}), "junk [ 1 ]", "-,-,-"},
+        {dimsOf({3}), "", nullptr},
+        {dimsOf({3}), "[ 1 2 3 ] junk", "1,2,3"},
+        {dimsOf({3}), "[ 1 2 ] junk", nullptr},
+        {dimsOf({3}), "junk [ 1 2 3 ]", nullptr},
         {dimsOf({3}), "[ 1 /* c */ 2 // d\n 3 ]", "1,2,3"},
         {dimsOf({2}), "[ 0x1F 1.5e3 ]", "0x1F,1.5e3"},
-        // A literal alone is the single value, whatever the shape says.
-        {dimsOf({3, 2}), "42", "42"},
-        {dimsOf({3}), "\"hello\" [ 1 ]", "hello"},
+        // A literal alone is the single value of a shape of one value.
+        {dimsOf({1, 1}), "42", "42"},
+        {dimsOf({3, 2}), "42", nullptr},
+        {dimsOf({3}), "\"hello\" [ 1 2 3 ]", nullptr},
+        {Dimensions(), "\"hello\" [ 1 ]", "hello"},
         // Negative numbers, as the writer writes them.
         {dimsOf({3}), "[ -5 2 -0.25 ]", "-5,2,-0.25"},
-        {dimsOf({2}), "-7", "-7"},
-        {dimsOf({2}), "- 7", "-,-"},
+        {Dimensions(), "-7", "-7"},
+        {dimsOf({2}), "- 7", nullptr},
+        // A shape claimed far beyond the text is refused before it is sized.
+        {dimsOf({5592405, 3}), "1", nullptr},
+        {dimsOf({5592405, 3}), "[ 1 2 3 ]", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
+        if (!c.places) {
+            CalibrationAspectItem item;
+            item.name = vorn::String(L"Fuel");
+            item.dims = c.dims;
+            const std::string text = c.text;
+            try {
+                CalibrationAspectValueParser parser(item, text.data(), text.data() + text.size());
+                parser.parse();
+                ADD_FAILURE() << "read without an error: " << placesOf(item);
+            } catch (const vorn::Exception& e) {
+                EXPECT_NE(vorn::toUtf8(e.message()).find("\"Fuel\""), std::string::npos) << vorn::toUtf8(e.message());
+            }
+            EXPECT_LE(item.values.size(), 8u);
+            continue;
+        }
         const CalibrationAspectItem item = parsed(c.dims, c.text);
         EXPECT_EQ(placesOf(item), c.places);
         EXPECT_EQ(item.values.size(), item.valueTexts.size());
+    }
+}
+
+TEST(AspectValueList, TheRefusalSaysHowManyValuesTheListHasAndTheShapeNeeds) {
+    struct Case {
+        Dimensions dims;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {dimsOf({5592405, 3}), "1", "Aspect item \"Spark\" has 1 values where its dimensions need 16777215"},
+        {dimsOf({3, 2}), "[ 1 2; 3 ]", "Aspect item \"Spark\" has 3 values where its dimensions need 6"},
+        {dimsOf({3, 2}), "[ 1 2 3 4; 5 6 ]", "Aspect item \"Spark\" has 5 values where its dimensions need 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CalibrationAspectItem item;
+        item.name = vorn::String(L"Spark");
+        item.dims = c.dims;
+        const std::string text = c.text;
+        try {
+            CalibrationAspectValueParser parser(item, text.data(), text.data() + text.size());
+            parser.parse();
+            ADD_FAILURE() << "no error";
+        } catch (const vorn::Exception& e) {
+            EXPECT_EQ(vorn::toUtf8(e.message()), c.message);
+        }
     }
 }
 
@@ -93,11 +144,11 @@ TEST(AspectValueList, SyntaxErrorsNameTheSymbolsAndKeepWhatWasStored) {
         const char* message;
         const char* places;
     } cases[] = {
-        {"[ 1, 2 ]", "Unexpected symbol: Comma \",\". Expected Semicolon", "1,-,-"},
-        {"[ 1 2", "Expected Semicolon", "1,2,-"},
-        {"[ 1 - 2 ]", "Unexpected symbol: Minus \"-\". Expected Semicolon", "1,-,-"},
-        {"[ 1 x ]", "Unexpected symbol: Identifier \"x\". Expected Semicolon", "1,-,-"},
-        {"[ 'c' ]", "Expected Semicolon", "-,-,-"},
+        {"[ 1, 2 3 ]", "Unexpected symbol: Comma \",\". Expected Semicolon", "1,-,-"},
+        {"[ 1 2 3", "Expected Semicolon", "1,2,3"},
+        {"[ 1 - 2 3 ]", "Unexpected symbol: Minus \"-\". Expected Semicolon", "1,-,-"},
+        {"[ 1 x 2 3 ]", "Unexpected symbol: Identifier \"x\". Expected Semicolon", "1,-,-"},
+        {"[ 'c' 1 2 3 ]", "Expected Semicolon", "-,-,-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -135,10 +186,10 @@ TEST(AspectValueList, WritesTheCanonicalForm) {
         {dimsOf({3}), "[1 2 3]", "[ 1 2 3 ]"},
         {dimsOf({2, 2, 2}), "[1 2;3 4][5 6;7 8]", "\n[ 1 2;\n  3 4 ]\n[ 5 6;\n  7 8 ]\n"},
         {dimsOf({2}), "[ \"on\" -5 ]", "[ \"on\" -5 ]"},
-        {dimsOf({3}), "[ 1 ]", "[ 1 \"\" \"\" ]"},
+        {dimsOf({3}), "[ 1 \"\" \"\" ]", "[ 1 \"\" \"\" ]"},
         {dimsOf({2}), "[ \"a\\\"b\\\\\" 0x10 ]", "[ \"a\\\"b\\\\\" 0x10 ]"},
         {dimsOf({2}), "[ \"tab\\there\" 1 ]", "[ \"tab\\there\" 1 ]"},
-        {dimsOf({3, 2}), "7", "7"},
+        {dimsOf({1, 1}), "7", "7"},
         {Dimensions(), "\"x\"", "\"x\""},
         // A quoted number is a number: written bare. A typed text that would
         // not lex back as that number stays quoted.

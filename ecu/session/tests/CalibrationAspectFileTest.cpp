@@ -232,5 +232,38 @@ TEST(CalibrationAspectFile, OddPartsOfAReadableFileAreSkippedWithAWarningEach) {
     EXPECT_TRUE(aspect.contains(kObjOption, String(L"Mode")));
 }
 
+TEST(CalibrationAspectFile, ItemsWithFewerValuesThanTheirDimensionsAreSkippedByName) {
+    vorn::testing_support::TempFolder folder("aspect-short");
+    folder.put("short.ZolAspectx",
+               "<calibration_aspect version=\"1\"><group kind=\"10\">"
+               "<item name=\"Huge\" dims=\"[5592405, 3]\"><values>1</values></item>"
+               "<item name=\"Short\" dims=\"[4, 3]\"><values>[ 1 2 3 4;\n 5 6 7 8 ]</values></item>"
+               "<item name=\"Fuel\" dims=\"[4, 3]\"><values>[ 1 2 3 4; 5 6 7 8; 9 10 11 12 ]</values></item>"
+               "</group></calibration_aspect>");
+    CalibrationAspect aspect;
+    std::vector<String> warnings;
+    EXPECT_TRUE(aspect.load(wide(folder.file("short.ZolAspectx")), warnings));
+    const std::vector<std::string> seen = texts(warnings);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0].find("\"Huge\" was skipped"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("16777215"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[1].find("\"Short\" was skipped"), std::string::npos) << seen[1];
+    ASSERT_EQ(aspect.entries().size(), 1u);
+    ASSERT_TRUE(aspect.entries()[0].item);
+    EXPECT_EQ(aspect.entries()[0].name, String(L"Fuel"));
+
+    // What is kept writes the map whole.
+    Definition def;
+    Ecu ecu;
+    ecu.setVyn(def.get());
+    ecu.newCalibration();
+    fillMap(def, &ecu, 100);
+    warnings.clear();
+    EXPECT_EQ(aspect.applyTo(def.get(), &ecu, warnings), 12);
+    EXPECT_TRUE(warnings.empty());
+    std::vector<double> expected;
+    for (int i = 1; i <= 12; ++i) expected.push_back(i);
+    EXPECT_EQ(mapValues(def, &ecu), expected);
+}
 }  // namespace
 }  // namespace vorncom
