@@ -3,6 +3,7 @@
 #include "app/base/conversion/SiteConverters.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/definition/MetaObject.h"
+#include "ecu/definition/Region.h"
 #include "ecu/definition/SiteIndex.h"
 #include "ecu/definition/Var.h"
 #include "ecu/definition/Vyn.h"
@@ -175,6 +176,43 @@ std::vector<uint32_t> extentsOf(const MetaObject& object, Calibration* calibrati
         out.push_back(axis ? uint32_t(std::max(0, axis->siteCount(calibration))) : 0u);
     }
     return out;
+}
+
+// Where an object's sites lie against the memory regions of its definition.
+enum class Placement {
+    Inside,
+    // No site in any region: the calibration holds none of its values.
+    Outside,
+    // Starting in a region but running beyond it, or more sites than the
+    // region has bytes.
+    Overrun,
+};
+
+Placement placementOf(const MetaObject& object, const Vyn& definition, Calibration* calibration) {
+    const vorncom::EcuDataRef base = object.dataRef(SiteIndex::empty(), calibration);
+    if (base.address == vorncom::kNoEcuAddress) return Placement::Outside;
+    const vorncom::Region* region = definition.regionContaining(base.address);
+    if (!region) return Placement::Outside;
+    // Counted without multiplying past the region: the axes' counts are the
+    // definition's word and may be anything.
+    uint64_t sites = 1;
+    for (const uint32_t extent : extentsOf(object, calibration)) {
+        sites *= extent;
+        if (sites > region->length()) return Placement::Overrun;
+    }
+    if (sites == 0) return Placement::Inside;
+    const uint64_t stride = uint64_t(base.size) + object.padding();
+    const uint64_t end = uint64_t(base.address) + (sites - 1) * stride + base.size;
+    const uint64_t regionEnd = uint64_t(region->start().address) + region->length();
+    return end <= regionEnd ? Placement::Inside : Placement::Overrun;
+}
+
+String kindName(uint16_t kind) {
+    switch (kind) {
+    case kOptionInstruction: return vorn::tr("option");
+    case kTableInstruction: return vorn::tr("table");
+    default: return vorn::tr("map");
+    }
 }
 
 // Why the values of a calibration cannot be read (or written) through the
@@ -424,9 +462,36 @@ vorn::RefCountedGuardedPtr<Calibration> TemplateConverter::apply(Calibration* so
         to = Calibration::create(target.get());
         vorncom::applyDefinitionDefaults(to.get(), 4);
     }
-    to->setNotes(from->notes());
 
     const Corvane5::Item slot = liveChild(m_session->root(), kSlotItem, 1);
+    // An object that runs past its region would have the walk below write
+    // (or read) every site it claims, outside the memory any calibration
+    // keeps: such a definition is refused before anything is written.
+    const auto overrun = [&](const Vyn& definition, uint16_t kind, const MetaObject* object, Calibration* calibration) {
+        if (!object || placementOf(*object, definition, calibration) != Placement::Overrun) return false;
+        error = vorn::tr("The conversion template '%0' cannot be used: the %1 '%2' of %3 has more sites than its "
+                         "memory region holds.")
+                    .arg(path)
+                    .arg(kindName(kind))
+                    .arg(object->name())
+                    .arg(vorncom::definitionIdentity(&definition).displayNameOrUnknown());
+        return true;
+    };
+    for (uint16_t kind : {kOptionInstruction, kTableInstruction, kMapInstruction}) {
+        const uint32_t steps = slot.childCount(kind);
+        for (uint32_t i = 0; i < steps && int(i) < countOf(*target, kind); ++i) {
+            const Corvane5::Item item = liveChild(slot, kind, i);
+            if (!item) continue;
+            if (overrun(*target, kind, objectOf(*target, kind, int(i)), to.get())) return {};
+            const Instruction step = readInstruction(item);
+            if (step.kind == Instruction::None || step.kind == Instruction::Constant || step.source < 0 ||
+                step.source >= countOf(*source, kind))
+                continue;
+            if (overrun(*source, kind, objectOf(*source, kind, step.source), from.get())) return {};
+        }
+    }
+    to->setNotes(from->notes());
+
     const auto valueOf = [&](const Instruction& step, const MetaObject& sourceObject, const MetaObject& targetObject,
                              const SiteIndex& fromSite) -> std::optional<std::pair<bool, Var>> {
         // first: whether the value is raw.
@@ -472,6 +537,21 @@ vorn::RefCountedGuardedPtr<Calibration> TemplateConverter::apply(Calibration* so
             if (!item) continue;
             const MetaObject* targetObject = objectOf(*target, kind, int(i));
             if (!targetObject) continue;
+            // Only the sites the target calibration holds are walked: the
+            // values written elsewhere would not reach the result. (Earlier
+            // steps may have changed the count an axis takes from an option.)
+            switch (placementOf(*targetObject, *target, to.get())) {
+            case Placement::Inside: break;
+            case Placement::Outside:
+                messages.push_back(vorn::tr("'%0' lies outside the calibration's memory; its value is not converted.")
+                                       .arg(targetObject->name()));
+                continue;
+            case Placement::Overrun:
+                messages.push_back(
+                    vorn::tr("'%0' has more sites than its memory region holds; its value is not converted.")
+                        .arg(targetObject->name()));
+                continue;
+            }
             const Instruction step = readInstruction(item);
             const std::vector<uint32_t> toExtents = extentsOf(*targetObject, to.get());
             if (step.kind == Instruction::Constant) {

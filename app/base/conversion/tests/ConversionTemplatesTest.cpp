@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 
 using vorn::String;
@@ -414,4 +416,111 @@ TEST(ConversionTemplates, AValueTheTargetCannotHoldIsFittedAndSaid) {
         expected.push_back(String(L"Table \"Spark\" at [") + String::number(i) +
                            L"]: raw 300 cannot be held; raw 255 was written instead");
     EXPECT_EQ(converter.messages, expected);
+}
+
+// A definition whose objects claim more sites than their region holds is
+// refused, naming the object, before anything is written; an object the
+// calibration's regions do not hold is passed over and said; an object that
+// just fits its region converts.
+TEST(ConversionTemplates, ObjectsRunningPastTheirRegionAreRefusedByName) {
+    vorn::testing_support::TempFolder folder("overrun");
+    const auto constant = [](Corvane5::Item instruction, uint64_t payload) {
+        instruction.setValue(13502, &payload, 8);
+        const uint8_t type = 2;
+        instruction.setValue(6056, &type, 1);
+    };
+    const auto withMap = [](Vyn& d, int32_t xSites, int32_t ySites) {
+        auto* map = static_cast<vorncom::Map*>(d.maps().append(new vorncom::Map(&d, String(L"Fuel"), {0x1200, 1, 0})));
+        map->xAxis().setCount(xSites);
+        map->yAxis().setCount(ySites);
+    };
+    const auto spark = [](Vyn& d) { return static_cast<vorncom::Table*>(d.tables().at(0)); };
+    struct Case {
+        const char* what;
+        // Changes to the source and the (embedded) target definition.
+        std::function<void(Vyn& from, Vyn& to)> shape;
+        std::function<void(Corvane5::Item& target)> fill;
+        const wchar_t* refusal;  // null: converted
+        std::vector<String> messages;
+    };
+    const auto constantMap = [constant](Corvane5::Item& target) { constant(target.appendChild(129), 7); };
+    const auto copySpark = [](Corvane5::Item& target) { target.appendChild(128).setValue<int32_t>(10009, 0); };
+    const Case cases[] = {
+        {"a 65536 x 65536 map", [&](Vyn&, Vyn& to) { withMap(to, 65536, 65536); }, constantMap,
+         L"the map 'Fuel' of TARGET01", {}},
+        {"a map one row past the region", [&](Vyn&, Vyn& to) { withMap(to, 16, 33); }, constantMap,
+         L"the map 'Fuel' of TARGET01", {}},
+        {"a target table past the region", [&](Vyn&, Vyn& to) { spark(to)->xAxis().setCount(769); }, copySpark,
+         L"the table 'Spark' of TARGET01", {}},
+        {"a source table past the region", [&](Vyn& from, Vyn&) { spark(from)->xAxis().setCount(2000); }, copySpark,
+         L"the table 'Spark' of SOURCE01", {}},
+        {"padded cells past the region",
+         [&](Vyn&, Vyn& to) {
+             spark(to)->setPadding(1);
+             spark(to)->xAxis().setCount(385);
+         },
+         copySpark, L"the table 'Spark' of TARGET01", {}},
+        {"a map that fills the rest of its region", [&](Vyn&, Vyn& to) { withMap(to, 16, 32); }, constantMap,
+         nullptr, {}},
+        {"padded cells that just fit",
+         [&](Vyn&, Vyn& to) {
+             spark(to)->setPadding(1);
+             spark(to)->xAxis().setCount(384);
+         },
+         copySpark, nullptr, {}},
+        {"an option outside every region",
+         [](Vyn&, Vyn& to) { static_cast<vorncom::EcuObject*>(to.options().at(0))->setDataRef({0x9000, 1, 0}); },
+         [constant](Corvane5::Item& target) {
+             constant(target.appendChild(179), 5);
+             constant(target.appendChild(179), 6);
+         },
+         nullptr, {String(L"'Idle' lies outside the calibration's memory; its value is not converted.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installed installed;
+        VynPtr from = makeDefinition(L"SOURCE01", L"1.00 ", 4);
+        VynPtr embedded = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1020);
+        VynPtr to = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1020);
+        c.shape(*from, *embedded);
+        installed.byName[String(L"SOURCE01")] = from;
+        installed.byName[String(L"TARGET01")] = to;
+        TemplateSpec spec;
+        spec.embedTarget = embedded.get();
+        spec.fill = c.fill;
+        writeTemplate(folder.file("t.cvt"), spec);
+
+        vorn::RefCountedGuardedPtr<Calibration> source = calibrationOf(from.get());
+        const uint32_t first[1] = {0};
+        spark(*from)->setRaw(vorncom::Var(8), vorncom::SiteIndex(first, 1), 1, source.get());
+        vorn::RefCountedGuardedPtr<Calibration> given = calibrationOf(to.get());
+        given->setNotes(String(L"Kept."));
+        const std::vector<uint8_t> before = given->data(0);
+        qvcore::TemplateConverter converter(installed.source());
+        ASSERT_TRUE(converter.open(S(folder.file("t.cvt"))));
+        ASSERT_NE(converter.target.get(), to.get()) << "the embedded definition";
+        vorn::RefCountedGuardedPtr<Calibration> result = converter.apply(source.get(), given.get());
+        EXPECT_EQ(converter.messages, c.messages);
+        if (c.refusal) {
+            EXPECT_FALSE(result);
+            EXPECT_NE(converter.error.Find(String(c.refusal)), wxNOT_FOUND) << converter.error;
+            EXPECT_NE(converter.error.Find(L"t.cvt"), wxNOT_FOUND) << converter.error;
+            EXPECT_EQ(given->data(0), before);
+            EXPECT_EQ(given->notes(), String(L"Kept.")) << "the calibration given is left as it was";
+            continue;
+        }
+        ASSERT_TRUE(result) << converter.error;
+        EXPECT_TRUE(converter.error.empty()) << converter.error;
+        const std::vector<uint8_t> data = result->data(0);
+        ASSERT_EQ(data.size(), 1024u);
+        if (embedded->maps().count()) {
+            // Every one of its 512 cells, up to the region's last byte.
+            EXPECT_EQ(std::count(data.begin() + 0x200, data.end(), 7), 512);
+        } else if (std::string(c.what).find("option") != std::string::npos) {
+            EXPECT_EQ(data[0x21], 6) << "the option after the one outside";
+            EXPECT_EQ(data[0x20], 0);
+        } else {
+            EXPECT_EQ(data[0x100], 8);
+        }
+    }
 }
