@@ -75,6 +75,19 @@ int ctsSlotOfBytes(uint8_t bytes) {
     }
 }
 
+// Whether a slot option of this element size holds a comm code in a form of
+// its own (the 16-, 24- or 32-bit form).
+bool ctsHasCodeForm(int elementSize) { return elementSize >= 2 && elementSize <= 4; }
+
+// What the file keeps of a slot option: its code in the option's form, or,
+// for an option too narrow for any form, its raw value as it stands, so that
+// the import gives back the same slot.
+uint32_t ctsStoredCode(const vorncom::Option& option, const EcuComCode& code, uint64_t raw) {
+    const int elementSize = int(option.dataRef().size);
+    if (!ctsHasCodeForm(elementSize)) return uint32_t(raw);
+    return elementSize == 4 ? code.toCc32() : elementSize == 3 ? code.toCc24() : code.toCc16();
+}
+
 // The message index of a slot item's name "CAN" N ...; none without one.
 std::optional<int> ctsMessageIndexOf(const vorn::String& name) {
     const std::wstring text = name.ToStdWstring();
@@ -167,10 +180,7 @@ void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String
                                                  : vorn::String("CAN%1 Byte%2").arg(message->number() - 1).arg(i + 1);
             ctsCheck(slot.setUtf16(kCtsName, name) == 0, "slot name");
             const int elementSize = int(option->dataRef().size);
-            const uint32_t stored = elementSize == 4   ? code.toCc32()
-                                    : elementSize == 3 ? code.toCc24()
-                                    : isFixed          ? 0x7F00u | fixed
-                                                       : code.toCc16();
+            const uint32_t stored = isFixed ? 0x7F00u | fixed : ctsStoredCode(*option, code, message->rawAt(i));
             ctsPut(slot, kCtsCode, stored, "slot code");
             ctsPut(slot, kCtsCodeSize, uint8_t(elementSize), "code size");
             ctsPut(slot, kCtsSlotIndex, uint16_t(i), "slot index");
@@ -198,9 +208,7 @@ void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String
                 ctsCheck(!item.isNull() && item.setUtf16(kCtsName, object->name()) == 0 &&
                           item.setUtf16(kCtsUnits, object->units(cal)) == 0,
                       "object item");
-                ctsPut(item, kCtsCode, uint32_t(elementSize == 4 ? code.toCc32() : elementSize == 3 ? code.toCc24()
-                                                                                               : code.toCc16()),
-                    "object code");
+                ctsPut(item, kCtsCode, ctsStoredCode(*option, code, message->rawAt(i)), "object code");
                 ctsPut(item, kCtsCodeSize, uint8_t(elementSize), "object code size");
                 ctsCheck(!item.createReference(kCtsSlotReference, kCtsName, slot).isNull(), "slot reference");
                 ctsCheck(!item.createReference(kCtsScalingReference, kCtsName, scaling).isNull(), "scaling reference");
@@ -223,7 +231,8 @@ void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String
 namespace {
 
 struct ctsSlotRecord {
-    std::optional<EcuComCode> code;
+    // The value as the file keeps it, in the form codeSize gives.
+    std::optional<uint32_t> stored;
     int codeSize = 2;
     bool lsb = false;
     vorncom::MetaObject* channel = nullptr;
@@ -241,6 +250,19 @@ struct ctsMessageRecord {
 uint32_t ctsCodeInFormOf(const vorncom::Option& option, const EcuComCode& code) {
     const uint32_t width = option.dataRef().size;
     return width == 4 ? code.toCc32() : width == 3 ? code.toCc24() : code.toCc16();
+}
+
+// The raw value a slot option takes from its record. A channel found by name
+// gives the address (it may lie elsewhere in this definition); the slot's
+// size and flags are those the file recorded, which need not be the whole
+// channel's (a byte of a word, a word over a byte value).
+uint64_t ctsSlotPayload(const vorncom::Option& option, const ctsSlotRecord* slot) {
+    if (!slot) return 0;
+    if (!slot->stored) return slot->channel ? ctsCodeInFormOf(option, EcuComCode::fromDataRef(slot->channel->dataRef())) : 0;
+    if (!ctsHasCodeForm(slot->codeSize)) return *slot->stored;
+    EcuComCode code = EcuComCode::fromForm(*slot->stored, slot->codeSize);
+    if (slot->channel && !code.isLiteral() && code.size() > 0) code.setAddress(slot->channel->dataRef().address);
+    return ctsCodeInFormOf(option, code);
 }
 
 }  // namespace
@@ -282,7 +304,7 @@ void importCanTeleChannel(CanTeleChannelModel& channel, const vorn::String& path
             if (at < message->size()) {
                 ctsSlotRecord& s = record.slots[at];
                 s.codeSize = slot.getValue<uint8_t>(kCtsCodeSize, uint8_t{2});
-                s.code = EcuComCode::fromForm(code, s.codeSize);
+                s.stored = code;
                 s.lsb = slot.getValue<uint8_t>(kCtsByteOrder, uint8_t{0}) != 0;
             }
         }
@@ -368,15 +390,8 @@ void importCanTeleChannel(CanTeleChannelModel& channel, const vorn::String& path
         for (int s = 0; s < message->size(); ++s) {
             vorncom::Option* option = message->item(s);
             const ctsSlotRecord* slot = std::size_t(s) < record.slots.size() ? &record.slots[std::size_t(s)] : nullptr;
-            if (option) {
-                if (slot && slot->channel)
-                    qvcore::setRawPayload(*option, ctsCodeInFormOf(*option, EcuComCode::fromDataRef(slot->channel->dataRef())), cal);
-                else if (slot && slot->code)
-                    qvcore::setRawPayload(*option, ctsCodeInFormOf(*option, *slot->code), cal);
-                else
-                    qvcore::setRawPayload(*option, 0, cal);
-            }
-            if (slot && slot->code) message->setLsb(s, slot->lsb);
+            if (option) qvcore::setRawPayload(*option, ctsSlotPayload(*option, slot), cal);
+            if (slot && slot->stored) message->setLsb(s, slot->lsb);
         }
     }
 }

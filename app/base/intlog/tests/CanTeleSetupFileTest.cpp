@@ -280,3 +280,47 @@ TEST(CanTeleSetupFile, AFileThatCannotBeReadSaysWhyAndChangesNothing) {
     EXPECT_TRUE(missing.empty());
     EXPECT_EQ(d.raw("ctele1 m01w2"), code16(0x100, 2));
 }
+
+// Export then import gives back the slots as they were: a slot's size is
+// its own, not that of the channel at its address (a byte of a word, a word
+// over a byte channel), a channel found by name moves only the address, and
+// a slot option too narrow for a comm code form keeps its raw value.
+TEST(CanTeleSetupFile, ExportThenImportGivesBackTheSameSlots) {
+    const auto shaped = [](Definition& d) {
+        d.option("ctele1 id01", 2, 0x123u << 5);
+        d.option("ctele1 m01b1", 2, 0);
+        d.option("ctele1 m01w2", 2, 0);
+        d.option("ctele1 m01b5", 1, 0);
+        d.option("ctele1 m01b6", 2, 0);
+    };
+    Definition source;
+    shaped(source);
+    ASSERT_TRUE(qvcore::setRawPayload(*source.named("ctele1 m01b1"), code16(0x100, 1)));  // rpm's first byte
+    ASSERT_TRUE(qvcore::setRawPayload(*source.named("ctele1 m01w2"), code16(0x110, 2)));  // a word over tps
+    ASSERT_TRUE(qvcore::setRawPayload(*source.named("ctele1 m01b5"), 0x5A));
+    ASSERT_TRUE(qvcore::setRawPayload(*source.named("ctele1 m01b6"), 0x7F33));  // a fixed byte
+    TempFolder folder;
+    CanTeleChannelModel(1, *source.vyn).exportSetup(folder.file("slots.cts"));
+
+    const struct {
+        const char* what;
+        uint32_t rpmAddress;
+        uint32_t byteOfRpm;
+    } cases[] = {
+        {"the same definition", 0x100, code16(0x100, 1)},
+        {"rpm elsewhere", 0x180, code16(0x180, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Definition target(true, c.rpmAddress);
+        shaped(target);
+        CanTeleChannelModel channel(1, *target.vyn);
+        std::vector<String> missing;
+        channel.importSetup(folder.file("slots.cts"), missing);
+        EXPECT_TRUE(missing.empty());
+        EXPECT_EQ(target.raw("ctele1 m01b1"), c.byteOfRpm);
+        EXPECT_EQ(target.raw("ctele1 m01w2"), code16(0x110, 2));
+        EXPECT_EQ(target.raw("ctele1 m01b5"), 0x5Au);
+        EXPECT_EQ(target.raw("ctele1 m01b6"), 0x7F33u);
+    }
+}
