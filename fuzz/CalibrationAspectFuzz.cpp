@@ -1,9 +1,10 @@
 // Calibration aspect files from untrusted bytes: loaded as the program
 // loads them; what loads is saved, and once saved its file must load back
 // to the same aspect at every further save. With CALVIX_ASPECT_SEEDS naming
-// a folder, aspects of the program's own writer are written there first, as
-// a seed corpus.
+// a folder, aspects of the program's own writer (names only, and items with
+// values of every shape) are written there first, as a seed corpus.
 
+#include "ecu/definition/AspectValueList.h"
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/session/CalibrationAspect.h"
 #include "fuzz/ScratchFolder.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,24 @@ void writeSeeds(const std::string& folder) {
     tabbed.setTabFile(String("<tabs><tab name=\"Main\"/></tabs>"));
     tabbed.add(vorncom::kObjMap, String("Boost"));
     tabbed.save(String::FromUTF8((folder + "/tabs.ZolAspectx").c_str()));
+    // Items with values: the shape in "dims" and one value for each place.
+    CalibrationAspect valued;
+    valued.setName(String("Values"));
+    const auto item = [](const char* name, vorncom::Dimensions dims, std::vector<const char*> texts) {
+        auto out = std::make_shared<vorncom::CalibrationAspectItem>();
+        out->name = String(name);
+        out->dims = dims;
+        for (const char* text : texts) {
+            out->valueTexts.push_back(String(text));
+            out->values.push_back(vorncom::Var::parse(String(text)));
+        }
+        return out;
+    };
+    valued.addItem(vorncom::kObjOption, item("Idle Speed", vorncom::Dimensions(), {"850"}));
+    valued.addItem(vorncom::kObjTable, item("Spark", vorncom::Dimensions{4}, {"10", "-2.5", "0x1F", "on"}));
+    valued.addItem(vorncom::kObjMap, item("Fuel", vorncom::Dimensions{3, 2}, {"1", "2", "3", "4", "5", "6"}));
+    valued.addItem(vorncom::kObjMap, item("Trim", vorncom::Dimensions{2, 2, 2}, {"1", "2", "3", "4", "5", "6", "7", "8"}));
+    valued.save(String::FromUTF8((folder + "/values.ZolAspectx").c_str()));
 }
 
 }  // namespace
