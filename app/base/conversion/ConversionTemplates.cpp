@@ -230,6 +230,31 @@ String misfit(const Calibration& calibration, const Calibration& shaped) {
     return String();
 }
 
+// The same before any calibration is made, from the definitions: a
+// calibration holds every stored region of its definition, so a definition
+// read from a template is held to the regions of one the program has before
+// memory is taken for its own.
+String misfit(const Vyn* have, const Vyn& want) {
+    const EcuIdentity haveIdentity = vorncom::definitionIdentity(have);
+    const EcuIdentity wantIdentity = vorncom::definitionIdentity(&want);
+    if (haveIdentity != wantIdentity)
+        return vorn::tr("it is a calibration of %0, not of %1")
+            .arg(haveIdentity.displayNameOrUnknown())
+            .arg(wantIdentity.displayNameOrUnknown());
+    bool same = have && have->regions().count() == want.regions().count();
+    for (int i = 0; same && i < want.regions().count(); ++i) {
+        const vorncom::Region* a = have->region(i);
+        const vorncom::Region* b = want.region(i);
+        const auto held = [](const vorncom::Region* r) { return r && r->isStored() ? r->length() : 0u; };
+        same = bool(a) == bool(b) && (!a || (a->start().address == b->start().address && a->length() == b->length() &&
+                                             a->start().extension == b->start().extension && held(a) == held(b)));
+    }
+    if (!same)
+        return vorn::tr("the memory regions of %0 differ from those the template was made for")
+            .arg(wantIdentity.displayNameOrUnknown());
+    return String();
+}
+
 }  // namespace
 
 // ---- entries and the list -----------------------------------------------------
@@ -435,12 +460,23 @@ vorn::RefCountedGuardedPtr<Calibration> TemplateConverter::apply(Calibration* so
     if (!source || !target || !m_session || !sourceCalibration) return {};
     messages.clear();
     error.clear();
+    vorn::RefCountedGuardedPtr<Vyn> installed = installedTarget ? installedTarget : target;
+    const std::pair<String, String> layouts[] = {
+        {vorn::tr("the calibration to convert"), misfit(sourceCalibration->vyn(), *source)},
+        {vorn::tr("the calibration to convert into"),
+         targetCalibration ? misfit(targetCalibration->vyn(), *target) : String()},
+        {vorn::tr("the installed target definition"), misfit(installed.get(), *target)},
+    };
+    for (const auto& [what, why] : layouts) {
+        if (why.empty()) continue;
+        error = vorn::tr("The conversion template '%0' does not fit %1: %2.").arg(path).arg(what).arg(why);
+        return {};
+    }
     // The working calibrations are not attached to their definitions: those
     // may be the installed ones a connected ECU is using, and every access
     // here names its calibration.
     vorn::RefCountedGuardedPtr<Calibration> from = Calibration::create(source.get());
     vorn::RefCountedGuardedPtr<Calibration> shapedTarget = Calibration::create(target.get());
-    vorn::RefCountedGuardedPtr<Vyn> installed = installedTarget ? installedTarget : target;
     vorn::RefCountedGuardedPtr<Calibration> result = Calibration::create(installed.get());
     // Read or written through objects of another layout, every value would
     // land at the wrong bytes: nothing is converted.

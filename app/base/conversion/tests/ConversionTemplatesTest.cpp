@@ -418,8 +418,9 @@ TEST(ConversionTemplates, AValueTheTargetCannotHoldIsFittedAndSaid) {
     EXPECT_EQ(converter.messages, expected);
 }
 
-// A definition whose objects claim more sites than their region holds is
-// refused, naming the object, before anything is written; an object the
+// A definition whose objects claim more sites than their region holds, or
+// whose regions are not those of the installed one, is refused, naming the
+// object or the definition, before anything is written or made; an object the
 // calibration's regions do not hold is passed over and said; an object that
 // just fits its region converts.
 TEST(ConversionTemplates, ObjectsRunningPastTheirRegionAreRefusedByName) {
@@ -460,6 +461,9 @@ TEST(ConversionTemplates, ObjectsRunningPastTheirRegionAreRefusedByName) {
              spark(to)->xAxis().setCount(385);
          },
          copySpark, L"the table 'Spark' of TARGET01", {}},
+        // Refused before a calibration of that region is made.
+        {"a region of 3.75 GB", [&](Vyn&, Vyn& to) { to.region(0)->setLength(0xF0000000u); }, copySpark,
+         L"the memory regions of TARGET01", {}},
         {"a map that fills the rest of its region", [&](Vyn&, Vyn& to) { withMap(to, 16, 32); }, constantMap,
          nullptr, {}},
         {"padded cells that just fit",
