@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace vorn {
 
@@ -18,47 +19,6 @@ std::map<PaDeviceIndex, AudioDevice*>& liveDevices() {
 }
 
 }  // namespace
-
-// ---- the worker ----
-
-AudioWorker& AudioWorker::instance() {
-    // Never destroyed: a job that never returns must not hold up the
-    // process's exit.
-    static AudioWorker* worker = new AudioWorker();
-    return *worker;
-}
-
-bool AudioWorker::post(std::function<void()> job) {
-    std::lock_guard lock(m_lock);
-    if (m_jobs.size() >= kMaxJobs) return false;
-    m_jobs.push_back(std::move(job));
-    if (!m_started) {
-        m_started = true;
-        std::thread([this] { run(); }).detach();
-    }
-    m_wake.notify_one();
-    return true;
-}
-
-bool AudioWorker::busy() const {
-    std::lock_guard lock(m_lock);
-    return m_running || !m_jobs.empty();
-}
-
-void AudioWorker::run() {
-    std::unique_lock lock(m_lock);
-    for (;;) {
-        m_wake.wait(lock, [this] { return !m_jobs.empty(); });
-        std::function<void()> job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        m_running = true;
-        lock.unlock();
-        job();
-        job = nullptr;
-        lock.lock();
-        m_running = false;
-    }
-}
 
 GeneratorStreamParameters generatorStreamParameters(const PortAudioBinding& binding, PaDeviceIndex device,
                                                     double sampleRate) {

@@ -17,13 +17,10 @@
 #include "framework/core/GuardedPtr.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -72,29 +69,6 @@ inline constexpr unsigned long kGeneratorFramesPerBuffer = 4096;
 // GeneratorException for a device the library does not know.
 GeneratorStreamParameters generatorStreamParameters(const PortAudioBinding& binding, PaDeviceIndex device,
                                                     double sampleRate = 0.0);
-
-// The one thread of the process that makes the audio library's calls for
-// the GUI: jobs run in order, so a call that never returns holds up only
-// the jobs behind it. At most kMaxJobs wait; a job beyond is refused.
-class AudioWorker {
-public:
-    static constexpr std::size_t kMaxJobs = 8;
-    static AudioWorker& instance();
-    // False when the queue is full. Jobs must not throw.
-    bool post(std::function<void()> job);
-    // Whether a job is running or waiting.
-    bool busy() const;
-
-private:
-    AudioWorker() = default;
-    void run();
-
-    mutable std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_running = false;
-    bool m_started = false;
-};
 
 // Where the library's calls of a background open go: the process's binding
 // by default, loaded on the worker.
