@@ -480,14 +480,24 @@ void SignalGenView::devicesListed(std::vector<SignalGenDevice> devices) {
     m_listing = false;
     m_devices = std::move(devices);
     for (const SignalGenDevice& device : m_devices) m_deviceSelect->Append(signalGenDeviceText(device));
-    if (!m_wantedDevice.empty()) {
-        const String wanted = m_wantedDevice;
-        m_wantedDevice.clear();
-        const bool wasLoading = m_loading;
-        m_loading = true;
-        chooseDevice(wanted);
-        m_loading = wasLoading;
+    if (m_wanted.device.empty()) return;
+    const WantedOutput wanted = m_wanted;
+    m_wanted = WantedOutput();
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    if (chooseDevice(wanted.device)) {
+        if (wanted.channel >= 0 && unsigned(wanted.channel) < m_channelSelect->GetCount()) {
+            m_channelSelect->SetSelection(wanted.channel);
+            channelChosen();
+        }
+        const int rateRow = m_rateSelect->FindString(String::Format("%d", wanted.rate));
+        if (rateRow != wxNOT_FOUND) {
+            m_rateSelect->SetSelection(rateRow);
+            rateChosen();
+        }
+        setFrequency(wanted.frequency);
     }
+    m_loading = wasLoading;
 }
 
 std::vector<String> SignalGenView::deviceTexts() const {
@@ -765,7 +775,7 @@ void SignalGenView::serialize(Archive& ar) {
         Archive::serializeNamed(ar, L"script", script);
         if (ar.isLoading()) {
             // A device of the library's list, which may still be coming.
-            if (!device.empty() && !chooseDevice(device) && m_listing) m_wantedDevice = device;
+            if (!device.empty() && !chooseDevice(device) && m_listing) m_wanted = WantedOutput{device, channel, rate, freq};
             if (channel >= 0 && unsigned(channel) < m_channelSelect->GetCount()) {
                 m_channelSelect->SetSelection(channel);
                 channelChosen();

@@ -195,8 +195,14 @@ private:
     };
     std::shared_ptr<Ticket> m_ticket;
     bool m_listing = false;
-    // A device a layout named before the list came.
-    String m_wantedDevice;
+    // The output a layout named before the library's list came.
+    struct WantedOutput {
+        String device;
+        int channel = -1;
+        int rate = 0;
+        double frequency = 0.0;
+    };
+    WantedOutput m_wanted;
     bool m_deviceChosen = false;
     PaDeviceIndex m_deviceIndex = -1;
     RefCountedGuardedPtr<AudioDevice> m_audio;

@@ -487,5 +487,64 @@ TEST(SignalGenView, SwitchingAudioOnComesBackWhileTheDeviceIsStillOpening) {
     g_slow = nullptr;
 }
 
+// Without a test's list the view asks the library for its devices on the
+// worker, offering value output meanwhile; a layout read before the list
+// came gets its device, channel, rate and frequency once it comes.
+TEST(SignalGenView, TheLibrarysDevicesComeFromTheWorkerAndALayoutsChoiceWaitsForThem) {
+    SlowLibrary slow;
+    slow.info.name = "Stand-in";
+    slow.info.maxOutputChannels = 2;
+    slow.info.defaultSampleRate = 44100;
+    g_slow = &slow;
+    std::unique_ptr<PortAudioBinding> library = PortAudioBinding::start(slowApi());
+    // The listing waits until the test lets the library answer.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    SignalGenView::setBindingSource([&]() -> const PortAudioBinding& {
+        std::unique_lock held(gate);
+        opened.wait_for(held, std::chrono::minutes(1), [&] { return open; });
+        return *library;
+    });
+    GeneratorWorld w;
+    SignalGenView::setDeviceLister({});
+    SignalGenView* view = w.make();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->listingDevices());
+    EXPECT_EQ(view->deviceTexts(), std::vector<String>{String(L"[QV] Value")}) << "value output is offered meanwhile";
+
+    testing_support::TempFolder folder("signal-generator-late-list");
+    const std::string path = folder.file("late.ZolLayout");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("<view><signalgen device=\"[] (I:0 O:2) Stand-in\" freq=\"440\"><channel>1</channel>"
+                   "<samplerate>48000</samplerate></signalgen></view>",
+                   f);
+        std::fclose(f);
+    }
+    {
+        ArchiveXmlDoc in(String::FromUTF8(path.c_str()), Archive::Load);
+        ASSERT_TRUE(in.openChild(L"view"));
+        view->serialize(in);
+    }
+    {
+        std::lock_guard held(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(runLoopUntil([&] { return !view->listingDevices(); }, 20s));
+    EXPECT_EQ(view->deviceTexts(),
+              (std::vector<String>{String(L"[QV] Value"), String(L"[] (I:0 O:2) Stand-in")}));
+    EXPECT_EQ(view->deviceChooser()->GetStringSelection(), wxString(L"[] (I:0 O:2) Stand-in"));
+    EXPECT_EQ(view->audioChannel(), 1);
+    EXPECT_EQ(view->sampleRate(), 48000);
+    EXPECT_DOUBLE_EQ(view->frequency(), 440.0);
+    view->Destroy();
+    EXPECT_TRUE(runLoopUntil([] { return !AudioWorker::instance().busy(); }, 20s));
+    SignalGenView::setBindingSource({});
+    g_slow = nullptr;
+}
+
 }  // namespace
 }  // namespace vorn
