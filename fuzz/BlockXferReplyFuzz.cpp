@@ -17,6 +17,8 @@
 #include "ecu/protocol/ProtocolFrames.h"
 #include "framework/core/Exception.h"
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -240,6 +242,9 @@ void writeSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // No event loop runs here: the notices posted to the GUI thread are
+    // dropped, and the toolkit's note of each would drown the run's output.
+    wxLog::EnableLogging(false);
     if (const char* folder = std::getenv("CALVIX_BLOCKXFER_SEEDS")) writeSeeds(folder);
     return 0;
 }

@@ -21,6 +21,8 @@
 #include "framework/core/Exception.h"
 #include "fuzz/ScratchFolder.h"
 
+#include <wx/log.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -208,6 +210,9 @@ void writeSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // No event loop runs here: the notices posted to the GUI thread are
+    // dropped, and the toolkit's note of each would drown the run's output.
+    wxLog::EnableLogging(false);
     if (const char* folder = std::getenv("CALVIX_SIM_SEEDS")) writeSeeds(folder);
     return 0;
 }
