@@ -9,6 +9,7 @@
 #include <portaudio.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
