@@ -19,6 +19,10 @@ struct Listener : vorn::ControllerDeviceListener {
 
 }  // namespace
 
+// The MIDI library keeps the default device names it looks up at start-up
+// for the life of the process; that is not this program's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:find_default_device\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using vorn::ControllerDeviceName;
     using vorn::ControllerDeviceType;

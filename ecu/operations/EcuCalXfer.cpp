@@ -246,7 +246,11 @@ bool EcuVerifyCal::onStart() {
 bool EcuVerifyCal::beginTransfer() {
     Ecu* session = sessionForRead(bool(readCalibration));
     if (!session) return false;
-    session->updateChecksums();
+    // A verify only reads: the working copy's checksum words stay as the
+    // ECU last reported or was sent them. Brought up to date here, they
+    // would differ from an ECU that has taken an edit online but computes
+    // its checksums only when it stores, and the verify would report a
+    // difference that is in no object.
     // The read goes into a calibration on a copy of the definition: the
     // session's own definition and calibration stay out of it.
     m_copy = new Vyn(*session->vyn());

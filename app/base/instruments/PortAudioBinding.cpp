@@ -4,10 +4,53 @@
 #include "framework/services/system/DllHandler.h"
 
 #include <mutex>
+#include <thread>
 
 namespace vorn {
 
 class PortAudioBinding::Library : public DllHandler {};
+
+// ---- the worker ----
+
+AudioWorker& AudioWorker::instance() {
+    // Never destroyed: a job that never returns must not hold up the
+    // process's exit.
+    static AudioWorker* worker = new AudioWorker();
+    return *worker;
+}
+
+bool AudioWorker::post(std::function<void()> job) {
+    std::lock_guard lock(m_lock);
+    if (m_jobs.size() >= kMaxJobs) return false;
+    m_jobs.push_back(std::move(job));
+    if (!m_started) {
+        m_started = true;
+        std::thread([this] { run(); }).detach();
+    }
+    m_wake.notify_one();
+    return true;
+}
+
+bool AudioWorker::busy() const {
+    std::lock_guard lock(m_lock);
+    return m_running || !m_jobs.empty();
+}
+
+void AudioWorker::run() {
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_running = true;
+        lock.unlock();
+        job();
+        job = nullptr;
+        lock.lock();
+        m_running = false;
+    }
+}
+
 
 bool PortAudioApi::complete() const {
     return initialize && terminate && errorText && deviceCount && defaultOutputDevice && deviceInfo && openStream &&
@@ -20,7 +63,7 @@ PortAudioBinding::PortAudioBinding(std::unique_ptr<Library> library, const PortA
     : m_library(std::move(library)), m_api(api) {}
 
 PortAudioBinding::~PortAudioBinding() {
-    if (m_api.terminate) m_api.terminate();
+    if (m_api.terminate && !AudioWorker::instance().busy()) m_api.terminate();
 }
 
 std::unique_ptr<PortAudioBinding> PortAudioBinding::start(const PortAudioApi& api) {

@@ -8,7 +8,12 @@
 
 #include <portaudio.h>
 
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace vorn {
 
@@ -45,6 +50,29 @@ struct PortAudioApi {
     bool complete() const;
 };
 
+// The one thread of the process that makes the audio library's calls for
+// the GUI: jobs run in order, so a call that never returns holds up only
+// the jobs behind it. At most kMaxJobs wait; a job beyond is refused.
+class AudioWorker {
+public:
+    static constexpr std::size_t kMaxJobs = 8;
+    static AudioWorker& instance();
+    // False when the queue is full. Jobs must not throw.
+    bool post(std::function<void()> job);
+    // Whether a job is running or waiting.
+    bool busy() const;
+
+private:
+    AudioWorker() = default;
+    void run();
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_running = false;
+    bool m_started = false;
+};
+
 class PortAudioBinding {
 public:
     // The library's file name the program loads.
@@ -62,6 +90,8 @@ public:
     // Initialises through functions already found; throws as instance() does.
     static std::unique_ptr<PortAudioBinding> start(const PortAudioApi& api);
 
+    // Terminates the library, unless the audio worker is inside a call
+    // that has not come back: terminating then could wait for it too.
     ~PortAudioBinding();
     PortAudioBinding(const PortAudioBinding&) = delete;
     PortAudioBinding& operator=(const PortAudioBinding&) = delete;

@@ -42,6 +42,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,11 +64,17 @@ SignalGenView::DeviceLister& listerStore() {
     return lister;
 }
 
+AudioBindingSource& bindingStore() {
+    static AudioBindingSource source;
+    return source;
+}
+
 // The audio library's output devices with the rates they take; none when
-// the library cannot be loaded.
-std::vector<SignalGenDevice> portAudioDevices() {
+// the library cannot be loaded. The format checks open the devices, so
+// this runs on the audio worker.
+std::vector<SignalGenDevice> portAudioDevices(const AudioBindingSource& source) {
     std::vector<SignalGenDevice> out;
-    const PortAudioBinding& binding = PortAudioBinding::instance();
+    const PortAudioBinding& binding = source ? source() : PortAudioBinding::instance();
     const PortAudioApi& api = binding.api();
     const PaDeviceIndex count = api.deviceCount();
     for (PaDeviceIndex i = 0; i < count; ++i) {
@@ -121,6 +128,7 @@ std::vector<float> parseWaveformSamples(const String& text, std::size_t limit) {
 }  // namespace
 
 void SignalGenView::setDeviceLister(DeviceLister lister) { listerStore() = std::move(lister); }
+void SignalGenView::setBindingSource(AudioBindingSource source) { bindingStore() = std::move(source); }
 
 SignalGenView::SignalGenView(wxWindow* parent) : AppViewPanel(parent, "SignalGenView") {
     setBestSize(gui::wx::scaleSize(this, 640, 360));
@@ -156,6 +164,15 @@ SignalGenView::SignalGenView(wxWindow* parent) : AppViewPanel(parent, "SignalGen
     m_graph = new TableGraphPanelScrolled(this);
     m_grid = new TableGridPanel(this);
     m_channelLabel = label(tr("Channel"));
+    m_audioStatus = label(String());
+    m_audioStatus->SetToolTip(tr("The state of the audio output"));
+    m_openWatch = new wxTimer(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (m_audio && m_audio->isOpening())
+            setAudioStatus(tr("The audio device does not answer; value output still works"));
+    }, m_openWatch->GetId());
+    m_ticket = std::make_shared<Ticket>();
+    m_ticket->view = this;
 
     signalGenTopic("SignalGenView/deviceSelect", m_deviceSelect);
     signalGenTopic("SignalGenView/channelSelect", m_channelSelect);
@@ -191,6 +208,8 @@ SignalGenView::SignalGenView(wxWindow* parent) : AppViewPanel(parent, "SignalGen
     controls->Add(value, 0, wxEXPAND);
     controls->AddSpacer(0);
     controls->Add(m_enableOutput);
+    controls->AddSpacer(0);
+    controls->Add(m_audioStatus, 0, wxEXPAND);
 
     auto* waveform = new wxBoxSizer(wxVERTICAL);
     waveform->Add(m_graph, 2, wxEXPAND);
@@ -220,6 +239,9 @@ SignalGenView::SignalGenView(wxWindow* parent) : AppViewPanel(parent, "SignalGen
 }
 
 SignalGenView::~SignalGenView() {
+    m_ticket->view = nullptr;
+    m_openWatch->Stop();
+    delete m_openWatch;
     m_calibrationChanged.disconnect();
     m_valueScript.reset();
     m_valueOutput.reset();
@@ -427,15 +449,55 @@ void SignalGenView::handOverWaveform() {
 
 void SignalGenView::fillDevices() {
     m_devices.clear();
-    try {
-        m_devices = listerStore() ? listerStore()() : portAudioDevices();
-    } catch (const Exception&) {
-        // Without the audio library only value output is offered.
-        m_devices.clear();
-    }
     m_deviceSelect->Clear();
     m_deviceSelect->Append(tr("[QV] Value"));
+    if (listerStore()) {
+        try {
+            devicesListed(listerStore()());
+        } catch (const Exception&) {
+            devicesListed({});
+        }
+        return;
+    }
+    // Loading the library and checking the devices' formats may not come
+    // back; value output is offered meanwhile.
+    const std::shared_ptr<Ticket> ticket = m_ticket;
+    const AudioBindingSource source = bindingStore();
+    m_listing = AudioWorker::instance().post([ticket, source] {
+        std::vector<SignalGenDevice> devices;
+        try {
+            devices = portAudioDevices(source);
+        } catch (const Exception&) {
+            // Without the audio library only value output is offered.
+        }
+        postDelegate([ticket, devices] {
+            if (SignalGenView* view = ticket->view) view->devicesListed(devices);
+        });
+    });
+}
+
+void SignalGenView::devicesListed(std::vector<SignalGenDevice> devices) {
+    m_listing = false;
+    m_devices = std::move(devices);
     for (const SignalGenDevice& device : m_devices) m_deviceSelect->Append(signalGenDeviceText(device));
+    if (m_wanted.device.empty()) return;
+    const WantedOutput wanted = m_wanted;
+    m_wanted = WantedOutput();
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    if (chooseDevice(wanted.device)) {
+        if (wanted.channel >= 0 && unsigned(wanted.channel) < m_channelSelect->GetCount()) {
+            m_channelSelect->SetSelection(wanted.channel);
+            channelChosen();
+        }
+        const int rateRow = m_rateSelect->FindString(String::Format("%d", wanted.rate));
+        if (rateRow != wxNOT_FOUND) {
+            m_rateSelect->SetSelection(rateRow);
+            rateChosen();
+        }
+        setFrequency(wanted.frequency);
+    }
+    m_loading = wasLoading;
 }
 
 std::vector<String> SignalGenView::deviceTexts() const {
@@ -483,6 +545,8 @@ void SignalGenView::deviceChosen() {
     if (row == wxNOT_FOUND) return;
     // The old output stops before the new one is set up.
     releaseAudio();
+    m_openWatch->Stop();
+    setAudioStatus(String());
     m_channel = -1;
     m_rateSelect->Clear();
     m_channelSelect->Clear();
@@ -520,16 +584,40 @@ void SignalGenView::deviceChosen() {
 }
 
 void SignalGenView::openStream() {
-    if (!m_audio || m_audio->isOpen()) return;
-    GeneratorStreamParameters parameters;
-    try {
-        parameters = generatorStreamParameters(PortAudioBinding::instance(), m_deviceIndex, double(sampleRate()));
-    } catch (const Exception&) {
-        report(tr("Failed to generate stream channels"));
+    if (!m_audio || m_audio->isOpen() || m_audio->isOpening()) return;
+    GuardedPtr<gui::wx::Panel> alive(this);
+    AudioDevice* device = m_audio.get();
+    const bool started = m_audio->openInBackground(double(sampleRate()), bindingStore(), [this, alive, device](const String& error) {
+        if (alive) audioOpened(device, error);
+    });
+    if (!started) {
+        setAudioStatus(tr("The audio library is busy; switch the output on again later"));
         return;
     }
-    m_audio->open(parameters);
+    setAudioStatus(tr("Opening the audio device..."));
+    m_openWatch->StartOnce(kOpenPatienceMs);
 }
+
+void SignalGenView::audioOpened(AudioDevice* device, const String& error) {
+    if (m_audio.get() != device) return;
+    m_openWatch->Stop();
+    if (error.empty()) {
+        setAudioStatus(tr("Playing on the audio device"));
+        // What changed while the stream was being opened.
+        applyFrequency();
+        return;
+    }
+    setAudioStatus(error);
+    report(error);
+}
+
+void SignalGenView::setAudioStatus(const String& text) {
+    if (m_audioStatus->GetLabel() == wxString(text)) return;
+    m_audioStatus->SetLabel(text);
+    Layout();
+}
+
+String SignalGenView::audioStatus() const { return String(m_audioStatus->GetLabel()); }
 
 void SignalGenView::outputSwitched() {
     if (!m_deviceChosen) return;
@@ -686,7 +774,8 @@ void SignalGenView::serialize(Archive& ar) {
         String script = m_scriptText;
         Archive::serializeNamed(ar, L"script", script);
         if (ar.isLoading()) {
-            if (!device.empty()) chooseDevice(device);
+            // A device of the library's list, which may still be coming.
+            if (!device.empty() && !chooseDevice(device) && m_listing) m_wanted = WantedOutput{device, channel, rate, freq};
             if (channel >= 0 && unsigned(channel) < m_channelSelect->GetCount()) {
                 m_channelSelect->SetSelection(channel);
                 channelChosen();

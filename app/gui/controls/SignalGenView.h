@@ -28,6 +28,8 @@ class wxCheckBox;
 class wxChoice;
 class wxSpinCtrl;
 class wxSpinEvent;
+class wxStaticText;
+class wxTimer;
 
 namespace vorncom {
 class Calibration;
@@ -65,6 +67,13 @@ public:
     // the library's).
     using DeviceLister = std::function<std::vector<SignalGenDevice>()>;
     static void setDeviceLister(DeviceLister lister);
+    // The audio library the library's device list and the streams come
+    // from, on the audio worker; the process's binding by default (an
+    // empty function restores it).
+    static void setBindingSource(AudioBindingSource source);
+    // How long an open may take before the view says the device does not
+    // answer.
+    static constexpr int kOpenPatienceMs = 3000;
 
     static constexpr int kValueOutputRate = 100;
     static constexpr int kMinCells = 2;
@@ -98,6 +107,10 @@ public:
     AudioDevice* audioDevice() const { return m_audio.get(); }
     int audioChannel() const { return m_channel; }
     vorncom::MetaObject* outputObject() const;
+    // What the view says of its audio output: opening, playing, or why not.
+    String audioStatus() const;
+    // Whether the library's device list is still being made on the worker.
+    bool listingDevices() const { return m_listing; }
     // The last waveform handed to the output.
     const GeneratorWaveform& waveform() const { return m_waveform; }
     bool interpolates() const;
@@ -153,7 +166,10 @@ private:
     void objectChosen();
     void rateChosen();
     void fillDevices();
+    void devicesListed(std::vector<SignalGenDevice> devices);
     void openStream();
+    void audioOpened(AudioDevice* device, const String& error);
+    void setAudioStatus(const String& text);
     void releaseAudio();
     void report(const String& text);
     // The object a layout named, chosen once a session has it.
@@ -173,6 +189,20 @@ private:
     SignalConnection m_calibrationChanged;
 
     std::vector<SignalGenDevice> m_devices;
+    // The view as the worker's results find it; cleared when it goes.
+    struct Ticket {
+        SignalGenView* view = nullptr;
+    };
+    std::shared_ptr<Ticket> m_ticket;
+    bool m_listing = false;
+    // The output a layout named before the library's list came.
+    struct WantedOutput {
+        String device;
+        int channel = -1;
+        int rate = 0;
+        double frequency = 0.0;
+    };
+    WantedOutput m_wanted;
     bool m_deviceChosen = false;
     PaDeviceIndex m_deviceIndex = -1;
     RefCountedGuardedPtr<AudioDevice> m_audio;
@@ -197,6 +227,8 @@ private:
     TableGridPanel* m_grid;
     TableGraphPanelScrolled* m_graph;
     wxWindow* m_channelLabel;
+    wxStaticText* m_audioStatus;
+    wxTimer* m_openWatch;
 };
 
 }  // namespace vorn

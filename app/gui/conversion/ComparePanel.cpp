@@ -393,7 +393,11 @@ void ComparePanel::setComparison(ICalibration* source, ICalibration* destination
         m_title->SetLabel(vorn::tr("Invalid source or destination"));
         return;
     }
-    m_title->SetLabel(vorn::tr("Comparing %1 with %2").arg(fileNameOnly(source->fileName())).arg(destination->fileName()));
+    // A calibration read from the ECU has no file: its side's name stands in.
+    const vorn::String sourceName = source->fileName().empty() ? vorn::tr("Source") : fileNameOnly(source->fileName());
+    const vorn::String destinationName =
+        destination->fileName().empty() ? vorn::tr("Current ECU") : destination->fileName();
+    m_title->SetLabel(vorn::tr("Comparing %1 with %2").arg(sourceName).arg(destinationName));
     m_destinationChanged = destination->dataChanged.connect([this](const ICalibration::Changes&) { onDestinationChanged(); },
                                                             this);
     requestRefresh();

@@ -337,7 +337,11 @@ void BlockXferHandler::threadNotify(Operation& op, VornComms& engine, bool& keep
             endMark = b == kEnd;
             again = b == kAgain;
         }
-        if ((!upload() && uint32_t(m_blockCounter) == m_totalBlocks) || abortMark || endMark) m_state = kBlocksDone;
+        // An ECU that takes the last block of an upload without an end mark
+        // gets no more blocks: the finish command ends the transfer.
+        const bool lastTaken = upload() && !again && uint32_t(op.tag) + 1 >= m_totalBlocks;
+        if ((!upload() && uint32_t(m_blockCounter) == m_totalBlocks) || abortMark || endMark || lastTaken)
+            m_state = kBlocksDone;
         // The same block goes again; nothing else may follow it meanwhile.
         keep = again;
         m_blockBusy = again;
@@ -443,7 +447,8 @@ void BlockXferHandler::onReply(Operation& op, VornComms& engine, bool& retry, Bl
         break;
     case kHandshake:
         if (ok)
-            m_state = kBlocks;
+            // An empty upload has no block to send.
+            m_state = m_totalBlocks == 0 ? kFinish : kBlocks;
         else if (op.retryCount > 16)
             m_state = kAbort;
         else
@@ -467,11 +472,12 @@ void BlockXferHandler::onReply(Operation& op, VornComms& engine, bool& retry, Bl
         } else {
             const uint8_t b = rawSize > 0 ? raw[0] : 0;
             if (b == kAck || b == kAbort || b == kEnd) {
-                progress = double(op.tag + 1) / double(m_totalBlocks);
+                progress = std::min(1.0, double(op.tag + 1) / double(std::max<uint32_t>(m_totalBlocks, 1)));
                 statusText = vorn::tr("Block %1 of %2").arg(op.tag + 1).arg(m_totalBlocks);
                 abortMark = b == kAbort;
                 endMark = b == kEnd;
                 ending = abortMark || endMark;
+                if (!ending && uint32_t(op.tag) + 1 >= m_totalBlocks) m_state = kFinish;
             } else if (b != kAgain) {
                 invalid = true;
                 ending = true;

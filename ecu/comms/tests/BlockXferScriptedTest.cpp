@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -77,6 +78,56 @@ TEST(BlockXferScriptedTest, AnUnknownAnswerToABlockEndsTheUploadWith25) {
         announced = announced || (f == std::vector<uint8_t>{0x58, 0x00, 0x00, 0x04});
     EXPECT_TRUE(announced);
     engine.disconnect(true);
+}
+
+// An ECU that takes every block with 'G', the last one too, and never
+// sends the end mark: the upload sends each block once, then its finish
+// command, and ends with 0. An empty file sends no block at all.
+TEST(BlockXferScriptedTest, AnUploadEndsAfterItsLastBlockThoughTheEcuNeverMarksTheEnd) {
+    const struct {
+        std::size_t bytes;
+        int blocks;
+    } cases[] = {{200, 4}, {64, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        vorn::testing_support::TempFolder folder;
+        const std::string path = folder.file("fw.fin");
+        std::ofstream(path, std::ios::binary) << std::string(c.bytes, 'F');
+        std::atomic<int> blocks{0};
+        std::atomic<int> finishes{0};
+        auto factory = std::make_shared<ScriptedFactory>();
+        factory->script = [&](const std::vector<uint8_t>& frame) -> std::vector<uint8_t> {
+            if (frame.size() == 2 && (frame[0] & 0xC0) == 0xC0) return answer13bit(frame);
+            if (frame.size() == 4 && frame[0] == 0x58) return frame;   // start
+            if (frame.size() == 1 && frame[0] == 0x47) return {0x47};  // handshake
+            if (frame.size() == 65) {
+                ++blocks;
+                return {0x47};
+            }
+            if (frame.size() == 1 && (frame[0] == 0x5A || frame[0] == 0x58)) {
+                ++finishes;
+                return frame;
+            }
+            return {};
+        };
+        Mediator mediator;
+        EngineSettings settings;
+        settings.mediator = &mediator;
+        comms::VornComms engine(settings, factory);
+        ASSERT_EQ(engine.connect(), 0u);
+        vorn::RefCountedGuardedPtr<Vyn> definition(new Vyn);
+        engine.onEcuDefinitionLoaded(definition.get());
+        const uint64_t id = engine.enqueueRequest(
+            std::make_unique<comms::BlockXferRequest>(&engine, mediator.nextRequestId(),
+                                                      vorn::String::FromUTF8(path.c_str()),
+                                                      comms::BlockXferRequest::kProgramFirmwareFin, 0, -1),
+            comms::VornComms::ListKind::Normal);
+        ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 20s)) << blocks.load() << " blocks sent";
+        EXPECT_EQ(mediator.results[id], 0u);
+        EXPECT_EQ(blocks.load(), c.blocks);
+        EXPECT_EQ(finishes.load(), 1);
+        engine.disconnect(true);
+    }
 }
 
 // What the ECU keeps: its files by type and the frames it was sent. It

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorn {
@@ -229,6 +233,43 @@ TEST_F(AudioDeviceTest, EachDeviceHasOneObjectWhileItIsHeld) {
 
 TEST_F(AudioDeviceTest, AnUnknownDeviceHasNoParameters) {
     EXPECT_THROW(generatorStreamParameters(*binding, 7, 0), GeneratorException);
+}
+
+// While the worker is inside a call that has not come back, a binding that
+// goes leaves the library as it is: terminating could wait for that call.
+int g_terminated = 0;
+TEST(AudioWorker, ABindingGoingWhileTheWorkerIsStuckDoesNotTerminateTheLibrary) {
+    PortAudioApi api;
+    api.initialize = [] { return PaError(paNoError); };
+    api.terminate = [] {
+        ++g_terminated;
+        return PaError(paNoError);
+    };
+    g_terminated = 0;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool inside = false, released = false;
+    ASSERT_TRUE(AudioWorker::instance().post([&] {
+        std::unique_lock held(lock);
+        inside = true;
+        wake.notify_all();
+        wake.wait(held, [&] { return released; });
+    }));
+    {
+        std::unique_lock held(lock);
+        ASSERT_TRUE(wake.wait_for(held, std::chrono::seconds(20), [&] { return inside; }));
+    }
+    PortAudioBinding::start(api).reset();
+    EXPECT_EQ(g_terminated, 0) << "terminated while the worker was stuck";
+    {
+        std::lock_guard held(lock);
+        released = true;
+    }
+    wake.notify_all();
+    for (int i = 0; i < 2000 && AudioWorker::instance().busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(AudioWorker::instance().busy());
+    PortAudioBinding::start(api).reset();
+    EXPECT_EQ(g_terminated, 1);
 }
 
 // Only where the machine has the audio library and an output device.

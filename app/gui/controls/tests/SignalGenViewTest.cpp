@@ -9,7 +9,9 @@
 
 #include "app/gui/controls/tests/PageViewWorld.h"
 
+#include "app/base/controls/AudioDevice.h"
 #include "app/base/controls/GeneratorValueOutput.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "app/base/core/ClassRegistries.h"
 #include "app/gui/browser/MetaObjectSelector.h"
 #include "app/gui/graphs/TableGraphPanel.h"
@@ -30,8 +32,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -340,6 +344,206 @@ TEST(SignalGenView, FrequencyChangesCallTheScriptAndAlwaysFireFrequencyChanged) 
     EXPECT_EQ(calls, 1.0) << "onFrequencyChanged ran once: " << script->errorText();
     listeners.context->removeAllEventListeners(view);
     view->Destroy();
+}
+
+
+// A stand-in audio library for the output switch: one device of two
+// outputs whose open waits until the test lets it go (or a minute has
+// passed), as a device that is listed but does not answer does, and then
+// answers with the code the test chose.
+struct SlowLibrary {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool released = false;
+    bool opening = false;
+    PaError answer = paNoError;
+    int started = 0;
+    int closed = 0;
+    PaDeviceInfo info{};
+};
+SlowLibrary* g_slow = nullptr;
+int g_slowStream = 0;
+
+PortAudioApi slowApi() {
+    PortAudioApi api;
+    api.initialize = [] { return PaError(paNoError); };
+    api.terminate = [] { return PaError(paNoError); };
+    api.errorText = [](PaError code) { return code == paInvalidDevice ? "Invalid device" : "stand-in error"; };
+    api.deviceCount = [] { return PaDeviceIndex(1); };
+    api.defaultOutputDevice = [] { return PaDeviceIndex(0); };
+    api.deviceInfo = [](PaDeviceIndex device) -> const PaDeviceInfo* { return device == 0 ? &g_slow->info : nullptr; };
+    api.openStream = [](PaStream** stream, const PaStreamParameters*, const PaStreamParameters*, double, unsigned long,
+                        PaStreamFlags, PaStreamCallback*, void*) -> PaError {
+        std::unique_lock lock(g_slow->lock);
+        g_slow->opening = true;
+        g_slow->wake.wait_for(lock, std::chrono::minutes(1), [] { return g_slow->released; });
+        g_slow->opening = false;
+        if (g_slow->answer != paNoError) return g_slow->answer;
+        *stream = &g_slowStream;
+        return paNoError;
+    };
+    api.startStream = [](PaStream*) {
+        std::lock_guard lock(g_slow->lock);
+        ++g_slow->started;
+        return PaError(paNoError);
+    };
+    api.stopStream = [](PaStream*) { return PaError(paNoError); };
+    api.closeStream = [](PaStream*) {
+        std::lock_guard lock(g_slow->lock);
+        ++g_slow->closed;
+        return PaError(paNoError);
+    };
+    api.streamInfo = [](PaStream*) -> const PaStreamInfo* { return nullptr; };
+    return api;
+}
+
+// Switching the audio output on never waits for the device: the switch
+// comes back while the library is still opening, the view says so and
+// later what became of it, and value output goes on meanwhile and after.
+TEST(SignalGenView, SwitchingAudioOnComesBackWhileTheDeviceIsStillOpening) {
+    SlowLibrary slow;
+    slow.info.name = "Stand-in";
+    slow.info.maxOutputChannels = 2;
+    slow.info.defaultSampleRate = 44100;
+    g_slow = &slow;
+    std::unique_ptr<PortAudioBinding> library = PortAudioBinding::start(slowApi());
+    SignalGenView::setBindingSource([&library]() -> const PortAudioBinding& { return *library; });
+    setUnattendedRun([] { return true; });
+    GeneratorWorld w;
+    SignalGenDevice listed;
+    listed.index = 0;
+    listed.hostApi = String(L"ALSA");
+    listed.name = String(L"Stand-in");
+    listed.outputs = 2;
+    listed.rates = {44100};
+    SignalGenView::setDeviceLister([listed] { return std::vector<SignalGenDevice>{listed}; });
+    const String device(L"[ALSA] (I:0 O:2) Stand-in");
+    auto waitForOpen = [&] {
+        return runLoopUntil([&] {
+            std::lock_guard lock(slow.lock);
+            return slow.opening;
+        }, 20s);
+    };
+    auto release = [&](PaError answer) {
+        std::lock_guard lock(slow.lock);
+        slow.answer = answer;
+        slow.released = true;
+        slow.wake.notify_all();
+    };
+
+    struct Case {
+        const char* name;
+        PaError answer;
+        const wchar_t* status;
+    };
+    const Case cases[] = {{"answers", paNoError, L"Playing on the audio device"},
+                          {"refuses", paInvalidDevice, L"Invalid device"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(slow.lock);
+            slow.released = false;
+        }
+        SignalGenView* view = w.make();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->chooseDevice(device));
+        view->setOutputEnabled(true);
+        // The switch has come back, and the library is still opening.
+        ASSERT_TRUE(waitForOpen());
+        EXPECT_TRUE(view->isOutputEnabled());
+        EXPECT_EQ(view->audioStatus(), String(L"Opening the audio device..."));
+        EXPECT_TRUE(runLoopUntil([&] { return view->audioStatus().Find(L"does not answer") != wxNOT_FOUND; }, 20s))
+            << "after a while the view says the device does not answer: " << view->audioStatus().utf8_string();
+
+        // Value output works while the device still does not answer.
+        ASSERT_TRUE(view->chooseDevice(String(L"[QV] Value")));
+        view->objectSelector()->chooseObject(w.load);
+        view->setOutputEnabled(true);
+        ASSERT_NE(view->valueOutput(), nullptr);
+        EXPECT_TRUE(view->valueOutput()->isRunning());
+        view->setOutputEnabled(false);
+
+        // Back on the device: the late answer of the first open is dropped,
+        // and a new open waits behind it on the worker.
+        ASSERT_TRUE(view->chooseDevice(device));
+        view->setOutputEnabled(true);
+        release(c.answer);
+        EXPECT_TRUE(runLoopUntil([&] { return view->audioStatus() == String(c.status); }, 20s))
+            << view->audioStatus().utf8_string();
+        EXPECT_EQ(view->audioDevice() && view->audioDevice()->isOpen(), c.answer == paNoError);
+        if (c.answer != paNoError) {
+            EXPECT_EQ(lastAutomationError(), String(c.status)) << "the failure is reported";
+        }
+        view->Destroy();
+        // Whatever the worker opened is closed there.
+        EXPECT_TRUE(runLoopUntil([&] {
+            std::lock_guard lock(slow.lock);
+            return slow.closed == slow.started;
+        }, 20s));
+    }
+    EXPECT_TRUE(runLoopUntil([] { return !AudioWorker::instance().busy(); }, 20s));
+    SignalGenView::setBindingSource({});
+    setUnattendedRun({});
+    g_slow = nullptr;
+}
+
+// Without a test's list the view asks the library for its devices on the
+// worker, offering value output meanwhile; a layout read before the list
+// came gets its device, channel, rate and frequency once it comes.
+TEST(SignalGenView, TheLibrarysDevicesComeFromTheWorkerAndALayoutsChoiceWaitsForThem) {
+    SlowLibrary slow;
+    slow.info.name = "Stand-in";
+    slow.info.maxOutputChannels = 2;
+    slow.info.defaultSampleRate = 44100;
+    g_slow = &slow;
+    std::unique_ptr<PortAudioBinding> library = PortAudioBinding::start(slowApi());
+    // The listing waits until the test lets the library answer.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    SignalGenView::setBindingSource([&]() -> const PortAudioBinding& {
+        std::unique_lock held(gate);
+        opened.wait_for(held, std::chrono::minutes(1), [&] { return open; });
+        return *library;
+    });
+    GeneratorWorld w;
+    SignalGenView::setDeviceLister({});
+    SignalGenView* view = w.make();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->listingDevices());
+    EXPECT_EQ(view->deviceTexts(), std::vector<String>{String(L"[QV] Value")}) << "value output is offered meanwhile";
+
+    testing_support::TempFolder folder("signal-generator-late-list");
+    const std::string path = folder.file("late.ZolLayout");
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("<view><signalgen device=\"[] (I:0 O:2) Stand-in\" freq=\"440\"><channel>1</channel>"
+                   "<samplerate>48000</samplerate></signalgen></view>",
+                   f);
+        std::fclose(f);
+    }
+    {
+        ArchiveXmlDoc in(String::FromUTF8(path.c_str()), Archive::Load);
+        ASSERT_TRUE(in.openChild(L"view"));
+        view->serialize(in);
+    }
+    {
+        std::lock_guard held(gate);
+        open = true;
+    }
+    opened.notify_all();
+    ASSERT_TRUE(runLoopUntil([&] { return !view->listingDevices(); }, 20s));
+    EXPECT_EQ(view->deviceTexts(),
+              (std::vector<String>{String(L"[QV] Value"), String(L"[] (I:0 O:2) Stand-in")}));
+    EXPECT_EQ(view->deviceChooser()->GetStringSelection(), wxString(L"[] (I:0 O:2) Stand-in"));
+    EXPECT_EQ(view->audioChannel(), 1);
+    EXPECT_EQ(view->sampleRate(), 48000);
+    EXPECT_DOUBLE_EQ(view->frequency(), 440.0);
+    view->Destroy();
+    EXPECT_TRUE(runLoopUntil([] { return !AudioWorker::instance().busy(); }, 20s));
+    SignalGenView::setBindingSource({});
+    g_slow = nullptr;
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class NamedCalibration : public vorncom::test::MemoryCalibration {
 public:
     NamedCalibration(vorncom::Vyn* vyn, const wchar_t* path) : MemoryCalibration(vyn), m_path(path) {}
     vorn::String fileName() const override { return m_path; }
+    void setFileName(const vorn::String& name) override { m_path = name; }
 
 private:
     String m_path;
@@ -145,6 +146,29 @@ void click(wxWindow* window) {
 }
 
 }  // namespace
+
+// A side without a file (read from the ECU, never saved) is named for
+// what it is, never left blank in the title.
+TEST(ComparePanel, TheTitleNamesASideWithoutAFileForItsPart) {
+    World w;
+    const struct {
+        const wchar_t* source;
+        const wchar_t* current;
+        const wchar_t* title;
+    } cases[] = {
+        {L"", L"", L"Comparing Source with Current ECU"},
+        {L"/cal/read.zcal", L"", L"Comparing read.zcal with Current ECU"},
+        {L"", L"/cal/current.zcal", L"Comparing Source with /cal/current.zcal"},
+    };
+    for (const auto& c : cases) {
+        w.source.calibration.setFileName(String(c.source));
+        w.current.calibration.setFileName(String(c.current));
+        ComparePanel* panel = w.makePanel();
+        panel->setComparison(&w.source.calibration, &w.current.calibration);
+        EXPECT_EQ(panel->titleLabel()->GetLabel(), wxString(c.title));
+        panel->Destroy();
+    }
+}
 
 TEST(ComparePanel, AnIdenticalCopyGivesEmptyListsAndTheNoSelectionPlaceholder) {
     World w;

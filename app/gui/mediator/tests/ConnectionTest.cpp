@@ -15,6 +15,8 @@
 #include "app/gui/mediator/EcuProgressDialog.h"
 #include "app/gui/mediator/SafetyWarningDialog.h"
 
+#include "app/base/conversion/CalibrationComparer.h"
+#include "app/base/session/CalibrationTools.h"
 #include "app/base/simulator/EcuSimulation.h"
 #include "app/base/simulator/fixture/SimFixture.h"
 #include "app/base/simulator/fixture/SimRig.h"
@@ -23,6 +25,7 @@
 #include "ecu/definition/EcuRegister.h"
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/Table.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
@@ -910,6 +913,86 @@ TEST_F(CalibrationOperationsEndToEnd, ReadWriteVerifyCommitAndClearThroughTheEng
     }
     EXPECT_EQ(transaction->result, 0u) << resultText();
     EXPECT_TRUE(mediator->calibrationFileName().empty());
+}
+
+// The comparison tools as the mediator hands a verification to them: the
+// two calibrations, held as the comparison view holds them.
+class RecordedComparisons : public CalibrationTools {
+public:
+    int runConversionWizard(wxWindow*, vorncom::ICalibration*, vorncom::ICalibration*) override { return 0; }
+    String scanForCalibration(wxWindow*, vorncom::ICalibration*) override { return String(); }
+    void openComparison(const String& title, vorncom::ICalibration* first, vorncom::ICalibration* second) override {
+        titles.push_back(title);
+        firsts.emplace_back(first);
+        seconds.emplace_back(second);
+    }
+    void compareWithDefaults(vorncom::Ecu*) override {}
+    void saveAspect(wxWindow*, EcuMediator*) override {}
+    void showTemplateBuilder(wxWindow*) override {}
+
+    std::vector<String> titles;
+    std::vector<vorn::RefCountedGuardedPtr<vorncom::ICalibration>> firsts, seconds;
+};
+
+// A verify compares what the program holds with what the ECU holds, and
+// changes neither. A Fuel cell edited online reaches the ECU, which
+// computes its checksums only when it stores: the verify finds no
+// difference and leaves the working copy's checksum words alone. A cell
+// changed in the ECU behind the program's back is a difference: the
+// verification view gets the calibration read and the session's, and,
+// compared by name as the view compares them once the verify has ended,
+// the Fuel map is among the differences.
+TEST_F(CalibrationOperationsEndToEnd, AVerifyReportsTheObjectThatDiffersAndNothingForAnEditTheEcuTook) {
+    constexpr uint32_t kFuel = 0x1F80;
+    vorncom::Vyn* vyn = mediator->definition.get();
+    auto* fuel = static_cast<vorncom::Map*>(vyn->maps().append(new vorncom::Map(vyn, String(L"Fuel"), {kFuel, 2, 0})));
+    fuel->xAxis().setCount(4);
+    fuel->xAxis().setFixedStart(vorncom::Var(500.0));
+    fuel->xAxis().setFixedOffset(vorncom::Var(500.0));
+    fuel->yAxis().setCount(3);
+    fuel->yAxis().setFixedStart(vorncom::Var(10.0));
+    fuel->yAxis().setFixedOffset(vorncom::Var(10.0));
+    fuel->setMultiplier(vorncom::Var(0.1));
+    fuel->setFloatingPoint(true);
+    vyn->finishLoad();
+    auto tools = std::make_shared<RecordedComparisons>();
+    setCalibrationTools(tools);
+    ASSERT_TRUE(connectAndWait());
+    ASSERT_NE(sim, nullptr);
+    ASSERT_TRUE(runAndWait([&] { return mediator->readCalibration(); }));
+    const vorncom::EcuDataRef region0{fx::kRegion0, fx::kRegion0Size, 0};
+    const vorncom::EcuDataRef cell{kFuel + 2 * (2 * 4 + 1), 2, 0};
+
+    // Edited online: the ECU takes the cell.
+    const uint32_t site[2] = {1, 2};
+    ASSERT_TRUE(fuel->setReal(vorncom::Var(77.5), vorncom::SiteIndex(site, 2), 2, mediator->calibration()));
+    ASSERT_TRUE(runLoopUntil([&] { return sim->image().readRange(cell) == sessionBytes(cell.address, 2); }, 10s));
+    const std::vector<uint8_t> before = sessionBytes(region0.address, region0.size);
+    ASSERT_TRUE(runAndWait([&] { return mediator->verifyCalibration(); }));
+    EXPECT_EQ(boxTexts, std::vector<String>{String("No Differences")});
+    EXPECT_EQ(transaction->result, 0u);
+    EXPECT_TRUE(tools->titles.empty());
+    EXPECT_EQ(sessionBytes(region0.address, region0.size), before) << "the verify changed the working copy";
+
+    // Changed in the ECU alone.
+    const uint8_t other[2] = {0x55, 0x66};
+    sim->image().writeRange(cell, other);
+    ASSERT_TRUE(runAndWait([&] { return mediator->verifyCalibration(); }));
+    EXPECT_EQ(boxTexts, std::vector<String>{String("Differences Detected!")});
+    ASSERT_EQ(tools->titles, std::vector<String>{String("Verification")});
+    // The view compares once the verify has gone.
+    transaction = nullptr;
+    vorncom::ICalibration* read = tools->firsts.front().get();
+    vorncom::ICalibration* current = tools->seconds.front().get();
+    ASSERT_NE(read, nullptr) << "the read calibration outlives the verify";
+    ASSERT_EQ(current, mediator->calibration()->calibration().get());
+    vorncom::CalibrationComparer comparer;
+    vorncom::CompareResult result;
+    comparer.compare(current, read, &result, true);
+    std::vector<String> differing;
+    for (const auto& [mine, theirs] : result.differences) differing.push_back(mine ? mine->name() : String("-"));
+    EXPECT_EQ(differing, std::vector<String>{String(L"Fuel")});
+    setCalibrationTools(nullptr);
 }
 
 TEST_F(CalibrationOperationsEndToEnd, AnUploadedFileBecomesTheCurrentOneOnlyForTheLoadedDefinition) {
