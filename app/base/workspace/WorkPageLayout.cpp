@@ -31,7 +31,8 @@ std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<P
     return free;
 }
 
-PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window) {
+PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
+                            const PagePoint& fallback) {
     if (others.empty()) return PagePoint{0, 0};
     const std::vector<PageRect> free = freeRectangles(client, others);
     const int w = window.width, h = window.height;
@@ -39,7 +40,7 @@ PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>&
         if ((w == f.width + 1 && h <= f.height + 1) || (h == f.height + 1 && w <= f.width + 1)) return f.position();
     for (const PageRect& f : free)
         if (w <= f.width + 1 && h <= f.height + 1) return f.position();
-    return PagePoint{20, 20};
+    return fallback;
 }
 
 namespace {

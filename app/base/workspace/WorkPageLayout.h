@@ -48,9 +48,10 @@ std::vector<PageRect> freeRectangles(const PageSize& client, const std::vector<P
 // The top-left corner for a window of that size: (0, 0) on an empty page;
 // else the first free rectangle (from the left) that the window fits
 // exactly in one direction and within in the other, then the first it fits
-// within; (20, 20) when none holds it. A window fits a free rectangle one
-// pixel larger than the rectangle.
-PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window);
+// within; the fallback when none holds it. A window fits a free rectangle
+// one pixel larger than the rectangle.
+PagePoint freeSpacePosition(const PageSize& client, const std::vector<PageRect>& others, const PageSize& window,
+                            const PagePoint& fallback);
 
 // The titles of the docked windows in the archive, which stands on a
 // page's element: the "components" below it, depth first, every non-empty

@@ -271,7 +271,8 @@ ComparePanel::ComparePanel(wxWindow* parent)
     differences->GetSizer()->Add(buttons, 0, wxEXPAND);
     right->SetSizer(rightColumn);
     splitter->split(m_sourcesGrid, right, 1);
-    splitter->setSashPosition(gw::scaleInt(this, 300), 0);
+    // The list of items keeps its width; the differences take the rest.
+    splitter->setSashPosition(gw::scaleInt(this, 300), -1);
     listPage(vorn::tr("Added"), m_onlyInCurrent.get());
     listPage(vorn::tr("Removed"), m_notInCurrent.get());
     gw::Panel* ignored = page(vorn::tr("Ignored"));

@@ -5,13 +5,13 @@
 #include "app/gui/docking/DockTabStrip.h"
 #include "app/gui/docking/DockedWindowPanel.h"
 #include "app/gui/docking/FloatFrame.h"
-#include "app/gui/docking/Stacking.h"
 #include "framework/core/ClassRegistry.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Layout.h"
+#include "framework/gui/controls/Stacking.h"
 #include "framework/gui/shell/App.h"
 
 #include <wx/event.h>
@@ -781,7 +781,7 @@ void DockedWindow::bringToFront() {
     // workspace, whose windows never overlap, keeps its order.
     DockArea* dockArea = area();
     if (dockArea && dockArea->kind() != DockArea::Placed) return;
-    restackOnTop(m_panel);
+    gui::wx::restackOnTop(m_panel);
     if (DockArea* dockArea = area()) dockArea->childRaised();
 }
 

@@ -3,13 +3,13 @@
 #include "app/gui/docking/DockDrop.h"
 #include "app/gui/docking/DockLayoutArchive.h"
 #include "app/gui/docking/DockedWindow.h"
-#include "app/gui/docking/Stacking.h"
 #include "framework/core/Archive.h"
 #include "framework/core/Exception.h"
 #include "framework/core/MessageDelegate.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/Stacking.h"
 
 #include <wx/scrolbar.h>
 #include <wx/settings.h>
@@ -262,7 +262,7 @@ void PlacedDockArea::childRaised() {
     std::vector<wxWindow*> bars;
     for (wxWindow* child : m_window->GetChildren())
         if (dynamic_cast<wxScrollBar*>(child)) bars.push_back(child);
-    for (wxWindow* bar : bars) restackOnTop(bar);
+    for (wxWindow* bar : bars) gui::wx::restackOnTop(bar);
 }
 
 wxRect PlacedDockArea::screenRect() const { return m_window->GetScreenRect(); }

@@ -21,11 +21,14 @@
 #include "framework/gui/shell/Splitter.h"
 #include "framework/services/threads/FunctionThread.h"
 
+#include <wx/dcclient.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace qvcore {
@@ -193,7 +196,7 @@ InstalledEcuPanel::InstalledEcuPanel(wxWindow* parent, vorncom::EcuInstallHandle
     assignHelp("InstalledEcuPanel/namesGrid", m_namesGrid);
     assignHelp("InstalledEcuPanel/versionsGrid", m_versionsGrid);
     m_splitter->split(m_namesGrid, m_versionsGrid, 1);
-    m_splitter->setSashPosition(160 * gw::dpiScalePercent(this) / 100, -1);
+    m_splitter->setSashPosition(namesWidth(), -1);
 
     m_installedOnly = new gw::CheckBox(this, vorn::tr("Show installed only"));
     m_installedOnly->SetValue(true);
@@ -243,6 +246,38 @@ InstalledEcuPanel::~InstalledEcuPanel() {
 }
 
 bool InstalledEcuPanel::showInstalledOnly() const { return m_installedOnly->GetValue(); }
+
+int InstalledEcuPanel::namesWidth() const {
+    return 160 * gw::dpiScalePercent(const_cast<InstalledEcuPanel*>(this)) / 100;
+}
+
+int InstalledEcuPanel::bestWidth() const {
+    wxClientDC dc(m_versionsGrid);
+    dc.SetFont(m_versionsGrid->GetFont());
+    const EcuVersionTraits traits;
+    std::vector<int> widths;
+    for (const auto& column : traits.columns) widths.push_back(dc.GetTextExtent(wxString(column.title)).x);
+    for (const auto& [name, versions] : m_shown)
+        for (const auto& [key, record] : versions) {
+            const InstalledEcuRow row = rowFor(record);
+            for (std::size_t c = 0; c < widths.size(); ++c)
+                widths[c] = std::max(widths[c], dc.GetTextExtent(wxString(traits.getDisplayText(row, int(c)))).x);
+        }
+    // Each cell's margins; the list shares its width among the columns by
+    // fixed fractions, so the column that needs the most for its share
+    // sets the whole. Then the list's frame and its vertical bar.
+    const int cellMargins = 2 * dc.GetCharWidth() + 8;
+    vorn::gui::GridAxis* axis = m_versionsGrid->columnAxis();
+    double columns = 0;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        const double share = axis && int(c) < axis->count() ? double(axis->sizeFraction(int(c))) : 0.0;
+        const double needed = widths[c] + cellMargins;
+        columns = share > 0 ? std::max(columns, needed / share) : columns + needed;
+    }
+    const int versions = int(std::ceil(columns)) + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_versionsGrid) + 4;
+    const int sash = m_splitter->sash() ? std::max(m_splitter->sash()->GetBestSize().x, m_splitter->sash()->GetSize().x) : 0;
+    return namesWidth() + sash + versions;
+}
 
 InstalledEcuRow InstalledEcuPanel::rowFor(const EcuInstallation& record) const {
     return InstalledEcuRow{record, m_store->absolutePath(record)};

@@ -93,6 +93,11 @@ public:
     static bool getAllVynFiles(wxWindow* parent, vorncom::EcuInstallHandler& store, InstalledEcuMap& result);
 
     vorncom::EcuInstallHandler& store() const { return *m_store; }
+    // The panel's width when every listed version's columns show whole
+    // beside the names at their place.
+    int bestWidth() const;
+    // Where the names end: 160 pixels at 96 DPI.
+    int namesWidth() const;
     bool showInstalledOnly() const;
     vorn::gui::wx::CheckBox* showInstalledOnlyBox() const { return m_installedOnly; }
     vorn::gui::wx::ModelGridAuto* namesGrid() const { return m_namesGrid; }

@@ -12,7 +12,10 @@
 #include "framework/gui/shell/MessageBox.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
 
 namespace qvcore {
 
@@ -44,7 +47,13 @@ InstalledEcuPickerDlg::InstalledEcuPickerDlg(wxWindow* parent, const String& tit
     main->Add(row, 0, wxEXPAND);
     main->AddSpacer(5);
     SetSizerAndFit(main);
-    SetSize(gw::scaleSize(this, 320, 320));
+    // Wide enough for every listed version's texts, as far as the screen
+    // allows.
+    const wxSize least = gw::scaleSize(this, 320, 320);
+    const int border = GetSize().x - GetClientSize().x;
+    const int wanted = m_panel->bestWidth() + 10 + border;
+    const int screen = wxDisplay(this).GetClientArea().width;
+    SetSize(std::max(least.x, std::min(wanted, screen)), least.y);
     wxWindow* mainWindow = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     if (mainWindow && mainWindow != this)
         CentreOnParent(wxBOTH);

@@ -557,6 +557,8 @@ void UserWizardEditor::fillStepChooser() {
     const UserWizard& wizard = *m_ui.wizard();
     for (const UserWizardStep& step : wizard.steps.items)
         stepChooser->Append(tr("%0 (%1)").arg(step.title).arg(editorText(step.scriptId)));
+    // As wide as its longest entry, so that each step's name shows whole.
+    stepChooser->fitMinSizeToItems();
     const bool shown = wizard.steps.count() > 0;
     stepChooser->Show(shown);
     stepLabel->Show(shown);

@@ -229,8 +229,8 @@ void placeInFreeSpace(PlacedDockArea& area, DockComponent* window) {
         }
     const wxRect own = componentRect(*window);
     const wxSize client = area.areaWindow()->GetClientSize();
-    const PagePoint at =
-        freeSpacePosition(PageSize{client.x, client.y}, others, PageSize{own.width, own.height});
+    const PagePoint at = freeSpacePosition(PageSize{client.x, client.y}, others, PageSize{own.width, own.height},
+                                           PagePoint{own.x, own.y});
     window->setGeometry(at.x, at.y, own.width, own.height, 3);
     area.applyGeometry();
 }

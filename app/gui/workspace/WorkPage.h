@@ -283,7 +283,9 @@ DockedWindow* placeInPage(WorkPage* page, DockedWindow* window);
 void destroyDockedWindow(DockedWindow* window);
 
 // Puts the window at the first free place of the area (see
-// freeSpacePosition) and lays the area out again.
+// freeSpacePosition) and lays the area out again. Where no free place holds
+// it, it stays where the area docked it: the area's cascade point, so that
+// it never lands exactly over the window added before it.
 void placeInFreeSpace(PlacedDockArea& area, DockComponent* window);
 
 }  // namespace vorn

@@ -44,6 +44,13 @@ bool IconLabel::SetForegroundColour(const wxColour& colour) {
 bool IconLabel::SetFont(const wxFont& font) {
     if (!Panel::SetFont(font)) return false;
     if (m_label) m_label->SetFont(font);
+    // The least size was taken with the old font: a wider one would cut
+    // the text.
+    if (m_sizer) {
+        if (m_label) m_label->InvalidateBestSize();
+        SetMinSize(wxDefaultSize);
+        m_sizer->SetSizeHints(this);
+    }
     return true;
 }
 

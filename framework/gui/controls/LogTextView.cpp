@@ -459,6 +459,29 @@ void LogTextView::onMouse(wxMouseEvent& event) {
         m_selecting = false;
         if (HasCapture()) ReleaseMouse();
     }
+    if (type == wxEVT_MOTION && !m_selecting) {
+        // A row cut at the view's edge can be read whole from its tip.
+        const wxString cut = cutRowTextAt(event.GetPosition());
+        if (cut.empty())
+            UnsetToolTip();
+        else if (GetToolTipText() != cut)
+            SetToolTip(cut);
+    }
+}
+
+wxString LogTextView::cutRowTextAt(const wxPoint& point) const {
+    if (point.y < 0 || point.y >= GetClientSize().y) return wxString();
+    const int row = firstVisibleRow() + point.y / m_rowHeight;
+    if (row >= rowCount()) return wxString();
+    const wxString text = rowText(row);
+    if (text.empty()) return wxString();
+    int unitX = 1, unitY = 1;
+    GetScrollPixelsPerUnit(&unitX, &unitY);
+    const int left = -GetViewStart().x * unitX;
+    wxClientDC dc(const_cast<LogTextView*>(this));
+    dc.SetFont(GetFont());
+    const int right = left + dc.GetTextExtent(text).x;
+    return left < 0 || right > GetClientSize().x ? text : wxString();
 }
 
 void LogTextView::onCaptureLost(wxMouseCaptureLostEvent&) { m_selecting = false; }

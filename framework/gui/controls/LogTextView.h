@@ -81,6 +81,10 @@ public:
     Position hitTest(const wxPoint& point) const;
     // The client point where the character at a position starts.
     wxPoint pointOf(Position position) const;
+    // The whole text of the row under a client point when the view cuts
+    // it at either side (its tool tip while the pointer rests there);
+    // empty when the row shows whole.
+    wxString cutRowTextAt(const wxPoint& point) const;
 
     int rowHeight() const { return m_rowHeight; }
     // Copy (while there is a selection) and Select All.

@@ -51,6 +51,7 @@ String formatUnsigned(uint64_t value, int base) { return formatMagnitude(value, 
 IntEdit::IntEdit(wxWindow* parent, int64_t value, int base, long style)
     : TextEdit(parent, formatInteger(value, base), style), m_base(base) {
     setValidator(ValidatorPtr(new IntValidator(base)));
+    setSelectAllOnClickFocus(true);
     committed.connect(this, &IntEdit::onCommitted);
 }
 
@@ -80,11 +81,13 @@ void IntEdit::onCommitted(const String& text) {
 UIntEdit::UIntEdit(wxWindow* parent, uint64_t value, int base, long style)
     : TextEdit(parent, formatUnsigned(value, base), style), m_base(base) {
     setValidator(ValidatorPtr(new UIntValidator(base)));
+    setSelectAllOnClickFocus(true);
     committed.connect(this, &UIntEdit::onCommitted);
 }
 
 UIntEdit::UIntEdit(wxWindow* parent, int base) : TextEdit(parent, "0", 0), m_base(base) {
     setValidator(UIntValidator::byteValidator(base));
+    setSelectAllOnClickFocus(true);
     committed.connect(this, &UIntEdit::onCommitted);
 }
 
@@ -114,6 +117,7 @@ void UIntEdit::onCommitted(const String& text) {
 DoubleEdit::DoubleEdit(wxWindow* parent, long style, double value)
     : TextEdit(parent, toString(value), style), m_value(value) {
     setValidator(ValidatorPtr(new DoubleValidator()));
+    setSelectAllOnClickFocus(true);
     committed.connect(this, &DoubleEdit::onCommitted);
 }
 

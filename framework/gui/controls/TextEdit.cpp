@@ -333,6 +333,21 @@ void TextEdit::onMouse(wxMouseEvent& event) {
         }
         return;
     }
+    if (m_selectAllOnClickFocus) {
+        if (event.GetEventType() == wxEVT_LEFT_DOWN) {
+            m_clickBringsFocus = wxWindow::FindFocus() != this;
+        } else if (event.GetEventType() == wxEVT_LEFT_UP && m_clickBringsFocus) {
+            m_clickBringsFocus = false;
+            // After the field's own handling of the release, which may still
+            // place the caret.
+            CallAfter([this] {
+                long from = 0, to = 0;
+                GetSelection(&from, &to);
+                if (from == to && wxWindow::FindFocus() == this) SelectAll();
+                requestSelectionCheck();
+            });
+        }
+    }
     event.Skip();
     requestSelectionCheck();
 }

@@ -53,6 +53,10 @@ public:
     bool AcceptsFocusFromKeyboard() const override { return m_acceptsFocus && wxTextCtrl::AcceptsFocusFromKeyboard(); }
     bool Enable(bool enable = true) override;
     void setAcceptsFocus(bool on) { m_acceptsFocus = on; }
+    // A click that brings the focus selects the whole text (as the keyboard's
+    // focus does), so that typing replaces the value; a drag still selects
+    // what it covers and later clicks place the caret.
+    void setSelectAllOnClickFocus(bool on) { m_selectAllOnClickFocus = on; }
 
     // commit true: repair or revert; false: undo an invalid keystroke.
     void validate(bool commit);
@@ -108,6 +112,8 @@ protected:
     bool m_acceptsFocus = true;
     Signal<> scrollToStartRequested;
     int m_margins[4] = {0, 0, 0, 0};
+    bool m_selectAllOnClickFocus = false;
+    bool m_clickBringsFocus = false;
 };
 
 // Whether the window's own accelerator table, or an ancestor's up to the

@@ -5,6 +5,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Colours.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/gui/controls/Stacking.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/HelpIds.h"
@@ -347,7 +348,10 @@ void TabSidebar::onExpandStep(double t) {
     const double g = (t - c) / (1.0 - c);
     const int width = m_fromRect.width + int((m_toRect.width - m_fromRect.width) * g * g);
     m_overlay->SetSize(m_fromRect.x, m_fromRect.y, width, m_fromRect.height);
-    m_overlay->Raise();
+    // Above the pages in drawing order as well as for the pointer: a raise
+    // of the native window alone takes the clicks while a page made later
+    // paints over the widened part.
+    restackOnTop(m_overlay);
     if (!m_filter) {
         m_lastPointer = m_pointer();
         m_filter = std::make_unique<AppEventFilter>([this](wxEvent& event) { return filterEvent(event); });
@@ -364,7 +368,7 @@ void TabSidebar::collapse() {
 
 int TabSidebar::filterEvent(wxEvent& event) {
     if (!IsShown() || !m_hoverExpanding) return -1;
-    m_overlay->Raise();
+    restackOnTop(m_overlay);
     const wxEventType type = event.GetEventType();
     const wxRect overlay = m_overlay->GetScreenRect();
     if (type == wxEVT_LEFT_DOWN || type == wxEVT_MIDDLE_DOWN || type == wxEVT_RIGHT_DOWN) {
@@ -394,7 +398,7 @@ void TabSidebar::onActivate(const ModelIndex& index) {
     TabSidebarItemModel* m = m_model.get();
     const int row = sourceRowOfGridRow(index.row());
     if (m && row >= 0 && row < m->count()) itemActivated(&m->items[size_t(row)]);
-    m_overlay->Raise();
+    restackOnTop(m_overlay);
     if (!pointerOverSidebar()) collapse();
 }
 

@@ -21,7 +21,7 @@ void PrintTo(const PageRect& r, std::ostream* os) {
 
 namespace {
 
-TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenFallsBack) {
+TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenTheFallback) {
     struct Case {
         const char* name;
         PageSize client;
@@ -40,13 +40,13 @@ TEST(FreeSpacePlacement, TakesTheFirstExactFitThenTheFirstFitThenFallsBack) {
         // and is preferred over the earlier bottom part that holds it too.
         {"an exact width fit is preferred over an earlier fit", {800, 600}, {{0, 0, 200, 100}}, {601, 400}, {199, 0}},
         {"an exact height fit", {800, 600}, {{0, 0, 800, 300}}, {100, 301}, {0, 299}},
-        {"nothing holds it", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {20, 20}},
+        {"nothing holds it", {400, 300}, {{0, 0, 400, 300}}, {100, 100}, {40, 40}},
         {"one pixel larger than the free part still fits", {400, 300}, {{0, 0, 200, 300}}, {201, 301}, {199, 0}},
-        {"two pixels larger does not", {400, 300}, {{0, 0, 200, 300}}, {202, 300}, {20, 20}},
+        {"two pixels larger does not", {400, 300}, {{0, 0, 200, 300}}, {202, 300}, {40, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(freeSpacePosition(c.client, c.others, c.window), c.expected);
+        EXPECT_EQ(freeSpacePosition(c.client, c.others, c.window, PagePoint{40, 40}), c.expected);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "framework/core/ModelIndex.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/grids/HeaderView.h"
 #include "framework/testsupport/EventLoopSupport.h"
@@ -444,6 +445,22 @@ TEST(ComparePanel, AClickOnTheDifferencesHeaderSortsTheRowsAndKeepsTheSelectedOn
         ASSERT_EQ(kept.count(), 1) << round;
         EXPECT_TRUE(isSeven(sourceColumn()[size_t((*kept.begin()).row())])) << "the selected row stays selected";
     }
+}
+
+// The list of changed items keeps its 300 pixels and the differences, with
+// each site and the two values compared, take the rest of a wide tab.
+TEST(ComparePanel, TheDifferencesTakeTheWidthTheListOfItemsLeaves) {
+    World w;
+    w.top.frame->SetSize(1400, 1000);
+    ComparePanel* panel = w.makePanel();
+    panel->setComparison(&w.source.calibration, &w.current.calibration);
+    ASSERT_TRUE(w.compared(panel, 1));
+    wxWindow* sources = panel->sourcesGrid();
+    wxWindow* differences = panel->differencesGrid();
+    ASSERT_TRUE(runLoopUntil([&] { return differences->IsShownOnScreen() && sources->IsShownOnScreen(); }, 5s));
+    const int list = vorn::gui::wx::scaleInt(panel, 300);
+    EXPECT_TRUE(runLoopUntil([&] { return std::abs(sources->GetSize().x - list) <= 2; }, 5s)) << sources->GetSize().x;
+    EXPECT_GE(differences->GetSize().x, panel->GetClientSize().x - list - 40);
 }
 
 TEST(ComparePanel, SelectSourceFileAsksFromTheSourcesPathAndAFileThatDoesNotOpenLeavesTheComparison) {

@@ -9,8 +9,8 @@
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/docking/DockedWindowPanel.h"
 #include "app/gui/docking/PlacedDockArea.h"
-#include "app/gui/docking/Stacking.h"
 #include "app/gui/docking/tests/DockGuiTestSupport.h"
+#include "framework/gui/controls/Stacking.h"
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/FocusSupport.h"
@@ -582,7 +582,7 @@ TEST(DockedWindowFrame, AWindowBroughtToTheFrontByTheFocusKeepsTheKeyboard) {
     ASSERT_TRUE(waitForScreen(window, [&](const wxImage& s) { return pixel(s, overlap.x, overlap.y) == *wxBLUE; }, shot));
 
     ASSERT_TRUE(focusAndWait(edits[0]));
-    EXPECT_GT(stackingIndex(docked[0]->panel()), stackingIndex(docked[1]->panel()));
+    EXPECT_GT(gui::wx::stackingIndex(docked[0]->panel()), gui::wx::stackingIndex(docked[1]->panel()));
     EXPECT_TRUE(waitForScreen(window, [&](const wxImage& s) { return pixel(s, overlap.x, overlap.y) == *wxRED; }, shot));
     EXPECT_EQ(wxWindow::FindFocus(), edits[0]);
 

@@ -445,6 +445,26 @@ TEST_F(InstalledEcus, PickerDialogOkOnlyWithAVersionAndOkReturnsTheChosenOne) {
     dialog->Destroy();
 }
 
+// The dialog opens wide enough for its versions' texts: each column of the
+// versions list is at least as wide as the longest text it shows.
+TEST_F(InstalledEcus, PickerDialogShowsTheVersionsTextsWhole) {
+    install("example_engine_controller_calibration.vyn", "EXAMPLE", "EXAMPLE.01.00 long version name");
+    auto* dialog = new InstalledEcuPickerDlg(frame.frame, String(), store.get());
+    dialog->select(EcuNameAndVersion(String("EXAMPLE"), String()));
+    dialog->Show();
+    gw::ModelGridAuto* grid = dialog->panel()->versionsGrid();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() == 1; }));
+    grid->relayout();
+    const EcuVersionTraits traits;
+    for (int c = 0; c < int(traits.columns.size()); ++c)
+        for (const InstalledEcuRow& row : dialog->panel()->versionsModel().items) {
+            const wxString text = traits.getDisplayText(row, c);
+            SCOPED_TRACE(text.utf8_string());
+            EXPECT_GE(grid->columnAxis()->size(c), float(grid->GetTextExtent(text).x + grid->GetCharWidth()));
+        }
+    dialog->Destroy();
+}
+
 // The program updates only the windows that ask for interface updates, every
 // 100 ms; a single click on a version must enable OK under that rule, with
 // no update run by hand.

@@ -40,6 +40,7 @@
 
 #include <wx/app.h>
 #include <wx/filename.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -231,6 +232,20 @@ TEST_F(WizardEditor, UndoAfterConfigureBringsBackThePropertiesAndTheStep) {
     ASSERT_TRUE(settled(*editor));
     EXPECT_EQ(editor->stepChooser->GetCount(), 3) << "the unpaged page and one entry per step";
     EXPECT_EQ(editor->stepChooser->itemText(2), String(L"Two (two)"));
+    // The box asks for the room each entry's text needs beside its button,
+    // a long step's too.
+    const String shortTitle = wizard->steps.items[0].title;
+    for (const String& title : {shortTitle, String(L"Check the idle speed controller")}) {
+        wizard->steps.items[0].title = title;
+        editor->fillStepChooser();
+        for (int i = 1; i < editor->stepChooser->GetCount(); ++i)
+            EXPECT_GE(editor->stepChooser->GetEffectiveMinSize().x,
+                      editor->stepChooser->GetTextExtent(editor->stepChooser->itemText(i)).x +
+                          wxSystemSettings::GetMetric(wxSYS_VSCROLL_ARROW_X, editor->stepChooser))
+                << editor->stepChooser->itemText(i);
+    }
+    wizard->steps.items[0].title = shortTitle;
+    editor->fillStepChooser();
     editor->stepChooser->SetSelection(2);
     ASSERT_TRUE(runLoopUntil([&] { return ui->currentStepId() == "two"; })) << "the chooser shows the step";
     // A change on step two: the state before Configure shows that step.

@@ -34,6 +34,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -188,6 +189,49 @@ TEST(WorkPageWindows, ThreeViewsGoToTheFreeSpaceOfThePageInTurn) {
         EXPECT_TRUE(c->showBorder());
         EXPECT_TRUE(c->showTitleBar());
     }
+}
+
+// Views too large for the free space cascade down from the page's corner
+// instead of landing one exactly over the other, and a click on the strip
+// of an earlier one that shows goes to that view.
+TEST(WorkPageWindows, ViewsThatFindNoFreeSpaceCascadeAndAClickReachesTheOneItLandsOn) {
+    PageFixture fixture;
+    fixture.frame.frame->Show();
+    std::vector<DockedWindow*> added;
+    std::vector<wxWindow*> views;
+    for (const char* title : {"One", "Two", "Three", "Four"}) {
+        auto* view = new PageView(fixture.page);
+        view->SetMinSize(wxSize(500, 400));
+        RefCountedGuardedPtr<DockedWindow> docked(new DockedWindow(view, String(title), gui::wx::Icon(), 0));
+        fixture.page->addWindow(docked.get());
+        added.push_back(docked.get());
+        views.push_back(view);
+    }
+    settle();
+    const wxPoint expected[] = {{0, 0}, {20, 20}, {40, 40}, {60, 60}};
+    for (size_t i = 0; i < added.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rectOf(added[i]).GetPosition(), expected[i]);
+        EXPECT_GE(rectOf(added[i]).width, 500);
+    }
+
+    // The second view's left strip, left of the third one.
+    ASSERT_TRUE(runLoopUntil([&] { return views[1]->IsShownOnScreen(); }, 5s));
+    const wxRect second = views[1]->GetScreenRect();
+    const wxPoint target(second.x + 4, second.y + second.height / 2);
+    ASSERT_FALSE(added[2]->window()->GetScreenRect().Contains(target));
+    std::vector<int> presses(views.size(), 0);
+    for (size_t i = 0; i < views.size(); ++i)
+        views[i]->Bind(wxEVT_LEFT_DOWN, [&presses, i](wxMouseEvent& event) {
+            ++presses[i];
+            event.Skip();
+        });
+    wxUIActionSimulator input;
+    input.MouseMove(target);
+    ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == target; }, 5s));
+    input.MouseClick();
+    EXPECT_TRUE(runLoopUntil([&] { return presses[1] == 1; }, 5s));
+    EXPECT_EQ(presses, (std::vector<int>{0, 1, 0, 0}));
 }
 
 TEST(WorkPageWindows, NewWindowsTakeThePageSwitchesAndNullIsIgnored) {

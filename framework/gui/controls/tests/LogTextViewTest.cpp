@@ -179,6 +179,39 @@ TEST(LogTextView, TheMouseSelectsAndTheKeysCopyAndSelectAll) {
     ASSERT_TRUE(runLoopUntil([&] { return view->selectedText() == view->GetValue(); }, 2s));
 }
 
+// A row that the view's edge cuts can be read whole from its tool tip
+// where the pointer rests on it; a row that shows whole has none.
+TEST(LogTextView, ARowCutAtTheEdgeShowsWholeInItsToolTip) {
+    ShownLog shown;
+    LogTextView* view = shown.view;
+    view->SetSize(wxSize(160, 120));
+    const wxString longRow = "Failed: Process closed with status 15 before it answered";
+    view->appendText("Run Process\n" + longRow + "\nDone\n");
+    ASSERT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }, 2s));
+    wxUIActionSimulator sim;
+    const auto rowPoint = [&](int row) {
+        return view->ClientToScreen(wxPoint(20, row * view->rowHeight() + view->rowHeight() / 2));
+    };
+    struct Case {
+        int row;
+        wxString tip;
+    };
+    const Case cases[] = {{1, longRow}, {0, wxString()}, {2, wxString()}, {1, longRow}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const wxPoint at = rowPoint(c.row);
+        sim.MouseMove(at);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at; }, 2s));
+        // The motion reaches the view after the pointer has moved.
+        EXPECT_TRUE(runLoopUntil([&] { return view->GetToolTipText() == c.tip; }, 2s))
+            << utf8(view->GetToolTipText());
+        EXPECT_EQ(view->cutRowTextAt(view->ScreenToClient(at)), c.tip);
+    }
+    // Scrolled to its right end, the long row is cut at the left instead.
+    view->Scroll(1000, -1);
+    EXPECT_EQ(view->cutRowTextAt(view->ScreenToClient(rowPoint(1))), longRow);
+}
+
 // Shown at its end, the newest row is in sight and painted.
 TEST(LogTextView, ShownAtItsEndTheNewestRowIsPainted) {
     ShownLog shown;

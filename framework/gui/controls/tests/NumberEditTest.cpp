@@ -2,11 +2,14 @@
 
 #include "framework/core/Translator.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -190,6 +193,77 @@ TEST(NumberEdit, HexOptionSwitchesTheBaseAndKeepsTheValue) {
     EXPECT_EQ(numbers.back(), 10u);
 }
 
+bool wholeTextSelected(TextEdit* edit) {
+    long from = 0, to = 0;
+    edit->GetSelection(&from, &to);
+    return from == 0 && to == edit->GetLastPosition() && to > 0;
+}
+
+// A number edit that takes the focus from a click or from Tab has its text
+// selected, so that what the user types replaces the value shown; a click
+// into the focused edit then places the caret.
+TEST(NumberEditInput, TheFocusFromAClickOrTabSelectsTheTextAndTypingReplacesIt) {
+    enum class Way { Click, Tab };
+    for (const Way way : {Way::Click, Way::Tab}) {
+        SCOPED_TRACE(way == Way::Click ? "a click" : "Tab");
+        Frame f;
+        auto* panel = new wxPanel(f.frame, wxID_ANY, wxDefaultPosition, wxSize(360, 200), wxTAB_TRAVERSAL);
+        auto* before = new TextEdit(panel, "before");
+        before->SetSize(5, 5, 150, -1);
+        auto* edit = new DoubleEdit(panel, 0, 42.5);
+        edit->SetSize(5, 60, 150, -1);
+        f.frame->Raise();
+        ASSERT_TRUE(vorn::testing_support::focusAndWait(before));
+        std::vector<double> numbers;
+        edit->numberChanged.connect([&](double n) { numbers.push_back(n); });
+        wxUIActionSimulator sim;
+        const wxRect rect = edit->GetScreenRect();
+        // Between the digits: a caret left there would split the old text.
+        const wxPoint middle(rect.x + rect.width - 22, rect.y + rect.height / 2);
+        if (way == Way::Click) {
+            sim.MouseMove(middle);
+            ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 2s));
+            sim.MouseClick();
+        } else {
+            sim.Char(WXK_TAB);
+        }
+        ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }, 2s));
+        EXPECT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 2s)) << edit->text();
+        sim.Text("60");
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(runLoopUntil([&] { return !numbers.empty(); }, 2s));
+        EXPECT_EQ(numbers, std::vector<double>{60.0});
+        EXPECT_EQ(edit->text(), "60");
+
+        // From another field a click brings the focus and selects; once
+        // focused, a click places the caret.
+        int releases = 0;
+        edit->Bind(wxEVT_LEFT_UP, [&releases](wxMouseEvent& event) {
+            ++releases;
+            event.Skip();
+        });
+        ASSERT_TRUE(vorn::testing_support::focusAndWait(before));
+        sim.MouseMove(middle);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 2s));
+        sim.MouseClick();
+        ASSERT_TRUE(runLoopUntil([&] { return releases == 1 && wxWindow::FindFocus() == edit; }, 2s));
+        EXPECT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 2s));
+        // Away from the first click, which a second one there would make a
+        // double click of, and with no selection for the press to drag.
+        edit->SetInsertionPointEnd();
+        const wxPoint elsewhere(rect.x + 8, rect.y + rect.height / 2);
+        sim.MouseMove(elsewhere);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == elsewhere; }, 2s));
+        sim.MouseClick();
+        ASSERT_TRUE(runLoopUntil([&] { return releases == 2; }, 2s));
+        // What the release left for later has run.
+        wxTheApp->ProcessPendingEvents();
+        long from = 0, to = 0;
+        edit->GetSelection(&from, &to);
+        EXPECT_EQ(from, to);
+    }
+}
+
 // Typing through the X server: a letter stays while typing, focus loss
 // reverts it.
 TEST(NumberEditInput, TypedLetterIsKeptUntilFocusLoss) {
@@ -207,6 +281,7 @@ TEST(NumberEditInput, TypedLetterIsKeptUntilFocusLoss) {
     runLoopFor(30ms);
     sim.MouseClick();
     ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 2s));
     edit->SetInsertionPointEnd();
     sim.Text("a");
     runLoopFor(100ms);

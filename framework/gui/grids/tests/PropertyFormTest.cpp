@@ -216,6 +216,12 @@ TEST(PropertyForm, OnlyCategoriesOnlyPlainOrNothing) {
         s.form->setModel(GuardedPtr<PropertyModel>(&model));
         EXPECT_EQ(s.titles(), c.titles) << c.name;
         EXPECT_EQ(s.form->noPropertiesNotice()->IsShown(), c.titles.empty()) << c.name;
+        if (c.titles.empty()) {
+            // The notice's text shows whole in its bold font.
+            Label* text = s.form->noPropertiesNotice()->label();
+            ASSERT_TRUE(runLoopUntil([&] { return text->IsShownOnScreen(); }));
+            EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << c.name;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "framework/gui/controls/Resources.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,63 @@ TEST_F(TabSidebarInput, AfterAClickOnATabTheNextClickGoesToThePage) {
     EXPECT_TRUE(runLoopUntil([&] { return pagePresses == 1; }, 2s)) << "the page hears its click";
     runLoopFor(100ms);
     EXPECT_EQ(sidebar->currentItem()->label, String("Beta")) << "no other tab was chosen";
+}
+
+// The hover-widened sidebar is drawn where it takes the clicks: a click
+// beside the column lands on the tab drawn there while it is wide, and on
+// the page once it has narrowed again.
+TEST_F(TabSidebarInput, AClickBesideTheColumnLandsOnWhatIsDrawnThere) {
+    for (const TabSidebarItem& item : widget->ownModel().items) item.page.window()->SetBackgroundColour(*wxRED);
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    runLoopUntil([&] { return sidebar->IsShownOnScreen(); });
+    wxWindow* viewport = sidebar->grid()->viewport();
+    wxUIActionSimulator sim;
+    auto moveTo = [&](const wxPoint& point) {
+        sim.MouseMove(point);
+        return runLoopUntil([&] { return wxGetMousePosition() == point; }, 2s);
+    };
+    auto drawnAt = [](const wxPoint& point) { return testing_support::ScreenPixels(wxRect(point, wxSize(1, 1))).at(0, 0); };
+    auto current = [&] { return sidebar->currentItem() ? sidebar->currentItem()->label.ToStdString() : std::string(); };
+
+    const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
+    ASSERT_TRUE(moveTo(viewport->ClientToScreen(wxPoint(beta.x + 3, beta.y + beta.height / 2))));
+    sim.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return current() == "Beta"; }, 2s));
+    wxWindow* page = sidebar->currentItem()->page.window();
+    ASSERT_TRUE(runLoopUntil([&] { return page->IsShownOnScreen() && !DragEventHandler::instance().handler(); }, 2s));
+
+    // The pointer rests on the tab: the column widens over the page, and
+    // the page's red no longer shows beside it, on Delta's row.
+    const int full = sidebar->expandedWidth() + 1;
+    ASSERT_TRUE(runLoopUntil([&] { return sidebar->isHoverExpanding() && sidebar->overlay()->GetSize().x == full; }, 2s));
+    const wxRect delta = sidebar->grid()->clientCellRect(3, 0);
+    const wxPoint beside(sidebar->GetScreenRect().GetRight() + 40,
+                         viewport->ClientToScreen(wxPoint(0, delta.y + delta.height / 2)).y);
+    ASSERT_LT(beside.x, sidebar->overlay()->GetScreenRect().GetRight() - 10);
+    ASSERT_TRUE(page->GetScreenRect().Contains(beside));
+    EXPECT_TRUE(runLoopUntil([&] { return drawnAt(beside) != *wxRED; }, 2s)) << "the widened column is drawn";
+    ASSERT_TRUE(moveTo(beside));
+    sim.MouseClick();
+    EXPECT_TRUE(runLoopUntil([&] { return current() == "Delta"; }, 2s)) << "the click takes the tab drawn there";
+    page = sidebar->currentItem()->page.window();
+    ASSERT_TRUE(runLoopUntil([&] { return page->IsShownOnScreen() && !DragEventHandler::instance().handler(); }, 2s));
+
+    // The pointer leaves over the page: the column narrows, the page shows
+    // beside it again and takes the click there.
+    const wxRect area = page->GetScreenRect();
+    ASSERT_TRUE(moveTo(wxPoint(area.GetRight() - 20, area.GetBottom() - 20)));
+    ASSERT_TRUE(runLoopUntil([&] { return !sidebar->isHoverExpanding() && !sidebar->isAnimating(); }, 2s));
+    EXPECT_TRUE(runLoopUntil([&] { return drawnAt(beside) == *wxRED; }, 2s)) << "the page is drawn";
+    int pagePresses = 0;
+    page->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
+        ++pagePresses;
+        event.Skip();
+    });
+    ASSERT_TRUE(moveTo(beside));
+    sim.MouseClick();
+    EXPECT_TRUE(runLoopUntil([&] { return pagePresses == 1; }, 2s)) << "the page hears its click";
+    EXPECT_EQ(current(), "Delta");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// Stacking order of sibling windows. Overlapping components of a placed
-// area clip one another by their order among the area window's children:
-// the last child is drawn on top and wins the hit test. The toolkit draws
+// Stacking order of sibling windows. Overlapping siblings (the components
+// of a placed area, a panel that widens over its neighbours) clip one
+// another by their order among the parent's children: the last child is
+// drawn on top and wins the hit test. The toolkit draws
 // GTK 3 child windows in the order of their container, whatever Raise did
 // to their native windows, so a window brought to the front goes to the end
 // of its container's children and of its parent's, and its native window
@@ -9,11 +10,11 @@
 
 class wxWindow;
 
-namespace vorn {
+namespace vorn::gui::wx {
 
 void restackOnTop(wxWindow* window);
 // The window's place among its parent's children counted from the bottom;
 // -1 without a parent.
 int stackingIndex(const wxWindow* window);
 
-}  // namespace vorn
+}  // namespace vorn::gui::wx

@@ -1,10 +1,10 @@
-#include "app/gui/docking/Stacking.h"
+#include "framework/gui/controls/Stacking.h"
 
 #include <gtk/gtk.h>
 #include <wx/window.h>
 #include <wx/wupdlock.h>
 
-namespace vorn {
+namespace vorn::gui::wx {
 
 namespace {
 
@@ -93,4 +93,4 @@ int stackingIndex(const wxWindow* window) {
     return parent ? parent->GetChildren().IndexOf(const_cast<wxWindow*>(window)) : -1;
 }
 
-}  // namespace vorn
+}  // namespace vorn::gui::wx
