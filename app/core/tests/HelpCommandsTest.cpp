@@ -38,6 +38,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -55,7 +56,9 @@ namespace fs = std::filesystem;
 class RecordingLinks : public gw::LinkLauncher {
 public:
     void openInBrowser(const String& url) override { opened.push_back(std::string(url.ToUTF8())); }
-    void openWithDesktop(const String& url) override { opened.push_back(std::string(url.ToUTF8())); }
+    void openWithDesktop(const String& url, std::function<void(bool)>) override {
+        opened.push_back(std::string(url.ToUTF8()));
+    }
     std::vector<std::string> opened;
 };
 
@@ -226,6 +229,53 @@ TEST_F(HelpCommands, TheHelpOpensFromTheFirstFolderThatHasIt) {
     EXPECT_EQ(m_links.opened.size(), opened);
     EXPECT_EQ(helpTopicPage(1), String("/ecu/connection.html"));
     EXPECT_EQ(helpTopicPage(1861), String("/scripting/function-objects.html"));
+}
+
+// A machine where the desktop's opener finds nothing to show a page with
+// (no browser among the installed packages, or one that will not start):
+// Help > Help... and the dialogs' help buttons say so and name the file,
+// rather than nothing showing at all.
+TEST_F(HelpCommands, WhenTheOpenerCannotShowThePageABoxSaysSoAndNamesTheFile) {
+    gw::LinkLauncher::install(nullptr);
+    put("program/help/index.html");
+    put("program/help/functions/function-editor.html");
+    const fs::path bin = m_folder.path() / "bin";
+    fs::create_directories(bin);
+    const struct {
+        const char* name;
+        const char* opener;  // empty: none installed
+    } machines[] = {
+        {"no method", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"},
+        {"no opener", ""},
+    };
+    vorn::testing_support::ScopedEnvironment environment;
+    environment.set("PATH", bin.string());
+    makeFrame();
+    for (const auto& machine : machines) {
+        SCOPED_TRACE(machine.name);
+        fs::remove(bin / "xdg-open");
+        if (*machine.opener) {
+            std::ofstream(bin / "xdg-open") << machine.opener;
+            fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        }
+        const struct {
+            const char* what;
+            std::function<void()> ask;
+            std::string page;
+        } asks[] = {
+            {"Help > Help...", [this] { trigger(m_frame->actions()->help); }, m_folder.file("program/help/index.html")},
+            {"a help button", [] { showHelpTopic(1500); },
+             m_folder.file("program/help/functions/function-editor.html")},
+        };
+        for (const auto& ask : asks) {
+            SCOPED_TRACE(ask.what);
+            vorn::AutomationCallScope call;
+            ask.ask();
+            ASSERT_TRUE(vorn::testing_support::runLoopUntil([&call] { return !call.text().empty(); },
+                                                            std::chrono::seconds(10)));
+            EXPECT_EQ(call.text(), "Could not open help file.\n\n" + ask.page);
+        }
+    }
 }
 
 TEST_F(HelpCommands, TheTestingUpdateCommandNeedsATestingAddress) {
