@@ -930,6 +930,24 @@ TEST_F(StartUpShortcuts, TheInstalledScriptReferenceListsEveryRegisteredMemberWi
     std::string named;
     for (std::size_t i = 0; i < missing.size() && i < 40; ++i) named += "\n" + missing[i];
     EXPECT_TRUE(missing.empty()) << missing.size() << " members are not listed as registered:" << named;
+    // Every script type the help names has its members, and each member
+    // and class says what it does.
+    EXPECT_EQ(page.find("No member table is registered"), std::string::npos);
+    for (const std::string& name : classes) {
+        EXPECT_FALSE(jscript::scriptClassAbout(name).empty()) << name;
+        for (const jscript::ScriptMemberInfo& member : jscript::ownScriptClassMembers(name))
+            EXPECT_FALSE(jscript::scriptMemberAbout(name, member.name).empty()) << name << "." << member.name;
+    }
+    for (const char* type : {"Wizard", "Sequencer", "SequencerItem", "ComboBox", "Label", "NumberEdit",
+                             "MultiSiteView", "View", "CheckableView", "MetaModelView"})
+        EXPECT_NE(std::find(classes.begin(), classes.end(), type), classes.end()) << type;
+    // What a user must write: the value scripts' handlers with an example,
+    // and the site of a value.
+    for (const char* taught : {"<code>onGetValue()</code>", "<code>onSetValue(value)</code>",
+                               "function onGetValue() { return ecu.map(\"Fuel\").getReal([3, 2]); }",
+                               "<code>[x, y]</code>", "one index per axis", "<code>vyn.options.find(\"Test\")</code>"})
+        EXPECT_NE(page.find(taught), std::string::npos) << taught;
+    EXPECT_NE(page.find("<td>Writes a real value at the site; true when the write was accepted."), std::string::npos);
     // As a script writer reads them: the arguments, and what a member gives.
     EXPECT_NE(page.find("<code>setReal(value, [axes])</code>"), std::string::npos);
     EXPECT_NE(page.find("<tr id=\"Ecu.map\"><td><code>map(name)</code></td><td>method</td><td><a href=\"#EcuMap\">"),
