@@ -130,7 +130,7 @@ TEST(HtmlView, TheCallerIsToldWhetherTheDesktopOpenerOpenedTheFile) {
         const char* script;  // empty: no opener on PATH
         bool opened;
     } cases[] = {
-        {"opens", "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/args\"\nexit 0\n", true},
+        {"opens", "#!/bin/sh\nprintf '%s' \"$1\" > \"${0%/*}/args\"\nexit 0\n", true},
         {"no method", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", false},
         {"killed", "#!/bin/sh\nkill -9 $$\n", false},
         {"not installed", "", false},
