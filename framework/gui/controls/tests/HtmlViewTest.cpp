@@ -151,7 +151,9 @@ TEST(HtmlView, TheCallerIsToldWhetherTheDesktopOpenerOpenedTheFile) {
         EXPECT_TRUE(told.empty()) << "told later, on the GUI thread";
         ASSERT_TRUE(testing_support::runLoopUntil([&] { return !told.empty(); }, 10s));
         EXPECT_EQ(told, std::vector<bool>{c.opened});
-        if (c.opened) EXPECT_EQ(folder.get("args"), "/no/such/help/index.html");
+        if (c.opened) {
+            EXPECT_EQ(folder.get("args"), "/no/such/help/index.html");
+        }
     }
 }
 
