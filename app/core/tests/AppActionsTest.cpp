@@ -948,6 +948,20 @@ TEST_F(StartUpShortcuts, TheInstalledScriptReferenceListsEveryRegisteredMemberWi
                                "<code>[x, y]</code>", "one index per axis", "<code>vyn.options.find(\"Test\")</code>"})
         EXPECT_NE(page.find(taught), std::string::npos) << taught;
     EXPECT_NE(page.find("<td>Writes a real value at the site; true when the write was accepted."), std::string::npos);
+    // The help items of every script type and global function say what the
+    // tables know of them, never that nothing is recorded.
+    const std::filesystem::path ids = file.parent_path().parent_path() / "ids";
+    for (const std::string& group : {std::string("scripting/global"), std::string("scripting/type/ComboBox"),
+                                     std::string("scripting/type/Wizard"), std::string("scripting/type/Ecu")}) {
+        std::ifstream itemsIn(ids / (vorn::help_pages::fileNameOfGroup(group) + ".html"));
+        const std::string items((std::istreambuf_iterator<char>(itemsIn)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(items.empty()) << group;
+        EXPECT_EQ(items.find("No text is recorded"), std::string::npos) << group;
+        const std::string type = group.substr(group.rfind('/') + 1);
+        if (type != "global") {
+            EXPECT_NE(items.find(htmlText(jscript::scriptClassAbout(type))), std::string::npos) << group;
+        }
+    }
     // As a script writer reads them: the arguments, and what a member gives.
     EXPECT_NE(page.find("<code>setReal(value, [axes])</code>"), std::string::npos);
     EXPECT_NE(page.find("<tr id=\"Ecu.map\"><td><code>map(name)</code></td><td>method</td><td><a href=\"#EcuMap\">"),
