@@ -58,6 +58,10 @@ void registerTables() {
          scriptMethod("setEnableHelp", "[enable]"), scriptMethod("setEnableCustomButton", "[enable]"),
          scriptMethod("on", "eventName, callback"), scriptMethod("removeListener", "eventName, callback"),
          scriptMethod("removeAllListeners", "[eventName]"), scriptProperty("isRunMode"), scriptProperty("isEditMode")});
+    // The objects a wizard's and a sequence step's scripts are given.
+    registerGlobalScriptObject("wizard", "Wizard");
+    registerGlobalScriptObject("sequencer", "Sequencer");
+    registerGlobalScriptObject("item", "SequencerItem");
 }
 
 const char* const kSite =

@@ -200,6 +200,8 @@ TEST_F(ScriptEditorWindow, AFullStopListsTheMembersOfTheObjectsClassAndACallTipG
         const char* member;  // one the list must hold; empty: no list
     };
     for (const Case& c : {Case{L"app", "convertUnits"}, Case{L"window.findViewByID('x')", "getViewProperty"},
+                          Case{L"wizard", "gotoStep"}, Case{L"wizard", "findViewByTitle"}, Case{L"sequencer", "gotoItem"},
+                          Case{L"item", "setProperty"},
                           Case{L"ecu.def.maps.at(0)", "getReal"}, Case{L"trace", ""}, Case{L"nothing", ""},
                           Case{L"ecu.map", ""}, Case{L"ecu.isConnected", ""}, Case{L"f()", ""}}) {
         editor->setText(String(c.text) + L".");
