@@ -1,6 +1,6 @@
 // Writes the local help folder the program opens (help/index.html and its
 // topic pages):
-//   help_pages <written pages folder> <help-default.xml> <output folder>
+//   help_pages <written pages folder> <help-default.xml> <output folder> [<help-commands.txt>]
 // The written pages are copied as they are; beside them go the pages made
 // from the program's own tables, so that they cannot drift from it: one page
 // per group of help ids (every registered id and every id of the default
@@ -123,14 +123,49 @@ std::string knownText(const std::string& id) {
     return html;
 }
 
+// What the command table says of a command (app/core/resources/
+// help-commands.txt, kept equal to the table by a test): one line a
+// command, its id, label, menu path, shortcut, tip and status text
+// separated by tabs.
+struct CommandFacts {
+    std::string label, menu, shortcut, tip, status;
+};
+
+std::map<std::string, CommandFacts>& commandFacts() {
+    static std::map<std::string, CommandFacts> facts;
+    return facts;
+}
+
+void readCommandFacts(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        fields.resize(6);
+        commandFacts()[fields[0]] = CommandFacts{fields[1], fields[2], fields[3], fields[4], fields[5]};
+    }
+}
+
 std::string entryOf(const vorn::HelpIdData& record) {
     std::string html = "<h2 id=\"" + escaped(record.id) + "\"><code>" + escaped(record.id) + "</code></h2>\n";
-    const std::string title = withoutMnemonics(utf8(record.title));
+    const auto command = commandFacts().find(record.id);
+    const CommandFacts facts = command == commandFacts().end() ? CommandFacts{} : command->second;
+    std::string title = withoutMnemonics(utf8(record.title));
+    if (title.empty()) title = facts.label;
     if (!title.empty()) html += "<p class=\"title\">" + escaped(title) + "</p>\n";
     const struct {
         const char* label;
         std::string text;
-    } fields[] = {{"Tip", utf8(record.tip)}, {"Status bar", utf8(record.status)}, {"Help", utf8(record.help)}};
+    } fields[] = {{"Menu", facts.menu},
+                  {"Shortcut", facts.shortcut},
+                  {"Tip", record.tip.empty() ? facts.tip : utf8(record.tip)},
+                  {"Status bar", record.status.empty() ? facts.status : utf8(record.status)},
+                  {"Help", utf8(record.help)}};
     bool any = false;
     for (const auto& field : fields) {
         if (field.text.empty()) continue;
@@ -428,10 +463,12 @@ bool copyWrittenPages(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: help_pages <written pages folder> <help-default.xml> <output folder>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: help_pages <written pages folder> <help-default.xml> <output folder> "
+                             "[<help-commands.txt>]\n");
         return 2;
     }
+    if (argc == 5) readCommandFacts(argv[4]);
     const fs::path pages(argv[1]);
     const fs::path defaults(argv[2]);
     const fs::path out(argv[3]);
