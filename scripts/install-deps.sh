@@ -21,7 +21,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libhidapi-dev libudev-dev
   libpugixml-dev
   xvfb xauth openbox xdotool rapidjson-dev libmuparser-dev libx11-dev fonts-dejavu-core
-  xdg-utils gstreamer1.0-plugins-base
+  xdg-utils gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-x
   libuv1 libc-ares2 libnghttp2-14 libbrotli1 libicu72 libssl3
   python3-canmatrix
 )

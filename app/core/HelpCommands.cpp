@@ -28,6 +28,17 @@ vorn::GuardedPtr<DiagnosticsFrame>& diagnosticsSlot() {
     return slot;
 }
 
+// The desktop opener is asked to show the page; when it cannot (no opener,
+// nothing it could open the page with) the user is told, with the file to
+// open by hand.
+void openHelpFile(const String& path, wxWindow* parent) {
+    wxWeakRef<wxWindow> owner(parent);
+    vorn::gui::wx::LinkLauncher::current().openWithDesktop(path, [owner, path](bool opened) {
+        if (opened) return;
+        vorn::appErrorBox(vorn::tr("Could not open help file.") + String("\n\n") + path, wxOK, owner.get());
+    });
+}
+
 }  // namespace
 
 String helpIndexPath() {
@@ -61,7 +72,7 @@ bool openHelp(wxWindow* parent) {
         vorn::appErrorBox(vorn::tr("Help file not found."), wxOK, parent);
         return false;
     }
-    vorn::gui::wx::LinkLauncher::current().openWithDesktop(path);
+    openHelpFile(path, parent);
     return true;
 }
 
@@ -72,7 +83,7 @@ void showHelpTopic(int topic, wxWindow* parent) {
         vorn::appErrorBox(vorn::tr("Help file not found."), wxOK, parent);
         return;
     }
-    vorn::gui::wx::LinkLauncher::current().openWithDesktop(page);
+    openHelpFile(page, parent);
 }
 
 void showAboutBox(wxWindow* parent) {

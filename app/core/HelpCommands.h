@@ -17,9 +17,12 @@ vorn::String helpIndexPath();
 // for any topic without a page of its own).
 vorn::String helpTopicPage(int topic);
 
-// Opens the help index; "Help file not found." and false without one.
+// Opens the help index; "Help file not found." and false without one. When
+// the desktop cannot open it, "Could not open help file." follows, with the
+// file's path, once the opener has said so.
 bool openHelp(wxWindow* parent);
-// Opens a topic's page; "Help file not found." when it is missing.
+// Opens a topic's page; "Help file not found." when it is missing, "Could
+// not open help file." as above.
 void showHelpTopic(int topic, wxWindow* parent = nullptr);
 
 // The about box over parent, modally.

@@ -1,6 +1,6 @@
 // Writes the local help folder the program opens (help/index.html and its
 // topic pages):
-//   help_pages <written pages folder> <help-default.xml> <output folder>
+//   help_pages <written pages folder> <help-default.xml> <output folder> [<help-commands.txt>]
 // The written pages are copied as they are; beside them go the pages made
 // from the program's own tables, so that they cannot drift from it: one page
 // per group of help ids (every registered id and every id of the default
@@ -86,21 +86,97 @@ std::string withoutMnemonics(const std::string& title) {
     return out;
 }
 
+std::string globalFunctionAbout(const std::string& name);
+
+// What the program's own tables say of an item that has no recorded text:
+// a script type's items its description, its base and its members (on the
+// script reference), a global function what it does.
+std::string knownText(const std::string& id) {
+    const std::string typePrefix = "scripting/type/", globalPrefix = "scripting/global/";
+    if (id.compare(0, globalPrefix.size(), globalPrefix) == 0) {
+        const std::string about = globalFunctionAbout(id.substr(globalPrefix.size()));
+        return about.empty() ? std::string()
+                             : "<p>" + escaped(about) +
+                                   " <a href=\"../reference/scripting.html#globals\">Script reference</a></p>\n";
+    }
+    if (id.compare(0, typePrefix.size(), typePrefix) != 0) return std::string();
+    const std::string rest = id.substr(typePrefix.size());
+    const std::size_t slash = rest.find('/');
+    const std::string type = rest.substr(0, slash), item = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    const std::string link = "<a href=\"../reference/scripting.html#" + escaped(type) + "\"><code>" + escaped(type) +
+                             "</code> in the script reference</a>";
+    const std::string base = jscript::scriptClassBase(type);
+    if (item == "parent" || item == "extends")
+        return base.empty() ? "<p>" + escaped(type) + " extends no other script type. " + link + "</p>\n"
+                            : "<p>" + escaped(type) + " extends <a href=\"../reference/scripting.html#" + escaped(base) +
+                                  "\"><code>" + escaped(base) + "</code></a>: it has its members too. " + link + "</p>\n";
+    std::string html;
+    const std::string about = jscript::scriptClassAbout(type);
+    if (!about.empty()) html += "<p>" + escaped(about) + "</p>\n";
+    const std::vector<jscript::ScriptMemberInfo> members = jscript::scriptClassMembers(type);
+    if (!members.empty()) {
+        html += "<p>Members:";
+        for (std::size_t i = 0; i < members.size(); ++i)
+            html += std::string(i == 0 ? " " : ", ") + "<code>" + escaped(jscript::memberSignature(members[i])) + "</code>";
+        html += ". " + link + "</p>\n";
+    }
+    return html;
+}
+
+// What the command table says of a command (app/core/resources/
+// help-commands.txt, kept equal to the table by a test): one line a
+// command, its id, label, menu path, shortcut, tip and status text
+// separated by tabs.
+struct CommandFacts {
+    std::string label, menu, shortcut, tip, status;
+};
+
+std::map<std::string, CommandFacts>& commandFacts() {
+    static std::map<std::string, CommandFacts> facts;
+    return facts;
+}
+
+void readCommandFacts(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        fields.resize(6);
+        commandFacts()[fields[0]] = CommandFacts{fields[1], fields[2], fields[3], fields[4], fields[5]};
+    }
+}
+
 std::string entryOf(const vorn::HelpIdData& record) {
     std::string html = "<h2 id=\"" + escaped(record.id) + "\"><code>" + escaped(record.id) + "</code></h2>\n";
-    const std::string title = withoutMnemonics(utf8(record.title));
+    const auto command = commandFacts().find(record.id);
+    const CommandFacts facts = command == commandFacts().end() ? CommandFacts{} : command->second;
+    std::string title = withoutMnemonics(utf8(record.title));
+    if (title.empty()) title = facts.label;
     if (!title.empty()) html += "<p class=\"title\">" + escaped(title) + "</p>\n";
     const struct {
         const char* label;
         std::string text;
-    } fields[] = {{"Tip", utf8(record.tip)}, {"Status bar", utf8(record.status)}, {"Help", utf8(record.help)}};
+    } fields[] = {{"Menu", facts.menu},
+                  {"Shortcut", facts.shortcut},
+                  {"Tip", record.tip.empty() ? facts.tip : utf8(record.tip)},
+                  {"Status bar", record.status.empty() ? facts.status : utf8(record.status)},
+                  {"Help", utf8(record.help)}};
     bool any = false;
     for (const auto& field : fields) {
         if (field.text.empty()) continue;
         html += "<p><b>" + std::string(field.label) + ":</b> " + escaped(field.text) + "</p>\n";
         any = true;
     }
-    if (!any && title.empty()) html += "<p class=\"none\">No text is recorded for this item yet.</p>\n";
+    if (!any) {
+        const std::string known = knownText(record.id);
+        html += known;
+        if (known.empty() && title.empty()) html += "<p class=\"none\">No text is recorded for this item yet.</p>\n";
+    }
     return html;
 }
 
@@ -139,28 +215,97 @@ std::string memberOrigin(const std::string& className, const std::string& member
     return className;
 }
 
+// One line of what each global function does.
+std::string globalFunctionAbout(const std::string& name) {
+    static const std::map<std::string, std::string> lines = {
+        {"IncludeWizardScript", "IncludeWizardScript(wizardId): runs the script of that user wizard in this script, "
+                                "once, so that its functions can be called."},
+        {"InvokeAction", "InvokeAction(id, [options]): runs the program's command of that id (\"actions/open\"), "
+                         "after the script's current call unless options say {deferred: false}; {toggle: true} sets "
+                         "a checkable command's check."},
+        {"RunWizard", "RunWizard(wizardId): starts that user wizard, after the script's current call."},
+        {"print", "print(message): shows the text in the script output window."},
+        {"sleep", "sleep(ms): waits that many milliseconds inside an asynchronous script."},
+        {"trace", "trace(message, [showPanel]): writes the text to the program's trace."},
+        {"traceDetail", "traceDetail(message, [showPanel]): writes it to the trace as detail."},
+        {"traceError", "traceError(message, [showPanel]): writes it to the trace as an error."},
+    };
+    const auto found = lines.find(name);
+    return found == lines.end() ? std::string() : found->second;
+}
+
 std::string typeLink(const std::string& type) {
     return "<a href=\"#" + escaped(type) + "\"><code>" + escaped(type) + "</code></a>";
 }
 
 // The registered members of the class, its bases' included: how a call
-// writes each one, what it gives and where it comes from.
+// writes each one, what it gives, where it comes from and what it does.
 std::string memberTable(const std::string& className) {
     const std::vector<jscript::ScriptMemberInfo> members = jscript::scriptClassMembers(className);
     if (members.empty()) return "<p class=\"none\">No member table is registered for this type yet.</p>\n";
     std::string html;
     const std::string base = jscript::scriptClassBase(className);
     if (!base.empty()) html += "<p>Has the members of " + typeLink(base) + " as well as its own.</p>\n";
-    html += "<table>\n<tr><th>Member</th><th>Kind</th><th>Gives</th><th>From</th></tr>\n";
+    html += "<table>\n<tr><th>Member</th><th>Kind</th><th>Gives</th><th>From</th><th>What it does</th></tr>\n";
     for (const jscript::ScriptMemberInfo& member : members) {
         const std::string origin = memberOrigin(className, member.name);
         html += "<tr id=\"" + escaped(className + "." + member.name) + "\"><td><code>" +
                 escaped(jscript::memberSignature(member)) + "</code></td><td>" + (member.method ? "method" : "property") +
                 "</td><td>" + (member.resultClass.empty() ? std::string() : typeLink(member.resultClass)) + "</td><td>" +
-                (origin == className ? std::string() : typeLink(origin)) + "</td></tr>\n";
+                (origin == className ? std::string() : typeLink(origin)) + "</td><td>" +
+                escaped(jscript::scriptMemberAbout(origin, member.name)) + "</td></tr>\n";
     }
     html += "</table>\n";
     return html;
+}
+
+// What a script writer needs before the tables: the two ways to an ECU
+// item, the site of a value, and the value scripts of the control views.
+std::string scriptingBasics() {
+    return R"(<h2 id="reaching">Reaching the ECU's items</h2>
+<p>Two globals lead to the same items of the open calibration. <code>ecu</code> is the ECU: <code>ecu.map("Fuel")</code>,
+<code>ecu.option("Test")</code> and <code>ecu.channel("RPM")</code> find an item by its name. <code>vyn</code> (also
+<code>def</code>, and <code>ecu.def</code>) is the ECU's definition: its lists, such as <code>vyn.maps</code> and
+<code>vyn.options</code>, find the same items with <code>find(name)</code> or <code>at(index)</code>. So
+<code>vyn.options.find("Test")</code>, as the script box's own example writes it, and <code>ecu.option("Test")</code>
+are one object; use whichever reads better. A name that matches no item gives <code>null</code>.</p>
+<h2 id="site">Sites: which value of a table or map</h2>
+<p>A table or map holds one value at each site. A site is written as an array with one index per axis, each counted
+from 0: <code>[x]</code> for a table, <code>[x, y]</code> for a map (x the column along the first axis, y the row along
+the second). The site is the last, optional argument of the value methods: <code>ecu.map("Fuel").getReal([3, 2])</code>
+reads the value in column 3, row 2; <code>ecu.map("Fuel").setReal(12.5, [3, 2])</code> writes it. A single value (an
+option, a channel) takes no site. <code>siteCount</code> says how many values an item holds and <code>axisCount</code>
+how many axes it has.</p>
+<h2 id="value-scripts">Value scripts of the control views</h2>
+<p>Each control view has a script of its own (right-click the view, <b>Edit Script...</b>). Its top level runs once when
+the view is placed on a page; then the view calls the functions it defines, by these names:</p>
+<table>
+<tr><th>Function</th><th>Called</th><th>Views</th></tr>
+<tr><td><code>onGetValue()</code></td><td>after the script has run, and again whenever an ECU value that it read changes;
+what it returns is what the view shows (for a check box, its truth is the check)</td><td>Dial, Number Edit, Label,
+Check Box, Radio Button, Toggle Button</td></tr>
+<tr><td><code>onSetValue(value)</code></td><td>when the user sets the view (turns the dial, confirms a number, clicks a
+check box), with the new value</td><td>Dial, Number Edit, Check Box, Radio Button, Toggle Button</td></tr>
+<tr><td><code>onGetMin()</code>, <code>onGetMax()</code></td><td>for the range the dial turns through</td><td>Dial</td></tr>
+<tr><td><code>onProgramButton()</code></td><td>when the dial's program button is pressed; defining it shows the
+button</td><td>Dial</td></tr>
+<tr><td><code>onClick(checked)</code></td><td>after each click of the user, with the state</td><td>Check Box, Radio
+Button, Toggle Button</td></tr>
+<tr><td><code>onClick()</code></td><td>when the button is pressed</td><td>Button</td></tr>
+<tr><td><code>onFrequencyChanged()</code></td><td>when the generator's frequency changes</td><td>Signal Generator</td></tr>
+</table>
+<p>A dial or number edit that shows and sets one value of a map:</p>
+<pre>function onGetValue() { return ecu.map("Fuel").getReal([3, 2]); }
+function onSetValue(v) { ecu.map("Fuel").setReal(v, [3, 2]); }</pre>
+<p>A check box that follows an option and writes it back:</p>
+<pre>var opt = vyn.options.find("Test");
+function onGetValue(checked) { return opt.getReal() != 0; }
+function onSetValue(checked) { opt.setReal(checked ? 1 : 0); }</pre>
+<p>A label that shows a live channel:</p>
+<pre>function onGetValue() { return ecu.channel("RPM").value; }</pre>
+<p>An error in one of these functions is shown in the script error window, and that function is not called again
+until the script is edited.</p>
+)";
 }
 
 bool writeScriptReference(const fs::path& out) {
@@ -171,12 +316,18 @@ bool writeScriptReference(const fs::path& out) {
             "its members, as a call writes them, with the script type a member gives where it gives an object. "
             "An argument in brackets may be left out; one ending in <code>...</code> takes any number more. A "
             "view's script object has the members of <code>AppView</code> first, then those of its own type.</p>\n";
+    page += "<p><a href=\"#reaching\">Reaching the ECU's items</a> - <a href=\"#site\">Sites</a> - <a "
+            "href=\"#value-scripts\">Value scripts</a> - <a href=\"#globals\">Global functions</a> - <a "
+            "href=\"#objects\">Global objects</a> - <a href=\"#types\">Script types</a></p>\n";
+    page += scriptingBasics();
     if (const vorn::HelpKeyGroup* globals = vorn::helpKeyGroup("scripting/global")) {
         page += "<h2 id=\"globals\">Global functions</h2>\n<ul>\n";
         for (const vorn::HelpIdData* entry : globals->entries()) {
             const std::string name = entry->id.substr(globals->prefix().size() + 1);
             page += "<li id=\"" + escaped(entry->id) + "\"><code>" + escaped(name) + "</code>";
-            if (!entry->tip.empty()) page += " - " + escaped(utf8(entry->tip));
+            const std::string about = globalFunctionAbout(name);
+            if (!about.empty()) page += " - " + escaped(about);
+            else if (!entry->tip.empty()) page += " - " + escaped(utf8(entry->tip));
             page += "</li>\n";
         }
         page += "</ul>\n";
@@ -202,6 +353,8 @@ bool writeScriptReference(const fs::path& out) {
     for (const std::string& name : jscript::scriptClassNames()) types[name];
     for (const auto& [type, entries] : types) {
         page += "<h3 id=\"" + escaped(type) + "\"><code>" + escaped(type) + "</code></h3>\n";
+        const std::string about = jscript::scriptClassAbout(type);
+        if (!about.empty()) page += "<p>" + escaped(about) + "</p>\n";
         if (!entries.empty()) {
             page += "<ul>\n";
             for (const vorn::HelpIdData* entry : entries) {
@@ -249,12 +402,38 @@ std::string signatureOf(const vorn::com::MemberInfo& member) {
     return "<td>" + (arguments.empty() ? std::string("none") : arguments) + "</td><td>" + result + "</td>";
 }
 
+// How the type library's types are written in the JSON that automate
+// takes and prints.
+std::string automationTypes() {
+    return R"(<h2 id="json">The types as automate writes them</h2>
+<p><code>automate call MEMBER [get|put|method] [JSON-ARGUMENTS]</code> takes the arguments as one JSON array and prints
+the result as JSON. Each declared type is written so:</p>
+<table>
+<tr><th>Declared</th><th>In JSON</th></tr>
+<tr><td><code>BSTR</code></td><td>a text: <code>"Fuel"</code></td></tr>
+<tr><td><code>long</code>, <code>int</code>, <code>unsigned int</code>, <code>double</code>, an enumeration such as
+<code>CalvixChannelRate</code></td><td>a number: <code>3</code>, <code>12.5</code>; a 64-bit value beyond 2^53 as
+<code>{"$int64":"DIGITS"}</code></td></tr>
+<tr><td><code>VARIANT_BOOL</code></td><td><code>true</code> or <code>false</code></td></tr>
+<tr><td><code>VARIANT</code></td><td>any JSON value: a text, a number, <code>true</code>/<code>false</code>,
+<code>null</code>, an array, or an object handle</td></tr>
+<tr><td><code>SAFEARRAY(VARIANT)</code></td><td>an array of JSON values</td></tr>
+<tr><td><code>IDispatch</code> and every <code>ICalvix...</code> interface</td><td>an object handle,
+<code>{"$handle":N}</code>: a result names the object the program made; pass it back as an argument, or call its members
+with <code>then</code></td></tr>
+</table>
+<p>A declared <code>*</code> out-argument (<code>BSTR*</code>, <code>long*</code>) is what the call gives: it is left
+out of the arguments and printed as the result. For example <code>automate call Ecu get then IsConnected get</code> gets the ECU
+object's handle, then reads its <code>IsConnected</code>.</p>
+)";
+}
+
 bool writeAutomationReference(const fs::path& out) {
     std::string page = head("Automation reference", 1);
     page += "<p>Another program drives Calvix through its automation objects (<code>" +
             std::string(vorn::automation::kProgId) +
             "</code>; <code>tools/automate</code> calls them from the command line). Each object's members follow, "
-            "with their arguments and results as the type library declares them.</p>\n<ul>\n";
+            "with their arguments and results as the type library declares them.</p>\n" + automationTypes() + "<ul>\n";
     for (const vorn::com::TypeInfo& type : vorn::automation::typeLibraryInterfaces())
         page += "<li><a href=\"#" + escaped(type.name) + "\">" + escaped(type.name) + "</a></li>\n";
     page += "</ul>\n";
@@ -284,10 +463,12 @@ bool copyWrittenPages(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: help_pages <written pages folder> <help-default.xml> <output folder>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: help_pages <written pages folder> <help-default.xml> <output folder> "
+                             "[<help-commands.txt>]\n");
         return 2;
     }
+    if (argc == 5) readCommandFacts(argv[4]);
     const fs::path pages(argv[1]);
     const fs::path defaults(argv[2]);
     const fs::path out(argv[3]);

@@ -1,5 +1,6 @@
 #include "app/base/scripting/ScriptClassMembers.h"
 
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -15,6 +16,16 @@ struct ClassEntry {
 
 std::map<std::string, ClassEntry>& classes() {
     static std::map<std::string, ClassEntry> table;
+    return table;
+}
+
+struct ClassText {
+    std::string about;
+    std::map<std::string, std::string> members;
+};
+
+std::map<std::string, ClassText>& texts() {
+    static std::map<std::string, ClassText> table;
     return table;
 }
 
@@ -88,6 +99,26 @@ std::string globalScriptObjectClass(const std::string& globalName) {
 
 std::vector<std::pair<std::string, std::string>> globalScriptObjects() {
     return std::vector<std::pair<std::string, std::string>>(globals().begin(), globals().end());
+}
+
+void describeScriptClass(const std::string& className, std::string about,
+                         std::vector<std::pair<std::string, std::string>> members) {
+    ClassText& text = texts()[className];
+    text.about = std::move(about);
+    text.members = std::map<std::string, std::string>(std::make_move_iterator(members.begin()),
+                                                      std::make_move_iterator(members.end()));
+}
+
+std::string scriptClassAbout(const std::string& className) {
+    const auto found = texts().find(className);
+    return found == texts().end() ? std::string() : found->second.about;
+}
+
+std::string scriptMemberAbout(const std::string& className, const std::string& member) {
+    const auto found = texts().find(className);
+    if (found == texts().end()) return std::string();
+    const auto line = found->second.members.find(member);
+    return line == found->second.members.end() ? std::string() : line->second;
 }
 
 std::string memberSignature(const ScriptMemberInfo& member) {

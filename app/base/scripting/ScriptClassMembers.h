@@ -51,6 +51,15 @@ std::string globalScriptObjectClass(const std::string& globalName);
 // Every registered global name with its class, in name order.
 std::vector<std::pair<std::string, std::string>> globalScriptObjects();
 
+// One line of what a class and each of its own members do, for the help's
+// script reference; a second description of a class replaces the first.
+void describeScriptClass(const std::string& className, std::string about,
+                         std::vector<std::pair<std::string, std::string>> members);
+// Empty when none is recorded.
+std::string scriptClassAbout(const std::string& className);
+// The member's line, recorded with the class that registers it.
+std::string scriptMemberAbout(const std::string& className, const std::string& member);
+
 // How a call tip shows a member: "setReal(value, [axes])", a property by
 // its name alone.
 std::string memberSignature(const ScriptMemberInfo& member);

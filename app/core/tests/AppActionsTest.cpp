@@ -930,6 +930,38 @@ TEST_F(StartUpShortcuts, TheInstalledScriptReferenceListsEveryRegisteredMemberWi
     std::string named;
     for (std::size_t i = 0; i < missing.size() && i < 40; ++i) named += "\n" + missing[i];
     EXPECT_TRUE(missing.empty()) << missing.size() << " members are not listed as registered:" << named;
+    // Every script type the help names has its members, and each member
+    // and class says what it does.
+    EXPECT_EQ(page.find("No member table is registered"), std::string::npos);
+    for (const std::string& name : classes) {
+        EXPECT_FALSE(jscript::scriptClassAbout(name).empty()) << name;
+        for (const jscript::ScriptMemberInfo& member : jscript::ownScriptClassMembers(name))
+            EXPECT_FALSE(jscript::scriptMemberAbout(name, member.name).empty()) << name << "." << member.name;
+    }
+    for (const char* type : {"Wizard", "Sequencer", "SequencerItem", "ComboBox", "Label", "NumberEdit",
+                             "MultiSiteView", "View", "CheckableView", "MetaModelView"})
+        EXPECT_NE(std::find(classes.begin(), classes.end(), type), classes.end()) << type;
+    // What a user must write: the value scripts' handlers with an example,
+    // and the site of a value.
+    for (const char* taught : {"<code>onGetValue()</code>", "<code>onSetValue(value)</code>",
+                               "function onGetValue() { return ecu.map(\"Fuel\").getReal([3, 2]); }",
+                               "<code>[x, y]</code>", "one index per axis", "<code>vyn.options.find(\"Test\")</code>"})
+        EXPECT_NE(page.find(taught), std::string::npos) << taught;
+    EXPECT_NE(page.find("<td>Writes a real value at the site; true when the write was accepted."), std::string::npos);
+    // The help items of every script type and global function say what the
+    // tables know of them, never that nothing is recorded.
+    const std::filesystem::path ids = file.parent_path().parent_path() / "ids";
+    for (const std::string& group : {std::string("scripting/global"), std::string("scripting/type/ComboBox"),
+                                     std::string("scripting/type/Wizard"), std::string("scripting/type/Ecu")}) {
+        std::ifstream itemsIn(ids / (vorn::help_pages::fileNameOfGroup(group) + ".html"));
+        const std::string items((std::istreambuf_iterator<char>(itemsIn)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(items.empty()) << group;
+        EXPECT_EQ(items.find("No text is recorded"), std::string::npos) << group;
+        const std::string type = group.substr(group.rfind('/') + 1);
+        if (type != "global") {
+            EXPECT_NE(items.find(htmlText(jscript::scriptClassAbout(type))), std::string::npos) << group;
+        }
+    }
     // As a script writer reads them: the arguments, and what a member gives.
     EXPECT_NE(page.find("<code>setReal(value, [axes])</code>"), std::string::npos);
     EXPECT_NE(page.find("<tr id=\"Ecu.map\"><td><code>map(name)</code></td><td>method</td><td><a href=\"#EcuMap\">"),

@@ -33,15 +33,19 @@
 #include <gtest/gtest.h>
 
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/weakref.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,7 +59,9 @@ namespace fs = std::filesystem;
 class RecordingLinks : public gw::LinkLauncher {
 public:
     void openInBrowser(const String& url) override { opened.push_back(std::string(url.ToUTF8())); }
-    void openWithDesktop(const String& url) override { opened.push_back(std::string(url.ToUTF8())); }
+    void openWithDesktop(const String& url, std::function<void(bool)>) override {
+        opened.push_back(std::string(url.ToUTF8()));
+    }
     std::vector<std::string> opened;
 };
 
@@ -226,6 +232,133 @@ TEST_F(HelpCommands, TheHelpOpensFromTheFirstFolderThatHasIt) {
     EXPECT_EQ(m_links.opened.size(), opened);
     EXPECT_EQ(helpTopicPage(1), String("/ecu/connection.html"));
     EXPECT_EQ(helpTopicPage(1861), String("/scripting/function-objects.html"));
+}
+
+// A machine where the desktop's opener finds nothing to show a page with
+// (no browser among the installed packages, or one that will not start):
+// Help > Help... and the dialogs' help buttons say so and name the file,
+// rather than nothing showing at all.
+TEST_F(HelpCommands, WhenTheOpenerCannotShowThePageABoxSaysSoAndNamesTheFile) {
+    gw::LinkLauncher::install(nullptr);
+    put("program/help/index.html");
+    put("program/help/functions/function-editor.html");
+    const fs::path bin = m_folder.path() / "bin";
+    fs::create_directories(bin);
+    const struct {
+        const char* name;
+        const char* opener;  // empty: none installed
+    } machines[] = {
+        {"no method", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n"},
+        {"no opener", ""},
+    };
+    vorn::testing_support::ScopedEnvironment environment;
+    environment.set("PATH", bin.string());
+    makeFrame();
+    for (const auto& machine : machines) {
+        SCOPED_TRACE(machine.name);
+        fs::remove(bin / "xdg-open");
+        if (*machine.opener) {
+            std::ofstream(bin / "xdg-open") << machine.opener;
+            fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        }
+        const struct {
+            const char* what;
+            std::function<void()> ask;
+            std::string page;
+        } asks[] = {
+            {"Help > Help...", [this] { trigger(m_frame->actions()->help); }, m_folder.file("program/help/index.html")},
+            {"a help button", [] { showHelpTopic(1500); },
+             m_folder.file("program/help/functions/function-editor.html")},
+        };
+        for (const auto& ask : asks) {
+            SCOPED_TRACE(ask.what);
+            vorn::AutomationCallScope call;
+            ask.ask();
+            ASSERT_TRUE(vorn::testing_support::runLoopUntil([&call] { return !call.text().empty(); },
+                                                            std::chrono::seconds(10)));
+            EXPECT_EQ(call.text(), "Could not open help file.\n\n" + ask.page);
+        }
+    }
+}
+
+std::string oneLine(const String& text) {
+    std::string line(text.ToUTF8());
+    for (char& c : line)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return line;
+}
+
+// The help's command pages are written, at build time and without a main
+// window, from a file of what the command table says of each command: its
+// label, menu path, shortcut, tip and status text. That file is the table's own:
+// a command added, moved or renamed without it fails here, and the fresh
+// file is left among the test artifacts to copy over it.
+TEST_F(HelpCommands, TheHelpsFileOfCommandsIsWhatTheCommandTableSaysOfThem) {
+    makeFrame();
+    std::map<int, std::string> paths;
+    std::function<void(wxMenu*, const std::string&)> walk = [&](wxMenu* menu, const std::string& at) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSeparator()) continue;
+            const std::string here = at + " > " + oneLine(String(wxMenuItem::GetLabelText(item->GetItemLabel())));
+            if (item->GetSubMenu())
+                walk(item->GetSubMenu(), here);
+            else
+                paths.emplace(item->GetId(), here);
+        }
+    };
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+        walk(bar->GetMenu(i), oneLine(String(wxMenuItem::GetLabelText(bar->GetMenuLabel(i)))));
+    std::string text;
+    int withPath = 0;
+    for (const std::string& id : m_frame->actions()->helpIds()) {
+        const gw::Action* action = m_frame->actions()->findAction(id);
+        if (!action) continue;
+        const auto path = paths.find(action->id());
+        withPath += path != paths.end();
+        text += id + "\t" + oneLine(action->plainLabel()) + "\t" +
+                (path == paths.end() ? std::string() : path->second) + "\t" +
+                oneLine(action->acceleratorText()) + "\t" + oneLine(action->tip()) + "\t" +
+                oneLine(action->statusText()) + "\n";
+    }
+    EXPECT_GT(withPath, 100) << "most commands are in the menus";
+    EXPECT_NE(text.find("actions/help\tHelp\tHelp > Help\tF1\t"), std::string::npos) << text.substr(0, 2000);
+    std::ifstream in(CALVIX_HELP_COMMANDS_FILE, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (kept != text) {
+        fs::create_directories(CALVIX_SCREENSHOT_FOLDER);
+        std::ofstream(fs::path(CALVIX_SCREENSHOT_FOLDER) / "help-commands.txt", std::ios::binary) << text;
+    }
+    EXPECT_TRUE(kept == text) << "copy " << CALVIX_SCREENSHOT_FOLDER << "/help-commands.txt over "
+                              << CALVIX_HELP_COMMANDS_FILE;
+
+    // The installed help's command pages show it: a command the table
+    // knows anything of never reads that nothing is recorded.
+    const fs::path pages = fs::path(CALVIX_EXECUTABLE).parent_path() / "help" / "ids";
+    std::string written;
+    for (const char* page : {"actions.html", "actions.context.html", "actions.developer.html"}) {
+        std::ifstream pageIn(pages / page);
+        written += std::string((std::istreambuf_iterator<char>(pageIn)), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(written.empty());
+    EXPECT_NE(written.find("<p><b>Menu:</b> Help &gt; Help</p>\n<p><b>Shortcut:</b> F1</p>"), std::string::npos);
+    std::istringstream rows(text);
+    int empty = 0;
+    for (std::string row; std::getline(rows, row);) {
+        const std::string id = row.substr(0, row.find('\t'));
+        const std::size_t at = written.find("<h2 id=\"" + id + "\">");
+        if (at == std::string::npos) continue;
+        const std::size_t next = written.find("<h2 ", at + 1);
+        const std::string entry = written.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        const bool known = row.find_first_not_of('\t', id.size()) != std::string::npos;
+        if (known) {
+            EXPECT_EQ(entry.find("No text is recorded"), std::string::npos) << id;
+        } else {
+            ++empty;
+        }
+    }
+    EXPECT_EQ(empty, 0) << "every command has at least its label";
 }
 
 TEST_F(HelpCommands, TheTestingUpdateCommandNeedsATestingAddress) {

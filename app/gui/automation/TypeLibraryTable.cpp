@@ -333,7 +333,7 @@ const MemberInfo kICalvixEcuObjectMembers[] = {
     {"GetAxis", 9, DispatchKind::Method, {kICalvixEcuObject_8}, "Get object representing the specified axis."},
     {"GetAttribute", 10, DispatchKind::Method, {kICalvixEcuObject_9}, "Get Attribute."},
     {"HasAttribute", 11, DispatchKind::Method, {kICalvixEcuObject_10}, "Determine if attribute exists."},
-    {"RawFromReal", 12, DispatchKind::Method, {kICalvixEcuObject_11}, "CConvert real value to raw value."},
+    {"RawFromReal", 12, DispatchKind::Method, {kICalvixEcuObject_11}, "Convert real value to raw value."},
     {"RealFromRaw", 13, DispatchKind::Method, {kICalvixEcuObject_12}, "Convert raw value to real value."},
     {"StringFromRaw", 14, DispatchKind::Method, {kICalvixEcuObject_13}, ""},
     {"index", 15, DispatchKind::PropertyGet, {kICalvixEcuObject_14}, "Index, index of the object in the collection of similarly typed objects."},

@@ -65,6 +65,25 @@ int groupStart(wxStyledTextCtrl& control, int end, int open, int close) {
     return -1;
 }
 
+// The class name of the object a global of the live context holds (its
+// constructor's name: "ComboBox" for a combo box view's object); empty
+// for none or for a value that is no object.
+std::string globalClassName(const Context& context, const std::string& name) {
+    v8::Isolate* isolate = context.isolate();
+    v8::Isolate::Scope isolateScope(isolate);
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> local = context.localContext();
+    v8::Context::Scope entered(local);
+    v8::TryCatch tryCatch(isolate);
+    v8::Local<v8::String> key;
+    v8::Local<v8::Value> value;
+    if (!v8::String::NewFromUtf8(isolate, name.c_str()).ToLocal(&key) ||
+        !local->Global()->Get(local, key).ToLocal(&value) || !value->IsObject())
+        return std::string();
+    const v8::String::Utf8Value text(isolate, value.As<v8::Object>()->GetConstructorName());
+    return *text ? std::string(*text, size_t(text.length())) : std::string();
+}
+
 struct ChainLink {
     std::string name;
     bool call = false;
@@ -73,8 +92,10 @@ struct ChainLink {
 // The script class of what the expression ending at end gives: a chain of
 // names, member reads and calls that starts at a global whose class is
 // registered, followed through each member's result class without running
-// anything. Empty when the chain cannot be followed.
-std::string classOfChainBefore(wxStyledTextCtrl& control, int end) {
+// anything. A global of the script's live context whose object is of a
+// registered class (a view's own object) starts at that class. Empty when
+// the chain cannot be followed.
+std::string classOfChainBefore(wxStyledTextCtrl& control, int end, const Context* context) {
     std::vector<ChainLink> links;
     int p = end;
     for (;;) {
@@ -98,6 +119,10 @@ std::string classOfChainBefore(wxStyledTextCtrl& control, int end) {
     std::reverse(links.begin(), links.end());
     if (links.front().call) return std::string();
     std::string scriptClass = globalScriptObjectClass(links.front().name);
+    if (context) {
+        const std::string live = globalClassName(*context, links.front().name);
+        if (!live.empty() && !scriptClassMembers(live).empty()) scriptClass = live;
+    }
     for (std::size_t i = 1; i < links.size() && !scriptClass.empty(); ++i) {
         ScriptMemberInfo member;
         if (!findScriptMember(scriptClass, links[i].name, member) || member.method != links[i].call) return std::string();
@@ -226,7 +251,7 @@ void CodeEditor::fillCompletions() {
     if (dot >= 0) {
         // After a ".": the members of the object's class, when the
         // expression before it can be followed to one.
-        const std::string scriptClass = classOfChainBefore(*m_control, dot);
+        const std::string scriptClass = classOfChainBefore(*m_control, dot, context);
         if (!scriptClass.empty())
             for (const ScriptMemberInfo& member : scriptClassMembers(scriptClass))
                 names.push_back(vorn::String::FromUTF8(member.name.c_str()));
@@ -277,7 +302,8 @@ vorn::String CodeEditor::callTipText(int& at) {
     while (start > 0 && isWordChar(charAt(*m_control, start - 1))) --start;
     const int dot = start < end ? memberDot(*m_control, start) : -1;
     if (dot < 0) return vorn::String();
-    const std::string scriptClass = classOfChainBefore(*m_control, dot);
+    const std::string scriptClass =
+        classOfChainBefore(*m_control, dot, m_scriptable ? m_scriptable->scriptContext() : nullptr);
     ScriptMemberInfo member;
     const std::string name(m_control->GetTextRange(start, end).utf8_str().data());
     if (scriptClass.empty() || !findScriptMember(scriptClass, name, member) || !member.method) return vorn::String();

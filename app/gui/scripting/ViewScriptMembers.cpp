@@ -7,6 +7,7 @@
 #include "app/base/scripting/ScriptEvents.h"
 #include "app/base/scripting/ViewScriptClass.h"
 #include "app/base/scripting/ViewScriptMembersHook.h"
+#include "app/gui/scripting/ScriptClassTables.h"
 #include "app/gui/workspace/AppView.h"
 #include "framework/core/Exception.h"
 #include "framework/core/PropertyModel.h"
@@ -208,6 +209,7 @@ void buildViewScriptMembers(JScriptContext& context, v8::Local<v8::ObjectTemplat
 
 void registerViewScriptMembers() {
     setViewMembersBuilder(&buildViewScriptMembers);
+    registerScriptClassTables();
     // Every view's class has them: the editor offers them on any view.
     registerScriptClassMembers(vorn::kGenericViewScriptClass, std::string(),
                                {scriptProperty("enabled"), scriptMethod("getViewProperty", "id"),

@@ -5,16 +5,41 @@
 
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptBinding.h"
+#include "app/base/scripting/ScriptClassMembers.h"
 #include "app/base/scripting/ViewScriptClass.h"
 #include "app/gui/tables/ApplyCorrectionsDialog.h"
 #include "app/gui/tables/MetaModelView.h"
 #include "app/gui/tables/MetaModelViewTools.h"
+#include "framework/core/StaticRegistration.h"
+
+#include <string>
+#include <vector>
 
 namespace jscript {
 JSCRIPT_TYPE_NAME(MetaModelView, "class MetaModelView");
 }  // namespace jscript
 
 namespace {
+
+// The class's members as the editor and the help list them; the binding
+// below makes exactly these.
+std::vector<jscript::ScriptMemberInfo> multiSiteMembers() {
+    return {jscript::scriptProperty("canShowCorrectionsDialog"), jscript::scriptMethod("showCorrectionsDialog"),
+            jscript::scriptMethod("resetLogMapCapture")};
+}
+
+bool registerMultiSiteMembers() {
+    jscript::registerScriptClassMembers("MultiSiteView", vorn::kGenericViewScriptClass, multiSiteMembers());
+    // The name the help gives the map and table views' class.
+    jscript::registerScriptClassMembers("MetaModelView", "MultiSiteView", {});
+    jscript::describeScriptClass(
+        "MultiSiteView", "The map, table and log-map views.",
+        {{"canShowCorrectionsDialog", "Whether the view has a corrections dialog (a log map's view has)."},
+         {"showCorrectionsDialog", "Opens the log map's corrections dialog; true when it is shown."},
+         {"resetLogMapCapture", "Clears the log map's readings, so that capture starts afresh."}});
+    jscript::describeScriptClass("MetaModelView", "The map and table views (see MultiSiteView).", {});
+    return true;
+}
 
 void readCanShowCorrections(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
     MetaModelView* view = jscript::JSPrivateCast<MetaModelView>(info.GetIsolate(), info.Holder());
@@ -53,8 +78,9 @@ void member(const v8::FunctionCallbackInfo<v8::Value>& info) {
 vorn::ScriptClassTemplatePtr MetaModelView::scriptTemplate(jscript::JScriptContext& context) {
     const char* name = "MultiSiteView";
     const bool fresh = !context.hasClassTemplate(name);
-    vorn::ScriptClassTemplatePtr made = vorn::cachedClassTemplate(
-        context, name, 2, {"canShowCorrectionsDialog", "showCorrectionsDialog", "resetLogMapCapture"});
+    std::vector<std::string> names;
+    for (const jscript::ScriptMemberInfo& member : multiSiteMembers()) names.push_back(member.name);
+    vorn::ScriptClassTemplatePtr made = vorn::cachedClassTemplate(context, name, 2, names);
     if (!fresh || !made) return made;
     v8::Isolate* isolate = context.isolate();
     v8::Isolate::Scope isolateScope(isolate);
@@ -69,3 +95,5 @@ vorn::ScriptClassTemplatePtr MetaModelView::scriptTemplate(jscript::JScriptConte
                   v8::FunctionTemplate::New(isolate, &member<&resetCapture>));
     return made;
 }
+
+CALVIX_REGISTER(registerMultiSiteMembers())

@@ -1,5 +1,7 @@
 #include "framework/gui/controls/HtmlView.h"
 
+#include "framework/core/Logger.h"
+#include "framework/core/MessageDelegate.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/grids/ScrollBarOverride.h"
 #include "framework/gui/shell/App.h"
@@ -25,15 +27,30 @@ LinkLauncher*& installedLauncher() {
 
 void LinkLauncher::openInBrowser(const String& url) { wxLaunchDefaultBrowser(url, 0); }
 
-void LinkLauncher::openWithDesktop(const String& url) {
+void LinkLauncher::openWithDesktop(const String& url, std::function<void(bool opened)> done) {
+    const std::vector<std::string> command = platform::desktopOpenCommand(toUtf8(url));
     std::vector<String> arguments;
-    for (const std::string& argument : platform::desktopOpenCommand(toUtf8(url)))
-        arguments.push_back(DecodeString(argument, 65001));
-    // The link is one argument of the opener, never a command line; a
-    // failure to start it is not reported, as with the browser.
+    for (const std::string& argument : command) arguments.push_back(DecodeString(argument, 65001));
+    // The link is one argument of the opener, never a command line. The
+    // opener is not waited for (it may stay while what it started runs);
+    // its end is told to the caller that asked.
+    const bool installed = !command.empty() && (command.front().find('/') != std::string::npos ||
+                                                !platform::findProgramOnPath(command.front()).empty());
+    if (!installed) {
+        logging::warning(String("Cannot start \"") + (arguments.empty() ? String() : arguments.front()) + String("\": it is not installed (not found on PATH)"));
+        if (done) postDelegate(std::move(done), false);
+        return;
+    }
     try {
-        startDetachedProcess(arguments);
+        // What done holds is moved on to the GUI thread, so it is not
+        // destroyed on the waiting thread.
+        startDetachedProcess(arguments, [done, opener = command.front()](bool succeeded) mutable {
+            if (!succeeded)
+                logging::warning(String("\"") + String::FromUTF8(opener.c_str()) + String("\" could not open the file"));
+            if (done) postDelegate(std::move(done), succeeded);
+        });
     } catch (const std::exception&) {
+        if (done) postDelegate(std::move(done), false);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <wx/html/htmlwin.h>
 
+#include <functional>
 #include <memory>
 
 namespace vorn::gui::wx {
@@ -24,7 +25,10 @@ class LinkLauncher {
 public:
     virtual ~LinkLauncher() = default;
     virtual void openInBrowser(const String& url);
-    virtual void openWithDesktop(const String& url);
+    // done, when given, is called later on the GUI thread with whether the
+    // opener did its work: false when it is not installed, cannot start or
+    // ends with a failure status (it found nothing to open the file with).
+    virtual void openWithDesktop(const String& url, std::function<void(bool opened)> done = {});
 
     static LinkLauncher& current();
     // Installs launcher (null restores the default); returns the one it

@@ -304,16 +304,19 @@ void Process::kill() {
     platform::killProcess(m_pid);
 }
 
-void startDetachedProcess(const std::vector<String>& arguments) {
+void startDetachedProcess(const std::vector<String>& arguments) { startDetachedProcess(arguments, nullptr); }
+
+void startDetachedProcess(const std::vector<String>& arguments, std::function<void(bool succeeded)> ended) {
     platform::SpawnOptions options;
     options.arguments = utf8Arguments(arguments);
     options.newSession = true;
     const int pid = platform::spawnProcess(options);
     if (pid < 0) throw WinApiException(String(L"CreateProcess"), platform::lastError());
     // Nobody waits for it, but it must not stay behind as a zombie.
-    std::thread([pid] {
+    std::thread([pid, ended = std::move(ended)] {
         platform::ProcessEnd end;
-        platform::waitProcess(pid, end);
+        const bool reaped = platform::waitProcess(pid, end);
+        if (ended) ended(reaped && !end.signalled && end.code == 0);
     }).detach();
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,5 +152,8 @@ private:
 // not waited for (a helper thread reaps it when it ends). Throws
 // WinApiException "CreateProcess" when it cannot start.
 void startDetachedProcess(const std::vector<String>& arguments);
+// The same, and ended is called on the helper thread once the program has
+// ended: true when it ended by itself with exit status 0.
+void startDetachedProcess(const std::vector<String>& arguments, std::function<void(bool succeeded)> ended);
 
 }  // namespace vorn

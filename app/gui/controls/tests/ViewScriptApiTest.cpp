@@ -18,7 +18,9 @@
 #include "app/base/scripting/AsyncScript.h"
 #include "app/base/scripting/JScriptContext.h"
 #include "app/base/scripting/ScriptContext.h"
+#include "app/base/scripting/ScriptClassMembers.h"
 #include "app/base/scripting/Scriptable.h"
+#include "app/base/scripting/ViewScriptClass.h"
 #include "app/gui/docking/DockedWindow.h"
 #include "app/gui/scripting/AsyncScriptCancelDialog.h"
 #include "app/gui/scripting/PageScript.h"
@@ -33,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,6 +199,52 @@ TEST(ViewScripts, EveryViewKindReadsAndWritesItsMembersAndViewsThroughItsScriptO
     EXPECT_FALSE(generator->isOutputEnabled());
     EXPECT_EQ(generator->numCells(), 3);
     EXPECT_EQ(button->scriptId(), "btn");
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+}
+
+// What the editor's completion and the help's script reference list of a
+// view class is what its objects have: for every view kind, the members of
+// its class's table (View's included) are exactly the names of its script
+// object.
+TEST(ViewScripts, EachViewClassesTableNamesExactlyTheMembersOfItsObjects) {
+    ScriptedPage p;
+    const char* const kinds[] = {"LabelView",      "ButtonView",        "CheckBoxView",      "RadioButtonView",
+                                 "ToggleButtonView", "ComboBoxView",    "NotesView",         "NumberEditView",
+                                 "PotView",        "ScopePanel",        "SignalGenView",     "WizardListView",
+                                 "GridView",       "UnitSelectorView",  "UnitPreferenceView", "OptionEditorView",
+                                 "SensorCalibrationView"};
+    std::vector<std::pair<std::string, AppView*>> views;
+    for (const char* kind : kinds) {
+        const std::string id = "v" + std::to_string(views.size());
+        AppView* view = p.add<AppView>(kind, id.c_str(), L"view");
+        ASSERT_NE(view, nullptr) << kind;
+        views.emplace_back(id, view);
+    }
+    p.start();
+    jscript::JScriptContext* application = p.page->scriptContext()->applicationContext();
+    ASSERT_NE(application, nullptr);
+    std::set<std::string> checked;
+    for (const auto& [id, view] : views) {
+        const vorn::ScriptClassTemplatePtr made = view->scriptTemplate(*application);
+        ASSERT_TRUE(made) << id;
+        const std::string& scriptClass = made->className();
+        SCOPED_TRACE(scriptClass);
+        std::vector<std::string> registered;
+        for (const jscript::ScriptMemberInfo& m : jscript::scriptClassMembers(scriptClass)) registered.push_back(m.name);
+        std::sort(registered.begin(), registered.end());
+        std::string expected;
+        for (const std::string& name : registered) expected += (expected.empty() ? "" : ",") + name;
+        EXPECT_FALSE(jscript::scriptClassAbout(scriptClass).empty()) << "the table says what the class is";
+        // Each member says what it does, where its class registers it.
+        for (std::string at = scriptClass; !at.empty(); at = jscript::scriptClassBase(at))
+            for (const jscript::ScriptMemberInfo& m : jscript::ownScriptClassMembers(at))
+                EXPECT_FALSE(jscript::scriptMemberAbout(at, m.name).empty()) << at << "." << m.name;
+        const std::string names = "Object.getOwnPropertyNames(window.findViewByID('" + id + "')).sort().join()";
+        EXPECT_EQ(p.eval(names.c_str()), expected);
+        checked.insert(scriptClass);
+    }
+    // One class each, the three checkable kinds apart.
+    EXPECT_EQ(checked.size(), std::size(kinds)) << "a view kind with no class of its own";
     EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
 }
 

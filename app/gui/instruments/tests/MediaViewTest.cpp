@@ -14,11 +14,13 @@
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/filename.h>
 #include <wx/mediactrl.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
@@ -212,8 +214,8 @@ bool pickFromMenu(MediaView* view, const char* label) {
 
 TEST(MediaView, PlayFromTheMenuPlaysTheFileAndStopStopsIt) {
     // Three seconds of a tone, Ogg Vorbis, which the base plug-ins decode.
-    // No sound device here and no "autoaudiosink": the view's player plays
-    // into a silent output that keeps time.
+    // No sound device here: the player plays into an output that keeps time
+    // all the same.
     const String tone(VORN_INSTRUMENTS_MEDIA_FIXTURE);
     TestFrame frame("media view plays", wxSize(500, 500));
     auto* view = new MediaView(frame.frame);
@@ -251,6 +253,75 @@ TEST(MediaView, PlayFromTheMenuPlaysTheFileAndStopStopsIt) {
     ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->GetState() == wxMEDIASTATE_STOPPED; },
                                               std::chrono::seconds(10)));
     EXPECT_TRUE(lastAutomationError().empty()) << lastAutomationError().ToStdString();
+}
+
+// Whether the picture holds the colour bars of the test video: yellow, cyan
+// and magenta, which neither the view nor its background has.
+bool showsColourBars(const testing_support::ScreenPixels& screen, const wxSize& size) {
+    bool yellow = false, cyan = false, magenta = false;
+    for (int y = 0; y < size.y; y += 2)
+        for (int x = 0; x < size.x; x += 2) {
+            const wxColour c = screen.at(x, y);
+            if (!c.IsOk()) continue;
+            const bool r = c.Red() > 150, g = c.Green() > 150, b = c.Blue() > 150;
+            const bool rOff = c.Red() < 80, gOff = c.Green() < 80, bOff = c.Blue() < 80;
+            yellow = yellow || (r && g && bOff);
+            cyan = cyan || (rOff && g && b);
+            magenta = magenta || (r && gOff && b);
+        }
+    return yellow && cyan && magenta;
+}
+
+TEST(MediaView, AVideoPlaysItsPicturesInTheView) {
+    // Two seconds of colour bars, Theora in Ogg, made with the base
+    // plug-ins: videotestsrc num-buffers=20 pattern=smpte !
+    // video/x-raw,width=160,height=120,framerate=10/1 ! theoraenc ! oggmux.
+    const String video(VORN_INSTRUMENTS_VIDEO_FIXTURE);
+    TestFrame frame("media view video", wxSize(500, 500));
+    auto* view = new MediaView(frame.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view, 1, wxEXPAND);
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    frame.frame->Raise();
+    wxMediaCtrl* media = view->mediaControl();
+    ASSERT_NE(media, nullptr);
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->IsShownOnScreen(); }));
+    {
+        testing_support::ScreenPixels before(media);
+        ASSERT_TRUE(before.ok());
+        EXPECT_FALSE(showsColourBars(before, media->GetSize())) << "no picture before the video plays";
+    }
+    AutomationCallScope call;
+    ASSERT_TRUE(view->loadMedia(video)) << lastAutomationError().ToStdString();
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->Length() > 0; }, std::chrono::seconds(10)))
+        << "the file was not loaded";
+    EXPECT_NEAR(static_cast<double>(media->Length()), 2000.0, 150.0);
+
+    ASSERT_TRUE(pickFromMenu(view, "Play"));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->GetState() == wxMEDIASTATE_PLAYING; },
+                                              std::chrono::seconds(10)));
+    wxFileOffset first = -1;
+    ASSERT_TRUE(testing_support::runLoopUntil([&] {
+        first = media->Tell();
+        return first > 0;
+    }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->Tell() >= first + 200; }, std::chrono::seconds(10)))
+        << "stuck at " << first << " ms";
+    // A picture of the video is painted in the view's player.
+    const bool painted = testing_support::runLoopUntil([&] {
+        testing_support::ScreenPixels screen(media);
+        return screen.ok() && showsColourBars(screen, media->GetSize());
+    }, std::chrono::seconds(10));
+    testing_support::ScreenPixels shown(media);
+    wxFileName::Mkdir(VORN_INSTRUMENTS_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    if (shown.ok()) shown.image().SaveFile(wxString(VORN_INSTRUMENTS_SCREENSHOT_FOLDER) + "/media-view-video.png",
+                                          wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(painted) << "no frame of the video was painted";
+    EXPECT_TRUE(lastAutomationError().empty()) << lastAutomationError().ToStdString();
+    ASSERT_TRUE(pickFromMenu(view, "Stop"));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->GetState() == wxMEDIASTATE_STOPPED; },
+                                              std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -200,6 +200,8 @@ TEST_F(ScriptEditorWindow, AFullStopListsTheMembersOfTheObjectsClassAndACallTipG
         const char* member;  // one the list must hold; empty: no list
     };
     for (const Case& c : {Case{L"app", "convertUnits"}, Case{L"window.findViewByID('x')", "getViewProperty"},
+                          Case{L"wizard", "gotoStep"}, Case{L"wizard", "findViewByTitle"}, Case{L"sequencer", "gotoItem"},
+                          Case{L"item", "setProperty"},
                           Case{L"ecu.def.maps.at(0)", "getReal"}, Case{L"trace", ""}, Case{L"nothing", ""},
                           Case{L"ecu.map", ""}, Case{L"ecu.isConnected", ""}, Case{L"f()", ""}}) {
         editor->setText(String(c.text) + L".");
@@ -249,6 +251,52 @@ TEST_F(ScriptEditorWindow, ALiveContextFeedsTheCompletionWithItsGlobalNames) {
     ASSERT_LT(at("Alpha"), static_cast<long>(words.size()));
     EXPECT_LT(at("Alpha"), at("zeta"));
     EXPECT_TRUE(std::is_sorted(words.begin(), words.end())) << "in code-unit order";
+}
+
+// In a view's own script the global "view" is an object of the view's
+// class: the editor lists that class's members and gives their arguments,
+// not only those every view has.
+TEST_F(ScriptEditorWindow, AViewsOwnScriptCompletesTheMembersOfItsViewsClass) {
+    jscript::registerWindowScriptClass();
+    class WithContext : public Holder {
+    public:
+        WithContext() : Holder(String(L"view")), context(jscript::applicationContextMaker()()) {}
+        jscript::Context* scriptContext() const override { return context.get(); }
+        std::unique_ptr<jscript::Context> context;
+    } holder;
+    ASSERT_NE(holder.context, nullptr);
+    {
+        v8::HandleScope handles(holder.context->isolate());
+        jscript::ContextScope entered(*holder.context);
+        jscript::Script made(holder.context.get(),
+                             String(L"function ComboBox() {} var view = new ComboBox(); function Other() {}"
+                                    L" var other = new Other();"),
+                             nullptr);
+        v8::Local<v8::Value> result;
+        ASSERT_TRUE(made.run(&result, nullptr));
+    }
+    ScriptEditorFrame* window = openShown(holder);
+    jscript::CodeEditor* editor = window->editor();
+    vorn::gui::wx::CodeEditor* control = editor->control();
+    const auto listedAfter = [&](const wchar_t* text) {
+        editor->setText(String(text));
+        control->GotoPos(control->GetLength());
+        editor->showCompletion();
+        std::vector<std::string> words = control->isAutoCompleteShown() ? listed(*editor) : std::vector<std::string>();
+        control->hideAutoComplete();
+        return words;
+    };
+    const std::vector<std::string> words = listedAfter(L"view.");
+    for (const char* member : {"getItem", "items", "index", "enabled", "getViewProperty"})
+        EXPECT_NE(std::find(words.begin(), words.end(), member), words.end()) << member;
+    EXPECT_TRUE(listedAfter(L"other.").empty()) << "an object of no registered class offers nothing";
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(control));
+    editor->setText(String(L"view.getItem"));
+    control->GotoPos(control->GetLength());
+    wxUIActionSimulator keys;
+    keys.Char('(');
+    ASSERT_TRUE(runLoopUntil([&] { return control->isCallTipShown(); }, 5s));
+    EXPECT_EQ(control->callTipPanel()->label()->unwrappedText(), "getItem(index)");
 }
 
 TEST_F(ScriptEditorWindow, EnterKeepsTheIndentationOfThePreviousLine) {

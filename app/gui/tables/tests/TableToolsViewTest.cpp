@@ -17,6 +17,7 @@
 
 #include "app/base/browser/CorrectionSettings.h"
 #include "app/base/core/AutomationBoxes.h"
+#include "app/base/scripting/ScriptClassMembers.h"
 #include "app/base/session/Session.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/gui/docking/DockedWindow.h"
@@ -589,6 +590,15 @@ TEST(TableTools, ScriptsOpenTheCorrectionsDialogAndClearTheLogMapsReadings) {
     };
     {
         vorn::testing_support::ScriptedView js(fuel, native(fuel), "fuel");
+        // The editor's and the help's table of the class names exactly its
+        // own members (View's come with the scripting layer, not here).
+        std::string registered;
+        for (const jscript::ScriptMemberInfo& m : jscript::ownScriptClassMembers("MultiSiteView")) {
+            registered += (registered.empty() ? "" : ",") + m.name;
+            EXPECT_FALSE(jscript::scriptMemberAbout("MultiSiteView", m.name).empty()) << m.name;
+        }
+        EXPECT_EQ(js.text("Object.getOwnPropertyNames(fuel).join()"), registered);
+        EXPECT_EQ(jscript::scriptClassBase("MetaModelView"), "MultiSiteView");
         EXPECT_EQ(js.text("fuel.canShowCorrectionsDialog"), "false");
         EXPECT_EQ(js.text("fuel.showCorrectionsDialog()"), "false");
         EXPECT_EQ(js.text("fuel.resetLogMapCapture(); 'done'"), "done");

@@ -7,6 +7,7 @@
 #include "app/gui/wizards/WizardView.h"
 
 #include "app/base/core/ClassRegistries.h"
+#include "app/base/scripting/ScriptClassMembers.h"
 #include "app/base/session/Session.h"
 #include "app/gui/instruments/ViewCatalogues.h"
 #include "app/gui/scripting/AsyncScriptCancelDialog.h"
@@ -35,6 +36,7 @@
 #include <wx/app.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -481,6 +483,30 @@ TEST_F(WizardWindow, TheScriptsWizardObjectNavigatesVetoesEnablesAndClosesWithIt
     EXPECT_EQ(codes, (std::vector<int>{kWizardExitCancel}));
 }
 
+// The table the editor and the help show of the wizard's object (its own
+// members and Window's) names exactly what the wizard's script finds on it.
+TEST_F(WizardWindow, TheWizardsTableNamesExactlyTheMembersOfItsObject) {
+    ScriptedWizard world;
+    UserWizardPtr wizard = twoStepWizard();
+    giveScript(*wizard, "var names = Object.getOwnPropertyNames(wizard).sort().join();\n");
+    UserWizardDialog* dialog = open(wizard);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(runLoopUntil([&] { return world.eval(L"typeof names") == "string"; }))
+        << jscript::takePendingScriptErrors().size() << " errors";
+    std::vector<std::string> registered;
+    for (const jscript::ScriptMemberInfo& m : jscript::scriptClassMembers("Wizard")) registered.push_back(m.name);
+    std::sort(registered.begin(), registered.end());
+    std::string expected;
+    for (const std::string& name : registered) expected += (expected.empty() ? "" : ",") + name;
+    EXPECT_EQ(world.eval(L"names"), expected);
+    EXPECT_EQ(jscript::scriptClassBase("Wizard"), "Window");
+    for (const char* scriptClass : {"Wizard", "Window"}) {
+        EXPECT_FALSE(jscript::scriptClassAbout(scriptClass).empty()) << scriptClass;
+        for (const jscript::ScriptMemberInfo& m : jscript::ownScriptClassMembers(scriptClass))
+            EXPECT_FALSE(jscript::scriptMemberAbout(scriptClass, m.name).empty()) << scriptClass << "." << m.name;
+    }
+    finish(wizard);
+}
 
 // Three steps pressed through for real: a "next" veto keeps the step, a
 // second listener's vetoEvent(false) undoes the first's, Back and Cancel

@@ -14,6 +14,7 @@
 #include <wx/tooltip.h>
 
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
     RecordingLauncher() { m_previous = install(this); }
     ~RecordingLauncher() override { install(m_previous); }
     void openInBrowser(const String& url) override { opened.emplace_back("browser", url); }
-    void openWithDesktop(const String& url) override { opened.emplace_back("desktop", url); }
+    void openWithDesktop(const String& url, std::function<void(bool)>) override { opened.emplace_back("desktop", url); }
     std::vector<std::pair<std::string, String>> opened;
 
 private:
@@ -118,6 +119,42 @@ TEST(HtmlView, DesktopOpenerGetsTheMailLinkAsOneArgument) {
     runLoopFor(100ms);
     EXPECT_EQ(folder.get("args"), "mailto:a@example.invalid?subject=x; rm -rf ~ & echo\n");
     delete frame;
+}
+
+// The caller that asks learns whether the desktop's opener did its work:
+// xdg-open ends with status 3 when nothing on the machine opens the file
+// (no browser installed, or one that refuses to start), and may be missing.
+TEST(HtmlView, TheCallerIsToldWhetherTheDesktopOpenerOpenedTheFile) {
+    const struct {
+        const char* name;
+        const char* script;  // empty: no opener on PATH
+        bool opened;
+    } cases[] = {
+        {"opens", "#!/bin/sh\nprintf '%s' \"$1\" > \"${0%/*}/args\"\nexit 0\n", true},
+        {"no method", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", false},
+        {"killed", "#!/bin/sh\nkill -9 $$\n", false},
+        {"not installed", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempFolder folder("calvix-opener");
+        if (*c.script) {
+            folder.put("xdg-open", c.script);
+            ASSERT_TRUE(wxFileName(folder.str() + "/xdg-open")
+                            .SetPermissions(wxPOSIX_USER_READ | wxPOSIX_USER_WRITE | wxPOSIX_USER_EXECUTE));
+        }
+        testing_support::ScopedEnvironment env;
+        env.set("PATH", folder.str());
+        std::vector<bool> told;
+        LinkLauncher::current().openWithDesktop(String("/no/such/help/index.html"),
+                                                [&told](bool opened) { told.push_back(opened); });
+        EXPECT_TRUE(told.empty()) << "told later, on the GUI thread";
+        ASSERT_TRUE(testing_support::runLoopUntil([&] { return !told.empty(); }, 10s));
+        EXPECT_EQ(told, std::vector<bool>{c.opened});
+        if (c.opened) {
+            EXPECT_EQ(folder.get("args"), "/no/such/help/index.html");
+        }
+    }
 }
 
 TEST(HtmlView, ToolTipReachesTheScrollTarget) {

@@ -8,6 +8,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 
@@ -92,6 +93,32 @@ TEST(ProcessTest, ExitCodesAndCrashesAreTold) {
         EXPECT_EQ(child.process.exitCode(), c.code);
         EXPECT_EQ(child.status, c.status);
     }
+}
+
+// A detached program is not waited for, but whoever asks learns how it
+// ended: by itself with status 0, or not.
+TEST(ProcessTest, ADetachedProgramsEndIsToldToWhoAsked) {
+    const struct {
+        std::vector<String> arguments;
+        bool succeeded;
+    } cases[] = {
+        {{L"/bin/true"}, true},
+        {{L"/bin/sh", L"-c", L"exit 3"}, false},
+        {{L"/bin/sh", L"-c", L"kill -TERM $$"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.arguments.back().utf8_str()));
+        std::atomic<int> told{0};
+        std::atomic<bool> succeeded{!c.succeeded};
+        startDetachedProcess(c.arguments, [&](bool ok) {
+            succeeded = ok;
+            ++told;
+        });
+        ASSERT_TRUE(runLoopUntil([&] { return told.load() > 0; }));
+        EXPECT_EQ(succeeded.load(), c.succeeded);
+        EXPECT_EQ(told.load(), 1);
+    }
+    EXPECT_THROW(startDetachedProcess({L"/no/such/program"}, [](bool) {}), WinApiException);
 }
 
 TEST(ProcessTest, HangingChildIsKilledOrClosed) {
