@@ -516,6 +516,12 @@ TEST_F(Transport, IntegersCrossAsNumbersAndTheTypedFormBeyondTwoToThe53) {
         {R"({"$int64":"-9223372036854775808"})", R"("result":{"$int64":"-9223372036854775808"})"},
         {R"({"$uint64":"18446744073709551615"})", R"("result":{"$uint64":"18446744073709551615"})"},
         {"2.5", R"("result":2.5)"},
+        // Reals as other languages write them, with an exponent and no
+        // fraction; an integer beyond 64 bits is the real it stands for,
+        // not the largest 64-bit value.
+        {"1e5", R"("result":100000)"},
+        {"1E-05", R"("result":1.0e-05)"},
+        {"18446744073709551616", R"("result":1.8446744073709552e+19)"},
         {"true", R"("result":true)"},
         // Beyond a double's range a real is infinite, which JSON cannot hold.
         {"1.0e400", R"("result":null)"},
