@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <system_error>
 
 namespace vorn::automation {
@@ -153,7 +152,6 @@ bool readWholeNumber(const Variant& v, int64_t& out) {
     default: return false;
     }
 }
-
 
 std::string hresultName(int32_t hr) {
     struct Name {
@@ -366,10 +364,6 @@ CallResult lost(const char* what) {
     r.description = String(what);
     return r;
 }
-
-}  // namespace
-
-namespace {
 
 // An HRESULT as a JSON number, signed or unsigned.
 bool readCode(const Variant& value, int32_t& out) {
