@@ -1,87 +1,98 @@
-// The automation server's request line from untrusted bytes: the line a
-// connection reads up to its line end, bounded, parsed and taken from its
-// wire form as the server does, and the fields the server reads from it.
-// What parses is written in the wire form and must parse back with the same
-// members. With CALVIX_AUTOMATION_SEEDS
-// naming a folder, request lines in the client's own form are written there
-// first, as a seed corpus.
+// The automation server's request lines from untrusted bytes, through the
+// server's own path: a server on a private socket of the process's own,
+// whose watcher and workers take each line as they take any client's, the
+// calls running on the workers (no executor). Each input is up to eight
+// lines, sent on a connection of its own after the application object
+// (handle 1) and an options map (handle 2) were made on it, so that lines
+// reach members with their arguments. Every line must be answered, with an
+// answer the client reads: nothing here catches, so a request that ends a
+// worker ends the run. With CALVIX_AUTOMATION_SEEDS naming a folder, request
+// lines in the client's own wire form are written there first, as a seed
+// corpus.
 
 #include "app/base/automation/AutomationClient.h"
+#include "app/gui/automation/AutomationServer.h"
 #include "framework/core/Variant.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace {
 
 using vorn::String;
 using vorn::Variant;
 using vorn::VariantMap;
+using namespace vorn::automation;
 
 void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-void writeSeed(const std::string& folder, const char* name, VariantMap message, int64_t id) {
-    message[String("id")] = Variant(id);
-    std::ofstream(folder + "/" + name, std::ios::binary) << Variant(message).toJson().utf8_string() << "\n";
+constexpr int32_t kServerUnavailable = int32_t(0x800706BA);
+constexpr std::size_t kMostLines = 8;
+
+void writeSeed(const std::string& folder, const char* name, const std::vector<VariantMap>& lines) {
+    std::ofstream out(folder + "/" + name, std::ios::binary);
+    int64_t id = 1;
+    for (VariantMap message : lines) {
+        message[String("id")] = Variant(id++);
+        out << wireLine(message) << "\n";
+    }
+}
+
+VariantMap request(int64_t handle, const char* kind, const char* name, std::vector<Variant> args = {}) {
+    VariantMap message;
+    message[String("handle")] = Variant(handle);
+    message[String("kind")] = Variant(String(kind));
+    if (name) message[String("name")] = Variant(String(name));
+    if (!args.empty()) message[String("args")] = Variant(args);
+    return message;
 }
 
 void writeSeeds(const std::string& folder) {
-    VariantMap create;
-    create[String("handle")] = Variant(int64_t(0));
-    create[String("kind")] = Variant(String("create"));
-    writeSeed(folder, "create", create, 1);
-    VariantMap call;
-    call[String("handle")] = Variant(int64_t(1));
-    call[String("name")] = Variant(String("GetObject"));
-    call[String("kind")] = Variant(String("method"));
     VariantMap options;
     options[String("connect")] = Variant(true);
     options[String("version")] = Variant(String("01.00"));
-    VariantMap object;
-    object[String("$handle")] = Variant(int64_t(2));
-    call[String("args")] = Variant(std::vector<Variant>{Variant(String("Map")), Variant(String("Fuel")), Variant(options),
-                                                        Variant(object), Variant(2.5), Variant()});
-    writeSeed(folder, "method", call, 2);
-    VariantMap table;
-    table[String("handle")] = Variant(int64_t(3));
-    table[String("dispid")] = Variant(int32_t(7));
-    table[String("kind")] = Variant(String("put"));
-    table[String("args")] = Variant(std::vector<Variant>{
-        Variant(std::vector<Variant>{Variant(int64_t(1)), Variant(int64_t(2))}),
-        Variant(std::vector<Variant>{Variant(int64_t(3)), Variant(int64_t(-4))})});
-    writeSeed(folder, "dispid_table", table, 3);
-    VariantMap release;
-    release[String("handle")] = Variant(int64_t(2));
-    release[String("kind")] = Variant(String("release"));
-    writeSeed(folder, "release", release, 4);
+    VariantMap typed;
+    typed[String("$int64")] = Variant(String("9007199254740993"));
+    writeSeed(folder, "create", {request(0, "create", nullptr)});
+    writeSeed(folder, "options_map",
+              {request(2, "method", "SetProperty", {Variant(String("v")), Variant(2.5)}),
+               request(2, "method", "SetProperty", {Variant(String("w")), Variant(typed)}),
+               request(2, "method", "GetProperty", {Variant(String("v"))}), request(2, "get", "v")});
+    writeSeed(folder, "method",
+              {request(1, "method", "GetObject",
+                       {Variant(String("Map")), Variant(String("Fuel")), Variant(options),
+                        Variant(AutomationClient::object(2)), Variant(int64_t(-4)), Variant()})});
+    VariantMap byId = request(1, "get", nullptr);
+    byId[String("dispid")] = Variant(int32_t(1));
+    writeSeed(folder, "dispid", {byId});
+    writeSeed(folder, "table",
+              {request(2, "method", "SetProperty",
+                       {Variant(String("t")),
+                        Variant(std::vector<Variant>{Variant(std::vector<Variant>{Variant(1.5), Variant(int64_t(2))}),
+                                                     Variant(std::vector<Variant>{Variant(int64_t(3)), Variant(-4.0)})})})});
+    writeSeed(folder, "release", {request(2, "release", nullptr), request(2, "get", "v")});
 }
 
-// The values the server reads of a request, each the way it reads it; a
-// conversion that throws is answered by the server, as here.
-void readFields(const VariantMap& request) {
-    const auto field = [&](const char* key) -> const Variant* {
-        auto it = request.find(String(key));
-        return it == request.end() ? nullptr : &it->second;
-    };
-    try {
-        if (const Variant* kind = field("kind")) kind->toString();
-        if (const Variant* handle = field("handle")) handle->toInt64();
-        if (const Variant* name = field("name")) name->toString();
-        if (const Variant* dispid = field("dispid")) dispid->toInt();
-        if (const Variant* args = field("args"); args && args->type() == Variant::Array)
-            for (const Variant& element : args->asArray())
-                if (element.type() == Variant::Map)
-                    if (auto it = element.asMap().find(String("$handle")); it != element.asMap().end())
-                        it->second.toInt64();
-    } catch (const std::exception&) {
+// The server, once for the process, in a private folder of its own.
+struct Served {
+    Served() {
+        char folder[] = "/tmp/calvix-automation-fuzz-XXXXXX";
+        check(::mkdtemp(folder) != nullptr);
+        AutomationServer::Options options;
+        options.socketPath = std::string(folder) + "/Calvix/automation";
+        server = std::make_unique<AutomationServer>(options);
+        check(server->start());
     }
-}
+    std::unique_ptr<AutomationServer> server;
+};
 
 }  // namespace
 
@@ -91,21 +102,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string line(reinterpret_cast<const char*>(data), size);
-    if (const auto end = line.find('\n'); end != std::string::npos) line.resize(end);
-    if (line.empty() || vorn::automation::requestElementBound(line) > vorn::automation::kMaxRequestElements) return 0;
-    bool ok = false;
-    const VariantMap parsed = Variant::parseJsonObject(line, &ok);
-    if (!ok) return 0;
-    VariantMap request;
-    for (const auto& [key, value] : parsed) request[key] = vorn::automation::fromWire(value);
-    readFields(request);
-    // The wire form of what parsed parses again, with the same members.
-    const std::string once = vorn::automation::wireLine(request);
-    bool again = false;
-    const VariantMap back = Variant::parseJsonObject(once, &again);
-    check(again);
-    check(back.size() == request.size());
-    for (const auto& [key, value] : request) check(back.count(key) == 1);
+    static Served served;
+    std::vector<std::string> lines;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (std::size_t at = 0; at < text.size() && lines.size() < kMostLines;) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.empty()) return 0;
+    auto client = AutomationClient::connect(served.server->socketPath());
+    check(client != nullptr);
+    const CallResult application = client->createApplication();
+    check(application.hr == 0 && application.handle == 1);
+    const CallResult map = client->call(application.handle, "CreateOptionsMap", "method");
+    check(map.hr == 0 && map.handle == 2);
+    for (const std::string& line : lines) {
+        const CallResult answer = client->sendRaw(line);
+        // The server answered, and the client could read what it wrote.
+        check(answer.hr != kServerUnavailable);
+    }
     return 0;
 }

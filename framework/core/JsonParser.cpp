@@ -326,6 +326,9 @@ int JsonParser::process(unsigned char ch) {
             m_state = Fraction;
         } else if (ch == 'x') {
             m_state = Hex;
+        } else if (ch == 'e' || ch == 'E') {
+            // An exponent needs no fraction before it: 0e5, 1E-5.
+            m_state = ExponentMark;
         } else {
             return valueEnd(NumberValue, ch);
         }
@@ -334,6 +337,8 @@ int JsonParser::process(unsigned char ch) {
     case Integer:
         if (ch == '.')
             m_state = Fraction;
+        else if (ch == 'e' || ch == 'E')
+            m_state = ExponentMark;
         else if (!isAsciiDigit(ch))
             return valueEnd(NumberValue, ch);
         append(ch);

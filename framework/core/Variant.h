@@ -406,7 +406,9 @@ public:
     // Compact JSON text; empty with *ok false when a value has no JSON form.
     vorn::String toJson(bool* ok = nullptr) const;
     // The value a JSON text describes; *ok is true only when the whole text
-    // read without error.
+    // read without error. A number with a point or an exponent is a Double;
+    // an integer is an Int32 or Int64 when negative, else a UInt64, and a
+    // Double when 64 bits do not hold it.
     static Variant parseJson(const vorn::String& text, bool* ok = nullptr);
     static Variant parseJson(const std::string& utf8, bool* ok = nullptr);
     // *ok tells whether the root is an object (an array) and the text read

@@ -27,19 +27,55 @@ namespace {
 
 // ---- reading: the event path -------------------------------------------------
 
-// The literal of a number token as the readers take it: at most 63
-// characters.
-std::string_view literalOf(std::string_view token) { return token.substr(0, 63); }
+// The C library's conversions for plain decimal literals, without their
+// copies.
+uint64_t decimalMagnitude(std::string_view digits, bool& overflow) {
+    uint64_t v = 0;
+    overflow = false;
+    for (char c : digits) {
+        const uint64_t d = static_cast<uint64_t>(c - '0');
+        if (v > (UINT64_MAX - d) / 10) overflow = true;
+        v = v * 10 + d;
+    }
+    return v;
+}
 
-Variant numberValue(std::string_view literal, bool allDouble) {
-    if (allDouble || literal.find_first_of(".eE") != std::string_view::npos) return Variant(parseCDouble(literal));
+// Correctly rounded like strtod; anything from_chars does not take whole
+// (ranges, partial exponents) goes to the C library.
+double decimalDouble(std::string_view literal) {
+    double v = 0;
+    const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), v);
+    if (r.ec == std::errc() && r.ptr == literal.data() + literal.size()) return v;
+    return parseCDouble(literal);
+}
+
+// An integer literal (a minus, then digits): an Int32 or Int64 when
+// negative, else a UInt64; one beyond what 64 bits hold is the real it
+// stands for rather than the nearest 64-bit value.
+Variant decimalValue(std::string_view literal) {
+    bool overflow = false;
+    constexpr uint64_t kLowest = 0x8000000000000000ull;  // the magnitude of INT64_MIN
     if (literal[0] == '-') {
-        const int64_t v = parseCSigned(literal, 10);
+        const uint64_t magnitude = decimalMagnitude(literal.substr(1), overflow);
+        if (overflow || magnitude > kLowest) return Variant(decimalDouble(literal));
+        const int64_t v = magnitude == kLowest ? INT64_MIN : -static_cast<int64_t>(magnitude);
         if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
         return Variant(v);
     }
-    const bool hex = literal.size() >= 2 && literal[0] == '0' && literal[1] == 'x';
-    return Variant(parseCUnsigned(literal, hex ? 16 : 10));
+    const uint64_t v = decimalMagnitude(literal, overflow);
+    if (overflow) return Variant(decimalDouble(literal));
+    return Variant(v);
+}
+
+// A number token of the reader's dialect, all of it: with a point or an
+// exponent a Double, "0x" and hexadecimal digits a UInt64 (saturating), else
+// an integer.
+Variant numberValue(std::string_view literal, bool allDouble) {
+    if (allDouble || literal.find_first_of(".eE") != std::string_view::npos) return Variant(parseCDouble(literal));
+    if (literal.find('x') == std::string_view::npos) return decimalValue(literal);
+    // "-0x..." reads as far as the signed decimal conversion goes: -0.
+    if (literal[0] == '-') return Variant(static_cast<int32_t>(parseCSigned(literal, 10)));
+    return Variant(parseCUnsigned(literal, 16));
 }
 
 String fromUtf8Token(const std::string& token) {
@@ -103,7 +139,7 @@ private:
         case JsonParser::NumberValue: break;
         default: return Variant();
         }
-        return numberValue(literalOf(token), m_allDouble);
+        return numberValue(token, m_allDouble);
     }
 
     bool m_allDouble;
@@ -125,41 +161,6 @@ bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// The C library's conversions for plain decimal literals, without their
-// copies: saturating, as strtoull and strtoll do.
-uint64_t decimalMagnitude(std::string_view digits, bool& overflow) {
-    uint64_t v = 0;
-    overflow = false;
-    for (char c : digits) {
-        const uint64_t d = static_cast<uint64_t>(c - '0');
-        if (v > (UINT64_MAX - d) / 10) overflow = true;
-        v = v * 10 + d;
-    }
-    return v;
-}
-
-Variant decimalValue(std::string_view literal) {
-    bool overflow = false;
-    if (literal[0] == '-') {
-        const uint64_t magnitude = decimalMagnitude(literal.substr(1), overflow);
-        int64_t v = INT64_MIN;
-        if (!overflow && magnitude < 0x8000000000000000ull) v = -static_cast<int64_t>(magnitude);
-        if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
-        return Variant(v);
-    }
-    const uint64_t v = decimalMagnitude(literal, overflow);
-    return Variant(overflow ? UINT64_MAX : v);
-}
-
-// Correctly rounded like strtod; anything from_chars does not take whole
-// (ranges, partial exponents) goes to the C library.
-double decimalDouble(std::string_view literal) {
-    double v = 0;
-    const auto r = std::from_chars(literal.data(), literal.data() + literal.size(), v);
-    if (r.ec == std::errc() && r.ptr == literal.data() + literal.size()) return v;
-    return parseCDouble(literal);
-}
 
 class DirectReader {
 public:
@@ -204,7 +205,7 @@ private:
 
     // The states of the event parser: a minus, then 0 (a hexadecimal
     // integer after "0x", a fraction after "0."), or 1-9 and digits; a
-    // fraction may carry an exponent.
+    // decimal number, with a fraction or without, may carry an exponent.
     bool number(Variant& out) {
         const char* const start = m_p;
         const char* p = m_p;
@@ -231,9 +232,12 @@ private:
         } else {
             return false;
         }
-        if (fraction) {
-            while (p < m_end && isDigit(*p)) ++p;
+        bool exponent = false;
+        if (!hex) {
+            if (fraction)
+                while (p < m_end && isDigit(*p)) ++p;
             if (p < m_end && (*p == 'e' || *p == 'E')) {
+                exponent = true;
                 ++p;
                 if (p == m_end || !(*p == '+' || *p == '-' || isDigit(*p))) return false;
                 ++p;
@@ -241,14 +245,10 @@ private:
             }
         }
         m_p = p;
-        // The kind follows the literal, cut to 63 characters, as the event
-        // path decides it: a point beyond the cut makes an integer. Within
-        // the cut, only a fraction has a point or an exponent.
-        const std::size_t length = static_cast<std::size_t>(p - start);
-        const std::string_view literal = literalOf(std::string_view(start, length));
+        const std::string_view literal(start, static_cast<std::size_t>(p - start));
         if (hex)
             out = numberValue(literal, m_allDouble);
-        else if (m_allDouble || (length <= literal.size() ? fraction : literal.find_first_of(".eE") != std::string_view::npos))
+        else if (m_allDouble || fraction || exponent)
             out = Variant(decimalDouble(literal));
         else
             out = decimalValue(literal);

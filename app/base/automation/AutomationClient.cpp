@@ -5,10 +5,11 @@
 #include "framework/platform/LocalSocket.h"
 #include "framework/platform/Process.h"
 
-#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 
 namespace vorn::automation {
 
@@ -26,23 +27,24 @@ const Variant* entryOf(const VariantMap& map, const char* key) {
     return it == map.end() ? nullptr : &it->second;
 }
 
-// The digits of a typed integer, read exactly; false when they are no
-// integer of that kind.
+// The digits of a typed integer, read exactly; false when they are not all
+// digits of an integer of that kind (a minus for the signed kind only, no
+// space, no plus).
 bool typedDigits(const Variant& text, bool isUnsigned, Variant& out) {
     if (text.type() != Variant::String) return false;
     const std::string digits = text.toString().utf8_string();
-    if (digits.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
+    const char* const begin = digits.data();
+    const char* const end = begin + digits.size();
     if (isUnsigned) {
-        if (digits[0] == '-') return false;
-        const unsigned long long u = std::strtoull(digits.c_str(), &end, 10);
-        if (errno || *end) return false;
-        out = Variant(uint64_t(u));
+        uint64_t u = 0;
+        const auto read = std::from_chars(begin, end, u);
+        if (read.ec != std::errc() || read.ptr != end) return false;
+        out = Variant(u);
     } else {
-        const long long i = std::strtoll(digits.c_str(), &end, 10);
-        if (errno || *end) return false;
-        out = Variant(int64_t(i));
+        int64_t i = 0;
+        const auto read = std::from_chars(begin, end, i);
+        if (read.ec != std::errc() || read.ptr != end) return false;
+        out = Variant(i);
     }
     return true;
 }
@@ -109,6 +111,47 @@ Variant fromWire(const Variant& value) {
 }
 
 std::string wireLine(const VariantMap& message) { return toWire(Variant(message)).toJson().utf8_string(); }
+
+bool readWholeNumber(const Variant& v, int64_t& out) {
+    switch (v.type()) {
+    case Variant::Int32:
+    case Variant::UInt32:
+    case Variant::Int64: out = v.toInt64(); return true;
+    case Variant::UInt64:
+        if (v.toUInt64() > uint64_t(INT64_MAX)) return false;
+        out = int64_t(v.toUInt64());
+        return true;
+    case Variant::Double:
+    case Variant::Float: {
+        const double d = v.toDouble();
+        // 2^63 itself is beyond the range: the bound is exact as a double.
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+            return false;
+        out = int64_t(d);
+        return true;
+    }
+    case Variant::String: {
+        const std::string digits = v.toString().utf8_string();
+        const char* const begin = digits.data();
+        const char* const end = begin + digits.size();
+        // A sign only as a minus before a digit: " 1", "+1" and "1abc" are
+        // no handle.
+        const char* first = begin != end && *begin == '-' ? begin + 1 : begin;
+        if (first == end || *first < '0' || *first > '9') return false;
+        int64_t value = 0;
+        const auto read = std::from_chars(begin, end, value);
+        if (read.ec != std::errc() || read.ptr != end) return false;
+        out = value;
+        return true;
+    }
+    case Variant::Map: {
+        const Variant typed = fromWire(v);
+        if (typed.type() == Variant::Map) return false;
+        return readWholeNumber(typed, out);
+    }
+    default: return false;
+    }
+}
 
 std::string hresultName(int32_t hr) {
     struct Name {
@@ -322,7 +365,40 @@ CallResult lost(const char* what) {
     return r;
 }
 
+// An HRESULT as a JSON number, signed or unsigned.
+bool readCode(const Variant& value, int32_t& out) {
+    int64_t code = 0;
+    if (!readWholeNumber(value, code) || code < INT32_MIN || code > int64_t(UINT32_MAX)) return false;
+    out = int32_t(uint32_t(code));
+    return true;
+}
+
 }  // namespace
+
+bool readAnswer(const std::string& line, CallResult& r) {
+    r = CallResult();
+    bool ok = false;
+    const VariantMap answer = Variant::parseJsonObject(line, &ok);
+    if (!ok) return false;
+    auto field = [&](const char* key) -> const Variant* {
+        auto it = answer.find(String(key));
+        return it == answer.end() ? nullptr : &it->second;
+    };
+    if (const Variant* v = field("hr"); v && !readCode(*v, r.hr)) return false;
+    if (const Variant* v = field("scode"); v && !readCode(*v, r.scode)) return false;
+    if (const Variant* v = field("description")) r.description = v->toString();
+    if (const Variant* v = field("result")) {
+        r.result = fromWire(*v);
+        if (v->type() == Variant::Map) {
+            const VariantMap& map = v->asMap();
+            auto h = map.find(String("$handle"));
+            if (h != map.end() && !readWholeNumber(h->second, r.handle)) return false;
+            auto i = map.find(String("$interface"));
+            if (i != map.end()) r.interfaceName = i->second.toString();
+        }
+    }
+    return true;
+}
 
 bool AutomationClient::readLine(std::string& line) {
     for (;;) {
@@ -349,27 +425,8 @@ CallResult AutomationClient::sendRaw(const std::string& text) {
     std::string answerLine;
     if (!readLine(answerLine))
         return lost(sent ? "The server closed the connection." : "The connection to the server is closed.");
-    bool ok = false;
-    const VariantMap answer = Variant::parseJsonObject(answerLine, &ok);
-    if (!ok) return lost("The server's answer is not readable.");
     CallResult r;
-    auto field = [&](const char* key) -> const Variant* {
-        auto it = answer.find(String(key));
-        return it == answer.end() ? nullptr : &it->second;
-    };
-    if (const Variant* v = field("hr")) r.hr = int32_t(fromWire(*v).toInt64());
-    if (const Variant* v = field("scode")) r.scode = int32_t(fromWire(*v).toInt64());
-    if (const Variant* v = field("description")) r.description = v->toString();
-    if (const Variant* v = field("result")) {
-        r.result = fromWire(*v);
-        if (v->type() == Variant::Map) {
-            const VariantMap& map = v->asMap();
-            auto h = map.find(String("$handle"));
-            if (h != map.end()) r.handle = h->second.toInt64();
-            auto i = map.find(String("$interface"));
-            if (i != map.end()) r.interfaceName = i->second.toString();
-        }
-    }
+    if (!readAnswer(answerLine, r)) return lost("The server's answer is not readable.");
     return r;
 }
 

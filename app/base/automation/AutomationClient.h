@@ -52,6 +52,11 @@ Variant toWire(const Variant& value);
 Variant fromWire(const Variant& value);
 // A message as one line of JSON (without the line end).
 std::string wireLine(const VariantMap& message);
+// A structural number of a message (a handle, a DISPID, an HRESULT): a JSON
+// number that is a whole number within 64 bits, the typed form, or a text
+// that is all decimal digits (a minus before them at most). False for
+// anything else, which no reading turns into a number.
+bool readWholeNumber(const Variant& value, int64_t& out);
 
 // The readable name of an HRESULT ("E_NOTIMPL", "DISP_E_BADPARAMCOUNT"...);
 // empty for one without a name here.
@@ -80,6 +85,11 @@ struct CallResult {
 
     bool succeeded() const { return hr >= 0; }
 };
+
+// One answer line as the client reads it; false when it is no answer: not a
+// JSON object, or an "hr" or "scode" that is no 32-bit code (signed or
+// unsigned), or a result's "$handle" that is no number.
+bool readAnswer(const std::string& line, CallResult& out);
 
 class AutomationClient {
 public:

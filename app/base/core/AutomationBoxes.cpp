@@ -7,6 +7,7 @@
 
 #include <wx/defs.h>
 
+#include <atomic>
 #include <utility>
 
 namespace vorn {
@@ -47,6 +48,10 @@ std::vector<gui::wx::CustomDialogButton> dialogButtons(const std::vector<gui::wx
 }  // namespace
 
 String& lastAutomationError() { return gui::wx::automationLastError(); }
+
+namespace {
+std::atomic<uint64_t> g_memberCallsBegun{0};
+}
 
 void setUnattendedRun(std::function<bool()> unattended) { unattendedCheck() = std::move(unattended); }
 
@@ -144,8 +149,13 @@ AutomationCallScope::AutomationCallScope(uint32_t options) : m_outerOptions(gui:
 AutomationCallScope::AutomationCallScope(MemberCall)
     : m_outerOptions(gui::wx::automationCallOptions()), m_member(true) {
     // Only the outermost call starts with no text: nested calls add theirs.
-    if (gui::wx::automationCallDepth()++ == 0) lastAutomationError() = String();
+    if (gui::wx::automationCallDepth()++ == 0) {
+        lastAutomationError() = String();
+        ++g_memberCallsBegun;
+    }
 }
+
+uint64_t automationMemberCallsBegun() { return g_memberCallsBegun.load(); }
 
 AutomationCallScope::~AutomationCallScope() {
     --gui::wx::automationCallDepth();

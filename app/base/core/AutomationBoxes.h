@@ -19,6 +19,10 @@ namespace vorn {
 // The text of the last message suppressed during an automation call (the
 // framework's automation error text: one string for the whole process).
 String& lastAutomationError();
+// How many outermost member scopes have begun (a count of this process): a
+// caller of a member tells by it whether the member opened its scope, and
+// so whether the text is the member's own.
+uint64_t automationMemberCallsBegun();
 
 // Marks the calling thread as inside an automation call for its lifetime
 // (message boxes are kept as text, not shown), starting with no kept text

@@ -2,17 +2,20 @@
 // The conventions every automation member follows: it runs in an automation
 // call scope (message boxes kept as the last error, which only the outermost
 // call clears), no exception leaves it (memory exhaustion is E_OUTOFMEMORY,
-// anything else E_UNEXPECTED), and a member that works on files puts its
+// anything else E_UNEXPECTED, with the program's own reason as the last
+// error), and a member that works on files puts its
 // file options word in force for the call and restores the caller's after.
 
 #include "app/gui/automation/AutomationHost.h"
 #include "app/gui/automation/AutomationValues.h"
 #include "app/gui/automation/CalvixInterfaces.h"
+#include "framework/core/Exception.h"
 #include "framework/services/com/ComError.h"
 
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace vorn {
 class AutomationCallScope;
@@ -33,33 +36,33 @@ private:
     std::unique_ptr<AutomationCallScope> m_scope;
 };
 
-template <class F>
-HRESULT automationMember(F&& body) {
-    MemberCallScope scope;
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return hresult::E_OUTOFMEMORY;
-    } catch (...) {
-        return hresult::E_UNEXPECTED;
-    }
-}
+// Stores the text as the last error unless one is there already.
+void setLastErrorIfEmpty(const String& text);
+void setLastError(const String& text);
 
-// The same without a call scope (members that must not clear the text).
+// The same without a call scope (members that must not clear the text). An
+// exception of the program's own says why the member failed: its message
+// becomes the last error, which the client gets as the failure's text.
 template <class F>
 HRESULT guardedMember(F&& body) {
     try {
         return body();
     } catch (const std::bad_alloc&) {
         return hresult::E_OUTOFMEMORY;
+    } catch (const Exception& e) {
+        setLastError(e.message());
+        return hresult::E_UNEXPECTED;
     } catch (...) {
         return hresult::E_UNEXPECTED;
     }
 }
 
-// Stores the text as the last error unless one is there already.
-void setLastErrorIfEmpty(const String& text);
-void setLastError(const String& text);
+template <class F>
+HRESULT automationMember(F&& body) {
+    MemberCallScope scope;
+    return guardedMember(std::forward<F>(body));
+}
+
 String lastError();
 // The file options word in force; 0 outside a member that works on files.
 uint32_t fileOptionsInForce();

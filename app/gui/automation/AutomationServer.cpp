@@ -1,9 +1,11 @@
 #include "app/gui/automation/AutomationServer.h"
 
 #include "app/base/automation/AutomationClient.h"
+#include "app/base/core/AutomationBoxes.h"
 #include "app/gui/automation/AutomationValues.h"
 #include "app/gui/automation/CalvixInterfaces.h"
 #include "app/gui/automation/ComApplicationFactory.h"
+#include "framework/core/Exception.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Variant.h"
 #include "framework/gui/shell/MessageBox.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <map>
 
 #include <unistd.h>
@@ -97,6 +100,29 @@ VariantMap answer(const Variant& id, HRESULT hr, HRESULT scode = 0, const String
     return a;
 }
 
+// The answer of a request whose handling threw; the reason is logged.
+VariantMap unhandled(const Variant& id, std::exception_ptr failure) {
+    String reason;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const vorn::Exception& e) {
+        reason = e.message();
+    } catch (const std::exception& e) {
+        reason = String::FromUTF8(e.what());
+    } catch (...) {
+    }
+    logging::warning(String("Automation server: a request could not be handled") +
+                     (reason.empty() ? String() : String(": ") + reason));
+    return answer(id, hresult::DISP_E_EXCEPTION, hresult::E_UNEXPECTED,
+                  reason.empty() ? String("The request could not be handled.")
+                                 : String("The request could not be handled: ") + reason);
+}
+
+// The answer line when not even an answer could be made.
+constexpr const char* kUnansweredLine =
+    "{\"description\":\"The request could not be handled.\",\"hr\":-2147352567,\"id\":null,"
+    "\"scode\":-2147418113}\n";
+
 const Variant* field(const VariantMap& map, const char* key) {
     auto it = map.find(String(key));
     return it == map.end() ? nullptr : &it->second;
@@ -108,9 +134,17 @@ String interfaceNameOf(IDispatch* object) {
     return String();
 }
 
-// A JSON argument as the value it stands for; false for an object handle
-// the connection does not hold.
-bool argumentValue(const Variant& v, AutomationServer::Connection& connection, AutomationValue& out) {
+// A one-member object of the typed form whose digits are no integer of
+// its kind.
+bool badTypedInteger(const VariantMap& map) {
+    if (map.size() != 1 || !(field(map, "$int64") || field(map, "$uint64"))) return false;
+    const Variant value = fromWire(Variant(map));
+    return value.type() != Variant::Int64 && value.type() != Variant::UInt64;
+}
+
+// A JSON argument as the value it stands for; false, with the reason, for
+// an object handle the connection does not hold or one that is no number.
+bool argumentValue(const Variant& v, AutomationServer::Connection& connection, AutomationValue& out, String& why) {
     switch (v.type()) {
     case Variant::Null: out = AutomationValue::null(); return true;
     case Variant::Bool: out = AutomationValue::boolean(v.toBool()); return true;
@@ -137,16 +171,26 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
     case Variant::Map: {
         const VariantMap& map = v.asMap();
         if (const Variant* handle = field(map, "$handle")) {
-            IDispatch* object = connection.find(fromWire(*handle).toInt64());
-            if (!object) return false;
+            int64_t number = 0;
+            if (!readWholeNumber(*handle, number)) {
+                why = String("An argument's \"$handle\" is not an integer.");
+                return false;
+            }
+            IDispatch* object = connection.find(number);
+            if (!object) {
+                why = String("An argument names an object this connection does not hold.");
+                return false;
+            }
             out = AutomationValue::object(object);
             return true;
         }
         // A 64-bit integer in its typed form.
         if (map.size() == 1 && (field(map, "$int64") || field(map, "$uint64"))) {
-            const Variant value = fromWire(v);
-            if (value.type() == Variant::Int64 || value.type() == Variant::UInt64)
-                return argumentValue(value, connection, out);
+            if (badTypedInteger(map)) {
+                why = String("An argument's typed integer is not a 64-bit integer of its kind.");
+                return false;
+            }
+            return argumentValue(fromWire(v), connection, out, why);
         }
         out = AutomationValue::adoptObject(newJsonOptions(map));
         return true;
@@ -167,7 +211,7 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
         if (table) {
             for (const Variant& row : list)
                 for (const Variant& cell : row.asArray()) {
-                    if (!argumentValue(cell, connection, out)) return false;
+                    if (!argumentValue(cell, connection, out, why)) return false;
                     elements.push_back(std::move(out));
                 }
             out = AutomationValue::array({uint32_t(list.size()), uint32_t(list.front().asArray().size())},
@@ -175,7 +219,7 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
             return true;
         }
         for (const Variant& element : list) {
-            if (!argumentValue(element, connection, out)) return false;
+            if (!argumentValue(element, connection, out, why)) return false;
             elements.push_back(std::move(out));
         }
         out = AutomationValue::array(std::move(elements));
@@ -242,11 +286,12 @@ DispatchKind kindOf(const String& kind, bool& ok) {
     return DispatchKind::Method;
 }
 
-// A structural number of a request (its handle, its DISPID): a JSON number,
-// the typed form, or the digits of an older client's text.
-int64_t integerField(const VariantMap& request, const char* key) {
+// A structural number of a request (its handle, its DISPID), 0 when it is
+// left out; false when it is there and no whole number.
+bool integerField(const VariantMap& request, const char* key, int64_t& out) {
+    out = 0;
     const Variant* v = field(request, key);
-    return v ? fromWire(*v).toInt64() : 0;
+    return !v || readWholeNumber(*v, out);
 }
 
 const char* parameterTypeName(ParamType type) {
@@ -336,7 +381,14 @@ Prepared prepare(const VariantMap& request, AutomationServer::Connection& connec
     p.id = request.count(String("id")) ? fromWire(request.at(String("id"))) : Variant();
     const Variant* kindField = field(request, "kind");
     p.kind = kindField ? kindField->toString() : String();
-    p.handle = integerField(request, "handle");
+    const auto notANumber = [&](const char* key, const char* what) {
+        p.refusal = answer(p.id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
+                           String::FromUTF8((std::string("Malformed request: \"") + key + "\" is not " + what + ".").c_str()));
+    };
+    if (!integerField(request, "handle", p.handle)) {
+        notANumber("handle", "an integer");
+        return p;
+    }
     if (p.kind == String("create") || p.kind == String("release")) return p;
     bool kindOk = false;
     kindOf(p.kind, kindOk);
@@ -348,7 +400,10 @@ Prepared prepare(const VariantMap& request, AutomationServer::Connection& connec
         p.name = name->toString();
         p.byName = true;
     } else if (field(request, "dispid")) {
-        p.dispid = integerField(request, "dispid");
+        if (!integerField(request, "dispid", p.dispid) || p.dispid < INT32_MIN || p.dispid > INT32_MAX) {
+            notANumber("dispid", "a 32-bit integer");
+            return p;
+        }
     } else {
         p.refusal = answer(p.id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG, String("The call names no member."));
         return p;
@@ -361,10 +416,10 @@ Prepared prepare(const VariantMap& request, AutomationServer::Connection& connec
         if (args->type() == Variant::Array)
             for (const Variant& a : args->asArray()) {
                 AutomationValue value;
-                if (!argumentValue(a, connection, value)) {
+                String why;
+                if (!argumentValue(a, connection, value, why)) {
                     p.arguments.clear();
-                    p.refusal = answer(p.id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
-                                       String("An argument names an object this connection does not hold."));
+                    p.refusal = answer(p.id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG, why);
                     return p;
                 }
                 p.arguments.push_back(std::move(value));
@@ -418,14 +473,20 @@ VariantMap handle(Prepared& p, AutomationServer::Connection& connection) {
     ExcepInfo exception;
     uint32_t argumentError = 0;
     // A member that opens no call scope (one not built) leaves the last
-    // call's text in place, which the object would give as its own.
+    // call's text in place, which the object would give as its own; one that
+    // opens it starts from no text, so what is there after is its own.
     const String textBefore = gui::wx::automationLastError();
+    const uint64_t scopesBefore = automationMemberCallsBegun();
     const HRESULT hr =
         object->Invoke(dispid, IID_NULL, 0, dispatchKind, p.arguments, &result, &exception, &argumentError);
+    const bool ownScope = automationMemberCallsBegun() != scopesBefore;
     String description = stringFromBstr(exception.description);
-    if (hresult::failed(hr) && !textBefore.empty() && description == textBefore &&
+    if (hresult::failed(hr) && !ownScope && !textBefore.empty() && description == textBefore &&
         gui::wx::automationLastError() == textBefore)
         description = String();
+    // The member's own text, where its object hands none to late-bound
+    // callers.
+    if (hresult::failed(hr) && description.empty() && ownScope) description = gui::wx::automationLastError();
     if (hresult::failed(hr) && description.empty()) {
         // A failure without a text of its own is named, and kept as the
         // application's last error for a client that asks for it.
@@ -915,7 +976,14 @@ void AutomationServer::work() {
             continue;
         }
         const std::size_t size = job.line.size();
-        std::string reply = answerLine(*job.connection, job.line) + "\n";
+        std::string reply;
+        try {
+            reply = answerLine(*job.connection, job.line) + "\n";
+        } catch (...) {
+            // Not even the answer could be written (no memory left): a
+            // fixed one, so that the client is not left waiting.
+            reply = kUnansweredLine;
+        }
         std::string().swap(job.line);
         // Given back before the watcher hears of the answer, so that it reads
         // again with the room this line held.
@@ -925,7 +993,13 @@ void AutomationServer::work() {
 }
 
 void AutomationServer::finish(const std::shared_ptr<Connection>& connection) {
-    execute([connection] { connection->releaseAll(); });
+    try {
+        execute([connection] { connection->releaseAll(); });
+    } catch (...) {
+        // The objects go with the connection's last reference instead.
+        logging::warning(String("Automation server: a closed connection's objects could not be released on the "
+                                "executor's thread"));
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     --m_open;
     m_connectionEnded.notify_all();
@@ -941,24 +1015,30 @@ std::string AutomationServer::answerLine(Connection& connection, const std::stri
     if (!ok)
         return wireLine(answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG,
                                String("Malformed request: not a JSON object.")));
-    // Held by the call itself: an executor that gives up at a stop may
-    // still run it later.
-    auto prepared = std::make_shared<Prepared>(prepare(request, connection));
-    auto answerSlot = std::make_shared<VariantMap>();
-    Connection* held = &connection;
-    execute([answerSlot, prepared, held] {
-        // No request may end the program: what throws is answered.
-        try {
-            *answerSlot = handle(*prepared, *held);
-        } catch (...) {
-            *answerSlot = answer(Variant(), hresult::DISP_E_EXCEPTION, hresult::E_UNEXPECTED,
-                                 String("The request could not be handled."));
-        }
-        prepared->arguments.clear();
-    });
-    if (answerSlot->empty())
-        *answerSlot = answer(Variant(), HRESULT(0x80010108), 0, String("The server is stopping."));
-    return wireLine(*answerSlot);
+    // No request may end the program: what throws, here or in the call, is
+    // answered.
+    Variant id;
+    try {
+        if (auto it = request.find(String("id")); it != request.end()) id = fromWire(it->second);
+        // Held by the call itself: an executor that gives up at a stop may
+        // still run it later.
+        auto prepared = std::make_shared<Prepared>(prepare(request, connection));
+        auto answerSlot = std::make_shared<VariantMap>();
+        Connection* held = &connection;
+        execute([answerSlot, prepared, held] {
+            try {
+                *answerSlot = handle(*prepared, *held);
+            } catch (...) {
+                *answerSlot = unhandled(prepared->id, std::current_exception());
+            }
+            prepared->arguments.clear();
+        });
+        if (answerSlot->empty())
+            *answerSlot = answer(id, HRESULT(0x80010108), 0, String("The server is stopping."));
+        return wireLine(*answerSlot);
+    } catch (...) {
+        return wireLine(unhandled(id, std::current_exception()));
+    }
 }
 
 bool AutomationServer::waitForUnreadAnswers(int count, std::chrono::milliseconds limit) {

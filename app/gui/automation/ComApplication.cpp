@@ -443,9 +443,18 @@ HRESULT ComApplication::GetObject(const String& type, const String& name, const 
             m_cacheDefinition = GuardedPtr<vorncom::Vyn>(definition);
         }
         const vorncom::VynObjectId kind = vorncom::vynObjectIdFromName(type);
-        if (kind == vorncom::kObjUndefined) return hresult::E_INVALIDARG;
+        if (kind == vorncom::kObjUndefined) {
+            setLastErrorIfEmpty(String("GetObject: no kind of object is called \"") + type + String("\"."));
+            return hresult::E_INVALIDARG;
+        }
         vorncom::MetaObject* found = findDefinitionObject(*definition, kind, name);
-        if (!found) return hresult::S_OK;
+        // A look-up that finds nothing says what it looked for, rather than
+        // handing back nothing as if it had succeeded.
+        if (!found) {
+            setLastErrorIfEmpty(String("GetObject: the loaded definition has no ") + type + String(" named \"") +
+                                name + String("\"."));
+            return hresult::E_INVALIDARG;
+        }
         ComEcuObject*& wrapper = m_objects[found];
         if (!wrapper) wrapper = new ComEcuObject(found, definition);
         wrapper->AddRef();

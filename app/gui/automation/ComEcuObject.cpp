@@ -131,6 +131,8 @@ ComEcuObject::~ComEcuObject() {
         if (axis) axis->Release();
 }
 
+String ComEcuObject::lastErrorText() const { return lastError(); }
+
 MetaObject* ComEcuObject::object() const { return m_definition.get() ? m_object.get() : nullptr; }
 
 template <class F>

@@ -63,6 +63,8 @@ public:
     HRESULT get_MinReal(AutomationValue* value) override;
 
     static const DispatchTable<ComEcuObject>& dispatchTable();
+    // The application's last error: a value operation's own reason.
+    String lastErrorText() const override;
 
     // The wrapped object; null once it has gone.
     vorncom::MetaObject* object() const;

@@ -4,7 +4,10 @@
 // the edges, truncations, bad bytes), and of values of every kind to write.
 // Every result is dumped canonically (a partly read value, the error
 // position and reason) and hashed. The expected digests are the point of
-// the test: they were recorded once from the character-driven reader.
+// the test: they were recorded from the character-driven reader, and again
+// where its number rules changed (exponents without a fraction, integers
+// beyond 64 bits as reals, long literals read whole), each change checked
+// against the dumps.
 // Set CALVIX_DIFF_DUMP to a file name to get the dumps for comparison.
 
 #include "framework/core/JsonParser.h"
@@ -75,8 +78,8 @@ private:
             "0.000000000000000000000000000000000000000000000000000000000000000123456789",
             "1.2345678901234567890123456789012345678901234567890123456789012345678901e5",
             "-0.0", "0.0e0", "1.e5", "0.e-2", "123.456e-7", "1.5e+",
-            // Literals are cut to 63 characters: a point or an exponent
-            // beyond the cut no longer counts.
+            // Literals longer than 63 characters, read whole: their digits,
+            // point and exponent all count.
             "55555555555555555555555555555555555555555555555555555555555555555.5",
             "-5555555555555555555555555555555555555555555555555555555555555555.25e3",
             "555555555555555555555555555555555555555555555555555555555555.5e3",
@@ -84,6 +87,7 @@ private:
             "0x0", "0x1F", "0xE5", "0xff", "0x", "0xFFFFFFFFFFFFFFFF", "0x10000000000000000", "-0x1F",
             "0xDEADbeef", "0xe",
         };
+        // Mostly no number; "1e5" is one, an exponent without a fraction.
         static const char* const broken[] = {
             "01", "1e5", "-", "-a", "+1", ".5", "1.2.3", "0x1.8", "1.5e5e", "00", "-01", "1.5x", "12a",
             "1.5e5.", "0x1g", "0xa.5", "1.5e", "0.5E",
@@ -451,16 +455,17 @@ using testing::DumpFile;
 using testing::record;
 
 TEST(VariantJsonDifferential, ReadsAndWritesAsTheRecordedImplementation) {
-    // Recorded from the character-driven reader and the writer it replaced.
+    // Recorded from the character-driven reader and the writer it replaced,
+    // with the number rules of today.
     Group groups[] = {
-        {"parse", "34aeeea3e1e5daa6", {}},
-        {"doubles", "8434f6268e761b96", {}},
-        {"object", "dc2a9c30e0003da4", {}},
-        {"array", "1971a8c3ffe9bcdb", {}},
-        {"wide", "04ab2f50499240a3", {}},
-        {"runner", "888127ca2831b135", {}},
-        {"container", "dfedc4fd9720f724", {}},
-        {"written", "efef714fa9a5a7af", {}},
+        {"parse", "b76eb7253cc37e76", {}},
+        {"doubles", "58ea169a6059f0aa", {}},
+        {"object", "cd728429be43b4ce", {}},
+        {"array", "6d0ba55371641fd0", {}},
+        {"wide", "eb679f048ee7f668", {}},
+        {"runner", "9f83ad4baed9e84a", {}},
+        {"container", "3f042c59877af678", {}},
+        {"written", "0d6408fe7006071b", {}},
         {"values", "6e10f1395add2678", {}},
     };
     enum { Parse, Doubles, Object, Array, Wide, Runner, Container, Written, Values };

@@ -687,6 +687,61 @@ TEST(VariantJson, EscapedTextsReadAlikeOnBothPaths) {
     }
 }
 
+TEST(VariantJson, EveryNumberFormReadsAsTheNumberItIsOnBothPaths) {
+    struct Case {
+        const char* text;
+        Variant::Type type;
+        double value;  // as a double; the integers below are exact in one
+    } cases[] = {
+        // An exponent without a fraction, as other languages write reals.
+        {"1e5", Variant::Double, 1e5},
+        {"1E5", Variant::Double, 1e5},
+        {"1e-05", Variant::Double, 1e-05},
+        {"1e+16", Variant::Double, 1e16},
+        {"-3E+2", Variant::Double, -300},
+        {"0e0", Variant::Double, 0},
+        {"-0E-3", Variant::Double, 0},
+        {"2.5e-05", Variant::Double, 2.5e-05},
+        {"25", Variant::UInt64, 25},
+        {"-25", Variant::Int32, -25},
+        {"-2147483649", Variant::Int64, -2147483649.0},
+        {"18446744073709551615", Variant::UInt64, 18446744073709551615.0},
+        {"-9223372036854775808", Variant::Int64, -9223372036854775808.0},
+        // Beyond 64 bits an integer is the real it stands for, not the
+        // nearest 64-bit value.
+        {"18446744073709551616", Variant::Double, 18446744073709551616.0},
+        {"99999999999999999999", Variant::Double, 1e20},
+        {"-9223372036854775809", Variant::Double, -9223372036854775809.0},
+        {"-99999999999999999999", Variant::Double, -1e20},
+        // A long literal is read whole: its exponent, and its digits beyond
+        // the first 63, count.
+        {"1.2345678901234567890123456789012345678901234567890123456789012345678901e5", Variant::Double,
+         123456.78901234567},
+        {"1000000000000000000000000000000000000000000000000000000000000000000000", Variant::Double, 1e69},
+    };
+    for (const Case& c : cases) {
+        // Alone, in a list (the one-pass reader) and before a comment (the
+        // character-driven one).
+        for (const std::string& text : {std::string(c.text), "[" + std::string(c.text) + "]",
+                                        "[" + std::string(c.text) + "]\n//"}) {
+            bool ok = false;
+            const Variant read = Variant::parseJson(text, &ok);
+            ASSERT_TRUE(ok) << text;
+            const Variant v = read.type() == Variant::Array ? read.asArray().at(0) : read;
+            EXPECT_EQ(v.type(), c.type) << text;
+            EXPECT_DOUBLE_EQ(v.toDouble(), c.value) << text;
+        }
+    }
+    // What is no number stays refused on both paths.
+    for (const char* broken : {"[1e]", "[1ee5]", "[e5]", "[1e5.5]", "[.5]", "[+1]", "[01]"}) {
+        bool ok = true, viaEvents = true;
+        Variant::parseJson(std::string(broken), &ok);
+        Variant::parseJson(std::string(broken) + "\n//", &viaEvents);
+        EXPECT_FALSE(ok) << broken;
+        EXPECT_FALSE(viaEvents) << broken;
+    }
+}
+
 TEST(VariantJson, LargeObjectsKeepTheLaterOfARepeatedKeyOnBothPaths) {
     // Objects of many members, keys drawn from a few so that they repeat;
     // what each key ends with is worked out here on its own.

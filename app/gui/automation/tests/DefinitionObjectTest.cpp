@@ -262,29 +262,50 @@ TEST_F(DefinitionObjects, OneWrapperPerObjectAndPerAxisAndTheAxisOutlivesItsPare
     EXPECT_NEAR(number(breakpoint.result), 1000, 1e-9);
 }
 
-TEST_F(DefinitionObjects, GetObjectFindsByKindAndAnswersNullOrRefuses) {
+TEST_F(DefinitionObjects, GetObjectFindsByKindOrSaysWhatItDidNotFind) {
     struct Case {
         const char* type;
         const char* name;
         HRESULT hr;
         bool found;
+        const char* text;  // the last error after the call
     };
     const Case cases[] = {
-        {"Map", "Fuel", hresult::S_OK, true},
-        {"Channel", "RPM", hresult::S_OK, true},
-        {"Parameter", "Load", hresult::S_OK, true},
-        {"Map", "fuel", hresult::S_OK, true},  // the definition's lookup ignores case
-        {"Map", "Spark", hresult::S_OK, false},
-        {"Security", "", hresult::S_OK, false},  // a kind without a lookup
-        {"Maps", "Fuel", hresult::E_INVALIDARG, false},
+        {"Map", "Fuel", hresult::S_OK, true, ""},
+        {"Channel", "RPM", hresult::S_OK, true, ""},
+        {"Parameter", "Load", hresult::S_OK, true, ""},
+        {"Map", "fuel", hresult::S_OK, true, ""},  // the definition's lookup ignores case
+        {"Map", "Fuell", hresult::E_INVALIDARG, false, "GetObject: the loaded definition has no Map named \"Fuell\"."},
+        {"Security", "Key", hresult::E_INVALIDARG, false,
+         "GetObject: the loaded definition has no Security named \"Key\"."},  // a kind without a lookup
+        {"Maps", "Fuel", hresult::E_INVALIDARG, false, "GetObject: no kind of object is called \"Maps\"."},
     };
     for (const Case& c : cases) {
         Answer a = method(application, "GetObject", {text(c.type), text(c.name)});
         EXPECT_EQ(a.member(), c.hr) << c.type << " " << c.name;
         EXPECT_EQ(a.result.objectValue() != nullptr, c.found) << c.type << " " << c.name;
+        // A late-bound caller gets the text as the failure's description.
+        EXPECT_EQ(a.description.utf8_string(), c.text) << c.type << " " << c.name;
+        EXPECT_EQ(lastError().utf8_string(), c.text) << c.type << " " << c.name;
     }
     host.definition = nullptr;
     EXPECT_EQ(method(application, "GetObject", {text("Map"), text("Fuel")}).member(), hresult::E_POINTER);
+}
+
+TEST_F(DefinitionObjects, AValueOperationsOwnReasonIsTheFailuresText) {
+    com::IDispatch* map = object("Map", "Fuel");
+    ASSERT_NE(map, nullptr);
+    // The map is 16 x 12: a site beyond it is refused by the map itself.
+    for (int round = 0; round < 2; ++round) {
+        Answer a = method(map, "GetReal", {list({i4(30), i4(2)})});
+        EXPECT_EQ(a.member(), hresult::E_UNEXPECTED);
+        EXPECT_EQ(a.description.utf8_string(), "Site [30, 2] is outside the range of \"Fuel\"") << round;
+        EXPECT_EQ(lastError(), a.description);
+    }
+    // The next call that works starts again from no text.
+    EXPECT_EQ(method(map, "GetReal", {list({i4(3), i4(2)})}).hr, hresult::S_OK);
+    EXPECT_TRUE(lastError().empty());
+    map->Release();
 }
 
 TEST_F(DefinitionObjects, AnotherDefinitionGivesNewWrappers) {

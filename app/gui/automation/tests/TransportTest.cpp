@@ -4,6 +4,7 @@
 #include "app/gui/automation/AutomationServer.h"
 #include "app/gui/automation/ComApplicationFactory.h"
 #include "app/gui/automation/tests/FakeHost.h"
+#include "framework/core/Exception.h"
 #include "framework/platform/EffectiveUser.h"
 #include "framework/platform/LocalSocket.h"
 #include "framework/testsupport/ScopedEnvironment.h"
@@ -219,6 +220,156 @@ TEST_F(Transport, MalformedAndOversizedLinesGetAnErrorAndTheConnectionGoesOn) {
     EXPECT_EQ(wrongCount.hr, hresult::DISP_E_BADPARAMCOUNT);
 }
 
+TEST_F(Transport, AStructuralNumberThatIsNoNumberIsRefusedAndTheConnectionGoesOn) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    ASSERT_EQ(app.handle, 1);
+    struct Row {
+        std::string line;
+        const char* reason;
+    };
+    const auto handle = [](const char* given) {
+        return std::string(R"({"id":7,"kind":"get","name":"Visible","handle":)") + given + "}";
+    };
+    const auto dispid = [](const char* given) {
+        return std::string(R"({"id":7,"kind":"get","handle":1,"dispid":)") + given + "}";
+    };
+    const auto argument = [](const char* given) {
+        return std::string(R"({"id":7,"kind":"method","handle":1,"name":"AppendEcuStatus","args":["a",)") + given + "]}";
+    };
+    const char* const handleRefused = "\"handle\" is not an integer";
+    const char* const dispidRefused = "\"dispid\" is not a 32-bit integer";
+    const Row rows[] = {
+        // Texts that are no whole number, all of them.
+        {handle(R"("x")"), handleRefused},
+        {handle(R"(" 1")"), handleRefused},
+        {handle(R"("+1")"), handleRefused},
+        {handle(R"("-")"), handleRefused},
+        {handle(R"("\t1")"), handleRefused},
+        {handle(R"("1abc")"), handleRefused},
+        {handle(R"("1e3")"), handleRefused},
+        {handle(R"("0x10")"), handleRefused},
+        {handle(R"("")"), handleRefused},
+        {handle(R"("99999999999999999999")"), handleRefused},
+        // Numbers that are no whole number, and other kinds.
+        {handle("1.5"), handleRefused},
+        {handle("1e300"), handleRefused},
+        {handle("99999999999999999999"), handleRefused},
+        {handle("true"), handleRefused},
+        {handle("null"), handleRefused},
+        {handle("[1]"), handleRefused},
+        {handle(R"({"$int64":"1x"})"), handleRefused},
+        {handle(R"({"a":1})"), handleRefused},
+        {R"({"id":7,"kind":"create","handle":"x"})", handleRefused},
+        {R"({"id":7,"kind":"release","handle":"x"})", handleRefused},
+        {dispid(R"("x")"), dispidRefused},
+        {dispid(R"("7 ")"), dispidRefused},
+        {dispid("4294967296"), dispidRefused},
+        {dispid("2.5"), dispidRefused},
+        // An object argument's handle, and a typed integer that is none.
+        {argument(R"({"$handle":"x"})"), "\"$handle\" is not an integer"},
+        {argument(R"({"$handle":" 1"})"), "\"$handle\" is not an integer"},
+        {argument(R"([{"$handle":"1abc"}])"), "\"$handle\" is not an integer"},
+        {argument(R"({"$int64":"12x"})"), "typed integer"},
+        {argument(R"({"$uint64":"-1"})"), "typed integer"},
+        {argument(R"({"$int64":"99999999999999999999"})"), "typed integer"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        const CallResult r = client->sendRaw(row.line);
+        EXPECT_EQ(r.hr, hresult::DISP_E_EXCEPTION);
+        EXPECT_EQ(r.scode, hresult::E_INVALIDARG);
+        EXPECT_NE(r.description.find(String(row.reason)), String::npos) << r.description.utf8_string();
+    }
+    // The whole numbers of every form still name the application object.
+    for (const char* given : {"1", "1.0", "1e0", R"("1")", R"({"$int64":"1"})"}) {
+        SCOPED_TRACE(given);
+        const CallResult r = client->sendRaw(handle(given));
+        EXPECT_EQ(r.hr, 0) << r.description.utf8_string();
+    }
+    EXPECT_EQ(client->sendRaw(dispid(R"("1")")).hr, 0);
+    EXPECT_EQ(client->call(app.handle, "Visible", "get").hr, 0);
+}
+
+TEST(AutomationAnswer, TheClientReadsAnAnswerOrSaysItIsNone) {
+    struct Row {
+        const char* line;
+        bool read;
+        int32_t hr, scode;
+        int64_t handle;
+    };
+    const Row rows[] = {
+        {R"({"id":1,"hr":0,"result":{"$handle":3,"$interface":"ICalvixEcu"}})", true, 0, 0, 3},
+        {R"({"id":1,"hr":-2147352567,"scode":-2147024809,"description":"no"})", true, int32_t(0x80020009),
+         int32_t(0x80070057), 0},
+        // A code written unsigned, as another server may write it.
+        {R"({"hr":2147942487})", true, int32_t(0x80070057), 0, 0},
+        {R"({"hr":"0"})", true, 0, 0, 0},
+        {R"({"hr":0,"result":{"$handle":"4"}})", true, 0, 0, 4},
+        // Codes and handles that are no number, or no 32-bit code.
+        {R"({"hr":"x"})", false, 0, 0, 0},
+        {R"({"hr":" 1"})", false, 0, 0, 0},
+        {R"({"hr":"+1"})", false, 0, 0, 0},
+        {R"({"hr":1.5})", false, 0, 0, 0},
+        {R"({"hr":4294967296})", false, 0, 0, 0},
+        {R"({"hr":-2147483649})", false, 0, 0, 0},
+        {R"({"hr":0,"scode":"99999999999999999999"})", false, 0, 0, 0},
+        {R"({"hr":0,"result":{"$handle":"x"}})", false, 0, 0, 0},
+        {R"({"hr":0,"result":{"$handle":[1]}})", false, 0, 0, 0},
+        {"[1,2]", false, 0, 0, 0},
+        {"{", false, 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        CallResult r;
+        ASSERT_EQ(readAnswer(row.line, r), row.read);
+        if (!row.read) continue;
+        EXPECT_EQ(r.hr, row.hr);
+        EXPECT_EQ(r.scode, row.scode);
+        EXPECT_EQ(r.handle, row.handle);
+    }
+}
+
+TEST_F(Transport, ARequestWhoseHandlingThrowsIsAnsweredWithTheReason) {
+    AutomationServer::Options o = options();
+    // The executor cannot run the call (the window's thread is gone, say).
+    o.executor = [](const std::function<void()>&) { throw Exception(String("the call could not be sent")); };
+    AutomationServer server(o);
+    ASSERT_TRUE(server.start());
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    for (int round = 0; round < 3; ++round) {
+        const CallResult r = client->sendRaw(R"({"id":5,"kind":"create","handle":0})");
+        EXPECT_EQ(r.hr, hresult::DISP_E_EXCEPTION);
+        EXPECT_EQ(r.scode, hresult::E_UNEXPECTED);
+        EXPECT_NE(r.description.find(String("the call could not be sent")), String::npos)
+            << r.description.utf8_string();
+    }
+    EXPECT_TRUE(server.serving());
+}
+
+TEST_F(Transport, AMembersOwnTextReachesTheClientEachTimeItFails) {
+    AutomationServer server(options());
+    ASSERT_TRUE(server.start());
+    auto client = AutomationClient::connect(automationSocketPath());
+    ASSERT_TRUE(client);
+    const CallResult app = client->createApplication();
+    ASSERT_EQ(app.hr, 0);
+    host.calibration = AutomationHost::Calibration::None;
+    // The same failure twice: the second text is the member's own as well,
+    // not one left from the call before.
+    for (int round = 0; round < 2; ++round) {
+        const CallResult r = client->call(app.handle, "CalibrationNotes", "get");
+        EXPECT_EQ(r.scode, hresult::E_FAIL) << round;
+        EXPECT_EQ(r.description.utf8_string(), "No ECU.") << round;
+    }
+    EXPECT_EQ(client->call(app.handle, "LastErrorString", "get").result.toString(), String("No ECU."));
+}
+
 // A client waiting for the server is woken by the socket's arrival, by its
 // stop descriptor, or by the end of its time; never by a clock of its own.
 TEST_F(Transport, AWaitForTheSocketEndsWhenTheServerListensOrTheWaitIsStopped) {
@@ -365,6 +516,12 @@ TEST_F(Transport, IntegersCrossAsNumbersAndTheTypedFormBeyondTwoToThe53) {
         {R"({"$int64":"-9223372036854775808"})", R"("result":{"$int64":"-9223372036854775808"})"},
         {R"({"$uint64":"18446744073709551615"})", R"("result":{"$uint64":"18446744073709551615"})"},
         {"2.5", R"("result":2.5)"},
+        // Reals as other languages write them, with an exponent and no
+        // fraction; an integer beyond 64 bits is the real it stands for,
+        // not the largest 64-bit value.
+        {"1e5", R"("result":100000)"},
+        {"1E-05", R"("result":1.0e-05)"},
+        {"18446744073709551616", R"("result":1.8446744073709552e+19)"},
         {"true", R"("result":true)"},
         // Beyond a double's range a real is infinite, which JSON cannot hold.
         {"1.0e400", R"("result":null)"},

@@ -209,7 +209,11 @@ TEST(JsonReader, TypesNumbersByTheirLiteral) {
         {"1.", Variant::Double, 1},
         {"0", Variant::UInt64, 0},
         {"-0.5E-1", Variant::Double, -0.05},
-        {"99999999999999999999", Variant::UInt64, 18446744073709551615.0},
+        {"1e3", Variant::Double, 1000},  // an exponent needs no fraction
+        {"-2E-2", Variant::Double, -0.02},
+        // Beyond 64 bits an integer is the real it stands for.
+        {"99999999999999999999", Variant::Double, 1e20},
+        {"18446744073709551615", Variant::UInt64, 18446744073709551615.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
