@@ -5,6 +5,7 @@
 
 #include <wx/thread.h>
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -13,14 +14,128 @@
 
 namespace jscript {
 
+namespace {
+
+// The white space and line ends JavaScript trims from a text it reads as a
+// number.
+bool isScriptSpace(wchar_t c) {
+    return c == L'\t' || c == L'\n' || c == 0x0B || c == L'\f' || c == L'\r' || c == L' ' || c == 0xA0 ||
+           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+int digitOf(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return int(c - L'0');
+    if (c >= L'a' && c <= L'z') return int(c - L'a') + 10;
+    if (c >= L'A' && c <= L'Z') return int(c - L'A') + 10;
+    return 99;
+}
+
+// "0x1F", "0o17", "0b101": the digits after the marker, all of them of the
+// base; NaN otherwise.
+double prefixedInteger(std::wstring_view digits, int base) {
+    if (digits.empty()) return std::nan("");
+    double value = 0.0;
+    for (wchar_t c : digits) {
+        const int d = digitOf(c);
+        if (d >= base) return std::nan("");
+        value = value * base + d;
+    }
+    return value;
+}
+
+// A decimal literal as JavaScript writes one: a sign, "Infinity", or digits
+// with an optional point and exponent; NaN for anything else.
+double decimalLiteral(std::wstring_view t) {
+    bool negative = false;
+    if (!t.empty() && (t[0] == L'+' || t[0] == L'-')) {
+        negative = t[0] == L'-';
+        t.remove_prefix(1);
+    }
+    const double sign = negative ? -1.0 : 1.0;
+    if (t == L"Infinity") return sign * HUGE_VAL;
+    // The digits go to the C++ reader; the decimal order of the first
+    // significant digit tells an overflow from an underflow.
+    std::string narrow;
+    std::size_t i = 0;
+    long order = 0;
+    bool significant = false;
+    int intDigits = 0, fracDigits = 0;
+    for (; i < t.size() && t[i] >= L'0' && t[i] <= L'9'; ++i) {
+        ++intDigits;
+        if (significant) {
+            ++order;
+        } else if (t[i] != L'0') {
+            significant = true;
+            order = 1;
+        }
+        narrow += char(t[i]);
+    }
+    if (i < t.size() && t[i] == L'.') {
+        narrow += '.';
+        for (++i; i < t.size() && t[i] >= L'0' && t[i] <= L'9'; ++i) {
+            ++fracDigits;
+            if (!significant && t[i] != L'0')
+                significant = true;
+            else if (!significant)
+                --order;
+            narrow += char(t[i]);
+        }
+    }
+    if (intDigits == 0 && fracDigits == 0) return std::nan("");
+    if (i < t.size() && (t[i] == L'e' || t[i] == L'E')) {
+        narrow += 'e';
+        ++i;
+        bool negativeExponent = false;
+        if (i < t.size() && (t[i] == L'+' || t[i] == L'-')) {
+            negativeExponent = t[i] == L'-';
+            narrow += char(t[i++]);
+        }
+        const std::size_t expStart = i;
+        long exponent = 0;
+        for (; i < t.size() && t[i] >= L'0' && t[i] <= L'9'; ++i) {
+            narrow += char(t[i]);
+            if (exponent < 1000000) exponent = exponent * 10 + (t[i] - L'0');
+        }
+        if (i == expStart) return std::nan("");
+        order += negativeExponent ? -exponent : exponent;
+    }
+    if (i != t.size()) return std::nan("");
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    if (error == std::errc::result_out_of_range)
+        value = order > 0 ? HUGE_VAL : 0.0;  // past the range of a double
+    else if (error != std::errc() || end != narrow.data() + narrow.size())
+        return std::nan("");
+    return sign * value;
+}
+
+// A text read as JavaScript's Number() reads it: white space around it
+// trimmed, the empty text 0, a hexadecimal, octal or binary literal, or a
+// decimal one. Anything else, "1,5", "12abc" or "10h" among them, is NaN.
+double scriptNumberOfText(const vorn::String& text) {
+    const std::wstring whole = text.ToStdWstring();
+    std::size_t first = 0, last = whole.size();
+    while (first < last && isScriptSpace(whole[first])) ++first;
+    while (last > first && isScriptSpace(whole[last - 1])) --last;
+    const std::wstring_view t(whole.data() + first, last - first);
+    if (t.empty()) return 0.0;
+    if (t.size() >= 2 && t[0] == L'0') {
+        const wchar_t marker = t[1];
+        if (marker == L'x' || marker == L'X') return prefixedInteger(t.substr(2), 16);
+        if (marker == L'o' || marker == L'O') return prefixedInteger(t.substr(2), 8);
+        if (marker == L'b' || marker == L'B') return prefixedInteger(t.substr(2), 2);
+    }
+    return decimalLiteral(t);
+}
+
+}  // namespace
+
 double ScriptValue::toNumber() const {
     switch (kind) {
     case Number: return number;
     case Boolean: return boolean ? 1.0 : 0.0;
-    case Text: {
-        const vorncom::Var parsed = vorncom::Var::parse(text);
-        return parsed.isDefined() ? parsed.toDouble() : std::nan("");
-    }
+    case Text: return scriptNumberOfText(text);
     case Null: return 0.0;
     default: return std::nan("");
     }
