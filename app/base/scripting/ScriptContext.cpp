@@ -5,6 +5,7 @@
 
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -111,15 +112,17 @@ double decimalLiteral(std::wstring_view t) {
 }
 
 // A text read as JavaScript's Number() reads it: white space around it
-// trimmed, the empty text 0, a hexadecimal, octal or binary literal, or a
-// decimal one. Anything else, "1,5", "12abc" or "10h" among them, is NaN.
+// trimmed, a hexadecimal, octal or binary literal, or a decimal one.
+// Anything else, "1,5", "12abc" or "10h" among them, is NaN; so is a text
+// of nothing but blanks, which Number() makes 0: taken for a value, it
+// would write a zero nobody gave.
 double scriptNumberOfText(const vorn::String& text) {
     const std::wstring whole = text.ToStdWstring();
     std::size_t first = 0, last = whole.size();
     while (first < last && isScriptSpace(whole[first])) ++first;
     while (last > first && isScriptSpace(whole[last - 1])) --last;
     const std::wstring_view t(whole.data() + first, last - first);
-    if (t.empty()) return 0.0;
+    if (t.empty()) return std::nan("");
     if (t.size() >= 2 && t[0] == L'0') {
         const wchar_t marker = t[1];
         if (marker == L'x' || marker == L'X') return prefixedInteger(t.substr(2), 16);
@@ -407,6 +410,56 @@ void queueScriptError(const vorn::String& message) {
     postScriptError(error);
 }
 
+namespace {
+
+// Who hears the errors of the run in progress on this thread: the owner or
+// sink its caller named, innermost run first.
+struct RunErrorTarget {
+    const void* owner = nullptr;
+    ErrorSink* sink = nullptr;
+    RunErrorTarget* outer = nullptr;
+};
+thread_local RunErrorTarget* t_runErrorTarget = nullptr;
+
+class RunErrorTargetScope {
+public:
+    RunErrorTargetScope(const void* owner, ErrorSink* sink) : m_target{owner, sink, t_runErrorTarget} {
+        t_runErrorTarget = &m_target;
+    }
+    ~RunErrorTargetScope() { t_runErrorTarget = m_target.outer; }
+    RunErrorTargetScope(const RunErrorTargetScope&) = delete;
+    RunErrorTargetScope& operator=(const RunErrorTargetScope&) = delete;
+
+private:
+    RunErrorTarget m_target;
+};
+
+}  // namespace
+
+void queueCallerScriptError(v8::Isolate* isolate, const vorn::String& message) {
+    JSError error;
+    error.message = message;
+    if (isolate) {
+        v8::HandleScope scope(isolate);
+        v8::Local<v8::StackTrace> trace = v8::StackTrace::CurrentStackTrace(isolate, 1);
+        if (!trace.IsEmpty() && trace->GetFrameCount() > 0) {
+            v8::Local<v8::StackFrame> frame = trace->GetFrame(isolate, 0);
+            error.line = frame->GetLineNumber();
+            // The frame counts columns from 1; a caught exception's start column from 0.
+            error.column = std::max(frame->GetColumn() - 1, 0);
+        }
+    }
+    if (RunErrorTarget* target = t_runErrorTarget) {
+        if (target->sink) {
+            target->sink->scriptError(error);
+            return;
+        }
+        // Owners are followed on the GUI thread only.
+        error.owner = wxThread::IsMain() ? target->owner : nullptr;
+    }
+    postScriptError(error);
+}
+
 std::vector<vorn::String> takeQueuedScriptErrors() {
     std::vector<vorn::String> out;
     for (JSError& error : takePendingScriptErrors()) out.push_back(std::move(error.message));
@@ -497,6 +550,7 @@ bool Script::run(v8::Local<v8::Value>* result, const void* owner) {
     if (m_script.IsEmpty()) return false;
     v8::Isolate* isolate = m_context->isolate();
     ScriptRunScope running(isolate);
+    RunErrorTargetScope target(owner, nullptr);
     v8::TryCatch tryCatch(isolate);
     v8::Local<v8::Context> local = m_context->localContext();
     v8::MaybeLocal<v8::Value> value = m_script.Get(isolate)->Run(local);
@@ -515,6 +569,7 @@ bool Script::run(ScriptValue& completion, ErrorSink* sink) {
     v8::HandleScope scope(isolate);
     v8::Context::Scope entered(m_context->localContext());
     ScriptRunScope running(isolate);
+    RunErrorTargetScope target(nullptr, sink);
     v8::TryCatch tryCatch(isolate);
     v8::MaybeLocal<v8::Value> value = m_script.Get(isolate)->Run(m_context->localContext());
     if (m_context->reportTo(tryCatch, sink)) return false;
@@ -675,6 +730,7 @@ void Context::callFunction(v8::Local<v8::Value>* result, v8::Local<v8::Value> re
     if (result) *result = v8::Local<v8::Value>();
     if (function.IsEmpty()) return;
     ScriptRunScope running(m_isolate);
+    RunErrorTargetScope target(owner, nullptr);
     v8::TryCatch tryCatch(m_isolate);
     v8::MaybeLocal<v8::Value> value = function->Call(localContext(), receiver, argc, argv);
     if (reportException(tryCatch, owner)) return;
@@ -888,6 +944,7 @@ bool Context::callFunction(const vorn::String& name, const std::vector<ScriptVal
     v8::Local<v8::Context> context = localContext();
     v8::Context::Scope entered(context);
     ScriptRunScope running(m_isolate);
+    RunErrorTargetScope target(nullptr, sink);
     v8::TryCatch tryCatch(m_isolate);
     v8::Local<v8::Value> value;
     if (!context->Global()->Get(context, toV8String(m_isolate, name)).ToLocal(&value) || !value->IsFunction()) {

@@ -66,7 +66,7 @@ TEST(FromString, ReadsEachBaseOnlyWhenTheWholeTextIsTheNumber) {
         {"12abc", 10, false, 0},  {"  7", 10, true, 7},     {"+9", 10, true, 9},
         {" 7\t\n", 10, true, 7}, {"1,5", 10, false, 0},    {"1.5", 10, false, 0},
         {"10h", 10, false, 0},    {"7 x", 10, false, 0},    {"ffz", 16, false, 0},
-        {"12abc", 16, false, 0},  {"12ab ", 16, true, 0x12ab},
+        {"12xyz", 16, false, 0},  {"12ab ", 16, true, 0x12ab},
         {"-2147483648", 10, true, std::numeric_limits<int>::min()},
         {"2147483647", 10, true, std::numeric_limits<int>::max()},
         {"ff", 16, true, 255},    {"0xff", 16, true, 255},  {"17", 8, true, 15},
@@ -206,15 +206,19 @@ TEST(FromString, BoolReadsOnlyZeroAndOne) {
     }
 }
 
-TEST(FromString, RealsUseDotAndRejectOverflow) {
+TEST(FromString, RealsUseDotRejectOverflowAndAreTheWholeText) {
     struct Case {
         const char* text;
         bool ok;
         double value;
     };
-    const Case cases[] = {{"1.5", true, 1.5},       {" -2.25e3", true, -2250.0}, {"3,5", true, 3.0},
-                          {".5x", true, 0.5},       {"abc", false, 0.0},         {"1e999", false, 0.0},
-                          {"", false, 0.0}};
+    const Case cases[] = {
+        {"1.5", true, 1.5},    {" -2.25e3", true, -2250.0}, {"3,5", false, 0.0},  {".5x", false, 0.0},
+        {"abc", false, 0.0},   {"1e999", false, 0.0},       {"", false, 0.0},     {" 1.5 ", true, 1.5},
+        {"\t-2e3\n", true, -2000.0}, {"12abc", false, 0.0}, {"100abc", false, 0.0}, {"1.5.2", false, 0.0},
+        {"1e3x", false, 0.0},  {"2 3", false, 0.0},         {"0x10", false, 0.0}, {"10h", false, 0.0},
+        {"+4", true, 4.0},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         bool ok = !c.ok;
@@ -223,6 +227,9 @@ TEST(FromString, RealsUseDotAndRejectOverflow) {
         ok = !c.ok;
         EXPECT_EQ(fromString<float>(String(c.text), &ok), static_cast<float>(c.value));
         EXPECT_EQ(ok, c.ok);
+        if (!c.ok) {
+            EXPECT_THROW(fromString<double>(String(c.text)), BadStringConversion);
+        }
     }
     bool ok = true;
     EXPECT_EQ(fromString<float>(String("1e39"), &ok), 0.0f);
@@ -301,29 +308,6 @@ TEST(FromString, PlainDecimalsReadExactlyAsTheStreamReadsThem) {
     }
     for (const char* text : {"0", "1", "2", "01", "-1", "10", " 1", "1 ", "1x", "0,5"})
         expectReadAsTheStreamDoes<bool>(text);
-}
-
-TEST(FromString, DecimalsAreReadOnlyWhenTheWholeTextIsTheNumber) {
-    struct Case {
-        const char* text;
-        bool ok;
-        double value;
-    };
-    const Case cases[] = {
-        {"1.5", true, 1.5},    {" 1.5 ", true, 1.5},  {"\t-2e3\n", true, -2000.0}, {"1,5", false, 0.0},
-        {"12abc", false, 0.0}, {"100abc", false, 0.0}, {"1.5.2", false, 0.0},       {"1e3x", false, 0.0},
-        {"2 3", false, 0.0},   {"0x10", false, 0.0},  {"10h", false, 0.0},         {"+4", true, 4.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        bool ok = !c.ok;
-        EXPECT_EQ(fromString<double>(String(c.text), &ok), c.value);
-        EXPECT_EQ(ok, c.ok);
-        ok = !c.ok;
-        EXPECT_EQ(fromString<float>(String(c.text), &ok), static_cast<float>(c.value));
-        EXPECT_EQ(ok, c.ok);
-        if (!c.ok) EXPECT_THROW(fromString<double>(String(c.text)), BadStringConversion);
-    }
 }
 
 TEST(ToBool, ReadsWordsThenNumbers) {

@@ -242,7 +242,7 @@ TEST(SensorCalibration, TwoPointsFillTheAxisResampledOrRepeated) {
     EXPECT_TRUE(spreadOne.differsFromCalibration());
 }
 
-TEST(SensorCalibration, AComputedAxisGetsItsCountStartAndStepWritten) {
+TEST(SensorCalibration, AComputedAxisGetsItsCountStartAndStepWrittenOnlyByApply) {
     SensorWorld world;
     auto option = [&](const char* name, uint32_t address, double multiplier) {
         auto* o = static_cast<vorncom::Option*>(
