@@ -60,22 +60,29 @@ int detectBase(std::wstring& t) {
     return 0;
 }
 
-// Binary digits up to the first white space or the end. Leading zeros are
-// free; more significant digits than the type has value bits is out of range.
+// Binary digits with white space around them and nothing else. Leading zeros
+// are free; more significant digits than the type has value bits is out of
+// range.
 template <class T>
 bool readBinary(const std::wstring& t, T& value) {
     constexpr int valueBits = std::numeric_limits<T>::digits;
     using U = std::make_unsigned_t<T>;
     U bits = 0;
     int significant = 0;
-    for (wchar_t c : t) {
-        if (isSpace(c)) break;
+    std::size_t i = 0;
+    while (i < t.size() && isSpace(t[i])) ++i;
+    const std::size_t first = i;
+    for (; i < t.size() && !isSpace(t[i]); ++i) {
+        const wchar_t c = t[i];
         if (c != L'0' && c != L'1') return false;
         if (significant > 0 || c == L'1') {
             if (++significant > valueBits) return false;
             bits = static_cast<U>((bits << 1) | (c == L'1' ? 1u : 0u));
         }
     }
+    if (i == first) return false;
+    for (; i < t.size(); ++i)
+        if (!isSpace(t[i])) return false;
     value = static_cast<T>(bits);
     return true;
 }
@@ -147,6 +154,14 @@ bool mayStartDecimal(const std::wstring& t) {
     return false;
 }
 
+// Whether the stream used all of its text but trailing white space: "12abc"
+// or "1,5" is not a number, though the stream reads one at its start.
+bool usedWhole(std::istringstream& in) {
+    if (in.eof()) return true;
+    in >> std::ws;
+    return in.eof();
+}
+
 std::istringstream classicStream(const String& text) {
     std::istringstream in(text.toAnsi());
     in.imbue(std::locale::classic());
@@ -207,7 +222,7 @@ T fromString(const String& text, bool* ok, int base) {
     in >> std::setbase(base);
     T value = 0;
     in >> value;
-    if (in.fail()) return fail<T>(text, ok);
+    if (in.fail() || !usedWhole(in)) return fail<T>(text, ok);
     if constexpr (std::is_unsigned_v<T>) {
         if (value != 0 && startsNegative(in.str())) return fail<T>(text, ok);
     }
@@ -221,7 +236,7 @@ T fromString(const String& text, bool* ok) {
     if constexpr (std::is_same_v<T, bool>) in >> std::dec >> std::noboolalpha;
     T value = T();
     in >> value;
-    if (in.fail()) return fail<T>(text, ok);
+    if (in.fail() || !usedWhole(in)) return fail<T>(text, ok);
     return succeed(value, ok);
 }
 

@@ -27,8 +27,8 @@ concept FromStringPlain = std::same_as<T, bool> || std::same_as<T, float> || std
 
 // Integers. base is 2, 8, 10 or 16, or -1 to tell it from the text: "b101",
 // "0b101" binary; "$1F", "0x1F", "1Fh" hexadecimal; a digit or '-' first
-// decimal. Leading white space is skipped and characters after the number are
-// ignored; binary text ends at white space and accepts only '0' and '1'.
+// decimal. White space around the number is skipped; any other character
+// after it fails the conversion ("12abc", "1,5"), in every base.
 // An empty text gives 0 and leaves *ok as it was. Negative text for an
 // unsigned type and values outside the type's range fail.
 template <FromStringInteger T>
@@ -41,7 +41,8 @@ int numberBase(const String& text);
 String numberDigits(const String& text, int& base);
 
 // bool reads "0" or "1" only (see toBool for words); float and double read
-// the classic form with '.' as decimal separator.
+// the classic form with '.' as decimal separator. As for integers, the whole
+// text but white space around it must be the number.
 template <FromStringPlain T>
 T fromString(const String& text, bool* ok = nullptr);
 

@@ -340,7 +340,8 @@ Var SensorCalibration::axisToInput(const Var& y) {
     return Var(m_inputConversion.inverse().apply(r));
 }
 
-SensorCalibrationResult SensorCalibration::computePoints() {
+SensorCalibrationResult SensorCalibration::computePoints(AxisOptions options) {
+    m_axisOptionsDiffer = false;
     Var lo = inputLowOnAxis(), hi = inputHighOnAxis();
     if (hi < lo) std::swap(lo, hi);
     auto* axis = m_table->axis(0, m_cal) ? m_table->axis(0, m_cal)->asAxis() : nullptr;
@@ -357,13 +358,23 @@ SensorCalibrationResult SensorCalibration::computePoints() {
         // Resampling spreads the sites over the points' segments.
         if (m < 2) return SensorCalibrationResult::failure(tr("The calibration table needs at least 2 points."));
         if (axis) {
-            if (MetaObject* count = axis->countOption()) count->setReal(Var(uint32_t(o)), SiteIndex::empty(), kWriteMode, m_cal);
+            // Only Apply writes the axis's options; a comparison notes that
+            // one of them would change, which alone makes the table differ.
+            auto option = [&](MetaObject* item, const Var& value) {
+                if (!item) return;
+                if (options == AxisOptions::Write)
+                    item->setReal(value, SiteIndex::empty(), kWriteMode, m_cal);
+                else if (!(item->rawFromReal(value, SiteIndex::empty(), m_cal) ==
+                           item->getRaw(SiteIndex::empty(), nullptr, m_cal)))
+                    m_axisOptionsDiffer = true;
+            };
+            option(axis->countOption(), Var(uint32_t(o)));
             MetaObject* start = axis->startOption();
-            if (start) start->setReal(lo, SiteIndex::empty(), kWriteMode, m_cal);
+            option(start, lo);
             if (MetaObject* step = axis->offsetOption()) {
                 const double first = start ? realOf(*start, SiteIndex::empty(), m_cal).toDouble()
                                            : axis->breakpointValue(0, m_cal).toDouble();
-                step->setReal(Var((hi.toDouble() - first) / double(o)), SiteIndex::empty(), kWriteMode, m_cal);
+                option(step, Var((hi.toDouble() - first) / double(o)));
             }
         }
         const std::vector<FunctionTable::Entry>& e = m_functionTable->entries;
@@ -609,7 +620,7 @@ SensorCalibrationResult SensorCalibration::apply() {
         }
     SensorCalibrationResult result = optimizeScalingNow();
     if (!result.ok) return result;
-    result = computePoints();
+    result = computePoints(AxisOptions::Write);
     if (!result.ok) return result;
     if (!inputConversionValid())
         return SensorCalibrationResult::failure(
@@ -663,7 +674,7 @@ bool SensorCalibration::differsFromCalibration() {
         const Fit fit = computeScaling();
         if (!fit.ok || scalingDiffers(fit)) return true;
     }
-    if (!computePoints().ok) return true;
+    if (!computePoints(AxisOptions::Compare).ok || m_axisOptionsDiffer) return true;
     auto* axis = m_table->axis(0, m_cal) ? m_table->axis(0, m_cal)->asAxis() : nullptr;
     MetaObject* breakpoints = axis ? axis->axisTable(m_cal) : nullptr;
     for (std::size_t i = 0; i < m_points.size(); ++i) {

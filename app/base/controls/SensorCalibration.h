@@ -120,7 +120,12 @@ public:
     bool outputConversionValid() const { return m_outputConversionValid; }
 
     // ---- computation and writing ----
-    SensorCalibrationResult computePoints();
+    // The points the table would get. An axis counted, started and stepped
+    // by options needs them set first for its sites: Write sets them (Apply
+    // does), Compare leaves the calibration alone and notes whether they
+    // would change (a point's axis then reads the options as they are).
+    enum class AxisOptions { Compare, Write };
+    SensorCalibrationResult computePoints(AxisOptions options = AxisOptions::Compare);
     bool canOptimizeScaling() const;
     Fit computeScaling();
     std::vector<vorncom::MetaObject*> itemsToRescale();
@@ -158,6 +163,7 @@ private:
     vorncom::Var m_inputLow, m_inputHigh, m_outputLow, m_outputHigh;
     vorn::RefCountedGuardedPtr<vorncom::Calibration> m_scratch;
     std::vector<SensorTablePoint> m_points;
+    bool m_axisOptionsDiffer = false;
 };
 
 // The characteristic of the Linear and Function kinds over n sites:

@@ -5,6 +5,8 @@
 
 #include <wx/thread.h>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -13,14 +15,130 @@
 
 namespace jscript {
 
+namespace {
+
+// The white space and line ends JavaScript trims from a text it reads as a
+// number.
+bool isScriptSpace(wchar_t c) {
+    return c == L'\t' || c == L'\n' || c == 0x0B || c == L'\f' || c == L'\r' || c == L' ' || c == 0xA0 ||
+           c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+int digitOf(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return int(c - L'0');
+    if (c >= L'a' && c <= L'z') return int(c - L'a') + 10;
+    if (c >= L'A' && c <= L'Z') return int(c - L'A') + 10;
+    return 99;
+}
+
+// "0x1F", "0o17", "0b101": the digits after the marker, all of them of the
+// base; NaN otherwise.
+double prefixedInteger(std::wstring_view digits, int base) {
+    if (digits.empty()) return std::nan("");
+    double value = 0.0;
+    for (wchar_t c : digits) {
+        const int d = digitOf(c);
+        if (d >= base) return std::nan("");
+        value = value * base + d;
+    }
+    return value;
+}
+
+// A decimal literal as JavaScript writes one: a sign, "Infinity", or digits
+// with an optional point and exponent; NaN for anything else.
+double decimalLiteral(std::wstring_view t) {
+    bool negative = false;
+    if (!t.empty() && (t[0] == L'+' || t[0] == L'-')) {
+        negative = t[0] == L'-';
+        t.remove_prefix(1);
+    }
+    const double sign = negative ? -1.0 : 1.0;
+    if (t == L"Infinity") return sign * HUGE_VAL;
+    // The digits go to the C++ reader; the decimal order of the first
+    // significant digit tells an overflow from an underflow.
+    std::string narrow;
+    std::size_t i = 0;
+    long order = 0;
+    bool significant = false;
+    int intDigits = 0, fracDigits = 0;
+    for (; i < t.size() && t[i] >= L'0' && t[i] <= L'9'; ++i) {
+        ++intDigits;
+        if (significant) {
+            ++order;
+        } else if (t[i] != L'0') {
+            significant = true;
+            order = 1;
+        }
+        narrow += char(t[i]);
+    }
+    if (i < t.size() && t[i] == L'.') {
+        narrow += '.';
+        for (++i; i < t.size() && t[i] >= L'0' && t[i] <= L'9'; ++i) {
+            ++fracDigits;
+            if (!significant && t[i] != L'0')
+                significant = true;
+            else if (!significant)
+                --order;
+            narrow += char(t[i]);
+        }
+    }
+    if (intDigits == 0 && fracDigits == 0) return std::nan("");
+    if (i < t.size() && (t[i] == L'e' || t[i] == L'E')) {
+        narrow += 'e';
+        ++i;
+        bool negativeExponent = false;
+        if (i < t.size() && (t[i] == L'+' || t[i] == L'-')) {
+            negativeExponent = t[i] == L'-';
+            narrow += char(t[i++]);
+        }
+        const std::size_t expStart = i;
+        long exponent = 0;
+        for (; i < t.size() && t[i] >= L'0' && t[i] <= L'9'; ++i) {
+            narrow += char(t[i]);
+            if (exponent < 1000000) exponent = exponent * 10 + (t[i] - L'0');
+        }
+        if (i == expStart) return std::nan("");
+        order += negativeExponent ? -exponent : exponent;
+    }
+    if (i != t.size()) return std::nan("");
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    if (error == std::errc::result_out_of_range)
+        value = order > 0 ? HUGE_VAL : 0.0;  // past the range of a double
+    else if (error != std::errc() || end != narrow.data() + narrow.size())
+        return std::nan("");
+    return sign * value;
+}
+
+// A text read as JavaScript's Number() reads it: white space around it
+// trimmed, a hexadecimal, octal or binary literal, or a decimal one.
+// Anything else, "1,5", "12abc" or "10h" among them, is NaN; so is a text
+// of nothing but blanks, which Number() makes 0: taken for a value, it
+// would write a zero nobody gave.
+double scriptNumberOfText(const vorn::String& text) {
+    const std::wstring whole = text.ToStdWstring();
+    std::size_t first = 0, last = whole.size();
+    while (first < last && isScriptSpace(whole[first])) ++first;
+    while (last > first && isScriptSpace(whole[last - 1])) --last;
+    const std::wstring_view t(whole.data() + first, last - first);
+    if (t.empty()) return std::nan("");
+    if (t.size() >= 2 && t[0] == L'0') {
+        const wchar_t marker = t[1];
+        if (marker == L'x' || marker == L'X') return prefixedInteger(t.substr(2), 16);
+        if (marker == L'o' || marker == L'O') return prefixedInteger(t.substr(2), 8);
+        if (marker == L'b' || marker == L'B') return prefixedInteger(t.substr(2), 2);
+    }
+    return decimalLiteral(t);
+}
+
+}  // namespace
+
 double ScriptValue::toNumber() const {
     switch (kind) {
     case Number: return number;
     case Boolean: return boolean ? 1.0 : 0.0;
-    case Text: {
-        const vorncom::Var parsed = vorncom::Var::parse(text);
-        return parsed.isDefined() ? parsed.toDouble() : std::nan("");
-    }
+    case Text: return scriptNumberOfText(text);
     case Null: return 0.0;
     default: return std::nan("");
     }
@@ -292,6 +410,56 @@ void queueScriptError(const vorn::String& message) {
     postScriptError(error);
 }
 
+namespace {
+
+// Who hears the errors of the run in progress on this thread: the owner or
+// sink its caller named, innermost run first.
+struct RunErrorTarget {
+    const void* owner = nullptr;
+    ErrorSink* sink = nullptr;
+    RunErrorTarget* outer = nullptr;
+};
+thread_local RunErrorTarget* t_runErrorTarget = nullptr;
+
+class RunErrorTargetScope {
+public:
+    RunErrorTargetScope(const void* owner, ErrorSink* sink) : m_target{owner, sink, t_runErrorTarget} {
+        t_runErrorTarget = &m_target;
+    }
+    ~RunErrorTargetScope() { t_runErrorTarget = m_target.outer; }
+    RunErrorTargetScope(const RunErrorTargetScope&) = delete;
+    RunErrorTargetScope& operator=(const RunErrorTargetScope&) = delete;
+
+private:
+    RunErrorTarget m_target;
+};
+
+}  // namespace
+
+void queueCallerScriptError(v8::Isolate* isolate, const vorn::String& message) {
+    JSError error;
+    error.message = message;
+    if (isolate) {
+        v8::HandleScope scope(isolate);
+        v8::Local<v8::StackTrace> trace = v8::StackTrace::CurrentStackTrace(isolate, 1);
+        if (!trace.IsEmpty() && trace->GetFrameCount() > 0) {
+            v8::Local<v8::StackFrame> frame = trace->GetFrame(isolate, 0);
+            error.line = frame->GetLineNumber();
+            // The frame counts columns from 1; a caught exception's start column from 0.
+            error.column = std::max(frame->GetColumn() - 1, 0);
+        }
+    }
+    if (RunErrorTarget* target = t_runErrorTarget) {
+        if (target->sink) {
+            target->sink->scriptError(error);
+            return;
+        }
+        // Owners are followed on the GUI thread only.
+        error.owner = wxThread::IsMain() ? target->owner : nullptr;
+    }
+    postScriptError(error);
+}
+
 std::vector<vorn::String> takeQueuedScriptErrors() {
     std::vector<vorn::String> out;
     for (JSError& error : takePendingScriptErrors()) out.push_back(std::move(error.message));
@@ -382,6 +550,7 @@ bool Script::run(v8::Local<v8::Value>* result, const void* owner) {
     if (m_script.IsEmpty()) return false;
     v8::Isolate* isolate = m_context->isolate();
     ScriptRunScope running(isolate);
+    RunErrorTargetScope target(owner, nullptr);
     v8::TryCatch tryCatch(isolate);
     v8::Local<v8::Context> local = m_context->localContext();
     v8::MaybeLocal<v8::Value> value = m_script.Get(isolate)->Run(local);
@@ -400,6 +569,7 @@ bool Script::run(ScriptValue& completion, ErrorSink* sink) {
     v8::HandleScope scope(isolate);
     v8::Context::Scope entered(m_context->localContext());
     ScriptRunScope running(isolate);
+    RunErrorTargetScope target(nullptr, sink);
     v8::TryCatch tryCatch(isolate);
     v8::MaybeLocal<v8::Value> value = m_script.Get(isolate)->Run(m_context->localContext());
     if (m_context->reportTo(tryCatch, sink)) return false;
@@ -560,6 +730,7 @@ void Context::callFunction(v8::Local<v8::Value>* result, v8::Local<v8::Value> re
     if (result) *result = v8::Local<v8::Value>();
     if (function.IsEmpty()) return;
     ScriptRunScope running(m_isolate);
+    RunErrorTargetScope target(owner, nullptr);
     v8::TryCatch tryCatch(m_isolate);
     v8::MaybeLocal<v8::Value> value = function->Call(localContext(), receiver, argc, argv);
     if (reportException(tryCatch, owner)) return;
@@ -773,6 +944,7 @@ bool Context::callFunction(const vorn::String& name, const std::vector<ScriptVal
     v8::Local<v8::Context> context = localContext();
     v8::Context::Scope entered(context);
     ScriptRunScope running(m_isolate);
+    RunErrorTargetScope target(nullptr, sink);
     v8::TryCatch tryCatch(m_isolate);
     v8::Local<v8::Value> value;
     if (!context->Global()->Get(context, toV8String(m_isolate, name)).ToLocal(&value) || !value->IsFunction()) {

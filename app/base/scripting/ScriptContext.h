@@ -410,6 +410,10 @@ std::unique_ptr<Context> makeContext();
 // The pending list by text alone: an error of no script position, and the
 // texts of the errors taken.
 void queueScriptError(const vorn::String& message);
+// An error a native method finds in how the running script called it: at
+// the calling line and column, and for the run's owner (or its sink), as
+// the script's own exception would be; on its own, as queueScriptError.
+void queueCallerScriptError(v8::Isolate* isolate, const vorn::String& message);
 std::vector<vorn::String> takeQueuedScriptErrors();
 int queuedScriptErrorCount();
 

@@ -441,7 +441,20 @@ bool EcuMediator::startConnection() {
     if (m_statusMessages) m_statusMessages->clear();
     m_connectWhenClosed = false;
     vorn::RefCountedGuardedPtr<EcuTransaction> connect(new vorncom::EcuConnect(0));
-    connect->setNext(vorn::RefCountedGuardedPtr<EcuTransaction>(new vorncom::EcuSynchronizeCal(0)));
+    vorn::RefCountedGuardedPtr<EcuTransaction> synchronize(new vorncom::EcuSynchronizeCal(0));
+    // The data the connect leaves is the unmodified state the mark follows
+    // from then on, as after a read.
+    synchronize->completed.connect(
+        [this](EcuError code, vorncom::EcuTransaction*) {
+            if (code != 0 || !m_ecu) return;
+            m_lastCalDataHash = vorn::toUtf8(m_ecu->getCalDataHash());
+            if (m_modified)
+                showModified(true);
+            else
+                setModified(false);
+        },
+        this);
+    connect->setNext(synchronize);
     const bool started = runWithProgress(connect, vorn::tr("Connecting to ECU"));
     if (!m_progressDialogs.empty())
         if (EcuProgressDialog* dialog = m_progressDialogs.back().get())

@@ -87,19 +87,23 @@ vorncom::SiteIndex siteOf(const ScriptSite& site, const MetaObject& item) {
     return vorncom::SiteIndex(site.coordinates, site.count > axes && axes >= 0 ? axes : site.count);
 }
 
-// Whether argument index holds the site an item with axes needs: the empty
-// site belongs to the single value of a scalar item, and reading it as the
-// first cell of a map turned value and site swapped into a silent write.
-// When it does not, the script's error list says so.
+// Whether argument index holds the site an item with axes needs, an array
+// with an index for each axis: the empty site belongs to the single value of
+// a scalar item, and reading a short one as the first cells of a map turned
+// value and site swapped into a silent write. When it does not, the
+// script's error list says so at the caller's line.
 bool hasSiteFor(const v8::FunctionCallbackInfo<v8::Value>& info, int index, const MetaObject& item,
                 const char* method) {
     const int axes = item.axisCount();
-    if (axes <= 0 || (info.Length() > index && info[index]->IsArray())) return true;
-    queueScriptError(vorn::String(L"%0 of \"%1\": the site must be an array of %2 indices; nothing was %3.")
-                         .arg(vorn::String(method))
-                         .arg(item.name())
-                         .arg(axes)
-                         .arg(vorn::String(method[0] == 's' ? L"written" : L"read")));
+    if (axes <= 0) return true;
+    if (info.Length() > index && info[index]->IsArray() && info[index].As<v8::Array>()->Length() >= uint32_t(axes))
+        return true;
+    queueCallerScriptError(info.GetIsolate(),
+                           vorn::String(L"%0 of \"%1\": the site must be an array of %2 indices; nothing was %3.")
+                               .arg(vorn::String(method))
+                               .arg(item.name())
+                               .arg(axes)
+                               .arg(vorn::String(method[0] == 's' ? L"written" : L"read")));
     return false;
 }
 

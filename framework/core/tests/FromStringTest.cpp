@@ -51,20 +51,26 @@ TEST(FromString, DetectsBaseFromPrefixesAndSuffix) {
         {"0x1F", -1, true, 31},   {"0X1f", -1, true, 31},   {"$1F", -1, true, 31},
         {"1Fh", -1, true, 31},    {"b101", -1, true, 5},    {"B101", -1, true, 5},
         {"0b101", -1, true, 5},   {"0B11", -1, true, 3},    {"-12", -1, true, -12},
-        {"42", -1, true, 42},     {"017", -1, true, 17},    {"1FH", -1, true, 1},
+        {"42", -1, true, 42},     {"017", -1, true, 17},    {"1FH", -1, false, 0},
         {"b2", -1, false, 0},     {"0x", -1, false, 0},     {"$", -1, false, 0},
         {"h", -1, false, 0},      {"abc", -1, false, 0},    {" 12", -1, false, 0},
+        {"12 ", -1, true, 12},    {"0x1F ", -1, true, 31},  {"12abc", -1, false, 0},
+        {"1,5", -1, false, 0},    {"0x1Fg", -1, false, 0},  {"$1F 2", -1, false, 0},
+        {"b101x", -1, false, 0},  {"-0x10", -1, false, 0},  {"7x", -1, false, 0},
     };
     for (const IntCase& c : cases) checkCase<int>(c);
 }
 
-TEST(FromString, ReadsEachBaseAndIgnoresTrailingCharacters) {
+TEST(FromString, ReadsEachBaseOnlyWhenTheWholeTextIsTheNumber) {
     const IntCase cases[] = {
-        {"12abc", 10, true, 12},  {"  7", 10, true, 7},     {"+9", 10, true, 9},
+        {"12abc", 10, false, 0},  {"  7", 10, true, 7},     {"+9", 10, true, 9},
+        {" 7\t\n", 10, true, 7}, {"1,5", 10, false, 0},    {"1.5", 10, false, 0},
+        {"10h", 10, false, 0},    {"7 x", 10, false, 0},    {"ffz", 16, false, 0},
+        {"12xyz", 16, false, 0},  {"12ab ", 16, true, 0x12ab},
         {"-2147483648", 10, true, std::numeric_limits<int>::min()},
         {"2147483647", 10, true, std::numeric_limits<int>::max()},
         {"ff", 16, true, 255},    {"0xff", 16, true, 255},  {"17", 8, true, 15},
-        {"18", 8, true, 1},       {"abc", 10, false, 0},    {"-", 10, false, 0},
+        {"18", 8, false, 0},      {"abc", 10, false, 0},    {"-", 10, false, 0},
         {"9", 8, false, 0},       {"g", 16, false, 0},      {"2147483648", 10, false, 0},
         {"-2147483649", 10, false, 0},
     };
@@ -96,7 +102,7 @@ TEST(FromString, RejectsValuesOutsideUnsignedAnd64BitRanges) {
     EXPECT_FALSE(ok);
 }
 
-TEST(FromString, BinaryReaderStopsAtSpaceAndRejectsOtherDigits) {
+TEST(FromString, BinaryReaderTakesSpaceAroundDigitsAndRejectsOtherCharacters) {
     const std::string zeros32(32, '0');
     const std::string ones31(31, '1');
     const std::string ones32 = "1" + ones31;
@@ -105,7 +111,10 @@ TEST(FromString, BinaryReaderStopsAtSpaceAndRejectsOtherDigits) {
     const IntCase intCases[] = {
         {"101", 2, true, 5},
         {"101 ", 2, true, 5},   // trailing space must not shift the bits
-        {"11 01", 2, true, 3},
+        {" 101", 2, true, 5},   // leading space is no zero bit
+        {"11 01", 2, false, 0},
+        {"101 x", 2, false, 0},
+        {" ", 2, false, 0},
         {"102", 2, false, 0},
         {"1x", 2, false, 0},
         {ones31.c_str(), 2, true, std::numeric_limits<int>::max()},
@@ -197,15 +206,19 @@ TEST(FromString, BoolReadsOnlyZeroAndOne) {
     }
 }
 
-TEST(FromString, RealsUseDotAndRejectOverflow) {
+TEST(FromString, RealsUseDotRejectOverflowAndAreTheWholeText) {
     struct Case {
         const char* text;
         bool ok;
         double value;
     };
-    const Case cases[] = {{"1.5", true, 1.5},       {" -2.25e3", true, -2250.0}, {"3,5", true, 3.0},
-                          {".5x", true, 0.5},       {"abc", false, 0.0},         {"1e999", false, 0.0},
-                          {"", false, 0.0}};
+    const Case cases[] = {
+        {"1.5", true, 1.5},    {" -2.25e3", true, -2250.0}, {"3,5", false, 0.0},  {".5x", false, 0.0},
+        {"abc", false, 0.0},   {"1e999", false, 0.0},       {"", false, 0.0},     {" 1.5 ", true, 1.5},
+        {"\t-2e3\n", true, -2000.0}, {"12abc", false, 0.0}, {"100abc", false, 0.0}, {"1.5.2", false, 0.0},
+        {"1e3x", false, 0.0},  {"2 3", false, 0.0},         {"0x10", false, 0.0}, {"10h", false, 0.0},
+        {"+4", true, 4.0},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         bool ok = !c.ok;
@@ -214,13 +227,17 @@ TEST(FromString, RealsUseDotAndRejectOverflow) {
         ok = !c.ok;
         EXPECT_EQ(fromString<float>(String(c.text), &ok), static_cast<float>(c.value));
         EXPECT_EQ(ok, c.ok);
+        if (!c.ok) {
+            EXPECT_THROW(fromString<double>(String(c.text)), BadStringConversion);
+        }
     }
     bool ok = true;
     EXPECT_EQ(fromString<float>(String("1e39"), &ok), 0.0f);
     EXPECT_FALSE(ok);
 }
 
-// What a classic-locale stream reads from the text: the value, or nothing.
+// What a classic-locale stream reads from the text when it uses all of it
+// but trailing white space: the value, or nothing.
 template <class T>
 std::optional<T> streamReading(const char* text) {
     std::istringstream in(text);
@@ -229,6 +246,8 @@ std::optional<T> streamReading(const char* text) {
     T value{};
     in >> value;
     if (in.fail()) return std::nullopt;
+    if (!in.eof()) in >> std::ws;
+    if (!in.eof()) return std::nullopt;
     return value;
 }
 
@@ -287,7 +306,8 @@ TEST(FromString, PlainDecimalsReadExactlyAsTheStreamReadsThem) {
             expectReadAsTheStreamDoes<uint64_t>(text);
         }
     }
-    for (const char* text : {"0", "1", "2", "01", "-1", "10", " 1"}) expectReadAsTheStreamDoes<bool>(text);
+    for (const char* text : {"0", "1", "2", "01", "-1", "10", " 1", "1 ", "1x", "0,5"})
+        expectReadAsTheStreamDoes<bool>(text);
 }
 
 TEST(ToBool, ReadsWordsThenNumbers) {
@@ -302,6 +322,7 @@ TEST(ToBool, ReadsWordsThenNumbers) {
         {"1", true, true},      {"0", true, false},    {"2", true, true},       {"-3", true, true},
         {"maybe", false, false}, {"yess", false, false}, {"on", false, false},
         {"  TRUE\t", true, true}, {"Ye", false, false},   {"", true, false},       {"undefined", false, false},
+        {"1abc", false, false}, {"0x", false, false},   {"1 ", true, true},      {"2 b", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

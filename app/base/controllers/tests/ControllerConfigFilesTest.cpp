@@ -147,8 +147,9 @@ TEST_F(ControllerConfigFilesTest, CorruptFileThrowsAndMissingTopElementsReadNoth
     EXPECT_TRUE(devices.empty());
 }
 
-// A damaged file's link numbers past their types' range stop the reading
-// with an error naming the number; none becomes another control.
+// A damaged file's link numbers past their types' range, or with more than
+// a number in them, stop the reading with an error naming the text; none
+// becomes another control.
 TEST_F(ControllerConfigFilesTest, LinkNumbersPastTheirRangeAreRefused) {
     const struct {
         const char* link;
@@ -159,6 +160,8 @@ TEST_F(ControllerConfigFilesTest, LinkNumbersPastTheirRangeAreRefused) {
         {R"(<link type="CC" index="-1" channel="0"/>)", "\"-1\""},
         {R"(<link type="CC" index="16" channel="300"/>)", "\"300\""},
         {R"(<link type="CC" index="16" channel="256"/>)", "\"256\""},
+        {R"(<link type="CC" index="7x" channel="0"/>)", "Converting: \"7x\""},
+        {R"(<link type="CC" index="16" channel="1,5"/>)", "Converting: \"1,5\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);

@@ -242,7 +242,7 @@ TEST(SensorCalibration, TwoPointsFillTheAxisResampledOrRepeated) {
     EXPECT_TRUE(spreadOne.differsFromCalibration());
 }
 
-TEST(SensorCalibration, AComputedAxisGetsItsCountStartAndStepWritten) {
+TEST(SensorCalibration, AComputedAxisGetsItsCountStartAndStepWrittenOnlyByApply) {
     SensorWorld world;
     auto option = [&](const char* name, uint32_t address, double multiplier) {
         auto* o = static_cast<vorncom::Option*>(
@@ -273,14 +273,42 @@ TEST(SensorCalibration, AComputedAxisGetsItsCountStartAndStepWritten) {
     SensorCalibration c(table, builtIn(), world.cal.get());
     c.setFunctionTable(linearCharacteristic(11, 0, 5, 1, 0));
     c.optimizeScaling = false;
+    vorncom::MetaObject* startOption = world.vyn->option(count->vynIndex() + 1);
+    vorncom::MetaObject* stepOption = world.vyn->option(count->vynIndex() + 2);
+    auto real = [&](const vorncom::MetaObject* o) {
+        Var v;
+        o->getReal(v, SiteIndex::empty(), nullptr, world.cal.get());
+        return v.toDouble();
+    };
+    startOption->setReal(Var(1.5), SiteIndex::empty(), 2, world.cal.get());
+    stepOption->setReal(Var(0.25), SiteIndex::empty(), 2, world.cal.get());
+
+    // Asking whether the table differs, or what its points would be, leaves
+    // the options as they are, though the answer is that they would change.
+    // The options' bytes and their states, as a write of any kind would change them.
+    auto optionBytes = [&] {
+        std::vector<uint8_t> bytes(12), states(12);
+        EXPECT_TRUE(world.cal->peek(EcuDataRef{0x1200, 12, 0}, bytes.data(), states.data()));
+        bytes.insert(bytes.end(), states.begin(), states.end());
+        return bytes;
+    };
+    const std::vector<uint8_t> before = optionBytes();
+    EXPECT_TRUE(c.differsFromCalibration());
     ASSERT_TRUE(c.computePoints().ok);
-    Var start, step, points;
-    world.vyn->option(count->vynIndex() + 1)->getReal(start, SiteIndex::empty(), nullptr, world.cal.get());
-    world.vyn->option(count->vynIndex() + 2)->getReal(step, SiteIndex::empty(), nullptr, world.cal.get());
-    count->getReal(points, SiteIndex::empty(), nullptr, world.cal.get());
-    EXPECT_EQ(points.toDouble(), 11.0);
-    EXPECT_DOUBLE_EQ(start.toDouble(), 0.0);
-    EXPECT_NEAR(step.toDouble(), 5.0 / 11.0, 1e-6) << "the divisor is the point count";
+    EXPECT_EQ(real(startOption), 1.5);
+    EXPECT_EQ(real(stepOption), 0.25);
+    EXPECT_EQ(optionBytes(), before) << "a question wrote to the calibration";
+
+    ASSERT_TRUE(c.computePoints(SensorCalibration::AxisOptions::Write).ok);
+    EXPECT_EQ(real(count), 11.0);
+    EXPECT_DOUBLE_EQ(real(startOption), 0.0);
+    EXPECT_NEAR(real(stepOption), 5.0 / 11.0, 1e-6) << "the divisor is the point count";
+
+    // Applied, the same question finds nothing to change and still writes nothing.
+    ASSERT_TRUE(c.apply().ok);
+    const std::vector<uint8_t> applied = optionBytes();
+    EXPECT_FALSE(c.differsFromCalibration());
+    EXPECT_EQ(optionBytes(), applied);
 }
 
 TEST(SensorCalibration, FailuresAreReportedAsMessagesAndAFloatTableNeverRescales) {

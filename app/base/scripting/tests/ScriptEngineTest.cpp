@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -325,6 +326,30 @@ public:
     }
     double total = 0;
 };
+
+TEST_F(OnV8, ATextBecomesTheNumberTheEngineMakesOfIt) {
+    // Texts with something after a number, the forms only the definition's
+    // value texts know, and every literal form the engine itself reads.
+    const wchar_t* const texts[] = {
+        L"12abc", L"1,5",     L"10h",       L"@4u:7",    L"$1F",       L"b101",      L"1Fh",      L"12 3",
+        L"12",    L" 12\t\n", L"\u00a012\u2028", L"-1.5e3",    L"+.5",      L"5.",
+        L".",     L"1e",      L"1e+",       L"e5",       L"0x1F",      L"0X1f",      L"0x",       L"-0x10",
+        L"0o17",  L"0b101",   L"0b102",     L"0o8",      L"Infinity",  L"-Infinity", L"infinity", L"+Infinity",
+        L"-0",    L"1e309",   L"-1e309",    L"1e-400",   L"4.9e-324",  L"0.1",       L"007",      L"1_000",
+        L"0x1fffffffffffff",  L"123456789012345678901234567890",    L"0.000001e-320",          L"NaN",
+        L"1.7976931348623157e308",          L"00.5e1",   L"--1",       L"1e5.5",
+    };
+    for (const wchar_t* text : texts) {
+        SCOPED_TRACE(utf8(String(text)));
+        context->setGlobal(String(L"t"), ScriptValue::of(String(text)));
+        context->setGlobal(String(L"n"), ScriptValue::of(ScriptValue::of(String(text)).toNumber()));
+        EXPECT_EQ(run("Object.is(Number(t), n) ? 'same' : String(Number(t)) + ' against ' + String(n)"), "same");
+    }
+    // Number() makes 0 of blanks; as a value given to the program that
+    // would be a zero nobody gave.
+    for (const wchar_t* blank : {L"", L"   ", L"\t\n"})
+        EXPECT_TRUE(std::isnan(ScriptValue::of(String(blank)).toNumber())) << utf8(String(blank));
+}
 
 TEST_F(OnV8, AResultIsReadOnlyWhenTheScriptGaveOneThatIsNotNull) {
     struct Case {

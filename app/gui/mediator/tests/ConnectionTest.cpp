@@ -5,6 +5,7 @@
 // rates kept per port kind; and end to end through the real comms engine
 // against the simulated ECU: connecting, going offline, reconnecting.
 
+#include "app/base/core/AppCommandHistory.h"
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/settings/AppSettings.h"
 #include "app/base/settings/PortSettings.h"
@@ -30,6 +31,7 @@
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/AppFolders.h"
+#include "framework/core/Command.h"
 #include "framework/core/Logger.h"
 #include "framework/core/Settings.h"
 #include "framework/gui/controls/Button.h"
@@ -993,6 +995,28 @@ TEST_F(CalibrationOperationsEndToEnd, AVerifyReportsTheObjectThatDiffersAndNothi
     for (const auto& [mine, theirs] : result.differences) differing.push_back(mine ? mine->name() : String("-"));
     EXPECT_EQ(differing, std::vector<String>{String(L"Fuel")});
     setCalibrationTools(nullptr);
+}
+
+// From the connect on, the mark follows the bytes: the same bytes written
+// again are no edit, and an edit undone clears it.
+TEST_F(CalibrationOperationsEndToEnd, AfterAConnectTheMarkFollowsTheBytes) {
+    ASSERT_TRUE(connectAndWait());
+    EXPECT_FALSE(mediator->isModified());
+    vorn::CommandHistory& history = vorn::commandHistory();
+    history.clear();
+    vorncom::Ecu* ecu = mediator->calibration();
+    ASSERT_NE(ecu, nullptr);
+    const vorncom::EcuDataRef cell{fx::kMapValue, 2, 0};
+    uint8_t before[2] = {};
+    ASSERT_TRUE(ecu->peek(cell, before, nullptr));
+    ASSERT_TRUE(ecu->writeWithState(cell, before, nullptr, 1));
+    EXPECT_FALSE(mediator->isModified()) << "the value that was there already";
+    const uint8_t edited[2] = {uint8_t(before[0] ^ 0x5A), before[1]};
+    ASSERT_TRUE(ecu->writeWithState(cell, edited, nullptr, 1));
+    EXPECT_TRUE(mediator->isModified());
+    history.setPosition(0);
+    EXPECT_FALSE(mediator->isModified()) << "undone to the state of the connect";
+    history.clear();
 }
 
 TEST_F(CalibrationOperationsEndToEnd, AnUploadedFileBecomesTheCurrentOneOnlyForTheLoadedDefinition) {

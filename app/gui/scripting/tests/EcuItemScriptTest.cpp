@@ -215,8 +215,7 @@ TEST_F(EcuItemScript, SitesComeFromTheAxesArray) {
         {"ecu.option('Idle Target').getRaw([4]) === ecu.option('Idle Target').getRaw()", "true"},
         {"ecu.map('Fuel').getRaw([null, 1])", "1"},
         {"ecu.map('Fuel').getRaw([undefined, -1])", "0"},
-        {"(function(){ try { return ecu.map('Fuel').getRaw([1]); } catch (e) { return String(e); } })()",
-         "Dimensions::toOffset axis count mismatch"},
+        {"typeof ecu.map('Fuel').getRaw([1])", "undefined"},  // too few indices: refused, see below
         {"typeof ecu.map('Fuel').getRaw('not an array')", "undefined"},
         {"ecu.map('Fuel').getString([2, 2])", "22"},
     };
@@ -247,6 +246,13 @@ TEST_F(EcuItemScript, WritesWithoutASiteOrANumberWriteNothing) {
         {"ecu.map('Fuel').setString('5', {x: 1})", "false", true},
         {"typeof ecu.map('Fuel').getReal(0)", "undefined", true},
         {"typeof ecu.map('Fuel').getString()", "undefined", true},
+        {"ecu.map('Fuel').setReal(5, [])", "false", true},
+        {"ecu.map('Fuel').setRaw(5, [1])", "false", true},
+        {"typeof ecu.map('Fuel').getRaw([3])", "undefined", true},
+        {"typeof ecu.map('Fuel').getReal([])", "undefined", true},
+        {"ecu.map('Fuel').setReal('1,5', [0, 0])", "false", false},
+        {"ecu.map('Fuel').setReal('12abc', [0, 0])", "false", false},
+        {"ecu.option('Mode').value = '12abc'; ecu.option('Mode').raw", "7", false},
         {"ecu.map('Fuel').setReal('abc', [0, 0])", "false", false},
         {"ecu.map('Fuel').setReal(undefined, [0, 0])", "false", false},
         {"ecu.map('Fuel').setReal(NaN, [1, 1])", "false", false},
@@ -269,6 +275,37 @@ TEST_F(EcuItemScript, WritesWithoutASiteOrANumberWriteNothing) {
     EXPECT_EQ(run("ecu.option('Mode').setReal(3)"), "true") << "a scalar's empty site is its value";
     EXPECT_EQ(run("ecu.map('Fuel').setReal('12', [0, 1])"), "true") << "a text that is a number is one";
     EXPECT_EQ(fuel->getRaw(SiteIndex{0, 1}).toDouble(), 12.0);
+}
+
+// The error of a bad site is the calling script's: at its line, for the
+// owner of the run, or told to the run's sink.
+TEST_F(EcuItemScript, ASiteErrorIsPlacedAtTheCallersLineForTheRunsOwner) {
+    jscript::takePendingScriptErrors();
+    v8::Isolate* isolate = context->isolate();
+    v8::HandleScope scope(isolate);
+    jscript::ContextScope entered(*context);
+    const int owner = 0;
+    const String source(L"var m = ecu.map('Fuel');\n\nvar answer = m.setReal(5, []);\n");
+    jscript::Script owned(context.get(), source, &owner);
+    ASSERT_TRUE(owned.run(nullptr, &owner));
+    std::vector<jscript::JSError> errors = jscript::takePendingScriptErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].owner, &owner);
+    EXPECT_EQ(errors[0].line, 3);
+    EXPECT_NE(errors[0].message.Find(L"setReal of \"Fuel\": the site must be an array of 2 indices"), wxNOT_FOUND)
+        << errors[0].message;
+
+    struct Sink : jscript::ErrorSink {
+        std::vector<jscript::JSError> heard;
+        void scriptError(const jscript::JSError& error) override { heard.push_back(error); }
+    } sink;
+    jscript::Script sunk(context.get(), String(L"\n  ecu.map('Fuel').getRaw([2]);"), nullptr);
+    jscript::ScriptValue completion;
+    ASSERT_TRUE(sunk.run(completion, &sink));
+    ASSERT_EQ(sink.heard.size(), 1u);
+    EXPECT_EQ(sink.heard[0].line, 2);
+    EXPECT_GT(sink.heard[0].column, 0);
+    EXPECT_TRUE(jscript::takePendingScriptErrors().empty()) << "the sink names the owner itself";
 }
 
 TEST_F(EcuItemScript, ScriptValuesBecomeVarsAndBack) {
