@@ -40,6 +40,7 @@
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/shell/AppSettings.h"
 #include "framework/gui/shell/AppUpdater.h"
+#include "framework/gui/shell/MessageBox.h"
 #include "framework/gui/shell/SplashFrame.h"
 #include "framework/platform/CrashReporter.h"
 #include "framework/platform/CurrentProcess.h"
@@ -101,6 +102,15 @@ void registerLogFormatDetection() {
         }
     };
     qvcore::setLogTypeSources(std::move(sources));
+}
+
+// What the user's own hand does: a press of a mouse button or a key, or a
+// command of a menu or tool bar, outside an automation call.
+bool userRequest(const wxEvent& event) {
+    if (vorn::gui::wx::automationCallDepth() != 0) return false;
+    const wxEventType type = event.GetEventType();
+    return type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN ||
+           type == wxEVT_LEFT_DCLICK || type == wxEVT_KEY_DOWN || type == wxEVT_MENU;
 }
 
 }  // namespace
@@ -189,8 +199,17 @@ bool App::OnInit() {
         g_comAutomationMode = switches.automation();
         installAutomationServer(switches.automation(), switches.automationSocket.utf8_string());
         // A question nobody can answer is not left open: in a run started
-        // for automation, or while a client drives the program.
-        vorn::setUnattendedRun([automated = switches.automation()] { return automated || automationClientConnected(); });
+        // for automation, or, while a client drives the program, in what
+        // the client asked (its calls and the ECU work they started). What
+        // the user's own hand asks shows its questions as always.
+        vorn::setUnattendedRun([automated = switches.automation()] {
+            return automated || (automationClientConnected() && (vorn::gui::wx::automationCallDepth() != 0 ||
+                                                                 vorn::automationWorkUnderWay()));
+        });
+        addListener({nullptr, [](void*, wxEvent& event) {
+                         if (userRequest(event)) vorn::noteUserRequest();
+                         return -1;
+                     }});
         ::registerClassFactory();
         initScriptPlatform();
         SetVendorName("ZOL");

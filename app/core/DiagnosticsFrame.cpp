@@ -24,6 +24,7 @@
 #include "framework/gui/shell/Splitter.h"
 
 #include <wx/datetime.h>
+#include <wx/event.h>
 #include <wx/sizer.h>
 
 using vorn::String;
@@ -166,6 +167,15 @@ DiagnosticsFrame::DiagnosticsFrame(wxWindow* parent)
     assign("status", m_status);
     assign("commsLabel", m_commsLabel);
     assign("comms", m_comms ? m_comms->window() : nullptr);
+
+    // Escape closes the window, as it closes the program's boxes.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+            Close();
+            return;
+        }
+        event.Skip();
+    });
 
     SetSize(gw::scaleSize(this, 500, 500));
     CentreOnParent(wxBOTH);

@@ -1,11 +1,20 @@
-// The program's dialogs and tool tips on a desktop: runs of the program's
-// own start-up, each through the GUI test launcher with an X server, a HOME
-// and a window manager (openbox) of its own, where the manager places the
-// windows and the toolkit's own tips would show. The run opens the dialogs
-// as the menus do, over the main frame, and watches them through a timer of
-// the dialog's own modal loop.
+// The program's dialogs, tool tips and windows on a desktop: runs of the
+// program's own start-up, each through the GUI test launcher with an X
+// server, a HOME and a window manager (openbox) of its own, where the
+// manager places and stacks the windows and the toolkit's own tips would
+// show. The run opens the dialogs as the menus do, over the main frame, and
+// watches them through a timer of the dialog's own modal loop; the runs of
+// the simulator's window and of the safety warning click the menus and the
+// tool bar with the pointer, as the user does.
 
+#include "app/base/automation/AutomationClient.h"
+#include "app/base/core/AutomationBoxes.h"
+#include "app/base/settings/AppSettings.h"
+#include "app/base/settings/PortSettings.h"
+#include "app/base/settings/UserSettings.h"
 #include "app/core/App.h"
+#include "app/core/AppActions.h"
+#include "app/core/AppAutomation.h"
 #include "app/core/AppMainFrame.h"
 #include "app/gui/install/InstalledEcuPanel.h"
 #include "app/gui/install/InstalledEcuPicker.h"
@@ -13,6 +22,7 @@
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/EcuProgressDialog.h"
 #include "app/gui/mediator/SafetyWarningDialog.h"
+#include "app/gui/simulator/EcuSimFrame.h"
 #include "app/tests/ProgramRuns.h"
 #include "app/tests/ProgramSteps.h"
 #include "ecu/definition/Vyn.h"
@@ -20,15 +30,20 @@
 #include "ecu/definition/files/VynFile.h"
 #include "ecu/operations/EcuTransaction.h"
 #include "ecu/session/base/EcuIdentity.h"
+#include "framework/gui/controls/AuiToolBar.h"
 #include "framework/gui/controls/ToolTip.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/ModalDriver.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/ToolkitTips.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/display.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -39,8 +54,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -203,6 +220,79 @@ void installDefinition(const fs::path& folder) {
 
 bool g_scriptStarted = false;
 
+// The screen point at the centre of a mapped GTK widget; false when it is
+// not on the screen.
+bool widgetCentre(GtkWidget* widget, wxPoint& centre) {
+    if (!widget || !gtk_widget_get_mapped(widget)) return false;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
+    if (!window) return false;
+    GtkAllocation size;
+    gtk_widget_get_allocation(widget, &size);
+    int x = 0, y = 0, originX = 0, originY = 0;
+    if (!gtk_widget_translate_coordinates(widget, top, size.width / 2, size.height / 2, &x, &y)) return false;
+    gdk_window_get_origin(window, &originX, &originY);
+    centre = wxPoint(originX + x, originY + y);
+    return true;
+}
+
+void clickAt(const wxPoint& point) {
+    wxUIActionSimulator input;
+    input.MouseMove(point);
+    input.MouseClick();
+}
+
+// A menu-bar entry chosen with the pointer as the user chooses it: a click
+// on the menu's title, then one on the entry once the menu shows it. A try
+// whose menu does not open (a click the X server delivered too early) is
+// closed with Escape and made again.
+bool clickMenu(wxFrame* frame, const std::string& title, const std::string& entry) {
+    using vorn::testing_support::runLoopUntil;
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int index = bar ? bar->FindMenu(title) : wxNOT_FOUND;
+    if (index == wxNOT_FOUND) return false;
+    wxMenu* menu = bar->GetMenu(size_t(index));
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        wxPoint titleAt;
+        if (!runLoopUntil([&] { return widgetCentre(menu->m_owner, titleAt); }, std::chrono::seconds(5))) return false;
+        runLoopUntil([&] { return vorn::testing_support::topWindowRectAt(titleAt).Contains(titleAt) &&
+                                  frame->GetScreenRect().Contains(titleAt); },
+                     std::chrono::seconds(5));
+        clickAt(titleAt);
+        wxPoint entryAt;
+        const bool shown = runLoopUntil(
+            [&] {
+                wxMenuItem* item = program_runs::menuEntry(frame, {title, entry});
+                return item && widgetCentre(item->GetMenuItem(), entryAt);
+            },
+            std::chrono::seconds(3));
+        if (!shown) {
+            wxMenuItem* item = program_runs::menuEntry(frame, {title, entry});
+            RunChecks::instance().note("menu " + title + " clicked at " + std::to_string(titleAt.x) + "," +
+                                       std::to_string(titleAt.y) + ": entry " + (item ? "found" : "not found") +
+                                       (item && item->GetMenuItem() && gtk_widget_get_mapped(item->GetMenuItem())
+                                            ? ", mapped"
+                                            : ", not mapped") +
+                                       ", menu shown " + (gtk_widget_get_mapped(menu->m_menu) ? "yes" : "no"));
+            for (wxMenuItem* entryItem : menu->GetMenuItems())
+                RunChecks::instance().note("  entry \"" + entryItem->GetItemLabelText().utf8_string() + "\"" +
+                                           (entryItem->IsEnabled() ? "" : " (disabled)"));
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            continue;
+        }
+        clickAt(entryAt);
+        return true;
+    }
+    return false;
+}
+
+// Whether the window is the topmost one at its centre, as the X server
+// stacks them.
+bool onTop(wxWindow* window) {
+    const wxRect r = window->GetScreenRect();
+    return vorn::testing_support::topWindowRectAt(centreOf(r)).Contains(r);
+}
+
 // The start-up's prompts are answered until the script starts; its dialogs
 // are the script's.
 class StartUpAnswers : public program_runs::AcceptEveryDialog {
@@ -226,6 +316,10 @@ private:
         if (expect(frame && frame->startUpFinished(), "the main frame shows and finishes its start-up")) {
             if (run() == "placement")
                 placement(frame);
+            else if (run() == "simulator")
+                simulatorComesBack(frame);
+            else if (run() == "warning")
+                warningBesideAClient(frame);
             else
                 tips(frame);
         }
@@ -267,6 +361,128 @@ private:
         }
         RunChecks::instance().step(7);
         connectingOpensCentred(frame);
+    }
+
+    // The main frame over most of the screen, as a user keeps it.
+    void coverTheScreen(AppMainFrame* frame) {
+        frame->Maximize(false);
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        const wxRect wanted(area.x + 20, area.y + 20, area.width - 40, area.height - 40);
+        frame->SetSize(wanted);
+        expect(vorn::testing_support::runLoopUntil(
+                   [&] {
+                       const wxRect r = frame->GetScreenRect();
+                       return std::abs(r.width - wanted.width) < 40 && std::abs(r.height - wanted.height) < 60;
+                   },
+                   std::chrono::seconds(10)),
+               "the main frame covers the screen at " + rectText(frame->GetScreenRect()));
+    }
+
+    // ECU > ECU Simulator brings the simulator's window back once the main
+    // window has come over it.
+    void simulatorComesBack(AppMainFrame* frame) {
+        using vorn::testing_support::runLoopUntil;
+        coverTheScreen(frame);
+        // The simulator's port chosen, as the connection settings leave it:
+        // the menu entry is offered with it.
+        vorn::setPortSetting(appSettings().user, vorn::port_keys::kSelectedType, int(vorn::PortKindSimulator));
+        vorn::setPortSetting(appSettings().user, vorn::port_keys::kSelectedName, String("ECU Simulator"));
+        frame->definitionReset();
+        RunChecks::instance().step(2);
+        expect(clickMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is clicked");
+        vorncom::EcuSimFrameImpl* simulator = nullptr;
+        if (!expect(runLoopUntil([&] { return (simulator = vorncom::ecuSimFrame()) && simulator->IsShownOnScreen(); },
+                                 std::chrono::seconds(20)),
+                    "the simulator's window shows"))
+            return;
+        expect(runLoopUntil([&] { return onTop(simulator); }, std::chrono::seconds(10)),
+               "the simulator's window is on top at " + rectText(simulator->GetScreenRect()));
+        RunChecks::instance().step(3);
+        // A click on the main window off the simulator's: the window manager
+        // raises the main window over it.
+        const wxRect sim = simulator->GetScreenRect();
+        const wxRect bar = frame->statusBar()->GetScreenRect();
+        wxPoint off(-1, -1);
+        for (int x = bar.x + 10; x < bar.GetRight() - 10 && off.x < 0; x += 20)
+            if (!sim.Contains(wxPoint(x, bar.y + bar.height / 2))) off = wxPoint(x, bar.y + bar.height / 2);
+        if (!expect(off.x >= 0, "a point of the main window lies off the simulator's window")) return;
+        clickAt(off);
+        expect(runLoopUntil([&] { return !onTop(simulator); }, std::chrono::seconds(10)),
+               "the main window comes over the simulator's");
+        RunChecks::instance().step(4);
+        expect(clickMenu(frame, "ECU", "ECU Simulator"), "ECU > ECU Simulator is clicked again");
+        expect(runLoopUntil([&] { return onTop(simulator); }, std::chrono::seconds(10)),
+               "ECU > ECU Simulator brings the simulator's window back to the front");
+        simulator->Close();
+        runLoopUntil([&] { return !simulator->IsShown(); }, std::chrono::seconds(5));
+    }
+
+    // With an automation client connected and idle, the user's own click on
+    // the tool bar's Connect shows the safety warning; the client's own
+    // connect goes on without it.
+    void warningBesideAClient(AppMainFrame* frame) {
+        using vorn::testing_support::runLoopUntil;
+        namespace va = vorn::automation;
+        // A serial port that is not there: the connects end soon after the
+        // warning, without asking anything else.
+        vorn::setPortSetting(appSettings().user, vorn::port_keys::kSelectedType, int(vorn::PortKindCom));
+        vorn::setPortSetting(appSettings().user, vorn::port_keys::kSelectedName, String("/dev/calvix-no-such-port"));
+        appSettings().user.safetyWarning = true;
+        std::string why;
+        std::unique_ptr<va::AutomationClient> client = va::AutomationClient::connect(va::automationSocketPath(), why);
+        if (!expect(client != nullptr, "a client connects: " + why)) return;
+        if (!expect(runLoopUntil([] { return automationClientConnected(); }, std::chrono::seconds(20)),
+                    "the program sees the client"))
+            return;
+        RunChecks::instance().step(2);
+        int warnings = 0;
+        {
+            using Warning = vorn::testing_support::ModalDriver<SafetyWarningDialog>;
+            Warning driver({[&](SafetyWarningDialog* d) {
+                ++warnings;
+                d->EndModal(wxID_CANCEL);
+            }});
+            gw::AuiToolBar* bar = frame->toolBar();
+            const int id = frame->actions()->connect.id();
+            const wxRect tool = bar->GetToolRect(id);
+            if (!expect(!tool.IsEmpty(), "the tool bar shows Connect")) return;
+            const wxPoint at = bar->ClientToScreen(centreOf(tool));
+            runLoopUntil([&] { return vorn::testing_support::topWindowRectAt(at).Contains(frame->GetScreenRect()); },
+                         std::chrono::seconds(5));
+            clickAt(at);
+            expect(runLoopUntil([&] { return warnings > 0; }, std::chrono::seconds(20)),
+                   "the user's click on Connect shows the safety warning beside an idle client");
+            runLoopUntil([&] { return !Warning::running(); }, std::chrono::seconds(10));
+        }
+        EcuMediator* mediator = frame->ecuMediator();
+        expect(runLoopUntil([&] { return mediator->transactions().empty(); }, std::chrono::seconds(30)),
+               "the cancelled connect ends");
+        RunChecks::instance().step(3);
+        // The client's own connect: its call is answered on the GUI thread,
+        // which goes on turning meanwhile.
+        {
+            using Warning = vorn::testing_support::ModalDriver<SafetyWarningDialog>;
+            Warning driver({[&](SafetyWarningDialog* d) {
+                ++warnings;
+                d->EndModal(wxID_CANCEL);
+            }});
+            auto asked = std::async(std::launch::async, [&] {
+                const va::CallResult app = client->createApplication();
+                if (app.hr != 0) return app.hr;
+                return client->call(app.handle, "ConnectEcu", "method").hr;
+            });
+            expect(runLoopUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                std::chrono::seconds(60)),
+                   "the client's connect is answered");
+            expect(asked.get() == 0, "the client's connect succeeds as a call");
+            // Whatever the connect meets (the port is not there), no safety
+            // warning comes up for it.
+            expect(!runLoopUntil([&] { return warnings > 1; }, std::chrono::seconds(3)),
+                   "the client's own connect shows no safety warning");
+        }
+        client.reset();
+        mediator->abortActiveTransactions();
+        runLoopUntil([&] { return mediator->transactions().empty(); }, std::chrono::seconds(30));
     }
 
     void tips(AppMainFrame* frame) {
@@ -324,6 +540,20 @@ program_runs::RunResult runOnDesktop(const std::string& name) {
 
 TEST(ProgramWindows, DialogsOpenCentredOnTheMainFrameEveryTime) {
     const program_runs::RunResult result = runOnDesktop("placement");
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("STEP 9"), std::string::npos) << result.checks;
+}
+
+TEST(ProgramWindows, TheSimulatorMenuEntryBringsTheOpenSimulatorBackOverTheMainWindow) {
+    const program_runs::RunResult result = runOnDesktop("simulator");
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("STEP 9"), std::string::npos) << result.checks;
+}
+
+TEST(ProgramWindows, TheUsersConnectShowsTheSafetyWarningBesideAnIdleClient) {
+    const program_runs::RunResult result = runOnDesktop("warning");
     EXPECT_EQ(result.status, 0) << result.checks;
     EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
     EXPECT_NE(result.checks.find("STEP 9"), std::string::npos) << result.checks;

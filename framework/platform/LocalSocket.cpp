@@ -237,6 +237,11 @@ bool checkPrivateFolder(const std::string& folder, uint32_t ownerUid, std::strin
     return true;
 }
 
+bool pathAbsent(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 bool securePrivateFolder(const std::string& folder, uint32_t ownerUid, std::string& why) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         why = "cannot create " + folder + ": " + std::strerror(errno);

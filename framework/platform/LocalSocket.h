@@ -41,6 +41,9 @@ std::string privateSocketFolder(const std::string& name);
 // mode 0700. False with the reason in why otherwise, naming the folder and,
 // when it is another user's, that user's id and name.
 bool checkPrivateFolder(const std::string& folder, uint32_t ownerUid, std::string& why);
+// Whether nothing at all is at the path (lstat finds no entry, not even a
+// dangling link).
+bool pathAbsent(const std::string& path);
 // Creates the folder with mode 0700 when it is missing, then checks it as
 // checkPrivateFolder does (nothing is changed when it fails).
 bool securePrivateFolder(const std::string& folder, uint32_t ownerUid, std::string& why);

@@ -205,16 +205,30 @@ std::size_t requestElementBound(const std::string& line) {
     return count;
 }
 
-bool trustedServer(int fd, const std::string& socketPath, const ServerTrust& trust, std::string& why) {
-    const uint32_t owner = trust.ownerUid < 0 ? platform::effectiveUserId() : uint32_t(trust.ownerUid);
+namespace {
+
+uint32_t trustedOwner(const ServerTrust& trust) {
+    return trust.ownerUid < 0 ? platform::effectiveUserId() : uint32_t(trust.ownerUid);
+}
+
+std::string socketFolder(const std::string& socketPath) {
     const std::size_t slash = socketPath.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : socketPath.substr(0, slash);
+    return slash == std::string::npos ? std::string(".") : socketPath.substr(0, slash);
+}
+
+bool trustedFolder(const std::string& socketPath, const ServerTrust& trust, std::string& why) {
     std::string reason;
-    if (!platform::checkPrivateFolder(folder, owner, reason)) {
-        why = "refusing the automation server at " + socketPath + ": " + reason +
-              "; only a folder of your own (mode 0700, no link) is trusted";
-        return false;
-    }
+    if (platform::checkPrivateFolder(socketFolder(socketPath), trustedOwner(trust), reason)) return true;
+    why = "refusing the automation server at " + socketPath + ": " + reason +
+          "; only a folder of your own (mode 0700, no link) is trusted";
+    return false;
+}
+
+}  // namespace
+
+bool trustedServer(int fd, const std::string& socketPath, const ServerTrust& trust, std::string& why) {
+    const uint32_t owner = trustedOwner(trust);
+    if (!trustedFolder(socketPath, trust, why)) return false;
     uint32_t peer = 0;
     const bool known = trust.peerUid ? trust.peerUid(fd, peer) : platform::localSocketPeerUid(fd, peer);
     if (!known) {
@@ -289,6 +303,11 @@ std::unique_ptr<AutomationClient> AutomationClient::connectWhenServing(const std
 std::unique_ptr<AutomationClient> AutomationClient::connectOrStart(const std::string& socketPath,
                                                                    const std::string& program, int timeoutMs,
                                                                    std::string& why, const ServerTrust& trust) {
+    // A folder that is there must be the user's own before anything is
+    // tried: where nobody listens in another's folder, the program started
+    // for it could not serve there and would stay running, unseen. A folder
+    // that is not there yet is the started program's to make.
+    if (!platform::pathAbsent(socketFolder(socketPath)) && !trustedFolder(socketPath, trust, why)) return nullptr;
     bool refused = false;
     if (auto client = connect(socketPath, why, &refused, trust)) return client;
     if (refused) return nullptr;

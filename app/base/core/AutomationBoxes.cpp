@@ -60,6 +60,23 @@ bool unattendedRun() {
     return check && check();
 }
 
+namespace {
+
+bool& automationWork() {
+    static bool work = false;
+    return work;
+}
+
+}  // namespace
+
+void noteAutomationWork() {
+    if (gui::wx::automationCallDepth() != 0) automationWork() = true;
+}
+
+void noteUserRequest() { automationWork() = false; }
+
+bool automationWorkUnderWay() { return automationWork(); }
+
 uint32_t& automationFileOptions() {
     static uint32_t options = 0;
     return options;

@@ -55,6 +55,18 @@ private:
 void setUnattendedRun(std::function<bool()> unattended);
 bool unattendedRun();
 
+// Who asked for the ECU work under way, for a run that a client drives
+// beside its user: work a member call starts (a connect, a transfer) is
+// the client's, and what that work asks after the call has returned (the
+// safety warning, a question its events raise) is the client's too; the
+// user's own hand (a click, a key, a menu command) makes what follows the
+// user's again. Nothing is the client's at start-up. GUI thread only.
+// noteAutomationWork marks the client's work inside a member call and does
+// nothing outside one.
+void noteAutomationWork();
+void noteUserRequest();
+bool automationWorkUnderWay();
+
 // The file options word the running automation member put in force (the
 // automation server's file option flags: 1 overwrite allowed, 2 overwrite
 // without asking, 4 discard modified, 8 ask to save modified, 16 recent

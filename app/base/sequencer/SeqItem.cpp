@@ -295,6 +295,10 @@ void SeqItem::traceOutput(const String& text) {
     if (SequencerModel* model = m_model.get()) model->traceOutput(text);
 }
 
+void SeqItem::traceOutputLeftOut(std::size_t characters) {
+    if (SequencerModel* model = m_model.get()) model->traceOutputLeftOut(characters);
+}
+
 void SeqItem::notifyChanged() {
     if (SequencerModel* model = m_model.get()) model->itemChanged(this);
 }

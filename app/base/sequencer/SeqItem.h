@@ -13,6 +13,7 @@
 #include "framework/core/String.h"
 #include "framework/core/Variant.h"
 
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -105,6 +106,8 @@ public:
     // Trace lines through the model, with and without the time.
     void trace(const String& text);
     void traceOutput(const String& text);
+    // Output left out of the trace, counted in characters.
+    void traceOutputLeftOut(std::size_t characters);
     void notifyChanged();
     void notifyPropertiesChanged();
 

@@ -308,7 +308,13 @@ void SeqItemRunProcess::onProcessOutput() {
     if (!process) return;
     const std::string chunk = process->takeOutput();
     if (chunk.empty()) return;
-    if (m_traceOutput) {
+    if (m_traceOutput && m_stopping) {
+        // Cancelled: the trace takes nothing more of a child that may go on
+        // writing until it is killed; the count of what it left out is told.
+        const auto characters = std::count_if(chunk.begin(), chunk.end(),
+                                              [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        traceOutputLeftOut(std::size_t(characters));
+    } else if (m_traceOutput) {
         std::size_t length = chunk.size();
         if (length >= 2 && chunk[length - 2] == '\r' && chunk[length - 1] == '\n')
             length -= 2;

@@ -16,6 +16,7 @@
 #include "framework/core/Signal.h"
 #include "framework/core/TreeModel.h"
 
+#include <cstddef>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +55,8 @@ public:
     void itemStateChanged(SeqItem* item, SeqItemState state);
     void trace(const String& text) { traceLine(text, true); }
     void traceOutput(const String& text) { traceLine(text, false); }
+    // Output that a step leaves out of the trace, as a count of characters.
+    void traceOutputLeftOut(std::size_t characters) { outputLeftOut(characters); }
 
     // ---- queries ----
     SeqItem* itemAt(const ModelIndex& index) const;
@@ -90,6 +93,7 @@ public:
     std::vector<SeqItemPtr> pasteItems(Archive& archive, const ModelIndex& before);
 
     Signal<const String&, bool> traceLine;
+    Signal<std::size_t> outputLeftOut;
     Signal<SeqItem*, SeqItemState> stateChanged;
     Signal<SeqItem*> itemDataChanged;
     Signal<SeqItem*> itemPropertySetChanged;

@@ -101,7 +101,14 @@ void EcuMenuCommands::registerRows(AppActions& table) {
                           open->Raise();
                       });
     table.setupAction(table.ecuSimulator, "actions/ecuSimulator", "ECU Si&mulator", "ecu_ecu_simulator_", nullptr,
-                      [](bool, gw::ActionEventArgs&) { vorncom::showEcuSimulator(); });
+                      [](bool, gw::ActionEventArgs&) {
+                          // Asked for by the user: an open window that lies
+                          // under the main window, or is minimised, comes
+                          // back to the front.
+                          vorncom::EcuSimFrameImpl* simulator = vorncom::showEcuSimulator();
+                          if (simulator->IsIconized()) simulator->Iconize(false);
+                          simulator->Raise();
+                      });
 
     // The ECU's password.
     table.setupAction(table.setPassword, "actions/setPassword", "&Set Password...", "ecu_set_password_", nullptr,

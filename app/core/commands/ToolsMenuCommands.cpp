@@ -34,6 +34,11 @@ void ToolsMenuCommands::registerRows(AppActions& table) {
     table.setupAction(table.linkedControllers, "actions/linkedControllers", "&Linked Controllers...",
                       "configure_linked_controllers_", "potbox.png",
                       [frame](bool, gw::ActionEventArgs&) { vorn::showLinkedControllers(frame); });
+    // The theme is read from the theme settings at start-up: the command
+    // is there to be invoked (by a script or a client) and changes nothing
+    // while the program runs; no menu offers it.
+    table.setupAction(table.darkMode, "actions/darkMode", "Toggle Dark Theme", "configure_dark_mode_", "theme.png",
+                      [](bool, gw::ActionEventArgs&) {});
     // The user's keyboard shortcuts.
     table.setupAction(table.actions, "actions/actions", "Keyboard &Shortcuts...", "configure_actions_", "keyboard.png",
                       [this](bool, gw::ActionEventArgs&) { configureShortcuts(); });

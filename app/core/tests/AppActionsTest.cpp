@@ -98,6 +98,7 @@ TEST_F(AppActionsTest, EachCommandTakesItsTextsAndShortcutFromItsHelpRecord) {
         {"actions/linkedControllers", "configure_linked_controllers_", "&Linked Controllers...", 0, 0},
         {"actions/liveTrimContol", "live_trim_control_", "&Live Trim Control", wxACCEL_CTRL, 'T'},
         {"actions/wizardsManage", "wizards_manage_", "&Manage Wizards...", 0, 0},
+        {"actions/darkMode", "configure_dark_mode_", "Toggle Dark Theme", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.helpId);
@@ -234,6 +235,35 @@ TEST_F(AppActionsTest, DisconnectWithoutAConnectionDoesNothingAndExitClosesTheFr
 // InvokeAction of a script: a given toggle sets a checkable command and
 // raises it only on a change; without one the command runs as a click would
 // and flips; an unknown id does nothing.
+// The dark theme's command is there to be invoked, with its picture, and
+// changes nothing: no window opens, the theme stays; no menu offers it.
+TEST_F(AppActionsTest, TheDarkThemeCommandIsBoundChangesNothingAndNoMenuOffersIt) {
+    vorn::gui::wx::Action* dark = actions().findAction("actions/darkMode");
+    ASSERT_NE(dark, nullptr);
+    EXPECT_TRUE(dark->icon().hasSource());
+    EXPECT_FALSE(dark->isCheckable());
+    const bool themeBefore = vorn::gui::wx::App::hasColourTheme();
+    const std::size_t windowsBefore = wxTopLevelWindows.size();
+    int raised = 0;
+    vorn::SignalConnection watch =
+        dark->triggered.connect([&](bool, vorn::gui::wx::ActionEventArgs&) { ++raised; });
+    vorn::gui::wx::ActionEventArgs event;
+    dark->trigger(event);
+    actions().invokeFromScript(String("actions/darkMode"), false, false);
+    EXPECT_EQ(raised, 2);
+    EXPECT_EQ(vorn::gui::wx::App::hasColourTheme(), themeBefore);
+    EXPECT_EQ(wxTopLevelWindows.size(), windowsBefore);
+    std::function<bool(wxMenu*)> offers = [&](wxMenu* menu) {
+        for (wxMenuItem* item : menu->GetMenuItems())
+            if (item->GetId() == dark->id() || (item->GetSubMenu() && offers(item->GetSubMenu()))) return true;
+        return false;
+    };
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+        EXPECT_FALSE(offers(bar->GetMenu(i))) << "in the menu " << bar->GetMenuLabelText(i);
+}
+
 TEST_F(AppActionsTest, AScriptsInvokeSetsOrFlipsACheckableCommandAndIgnoresAnUnknownOne) {
     vorn::gui::wx::Action* freeze = actions().findAction("actions/fullscreenStatusBar");
     ASSERT_NE(freeze, nullptr);
@@ -554,9 +584,9 @@ TEST_F(AppActionsTest, TheCommandListIsCompleteWithItsNamesAndDefaultShortcuts) 
     }
     // A command is left out, never bound without a working handler, while
     // what it works through is absent: an empty hook slot, an unregistered
-    // view class, the aspect reader, the update test address. Four have no
-    // behaviour to run at all (the user modes, the dark theme, the serial
-    // programming) and are never bound.
+    // view class, the aspect reader, the update test address. Three have no
+    // behaviour to run at all (the user modes, the serial programming) and
+    // are never bound.
     auto slotEmpty = [](const char* name) {
         return [name] {
             for (const vorn::HookSlot* slot : vorn::hookSlots())
@@ -586,7 +616,6 @@ TEST_F(AppActionsTest, TheCommandListIsCompleteWithItsNamesAndDefaultShortcuts) 
         {"actions/developer/checkForUpdateTest", [] { return App::updateCheckUrlOverride().empty(); }},
         {"actions/previewInUserMode", notBuilt},
         {"actions/launchUserMode", notBuilt},
-        {"actions/darkMode", notBuilt},
         {"actions/programSerial", notBuilt},
     };
     for (const std::string& id : missing) {

@@ -36,6 +36,8 @@
 #include "framework/gui/shell/HelpIds.h"
 #include "framework/services/streams/ZipReader.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -45,6 +47,7 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <chrono>
@@ -339,6 +342,19 @@ TEST_F(Diagnostics, TheWindowKeepsItsLayoutHelpAndFollowsTheStatusEnd) {
     // A busy machine may take longer than one short turn to destroy it.
     EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(5)));
     EXPECT_FALSE(m_frameSettings->settings().value(String("DiagnosticsFrame/geometry")).toString().empty());
+}
+
+// Escape, typed on the keyboard into the window, closes it as it closes the
+// About box.
+TEST_F(Diagnostics, EscapeClosesTheWindow) {
+    DiagnosticsFrame* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    vorn::testing_support::PointerFocus pointer(window);
+    window->Raise();
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(window->saveButton()));
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(5)))
+        << "Escape left the window open";
 }
 
 // Help > Diagnostics shows the live comms beside the status messages, in a

@@ -174,6 +174,9 @@ bool EcuMediator::runImmediately(EcuTransaction* transaction, const vorncom::Ecu
     }
     TransactionPtr keep(transaction);
     transaction->subTransactionRefused = false;
+    // Started by a client's call, the work and the questions it raises
+    // later are the client's.
+    vorn::noteAutomationWork();
     if (!transaction->start(this, signals)) {
         // A transaction whose first transaction was refused has had its 17
         // reported through the same record already.

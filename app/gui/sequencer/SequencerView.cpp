@@ -144,6 +144,7 @@ SequencerView::SequencerView(wxWindow* parent)
     }, this);
     m_grid->selectionChanged.connect([this](ModelSelection&) { refreshProperties(); }, this);
     m_model->traceLine.connect([this](const String& text, bool withTime) { appendTrace(text, withTime); }, this);
+    m_model->outputLeftOut.connect([this](std::size_t characters) { countLeftOut(characters); }, this);
     m_model->itemDataChanged.connect([this](SeqItem*) { m_properties.notifyAllChanged(); }, this);
     m_model->itemPropertySetChanged.connect([this, alive](SeqItem*) {
         // Not inside the model's notice: the step may still be changing.
@@ -250,6 +251,12 @@ void SequencerView::leaveOutTrace(std::size_t keep) {
     m_traceLeftOut += from;
     m_traceLeftOutTotal += from;
     m_pendingTrace.erase(0, from);
+}
+
+void SequencerView::countLeftOut(std::size_t characters) {
+    m_traceLeftOut += characters;
+    m_traceLeftOutTotal += characters;
+    if (!m_traceTimer->IsRunning()) scheduleTraceBatch();
 }
 
 // Once per frame at most: text that comes within a frame of the last write

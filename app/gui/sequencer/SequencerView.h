@@ -146,6 +146,8 @@ private:
     void writeTraceBatch();
     // Leaves out the oldest queued characters until at most `keep` wait.
     void leaveOutTrace(std::size_t keep);
+    // Output a step left out itself, told in the next write's line.
+    void countLeftOut(std::size_t characters);
     // A step changed state: a run state the controller stored without
     // telling (its Canceling) is shown now.
     void onStepStateChanged();

@@ -201,8 +201,32 @@ int ToolTipService::filterEvent(wxEvent& event) {
     } else if (type == wxEVT_KEY_DOWN || type == wxEVT_CHAR) {
         ToolTip* tip = m_tip.get();
         if (tip && tip->IsShown() && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE) hide();
+    } else if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN ||
+               type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DCLICK || type == wxEVT_MIDDLE_DCLICK) {
+        // A click acts on the window: its tip goes, and comes again only
+        // once the mouse moves on it, not over the window the click opens.
+        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        if (!insideTip(window)) forget();
+    } else if (type == wxEVT_SHOW || type == wxEVT_ACTIVATE) {
+        // Another window comes up (a dialog, a window a command opens): the
+        // tip of the window it covers or takes the input from goes.
+        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        const bool up = type == wxEVT_SHOW ? static_cast<wxShowEvent&>(event).IsShown()
+                                           : static_cast<wxActivateEvent&>(event).GetActive();
+        if (up && window && window->IsTopLevel() && !insideTip(window) && !watchedIn(window)) forget();
     }
     return -1;
+}
+
+void ToolTipService::forget() {
+    m_window = nullptr;
+    hide();
+}
+
+bool ToolTipService::watchedIn(wxWindow* top) const {
+    for (wxWindow* window = m_window.get(); window; window = window->GetParent())
+        if (window == top) return true;
+    return false;
 }
 
 void ToolTipService::onTick() {

@@ -93,6 +93,10 @@ public:
 private:
     void restartClock() { m_clockStart = m_clock.now(); }
     bool insideTip(wxWindow* window) const;
+    // Whether the watched window is top or inside it.
+    bool watchedIn(wxWindow* top) const;
+    // Stops watching the window under the mouse and hides the tip.
+    void forget();
     void showTip();
 
     SignalConnection m_timerConnection;

@@ -84,6 +84,8 @@ list(APPEND gui_icons audit-go)
 list(APPEND gui_icons gauge-graph wizard-list)
 # The Keyboard Shortcuts command.
 list(APPEND gui_icons keyboard help)
+# The dark theme's command.
+list(APPEND gui_icons theme)
 # The log view's ruler drag and the segment strip's menu.
 list(APPEND gui_icons arrow-nesw timer zoom-in)
 # The log transport panel's rewind and loop buttons, the mapping page's

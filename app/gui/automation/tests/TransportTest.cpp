@@ -18,6 +18,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -730,25 +732,28 @@ TEST_F(Transport, TheClientRefusesAServerInAFolderOrOfAUserItMustNotTrust) {
         std::function<void()> make;  // after the impostor listens in a private folder
         ServerTrust trust;
         const char* reason;
+        // How many connections the impostor gets: connectOrStart refuses a
+        // folder before it connects.
+        int connections;
     };
     const Row rows[] = {
-        {"a folder open to all", [&] { ::chmod(folder.c_str(), 0777); }, {}, "has mode 0777"},
-        {"a folder others may read", [&] { ::chmod(folder.c_str(), 0755); }, {}, "has mode 0755"},
+        {"a folder open to all", [&] { ::chmod(folder.c_str(), 0777); }, {}, "has mode 0777", 1},
+        {"a folder others may read", [&] { ::chmod(folder.c_str(), 0755); }, {}, "has mode 0755", 1},
         {"a link to the folder",
          [&] {
              std::filesystem::rename(folder, folder + "-elsewhere");
              std::filesystem::create_directory_symlink(folder + "-elsewhere", folder);
          },
-         {}, "symbolic link"},
-        {"another user's folder", [] {}, {me + 1, {}}, "belongs to another user"},
+         {}, "symbolic link", 1},
+        {"another user's folder", [] {}, {me + 1, {}}, "belongs to another user", 1},
         {"a server of another user", [] {},
          {-1, [](int fd, uint32_t& uid) {
               platform::localSocketPeerUid(fd, uid);
               uid += 1;
               return true;
           }},
-         "runs as another user"},
-        {"a server whose user is unknown", [] {}, {-1, [](int, uint32_t&) { return false; }}, "cannot be told"},
+         "runs as another user", 2},
+        {"a server whose user is unknown", [] {}, {-1, [](int, uint32_t&) { return false; }}, "cannot be told", 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -770,7 +775,7 @@ TEST_F(Transport, TheClientRefusesAServerInAFolderOrOfAUserItMustNotTrust) {
         EXPECT_FALSE(AutomationClient::connectOrStart(automationSocketPath(), "/bin/true", 2000, why, row.trust));
         EXPECT_NE(why.find(row.reason), std::string::npos) << why;
         // The impostor got the connections and not one byte.
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < row.connections; ++i) {
             const int fd = platform::acceptLocalSocket(impostor);
             ASSERT_GE(fd, 0);
             char byte;
@@ -783,6 +788,63 @@ TEST_F(Transport, TheClientRefusesAServerInAFolderOrOfAUserItMustNotTrust) {
     std::string why;
     EXPECT_FALSE(platform::checkPrivateFolder("/", me == 0 ? 1 : uint32_t(me), why));
     EXPECT_NE(why.find("another user (0, root)"), std::string::npos) << why;
+}
+
+// Where nobody listens, a folder the client must not trust is refused before
+// a program is started into it: the program could not serve there and would
+// stay running, unseen. The program here notes its start in a file.
+TEST_F(Transport, TheClientStartsNothingIntoAFolderItMustNotTrust) {
+    const std::string folder = runtime.str() + "/Calvix";
+    const std::string started = runtime.str() + "/started";
+    const std::string program = runtime.str() + "/program.sh";
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\ntouch '" << started << "'\n";
+    }
+    ::chmod(program.c_str(), 0700);
+    const int64_t me = platform::effectiveUserId();
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        ServerTrust trust;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a folder open to all", [&] { std::filesystem::create_directory(folder); ::chmod(folder.c_str(), 0777); }, {},
+         "has mode 0777"},
+        {"a folder others may read", [&] { std::filesystem::create_directory(folder); ::chmod(folder.c_str(), 0755); },
+         {}, "has mode 0755"},
+        {"a link to a folder",
+         [&] {
+             std::filesystem::create_directory(folder + "-elsewhere");
+             ::chmod((folder + "-elsewhere").c_str(), 0700);
+             std::filesystem::create_directory_symlink(folder + "-elsewhere", folder);
+         },
+         {}, "symbolic link"},
+        {"a dangling link", [&] { std::filesystem::create_directory_symlink(folder + "-nowhere", folder); }, {},
+         "symbolic link"},
+        {"a file in its place", [&] { std::ofstream(folder) << "x"; }, {}, "is not a folder"},
+        {"another user's folder", [&] { std::filesystem::create_directory(folder); ::chmod(folder.c_str(), 0700); },
+         {me + 1, {}}, "belongs to another user"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(folder + "-elsewhere");
+        std::filesystem::remove(started);
+        row.make();
+        std::string why;
+        EXPECT_FALSE(AutomationClient::connectOrStart(automationSocketPath(), program, 2000, why, row.trust));
+        EXPECT_NE(why.find(row.reason), std::string::npos) << why;
+        EXPECT_NE(why.find(folder), std::string::npos) << why;
+        EXPECT_FALSE(std::filesystem::exists(started)) << "the program was started";
+    }
+    // With no folder there the program is started: it makes the folder.
+    std::filesystem::remove_all(folder);
+    std::string why;
+    EXPECT_FALSE(AutomationClient::connectOrStart(automationSocketPath(), program, 5000, why));
+    EXPECT_NE(why.find("ended before it served"), std::string::npos) << why;
+    EXPECT_TRUE(std::filesystem::exists(started));
 }
 
 // Many clients each part-way through a large request: together they hold

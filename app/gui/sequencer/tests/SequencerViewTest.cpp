@@ -405,6 +405,53 @@ TEST(SequencerView, AnEndlessChildKeepsTheTraceBoundedAndCancelStopsItAtOnce) {
     EXPECT_GE(omitted, 1);
 }
 
+// A click on Cancel stops the trace of a child that goes on writing until it
+// is killed: nothing more of its output is traced, and the line of what was
+// left out counts what it wrote meanwhile.
+TEST(SequencerView, AClickOnCancelStopsTheTraceOfAChildThatWritesOnUntilItIsKilled) {
+    ShownView shown;
+    testing_support::TempFolder folder{"seq-view-deaf"};
+    folder.put("deaf.sh", "#!/bin/sh\ntrap '' TERM\nexec yes\n");
+    namespace fs = std::filesystem;
+    fs::permissions(folder.file("deaf.sh"), fs::perms::owner_all);
+    auto* step = dynamic_cast<SeqItemRunProcess*>(shown.add("SeqItemRunProcess"));
+    ASSERT_NE(step, nullptr);
+    step->setProgram(String::FromUTF8(folder.file("deaf.sh").c_str()));
+    step->setKillDelay(1500);
+    shown.view->runSingleStep(shown.indexOf(step));
+    // The child's output reaches the window.
+    ASSERT_TRUE(runLoopUntil([&] {
+        const std::vector<std::string> lines = traceLines(*shown.view);
+        return std::count(lines.begin(), lines.end(), "y") > 10;
+    }, std::chrono::seconds(30)));
+
+    gui::wx::Button* cancel = shown.view->cancelButton();
+    const wxRect r = cancel->GetScreenRect();
+    wxUIActionSimulator click;
+    click.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    click.MouseClick();
+    ASSERT_TRUE(runLoopUntil([&] { return step->state() == SeqItemState::Canceling; }, std::chrono::seconds(10)));
+    shown.view->flushTrace();
+    const std::size_t leftOutAtCancel = shown.view->traceLeftOut();
+    ASSERT_TRUE(runLoopUntil([&] { return !shown.view->controller().running(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(utf8(step->resultMessage()), "Process killed");
+    const std::vector<std::string> lines = traceLines(*shown.view);
+    const std::string cancelling = " - Cancelling: " + utf8(step->name());
+    const auto at = std::find_if(lines.begin(), lines.end(),
+                                 [&](const std::string& line) { return line.find(cancelling) != std::string::npos; });
+    ASSERT_NE(at, lines.end()) << "no line" << cancelling;
+    std::string after;
+    for (auto line = at + 1; line != lines.end(); ++line) {
+        EXPECT_NE(*line, "y") << "output traced after the cancel";
+        if (*line == "y") break;
+        after += *line + "\n";
+    }
+    // What the child wrote while it was being stopped is counted, in a line
+    // of its own among the lines after the cancel.
+    EXPECT_GT(shown.view->traceLeftOut(), leftOutAtCancel);
+    EXPECT_NE(after.find("characters of output left out ...]"), std::string::npos) << after;
+}
+
 TEST(SequencerView, TheContextMenuOffersEntriesByCurrentStepAndLock) {
     ShownView shown;
     SeqItem* plain = shown.add("SeqItemSetVariable");

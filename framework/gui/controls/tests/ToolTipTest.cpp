@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <gtk/gtk.h>
@@ -241,6 +243,69 @@ TEST(ToolTipService, MouseRestShowsTheTip) {
     service.hide();
     frame->Destroy();
     runLoopFor(10ms);
+    AnimTimer::shutdownAll();
+}
+
+// A click on a button whose tip shows opens a window (one of its own, or a
+// modal dialog) away from the pointer: the tip goes at once and does not
+// come back while that window is open and the mouse rests.
+TEST(ToolTipService, AClickThatOpensAWindowTakesTheTipAway) {
+    ToolTipService::startService();
+    ToolTipService& service = ToolTipService::instance();
+    const auto tipShown = [&] { return service.tip() && service.tip()->IsShown(); };
+    for (const bool modal : {false, true}) {
+        SCOPED_TRACE(modal ? "a modal dialog" : "a window of its own");
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "tips", wxPoint(40, 40), wxSize(300, 200));
+        auto* button = new wxButton(frame, wxID_ANY, "Add Channels...", wxPoint(20, 20), wxSize(160, 40));
+        button->SetToolTip(L"Add channels to the log");
+        bool tipWhileOpen = false;
+        bool opened = false;
+        wxFrame* window = nullptr;
+        // The dialog's own timer watches the tip inside its modal loop.
+        wxTimer watch;
+        int ticks = 0;
+        wxDialog* dialog = nullptr;
+        watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            tipWhileOpen = tipWhileOpen || tipShown();
+            if (++ticks == 40 && dialog) dialog->EndModal(wxID_CANCEL);
+        });
+        button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+            opened = true;
+            if (modal) {
+                wxDialog box(frame, wxID_ANY, "Log Channel Selection", wxPoint(500, 400), wxSize(200, 150));
+                dialog = &box;
+                watch.Start(50);
+                box.ShowModal();
+                watch.Stop();
+                dialog = nullptr;
+            } else {
+                window = new wxFrame(nullptr, wxID_ANY, "PC Logging", wxPoint(500, 400), wxSize(200, 150));
+                window->Show();
+            }
+        });
+        frame->Show();
+        ASSERT_TRUE(runLoopUntil([&] { return button->IsShownOnScreen(); }, 5s));
+        wxUIActionSimulator sim;
+        const wxPoint over = button->GetScreenRect().GetTopLeft() + wxPoint(30, 20);
+        sim.MouseMove(over);
+        runLoopFor(50ms);
+        sim.MouseMove(over + wxPoint(5, 2));
+        ASSERT_TRUE(runLoopUntil(tipShown, 5s));
+        sim.MouseClick();
+        ASSERT_TRUE(runLoopUntil([&] { return opened; }, 5s));
+        if (!modal) {
+            ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
+            EXPECT_TRUE(runLoopUntil([&] { return !tipShown(); }, 1s)) << "the tip stays over the frame";
+            // Twice the delay and more: the tip would have come back.
+            EXPECT_FALSE(runLoopUntil(tipShown, 1500ms)) << "the tip comes back while the window is open";
+            window->Destroy();
+        } else {
+            EXPECT_FALSE(tipWhileOpen) << "the tip showed while the dialog was open";
+        }
+        service.hide();
+        frame->Destroy();
+        runLoopFor(20ms);
+    }
     AnimTimer::shutdownAll();
 }
 
