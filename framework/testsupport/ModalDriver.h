@@ -14,6 +14,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <vector>
@@ -55,8 +56,10 @@ public:
                 m_stayed = 0;
             return;
         }
-        // A later dialog is another driver's.
-        if (dialog != m_target) {
+        // A later dialog is another driver's. It is told apart by the
+        // reference to the one the steps ran with, which a gone dialog
+        // clears: a later one may be made at the same address.
+        if (dialog != m_target.get()) {
             Stop();
             return;
         }
@@ -102,7 +105,7 @@ private:
     int m_settle;
     int m_ticks = 0;
     std::size_t m_next = 0;
-    D* m_target = nullptr;
+    wxWeakRef<D> m_target;
     int m_idle = 0;
     int m_retries = 0;
     bool m_stay = false;
