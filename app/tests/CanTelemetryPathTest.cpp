@@ -110,11 +110,6 @@ CanTelemetrySetupDialog* setupWindow() {
     return nullptr;
 }
 
-bool focusIn(wxWindow* window) {
-    wxWindow* focus = wxWindow::FindFocus();
-    return focus && (focus == window || window->IsDescendant(focus));
-}
-
 // Types the identifier into the page's "CAN ID" row, as the user edits it.
 bool typeIdentifier(CanTelemetrySetupPage& page, const std::string& text) {
     vorn::gui::wx::PropertyGrid* grid = page.propertyPanel()->grid();
@@ -126,8 +121,7 @@ bool typeIdentifier(CanTelemetrySetupPage& page, const std::string& text) {
         if (grid->propertyOfRow(r) && grid->propertyOfRow(r)->name() == "can_id") row = r;
     if (!expect(row >= 0, "the page has a CAN ID row")) return false;
     wxWindow* editor = grid->beginEdit(row, 1, 1);
-    if (!expect(editor && runLoopUntil([&] { return focusIn(editor); }, 10s), "the CAN ID editor takes the keys"))
-        return false;
+    if (!expect(editor && program_runs::focusArrives(editor), "the CAN ID editor takes the keys")) return false;
     wxUIActionSimulator keys;
     keys.Char('A', wxMOD_CONTROL);
     keys.Text(text.c_str());

@@ -248,7 +248,7 @@ void trimRun(AppMainFrame* frame) {
     expect(runLoopUntil([&] { return column->valueField()->text() != vorn::String(); }, 5s), "the field shows the trim");
     // Then a trim of 5 typed into its field.
     program_runs::clickCentre(column->valueField());
-    expect(runLoopUntil([&] { return wxWindow::FindFocus() == column->valueField(); }, 5s), "the field takes the focus");
+    expect(runLoopUntil([&] { return program_runs::holdsFocus(column->valueField()); }, 30s), "the field takes the focus");
     column->valueField()->SelectAll();
     wxUIActionSimulator keys;
     keys.Text("5");

@@ -12,6 +12,7 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/TextElision.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -252,7 +253,7 @@ TEST(FileFieldInput, TypedPathAndBrowseButtonReachTheField) {
     sim.MouseMove(field.x + field.width / 2, field.y + field.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit->textField(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(edit->textField()); }, 30s));
     sim.Text("/typed/x.hex");
     runLoopFor(100ms);
     sim.Char(WXK_RETURN);

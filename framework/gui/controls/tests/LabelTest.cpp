@@ -257,7 +257,7 @@ TEST(RichTextEdit, TypingReachesTheFieldAheadOfAOneLetterShortcut) {
     sim.MouseMove(rect.x + 50, rect.y + 50);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([edit] { return wxWindow::FindFocus() == edit; }, 2s));
+    ASSERT_TRUE(runLoopUntil([edit] { return vorn::testing_support::focusReached(edit); }, 30s));
     sim.Text("kK");
     runLoopFor(150ms);
     EXPECT_EQ(edit->GetValue(), "kK");

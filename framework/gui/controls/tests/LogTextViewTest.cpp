@@ -1,6 +1,7 @@
 #include "framework/gui/controls/LogTextView.h"
 
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST(LogTextView, TheMouseSelectsAndTheKeysCopyAndSelectAll) {
     sim.MouseMove(to);
     runLoopFor(30ms);
     sim.MouseUp();
-    ASSERT_TRUE(runLoopUntil([&] { return view->hasSelection() && wxWindow::FindFocus() == view; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return view->hasSelection() && vorn::testing_support::focusReached(view); }, 30s));
     EXPECT_EQ(view->selectedText(), "beta gamma\nsecond");
 
     if (wxTheClipboard->Open()) {

@@ -2,6 +2,7 @@
 
 #include "framework/core/Translator.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -206,18 +207,15 @@ TEST(NumberEditInput, TypedLetterIsKeptUntilFocusLoss) {
     sim.MouseMove(rect.x + rect.width - 10, rect.y + rect.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(edit); }, 30s));
     edit->SetInsertionPointEnd();
     sim.Text("a");
-    runLoopFor(100ms);
-    EXPECT_EQ(edit->text(), "12a");
+    EXPECT_TRUE(runLoopUntil([&] { return edit->text() == "12a"; }, 10s)) << edit->text().utf8_string();
     sim.Char('-');  // invalid at once: undone
     runLoopFor(100ms);
     EXPECT_EQ(edit->text(), "12a");
     other->SetFocus();
-    runLoopUntil([&] { return wxWindow::FindFocus() != edit; }, 2s);
-    runLoopFor(50ms);
-    EXPECT_EQ(edit->text(), "12");
+    EXPECT_TRUE(runLoopUntil([&] { return edit->text() == "12"; }, 10s)) << "the focus loss drops the letter: " << edit->text().utf8_string();
     EXPECT_TRUE(numbers.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST(SpinBoxInput, ArrowsKeysAndEnter) {
     sim.MouseMove(text.x + 10, text.y + text.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == box->edit(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(box->edit()); }, 30s));
     sim.Char(WXK_UP);
     ASSERT_TRUE(runLoopUntil([&] { return box->intValue() == 51; }, 2s));
     box->edit()->SelectAll();

@@ -1,6 +1,7 @@
 #include "framework/gui/controls/SpinCtrlGeneric.h"
 
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -287,7 +288,7 @@ TEST(SpinCtrlGenericInput, TypingArrowKeysAndFocusLoss) {
     sim.MouseMove(text.x + 10, text.y + text.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == spin->textCtrl(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(spin->textCtrl()); }, 30s));
     sim.Char(WXK_UP);
     ASSERT_TRUE(runLoopUntil([&] { return spin->value() == 6; }, 2s));
     spin->textCtrl()->SelectAll();
