@@ -1470,6 +1470,10 @@ void trustRun(AppMainFrame* frame) {
                                                       (button = scriptedButton(frame)); },
                                     [] { return std::string("the calibration and the copied layout's button are there"); }))
         return;
+    // The copy's button goes with its page when the own copy opens, whose
+    // button may be made at its address: the copy's is known by a reference
+    // its going clears.
+    const wxWeakRef<vorn::ButtonView> copied(button);
     const std::string question = String(jscript::ScriptTrust::questionText()).utf8_string();
     expect(program_runs::boxesSaying(question) == 1,
            "the copy from outside asks once whether its scripts may run: " + std::to_string(program_runs::boxesSaying(question)));
@@ -1509,9 +1513,6 @@ void trustRun(AppMainFrame* frame) {
                                                                  [](vorn::layouts::LayoutFileBrowser*) { return false; })});
     EngineerAnswers::layoutBrowserDriven() = true;
     expect(chooseMenu(frame, "Layout", "Open Layout..."), "Layout > Open Layout... is there");
-    // The copy's button goes with its page, and the own copy's may be made
-    // at its address: the old one is known by a reference its going clears.
-    const wxWeakRef<vorn::ButtonView> copied(button);
     vorn::ButtonView* reopened = nullptr;
     program_runs::expectWithin(30s, [&] { return !Browser::running() && (reopened = scriptedButton(frame)) && reopened != copied.get(); },
                                [] { return std::string("the user's own copy opens in place of the copy"); });

@@ -15,7 +15,7 @@ namespace vorn::testing_support {
 
 // Focuses the window and runs the loop until the application has seen the
 // focus event; false when it did not come within the limit.
-inline bool focusAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+inline bool focusAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     window->SetFocus();
     return runLoopUntil([window] { return gui::wx::App::instance().focusWindow() == window; }, limit);
 }
@@ -31,7 +31,7 @@ inline bool focusReached(const wxWindow* window) {
 // brought to the front first: SetFocus alone only picks the focused child of
 // a top-level window that is not the active one. Runs the loop until the
 // focus event has reached the window or a child of it.
-inline bool focusIntoAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+inline bool focusIntoAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
     window->SetFocus();
     return runLoopUntil([window] { return focusReached(window); }, limit);

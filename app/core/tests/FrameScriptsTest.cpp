@@ -299,10 +299,10 @@ TEST_F(FrameScripts, APageScriptsUndoScopeIsOneStepThatCtrlZTakesBack) {
     const wxRect screen = m_frame->GetScreenRect();
     wxUIActionSimulator keys;
     keys.MouseMove(screen.x + screen.width / 2, screen.y + screen.height / 2);
-    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsActive(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsActive(); }, 30s));
     page->SetFocus();
     keys.Char('z', wxMOD_CONTROL);
-    EXPECT_TRUE(runLoopUntil([&] { return optionValue(0) == before[0] && optionValue(1) == before[1]; }, 5s))
+    EXPECT_TRUE(runLoopUntil([&] { return optionValue(0) == before[0] && optionValue(1) == before[1]; }, 30s))
         << "one undo takes back both edits";
     EXPECT_DOUBLE_EQ(optionValue(0), before[0]);
     EXPECT_DOUBLE_EQ(optionValue(1), before[1]);

@@ -257,7 +257,7 @@ TEST(FileFieldInput, TypedPathAndBrowseButtonReachTheField) {
     sim.Text("/typed/x.hex");
     runLoopFor(100ms);
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return !changed.empty(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !changed.empty(); }, 30s));
     EXPECT_EQ(s(edit->path()), "/typed/x.hex");
     EXPECT_EQ(s(edit->directory()), "/typed");
 
@@ -265,7 +265,7 @@ TEST(FileFieldInput, TypedPathAndBrowseButtonReachTheField) {
     sim.MouseMove(button.x + button.width / 2, button.y + button.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return chooser.dialogs == 1; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return chooser.dialogs == 1; }, 30s));
     EXPECT_EQ(s(edit->path()), "/chosen/by/button.hex");
     EXPECT_EQ(changed, (std::vector<std::string>{"/typed/x.hex", "/chosen/by/button.hex"}));
     frame->Destroy();

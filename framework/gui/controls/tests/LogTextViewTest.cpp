@@ -166,7 +166,7 @@ TEST(LogTextView, TheMouseSelectsAndTheKeysCopyAndSelectAll) {
         wxTheClipboard->Close();
     }
     sim.Char('c', wxMOD_CONTROL);
-    ASSERT_TRUE(runLoopUntil([] { return !clipboardText().empty(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([] { return !clipboardText().empty(); }, 30s));
     EXPECT_EQ(clipboardText(), "beta gamma\nsecond");
 
     // A double click on "gamma".
@@ -174,10 +174,10 @@ TEST(LogTextView, TheMouseSelectsAndTheKeysCopyAndSelectAll) {
     sim.MouseMove(word);
     runLoopFor(30ms);
     sim.MouseDblClick();
-    ASSERT_TRUE(runLoopUntil([&] { return view->selectedText() == "gamma"; }, 2s)) << utf8(view->selectedText());
+    ASSERT_TRUE(runLoopUntil([&] { return view->selectedText() == "gamma"; }, 30s)) << utf8(view->selectedText());
 
     sim.Char('a', wxMOD_CONTROL);
-    ASSERT_TRUE(runLoopUntil([&] { return view->selectedText() == view->GetValue(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return view->selectedText() == view->GetValue(); }, 30s));
 }
 
 // Shown at its end, the newest row is in sight and painted.

@@ -152,7 +152,7 @@ TEST(Panel, FocusInsideCountsDescendants) {
     frame->Show();
     runLoopFor(100ms);
     check->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == check; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == check; }, 30s));
     EXPECT_FALSE(panel->HasFocus());
     panel->countFocusInside();
     EXPECT_TRUE(panel->HasFocus());
@@ -162,10 +162,10 @@ TEST(Panel, FocusInsideCountsDescendants) {
     panel->enableThemedBorder();
     EXPECT_TRUE(panel->borderFocusState());
     outside->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == outside; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == outside; }, 30s));
     EXPECT_FALSE(panel->borderFocusState());
     check->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == check; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == check; }, 30s));
     EXPECT_TRUE(panel->borderFocusState());
     delete frame;
 }

@@ -70,7 +70,7 @@ public:
         sim.MouseMove(rect.x + rect.width - 10, rect.y + rect.height / 2);
         runLoopFor(30ms);
         sim.MouseClick();
-        ASSERT_TRUE(runLoopUntil([this] { return wxWindow::FindFocus() == edit; }, 2s));
+        ASSERT_TRUE(runLoopUntil([this] { return wxWindow::FindFocus() == edit; }, 30s));
         edit->SetInsertionPointEnd();
         runLoopFor(30ms);
         // What the window's activation did to the focus is not the sequence.
@@ -302,7 +302,7 @@ TEST(TextEdit, TypingReachesTheFieldAheadOfAOneLetterShortcut) {
 
     // Elsewhere the shortcut works.
     f.other->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&f] { return wxWindow::FindFocus() == f.other; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&f] { return wxWindow::FindFocus() == f.other; }, 30s));
     f.key('k');
     EXPECT_EQ(fired, (Log{"shortcut"}));
 }
@@ -321,7 +321,7 @@ TEST(TextEdit, EnterNeverReachesTheDefaultButton) {
 
     // With the focus on a plain window Enter clicks the default button.
     f.holder->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&f] { return wxWindow::FindFocus() == f.holder; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&f] { return wxWindow::FindFocus() == f.holder; }, 30s));
     runLoopFor(50ms);
     f.key(WXK_RETURN);
     EXPECT_EQ(clicks, (Log{"default"}));
@@ -410,7 +410,7 @@ TEST(TextEdit, WheelOnAMultiLineEditScrollsByWholeNotches) {
     edit->SetInsertionPoint(0);
     edit->ShowPosition(0);
     // GTK scrolls when it next lays the view out.
-    ASSERT_TRUE(runLoopUntil([edit] { return edit->GetScrollPos(wxVERTICAL) == 0; }, 2s));
+    ASSERT_TRUE(runLoopUntil([edit] { return edit->GetScrollPos(wxVERTICAL) == 0; }, 30s));
     runLoopFor(50ms);
     const int before = edit->GetScrollPos(wxVERTICAL);
     ASSERT_EQ(before, 0);

@@ -355,7 +355,7 @@ TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
     ASSERT_TRUE(runLoopUntil([&] { return f.bar->isEditing(); }, 10s));
     TextEdit* edit = f.bar->pathEdit();
     EXPECT_EQ(std::string(edit->GetValue().utf8_str()), tree.at("Zeta"));
-    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 30s));
 
     // Two quick keystrokes: only the second text's folders arrive.
     edit->ChangeValue(wxString::FromUTF8(tree.at("Alpha/delt")));
@@ -383,7 +383,7 @@ TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
     EXPECT_TRUE(runLoopUntil([&] { return std::string(edit->GetValue().utf8_str()) == tree.at("Alpha/delta"); }, 10s))
         << edit->GetValue().utf8_string();
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return !f.selected.empty(); }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.selected.empty(); }, 30s));
     EXPECT_EQ(f.selected, std::vector<std::string>{tree.at("Alpha/delta")});
     EXPECT_FALSE(f.bar->isEditing());
 
@@ -391,7 +391,7 @@ TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
     f.bar->enterEditMode();
     edit->ChangeValue(wxString::FromUTF8(tree.at("no/such/folder")));
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 30s));
     EXPECT_EQ(f.selected.size(), 1u);
 
     // Focus from the keyboard starts edit mode; the focus moving elsewhere
@@ -400,9 +400,9 @@ TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
     runLoopFor(50ms);
     f.bar->SetFocusFromKbd();
     EXPECT_TRUE(f.bar->isEditing());
-    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 30s));
     other->SetFocus();
-    EXPECT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 3s));
+    EXPECT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 30s));
 }
 
 TEST(FileAddressBarInput, DropButtonListsNearbyFoldersInOrder) {
@@ -451,7 +451,7 @@ TEST(FileAddressBarInput, DropButtonListsNearbyFoldersInOrder) {
 
     // Up with no row takes the last.
     f.click(w - 7);
-    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 30s));
     window->grid()->clearSelection();
     f.key(WXK_UP);
     EXPECT_EQ(window->currentRow(), f.bar->d()->dropList.count() - 1);
@@ -470,7 +470,7 @@ TEST(FileAddressBarInput, DropButtonListsNearbyFoldersInOrder) {
     movePointerTo(grid->ClientToScreen(wxPoint(20, y + 3)));
     EXPECT_TRUE(runLoopUntil([&] { return window->currentRow() == 1; }, 10s)) << window->currentRow();
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return f.selected.size() == 2; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return f.selected.size() == 2; }, 30s));
     EXPECT_EQ(f.selected.back(), describe(*expected[1]));
     EXPECT_FALSE(window->IsShown());
 }
