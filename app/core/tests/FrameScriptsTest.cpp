@@ -40,6 +40,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/GuiTestGuards.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -300,7 +301,9 @@ TEST_F(FrameScripts, APageScriptsUndoScopeIsOneStepThatCtrlZTakesBack) {
     wxUIActionSimulator keys;
     keys.MouseMove(screen.x + screen.width / 2, screen.y + screen.height / 2);
     ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsActive(); }, 30s));
+    // Keys typed before the focus event came would go to where it was.
     page->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(page); }, 30s));
     keys.Char('z', wxMOD_CONTROL);
     EXPECT_TRUE(runLoopUntil([&] { return optionValue(0) == before[0] && optionValue(1) == before[1]; }, 30s))
         << "one undo takes back both edits";
