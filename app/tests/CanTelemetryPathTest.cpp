@@ -39,7 +39,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <filesystem>
@@ -122,10 +124,26 @@ bool typeIdentifier(CanTelemetrySetupPage& page, const std::string& text) {
     if (!expect(row >= 0, "the page has a CAN ID row")) return false;
     wxWindow* editor = grid->beginEdit(row, 1, 1);
     if (!expect(editor && program_runs::focusArrives(editor), "the CAN ID editor takes the keys")) return false;
-    wxUIActionSimulator keys;
-    keys.Char('A', wxMOD_CONTROL);
-    keys.Text(text.c_str());
-    keys.Char(WXK_RETURN);
+    wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(editor);
+    if (!field) field = program_runs::findChild<wxTextCtrl>(editor);
+    if (!expect(field != nullptr, "the CAN ID editor has a text field")) return false;
+    {
+        wxUIActionSimulator keys;
+        keys.Char('A', wxMOD_CONTROL);
+        keys.Text(text.c_str());
+    }
+    // Enter commits what the field holds: the typed text is there first.
+    const wxWeakRef<wxTextCtrl> typedInto(field);
+    if (!program_runs::expectWithin(
+            30s, [&] { return typedInto && typedInto->GetValue().utf8_string() == text; },
+            [&] {
+                const wxWindow* focus = vorn::gui::wx::App::instance().focusWindow();
+                return "the typed identifier shows in the editor: " +
+                       (typedInto ? "\"" + typedInto->GetValue().utf8_string() + "\"" : std::string("the editor is gone")) +
+                       ", the focus in " + (focus ? focus->GetClassInfo()->GetClassName() + wxString(" ") + focus->GetName() : wxString("nothing")).utf8_string();
+            }))
+        return false;
+    wxUIActionSimulator().Char(WXK_RETURN);
     return true;
 }
 

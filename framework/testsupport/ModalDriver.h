@@ -8,6 +8,8 @@
 // ends the dialog, and a dialog still waiting after its steps ran again is
 // ended as a failure.
 
+#include "framework/testsupport/FocusSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
@@ -92,9 +94,14 @@ public:
                 [](D*) { wxUIActionSimulator().MouseClick(); }};
     }
 
-    // Steps that give the dialog the focus and press a key.
+    // Steps that give the dialog the focus and press a key once the focus
+    // event has come: a key typed before it goes to where the focus was.
     static std::vector<Step> pressKey(int key) {
-        return {[](D* dialog) { dialog->SetFocus(); }, [](D*) {}, [key](D*) { wxUIActionSimulator().Char(key); }};
+        return {[](D* dialog) { dialog->SetFocus(); },
+                [](D* dialog) {
+                    if (!focusReached(dialog)) stayOnThisStep();
+                },
+                [key](D*) { wxUIActionSimulator().Char(key); }};
     }
 
 private:

@@ -32,6 +32,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -312,10 +313,26 @@ TEST_F(SetupCommands, ThePropertyPageShowsTheSetupsObjectsAndEditsTheWorkingCopy
     wxWindow* editor = grid->beginEdit(rateRow, 1, 1);
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(runLoopUntil([&] { return focusIn(editor); }));
-    wxUIActionSimulator keys;
-    keys.Char('A', wxMOD_CONTROL);
-    keys.Text("7");
-    keys.Char(WXK_RETURN);
+    wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(editor);
+    for (wxWindowList::compatibility_iterator it = editor->GetChildren().GetFirst(); it && !field; it = it->GetNext())
+        field = dynamic_cast<wxTextCtrl*>(it->GetData());
+    ASSERT_NE(field, nullptr) << "the rate editor has a text field";
+    {
+        wxUIActionSimulator keys;
+        keys.Char('A', wxMOD_CONTROL);
+        keys.Text("7");
+    }
+    // Enter commits what the field holds: the typed text is there first.
+    const wxWeakRef<wxTextCtrl> typedInto(field);
+    ASSERT_TRUE(runLoopUntil([&] { return typedInto && typedInto->GetValue() == "7"; }))
+        << "the field shows " << (typedInto ? typedInto->GetValue().utf8_string() : std::string("nothing, it is gone"))
+        << ", the focus in "
+        << (vorn::gui::wx::App::instance().focusWindow()
+                ? vorn::gui::wx::App::instance().focusWindow()->GetClassInfo()->GetClassName() + wxString(" ") +
+                      vorn::gui::wx::App::instance().focusWindow()->GetName()
+                : wxString("nothing"))
+               .utf8_string();
+    wxUIActionSimulator().Char(WXK_RETURN);
     EXPECT_TRUE(runLoopUntil([&] { return byteAt(working, LoggingSetupFixture::kLogRate) == 7; }));
     EXPECT_EQ(byteAt(session, LoggingSetupFixture::kLogRate), 0);
     EXPECT_TRUE(window->changesEraseLog());
