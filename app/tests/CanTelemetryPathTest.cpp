@@ -34,6 +34,7 @@
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/grids/PropertyGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -122,18 +123,26 @@ bool typeIdentifier(CanTelemetrySetupPage& page, const std::string& text) {
     for (int r = 0; r < grid->rowCount(); ++r)
         if (grid->propertyOfRow(r) && grid->propertyOfRow(r)->name() == "can_id") row = r;
     if (!expect(row >= 0, "the page has a CAN ID row")) return false;
+    // The window holds the keyboard before the editor opens: the grid
+    // closes its editor when the focus leaves it, as the focus does when
+    // the window only comes to hold it.
+    if (!expect(vorn::testing_support::focusIntoAndWait(grid->viewport()), "the set-up window takes the keyboard"))
+        return false;
     wxWindow* editor = grid->beginEdit(row, 1, 1);
-    if (!expect(editor && program_runs::focusArrives(editor), "the CAN ID editor takes the keys")) return false;
+    const wxWeakRef<wxWindow> opened(editor);
     wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(editor);
-    if (!field) field = program_runs::findChild<wxTextCtrl>(editor);
+    if (!field && editor) field = program_runs::findChild<wxTextCtrl>(editor);
+    const wxWeakRef<wxTextCtrl> typedInto(field);
     if (!expect(field != nullptr, "the CAN ID editor has a text field")) return false;
+    if (!expect(runLoopUntil([&] { return opened && program_runs::holdsFocus(opened.get()); }, 30s),
+                "the CAN ID editor takes the keys"))
+        return false;
     {
         wxUIActionSimulator keys;
         keys.Char('A', wxMOD_CONTROL);
         keys.Text(text.c_str());
     }
     // Enter commits what the field holds: the typed text is there first.
-    const wxWeakRef<wxTextCtrl> typedInto(field);
     if (!program_runs::expectWithin(
             30s, [&] { return typedInto && typedInto->GetValue().utf8_string() == text; },
             [&] {

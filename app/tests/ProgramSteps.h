@@ -292,26 +292,6 @@ inline bool holdsFocus(wxWindow* window) {
     return focus && holdsFocus(window, focus);
 }
 
-// Focuses the window and runs the loop until the focus event has reached it,
-// so that keys typed next go to it: the toolkit reports an asked-for focus
-// at once, and keys typed before the event came go to the window that still
-// has the X server's focus. A request lost on a loaded machine is made
-// again now and then, the window raised first as a window manager would.
-inline bool focusArrives(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    using clock = std::chrono::steady_clock;
-    window->SetFocus();
-    auto asked = clock::now();
-    return vorn::testing_support::runLoopUntil([&] {
-        if (holdsFocus(window)) return true;
-        if (clock::now() - asked > std::chrono::seconds(2)) {
-            if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
-            window->SetFocus();
-            asked = clock::now();
-        }
-        return false;
-    }, limit);
-}
-
 // Answers the modal boxes of a run as a user would and keeps their texts
 // ("title: text | text"), each also noted in the run's checks. A box is
 // answered once the focus has arrived in it, as a user's click could only

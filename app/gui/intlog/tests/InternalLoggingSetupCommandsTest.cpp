@@ -23,6 +23,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -310,20 +311,25 @@ TEST_F(SetupCommands, ThePropertyPageShowsTheSetupsObjectsAndEditsTheWorkingCopy
     for (int row = 0; row < grid->rowCount(); ++row)
         if (grid->propertyOfRow(row) && grid->propertyOfRow(row)->name() == "log_rate") rateRow = row;
     ASSERT_GE(rateRow, 0);
+    // The window holds the keyboard before the editor opens: the grid closes
+    // its editor when the focus leaves it, as the focus does when the window
+    // only comes to hold it.
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(grid->viewport()));
     wxWindow* editor = grid->beginEdit(rateRow, 1, 1);
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(runLoopUntil([&] { return focusIn(editor); }));
+    const wxWeakRef<wxWindow> opened(editor);
     wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(editor);
     for (wxWindowList::compatibility_iterator it = editor->GetChildren().GetFirst(); it && !field; it = it->GetNext())
         field = dynamic_cast<wxTextCtrl*>(it->GetData());
     ASSERT_NE(field, nullptr) << "the rate editor has a text field";
+    const wxWeakRef<wxTextCtrl> typedInto(field);
+    ASSERT_TRUE(runLoopUntil([&] { return opened && focusIn(opened.get()); })) << "the editor takes the keys";
     {
         wxUIActionSimulator keys;
         keys.Char('A', wxMOD_CONTROL);
         keys.Text("7");
     }
     // Enter commits what the field holds: the typed text is there first.
-    const wxWeakRef<wxTextCtrl> typedInto(field);
     ASSERT_TRUE(runLoopUntil([&] { return typedInto && typedInto->GetValue() == "7"; }))
         << "the field shows " << (typedInto ? typedInto->GetValue().utf8_string() : std::string("nothing, it is gone"))
         << ", the focus in "
@@ -442,6 +448,8 @@ TEST_F(SetupCommands, ARateCellIsEditedInPlaceThroughItsObjectAndCellsWithoutOne
     window->bind(b);
     InternalLoggingGrid* grid = window->grid();
     ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() == 4; }));
+    // The window holds the keyboard before an editor opens.
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(grid->viewport()));
 
     EXPECT_EQ(grid->beginEdit(3, 0, 1), nullptr) << "the fourth slot has no rate object";
     wxWindow* editor = grid->beginEdit(1, 0, 1);
