@@ -24,7 +24,7 @@ public:
         // What the program drew may still wait in its own connection to the
         // server, unsent or unhandled: the read comes after all of it.
         const wxDisplayInfo program = wxGetDisplayInfo();
-        if (program.type == wxDisplayX11 && program.dpy) XSync(static_cast<Display*>(program.dpy), False);
+        if (program.type == wxDisplayX11 && program.dpy) XSync(static_cast<Display*>(program.dpy), 0);  // keep the events
         m_display = XOpenDisplay(nullptr);
         if (!m_display) return;
         // Only the part on the screen can be read: a window manager may place
