@@ -220,8 +220,7 @@ TEST_F(SetupCommands, WithoutASetupTheWindowIsEmptyAndImportAndExportAskNothing)
 TEST_F(SetupCommands, EscapeInTheGridSelectsNothing) {
     open();
     window->grid()->selectRows({0, 1});
-    window->grid()->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return focusIn(window->grid()); }));
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(window->grid()));
     ASSERT_EQ(window->grid()->selectedRows().size(), 2u);
     wxUIActionSimulator().Char(WXK_ESCAPE);
     EXPECT_TRUE(runLoopUntil([&] { return window->grid()->selectedRows().empty(); }));
@@ -369,8 +368,7 @@ TEST_F(SetupCommands, InsertChannelsFillsFromTheFirstEmptySlotInOneBatchAndSaysW
     working.dataChanged.connect([&](const vorncom::ICalibration::Changes&) { ++notices; }, &listener);
     picked = {"Lambda", "Load"};
     window->grid()->clearSelection();
-    window->grid()->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return focusIn(window->grid()); }));
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(window->grid()));
     // Ctrl-I, as the user gives it: the first empty slot takes Lambda, the
     // row after it Load.
     wxUIActionSimulator keys;
