@@ -310,33 +310,36 @@ TEST_F(SetupCommands, ThePropertyPageShowsTheSetupsObjectsAndEditsTheWorkingCopy
     for (int row = 0; row < grid->rowCount(); ++row)
         if (grid->propertyOfRow(row) && grid->propertyOfRow(row)->name() == "log_rate") rateRow = row;
     ASSERT_GE(rateRow, 0);
-    // The window holds the keyboard before the editor opens: the grid closes
-    // its editor when the focus leaves it, as the focus does when the window
-    // only comes to hold it.
-    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(grid->viewport()));
-    wxWindow* editor = grid->beginEdit(rateRow, 1, 1);
-    ASSERT_NE(editor, nullptr);
-    const wxWeakRef<wxWindow> opened(editor);
-    wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(editor);
-    for (wxWindowList::compatibility_iterator it = editor->GetChildren().GetFirst(); it && !field; it = it->GetNext())
-        field = dynamic_cast<wxTextCtrl*>(it->GetData());
-    ASSERT_NE(field, nullptr) << "the rate editor has a text field";
-    const wxWeakRef<wxTextCtrl> typedInto(field);
-    ASSERT_TRUE(runLoopUntil([&] { return opened && focusIn(opened.get()); })) << "the editor takes the keys";
-    {
-        wxUIActionSimulator keys;
-        keys.Char('A', wxMOD_CONTROL);
-        keys.Text("7");
+    // The row is selected and then edited, as a click does, once the window
+    // holds the keyboard. The grid closes its editor when the focus leaves
+    // it, and without a window manager the focus may still move as the
+    // window comes to hold it: an editor that closed before the keys came is
+    // opened again, as a user would, and typed into once more.
+    wxWeakRef<wxTextCtrl> typedInto;
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(grid->viewport()));
+        grid->setSelection(vorn::ModelSelection(vorn::ModelIndex(rateRow, -1)));
+        wxWindow* editor = grid->beginEdit(rateRow, 1, 1);
+        ASSERT_NE(editor, nullptr);
+        const wxWeakRef<wxWindow> opened(editor);
+        wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(editor);
+        for (wxWindowList::compatibility_iterator it = editor->GetChildren().GetFirst(); it && !field; it = it->GetNext())
+            field = dynamic_cast<wxTextCtrl*>(it->GetData());
+        ASSERT_NE(field, nullptr) << "the rate editor has a text field";
+        typedInto = field;
+        if (!runLoopUntil([&] { return !opened || focusIn(opened.get()); }) || !opened) continue;
+        {
+            wxUIActionSimulator keys;
+            keys.Char('A', wxMOD_CONTROL);
+            keys.Text("7");
+        }
+        // Enter commits what the field holds: the typed text is there first.
+        typed = runLoopUntil([&] { return !typedInto || typedInto->GetValue() == "7"; }) && typedInto;
     }
-    // Enter commits what the field holds: the typed text is there first.
-    ASSERT_TRUE(runLoopUntil([&] { return typedInto && typedInto->GetValue() == "7"; }))
-        << "the field shows " << (typedInto ? typedInto->GetValue().utf8_string() : std::string("nothing, it is gone"))
-        << ", the focus in "
-        << (vorn::gui::wx::App::instance().focusWindow()
-                ? vorn::gui::wx::App::instance().focusWindow()->GetClassInfo()->GetClassName() + wxString(" ") +
-                      vorn::gui::wx::App::instance().focusWindow()->GetName()
-                : wxString("nothing"))
-               .utf8_string();
+    ASSERT_TRUE(typed) << "the field shows "
+                       << (typedInto ? typedInto->GetValue().utf8_string() : std::string("nothing, it is gone"))
+                       << (typedInto && focusIn(typedInto.get()) ? ", the focus in it" : ", the focus elsewhere");
     wxUIActionSimulator().Char(WXK_RETURN);
     EXPECT_TRUE(runLoopUntil([&] { return byteAt(working, LoggingSetupFixture::kLogRate) == 7; }));
     EXPECT_EQ(byteAt(session, LoggingSetupFixture::kLogRate), 0);
