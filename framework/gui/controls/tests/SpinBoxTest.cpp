@@ -137,7 +137,7 @@ TEST(SpinBoxInput, ArrowsKeysAndEnter) {
     sim.Text("77");
     sim.Char(WXK_RETURN);
     ASSERT_TRUE(runLoopUntil([&] { return box->intValue() == 77; }, 30s));
-    runLoopFor(50ms);
+    EXPECT_TRUE(runLoopUntil([&] { return log.size() >= 8; }, 30s)) << "the entry is announced";
     EXPECT_EQ(log, (Log{"value 51", "stepped 1", "value 50", "stepped -1", "value 51", "stepped 1", "value 77",
                         "entered 77"}));
 }
