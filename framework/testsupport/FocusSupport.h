@@ -34,10 +34,9 @@ inline bool focusReached(const wxWindow* window) {
 // a top-level window that is not the active one. Without a window manager
 // the raise is also what gives the top-level window the X server's focus
 // for itself, as a manager gives it to the window it activates; until then
-// the keyboard follows the pointer, and a tip or popup that comes up under
-// it takes the focus away. Runs the loop until the focus event has reached
-// the window or a child of it, asking again now and then should the server
-// have dropped the request.
+// the keyboard follows the pointer. Runs the loop until the focus event has
+// reached the window or a child of it, asking again now and then should the
+// server have dropped the request.
 inline bool focusIntoAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto ask = [window] {
         if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
