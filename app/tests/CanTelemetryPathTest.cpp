@@ -34,12 +34,15 @@
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/gui/grids/PropertyGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <filesystem>
@@ -110,11 +113,6 @@ CanTelemetrySetupDialog* setupWindow() {
     return nullptr;
 }
 
-bool focusIn(wxWindow* window) {
-    wxWindow* focus = wxWindow::FindFocus();
-    return focus && (focus == window || window->IsDescendant(focus));
-}
-
 // Types the identifier into the page's "CAN ID" row, as the user edits it.
 bool typeIdentifier(CanTelemetrySetupPage& page, const std::string& text) {
     vorn::gui::wx::PropertyGrid* grid = page.propertyPanel()->grid();
@@ -125,13 +123,37 @@ bool typeIdentifier(CanTelemetrySetupPage& page, const std::string& text) {
     for (int r = 0; r < grid->rowCount(); ++r)
         if (grid->propertyOfRow(r) && grid->propertyOfRow(r)->name() == "can_id") row = r;
     if (!expect(row >= 0, "the page has a CAN ID row")) return false;
-    wxWindow* editor = grid->beginEdit(row, 1, 1);
-    if (!expect(editor && runLoopUntil([&] { return focusIn(editor); }, 10s), "the CAN ID editor takes the keys"))
+    // The row is selected and then edited, as a click does, once the window
+    // holds the keyboard. The grid closes its editor when the focus leaves
+    // it, and without a window manager the focus may still move as the
+    // window comes to hold it: an editor that closed before the keys came is
+    // opened again, as a user would, and typed into once more.
+    wxWeakRef<wxTextCtrl> typedInto;
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        if (!expect(vorn::testing_support::focusIntoAndWait(grid->viewport()), "the set-up window takes the keyboard"))
+            return false;
+        grid->setSelection(vorn::ModelSelection(vorn::ModelIndex(row, -1)));
+        wxWindow* editor = grid->beginEdit(row, 1, 1);
+        const wxWeakRef<wxWindow> opened(editor);
+        wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(editor);
+        if (!field && editor) field = program_runs::findChild<wxTextCtrl>(editor);
+        if (!expect(field != nullptr, "the CAN ID editor has a text field")) return false;
+        typedInto = field;
+        if (!runLoopUntil([&] { return !opened || program_runs::holdsFocus(opened.get()); }, 30s) || !opened) continue;
+        {
+            wxUIActionSimulator keys;
+            keys.Char('A', wxMOD_CONTROL);
+            keys.Text(text.c_str());
+        }
+        // Enter commits what the field holds: the typed text is there first.
+        typed = runLoopUntil([&] { return !typedInto || typedInto->GetValue().utf8_string() == text; }, 30s) && typedInto;
+    }
+    if (!expect(typed, "the typed identifier shows in the editor: " +
+                           (typedInto ? "\"" + typedInto->GetValue().utf8_string() + "\"" : std::string("the editor is gone")) +
+                           (typedInto && program_runs::holdsFocus(typedInto.get()) ? ", the focus in it" : ", the focus elsewhere")))
         return false;
-    wxUIActionSimulator keys;
-    keys.Char('A', wxMOD_CONTROL);
-    keys.Text(text.c_str());
-    keys.Char(WXK_RETURN);
+    wxUIActionSimulator().Char(WXK_RETURN);
     return true;
 }
 

@@ -245,10 +245,10 @@ void trimRun(AppMainFrame* frame) {
     expect(start == 0.0, "the trim starts at zero: " + std::to_string(start));
     program_runs::clickCentre(column->stepButton(3));
     expect(runLoopUntil([&] { return held() != start; }, 20s), "\">>\" moves the trim: " + std::to_string(held()));
-    expect(runLoopUntil([&] { return column->valueField()->text() != vorn::String(); }, 5s), "the field shows the trim");
+    expect(runLoopUntil([&] { return column->valueField()->text() != vorn::String(); }, 30s), "the field shows the trim");
     // Then a trim of 5 typed into its field.
     program_runs::clickCentre(column->valueField());
-    expect(runLoopUntil([&] { return wxWindow::FindFocus() == column->valueField(); }, 5s), "the field takes the focus");
+    expect(runLoopUntil([&] { return program_runs::holdsFocus(column->valueField()); }, 30s), "the field takes the focus");
     column->valueField()->SelectAll();
     wxUIActionSimulator keys;
     keys.Text("5");

@@ -102,6 +102,7 @@
 
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <chrono>
@@ -734,19 +735,26 @@ void pointAndClick(const wxPoint& at, int& ticks) {
 
 // A prompt for a name answered with the text typed, as a step of a driver
 // of such prompts; the step waits while the earlier prompt is still there.
+// Prompts are told apart by references that a gone prompt clears, never by
+// address: the next prompt may be made where the last one was.
 using NamePrompt = vorn::testing_support::ModalDriver<vorn::gui::wx::CustomDialog>;
-NamePrompt::Step typeName(const char* text, std::vector<vorn::gui::wx::CustomDialog*>& answered) {
-    auto mine = std::make_shared<vorn::gui::wx::CustomDialog*>(nullptr);
+using Answered = std::vector<wxWeakRef<vorn::gui::wx::CustomDialog>>;
+NamePrompt::Step typeName(const char* text, Answered& answered) {
+    auto mine = std::make_shared<wxWeakRef<vorn::gui::wx::CustomDialog>>();
+    auto taken = std::make_shared<bool>(false);
     auto ticks = std::make_shared<int>(0);
-    return [text, &answered, mine, ticks](vorn::gui::wx::CustomDialog* d) {
+    return [text, &answered, mine, taken, ticks](vorn::gui::wx::CustomDialog* d) {
         // The prompt this step answered has gone: the next step's turn.
-        if (*mine && d != *mine) return;
+        if (*taken && d != mine->get()) return;
         NamePrompt::stayOnThisStep();
         auto* edit = findChild<vorn::gui::wx::TextEdit>(d);
-        if (!edit || (!*mine && std::find(answered.begin(), answered.end(), d) != answered.end())) return;
-        if (!*mine) {
+        const bool earlier = std::any_of(answered.begin(), answered.end(),
+                                         [d](const wxWeakRef<vorn::gui::wx::CustomDialog>& a) { return a.get() == d; });
+        if (!edit || (!*taken && earlier)) return;
+        if (!*taken) {
+            *taken = true;
             *mine = d;
-            answered.push_back(d);
+            answered.emplace_back(d);
             edit->ChangeValue(text);
         }
         wxWindow* ok = d->FindWindow(wxID_OK);
@@ -817,7 +825,7 @@ void wizardStep(AppMainFrame* frame) {
     vorn::UserWizardModel& library = frame->wizardLibrary().wizards();
     {
         using Config = vorn::testing_support::ModalDriver<vorn::UserWizardConfigDialog>;
-        std::vector<vorn::gui::wx::CustomDialog*> answered;
+        Answered answered;
         PromptAnswers::labelPromptDriven() = true;
         NamePrompt names({typeName("Check", answered), typeName("Done", answered)});
         // Each step clicks until what the click does is seen: the steps of a
@@ -882,7 +890,7 @@ void wizardStep(AppMainFrame* frame) {
     vorn::UserWizardPanel& panel = *editing->ui().panel();
     // The editor's Add View menu is the page's: a check box, its label typed.
     {
-        std::vector<vorn::gui::wx::CustomDialog*> answered;
+        Answered answered;
         PromptAnswers::labelPromptDriven() = true;
         NamePrompt label({typeName("Ready", answered)});
         vorn::gui::wx::MenuPopup menu;
@@ -1462,6 +1470,10 @@ void trustRun(AppMainFrame* frame) {
                                                       (button = scriptedButton(frame)); },
                                     [] { return std::string("the calibration and the copied layout's button are there"); }))
         return;
+    // The copy's button goes with its page when the own copy opens, whose
+    // button may be made at its address: the copy's is known by a reference
+    // its going clears.
+    const wxWeakRef<vorn::ButtonView> copied(button);
     const std::string question = String(jscript::ScriptTrust::questionText()).utf8_string();
     expect(program_runs::boxesSaying(question) == 1,
            "the copy from outside asks once whether its scripts may run: " + std::to_string(program_runs::boxesSaying(question)));
@@ -1502,7 +1514,7 @@ void trustRun(AppMainFrame* frame) {
     EngineerAnswers::layoutBrowserDriven() = true;
     expect(chooseMenu(frame, "Layout", "Open Layout..."), "Layout > Open Layout... is there");
     vorn::ButtonView* reopened = nullptr;
-    program_runs::expectWithin(30s, [&] { return !Browser::running() && (reopened = scriptedButton(frame)) && reopened != button; },
+    program_runs::expectWithin(30s, [&] { return !Browser::running() && (reopened = scriptedButton(frame)) && reopened != copied.get(); },
                                [] { return std::string("the user's own copy opens in place of the copy"); });
     EngineerAnswers::layoutBrowserDriven() = false;
     if (!reopened) return;

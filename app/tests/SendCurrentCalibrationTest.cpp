@@ -51,6 +51,7 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -229,9 +230,11 @@ private:
         checks.step(4);
         {
             int warnings = 0;
-            SafetyWarningDialog* seen = nullptr;
+            // Known by a reference its closing clears: a second warning may
+            // be made where the first was.
+            wxWeakRef<SafetyWarningDialog> seen;
             Warning driver({[&](SafetyWarningDialog* d) {
-                                if (d != seen) ++warnings;
+                                if (d != seen.get()) ++warnings;
                                 seen = d;
                                 if (!d->acknowledgeCheck()->IsChecked()) clickCentre(d->acknowledgeCheck());
                             },

@@ -12,14 +12,16 @@
 namespace vorn::testing_support {
 
 // Runs the GUI thread's event loop until done() holds or the limit passes;
-// returns whether it held. A condition that held is not asked again: a
+// returns whether it held. The limit is only a guard against a wait that
+// never ends: it is generous, as a machine loaded to twice its cores takes
+// seconds for what a quiet one does at once. A condition that held is not asked again: a
 // condition that acts (clicks a row once it is there) would act twice, and
 // two clicks on one place are a double click. The condition is looked at 2 ms after the last look
 // ended, never at a fixed period: a condition that takes longer (a screen
 // read on a loaded machine) would otherwise keep the timer always due, and
 // GTK, which draws at a lower priority than timers, would never draw.
 inline bool runLoopUntil(const std::function<bool()>& done,
-                         std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+                         std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     wxEventLoop loop;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     class Watch : public wxTimer {
@@ -63,7 +65,7 @@ inline void runLoopFor(std::chrono::milliseconds time) {
 // test that looks at what the window did on its way out waits so, never for
 // a fixed time, which a loaded machine may not keep.
 template <class Window>
-bool destroyAndWait(Window* window, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+bool destroyAndWait(Window* window, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     window->Destroy();
     return runLoopUntil([window] { return !wxTheApp->IsScheduledForDestruction(window); }, limit);
 }

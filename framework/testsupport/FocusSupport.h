@@ -11,11 +11,13 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include <chrono>
+
 namespace vorn::testing_support {
 
 // Focuses the window and runs the loop until the application has seen the
 // focus event; false when it did not come within the limit.
-inline bool focusAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+inline bool focusAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     window->SetFocus();
     return runLoopUntil([window] { return gui::wx::App::instance().focusWindow() == window; }, limit);
 }
@@ -29,12 +31,27 @@ inline bool focusReached(const wxWindow* window) {
 
 // Moves the focus into the window as a click would, its top-level window
 // brought to the front first: SetFocus alone only picks the focused child of
-// a top-level window that is not the active one. Runs the loop until the
-// focus event has reached the window or a child of it.
-inline bool focusIntoAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
-    window->SetFocus();
-    return runLoopUntil([window] { return focusReached(window); }, limit);
+// a top-level window that is not the active one. Without a window manager
+// the raise is also what gives the top-level window the X server's focus
+// for itself, as a manager gives it to the window it activates; until then
+// the keyboard follows the pointer. Runs the loop until the focus event has
+// reached the window or a child of it, asking again now and then should the
+// server have dropped the request.
+inline bool focusIntoAndWait(wxWindow* window, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto ask = [window] {
+        if (wxWindow* top = wxGetTopLevelParent(window)) top->Raise();
+        window->SetFocus();
+    };
+    ask();
+    auto asked = std::chrono::steady_clock::now();
+    return runLoopUntil([&] {
+        if (focusReached(window)) return true;
+        if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(2)) {
+            ask();
+            asked = std::chrono::steady_clock::now();
+        }
+        return false;
+    }, limit);
 }
 
 }  // namespace vorn::testing_support

@@ -8,12 +8,15 @@
 // ends the dialog, and a dialog still waiting after its steps ran again is
 // ended as a failure.
 
+#include "framework/testsupport/FocusSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <functional>
 #include <vector>
@@ -55,8 +58,10 @@ public:
                 m_stayed = 0;
             return;
         }
-        // A later dialog is another driver's.
-        if (dialog != m_target) {
+        // A later dialog is another driver's. It is told apart by the
+        // reference to the one the steps ran with, which a gone dialog
+        // clears: a later one may be made at the same address.
+        if (dialog != m_target.get()) {
             Stop();
             return;
         }
@@ -89,9 +94,14 @@ public:
                 [](D*) { wxUIActionSimulator().MouseClick(); }};
     }
 
-    // Steps that give the dialog the focus and press a key.
+    // Steps that give the dialog the focus and press a key once the focus
+    // event has come: a key typed before it goes to where the focus was.
     static std::vector<Step> pressKey(int key) {
-        return {[](D* dialog) { dialog->SetFocus(); }, [](D*) {}, [key](D*) { wxUIActionSimulator().Char(key); }};
+        return {[](D* dialog) { dialog->SetFocus(); },
+                [](D* dialog) {
+                    if (!focusReached(dialog)) stayOnThisStep();
+                },
+                [key](D*) { wxUIActionSimulator().Char(key); }};
     }
 
 private:
@@ -102,7 +112,7 @@ private:
     int m_settle;
     int m_ticks = 0;
     std::size_t m_next = 0;
-    D* m_target = nullptr;
+    wxWeakRef<D> m_target;
     int m_idle = 0;
     int m_retries = 0;
     bool m_stay = false;

@@ -10,6 +10,7 @@
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <memory>
@@ -20,6 +21,10 @@ class ScreenPixels {
 public:
     // The screen's pixels under the rectangle, in screen coordinates.
     explicit ScreenPixels(const wxRect& screen) : m_rect(screen) {
+        // What the program drew may still wait in its own connection to the
+        // server, unsent or unhandled: the read comes after all of it.
+        const wxDisplayInfo program = wxGetDisplayInfo();
+        if (program.type == wxDisplayX11 && program.dpy) XSync(static_cast<Display*>(program.dpy), 0);  // keep the events
         m_display = XOpenDisplay(nullptr);
         if (!m_display) return;
         // Only the part on the screen can be read: a window manager may place

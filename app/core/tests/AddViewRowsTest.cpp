@@ -311,7 +311,7 @@ TEST_F(AddViewRows, TheAddButtonRepeatsTheCommandLastChosenFromItsList) {
           &actions().addLogMapTargetSlice})
         if (action->owner()) expected.push_back(wxStripMenuCodes(action->label().BeforeFirst('\t')).utf8_string());
     EXPECT_EQ(shown, expected);
-    ASSERT_TRUE(runLoopUntil([&] { return viewsOnPage<MapGridPanel>(page).size() == 1; }, 5s)) << "chosen: a grid";
+    ASSERT_TRUE(runLoopUntil([&] { return viewsOnPage<MapGridPanel>(page).size() == 1; }, 30s)) << "chosen: a grid";
     EXPECT_EQ(add.label(), actions().addMapGrid.label()) << "the button now shows the grid command";
 
     pressAddTool(false);
@@ -350,7 +350,7 @@ TEST_F(AddViewRows, TheAuditViewIsOfferedAndAddsAWorkingView) {
     view->addNotes();
     ASSERT_EQ(view->rootGraph().nodes().size(), 1u);
     EXPECT_NE(dynamic_cast<vorn::AuditNodeNotes*>(view->rootGraph().nodes()[0].get()), nullptr);
-    EXPECT_TRUE(runLoopUntil([&] { return view->renderCount() > 0; }, 5s)) << "the view draws its graph";
+    EXPECT_TRUE(runLoopUntil([&] { return view->renderCount() > 0; }, 30s)) << "the view draws its graph";
 }
 
 // With the wizard view registered, View > Other offers it again, and a
@@ -461,7 +461,7 @@ TEST_F(AddViewRows, SelectedViewsOfAKindShowTheirSharedPropertiesAndAnEditReache
     ASSERT_TRUE(trigger(actions().viewProperties));
     vorn::PropertiesPanel* panel = vorn::PropertiesPanel::existing();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(runLoopUntil([&] { return page->IsShownOnScreen() && panel->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return page->IsShownOnScreen() && panel->IsShownOnScreen(); }, 30s));
 
     // A band pressed on the page's empty ground and dragged with the mouse
     // over the views it should select.
@@ -525,7 +525,7 @@ TEST_F(AddViewRows, SelectedViewsOfAKindShowTheirSharedPropertiesAndAnEditReache
         keys.Text("3.5");
         keys.Char(WXK_RETURN);
     }
-    ASSERT_TRUE(runLoopUntil([&] { return scopes[0]->amplitude() == 3.5 && scopes[1]->amplitude() == 3.5; }, 5s))
+    ASSERT_TRUE(runLoopUntil([&] { return scopes[0]->amplitude() == 3.5 && scopes[1]->amplitude() == 3.5; }, 30s))
         << "the edit reaches both scopes: " << scopes[0]->amplitude() << ", " << scopes[1]->amplitude();
     EXPECT_DOUBLE_EQ(scopes[0]->scope()->amplitude(), 3.5);
     EXPECT_DOUBLE_EQ(scopes[1]->scope()->amplitude(), 3.5);
@@ -541,7 +541,7 @@ TEST_F(AddViewRows, SelectedViewsOfAKindShowTheirSharedPropertiesAndAnEditReache
     EXPECT_EQ(shownRow("amplitude"), nullptr) << "the scopes are no longer selected";
     // Set through the row's property, as its Yes/No drop-down sets it.
     interpolate->property->setValueVariant(vorn::Variant(false));
-    EXPECT_TRUE(runLoopUntil([&] { return !sensors[0]->interpolateOutput && !sensors[1]->interpolateOutput; }, 5s))
+    EXPECT_TRUE(runLoopUntil([&] { return !sensors[0]->interpolateOutput && !sensors[1]->interpolateOutput; }, 30s))
         << "the click reaches both sensor views: " << sensors[0]->interpolateOutput << ", "
         << sensors[1]->interpolateOutput;
     EXPECT_DOUBLE_EQ(scopes[0]->amplitude(), 3.5) << "views not selected keep theirs";
@@ -643,7 +643,7 @@ protected:
         ASSERT_EQ(tachos.size(), 1u);
         ASSERT_EQ(bars.size(), 1u);
         ASSERT_EQ(scopes.size(), 1u);
-        ASSERT_TRUE(runLoopUntil([&] { return tachos[0]->IsShownOnScreen(); }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return tachos[0]->IsShownOnScreen(); }, 30s));
         ASSERT_EQ(vorn::PropertiesPanel::existing(), nullptr) << "an earlier test left the pane";
 
         open(*tachos[0]);

@@ -229,7 +229,7 @@ TEST_F(AppActionsTest, DisconnectWithoutAConnectionDoesNothingAndExitClosesTheFr
     EXPECT_FALSE(m_frame->ecuMediator()->isClosing());
     // Exit closes the frame through its close path.
     actions().exit.trigger(event);
-    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(30)));
 }
 
 // InvokeAction of a script: a given toggle sets a checkable command and

@@ -357,7 +357,7 @@ TEST_F(CalibrationCommands, AfterATabIsClickedClicksOnItsPageStayThereWhileTheVe
     realClick(tabRowCentre(documents, work));
     ASSERT_TRUE(runLoopUntil([&] { return documents->currentTab() == work && page->IsShownOnScreen(); },
                              std::chrono::seconds(5)));
-    ASSERT_TRUE(runLoopUntil([] { return !gw::DragEventHandler::instance().handler(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runLoopUntil([] { return !gw::DragEventHandler::instance().handler(); }, std::chrono::seconds(30)));
     EXPECT_EQ(wxWindow::GetCapture(), nullptr) << "the tab's click leaves the pointer to no window";
 
     // Twice on the page's empty part: the page stays.
@@ -371,11 +371,11 @@ TEST_F(CalibrationCommands, AfterATabIsClickedClicksOnItsPageStayThereWhileTheVe
     // The view's close button closes it.
     vorn::DockCaption* caption = docked->caption();
     ASSERT_NE(caption, nullptr);
-    ASSERT_TRUE(runLoopUntil([&] { return caption->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runLoopUntil([&] { return caption->IsShownOnScreen(); }, std::chrono::seconds(30)));
     caption->placeButtons();
     ASSERT_NE(docked->closeButton(), nullptr);
     realClick(caption->ClientToScreen(centreOf(docked->closeButton()->rect())));
-    EXPECT_TRUE(runLoopUntil([&] { return !docked; }, std::chrono::seconds(5))) << "the view is closed";
+    EXPECT_TRUE(runLoopUntil([&] { return !docked; }, std::chrono::seconds(30))) << "the view is closed";
     EXPECT_EQ(documents->currentTab(), work);
 }
 
@@ -390,8 +390,8 @@ TEST_F(CalibrationCommands, AfterATabIsClickedAWizardsNextButtonTakesItsClick) {
     ASSERT_NE(documents->currentTab(), first);
     ASSERT_TRUE(tabRowShows(documents, first));
     realClick(tabRowCentre(documents, first));
-    ASSERT_TRUE(runLoopUntil([&] { return documents->currentTab() == first; }, std::chrono::seconds(5)));
-    ASSERT_TRUE(runLoopUntil([] { return !gw::DragEventHandler::instance().handler(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runLoopUntil([&] { return documents->currentTab() == first; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(runLoopUntil([] { return !gw::DragEventHandler::instance().handler(); }, std::chrono::seconds(30)));
 
     auto wizard = std::make_shared<vorn::UserWizard>();
     wizard->title = L"Two";
@@ -412,36 +412,36 @@ TEST_F(CalibrationCommands, AfterATabIsClickedAWizardsNextButtonTakesItsClick) {
     ASSERT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen() && dialog->ui().currentStepId() == "one"; },
                              std::chrono::seconds(5)));
     ASSERT_NE(dialog->ui().nextButton(), nullptr);
-    ASSERT_TRUE(runLoopUntil([&] { return dialog->ui().nextButton()->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->ui().nextButton()->IsShownOnScreen(); }, std::chrono::seconds(30)));
     realClick(centreOf(dialog->ui().nextButton()->GetScreenRect()));
-    EXPECT_TRUE(runLoopUntil([&] { return dialog->ui().currentStepId() == "two"; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runLoopUntil([&] { return dialog->ui().currentStepId() == "two"; }, std::chrono::seconds(30)));
     EXPECT_EQ(documents->currentTab(), first) << "the click did not reach the documents' tabs";
     dialog->ui().close(vorn::kWizardExitOk);
-    EXPECT_TRUE(runLoopUntil([&] { return !wizard->runDialog; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runLoopUntil([&] { return !wizard->runDialog; }, std::chrono::seconds(30)));
 }
 
 // The window of ECU > ECU Simulator is one of its own beside the program's
 // frame: minimised, it goes alone and the frame stays open.
 TEST_F(CalibrationCommands, TheSimulatorCommandsWindowMinimisesAlone) {
-    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsShownOnScreen(); }, std::chrono::seconds(30)));
     trigger(actions().ecuSimulator);
     vorn::GuardedPtr<vorncom::EcuSimFrameImpl> simulator(vorncom::ecuSimFrame());
     ASSERT_TRUE(simulator);
-    ASSERT_TRUE(runLoopUntil([&] { return simulator->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(runLoopUntil([&] { return simulator->IsShownOnScreen(); }, std::chrono::seconds(30)));
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(simulator->GetHandle())), nullptr)
         << "the window manager minimises a transient window's owner with it";
     EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(GTK_WINDOW(simulator->GetHandle()))) << "it comes back from the task bar";
     if (vorn::testing_support::windowManagerRuns()) {
         simulator->Iconize(true);
-        EXPECT_TRUE(runLoopUntil([&] { return simulator->IsIconized(); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(runLoopUntil([&] { return simulator->IsIconized(); }, std::chrono::seconds(30)));
         runLoopFor(std::chrono::milliseconds(300));
         EXPECT_FALSE(m_frame->IsIconized()) << "the program's frame stays open";
         EXPECT_TRUE(m_frame->IsShownOnScreen());
         simulator->Iconize(false);
-        EXPECT_TRUE(runLoopUntil([&] { return !simulator->IsIconized(); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(runLoopUntil([&] { return !simulator->IsIconized(); }, std::chrono::seconds(30)));
     }
     simulator->Destroy();
-    EXPECT_TRUE(runLoopUntil([&] { return !simulator; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runLoopUntil([&] { return !simulator; }, std::chrono::seconds(30)));
 }
 
 TEST_F(CalibrationCommands, CompareWithDefaultsListsExactlyTheObjectsAwayFromTheirDefaults) {

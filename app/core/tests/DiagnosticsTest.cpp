@@ -340,7 +340,7 @@ TEST_F(Diagnostics, TheWindowKeepsItsLayoutHelpAndFollowsTheStatusEnd) {
     window->SetSize(60, 70, 520, 540);
     window->Destroy();
     // A busy machine may take longer than one short turn to destroy it.
-    EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(30)));
     EXPECT_FALSE(m_frameSettings->settings().value(String("DiagnosticsFrame/geometry")).toString().empty());
 }
 
@@ -369,7 +369,7 @@ TEST_F(Diagnostics, TheCommsPaneShowsTheLiveCaptureInAMonitorOfItsOwn) {
     EXPECT_EQ(window->commsLabel()->GetLabel(), "Comms");
     auto* monitor = dynamic_cast<vorn::CommsMonitorPanel*>(window->commsWindow());
     ASSERT_NE(monitor, nullptr);
-    EXPECT_TRUE(runLoopUntil([monitor] { return monitor->IsShownOnScreen(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runLoopUntil([monitor] { return monitor->IsShownOnScreen(); }, std::chrono::seconds(30)));
     EXPECT_EQ(vorn::helpIdOf(monitor), "DiagnosticsFrame/comms");
     EXPECT_EQ(vorn::helpIdOf(window->commsLabel()), "DiagnosticsFrame/commsLabel");
     EXPECT_NE(vorn::CommsMonitorPanel::existing(), monitor) << "not the process's monitor";
@@ -377,7 +377,7 @@ TEST_F(Diagnostics, TheCommsPaneShowsTheLiveCaptureInAMonitorOfItsOwn) {
     EXPECT_EQ(monitor->currentCapture(), commsCapture().file);
     EXPECT_EQ(monitor->list()->capture(), commsCapture().file) << "the list shows the live traffic";
     window->Destroy();
-    EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(30)));
     DiagnosticsFrame::setCommsPaneFactory(before);
 }
 

@@ -401,7 +401,7 @@ protected:
         wxUIActionSimulator input;
         input.MouseMove(bar.x + 15, bar.y + bar.height / 2);
         input.MouseClick();
-        EXPECT_TRUE(runLoopUntil([&] { return opens > 0; }, 3s)) << "the File menu opened";
+        EXPECT_TRUE(runLoopUntil([&] { return opens > 0; }, 30s)) << "the File menu opened";
         runLoopFor(200ms);
         if (submenuRow >= 0) {
             for (int row = 0; row <= submenuRow; ++row) {
@@ -559,7 +559,7 @@ TEST_F(EverydayCommands, DroppedFilesGoToTheirOwnersByKind) {
     // A package installs from a copy; the dropped file stays as it was.
     const String package = put("p.CalvixPkg", "package bytes");
     EXPECT_TRUE(m_frame->openFile(package));
-    ASSERT_TRUE(runLoopUntil([&] { return !packages.empty(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !packages.empty(); }, 30s));
     EXPECT_NE(packages[0], package);
     EXPECT_EQ(readFile(packages[0]), "package bytes");
     EXPECT_EQ(readFile(package), "package bytes");
@@ -656,7 +656,7 @@ TEST_F(EverydayCommands, TheCommandLineOpensTheCalibrationFirstThenTheLayout) {
     destroyFrame();
     makeFrame();
     m_frame->setArguments({layout, calibration});
-    ASSERT_TRUE(runLoopUntil([&] { return m_frame && m_frame->startUpFinished(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame && m_frame->startUpFinished(); }, 30s));
     EXPECT_EQ(order, (std::vector<std::string>{"calibration", "layout"}));
 }
 
@@ -842,7 +842,7 @@ TEST_F(EverydayCommands, ThePcLoggingPaneStartsAndStopsLoggingThroughItsCommands
     // Each double click at a point of its own, so that the toolkit does not
     // take the second for the end of a triple click.
     const auto doubleClick = [&](int x) {
-        ASSERT_TRUE(runLoopUntil([&] { return pane->IsShownOnScreen(); }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return pane->IsShownOnScreen(); }, 30s));
         const wxRect r = pane->GetScreenRect();
         wxUIActionSimulator input;
         input.MouseMove(r.x + r.width * x / 4, r.y + r.height / 2);
@@ -850,7 +850,7 @@ TEST_F(EverydayCommands, ThePcLoggingPaneStartsAndStopsLoggingThroughItsCommands
         input.MouseDblClick();
     };
     doubleClick(1);
-    EXPECT_TRUE(runLoopUntil([&] { return !m_logging->calls.empty(); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return !m_logging->calls.empty(); }, 30s));
     EXPECT_EQ(m_logging->calls, (std::vector<std::string>{"start"})) << "state 0: the start command";
 
     // The logging side reports that it records; the pane shows it, and its
@@ -859,7 +859,7 @@ TEST_F(EverydayCommands, ThePcLoggingPaneStartsAndStopsLoggingThroughItsCommands
     EXPECT_EQ(pane->state(), 2);
     EXPECT_EQ(pane->look().text, String("PC Logging ON"));
     doubleClick(3);
-    EXPECT_TRUE(runLoopUntil([&] { return m_logging->calls.size() > 1; }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return m_logging->calls.size() > 1; }, 30s));
     EXPECT_EQ(m_logging->calls, (std::vector<std::string>{"start", "stop"}));
 
     // Without the logging services the pane's double click does nothing.
@@ -880,7 +880,7 @@ TEST_F(EverydayCommands, PlayLogFileDocksTheOneTransportPanelAndHandsItTheFile) 
     EXPECT_EQ(panel->chooser()->path(), path);
     EXPECT_EQ(panel->session(), m_frame->session());
     EXPECT_EQ(showLogTransportPanel(*m_frame), panel) << "one panel, docked once";
-    EXPECT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }, 30s));
 }
 
 TEST_F(EverydayCommands, PlayLogFileShowsThePlayedLogInTheTransportPanelsLogView) {
@@ -921,7 +921,7 @@ TEST_F(EverydayCommands, PlayLogFileShowsThePlayedLogInTheTransportPanelsLogView
         const yev::RangeVariant range = view->range();
         return range.time() && range.time()->end.count == 500000000;
     }, 5s)) << "the view spans the played log";
-    EXPECT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return view->IsShownOnScreen(); }, 30s));
 }
 
 // ---- encrypted calibrations ------------------------------------------------------------

@@ -40,6 +40,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/GuiTestGuards.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -139,6 +140,12 @@ void setOptionFromScript(const v8::FunctionCallbackInfo<v8::Value>& info) {
     info.GetReturnValue().Set(g_scriptOption[which]->setReal(vorncom::Var(value), vorncom::SiteIndex::empty(), 2, ecu));
 }
 
+// Whether a waiting script may go on: the test lets it once it has seen
+// what it waits for, so that no sleep of a fixed time races the program.
+bool g_scriptMayGoOn = false;
+
+void mayGoOnFromScript(const v8::FunctionCallbackInfo<v8::Value>& info) { info.GetReturnValue().Set(g_scriptMayGoOn); }
+
 class FrameScripts : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,6 +179,12 @@ protected:
             jscript::ContextScope entered(context);
             context.setGlobalFunction("setOption", &setOptionFromScript);
         });
+        g_scriptMayGoOn = false;
+        jscript::registerGlobalProvider(String("mayGoOn"), [](jscript::Context& context) {
+            v8::HandleScope handles(context.isolate());
+            jscript::ContextScope entered(context);
+            context.setGlobalFunction("mayGoOn", &mayGoOnFromScript);
+        });
 
         m_definition = new vorncom::Vyn();
         m_definition->setName(String("SCRIPTS"));
@@ -191,6 +204,7 @@ protected:
     void TearDown() override {
         g_scriptOption[0] = g_scriptOption[1] = nullptr;
         jscript::unregisterGlobalProvider(String("setOption"));
+        jscript::unregisterGlobalProvider(String("mayGoOn"));
         jscript::setScriptHost(m_savedHost);
         if (m_blinking) {
             // Its handler reached into the test body's locals.
@@ -286,10 +300,12 @@ TEST_F(FrameScripts, APageScriptsUndoScopeIsOneStepThatCtrlZTakesBack) {
     const wxRect screen = m_frame->GetScreenRect();
     wxUIActionSimulator keys;
     keys.MouseMove(screen.x + screen.width / 2, screen.y + screen.height / 2);
-    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsActive(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return m_frame->IsActive(); }, 30s));
+    // Keys typed before the focus event came would go to where it was.
     page->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(page); }, 30s));
     keys.Char('z', wxMOD_CONTROL);
-    EXPECT_TRUE(runLoopUntil([&] { return optionValue(0) == before[0] && optionValue(1) == before[1]; }, 5s))
+    EXPECT_TRUE(runLoopUntil([&] { return optionValue(0) == before[0] && optionValue(1) == before[1]; }, 30s))
         << "one undo takes back both edits";
     EXPECT_DOUBLE_EQ(optionValue(0), before[0]);
     EXPECT_DOUBLE_EQ(optionValue(1), before[1]);
@@ -470,20 +486,28 @@ TEST_F(FrameScripts, APageScriptsSleepReturnsAfterItsTimeWithTheProgramRunning) 
 }
 
 TEST_F(FrameScripts, APageClosedByADeferredCommandWhileItsScriptSleepsGoesAfterTheRun) {
+    // The script sleeps until the test has seen the page go (bounded, for
+    // a page that stays): however late the command runs, it runs while the
+    // script sleeps.
     vorn::WorkPage* page = pageRunning(
-        L"InvokeAction('actions/closeCalibration'); sleep(300);\n"
+        L"InvokeAction('actions/closeCalibration');\n"
+        L"for (var i = 0; i < 3000 && !mayGoOn(); ++i) sleep(10);\n"
         L"var after = 'ran on'; after");
     ASSERT_NE(page, nullptr);
     wxWeakRef<vorn::WorkPage> watchedPage(page);
     vorn::GuardedPtr<AsyncScript> watchedScript(asyncScriptOf(page));
     ASSERT_TRUE(watchedScript);
     bool pageGoneWhileRunning = false;
+    // A timer, not the test's loop: the script's sleep runs a loop of its own.
     wxTimer watch;
     watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!watchedPage && watchedScript && watchedScript->running()) pageGoneWhileRunning = true;
+        if (!watchedPage && watchedScript && watchedScript->running()) {
+            pageGoneWhileRunning = true;
+            g_scriptMayGoOn = true;
+        }
     });
     watch.Start(10);
-    EXPECT_TRUE(runLoopUntil([&] { return !watchedScript; }, 15s)) << "the script goes once its run has ended";
+    EXPECT_TRUE(runLoopUntil([&] { return !watchedScript; }, 60s)) << "the script goes once its run has ended";
     watch.Stop();
     EXPECT_FALSE(watchedPage) << "the command closed the page";
     EXPECT_TRUE(pageGoneWhileRunning) << "the page went during the script's sleep, its script after the run";

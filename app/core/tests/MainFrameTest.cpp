@@ -253,7 +253,7 @@ TEST_F(MainFrameTest, FileExitClosesTheFrameAndSavesItsGeometry) {
     simulator.Char('f', wxMOD_ALT);
     runLoopFor(std::chrono::milliseconds(300));
     simulator.Char('x');
-    EXPECT_TRUE(runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(5))) << "File, Exit did not close the frame";
+    EXPECT_TRUE(runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(30))) << "File, Exit did not close the frame";
     EXPECT_EQ(AppMainFrame::instance(), nullptr);
     UserSettings saved(true);
     saved.loadFromFile(m_settings->filePath());
@@ -495,7 +495,7 @@ TEST_F(MainFrameRecovery, ACancelledSavePromptVetoesTheClose) {
     EXPECT_FALSE(m_frame->closing());
     answer = true;
     EXPECT_TRUE(m_frame->Close(false));
-    EXPECT_TRUE(runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runLoopUntil([&] { return !m_frame; }, std::chrono::seconds(30)));
 }
 
 TEST_F(MainFrameRecovery, TheCommsStatusTheEngineReportsReachesTheCommsPane) {
@@ -517,7 +517,7 @@ TEST_F(MainFrameRecovery, TheCommsStatusTheEngineReportsReachesTheCommsPane) {
 TEST_F(MainFrameRecovery, TheDeferredStartUpRunsOnceTheLoopRuns) {
     m_frame = new AppMainFrame(App::mainFrameContext());
     EXPECT_FALSE(m_frame->startUpFinished());
-    EXPECT_TRUE(runLoopUntil([&] { return m_frame && m_frame->startUpFinished(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runLoopUntil([&] { return m_frame && m_frame->startUpFinished(); }, std::chrono::seconds(30)));
 }
 
 TEST_F(MainFrameRecovery, TheEmptyFrameShowsReadyAndItsPanes) {

@@ -72,7 +72,7 @@ TEST(StatusBarTest, ProgressShowsTheGaugeAndHidesItAboutASecondAfterTheEnd) {
     EXPECT_TRUE(f.bar->holdsFrameClock());
     EXPECT_EQ(f.bar->hideCountdown(), vorn::gui::wx::AnimTimer::defaultFramesPerSecond());
     EXPECT_TRUE(f.bar->gauge()->IsShown());
-    ASSERT_TRUE(runLoopUntil([&] { return !f.bar->gauge()->IsShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.bar->gauge()->IsShown(); }, 30s));
     EXPECT_GE(std::chrono::steady_clock::now() - end, 600ms);
     EXPECT_FALSE(f.bar->holdsFrameClock());
     EXPECT_EQ(f.bar->hideCountdown(), -1);
@@ -131,10 +131,10 @@ TEST(StatusBarTest, EachEcuHookUpReplacesThePreviousOneAndDeadPanesAreSkipped) {
     runLoopFor(50ms);
     int paints = f.bar->autoStoreStatePane()->paintCount();
     firstEcu.changed();
-    EXPECT_TRUE(runLoopUntil([&] { return f.bar->autoStoreStatePane()->paintCount() > paints; }, 2s));
+    EXPECT_TRUE(runLoopUntil([&] { return f.bar->autoStoreStatePane()->paintCount() > paints; }, 30s));
     paints = f.bar->autoStoreStatePane()->paintCount();
     firstEcu.dataChanged(vorncom::ICalibration::Changes{});
-    EXPECT_TRUE(runLoopUntil([&] { return f.bar->autoStoreStatePane()->paintCount() > paints; }, 2s));
+    EXPECT_TRUE(runLoopUntil([&] { return f.bar->autoStoreStatePane()->paintCount() > paints; }, 30s));
 
     f.bar->setEcu(&second);
     f.bar->setEcu(&second);  // twice: still one set of slots
@@ -233,7 +233,7 @@ TEST_F(MeasurementRateTest, OneDialogPerButtonAndAFreshOneAfterClosing) {
     // Closed by the user: destroyed, and the next click makes a new one.
     wxWeakRef<MeasurementRateDialog> closed(first);
     first->Close();
-    ASSERT_TRUE(runLoopUntil([&] { return !closed; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !closed; }, 30s));
     EXPECT_EQ(button->dialog(), nullptr);
     button->GetEventHandler()->ProcessEvent(clickEvent);
     ASSERT_NE(button->dialog(), nullptr);
@@ -260,9 +260,9 @@ protected:
 
 TEST_F(MeasurementRateInput, ClickedTwiceClosedAndClickedAgain) {
     click();
-    ASSERT_TRUE(runLoopUntil([&] { return button->dialog() != nullptr; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return button->dialog() != nullptr; }, 30s));
     MeasurementRateDialog* first = button->dialog();
-    ASSERT_TRUE(runLoopUntil([&] { return first->IsShownOnScreen(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return first->IsShownOnScreen(); }, 30s));
     // The dialog may lie over the button; move it aside for the second click.
     first->Move(button->GetScreenRect().GetRight() + 200, 300);
     runLoopFor(200ms);
@@ -271,9 +271,9 @@ TEST_F(MeasurementRateInput, ClickedTwiceClosedAndClickedAgain) {
     EXPECT_EQ(button->dialog(), first);
     wxWeakRef<MeasurementRateDialog> closed(first);
     first->Close();
-    ASSERT_TRUE(runLoopUntil([&] { return !closed; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !closed; }, 30s));
     click();
-    ASSERT_TRUE(runLoopUntil([&] { return button->dialog() != nullptr; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return button->dialog() != nullptr; }, 30s));
     EXPECT_TRUE(button->dialog()->IsShown());
 }
 

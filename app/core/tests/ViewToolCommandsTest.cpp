@@ -268,7 +268,7 @@ TEST_F(ViewToolCommands, TheQuickKeyLettersOpenTheirDialogFromAGridAndTypeIntoAF
     const int shownBefore = mathsShown;
     ASSERT_TRUE(focusInside(field));
     keys.Char('m');
-    EXPECT_TRUE(runLoopUntil([&] { return field->GetValue().EndsWith("m"); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return field->GetValue().EndsWith("m"); }, 30s));
     runLoopFor(100ms);
     EXPECT_EQ(mathsShown, shownBefore);
     field->Destroy();

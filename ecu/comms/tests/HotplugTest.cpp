@@ -96,20 +96,20 @@ TEST_F(Hotplug, ADeviceEventRecreatesASilentPortUntilTheDeviceIsBack) {
     pullOut();
     const uint64_t id = engine->queueMessage(message(2, 0x40, 4), -1, -1);
     // Reads that time out are no reason to look for the device.
-    ASSERT_TRUE(runLoopUntil([&] { return engine->consecutiveErrors() > 1; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return engine->consecutiveErrors() > 1; }, 30s));
     runLoopFor(300ms);
     EXPECT_EQ(port->opens.load(), 1);
 
     // The device manager reports the removal: the port is made again every
     // 500 ms while the device is gone.
     events.push(DeviceAction::Remove);
-    ASSERT_TRUE(runLoopUntil([&] { return port->opens.load() >= 3; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return port->opens.load() >= 3; }, 30s));
     EXPECT_TRUE(std::count(mediator.errors.begin(), mediator.errors.end(), EcuError(31)) == 0)
         << "Port changed is the thread's own count, not a request's error";
     EXPECT_TRUE(mediator.finished[id].empty());
 
     plugIn();
-    ASSERT_TRUE(runLoopUntil([&] { return !mediator.finished[id].empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !mediator.finished[id].empty(); }, 30s));
     EXPECT_EQ(mediator.finished[id], std::vector<EcuError>{0});
     EXPECT_EQ(mediator.data[id], "40 40 42 42");
     EXPECT_TRUE(std::any_of(mediator.statuses.begin(), mediator.statuses.end(),
@@ -120,7 +120,7 @@ TEST_F(Hotplug, WithHotplugOffDeviceEventsAreNotPumpedAndThePortStays) {
     CommsApi::setHotplug(false);
     pullOut();
     engine->queueMessage(message(2, 0x40, 4), -1, -1);
-    ASSERT_TRUE(runLoopUntil([&] { return engine->consecutiveErrors() > 1; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return engine->consecutiveErrors() > 1; }, 30s));
     events.push(DeviceAction::Remove);
     runLoopFor(700ms);
     EXPECT_EQ(events.waiting(), 1);
@@ -130,9 +130,9 @@ TEST_F(Hotplug, WithHotplugOffDeviceEventsAreNotPumpedAndThePortStays) {
 TEST_F(Hotplug, DisconnectWhileWaitingForTheDeviceDoesNotHang) {
     pullOut();
     engine->queueMessage(message(2, 0x40, 4), -1, -1);
-    ASSERT_TRUE(runLoopUntil([&] { return engine->consecutiveErrors() > 1; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return engine->consecutiveErrors() > 1; }, 30s));
     events.push(DeviceAction::Remove);
-    ASSERT_TRUE(runLoopUntil([&] { return port->opens.load() >= 2; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return port->opens.load() >= 2; }, 30s));
     const auto t0 = std::chrono::steady_clock::now();
     engine->disconnect(true);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 400ms);

@@ -247,7 +247,7 @@ TEST_F(VornCommsTest, CachedWritesStrandedByADisconnectAreGivenUpAndReported) {
         ASSERT_TRUE(engine->isWritePending(EcuDataRef{0x100, 2, 0}));
         for (const auto& f : frames()) EXPECT_NE(f.front() & 0xC0, 0x80) << "a write went out";
         engine->disconnect(wait);
-        ASSERT_TRUE(runLoopUntil([&] { return engine->isWriteCacheEmpty(); }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return engine->isWriteCacheEmpty(); }, 30s));
         EXPECT_FALSE(engine->isWritePending(EcuDataRef{0x100, 2, 0}));
         EXPECT_FALSE(engine->isWritePending(EcuDataRef{0x140, 1, 0}));
         // Each piece is reported once, not silently dropped.
@@ -265,7 +265,7 @@ TEST_F(VornCommsTest, PortThatNeverOpensIsRetriedAndDisconnectDoesNotHang) {
     factory->openResult = 5;
     makeEngine();
     ASSERT_EQ(engine->connect(), 0u);
-    ASSERT_TRUE(runLoopUntil([&] { return factory->made.load() >= 2; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return factory->made.load() >= 2; }, 30s));
     const auto t0 = std::chrono::steady_clock::now();
     engine->disconnect(true);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 400ms);
@@ -290,7 +290,7 @@ TEST_F(VornCommsTest, PortOpenFailureIsToldOnceToTheFirstIdentifyRequestWithProg
             std::make_unique<comms::RwRequest>(engine.get(), 99, message(2, 0x1F00, 1), -1, nullptr),
             comms::VornComms::ListKind::Identify);
         ASSERT_EQ(engine->connect(), 0u);
-        EXPECT_TRUE(runLoopUntil([&] { return mediator.count("progress 99 -1") >= 2; }, 3s));
+        EXPECT_TRUE(runLoopUntil([&] { return mediator.count("progress 99 -1") >= 2; }, 30s));
         engine.reset();
         CommsApi::setHotplug(true);
         EXPECT_EQ(mediator.starting("status 99"), std::vector<std::string>{c.text});
@@ -361,14 +361,14 @@ TEST_F(VornCommsTest, DeviceLostMidTransferIsRecreatedAndTheReadCompletes) {
     // Whichever goes out first (the read or a keep-alive) fails outright,
     // and the port is made again every 500 ms while the device is gone.
     const int opensBefore = port->opens.load();
-    EXPECT_TRUE(runLoopUntil([&] { return port->opens.load() >= opensBefore + 2; }, 3s));
+    EXPECT_TRUE(runLoopUntil([&] { return port->opens.load() >= opensBefore + 2; }, 30s));
     EXPECT_FALSE(finished(id));
     // Plugged in again.
     port->writeError = 0;
     port->present = true;
     port->openResult = 0;
     ticks.ms += 200;
-    ASSERT_TRUE(runLoopUntil([&] { return finished(id); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return finished(id); }, 30s));
     EXPECT_TRUE(mediator.has("finished 1 0"));
     EXPECT_TRUE(mediator.has("operation 1 40 40 42 42"));
     EXPECT_TRUE(std::any_of(mediator.statuses.begin(), mediator.statuses.end(),

@@ -309,7 +309,7 @@ TEST(XferCalScripted, ATransferCutOffWhenTheLinkEndsCompletesWithDisconnected) {
         else
             engine.disconnect(false);
         ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(0) != 0; }, 20s)) << "the link did not end";
-        ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 5s)) << "the transfer never ended";
+        ASSERT_TRUE(runLoopUntil([&] { return mediator.results.count(id) != 0; }, 30s)) << "the transfer never ended";
         EXPECT_EQ(mediator.results[id], ecu_error::kDisconnected);
         EXPECT_EQ(mediator.ends[id], 1);
         ASSERT_FALSE(mediator.texts[id].empty());

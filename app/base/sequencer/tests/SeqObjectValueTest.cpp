@@ -252,7 +252,7 @@ TEST(SeqObjectValue, WaitPassesWhenTheComparisonsHoldAsTheValueChanges) {
         runLoopUntil(ended, c.passesOnChange ? 5000ms : 100ms);
         EXPECT_EQ(wait->state() == SeqItemState::Passed, c.passesOnChange) << label;
         world.s.controller->cancel();
-        ASSERT_TRUE(runLoopUntil([&] { return !world.s.controller->running(); }, 5s)) << label;
+        ASSERT_TRUE(runLoopUntil([&] { return !world.s.controller->running(); }, 30s)) << label;
     }
 }
 
@@ -291,7 +291,7 @@ TEST(SeqObjectValue, WaitEndsOnTimeoutCancelOrBadSettingsAndThenListensNoMore) {
     world.s.controller->runSingle(world.s.model->indexOf(wait));
     EXPECT_EQ(wait->state(), SeqItemState::Running);
     world.s.controller->cancel();
-    ASSERT_TRUE(runLoopUntil([&] { return !world.s.controller->running(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !world.s.controller->running(); }, 30s));
     EXPECT_EQ(wait->state(), SeqItemState::Canceled);
     EXPECT_EQ(utf8(wait->resultMessage()), "Canceled.");
     world.setIdle("9");

@@ -96,7 +96,7 @@ TEST(SeqSerial, ACommandWaitsForItsReplyChecksTheMaskAndStoresTheWholeReply) {
     rig.cmd->command = String("7f");
     ASSERT_TRUE(rig.run(rig.cmd));
     EXPECT_EQ(rig.cmd->state(), SeqItemState::Passed) << rig.message(rig.cmd);
-    EXPECT_TRUE(runLoopUntil([&] { return (rig.heard += rig.pty.drain()) == "\x7f"; }, 5s)) << rig.heard;
+    EXPECT_TRUE(runLoopUntil([&] { return (rig.heard += rig.pty.drain()) == "\x7f"; }, 30s)) << rig.heard;
 }
 
 TEST(SeqSerial, AMismatchIsRetriedThenFailsAndClosesThePortWhichTheNextCommandReopens) {

@@ -222,7 +222,7 @@ TEST(CalTransferLostLink, ACancelAfterTheEcuStopsAnsweringReturnsWithinAPassAndE
         s.engine->cancelRequest(r);
         const auto returned = std::chrono::steady_clock::now();
         EXPECT_LT(returned - asked, 5s);
-        ASSERT_TRUE(runLoopUntil([&] { return s.mediator.finished(r); }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return s.mediator.finished(r); }, 30s));
         if (s.mediator.results[r] == std::vector<EcuError>{0}) continue;
         ++cut;
         EXPECT_EQ(s.mediator.results[r], std::vector<EcuError>{ecu_error::kAborted});

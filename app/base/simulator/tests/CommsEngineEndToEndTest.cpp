@@ -126,7 +126,7 @@ TEST_F(CommsEngineEndToEnd, LinkRecoversFromADroppedRequestByte) {
     vorn::testing_support::runLoopFor(100ms);
     EcuSimulation::instance(0)->dropNextByte = 1;  // the port exists: the comms thread made the simulation
     const uint64_t hit = engine->queueMessage(message(2, fx::kMapValue, 2), 0, -1);
-    ASSERT_TRUE(runLoopUntil([&] { return done(hit); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return done(hit); }, 30s));
     EXPECT_NE(mediator.results[hit].front(), 0u);
 
     const uint64_t after = read(fx::kRegion0, 16, -1);

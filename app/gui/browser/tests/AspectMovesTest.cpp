@@ -11,6 +11,7 @@
 #include "framework/core/ModelProxySort.h"
 #include "framework/core/TextConversion.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST(CalAspectMoves, DoubleClickAndMoveAllMoveRowsAndCtrlZUndoes) {
     frame->SetClientSize(500, 200);
     frame->Show();
     ASSERT_TRUE(runLoopUntil([frame] { return frame->IsShownOnScreen(); }));
-    vorn::testing_support::runLoopFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(runLoopUntil([&] { return left.rows() == std::vector<std::string>{"Alpha", "Fuel"}; }, std::chrono::seconds(10)));
     EXPECT_EQ(left.rows(), (std::vector<std::string>{"Alpha", "Fuel"}));
 
     wxUIActionSimulator ui;
@@ -116,6 +117,8 @@ TEST(CalAspectMoves, DoubleClickAndMoveAllMoveRowsAndCtrlZUndoes) {
     EXPECT_TRUE(pixels.image().SaveFile(folder + "/aspect-moves.png", wxBITMAP_TYPE_PNG));
 
     left.grid->SetFocus();
+    // Keys typed before the focus event came would go to the window that had it.
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(left.grid); }, std::chrono::seconds(30)));
     ui.Char('z', wxMOD_CONTROL);
     ui.Char('z', wxMOD_CONTROL);
     ASSERT_TRUE(runLoopUntil([&] { return left.rows().size() == 1; }));

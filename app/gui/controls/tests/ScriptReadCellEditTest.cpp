@@ -154,7 +154,7 @@ void typeInto(MetaGrid2* grid, Entry entry, const char* text) {
     ASSERT_TRUE(runLoopUntil([&] { return !grid->HasCapture() && !wxGetMouseState().LeftIsDown(); }));
     pointAt(cellCentre(grid, kColumn, kRow));
     keys.MouseDblClick();
-    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() && wxWindow::FindFocus() == grid->editor(); }))
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() && vorn::testing_support::focusReached(grid->editor()); }))
         << "a double click opens the cell's editor";
     auto* edit = dynamic_cast<gui::wx::TextEdit*>(grid->editor());
     ASSERT_NE(edit, nullptr);

@@ -79,7 +79,7 @@ TEST_F(PanelFixture, TheDefaultPointsCopyWithAHeaderAndPasteBackAsTheyWere) {
     EXPECT_TRUE(panel->table()->interpolate);
     EXPECT_TRUE(panel->table()->isSigned);
     panel->copyTable();
-    ASSERT_TRUE(runLoopUntil([] { return clipboardText() == "Raw\tReal\n0\t0\n100\t100\n"; }, 3000ms)) << clipboardText();
+    ASSERT_TRUE(runLoopUntil([] { return clipboardText() == "Raw\tReal\n0\t0\n100\t100\n"; }, 30s)) << clipboardText();
 
     putOnClipboard("Volts\tDegrees\r\n0.5\t120\r\n4.5\t-40\r\n");
     panel->pasteTable();
@@ -87,7 +87,7 @@ TEST_F(PanelFixture, TheDefaultPointsCopyWithAHeaderAndPasteBackAsTheyWere) {
     EXPECT_GT(changes, 0);
 
     panel->copyTable();
-    ASSERT_TRUE(runLoopUntil([] { return clipboardText() == "Raw\tReal\n0.5\t120\n4.5\t-40\n"; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([] { return clipboardText() == "Raw\tReal\n0.5\t120\n4.5\t-40\n"; }, 30s));
     putOnClipboard("Raw\tReal\n-1.5\t3\n");
     panel->pasteTable();
     EXPECT_EQ(pairsOf(*panel->table()), (Pairs{{-1.5, 3}})) << "a signed input is a point, not a header";

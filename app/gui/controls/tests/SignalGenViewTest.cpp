@@ -146,7 +146,7 @@ TEST(SignalGenView, AWaveformDrawnWithTheMouseRoundTripsThroughALayoutFile) {
         line.emplace_back(plot.x + plot.width * step / 20, plot.y + plot.height * step / 20);
     drawAcross(graph, line);
     // The calibration's change report hands the drawn waveform over.
-    EXPECT_TRUE(runLoopUntil([&] { return view->waveform().samples.front() != 0.0f; }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return view->waveform().samples.front() != 0.0f; }, 30s));
     const std::vector<float> drawn = view->waveform().samples;
     ASSERT_EQ(drawn.size(), 8u);
     EXPECT_TRUE(view->waveform().interpolate);
@@ -283,7 +283,7 @@ TEST(SignalGenView, ALineDrawnAcrossTheAudioRangeFallsFromPlusOneToMinusOne) {
     for (int step = 0; step <= 20; ++step)
         line.emplace_back(plot.x + plot.width * step / 20, plot.y + plot.height * step / 20);
     drawAcross(graph, line);
-    EXPECT_TRUE(runLoopUntil([&] { return view->waveform().samples.back() < -0.5f; }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return view->waveform().samples.back() < -0.5f; }, 30s));
     const std::vector<float> drawn = view->waveform().samples;
     ASSERT_EQ(drawn.size(), 8u);
     EXPECT_GT(drawn.front(), 0.5f);

@@ -132,11 +132,11 @@ TEST(CalAspectDialog, DoubleClickedRowsMoveToTheOtherList) {
     World world;
     // Sorted, "Limiter" is the second row of the not-included list.
     world.doubleClickRow(world.dialog->notIncludedGrid(), 1);
-    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 1; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 1; }, 30s));
     EXPECT_EQ(world.right(), (Rows{"Limiter"}));
     EXPECT_EQ(world.left(), (Rows{"Idle"}));
     world.doubleClickRow(world.dialog->includedGrid(), 0);
-    ASSERT_TRUE(runLoopUntil([&] { return world.right().empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().empty(); }, 30s));
     EXPECT_EQ(world.left(), (Rows{"Idle", "Limiter"}));
 }
 
@@ -147,16 +147,16 @@ TEST(CalAspectDialog, MovingTwoTablesIsOneStepForCtrlZAndCtrlY) {
     ASSERT_EQ(world.left(), (Rows{"Accel", "Cranking", "Warmup"}));
     world.selectLeft({"Warmup", "Accel"});
     world.click(world.child<wxWindow>("moveSelecedRight"));
-    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 2; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 2; }, 30s));
     EXPECT_EQ(world.right(), (Rows{"Accel", "Warmup"}));
     EXPECT_EQ(world.left(), (Rows{"Cranking"}));
     EXPECT_TRUE(world.dialog->notIncludedGrid()->selection().isEmpty());
 
     world.ctrl('z');
-    ASSERT_TRUE(runLoopUntil([&] { return world.right().empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().empty(); }, 30s));
     EXPECT_EQ(world.left(), (Rows{"Accel", "Cranking", "Warmup"}));
     world.ctrl('y');
-    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 2; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 2; }, 30s));
     EXPECT_EQ(world.right(), (Rows{"Accel", "Warmup"}));
 }
 
@@ -165,13 +165,13 @@ TEST(CalAspectDialog, UndoingAMoveOfAnotherKindBringsItsTabToTheFront) {
     world.dialog->tabBar()->select(2);
     ASSERT_EQ(world.dialog->currentKind(), kMap);
     world.click(world.child<wxWindow>("moveAllRight"));
-    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 2; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 2; }, 30s));
     world.dialog->tabBar()->select(1);
     ASSERT_EQ(world.dialog->currentKind(), kTable);
     EXPECT_TRUE(world.right().empty());
 
     world.ctrl('z');
-    ASSERT_TRUE(runLoopUntil([&] { return world.dialog->currentKind() == kMap; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.dialog->currentKind() == kMap; }, 30s));
     EXPECT_EQ(world.dialog->tabBar()->currentIndex(), 2);
     EXPECT_EQ(world.left(), (Rows{"Fuel", "Spark"}));
     EXPECT_TRUE(world.right().empty());
@@ -189,7 +189,7 @@ TEST(CalAspectDialog, AdditionsInOneMacroAreUndoneTogether) {
     EXPECT_EQ(world.dialog->creator().included(kTable).size(), 1u);
 
     world.ctrl('z');
-    ASSERT_TRUE(runLoopUntil([&] { return world.right().empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().empty(); }, 30s));
     EXPECT_TRUE(world.dialog->creator().included(kTable).empty());
     EXPECT_TRUE(world.dialog->creator().included(kOption).empty());
 }
@@ -294,11 +294,11 @@ TEST(CalAspectDialog, ATemplateIncludesTheObjectsItNamesAndADamagedOneIsShownAsA
     // Something to undo before: loading a template starts a new history.
     world.selectLeft({"Limiter"});
     world.click(world.child<wxWindow>("moveSelecedRight"));
-    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 1; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right().size() == 1; }, 30s));
 
     choosers.templatePath = folder.file("named.ZolAspectx");
     world.click(world.dialog->loadTemplateButton());
-    ASSERT_TRUE(runLoopUntil([&] { return world.right() == Rows{"Idle"}; }, 5s)) << "options shown";
+    ASSERT_TRUE(runLoopUntil([&] { return world.right() == Rows{"Idle"}; }, 30s)) << "options shown";
     EXPECT_EQ(choosers.titles, (std::vector<std::string>{"Choose a template to open"}));
     EXPECT_EQ(world.left(), (Rows{"Limiter"}));
     EXPECT_EQ(world.dialog->creator().included(kTable).size(), 1u);
@@ -308,7 +308,7 @@ TEST(CalAspectDialog, ATemplateIncludesTheObjectsItNamesAndADamagedOneIsShownAsA
     choosers.templatePath = folder.file("damaged.ZolAspect");
     vorn::AutomationCallScope boxes;
     world.click(world.dialog->loadTemplateButton());
-    ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }, 30s));
     EXPECT_NE(boxes.text().find("An error occurred:\nCannot read the aspect file"), std::string::npos) << boxes.text();
     EXPECT_EQ(world.right(), (Rows{"Idle"})) << "the lists are as they were";
     EXPECT_EQ(world.dialog->creator().included(kTable).size(), 1u);
@@ -350,7 +350,7 @@ TEST(CalAspectDialog, RowsDraggedOntoTheOtherListMoveAndRowsDroppedOnTheirOwnLis
     world.selectLeft({"Idle"});
     const wxRect target = right->GetScreenRect();
     dragWithPointer(rowPoint(left, 0), target.GetPosition() + wxPoint(target.width / 2, target.height / 2));
-    ASSERT_TRUE(runLoopUntil([&] { return world.right() == Rows{"Idle"}; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.right() == Rows{"Idle"}; }, 30s));
     EXPECT_EQ(world.left(), Rows{"Limiter"});
     EXPECT_EQ(world.dialog->history().position(), 1) << "one step";
 
@@ -448,6 +448,6 @@ TEST(CalAspectDialog, EveryControlAnswersItsHelpTopicAndKeepsItsTipAndHelpShowsT
     choosers.showHelp = [&](wxWindow*) { ++helps; };
     vorncom::setCalAspectFileChoosers(std::move(choosers));
     world.click(world.dialog->helpButton());
-    EXPECT_TRUE(runLoopUntil([&] { return helps == 1; }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return helps == 1; }, 30s));
     vorncom::setCalAspectFileChoosers(vorncom::CalAspectFileChoosers());
 }

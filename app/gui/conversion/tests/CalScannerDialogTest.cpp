@@ -79,7 +79,7 @@ protected:
     CalScannerDialog* shown() {
         auto* dialog = new CalScannerDialog(nullptr, live.get());
         dialog->Show();
-        EXPECT_TRUE(runLoopUntil([dialog] { return dialog->IsShownOnScreen(); }, 5s));
+        EXPECT_TRUE(runLoopUntil([dialog] { return dialog->IsShownOnScreen(); }, 30s));
         return dialog;
     }
     static bool finished(CalScannerDialog* dialog) {

@@ -61,7 +61,7 @@ struct Owner {
             context.setColumns(f->columns());
         });
         frame->Show();
-        EXPECT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, 5s));
+        EXPECT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, 30s));
     }
     ~Owner() {
         if (alive()) frame->Destroy();
@@ -98,7 +98,7 @@ TEST(ColumnConfig, AChosenPredefinedExpressionStaysWithItsColumnWhenAnotherIsSel
     EXPECT_EQ(frame->editor()->text(), String(L"src.raw + \", \" + dst.raw"));
 
     clickRow(frame->grid(), 1);
-    ASSERT_TRUE(runLoopUntil([&] { return frame->currentColumn() == 1; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return frame->currentColumn() == 1; }, 30s));
     EXPECT_EQ(frame->editor()->text(), String(L"src.raw"));
     const std::vector<ColumnScriptEntry> edited = frame->columns();
     EXPECT_EQ(edited[0].predefined, String(L"Raw Values"));
@@ -116,13 +116,13 @@ TEST(ColumnConfig, AnAddedColumnIsDroppedByCancelAndKeptByOk) {
         Owner owner;
         ColumnConfigFrame* frame = owner.frame;
         click(frame->addButton());
-        ASSERT_TRUE(runLoopUntil([&] { return frame->columns().size() == 3; }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return frame->columns().size() == 3; }, 30s));
         EXPECT_EQ(frame->currentColumn(), 2);
         EXPECT_EQ(frame->grid()->selection().count(), 1);
         EXPECT_EQ(frame->editor()->text(), String());
         frame->editor()->setText(String(L"src.real * 2"));
         click(c.ok ? frame->okButton() : frame->cancelButton());
-        ASSERT_TRUE(runLoopUntil([&] { return !owner.alive(); }, 5s)) << "the frame closes";
+        ASSERT_TRUE(runLoopUntil([&] { return !owner.alive(); }, 30s)) << "the frame closes";
         EXPECT_EQ(owner.applied, c.applied);
         EXPECT_EQ(names(owner.context.columns()), c.expected);
         if (c.ok) {
@@ -135,9 +135,9 @@ TEST(ColumnConfig, DeleteRemovesTheSelectedColumnAndNothingSelectedDisablesTheEd
     Owner owner;
     ColumnConfigFrame* frame = owner.frame;
     clickRow(frame->grid(), 1);
-    ASSERT_TRUE(runLoopUntil([&] { return frame->currentColumn() == 1; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return frame->currentColumn() == 1; }, 30s));
     click(frame->deleteButton());
-    ASSERT_TRUE(runLoopUntil([&] { return frame->columns().size() == 1; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return frame->columns().size() == 1; }, 30s));
     EXPECT_EQ(names(frame->columns()), std::vector<std::string>{"Delta"});
     EXPECT_FALSE(frame->detailPanel()->IsEnabled());
     frame->deleteColumn();

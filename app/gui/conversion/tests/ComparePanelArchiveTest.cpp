@@ -334,7 +334,7 @@ TEST(ComparePanelArchive, AMovedSourceWarnsAndLeavesThePanelInvalidAndMissingPro
     EXPECT_EQ(read.panel->titleLabel()->GetLabel(), wxString("Invalid source or destination"));
     bool later = false;
     read.panel->CallAfter([&] { later = true; });
-    ASSERT_TRUE(runLoopUntil([&] { return later; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return later; }, 30s));
     EXPECT_EQ(read.panel->comparisons(), 0) << "nothing to compare";
     destroyPanels();
 }
@@ -367,7 +367,7 @@ TEST(ComparePanelArchive, AComparisonTabComesBackWithTheLayout) {
     out.toUtf8(xml);
     EXPECT_NE(xml.find("class=\"ComparePanel\""), std::string::npos) << xml;
     documents->clearTabs();
-    ASSERT_TRUE(runLoopUntil([] { return ComparePanel::panels().empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([] { return ComparePanel::panels().empty(); }, 30s));
 
     // Read as the program reads a layout file, one whose scripts the user
     // declines: the column read back keeps its text and never runs.

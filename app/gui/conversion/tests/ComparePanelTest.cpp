@@ -218,7 +218,7 @@ TEST(ComparePanel, UnderAutoRefreshTenChangesInOneCycleCompareOnceAndWithoutItOn
     ComparePanel* panel = w.makePanel();
     panel->setComparison(&w.source.calibration, &w.current.calibration);
     ASSERT_TRUE(w.compared(panel, 1));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen(); }, 30s));
     EXPECT_FALSE(panel->refreshButton()->IsEnabled()) << "Refresh waits for Auto Refresh to be off";
 
     for (int i = 0; i < 10; ++i) w.current.edit(1, uint8_t(i + 1));
@@ -226,16 +226,16 @@ TEST(ComparePanel, UnderAutoRefreshTenChangesInOneCycleCompareOnceAndWithoutItOn
     // Another round trip of the event loop brings no second comparison.
     bool later = false;
     panel->CallAfter([&] { later = true; });
-    ASSERT_TRUE(runLoopUntil([&] { return later; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return later; }, 30s));
     EXPECT_EQ(panel->comparisons(), 2);
 
     click(panel->autoRefreshBox());
-    ASSERT_TRUE(runLoopUntil([&] { return !panel->autoRefreshBox()->GetValue(); }, 5s));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->refreshButton()->IsEnabled(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !panel->autoRefreshBox()->GetValue(); }, 30s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->refreshButton()->IsEnabled(); }, 30s));
     for (int i = 0; i < 10; ++i) w.current.edit(1, uint8_t(20 + i));
     later = false;
     panel->CallAfter([&] { later = true; });
-    ASSERT_TRUE(runLoopUntil([&] { return later; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return later; }, 30s));
     EXPECT_EQ(panel->comparisons(), 2) << "none without Auto Refresh";
     click(panel->refreshButton());
     ASSERT_TRUE(w.compared(panel, 3));
@@ -254,10 +254,10 @@ TEST(ComparePanel, CopyAllOfSeveralListsCopiesEachAndKeepsTheFirstSelected) {
     all.add(vorn::ModelIndex(1, 0));
     all.add(vorn::ModelIndex(2, 0));
     panel->sourcesGrid()->setSelection(all);
-    ASSERT_TRUE(runLoopUntil([&] { return panel->copyAllButton()->IsEnabled(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->copyAllButton()->IsEnabled(); }, 30s));
     panel->rawBox()->SetValue(true);
     click(panel->copyAllButton());
-    ASSERT_TRUE(runLoopUntil([&] { return w.current.at(0x20 + 3) == 8; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return w.current.at(0x20 + 3) == 8; }, 30s));
     EXPECT_EQ(w.current.at(0), 5);
     EXPECT_EQ(w.current.at(0x10 + 1), 6);
     EXPECT_EQ(panel->sourcesGrid()->selection().count(), 1) << "only the first stays selected";
@@ -278,7 +278,7 @@ TEST(ComparePanel, AMissingSideReadsInvalidAndAutoClosePanelsCloseWhenANewOneOpe
     EXPECT_TRUE(closing->autoCloseBox()->GetValue()) << "a new panel closes with the next";
     vorn::GuardedPtr<ComparePanel> closingGuard(closing), stayingGuard(staying);
     auto* fresh = new ComparePanel(other.frame);
-    EXPECT_TRUE(runLoopUntil([&] { return !closingGuard; }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return !closingGuard; }, 30s));
     EXPECT_TRUE(stayingGuard);
     const std::vector<ComparePanel*> living = ComparePanel::panels();
     EXPECT_NE(std::find(living.begin(), living.end(), fresh), living.end());
@@ -316,7 +316,7 @@ TEST(ComparePanel, ANewPanelsOptionsAndTheUserScalarsBoxStandingForBothFlags) {
     EXPECT_FALSE(panel->convertRaw());
     panel->setComparison(&w.source.calibration, &w.current.calibration);
     ASSERT_TRUE(w.compared(panel, 1));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->userScalarsBox()->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->userScalarsBox()->IsShownOnScreen(); }, 30s));
 
     panel->setDisplayUserScaled(true);
     EXPECT_EQ(panel->userScalarsBox()->Get3StateValue(), wxCHK_UNDETERMINED) << "the flags differ";
@@ -328,7 +328,7 @@ TEST(ComparePanel, ANewPanelsOptionsAndTheUserScalarsBoxStandingForBothFlags) {
         const int before = panel->comparisons();
         const wxCheckBoxState from = panel->userScalarsBox()->Get3StateValue();
         click(panel->userScalarsBox());
-        ASSERT_TRUE(runLoopUntil([&] { return panel->userScalarsBox()->Get3StateValue() != from; }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return panel->userScalarsBox()->Get3StateValue() != from; }, 30s));
         const wxCheckBoxState now = panel->userScalarsBox()->Get3StateValue();
         EXPECT_NE(now, wxCHK_UNDETERMINED);
         if (i == 1) {
@@ -351,7 +351,7 @@ TEST(ComparePanel, ANewPanelsOptionsAndTheUserScalarsBoxStandingForBothFlags) {
     EXPECT_TRUE(panel->rawBox()->GetValue());
     bool later = false;
     panel->CallAfter([&] { later = true; });
-    ASSERT_TRUE(runLoopUntil([&] { return later; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return later; }, 30s));
     EXPECT_EQ(panel->comparisons(), compared + 1) << "the raw choice compares nothing";
 
     panel->setAutoRefresh(false);
@@ -371,7 +371,7 @@ TEST(ComparePanel, CreateAspectAgainstACalibrationOtherThanTheSessionsOnlySaysSo
     EXPECT_FALSE(panel->createAspectButton()->GetToolTipText().empty());
     vorn::AutomationCallScope boxes;
     click(panel->createAspectButton());
-    ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }, 30s));
     EXPECT_EQ(boxes.text(), "Can only generate an aspect file if you are comparing against the current ECU.");
     EXPECT_EQ(vorn::testing_support::ModalDriver<vorncom::CalAspectDialog>::running(), nullptr);
 }
@@ -396,7 +396,7 @@ TEST(ComparePanel, ItemsLeftOutOfTheComparisonAreListedOnTheIgnoredPageForEachSi
     EXPECT_EQ(panel->ignoredInCurrentPanel()->titleLabel()->GetLabel(), wxString("Ignored in Current ECU"));
     EXPECT_EQ(panel->pages()->GetPageText(3), wxString("Ignored"));
     panel->pages()->SetSelection(3);
-    ASSERT_TRUE(runLoopUntil([&] { return panel->ignoredInCurrentGrid()->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->ignoredInCurrentGrid()->IsShownOnScreen(); }, 30s));
     const int left = panel->ignoredInSourcePanel()->GetSize().x, right = panel->ignoredInCurrentPanel()->GetSize().x;
     EXPECT_LE(std::abs(left - right), 8) << "the two lists share the width: " << left << " and " << right;
 }
@@ -426,7 +426,7 @@ TEST(ComparePanel, AClickOnTheDifferencesHeaderSortsTheRowsAndKeepsTheSelectedOn
     auto* adapter = dynamic_cast<vorn::gui::wx::HeaderViewGridAdapter*>(panel->differencesGrid()->columnHeader());
     ASSERT_NE(adapter, nullptr) << "the differences grid has a header";
     vorn::gui::wx::HeaderView* header = adapter->header();
-    ASSERT_TRUE(runLoopUntil([&] { return header->IsShownOnScreen() && header->itemCount() >= 2; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return header->IsShownOnScreen() && header->itemCount() >= 2; }, 30s));
     // The middle of the part of the Source header the header shows.
     const auto clickHeader = [&] {
         const wxRect item = header->itemRect(1).Intersect(wxRect(header->GetClientSize()));
@@ -439,7 +439,7 @@ TEST(ComparePanel, AClickOnTheDifferencesHeaderSortsTheRowsAndKeepsTheSelectedOn
     for (int round = 0; round < 2; ++round) {
         const vorn::ModelSortMode before = sorted.sortMode();
         clickHeader();
-        ASSERT_TRUE(runLoopUntil([&] { return sorted.sortMode() != before && sorted.sortColumn() == 1; }, 5s)) << round;
+        ASSERT_TRUE(runLoopUntil([&] { return sorted.sortMode() != before && sorted.sortColumn() == 1; }, 30s)) << round;
         EXPECT_EQ(sourceColumn(), sorted.sortMode() == vorn::SortAscending ? ascending : descending) << round;
         const vorn::ModelSelection kept = panel->differencesGrid()->selection();
         ASSERT_EQ(kept.count(), 1) << round;
@@ -476,11 +476,11 @@ TEST(ComparePanel, SelectSourceFileAsksFromTheSourcesPathAndAFileThatDoesNotOpen
     EXPECT_FALSE(panel->selectSourceButton()->GetToolTipText().empty());
     panel->setComparison(&w.source.calibration, &w.current.calibration);
     ASSERT_TRUE(w.compared(panel, 1));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->selectSourceButton()->IsEnabled(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->selectSourceButton()->IsEnabled(); }, 30s));
     const wxString title = panel->titleLabel()->GetLabel();
     vorn::AutomationCallScope boxes;
     click(panel->selectSourceButton());
-    ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !boxes.text().empty(); }, 30s));
     ComparePanel::setSourceFileChooser({});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], std::make_pair(std::string("Select New Source For Compare"), std::string("/cal/old/source.zcal")));
@@ -499,7 +499,7 @@ TEST(ComparePanel, InASmallTabEveryControlStaysWithinTheTab) {
     w.top.frame->Layout();
     panel->setComparison(&w.source.calibration, &w.current.calibration);
     ASSERT_TRUE(w.compared(panel, 1));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen() && panel->GetSize().x <= 400; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->IsShownOnScreen() && panel->GetSize().x <= 400; }, 30s));
     const wxRect tab = panel->GetScreenRect();
     const std::vector<std::pair<const char*, wxWindow*>> controls = {
         {"Auto Close", panel->autoCloseBox()},

@@ -205,7 +205,7 @@ protected:
     ConvTemplateBuilderFrame* openFrame() {
         auto* frame = new ConvTemplateBuilderFrame(owner);
         frame->Show();
-        EXPECT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, 5s));
+        EXPECT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, 30s));
         return frame;
     }
     // A definition picked as the picker's dialog would hand it over.
@@ -240,14 +240,14 @@ TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
     ConvTemplateBuilderPanel* panel = frame->panel();
     EXPECT_EQ(vorn::toUtf8(String(frame->GetTitle())),
               "Conversion Template Builder - " + vorn::toUtf8(String(wxTheApp->GetAppDisplayName())));
-    EXPECT_TRUE(runLoopUntil([&] { return !frame->saveAsAction().isEnabled(); }, 5s)) << "nothing to save yet";
+    EXPECT_TRUE(runLoopUntil([&] { return !frame->saveAsAction().isEnabled(); }, 30s)) << "nothing to save yet";
     // The lists' headers are their titles even while they are empty.
     for (auto [grid, title] : {std::pair{panel->toGrid(), "New Items (To)"}, std::pair{panel->fromGrid(), "Old Items (From)"}}) {
         auto* header = dynamic_cast<gw::HeaderViewGridAdapter*>(grid->columnHeader());
         ASSERT_NE(header, nullptr);
         ASSERT_EQ(header->header()->itemCount(), 1);
         EXPECT_EQ(vorn::toUtf8(header->header()->itemText(0)), title);
-        EXPECT_TRUE(runLoopUntil([&] { return header->header()->itemWidth(0) > grid->GetClientSize().x / 2; }, 5s))
+        EXPECT_TRUE(runLoopUntil([&] { return header->header()->itemWidth(0) > grid->GetClientSize().x / 2; }, 30s))
             << "the title column spans the list: " << header->header()->itemWidth(0);
     }
 
@@ -259,28 +259,28 @@ TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
     ASSERT_TRUE(panel->document().hasTemplate);
     EXPECT_TRUE(panel->document().modified);
     EXPECT_EQ(vorn::toUtf8(String(frame->GetTitle())), "Conversion Template Builder - Untitled");
-    EXPECT_TRUE(runLoopUntil([&] { return frame->saveAsAction().isEnabled(); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return frame->saveAsAction().isEnabled(); }, 30s));
     EXPECT_EQ(rows(panel->toGrid()), (std::vector<std::string>{"Boost Limit", "Fan", "Idle"})) << "sorted by name";
     EXPECT_EQ(rows(panel->fromGrid()), (std::vector<std::string>{"Boost", "Idle"}));
 
     // Only what is still open: Idle was matched by name.
     click(panel->unassignedOnlyCheck());
-    ASSERT_TRUE(runLoopUntil([&] { return rows(panel->toGrid()).size() == 2; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return rows(panel->toGrid()).size() == 2; }, 30s));
     EXPECT_EQ(rows(panel->toGrid()), (std::vector<std::string>{"Boost Limit", "Fan"}));
     EXPECT_EQ(rows(panel->fromGrid()), (std::vector<std::string>{"Boost"}));
     click(panel->unassignedOnlyCheck());
-    ASSERT_TRUE(runLoopUntil([&] { return rows(panel->toGrid()).size() == 3; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return rows(panel->toGrid()).size() == 3; }, 30s));
 
     // Fan takes Boost's raw value.
     ASSERT_TRUE(select(panel->toGrid(), "Fan"));
     EXPECT_EQ(label(panel), "Fan is unassigned");
-    EXPECT_TRUE(runLoopUntil([&] { return panel->clearButton()->IsEnabled() && panel->assignValueRawButton()->IsEnabled(); }, 5s))
+    EXPECT_TRUE(runLoopUntil([&] { return panel->clearButton()->IsEnabled() && panel->assignValueRawButton()->IsEnabled(); }, 30s))
         << "the idle rules enable Clear for an unassigned item too";
     EXPECT_FALSE(panel->assignRawButton()->IsEnabled()) << "no From item yet";
     EXPECT_FALSE(panel->assignGridButton()->IsEnabled()) << "options have no grid";
     ASSERT_TRUE(select(panel->fromGrid(), "Boost"));
     ASSERT_TRUE(press(panel->assignRawButton()));
-    ASSERT_TRUE(runLoopUntil([&] { return label(panel) == "Fan is assigned the raw value from Boost"; }, 5s)) << label(panel);
+    ASSERT_TRUE(runLoopUntil([&] { return label(panel) == "Fan is assigned the raw value from Boost"; }, 30s)) << label(panel);
     EXPECT_EQ(panel->selectedToIndex(), 2) << "the selection is kept through the refill";
 
     // Boost Limit a fixed raw value; a text that is no number is refused.
@@ -294,7 +294,7 @@ TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
     EXPECT_EQ(label(panel), "Boost Limit is unassigned");
     panel->valueEdit()->SetValue("300");
     ASSERT_TRUE(press(panel->assignValueRawButton()));
-    ASSERT_TRUE(runLoopUntil([&] { return label(panel) == "Boost Limit is assigned the raw value 300"; }, 5s)) << label(panel);
+    ASSERT_TRUE(runLoopUntil([&] { return label(panel) == "Boost Limit is assigned the raw value 300"; }, 30s)) << label(panel);
 
     // Idle a function of Idle: a lone operator is refused without a word.
     ASSERT_TRUE(select(panel->toGrid(), "Idle"));
@@ -307,25 +307,25 @@ TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
     EXPECT_EQ(label(panel), "Idle is assigned the raw value from Idle");
     panel->functionEdit()->SetValue("x * 2");
     click(panel->assignFunctionButton());
-    ASSERT_TRUE(runLoopUntil([&] { return label(panel) == "Idle is assigned a function upon Idle"; }, 5s)) << label(panel);
+    ASSERT_TRUE(runLoopUntil([&] { return label(panel) == "Idle is assigned a function upon Idle"; }, 30s)) << label(panel);
 
     // Assigned rows are tinted a fifth of the way towards green on screen.
     const wxColour tint = gw::blendColours(gw::themeColour(5), *wxGREEN, 0.2);
-    EXPECT_TRUE(runLoopUntil([&] { return pixelsOf(panel->toGrid(), tint) > 100; }, 5s)) << "tinted rows on screen";
+    EXPECT_TRUE(runLoopUntil([&] { return pixelsOf(panel->toGrid(), tint) > 100; }, 30s)) << "tinted rows on screen";
     shot(frame, "template-builder-options");
 
     // Tables: the kind change leaves nothing selected; a table has its grid.
     click(panel->tablesRadio());
-    ASSERT_TRUE(runLoopUntil([&] { return rows(panel->toGrid()) == std::vector<std::string>{"Spark", "Warmup"}; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return rows(panel->toGrid()) == std::vector<std::string>{"Spark", "Warmup"}; }, 30s));
     EXPECT_EQ(panel->selectedToIndex(), -1);
     EXPECT_EQ(panel->selectedFromIndex(), -1);
-    EXPECT_TRUE(runLoopUntil([&] { return !panel->assignGridButton()->IsEnabled() && !panel->clearButton()->IsEnabled(); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return !panel->assignGridButton()->IsEnabled() && !panel->clearButton()->IsEnabled(); }, 30s));
     ASSERT_TRUE(select(panel->toGrid(), "Warmup"));
     EXPECT_EQ(label(panel), "Warmup is unassigned");
     // Assign Real uses the table's own scaling: 3.0 at x 0.5 is raw 6.
     panel->valueEdit()->SetValue("3");
     ASSERT_TRUE(press(panel->assignValueRealButton()));
-    ASSERT_TRUE(runLoopUntil([&] { return label(panel) == "Warmup is assigned the raw value 6"; }, 5s)) << label(panel);
+    ASSERT_TRUE(runLoopUntil([&] { return label(panel) == "Warmup is assigned the raw value 6"; }, 30s)) << label(panel);
     // The grid starts from that value in every cell; one cell is changed.
     std::vector<int> shown;
     {
@@ -369,9 +369,9 @@ TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
     // Closed and opened in a new builder, which takes the first one's size:
     // the same texts.
     frame->SetSize(wxSize(700, 660));
-    ASSERT_TRUE(runLoopUntil([&] { return frame->GetSize() == wxSize(700, 660); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return frame->GetSize() == wxSize(700, 660); }, 30s));
     frame->Close();
-    ASSERT_TRUE(runLoopUntil([&] { return !frame; }, 5s)) << "nothing unsaved, so no question";
+    ASSERT_TRUE(runLoopUntil([&] { return !frame; }, 30s)) << "nothing unsaved, so no question";
     frame = openFrame();
     panel = frame->panel();
     EXPECT_EQ(frame->GetSize(), wxSize(700, 660)) << "the geometry memento";
@@ -398,7 +398,7 @@ TEST_F(ConvTemplateBuilderFlow, ATemplateIsBuiltItemByItemSavedAndOpenedAgain) {
     }
     EXPECT_EQ(vorn::toUtf8(String(panel->functionEdit()->GetValue())), "x * 2");
     click(panel->tablesRadio());
-    ASSERT_TRUE(runLoopUntil([&] { return rows(panel->toGrid()).size() == 2; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return rows(panel->toGrid()).size() == 2; }, 30s));
     ASSERT_TRUE(select(panel->toGrid(), "Warmup"));
     EXPECT_EQ(label(panel), "Warmup is assigned specific values per site");
     std::vector<int> stored;
@@ -430,17 +430,17 @@ TEST_F(ConvTemplateBuilderFlow, TheGridButtonIsForTablesAndMapsAndAKindChangeCle
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.item);
         click(kind.radio);
-        ASSERT_TRUE(runLoopUntil([&] { return kind.radio->GetValue() && select(panel->toGrid(), kind.item); }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return kind.radio->GetValue() && select(panel->toGrid(), kind.item); }, 30s));
         ASSERT_TRUE(select(panel->fromGrid(), kind.item));
         EXPECT_EQ(label(panel), std::string(kind.item) + " is assigned the raw value from " + kind.item);
-        EXPECT_TRUE(runLoopUntil([&] { return panel->assignGridButton()->IsEnabled() == kind.grid && panel->assignRawButton()->IsEnabled(); }, 5s));
+        EXPECT_TRUE(runLoopUntil([&] { return panel->assignGridButton()->IsEnabled() == kind.grid && panel->assignRawButton()->IsEnabled(); }, 30s));
         // Away and back: the selection is gone, and with it the buttons.
         click(kind.away);
-        ASSERT_TRUE(runLoopUntil([&] { return !kind.radio->GetValue(); }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return !kind.radio->GetValue(); }, 30s));
         EXPECT_EQ(panel->selectedToIndex(), -1);
         EXPECT_EQ(panel->selectedFromIndex(), -1);
         EXPECT_EQ(label(panel), "");
-        EXPECT_TRUE(runLoopUntil([&] { return !panel->assignGridButton()->IsEnabled() && !panel->assignValueRawButton()->IsEnabled(); }, 5s));
+        EXPECT_TRUE(runLoopUntil([&] { return !panel->assignGridButton()->IsEnabled() && !panel->assignValueRawButton()->IsEnabled(); }, 30s));
     }
 }
 
@@ -524,7 +524,7 @@ TEST_F(ConvTemplateBuilderFlow, ClosingWithChangesAsksAndCancelKeepsTheBuilder) 
         BoxDriver no({[](gw::CustomDialog* d) { d->EndModal(wxID_NO); }});
         frame->Close();
     }
-    EXPECT_TRUE(runLoopUntil([&] { return !frame; }, 5s)) << "No drops the changes and closes";
+    EXPECT_TRUE(runLoopUntil([&] { return !frame; }, 30s)) << "No drops the changes and closes";
     EXPECT_EQ(dialogs, 0);
 }
 

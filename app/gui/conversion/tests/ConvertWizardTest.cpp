@@ -134,7 +134,7 @@ std::size_t coloursIn(const wxRect& area) {
 // button's face holds more than its background (its label is drawn).
 void shot(ConvertWizard* wizard, const std::string& name) {
     const wxRect button = wizard->nextButton()->GetScreenRect();
-    EXPECT_TRUE(runLoopUntil([&] { return coloursIn(button) > 2; }, 5s)) << name << ": the Next button shows its label";
+    EXPECT_TRUE(runLoopUntil([&] { return coloursIn(button) > 2; }, 30s)) << name << ": the Next button shows its label";
     vorn::testing_support::ScreenPixels pixels(static_cast<const wxWindow*>(wizard));
     ASSERT_TRUE(pixels.ok());
     wxFileName::Mkdir(CALVIX_SCREENSHOT_FOLDER, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
@@ -195,7 +195,7 @@ protected:
     void open() {
         wizard = new ConvertWizard(frame);
         wizard->showModeless();
-        ASSERT_TRUE(runLoopUntil([&] { return wizard->IsShownOnScreen(); }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return wizard->IsShownOnScreen(); }, 30s));
     }
     // Next by a click, once it is enabled; true when the page then shows.
     bool next(wxWindow* expected) {
@@ -259,7 +259,7 @@ TEST_F(ConvertWizardFlow, ByHandTheNewItemTakesAUserValueAndTheFileIsSaved) {
 
     // A text that is no number writes nothing and says so.
     page->assignValue()->SetValue("abc");
-    EXPECT_TRUE(runLoopUntil([&] { return !page->assignButton()->IsEnabled() && !page->fromGrid()->IsEnabled(); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return !page->assignButton()->IsEnabled() && !page->fromGrid()->IsEnabled(); }, 30s));
     {
         vorn::AutomationCallScope quiet;
         page->assign();
@@ -269,9 +269,9 @@ TEST_F(ConvertWizardFlow, ByHandTheNewItemTakesAUserValueAndTheFileIsSaved) {
     for (int site = 0; site < 4; ++site) EXPECT_EQ(rawOf(definitions[1].get(), "Warmup", wizard->destination()->storage(), site), 0);
 
     page->assignValue()->SetValue("1.5");
-    ASSERT_TRUE(runLoopUntil([&] { return page->assignButton()->IsEnabled(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return page->assignButton()->IsEnabled(); }, 30s));
     click(page->assignButton());
-    ASSERT_TRUE(runLoopUntil([&] { return page->toRows().items.empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return page->toRows().items.empty(); }, 30s));
     auto* destination = wizard->destination()->storage();
     for (int site = 0; site < 4; ++site) EXPECT_EQ(rawOf(definitions[1].get(), "Warmup", destination, site), 3);
 
@@ -299,7 +299,7 @@ TEST_F(ConvertWizardFlow, ByHandTheNewItemTakesAUserValueAndTheFileIsSaved) {
         EXPECT_EQ(rawOf(to, "Warmup", saved.get(), site), 3);
     }
     click(wizard->nextButton());
-    EXPECT_TRUE(runLoopUntil([&] { return !wizard; }, 5s)) << "Finish closes the wizard";
+    EXPECT_TRUE(runLoopUntil([&] { return !wizard; }, 30s)) << "Finish closes the wizard";
 }
 
 // A target that has every source item (3.00 keeps Trim too) goes from the
@@ -310,7 +310,7 @@ TEST_F(ConvertWizardFlow, AFullMatchGoesStraightToSave) {
     EXPECT_TRUE(wizard->converter().unassignedDest.empty());
     wizard->backButton()->SetFocus();
     click(wizard->backButton());
-    ASSERT_TRUE(runLoopUntil([&] { return wizard->currentPage() == wizard->pageNewVersion(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return wizard->currentPage() == wizard->pageNewVersion(); }, 30s));
     // By hand to 2.00 now: the Unassigned page, then the by-address note.
     // Choosing a version in the picker moves on by itself.
     wizard->pageNewVersion()->installedEcus()->setValue(identityOf(1));
@@ -368,7 +368,7 @@ TEST_F(ConvertWizardFlow, ARestrictedTargetNeedsTheUsersConsent) {
     wizard->ProcessWindowEvent(update);
     EXPECT_FALSE(wizard->nextButton()->IsEnabled());
     click(wizard->pageCustomerVyn()->continueAnywayCheck());
-    ASSERT_TRUE(runLoopUntil([&] { return wizard->nextButton()->IsEnabled(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return wizard->nextButton()->IsEnabled(); }, 30s));
     ASSERT_TRUE(next(wizard->pageUnassigned()));
     EXPECT_EQ(vorn::toUtf8(wizard->destination()->vyn()->version()), "9.00");
 }

@@ -12,6 +12,7 @@
 #include "framework/core/PropertyModel.h"
 #include "framework/gui/chart/ZoomScrollBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -175,7 +176,7 @@ TEST(TableGraphPanel, AltDrawsAFastDragOnTheStraightLineAndNeverSelects) {
     moveTo(input, w.screen(start));
     w.frame.frame->Raise();
     w.panel->SetFocus();
-    runLoopUntil([&] { return wxWindow::FindFocus() == w.panel; });
+    runLoopUntil([&] { return vorn::testing_support::focusReached(w.panel); });
     input.KeyDown(WXK_ALT);
     EXPECT_TRUE(runLoopUntil([&] { return w.panel->cursorMode() == TableGraphPanel::kCursorPencil; }))
         << "the key filter shows the pencil";

@@ -134,7 +134,7 @@ TEST(GaugeViews, PressingTheFaceDragsItsDockedWindow) {
         auto* gauge = new NumberView(page);
         document.dock(page, gauge, "Gauge");
         page->dockArea().setDragDockingAllowed(!locked);
-        ASSERT_TRUE(runLoopUntil([&] { return gauge->IsShownOnScreen() && gauge->GetSize().y > 20; }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return gauge->IsShownOnScreen() && gauge->GetSize().y > 20; }, 30s));
         const wxRect face = gauge->GetScreenRect();
         const wxPoint start(face.x + face.width / 2, face.y + face.height / 2);
         wxUIActionSimulator mouse;
@@ -148,7 +148,7 @@ TEST(GaugeViews, PressingTheFaceDragsItsDockedWindow) {
             dragging = dragging || vorn::gui::wx::DragEventHandler::instance().handler() != nullptr;
         }
         mouse.MouseUp();
-        EXPECT_TRUE(runLoopUntil([] { return !vorn::gui::wx::DragEventHandler::instance().handler(); }, 5s));
+        EXPECT_TRUE(runLoopUntil([] { return !vorn::gui::wx::DragEventHandler::instance().handler(); }, 30s));
         EXPECT_EQ(dragging, !locked);
     }
 }

@@ -270,7 +270,7 @@ TEST(ScopeConfigDialog, TheAxisColumnCellEditsWithASpinThatReadsAuto) {
             keys.Text(step.typed);
             keys.Char(WXK_RETURN);
         }
-        EXPECT_TRUE(runLoopUntil([&] { return column() == step.expected; }, std::chrono::seconds(3)))
+        EXPECT_TRUE(runLoopUntil([&] { return column() == step.expected; }, std::chrono::seconds(30)))
             << (step.typed ? step.typed : "arrows") << ": " << column();
         EXPECT_EQ(spin->GetTextValue(), step.expected < 0 ? wxString("Auto") : wxString::Format("%d", step.expected));
         if (step.typed) {

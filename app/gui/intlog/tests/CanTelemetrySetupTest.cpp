@@ -320,7 +320,7 @@ TEST(CanTelemetrySetup, TheTabsTakeTheFocusOnlyWhenNothingInTheViewHasIt) {
         wxWindow* focus = wxWindow::FindFocus();
         return focus && (focus == world.view->tabs() || world.view->tabs()->IsDescendant(focus));
     };
-    EXPECT_TRUE(vorn::testing_support::runLoopUntil(tabsFocused, std::chrono::seconds(5))) << "the tabs take it";
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil(tabsFocused, std::chrono::seconds(30))) << "the tabs take it";
 }
 
 TEST(CanTelemetrySetup, CanIdTextFollowsHexIdsInEveryOpenSetup) {

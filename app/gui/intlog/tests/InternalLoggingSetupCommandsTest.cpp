@@ -23,6 +23,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/TaskDialog.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/MemorySettings.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/ScreenPixels.h"
@@ -32,6 +33,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -218,8 +220,7 @@ TEST_F(SetupCommands, WithoutASetupTheWindowIsEmptyAndImportAndExportAskNothing)
 TEST_F(SetupCommands, EscapeInTheGridSelectsNothing) {
     open();
     window->grid()->selectRows({0, 1});
-    window->grid()->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return focusIn(window->grid()); }));
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(window->grid()));
     ASSERT_EQ(window->grid()->selectedRows().size(), 2u);
     wxUIActionSimulator().Char(WXK_ESCAPE);
     EXPECT_TRUE(runLoopUntil([&] { return window->grid()->selectedRows().empty(); }));
@@ -309,13 +310,37 @@ TEST_F(SetupCommands, ThePropertyPageShowsTheSetupsObjectsAndEditsTheWorkingCopy
     for (int row = 0; row < grid->rowCount(); ++row)
         if (grid->propertyOfRow(row) && grid->propertyOfRow(row)->name() == "log_rate") rateRow = row;
     ASSERT_GE(rateRow, 0);
-    wxWindow* editor = grid->beginEdit(rateRow, 1, 1);
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(runLoopUntil([&] { return focusIn(editor); }));
-    wxUIActionSimulator keys;
-    keys.Char('A', wxMOD_CONTROL);
-    keys.Text("7");
-    keys.Char(WXK_RETURN);
+    // The row is selected and then edited, as a click does, once the window
+    // holds the keyboard. The grid closes its editor when the focus leaves
+    // it, and without a window manager the focus may still move as the
+    // window comes to hold it: an editor that closed before the keys came is
+    // opened again, as a user would, and typed into once more.
+    wxWeakRef<wxTextCtrl> typedInto;
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(grid->viewport()));
+        grid->setSelection(vorn::ModelSelection(vorn::ModelIndex(rateRow, -1)));
+        wxWindow* editor = grid->beginEdit(rateRow, 1, 1);
+        ASSERT_NE(editor, nullptr);
+        const wxWeakRef<wxWindow> opened(editor);
+        wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(editor);
+        for (wxWindowList::compatibility_iterator it = editor->GetChildren().GetFirst(); it && !field; it = it->GetNext())
+            field = dynamic_cast<wxTextCtrl*>(it->GetData());
+        ASSERT_NE(field, nullptr) << "the rate editor has a text field";
+        typedInto = field;
+        if (!runLoopUntil([&] { return !opened || focusIn(opened.get()); }) || !opened) continue;
+        {
+            wxUIActionSimulator keys;
+            keys.Char('A', wxMOD_CONTROL);
+            keys.Text("7");
+        }
+        // Enter commits what the field holds: the typed text is there first.
+        typed = runLoopUntil([&] { return !typedInto || typedInto->GetValue() == "7"; }) && typedInto;
+    }
+    ASSERT_TRUE(typed) << "the field shows "
+                       << (typedInto ? typedInto->GetValue().utf8_string() : std::string("nothing, it is gone"))
+                       << (typedInto && focusIn(typedInto.get()) ? ", the focus in it" : ", the focus elsewhere");
+    wxUIActionSimulator().Char(WXK_RETURN);
     EXPECT_TRUE(runLoopUntil([&] { return byteAt(working, LoggingSetupFixture::kLogRate) == 7; }));
     EXPECT_EQ(byteAt(session, LoggingSetupFixture::kLogRate), 0);
     EXPECT_TRUE(window->changesEraseLog());
@@ -346,8 +371,7 @@ TEST_F(SetupCommands, InsertChannelsFillsFromTheFirstEmptySlotInOneBatchAndSaysW
     working.dataChanged.connect([&](const vorncom::ICalibration::Changes&) { ++notices; }, &listener);
     picked = {"Lambda", "Load"};
     window->grid()->clearSelection();
-    window->grid()->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return focusIn(window->grid()); }));
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(window->grid()));
     // Ctrl-I, as the user gives it: the first empty slot takes Lambda, the
     // row after it Load.
     wxUIActionSimulator keys;
@@ -425,6 +449,8 @@ TEST_F(SetupCommands, ARateCellIsEditedInPlaceThroughItsObjectAndCellsWithoutOne
     window->bind(b);
     InternalLoggingGrid* grid = window->grid();
     ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() == 4; }));
+    // The window holds the keyboard before an editor opens.
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(grid->viewport()));
 
     EXPECT_EQ(grid->beginEdit(3, 0, 1), nullptr) << "the fourth slot has no rate object";
     wxWindow* editor = grid->beginEdit(1, 0, 1);

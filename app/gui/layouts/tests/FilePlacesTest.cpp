@@ -2,6 +2,7 @@
 
 #include "app/gui/layouts/tests/LayoutGuiSupport.h"
 #include "framework/gui/controls/IconResources.h"
+#include "framework/testsupport/FocusSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,7 @@ TEST_F(FilePlacesTest, AClickOrReturnChoosesOnceAndLeavesNothingSelected) {
     // Return with nothing selected does nothing; with a place selected it
     // chooses that one.
     panel->SetFocus();
-    panel->viewport()->SetFocus();
-    runLoopFor(50ms);
+    ASSERT_TRUE(vorn::testing_support::focusAndWait(panel->viewport(), 30s)) << "the keys go to the list";
     wxUIActionSimulator().Char(WXK_RETURN);
     runLoopFor(150ms);
     EXPECT_EQ(chosen.size(), 1u);

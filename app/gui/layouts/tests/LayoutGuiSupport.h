@@ -47,8 +47,7 @@ protected:
         frame->SetSizer(sizer);
     }
     ~LayoutGuiTest() override {
-        frame->Destroy();
-        runLoopFor(30ms);
+        EXPECT_TRUE(vorn::testing_support::destroyAndWait(frame));
         vorn::Settings::setDefaultPath(vorn::String());
     }
     // Adds the window to the frame, shows the frame and waits until it is on

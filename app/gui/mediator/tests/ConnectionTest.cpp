@@ -567,7 +567,7 @@ TEST_F(ConnectionEvents, WentOfflineAsksOnceOnlyAfterIdentifiedAndHonoursDontAsk
     wxWindow* ignore = dialog->FindWindow(wxID_CANCEL);
     ASSERT_NE(ignore, nullptr);
     clickCentre(ignore);
-    ASSERT_TRUE(runLoopUntil([&] { return mediator->wentOfflineDialog() == nullptr; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->wentOfflineDialog() == nullptr; }, 30s));
     EXPECT_TRUE(mediator->dontAskWentOffline());
     mediator->onCommsStatusChanged(0);
     mediator->onCommsStatusChanged(kIdentified);
@@ -585,7 +585,7 @@ TEST_F(ConnectionEvents, EpkFailureAsksUntilStayConnectedAndAgainAfterADisconnec
     mediator->onCommsEvent(4, 51);
     EXPECT_EQ(openTaskDialogs("EpkVerificationFailureDialog"), 1) << "one at a time";
     clickCentre(dialog->FindWindow(wxID_OK));  // Stay Connected
-    ASSERT_TRUE(runLoopUntil([&] { return mediator->epkDialog() == nullptr; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return mediator->epkDialog() == nullptr; }, 30s));
     EXPECT_TRUE(mediator->ignoreEpkFailure());
     mediator->onCommsEvent(5, 51);
     EXPECT_EQ(mediator->epkDialog(), nullptr) << "the choice holds while connected";

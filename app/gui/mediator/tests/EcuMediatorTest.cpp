@@ -777,7 +777,7 @@ TEST_F(EcuMediatorEndToEnd, ALoadWithoutHotplugTellsAMissingDeviceOnceAndTheSimu
         mediator->closeConnectionAndWait();
         // The read that waited for the connect never runs, and is not left
         // listed as running.
-        EXPECT_TRUE(runLoopUntil([&] { return mediator->transactions().empty(); }, 5s));
+        EXPECT_TRUE(runLoopUntil([&] { return mediator->transactions().empty(); }, 30s));
     }
     vorncom::CommsApi::setPortFactory(vorncom::comms::port_type::kSerial, {});
 

@@ -157,7 +157,7 @@ private:
 TEST_F(SecurityTest, SetModeShowsTheMismatchAndDisablesOkUntilBothFieldsAgree) {
     EcuPasswordDialog dialog(frame, String("Set Password - Calvix"), EcuPasswordDialog::Set, nullptr);
     dialog.Show();
-    ASSERT_TRUE(runLoopUntil([&] { return dialog.IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog.IsShownOnScreen(); }, 30s));
     EXPECT_FALSE(dialog.mismatchMessage()->IsShown()) << "two empty fields agree";
     EXPECT_TRUE(dialog.okButton()->IsEnabled());
     EXPECT_NE(dialog.warning(), nullptr);
@@ -165,7 +165,7 @@ TEST_F(SecurityTest, SetModeShowsTheMismatchAndDisablesOkUntilBothFieldsAgree) {
     EXPECT_EQ(dialog.channelsButton(), nullptr);
 
     typeInto(dialog.passwordEdit(), "a");
-    ASSERT_TRUE(runLoopUntil([&] { return dialog.passwordEdit()->text() == "a"; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog.passwordEdit()->text() == "a"; }, 30s));
     EXPECT_TRUE(dialog.mismatchMessage()->IsShown());
     EXPECT_FALSE(dialog.okButton()->IsEnabled());
     EXPECT_GT(dialog.mismatchMessage()->GetSize().y, 0);
@@ -177,16 +177,16 @@ TEST_F(SecurityTest, SetModeShowsTheMismatchAndDisablesOkUntilBothFieldsAgree) {
 
     // Enter in the password field moves on to the confirmation.
     wxUIActionSimulator().Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return dialog.confirmEdit()->HasFocus(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog.confirmEdit()->HasFocus(); }, 30s));
     EXPECT_TRUE(dialog.IsShown());
     wxUIActionSimulator().Text("a");
-    ASSERT_TRUE(runLoopUntil([&] { return dialog.confirmEdit()->text() == "a"; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog.confirmEdit()->text() == "a"; }, 30s));
     EXPECT_FALSE(dialog.mismatchMessage()->IsShown());
     EXPECT_TRUE(dialog.okButton()->IsEnabled());
 
     // A seventh character is refused by either field.
     typeInto(dialog.passwordEdit(), "bcdefgh");
-    ASSERT_TRUE(runLoopUntil([&] { return dialog.passwordEdit()->text().length() >= 6; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog.passwordEdit()->text().length() >= 6; }, 30s));
     runLoopFor(100ms);
     EXPECT_EQ(dialog.passwordEdit()->text(), "abcdef");
     EXPECT_FALSE(dialog.okButton()->IsEnabled());
@@ -357,7 +357,7 @@ TEST_F(SecurityTest, TheFailureWindowListsShowsHidesAndClears) {
 
     // Clear Messages empties the list; the window stays.
     clickCentre(window->clearButton());
-    ASSERT_TRUE(runLoopUntil([&] { return window->messages().count() == 0; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return window->messages().count() == 0; }, 30s));
     EXPECT_TRUE(window->IsShown());
 
     // OK hides it; the next failure shows the same window with its list.
@@ -365,9 +365,9 @@ TEST_F(SecurityTest, TheFailureWindowListsShowsHidesAndClears) {
     op.message.type = 3;
     op.message.dataRef = {0x7F, 1, 0};
     mediator->onOperationError(0, op);
-    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 30s));
     clickCentre(window->okButton());
-    ASSERT_TRUE(runLoopUntil([&] { return !window->IsShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !window->IsShown(); }, 30s));
     mediator->onOperationError(0, op);
     EXPECT_EQ(CommsFailureDialog::existing(), window);
     EXPECT_TRUE(window->IsShown());
@@ -379,7 +379,7 @@ TEST_F(SecurityTest, TheFailureWindowListsShowsHidesAndClears) {
     // A close before the window is mapped is undone by the map, and on a
     // busy X server without a window manager the map of the show above can
     // come after the close: close again until it stays closed.
-    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 30s));
     for (int attempt = 0; attempt < 20 && window->IsShown(); ++attempt) {
         window->Close(false);
         runLoopFor(100ms);
@@ -395,13 +395,13 @@ TEST_F(SecurityTest, TheFailureWindowListsShowsHidesAndClears) {
     int verified = 0;
     window->setVerifyHandler([&] { ++verified; });
     window->Show();
-    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 30s));
     clickCentre(window->verifyButton());
-    ASSERT_TRUE(runLoopUntil([&] { return verified == 1; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return verified == 1; }, 30s));
 
     // Only a forced close destroys it; the next failure makes a new, empty one.
     window->Close(true);
-    ASSERT_TRUE(runLoopUntil([&] { return CommsFailureDialog::existing() == nullptr; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return CommsFailureDialog::existing() == nullptr; }, 30s));
     mediator->onOperationError(0, op);
     ASSERT_NE(CommsFailureDialog::existing(), nullptr);
     EXPECT_EQ(CommsFailureDialog::existing()->messages().count(), 1);
@@ -489,7 +489,7 @@ TEST_F(SecuredEndToEnd, TheRightPasswordUnlocksAndTheDefaultPasswordAsksNothingN
     CommsFailureDialog* window = CommsFailureDialog::existing();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->messages().items[0].StartsWith("Failed read at address 0x1F40, size 2: ")) << window->messages().items[0];
-    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 30s));
     ModalDriver<gw::CustomDialog> ok(ModalDriver<gw::CustomDialog>::clickId(wxID_OK));
     clickCentre(window->verifyButton());
     ASSERT_TRUE(runLoopUntil([&] { return !mediator->transactions().empty(); }, 10s)) << "a verification started";
@@ -551,7 +551,7 @@ TEST_F(SecuredEndToEnd, AReadTheSecuredEcuRefusesIsListedAsAFailedRead) {
     ASSERT_EQ(window->messages().count(), 1) << "one row for the range given up";
     EXPECT_TRUE(window->messages().items[0].StartsWith("Failed read at address 0x1F40, size 2"))
         << window->messages().items[0];
-    EXPECT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 30s));
 }
 
 TEST_F(SecuredEndToEnd, CancelEndsTheConnectAndAWrongPasswordAsksAgain) {

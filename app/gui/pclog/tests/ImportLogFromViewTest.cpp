@@ -208,7 +208,7 @@ TEST_F(ImportLogFromViewTest, TheViewKeepsOneBuilderThatOpensItsFileDialogAtOnce
     // Closed, the view turned: the same builder comes back without a new
     // file dialog, its axes as the view shows them now.
     builder->Close();
-    ASSERT_TRUE(runLoopUntil([&] { return !builder->IsShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !builder->IsShown(); }, 30s));
     view->setOrientation(0);
     importLog();
     EXPECT_EQ(builders().size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(ImportLogFromViewTest, TheViewKeepsOneBuilderThatOpensItsFileDialogAtOnce
     GuardedPtr<LogMapBuilderDialog> alive(builder);
     view->Destroy();
     view = nullptr;
-    EXPECT_TRUE(runLoopUntil([&] { return !alive && builders().empty(); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return !alive && builders().empty(); }, 30s));
 }
 
 TEST_F(ImportLogFromViewTest, AViewThatMovedToAnotherLogMapBuildsThatOne) {
@@ -241,7 +241,7 @@ TEST_F(ImportLogFromViewTest, AViewThatMovedToAnotherLogMapBuildsThatOne) {
     GuardedPtr<LogMapBuilderDialog> first(builders()[0]);
     show(world.oxygen);
     importLog();
-    ASSERT_TRUE(runLoopUntil([&] { return !first && builders().size() == 1; }, 5s)) << "the old builder goes";
+    ASSERT_TRUE(runLoopUntil([&] { return !first && builders().size() == 1; }, 30s)) << "the old builder goes";
     EXPECT_EQ(builders()[0]->builtLogMap(), world.oxygen);
     EXPECT_EQ(view->logMapBuilder(), builders()[0]);
     EXPECT_EQ(fileDialogs, 2);

@@ -119,7 +119,7 @@ protected:
     LogMapBuilderDialog& open() {
         dialog = new LogMapBuilderDialog(nullptr, world.logMap, world.calibration.get());
         dialog->Show();
-        EXPECT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }, 5s));
+        EXPECT_TRUE(runLoopUntil([&] { return dialog->IsShownOnScreen(); }, 30s));
         return *dialog;
     }
 
@@ -188,7 +188,7 @@ TEST_F(LogMapBuilderDialogTest, ALoadedLogBindsTheMapsInputsByNameWithoutOverwri
         ASSERT_TRUE(load(writeLog("b.ZolPcLog")));
         EXPECT_EQ(d.options().valueChannel, String(L"Coolant"));
         dialog->Destroy();
-        ASSERT_TRUE(runLoopUntil([&] { return !dialog; }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return !dialog; }, 30s));
     }
 }
 
@@ -204,7 +204,7 @@ TEST_F(LogMapBuilderDialogTest, ViewLogOpensOneWindowShowingTheBoundChannelsWith
     ASSERT_TRUE(load(writeLog("a.ZolPcLog")));
     EXPECT_TRUE(d.spanLabel()->GetLabel().StartsWith(wxString(L"\u0394T ")));
     click(d.viewLogButton());
-    ASSERT_TRUE(runLoopUntil([&] { return logViewWindows().size() == 1 && logViewWindows()[0]->IsShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return logViewWindows().size() == 1 && logViewWindows()[0]->IsShown(); }, 30s));
     LogViewDialog* window = logViewWindows()[0];
     EXPECT_EQ(window->GetTitle(), wxString("Log View"));
     const std::vector<String> expected = {String("RPM"), String("Load"), String("AFR"), String("Coolant")};
@@ -215,7 +215,7 @@ TEST_F(LogMapBuilderDialogTest, ViewLogOpensOneWindowShowingTheBoundChannelsWith
     // Hidden, then pressed again: the same window comes back.
     window->Hide();
     click(d.viewLogButton());
-    ASSERT_TRUE(runLoopUntil([&] { return window->IsShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return window->IsShown(); }, 30s));
     EXPECT_EQ(logViewWindows().size(), 1u);
     EXPECT_EQ(logViewWindows()[0], window);
 }
@@ -239,7 +239,7 @@ TEST_F(LogMapBuilderDialogTest, ApplyFillsTheLogMapsCellsFromTheLog) {
     ASSERT_TRUE(load(writeLog("a.ZolPcLog")));
     EXPECT_EQ(world.cell(1, 1).state, 99);
     click(d.applyButton());
-    ASSERT_TRUE(runLoopUntil([&] { return world.cell(1, 1).state == 3; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return world.cell(1, 1).state == 3; }, 30s));
     const BuilderWorld::Cell hit = world.cell(1, 1);
     EXPECT_FLOAT_EQ(hit.value, 14.0f);
     EXPECT_GT(hit.weight, 0.0f);
@@ -275,7 +275,7 @@ TEST_F(LogMapBuilderDialogTest, TheSplitterStartsAt200PixelsAndKeepsItsPositionF
 
     d.splitter()->setSashPosition(320, -1);
     dialog->Destroy();
-    ASSERT_TRUE(runLoopUntil([&] { return !dialog; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !dialog; }, 30s));
     EXPECT_EQ(firstPane(open()), std::make_pair(320, -1)) << "restored from the settings";
     EXPECT_EQ(settings.value(String("LogMapBuilderDialog/splitter")).toString(), String("320,-1"));
 }
@@ -300,7 +300,7 @@ TEST_F(LogMapBuilderDialogTest, SelectLogStartsInTheFolderOfTheLastLogChosen) {
     LogMapBuilderDialog& d = open();
     // The user's own click on "Select Log...".
     click(d.fileChooser()->browseButton());
-    ASSERT_TRUE(runLoopUntil([&] { return startFolders.size() == 1 && d.currentLogFile(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return startFolders.size() == 1 && d.currentLogFile(); }, 30s));
     EXPECT_EQ(startFolders[0], first);
     EXPECT_EQ(::appSettings().user.lastLog, second) << "the chosen log's folder, not the file";
     d.browseLogFile();

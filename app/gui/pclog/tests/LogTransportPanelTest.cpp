@@ -199,7 +199,7 @@ TEST_F(LogTransportTest, AChosenLogsFolderIsWhereTheNextChoiceStarts) {
     ASSERT_TRUE(runLoopUntil([&] { return panel->isLogLoaded(); }, 10s));
     EXPECT_EQ(::appSettings().user.lastLog, folderOfLog) << "the chosen log's folder, not the file";
     click(panel->chooser()->browseButton());
-    ASSERT_TRUE(runLoopUntil([&] { return startFolders.size() == 2; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return startFolders.size() == 2; }, 30s));
     EXPECT_EQ(startFolders[1], folderOfLog);
     gui::wx::setFileDialogChooser(previous);
 }

@@ -124,7 +124,7 @@ TEST(LogViewEndToEnd, ARecordedSimulatorLogSharesItsCursorAcrossViewsAndPosition
             v->refreshLanes();
         }
         clickAt(quarterInto(*a));
-        ASSERT_TRUE(runLoopUntil([&] { return b->view().cursor().time.count > 0; }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return b->view().cursor().time.count > 0; }, 30s));
         EXPECT_EQ(b->view().cursor().time, a->view().cursor().time);
         const double end = double(a->range().time()->end.count);
         EXPECT_NEAR(double(a->view().cursor().time.count), end / 4.0, end / 20.0);
@@ -197,7 +197,7 @@ TEST(LogViewEndToEnd, ARecordedSimulatorLogSharesItsCursorAcrossViewsAndPosition
         }, 10s));
         EXPECT_FALSE(transport->playing());
         clickAt(quarterInto(*view));
-        ASSERT_TRUE(runLoopUntil([&] { return transport->handler().isOpen(); }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return transport->handler().isOpen(); }, 30s));
         EXPECT_FALSE(transport->playing()) << "the click starts playback paused";
         EXPECT_EQ(transport->positionLabel()->GetLabel(),
                   wxString(LogTransportPanel::positionText(view->view().cursor().time)));

@@ -102,7 +102,7 @@ protected:
 
     static ScriptEditorFrame* openShown(vorn::IScriptable& holder) {
         ScriptEditorFrame* window = ScriptEditorFrame::open(holder);
-        EXPECT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
+        EXPECT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 30s));
         return window;
     }
     static void click(wxWindow* target) {
@@ -139,13 +139,13 @@ TEST_F(ScriptEditorWindow, CtrlSpaceListsTheProgramsGlobalsInCodeUnitOrderAndAFu
     wxUIActionSimulator keys;
     keys.Char('t');
     keys.Char('r');
-    ASSERT_TRUE(runLoopUntil([&] { return editor->text() == String(L"tr"); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return editor->text() == String(L"tr"); }, 30s));
     keys.Char(WXK_SPACE, wxMOD_CONTROL);
-    ASSERT_TRUE(runLoopUntil([&] { return editor->control()->isAutoCompleteShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return editor->control()->isAutoCompleteShown(); }, 30s));
     EXPECT_EQ(listed(*editor), (std::vector<std::string>{"InvokeAction", "app", "ecu", "print", "trace", "traceDetail",
                                                           "traceError", "view", "vyn", "window"}));
     keys.Char('.');
-    ASSERT_TRUE(runLoopUntil([&] { return !editor->control()->isAutoCompleteShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !editor->control()->isAutoCompleteShown(); }, 30s));
     EXPECT_EQ(editor->text(), String(L"trace.")) << "the highlighted word, then the full stop";
     EXPECT_EQ(editor->control()->GetCurrentPos(), 6);
 }
@@ -165,7 +165,7 @@ TEST_F(ScriptEditorWindow, AFullStopListsTheMembersOfTheObjectsClassAndACallTipG
 
     wxUIActionSimulator keys;
     keys.Text("ecu.");
-    ASSERT_TRUE(runLoopUntil([&] { return control->isAutoCompleteShown(); }, 5s)) << editor->text().ToStdString();
+    ASSERT_TRUE(runLoopUntil([&] { return control->isAutoCompleteShown(); }, 30s)) << editor->text().ToStdString();
     std::vector<std::string> words = listed(*editor);
     EXPECT_TRUE(has(words, "map") && has(words, "channel") && has(words, "setFileSetting") && has(words, "def"));
     EXPECT_FALSE(has(words, "app")) << "members, not globals";
@@ -176,7 +176,7 @@ TEST_F(ScriptEditorWindow, AFullStopListsTheMembersOfTheObjectsClassAndACallTipG
     editor->setText(String(L"var f = ecu.map(\"Fu(el\")"));
     control->GotoPos(control->GetLength());
     keys.Char('.');
-    ASSERT_TRUE(runLoopUntil([&] { return control->isAutoCompleteShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return control->isAutoCompleteShown(); }, 30s));
     words = listed(*editor);
     EXPECT_TRUE(has(words, "setReal") && has(words, "maximum") && has(words, "address") && has(words, "name"));
     EXPECT_FALSE(has(words, "value")) << "a map has no value of its own";
@@ -186,13 +186,13 @@ TEST_F(ScriptEditorWindow, AFullStopListsTheMembersOfTheObjectsClassAndACallTipG
     editor->setText(String(L"ecu.map('Fuel').setReal"));
     control->GotoPos(control->GetLength());
     keys.Char('(');
-    ASSERT_TRUE(runLoopUntil([&] { return control->isCallTipShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return control->isCallTipShown(); }, 30s));
     EXPECT_EQ(control->callTipPanel()->label()->unwrappedText(), "setReal(value, [axes])");
     keys.Text("1, [2, 3]");
-    ASSERT_TRUE(runLoopUntil([&] { return editor->text() == String(L"ecu.map('Fuel').setReal(1, [2, 3]"); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return editor->text() == String(L"ecu.map('Fuel').setReal(1, [2, 3]"); }, 30s));
     EXPECT_TRUE(control->isCallTipShown()) << "still inside the call";
     keys.Char(')');
-    ASSERT_TRUE(runLoopUntil([&] { return !control->isCallTipShown(); }, 5s)) << "past the call";
+    ASSERT_TRUE(runLoopUntil([&] { return !control->isCallTipShown(); }, 30s)) << "past the call";
 
     // Chains that cannot be followed offer nothing.
     struct Case {
@@ -313,7 +313,7 @@ TEST_F(ScriptEditorWindow, EnterKeepsTheIndentationOfThePreviousLine) {
         editor->control()->GotoPos(editor->control()->GetLength());
         wxUIActionSimulator keys;
         keys.Char(WXK_RETURN);
-        ASSERT_TRUE(runLoopUntil([&] { return editor->control()->GetLineCount() == 2; }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return editor->control()->GetLineCount() == 2; }, 30s));
         runLoopUntil([&] { return editor->control()->GetLineIndentation(1) == c.indentation; }, 2s);
         EXPECT_EQ(editor->control()->GetLineIndentation(1), c.indentation) << String(c.line).ToStdString();
         EXPECT_EQ(editor->control()->GetCurrentPos(), editor->control()->PositionFromLine(1) + c.indentation);
@@ -325,7 +325,7 @@ TEST_F(ScriptEditorWindow, TheFoldMarginFoldsABlockHeaderAndNothingElse) {
     holder.setScript(String(L"var a = 1;\nfunction f() {\n  return 1;\n}\nvar b = 2;"));
     ScriptEditorFrame* window = openShown(holder);
     vorn::gui::wx::CodeEditor* control = window->editor()->control();
-    ASSERT_TRUE(runLoopUntil([&] { return (control->GetFoldLevel(1) & wxSTC_FOLDLEVELHEADERFLAG) != 0; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return (control->GetFoldLevel(1) & wxSTC_FOLDLEVELHEADERFLAG) != 0; }, 30s));
     EXPECT_EQ(control->GetFoldLevel(0) & wxSTC_FOLDLEVELHEADERFLAG, 0);
     const auto clickMargin = [&](int line) {
         int x = 0;
@@ -339,7 +339,7 @@ TEST_F(ScriptEditorWindow, TheFoldMarginFoldsABlockHeaderAndNothingElse) {
     };
     clickMargin(0);
     clickMargin(1);
-    ASSERT_TRUE(runLoopUntil([&] { return !control->GetLineVisible(2); }, 5s)) << "the block folds";
+    ASSERT_TRUE(runLoopUntil([&] { return !control->GetLineVisible(2); }, 30s)) << "the block folds";
     EXPECT_FALSE(control->GetFoldExpanded(1));
     EXPECT_TRUE(control->GetFoldExpanded(0)) << "a line that is no header stays as it is";
     EXPECT_TRUE(control->GetLineVisible(4));
@@ -353,7 +353,7 @@ TEST_F(ScriptEditorWindow, ApplyKeepsTheWindowCloseAppliesAndClosesClearEmptiesA
     EXPECT_EQ(ScriptEditorFrame::open(holder), window) << "one window per object";
 
     click(window->applyButton());
-    ASSERT_TRUE(runLoopUntil([&] { return holder.sets == 1; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return holder.sets == 1; }, 30s));
     EXPECT_EQ(holder.script(), String(L"function onClick(checked) {\n}")) << "applying stores the default";
     EXPECT_TRUE(window->IsShown());
 
@@ -512,19 +512,19 @@ TEST_F(ScriptEditorWindow, GotoErrorOpensTheOwnersEditorAtTheErrorUntilTheOwnerI
     error.column = 4;
     error.message = String(L"x");
     jscript::postScriptError(error);
-    ASSERT_TRUE(runLoopUntil([] { return JSErrorDialog::existing() && JSErrorDialog::existing()->model()->count() == 1; }, 5s));
+    ASSERT_TRUE(runLoopUntil([] { return JSErrorDialog::existing() && JSErrorDialog::existing()->model()->count() == 1; }, 30s));
     JSErrorDialog* errors = JSErrorDialog::existing();
-    ASSERT_TRUE(runLoopUntil([&] { return errors->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return errors->IsShownOnScreen(); }, 30s));
     errors->grid()->setSelection(vorn::ModelSelection(vorn::ModelIndex(0, 0)));
-    ASSERT_TRUE(runLoopUntil([&] { return errors->gotoButton()->IsEnabled(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return errors->gotoButton()->IsEnabled(); }, 30s));
     click(errors->gotoButton());
-    ASSERT_TRUE(runLoopUntil([&] { return ScriptEditorFrame::existing(*holder) != nullptr; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return ScriptEditorFrame::existing(*holder) != nullptr; }, 30s));
     ScriptEditorFrame* window = ScriptEditorFrame::existing(*holder);
-    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 30s));
     wxStyledTextCtrl* text = window->editor()->control();
     EXPECT_EQ(text->GetCurrentLine(), 2) << "the 1-based line 3";
     EXPECT_EQ(text->GetCurrentPos() - text->PositionFromLine(2), 4);
-    EXPECT_TRUE(runLoopUntil([&] { return vorn::gui::wx::App::instance().focusWindow() == text; }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return vorn::gui::wx::App::instance().focusWindow() == text; }, 30s));
 
     holder.reset();
     ASSERT_TRUE(gone(*static_cast<const Holder*>(owner)));

@@ -247,7 +247,7 @@ TEST_F(SeqStepEditors, TheObjectPickerTakesTabAndRowClicksAndTheStepKeepsThePick
         else
             EXPECT_NE(dynamic_cast<vorncom::Parameter*>(picked), nullptr);
         vorncom::MetaObject* expected = r.escape ? before : picked;
-        EXPECT_TRUE(runLoopUntil([&] { return set->object() == expected; }, 2s))
+        EXPECT_TRUE(runLoopUntil([&] { return set->object() == expected; }, 30s))
             << "the step names " << (set->object() ? set->object()->name().utf8_string() : std::string("nothing"));
     }
     ASSERT_NE(set->object(), nullptr);
@@ -272,7 +272,7 @@ TEST_F(SeqStepEditors, TheScriptEditorStaysWhileTypedIntoAndASecondButtonShowsIt
     auto* edit = editorOf<ScriptEditorButtonEdit>("script");
     ASSERT_NE(edit, nullptr);
     clickAt(centreOf(edit->button()));
-    ASSERT_TRUE(runLoopUntil([] { return scriptWindows().size() == 1 && scriptWindows()[0]->IsShownOnScreen(); }, 5s))
+    ASSERT_TRUE(runLoopUntil([] { return scriptWindows().size() == 1 && scriptWindows()[0]->IsShownOnScreen(); }, 30s))
         << "the button opened no script editor";
     wxWeakRef<jscript::ScriptEditorFrame> window(scriptWindows()[0]);
     EXPECT_EQ(window->GetTitle(), wxString("Script"));
@@ -289,12 +289,12 @@ TEST_F(SeqStepEditors, TheScriptEditorStaysWhileTypedIntoAndASecondButtonShowsIt
     // Into the text at its end, as a user clicks and types.
     const wxRect area = code->GetScreenRect();
     clickAt(wxPoint(area.x + area.width / 2, area.y + area.height - 20));
-    ASSERT_TRUE(runLoopUntil([&] { return !window || code->HasFocus(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !window || code->HasFocus(); }, 30s));
     ASSERT_TRUE(window) << "the editor went when the user clicked into it";
     wxUIActionSimulator keys;
     keys.Char(WXK_END, wxMOD_CONTROL);
     keys.Text("// 42");
-    ASSERT_TRUE(runLoopUntil([&] { return !window || window->editor()->text().Find(wxS("// 42")) != wxNOT_FOUND; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !window || window->editor()->text().Find(wxS("// 42")) != wxNOT_FOUND; }, 30s));
     runLoopUntil([&] { return !window; }, 500ms);
     ASSERT_TRUE(window) << "the editor went while typed into";
     const String typed = window->editor()->text();
@@ -311,7 +311,7 @@ TEST_F(SeqStepEditors, TheScriptEditorStaysWhileTypedIntoAndASecondButtonShowsIt
     EXPECT_EQ(window->editor()->text(), typed);
 
     clickAt(centreOf(window->closeButton()));
-    ASSERT_TRUE(runLoopUntil([&] { return !window || !window->IsShownOnScreen(); }, 5s)) << "Close closed nothing";
+    ASSERT_TRUE(runLoopUntil([&] { return !window || !window->IsShownOnScreen(); }, 30s)) << "Close closed nothing";
     EXPECT_EQ(step->script(), typed);
     EXPECT_EQ(properties()->propertyOfRow(rowOf("script"))->valueText(), String("{Script}"));
 }

@@ -236,7 +236,7 @@ TEST_F(PreferencesTest, TheColoursPageShowsEachColourAsASwatch) {
         }
         return checked >= 8 && wrong.empty();
     };
-    EXPECT_TRUE(runLoopUntil(look, 3s)) << checked << " rows; first wrong: " << (wrong.empty() ? "" : wrong.front());
+    EXPECT_TRUE(runLoopUntil(look, 30s)) << checked << " rows; first wrong: " << (wrong.empty() ? "" : wrong.front());
 }
 
 TEST_F(PreferencesTest, TheKnobDialogEndsWithOkOnEnter) {

@@ -82,7 +82,7 @@ TEST(EcuSimStrings, TheDialogListsAndEditsTheStringsInTheSimulatedMemory) {
 
     // An over-long text: the cell shows what the string kept, its 8 bytes.
     dialog.grid()->beginEdit(0, 1, 0);
-    ASSERT_TRUE(runLoopUntil([&] { return dialog.grid()->editor() != nullptr; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog.grid()->editor() != nullptr; }, 30s));
     auto* edit = dynamic_cast<wxTextCtrl*>(dialog.grid()->editor());
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(String(edit->GetValue()).Strip(wxString::trailing), String(L"Ann"));
@@ -110,12 +110,12 @@ TEST(EcuSimStrings, TheFramePointerIsNullOnceTheFrameIsGone) {
     EXPECT_TRUE(panel->ecuStringsDialog()->IsShown());
     vorn::GuardedPtr<EcuSimStringsDialog> strings(panel->ecuStringsDialog());
     strings->Close();
-    EXPECT_TRUE(runLoopUntil([&] { return strings.get() == nullptr; }, 2s)) << "closing deletes it";
+    EXPECT_TRUE(runLoopUntil([&] { return strings.get() == nullptr; }, 30s)) << "closing deletes it";
     EXPECT_EQ(EcuSimPanel::ecuSimName(), String(L"default"));
 
     vorn::GuardedPtr<EcuSimFrameImpl> gone(frame);
     frame->Destroy();
-    ASSERT_TRUE(runLoopUntil([&] { return gone.get() == nullptr; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return gone.get() == nullptr; }, 30s));
     EXPECT_EQ(ecuSimFrame(), nullptr);
     if (EcuSimulation* simulation = EcuSimulation::instance(0)) simulation->stopAndJoin();
     EcuSimulation::destroyInstances();

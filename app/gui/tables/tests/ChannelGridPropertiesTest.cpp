@@ -271,9 +271,9 @@ TEST(ChannelGridProperties, TheSelectionCategoryFollowsTheSelectedRows) {
     std::shared_ptr<vorn::PropertyModel> shown = w.panel->propertyModel();
     ASSERT_NE(property(*shown, String(L"Update Rate")), nullptr);
     w.grid()->clearSelection();
-    EXPECT_TRUE(runLoopUntil([&] { return property(*shown, String(L"Update Rate")) == nullptr; }, 2s));
+    EXPECT_TRUE(runLoopUntil([&] { return property(*shown, String(L"Update Rate")) == nullptr; }, 30s));
     w.grid()->selectItemRows({0});
-    EXPECT_TRUE(runLoopUntil([&] { return property(*shown, String(L"Channel")) != nullptr; }, 2s));
+    EXPECT_TRUE(runLoopUntil([&] { return property(*shown, String(L"Channel")) != nullptr; }, 30s));
 
     // Nothing of the selection is written to a layout.
     vorn::PropertyModel saved;
@@ -431,7 +431,7 @@ TEST(ChannelGridCells, WaveformEditorsWriteOnlyTheirOwnField) {
     // As typed: the text changes, then Enter commits it and ends the edit.
     typeInto(rate, wxT("250"));
     pressEnter(rate);
-    ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 2s)) << "Enter closes the editor";
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 30s)) << "Enter closes the editor";
     EXPECT_DOUBLE_EQ(wave.periodMs, 250.0);
     EXPECT_EQ(wave.shape, kWaveSine);
     EXPECT_DOUBLE_EQ(wave.minimum, 1.0);
@@ -442,7 +442,7 @@ TEST(ChannelGridCells, WaveformEditorsWriteOnlyTheirOwnField) {
     ASSERT_NE(step, nullptr);
     typeInto(step, wxT("0.5"));
     w.grid()->closeEditor(true);
-    ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 30s));
     EXPECT_DOUBLE_EQ(wave.step, 0.5) << "closing the editor keeps what was typed";
     EXPECT_DOUBLE_EQ(wave.periodMs, 250.0);
 
@@ -498,7 +498,7 @@ TEST(ChannelGridCells, TheScriptCellOpensTheRowsScriptInTheEditorWindow) {
     ASSERT_NE(script, nullptr) << typeid(*opened).name();
     EXPECT_EQ(script->title(), String(L"Script"));
     EXPECT_FALSE(script->openEditor());
-    ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 2s)) << "the edit ends";
+    ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 30s)) << "the edit ends";
 
     std::vector<vorn::IScriptable*> asked;
     vorn::setScriptEditorOpener([&](vorn::IScriptable& s) { asked.push_back(&s); });
@@ -511,7 +511,7 @@ TEST(ChannelGridCells, TheScriptCellOpensTheRowsScriptInTheEditorWindow) {
         ASSERT_NE(script, nullptr);
         EXPECT_EQ(String(script->textField()->GetValue()), String(row.shown)) << row.row;
         clickButton(script->button());
-        ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 2s)) << "opening ends the edit";
+        ASSERT_TRUE(runLoopUntil([&] { return w.grid()->editor() == nullptr; }, 30s)) << "opening ends the edit";
         ASSERT_FALSE(asked.empty());
         EXPECT_EQ(asked.back(), static_cast<vorn::IScriptable*>(w.model()->entry(row.row))) << row.row;
     }

@@ -208,13 +208,13 @@ TEST(ChannelGridWindow, ShowsLiveValuesAndPaintsAlarmsSetInTheLimitsDialog) {
     panel->addChannels({w.rpm, w.load, w.coolant});
     ParameterGrid* grid = panel->parameterGrid();
     ASSERT_EQ(names(grid), (std::vector<String>{String(L"RPM"), String(L"Load"), String(L"Coolant")}));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->parameterModel()->entry(0)->subscribed; }, 2s))
+    ASSERT_TRUE(runLoopUntil([&] { return panel->parameterModel()->entry(0)->subscribed; }, 30s))
         << "a shown view subscribes its entries";
     EXPECT_EQ(w.comms.listeners().nodeCount(), 3);
 
     w.deliverRaw(w.rpm, 1000);
     w.deliverRaw(w.coolant, 200);
-    ASSERT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == String(L"1000"); }, 2s))
+    ASSERT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == String(L"1000"); }, 30s))
         << cellOf(grid, 0, kItemColumnValue);
     EXPECT_EQ(cellOf(grid, 2, kItemColumnValue), String(L"100"));
     EXPECT_EQ(cellOf(grid, 1, kItemColumnValue), String(L"0")) << "nothing heard: the stored value";
@@ -231,7 +231,7 @@ TEST(ChannelGridWindow, ShowsLiveValuesAndPaintsAlarmsSetInTheLimitsDialog) {
                                       },
                                       [](LimitsDialog* d) { d->endDialog(wxID_OK); }});
     pressKey('L', wxMOD_ALT);
-    ASSERT_TRUE(runLoopUntil([&] { return panel->parameterModel()->entry(1)->limits.alarmMaximum.enabled; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->parameterModel()->entry(1)->limits.alarmMaximum.enabled; }, 30s));
     EXPECT_TRUE(seenMixed) << "two rows: Set on all is offered";
     EXPECT_DOUBLE_EQ(panel->parameterModel()->entry(0)->limits.alarmMaximum.value.toDouble(), 500.0);
     EXPECT_FALSE(panel->parameterModel()->entry(2)->limits.alarmMaximum.enabled) << "not selected";
@@ -264,16 +264,16 @@ TEST(ChannelGridWindow, TheRefreshTimerRunsOnlyWhileThereIsAValueToShow) {
     auto* panel = w.add(new ParameterGridPanel(w.page));
     panel->addChannels({w.rpm, w.load});
     ParameterGrid* grid = panel->parameterGrid();
-    ASSERT_TRUE(runLoopUntil([&] { return panel->parameterModel()->entry(0)->subscribed; }, 2s));
-    EXPECT_TRUE(runLoopUntil([&] { return !panel->refreshTimerRunning(); }, 2s)) << "nothing new: no timer";
+    ASSERT_TRUE(runLoopUntil([&] { return panel->parameterModel()->entry(0)->subscribed; }, 30s));
+    EXPECT_TRUE(runLoopUntil([&] { return !panel->refreshTimerRunning(); }, 30s)) << "nothing new: no timer";
     // The next value starts it again and is shown.
     w.deliverRaw(w.rpm, 1500);
     EXPECT_TRUE(panel->refreshTimerRunning());
-    EXPECT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == String(L"1500"); }, 2s))
+    EXPECT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == String(L"1500"); }, 30s))
         << cellOf(grid, 0, kItemColumnValue);
-    EXPECT_TRUE(runLoopUntil([&] { return !panel->refreshTimerRunning(); }, 2s));
+    EXPECT_TRUE(runLoopUntil([&] { return !panel->refreshTimerRunning(); }, 30s));
     w.deliverRaw(w.rpm, 1700);
-    EXPECT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == String(L"1700"); }, 2s))
+    EXPECT_TRUE(runLoopUntil([&] { return cellOf(grid, 0, kItemColumnValue) == String(L"1700"); }, 30s))
         << "a value after going idle is shown: " << cellOf(grid, 0, kItemColumnValue);
 }
 
@@ -398,17 +398,17 @@ TEST(ItemGridWindow, EditorMovesWithTabShiftTabAndPageKeys) {
     vorn::testing_support::PointerFocus pointer(w.frame.frame);
     ASSERT_TRUE(openAt(2));
     pressKey(WXK_PAGEDOWN);
-    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() && grid->editRow() == 3; }, 2s)) << "Page Down reopens below";
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() && grid->editRow() == 3; }, 30s)) << "Page Down reopens below";
     EXPECT_EQ(grid->editColumn(), value);
     pressKey(WXK_PAGEUP);
-    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() && grid->editRow() == 2; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() && grid->editRow() == 2; }, 30s));
     pressKey(WXK_TAB, wxMOD_SHIFT);
-    ASSERT_TRUE(runLoopUntil([&] { return !grid->editor(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !grid->editor(); }, 30s));
     EXPECT_EQ(grid->selection().current().row(), 2);
     EXPECT_EQ(grid->selection().current().column(), 0) << "one column to the left";
     ASSERT_TRUE(openAt(2));
     pressKey(WXK_TAB);
-    ASSERT_TRUE(runLoopUntil([&] { return !grid->editor(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !grid->editor(); }, 30s));
     EXPECT_EQ(grid->selection().current().row(), 3) << "a later column: the first column of the next row";
     EXPECT_EQ(grid->selection().current().column(), 0);
 }
@@ -964,14 +964,14 @@ TEST(ItemGridWindow, TheNameColumnPicksObjectsInPlaceWhileRowsMayBeAdded) {
     EXPECT_EQ(picker->window(), editor);
     EXPECT_EQ(picker->currentObject(), w.idle) << "it shows the row's object";
     picker->pick(String(L"boost control"));
-    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }, 2s)) << "a choice ends the edit";
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }, 30s)) << "a choice ends the edit";
     EXPECT_EQ(names(grid), (std::vector<String>{String(L"boost control")}));
 
     // Several objects from the insertion row on are appended.
     ASSERT_NE(open(1), nullptr);
     ASSERT_NE(grid->namePicker(), nullptr);
     static_cast<tables_gui_test::ChoiceSelector*>(grid->namePicker())->pickSeveral({w.idle, w.launch});
-    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }, 30s));
     EXPECT_EQ(names(grid), (std::vector<String>{String(L"boost control"), String(L"Idle Control"), String(L"Launch")}));
 
     // Locked, the names stay as they are.
@@ -991,7 +991,7 @@ TEST(ItemGridWindow, AListMadeBeforeItsDefinitionWasLoadedPicksNamesOnceItIs) {
         const int row = grid->gridRowOfItemRow(0);
         grid->setSelection(vorn::ModelSelection(grid->index(row, name)));
         grid->beginEdit(row, name, 0);
-        ASSERT_TRUE(runLoopUntil([&] { return grid->editor() != nullptr; }, 2s)) << "the Name editor starts";
+        ASSERT_TRUE(runLoopUntil([&] { return grid->editor() != nullptr; }, 30s)) << "the Name editor starts";
         EXPECT_NE(grid->namePicker(), nullptr);
         EXPECT_NE(grid->sourceList(), nullptr);
         grid->closeEditor(false);
@@ -1168,10 +1168,10 @@ TEST(ItemGridDrag, PressingOnSelectedRowsAndMovingStartsTheDrag) {
         sim.MouseMove(start + wxPoint(0, 6 * step));
         vorn::testing_support::runLoopFor(30ms);
     }
-    EXPECT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == from; }, 2s));
+    EXPECT_TRUE(runLoopUntil([&] { return vorn::gui::wx::DragEventHandler::instance().handler() == from; }, 30s));
     EXPECT_TRUE(from->isDraggingRows());
     sim.MouseUp();
-    EXPECT_TRUE(runLoopUntil([&] { return !vorn::gui::wx::DragEventHandler::instance().handler(); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return !vorn::gui::wx::DragEventHandler::instance().handler(); }, 30s));
     EXPECT_FALSE(from->isDraggingRows());
     EXPECT_EQ(names(from->grid()), (std::vector<String>{String(L"RPM"), String(L"Load")}));
 }

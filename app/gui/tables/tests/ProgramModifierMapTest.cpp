@@ -309,7 +309,7 @@ std::vector<std::string> rightClickKnob(wxWindow* knob, bool choose) {
     const wxRect r = knob->GetScreenRect();
     for (const wxPoint at : {wxPoint(r.width / 2 - 3, r.height / 2), wxPoint(r.width / 2, r.height / 2)}) {
         sim.MouseMove(r.GetPosition() + at);
-        EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return seen == at; }, std::chrono::seconds(2)));
+        EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return seen == at; }, std::chrono::seconds(30)));
     }
     knob->Unbind(wxEVT_MOTION, moved);
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
@@ -342,7 +342,7 @@ TEST(KnobContextMenu, LinksTheKnobsObjectToAControllerOnlyWithACalibration) {
     ASSERT_TRUE(first && second);
     frame.frame->Raise();
     wxWindow* knob = first->knobEdit()->knob();
-    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return knob->IsShownOnScreen(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return knob->IsShownOnScreen(); }, std::chrono::seconds(30)));
 
     EXPECT_EQ(rightClickKnob(knob, false), std::vector<std::string>{"&Link to controller..."});
     EXPECT_TRUE(links.calls.empty()) << "dismissed: nothing happens";

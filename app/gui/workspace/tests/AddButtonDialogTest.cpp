@@ -8,6 +8,7 @@
 #include "framework/gui/controls/Panel.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/TestFrame.h"
 
@@ -104,7 +105,7 @@ TEST(AddButtonDialog, TheChoiceFollowsWhatIsEditedAndOkNeedsTheChosenText) {
 
     // Typing a label while "Action" is selected switches back to "Label".
     ASSERT_TRUE(clickOn(dialog->labelEdit));
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == dialog->labelEdit; }));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(dialog->labelEdit); }));
     wxUIActionSimulator().Text("Go");
     ASSERT_TRUE(runLoopUntil([&] { return dialog->label() == "Go"; })) << dialog->label();
     EXPECT_TRUE(dialog->labelChosen());

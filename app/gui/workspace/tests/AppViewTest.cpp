@@ -164,7 +164,7 @@ TEST(AppViewProperties, GeometryRowsAppearOnlyOnPlacedAreasBetweenScriptIdAndToo
     ASSERT_TRUE(view->isRedefinePending());
     const int before = view->definitions;
     view->redefineProperties();  // a second request before the loop runs
-    ASSERT_TRUE(runLoopUntil([&] { return !view->isRedefinePending(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !view->isRedefinePending(); }, 30s));
     EXPECT_EQ(view->definitions, before + 1);
     EXPECT_EQ(view->propertyModel(), model);  // rebuilt in place
     const std::vector<std::string> names = propertyNames(*model);

@@ -142,7 +142,7 @@ TEST(PlacedArea, TheRubberBandSelectsAndOutlinesBothViewsWhichTheArrowKeysThenMo
     EXPECT_FALSE(floating->isSelected());  // never by the band
     SelectedWindowsFrame* frame = page.area->selectionFrame();
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, 30s));
     settle();
 
     // Without a compositor the outline is a 2-pixel ring in the highlight
@@ -304,7 +304,7 @@ TEST(PlacedArea, OverlappingViewsClipEachOtherByStackingOrder) {
     };
     for (const Step& s : {Step{upper, *wxBLUE}, Step{lower, wxColour(0, 160, 0)}, Step{upper, *wxBLUE}}) {
         s.raise->bringToFront();
-        EXPECT_TRUE(runLoopUntil([&] { return overlapColour() == s.shown; }, 5s)) << s.shown.GetAsString().ToStdString();
+        EXPECT_TRUE(runLoopUntil([&] { return overlapColour() == s.shown; }, 30s)) << s.shown.GetAsString().ToStdString();
         // The hit test agrees with what the screen shows.
         EXPECT_EQ(page.area->hitTest(190, 140, nullptr), s.raise);
     }

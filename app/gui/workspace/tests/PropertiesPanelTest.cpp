@@ -171,7 +171,7 @@ TEST(PropertiesPanel, ATitleTypedIntoThePanelRetitlesTheViewAndItsCaption) {
     wxUIActionSimulator sim;
     sim.MouseMove(box.GetLeft() + box.GetWidth() / 2, box.GetTop() + box.GetHeight() / 2);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == title; }));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(title); }));
     title->SelectAll();
     sim.Text("Boost");
     sim.Char(WXK_RETURN);

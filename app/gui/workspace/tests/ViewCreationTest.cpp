@@ -300,7 +300,7 @@ TEST(ViewCreation, NothingIsMadeWithoutParentSessionDefinitionOrPage) {
     EXPECT_EQ(placeInPage(nullptr, made.get()), nullptr);
     made = nullptr;
     EXPECT_EQ(f.windows(), 0u);
-    EXPECT_TRUE(testing_support::runLoopUntil([&view] { return !view.get(); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(testing_support::runLoopUntil([&view] { return !view.get(); }, std::chrono::seconds(30)))
         << "the view went with its docked window";
 }
 

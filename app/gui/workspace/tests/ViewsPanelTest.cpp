@@ -836,7 +836,7 @@ void expandWithTheMouse(ViewItemTreeGrid* tree, AbstractViewItem* entry, Abstrac
     wxUIActionSimulator sim;
     sim.MouseMove(onScreen(tree, row, tree->expanderRect(row)));
     sim.MouseClick();
-    ASSERT_TRUE(testing_support::runLoopUntil([&] { return shownRow(tree, child) >= 0; }, std::chrono::seconds(5)))
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return shownRow(tree, child) >= 0; }, std::chrono::seconds(30)))
         << child->name().utf8_string();
 }
 
@@ -894,7 +894,7 @@ TEST(ViewsPanel, ALogMapsTargetIsListedUnderItAndItsViewsOpenFromThere) {
                                               std::chrono::seconds(5)));
     const int before = g_created;
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(testing_support::runLoopUntil([&] { return g_created == before + 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return g_created == before + 1; }, std::chrono::seconds(30)));
     showsTheTargets(madeOnPage(L"Graph3D"));
 
     // Its menu, as a right click on its row gives it.

@@ -841,7 +841,7 @@ TEST(WorkPageProperties, ABurstOfSelectionChangesRebuildsTheModelOnce) {
         fixture.page->clearSelection();
     }
     fixture.page->dockArea().selectComponents({b});
-    ASSERT_TRUE(runLoopUntil([&] { return fixture.page->propertyRebuilds() > before; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return fixture.page->propertyRebuilds() > before; }, 30s));
     settle();
     EXPECT_EQ(fixture.page->propertyRebuilds(), before + 1);
     EXPECT_EQ(changes, 1);

@@ -496,7 +496,7 @@ TEST(Chart2DView, ReadOutGoesToTheStatusText) {
     view->addLayer(makeLayer(x, y, [](double t) { return 2 * t; }, 0, 1000, 1));
     view->refreshChart();
     frame->Show();
-    ASSERT_TRUE(testing_support::runLoopUntil([&] { return !view->canvas().isDirty(); }, 3s));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return !view->canvas().isDirty(); }, 30s));
     const wxRect plot = view->chart().plotRect;
     ASSERT_GT(plot.width, 0);
     wxMouseEvent move(wxEVT_MOTION);

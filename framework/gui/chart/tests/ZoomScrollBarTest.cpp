@@ -166,7 +166,7 @@ TEST_F(ZoomScrollBarInput, TrackPagingWhileHeldAndDoubleClicks) {
     EXPECT_EQ(bar->pageStep(), 5);
     EXPECT_NEAR(bar->position(), 5.0 / 101, 1e-9);
     ASSERT_TRUE(ZoomScrollBarTimer::instance().isRunning());
-    ASSERT_TRUE(testing_support::runLoopUntil([&] { return bar->position() >= 1; }, 5s));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return bar->position() >= 1; }, 30s));
     wxMouseEvent up(wxEVT_LEFT_UP);
     bar->GetEventHandler()->ProcessEvent(up);
     EXPECT_FALSE(ZoomScrollBarTimer::instance().isRunning());
@@ -254,7 +254,7 @@ TEST_F(ZoomScrollBarIntegerInput, DragsAndPaging) {
     EXPECT_TRUE(bar->isScrollTimerRunning());
     const int64_t first = bar->position();
     EXPECT_GT(first, 0);
-    ASSERT_TRUE(testing_support::runLoopUntil([&] { return bar->position() > first; }, 3s));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return bar->position() > first; }, 30s));
     wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
     bar->GetEventHandler()->ProcessEvent(leave);
     EXPECT_FALSE(bar->isScrollTimerRunning());

@@ -293,14 +293,14 @@ TEST_F(ColourPickerInput, TypedLettersAndEnterPickTheExactName) {
     picker->setColour(SmartColour(named(L"Red")));
     frame->Raise();
     picker->textEdit()->SetFocus();
-    ASSERT_TRUE(testing_support::runLoopUntil([&] { return picker->textEdit()->HasFocus(); }, 2000ms));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return picker->textEdit()->HasFocus(); }, 30s));
     picker->textEdit()->SelectAll();
     wxUIActionSimulator sim;
     sim.Text("lime");
-    ASSERT_TRUE(testing_support::runLoopUntil([&] { return picker->autoComplete().isShown(); }, 2000ms));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return picker->autoComplete().isShown(); }, 30s));
     // The exact name is pre-selected among LimeGreen and the others.
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(testing_support::runLoopUntil([&] { return changes == 2; }, 2000ms));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return changes == 2; }, 30s));
     EXPECT_EQ(picker->colour().source(), named(L"Lime"));
     EXPECT_EQ(text(), picker->colour().text());
     EXPECT_FALSE(picker->autoComplete().isShown());

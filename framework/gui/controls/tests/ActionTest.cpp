@@ -722,7 +722,7 @@ TEST(ActionHandler, PlainCharacterShortcutsRunOutsideTextFieldsOnly) {
 
     ASSERT_TRUE(testing_support::focusAndWait(main.text));
     sim.Char('m');
-    EXPECT_TRUE(runLoopUntil([&] { return main.text->GetValue() == L"m"; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(runLoopUntil([&] { return main.text->GetValue() == L"m"; }, std::chrono::seconds(30)));
     EXPECT_EQ(calls, 1) << "typed into the field, not run";
 
     ASSERT_TRUE(testing_support::focusAndWait(main.button));
@@ -750,7 +750,7 @@ TEST(ActionHandler, PlainCharacterShortcutsRunOutsideTextFieldsOnly) {
     ASSERT_TRUE(testing_support::focusAndWait(floating.button));
     const int before = calls;
     sim.Char('m');
-    EXPECT_TRUE(runLoopUntil([&] { return calls == before + 1; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(runLoopUntil([&] { return calls == before + 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(floating.keysReached, 0);
 
     handler().unregisterMenu(&menu);
@@ -848,7 +848,7 @@ TEST(ActionHandler, NewShortcutsWorkAtOnceAndTheMenuShowsThemWhenItOpens) {
 
     // Opened from its mnemonic, the menu writes the labels as it shows.
     sim.Char('f', wxMOD_ALT);
-    EXPECT_TRUE(runLoopUntil([&] { return !handler().labelsPending(); }, std::chrono::seconds(3)));
+    EXPECT_TRUE(runLoopUntil([&] { return !handler().labelsPending(); }, std::chrono::seconds(30)));
     EXPECT_EQ(nativeKeys(*saveItem), (Keys{{GDK_KEY_W, ctrlShift}}));
     EXPECT_EQ(nativeKeys(*otherItem), (Keys{{GDK_KEY_S, ctrl}}));
     GtkWidget* label = gtk_bin_get_child(GTK_BIN(saveItem->GetMenuItem()));

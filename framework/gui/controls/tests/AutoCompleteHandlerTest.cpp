@@ -186,7 +186,7 @@ class AutoCompleteInput : public AutoCompleteHandlerTest {};
 TEST_F(AutoCompleteInput, AClickChoosesTheRowWhileTheFieldKeepsTheFocus) {
     fill({"alpha", "alps", "alto", "beta"});
     field->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == field; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == field; }, 30s));
     show("al");
     ASSERT_TRUE(handler->isShown());
     runLoopFor(50ms);

@@ -222,12 +222,12 @@ TEST_F(CanIdEditInput, TypingAndEnter) {
     frame->Show();
     frame->Raise();
     edit->textField()->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return edit->textField()->HasFocus(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return edit->textField()->HasFocus(); }, 30s));
     edit->textField()->SelectAll();
     wxUIActionSimulator sim;
     sim.Text("800");
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return !entered.empty(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return !entered.empty(); }, 30s));
     EXPECT_EQ(edit->id().value(), 0x800u | kExt);
     EXPECT_EQ(entered, std::vector<uint32_t>{0x800 | kExt});
     EXPECT_EQ(changed, std::vector<uint32_t>{0x800 | kExt});

@@ -59,7 +59,7 @@ protected:
 
     void focusEditor() {
         editor->SetFocus();
-        ASSERT_TRUE(runLoopUntil([&] { return editor->HasFocus(); }, 2000ms));
+        ASSERT_TRUE(runLoopUntil([&] { return editor->HasFocus(); }, 30s));
     }
 
     wxFrame* frame = nullptr;
@@ -175,13 +175,13 @@ TEST_F(CodeEditorInput, TypedPrefixIsCompleted) {
     focusEditor();
     wxUIActionSimulator sim;
     sim.Text("x = pri");
-    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "x = pri + 1"; }, 2000ms)) << editor->GetText();
+    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "x = pri + 1"; }, 30s)) << editor->GetText();
 
     editor->showAutoComplete(editor->GetCurrentPos() - 3);
-    ASSERT_TRUE(runLoopUntil([&] { return editor->isAutoCompleteShown(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isAutoCompleteShown(); }, 30s));
     EXPECT_EQ(words.text(editor->autoCompleteHandler().currentIndex(), DisplayRole), "print");
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "x = print + 1"; }, 2000ms)) << editor->GetText();
+    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "x = print + 1"; }, 30s)) << editor->GetText();
     // The three typed characters were replaced, the caret is behind the word.
     EXPECT_EQ(editor->GetCurrentPos(), 9);
     EXPECT_FALSE(editor->isAutoCompleteShown());
@@ -191,7 +191,7 @@ TEST_F(CodeEditorInput, TypedPrefixIsCompleted) {
     // the start the word goes in at the start.
     editor->GotoPos(5);
     editor->showAutoComplete(4);
-    ASSERT_TRUE(runLoopUntil([&] { return editor->isAutoCompleteShown(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isAutoCompleteShown(); }, 30s));
     EXPECT_EQ(words.text(editor->autoCompleteHandler().currentIndex(), DisplayRole), "print");
     closed = 0;
     editor->GotoPos(2);
@@ -215,7 +215,7 @@ TEST_F(CodeEditorInput, EscapeClosesCallTipAndPopup) {
     focusEditor();
 
     editor->showCallTip(3, "sum(a, b)\nThe sum of two numbers.");
-    ASSERT_TRUE(runLoopUntil([&] { return editor->isCallTipShown(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isCallTipShown(); }, 30s));
     CallTipPanel* panel = editor->callTipPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->label()->unwrappedText(), "sum(a, b)\nThe sum of two numbers.");
@@ -226,20 +226,20 @@ TEST_F(CodeEditorInput, EscapeClosesCallTipAndPopup) {
 
     wxUIActionSimulator sim;
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(runLoopUntil([&] { return !editor->isCallTipShown(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return !editor->isCallTipShown(); }, 30s));
     EXPECT_EQ(editor->GetText(), "sum(");
 
     // Both open: one Escape closes both, whichever hears it first.
     editor->showAutoComplete(0);
-    ASSERT_TRUE(runLoopUntil([&] { return editor->isAutoCompleteShown(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isAutoCompleteShown(); }, 30s));
     editor->showCallTip(3, "sum(a, b)");
-    ASSERT_TRUE(runLoopUntil([&] { return editor->isCallTipShown(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isCallTipShown(); }, 30s));
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(runLoopUntil([&] { return !editor->isCallTipShown() && !editor->isAutoCompleteShown(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return !editor->isCallTipShown() && !editor->isAutoCompleteShown(); }, 30s));
 
     // Showing the completion hides a call tip.
     editor->showCallTip(3, "sum(a, b)");
-    ASSERT_TRUE(runLoopUntil([&] { return editor->isCallTipShown(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor->isCallTipShown(); }, 30s));
     editor->showAutoComplete(0);
     EXPECT_FALSE(editor->isCallTipShown());
     editor->hideAutoComplete();
@@ -257,19 +257,19 @@ TEST_F(CodeEditorInput, EscapeInADialogClosesTheTipFirst) {
     dialog->Show();
     inDialog->SetText("f(");
     inDialog->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return inDialog->HasFocus(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return inDialog->HasFocus(); }, 30s));
     inDialog->showCallTip(1, "f(x)");
-    ASSERT_TRUE(runLoopUntil([&] { return inDialog->isCallTipShown(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return inDialog->isCallTipShown(); }, 30s));
 
     wxUIActionSimulator sim;
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(runLoopUntil([&] { return !inDialog->isCallTipShown(); }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return !inDialog->isCallTipShown(); }, 30s));
     runLoopFor(50ms);
     EXPECT_EQ(rejected, 0);
     EXPECT_TRUE(dialog->IsShown());
     // With nothing open, Escape is the dialog's.
     sim.Char(WXK_ESCAPE);
-    EXPECT_TRUE(runLoopUntil([&] { return rejected == 1; }, 2000ms));
+    EXPECT_TRUE(runLoopUntil([&] { return rejected == 1; }, 30s));
     dialog->Destroy();
 }
 
@@ -306,18 +306,18 @@ TEST_F(CodeEditorInput, TypingChangesAndLeavingReportsTheEdit) {
     focusEditor();
     wxUIActionSimulator sim;
     sim.Text("ab");
-    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "ab"; }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "ab"; }, 30s));
     EXPECT_GE(changes, 2);
     EXPECT_TRUE(editor->isModified());
 
     other->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return lost == 1; }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return lost == 1; }, 30s));
     EXPECT_EQ(edits, 1);
     EXPECT_FALSE(editor->isModified());
     // Leaving again without a change is no edit.
     focusEditor();
     other->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return lost == 2; }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return lost == 2; }, 30s));
     EXPECT_EQ(edits, 1);
 }
 
@@ -355,10 +355,10 @@ TEST_F(CodeEditorInput, ReservedKeysBeatMenuAccelerators) {
     focusEditor();
     wxUIActionSimulator sim;
     sim.Char('d', wxMOD_CONTROL);
-    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "abc\nabc"; }, 2000ms)) << editor->GetText();
+    ASSERT_TRUE(runLoopUntil([&] { return editor->GetText() == "abc\nabc"; }, 30s)) << editor->GetText();
     sim.Char(WXK_F3, wxMOD_CONTROL);
     sim.Char(WXK_F3);
-    ASSERT_TRUE(runLoopUntil([&] { return freeCommands == 1; }, 2000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return freeCommands == 1; }, 30s));
     EXPECT_EQ(reservedCommands, 0);
     EXPECT_EQ(editor->GetText(), "abc\nabc");
 }

@@ -306,7 +306,7 @@ TEST(ComboBoxInput, AltDownOpensAndEnterPicksWithoutEnterPressed) {
     Log log;
     record(combo, log);
     key(combo, WXK_DOWN, wxMOD_ALT);
-    ASSERT_TRUE(runLoopUntil([&] { return combo->IsPopupShown(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return combo->IsPopupShown(); }, 30s));
     key(combo->popup(), WXK_DOWN);  // highlight b in the open list
     key(combo, WXK_RETURN);
     runLoopUntil([&] { return !combo->IsPopupShown(); }, 2s);

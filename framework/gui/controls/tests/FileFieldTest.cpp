@@ -12,6 +12,7 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/shell/TextElision.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -252,11 +253,11 @@ TEST(FileFieldInput, TypedPathAndBrowseButtonReachTheField) {
     sim.MouseMove(field.x + field.width / 2, field.y + field.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit->textField(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(edit->textField()); }, 30s));
     sim.Text("/typed/x.hex");
     runLoopFor(100ms);
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return !changed.empty(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !changed.empty(); }, 30s));
     EXPECT_EQ(s(edit->path()), "/typed/x.hex");
     EXPECT_EQ(s(edit->directory()), "/typed");
 
@@ -264,7 +265,7 @@ TEST(FileFieldInput, TypedPathAndBrowseButtonReachTheField) {
     sim.MouseMove(button.x + button.width / 2, button.y + button.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return chooser.dialogs == 1; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return chooser.dialogs == 1; }, 30s));
     EXPECT_EQ(s(edit->path()), "/chosen/by/button.hex");
     EXPECT_EQ(changed, (std::vector<std::string>{"/typed/x.hex", "/chosen/by/button.hex"}));
     frame->Destroy();

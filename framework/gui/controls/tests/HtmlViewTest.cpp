@@ -115,7 +115,7 @@ TEST(HtmlView, DesktopOpenerGetsTheMailLinkAsOneArgument) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "html");
     auto* view = new ClickableView(frame);
     view->click(String("mailto:a@example.invalid?subject=x; rm -rf ~ & echo"));
-    ASSERT_TRUE(testing_support::runLoopUntil([&] { return folder.exists("args"); }, 5s));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return folder.exists("args"); }, 30s));
     runLoopFor(100ms);
     EXPECT_EQ(folder.get("args"), "mailto:a@example.invalid?subject=x; rm -rf ~ & echo\n");
     delete frame;

@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
 
 wxBitmap solidSquare(int side, const wxColour& colour) {
     wxBitmap bitmap(side, side, 24);
@@ -46,8 +47,8 @@ TEST(ImageWidget, PaintsItsBitmapCentredOnItsBackground) {
     widget->SetMinSize(wxSize(40, 30));
     frame->Show();
     frame->Layout();
-    runLoopFor(150ms);
-    ASSERT_EQ(widget->GetClientSize(), wxSize(40, 30));
+    ASSERT_TRUE(runLoopUntil([&] { return widget->IsShownOnScreen() && widget->GetClientSize() == wxSize(40, 30); }, 30s))
+        << widget->GetClientSize().x << "x" << widget->GetClientSize().y;
     wxBitmap shot;
     snapshotWindow(widget, shot, 24);
     const wxImage image = shot.ConvertToImage();
@@ -81,7 +82,8 @@ TEST(IconLabel, PressOnAnyPartEmitsOnceAndStillReachesTheChild) {
     EXPECT_EQ(label->image()->GetMinSize(), wxSize(16, 16));
     // Image, 5-pixel gap, text.
     frame->Show();
-    runLoopFor(50ms);
+    EXPECT_TRUE(runLoopUntil([&] { return label->label()->GetPosition().x == label->image()->GetRect().GetRight() + 1 + 5; }, 30s))
+        << "the text follows the image after the gap";
     EXPECT_EQ(label->label()->GetPosition().x, label->image()->GetRect().GetRight() + 1 + 5);
     EXPECT_GE(label->GetMinSize().x, 16 + 5 + label->label()->GetBestSize().x);
 

@@ -27,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopFor;
+using vorn::testing_support::runLoopUntil;
 
 struct Frame : vorn::testing_support::TestFrame {
     Frame() : TestFrame("knob", wxSize(360, 240)) {}
@@ -255,8 +256,8 @@ TEST(Knob, KnobEditsKeepTextValueAndPositionInStep) {
     // A knob edit resized to height 30 gets a 30 x 30 knob.
     auto* plain = new KnobEdit(f.frame);
     plain->SetSize(0, 100, 200, 30);
-    runLoopFor(30ms);
-    EXPECT_EQ(plain->knob()->GetSize(), wxSize(30, 30));
+    EXPECT_TRUE(runLoopUntil([&] { return plain->knob()->GetSize() == wxSize(30, 30); }, 30s))
+        << plain->knob()->GetSize().x << "x" << plain->knob()->GetSize().y;
 }
 
 // The knob at three positions side by side against a reference image kept

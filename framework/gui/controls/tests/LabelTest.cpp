@@ -78,7 +78,7 @@ TEST(Label, WrapsToItsWidthAndLaysOutItsWindowOnce) {
     wxCoord w = 0, h = 0;
     dc.GetMultiLineTextExtent(label->GetLabel(), &w, &h);
     EXPECT_EQ(label->GetMinSize().y, h);
-    ASSERT_TRUE(runLoopUntil([&] { return !label->isLayoutUpdatePending(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !label->isLayoutUpdatePending(); }, 30s));
     EXPECT_EQ(panel->layouts, 1);
 
     // A new text set while wrapped is what the next wrap starts from.
@@ -257,7 +257,7 @@ TEST(RichTextEdit, TypingReachesTheFieldAheadOfAOneLetterShortcut) {
     sim.MouseMove(rect.x + 50, rect.y + 50);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([edit] { return wxWindow::FindFocus() == edit; }, 2s));
+    ASSERT_TRUE(runLoopUntil([edit] { return vorn::testing_support::focusReached(edit); }, 30s));
     sim.Text("kK");
     runLoopFor(150ms);
     EXPECT_EQ(edit->GetValue(), "kK");
@@ -315,7 +315,7 @@ TEST(Hyperlink, ListenerGetsTheClickElseTheBrowserOpensTheUrl) {
     }
     clickLink();
     EXPECT_EQ(clicks, 1);
-    ASSERT_TRUE(runLoopUntil([&] { return folder.exists("opened"); }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return folder.exists("opened"); }, 30s));
     EXPECT_EQ(folder.get("opened"), "https://example.invalid/page");
     delete frame;
 }

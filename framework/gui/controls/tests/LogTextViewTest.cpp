@@ -1,6 +1,7 @@
 #include "framework/gui/controls/LogTextView.h"
 
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST(LogTextView, TheMouseSelectsAndTheKeysCopyAndSelectAll) {
     sim.MouseMove(to);
     runLoopFor(30ms);
     sim.MouseUp();
-    ASSERT_TRUE(runLoopUntil([&] { return view->hasSelection() && wxWindow::FindFocus() == view; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return view->hasSelection() && vorn::testing_support::focusReached(view); }, 30s));
     EXPECT_EQ(view->selectedText(), "beta gamma\nsecond");
 
     if (wxTheClipboard->Open()) {
@@ -165,7 +166,7 @@ TEST(LogTextView, TheMouseSelectsAndTheKeysCopyAndSelectAll) {
         wxTheClipboard->Close();
     }
     sim.Char('c', wxMOD_CONTROL);
-    ASSERT_TRUE(runLoopUntil([] { return !clipboardText().empty(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([] { return !clipboardText().empty(); }, 30s));
     EXPECT_EQ(clipboardText(), "beta gamma\nsecond");
 
     // A double click on "gamma".
@@ -173,10 +174,10 @@ TEST(LogTextView, TheMouseSelectsAndTheKeysCopyAndSelectAll) {
     sim.MouseMove(word);
     runLoopFor(30ms);
     sim.MouseDblClick();
-    ASSERT_TRUE(runLoopUntil([&] { return view->selectedText() == "gamma"; }, 2s)) << utf8(view->selectedText());
+    ASSERT_TRUE(runLoopUntil([&] { return view->selectedText() == "gamma"; }, 30s)) << utf8(view->selectedText());
 
     sim.Char('a', wxMOD_CONTROL);
-    ASSERT_TRUE(runLoopUntil([&] { return view->selectedText() == view->GetValue(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return view->selectedText() == view->GetValue(); }, 30s));
 }
 
 // A row that the view's edge cuts can be read whole from its tool tip

@@ -146,7 +146,7 @@ TEST_F(ModelComboBoxInput, EnterReportsWhenClosedAndCommitsWhenOpen) {
     EXPECT_EQ(joined(), "enter");
 
     combo->ShowPopup();
-    ASSERT_TRUE(runLoopUntil([&] { return combo->IsPopupShown(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return combo->IsPopupShown(); }, 30s));
     // The highlighted row moves in the grid; Enter commits it and nothing else.
     combo->grid()->setSelection(ModelSelection(combo->standardModel().index(2, 0, vorn::rootIndex())));
     key(WXK_RETURN);

@@ -222,16 +222,16 @@ TEST(NumberEditInput, TheFocusFromAClickOrTabSelectsTheTextAndTypingReplacesIt) 
         const wxPoint middle(rect.x + rect.width - 22, rect.y + rect.height / 2);
         if (way == Way::Click) {
             sim.MouseMove(middle);
-            ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 2s));
+            ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 30s));
             sim.MouseClick();
         } else {
             sim.Char(WXK_TAB);
         }
-        ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }, 2s));
-        EXPECT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 2s)) << edit->text();
+        ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(edit); }, 30s));
+        EXPECT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 30s)) << edit->text();
         sim.Text("60");
         sim.Char(WXK_RETURN);
-        ASSERT_TRUE(runLoopUntil([&] { return !numbers.empty(); }, 2s));
+        ASSERT_TRUE(runLoopUntil([&] { return !numbers.empty(); }, 30s));
         EXPECT_EQ(numbers, std::vector<double>{60.0});
         EXPECT_EQ(edit->text(), "60");
 
@@ -244,18 +244,18 @@ TEST(NumberEditInput, TheFocusFromAClickOrTabSelectsTheTextAndTypingReplacesIt) 
         });
         ASSERT_TRUE(vorn::testing_support::focusAndWait(before));
         sim.MouseMove(middle);
-        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 2s));
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 30s));
         sim.MouseClick();
-        ASSERT_TRUE(runLoopUntil([&] { return releases == 1 && wxWindow::FindFocus() == edit; }, 2s));
-        EXPECT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 2s));
+        ASSERT_TRUE(runLoopUntil([&] { return releases == 1 && vorn::testing_support::focusReached(edit); }, 30s));
+        EXPECT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 30s));
         // Away from the first click, which a second one there would make a
         // double click of, and with no selection for the press to drag.
         edit->SetInsertionPointEnd();
         const wxPoint elsewhere(rect.x + 8, rect.y + rect.height / 2);
         sim.MouseMove(elsewhere);
-        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == elsewhere; }, 2s));
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == elsewhere; }, 30s));
         sim.MouseClick();
-        ASSERT_TRUE(runLoopUntil([&] { return releases == 2; }, 2s));
+        ASSERT_TRUE(runLoopUntil([&] { return releases == 2; }, 30s));
         // What the release left for later has run.
         wxTheApp->ProcessPendingEvents();
         long from = 0, to = 0;
@@ -280,19 +280,16 @@ TEST(NumberEditInput, TypedLetterIsKeptUntilFocusLoss) {
     sim.MouseMove(rect.x + rect.width - 10, rect.y + rect.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }, 2s));
-    ASSERT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(edit); }, 30s));
+    ASSERT_TRUE(runLoopUntil([&] { return wholeTextSelected(edit); }, 30s));
     edit->SetInsertionPointEnd();
     sim.Text("a");
-    runLoopFor(100ms);
-    EXPECT_EQ(edit->text(), "12a");
+    EXPECT_TRUE(runLoopUntil([&] { return edit->text() == "12a"; }, 10s)) << edit->text().utf8_string();
     sim.Char('-');  // invalid at once: undone
     runLoopFor(100ms);
     EXPECT_EQ(edit->text(), "12a");
     other->SetFocus();
-    runLoopUntil([&] { return wxWindow::FindFocus() != edit; }, 2s);
-    runLoopFor(50ms);
-    EXPECT_EQ(edit->text(), "12");
+    EXPECT_TRUE(runLoopUntil([&] { return edit->text() == "12"; }, 10s)) << "the focus loss drops the letter: " << edit->text().utf8_string();
     EXPECT_TRUE(numbers.empty());
 }
 

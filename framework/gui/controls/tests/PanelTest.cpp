@@ -39,10 +39,10 @@ void runPostedDelegates() {
 void clickOn(wxWindow* window) {
     wxUIActionSimulator sim;
     const wxRect rect = window->GetScreenRect();
-    sim.MouseMove(rect.x + std::min(8, rect.width / 2), rect.y + rect.height / 2);
-    runLoopFor(50ms);
+    const wxPoint at(rect.x + std::min(8, rect.width / 2), rect.y + rect.height / 2);
+    sim.MouseMove(at);
+    runLoopUntil([&] { return wxGetMousePosition() == at; });
     sim.MouseClick();
-    runLoopFor(150ms);
 }
 
 TEST(Panel, BorderFiltersFollowTheColourTheme) {
@@ -152,7 +152,7 @@ TEST(Panel, FocusInsideCountsDescendants) {
     frame->Show();
     runLoopFor(100ms);
     check->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == check; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == check; }, 30s));
     EXPECT_FALSE(panel->HasFocus());
     panel->countFocusInside();
     EXPECT_TRUE(panel->HasFocus());
@@ -162,10 +162,10 @@ TEST(Panel, FocusInsideCountsDescendants) {
     panel->enableThemedBorder();
     EXPECT_TRUE(panel->borderFocusState());
     outside->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == outside; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == outside; }, 30s));
     EXPECT_FALSE(panel->borderFocusState());
     check->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == check; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == check; }, 30s));
     EXPECT_TRUE(panel->borderFocusState());
     delete frame;
 }
@@ -257,11 +257,13 @@ TEST(CheckBoxAndRadio, ClicksEmitSignalsAndOnlyTheRadioReachesTheParent) {
 
     frame->Show();
     frame->Raise();
-    runLoopFor(200ms);
+    ASSERT_TRUE(runLoopUntil([&] { return check->IsShownOnScreen() && radio2->IsShownOnScreen(); }, 30s));
     clickOn(check);
+    EXPECT_TRUE(runLoopUntil([&] { return !log.lines.empty(); }, 30s)) << "the click reaches the box";
     EXPECT_EQ(log.lines, (std::vector<std::string>{"toggled on"}));
     log.lines.clear();
     clickOn(radio2);
+    EXPECT_TRUE(runLoopUntil([&] { return log.lines.size() >= 3; }, 30s)) << "the click reaches the radio button";
     EXPECT_EQ(log.lines, (std::vector<std::string>{"radio clicked", "radio toggled on", "parent radio"}));
     log.lines.clear();
 

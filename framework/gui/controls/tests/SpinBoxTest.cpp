@@ -3,6 +3,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/NumberEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -118,25 +119,25 @@ TEST(SpinBoxInput, ArrowsKeysAndEnter) {
     sim.MouseMove(up.x + up.width / 2, up.y + up.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return box->intValue() == 51; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return box->intValue() == 51; }, 30s));
     const wxRect down = box->arrows()->downButton()->GetScreenRect();
     sim.MouseMove(down.x + down.width / 2, down.y + down.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return box->intValue() == 50; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return box->intValue() == 50; }, 30s));
 
     const wxRect text = box->edit()->GetScreenRect();
     sim.MouseMove(text.x + 10, text.y + text.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == box->edit(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(box->edit()); }, 30s));
     sim.Char(WXK_UP);
-    ASSERT_TRUE(runLoopUntil([&] { return box->intValue() == 51; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return box->intValue() == 51; }, 30s));
     box->edit()->SelectAll();
     sim.Text("77");
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return box->intValue() == 77; }, 2s));
-    runLoopFor(50ms);
+    ASSERT_TRUE(runLoopUntil([&] { return box->intValue() == 77; }, 30s));
+    EXPECT_TRUE(runLoopUntil([&] { return log.size() >= 8; }, 30s)) << "the entry is announced";
     EXPECT_EQ(log, (Log{"value 51", "stepped 1", "value 50", "stepped -1", "value 51", "stepped 1", "value 77",
                         "entered 77"}));
 }

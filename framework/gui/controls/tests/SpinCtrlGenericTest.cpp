@@ -1,6 +1,7 @@
 #include "framework/gui/controls/SpinCtrlGeneric.h"
 
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -287,16 +288,16 @@ TEST(SpinCtrlGenericInput, TypingArrowKeysAndFocusLoss) {
     sim.MouseMove(text.x + 10, text.y + text.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == spin->textCtrl(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(spin->textCtrl()); }, 30s));
     sim.Char(WXK_UP);
-    ASSERT_TRUE(runLoopUntil([&] { return spin->value() == 6; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return spin->value() == 6; }, 30s));
     spin->textCtrl()->SelectAll();
     sim.Text("42");
     runLoopFor(50ms);
     EXPECT_EQ(spin->value(), 6);  // typing alone changes nothing
     const int before = spin->announced;
     other->SetFocus();  // leaving the field takes the text
-    ASSERT_TRUE(runLoopUntil([&] { return spin->value() == 42; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return spin->value() == 42; }, 30s));
     EXPECT_EQ(spin->announced, before + 1);
     EXPECT_EQ(spin->textCtrl()->GetValue(), "42");
 }

@@ -6,6 +6,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/ColourThemeMode.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PostedWork.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,31 @@ namespace {
 using namespace std::chrono_literals;
 using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
+using vorn::testing_support::runPostedDelegates;
 using Log = std::vector<std::string>;
+
+// Runs the loop until the keys typed so far have reached the program and
+// what they queued has run: a Shift pressed and let go after them comes
+// after them from the X server, and the program's queued calls and posted
+// delegates each run in the order they came. False when the limit passed.
+bool keysHandled() {
+    bool seen = false;
+    const App::Listener listener{&seen, [](void* context, wxEvent& event) {
+                                     if (event.GetEventType() == wxEVT_KEY_UP &&
+                                         static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_SHIFT)
+                                         *static_cast<bool*>(context) = true;
+                                     return -1;
+                                 }};
+    App::instance().addListener(listener);
+    wxUIActionSimulator().Char(WXK_SHIFT);
+    const bool arrived = runLoopUntil([&] { return seen; }, 30s);
+    App::instance().removeListener(listener);
+    Signal<> marker;
+    bool called = false;
+    marker.connect([&called] { called = true; });
+    App::instance().callAfter(marker);
+    return arrived && runLoopUntil([&] { return called; }, 30s) && runPostedDelegates();
+}
 
 // A shown frame holding a focusable plain window with the edit inside it
 // (the edit's parent takes the focus when the edit gives it away) and a
@@ -45,7 +70,7 @@ public:
         other = new wxWindow(frame, wxID_ANY, wxPoint(0, 80), wxSize(300, 60));
         frame->Show();
         frame->Raise();
-        runLoopFor(150ms);
+        EXPECT_TRUE(runLoopUntil([this] { return edit->IsShownOnScreen() && other->IsShownOnScreen(); }));
         connect();
     }
     ~EditFrame() {
@@ -67,29 +92,28 @@ public:
     void focusEdit() {
         wxUIActionSimulator sim;
         const wxRect rect = edit->GetScreenRect();
-        sim.MouseMove(rect.x + rect.width - 10, rect.y + rect.height / 2);
-        runLoopFor(30ms);
+        const wxPoint at(rect.x + rect.width - 10, rect.y + rect.height / 2);
+        sim.MouseMove(at);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == at; }));
         sim.MouseClick();
-        ASSERT_TRUE(runLoopUntil([this] { return wxWindow::FindFocus() == edit; }, 2s));
+        ASSERT_TRUE(runLoopUntil([this] { return App::instance().focusWindow() == edit; }));
         edit->SetInsertionPointEnd();
-        runLoopFor(30ms);
+        ASSERT_TRUE(keysHandled());
         // What the window's activation did to the focus is not the sequence.
         log.clear();
     }
     void type(const char* text) {
-        wxUIActionSimulator sim;
-        sim.Text(text);
-        runLoopFor(100ms);
+        wxUIActionSimulator().Text(text);
+        EXPECT_TRUE(keysHandled()) << "the typed keys reach the edit";
     }
     void key(int code, int modifiers = wxMOD_NONE) {
-        wxUIActionSimulator sim;
-        sim.Char(code, modifiers);
-        runLoopFor(100ms);
+        wxUIActionSimulator().Char(code, modifiers);
+        EXPECT_TRUE(keysHandled()) << "the key reaches the edit";
     }
     void loseFocus() {
         other->SetFocus();
-        runLoopUntil([this] { return wxWindow::FindFocus() == other; }, 2s);
-        runLoopFor(50ms);
+        EXPECT_TRUE(runLoopUntil([this] { return App::instance().focusWindow() == other; })) << "the focus moves on";
+        EXPECT_TRUE(keysHandled());
     }
 
     wxFrame* frame;
@@ -153,7 +177,8 @@ TEST(TextEdit, SignalSequences) {
              f.focusEdit();
              f.edit->SetSelection(0, 1);
              f.edit->Paste();
-             runLoopFor(100ms);
+             // The clipboard's text comes later, from the toolkit.
+             EXPECT_TRUE(runLoopUntil([&f] { return f.edit->GetValue().Contains("pasted"); })) << "the paste arrives";
              f.loseFocus();
          },
          {}},  // checked below: user edits only, then one commit
@@ -302,7 +327,7 @@ TEST(TextEdit, TypingReachesTheFieldAheadOfAOneLetterShortcut) {
 
     // Elsewhere the shortcut works.
     f.other->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&f] { return wxWindow::FindFocus() == f.other; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&f] { return wxWindow::FindFocus() == f.other; }, 30s));
     f.key('k');
     EXPECT_EQ(fired, (Log{"shortcut"}));
 }
@@ -321,8 +346,7 @@ TEST(TextEdit, EnterNeverReachesTheDefaultButton) {
 
     // With the focus on a plain window Enter clicks the default button.
     f.holder->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&f] { return wxWindow::FindFocus() == f.holder; }, 2s));
-    runLoopFor(50ms);
+    ASSERT_TRUE(runLoopUntil([&f] { return App::instance().focusWindow() == f.holder; }, 30s));
     f.key(WXK_RETURN);
     EXPECT_EQ(clicks, (Log{"default"}));
 }
@@ -410,7 +434,7 @@ TEST(TextEdit, WheelOnAMultiLineEditScrollsByWholeNotches) {
     edit->SetInsertionPoint(0);
     edit->ShowPosition(0);
     // GTK scrolls when it next lays the view out.
-    ASSERT_TRUE(runLoopUntil([edit] { return edit->GetScrollPos(wxVERTICAL) == 0; }, 2s));
+    ASSERT_TRUE(runLoopUntil([edit] { return edit->GetScrollPos(wxVERTICAL) == 0; }, 30s));
     runLoopFor(50ms);
     const int before = edit->GetScrollPos(wxVERTICAL);
     ASSERT_EQ(before, 0);

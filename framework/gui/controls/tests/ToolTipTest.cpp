@@ -231,7 +231,7 @@ TEST(ToolTipService, MouseRestShowsTheTip) {
     sim.MouseMove(button->GetScreenRect().GetTopLeft() + wxPoint(30, 20));
     runLoopFor(50ms);
     sim.MouseMove(button->GetScreenRect().GetTopLeft() + wxPoint(35, 22));
-    EXPECT_TRUE(runLoopUntil([&] { return service.tip() && service.tip()->IsShown(); }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return service.tip() && service.tip()->IsShown(); }, 30s));
     if (service.tip()) {
         EXPECT_EQ(service.tip()->text(), L"Presses <the> button");
         EXPECT_EQ(service.tip()->owner(), button);

@@ -231,7 +231,7 @@ TEST_F(FileGridsInputTest, EnterRenamesAndAClickElsewhereDoesNot) {
     editor->SetInsertionPointEnd();
     runLoopFor(50ms);
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return fs::exists(dir.file("new.txt")); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return fs::exists(dir.file("new.txt")); }, 30s));
     EXPECT_FALSE(fs::exists(dir.file("old.txt")));
     EXPECT_EQ(dir.get("new.txt"), "keep");
     ASSERT_TRUE(runLoopUntil([&] { return modelRow("new.txt") >= 0; }));
@@ -340,7 +340,7 @@ TEST_F(FileGridsInputTest, TheTreeWalksDownToAPathAsFoldersLoad) {
     EXPECT_EQ(texts.front(), target.path());
     // Going up selects the parent once it is reached.
     tree->goUp();
-    ASSERT_TRUE(runLoopUntil([&] { return !tree->pendingSelect(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !tree->pendingSelect(); }, 30s));
     EXPECT_EQ(tree->selectedPathText(), String(wxString::FromUTF8(dir.file("one/two"))));
     EXPECT_EQ(tree->dragFileNames(), std::vector<String>{String(wxString::FromUTF8(dir.file("one/two")))});
 }

@@ -5,6 +5,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/grids/GridTextLayouts.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PostedWork.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,8 @@
 namespace vorn::gui::wx {
 namespace {
 
-using vorn::testing_support::runLoopFor;
 using vorn::testing_support::runLoopUntil;
+using vorn::testing_support::runPostedDelegates;
 
 class TestGrid : public AbstractGrid {
 public:
@@ -86,6 +87,12 @@ protected:
         grid->setColumnCount(3);
         for (int i = 0; i < 3; ++i) grid->setColWidth(i, 100.0f);
         grid->setRowCount(50);
+        // Bound after the grid's own handler, so called before it: the
+        // count is up once the paint that follows has run.
+        grid->viewport()->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            ++paints;
+            event.Skip();
+        });
         frame->Show();
         frame->Layout();
         ASSERT_TRUE(runLoopUntil([this] { return grid->viewport()->GetClientSize().y > 100; }));
@@ -93,13 +100,14 @@ protected:
     }
     void TearDown() override { frame->Destroy(); }
 
-    // Paints the viewport now and returns what the paint drew.
+    // Paints the viewport now and returns once the toolkit's paint has run.
     void paint() {
         grid->drawn.clear();
         grid->areas.clear();
+        const int before = paints;
         grid->viewport()->Refresh();
         grid->viewport()->Update();
-        runLoopFor(std::chrono::milliseconds(20));
+        ASSERT_TRUE(runLoopUntil([&] { return paints > before; }, std::chrono::seconds(30))) << "the viewport paints";
     }
     wxColour pixel(int contentX, int contentY) {
         int x = 0, y = 0;
@@ -116,6 +124,7 @@ protected:
 
     wxFrame* frame = nullptr;
     TestGrid* grid = nullptr;
+    int paints = 0;
 };
 
 TEST_F(GridFixture, CellRectanglesAndHitTestsOverSpans) {
@@ -144,20 +153,20 @@ TEST_F(GridFixture, ColumnWidthsClampEmitAndReachTheHeaderLater) {
     EXPECT_FLOAT_EQ(grid->columnAxis()->size(0), 10.0f);
     EXPECT_EQ(resized, std::vector<int>{0});
     const size_t direct = header->sections.size();
-    runLoopFor(std::chrono::milliseconds(30));
+    ASSERT_TRUE(runPostedDelegates());
     EXPECT_GT(header->sections.size(), direct) << "the posted push ran";
 
     header->sections.clear();
     grid->setColWidth(1, 100.00001f);
-    runLoopFor(std::chrono::milliseconds(30));
+    ASSERT_TRUE(runPostedDelegates());
     EXPECT_EQ(resized.size(), 1u) << "no change, no signal";
     EXPECT_TRUE(header->sections.empty()) << "and nothing posted";
 
     // A grid destroyed before the posted push runs is left alone.
     grid->setColWidth(2, 50.0f);
     grid->Destroy();
-    runLoopFor(std::chrono::milliseconds(30));
     grid = nullptr;
+    EXPECT_TRUE(runPostedDelegates());
 }
 
 TEST_F(GridFixture, StretchColumnTakesTheRestAndHeaderResizesGoToTheLast) {

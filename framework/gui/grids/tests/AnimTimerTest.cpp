@@ -90,7 +90,7 @@ TEST(AnimTimerThread, WaitForTheGuiThreadIsBounded) {
 TEST(AnimTimer, ParksWhileNobodyListensAndAConnectionWakesIt) {
     AnimTimer timer(1000);
     // The first tick finds nobody and parks the worker.
-    ASSERT_TRUE(runLoopUntil([&] { return timer.thread().parked(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return timer.thread().parked(); }, 30s));
     runLoopFor(20ms);
     const int parked = timer.thread().postedTicks();
     runLoopFor(200ms);
@@ -98,9 +98,9 @@ TEST(AnimTimer, ParksWhileNobodyListensAndAConnectionWakesIt) {
     int ticks = 0;
     SignalConnection connection = timer.tick.connect([&] { ++ticks; });
     EXPECT_FALSE(timer.thread().parked());
-    EXPECT_TRUE(runLoopUntil([&] { return ticks >= 5; }, 5s)) << "a connection starts the ticks again";
+    EXPECT_TRUE(runLoopUntil([&] { return ticks >= 5; }, 30s)) << "a connection starts the ticks again";
     connection.disconnect();
-    EXPECT_TRUE(runLoopUntil([&] { return timer.thread().parked(); }, 5s)) << "and without it they stop";
+    EXPECT_TRUE(runLoopUntil([&] { return timer.thread().parked(); }, 30s)) << "and without it they stop";
     const int seen = ticks;
     runLoopFor(100ms);
     EXPECT_EQ(ticks, seen);

@@ -251,7 +251,7 @@ TEST_F(CanvasTest, AnOverlayDrawnOnTheScreenShowsWhatTheComposedLayersShow) {
             5000ms))
             << last << " bytes differ";
     };
-    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return owner->overlayCalls > 0; }, 5000ms));
+    ASSERT_TRUE(vorn::testing_support::runLoopUntil([&] { return owner->overlayCalls > 0; }, 30s));
     screenShows("the first paint");
     EXPECT_EQ(owner->baseCalls, 1);
     EXPECT_FALSE(owner->canvas.overlayBuffer().bitmap().IsOk());

@@ -374,13 +374,13 @@ TEST_F(HeaderViewTest, ClicksNeedPressAndReleaseOverOneItem) {
         e.Skip();
     });
     frame->Raise();
-    ASSERT_TRUE(runLoopUntil([&] { return header->IsShownOnScreen(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runLoopUntil([&] { return header->IsShownOnScreen(); }, std::chrono::seconds(30)));
     wxUIActionSimulator sim;
     // Waits until the header has seen the pointer there.
     auto moveTo = [&](int x) {
         const wxPoint p = header->ClientToScreen(wxPoint(x, 12));
         sim.MouseMove(p);
-        ASSERT_TRUE(runLoopUntil([&] { return lastX == x; }, std::chrono::seconds(2))) << lastX;
+        ASSERT_TRUE(runLoopUntil([&] { return lastX == x; }, std::chrono::seconds(30))) << lastX;
     };
     struct Case {
         const char* name;
@@ -398,10 +398,10 @@ TEST_F(HeaderViewTest, ClicksNeedPressAndReleaseOverOneItem) {
         const int before = releases;
         moveTo(c.pressX);
         sim.MouseDown();
-        ASSERT_TRUE(runLoopUntil([&] { return header->pressedItem() >= 0; }, std::chrono::seconds(2)));
+        ASSERT_TRUE(runLoopUntil([&] { return header->pressedItem() >= 0; }, std::chrono::seconds(30)));
         moveTo(c.releaseX);
         sim.MouseUp();
-        ASSERT_TRUE(runLoopUntil([&] { return releases > before; }, std::chrono::seconds(2)));
+        ASSERT_TRUE(runLoopUntil([&] { return releases > before; }, std::chrono::seconds(30)));
         EXPECT_EQ(clicked, c.clicks);
         EXPECT_EQ(header->pressedItem(), -1);
     }

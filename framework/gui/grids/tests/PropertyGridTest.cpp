@@ -9,6 +9,7 @@
 #include "framework/gui/controls/PropertyEditorBindings.h"
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/PointerFocus.h"
 
@@ -246,7 +247,7 @@ TEST(PropertyGridInput, ReturnCommitsAfterTheEditorSawTheKey) {
     s.key(WXK_RETURN);
     auto* edit = dynamic_cast<TextEdit*>(s.grid->editor());
     ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }));
+    ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(edit); }));
     edit->SelectAll();
     wxUIActionSimulator sim;
     sim.Text("blue");
@@ -278,7 +279,7 @@ TEST(PropertyGridInput, AModalDialogOfTheEditorKeepsTheEditAndAnotherEndsIt) {
         s.key(WXK_RETURN);
         auto* edit = dynamic_cast<TextEdit*>(s.grid->editor());
         ASSERT_NE(edit, nullptr);
-        ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == edit; }));
+        ASSERT_TRUE(runLoopUntil([&] { return vorn::testing_support::focusReached(edit); }));
 
         auto* dialog = new wxDialog(c.ownedByEditor ? static_cast<wxWindow*>(edit) : s.frame, wxID_ANY, "picker",
                                     wxPoint(500, 60), wxSize(260, 160));

@@ -74,7 +74,7 @@ TEST_F(ScrollBarOverrideTest, ReadsTheWindowAndStepsByArrowAndPage) {
     engine->pointer = [] { return wxPoint(8, 150); };
     ASSERT_TRUE(engine->mouseDown(wxVERTICAL, wxPoint(8, 150)));
     EXPECT_EQ(window->GetScrollPos(wxVERTICAL), 10);
-    ASSERT_TRUE(runLoopUntil([this] { return window->GetScrollPos(wxVERTICAL) >= 50; }, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(runLoopUntil([this] { return window->GetScrollPos(wxVERTICAL) >= 50; }, std::chrono::seconds(30)));
     runLoopFor(std::chrono::milliseconds(350));
     const int stopped = window->GetScrollPos(wxVERTICAL);
     EXPECT_LT(stopped, 90);

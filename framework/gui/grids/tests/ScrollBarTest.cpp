@@ -234,7 +234,7 @@ TEST_F(ScrollBarTest, ArrowPressesAndAHeldPageAreaRepeatUntilThePointer) {
     EXPECT_EQ(bar->GetThumbPosition(), 10);
     ASSERT_NE(bar->impl()->timer, nullptr);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(runLoopUntil([bar] { return bar->GetThumbPosition() >= 60; }, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(runLoopUntil([bar] { return bar->GetThumbPosition() >= 60; }, std::chrono::seconds(30)));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400)) << "steps every 100 ms";
     runLoopFor(std::chrono::milliseconds(350));
     const int stopped = bar->GetThumbPosition();

@@ -154,7 +154,7 @@ TEST(TransientFrameInput, ShowingAndClickingLeaveTheFocusWhereItWas) {
     owner->Show();
     owner->Raise();
     field->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == field && owner->IsActive(); }, std::chrono::seconds(2)));
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == field && owner->IsActive(); }, std::chrono::seconds(30)));
     GuardedPtr<Probe> frame(new Probe(owner));
     frame->SetSize(owner->GetScreenRect().GetRight() + 20, 60, 120, 80);
     for (bool withoutActivating : {false, true}) {
@@ -164,7 +164,7 @@ TEST(TransientFrameInput, ShowingAndClickingLeaveTheFocusWhereItWas) {
         else
             frame->Show();
         EXPECT_TRUE(frame->listening());
-        ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, std::chrono::seconds(2)));
+        ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, std::chrono::seconds(30)));
         runLoopFor(std::chrono::milliseconds(150));
         EXPECT_EQ(wxWindow::FindFocus(), field);
         EXPECT_TRUE(owner->IsActive());

@@ -48,7 +48,7 @@ TEST(BalloonTip, PointsBelowTheOwnerAndEachShowIsItsOwnBalloon) {
         ASSERT_TRUE(tip.get());
         EXPECT_TRUE(tip->IsShown());
         EXPECT_EQ(tip->anchor(), wxPoint(owner.x + c.dx, owner.GetBottom() + 1 + c.dy));
-        EXPECT_TRUE(runLoopUntil([&] { return tip->GetScreenPosition() == tip->anchor(); }, 2s));
+        EXPECT_TRUE(runLoopUntil([&] { return tip->GetScreenPosition() == tip->anchor(); }, 30s));
         EXPECT_EQ(tip->title(), String("Hint"));
         EXPECT_EQ(tip->text(), String("Enter a value."));
         EXPECT_EQ(tip->GetParent(), f.owner);
@@ -80,7 +80,7 @@ TEST(BalloonTip, DeactivationDropsItAndActivationDoesNot) {
     EXPECT_TRUE(tip->IsShown());
     app().activeChanged(false);
     EXPECT_TRUE(tip.get());  // later, not inside the emission
-    EXPECT_TRUE(runLoopUntil([&] { return !tip.get(); }, 2s));
+    EXPECT_TRUE(runLoopUntil([&] { return !tip.get(); }, 30s));
 
     // A balloon its keeper destroyed before the posted drop runs.
     GuardedPtr<BalloonTip> kept(BalloonTip::show(f.owner, "text", "title", 0, 0));
@@ -96,14 +96,14 @@ TEST(BalloonTip, DeactivationDropsItAndActivationDoesNot) {
 TEST(BalloonTipInput, TheCloseButtonHidesItWithoutDestroyingIt) {
     BalloonFixture f;
     GuardedPtr<BalloonTip> tip(BalloonTip::show(f.owner, "Click the cross.", "Close me", 0, 0));
-    ASSERT_TRUE(runLoopUntil([&] { return tip->closeButton()->IsShownOnScreen(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return tip->closeButton()->IsShownOnScreen(); }, 30s));
     runLoopFor(100ms);
     const wxRect close = tip->closeButton()->GetScreenRect();
     wxUIActionSimulator sim;
     sim.MouseMove(close.x + close.width / 2, close.y + close.height / 2);
     runLoopFor(50ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return !tip->IsShown(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !tip->IsShown(); }, 30s));
     runLoopFor(50ms);
     ASSERT_TRUE(tip.get());
     tip->Show(true);

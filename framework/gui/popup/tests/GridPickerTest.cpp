@@ -261,7 +261,7 @@ TEST(GridPicker, HiddenPickerAndFocusElsewhereClose) {
     f.picker->showPopup();
     ASSERT_TRUE(f.picker->isPopupShown());
     f.picker->Hide();
-    ASSERT_TRUE(runLoopUntil([&] { return !f.picker->isPopupShown(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.picker->isPopupShown(); }, 30s));
     f.picker->Show();
     f.picker->showPopup();
     ASSERT_TRUE(f.picker->isPopupShown());
@@ -347,14 +347,14 @@ TEST(GridPickerInput, ButtonOpensKeysChoose) {
     sim.MouseMove(button.x + button.width / 2, button.y + button.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return f.picker->isPopupShown(); }, 2s));
-    ASSERT_TRUE(runLoopUntil([&] { return f.picker->IsDescendant(wxWindow::FindFocus()); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return f.picker->isPopupShown(); }, 30s));
+    ASSERT_TRUE(runLoopUntil([&] { return f.picker->IsDescendant(wxWindow::FindFocus()); }, 30s));
     sim.Char(WXK_DOWN);
-    ASSERT_TRUE(runLoopUntil([&] { return f.gridRow() == 0; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return f.gridRow() == 0; }, 30s));
     sim.Char(WXK_DOWN);
-    ASSERT_TRUE(runLoopUntil([&] { return f.gridRow() == 1; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return f.gridRow() == 1; }, 30s));
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return !f.log.empty(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.log.empty(); }, 30s));
     EXPECT_EQ(f.log, Log{"two"});
     EXPECT_FALSE(f.picker->isPopupShown());
 }

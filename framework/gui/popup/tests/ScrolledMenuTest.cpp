@@ -251,7 +251,7 @@ void checkHighlight(bool dark) {
     ScrolledMenuPanel* panel = f.menu->panel();
     f.key(WXK_DOWN);
     panel->Update();
-    ASSERT_TRUE(runLoopUntil([&] { return panel->highlightRenderCount() == 1; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->highlightRenderCount() == 1; }, 30s));
     const wxImage image = panel->highlightBitmap().ConvertToImage();
     ASSERT_EQ(image.GetWidth(), panel->GetClientSize().x - 4);
     ASSERT_EQ(image.GetHeight(), panel->rowHeight() - 3);
@@ -294,7 +294,7 @@ void checkHighlight(bool dark) {
     f.menu->Layout();
     panel->Refresh();
     panel->Update();
-    ASSERT_TRUE(runLoopUntil([&] { return panel->highlightRenderCount() == 2; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->highlightRenderCount() == 2; }, 30s));
     runLoopFor(50ms);
     EXPECT_EQ(panel->highlightRenderCount(), 2);
     EXPECT_EQ(panel->highlightBitmap().GetWidth(), panel->GetClientSize().x - 4);
@@ -317,17 +317,17 @@ TEST(ScrolledMenu, HighlightImageLightAndDark) {
 TEST(ScrolledMenuInput, ClicksAndKeysLeaveTheFocusInTheField) {
     MenuFixture f(15);
     f.popup();
-    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == f.field; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == f.field; }, 30s));
     ScrolledMenuPanel* panel = f.menu->panel();
     wxUIActionSimulator sim;
     // Keys typed into the field steer the menu.
     sim.Char(WXK_DOWN);
-    ASSERT_TRUE(runLoopUntil([&] { return panel->current() == 0; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->current() == 0; }, 30s));
     sim.Char(WXK_DOWN);
-    ASSERT_TRUE(runLoopUntil([&] { return panel->current() == 1; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->current() == 1; }, 30s));
     EXPECT_EQ(f.field->GetValue(), "");
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return !f.menu->IsShown(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.menu->IsShown(); }, 30s));
     EXPECT_EQ(f.ran, std::vector<int>{1});
     EXPECT_EQ(wxWindow::FindFocus(), f.field);
 
@@ -335,9 +335,9 @@ TEST(ScrolledMenuInput, ClicksAndKeysLeaveTheFocusInTheField) {
     f.popup();
     const wxRect rect = panel->GetScreenRect();
     sim.MouseMove(rect.x + 40, rect.y + 2 * panel->rowHeight() + panel->rowHeight() / 2);
-    ASSERT_TRUE(runLoopUntil([&] { return panel->hover() == 2; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->hover() == 2; }, 30s));
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return !f.menu->IsShown(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.menu->IsShown(); }, 30s));
     EXPECT_EQ(f.ran, (std::vector<int>{1, 2}));
     EXPECT_EQ(wxWindow::FindFocus(), f.field);
 
@@ -348,7 +348,7 @@ TEST(ScrolledMenuInput, ClicksAndKeysLeaveTheFocusInTheField) {
     sim.MouseMove(elsewhere);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return !f.menu->IsShown(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.menu->IsShown(); }, 30s));
     EXPECT_EQ(f.ran, (std::vector<int>{1, 2}));
 }
 

@@ -363,7 +363,7 @@ TEST_F(Toasters, TheLinkShowsTheFaceBehindIt) {
     // An erase without a context paints through one of the link's own and
     // is consumed, so the link's background is never erased.
     toaster->showToaster(0, AbstractToaster::TransitionFade);
-    ASSERT_TRUE(runLoopUntil([&] { return link->IsShownOnScreen(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return link->IsShownOnScreen(); }, 30s));
     wxEraseEvent erase(link->GetId(), nullptr);
     erase.SetEventObject(link);
     EXPECT_TRUE(link->GetEventHandler()->ProcessEvent(erase));

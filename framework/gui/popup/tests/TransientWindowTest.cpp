@@ -267,7 +267,7 @@ TEST(TransientWindowInput, ClickOutsideClosesAndReachesTheButton) {
     sim.MouseMove(target.x + target.width / 2, target.y + target.height / 2);
     runLoopFor(30ms);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return !f.popup->IsShown() && clicks == 1; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.popup->IsShown() && clicks == 1; }, 30s));
     EXPECT_EQ(f.dismissed, 1);
 }
 

@@ -180,7 +180,7 @@ TEST_F(AppUpdaterTest, AVerifiedDownloadIsInstalledFromAnArgumentVector) {
     EXPECT_EQ(dialog->progressBar()->GetValue(), 1000);
 
     dialog->accept();
-    ASSERT_TRUE(runLoopUntil([&] { return !started.empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return !started.empty(); }, 30s));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], std::vector<String>{expected});
     if (guard) guard->Destroy();

@@ -564,7 +564,7 @@ TEST(AppWindows, AQuickSecondRightClickOpensTheContextMenuAgain) {
     ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == inPlain; }));
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(runLoopUntil([&] { return plainMenus >= 2; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runLoopUntil([&] { return plainMenus >= 2; }, std::chrono::seconds(30)));
     EXPECT_EQ(plainMenus, 2);
     EXPECT_EQ(menuAt, inPlain) << "the menu opens where the click was";
 
@@ -572,7 +572,7 @@ TEST(AppWindows, AQuickSecondRightClickOpensTheContextMenuAgain) {
     sim.MouseMove(own->ClientToScreen(wxPoint(100, 100)));
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(runLoopUntil([&] { return ownDoubleClicks >= 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(runLoopUntil([&] { return ownDoubleClicks >= 1; }, std::chrono::seconds(30)));
     runLoopFor(std::chrono::milliseconds(100));
     EXPECT_EQ(ownDoubleClicks, 1);
     EXPECT_EQ(ownMenus, 1) << "the window took its double click: no second menu";

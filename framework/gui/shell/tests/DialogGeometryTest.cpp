@@ -175,7 +175,7 @@ TEST(DialogGeometry, EveryShowingOpensWhereTheDialogWasPlaced) {
         auto* dialog = new Dialog(owner.frame, "placed");
         place(dialog, wxSize(300, 200));
         dialog->Show();
-        EXPECT_TRUE(runLoopUntil([&] { return there(dialog); }, std::chrono::seconds(3)))
+        EXPECT_TRUE(runLoopUntil([&] { return there(dialog); }, std::chrono::seconds(30)))
             << "placed at " << placed.x << "," << placed.y << ", shown at " << dialog->GetScreenPosition().x << ","
             << dialog->GetScreenPosition().y;
         destroyAndWait(dialog);

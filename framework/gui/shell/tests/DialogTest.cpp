@@ -169,7 +169,7 @@ TEST(DialogInput, AnOwnerRaisedDuringAModalLoopLeavesTheDialogTakingClicks) {
     auto* frame = new Frame(nullptr, "owner");
     frame->SetSize(0, 0, 500, 400);
     frame->Show();
-    ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return frame->IsShownOnScreen(); }, 30s));
     auto* dialog = new Dialog(frame, "modal");
     // A second child keeps the box at its own size (a lone child fills the
     // dialog, and a click beside its label toggles nothing).
@@ -248,7 +248,7 @@ TEST(Dialog, DestroyOnCloseEndsThroughTheCloseHandler) {
         dialog->Show();
         c.action(dialog);
         EXPECT_EQ(counters.all(), c.signals) << c.name;
-        EXPECT_TRUE(runLoopUntil([&guard] { return !guard; }, 2s)) << c.name;
+        EXPECT_TRUE(runLoopUntil([&guard] { return !guard; }, 30s)) << c.name;
     }
 }
 
@@ -431,7 +431,7 @@ TEST(FrameClose, AFrameAskedToCloseUnderARunningDialogGoesOnceTheDialogHasReturn
     wxWeakRef<ClosingFrame> frame(new ClosingFrame);
     frame->Show();
     EXPECT_TRUE(frame->Close(false));
-    EXPECT_TRUE(runLoopUntil([&] { return frame.get() == nullptr; }, 5s));
+    EXPECT_TRUE(runLoopUntil([&] { return frame.get() == nullptr; }, 30s));
 }
 
 }  // namespace

@@ -468,7 +468,7 @@ TEST_F(DragTrackerInput, TickStartsAPressThatMovedBeforeTheDelay) {
     begin(handler, start);
     runLoopFor(100ms);
     EXPECT_FALSE(tracker().info().started);
-    ASSERT_TRUE(runLoopUntil([&] { return tracker().info().started; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return tracker().info().started; }, 30s));
     EXPECT_GE(tracker().elapsedMs(), 200.0);
     EXPECT_FALSE(tracker().isTimerRunning());
     EXPECT_EQ(log.back(), "start " + pointText(start));
@@ -502,12 +502,12 @@ TEST_F(DragTrackerInput, ADragBegunByAWindowHoldingThePointerLeavesItFreeAfterTh
         sim.MouseClick();
     };
     clickAt(at(left, 40, 40));
-    ASSERT_TRUE(runLoopUntil([&] { return leftPresses == 1 && !tracker().handler(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return leftPresses == 1 && !tracker().handler(); }, 30s));
     EXPECT_EQ(log, (std::vector<std::string>{"click", "end notDropped"})) << "a press and release in place";
     EXPECT_EQ(wxWindow::GetCapture(), nullptr) << "the drag's end hands the pointer to nobody";
     runLoopFor(50ms);
     clickAt(at(right, 60, 60));
-    EXPECT_TRUE(runLoopUntil([&] { return rightPresses == 1; }, 2s)) << "the click lands where it is made";
+    EXPECT_TRUE(runLoopUntil([&] { return rightPresses == 1; }, 30s)) << "the click lands where it is made";
     EXPECT_EQ(leftPresses, 1);
     if (tracker().handler()) tracker().finishDrag(true);
 }

@@ -251,16 +251,16 @@ TEST(DragValueControllerInput, RealDragWithEachModifier) {
         runLoopFor(30ms);
         sim.MouseDown();
         // Waits use EXPECT so that the button and keys are always released.
-        EXPECT_TRUE(runLoopUntil([&] { return !f.log.empty(); }, 2s));
+        EXPECT_TRUE(runLoopUntil([&] { return !f.log.empty(); }, 30s));
         sim.MouseMove(press.x, press.y - 4);
-        EXPECT_TRUE(runLoopUntil([&] { return f.target->number != 0.0; }, 2s));
+        EXPECT_TRUE(runLoopUntil([&] { return f.target->number != 0.0; }, 30s));
         EXPECT_NEAR(f.target->number, c.expected, 1e-9);
         // The pointer went back to the press point.
-        EXPECT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == press; }, 2s));
+        EXPECT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == press; }, 30s));
         sim.MouseUp();
         if (c.modifiers & wxMOD_CONTROL) sim.KeyUp(WXK_CONTROL);
         if (c.modifiers & wxMOD_SHIFT) sim.KeyUp(WXK_SHIFT);
-        EXPECT_TRUE(runLoopUntil([&] { return f.log.size() == 2; }, 2s));
+        EXPECT_TRUE(runLoopUntil([&] { return f.log.size() == 2; }, 30s));
         EXPECT_NEAR(f.target->number, c.expected, 1e-9);
         EXPECT_FALSE(f.handle->HasCapture());
     }

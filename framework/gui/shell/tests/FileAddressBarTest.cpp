@@ -7,6 +7,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/GtkCriticals.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 
@@ -33,8 +34,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::GtkCriticalCount;
+using testing_support::destroyAndWait;
+using testing_support::movePointerTo;
 using testing_support::runLoopFor;
 using testing_support::runLoopUntil;
+using testing_support::topWindowRectAt;
 namespace fs = std::filesystem;
 
 // root/home/Documents (the documents folder), root/Alpha/{beta, delta/{x1,
@@ -190,20 +194,18 @@ struct BarFixture {
         bar->pathSelected.connect([this](ShellPath p) { selected.push_back(std::string(p.path().utf8_str())); });
         frame->Show();
         frame->Raise();
-        runLoopUntil([this] { return bar->IsShownOnScreen(); }, 2s);
-        runLoopFor(100ms);
+        EXPECT_TRUE(runLoopUntil([this] {
+            const wxRect screen = frame->GetScreenRect();
+            return bar->IsShownOnScreen() && topWindowRectAt(screen.GetPosition() + wxPoint(5, 5)) == screen;
+        }, 30s)) << "the bar shows, its frame on top";
     }
-    ~BarFixture() {
-        frame->Destroy();
-        runLoopFor(20ms);
-    }
+    ~BarFixture() { EXPECT_TRUE(destroyAndWait(frame)); }
     wxPoint screenAt(int x) const { return bar->ClientToScreen(wxPoint(x, bar->GetClientSize().y / 2)); }
+    // Clicks once the pointer is there; the caller waits for what the
+    // click does.
     void click(int x) {
-        wxUIActionSimulator sim;
-        sim.MouseMove(screenAt(x));
-        runLoopFor(50ms);
-        sim.MouseClick();
-        runLoopFor(150ms);
+        movePointerTo(screenAt(x));
+        wxUIActionSimulator().MouseClick();
     }
     int key(int code) {
         wxKeyEvent event(wxEVT_KEY_DOWN);
@@ -236,8 +238,8 @@ TEST(FileAddressBar, SqueezedBelowItsFixedPartsThePathFieldGetsNoNegativeSize) {
     }
     EXPECT_EQ(criticals.count(), 0);
     f.bar->SetSize(520, f.bar->GetBestSize().y + 4);
-    runLoopFor(20ms);
-    EXPECT_GT(f.bar->pathEdit()->GetSize().x, 400) << "the field grows back with the bar";
+    EXPECT_TRUE(runLoopUntil([&] { return f.bar->pathEdit()->GetSize().x > 400; }, 10s))
+        << "the field grows back with the bar";
 }
 
 TEST(FileAddressBar, HitPartsAndCrumbLayout) {
@@ -307,13 +309,12 @@ TEST(FileAddressBarInput, CrumbArrowsOpenAndMoveTheFolderMenu) {
     // Pressing the arrow opens the menu at once, its sub-folders sorted
     // without regard to case.
     wxUIActionSimulator sim;
-    sim.MouseMove(f.screenAt(arrowX(alpha)));
-    runLoopFor(50ms);
+    movePointerTo(f.screenAt(arrowX(alpha)));
     sim.MouseDown();
-    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->menu && f.bar->d()->menu->IsShown(); }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->menu && f.bar->d()->menu->IsShown(); }, 10s));
     sim.MouseUp();
-    runLoopFor(100ms);
-    EXPECT_EQ(f.menuLabels(), (std::vector<std::string>{"beta", "delta", "Gamma"}));
+    EXPECT_TRUE(runLoopUntil([&] { return f.menuLabels() == std::vector<std::string>{"beta", "delta", "Gamma"}; }, 10s))
+        << testing::PrintToString(f.menuLabels());
     EXPECT_EQ(f.bar->d()->openIndex, alpha);
     EXPECT_EQ(f.bar->d()->active.part, FileAddressBarCrumbArrow);
     EXPECT_EQ(crumbs[size_t(alpha)].arrowPress, 1.0);
@@ -321,8 +322,11 @@ TEST(FileAddressBarInput, CrumbArrowsOpenAndMoveTheFolderMenu) {
 
     // Moving over the parent's crumb moves the menu there.
     sim.MouseMove(f.screenAt(arrowX(alpha - 1)));
-    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->openIndex == alpha - 1; }, 3s));
-    runLoopFor(100ms);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->openIndex == alpha - 1; }, 10s));
+    EXPECT_TRUE(runLoopUntil([&] {
+        const std::vector<std::string> labels = f.menuLabels();
+        return std::find(labels.begin(), labels.end(), "Alpha") != labels.end();
+    }, 10s)) << "the parent's menu lists its folders";
     EXPECT_NE(f.bar->d()->menu.get(), first);
     const std::vector<std::string> parentMenu = f.menuLabels();
     EXPECT_NE(std::find(parentMenu.begin(), parentMenu.end(), "Alpha"), parentMenu.end());
@@ -330,18 +334,17 @@ TEST(FileAddressBarInput, CrumbArrowsOpenAndMoveTheFolderMenu) {
 
     // Over the root arrow: the desktop's menu: the file-system root and the documents.
     sim.MouseMove(f.screenAt(25));
-    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->active.part == FileAddressBarRootArrow; }, 3s));
-    runLoopFor(100ms);
-    EXPECT_EQ(f.menuLabels(), (std::vector<std::string>{"/", "Documents"}));
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->active.part == FileAddressBarRootArrow; }, 10s));
+    EXPECT_TRUE(runLoopUntil([&] { return f.menuLabels() == std::vector<std::string>{"/", "Documents"}; }, 10s))
+        << testing::PrintToString(f.menuLabels());
 
     // An entry goes to its folder; the dismissed menu clears the active part.
     const std::vector<std::string> labels = f.menuLabels();
     f.bar->d()->menu->panel()->activate(1);
-    runLoopFor(100ms);
+    EXPECT_TRUE(runLoopUntil([&] { return !f.selected.empty() && f.bar->d()->active.part == FileAddressBarNone; }, 10s));
     EXPECT_EQ(f.selected, std::vector<std::string>{tree.at("home/Documents")});
     EXPECT_EQ(f.bar->d()->active.part, FileAddressBarNone);
-    sim.MouseMove(wxPoint(5, 5));
-    runLoopFor(50ms);
+    movePointerTo(wxPoint(5, 5));
 }
 
 TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
@@ -349,10 +352,10 @@ TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
     BarFixture f;
     f.bar->setPath(tree.folder("Zeta"));
     f.click(6);  // the icon: edit mode
-    ASSERT_TRUE(f.bar->isEditing());
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->isEditing(); }, 10s));
     TextEdit* edit = f.bar->pathEdit();
     EXPECT_EQ(std::string(edit->GetValue().utf8_str()), tree.at("Zeta"));
-    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 30s));
 
     // Two quick keystrokes: only the second text's folders arrive.
     edit->ChangeValue(wxString::FromUTF8(tree.at("Alpha/delt")));
@@ -360,8 +363,11 @@ TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
     wxUIActionSimulator sim;
     sim.Char('a');
     sim.Char(WXK_BACK);
-    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->completion->isShown(); }, 5s));
-    runLoopFor(300ms);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->completion->isShown(); }, 10s));
+    const std::vector<std::string> alphas{tree.at("Alpha/Gamma"), tree.at("Alpha/beta"), tree.at("Alpha/delta")};
+    EXPECT_TRUE(runLoopUntil([&] {
+        return sorted(describeModel(f.bar->d()->suggestions)) == alphas && f.bar->d()->completion->matches().size() == 1;
+    }, 10s)) << "the second text's folders arrive";
     const int newest = f.bar->d()->suggestionRequest;
     EXPECT_GE(newest, 1);
     EXPECT_EQ(sorted(describeModel(f.bar->d()->suggestions)),
@@ -374,10 +380,10 @@ TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
 
     // Down moves into the list and shows the folder's path; Enter goes there.
     sim.Char(WXK_DOWN);
-    runLoopFor(150ms);
-    EXPECT_EQ(std::string(edit->GetValue().utf8_str()), tree.at("Alpha/delta"));
+    EXPECT_TRUE(runLoopUntil([&] { return std::string(edit->GetValue().utf8_str()) == tree.at("Alpha/delta"); }, 10s))
+        << edit->GetValue().utf8_string();
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return !f.selected.empty(); }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.selected.empty(); }, 30s));
     EXPECT_EQ(f.selected, std::vector<std::string>{tree.at("Alpha/delta")});
     EXPECT_FALSE(f.bar->isEditing());
 
@@ -385,7 +391,7 @@ TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
     f.bar->enterEditMode();
     edit->ChangeValue(wxString::FromUTF8(tree.at("no/such/folder")));
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 30s));
     EXPECT_EQ(f.selected.size(), 1u);
 
     // Focus from the keyboard starts edit mode; the focus moving elsewhere
@@ -394,9 +400,9 @@ TEST(FileAddressBarInput, TypedPathsGetSuggestionsAndEnterGoesThere) {
     runLoopFor(50ms);
     f.bar->SetFocusFromKbd();
     EXPECT_TRUE(f.bar->isEditing());
-    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 30s));
     other->SetFocus();
-    EXPECT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 3s));
+    EXPECT_TRUE(runLoopUntil([&] { return !f.bar->isEditing(); }, 30s));
 }
 
 TEST(FileAddressBarInput, DropButtonListsNearbyFoldersInOrder) {
@@ -405,10 +411,9 @@ TEST(FileAddressBarInput, DropButtonListsNearbyFoldersInOrder) {
     f.bar->setPath(tree.folder("Alpha/delta"));
     const int w = f.bar->GetClientSize().x;
     f.click(w - 7);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropWindow.get() != nullptr; }, 10s));
     FileAddressBarDropWindow* window = f.bar->d()->dropWindow.get();
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0; }, 5s));
-    runLoopFor(100ms);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 10s));
 
     FileAddressBarRequest request;
     request.dropDown = true;
@@ -422,10 +427,10 @@ TEST(FileAddressBarInput, DropButtonListsNearbyFoldersInOrder) {
     // A second click keeps the one window and fills it again.
     const int firstRequest = f.bar->d()->dropRequest;
     f.click(w - 7);
+    EXPECT_TRUE(runLoopUntil([&] { return f.bar->d()->dropRequest == firstRequest + 1; }, 10s));
     EXPECT_EQ(f.bar->d()->dropWindow.get(), window);
     EXPECT_EQ(f.bar->d()->dropRequest, firstRequest + 1);
-    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 5s));
-    runLoopFor(100ms);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 10s));
     EXPECT_EQ(describeModel(f.bar->d()->dropList), describe(expected));
 
     // Keys: Down with no row takes the first, Up from there stays, Page Down
@@ -440,34 +445,32 @@ TEST(FileAddressBarInput, DropButtonListsNearbyFoldersInOrder) {
     f.key(WXK_PAGEDOWN);
     EXPECT_EQ(window->currentRow(), int(expected.size()) - 1);
     f.key(WXK_RETURN);
-    runLoopFor(100ms);
+    EXPECT_TRUE(runLoopUntil([&] { return !f.selected.empty() && !window->IsShown(); }, 10s));
     EXPECT_EQ(f.selected, std::vector<std::string>{describe(*expected.back())});
     EXPECT_FALSE(window->IsShown());
 
     // Up with no row takes the last.
     f.click(w - 7);
-    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 30s));
     window->grid()->clearSelection();
     f.key(WXK_UP);
     EXPECT_EQ(window->currentRow(), f.bar->d()->dropList.count() - 1);
     f.key(WXK_ESCAPE);
-    runLoopFor(50ms);
-    EXPECT_FALSE(window->IsShown());
+    EXPECT_TRUE(runLoopUntil([&] { return !window->IsShown(); }, 10s));
 
     // A click on a row goes to that row's folder.
     f.click(w - 7);
-    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 5s));
-    runLoopFor(200ms);
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->dropList.count() > 0 && window->IsShown(); }, 10s));
     ModelGrid* grid = window->grid();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->IsShownOnScreen() && grid->rowCount() > 1; }, 10s));
     int y = 0;
     while (y < grid->GetClientSize().y && grid->indexAtClientPoint(20, y).row() != 1) ++y;
     ASSERT_LT(y, grid->GetClientSize().y);
     wxUIActionSimulator sim;
-    sim.MouseMove(grid->ClientToScreen(wxPoint(20, y + 3)));
-    runLoopFor(100ms);
-    EXPECT_EQ(window->currentRow(), 1);
+    movePointerTo(grid->ClientToScreen(wxPoint(20, y + 3)));
+    EXPECT_TRUE(runLoopUntil([&] { return window->currentRow() == 1; }, 10s)) << window->currentRow();
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return f.selected.size() == 2; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return f.selected.size() == 2; }, 30s));
     EXPECT_EQ(f.selected.back(), describe(*expected[1]));
     EXPECT_FALSE(window->IsShown());
 }
@@ -480,12 +483,10 @@ TEST(FileAddressBarInput, Screenshot) {
     const auto& crumbs = f.bar->crumbs();
     const int alpha = int(crumbs.size()) - 2;
     wxUIActionSimulator sim;
-    sim.MouseMove(f.screenAt(crumbs[size_t(alpha)].x + crumbs[size_t(alpha)].textWidth + 14));
-    runLoopFor(50ms);
+    movePointerTo(f.screenAt(crumbs[size_t(alpha)].x + crumbs[size_t(alpha)].textWidth + 14));
     sim.MouseDown();
-    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->menu && f.bar->d()->menu->IsShown(); }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return f.bar->d()->menu && f.bar->d()->menu->IsShownOnScreen() && !f.menuLabels().empty(); }, 10s));
     sim.MouseUp();
-    runLoopFor(300ms);
     const wxRect barRect = f.bar->GetScreenRect();
     const wxRect area = barRect.Union(f.bar->d()->menu->GetScreenRect());
     // Read from the X server: the toolkit's screen context cannot read the
@@ -502,8 +503,7 @@ TEST(FileAddressBarInput, Screenshot) {
         colours.insert(image.GetRed(x, barRect.height / 2) << 16 | image.GetGreen(x, barRect.height / 2) << 8 |
                        image.GetBlue(x, barRect.height / 2));
     EXPECT_GT(colours.size(), 3u);
-    sim.MouseMove(wxPoint(5, 5));
-    runLoopFor(50ms);
+    movePointerTo(wxPoint(5, 5));
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(PageContainerTest, TheDeferredCheckFitsAgainOnlyAfterASizeChange) {
     size.SetEventObject(container);
     const int before = pages[0]->forced;
     container->GetEventHandler()->ProcessEvent(size);
-    ASSERT_TRUE(runLoopUntil([&] { return pages[0]->forced > before; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return pages[0]->forced > before; }, 30s));
     EXPECT_EQ(pages[0]->GetSize(), container->GetClientSize());
     // Same size again: the check finds nothing to correct.
     const int after = pages[0]->forced;

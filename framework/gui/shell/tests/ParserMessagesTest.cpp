@@ -173,7 +173,7 @@ TEST_F(ParserMessagesDialogTest, WithoutEditorOneScriptViewPerFile) {
 
     // Once closed, the next activation makes a new view.
     script->Close();
-    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return ParserScriptDialog::find(a) == nullptr; }, 2000ms));
+    EXPECT_TRUE(vorn::testing_support::runLoopUntil([&] { return ParserScriptDialog::find(a) == nullptr; }, 30s));
     dialog->activateRow(0);
     EXPECT_NE(ParserScriptDialog::find(a), nullptr);
 }

@@ -48,7 +48,7 @@ TEST(SplashFrame, ShowsCentredAndOpaqueWithoutACompositor) {
     EXPECT_EQ(splash->GetWindowStyleFlag() & (wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR),
               wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR);
     EXPECT_EQ(splash->GetClientSize(), wxSize(300, 200));
-    ASSERT_TRUE(runLoopUntil([&] { return splash->GetScreenPosition() == wxPoint(350, 250); }, 2s))
+    ASSERT_TRUE(runLoopUntil([&] { return splash->GetScreenPosition() == wxPoint(350, 250); }, 30s))
         << splash->GetScreenPosition().x << "," << splash->GetScreenPosition().y;
     EXPECT_EQ(splash->opacity(), 0);
     // Xvfb has no compositor: the frame cannot be made see-through, so the
@@ -65,7 +65,7 @@ TEST(SplashFrame, ShowsCentredAndOpaqueWithoutACompositor) {
     EXPECT_TRUE(splash->close());
     EXPECT_EQ(watch.count, 1);
     EXPECT_EQ(splash->opacity(), 0);
-    ASSERT_TRUE(runLoopUntil([&] { return !watch.splash; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !watch.splash; }, 30s));
 }
 
 TEST(SplashFrame, AnEarlyCloseRequestWaitsForTheMinimumTime) {
@@ -79,9 +79,9 @@ TEST(SplashFrame, AnEarlyCloseRequestWaitsForTheMinimumTime) {
     runLoopFor(900ms);
     EXPECT_EQ(watch.count, 0);
     ASSERT_TRUE(watch.splash);
-    ASSERT_TRUE(runLoopUntil([&] { return watch.count == 1; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return watch.count == 1; }, 30s));
     EXPECT_GE(std::chrono::duration<double>(watch.at - created).count(), 2.0);
-    ASSERT_TRUE(runLoopUntil([&] { return !watch.splash; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !watch.splash; }, 30s));
     EXPECT_EQ(watch.count, 1);
 }
 
@@ -89,7 +89,7 @@ TEST(SplashFrame, CloseRequestsAfterTheMinimumAndImmediateClosesGoAtOnce) {
     // After the minimum time a close request closes at once.
     auto* late = new SplashFrame(solidPicture(60, 40), wxRect(0, 0, 640, 480));
     ClosedWatch lateWatch(late);
-    ASSERT_TRUE(runLoopUntil([&] { return late->minimumTimeElapsed(); }, 4s));
+    ASSERT_TRUE(runLoopUntil([&] { return late->minimumTimeElapsed(); }, 30s));
     EXPECT_TRUE(late->Destroy());
     EXPECT_EQ(lateWatch.count, 1);
 
@@ -103,7 +103,7 @@ TEST(SplashFrame, CloseRequestsAfterTheMinimumAndImmediateClosesGoAtOnce) {
     EXPECT_EQ(earlyWatch.count, 1);
     EXPECT_FALSE(early->close());
     EXPECT_EQ(earlyWatch.count, 1);
-    ASSERT_TRUE(runLoopUntil([&] { return !earlyWatch.splash && !lateWatch.splash; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return !earlyWatch.splash && !lateWatch.splash; }, 30s));
 }
 
 TEST(SplashBitmap, OnlyRecordedAreasBecomeOpaque) {

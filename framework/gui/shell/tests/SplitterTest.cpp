@@ -173,7 +173,7 @@ TEST_F(SplitterTest, DeferredCheckSendsSizingToThePanes) {
             EXPECT_EQ(e.GetRect().GetSize(), pane->GetSize());
         });
     resize(300, 100);
-    ASSERT_TRUE(runLoopUntil([&] { return sized.size() == 2; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return sized.size() == 2; }, 30s));
     resize(300, 100);
     runLoopFor(50ms);
     EXPECT_EQ(sized.size(), 2u);
@@ -189,19 +189,19 @@ TEST_F(SplitterInput, SashDragStoredAndRestored) {
     frame->Show();
     wxTheApp->SetTopWindow(frame);
     frame->Layout();
-    ASSERT_TRUE(runLoopUntil([&] { return splitter->IsShownOnScreen() && first->GetSize().x == 150; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return splitter->IsShownOnScreen() && first->GetSize().x == 150; }, 30s));
     runLoopFor(100ms);
     const wxPoint grip = splitter->sash()->GetScreenPosition() + wxPoint(2, 40);
     wxUIActionSimulator sim;
     sim.MouseMove(grip);
     runLoopFor(50ms);
     sim.MouseDown();
-    ASSERT_TRUE(runLoopUntil([&] { return splitter->sash()->HasCapture(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return splitter->sash()->HasCapture(); }, 30s));
     for (int step = 1; step <= 5; ++step) {
         sim.MouseMove(grip + wxPoint(10 * step, 0));
         runLoopFor(30ms);
     }
-    ASSERT_TRUE(runLoopUntil([&] { return splitter->sash()->hint() != nullptr; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return splitter->sash()->hint() != nullptr; }, 30s));
     SplitterHint* hint = splitter->sash()->hint();
     EXPECT_EQ(hint->GetName(), "SplitterHint");
     // Xvfb has no compositor: the fallback hint is an opaque black bar.
@@ -212,7 +212,7 @@ TEST_F(SplitterInput, SashDragStoredAndRestored) {
     // The panes wait for the release.
     EXPECT_EQ(first->GetSize().x, 150);
     sim.MouseUp();
-    ASSERT_TRUE(runLoopUntil([&] { return first->GetSize().x == 200; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return first->GetSize().x == 200; }, 30s));
     EXPECT_EQ(splitter->sash()->hint(), nullptr);
     int a = 0, b = 0;
     splitter->getSashPosition(&a, &b);

@@ -663,7 +663,7 @@ TEST_F(TabBarInput, ClickEachTabThenDragOneOverItsNeighbour) {
     for (int i = 0; i < 5; ++i) {
         sim.MouseMove(bar->ClientToScreen(centreOf(i)));
         sim.MouseClick();
-        ASSERT_TRUE(runLoopUntil([&] { return bar->currentIndex() == i; }, 3s)) << "tab " << i;
+        ASSERT_TRUE(runLoopUntil([&] { return bar->currentIndex() == i; }, 30s)) << "tab " << i;
         runLoopUntil([&] { return !DragEventHandler::instance().handler(); }, 2s);
     }
     settle();
@@ -678,7 +678,7 @@ TEST_F(TabBarInput, ClickEachTabThenDragOneOverItsNeighbour) {
     sim.MouseMove(from);
     runLoopFor(50ms);
     sim.MouseDown();
-    ASSERT_TRUE(runLoopUntil([&] { return bar->currentIndex() == 1; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return bar->currentIndex() == 1; }, 30s));
     const int distance = gamma.width / 2 + bar->groupItems()[1]->width / 2 + 2;
     for (int step = 1; step <= 8; ++step) {
         sim.MouseMove(from + wxPoint(distance * step / 8, 0));

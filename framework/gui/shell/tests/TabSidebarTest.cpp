@@ -299,7 +299,7 @@ TEST_F(TabSidebarInput, HoverWaitsThenWidens) {
     sim.MouseMove(target - wxPoint(0, 2));
     runLoopFor(20ms);
     sim.MouseMove(target);
-    ASSERT_TRUE(runLoopUntil([&] { return sidebar->isAnimating() || sidebar->isHoverExpanding(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return sidebar->isAnimating() || sidebar->isHoverExpanding(); }, 30s));
     long widenedAfter = -1;
     ASSERT_TRUE(runLoopUntil(
         [&] {
@@ -310,7 +310,7 @@ TEST_F(TabSidebarInput, HoverWaitsThenWidens) {
         2s));
     EXPECT_GE(widenedAfter, TabSidebar::kExpandDelayMs);
     sim.MouseMove(frame->GetScreenPosition() + wxPoint(450, 300));
-    EXPECT_TRUE(runLoopUntil([&] { return !sidebar->isHoverExpanding(); }, 2s));
+    EXPECT_TRUE(runLoopUntil([&] { return !sidebar->isHoverExpanding(); }, 30s));
 }
 
 TEST_F(TabSidebarInput, DroppedOnTheUpperHalfGoesBeforeOnTheLowerHalfAfter) {
@@ -370,9 +370,9 @@ TEST_F(TabSidebarInput, AfterAClickOnATabTheNextClickGoesToThePage) {
     };
     const wxRect beta = sidebar->grid()->clientCellRect(1, 0);
     clickAt(viewport->ClientToScreen(wxPoint(beta.x + 3, beta.y + beta.height / 2)));
-    ASSERT_TRUE(runLoopUntil([&] { return sidebar->currentItem() && sidebar->currentItem()->label == "Beta"; }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return sidebar->currentItem() && sidebar->currentItem()->label == "Beta"; }, 30s));
     wxWindow* page = sidebar->currentItem()->page.window();
-    ASSERT_TRUE(runLoopUntil([&] { return page->IsShownOnScreen() && !DragEventHandler::instance().handler(); }, 2s));
+    ASSERT_TRUE(runLoopUntil([&] { return page->IsShownOnScreen() && !DragEventHandler::instance().handler(); }, 30s));
     int pagePresses = 0;
     page->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
         ++pagePresses;
@@ -381,7 +381,7 @@ TEST_F(TabSidebarInput, AfterAClickOnATabTheNextClickGoesToThePage) {
     runLoopFor(50ms);
     const wxRect area = page->GetScreenRect();
     clickAt(wxPoint(area.GetRight() - 20, area.GetBottom() - 20));
-    EXPECT_TRUE(runLoopUntil([&] { return pagePresses == 1; }, 2s)) << "the page hears its click";
+    EXPECT_TRUE(runLoopUntil([&] { return pagePresses == 1; }, 30s)) << "the page hears its click";
     runLoopFor(100ms);
     EXPECT_EQ(sidebar->currentItem()->label, String("Beta")) << "no other tab was chosen";
 }

@@ -76,9 +76,9 @@ TEST_F(ChannelNamePropertyTest, TypingInThePickerWritesTheRecordAndThePickerFoll
     picker->edit()->SelectAll();
     wxUIActionSimulator sim;
     sim.Text("Engi");
-    ASSERT_TRUE(runLoopUntil([&] { return picker->completion()->isShown() && picker->edit()->GetValue() == "Engi"; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return picker->completion()->isShown() && picker->edit()->GetValue() == "Engi"; }, 30s));
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return options.xChannel == "Engine Spd"; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return options.xChannel == "Engine Spd"; }, 30s));
     EXPECT_EQ(signalled, std::vector<vorn::String>{vorn::String("Engine Spd")});
     EXPECT_EQ(generic, 1);
 

@@ -92,11 +92,11 @@ TEST_F(PickerTest, TypingSuggestsChannelsAndEnterPicksOne) {
     ASSERT_TRUE(focusAndWait(picker->edit()));
     wxUIActionSimulator sim;
     sim.Text("Engi");
-    ASSERT_TRUE(runLoopUntil([&] { return picker->completion()->isShown() && picker->edit()->GetValue() == "Engi"; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return picker->completion()->isShown() && picker->edit()->GetValue() == "Engi"; }, 30s));
     EXPECT_TRUE(picker->edit()->HasFocus());
     EXPECT_EQ(picker->edit()->GetInsertionPoint(), 4);
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return picker->channel() == "Engine Spd"; }, 3s)) << vorn::toUtf8(picker->channel()) << " shown " << picker->completion()->isShown() << " cur " << picker->completion()->currentIndex().row() << " v " << picker->edit()->GetValue();
+    ASSERT_TRUE(runLoopUntil([&] { return picker->channel() == "Engine Spd"; }, 30s)) << vorn::toUtf8(picker->channel()) << " shown " << picker->completion()->isShown() << " cur " << picker->completion()->currentIndex().row() << " v " << picker->edit()->GetValue();
     EXPECT_EQ(picker->edit()->GetValue(), "Engine Spd");
     EXPECT_EQ(picker->edit()->GetStringSelection(), "Engine Spd");
     EXPECT_EQ(changes, std::vector<std::string>{"Engine Spd"});
@@ -252,7 +252,7 @@ TEST_F(PickerTest, TheWheelScrollsTheSuggestionsByWholeSteps) {
     ASSERT_TRUE(focusAndWait(picker->edit()));
     wxUIActionSimulator sim;
     sim.Char('l');
-    ASSERT_TRUE(runLoopUntil([&] { return picker->completion()->isShown() && picker->edit()->GetValue() == "l"; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return picker->completion()->isShown() && picker->edit()->GetValue() == "l"; }, 30s));
     ASSERT_GE(picker->completion()->matches().size(), 3u);
     auto top = [&] {
         int x = 0, y = 0;

@@ -113,7 +113,7 @@ TEST_F(LayerConfigPanelTest, EightRowsOrOnePerActiveLayer) {
 TEST_F(LayerConfigPanelTest, AClickedRowShowsItsStyleAndTypedValuesReachTheLayers) {
     Layers& layers = context.layers();
     clickRow(1);
-    ASSERT_TRUE(runLoopUntil([&] { return panel->selectedRow() == 1; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->selectedRow() == 1; }, 30s));
     EXPECT_EQ(panel->colourModeCombo()->value(), LayerColourMode::Fixed);
     EXPECT_EQ(panel->colourModeCombo()->itemText(panel->colourModeCombo()->currentIndex()), String("Fixed"));
     EXPECT_EQ(panel->opacity().edit->intValue(), 80);
@@ -136,7 +136,7 @@ TEST_F(LayerConfigPanelTest, AClickedRowShowsItsStyleAndTypedValuesReachTheLayer
     for (const Case& c : cases) {
         const int before = events.count;
         ASSERT_TRUE(typeInto(c.slider, c.typed)) << c.typed;
-        ASSERT_TRUE(runLoopUntil([&] { return layers.style(1).*c.member == c.stored; }, 3000ms)) << c.typed;
+        ASSERT_TRUE(runLoopUntil([&] { return layers.style(1).*c.member == c.stored; }, 30s)) << c.typed;
         EXPECT_EQ(events.count, before + 1) << c.typed;
     }
     EXPECT_DOUBLE_EQ(layers.style(0).opacity, 1.0) << "only the selected position changes";
@@ -165,13 +165,13 @@ TEST_F(LayerConfigPanelTest, ColourModesAreListedByNameAndWithoutASelectionNothi
     ASSERT_EQ(panel->selectedRow(), -1);
     const double opacity = layers.style(0).opacity;
     ASSERT_TRUE(typeInto(panel->opacity(), "10"));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->opacity().slider->value() == 10; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->opacity().slider->value() == 10; }, 30s));
     EXPECT_EQ(layers.style(0).opacity, opacity);
     EXPECT_EQ(events.count, 0);
 
     // The colour picker sets the own colour of the selected position.
     clickRow(0);
-    ASSERT_TRUE(runLoopUntil([&] { return panel->selectedRow() == 0; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->selectedRow() == 0; }, 30s));
     panel->colourPicker()->setColour(vorn::SmartColour(vorn::ColourRgba{10, 200, 30, 255}));
     EXPECT_EQ(packedColour(*layers.styleColour(0)), vorn::packRgba(vorn::ColourRgba{10, 200, 30, 255}));
 }

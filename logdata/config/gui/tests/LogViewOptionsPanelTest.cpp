@@ -115,7 +115,7 @@ TEST_F(LogViewOptionsPanelTest, ANewViewShowsEveryBoxTickedButTheViewBoxAndClick
         const wxRect r = panel->checkBox(Option(i))->GetScreenRect();
         sim.MouseMove(r.x + 6, r.y + r.height / 2);
         sim.MouseClick();
-        ASSERT_TRUE(runLoopUntil([&] { return view.flags[size_t(i)] != before; }, 3000ms)) << labels[i];
+        ASSERT_TRUE(runLoopUntil([&] { return view.flags[size_t(i)] != before; }, 30s)) << labels[i];
         EXPECT_EQ(view.writes, i + 1) << labels[i];
         for (int j = 0; j < LogViewOptionsPanel::OptionCount; ++j)
             if (j > i) {
@@ -148,9 +148,9 @@ TEST_F(LogViewOptionsPanelTest, TheMarginIsHeldToItsRangeBothWays) {
         sim.Char(WXK_RETURN);
     };
     type("120");
-    ASSERT_TRUE(runLoopUntil([&] { return view.margin == 120; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return view.margin == 120; }, 30s));
     type("99999");
-    ASSERT_TRUE(runLoopUntil([&] { return view.margin == 4096; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return view.margin == 4096; }, 30s));
     EXPECT_EQ(panel->marginSpin()->intValue(), 4096);
 }
 

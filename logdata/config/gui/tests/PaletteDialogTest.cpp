@@ -177,19 +177,19 @@ TEST_F(PaletteDialogTest, TypedChannelCountsHideRowsAndShowThemAgainWithTheirCol
     Palette& p = context.palette();
     const std::vector<uint32_t> before = cells(p, 10, 3);
     ASSERT_TRUE(typeInto(dialog->channelsSpin(), "4"));
-    ASSERT_TRUE(runLoopUntil([&] { return p.channelCount() == 4; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return p.channelCount() == 4; }, 30s));
     EXPECT_EQ(dialog->grid()->rowCount(), 4);
     EXPECT_EQ(dialog->rowHeaderGrid()->rowCount(), 4);
     ASSERT_TRUE(typeInto(dialog->channelsSpin(), "10"));
-    ASSERT_TRUE(runLoopUntil([&] { return p.channelCount() == 10; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return p.channelCount() == 10; }, 30s));
     EXPECT_EQ(dialog->grid()->rowCount(), 10);
     EXPECT_EQ(cells(p, 10, 3), before);
 
     // Past the range the spin holds the count at its end.
     ASSERT_TRUE(typeInto(dialog->channelsSpin(), "99"));
-    ASSERT_TRUE(runLoopUntil([&] { return p.channelCount() == 64; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return p.channelCount() == 64; }, 30s));
     ASSERT_TRUE(typeInto(dialog->layersSpin(), "5"));
-    ASSERT_TRUE(runLoopUntil([&] { return p.layerCount() == 5; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return p.layerCount() == 5; }, 30s));
     EXPECT_EQ(dialog->grid()->columnAxis()->count(), 5);
 }
 
@@ -215,7 +215,7 @@ TEST_F(PaletteDialogTest, CellsArePaintedWithTheirBrightness) {
     const wxRect box = dialog->showBrightnessBox()->GetScreenRect();
     sim.MouseMove(box.x + 6, box.y + box.height / 2);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return dialog->showsBrightness(); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->showsBrightness(); }, 30s));
     dialog->grid()->Update();
     runLoopFor(60ms);
     const PaletteCellLayout layout = paletteCellLayout(wxRect(wxPoint(0, 0), cell.GetSize()), true);
@@ -384,7 +384,7 @@ TEST_F(PaletteDialogTest, TheGeneratorIsOneWindowAndCancelGivesThePaletteBack) {
     const wxRect cancel = generator->cancelButton()->GetScreenRect();
     sim.MouseMove(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2);
     sim.MouseClick();
-    ASSERT_TRUE(runLoopUntil([&] { return dialog->generator() == nullptr; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->generator() == nullptr; }, 30s));
     EXPECT_EQ(p.toText(), opened);
 
     // A second window starts from the restored palette; OK keeps its work.
@@ -392,7 +392,7 @@ TEST_F(PaletteDialogTest, TheGeneratorIsOneWindowAndCancelGivesThePaletteBack) {
     const String generated = p.toText();
     EXPECT_NE(generated, opened);
     generator->accept();
-    ASSERT_TRUE(runLoopUntil([&] { return dialog->generator() == nullptr; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog->generator() == nullptr; }, 30s));
     EXPECT_EQ(p.toText(), generated);
 }
 

@@ -144,7 +144,7 @@ TEST_F(XYPlotPanelTest, TheRangeFollowsTheFirstSelectionOrStaysFixed) {
 
     const TimeRange selected(TimeValue(guitest::kSecond), TimeValue(2 * guitest::kSecond));
     log.context->ranges().setSelection(RangeVariant(selected));
-    ASSERT_TRUE(runLoopUntil([&] { return handler.range() == selected; }, 3s));
+    ASSERT_TRUE(runLoopUntil([&] { return handler.range() == selected; }, 30s));
     EXPECT_EQ(signalled, std::vector<TimeRange>{selected});
 
     DataRangeSpec fixed;
@@ -224,7 +224,7 @@ TEST_F(XYPlotPanelTest, ShowsThePointsAndAClickMovesTheCursorToTheNearestOne) {
     wxUIActionSimulator sim;
     sim.MouseMove(panel->ClientToScreen(wxPoint(last.x - 6, last.y + 6)));
     sim.MouseClick();
-    EXPECT_TRUE(runLoopUntil([&] { return files->cursor().time == TimeValue(2 * guitest::kSecond); }, 3s))
+    EXPECT_TRUE(runLoopUntil([&] { return files->cursor().time == TimeValue(2 * guitest::kSecond); }, 30s))
         << files->cursor().time.count;
     // The cross-hair goes through the last sample, with a gap around it.
     EXPECT_TRUE(runLoopUntil(
@@ -244,7 +244,7 @@ TEST_F(XYPlotPanelTest, ShowsThePointsAndAClickMovesTheCursorToTheNearestOne) {
     // the plot, whose nearest drawn pixel is the first sample's.
     sim.MouseMove(panel->ClientToScreen(wxPoint(plot.x - 4, plot.GetBottom() + 4)));
     sim.MouseClick();
-    EXPECT_TRUE(runLoopUntil([&] { return files->cursor().time == TimeValue(0); }, 3s)) << files->cursor().time.count;
+    EXPECT_TRUE(runLoopUntil([&] { return files->cursor().time == TimeValue(0); }, 30s)) << files->cursor().time.count;
     panel->setLogContext(nullptr);
 }
 

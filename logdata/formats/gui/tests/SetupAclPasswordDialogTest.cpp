@@ -82,7 +82,7 @@ TEST_F(SetupAclPasswordDialogTest, OkFollowsTheFieldAndShowPasswordUnmasksIt) {
     ProtectedDocument doc;
     SetupAclPasswordDialog dialog(frame, doc.access, yev::kRightViewLog, String());
     dialog.Show();
-    ASSERT_TRUE(runLoopUntil([&] { return dialog.IsShownOnScreen(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog.IsShownOnScreen(); }, 30s));
     EXPECT_EQ(dialog.GetTitle(), "Password Required");
     EXPECT_EQ(dialog.message()->label()->GetLabel(), "A password is required to access this file.");
     EXPECT_GE(dialog.GetSize().x, dialog.FromDIP(320));
@@ -94,10 +94,10 @@ TEST_F(SetupAclPasswordDialogTest, OkFollowsTheFieldAndShowPasswordUnmasksIt) {
 
     ASSERT_TRUE(focusAndWait(dialog.passwordEdit()));
     wxUIActionSimulator().Text("o");
-    ASSERT_TRUE(runLoopUntil([&] { return dialog.passwordEdit()->GetValue() == "o"; }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog.passwordEdit()->GetValue() == "o"; }, 30s));
     EXPECT_TRUE(dialog.okButton()->IsEnabled());
     wxUIActionSimulator().Char(WXK_BACK);
-    ASSERT_TRUE(runLoopUntil([&] { return dialog.passwordEdit()->GetValue().empty(); }, 5s));
+    ASSERT_TRUE(runLoopUntil([&] { return dialog.passwordEdit()->GetValue().empty(); }, 30s));
     EXPECT_FALSE(dialog.okButton()->IsEnabled());
 
     dialog.showPasswordCheck()->SetValue(true);

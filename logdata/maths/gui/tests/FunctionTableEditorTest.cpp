@@ -121,13 +121,13 @@ TEST_F(FunctionTableEditorTest, ATableCopiedToTheClipboardPastesBackIntoAnother)
     ASSERT_TRUE(focus(source->grid()));
     wxUIActionSimulator sim;
     sim.Char('c', wxMOD_CONTROL);
-    ASSERT_TRUE(runLoopUntil([&] { return clipboardText() == "Raw\tReal\n0\t0.5\n100\t3.390625\n"; }, 3000ms))
+    ASSERT_TRUE(runLoopUntil([&] { return clipboardText() == "Raw\tReal\n0\t0.5\n100\t3.390625\n"; }, 30s))
         << clipboardText();
     EXPECT_FALSE(source->isModified());
 
     ASSERT_TRUE(focus(target->grid()));
     sim.Char('v', wxMOD_CONTROL);
-    ASSERT_TRUE(runLoopUntil([&] { return target->table()->entries.size() == 2; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return target->table()->entries.size() == 2; }, 30s));
     EXPECT_EQ(pairsOf(*target->table()), (Pairs{{0, 0.5}, {100, 3.390625}}));
     // Raw values come back as 32-bit signed integers.
     EXPECT_EQ(target->table()->entries[1].key.type(), vorncom::kTypeInt32);
@@ -165,11 +165,11 @@ TEST_F(FunctionTableEditorTest, AValueTypedIntoTheAppendRowAddsAnEntry) {
     auto* edit = dynamic_cast<vorn::gui::wx::TextEdit*>(editor);
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->GetValue().empty()) << "the append row's edit starts empty";
-    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 30s));
     wxUIActionSimulator sim;
     sim.Text("42");
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return panel->table()->entries.size() == 2; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->table()->entries.size() == 2; }, 30s));
     EXPECT_EQ(pairsOf(*panel->table()), (Pairs{{1, 2}, {42, 0}}));
     EXPECT_EQ(panel->table()->entries[1].value.type(), vorncom::kTypeDouble);
     EXPECT_TRUE(panel->isModified());
@@ -192,12 +192,12 @@ TEST_F(FunctionTableEditorTest, LeavingTheCellForAnotherWindowKeepsTheValueAndCl
     grid->SetFocus();
     auto* edit = dynamic_cast<vorn::gui::wx::TextEdit*>(grid->beginEdit(0, 1, 0));
     ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return edit->HasFocus(); }, 30s));
     wxUIActionSimulator sim;
     sim.Text("9.5");
-    ASSERT_TRUE(runLoopUntil([&] { return edit->GetValue() == "9.5"; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return edit->GetValue() == "9.5"; }, 30s));
     other->SetFocus();
-    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }, 3000ms)) << "the grid's editor stays open";
+    ASSERT_TRUE(runLoopUntil([&] { return grid->editor() == nullptr; }, 30s)) << "the grid's editor stays open";
     EXPECT_EQ(pairsOf(*panel->table()), (Pairs{{1, 9.5}}));
     EXPECT_TRUE(panel->isModified());
 }

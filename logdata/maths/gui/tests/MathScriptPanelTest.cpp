@@ -97,7 +97,7 @@ protected:
         frame->Show();
         frame->Raise();
         editor()->SetFocus();
-        ASSERT_TRUE(runLoopUntil([&] { return editor()->HasFocus(); }, 3000ms));
+        ASSERT_TRUE(runLoopUntil([&] { return editor()->HasFocus(); }, 30s));
     }
     void TearDown() override {
         if (frame) frame->Destroy();
@@ -138,7 +138,7 @@ TEST_F(MathScriptPanelTest, AQuoteOpensTheChannelListAndTheClosingQuoteTakesTheN
     sim.Text(" * 'Ai");
     ASSERT_TRUE(listShown());
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(runLoopUntil([&] { return !editor()->isAutoCompleteShown(); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return !editor()->isAutoCompleteShown(); }, 30s));
     sim.Text("r'");
     ASSERT_TRUE(textIs("1 + 'Throttle' * 'Air'"));
     runLoopFor(100ms);
@@ -182,13 +182,13 @@ TEST_F(MathScriptPanelTest, CtrlSpaceOffersConstantsAndEnabledFunctionsAndACallT
     sim.Text("(");
     ASSERT_TRUE(textIs("x + filter_lp(")) << editor()->GetText();
     sim.Text("2,");
-    ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 30s));
     ASSERT_NE(editor()->callTipPanel(), nullptr);
     EXPECT_EQ(editor()->callTipPanel()->label()->unwrappedText(),
               "filter_lp(x, hz)\n\nLow-pass filter.\n\nfilter_lp(x, hz, order)\n\nLow-pass of order.");
     // Past the closing parenthesis no function is being called.
     sim.Text(" 5)");
-    ASSERT_TRUE(runLoopUntil([&] { return !editor()->isCallTipShown(); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return !editor()->isCallTipShown(); }, 30s));
 }
 
 // The call tip looks back over all the text before the caret: the closed
@@ -202,11 +202,11 @@ TEST_F(MathScriptPanelTest, TheCallTipFindsTheOpenCallBehindClosedCallsAndUnitsI
     // A change at the start first, far from where the caret goes next.
     panel->setCaretPosition(0);
     sim.Text("1");
-    ASSERT_TRUE(runLoopUntil([&] { return editor()->GetLength() == int(2 * lines.size() + open.size() + 2); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor()->GetLength() == int(2 * lines.size() + open.size() + 2); }, 30s));
     EXPECT_FALSE(editor()->isCallTipShown());
     panel->setCaretPosition(int(1 + lines.size() + open.size()));
     sim.Text("y");
-    ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 30s));
     ASSERT_NE(editor()->callTipPanel(), nullptr);
     EXPECT_EQ(editor()->callTipPanel()->label()->unwrappedText(),
               "filter_lp(x, hz)\n\nLow-pass filter.\n\nfilter_lp(x, hz, order)\n\nLow-pass of order.");
@@ -253,7 +253,7 @@ TEST_F(MathScriptPanelTest, TheCallTipFindsTheOpenCallWhereverItsBytesFall) {
             EXPECT_FALSE(editor()->isCallTipShown()) << c.text;
             continue;
         }
-        ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 3000ms)) << c.text;
+        ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 30s)) << c.text;
         ASSERT_NE(editor()->callTipPanel(), nullptr) << c.text;
         EXPECT_EQ(editor()->callTipPanel()->label()->unwrappedText(), c.tip) << c.text;
         editor()->hideCallTip();
@@ -322,10 +322,10 @@ TEST_F(MathScriptPanelTest, HoveringShowsTheFirstErrorInStartOrderAndTheIgnoredT
     const wxPoint at = editor()->ClientToScreen(editor()->PointFromPosition(5)) +
                        wxPoint(2, editor()->TextHeight(0) / 2);
     sim.MouseMove(at);
-    ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 5000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor()->isCallTipShown(); }, 30s));
     EXPECT_EQ(editor()->callTipPanel()->label()->unwrappedText(), "first\n\na note");
     sim.MouseMove(at + wxPoint(300, 0));
-    ASSERT_TRUE(runLoopUntil([&] { return !editor()->isCallTipShown(); }, 5000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return !editor()->isCallTipShown(); }, 30s));
 
     panel->clearErrors();
     panel->clearNotes();
@@ -352,7 +352,7 @@ TEST_F(MathScriptPanelTest, HoveringShowsTheFirstErrorInStartOrderAndTheIgnoredT
 TEST_F(MathScriptPanelTest, TheColouringFollowsTheCatalogueAndShowsItsStyles) {
     panel->setText("sin(X) + PI * $1 + $v # note\ncos(2)");
     editor()->Colourise(0, -1);
-    ASSERT_TRUE(runLoopUntil([&] { return editor()->GetEndStyled() >= editor()->GetLength(); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor()->GetEndStyled() >= editor()->GetLength(); }, 30s));
     const struct {
         int position;
         int style;
@@ -366,7 +366,7 @@ TEST_F(MathScriptPanelTest, TheColouringFollowsTheCatalogueAndShowsItsStyles) {
     provider.info->functions->addFunction(function("cos", "cos(x)", ""));
     provider.changed();
     editor()->Colourise(0, -1);
-    ASSERT_TRUE(runLoopUntil([&] { return editor()->GetStyleAt(29) == qvcore::MathsKeyword1; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return editor()->GetStyleAt(29) == qvcore::MathsKeyword1; }, 30s));
 
     const auto colour = [&](int slot) { return vorn::gui::wx::toWxColour(editor()->colourScheme().activeColour(slot)); };
     EXPECT_EQ(editor()->StyleGetForeground(qvcore::MathsKeyword1), colour(10));

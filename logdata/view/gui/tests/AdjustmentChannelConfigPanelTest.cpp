@@ -143,7 +143,7 @@ TEST_F(AdjustmentChannelConfigPanelTest, TypeSelectorsEnableTheirControls) {
     for (const Case& c : cases) {
         const int before = changes;
         ASSERT_TRUE(pick(panel->filterType(), entryOf(panel->filterType(), c.filter))) << int(c.filter);
-        ASSERT_TRUE(runLoopUntil([&] { return panel->filterType()->value() == c.filter; }, 3000ms)) << int(c.filter);
+        ASSERT_TRUE(runLoopUntil([&] { return panel->filterType()->value() == c.filter; }, 30s)) << int(c.filter);
         EXPECT_EQ(panel->frequency1()->IsEnabled(), c.first) << int(c.filter);
         EXPECT_EQ(panel->frequency1Label()->IsEnabled(), c.first) << int(c.filter);
         EXPECT_EQ(panel->taps()->IsEnabled(), c.first) << int(c.filter);
@@ -153,11 +153,11 @@ TEST_F(AdjustmentChannelConfigPanelTest, TypeSelectorsEnableTheirControls) {
     }
 
     ASSERT_TRUE(pick(panel->declickType(), entryOf(panel->declickType(), DeclickKind::Declick)));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->declickType()->value() == DeclickKind::Declick; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->declickType()->value() == DeclickKind::Declick; }, 30s));
     EXPECT_TRUE(panel->threshold()->IsEnabled());
     EXPECT_TRUE(panel->maxWidthLabel()->IsEnabled());
     ASSERT_TRUE(pick(panel->declickType(), entryOf(panel->declickType(), DeclickKind::None)));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->declickType()->value() == DeclickKind::None; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->declickType()->value() == DeclickKind::None; }, 30s));
     EXPECT_FALSE(panel->threshold()->IsEnabled());
     EXPECT_FALSE(panel->maxWidth()->IsEnabled());
     EXPECT_FALSE(panel->thresholdLabel()->IsEnabled());
@@ -190,11 +190,11 @@ TEST_F(AdjustmentChannelConfigPanelTest, LoadsTypedEditsAndStoresThemWithAnEmpty
     EXPECT_EQ(panel->taps()->uintValue(), 31u);
     panel->taps()->SelectAll();
     ASSERT_TRUE(typeInto(panel->taps(), "315"));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->taps()->uintValue() == 315; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->taps()->uintValue() == 315; }, 30s));
     const int before = changes;
     panel->nameEdit()->SelectAll();
     ASSERT_TRUE(typeInto(panel->nameEdit(), "Lam2"));
-    ASSERT_TRUE(runLoopUntil([&] { return panel->nameEdit()->GetValue() == "Lam2"; }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->nameEdit()->GetValue() == "Lam2"; }, 30s));
     EXPECT_GT(changes, before);
 
     // Clearing the offset's text leaves it unset.
@@ -204,7 +204,7 @@ TEST_F(AdjustmentChannelConfigPanelTest, LoadsTypedEditsAndStoresThemWithAnEmpty
     wxUIActionSimulator sim;
     sim.Char(WXK_DELETE);
     sim.Char(WXK_RETURN);
-    ASSERT_TRUE(runLoopUntil([&] { return panel->offsetEdit()->value().isUndefined(); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return panel->offsetEdit()->value().isUndefined(); }, 30s));
 
     vorn::RCPtr<LogChannelInfo> stored(new LogChannelInfo());
     LogChannelInfo& out = *stored;
@@ -222,7 +222,7 @@ TEST_F(AdjustmentChannelConfigPanelTest, LoadsTypedEditsAndStoresThemWithAnEmpty
 
     // Typed back in, the offset is stored again.
     ASSERT_TRUE(typeInto(offsetText, "-1.5"));
-    ASSERT_TRUE(runLoopUntil([&] { return !panel->offsetEdit()->value().isUndefined(); }, 3000ms));
+    ASSERT_TRUE(runLoopUntil([&] { return !panel->offsetEdit()->value().isUndefined(); }, 30s));
     panel->store(out);
     EXPECT_EQ(out.adjustmentOffset.toDouble(), -1.5);
 }
