@@ -497,7 +497,7 @@ void App::trackFocus(wxEvent& event) {
     wxWindow* window = wxDynamicCast(event.GetEventObject(), wxWindow);
     wxWindow* gained = type == wxEVT_SET_FOCUS ? window : focus.GetWindow();
     wxWindow* lost = type == wxEVT_SET_FOCUS ? focus.GetWindow() : window;
-    if (gained == m_focusWindow && lost == m_previousFocusWindow) return;
+    if (gained == m_focusWindow.get() && lost == m_previousFocusWindow.get()) return;
     m_focusWindow = gained;
     m_previousFocusWindow = lost;
     focusChanged(lost, gained);

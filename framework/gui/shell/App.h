@@ -10,6 +10,8 @@
 #include "framework/core/String.h"
 
 #include <wx/app.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <atomic>
 #include <exception>
@@ -65,8 +67,8 @@ public:
     void addListener(const Listener& listener);
     void removeListener(const Listener& listener);
 
-    wxWindow* focusWindow() const { return m_focusWindow; }
-    wxWindow* previousFocusWindow() const { return m_previousFocusWindow; }
+    wxWindow* focusWindow() const { return m_focusWindow.get(); }
+    wxWindow* previousFocusWindow() const { return m_previousFocusWindow.get(); }
 
     // The colour theme, decided once at start-up from the user's settings.
     enum ColourThemeMode : int { NoColourTheme = 0, DarkColourTheme = 1, LightColourTheme = 2 };
@@ -171,8 +173,10 @@ private:
     void relaunchIfRequested();
 
     std::vector<Listener> m_listeners;
-    wxWindow* m_focusWindow = nullptr;
-    wxWindow* m_previousFocusWindow = nullptr;
+    // Weak: a window that goes while it holds the focus sends no kill-focus
+    // event, and commands ask for the focus window long after.
+    wxWeakRef<wxWindow> m_focusWindow;
+    wxWeakRef<wxWindow> m_previousFocusWindow;
 
     // Nodes move between the lists by splicing, so queueing allocates only
     // when the pool runs dry (64 more nodes at a time).

@@ -283,6 +283,12 @@ TEST(AppFocus, FocusChangedCarriesThePreviousWindowFirst) {
     EXPECT_EQ(seen[0].second, two);
     EXPECT_EQ(app().focusWindow(), two);
     EXPECT_EQ(app().previousFocusWindow(), one);
+    // Windows that go while they hold the focus are not answered afterwards.
+    delete two;
+    EXPECT_EQ(app().focusWindow(), nullptr);
+    EXPECT_EQ(app().previousFocusWindow(), one);
+    delete one;
+    EXPECT_EQ(app().previousFocusWindow(), nullptr);
     frame->Destroy();
     runLoopFor(std::chrono::milliseconds(10));
 }
