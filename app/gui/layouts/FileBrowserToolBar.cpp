@@ -343,6 +343,9 @@ void FileBrowserToolBar::setSingleEcu(const vorncom::EcuIdentity& identity) {
     selectEntry(m_ecuName, identityEcuName(identity));
     m_ecuVersion->Clear();
     selectEntry(m_ecuVersion, identityVersion(identity));
+    // The one name and version show whole, as the lists of every ECU do.
+    fitComboWidth(m_ecuName);
+    fitComboWidth(m_ecuVersion);
     applyEcuFilter();
 }
 
