@@ -210,6 +210,10 @@ void FileBrowserToolBar::build() {
     m_favouritesBox->SetToolTip(tr("Select Favourite Folder"));
     AddControl(m_favouritesBox);
 
+    // A name or version wider than its box is read whole in the tool tip.
+    for (ComboBox* box : {m_ecuName, m_ecuVersion})
+        m_connections.emplace_back(
+            box->indexChanged.connect([box](int) { box->SetToolTip(box->getValueString()); }, this));
     m_connections.emplace_back(m_ecuName->indexChanged.connect(
         [this](int) {
             if (m_quiet) return;
