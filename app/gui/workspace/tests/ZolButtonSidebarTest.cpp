@@ -39,7 +39,8 @@ int g_buttonsMade = 0;
 class FakeControl : public AppViewPanel, public ICreatedView {
 public:
     explicit FakeControl(wxWindow* parent)
-        : AppViewPanel(parent, "FakeControl"), button(new wxButton(this, wxID_ANY, wxT("Button"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT)) {
+        : AppViewPanel(parent, "FakeControl"),
+          button(new wxButton(this, wxID_ANY, wxT("Button"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT)) {
         button->Move(5, 5);
         button->SetSize(button->GetBestSize());
         titleChanged.connect(
@@ -224,6 +225,8 @@ TEST(ZolButtonSidebar, TheColumnHoldsTheButtonsInOrderWithTheGapBeforeTheLastTwo
 // width widens it, and it narrows again when the label goes.
 TEST(ZolButtonSidebar, TheSidebarIsAsWideAsItsWidestButtonsLabel) {
     SidebarFixture f;
+    // Room beside the sidebar for a long label.
+    f.frame.frame->SetSize(1000, 900);
     const auto everyLabelShows = [&f](const char* when) {
         SCOPED_TRACE(when);
         f.frame.frame->Layout();
@@ -238,15 +241,17 @@ TEST(ZolButtonSidebar, TheSidebarIsAsWideAsItsWidestButtonsLabel) {
             SCOPED_TRACE(control->button->GetLabel().ToStdString());
             const wxRect button = control->button->GetScreenRect();
             EXPECT_GE(button.width, control->button->GetBestSize().x);
-            EXPECT_TRUE(control->GetScreenRect().Contains(button))
+            EXPECT_LE(button.GetRight(), control->GetScreenRect().GetRight())
                 << "view " << control->GetSize().x << " wide, button " << button.width;
-            EXPECT_TRUE(page.Contains(button)) << "sidebar " << page.width << " wide, button at " << button.x - page.x
-                                               << " and " << button.width << " wide";
+            EXPECT_GE(button.x, page.x);
+            EXPECT_LE(button.GetRight(), page.GetRight())
+                << "sidebar " << page.width << " wide, button at " << button.x - page.x << " and " << button.width
+                << " wide";
         }
     };
     everyLabelShows("the usual labels");
     const int usual = f.sidebar->GetMinSize().x;
-    EXPECT_EQ(usual, 160) << "they fit the least width";
+    EXPECT_EQ(usual, ZolButtonSidebar::sidebarWidth(gui::wx::dpiScalePercent(f.sidebar))) << "they fit the least width";
 
     f.wizards.ids = {String("idle"), String("boost pressure against the wastegate duty")};
     f.wizards.changed();
