@@ -73,7 +73,8 @@ ColumnConfigFrame::ColumnConfigFrame(wxWindow* parent)
     rightColumn->Add(m_editor, 1, wxEXPAND | wxALL, border);
     right->SetSizer(rightColumn);
     splitter->split(left, right, 1);
-    splitter->setSashPosition(150, 0);
+    // The list of columns keeps its width; the expression takes the rest.
+    splitter->setSashPosition(gw::scaleInt(this, 150), -1);
 
     m_ok = new gw::Button(this, vorn::tr("&OK"));
     m_ok->SetToolTip(vorn::tr("Use these columns"));

@@ -210,6 +210,10 @@ void FileBrowserToolBar::build() {
     m_favouritesBox->SetToolTip(tr("Select Favourite Folder"));
     AddControl(m_favouritesBox);
 
+    // A name or version wider than its box is read whole in the tool tip.
+    for (ComboBox* box : {m_ecuName, m_ecuVersion})
+        m_connections.emplace_back(
+            box->indexChanged.connect([box](int) { box->SetToolTip(box->getValueString()); }, this));
     m_connections.emplace_back(m_ecuName->indexChanged.connect(
         [this](int) {
             if (m_quiet) return;
@@ -343,6 +347,9 @@ void FileBrowserToolBar::setSingleEcu(const vorncom::EcuIdentity& identity) {
     selectEntry(m_ecuName, identityEcuName(identity));
     m_ecuVersion->Clear();
     selectEntry(m_ecuVersion, identityVersion(identity));
+    // The one name and version show whole, as the lists of every ECU do.
+    fitComboWidth(m_ecuName);
+    fitComboWidth(m_ecuVersion);
     applyEcuFilter();
 }
 

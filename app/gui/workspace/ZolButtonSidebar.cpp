@@ -118,9 +118,7 @@ ZolButtonSidebar::ZolButtonSidebar(wxWindow* parent) : WorkPage(parent) {
     setShowTitleBars(false);
     setShowBorders(false);
     onSessionChanged(sidebarSession());
-    const int width = sidebarWidth(gui::wx::dpiScalePercent(this));
-    SetMinSize(wxSize(width, -1));
-    SetMaxSize(wxSize(width, -1));
+    fitWidth();
     try {
         SetBackgroundColour(gui::wx::toWxColour(::appSettings().user.colours().colour(String("FrameSidebar"))));
     } catch (const Exception&) {
@@ -198,6 +196,45 @@ void ZolButtonSidebar::rebuild() {
         if (!kept) area.closeComponent(c);
     }
     area.applyGeometry();
+    fitWidth();
+}
+
+int ZolButtonSidebar::widestButton() const {
+    int widest = 0;
+    for (DockComponent* c : currentButtons()) {
+        AppView* view = AppView::viewOfComponent(c);
+        wxWindow* window = view ? view->viewWindow() : nullptr;
+        if (!window) continue;
+        // A view's own best size is fixed when it is made; the controls it
+        // holds know their labels' widths. The margin they sit at counts on
+        // both sides.
+        for (wxWindow* child : window->GetChildren())
+            if (child->IsShown() && !child->IsTopLevel())
+                widest = std::max(widest, 2 * std::max(0, child->GetPosition().x) + child->GetBestSize().x);
+    }
+    return widest;
+}
+
+void ZolButtonSidebar::fitWidth() {
+    const int scale = gui::wx::dpiScalePercent(this);
+    // What the page takes around a button view: the column's padding, and
+    // borders and a scroll bar when there are any; measured on a placed
+    // view, else the padding and the page's frame.
+    int around = 2 * (scale * 10 / 100) + GetSize().x - GetClientSize().x;
+    for (DockComponent* c : currentButtons()) {
+        AppView* view = AppView::viewOfComponent(c);
+        wxWindow* window = view ? view->viewWindow() : nullptr;
+        if (window && window->IsShown() && window->GetSize().x > 1 && GetSize().x > window->GetSize().x) {
+            around = std::max(around, GetSize().x - window->GetSize().x);
+            break;
+        }
+    }
+    const int width = std::max(sidebarWidth(scale), widestButton() + around);
+    if (GetMinSize().x == width && GetMaxSize().x == width) return;
+    SetMinSize(wxSize(width, -1));
+    SetMaxSize(wxSize(width, -1));
+    if (wxWindow* parent = GetParent()) parent->Layout();
+    dockArea().applyGeometry();
 }
 
 DockComponent* ZolButtonSidebar::addButton(const String& key, const String& label, const std::string& minHeight) {

@@ -95,13 +95,17 @@ public:
 
     // The minimum height of a button: 48 pixels at 96 DPI, scaled.
     static int buttonHeight(int scalePercent) { return scalePercent * 48 / 100; }
-    // The sidebar's width: 160 pixels at 96 DPI, scaled.
+    // The sidebar's least width: 160 pixels at 96 DPI, scaled.
     static int sidebarWidth(int scalePercent) { return scalePercent * 160 / 100; }
 
 private:
     DockComponent* addButton(const String& key, const String& label, const std::string& minHeight);
     void addSpacer();
     void appendToColumn(DockComponent* window);
+    // The width the widest button's controls need.
+    int widestButton() const;
+    // The sidebar is its least width, or wider when a button's label needs it.
+    void fitWidth();
 
     bool m_rebuildPending = false;
     int m_rebuilds = 0;

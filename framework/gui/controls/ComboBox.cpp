@@ -288,7 +288,10 @@ wxSize ComboBox::computeBestSize() const {
     for (int i = 0; i < GetCount(); ++i) widest = std::max(widest, dc.GetTextExtent(itemText(i)).x);
     auto* self = const_cast<ComboBox*>(this);
     const int scroll = wxSystemSettings::GetMetric(wxSYS_VSCROLL_ARROW_X, self) * dpiScalePercent(self) / 100;
-    return wxSize(widest + scroll + 8, cachedGuiFontMetric() + 8);
+    // The toolkit's field frame, margins and drop button, which are wider
+    // than an arrow and a few pixels under GTK.
+    const int frame = std::max(scroll + 8, self->GetSizeFromTextSize(0).x);
+    return wxSize(widest + frame, cachedGuiFontMetric() + 8);
 }
 
 void ComboBox::fitMinSizeToItems() { SetMinSize(computeBestSize()); }

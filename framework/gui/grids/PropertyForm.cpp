@@ -249,7 +249,9 @@ void PropertyForm::addRow(PropertyFormGroup& group, Property* property) {
     if (editor) {
         if (!editor->GetToolTip()) {
             editor->SetToolTip(description);
-            editor->SetMinSize(wxSize(100, editor->GetMinSize().GetHeight()));
+            // A check box's text is its label: the box keeps room for all of it.
+            const int least = dynamic_cast<CheckBox*>(editor) ? std::max(100, editor->GetBestSize().x) : 100;
+            editor->SetMinSize(wxSize(least, editor->GetMinSize().GetHeight()));
         }
         r.editorColour = editor->GetForegroundColour();
         // Dragging up or down on the label of a number editor steps its value.

@@ -8,6 +8,7 @@
 #include "framework/core/ModelIndex.h"
 #include "framework/core/ModelSelection.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/TestFrame.h"
@@ -18,6 +19,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,18 @@ struct Owner {
 };
 
 }  // namespace
+
+// The list of columns keeps its 150 pixels; the expression, the line a user
+// reads and writes, takes the rest of the window.
+TEST(ColumnConfig, TheExpressionTakesTheWidthTheListOfColumnsLeaves) {
+    Owner owner;
+    ColumnConfigFrame* frame = owner.frame;
+    wxWindow* editor = frame->editor();
+    wxWindow* list = frame->grid()->GetParent();
+    const int kept = vorn::gui::wx::scaleInt(frame, 150);
+    EXPECT_TRUE(runLoopUntil([&] { return std::abs(list->GetSize().x - kept) <= 2; }, 5s)) << list->GetSize().x;
+    EXPECT_GE(editor->GetSize().x, frame->GetClientSize().x - kept - 40) << editor->GetSize().x;
+}
 
 TEST(ColumnConfig, AChosenPredefinedExpressionStaysWithItsColumnWhenAnotherIsSelected) {
     Owner owner;

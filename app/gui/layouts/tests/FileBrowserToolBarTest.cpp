@@ -233,6 +233,30 @@ TEST_F(FileBrowserToolBarTest, AnEcuNameBoxGrowsToItsNamesButNoFurtherThanTheLim
     EXPECT_GE(bar->ecuNameBox()->GetSize().x, narrow);
 }
 
+// A chooser for one ECU shows its name and version whole in their boxes,
+// as the lists of every ECU do, up to the same limit, and in their tool tips.
+TEST_F(FileBrowserToolBarTest, OneEcusNameAndVersionShowWholeInTheirBoxes) {
+    build(folder("cals"), {{S("M1"), {S("02")}}});
+    const int limit = vorn::gui::wx::scaleInt(bar, 120);
+    bar->setSingleEcu(vorncom::EcuIdentity::fromNameAndVersion(S("EXAMPLE_ECU"), S("EXAMPLE_V1")));
+    for (vorn::gui::wx::ComboBox* box : {bar->ecuNameBox(), bar->ecuVersionBox()}) {
+        ASSERT_NE(box, nullptr);
+        const wxString text = box->getValueString();
+        SCOPED_TRACE(text.ToStdString());
+        ASSERT_TRUE(text.StartsWith("EXAMPLE_"));
+        // The box's frame and button beside the text.
+        const int needed = std::min(limit, box->GetTextExtent(text).x + box->GetSizeFromTextSize(0).x);
+        EXPECT_TRUE(runLoopUntil([&] { return box->GetSize().x >= needed; })) << box->GetSize().x << " < " << needed;
+        EXPECT_EQ(box->GetToolTipText(), text);
+    }
+    // A name wider than the limit is read whole in the tool tip.
+    const std::string longName(60, 'W');
+    bar->setSingleEcu(vorncom::EcuIdentity::fromNameAndVersion(S(longName), S("EXAMPLE_V1")));
+    EXPECT_EQ(bar->ecuNameBox()->GetSize().x, limit);
+    EXPECT_EQ(u(bar->ecuNameBox()->getValueString()), longName);
+    EXPECT_EQ(u(bar->ecuNameBox()->GetToolTipText()), longName);
+}
+
 TEST_F(FileBrowserToolBarTest, AddingAFavouriteNeedsANameAndAFailedRemovalKeepsRowAndSelection) {
     const std::string a = folder("fav/a");
     build(folder("cals"), {});

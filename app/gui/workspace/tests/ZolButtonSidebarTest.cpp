@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/sizer.h>
 
 #include <map>
@@ -32,16 +33,34 @@ using testing_support::TestFrame;
 
 int g_buttonsMade = 0;
 
-// A button or label view that records what the sidebar hands it.
+// A button or label view that records what the sidebar hands it. As a
+// button view does, it shows its caption, else its title, on a button at a
+// margin, at the button's best size.
 class FakeControl : public AppViewPanel, public ICreatedView {
 public:
-    explicit FakeControl(wxWindow* parent) : AppViewPanel(parent, "FakeControl") {}
+    explicit FakeControl(wxWindow* parent)
+        : AppViewPanel(parent, "FakeControl"),
+          button(new wxButton(this, wxID_ANY, wxT("Button"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT)) {
+        button->Move(5, 5);
+        button->SetSize(button->GetBestSize());
+        titleChanged.connect(
+            [this](const String& text) {
+                if (!captionSet) show(text);
+            },
+            static_cast<GuardedObject*>(static_cast<gui::wx::Panel*>(this)));
+    }
     void setCaption(const String& text) override {
         caption = text;
         captionSet = true;
+        show(text);
+    }
+    void show(const String& text) {
+        button->SetLabel(text);
+        button->SetSize(button->GetBestSize());
     }
     void setCommandName(const String& name) override { command = name; }
 
+    wxButton* button;
     String caption;
     bool captionSet = false;
     String command;
@@ -200,6 +219,53 @@ TEST(ZolButtonSidebar, TheColumnHoldsTheButtonsInOrderWithTheGapBeforeTheLastTwo
     }
     EXPECT_EQ(f.sidebar->GetMinSize().x, 160);
     EXPECT_EQ(f.sidebar->GetMaxSize().x, 160);
+}
+
+// Every button's label shows whole: a label wider than the sidebar's least
+// width widens it, and it narrows again when the label goes.
+TEST(ZolButtonSidebar, TheSidebarIsAsWideAsItsWidestButtonsLabel) {
+    SidebarFixture f;
+    // Room beside the sidebar for a long label.
+    f.frame.frame->SetSize(1000, 900);
+    const auto everyLabelShows = [&f](const char* when) {
+        SCOPED_TRACE(when);
+        f.frame.frame->Layout();
+        settle();
+        f.sidebar->dockArea().applyGeometry();
+        settle();
+        const wxRect page(f.sidebar->ClientToScreen(wxPoint(0, 0)), f.sidebar->GetClientSize());
+        for (DockComponent* c : f.sidebar->currentButtons()) {
+            if (c == f.sidebar->spacer()) continue;
+            FakeControl* control = controlOf(c);
+            ASSERT_NE(control, nullptr);
+            SCOPED_TRACE(control->button->GetLabel().ToStdString());
+            const wxRect button = control->button->GetScreenRect();
+            EXPECT_GE(button.width, control->button->GetBestSize().x);
+            EXPECT_LE(button.GetRight(), control->GetScreenRect().GetRight())
+                << "view " << control->GetSize().x << " wide, button " << button.width;
+            EXPECT_GE(button.x, page.x);
+            EXPECT_LE(button.GetRight(), page.GetRight())
+                << "sidebar " << page.width << " wide, button at " << button.x - page.x << " and " << button.width
+                << " wide";
+        }
+    };
+    everyLabelShows("the usual labels");
+    const int usual = f.sidebar->GetMinSize().x;
+    EXPECT_EQ(usual, ZolButtonSidebar::sidebarWidth(gui::wx::dpiScalePercent(f.sidebar))) << "they fit the least width";
+
+    f.wizards.ids = {String("idle"), String("boost pressure against the wastegate duty")};
+    f.wizards.changed();
+    ASSERT_TRUE(runLoopUntil([&f] { return f.sidebar->rebuildCount() >= 2; }));
+    everyLabelShows("a long wizard title");
+    EXPECT_GT(f.sidebar->GetMinSize().x, usual);
+    EXPECT_EQ(f.sidebar->GetMaxSize().x, f.sidebar->GetMinSize().x);
+
+    f.wizards.ids = {String("idle")};
+    f.wizards.changed();
+    ASSERT_TRUE(runLoopUntil([&f] { return f.sidebar->rebuildCount() >= 3; }));
+    everyLabelShows("the long title gone");
+    EXPECT_EQ(f.sidebar->GetMinSize().x, usual);
+    EXPECT_EQ(f.sidebar->GetMaxSize().x, usual);
 }
 
 TEST(ZolButtonSidebar, ABurstOfChangesRebuildsOnceAndKeepsEveryButtonWindow) {

@@ -320,6 +320,37 @@ TEST(PropertyForm, ADestroyedModelsEditorsAreDestroyedNotHandedBack) {
     EXPECT_TRUE(runLoopUntil([&] { return !editor; })) << "the editor window is gone";
 }
 
+// A check box's text is its label: at the least width the form asks for,
+// each box shows its text whole inside the form, whatever the text's length.
+TEST(PropertyForm, AtItsLeastWidthEveryCheckBoxShowsItsText) {
+    for (const bool fixedWidth : {false, true}) {
+        SCOPED_TRACE(fixedWidth ? "fixed width" : "free width");
+        Scope s;
+        s.form->setFixedWidth(fixedWidth);
+        PropertyModel model;
+        String name("engine");
+        bool scaled = false, snap = false, alias = false, raw = false;
+        model.addProperty(textField(name, "name"));
+        model.addProperty(boolField(scaled, "User Scaled"));
+        model.addProperty(boolField(snap, "Snap Nearest"));
+        model.addProperty(boolField(alias, "Alias Warnings"));
+        model.addProperty(boolField(raw, "Use Raw Conversions of every selected item"));
+        s.form->setModel(GuardedPtr<PropertyModel>(&model));
+        const int least = s.form->GetMinSize().x;
+        s.frame->SetClientSize(least, 520);
+        s.frame->Layout();
+        ASSERT_TRUE(runLoopUntil([&] { return s.form->GetSize().x == least; })) << s.form->GetSize().x;
+        const int visible = s.form->GetClientSize().x;
+        for (const auto& row : s.form->groups().at(0)->rows) {
+            auto* box = dynamic_cast<CheckBox*>(row->editor.get());
+            if (!box) continue;
+            SCOPED_TRACE(box->GetLabel().ToStdString());
+            EXPECT_GE(box->GetSize().x, box->GetBestSize().x);
+            EXPECT_LE(box->GetRect().GetRight(), visible) << "inside the form";
+        }
+    }
+}
+
 TEST(PropertyForm, FontsMinimumWidthAndScrollStep) {
     Scope s;
     s.form->SetFont(wxFont(wxFontInfo(10)));
