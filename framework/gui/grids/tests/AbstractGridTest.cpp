@@ -293,6 +293,9 @@ TEST_F(GridFixture, ScrolledPaintsEqualAFullRepaint) {
     grid->states[{12, 2}] = kCellSelected;
     grid->states[{30, 1}] = kCellHot;
     grid->states[{31, 4}] = kCellSelected | kCellHot;
+    // The new widths reach the header by posted work, which lays the grid
+    // out again: that has run before anything is compared.
+    ASSERT_TRUE(runPostedDelegates());
     const wxSize client = grid->viewport()->GetClientSize();
     const auto shown = [&] { return grid->backingBitmap().ConvertToImage().GetSubImage(wxRect(wxPoint(), client)); };
     struct Step { int x, y; } steps[] = {{0, 20}, {0, 40}, {0, 33}, {0, 33 + client.y - 20}, {0, 20}, {45, 20},
