@@ -87,17 +87,19 @@ TEST_F(CaptureExportTest, ExportsAReopenedCaptureAsTextAndHtml) {
 
     HtmlExporter html(capture, path("out.html"));
     EXPECT_TRUE(html.run());
-    EXPECT_EQ(read("out.html"),
-              std::string(kHead) +
-                  "<m-tx>01:02:03:004 TX 01AB</m-tx>\n"
-                  "<m-rx>01:02:03:005 RX 0AFF00</m-rx>\n"
-                  "<m-nfo> &nbsp;port &lt;COM1&gt; &amp; &eacute;t&eacute;&nbsp;</m-nfo>\n"
-                  "<m-tx>00:00:00:001 TX 4154</m-tx>\n"
-                  "<m-wrn>00:00:00:002 WRN 7F</m-wrn>\n"
-                  "<m-etx>00:00:00:003 ETX ERROR</m-etx>\n"
-                  "<m-dbg> </m-dbg>\n"
-                  "<m-unk> 7A</m-unk>\n" +
-                  kFoot);
+    // Appended, not joined with +: GCC 12 misreads the joined literal's copy
+    // at -O2 as running past the string.
+    std::string html_expected(kHead);
+    html_expected.append("<m-tx>01:02:03:004 TX 01AB</m-tx>\n"
+                         "<m-rx>01:02:03:005 RX 0AFF00</m-rx>\n"
+                         "<m-nfo> &nbsp;port &lt;COM1&gt; &amp; &eacute;t&eacute;&nbsp;</m-nfo>\n"
+                         "<m-tx>00:00:00:001 TX 4154</m-tx>\n"
+                         "<m-wrn>00:00:00:002 WRN 7F</m-wrn>\n"
+                         "<m-etx>00:00:00:003 ETX ERROR</m-etx>\n"
+                         "<m-dbg> </m-dbg>\n"
+                         "<m-unk> 7A</m-unk>\n");
+    html_expected.append(kFoot);
+    EXPECT_EQ(read("out.html"), html_expected);
 }
 
 TEST_F(CaptureExportTest, RangesSelectRecordsAndStopAtRecordsNoLongerThere) {
@@ -129,7 +131,7 @@ TEST_F(CaptureExportTest, RangesSelectRecordsAndStopAtRecordsNoLongerThere) {
         EXPECT_TRUE(html.run());
         const std::string page = read("r.html");
         if (c.lines == 0) {
-            EXPECT_EQ(page, std::string(kHead) + kFoot);
+            EXPECT_EQ(page, std::string(kHead).append(kFoot));
         }
     }
 }
