@@ -96,6 +96,10 @@ finish_beside() {
 # are built: the rest of the tests ran above. They carry no debug
 # information, which changes nothing of what is linked: with it each program
 # took half a gigabyte, and compiling and linking it most of this phase.
+# The tests' own code is not optimised here either, as in the test build:
+# it is glue around the code under test, links the same, and GCC 12's
+# optimiser reads copies of the standard library's strings inlined into it
+# as running out of bounds, which fails a build with warnings as errors.
 # When the registrations differ from the ones the whole suite last passed
 # with in this configuration (cmake/registrations.txt), or with
 # CALVIX_STATIC_FULL_SUITE=1, every test program is built and the whole
@@ -109,7 +113,8 @@ mkdir -p "$static_build"
 static_log="$static_build/ci-build.log"
 static_configure=(cmake -S . -B "$static_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCALVIX_TESTS=ON
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
-  -DCALVIX_FAULT_INJECTION=OFF -DCALVIX_BENCHMARKS=OFF -DCALVIX_WARNINGS_AS_ERRORS=ON)
+  -DCALVIX_FAULT_INJECTION=OFF -DCALVIX_BENCHMARKS=OFF -DCALVIX_WARNINGS_AS_ERRORS=ON
+  -DCALVIX_TEST_COMPILE_OPTIONS=-O0)
 static_step="$(printf '%q ' "${static_configure[@]}") && $(printf '%q ' cmake --build "$static_build" -j)"
 tsan_log="$build/tsan.log"
 # The ThreadSanitizer and static builds have folders of their own: they

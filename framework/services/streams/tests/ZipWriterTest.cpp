@@ -187,7 +187,7 @@ TEST(DeflateBufferTest, OutputInflatesBackAcrossSeveralWorkBuffers) {
         std::string input;
     } cases[] = {
         {"empty", std::string()},
-        {"text", std::string(100000, 'a') + "tail"},
+        {"text", std::string(100000, 'a').append("tail")},  // appended: GCC 12 misreads + at -O2
         {"random, beyond one work buffer", randomBytes(300000, 3)},
     };
     for (const Case& c : cases) {
