@@ -51,6 +51,7 @@ std::string contents(const String& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+#if CALVIX_FAULT_INJECTION
 // Holds every open of a path holding "held" until released, then fails it
 // as a full disk would.
 struct HeldOpen {
@@ -79,6 +80,7 @@ struct HeldOpen {
         return changed.wait_for(lock, std::chrono::seconds(20), [] { return reached; });
     }
 };
+#endif
 
 class ExportJob : public ::testing::Test {
 protected:
@@ -152,6 +154,8 @@ TEST_F(ExportJob, AnExistingOutputIsReplacedOnlyAsTheOptionsAllow) {
     EXPECT_NE(contents(settings.outputPath), "keep me");
 }
 
+// A build without the file-call table has no way to hold a save.
+#if CALVIX_FAULT_INJECTION
 TEST_F(ExportJob, ARunningJobHasNotFailedUntilItEnds) {
     settings.outputPath = String::FromUTF8(folder.file("held.stf"));
     platform::FileCallTable calls = platform::systemFileCalls();
@@ -171,6 +175,7 @@ TEST_F(ExportJob, ARunningJobHasNotFailedUntilItEnds) {
     EXPECT_FALSE(job.errorText().empty());
     EXPECT_FALSE(fileExists(settings.outputPath));
 }
+#endif
 
 TEST_F(ExportJob, TheExportersErrorOrAPlainFailureIsTheJobsError) {
     writeLog(settings.logPath, 5);  // four-byte values described as five
