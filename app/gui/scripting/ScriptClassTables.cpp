@@ -58,6 +58,20 @@ void registerTables() {
          scriptMethod("setEnableHelp", "[enable]"), scriptMethod("setEnableCustomButton", "[enable]"),
          scriptMethod("on", "eventName, callback"), scriptMethod("removeListener", "eventName, callback"),
          scriptMethod("removeAllListeners", "[eventName]"), scriptProperty("isRunMode"), scriptProperty("isEditMode")});
+    // The map, table and log-map views; the names are their binding's
+    // (app/gui/tables/MultiSiteViewScript.cpp). Registered here with the
+    // other views, so that every program with the script engine lists them,
+    // linked statically or not.
+    registerScriptClassMembers("MultiSiteView", view,
+                               {scriptProperty("canShowCorrectionsDialog"), scriptMethod("showCorrectionsDialog"),
+                                scriptMethod("resetLogMapCapture")});
+    // The name the help gives the map and table views' class.
+    registerScriptClassMembers("MetaModelView", "MultiSiteView", {});
+    describeScriptClass("MultiSiteView", "The map, table and log-map views.",
+                        {{"canShowCorrectionsDialog", "Whether the view has a corrections dialog (a log map's view has)."},
+                         {"showCorrectionsDialog", "Opens the log map's corrections dialog; true when it is shown."},
+                         {"resetLogMapCapture", "Clears the log map's readings, so that capture starts afresh."}});
+    describeScriptClass("MetaModelView", "The map and table views (see MultiSiteView).", {});
     // The objects a wizard's and a sequence step's scripts are given.
     registerGlobalScriptObject("wizard", "Wizard");
     registerGlobalScriptObject("sequencer", "Sequencer");

@@ -10,7 +10,6 @@
 #include "app/gui/tables/ApplyCorrectionsDialog.h"
 #include "app/gui/tables/MetaModelView.h"
 #include "app/gui/tables/MetaModelViewTools.h"
-#include "framework/core/StaticRegistration.h"
 
 #include <string>
 #include <vector>
@@ -21,24 +20,12 @@ JSCRIPT_TYPE_NAME(MetaModelView, "class MetaModelView");
 
 namespace {
 
-// The class's members as the editor and the help list them; the binding
-// below makes exactly these.
+// The class's own members as the binding below makes them; the editor's
+// and the help's table (app/gui/scripting/ScriptClassTables.cpp) names the
+// same, which the script reference's test holds.
 std::vector<jscript::ScriptMemberInfo> multiSiteMembers() {
     return {jscript::scriptProperty("canShowCorrectionsDialog"), jscript::scriptMethod("showCorrectionsDialog"),
             jscript::scriptMethod("resetLogMapCapture")};
-}
-
-bool registerMultiSiteMembers() {
-    jscript::registerScriptClassMembers("MultiSiteView", vorn::kGenericViewScriptClass, multiSiteMembers());
-    // The name the help gives the map and table views' class.
-    jscript::registerScriptClassMembers("MetaModelView", "MultiSiteView", {});
-    jscript::describeScriptClass(
-        "MultiSiteView", "The map, table and log-map views.",
-        {{"canShowCorrectionsDialog", "Whether the view has a corrections dialog (a log map's view has)."},
-         {"showCorrectionsDialog", "Opens the log map's corrections dialog; true when it is shown."},
-         {"resetLogMapCapture", "Clears the log map's readings, so that capture starts afresh."}});
-    jscript::describeScriptClass("MetaModelView", "The map and table views (see MultiSiteView).", {});
-    return true;
 }
 
 void readCanShowCorrections(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
@@ -96,4 +83,3 @@ vorn::ScriptClassTemplatePtr MetaModelView::scriptTemplate(jscript::JScriptConte
     return made;
 }
 
-CALVIX_REGISTER(registerMultiSiteMembers())
