@@ -306,6 +306,9 @@ private:
 };
 
 TEST(ControllerPath, AReplayedControlMovesTheLinkedValueAndShowsItsPosition) {
+#if !CALVIX_FAULT_INJECTION
+    GTEST_SKIP() << "only a build with the fault-injection table replays a control surface";
+#endif
     vorn::testing_support::TempFolder home{"controller-path"};
     std::filesystem::create_directories(home.file("files"));
     const std::string replay = home.file("files/midi.txt");

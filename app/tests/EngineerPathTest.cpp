@@ -1616,6 +1616,9 @@ std::string writeArchive(const vorn::testing_support::TempFolder& home, vorncom:
 }
 
 TEST(EngineerPath, InstrumentsControlsScriptsAndASequenceOnOneWorkPage) {
+#if !CALVIX_FAULT_INJECTION
+    GTEST_SKIP() << "only a build with the fault-injection table replays a control surface";
+#endif
     vorn::testing_support::TempFolder home{"engineer-path"};
     const std::string archive = writeArchive(home, *pathDefinition(), "engineer");
     ASSERT_FALSE(archive.empty());

@@ -886,6 +886,9 @@ TEST_F(ProgramRunTest, TheStartUpLeavesNoHookSlotEmpty) {
 
 // Without its help texts the program does not start.
 TEST_F(ProgramRunTest, AHelpResourceThatFailsToLoadEndsTheStartWith255AndShowsNoWindow) {
+#if !CALVIX_FAULT_INJECTION
+    GTEST_SKIP() << "only a build with the fault-injection table hides a resource";
+#endif
     m_extraEnvironment.push_back("CALVIX_FAULT_HIDDEN_RESOURCES=help-default.xml");
     const pid_t pid = start();
     ASSERT_GT(pid, 0);
