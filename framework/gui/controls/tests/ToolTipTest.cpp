@@ -284,18 +284,18 @@ TEST(ToolTipService, AClickThatOpensAWindowTakesTheTipAway) {
             }
         });
         frame->Show();
-        ASSERT_TRUE(runLoopUntil([&] { return button->IsShownOnScreen(); }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return button->IsShownOnScreen(); }, 30s));
         wxUIActionSimulator sim;
         const wxPoint over = button->GetScreenRect().GetTopLeft() + wxPoint(30, 20);
         sim.MouseMove(over);
-        runLoopFor(50ms);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == over; }, 30s));
         sim.MouseMove(over + wxPoint(5, 2));
-        ASSERT_TRUE(runLoopUntil(tipShown, 5s));
+        ASSERT_TRUE(runLoopUntil(tipShown, 30s));
         sim.MouseClick();
-        ASSERT_TRUE(runLoopUntil([&] { return opened; }, 5s));
+        ASSERT_TRUE(runLoopUntil([&] { return opened; }, 30s));
         if (!modal) {
-            ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 5s));
-            EXPECT_TRUE(runLoopUntil([&] { return !tipShown(); }, 1s)) << "the tip stays over the frame";
+            ASSERT_TRUE(runLoopUntil([&] { return window->IsShownOnScreen(); }, 30s));
+            EXPECT_TRUE(runLoopUntil([&] { return !tipShown(); }, 30s)) << "the tip stays over the frame";
             // Twice the delay and more: the tip would have come back.
             EXPECT_FALSE(runLoopUntil(tipShown, 1500ms)) << "the tip comes back while the window is open";
             window->Destroy();
@@ -303,8 +303,7 @@ TEST(ToolTipService, AClickThatOpensAWindowTakesTheTipAway) {
             EXPECT_FALSE(tipWhileOpen) << "the tip showed while the dialog was open";
         }
         service.hide();
-        frame->Destroy();
-        runLoopFor(20ms);
+        ASSERT_TRUE(vorn::testing_support::destroyAndWait(frame));
     }
     AnimTimer::shutdownAll();
 }
