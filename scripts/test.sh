@@ -184,7 +184,37 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # (calvix_links_registrations in cmake/CalvixTargets.cmake): at most this
 # many run at once, beside the others. All of them at once at the start of
 # the run took the machine from each other and passed their own deadlines.
-program_slots="${CALVIX_PROGRAM_SLOTS:-$(( (jobs + 2) / 3 ))}"
+# The tests' own parallelism: the cores this run may use (nproc honours an
+# affinity mask), less the share that other work on the machine keeps busy
+# now, but never under half of them. A machine that is already busy is not
+# given a test for every core on top of its load, where the tests' own
+# bounds would measure the machine rather than the program. Niced work (the
+# builds started beside the tests) yields and counts as free.
+# free_share: the percentage of the CPU idle or running niced work over two seconds.
+free_share() {
+  local a b
+  read -r -a a < /proc/stat
+  sleep 2
+  read -r -a b < /proc/stat
+  local total=0 i
+  for i in 1 2 3 4 5 6 7 8; do total=$((total + b[i] - a[i])); done
+  echo $(( total > 0 ? 100 * (b[2] - a[2] + b[4] - a[4] + b[5] - a[5]) / total : 100 ))
+}
+choose_test_jobs() {
+  if [ -n "${CALVIX_TEST_JOBS:-}" ]; then
+    test_jobs="$CALVIX_TEST_JOBS"
+    return
+  fi
+  local share free floor
+  share="$(free_share)"
+  free=$(( (jobs * share + 50) / 100 ))
+  floor=$(( (jobs + 1) / 2 ))
+  test_jobs=$(( free < floor ? floor : free ))
+  [ "$test_jobs" -le "$jobs" ] || test_jobs="$jobs"
+  echo "The tests run $test_jobs at a time ($share% of the CPU free, $jobs cores for this run)."
+}
+choose_test_jobs
+program_slots="${CALVIX_PROGRAM_SLOTS:-$(( (test_jobs + 2) / 3 ))}"
 # CTest reads a relative path from the test folder: an absolute one.
 resources="$(realpath "$build")/ci-resources.json"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"program": [{"id": "0", "slots": %d}]}]}\n' \
@@ -221,7 +251,7 @@ run_group() {
   timed="$("${prefix[@]}" ctest "${ctest_options[@]}" -N -L realtime "${selection[@]}" |
     sed -n 's/^ *Test *#[0-9]*: //p')"
   rm -f "$failed_log"
-  if ! run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -j "$jobs" "${selection[@]}"; then
+  if ! run_ctest "${prefix[@]}" ctest "${ctest_options[@]}" -j "$test_jobs" "${selection[@]}"; then
     # A run that failed without naming a test failed as a whole.
     [ -f "$failed_log" ] || status=1
   fi
@@ -288,29 +318,25 @@ if [ "$tsan_ok" = 1 ]; then
   tsan_test_pid=$!
 fi
 
+# Every phase below runs through run_group, as the whole suite does: a test
+# labelled realtime gets its second run here as well.
 # The DPI-dependent GUI tests once more at 144 DPI: GTK takes its font
 # resolution from GDK_DPI_SCALE (Xvfb's -dpi does not reach it).
-run_ctest env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144 ctest "${ctest_options[@]}" -j "$jobs" -L gui \
-  -R '^(DpiScaling|GridFixture|SwatchRenderers|GradientEditorTest|WizardEditorDpi)\.' || status=1
+run_group "-L gui -R ^(DpiScaling|GridFixture|SwatchRenderers|GradientEditorTest|WizardEditorDpi)\." env GDK_DPI_SCALE=1.5 CALVIX_TEST_DPI=144
 # Keys typed into a map's cells once more under a window manager, which
 # hands the keyboard to a new window on its own time, as on a desktop.
-run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
-  -R '^MetaGrid2\.AValueTypedKeyByKey' || status=1
+run_group "-L gui -R ^MetaGrid2\.AValueTypedKeyByKey" env CALVIX_WINDOW_MANAGER=openbox
 # Dialogs placed before their first showing, likewise: a manager shows where
 # the toolkit maps a window.
-run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
-  -R '^DialogGeometry\.EveryShowingOpensWhereTheDialogWasPlaced' || status=1
+run_group "-L gui -R ^DialogGeometry\.EveryShowingOpensWhereTheDialogWasPlaced" env CALVIX_WINDOW_MANAGER=openbox
 # The connect's progress dialog, which a manager sizes below its minimum for
 # a moment as it appears.
-run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
-  -R '^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed' || status=1
+run_group "-L gui -R ^BaudRateTest\.AsTheConnectDialogAppearsItsLogIsNeverSqueezed" env CALVIX_WINDOW_MANAGER=openbox
 # The simulator minimised under a manager, which minimises a window's owner
 # with a window that belongs to it.
-run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
-  -R '^SimulatorWindow\.MinimisingTheSimulatorLeavesTheMainWindowOpen' || status=1
+run_group "-L gui -R ^SimulatorWindow\.MinimisingTheSimulatorLeavesTheMainWindowOpen" env CALVIX_WINDOW_MANAGER=openbox
 # A frame maximised by a client's SetProperty: only a manager maximises.
-run_ctest env CALVIX_WINDOW_MANAGER=openbox ctest "${ctest_options[@]}" -j "$jobs" -L gui \
-  -R '^WindowProperties\.ATopLevelWindowIsMaximisedAndRestored' || status=1
+run_group "-L gui -R ^WindowProperties\.ATopLevelWindowIsMaximisedAndRestored" env CALVIX_WINDOW_MANAGER=openbox
 extra_tested=$(date +%s)
 
 echo "The run command's static build and its path tests:"
