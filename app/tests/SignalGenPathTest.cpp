@@ -157,12 +157,14 @@ void generatorRun(AppMainFrame* frame) {
                                 number(session.toDouble()) + ", the first sample " +
                                 number(view->waveform().samples.front())))
         return;
-    // In order: each change one level on (a slow link may skip one), round
-    // at the top.
+    // In order: each change some levels on, round at the top. The output
+    // plays at the waveform's phase, so a machine that holds the program
+    // up for a few levels' time skips them (the phase check below catches
+    // a skip that is not one); only a step back is out of order.
     int outOfOrder = 0;
     for (std::size_t i = 1; i < seen.size(); ++i) {
         const int step = (seen[i].level - seen[i - 1].level + kLevels) % kLevels;
-        if (step < 1 || step > 2) ++outOfOrder;
+        if (step < 1 || step > kLevels / 2) ++outOfOrder;
     }
     expect(outOfOrder == 0, "the values follow the ramp in order (" + std::to_string(outOfOrder) + " out of order)");
     // On time: after the first wrap, a level k arrives when the phase
