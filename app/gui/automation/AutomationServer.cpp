@@ -494,6 +494,10 @@ VariantMap handle(Prepared& p, AutomationServer::Connection& connection) {
         if (gui::wx::automationLastError().empty() || gui::wx::automationLastError() == textBefore)
             gui::wx::automationLastError() = description;
     }
+    // A member that answers with no object says why in its last error (an
+    // object looked for and not found); the client gets that beside it.
+    if (hresult::succeeded(hr) && ownScope && result.type() == VT_DISPATCH && !result.objectValue())
+        description = gui::wx::automationLastError();
     VariantMap a = answer(id, hr, exception.scode, description);
     if (hresult::succeeded(hr)) a[String("result")] = resultJson(result, connection);
     // The arguments' objects go here, on the thread that used them.
