@@ -101,7 +101,7 @@ const Variant& outputHere() {
     return here;
 }
 
-bool isOutputFile(const String& name) { return name.Lower() == String("outputfile"); }
+bool isOutputFile(const String& name) { return vorn::toLower(name) == String("outputfile"); }
 
 // The value with every "outputFile" of its options objects in the
 // harness's folder.
@@ -131,7 +131,7 @@ std::string keptInFolder(const std::string& line) {
     const auto name = request.find(String("name"));
     const String member = name != request.end() && name->second.type() == Variant::String ? name->second.toString()
                                                                                             : String();
-    if (member.Lower() == String("setproperty") && args.size() >= 2 && args[0].type() == Variant::String &&
+    if (vorn::toLower(member) == String("setproperty") && args.size() >= 2 && args[0].type() == Variant::String &&
         isOutputFile(args[0].toString()))
         args[1] = outputHere();
     if (isOutputFile(member) && !args.empty()) args[0] = outputHere();
