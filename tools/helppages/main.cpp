@@ -436,8 +436,11 @@ object without axes (an option, a channel) has one value: leave <code>axes</code
 per axis, each within its axis (a site left out or empty on a map, <code>[1]</code> on a map, <code>[-1, 0]</code>,
 <code>[2.5, 1]</code>), is refused with <code>E_INVALIDARG</code> and a reason that names the object and what its site
 needs; nothing is read or written. In the JSON arguments the site is one argument, after the value for the setters:
-<code>automate call GetObject method '["Map", "Fuel"]' then GetReal method '[[3, 2]]'</code> reads a cell, and
-<code>... then SetReal method '[24.5, [3, 2]]'</code> writes it (the program must have the definition loaded). A
+<code>automate call GetObject method '["Map", "Fuel"]' then GetReal method '[[3, 2]]'</code> reads a cell. With the
+example definition's simulated ECU connected (the README's "Try it"), this writes the cell RPM 2000, Load 30 of its
+Fuel map and reads it back:</p>
+<pre class="example-connected">automate call GetObject method '["Map", "Fuel"]' then SetReal method '[24.5, [3, 2]]' and GetReal method '[[3, 2]]'</pre>
+<p>prints <code class="example-output">24.5</code>. A
 value given as a text (<code>SetString</code>, or a number in quotes) must be a number all through:
 <code>"12abc"</code> and <code>"1,5"</code> are refused, saying so.</p>
 <h3 id="chains">Chains of calls</h3>

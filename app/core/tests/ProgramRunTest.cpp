@@ -471,6 +471,50 @@ protected:
         return status;
     }
 
+    // The examples of the automation reference the build wrote beside the
+    // program, in the blocks of the class given: each command and what the
+    // page says it prints.
+    struct ReferenceExample {
+        std::string command, prints;
+    };
+    static std::vector<ReferenceExample> referenceExamples(const std::string& blockClass) {
+        const fs::path page = fs::path(CALVIX_EXECUTABLE).parent_path() / "help" / "reference" / "automation.html";
+        std::ifstream in(page, std::ios::binary);
+        const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto unescaped = [](std::string t) {
+            for (const auto& [entity, c] : std::vector<std::pair<std::string, std::string>>{
+                     {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}})
+                for (std::size_t at; (at = t.find(entity)) != std::string::npos;) t.replace(at, entity.size(), c);
+            return t;
+        };
+        std::vector<ReferenceExample> examples;
+        const std::string open = "<pre class=\"" + blockClass + "\">", close = "</pre>";
+        const std::string printsOpen = "<code class=\"example-output\">", printsClose = "</code>";
+        for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+            const std::size_t begin = at + open.size(), end = html.find(close, begin);
+            const std::size_t p = html.find(printsOpen, end), q = html.find(printsClose, p);
+            if (end == std::string::npos || p == std::string::npos || q == std::string::npos) break;
+            examples.push_back({unescaped(html.substr(begin, end - begin)),
+                                unescaped(html.substr(p + printsOpen.size(), q - p - printsOpen.size()))});
+        }
+        return examples;
+    }
+
+    // The environment with the program and automate first on the path, as
+    // a user who installed them has it.
+    static std::vector<std::string> withToolsOnPath(std::vector<std::string> env) {
+        std::string path = "PATH=" + fs::path(CALVIX_AUTOMATE_PROGRAM).parent_path().string() + ":" +
+                           fs::path(CALVIX_EXECUTABLE).parent_path().string();
+        for (std::string& e : env)
+            if (e.rfind("PATH=", 0) == 0) {
+                path += ":" + e.substr(5);
+                e.clear();
+            }
+        env.erase(std::remove(env.begin(), env.end(), std::string()), env.end());
+        env.push_back(path);
+        return env;
+    }
+
     void setRuntimeDir() const {
         fs::create_directories(m_home.file("run"));
         setenv("XDG_RUNTIME_DIR", m_home.file("run").c_str(), 1);
@@ -1482,6 +1526,19 @@ TEST_F(ProgramRunTest, AutomateSaysWhyAnObjectIsMissingAndWritesOnlyTheCellASite
     EXPECT_EQ(cell(0, 0), origin);
     EXPECT_EQ(cell(1, 1), oneOne);
 
+    // The reference's example of a site, run as written from a shell.
+    const std::vector<ReferenceExample> examples = referenceExamples("example-connected");
+    EXPECT_FALSE(examples.empty()) << "the reference shows no example of a site";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env = withToolsOnPath(env);
+    for (const ReferenceExample& example : examples) {
+        EXPECT_EQ(runTool({"/bin/sh", "-c", example.command}, out, err, env), std::optional<int>(0))
+            << example.command << "\n" << err;
+        EXPECT_EQ(out, example.prints) << example.command << "\n" << err;
+    }
+    EXPECT_NEAR(cell(3, 2), 24.5, 1e-9);
+
     // Saved, so that the run ends without a question about the change.
     const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
     ASSERT_EQ(options.hr, 0);
@@ -1523,43 +1580,12 @@ TEST_F(ProgramRunTest, AStartedProgramThatCannotServeIsEndedAndAutomateSaysWhy) 
 // The automation reference's examples, run as a user runs them from a shell
 // with the tools on the path: each prints what the page says it prints.
 TEST_F(ProgramRunTest, TheAutomationReferencesExamplesRunAsWritten) {
-    const fs::path page = fs::path(CALVIX_EXECUTABLE).parent_path() / "help" / "reference" / "automation.html";
-    std::ifstream in(page, std::ios::binary);
-    ASSERT_TRUE(in) << page;
-    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto unescaped = [](std::string t) {
-        for (const auto& [entity, c] : std::vector<std::pair<std::string, std::string>>{
-                 {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}})
-            for (std::size_t at; (at = t.find(entity)) != std::string::npos;) t.replace(at, entity.size(), c);
-        return t;
-    };
-    struct Example {
-        std::string command, prints;
-    };
-    std::vector<Example> examples;
-    const std::string open = "<pre class=\"example\">", close = "</pre>";
-    const std::string printsOpen = "<code class=\"example-output\">", printsClose = "</code>";
-    for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
-        const std::size_t begin = at + open.size(), end = html.find(close, begin);
-        const std::size_t p = html.find(printsOpen, end), q = html.find(printsClose, p);
-        ASSERT_TRUE(end != std::string::npos && p != std::string::npos && q != std::string::npos);
-        examples.push_back({unescaped(html.substr(begin, end - begin)),
-                            unescaped(html.substr(p + printsOpen.size(), q - p - printsOpen.size()))});
-    }
+    const std::vector<ReferenceExample> examples = referenceExamples("example");
     ASSERT_GE(examples.size(), 2u) << "the page shows no examples";
-    std::vector<std::string> env = environment();
-    std::string path = "PATH=" + fs::path(CALVIX_AUTOMATE_PROGRAM).parent_path().string() + ":" +
-                       fs::path(CALVIX_EXECUTABLE).parent_path().string();
-    for (std::string& e : env)
-        if (e.rfind("PATH=", 0) == 0) {
-            path += ":" + e.substr(5);
-            e.clear();
-        }
-    env.erase(std::remove(env.begin(), env.end(), std::string()), env.end());
-    env.push_back(path);
+    const std::vector<std::string> env = withToolsOnPath(environment());
     fs::create_directories(m_home.file("run"));
     const std::string socket = m_home.file("run") + "/Calvix/automation";
-    for (const Example& example : examples) {
+    for (const ReferenceExample& example : examples) {
         std::string out, err;
         EXPECT_EQ(runTool({"/bin/sh", "-c", example.command}, out, err, env), std::optional<int>(0))
             << example.command << "\n" << err;
