@@ -1,5 +1,7 @@
 // Values a client gives SetProperty, from untrusted bytes: a JSON value in
-// the wire form, made an automation value by the result writer, set on an
+// the wire form, made an automation value by the server's own argument
+// reader (lists as arrays, lists of lists as tables, other JSON objects as
+// options objects, {"$handle": 1} the options map the test holds), set on an
 // options map late-bound (SetProperty by name, then a put of the property
 // itself), read back by GetProperty and by the option readers that members
 // read their options with, and read as SetProperty reads a window's value
@@ -8,6 +10,7 @@
 // in the client's own wire form are written there first, as a seed corpus.
 
 #include "app/base/automation/AutomationClient.h"
+#include "app/gui/automation/AutomationServer.h"
 #include "app/gui/automation/AutomationValues.h"
 #include "app/gui/automation/ComOptionsMap.h"
 #include "framework/core/Variant.h"
@@ -47,6 +50,13 @@ void writeSeeds(const std::string& folder) {
     VariantMap selection;
     selection[String("range")] = Variant(std::vector<Variant>{Variant(int32_t(0)), Variant(int32_t(4))});
     writeSeed(folder, "selection", Variant(Variant(selection).toJson()));
+    writeSeed(folder, "options", Variant(selection));
+    writeSeed(folder, "table",
+              Variant(std::vector<Variant>{Variant(std::vector<Variant>{Variant(1.5), Variant(int32_t(2))}),
+                                           Variant(std::vector<Variant>{Variant(int32_t(3)), Variant(String("4"))})}));
+    VariantMap held;
+    held[String("$handle")] = Variant(int64_t(1));
+    writeSeed(folder, "object", Variant(std::vector<Variant>{Variant(held), Variant(int32_t(7))}));
 }
 
 com::DispId idOf(com::IDispatch& object, const char* name) {
@@ -63,8 +73,21 @@ vorn::HRESULT invoke(com::IDispatch& object, com::DispId id, com::DispatchKind k
     return object.Invoke(id, com::IID_NULL, 0, kind, args, result, &exception, &bad);
 }
 
-// The same value, as the value reader reads it.
+// The same value: arrays element by element with their dimensions, objects
+// by identity, the rest as the value reader reads it.
 bool same(const AutomationValue& a, const AutomationValue& b) {
+    if (a.isArray() != b.isArray()) return false;
+    if (a.isArray()) {
+        if (a.dimensionCount() != b.dimensionCount()) return false;
+        for (uint32_t d = 0; d < a.dimensionCount(); ++d)
+            if (a.dimensionSize(d) != b.dimensionSize(d)) return false;
+        if (a.elements().size() != b.elements().size()) return false;
+        for (std::size_t i = 0; i < a.elements().size(); ++i)
+            if (!same(a.elements()[i], b.elements()[i])) return false;
+        return true;
+    }
+    if (a.type() == com::VT_DISPATCH || b.type() == com::VT_DISPATCH)
+        return a.type() == b.type() && a.objectValue() == b.objectValue();
     const Variant x = readVariant(a), y = readVariant(b);
     if (x.type() != y.type()) return false;
     // NaN is not equal to itself; its kind is enough.
@@ -86,7 +109,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = false;
     const Variant parsed = Variant::parseJson(line, &ok);
     if (!ok) return 0;
-    const AutomationValue value = writeVariant(fromWire(parsed));
+    // The one object a client of this run holds, as a connection would.
+    static ComOptionsMap* held = [] {
+        auto* m = new ComOptionsMap;
+        m->SetProperty(String("held"), AutomationValue::boolean(true));
+        return m;
+    }();
+    AutomationValue value;
+    String why;
+    if (!readArgument(parsed, [](int64_t handle) -> com::IDispatch* { return handle == 1 ? held : nullptr; }, value,
+                      why)) {
+        check(!why.empty());
+        return 0;
+    }
 
     auto* map = new ComOptionsMap;
     AutomationValue none;

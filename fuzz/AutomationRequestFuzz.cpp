@@ -4,8 +4,10 @@
 // calls running on the workers (no executor). Each input is up to eight
 // lines, sent on a connection of its own after the application object
 // (handle 1) and an options map (handle 2) were made on it, so that lines
-// reach members with their arguments. Every line must be answered, with an
-// answer the client reads: nothing here catches, so a request that ends a
+// reach members with their arguments. A file a request names for a
+// member's output ("outputFile", in an options object or set on the options
+// map) is put in the harness's own folder, which goes, socket and all, when
+// the run ends. Every line must be answered, with an answer the client reads: nothing here catches, so a request that ends a
 // worker ends the run. With CALVIX_AUTOMATION_SEEDS naming a folder, request
 // lines in the client's own wire form are written there first, as a seed
 // corpus.
@@ -13,6 +15,7 @@
 #include "app/base/automation/AutomationClient.h"
 #include "app/gui/automation/AutomationServer.h"
 #include "framework/core/Variant.h"
+#include "fuzz/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
 
 namespace {
 
@@ -81,18 +83,61 @@ void writeSeeds(const std::string& folder) {
     writeSeed(folder, "release", {request(2, "release", nullptr), request(2, "get", "v")});
 }
 
-// The server, once for the process, in a private folder of its own.
+// The server, once for the process, in the harness's folder; stopped
+// before the folder goes.
 struct Served {
     Served() {
-        char folder[] = "/tmp/calvix-automation-fuzz-XXXXXX";
-        check(::mkdtemp(folder) != nullptr);
         AutomationServer::Options options;
-        options.socketPath = std::string(folder) + "/Calvix/automation";
+        options.socketPath = vorn::fuzz::ScratchFolder::instance().file("Calvix") + "/automation";
         server = std::make_unique<AutomationServer>(options);
         check(server->start());
     }
+    ~Served() { server->stop(); }
     std::unique_ptr<AutomationServer> server;
 };
+
+const Variant& outputHere() {
+    static const Variant here(String(String::FromUTF8(vorn::fuzz::ScratchFolder::instance().file("output").c_str())));
+    return here;
+}
+
+bool isOutputFile(const String& name) { return vorn::toLower(name) == String("outputfile"); }
+
+// The value with every "outputFile" of its options objects in the
+// harness's folder.
+Variant keptInFolder(const Variant& value) {
+    if (value.type() == Variant::Array) {
+        std::vector<Variant> list;
+        for (const Variant& element : value.asArray()) list.push_back(keptInFolder(element));
+        return Variant(list);
+    }
+    if (value.type() != Variant::Map) return value;
+    VariantMap map;
+    for (const auto& [key, v] : value.asMap()) map[key] = isOutputFile(key.toString()) ? outputHere() : keptInFolder(v);
+    return Variant(map);
+}
+
+// The request line with the files it names for output in the harness's
+// folder: in options objects, and as the value of an "outputFile" property
+// set by name or put; a line that is no JSON object goes as it is.
+std::string keptInFolder(const std::string& line) {
+    bool ok = false;
+    const Variant parsed = Variant::parseJson(line, &ok);
+    if (!ok || parsed.type() != Variant::Map) return line;
+    VariantMap request = parsed.asMap();
+    const auto at = request.find(String("args"));
+    if (at == request.end() || at->second.type() != Variant::Array) return line;
+    std::vector<Variant> args = keptInFolder(at->second).asArray();
+    const auto name = request.find(String("name"));
+    const String member = name != request.end() && name->second.type() == Variant::String ? name->second.toString()
+                                                                                            : String();
+    if (vorn::toLower(member) == String("setproperty") && args.size() >= 2 && args[0].type() == Variant::String &&
+        isOutputFile(args[0].toString()))
+        args[1] = outputHere();
+    if (isOutputFile(member) && !args.empty()) args[0] = outputHere();
+    request[String("args")] = Variant(args);
+    return wireLine(request);
+}
 
 }  // namespace
 
@@ -119,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CallResult map = client->call(application.handle, "CreateOptionsMap", "method");
     check(map.hr == 0 && map.handle == 2);
     for (const std::string& line : lines) {
-        const CallResult answer = client->sendRaw(line);
+        const CallResult answer = client->sendRaw(keptInFolder(line));
         // The server answered, and the client could read what it wrote.
         check(answer.hr != kServerUnavailable);
     }

@@ -2,13 +2,16 @@
 // the program for automation when none serves.
 //
 //   automate [--socket PATH] [--program PATH] call MEMBER [get|put|method] [JSON-ARGUMENTS]
-//            [then MEMBER [get|put|method] [JSON-ARGUMENTS] ...]
+//            [then|and MEMBER [get|put|method] [JSON-ARGUMENTS] ...]
 //   automate [--socket PATH] [--program PATH] read-calibration FILE [SIMULATE-OPTIONS-JSON]
 //   automate --help
 //
 // "call" calls one member of the application object and prints its result
 // as JSON; each "then" calls a member of the object the call before it
-// returned (Ecu's object, say), and the last result is printed.
+// returned (Ecu's object, say), each "and" another member of the object the
+// call before it was made on (a script's Compile, then its Execute), and the
+// last result is printed. A call that gives no object where a "then" needs
+// one, or as the last answer, ends the run with the member's reason.
 // "read-calibration" connects (through the simulator when options are given,
 // e.g. {"name":"RX4","version":"1.0","connect":true}), reads the calibration
 // from the ECU into FILE as a job and waits for it. "--help" prints the
@@ -31,7 +34,7 @@ namespace {
 
 const char* const kUsage =
     "usage: automate [OPTIONS] call MEMBER [get|put|method] [JSON-ARGUMENTS]\n"
-    "                [then MEMBER [get|put|method] [JSON-ARGUMENTS] ...]\n"
+    "                [then|and MEMBER [get|put|method] [JSON-ARGUMENTS] ...]\n"
     "       automate [OPTIONS] read-calibration FILE [SIMULATE-OPTIONS-JSON]\n"
     "       automate --help\n"
     "\n"
@@ -43,6 +46,10 @@ const char* const kUsage =
     "                             a JSON array) and prints its result as JSON\n"
     "  then MEMBER [KIND] [ARGS]  calls a member of the object the call before\n"
     "                             it returned (Ecu's object, say)\n"
+    "  and MEMBER [KIND] [ARGS]   calls another member of the object the call\n"
+    "                             before it was made on, e.g.\n"
+    "                             call CreateScript then Compile method '[\"6 * 7\"]'\n"
+    "                             and Execute\n"
     "  read-calibration FILE      reads the ECU's calibration into FILE, through\n"
     "                             the simulator when options are given, e.g.\n"
     "                             '{\"name\":\"RX4\",\"version\":\"1.0\",\"connect\":true}'\n"
@@ -61,8 +68,9 @@ const char* const kUsage =
     "to it, or chain the calls of one run with \"then\".\n"
     "\n"
     "Integers are JSON numbers; a 64-bit value beyond 2^53 is written\n"
-    "{\"$int64\":\"DIGITS\"}. Exit status: 0 on success, 1 when a call failed or\n"
-    "no server could be reached, 2 for wrong usage.\n";
+    "{\"$int64\":\"DIGITS\"}. Exit status: 0 on success, 1 when a call failed,\n"
+    "gave no object where one was needed (its reason is printed) or no server\n"
+    "could be reached, 2 for wrong usage.\n";
 
 int usage() {
     std::cerr << kUsage;
@@ -132,19 +140,24 @@ int main(int argc, char** argv) {
     struct Call {
         std::string member, kind;
         VariantArray args;
+        bool sameObject = false;  // "and": on the object of the call before it
     };
     std::vector<Call> calls;
     if (command == "call") {
         std::vector<std::vector<std::string>> words(1);
+        std::vector<bool> sameObject{false};
         for (const std::string& word : rest) {
-            if (word == "then")
+            if (word == "then" || word == "and") {
                 words.emplace_back();
-            else
+                sameObject.push_back(word == "and");
+            } else {
                 words.back().push_back(word);
+            }
         }
-        for (const std::vector<std::string>& call : words) {
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const std::vector<std::string>& call = words[k];
             if (call.empty() || call.size() > 3) return usage();
-            Call c{call[0], call.size() > 1 ? call[1] : "method", {}};
+            Call c{call[0], call.size() > 1 ? call[1] : "method", {}, bool(sameObject[k])};
             if (c.kind != "method" && c.kind != "get" && c.kind != "put") {
                 std::cerr << "automate: " << c.member << ": the kind is method, get or put, not " << c.kind
                           << "\n\n";
@@ -179,14 +192,23 @@ int main(int argc, char** argv) {
 
     if (command == "call") {
         CallResult r = app;
-        for (const Call& call : calls) {
-            const int64_t on = r.handle;
-            if (&call != &calls.front() && on == 0) {
-                std::cerr << "automate: " << call.member << ": the call before it returned no object\n";
-                return 1;
-            }
+        int64_t on = app.handle;
+        for (std::size_t k = 0; k < calls.size(); ++k) {
+            const Call& call = calls[k];
+            if (!call.sameObject) on = r.handle;
             r = client->call(on, call.member, call.kind, call.args);
             if (!report(call.member.c_str(), r)) return 1;
+            // No object where the next call needs one, or as the answer: the
+            // member's reason, when it gave one, says why.
+            const bool last = k + 1 == calls.size();
+            const bool needed = !last && !calls[k + 1].sameObject;
+            if (r.handle == 0 && r.result.type() == Variant::Null && (needed || !r.description.empty())) {
+                std::cerr << "automate: " << call.member << " returned no object";
+                if (needed) std::cerr << " for " << calls[k + 1].member;
+                if (!r.description.empty()) std::cerr << ": " << r.description.utf8_string();
+                std::cerr << "\n";
+                return 1;
+            }
         }
         std::cout << toWire(r.result).toJson().utf8_string() << "\n";
         return 0;

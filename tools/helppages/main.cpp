@@ -422,9 +422,40 @@ the result as JSON. Each declared type is written so:</p>
 <code>{"$handle":N}</code>: a result names the object the program made; pass it back as an argument, or call its members
 with <code>then</code></td></tr>
 </table>
-<p>A declared <code>*</code> out-argument (<code>BSTR*</code>, <code>long*</code>) is what the call gives: it is left
-out of the arguments and printed as the result. For example <code>automate call Ecu get then IsConnected get</code> gets the ECU
-object's handle, then reads its <code>IsConnected</code>.</p>
+<h3 id="results">Results and optional arguments</h3>
+<p>The member's result is the argument the Result column shows (marked <code>retval</code> in the type library, such as
+<code>long* ok</code> or <code>VARIANT* value</code>): it is left out of the arguments and printed as the result. An
+argument marked (optional) is one the caller gives or leaves out; it is no result, even when it is declared with a
+<code>*</code>: <code>VARIANT* axes (optional)</code> of the ECU object's value members is the site.</p>
+<h3 id="sites">Sites: the <code>axes</code> argument</h3>
+<p><code>axes</code> names the cell of an object with axes, as a script's site does: one whole-number index per axis,
+counted from 0, the first index along the object's first axis and the second along its second. For a map with the axes
+RPM and Load, <code>[3, 2]</code> is the fourth RPM breakpoint and the third Load breakpoint; an object
+<code>{"x":3,"y":2}</code> names the same cell, and a table takes one index, <code>[7]</code> or <code>7</code>. An
+object without axes (an option, a channel) has one value: leave <code>axes</code> out. A site that is not one index
+per axis, each within its axis (a site left out or empty on a map, <code>[1]</code> on a map, <code>[-1, 0]</code>,
+<code>[2.5, 1]</code>), is refused with <code>E_INVALIDARG</code> and a reason that names the object and what its site
+needs; nothing is read or written. In the JSON arguments the site is one argument, after the value for the setters:
+<code>automate call GetObject method '["Map", "Fuel"]' then GetReal method '[[3, 2]]'</code> reads a cell. With the
+example definition's simulated ECU connected (the README's "Try it"), this writes the cell RPM 2000, Load 30 of its
+Fuel map and reads it back:</p>
+<pre class="example-connected">automate call GetObject method '["Map", "Fuel"]' then SetReal method '[24.5, [3, 2]]' and GetReal method '[[3, 2]]'</pre>
+<p>prints <code class="example-output">24.5</code>. A
+value given as a text (<code>SetString</code>, or a number in quotes) must be a number all through:
+<code>"12abc"</code> and <code>"1,5"</code> are refused, saying so.</p>
+<h3 id="chains">Chains of calls</h3>
+<p><code>then MEMBER</code> calls a member of the object the call before it returned; <code>and MEMBER</code> calls
+another member of the object the call before it was made on. So <code>automate call Ecu get then IsConnected
+get</code> gets the ECU object's handle, then reads its <code>IsConnected</code>:</p>
+<pre class="example">automate call Ecu get then IsConnected get</pre>
+<p>prints <code class="example-output">0</code> in a program started for automation, with no ECU connected.</p>
+<p>A script is made by <code>CreateScript</code>, compiled by its <code>Compile</code> and run by its
+<code>Execute</code>, which gives the value of the script's last statement:</p>
+<pre class="example">automate call CreateScript then Compile method '["var total = 0; for (var i = 1; i &lt;= 4; i++) total += i; total"]' and Execute</pre>
+<p>prints <code class="example-output">10</code>. A call that gives no object where the next
+<code>then</code> needs one, or as the chain's last answer (<code>GetObject</code> of an object the definition does not
+have), ends the run with status 1 and the member's reason, for example <code>GetObject: the loaded definition has no
+Map named "Fuell".</code></p>
 )";
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 namespace vorn::automation {
 
@@ -224,6 +225,26 @@ bool trustedFolder(const std::string& socketPath, const ServerTrust& trust, std:
     return false;
 }
 
+// Asks the program to end and waits a little for it; then ends it. The
+// child is reaped either way.
+void endStartedProgram(int pid) {
+    platform::requestTermination(pid);
+    int exitHandle = platform::processExitHandle(pid);
+    bool ended = false;
+    if (exitHandle >= 0) {
+        bool ready = false;
+        ended = platform::waitReadable(&exitHandle, &ready, 1, 10000) && ready;
+        platform::closeHandle(exitHandle);
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(ended = platform::childHasEnded(pid)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ended) platform::killProcess(pid);
+    platform::ProcessEnd end;
+    platform::waitProcess(pid, end);
+}
+
 }  // namespace
 
 bool trustedServer(int fd, const std::string& socketPath, const ServerTrust& trust, std::string& why) {
@@ -331,7 +352,18 @@ std::unique_ptr<AutomationClient> AutomationClient::connectOrStart(const std::st
         platform::ProcessEnd end;
         platform::waitProcess(pid, end);
         why = program + " ended before it served (exit " + std::to_string(end.code) + ")";
+    } else {
+        // Started for this client alone, a program that does not serve
+        // would stay running where nobody can reach it.
+        endStartedProgram(pid);
+        why = program + " did not serve at " + socketPath + " (" + why + ") and was ended";
     }
+    // The folder may have been made meanwhile by someone else, which no
+    // program of this user serves in.
+    std::string folderWhy;
+    if (!platform::pathAbsent(socketFolder(socketPath)) &&
+        !platform::checkPrivateFolder(socketFolder(socketPath), trustedOwner(trust), folderWhy))
+        why += ": " + folderWhy;
     return nullptr;
 }
 

@@ -8,7 +8,8 @@
 //
 // Messages are JSON lines: a request {"id", "handle", "name" or "dispid",
 // "kind" ("method", "get", "put", "create", "release"), "args"}; an answer
-// {"id", "hr", "scode", "description", "result"}. An argument or result that
+// {"id", "hr", "scode", "description", "result"} (a "description" beside a
+// successful null object says why there is none). An argument or result that
 // is an object is {"$handle": N} ({"$interface": NAME} beside it in results);
 // any other JSON object is an options object, read by its property names.
 // Integers are JSON numbers; one beyond 2^53, which a reader of doubles
@@ -78,7 +79,7 @@ bool trustedServer(int fd, const std::string& socketPath, const ServerTrust& tru
 struct CallResult {
     int32_t hr = 0;
     int32_t scode = 0;            // the member's own result under DISP_E_EXCEPTION
-    String description;           // the failure's text
+    String description;           // the failure's text; beside a null object, why there is none
     Variant result;               // null when there is none
     int64_t handle = 0;           // the object result's handle, else 0
     String interfaceName;

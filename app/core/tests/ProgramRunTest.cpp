@@ -442,6 +442,79 @@ protected:
             << log;
     }
 
+    // A tool run as a user runs it, with the environment given (the test's
+    // own when empty): its exit status (nothing when it did not end in
+    // time) and what it wrote on its standard output and error.
+    std::optional<int> runTool(std::vector<std::string> argv, std::string& out, std::string& err,
+                               const std::vector<std::string>& env = {}) {
+        std::vector<char*> args, envp;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        std::vector<std::string> envCopy = env;
+        for (std::string& e : envCopy) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, m_home.file("tool-out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, m_home.file("tool-err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = -1;
+        const int started =
+            posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.empty() ? environ : envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (started != 0) return std::optional<int>(-2);
+        const std::optional<int> status = waitExit(pid, kExitLimit);
+        out = m_home.get("tool-out.txt");
+        err = m_home.get("tool-err.txt");
+        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        return status;
+    }
+
+    // The examples of the automation reference the build wrote beside the
+    // program, in the blocks of the class given: each command and what the
+    // page says it prints.
+    struct ReferenceExample {
+        std::string command, prints;
+    };
+    static std::vector<ReferenceExample> referenceExamples(const std::string& blockClass) {
+        const fs::path page = fs::path(CALVIX_EXECUTABLE).parent_path() / "help" / "reference" / "automation.html";
+        std::ifstream in(page, std::ios::binary);
+        const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto unescaped = [](std::string t) {
+            for (const auto& [entity, c] : std::vector<std::pair<std::string, std::string>>{
+                     {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}})
+                for (std::size_t at; (at = t.find(entity)) != std::string::npos;) t.replace(at, entity.size(), c);
+            return t;
+        };
+        std::vector<ReferenceExample> examples;
+        const std::string open = "<pre class=\"" + blockClass + "\">", close = "</pre>";
+        const std::string printsOpen = "<code class=\"example-output\">", printsClose = "</code>";
+        for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+            const std::size_t begin = at + open.size(), end = html.find(close, begin);
+            const std::size_t p = html.find(printsOpen, end), q = html.find(printsClose, p);
+            if (end == std::string::npos || p == std::string::npos || q == std::string::npos) break;
+            examples.push_back({unescaped(html.substr(begin, end - begin)),
+                                unescaped(html.substr(p + printsOpen.size(), q - p - printsOpen.size()))});
+        }
+        return examples;
+    }
+
+    // The environment with the program and automate first on the path, as
+    // a user who installed them has it.
+    static std::vector<std::string> withToolsOnPath(std::vector<std::string> env) {
+        std::string path = "PATH=" + fs::path(CALVIX_AUTOMATE_PROGRAM).parent_path().string() + ":" +
+                           fs::path(CALVIX_EXECUTABLE).parent_path().string();
+        for (std::string& e : env)
+            if (e.rfind("PATH=", 0) == 0) {
+                path += ":" + e.substr(5);
+                e.clear();
+            }
+        env.erase(std::remove(env.begin(), env.end(), std::string()), env.end());
+        env.push_back(path);
+        return env;
+    }
+
     void setRuntimeDir() const {
         fs::create_directories(m_home.file("run"));
         setenv("XDG_RUNTIME_DIR", m_home.file("run").c_str(), 1);
@@ -1352,4 +1425,172 @@ TEST_F(ProgramRunTest, TheClientLogsTwoChannelsOfTheSimulatedEcuAndExportsTheLog
     const pid_t process = client->startedProcess();
     client.reset();
     EXPECT_EQ(waitExit(process, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// The command-line client against the program connected to the simulated
+// example: an object the definition does not have ends the chain with the
+// member's reason; a site is one whole number per axis within it, and a
+// text written must be a number all through. What is refused writes nothing.
+TEST_F(ProgramRunTest, AutomateSaysWhyAnObjectIsMissingAndWritesOnlyTheCellASiteNames) {
+    using namespace vorn::automation;
+    vorn::testing_support::ScopedEnvironment environment;
+    std::unique_ptr<AutomationClient> client;
+    CallResult app;
+    connectToTheSimulatedExample(environment, client, app);
+    if (HasFatalFailure()) return;
+    const auto text = [](const char* t) { return vorn::Variant(vorn::String(t)); };
+
+    // A client that probes for an object gets no object and the reason.
+    const CallResult missing = client->call(app.handle, "GetObject", "method", {text("Map"), text("Fuell")});
+    EXPECT_EQ(missing.hr, 0);
+    EXPECT_EQ(missing.handle, 0);
+    EXPECT_EQ(missing.description.utf8_string(), "GetObject: the loaded definition has no Map named \"Fuell\".");
+    EXPECT_EQ(client->call(app.handle, "LastErrorString", "get").result.toString().utf8_string(),
+              "GetObject: the loaded definition has no Map named \"Fuell\".");
+    EXPECT_NE(client->call(app.handle, "GetObject", "method", {text("Maps"), text("Fuel")}).hr, 0);
+
+    const CallResult fuel = client->call(app.handle, "GetObject", "method", {text("Map"), text("Fuel")});
+    ASSERT_EQ(fuel.hr, 0) << fuel.description.utf8_string();
+    ASSERT_NE(fuel.handle, 0);
+    const auto cell = [&](int x, int y) {
+        const vorn::VariantArray site{vorn::Variant(int32_t(x)), vorn::Variant(int32_t(y))};
+        const CallResult r = client->call(fuel.handle, "GetReal", "method", {vorn::Variant(site)});
+        EXPECT_EQ(r.hr, 0) << r.description.utf8_string();
+        return r.result.toDouble();
+    };
+    const double origin = cell(0, 0), oneOne = cell(1, 1), target = cell(2, 3), zeroFive = cell(0, 5);
+
+    struct Case {
+        std::vector<std::string> chain;
+        int status;
+        const char* said;  // on the error output
+    };
+    const std::string fuelMap = R"(["Map", "Fuel"])";
+    const std::vector<Case> cases = {
+        {{"call", "GetObject", "method", R"(["Map", "Fuell"])"}, 1,
+         "GetObject returned no object: GetObject: the loaded definition has no Map named \"Fuell\"."},
+        {{"call", "GetObject", "method", R"(["Map", "Fuell"])", "then", "GetReal", "method", "[[3, 2]]"}, 1,
+         "GetObject returned no object for GetReal: GetObject: the loaded definition has no Map named \"Fuell\"."},
+        {{"call", "GetObject", "method", R"(["Security", "Key"])"}, 1,
+         "the loaded definition has no Security named \"Key\"."},
+        {{"call", "GetObject", "method", R"(["Maps", "Fuel"])"}, 1, "E_INVALIDARG"},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetReal", "method", "[40, [4294967297, 1]]"}, 1,
+         "SetReal of \"Fuel\": index 0 of the site, 4294967297, is outside"},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetReal", "method", "[40, [4294967296, 0]]"}, 1,
+         "index 0 of the site, 4294967296, is outside"},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetReal", "method", "[40, [-1, 0]]"}, 1,
+         "index 0 of the site, -1, is outside"},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetReal", "method", "[40, [0, 5.5]]"}, 1,
+         "index 1 of the site, 5.5, is not a whole number"},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetReal", "method", "[40, []]"}, 1,
+         "SetReal of \"Fuel\": no site was given"},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetReal", "method", "[9.9]"}, 1,
+         "SetReal of \"Fuel\": no site was given; a site of \"Fuel\" is 2 whole numbers, one per axis"},
+        {{"call", "GetObject", "method", fuelMap, "then", "GetReal", "method", "[[1]]"}, 1,
+         "GetReal of \"Fuel\": the site has 1 index"},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetString", "method", R"(["12abc", [2, 3]])"}, 1,
+         "SetString of \"Fuel\": \"12abc\" is not a number."},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetString", "method", R"(["1,5", [2, 3]])"}, 1,
+         "\"1,5\" is not a number."},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetString", "method", R"(["7x", [2, 3]])"}, 1,
+         "\"7x\" is not a number."},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetReal", "method", R"(["12abc", [2, 3]])"}, 1,
+         "SetReal of \"Fuel\": \"12abc\" is not a number."},
+        {{"call", "GetObject", "method", fuelMap, "then", "SetRaw", "method", R"(["1,5", [2, 3]])"}, 1,
+         "SetRaw of \"Fuel\": \"1,5\" is not a number."},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{CALVIX_AUTOMATE_PROGRAM};
+        argv.insert(argv.end(), c.chain.begin(), c.chain.end());
+        std::string out, err, shown;
+        for (const std::string& w : c.chain) shown += w + " ";
+        EXPECT_EQ(runTool(argv, out, err), std::optional<int>(c.status)) << shown << "\n" << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << shown << "\n" << err;
+        EXPECT_EQ(err.find("Dimensions::toOffset"), std::string::npos) << shown << "\n" << err;
+        EXPECT_TRUE(out.empty()) << shown << "\n" << out;
+    }
+    EXPECT_EQ(cell(0, 0), origin);
+    EXPECT_EQ(cell(1, 1), oneOne);
+    EXPECT_EQ(cell(2, 3), target);
+    EXPECT_EQ(cell(0, 5), zeroFive);
+
+    // The cell a site names takes a number, and only that cell.
+    const double value = std::abs(target - 24.5) < 2 ? 31.5 : 24.5;
+    std::string out, err;
+    EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "call", "GetObject", "method", fuelMap, "then", "SetString", "method",
+                       "[\"" + std::to_string(value) + "\", [2, 3]]"},
+                      out, err),
+              std::optional<int>(0))
+        << err;
+    EXPECT_NEAR(cell(2, 3), value, 0.5);
+    EXPECT_EQ(cell(0, 0), origin);
+    EXPECT_EQ(cell(1, 1), oneOne);
+
+    // The reference's example of a site, run as written from a shell.
+    const std::vector<ReferenceExample> examples = referenceExamples("example-connected");
+    EXPECT_FALSE(examples.empty()) << "the reference shows no example of a site";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env = withToolsOnPath(env);
+    for (const ReferenceExample& example : examples) {
+        EXPECT_EQ(runTool({"/bin/sh", "-c", example.command}, out, err, env), std::optional<int>(0))
+            << example.command << "\n" << err;
+        EXPECT_EQ(out, example.prints) << example.command << "\n" << err;
+    }
+    EXPECT_NEAR(cell(3, 2), 24.5, 1e-9);
+
+    // Saved, so that the run ends without a question about the change.
+    const CallResult options = client->call(app.handle, "CreateFileOptions", "method");
+    ASSERT_EQ(options.hr, 0);
+    const CallResult saved = client->call(app.handle, "SaveCalibrationAs", "method",
+                                          {vorn::Variant(vorn::String(vorn::String::FromUTF8(m_home.file("written.cal").c_str()))),
+                                           AutomationClient::object(options.handle)});
+    EXPECT_EQ(saved.hr, 0) << saved.description.utf8_string();
+    const pid_t started = client->startedProcess();
+    client.reset();
+    EXPECT_EQ(waitExit(started, kExitLimit), std::optional<int>(0)) << stderrText();
+}
+
+// Someone else makes the socket's folder while the program automate started
+// is starting (here the program's own start, open to all): the program
+// cannot serve there; automate ends it and says why.
+TEST_F(ProgramRunTest, AStartedProgramThatCannotServeIsEndedAndAutomateSaysWhy) {
+    const std::string folder = m_home.file("run") + "/Calvix";
+    const std::string pidFile = m_home.file("started.pid");
+    const std::string starter = m_home.file("starter.sh");
+    m_home.put("starter.sh", "#!/bin/sh\necho $$ > '" + pidFile + "'\nmkdir -p '" + folder + "'\nchmod 0777 '" + folder +
+                                 "'\nexec '" + CALVIX_EXECUTABLE + "' \"$@\"\n");
+    chmod(starter.c_str(), 0700);
+    fs::create_directories(m_home.file("run"));
+    std::string out, err;
+    EXPECT_EQ(runTool({CALVIX_AUTOMATE_PROGRAM, "--program", starter, "call", "Visible", "get"}, out, err, environment()),
+              std::optional<int>(1));
+    EXPECT_NE(err.find("did not serve at " + folder + "/automation"), std::string::npos) << err;
+    EXPECT_NE(err.find("and was ended: " + folder + " has mode 0777, not 0700"), std::string::npos) << err;
+    EXPECT_EQ(err.find("refusing"), std::string::npos) << err;
+    EXPECT_TRUE(out.empty()) << out;
+    const std::string pid = m_home.get("started.pid");
+    ASSERT_FALSE(pid.empty());
+    const pid_t started = pid_t(std::stol(pid));
+    const bool running = kill(started, 0) == 0;
+    EXPECT_FALSE(running) << "the started program still runs";
+    if (running) kill(started, SIGKILL);
+}
+
+// The automation reference's examples, run as a user runs them from a shell
+// with the tools on the path: each prints what the page says it prints.
+TEST_F(ProgramRunTest, TheAutomationReferencesExamplesRunAsWritten) {
+    const std::vector<ReferenceExample> examples = referenceExamples("example");
+    ASSERT_GE(examples.size(), 2u) << "the page shows no examples";
+    const std::vector<std::string> env = withToolsOnPath(environment());
+    fs::create_directories(m_home.file("run"));
+    const std::string socket = m_home.file("run") + "/Calvix/automation";
+    for (const ReferenceExample& example : examples) {
+        std::string out, err;
+        EXPECT_EQ(runTool({"/bin/sh", "-c", example.command}, out, err, env), std::optional<int>(0))
+            << example.command << "\n" << err;
+        EXPECT_EQ(out, example.prints) << example.command << "\n" << err;
+        // The program automate started ends with its last client.
+        EXPECT_TRUE(askUntil([&] { return !fs::exists(socket); }, kExitLimit)) << example.command;
+    }
 }

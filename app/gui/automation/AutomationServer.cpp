@@ -144,7 +144,8 @@ bool badTypedInteger(const VariantMap& map) {
 
 // A JSON argument as the value it stands for; false, with the reason, for
 // an object handle the connection does not hold or one that is no number.
-bool argumentValue(const Variant& v, AutomationServer::Connection& connection, AutomationValue& out, String& why) {
+bool argumentValue(const Variant& v, const std::function<IDispatch*(int64_t)>& objectOf, AutomationValue& out,
+                   String& why) {
     switch (v.type()) {
     case Variant::Null: out = AutomationValue::null(); return true;
     case Variant::Bool: out = AutomationValue::boolean(v.toBool()); return true;
@@ -176,7 +177,7 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
                 why = String("An argument's \"$handle\" is not an integer.");
                 return false;
             }
-            IDispatch* object = connection.find(number);
+            IDispatch* object = objectOf ? objectOf(number) : nullptr;
             if (!object) {
                 why = String("An argument names an object this connection does not hold.");
                 return false;
@@ -190,7 +191,7 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
                 why = String("An argument's typed integer is not a 64-bit integer of its kind.");
                 return false;
             }
-            return argumentValue(fromWire(v), connection, out, why);
+            return argumentValue(fromWire(v), objectOf, out, why);
         }
         out = AutomationValue::adoptObject(newJsonOptions(map));
         return true;
@@ -211,7 +212,7 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
         if (table) {
             for (const Variant& row : list)
                 for (const Variant& cell : row.asArray()) {
-                    if (!argumentValue(cell, connection, out, why)) return false;
+                    if (!argumentValue(cell, objectOf, out, why)) return false;
                     elements.push_back(std::move(out));
                 }
             out = AutomationValue::array({uint32_t(list.size()), uint32_t(list.front().asArray().size())},
@@ -219,7 +220,7 @@ bool argumentValue(const Variant& v, AutomationServer::Connection& connection, A
             return true;
         }
         for (const Variant& element : list) {
-            if (!argumentValue(element, connection, out, why)) return false;
+            if (!argumentValue(element, objectOf, out, why)) return false;
             elements.push_back(std::move(out));
         }
         out = AutomationValue::array(std::move(elements));
@@ -417,7 +418,7 @@ Prepared prepare(const VariantMap& request, AutomationServer::Connection& connec
             for (const Variant& a : args->asArray()) {
                 AutomationValue value;
                 String why;
-                if (!argumentValue(a, connection, value, why)) {
+                if (!argumentValue(a, [&](int64_t handle) { return connection.find(handle); }, value, why)) {
                     p.arguments.clear();
                     p.refusal = answer(p.id, hresult::DISP_E_EXCEPTION, hresult::E_INVALIDARG, why);
                     return p;
@@ -494,6 +495,10 @@ VariantMap handle(Prepared& p, AutomationServer::Connection& connection) {
         if (gui::wx::automationLastError().empty() || gui::wx::automationLastError() == textBefore)
             gui::wx::automationLastError() = description;
     }
+    // A member that answers with no object says why in its last error (an
+    // object looked for and not found); the client gets that beside it.
+    if (hresult::succeeded(hr) && ownScope && result.type() == VT_DISPATCH && !result.objectValue())
+        description = gui::wx::automationLastError();
     VariantMap a = answer(id, hr, exception.scode, description);
     if (hresult::succeeded(hr)) a[String("result")] = resultJson(result, connection);
     // The arguments' objects go here, on the thread that used them.
@@ -502,6 +507,11 @@ VariantMap handle(Prepared& p, AutomationServer::Connection& connection) {
 }
 
 }  // namespace
+
+bool readArgument(const Variant& json, const std::function<IDispatch*(int64_t)>& objectOf, AutomationValue& out,
+                  String& why) {
+    return argumentValue(json, objectOf, out, why);
+}
 
 AutomationServer::AutomationServer(Options options) : m_options(std::move(options)) {
     if (m_options.ownerUid < 0) m_options.ownerUid = int64_t(platform::effectiveUserId());

@@ -26,6 +26,8 @@
 
 #include "app/base/automation/AutomationClient.h"
 #include "framework/core/String.h"
+#include "framework/core/Variant.h"
+#include "framework/services/com/AutomationValue.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,6 +43,15 @@
 #include <vector>
 
 namespace vorn::automation {
+
+// A request's JSON argument as the server makes it a member's value:
+// numbers, texts and truth values as they are; a list an array, a list of
+// lists of one length a table; {"$handle": N} the object objectOf gives for
+// N; a typed 64-bit integer its number; any other JSON object an options
+// object. False, with the reason, for a handle objectOf does not know or a
+// typed integer that is none.
+bool readArgument(const Variant& json, const std::function<com::IDispatch*(int64_t)>& objectOf,
+                  com::AutomationValue& out, String& why);
 
 // The request bytes the server holds for all connections together.
 inline constexpr std::size_t kMaxBufferedRequestBytes = 64u << 20;

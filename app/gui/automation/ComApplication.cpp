@@ -448,12 +448,12 @@ HRESULT ComApplication::GetObject(const String& type, const String& name, const 
             return hresult::E_INVALIDARG;
         }
         vorncom::MetaObject* found = findDefinitionObject(*definition, kind, name);
-        // A look-up that finds nothing says what it looked for, rather than
-        // handing back nothing as if it had succeeded.
+        // A client may probe for an object that a definition need not have:
+        // no object is an answer, and the last error says what was looked for.
         if (!found) {
             setLastErrorIfEmpty(String("GetObject: the loaded definition has no ") + type + String(" named \"") +
                                 name + String("\"."));
-            return hresult::E_INVALIDARG;
+            return hresult::S_OK;
         }
         ComEcuObject*& wrapper = m_objects[found];
         if (!wrapper) wrapper = new ComEcuObject(found, definition);

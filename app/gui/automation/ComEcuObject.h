@@ -4,7 +4,8 @@
 // them, the axes (one wrapper per axis, kept), identity, units, memory
 // placement, flags and limits. A site is read from the optional "axes"
 // argument: an array of indices, an object with "x", "y" and "z", or one
-// number or numeric text.
+// number or numeric text; a site that names no cell of the object is
+// refused with the reason, before anything is read or written.
 //
 // The wrapper keeps the definition loaded; when the definition (or the
 // object) has gone nevertheless, every member answers E_POINTER.
@@ -23,9 +24,20 @@ class Vyn;
 
 namespace vorn::automation {
 
-// The site an "axes" argument names. False when the reading failed; the
-// site then holds the indices read so far.
-bool readSite(const AutomationValue* axes, vorncom::SiteIndex& site);
+// The site an "axes" argument names on the object. On an object with axes
+// it is one whole number per axis, each within its axis; on one without, the
+// empty site (or the whole numbers given, for the object to judge). A site
+// left out is allowed only where absentAllowed says so (a conversion that
+// reads no cell). False, with the reason saying what the site needs, and
+// nothing in site.
+bool siteFor(const vorncom::MetaObject& object, const AutomationValue* axes, vorncom::SiteIndex& site, String& why,
+             bool absentAllowed = false);
+
+// A text that is a number from its first character to its last (white space
+// around it aside): decimal, with a sign, fraction and exponent at will, or
+// hexadecimal (0x, $ or a closing h) or binary (b or 0b) digits. Its value,
+// or false.
+bool numberText(const String& text, double& value);
 
 class ComEcuObject final : public ComDispatchObject<ICalvixEcuObject, ComEcuObject> {
 public:
@@ -74,6 +86,11 @@ private:
     HRESULT withObject(F&& body);
     template <class Out, class F>
     HRESULT read(Out* out, F&& body);
+    // The body with the site the argument names; a site that names no cell
+    // is refused with the reason as the last error.
+    template <class F>
+    HRESULT atSite(const char* member, const AutomationValue* axes, bool absentAllowed, F&& body);
+    static HRESULT refuse(const char* member, const vorncom::MetaObject& object, const String& why, HRESULT hr);
 
     RefCountedGuardedPtr<vorncom::Vyn> m_definition;
     GuardedPtr<vorncom::MetaObject> m_object;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace vorn;
 using namespace vorn::automation;
 using namespace vorn::automation::testing;
@@ -102,10 +104,10 @@ TEST_F(DefinitionObjects, EveryFormOfAxesNamesTheSameCell) {
         {"array of texts", map, list({text("3"), text("5")}), mapCell},
         {"object x 3, y 5", map, xy({{"x", i4(3)}, {"y", i4(5)}}), mapCell},
         {"object x only", table, xy({{"x", i4(4)}}), tableCell(4)},
-        {"real 6.9 truncates", table, r8(6.9), tableCell(6)},
+        {"real 6.0 is a whole number", table, r8(6.0), tableCell(6)},
         {"text 7", table, text("7"), tableCell(7)},
         {"true is 1", table, AutomationValue::boolean(true), tableCell(1)},
-        {"left out: the first cell", table, AutomationValue::error(hresult::DISP_E_PARAMNOTFOUND), tableCell(0)},
+        {"a text with white space around it", table, text(" 7 "), tableCell(7)},
     };
     for (const Case& c : cases) {
         Answer a = method(c.object, "GetReal", {c.axes});
@@ -127,34 +129,101 @@ TEST_F(DefinitionObjects, AScalarWithoutAxesReadsItsOneValue) {
     enable->Release();
 }
 
-TEST_F(DefinitionObjects, TheSiteReaderKeepsThreeIndicesAndStopsAtABadOne) {
-    struct Case {
-        const char* what;
-        AutomationValue axes;
-        bool ok;
-        std::vector<uint32_t> site;
-    };
+// On an object with axes a site is one whole number per axis, each within
+// its axis; what is not is refused with what the site needs, and nothing of
+// it is kept. An object without axes takes the empty site.
+TEST_F(DefinitionObjects, ASiteIsOneWholeNumberPerAxisWithinItsAxis) {
     auto xyz = xy({{"x", i4(1)}, {"y", i4(2)}, {"z", i4(3)}});
     auto zOnly = xy({{"z", i4(9)}});
+    const AutomationValue leftOut = AutomationValue::error(hresult::DISP_E_PARAMNOTFOUND);
+    const AutomationValue nan = r8(std::nan(""));
+    struct Case {
+        const char* what;
+        vorncom::MetaObject* object;
+        AutomationValue axes;
+        std::vector<uint32_t> site;  // empty with a reason: refused
+        const char* reason;
+    };
+    vorncom::MetaObject* enable = definition->findObject(int(vorncom::kObjOption), String("Enable"));
+    ASSERT_NE(enable, nullptr);
     const Case cases[] = {
-        {"four indices", list({i4(1), i4(2), i4(3), i4(4)}), true, {1, 2, 3}},
-        {"x, y and z", xyz, true, {1, 2, 3}},
-        {"z alone still reads x and y, which are absent", zOnly, false, {}},
-        {"empty", AutomationValue(), true, {}},
-        {"text that is no number", text("seven"), false, {}},
-        {"an empty element ends the reading", list({i4(2), AutomationValue(), i4(3)}), false, {2}},
-        {"a table of two dimensions", AutomationValue::array({2, 2}, {i4(1), i4(2), i4(3), i4(4)}), false, {}},
-        {"an error value", AutomationValue::error(5), false, {}},
+        {"map (3, 5)", fuel, list({i4(3), i4(5)}), {3, 5}, nullptr},
+        {"map at its last cell", fuel, list({i4(15), i4(11)}), {15, 11}, nullptr},
+        {"table 9", curve, i4(9), {9}, nullptr},
+        {"scalar, left out", enable, leftOut, {}, nullptr},
+        {"scalar, empty", enable, AutomationValue(), {}, nullptr},
+        {"map, left out", fuel, leftOut, {}, "no site was given"},
+        {"map, empty", fuel, AutomationValue(), {}, "no site was given"},
+        {"map, []", fuel, list({}), {}, "no site was given"},
+        {"map, one index", fuel, list({i4(1)}), {}, "the site has 1 index"},
+        {"map, a list in the list", fuel, list({list({i4(1)})}), {}, "an index that is itself a list is no index"},
+        {"map, three indices", fuel, xyz, {}, "the site has 3 indices"},
+        {"map, four indices", fuel, list({i4(1), i4(2), i4(3), i4(4)}), {}, "the site has 4 indices"},
+        {"map, z alone", fuel, zOnly, {}, "the site has 3 indices"},
+        {"table, z alone", curve, zOnly, {}, "the site has 3 indices"},
+        {"map, 2^32 + 1", fuel, list({AutomationValue::integer(com::VT_I8, 4294967297LL), i4(1)}), {},
+         "index 0 of the site, 4294967297, is outside RPM's 0 to 15"},
+        {"map, 2^32", fuel, list({AutomationValue::integer(com::VT_I8, 4294967296LL), i4(0)}), {},
+         "index 0 of the site, 4294967296, is outside RPM's 0 to 15"},
+        {"map, -1", fuel, list({i4(-1), i4(0)}), {}, "index 0 of the site, -1, is outside RPM's 0 to 15"},
+        {"map, 16", fuel, list({i4(16), i4(0)}), {}, "index 0 of the site, 16, is outside RPM's 0 to 15"},
+        {"map, row 12", fuel, list({i4(0), i4(12)}), {}, "index 1 of the site, 12, is outside Load's 0 to 11"},
+        {"map, 6.5", fuel, list({r8(6.5), i4(1)}), {}, "index 0 of the site, 6.5, is not a whole number"},
+        {"map, '1x'", fuel, list({text("1x"), i4(1)}), {}, "index 0 of the site, \"1x\", is not a whole number"},
+        {"map, NaN", fuel, list({nan, i4(1)}), {}, "index 0 of the site, NaN, is not a whole number"},
+        {"map, a hole", fuel, list({AutomationValue(), i4(1)}), {}, "index 0 of the site, an empty value, is not a whole number"},
+        {"table, a text", curve, text("seven"), {}, "index 0 of the site, \"seven\", is not a whole number"},
+        {"table, a 2 x 2 table", curve, AutomationValue::array({2, 2}, {i4(1), i4(2), i4(3), i4(4)}), {},
+         "a table of 2 dimensions is no site"},
+        {"table, an error value", curve, AutomationValue::error(5), {}, "the value given is no site"},
     };
     for (const Case& c : cases) {
-        vorncom::SiteIndex site;
-        EXPECT_EQ(readSite(&c.axes, site), c.ok) << c.what;
+        vorncom::SiteIndex site{7u};
+        String why;
+        const bool ok = siteFor(*c.object, &c.axes, site, why);
+        EXPECT_EQ(ok, c.reason == nullptr) << c.what << ": " << why.utf8_string();
+        if (c.reason) {
+            EXPECT_NE(why.utf8_string().find(c.reason), std::string::npos) << c.what << ": " << why.utf8_string();
+            EXPECT_TRUE(site.isEmpty()) << c.what;
+            continue;
+        }
         ASSERT_EQ(site.count(), int(c.site.size())) << c.what;
         for (int i = 0; i < site.count(); ++i) EXPECT_EQ(site[i], c.site[std::size_t(i)]) << c.what;
     }
-    vorncom::SiteIndex none;
-    EXPECT_TRUE(readSite(nullptr, none));
-    EXPECT_TRUE(none.isEmpty());
+    // The reason says what a site of the object is.
+    vorncom::SiteIndex site;
+    String why;
+    const AutomationValue one = list({i4(1)});
+    EXPECT_FALSE(siteFor(*fuel, &one, site, why));
+    EXPECT_EQ(why.utf8_string(),
+              "the site has 1 index; a site of \"Fuel\" is 2 whole numbers, one per axis: RPM 0 to 15, Load 0 to 11");
+    // A conversion may leave it out; a null pointer is left out too.
+    EXPECT_TRUE(siteFor(*fuel, nullptr, site, why, true));
+    EXPECT_FALSE(siteFor(*fuel, nullptr, site, why));
+}
+
+// Only a text that is a number all through is one.
+TEST(AutomationNumberText, ATextIsANumberOnlyWhenAllOfItIsOne) {
+    struct Case {
+        const char* text;
+        bool number;
+        double value;
+    };
+    const Case cases[] = {
+        {"12", true, 12},       {" -2.5 ", true, -2.5},  {"+3", true, 3},     {"1e3", true, 1000},
+        {".5", true, 0.5},      {"0x10", true, 16},      {"$1F", true, 31},   {"1Fh", true, 31},
+        {"0b101", true, 5},     {"b11", true, 3},        {"12abc", false, 0}, {"1,5", false, 0},
+        {"7x", false, 0},       {"", false, 0},          {"  ", false, 0},    {"inf", false, 0},
+        {"nan", false, 0},      {"1FH", false, 0},       {"+-1", false, 0},   {"0x", false, 0},
+        {"1e999", false, 0},    {"abc", false, 0},       {"- 1", false, 0},   {"1 2", false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = -99;
+        EXPECT_EQ(numberText(String(c.text), value), c.number) << c.text;
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
+    }
 }
 
 TEST_F(DefinitionObjects, WritesThroughTheWrapperLandInTheCalibration) {
@@ -184,7 +253,12 @@ TEST_F(DefinitionObjects, AnUnreadableSiteOrAValueThatIsNoNumberIsRefusedAndWrit
         AutomationValue value, axes;
     };
     const AutomationValue twoByOne = AutomationValue::array({2, 1}, {i4(1), i4(2)});
+    const AutomationValue leftOut = AutomationValue::error(hresult::DISP_E_PARAMNOTFOUND);
     const Case cases[] = {
+        {"SetReal with its site left out", "SetReal", r8(5), leftOut},
+        {"SetReal at an empty site", "SetReal", r8(5), list({})},
+        {"SetReal at 2^32 + 7", "SetReal", r8(5), AutomationValue::integer(com::VT_I8, 4294967303LL)},
+        {"SetReal at 6.9", "SetReal", r8(5), r8(6.9)},
         {"SetReal at a text site", "SetReal", r8(5), text("abc")},
         {"SetReal at x 'left'", "SetReal", r8(5), xy({{"x", text("left")}})},
         {"SetReal at a 2 x 1 array", "SetReal", r8(5), twoByOne},
@@ -195,15 +269,33 @@ TEST_F(DefinitionObjects, AnUnreadableSiteOrAValueThatIsNoNumberIsRefusedAndWrit
         {"SetReal of a text that is no number", "SetReal", text("not a number"), i4(3)},
         {"SetRaw of a text that is no number", "SetRaw", text("not a number"), i4(3)},
         {"SetReal of nothing", "SetReal", AutomationValue(), i4(3)},
+        {"SetReal of '12abc'", "SetReal", text("12abc"), i4(3)},
+        {"SetRaw of '1,5'", "SetRaw", text("1,5"), i4(3)},
+        {"SetString of '12abc'", "SetString", text("12abc"), i4(3)},
+        {"SetString of '1,5'", "SetString", text("1,5"), i4(3)},
+        {"SetString of '7x'", "SetString", text("7x"), i4(3)},
+        {"SetString of a word", "SetString", text("many"), i4(3)},
+        {"SetString with its site left out", "SetString", text("5"), leftOut},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(method(table, c.member, {c.value, c.axes}).member(), hresult::E_INVALIDARG) << c.what;
         EXPECT_EQ(calibration->data(0), before) << c.what;
     }
-    for (const char* member : {"GetReal", "GetRaw", "GetString"})
+    for (const char* member : {"GetReal", "GetRaw", "GetString"}) {
         EXPECT_EQ(method(table, member, {text("abc")}).member(), hresult::E_INVALIDARG) << member;
+        EXPECT_EQ(method(table, member, {leftOut}).member(), hresult::E_INVALIDARG) << member;
+    }
+    // The reason names the member, the item and what was wrong.
+    Answer refused = method(table, "SetString", {text("12abc"), i4(3)});
+    EXPECT_EQ(refused.description.utf8_string(), "SetString of \"Curve\": \"12abc\" is not a number.");
+    EXPECT_EQ(lastError(), refused.description);
     EXPECT_EQ(method(table, "SetReal", {text("2.5"), i4(3)}).hr, hresult::S_OK) << "a text that reads as a number";
     EXPECT_NEAR(cell(*curve, 3), 2.5, 1e-9);
+    EXPECT_EQ(method(table, "SetString", {text(" 4.5 "), i4(4)}).hr, hresult::S_OK) << lastError().utf8_string();
+    EXPECT_NEAR(cell(*curve, 4), 4.5, 1e-9);
+    // A conversion reads no cell: its site may be left out.
+    EXPECT_EQ(method(table, "RealFromRaw", {i4(10), leftOut}).hr, hresult::S_OK);
+    EXPECT_EQ(method(table, "RealFromRaw", {i4(10), i4(99)}).member(), hresult::E_INVALIDARG);
     table->Release();
 }
 
@@ -275,9 +367,10 @@ TEST_F(DefinitionObjects, GetObjectFindsByKindOrSaysWhatItDidNotFind) {
         {"Channel", "RPM", hresult::S_OK, true, ""},
         {"Parameter", "Load", hresult::S_OK, true, ""},
         {"Map", "fuel", hresult::S_OK, true, ""},  // the definition's lookup ignores case
-        {"Map", "Fuell", hresult::E_INVALIDARG, false, "GetObject: the loaded definition has no Map named \"Fuell\"."},
-        {"Security", "Key", hresult::E_INVALIDARG, false,
-         "GetObject: the loaded definition has no Security named \"Key\"."},  // a kind without a lookup
+        // No such object, or a kind without a lookup: no object, and the
+        // last error says what was looked for.
+        {"Map", "Fuell", hresult::S_OK, false, "GetObject: the loaded definition has no Map named \"Fuell\"."},
+        {"Security", "Key", hresult::S_OK, false, "GetObject: the loaded definition has no Security named \"Key\"."},
         {"Maps", "Fuel", hresult::E_INVALIDARG, false, "GetObject: no kind of object is called \"Maps\"."},
     };
     for (const Case& c : cases) {
@@ -285,21 +378,26 @@ TEST_F(DefinitionObjects, GetObjectFindsByKindOrSaysWhatItDidNotFind) {
         EXPECT_EQ(a.member(), c.hr) << c.type << " " << c.name;
         EXPECT_EQ(a.result.objectValue() != nullptr, c.found) << c.type << " " << c.name;
         // A late-bound caller gets the text as the failure's description.
-        EXPECT_EQ(a.description.utf8_string(), c.text) << c.type << " " << c.name;
+        if (c.hr != hresult::S_OK) {
+            EXPECT_EQ(a.description.utf8_string(), c.text) << c.type << " " << c.name;
+        }
         EXPECT_EQ(lastError().utf8_string(), c.text) << c.type << " " << c.name;
     }
     host.definition = nullptr;
     EXPECT_EQ(method(application, "GetObject", {text("Map"), text("Fuel")}).member(), hresult::E_POINTER);
 }
 
-TEST_F(DefinitionObjects, AValueOperationsOwnReasonIsTheFailuresText) {
+TEST_F(DefinitionObjects, ARefusedSitesReasonIsTheFailuresText) {
     com::IDispatch* map = object("Map", "Fuel");
     ASSERT_NE(map, nullptr);
-    // The map is 16 x 12: a site beyond it is refused by the map itself.
+    // The map is 16 x 12: a site beyond it is refused, saying so.
     for (int round = 0; round < 2; ++round) {
         Answer a = method(map, "GetReal", {list({i4(30), i4(2)})});
-        EXPECT_EQ(a.member(), hresult::E_UNEXPECTED);
-        EXPECT_EQ(a.description.utf8_string(), "Site [30, 2] is outside the range of \"Fuel\"") << round;
+        EXPECT_EQ(a.member(), hresult::E_INVALIDARG);
+        EXPECT_EQ(a.description.utf8_string(),
+                  "GetReal of \"Fuel\": index 0 of the site, 30, is outside RPM's 0 to 15; a site of \"Fuel\" is 2 "
+                  "whole numbers, one per axis: RPM 0 to 15, Load 0 to 11.")
+            << round;
         EXPECT_EQ(lastError(), a.description);
     }
     // The next call that works starts again from no text.
