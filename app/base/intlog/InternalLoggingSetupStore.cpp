@@ -77,8 +77,11 @@ Corvane5::Item writeInternalLoggingSetup(const InternalLoggingChannel& channel, 
         Corvane5::Item item = setup.appendChild(kSettingTid);
         if (!item) check(-1, "setting item");
         check(item.setUtf16(kName, option->name()), "setting name");
-        vorncom::Var real;
-        option->getReal(real, vorncom::SiteIndex::empty(), nullptr, cal);
+        // The real as shown is rounded for an option that is no floating-
+        // point value: the file keeps the one that gives the raw value back.
+        const vorncom::Var raw = option->getRaw(vorncom::SiteIndex::empty(), nullptr, cal);
+        vorncom::Var real = option->unroundedRealFromRaw(raw, vorncom::SiteIndex::empty(), cal);
+        if (real.isUndefined() || real.isNaN()) option->getReal(real, vorncom::SiteIndex::empty(), nullptr, cal);
         const double value = real.toDouble();
         if (!item.setValue(kSettingValue, &value, 8)) check(-1, "setting value");
     }
