@@ -227,7 +227,12 @@ void loadInternalLoggingSetup(InternalLoggingChannel& channel, const Corvane5::I
             const bool inside = ref.extension == own.extension && ref.address >= own.address &&
                                 uint64_t(ref.address) + ref.size <= uint64_t(own.address) + own.size;
             if (inside) {
-                channel.setSlotCode(slot, EcuComCode::fromDataRef(ref));
+                // The channel gives the place; how the value is read (its
+                // float, signed and swapped flags) stays as the file kept it.
+                EcuComCode placed = EcuComCode::fromDataRef(ref);
+                placed.setKind(uint8_t(placed.kind() |
+                                       (code.kind() & (EcuComCode::kFloat | EcuComCode::kSigned | EcuComCode::kSwapped))));
+                channel.setSlotCode(slot, placed);
                 channel.setSlotReference(slot, target->name());
             } else if (sameIdentity) {
                 channel.setSlotReference(slot, target->name());

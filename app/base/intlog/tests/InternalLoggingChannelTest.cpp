@@ -446,3 +446,29 @@ TEST(InternalLoggingSetupStore, EverySettingLoadsBackWithItsRawValue) {
     for (const auto& c : cases)
         EXPECT_EQ(loaded.vyn->findOption(String(c.option))->getRaw().toDouble(), double(c.raw)) << c.option;
 }
+
+// A slot whose code lies on a channel keeps the flags that say how its
+// value is read when the set-up is loaded back.
+TEST(InternalLoggingSetupStore, ASlotOnAChannelKeepsItsCodesFlags) {
+    const uint8_t flags[] = {EcuComCode::kFloat, EcuComCode::kSigned, EcuComCode::kSwapped,
+                             uint8_t(EcuComCode::kFloat | EcuComCode::kSigned)};
+    for (const uint8_t flag : flags) {
+        SCOPED_TRACE(int(flag));
+        const std::string path = tempFile("flags");
+        SetupWorld made;
+        EcuComCode code = EcuComCode::fromDataRef(made.rpm->dataRef());
+        code.setFlag(flag, true);
+        {
+            auto channel = made.read();
+            channel->setSlotCode(0, code);
+            channel->exportSetup(String(path.c_str()));
+        }
+        SetupWorld loaded;
+        auto channel = loaded.read();
+        LogSetupChannelErrorList report;
+        channel->importSetup(String(path.c_str()), report);
+        EXPECT_TRUE(rows(report).empty());
+        EXPECT_EQ(channel->code(0).toCc32(), code.toCc32());
+        EXPECT_EQ(channel->loggedObject(0), loaded.rpm);
+    }
+}
