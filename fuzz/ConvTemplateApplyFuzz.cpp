@@ -61,6 +61,8 @@ VynPtr makeDefinition(const wchar_t* name, const wchar_t* version, uint32_t opti
     auto* fuel = static_cast<vorncom::Map*>(d->maps().append(new vorncom::Map(d.get(), String(L"Fuel"), {0x1200, 1, 0})));
     fuel->xAxis().setCount(16);
     fuel->yAxis().setCount(32);
+    // As the definition reader leaves a definition it has read.
+    d->finishLoad();
     return d;
 }
 

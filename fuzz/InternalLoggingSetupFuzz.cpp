@@ -4,7 +4,8 @@
 // size and scaling), then holds the set-up file. The channel is read from
 // the definition; the file is imported into it, exported again and the
 // export imported into a second calibration of the same definition, which
-// must end with the same slots, rates and settings' real values.
+// must end with the same slots, rates and settings' raw values. The
+// definition is finished as the definition reader finishes one.
 // With CALVIX_INTLOG_SEEDS naming a folder, a few inputs with set-ups the
 // program's own writer made are written there first, as a seed corpus.
 
@@ -114,14 +115,10 @@ Snapshot snapshot(const InternalLoggingChannel& channel) {
         s.codes.push_back(channel.code(i).toCc32(&ok));
         s.rates.push_back(channel.hasRateSlot(i) ? channel.rateRaw(i) : 0);
     }
-    // A set-up file keeps a setting's real value, which for an option that
-    // is not floating point is a whole number: the real value is what must
-    // come back.
-    for (const Option* o : channel.settingsList()) {
-        Var real;
-        o->getReal(real, SiteIndex::empty(), nullptr, channel.calibration());
-        s.settings.push_back(real.toTypedText());
-    }
+    // A set-up file keeps a setting's real value, which must give its raw
+    // value back.
+    for (const Option* o : channel.settingsList())
+        s.settings.push_back(o->getRaw(SiteIndex::empty(), nullptr, channel.calibration()).toTypedText());
     return s;
 }
 
@@ -142,6 +139,7 @@ void writeSeeds(const std::string& folder) {
         {"log code 1", 2}, {"log code 2", 2}, {"LogRate1", 0}, {"lograte2", 0}, {"log always", 0}, {"log rate", 8}};
     Definition d;
     for (const auto& [name, flags] : options) d.option(vorn::String::FromUTF8(name.c_str()), flags);
+    d.vyn->finishLoad();
     auto cal = Calibration::create(d.vyn.get());
     InternalLoggingChannel channel(0, d.vyn.get(), cal.get());
     const std::string path = vorn::fuzz::ScratchFolder::instance().file("seed.cal");
@@ -175,6 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const std::string name = in.text(in.byte());
         d.option(vorn::fromUtf8(std::vector<char>(name.begin(), name.end())), flags);
     }
+    // As the definition reader leaves a definition it has read.
+    d.vyn->finishLoad();
     const std::string file = vorn::fuzz::ScratchFolder::instance().file("setup.cal");
     const std::string again = vorn::fuzz::ScratchFolder::instance().file("again.cal");
     if (!writeFile(file, in.rest())) std::abort();

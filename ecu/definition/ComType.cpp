@@ -150,6 +150,14 @@ Var ComType::realFromRaw(const Var& raw, const SiteIndex& site, ICalibration* ca
     return generalRawToReal(r, site, cal);
 }
 
+Var ComType::unroundedRealFromRaw(const Var& raw, const SiteIndex& site, ICalibration* cal) const {
+    Var r = raw.convertedTo(dataType(cal));
+    if (usesMaskedFamily()) r.setPayload(r.payload() & elementValueMask());
+    Var result = scaleForward(scaleKind(cal), r, cal);
+    if (const MetaObject* us = enabledUserScalar(cal)) result = us->realFromRaw(result, site, cal);
+    return result;
+}
+
 Var ComType::rawFromReal(const Var& real, const SiteIndex& site, ICalibration* cal) const {
     ICalibration* bound = calibration();
     ICalibration* use = cal ? cal : bound;

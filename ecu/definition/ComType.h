@@ -55,6 +55,9 @@ public:
     ComType* asComType() override { return this; }
     Var realFromRaw(const Var& raw, const SiteIndex& site, ICalibration* cal) const override;
     Var rawFromReal(const Var& real, const SiteIndex& site, ICalibration* cal) const override;
+    // The real value of raw before the rounding that the real of an object
+    // that is no floating-point value takes: the value that gives raw back.
+    Var unroundedRealFromRaw(const Var& raw, const SiteIndex& site, ICalibration* cal) const;
     void rawToText(vorn::String& out, const Var& raw, const SiteIndex& site, int decimals,
                    ICalibration* cal) const override;
     Var textToRaw(const vorn::String& text, const SiteIndex& site, bool* ok, ICalibration* cal) const override;

@@ -21,28 +21,6 @@ namespace vorncom {
 
 namespace {
 
-// The end of the balanced JSON value starting at start, or null when the
-// range ends first; a value that is no object or array is one byte long.
-const uint8_t* identityValueEnd(const uint8_t* start, const uint8_t* end) {
-    if (start >= end) return nullptr;
-    if (*start != '{' && *start != '[') return start + 1;
-    int depth = 0;
-    bool inString = false;
-    for (const uint8_t* p = start; p < end; ++p) {
-        if (inString) {
-            if (*p == '\\') ++p;
-            else if (*p == '"') inString = false;
-            continue;
-        }
-        if (*p == '"') inString = true;
-        else if (*p == '{' || *p == '[') ++depth;
-        else if (*p == '}' || *p == ']') {
-            if (--depth == 0) return p + 1;
-        }
-    }
-    return nullptr;
-}
-
 bool firmwareVersionDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One wildcard pattern against a whole name, letters in any case.
@@ -143,25 +121,132 @@ std::string pgmReadText(const vorn::JsonObject& object, const char* key) {
 
 }  // namespace
 
-bool findIdentityObject(const uint8_t* begin, const uint8_t* end, EcuIdentity& identity) {
+namespace {
+
+// One reading of the bytes as a JSON value's text, shared by every object
+// start that meets it outside a string: as two such readings do the same
+// from the first byte where they are in the same state, they are one from
+// there on. Each start waits, by the nesting depth before its brace, for
+// the closing bracket that brings the depth back.
+struct IdentityReading {
+    enum State : uint8_t { Outside, InString, Escaped };
+    State state = Outside;
+    int64_t depth = 0;
+    // (depth before the start's brace, index of the start): deepest first.
+    std::vector<std::pair<int64_t, std::size_t>> waiting;
+};
+
+}  // namespace
+
+IdentityObjectSearch::IdentityObjectSearch(const uint8_t* begin, const uint8_t* end) : m_begin(begin) {
     static const char kKey[] = "\"Name\":";
-    for (const uint8_t* from = begin;;) {
-        const uint8_t* match = std::search(from, end, kKey, kKey + 7);
-        if (match == end || end - match < 7) return false;
-        const uint8_t* start = match;
-        while (start > begin && *start != '{') --start;
-        // A key with no opening brace before it is no object.
-        if (*start != '{') {
-            from = match + 1;
-            continue;
+    const std::size_t size = begin < end ? static_cast<std::size_t>(end - begin) : 0;
+    // Every key with the nearest "{" before it.
+    std::size_t brace = kNone;
+    for (std::size_t at = 0; at + 7 <= size; ++at) {
+        const uint8_t c = begin[at];
+        if (c == '{') brace = at;
+        else if (c == '"' && std::memcmp(begin + at, kKey, 7) == 0) {
+            if (brace != kNone && (m_starts.empty() || m_starts.back() != brace)) m_starts.push_back(brace);
+            m_keys.push_back({at, brace == kNone ? kNone : m_starts.size() - 1});
+            at += 6;
         }
-        if (const uint8_t* stop = identityValueEnd(start, end)) {
-            identity.parseJson(
-                std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)));
-            return true;
-        }
-        from = match + 1;
     }
+    m_stops.assign(m_starts.size(), kNone);
+    if (m_starts.empty()) return;
+
+    // Where each start's object ends, in one pass over the bytes from the
+    // first start. At most one reading per state is kept: readings that
+    // meet in one state become one, the smaller list of waiting starts
+    // going into the larger.
+    const auto deeper = [](const std::pair<int64_t, std::size_t>& a, const std::pair<int64_t, std::size_t>& b) {
+        return a.first < b.first;
+    };
+    std::vector<IdentityReading> readings;
+    std::size_t next = 0;
+    for (std::size_t at = m_starts.front(); at < size; ++at) {
+        if (readings.empty()) {
+            if (next == m_starts.size()) break;
+            at = m_starts[next];
+        }
+        // No start still waiting can end within its bound any more.
+        if (next == m_starts.size() && at - m_starts.back() > kMaxIdentityObjectBytes) break;
+        if (next < m_starts.size() && m_starts[next] == at) {
+            auto outside = std::find_if(readings.begin(), readings.end(),
+                                        [](const IdentityReading& r) { return r.state == IdentityReading::Outside; });
+            if (outside == readings.end()) outside = readings.insert(readings.end(), IdentityReading{});
+            outside->waiting.emplace_back(outside->depth, next++);
+            std::push_heap(outside->waiting.begin(), outside->waiting.end(), deeper);
+        }
+        const uint8_t c = begin[at];
+        for (IdentityReading& r : readings) {
+            switch (r.state) {
+            case IdentityReading::Escaped: r.state = IdentityReading::InString; break;
+            case IdentityReading::InString:
+                if (c == '\\') r.state = IdentityReading::Escaped;
+                else if (c == '"') r.state = IdentityReading::Outside;
+                break;
+            case IdentityReading::Outside:
+                if (c == '"') r.state = IdentityReading::InString;
+                else if (c == '{' || c == '[') ++r.depth;
+                else if (c == '}' || c == ']') {
+                    --r.depth;
+                    while (!r.waiting.empty() && r.waiting.front().first >= r.depth) {
+                        const std::size_t start = r.waiting.front().second;
+                        if (at + 1 - m_starts[start] <= kMaxIdentityObjectBytes) m_stops[start] = at + 1;
+                        std::pop_heap(r.waiting.begin(), r.waiting.end(), deeper);
+                        r.waiting.pop_back();
+                    }
+                }
+                break;
+            }
+        }
+        readings.erase(std::remove_if(readings.begin(), readings.end(),
+                                      [](const IdentityReading& r) { return r.waiting.empty(); }),
+                       readings.end());
+        for (std::size_t i = 0; i < readings.size(); ++i)
+            for (std::size_t j = i + 1; j < readings.size(); ++j) {
+                if (readings[i].state != readings[j].state) continue;
+                IdentityReading& large = readings[i].waiting.size() >= readings[j].waiting.size() ? readings[i] : readings[j];
+                IdentityReading& small = &large == &readings[i] ? readings[j] : readings[i];
+                for (const auto& [depth, start] : small.waiting) {
+                    large.waiting.emplace_back(depth - small.depth + large.depth, start);
+                    std::push_heap(large.waiting.begin(), large.waiting.end(), deeper);
+                }
+                small.waiting.clear();
+            }
+        readings.erase(std::remove_if(readings.begin(), readings.end(),
+                                      [](const IdentityReading& r) { return r.waiting.empty(); }),
+                       readings.end());
+    }
+}
+
+bool IdentityObjectSearch::find(const uint8_t* from, std::size_t& cursor, const uint8_t*& start,
+                                const uint8_t*& stop) const {
+    const std::size_t offset = static_cast<std::size_t>(from - m_begin);
+    auto key = std::lower_bound(m_keys.begin() + static_cast<std::ptrdiff_t>(std::min(cursor, m_keys.size())),
+                                m_keys.end(), offset, [](const Key& k, std::size_t at) { return k.at < at; });
+    for (; key != m_keys.end(); ++key) {
+        // A key with no opening brace from where the search starts is no
+        // object.
+        if (key->start == kNone || m_starts[key->start] < offset) continue;
+        if (m_stops[key->start] == kNone) continue;
+        cursor = static_cast<std::size_t>(key - m_keys.begin()) + 1;
+        start = m_begin + m_starts[key->start];
+        stop = m_begin + m_stops[key->start];
+        return true;
+    }
+    cursor = m_keys.size();
+    return false;
+}
+
+bool findIdentityObject(const uint8_t* begin, const uint8_t* end, EcuIdentity& identity) {
+    const IdentityObjectSearch search(begin, end);
+    std::size_t cursor = 0;
+    const uint8_t *start = nullptr, *stop = nullptr;
+    if (!search.find(begin, cursor, start, stop)) return false;
+    identity.parseJson(std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)));
+    return true;
 }
 
 FirmwareVersion::FirmwareVersion(std::string_view text) {

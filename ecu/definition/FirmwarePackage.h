@@ -10,6 +10,7 @@
 #include "framework/core/Exception.h"
 #include "framework/core/String.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,32 @@
 #include <vector>
 
 namespace vorncom {
+
+// The longest text an embedded identity object may have.
+inline constexpr std::size_t kMaxIdentityObjectBytes = 64 * 1024;
+
+// The search for embedded identity objects over a range of bytes, done in
+// one pass when it is made: for each "Name" key, the nearest "{" before it
+// and that object's balanced end (within kMaxIdentityObjectBytes).
+class IdentityObjectSearch {
+public:
+    IdentityObjectSearch(const uint8_t* begin, const uint8_t* end);
+    // The first object that a search from `from` (within the range) finds,
+    // as [start, stop). cursor, 0 at first, lets later searches from places
+    // past the last object found go on from there.
+    bool find(const uint8_t* from, std::size_t& cursor, const uint8_t*& start, const uint8_t*& stop) const;
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Key {
+        std::size_t at;     // offset of the key
+        std::size_t start;  // index into m_starts of its nearest brace, or kNone
+    };
+    const uint8_t* m_begin;
+    std::vector<Key> m_keys;
+    std::vector<std::size_t> m_starts;  // offsets of the braces, ascending
+    std::vector<std::size_t> m_stops;   // offset past each one's object, or kNone
+};
 
 // The first JSON object of the bytes that holds a "Name" key: from each
 // match back to the nearest "{" and on to its balanced end. True when one

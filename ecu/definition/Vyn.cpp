@@ -26,6 +26,7 @@
 #include <array>
 #include <bit>
 #include <string>
+#include <string_view>
 
 namespace vorncom {
 
@@ -146,12 +147,19 @@ bool Vyn::scanIdentity(std::span<const uint8_t> file) {
     static const char kMarker[] = "IDENTITY";
     const uint8_t* const end = file.data() + file.size();
     const vorn::String name = m_name.trimmed(), version = m_version.trimmed();
+    const IdentityObjectSearch search(file.data(), end);
+    std::size_t cursor = 0;
     for (const uint8_t* from = file.data(); end - from >= 8;) {
         const uint8_t* marker = std::search(from, end, kMarker, kMarker + 8);
         if (marker == end) return false;
-        from = marker + 8;
+        const uint8_t *start = nullptr, *stop = nullptr;
+        // No object after one marker: none after any later one.
+        if (!search.find(marker + 8, cursor, start, stop)) return false;
+        // Every marker before the object's brace leads to it again.
+        from = std::max(marker + 8, start - 7);
         EcuIdentity pairs;
-        if (!findIdentityObject(from, end, pairs) || pairs.empty()) continue;
+        pairs.parseJson(std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)));
+        if (pairs.empty()) continue;
         // Files pad both texts with spaces, so they are compared trimmed.
         if (fromUtf8Text(pairs.text("Name").value_or("")).trimmed() != name) continue;
         if (fromUtf8Text(pairs.text("Version").value_or("")).trimmed() != version) continue;

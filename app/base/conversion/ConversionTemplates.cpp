@@ -255,6 +255,21 @@ String misfit(const Vyn* have, const Vyn& want) {
     return String();
 }
 
+// A calibration holds a copy of every stored region of its definition; a
+// definition read from a template that no definition of the program
+// matches gets one only within this bound.
+constexpr uint64_t kMaxTemplateRegionBytes = uint64_t(64) << 20;
+
+// Why no calibration of a definition read from a template is made; empty
+// when one can be.
+String oversized(const Vyn& definition) {
+    uint64_t held = 0;
+    for (int i = 0; i < definition.regions().count(); ++i)
+        if (const vorncom::Region* r = definition.region(i); r && r->isStored()) held += r->length();
+    if (held <= kMaxTemplateRegionBytes) return String();
+    return vorn::tr("its memory regions hold more than %0 MiB").arg(int(kMaxTemplateRegionBytes >> 20));
+}
+
 }  // namespace
 
 // ---- entries and the list -----------------------------------------------------
@@ -466,6 +481,7 @@ vorn::RefCountedGuardedPtr<Calibration> TemplateConverter::apply(Calibration* so
         {vorn::tr("the calibration to convert into"),
          targetCalibration ? misfit(targetCalibration->vyn(), *target) : String()},
         {vorn::tr("the installed target definition"), misfit(installed.get(), *target)},
+        {vorn::tr("a calibration"), oversized(*target)},
     };
     for (const auto& [what, why] : layouts) {
         if (why.empty()) continue;

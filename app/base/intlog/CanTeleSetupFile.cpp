@@ -19,6 +19,7 @@
 #include <cwctype>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 using vorncom::EcuComCode;
 using vorncom::SiteIndex;
@@ -79,13 +80,17 @@ int ctsSlotOfBytes(uint8_t bytes) {
 // its own (the 16-, 24- or 32-bit form).
 bool ctsHasCodeForm(int elementSize) { return elementSize >= 2 && elementSize <= 4; }
 
-// What the file keeps of a slot option: its code in the option's form, or,
-// for an option too narrow for any form, its raw value as it stands, so that
-// the import gives back the same slot.
-uint32_t ctsStoredCode(const vorncom::Option& option, const EcuComCode& code, uint64_t raw) {
-    const int elementSize = int(option.dataRef().size);
-    if (!ctsHasCodeForm(elementSize)) return uint32_t(raw);
-    return elementSize == 4 ? code.toCc32() : elementSize == 3 ? code.toCc24() : code.toCc16();
+// What the file keeps of a slot option: its raw value as it stands, which
+// for an option of 2, 3 or 4 bytes is its code in that option's form with
+// every bit the option holds (also those the code does not read, bits 14
+// and 15 of the 16-bit form). A value wider than the file's 4 bytes has no
+// place there.
+uint32_t ctsStoredCode(uint64_t raw, int messageNumber, int slot) {
+    if (raw > 0xFFFFFFFFu)
+        throw InvalidCTeleSetup(vorn::tr("Cannot export message %1: the value of byte %2 does not fit in the file")
+                                    .arg(messageNumber)
+                                    .arg(slot + 1));
+    return uint32_t(raw);
 }
 
 // The message index of a slot item's name "CAN" N ...; none without one.
@@ -180,7 +185,8 @@ void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String
                                                  : vorn::String("CAN%1 Byte%2").arg(message->number() - 1).arg(i + 1);
             ctsCheck(slot.setUtf16(kCtsName, name) == 0, "slot name");
             const int elementSize = int(option->dataRef().size);
-            const uint32_t stored = isFixed ? 0x7F00u | fixed : ctsStoredCode(*option, code, message->rawAt(i));
+            const uint32_t kept = ctsStoredCode(message->rawAt(i), message->number(), i);
+            const uint32_t stored = isFixed ? 0x7F00u | fixed : kept;
             ctsPut(slot, kCtsCode, stored, "slot code");
             ctsPut(slot, kCtsCodeSize, uint8_t(elementSize), "code size");
             ctsPut(slot, kCtsSlotIndex, uint16_t(i), "slot index");
@@ -208,7 +214,7 @@ void exportCanTeleChannel(const CanTeleChannelModel& channel, const vorn::String
                 ctsCheck(!item.isNull() && item.setUtf16(kCtsName, object->name()) == 0 &&
                           item.setUtf16(kCtsUnits, object->units(cal)) == 0,
                       "object item");
-                ctsPut(item, kCtsCode, ctsStoredCode(*option, code, message->rawAt(i)), "object code");
+                ctsPut(item, kCtsCode, kept, "object code");
                 ctsPut(item, kCtsCodeSize, uint8_t(elementSize), "object code size");
                 ctsCheck(!item.createReference(kCtsSlotReference, kCtsName, slot).isNull(), "slot reference");
                 ctsCheck(!item.createReference(kCtsScalingReference, kCtsName, scaling).isNull(), "scaling reference");
@@ -246,23 +252,58 @@ struct ctsMessageRecord {
     std::optional<bool> disable;
 };
 
-// The option's raw value for a code in the option's form.
-uint32_t ctsCodeInFormOf(const vorncom::Option& option, const EcuComCode& code) {
-    const uint32_t width = option.dataRef().size;
-    return width == 4 ? code.toCc32() : width == 3 ? code.toCc24() : code.toCc16();
+// The bits of a stored value that the code form of that many bytes reads.
+uint32_t ctsFormBits(uint32_t stored, int width) {
+    if (width == 2) return (stored & 0xFF00u) == 0x7F00u ? 0xFFFFu : 0x3FFFu;
+    return width == 3 ? 0xE7FFFFu : 0xE7FFFFFFu;
 }
 
-// The raw value a slot option takes from its record. A channel found by name
-// gives the address (it may lie elsewhere in this definition); the slot's
-// size and flags are those the file recorded, which need not be the whole
-// channel's (a byte of a word, a word over a byte value).
-uint64_t ctsSlotPayload(const vorncom::Option& option, const ctsSlotRecord* slot) {
+// A code in the form of width bytes, when that form keeps all of it.
+std::optional<uint32_t> ctsCodeInForm(const EcuComCode& code, int width) {
+    const uint32_t value = width == 4 ? code.toCc32() : width == 3 ? code.toCc24() : code.toCc16();
+    if (!(EcuComCode::fromForm(value, width) == code)) return std::nullopt;
+    return value;
+}
+
+// The raw value a slot option takes from its record; none when the record
+// holds nothing the option can take as it is (a code its form cannot hold,
+// a value wider than the option, a code size the option does not have), so
+// that no option is given a value the file never held. A channel found by
+// name gives the address (it may lie elsewhere in this definition); the
+// slot's size and flags are those the file recorded, which need not be the
+// whole channel's (a byte of a word, a word over a byte value).
+std::optional<uint64_t> ctsSlotPayload(const vorncom::Option& option, const ctsSlotRecord* slot) {
     if (!slot) return 0;
-    if (!slot->stored) return slot->channel ? ctsCodeInFormOf(option, EcuComCode::fromDataRef(slot->channel->dataRef())) : 0;
-    if (!ctsHasCodeForm(slot->codeSize)) return *slot->stored;
-    EcuComCode code = EcuComCode::fromForm(*slot->stored, slot->codeSize);
-    if (slot->channel && !code.isLiteral() && code.size() > 0) code.setAddress(slot->channel->dataRef().address);
-    return ctsCodeInFormOf(option, code);
+    const int width = int(option.dataRef().size);
+    if (!slot->stored) {
+        if (!slot->channel) return 0;
+        if (!ctsHasCodeForm(width)) return std::nullopt;
+        try {
+            return ctsCodeInForm(EcuComCode::fromDataRef(slot->channel->dataRef()), width);
+        } catch (const std::domain_error&) {
+            return std::nullopt;
+        }
+    }
+    const uint32_t stored = *slot->stored;
+    const int size = slot->codeSize;
+    if (size <= 0 || (size < 4 && (stored >> (8 * size)) != 0)) return std::nullopt;
+    if (!ctsHasCodeForm(size)) {
+        // A raw value as it stood, for an option of its own size only.
+        if (width != size) return std::nullopt;
+        return stored;
+    }
+    if (!ctsHasCodeForm(width)) return std::nullopt;
+    EcuComCode code = EcuComCode::fromForm(stored, size);
+    const bool byChannel = slot->channel && !code.isLiteral() && code.size() > 0;
+    const uint32_t unread = stored & ~ctsFormBits(stored, size);
+    if (width == size && !byChannel) return stored;
+    // Bits the code does not read go with it only into an option of the
+    // same form.
+    if (width != size && unread != 0) return std::nullopt;
+    if (byChannel) code.setAddress(slot->channel->dataRef().address);
+    const std::optional<uint32_t> value = ctsCodeInForm(code, width);
+    if (!value) return std::nullopt;
+    return *value | unread;
 }
 
 }  // namespace
@@ -354,6 +395,24 @@ void importCanTeleChannel(CanTeleChannelModel& channel, const vorn::String& path
         record.disable = has ? enabled == 0 : ctsValueOf(message->disableObject(), cal) != 0;
     }
 
+    // Every slot's value first: a slot the file gives no value for that its
+    // option can hold stops the import before anything changes.
+    std::vector<std::vector<uint64_t>> payloads(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        CanTeleMessage* message = messageAt(int(i));
+        if (!message || records[i].slots.empty()) continue;
+        for (int s = 0; s < message->size(); ++s) {
+            const vorncom::Option* option = message->item(s);
+            const ctsSlotRecord* slot = std::size_t(s) < records[i].slots.size() ? &records[i].slots[std::size_t(s)] : nullptr;
+            const std::optional<uint64_t> payload = option ? ctsSlotPayload(*option, slot) : std::optional<uint64_t>(0);
+            if (!payload)
+                throw InvalidCTeleSetup(vorn::tr("Cannot import message %1: the value for byte %2 does not fit its option")
+                                            .arg(message->number())
+                                            .arg(s + 1));
+            payloads[i].push_back(*payload);
+        }
+    }
+
     if (cal) cal->beginChanges();
     struct End {
         vorncom::ICalibration* cal;
@@ -390,7 +449,7 @@ void importCanTeleChannel(CanTeleChannelModel& channel, const vorn::String& path
         for (int s = 0; s < message->size(); ++s) {
             vorncom::Option* option = message->item(s);
             const ctsSlotRecord* slot = std::size_t(s) < record.slots.size() ? &record.slots[std::size_t(s)] : nullptr;
-            if (option) qvcore::setRawPayload(*option, ctsSlotPayload(*option, slot), cal);
+            if (option) qvcore::setRawPayload(*option, payloads[i][std::size_t(s)], cal);
             if (slot && slot->stored) message->setLsb(s, slot->lsb);
         }
     }

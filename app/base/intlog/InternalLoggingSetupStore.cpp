@@ -77,8 +77,11 @@ Corvane5::Item writeInternalLoggingSetup(const InternalLoggingChannel& channel, 
         Corvane5::Item item = setup.appendChild(kSettingTid);
         if (!item) check(-1, "setting item");
         check(item.setUtf16(kName, option->name()), "setting name");
-        vorncom::Var real;
-        option->getReal(real, vorncom::SiteIndex::empty(), nullptr, cal);
+        // The real as shown is rounded for an option that is no floating-
+        // point value: the file keeps the one that gives the raw value back.
+        const vorncom::Var raw = option->getRaw(vorncom::SiteIndex::empty(), nullptr, cal);
+        vorncom::Var real = option->unroundedRealFromRaw(raw, vorncom::SiteIndex::empty(), cal);
+        if (real.isUndefined() || real.isNaN()) option->getReal(real, vorncom::SiteIndex::empty(), nullptr, cal);
         const double value = real.toDouble();
         if (!item.setValue(kSettingValue, &value, 8)) check(-1, "setting value");
     }
@@ -224,7 +227,12 @@ void loadInternalLoggingSetup(InternalLoggingChannel& channel, const Corvane5::I
             const bool inside = ref.extension == own.extension && ref.address >= own.address &&
                                 uint64_t(ref.address) + ref.size <= uint64_t(own.address) + own.size;
             if (inside) {
-                channel.setSlotCode(slot, EcuComCode::fromDataRef(ref));
+                // The channel gives the place; how the value is read (its
+                // float, signed and swapped flags) stays as the file kept it.
+                EcuComCode placed = EcuComCode::fromDataRef(ref);
+                placed.setKind(uint8_t(placed.kind() |
+                                       (code.kind() & (EcuComCode::kFloat | EcuComCode::kSigned | EcuComCode::kSwapped))));
+                channel.setSlotCode(slot, placed);
                 channel.setSlotReference(slot, target->name());
             } else if (sameIdentity) {
                 channel.setSlotReference(slot, target->name());

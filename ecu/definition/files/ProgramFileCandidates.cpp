@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace vorncom {
 
@@ -59,17 +62,36 @@ bool lessByStandardOffset(const Candidate& a, const Candidate& b) { return place
 std::optional<Candidate> chooseCandidate(std::vector<Candidate> candidates, const vorn::String& programFilePath,
                                          const std::function<bool(const Candidate&)>& isInstalled) {
     if (candidates.empty()) return std::nullopt;
+    if (candidates.size() > kMaxIdentityCandidates) candidates.resize(kMaxIdentityCandidates);
     if (candidates.size() > 1) {
+        // Each text's distance once, before the sort.
         const SimilarityRanker ranker(programFilePath);
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [&](const Candidate& a, const Candidate& b) { return ranker.less(a, b); });
+        std::unordered_map<std::string_view, uint32_t> distances;
+        std::vector<std::pair<uint32_t, std::size_t>> order;
+        order.reserve(candidates.size());
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const auto [at, added] = distances.try_emplace(candidates[i].text, 0);
+            if (added) at->second = ranker.distanceTo(candidates[i].text);
+            order.emplace_back(at->second, i);
+        }
+        std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return candidates[a.second].text < candidates[b.second].text;
+        });
+        std::vector<Candidate> sorted;
+        sorted.reserve(candidates.size());
+        for (const auto& entry : order) sorted.push_back(std::move(candidates[entry.second]));
+        candidates = std::move(sorted);
     }
+    // Each text asked about once.
+    std::unordered_map<std::string, bool> answers;
     std::vector<Candidate> collected;
     for (const Candidate& candidate : candidates) {
-        const bool installed =
-            isInstalled ? isInstalled(candidate)
-                        : isEcuDefinitionInstalled(EcuIdentity::fromIdentityText(vorn::fromAnsi(candidate.text)));
-        if (installed) collected.push_back(candidate);
+        const auto [at, added] = answers.try_emplace(candidate.text, false);
+        if (added)
+            at->second = isInstalled ? isInstalled(candidate)
+                                     : isEcuDefinitionInstalled(EcuIdentity::fromIdentityText(vorn::fromAnsi(candidate.text)));
+        if (at->second) collected.push_back(candidate);
     }
     collected.push_back(candidates.front());
     std::stable_sort(collected.begin(), collected.end(), lessByStandardOffset);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -270,3 +271,112 @@ TEST(FirmwareBinHeaderTest, MarkerHeaderVersionCoProAndIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search as it reads, one key at a time: back to the nearest brace, on
+// to its balanced end.
+bool searchOneKeyAtATime(const std::string& bytes, std::size_t from, std::size_t& start, std::size_t& stop) {
+    static const std::string kKey = "\"Name\":";
+    for (std::size_t at = bytes.find(kKey, from); at != std::string::npos; at = bytes.find(kKey, at + 1)) {
+        const std::size_t brace = bytes.rfind('{', at);
+        if (brace == std::string::npos || brace < from) continue;
+        int depth = 0;
+        bool inString = false;
+        for (std::size_t p = brace; p < bytes.size(); ++p) {
+            const char c = bytes[p];
+            if (inString) {
+                if (c == '\\') ++p;
+                else if (c == '"') inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                if (p + 1 - brace > vorncom::kMaxIdentityObjectBytes) break;
+                start = brace;
+                stop = p + 1;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+const uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+}  // namespace
+
+// From every place of many short texts of braces, brackets, quotes,
+// escapes and keys, the one-pass search finds the object that the search
+// key by key finds.
+TEST(IdentityObjectSearchTest, FindsWhatTheSearchKeyByKeyFinds) {
+    static const char* const kPieces[] = {"{", "}", "[", "]", "\"", "\\", "\"Name\":", ":", "1", ",", "\"a\""};
+    uint32_t seed = 12345;
+    const auto random = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const uint32_t pieces = 1 + random(24);
+        for (uint32_t i = 0; i < pieces; ++i) text += kPieces[random(sizeof kPieces / sizeof kPieces[0])];
+        const vorncom::IdentityObjectSearch search(bytesOf(text), bytesOf(text) + text.size());
+        for (std::size_t from = 0; from < text.size(); ++from) {
+            SCOPED_TRACE(testing::Message() << text << " from " << from);
+            std::size_t start = 0, stop = 0, cursor = 0;
+            const uint8_t *foundStart = nullptr, *foundStop = nullptr;
+            const bool expected = searchOneKeyAtATime(text, from, start, stop);
+            ASSERT_EQ(search.find(bytesOf(text) + from, cursor, foundStart, foundStop), expected);
+            if (!expected) continue;
+            EXPECT_EQ(std::size_t(foundStart - bytesOf(text)), start);
+            EXPECT_EQ(std::size_t(foundStop - bytesOf(text)), stop);
+        }
+    }
+}
+
+// An object longer than an identity may be is none; one of that length is.
+TEST(IdentityObjectSearchTest, AnObjectLongerThanTheBoundIsNoIdentity) {
+    for (const std::size_t length : {vorncom::kMaxIdentityObjectBytes, vorncom::kMaxIdentityObjectBytes + 1}) {
+        const std::string head = R"({"Name":"RX36","Pad":")";
+        const std::string text = head + std::string(length - head.size() - 2, 'x') + "\"}";
+        ASSERT_EQ(text.size(), length);
+        vorncom::EcuIdentity identity;
+        EXPECT_EQ(vorncom::findIdentityObject(bytesOf(text), bytesOf(text) + text.size(), identity),
+                  length <= vorncom::kMaxIdentityObjectBytes)
+            << length;
+    }
+}
+
+// A megabyte made to hold many keys whose objects never end, nested, each
+// in the others' strings, or all after one brace, is searched well within
+// a second's work (the bound is for a loaded, checked build).
+TEST(IdentityObjectSearchTest, CraftedMegabytesAreSearchedInOnePass) {
+    const auto repeated = [](const std::string& head, const std::string& piece, const std::string& tail) {
+        std::string text = head;
+        while (text.size() < (1u << 20)) text += piece;
+        return text + tail;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool found;
+    } cases[] = {
+        {"nested keys", repeated("", R"({"Name":)", ""), false},
+        {"keys inside each other's strings", repeated(R"({"a":")", R"({"Name":)", ""), false},
+        {"escaped quotes between", repeated("", R"(\"{"Name":)", ""), false},
+        {"keys after one brace", repeated("{", R"("Name":1,)", ""), false},
+        {"the innermost of nested keys ends", repeated("", R"({"Name":)", R"("RX36"})"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto began = std::chrono::steady_clock::now();
+        vorncom::EcuIdentity identity;
+        EXPECT_EQ(vorncom::findIdentityObject(bytesOf(c.bytes), bytesOf(c.bytes) + c.bytes.size(), identity), c.found);
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_LT(took, std::chrono::seconds(10));
+        if (c.found) {
+            EXPECT_EQ(identity.name(), "RX36");
+        }
+    }
+}

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 using namespace vorncom;
 using namespace vorncom::test;
@@ -415,5 +417,38 @@ TEST(LoadedDefinition, LogCodesAreOptionsNamedLogCode) {
         vyn.options().append(std::make_unique<Option>(&vyn, vorn::String(c.name), EcuDataRef{0x1001, 1, 0}));
         vyn.finishLoad();
         EXPECT_EQ(vyn.hasLogCodes(), c.logCodes);
+    }
+}
+
+// A definition file made of markers, or of markers each before an object
+// of another definition, is scanned in one pass.
+TEST(LoadedDefinition, TheIdentityScanOfACraftedMegabyteTakesOnePass) {
+    const auto repeated = [](const std::string& piece, const std::string& tail) {
+        std::string text;
+        while (text.size() < (1u << 20)) text += piece;
+        return text + tail;
+    };
+    const std::string mine = R"({"Name":"RX36","Version":"3.10","ModelBuildID":"B-42"})";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool found;
+    } cases[] = {
+        {"markers, then the object", repeated("IDENTITY", mine), true},
+        {"markers, then an object cut short", repeated("IDENTITY", R"({"Name":"RX36")"), false},
+        {"objects of another definition in an open one", repeated(R"(IDENTITY{"Name":{"Name":"RX37"})", ""), false},
+        {"objects of another definition, then mine",
+         repeated(R"(IDENTITY{"Name":"RX37","Version":"3.10"})", "IDENTITY" + mine), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vyn vyn;
+        vyn.setName(vorn::String(L"RX36"));
+        vyn.setVersion(vorn::String(L"3.10"));
+        const auto began = std::chrono::steady_clock::now();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_EQ(vyn.scanIdentity({bytes, c.bytes.size()}), c.found);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+        EXPECT_EQ(vyn.identity().text("ModelBuildID").value_or(""), c.found ? "B-42" : "");
     }
 }

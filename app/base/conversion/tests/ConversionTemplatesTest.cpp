@@ -528,3 +528,26 @@ TEST(ConversionTemplates, ObjectsRunningPastTheirRegionAreRefusedByName) {
         }
     }
 }
+
+// A template's own target definition, with no installed one to match it,
+// gets a calibration only when its regions are of a size a calibration can
+// hold: one of gigabytes is refused, saying why, and nothing is converted.
+TEST(ConversionTemplates, ATargetDefinitionTooLargeToHoldIsRefused) {
+    vorn::testing_support::TempFolder folder("oversized");
+    Installed installed;
+    VynPtr from = makeDefinition(L"SOURCE01", L"1.00 ", 4);
+    installed.byName[String(L"SOURCE01")] = from;
+    VynPtr embedded = makeDefinition(L"TARGET01", L"2.00 ", 4, 0x1010, 0xC0000000u);
+    TemplateSpec spec;
+    spec.embedTarget = embedded.get();
+    writeTemplate(folder.file("big.cvt"), spec);
+
+    vorn::RefCountedGuardedPtr<Calibration> source = calibrationOf(from.get());
+    qvcore::TemplateConverter converter(installed.source());
+    ASSERT_TRUE(converter.open(S(folder.file("big.cvt"))));
+    ASSERT_TRUE(converter.target);
+    EXPECT_FALSE(converter.installedTarget);
+    EXPECT_FALSE(converter.apply(source.get()));
+    EXPECT_NE(converter.error.Find(L"does not fit a calibration: its memory regions hold more than 64 MiB"), wxNOT_FOUND)
+        << converter.error;
+}

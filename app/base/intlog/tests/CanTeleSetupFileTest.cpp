@@ -324,3 +324,125 @@ TEST(CanTeleSetupFile, ExportThenImportGivesBackTheSameSlots) {
         EXPECT_EQ(target.raw("ctele1 m01b6"), 0x7F33u);
     }
 }
+
+// A slot option keeps every bit it holds through the file, also those its
+// code form does not read (bits 14 and 15 of the 16-bit form, the zero bits
+// of the 24- and 32-bit forms); a channel found by name moves only the
+// address.
+TEST(CanTeleSetupFile, SlotOptionsComeBackWithEveryBitTheyHold) {
+    const struct {
+        const char* option;
+        uint32_t size;
+        uint32_t raw;
+        uint32_t rpmAddress;
+        uint32_t expected;
+    } cases[] = {
+        {"ctele1 m01w2", 2, 0xA100, 0x100, 0xA100},
+        {"ctele1 m01w2", 2, 0x6100, 0x100, 0x6100},
+        {"ctele1 m01b3", 2, 0xC110, 0x100, 0xC110},
+        {"ctele1 m01w2", 2, 0xE150, 0x100, 0xE150},
+        {"ctele1 m01w2", 2, 0xA100, 0x180, 0xA180},
+        {"ctele1 m01b3", 3, 0x190110, 0x100, 0x190110},
+        {"ctele1 m01w2", 4, 0x1A000100, 0x180, 0x1A000180},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.option << " = 0x" << std::hex << c.raw);
+        Definition source;
+        source.option("ctele1 id01", 2, 0x123u << 5);
+        source.option(c.option, c.size, c.raw);
+        TempFolder folder;
+        CanTeleChannelModel(1, *source.vyn).exportSetup(folder.file("bits.cts"));
+
+        Definition target(true, c.rpmAddress);
+        target.option("ctele1 id01", 2, 0);
+        target.option(c.option, c.size, 0);
+        std::vector<String> missing;
+        CanTeleChannelModel(1, *target.vyn).importSetup(folder.file("bits.cts"), missing);
+        EXPECT_TRUE(missing.empty());
+        EXPECT_EQ(target.raw(c.option), c.expected);
+    }
+}
+
+namespace {
+
+// Rewrites the code and code size of the slot record at a slot index.
+void rewriteSlot(const String& path, uint16_t index, uint32_t code, uint8_t codeSize) {
+    Corvane5::LegacySession session;
+    ASSERT_EQ(session.open(path), 0);
+    Corvane5::Item top = session.root().firstChild(198);
+    bool found = false;
+    for (Corvane5::Item item : Corvane5::ChildRange(top, 100)) {
+        if (item.getValue<uint16_t>(8000, uint16_t{0}) != index) continue;
+        ASSERT_TRUE(item.setValue(10030, &code, 4));
+        ASSERT_TRUE(item.setValue(6062, &codeSize, 1));
+        found = true;
+    }
+    ASSERT_TRUE(found);
+    ASSERT_EQ(session.save(path), 0);
+}
+
+}  // namespace
+
+// A slot record reads in the option's own form or stops the import before
+// anything changes, naming the slot: no option takes a value the file never
+// held.
+TEST(CanTeleSetupFile, ASlotRecordItsOptionCannotHoldStopsTheImportAndNamesTheSlot) {
+    const auto shaped = [](Definition& d, uint32_t word, uint32_t rate) {
+        d.option("ctele1 id01", 2, 0x123u << 5);
+        d.option("ctele1 m01w2", 2, word);
+        d.option("ctele1 m01 rate", 2, rate);
+    };
+    const uint32_t signedByte = EcuComCode::fromDataRef({0x150, 1, 0}).toCc24() | (1u << 22);
+    const struct {
+        const char* what;
+        uint32_t code;
+        uint8_t codeSize;
+        std::optional<uint32_t> taken;  // none: refused
+    } cases[] = {
+        {"a raw value of a size the option does not have", 0x1234, 1, std::nullopt},
+        {"a code size with no code form", 0x12345, 7, std::nullopt},
+        {"a 16-bit code wider than 16 bits", 0x12150, 2, std::nullopt},
+        {"an address past the 16-bit form", EcuComCode::fromDataRef({0x12345, 2, 0}).toCc32(), 4, std::nullopt},
+        {"a flag the 16-bit form does not keep", signedByte, 3, std::nullopt},
+        {"a 24-bit code wider than 24 bits", 0x1010150, 3, std::nullopt},
+        {"a code size of zero", 0x2150, 0, std::nullopt},
+        {"a 32-bit code the 16-bit form holds", EcuComCode::fromDataRef({0x150, 2, 0}).toCc32(), 4, code16(0x150, 2)},
+        {"a 24-bit code the 16-bit form holds", EcuComCode::fromDataRef({0x150, 1, 0}).toCc24(), 3, code16(0x150, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Definition source;
+        shaped(source, code16(0x150, 2), 20);
+        TempFolder folder;
+        CanTeleChannelModel(1, *source.vyn).exportSetup(folder.file("slot.cts"));
+        rewriteSlot(folder.file("slot.cts"), 2, c.code, c.codeSize);
+
+        Definition target;
+        shaped(target, 0x2160, 100);
+        CanTeleChannelModel channel(1, *target.vyn);
+        std::vector<String> missing;
+        if (c.taken) {
+            channel.importSetup(folder.file("slot.cts"), missing);
+            EXPECT_EQ(target.raw("ctele1 m01w2"), *c.taken);
+            EXPECT_EQ(target.raw("ctele1 m01 rate"), 20u);
+        } else {
+            EXPECT_EQ(failure([&] { channel.importSetup(folder.file("slot.cts"), missing); }),
+                      "Cannot import message 1: the value for byte 3 does not fit its option");
+            EXPECT_EQ(target.raw("ctele1 m01w2"), 0x2160u) << "the slot keeps its value";
+            EXPECT_EQ(target.raw("ctele1 m01 rate"), 100u) << "nothing else changes";
+        }
+    }
+}
+
+// A slot option wider than the file's 4-byte code field is refused by name.
+TEST(CanTeleSetupFile, AnOptionValueWiderThanTheFileHoldsStopsTheExport) {
+    Definition d;
+    d.option("ctele1 id01", 2, 0x123u << 5);
+    Option* wide = d.option("ctele1 m01b2", 8, 0);
+    ASSERT_TRUE(qvcore::setRawPayload(*wide, 0x100000000ull | code16(0x150, 1)));
+    TempFolder folder;
+    CanTeleChannelModel channel(1, *d.vyn);
+    EXPECT_EQ(failure([&] { channel.exportSetup(folder.file("wide.cts")); }),
+              "Cannot export message 1: the value of byte 2 does not fit in the file");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "wide.cts"));
+}

@@ -395,3 +395,80 @@ TEST(InternalLoggingSetupStore, FileErrorsEndTheLoadBeforeAnythingIsWritten) {
     EXPECT_EQ(channel->rateRaw(0), 5u);
     EXPECT_TRUE(rows(report).empty());
 }
+
+// Each setting comes back with the raw value it was saved with, whatever
+// its scaling, in a definition finished as the definition reader finishes
+// it.
+TEST(InternalLoggingSetupStore, EverySettingLoadsBackWithItsRawValue) {
+    const struct {
+        const char* option;
+        uint32_t size;
+        double multiplier;
+        double divisor;
+        bool isSigned;
+        int64_t raw;
+    } cases[] = {
+        {"log load", 2, 0.1, 0, false, 12345},
+        {"log speed", 2, 1, 3, false, 200},
+        {"log throttle", 2, 0.001, 0, false, 40001},
+        {"log vss", 4, 1, 7, false, 1000003},
+        {"log pbw", 2, 0.1, 0, true, -12345},
+        {"log switch", 1, 0.5, 0, true, -3},
+        {"log running", 1, 1, 0, false, 201},
+    };
+    const auto build = [&](Definition& d) {
+        for (const auto& c : cases) {
+            Option* o = d.option(c.option, c.size);
+            o->setMultiplier(vorncom::Var(c.multiplier));
+            if (c.divisor != 0) o->setDivisor(vorncom::Var(c.divisor));
+            o->setSigned(c.isSigned);
+        }
+        d.option("log code 1");
+        d.vyn->finishLoad();
+    };
+    const std::string path = tempFile("scaled");
+    {
+        Definition made;
+        build(made);
+        auto channel = made.read();
+        for (const auto& c : cases) {
+            Option* o = made.vyn->findOption(String(c.option));
+            ASSERT_TRUE(o->setRaw(vorncom::Var(c.raw))) << c.option;
+            ASSERT_EQ(o->getRaw().toDouble(), double(c.raw)) << c.option;
+        }
+        channel->exportSetup(String(path.c_str()));
+    }
+    Definition loaded;
+    build(loaded);
+    auto channel = loaded.read();
+    LogSetupChannelErrorList report;
+    channel->importSetup(String(path.c_str()), report);
+    for (const auto& c : cases)
+        EXPECT_EQ(loaded.vyn->findOption(String(c.option))->getRaw().toDouble(), double(c.raw)) << c.option;
+}
+
+// A slot whose code lies on a channel keeps the flags that say how its
+// value is read when the set-up is loaded back.
+TEST(InternalLoggingSetupStore, ASlotOnAChannelKeepsItsCodesFlags) {
+    const uint8_t flags[] = {EcuComCode::kFloat, EcuComCode::kSigned, EcuComCode::kSwapped,
+                             uint8_t(EcuComCode::kFloat | EcuComCode::kSigned)};
+    for (const uint8_t flag : flags) {
+        SCOPED_TRACE(int(flag));
+        const std::string path = tempFile("flags");
+        SetupWorld made;
+        EcuComCode code = EcuComCode::fromDataRef(made.rpm->dataRef());
+        code.setFlag(flag, true);
+        {
+            auto channel = made.read();
+            channel->setSlotCode(0, code);
+            channel->exportSetup(String(path.c_str()));
+        }
+        SetupWorld loaded;
+        auto channel = loaded.read();
+        LogSetupChannelErrorList report;
+        channel->importSetup(String(path.c_str()), report);
+        EXPECT_TRUE(rows(report).empty());
+        EXPECT_EQ(channel->code(0).toCc32(), code.toCc32());
+        EXPECT_EQ(channel->loggedObject(0), loaded.rpm);
+    }
+}

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -58,6 +60,34 @@ TEST(FirmwareIdentityTest, FilesByOffsetScanAndHeader) {
     EXPECT_TRUE(vorncom::isDefinitionFile(vorn::String((folder.path() / "def.vyn").wstring())));
     EXPECT_FALSE(vorncom::isDefinitionFile(path));
     EXPECT_THROW(vorncom::isDefinitionFile(vorn::String((folder.path() / "absent").wstring())), vorn::Exception);
+}
+
+// A file of a megabyte of digits holds an identity text at every byte: the
+// ranking takes a bounded number of them, each text asked about once, and
+// the answer stays that of the texts as found.
+TEST(FirmwareIdentityTest, AMegabyteOfIdentityTextsIsRankedInBoundedWork) {
+    vorn::testing_support::TempFolder folder;
+    std::string image;
+    for (uint32_t i = 0; image.size() < (1u << 20); ++i) image += std::to_string(i * 2654435761u);
+    std::ofstream(folder.path() / "digits.fin", std::ios::binary) << image;
+    const vorn::String path((folder.path() / "digits.fin").wstring());
+    std::map<std::string, int> asked;
+    const auto began = std::chrono::steady_clock::now();
+    vorncom::EcuIdentity identity;
+    EXPECT_FALSE(vorncom::readFirmwareIdentity(path, &identity, [&](const vorncom::EcuIdentity& id) {
+        ++asked[id.name() + id.version()];
+        return false;
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    std::size_t questions = 0;
+    for (const auto& [text, times] : asked) questions += std::size_t(times);
+    // The standard offsets first, the ranked texts, then the chosen one once more.
+    EXPECT_LE(questions, vorncom::standardOffsets.size() + vorncom::kMaxIdentityCandidates + 1);
+    EXPECT_FALSE(identity.name().empty()) << "the text most like the file's name";
+
+    const auto candidates = vorncom::scanIdentityTexts(bytes(image), bytes(image) + image.size());
+    EXPECT_EQ(candidates.size(), vorncom::kMaxIdentityCandidates);
+    EXPECT_EQ(candidates.back().offset, int32_t(vorncom::kMaxIdentityCandidates - 1)) << "the first ones found";
 }
 
 }  // namespace
