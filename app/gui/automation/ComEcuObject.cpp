@@ -35,7 +35,7 @@ bool isIntegerKind(VarType type) {
 bool unsignedIndex(const Variant& value, uint32_t& index) {
     if (value.type() == Variant::Null || value.type() == Variant::Empty) return false;
     bool ok = false;
-    index = value.toUInt(&ok);
+    index = value.toUIntWhole(&ok);
     return ok;
 }
 
@@ -57,7 +57,7 @@ Var numberOf(const AutomationValue& value) {
     Var out = Var::fromVariant(variant);
     if (out.isUndefined() && variant.type() == Variant::String) {
         bool ok = false;
-        const double number = variant.toDouble(&ok);
+        const double number = variant.toDoubleWhole(&ok);
         if (ok) out = Var(number);
     }
     return out.isNaN() ? Var() : out;

@@ -195,6 +195,11 @@ TEST_F(DefinitionObjects, AnUnreadableSiteOrAValueThatIsNoNumberIsRefusedAndWrit
         {"SetReal of a text that is no number", "SetReal", text("not a number"), i4(3)},
         {"SetRaw of a text that is no number", "SetRaw", text("not a number"), i4(3)},
         {"SetReal of nothing", "SetReal", AutomationValue(), i4(3)},
+        // A text that only starts with a number is none.
+        {"SetReal of 12abc", "SetReal", text("12abc"), i4(3)},
+        {"SetReal of 1,5", "SetReal", text("1,5"), i4(3)},
+        {"SetRaw of 7x", "SetRaw", text("7x"), i4(3)},
+        {"SetReal at a site 3x", "SetReal", r8(5), text("3x")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(method(table, c.member, {c.value, c.axes}).member(), hresult::E_INVALIDARG) << c.what;
@@ -202,6 +207,12 @@ TEST_F(DefinitionObjects, AnUnreadableSiteOrAValueThatIsNoNumberIsRefusedAndWrit
     }
     for (const char* member : {"GetReal", "GetRaw", "GetString"})
         EXPECT_EQ(method(table, member, {text("abc")}).member(), hresult::E_INVALIDARG) << member;
+    // SetString answers as it does for any text the cell does not take, and
+    // writes nothing.
+    for (const char* typed : {"12abc", "1,5", "2.5 V"}) {
+        EXPECT_EQ(method(table, "SetString", {text(typed), i4(3)}).hr, hresult::S_OK) << typed;
+        EXPECT_EQ(calibration->data(0), before) << typed;
+    }
     EXPECT_EQ(method(table, "SetReal", {text("2.5"), i4(3)}).hr, hresult::S_OK) << "a text that reads as a number";
     EXPECT_NEAR(cell(*curve, 3), 2.5, 1e-9);
     table->Release();
