@@ -137,6 +137,18 @@ void numbers(const std::string& bytes) {
         (void)vorn::fromString<double>(text, &ok);
         (void)vorn::fromString<bool>(text, &ok);
         (void)vorn::toBool(text, &ok);
+        // A text wholly a number reads the same by its start.
+        for (int base : {-1, 8, 10, 16}) {
+            bool whole = false, prefix = false;
+            const int64_t all = vorn::fromWholeString<int64_t>(text, &whole, base);
+            const int64_t start = vorn::fromString<int64_t>(text, &prefix, base);
+            if (whole) check(prefix && all == start);
+        }
+        bool wholeReal = false, prefixReal = false;
+        const double all = vorn::fromWholeString<double>(text, &wholeReal);
+        const double start = vorn::fromString<double>(text, &prefixReal);
+        if (wholeReal) check(prefixReal && (all == start || (all != all && start != start)));
+        (void)vorn::toBoolWhole(text, &ok);
         try {
             (void)vorn::fromString<int>(text, nullptr, -1);
             (void)vorn::toBool(text);

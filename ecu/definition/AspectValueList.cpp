@@ -87,13 +87,10 @@ CalibrationAspectValueParser::CalibrationAspectValueParser(CalibrationAspectItem
         if (total > kMaxAspectValues)
             throw vorn::Exception(vorn::String(L"Aspect item \"") + item.name + L"\": too many values");
     }
-    // The shape is only a claim of the text: a list holds no more values than
-    // it has literals, so a shape beyond them is refused before anything is
-    // sized to it.
-    const uint64_t literals = countLiterals(begin, end);
-    if (literals < total) throwTooFewValues(literals, total);
     m_site.setCount(count);
-    m_placed.assign(std::size_t(total), false);
+    // Kept sparse: only the places a literal reaches take room.
+    item.values.clear();
+    item.valueTexts.clear();
     item.values.resize(std::size_t(total));
     item.valueTexts.resize(std::size_t(total));
 }
@@ -120,30 +117,6 @@ void CalibrationAspectValueParser::store() {
     const uint32_t offset = m_item.dims.toOffset(m_site, m_indexMode);
     if (offset < m_item.values.size()) m_item.values[offset] = Var::parse(m_tokenText);
     if (offset < m_item.valueTexts.size()) m_item.valueTexts[offset] = m_tokenText;
-    if (offset < m_placed.size() && !m_placed[offset]) {
-        m_placed[offset] = true;
-        ++m_placedCount;
-    }
-}
-
-uint64_t CalibrationAspectValueParser::countLiterals(const char* begin, const char* end) {
-    vorn::parsers::SourceFile source("", begin, end);
-    vorn::parsers::DefinitionLexer lexer(source, nullptr);
-    uint64_t literals = 0;
-    try {
-        for (nextAspectToken(lexer); lexer.symbol() != lc::EndOfInput; nextAspectToken(lexer))
-            if (isAspectLiteral(lexer.symbol())) ++literals;
-    } catch (const std::exception&) {
-        // The parse itself reports the lexical error where it stands.
-    }
-    return literals;
-}
-
-void CalibrationAspectValueParser::throwTooFewValues(uint64_t values, uint64_t places) const {
-    throw vorn::Exception(vorn::String(L"Aspect item \"%1\" has %2 values where its dimensions need %3")
-                              .arg(m_item.name)
-                              .arg(values)
-                              .arg(places));
 }
 
 void CalibrationAspectValueParser::expectSemicolon() {
@@ -157,8 +130,6 @@ void CalibrationAspectValueParser::parse() {
     vorn::parsers::DefinitionLexer& lexer = *m_lexer;
     nextAspectToken(lexer);
     if (takeLiteral()) {
-        // A single value stands for a shape of one value only.
-        if (m_placed.size() > 1) throwTooFewValues(1, m_placed.size());
         m_item.values.resize(1);
         m_item.valueTexts.resize(1);
         m_item.values[0] = Var::parse(m_tokenText);
@@ -183,10 +154,16 @@ void CalibrationAspectValueParser::parse() {
         ++m_site[2];
         nextAspectToken(lexer);
     }
-    // A place left without a value would be written into the calibration as
-    // an empty text.
-    if (m_placedCount < m_placed.size()) throwTooFewValues(m_placedCount, m_placed.size());
 }
+
+namespace {
+
+// One past the last place in [begin, end) given a value, or begin.
+std::size_t keptEnd(const CalibrationAspectItem& item, std::size_t begin, std::size_t end) {
+    return std::max(item.values.keptEnd(begin, end), item.valueTexts.keptEnd(begin, end));
+}
+
+}  // namespace
 
 std::optional<vorn::String> writeAspectValues(const CalibrationAspectItem& item) {
     const std::size_t n = item.values.size();
@@ -198,7 +175,8 @@ std::optional<vorn::String> writeAspectValues(const CalibrationAspectItem& item)
         out = "[";
         // Appended rather than prefixed: GCC 12 at -O3 takes a literal put
         // before a string for an overlapping copy.
-        for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t last = keptEnd(item, 0, n);
+        for (std::size_t i = 0; i < last; ++i) {
             out += ' ';
             out += aspectValueText(item, i);
         }
@@ -206,13 +184,15 @@ std::optional<vorn::String> writeAspectValues(const CalibrationAspectItem& item)
     } else {
         const std::size_t row = std::max<std::size_t>(item.dims.size(0), 1);
         const std::size_t page = row * std::max<std::size_t>(item.dims.size(1), 1);
-        for (std::size_t pageStart = 0; pageStart < n; pageStart += page) {
+        const std::size_t last = keptEnd(item, 0, n);
+        for (std::size_t pageStart = 0; pageStart == 0 || pageStart < last; pageStart += page) {
             if (pageStart > 0) out += "\n";
             out += "[ ";
             const std::size_t pageEnd = std::min(n, pageStart + page);
-            for (std::size_t rowStart = pageStart; rowStart < pageEnd; rowStart += row) {
+            const std::size_t pageLast = keptEnd(item, pageStart, pageEnd);
+            for (std::size_t rowStart = pageStart; rowStart == pageStart || rowStart < pageLast; rowStart += row) {
                 if (rowStart > pageStart) out += ";\n  ";
-                const std::size_t rowEnd = std::min(pageEnd, rowStart + row);
+                const std::size_t rowEnd = keptEnd(item, rowStart, std::min(pageEnd, rowStart + row));
                 for (std::size_t i = rowStart; i < rowEnd; ++i) {
                     if (i > rowStart) out += " ";
                     out += aspectValueText(item, i);

@@ -508,10 +508,12 @@ Var ComType::textToRaw(const vorn::String& text, const SiteIndex& site, bool* ok
             }
         }
     }
+    // The text a person typed or a script or client gave: only a text that
+    // is wholly a number writes it.
     const int base = vorn::numberBase(text);
     if (base == 2 || base == 16) {
         bool read = false;
-        const uint64_t value = vorn::fromString<uint64_t>(text, &read, -1);
+        const uint64_t value = vorn::fromWholeString<uint64_t>(text, &read, -1);
         if (read) {
             const Var typed = Var::fromPayload(dataType(cal), value);
             if (m_styleCode == 0) return typed;
@@ -519,7 +521,7 @@ Var ComType::textToRaw(const vorn::String& text, const SiteIndex& site, bool* ok
         }
     }
     bool read = false;
-    const double number = vorn::fromString<double>(text, &read);
+    const double number = vorn::fromWholeString<double>(text, &read);
     if (!read || text.isEmpty()) {
         if (ok) *ok = false;
         return Var();

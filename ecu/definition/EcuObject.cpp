@@ -238,7 +238,7 @@ void EcuObject::rawToText(vorn::String& out, const Var& raw, const SiteIndex&, i
 }
 
 Var EcuObject::textToRaw(const vorn::String& text, const SiteIndex&, bool* ok, ICalibration* cal) const {
-    return Var::parseAs(text, dataType(cal), ok);
+    return Var::parseWholeAs(text, dataType(cal), ok);
 }
 
 Var EcuObject::maxRaw(ICalibration* cal) const {

@@ -643,26 +643,48 @@ vorn::String Var::toTypedText() const {
     return vorn::String(prefix) + toString();
 }
 
-Var Var::parseAs(const vorn::String& text, DataType type, bool* ok) {
+namespace {
+
+// The shared reader, or the whole-text one.
+template <class T>
+T readNumber(bool whole, const vorn::String& text, bool* ok, int base) {
+    return whole ? vorn::fromWholeString<T>(text, ok, base) : vorn::fromString<T>(text, ok, base);
+}
+
+double readReal(bool whole, const vorn::String& text, bool* ok) {
+    return whole ? vorn::fromWholeString<double>(text, ok) : vorn::fromString<double>(text, ok);
+}
+
+}  // namespace
+
+Var Var::parseAs(const vorn::String& text, DataType type, bool* ok) { return parseText(text, type, ok, false); }
+
+Var Var::parseWholeAs(const vorn::String& text, DataType type, bool* ok) { return parseText(text, type, ok, true); }
+
+Var Var::parse(const vorn::String& text) { return parseText(text, false); }
+
+Var Var::parseWhole(const vorn::String& text) { return parseText(text, true); }
+
+Var Var::parseText(const vorn::String& text, DataType type, bool* ok, bool whole) {
     Var r = fromPayload(type, 0);
     bool read = false;
     const int base = vorn::numberBase(text);
     if (base == 2 || base == 16) {
-        r.m_payload = vorn::fromString<uint64_t>(text, &read, -1);
+        r.m_payload = readNumber<uint64_t>(whole, text, &read, -1);
     } else if (isFloatOrDouble(type)) {
-        const double d = vorn::fromString<double>(text, &read);
+        const double d = readReal(whole, text, &read);
         r.m_payload = type == kTypeFloat ? floatBits(narrowToFloat(d)) : std::bit_cast<uint64_t>(d);
     } else if (isSignedType(type)) {
-        r.m_payload = static_cast<uint64_t>(vorn::fromString<int64_t>(text, &read, -1));
+        r.m_payload = static_cast<uint64_t>(readNumber<int64_t>(whole, text, &read, -1));
     } else {
-        r.m_payload = vorn::fromString<uint64_t>(text, &read, -1);
+        r.m_payload = readNumber<uint64_t>(whole, text, &read, -1);
     }
     if (text.isEmpty()) read = false;
     if (ok) *ok = read;
     return r;
 }
 
-Var Var::parse(const vorn::String& text) {
+Var Var::parseText(const vorn::String& text, bool whole) {
     if (text.isEmpty()) return Var();
     if (text[0] == L'@') {
         if (text.length() < 4 || text[3] != L':') return Var();
@@ -675,28 +697,28 @@ Var Var::parse(const vorn::String& text) {
             type = sz == 4 ? kTypeFloat : kTypeDouble;
         if (type == kTypeUndefined) return Var();
         bool ok = false;
-        const Var v = parseAs(text.mid(4), type, &ok);
+        const Var v = parseText(text.mid(4), type, &ok, whole);
         return ok ? v : Var();
     }
     const int base = vorn::numberBase(text);
     if (base == 2 || base == 16) {
         bool ok = false;
-        const uint64_t v = vorn::fromString<uint64_t>(text, &ok, -1);
+        const uint64_t v = readNumber<uint64_t>(whole, text, &ok, -1);
         if (!ok) return Var();
         return v <= 0xFFFFFFFFull ? Var(static_cast<uint32_t>(v)) : Var(v);
     }
     bool ok = false;
-    const double d = vorn::fromString<double>(text, &ok);
+    const double d = readReal(whole, text, &ok);
     if (!ok) return Var();
     constexpr double k2p48 = 281474976710656.0;
     if (d < 0) {
         bool intOk = false;
-        const int64_t i = vorn::fromString<int64_t>(text, &intOk, 10);
+        const int64_t i = readNumber<int64_t>(whole, text, &intOk, 10);
         if (intOk && static_cast<double>(i) <= -k2p48) return Var(i);
         return Var(d);
     }
     bool intOk = false;
-    const uint64_t u = vorn::fromString<uint64_t>(text, &intOk, 10);
+    const uint64_t u = readNumber<uint64_t>(whole, text, &intOk, 10);
     if (intOk && static_cast<double>(u) >= k2p48) return Var(u);
     return Var(d);
 }

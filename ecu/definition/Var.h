@@ -190,10 +190,15 @@ public:
     vorn::String toTypedText() const;
     // The type follows the text: "@..." typed texts, hexadecimal and binary
     // as unsigned integers, decimals as doubles unless they are integers of
-    // 2^48 and more. Undefined for text that does not read.
+    // 2^48 and more. Undefined for text that does not read. Reading stops
+    // where the number ends ("12abc" reads 12), as in documents.
     static Var parse(const vorn::String& text);
     // The text read into the type (no range check); *ok tells whether it read.
     static Var parseAs(const vorn::String& text, DataType type, bool* ok = nullptr);
+    // The same for a text a person, a script or a client gives: only a text
+    // that is wholly the number (white space around it aside) reads.
+    static Var parseWhole(const vorn::String& text);
+    static Var parseWholeAs(const vorn::String& text, DataType type, bool* ok = nullptr);
 
     vorn::Variant toVariant() const;
     static Var fromVariant(const vorn::Variant& value);
@@ -234,6 +239,8 @@ public:
     static Var fromBinaryBytes(DataType type, const uint8_t* bytes, int count);
 
 private:
+    static Var parseText(const vorn::String& text, bool whole);
+    static Var parseText(const vorn::String& text, DataType type, bool* ok, bool whole);
     enum class Op { Add, Sub, Mul, Div };
     Var arithmetic(const Var& b, Op op) const;
     void setDouble(double d);

@@ -336,6 +336,7 @@ void Vyn::resetObservedRanges() {
 }
 
 void Vyn::blobs(std::vector<Blob>& out) const {
+    const vorn::NumberTextSource numbers = definitionNumbers(this);
     out.clear();
     for (const Constant& c : m_constants)
         if (c.size() >= 4 && c[0] == vorn::String(L"BLOB"))
@@ -347,6 +348,7 @@ void Vyn::blobs(std::vector<Blob>& out) const {
 }
 
 void Vyn::blobReadWriteSize(const vorn::String& blob, int* read, int* write) const {
+    const vorn::NumberTextSource numbers = definitionNumbers(this);
     int r = 0, w = 0;
     for (const Constant& c : m_constants) {
         if (c.size() < 4 || c[0] != vorn::String(L"BLOB_RW_SIZE")) continue;
@@ -373,6 +375,7 @@ void Vyn::removePinConfig() {
 }
 
 uint32_t Vyn::coproIspMaxSize() const {
+    const vorn::NumberTextSource numbers = definitionNumbers(this);
     const Constant* c = findConstant(vorn::String(L"COPRO_ISP_MAX_SIZE_BYTES"));
     if (!c || c->size() < 2) return 0x62000;
     return vorn::fromString<unsigned int>((*c)[1]);
@@ -383,6 +386,7 @@ bool Vyn::isCoproBootloader() const {
 }
 
 bool Vyn::isCustomerDefinition() const {
+    const vorn::NumberTextSource numbers = definitionNumbers(this);
     const Constant* c = findConstant(vorn::String(L"CUSTOMER_VYN"));
     if (!c) return false;
     if (c->size() < 2) return true;
@@ -697,6 +701,7 @@ void Vyn::setConstant(const vorn::String& key, const vorn::String& value) {
 }
 
 int Vyn::constantFlag(const vorn::String& key) const {
+    const vorn::NumberTextSource numbers = definitionNumbers(this);
     const Constant* c = findConstant(key);
     if (!c) return 0;
     if (c->size() < 2) return 1;
@@ -768,6 +773,7 @@ void Vyn::finishLoad() {
 }
 
 void Vyn::updateUnsecurePages() {
+    const vorn::NumberTextSource numbers = definitionNumbers(this);
     m_unsecurePages.clear();
     const Constant* pages = findConstant(vorn::String(L"UNSECURE_PAGES"));
     if (!pages) return;
@@ -815,6 +821,15 @@ void Vyn::userScalarsChanged() {
         if (const UserScalar* scalar = userScalar(i)) scalar->invalidateCache();
     bumpRevision();
     unitsChanged();
+}
+
+vorn::NumberTextSource definitionNumbers(const Vyn* vyn) {
+    // No definition: a name of nothing, whose note is left to any scope
+    // around it.
+    static const vorn::String kNone;
+    thread_local bool unnamedNoted = false;
+    if (!vyn) return vorn::NumberTextSource(kNone, unnamedNoted);
+    return vorn::NumberTextSource(vyn->sourceFile(), vyn->numbersNoted());
 }
 
 }  // namespace vorncom

@@ -8,6 +8,7 @@
 #include "ecu/definition/AddressIndex.h"
 #include "ecu/definition/EcuItemCollection.h"
 #include "ecu/session/base/EcuIdentity.h"
+#include "framework/core/FromString.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Signal.h"
 #include "framework/core/String.h"
@@ -89,6 +90,13 @@ public:
     void setName(const vorn::String& name);
     const vorn::String& version() const { return m_version; }
     void setVersion(const vorn::String& version);
+    // The file the definition was read from (empty for one made in memory),
+    // and whether a number of its texts whose text went on after it was noted
+    // in the diagnostic log: its attributes are read as they are used, long
+    // after the file (see vorn::NumberTextSource).
+    const vorn::String& sourceFile() const { return m_sourceFile; }
+    void setSourceFile(const vorn::String& path) { m_sourceFile = path; }
+    bool& numbersNoted() const { return m_numbersNoted; }
 
     // ---- identity ----
     // The identity the definition was read with; empty until a reader or
@@ -461,6 +469,8 @@ private:
     void keepIdentityText();
 
     vorn::String m_name;
+    vorn::String m_sourceFile;
+    mutable bool m_numbersNoted = false;
     vorn::String m_version;
     EcuIdentity m_identity;
     int m_endianMode = 2;
@@ -492,5 +502,9 @@ private:
     // Channels by their exact data reference, first in list order.
     mutable std::unordered_map<uint64_t, std::vector<int>> m_channelsByStart;
 };
+
+// Names the definition's file for the numbers read from its texts while it
+// lives; nothing is named for no definition or one made in memory.
+vorn::NumberTextSource definitionNumbers(const Vyn* vyn);
 
 }  // namespace vorncom

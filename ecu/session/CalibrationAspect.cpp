@@ -181,6 +181,8 @@ int CalibrationAspect::applyTo(Vyn* definition, ICalibration* calibration, std::
             site.setCount(dims.count());
             int refused = 0;
             for (uint32_t offset = 0; offset < total; ++offset) {
+                // A place the list left empty keeps the cell's value.
+                if (!item->holdsValue(offset)) continue;
                 const Var& value = item->values[offset];
                 if (dims.count()) dims.offsetToAxes(offset, site, kIndexFirstFastest);
                 const SiteIndex& at = dims.count() ? site : SiteIndex::empty();

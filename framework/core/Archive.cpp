@@ -470,6 +470,7 @@ void Archive::readBool(bool* value) {
         *value = getLittleEndian<uint8_t>(*this) != 0;
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = toBool(readText(*this));
 }
 void Archive::readChar(char* value) {
@@ -486,6 +487,7 @@ void Archive::readSignedChar(signed char* value) {
         *value = getLittleEndian<signed char>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = narrowIntegerFromText<signed char>(readText(*this));
 }
 void Archive::readUnsignedChar(unsigned char* value) {
@@ -493,6 +495,7 @@ void Archive::readUnsignedChar(unsigned char* value) {
         *value = getLittleEndian<unsigned char>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = narrowIntegerFromText<unsigned char>(readText(*this));
 }
 void Archive::readShort(int16_t* value) {
@@ -500,6 +503,7 @@ void Archive::readShort(int16_t* value) {
         *value = getLittleEndian<int16_t>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = narrowIntegerFromText<int16_t>(readText(*this));
 }
 void Archive::readUnsignedShort(uint16_t* value) {
@@ -507,6 +511,7 @@ void Archive::readUnsignedShort(uint16_t* value) {
         *value = getLittleEndian<uint16_t>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = narrowIntegerFromText<uint16_t>(readText(*this));
 }
 void Archive::readInt(int32_t* value) {
@@ -514,6 +519,7 @@ void Archive::readInt(int32_t* value) {
         *value = getLittleEndian<int32_t>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = fromString<int>(readText(*this), nullptr, -1);
 }
 void Archive::readUnsignedInt(uint32_t* value) {
@@ -521,6 +527,7 @@ void Archive::readUnsignedInt(uint32_t* value) {
         *value = getLittleEndian<uint32_t>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = fromString<unsigned int>(readText(*this), nullptr, -1);
 }
 void Archive::readInt64(int64_t* value) {
@@ -528,6 +535,7 @@ void Archive::readInt64(int64_t* value) {
         *value = getLittleEndian<int64_t>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = fromString<int64_t>(readText(*this), nullptr, -1);
 }
 void Archive::readUInt64(uint64_t* value) {
@@ -535,6 +543,7 @@ void Archive::readUInt64(uint64_t* value) {
         *value = getLittleEndian<uint64_t>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = fromString<uint64_t>(readText(*this), nullptr, -1);
 }
 void Archive::readLong(int32_t* value) {
@@ -542,6 +551,7 @@ void Archive::readLong(int32_t* value) {
         *value = getLittleEndian<int32_t>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = fromString<int>(readText(*this), nullptr, -1);
 }
 void Archive::readUnsignedLong(uint32_t* value) {
@@ -549,6 +559,7 @@ void Archive::readUnsignedLong(uint32_t* value) {
         *value = getLittleEndian<uint32_t>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     *value = fromString<unsigned int>(readText(*this), nullptr, -1);
 }
 void Archive::readFloat(float* value) {
@@ -556,6 +567,7 @@ void Archive::readFloat(float* value) {
         *value = getLittleEndian<float>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     const String text = readText(*this);
     *value = text.isEmpty() ? 0.0f : numberFromArchiveText<float>(text);
 }
@@ -564,6 +576,7 @@ void Archive::readDouble(double* value) {
         *value = getLittleEndian<double>(*this);
         return;
     }
+    const NumberTextSource numbers(name(), m_numbersNoted);
     const String text = readText(*this);
     *value = text.isEmpty() ? 0.0 : numberFromArchiveText<double>(text);
 }
@@ -595,6 +608,7 @@ void Archive::readValue(T& value) {
         else if constexpr (std::is_same_v<T, double>) readDouble(&value);
     } else {
         // An absent element reads as the empty text.
+        const NumberTextSource numbers(name(), m_numbersNoted);
         m_scratch.clear();
         readString(m_scratch);
         const String& text = m_scratch;

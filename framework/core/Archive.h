@@ -232,6 +232,8 @@ private:
     std::unique_ptr<std::ostream> m_ownedOut;
     bool m_wideStrings = true;
     bool m_encodeWhitespace = true;
+    // Whether a number of this archive whose text went on after it was noted.
+    bool m_numbersNoted = false;
 };
 
 // An archive that can be kept by reference count, so that a reading position

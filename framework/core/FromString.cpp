@@ -1,6 +1,7 @@
 #include "framework/core/FromString.h"
 
 #include "framework/core/ConversionMessage.h"
+#include "framework/core/Logger.h"
 #include "framework/core/Translator.h"
 
 #include <charconv>
@@ -60,17 +61,30 @@ int detectBase(std::wstring& t) {
     return 0;
 }
 
-// Binary digits with white space around them and nothing else. Leading zeros
-// are free; more significant digits than the type has value bits is out of
-// range.
+// How much of a text a reading takes: its start up to where the number ends
+// (documents), or all of it but white space around the number (what a
+// person, a script or a client gives).
+enum class Reading { Prefix, Whole };
+
+bool hasNonSpaceFrom(const std::wstring& t, std::size_t i) {
+    for (; i < t.size(); ++i)
+        if (!isSpace(t[i])) return true;
+    return false;
+}
+
+// Binary digits up to the first white space or the end; in a whole reading
+// white space may also lead, and nothing but white space may follow. Leading
+// zeros are free; more significant digits than the type has value bits is
+// out of range.
 template <class T>
-bool readBinary(const std::wstring& t, T& value) {
+bool readBinary(const std::wstring& t, T& value, Reading reading, bool& ignored) {
     constexpr int valueBits = std::numeric_limits<T>::digits;
     using U = std::make_unsigned_t<T>;
     U bits = 0;
     int significant = 0;
     std::size_t i = 0;
-    while (i < t.size() && isSpace(t[i])) ++i;
+    if (reading == Reading::Whole)
+        while (i < t.size() && isSpace(t[i])) ++i;
     const std::size_t first = i;
     for (; i < t.size() && !isSpace(t[i]); ++i) {
         const wchar_t c = t[i];
@@ -80,9 +94,11 @@ bool readBinary(const std::wstring& t, T& value) {
             bits = static_cast<U>((bits << 1) | (c == L'1' ? 1u : 0u));
         }
     }
-    if (i == first) return false;
-    for (; i < t.size(); ++i)
-        if (!isSpace(t[i])) return false;
+    if (reading == Reading::Whole) {
+        if (i == first || hasNonSpaceFrom(t, i)) return false;
+    } else {
+        ignored = hasNonSpaceFrom(t, i);
+    }
     value = static_cast<T>(bits);
     return true;
 }
@@ -154,8 +170,8 @@ bool mayStartDecimal(const std::wstring& t) {
     return false;
 }
 
-// Whether the stream used all of its text but trailing white space: "12abc"
-// or "1,5" is not a number, though the stream reads one at its start.
+// Whether the stream used all of its text but trailing white space: in
+// "12abc" or "1,5" it read a number at the start and left the rest.
 bool usedWhole(std::istringstream& in) {
     if (in.eof()) return true;
     in >> std::ws;
@@ -196,15 +212,21 @@ String numberDigits(const String& text, int& base) {
     return String(t);
 }
 
+namespace {
+
+thread_local NumberTextSource* t_numberSource = nullptr;
+
 template <FromStringInteger T>
-T fromString(const String& text, bool* ok, int base) {
+T readInteger(const String& text, bool* ok, int base, Reading reading) {
     if (text.isEmpty()) return 0;
     std::wstring t = text.ToStdWstring();
     if (base == -1) base = detectBase(t);
 
+    bool ignored = false;
     if (base == 2) {
         T value = 0;
-        if (!readBinary(t, value)) return fail<T>(text, ok);
+        if (!readBinary(t, value, reading, ignored)) return fail<T>(text, ok);
+        if (ignored) NumberTextSource::noteIgnoredCharacters(text);
         return succeed(value, ok);
     }
     if (base != 8 && base != 10 && base != 16) {
@@ -222,33 +244,34 @@ T fromString(const String& text, bool* ok, int base) {
     in >> std::setbase(base);
     T value = 0;
     in >> value;
-    if (in.fail() || !usedWhole(in)) return fail<T>(text, ok);
+    if (in.fail()) return fail<T>(text, ok);
+    if (!usedWhole(in)) {
+        if (reading == Reading::Whole) return fail<T>(text, ok);
+        ignored = true;
+    }
     if constexpr (std::is_unsigned_v<T>) {
         if (value != 0 && startsNegative(in.str())) return fail<T>(text, ok);
     }
+    if (ignored) NumberTextSource::noteIgnoredCharacters(text);
     return succeed(value, ok);
 }
 
 template <FromStringPlain T>
-T fromString(const String& text, bool* ok) {
+T readPlain(const String& text, bool* ok, Reading reading) {
     if (T quick = T(); quickDecimal(text.wc_str(), text.length(), quick)) return succeed(quick, ok);
     std::istringstream in = classicStream(text);
     if constexpr (std::is_same_v<T, bool>) in >> std::dec >> std::noboolalpha;
     T value = T();
     in >> value;
-    if (in.fail() || !usedWhole(in)) return fail<T>(text, ok);
+    if (in.fail()) return fail<T>(text, ok);
+    if (!usedWhole(in)) {
+        if (reading == Reading::Whole) return fail<T>(text, ok);
+        NumberTextSource::noteIgnoredCharacters(text);
+    }
     return succeed(value, ok);
 }
 
-template int fromString<int>(const String&, bool*, int);
-template unsigned int fromString<unsigned int>(const String&, bool*, int);
-template int64_t fromString<int64_t>(const String&, bool*, int);
-template uint64_t fromString<uint64_t>(const String&, bool*, int);
-template bool fromString<bool>(const String&, bool*);
-template float fromString<float>(const String&, bool*);
-template double fromString<double>(const String&, bool*);
-
-bool toBool(const String& text, bool* ok) {
+bool readTruth(const String& text, bool* ok, Reading reading) {
     // Made once: comparing with a narrow literal converts it each time.
     static const String kTrue[] = {String("true"), String("t"), String("yes"), String("y")};
     static const String kFalse[] = {String("false"), String("f"), String("no"), String("n")};
@@ -259,17 +282,75 @@ bool toBool(const String& text, bool* ok) {
         if (word == w) return succeed(false, ok);
 
     bool read = false;
-    const bool asBool = fromString<bool>(text, &read);
+    const bool asBool = readPlain<bool>(text, &read, reading);
     if (read) return succeed(asBool, ok);
 
     // Without a flag this throws the integer reading's own message.
     read = true;
-    const int asInt = fromString<int>(text, ok ? &read : nullptr, 10);
+    const int asInt = readInteger<int>(text, ok ? &read : nullptr, 10, reading);
     if (!read) {
         *ok = false;
         return false;
     }
     return succeed(asInt != 0, ok);
 }
+
+}  // namespace
+
+NumberTextSource::NumberTextSource(const String& document, bool& noted)
+    : m_document(document), m_noted(noted), m_outer(t_numberSource) {
+    t_numberSource = this;
+}
+
+NumberTextSource::~NumberTextSource() { t_numberSource = m_outer; }
+
+void NumberTextSource::noteIgnoredCharacters(const String& text) {
+    NumberTextSource* source = t_numberSource;
+    while (source && source->m_document.isEmpty()) source = source->m_outer;
+    if (!source || source->m_noted) return;
+    source->m_noted = true;
+    logging::warning(String(L"Reading \"%1\": characters after the number in \"%2\" were ignored")
+                         .arg(source->m_document)
+                         .arg(text));
+}
+
+template <FromStringInteger T>
+T fromString(const String& text, bool* ok, int base) {
+    return readInteger<T>(text, ok, base, Reading::Prefix);
+}
+
+template <FromStringPlain T>
+T fromString(const String& text, bool* ok) {
+    return readPlain<T>(text, ok, Reading::Prefix);
+}
+
+template <FromStringInteger T>
+T fromWholeString(const String& text, bool* ok, int base) {
+    return readInteger<T>(text, ok, base, Reading::Whole);
+}
+
+template <FromStringPlain T>
+T fromWholeString(const String& text, bool* ok) {
+    return readPlain<T>(text, ok, Reading::Whole);
+}
+
+template int fromString<int>(const String&, bool*, int);
+template unsigned int fromString<unsigned int>(const String&, bool*, int);
+template int64_t fromString<int64_t>(const String&, bool*, int);
+template uint64_t fromString<uint64_t>(const String&, bool*, int);
+template bool fromString<bool>(const String&, bool*);
+template float fromString<float>(const String&, bool*);
+template double fromString<double>(const String&, bool*);
+template int fromWholeString<int>(const String&, bool*, int);
+template unsigned int fromWholeString<unsigned int>(const String&, bool*, int);
+template int64_t fromWholeString<int64_t>(const String&, bool*, int);
+template uint64_t fromWholeString<uint64_t>(const String&, bool*, int);
+template bool fromWholeString<bool>(const String&, bool*);
+template float fromWholeString<float>(const String&, bool*);
+template double fromWholeString<double>(const String&, bool*);
+
+bool toBool(const String& text, bool* ok) { return readTruth(text, ok, Reading::Prefix); }
+
+bool toBoolWhole(const String& text, bool* ok) { return readTruth(text, ok, Reading::Whole); }
 
 }  // namespace vorn

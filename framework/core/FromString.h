@@ -27,10 +27,13 @@ concept FromStringPlain = std::same_as<T, bool> || std::same_as<T, float> || std
 
 // Integers. base is 2, 8, 10 or 16, or -1 to tell it from the text: "b101",
 // "0b101" binary; "$1F", "0x1F", "1Fh" hexadecimal; a digit or '-' first
-// decimal. White space around the number is skipped; any other character
-// after it fails the conversion ("12abc", "1,5"), in every base.
-// An empty text gives 0 and leaves *ok as it was. Negative text for an
-// unsigned type and values outside the type's range fail.
+// decimal. Leading white space is skipped and reading stops at the first
+// character that does not belong to the number ("12abc" gives 12); binary
+// text ends at white space and accepts only '0' and '1'. Characters that
+// were ignored are noted in the diagnostic log when a NumberTextSource names
+// the document being read. An empty text gives 0 and leaves *ok as it was.
+// Negative text for an unsigned type and values outside the type's range
+// fail.
 template <FromStringInteger T>
 T fromString(const String& text, bool* ok = nullptr, int base = 10);
 
@@ -41,14 +44,46 @@ int numberBase(const String& text);
 String numberDigits(const String& text, int& base);
 
 // bool reads "0" or "1" only (see toBool for words); float and double read
-// the classic form with '.' as decimal separator. As for integers, the whole
-// text but white space around it must be the number.
+// the classic form with '.' as decimal separator; as for integers, reading
+// stops where the number ends.
 template <FromStringPlain T>
 T fromString(const String& text, bool* ok = nullptr);
 
 // "true", "t", "yes", "y" and "false", "f", "no", "n" in any case and with
 // white space around them; otherwise a decimal number, non-zero being true.
 bool toBool(const String& text, bool* ok = nullptr);
+
+// The same readings for a value a person types or a script or client
+// gives: the whole text but white space around it must be the number, so
+// "12abc", "1,5" and "11 01" fail as a non-number does (the flag false, or
+// BadStringConversion) where fromString would read their start.
+template <FromStringInteger T>
+T fromWholeString(const String& text, bool* ok = nullptr, int base = 10);
+template <FromStringPlain T>
+T fromWholeString(const String& text, bool* ok = nullptr);
+bool toBoolWhole(const String& text, bool* ok = nullptr);
+
+// Names the document whose numbers are read on this thread while it lives:
+// the first number of it whose text has characters after it that fromString
+// or toBool ignored is noted in the diagnostic log as a warning naming the
+// text and the document. noted is the document's own flag, so that a file
+// read in several scopes is noted once; the innermost scope with a name
+// is the one noted.
+class NumberTextSource {
+public:
+    NumberTextSource(const String& document, bool& noted);
+    ~NumberTextSource();
+    NumberTextSource(const NumberTextSource&) = delete;
+    NumberTextSource& operator=(const NumberTextSource&) = delete;
+
+    // Notes text for the innermost named scope of this thread, once.
+    static void noteIgnoredCharacters(const String& text);
+
+private:
+    const String& m_document;
+    bool& m_noted;
+    NumberTextSource* m_outer;
+};
 
 extern template int fromString<int>(const String&, bool*, int);
 extern template unsigned int fromString<unsigned int>(const String&, bool*, int);
@@ -57,6 +92,13 @@ extern template uint64_t fromString<uint64_t>(const String&, bool*, int);
 extern template bool fromString<bool>(const String&, bool*);
 extern template float fromString<float>(const String&, bool*);
 extern template double fromString<double>(const String&, bool*);
+extern template int fromWholeString<int>(const String&, bool*, int);
+extern template unsigned int fromWholeString<unsigned int>(const String&, bool*, int);
+extern template int64_t fromWholeString<int64_t>(const String&, bool*, int);
+extern template uint64_t fromWholeString<uint64_t>(const String&, bool*, int);
+extern template bool fromWholeString<bool>(const String&, bool*);
+extern template float fromWholeString<float>(const String&, bool*);
+extern template double fromWholeString<double>(const String&, bool*);
 
 namespace detail {
 

@@ -82,4 +82,19 @@ void Property::serialize(Archive& archive) {
     if (archive.isLoading() && alive) setInherited(!present);
 }
 
+bool isPartialNumberTextFor(const Property& property, const Variant& value) {
+    if (value.type() != Variant::String && value.type() != Variant::Utf8) return false;
+    bool ok = false;
+    switch (property.valueVariant().type()) {
+    case Variant::Bool: value.toBoolWhole(&ok); return !ok;
+    case Variant::Int32:
+    case Variant::UInt32:
+    case Variant::Int64:
+    case Variant::UInt64:
+    case Variant::Double:
+    case Variant::Float: value.toDoubleWhole(&ok); return !ok;
+    default: return false;
+    }
+}
+
 }  // namespace vorn

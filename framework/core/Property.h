@@ -161,4 +161,9 @@ private:
 // valueText() when saving.
 void serializePropertyValue(Archive& archive, Property& property, bool* present);
 
+// Whether value, given by a script or a client for property, is a text that
+// is no whole number or truth value while the property holds one ("12abc",
+// "1,5"): the variant's conversion would read its start.
+bool isPartialNumberTextFor(const Property& property, const Variant& value);
+
 }  // namespace vorn

@@ -43,7 +43,7 @@ bool RealPropertyPolicy::parseText(const String& text, double& out) const {
         return true;
     }
     bool ok = false;
-    const double value = fromString<double>(text, &ok);
+    const double value = fromWholeString<double>(text, &ok);
     if (!ok) return false;
     out = rounded(value);
     return true;
@@ -104,7 +104,7 @@ void YesNoPolicy::describeEditor(PropertyEditorRequest& request) const {
 
 bool BoolPropertyPolicy::parseText(const String& text, bool& out) const {
     bool ok = false;
-    const bool b = vorn::toBool(text, &ok);
+    const bool b = vorn::toBoolWhole(text, &ok);
     if (ok) out = b;
     return ok;
 }

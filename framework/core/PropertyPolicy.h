@@ -156,7 +156,7 @@ struct IntegerPropertyPolicy : PropertyPolicy {
     bool parseText(const String& text, I& out) const {
         if (!showsOtherBase()) {
             bool ok = false;
-            const I v = fromString<I>(text, &ok);
+            const I v = fromWholeString<I>(text, &ok);
             if (ok) out = v;
             return ok;
         }
@@ -164,7 +164,7 @@ struct IntegerPropertyPolicy : PropertyPolicy {
         const int marker = numberBase(t);
         const int base = marker == 2 || marker == 16 ? -1 : displayBase;
         bool ok = false;
-        const I v = fromString<I>(t, &ok, base);
+        const I v = fromWholeString<I>(t, &ok, base);
         if (ok) out = v;
         return ok;
     }

@@ -586,6 +586,30 @@ double Variant::toDouble(bool* ok) const {
     return result;
 }
 
+bool Variant::toBoolWhole(bool* ok) const {
+    vorn::String text;
+    if (numberText(text)) return vorn::toBoolWhole(text, ok);
+    return toBool(ok);
+}
+
+int32_t Variant::toIntWhole(bool* ok) const {
+    vorn::String text;
+    if (numberText(text)) return fromWholeString<int>(text, ok, -1);
+    return toInt(ok);
+}
+
+uint32_t Variant::toUIntWhole(bool* ok) const {
+    vorn::String text;
+    if (numberText(text)) return fromWholeString<unsigned int>(text, ok, -1);
+    return toUInt(ok);
+}
+
+double Variant::toDoubleWhole(bool* ok) const {
+    vorn::String text;
+    if (numberText(text)) return fromWholeString<double>(text, ok);
+    return toDouble(ok);
+}
+
 float Variant::toFloat() const {
     vorn::String text;
     if (numberText(text)) return fromString<float>(text, nullptr);

@@ -388,6 +388,13 @@ public:
     uint64_t toUInt64() const;
     double toDouble(bool* ok = nullptr) const;
     float toFloat() const;
+    // The same for a value a person, a script or a client gives: a text must
+    // be wholly the number, white space around it aside ("12abc" and "1,5"
+    // are none); other kinds convert as above.
+    bool toBoolWhole(bool* ok = nullptr) const;
+    int32_t toIntWhole(bool* ok = nullptr) const;
+    uint32_t toUIntWhole(bool* ok = nullptr) const;
+    double toDoubleWhole(bool* ok = nullptr) const;
     vorn::String toString(bool* ok = nullptr) const;
     // The text form as bytes, always ending with one NUL byte; empty and
     // *ok false for kinds without one.

@@ -1,5 +1,6 @@
 #include "app/base/browser/ItemGridSorting.h"
 
+#include "ecu/definition/Vyn.h"
 #include "ecu/definition/VynItem.h"
 #include "framework/core/Archive.h"
 #include "framework/core/FromString.h"
@@ -107,6 +108,7 @@ bool readStepIncrement(const vorncom::VynItem& item, const vorn::String& attribu
     const vorn::String text = item.hasAttribute(attribute) ? item.getAttribute(attribute) : vorn::String();
     if (text.empty()) return false;
     bool ok = true;
+    const vorn::NumberTextSource numbers = vorncom::definitionNumbers(item.vyn());
     const int value = vorn::fromString<int>(text, &ok, -1);
     if (!ok) return false;
     out = value;

@@ -159,7 +159,7 @@ vorncom::Var jsToVar(v8::Isolate* isolate, v8::Local<v8::Value> value) {
     if (value.IsEmpty() || value->IsUndefined()) return vorncom::Var();
     if (value->IsNull()) return vorncom::Var(uint32_t(0));
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
-    if (value->IsString()) return vorncom::Var::parse(JSValueToString(context, value));
+    if (value->IsString()) return vorncom::Var::parseWhole(JSValueToString(context, value));
     return vorncom::Var(value->NumberValue(context).FromMaybe(std::nan("")));
 }
 

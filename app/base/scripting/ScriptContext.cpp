@@ -158,7 +158,7 @@ vorncom::Var toVar(const ScriptValue& value) {
     case ScriptValue::Undefined: return vorncom::Var();
     case ScriptValue::Null: return vorncom::Var(uint32_t(0));
     case ScriptValue::Number: return vorncom::Var(value.number);
-    case ScriptValue::Text: return vorncom::Var::parse(value.text);
+    case ScriptValue::Text: return vorncom::Var::parseWhole(value.text);
     case ScriptValue::Boolean: return vorncom::Var(value.toNumber());
     }
     return vorncom::Var();

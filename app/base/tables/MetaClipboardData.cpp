@@ -187,7 +187,7 @@ void MetaClipboardData::setText(const vorn::String& text) {
                 wxString cell = line.substr(cellStart, tab == wxString::npos ? wxString::npos : tab - cellStart);
                 cell.Trim(true).Trim(false);
                 bool ok = false;
-                const double value = vorn::fromString<double>(vorn::String(cell), &ok);
+                const double value = vorn::fromWholeString<double>(vorn::String(cell), &ok);
                 cells.emplace_back(ok && !cell.empty(), ok ? float(value) : 0.0f);
                 if (tab == wxString::npos) break;
                 cellStart = tab + 1;

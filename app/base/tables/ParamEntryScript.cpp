@@ -107,7 +107,7 @@ double ParamEntryScriptData::calculateRaw(vorncom::Ecu* ecu) {
             return result.toNumber();
         if (result.kind == jscript::ScriptValue::Text) {
             bool ok = false;
-            const double number = vorn::fromString<double>(String(result.text).Strip(wxString::both), &ok);
+            const double number = vorn::fromWholeString<double>(String(result.text).Strip(wxString::both), &ok);
             if (ok) return number;
         }
     }

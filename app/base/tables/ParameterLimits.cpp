@@ -51,7 +51,7 @@ void loadField(LimitField& field, const LimitValue& bound, const Var& objectLimi
 void applyField(const LimitField& field, LimitValue& bound) {
     if (field.textChanged || field.setOnAll) {
         if (field.enabled != 2) bound.enabled = field.enabled == 1;
-        const Var parsed = field.text.trimmed().isEmpty() ? Var() : Var::parse(field.text.trimmed());
+        const Var parsed = field.text.trimmed().isEmpty() ? Var() : Var::parseWhole(field.text.trimmed());
         if (parsed.isDefined()) bound.value = parsed;
     } else if (field.enabledChanged && field.enabled != 2) {
         bound.enabled = field.enabled == 1;

@@ -378,7 +378,7 @@ HRESULT ComApplication::ClearEcuStatus(const AutomationValue&) {
 HRESULT ComApplication::AppendEcuStatus(const String& text, const AutomationValue& options) {
     return hostAction(Needs::Mediator, [&](AutomationHost& host) {
         bool ok = false;
-        const int severity = readOption(options, String("severity")).toInt(&ok);
+        const int severity = readOption(options, String("severity")).toIntWhole(&ok);
         int level = 0;
         if (ok && severity == 1) level = 3;
         if (ok && severity == 2) level = 2;

@@ -60,7 +60,7 @@ wxWindow* targetWindow(const AutomationValue& options, AutomationHost& host, wxW
     const String id = optionText(options, String("id"));
     if (!id.empty()) {
         bool ok = false;
-        const int number = fromString<int>(id, &ok, 10);
+        const int number = fromWholeString<int>(id, &ok, 10);
         return ok ? wxWindow::FindWindowById(number) : nullptr;
     }
     const String label = optionText(options, String("label"));
@@ -88,7 +88,7 @@ void waitForFocus(wxWindow* window) {
 int optionInt(const AutomationValue& options, const char* name, int defaultValue) {
     const Variant v = readOption(options, String(name));
     bool ok = false;
-    const int i = v.toInt(&ok);
+    const int i = v.toIntWhole(&ok);
     return ok ? i : defaultValue;
 }
 
@@ -212,7 +212,7 @@ HRESULT runOrPost(const AutomationValue& options, Request request) {
 int closeCode(const AutomationValue& options) {
     const String text = optionText(options, String("code"));
     bool ok = false;
-    const int code = fromString<int>(text, &ok, 10);
+    const int code = fromWholeString<int>(text, &ok, 10);
     return ok ? code : wxID_OK;
 }
 

@@ -57,14 +57,20 @@ AppView* targetView(wxWindow* target) {
     return nullptr;
 }
 
-bool setViewProperty(AppView& view, const String& name, const Variant& value) {
+// 1 when the view has the property and took the value, -1 when it has it
+// and the value is refused, 0 when it has none of the name.
+int setViewProperty(AppView& view, const String& name, const Variant& value) {
     std::shared_ptr<PropertyModel> model = view.propertyModel();
-    if (!model) return false;
-    bool set = false;
+    if (!model) return 0;
+    int set = 0;
     forEachProperty(model->rootNode(), [&](Property& property) {
         if (set || property.name() != name) return;
+        if (isPartialNumberTextFor(property, value)) {
+            set = -1;
+            return;
+        }
         property.setValueVariant(value);
-        set = true;
+        set = 1;
     });
     return set;
 }
@@ -202,11 +208,11 @@ HRESULT setWindowProperty(AutomationHost& host, wxWindow* target, const String& 
     // The value read as each name wants it; text that is no number (or no
     // truth value) is refused rather than read as 0.
     bool flagOk = false, wholeOk = false, realOk = false;
-    const bool on = v.toBool(&flagOk);
-    const int whole = v.toInt(&wholeOk);
-    const double real = v.toDouble(&realOk);
+    const bool on = v.toBoolWhole(&flagOk);
+    const int whole = v.toIntWhole(&wholeOk);
+    const double real = v.toDoubleWhole(&realOk);
     if (AppView* view = targetView(target)) {
-        if (setViewProperty(*view, name, v)) return hresult::S_OK;
+        if (const int set = setViewProperty(*view, name, v)) return set > 0 ? hresult::S_OK : hresult::E_INVALIDARG;
         if (name == String("pinned")) {
             if (!flagOk) return hresult::E_INVALIDARG;
             if (pinView(*view, on)) return hresult::S_OK;

@@ -328,7 +328,7 @@ bool LogMapControlView::parsed(TextEdit* edit, double& out) {
     const String text = edit->GetValue();
     if (text.IsEmpty()) return false;
     bool ok = false;
-    const double value = vorn::fromString<double>(text, &ok);
+    const double value = vorn::fromWholeString<double>(text, &ok);
     if (!ok) return false;
     out = value;
     return true;
@@ -507,7 +507,7 @@ void LogMapControlView::defineProperties(vorn::PropertyModel& model) {
             [this, alive, member] {
                 // An empty edit reads 0; other text that is no number throws.
                 const String text = alive ? String((this->*member)->GetValue()) : String();
-                return text.IsEmpty() ? 0.0 : vorn::fromString<double>(text);
+                return text.IsEmpty() ? 0.0 : vorn::fromWholeString<double>(text);
             },
             [this, alive, member](const double& value) {
                 if (!alive) return;

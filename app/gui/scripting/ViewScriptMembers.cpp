@@ -91,7 +91,15 @@ void getViewProperty(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptCon
 void setViewProperty(const v8::FunctionCallbackInfo<v8::Value>& info, JScriptContext&) {
     withView(info, [&](vorn::AppView& view) {
         vorn::Property& property = knownProperty(view, textOf(info, 0));
-        property.setValueVariant(valueToVariant(info[1], info.GetIsolate()));
+        const vorn::Variant value = valueToVariant(info[1], info.GetIsolate());
+        if (vorn::isPartialNumberTextFor(property, value)) {
+            queueCallerScriptError(info.GetIsolate(),
+                                   vorn::String(L"setViewProperty of \"%1\": \"%2\" is not a number; nothing was written.")
+                                       .arg(property.name())
+                                       .arg(value.toString()));
+            return;
+        }
+        property.setValueVariant(value);
     });
 }
 

@@ -100,7 +100,7 @@ bool ButtonIdPolicy::parseText(const String& text, int& out) const {
     const int dash = number.Find(" - ");
     if (dash != wxNOT_FOUND) number = String(number.Left(size_t(dash)));
     bool ok = false;
-    const int value = fromString<int>(number, &ok, -1);
+    const int value = fromWholeString<int>(number, &ok, -1);
     if (ok) out = value;
     return ok;
 }

@@ -59,7 +59,7 @@ double EngineSimRawScript::calculateRaw(int32_t argument) {
         if (result.kind == ScriptValue::Number || result.kind == ScriptValue::Boolean) return result.toNumber();
         if (result.kind == ScriptValue::Text) {
             bool ok = false;
-            const double number = vorn::fromString<double>(String(result.text).Strip(wxString::both), &ok);
+            const double number = vorn::fromWholeString<double>(String(result.text).Strip(wxString::both), &ok);
             if (ok) return number;
         }
     }

@@ -15,6 +15,7 @@
 #include "ecu/definition/ICalibration.h"
 #include "ecu/definition/MetaObject.h"
 #include "ecu/definition/Parameter.h"
+#include "ecu/definition/Vyn.h"
 #include "ecu/definition/gui/TEnumerationCombo.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/CanId.h"
@@ -82,6 +83,7 @@ int attributeInt(const ComType& object, const wchar_t* key, int fallback) {
     const String name(key);
     if (!object.hasAttribute(name)) return fallback;
     bool ok = false;
+    const vorn::NumberTextSource numbers = vorncom::definitionNumbers(object.vyn());
     const int value = vorn::fromString<int>(object.getAttribute(name), &ok);
     return ok && value > 0 ? value : fallback;
 }

@@ -65,6 +65,7 @@ double attributeNumber(const MetaObject& object, const wchar_t* key, double fall
     const String name(key);
     if (!object.hasAttribute(name)) return fallback;
     bool ok = false;
+    const vorn::NumberTextSource numbers = vorncom::definitionNumbers(object.vyn());
     const double value = vorn::fromString<double>(object.getAttribute(name), &ok);
     return ok && std::isfinite(value) ? value : fallback;
 }

@@ -157,7 +157,7 @@ String decimalPlacesText(vorn::DecimalPlaces places) {
 vorn::DecimalPlaces decimalPlacesFromText(const String& text) {
     const String trimmed = String(text).Strip(wxString::both);
     bool number = false;
-    const int value = vorn::fromString<int>(trimmed, &number);
+    const int value = vorn::fromWholeString<int>(trimmed, &number);
     if (number) return vorn::DecimalPlaces(value);
     return vorn::EnumRegistry<vorn::DecimalPlaces>::instance().parseIgnoringCase(trimmed);
 }

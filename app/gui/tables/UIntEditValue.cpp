@@ -17,7 +17,7 @@ void UIntEditValue::recomputeFraction() {
 
 void UIntEditValue::setText(const vorn::String& text) {
     bool ok = false;
-    const int number = vorn::fromString<int>(text, &ok);
+    const int number = vorn::fromWholeString<int>(text, &ok);
     if (!ok) return;
     m_value = uint32_t(number);
     recomputeFraction();

@@ -1,5 +1,7 @@
 #include "ecu/definition/files/VynFile.h"
 
+#include "framework/core/FromString.h"
+
 #include "ecu/definition/Category.h"
 #include "ecu/definition/ComType.h"
 #include "ecu/definition/EcuRegister.h"
@@ -16,6 +18,7 @@
 #include "ecu/definition/VynObjectId.h"
 #include "ecu/session/LogMap.h"
 #include "framework/core/Archive.h"
+#include "framework/core/FromString.h"
 #include "framework/core/Settings.h"
 #include "framework/services/crypto/Blowfish.h"
 #include "framework/platform/ErrorText.h"
@@ -1797,7 +1800,11 @@ void readVynFile(const vorn::String& path, Vyn& vyn, VynFileData& data, uint32_t
     if (!vorn::readWholeFile(file, bytes))
         throw vorn::ArchiveInvalidFileException(path + L": " + String(pf::systemErrorMessage(pf::lastError())));
     if (bytes.empty()) throw vorn::ArchiveReadFailException();
+    bool noted = false;
+    const vorn::NumberTextSource numbers(path, noted);
     readVyn(bytes, vyn, data, mode);
+    vyn.setSourceFile(path);
+    vyn.numbersNoted() = noted;
 }
 
 void writeVynFile(const vorn::String& path, Vyn& vyn, const VynFileData& data, int version,

@@ -43,87 +43,71 @@ std::string written(const CalibrationAspectItem& item) {
 }  // namespace
 
 TEST(AspectValueList, FillsPlacesFirstIndexFastestAndDropsWhatHasNoPlace) {
-    // places null: the list leaves a place of the shape without a value and
-    // is refused, naming the item.
     struct Case {
         Dimensions dims;
         const char* text;
         const char* places;
     } cases[] = {
         {dimsOf({3, 2}), "[ 1 2 3; 4 5 6 ]", "1,2,3,4,5,6"},
-        {dimsOf({3, 2}), "[ 1 2; 3 ]", nullptr},
-        {dimsOf({3, 2}), "[ 1 2 3 4; 5 6 ]", nullptr},
+        // Places never written stay empty.
+        {dimsOf({3, 2}), "[ 1 2; 3 ]", "1,2,-,3,-,-"},
+        {dimsOf({3, 2}), "[ 1 2 3 4; 5 6 ]", "1,2,3,5,6,-"},
         {dimsOf({4}), "[ 1 2 3 4 5 ]", "1,2,3,4"},
-        {dimsOf({4}), "[ 1 2; 3 ]", nullptr},
-        {dimsOf({2}), "[ 1 2; 3 ]", "3,2"},
+        {dimsOf({4}), "[ 1 2; 3 ]", "3,2,-,-"},
         {dimsOf({2, 2, 2}), "[ 1 2; 3 4 ] [ 5 6; 7 8 ]", "1,2,3,4,5,6,7,8"},
-        {dimsOf({2, 2, 2}), "[ 1 2; 3 4 ]\n[ 5 ]", nullptr},
+        {dimsOf({2, 2, 2}), "[ 1 2; 3 4 ]\n[ 5 ]", "1,2,3,4,5,-,-,-"},
         {Dimensions(), "[ 1 2 ]", "2"},
-        {dimsOf({3}), "", nullptr},
-        {dimsOf({3}), "[ 1 2 3 ] junk", "1,2,3"},
-        {dimsOf({3}), "[ 1 2 ] junk", nullptr},
-        {dimsOf({3}), "junk [ 1 2 3 ]", nullptr},
+        {dimsOf({3}), "", "-,-,-"},
+        {dimsOf({3}), "[ 1 2 ] junk", "1,2,-"},
+        {dimsOf({3}), "junk [ 1 ]", "-,-,-"},
         {dimsOf({3}), "[ 1 /* c */ 2 // d\n 3 ]", "1,2,3"},
         {dimsOf({2}), "[ 0x1F 1.5e3 ]", "0x1F,1.5e3"},
-        // A literal alone is the single value of a shape of one value.
-        {dimsOf({1, 1}), "42", "42"},
-        {dimsOf({3, 2}), "42", nullptr},
-        {dimsOf({3}), "\"hello\" [ 1 2 3 ]", nullptr},
-        {Dimensions(), "\"hello\" [ 1 ]", "hello"},
+        // A literal alone is the single value, whatever the shape says.
+        {dimsOf({3, 2}), "42", "42"},
+        {dimsOf({3}), "\"hello\" [ 1 ]", "hello"},
         // Negative numbers, as the writer writes them.
         {dimsOf({3}), "[ -5 2 -0.25 ]", "-5,2,-0.25"},
-        {Dimensions(), "-7", "-7"},
-        {dimsOf({2}), "- 7", nullptr},
-        // A shape claimed far beyond the text is refused before it is sized.
-        {dimsOf({5592405, 3}), "1", nullptr},
-        {dimsOf({5592405, 3}), "[ 1 2 3 ]", nullptr},
+        {dimsOf({2}), "-7", "-7"},
+        {dimsOf({2}), "- 7", "-,-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        if (!c.places) {
-            CalibrationAspectItem item;
-            item.name = vorn::String(L"Fuel");
-            item.dims = c.dims;
-            const std::string text = c.text;
-            try {
-                CalibrationAspectValueParser parser(item, text.data(), text.data() + text.size());
-                parser.parse();
-                ADD_FAILURE() << "read without an error: " << placesOf(item);
-            } catch (const vorn::Exception& e) {
-                EXPECT_NE(vorn::toUtf8(e.message()).find("\"Fuel\""), std::string::npos) << vorn::toUtf8(e.message());
-            }
-            EXPECT_LE(item.values.size(), 8u);
-            continue;
-        }
         const CalibrationAspectItem item = parsed(c.dims, c.text);
         EXPECT_EQ(placesOf(item), c.places);
         EXPECT_EQ(item.values.size(), item.valueTexts.size());
+        for (std::size_t i = 0; i < item.values.size(); ++i)
+            EXPECT_EQ(item.holdsValue(i), !item.valueTexts[i].isEmpty()) << i;
     }
 }
 
-TEST(AspectValueList, TheRefusalSaysHowManyValuesTheListHasAndTheShapeNeeds) {
+// A shape claimed far beyond the text's literals is as large as it says,
+// but only the places the literals reach take room, and the list is written
+// back without the places never given a value.
+TEST(AspectValueList, AShapeBeyondTheTextsLiteralsTakesRoomOnlyForThem) {
     struct Case {
         Dimensions dims;
         const char* text;
-        const char* message;
+        std::size_t kept;
+        const char* written;
     } cases[] = {
-        {dimsOf({5592405, 3}), "1", "Aspect item \"Spark\" has 1 values where its dimensions need 16777215"},
-        {dimsOf({3, 2}), "[ 1 2; 3 ]", "Aspect item \"Spark\" has 3 values where its dimensions need 6"},
-        {dimsOf({3, 2}), "[ 1 2 3 4; 5 6 ]", "Aspect item \"Spark\" has 5 values where its dimensions need 6"},
+        {dimsOf({5592405, 3}), "1", 1, "1"},
+        {dimsOf({5592405, 3}), "[ 1 2 3 ]", 3, "[ 1 2 3 ]"},
+        {dimsOf({5592405, 3}), "[ 1;; 2 ]", 2, "\n[ 1;\n  ;\n  2 ]\n"},
+        {dimsOf({16777215}), "[ 4 5 ]", 2, "[ 4 5 ]"},
+        {dimsOf({256, 256, 256}), "[ 1 ] [ ] [ ; 2 ]", 2, "\n[ 1 ]\n[  ]\n[ ;\n  2 ]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        CalibrationAspectItem item;
-        item.name = vorn::String(L"Spark");
-        item.dims = c.dims;
-        const std::string text = c.text;
-        try {
-            CalibrationAspectValueParser parser(item, text.data(), text.data() + text.size());
-            parser.parse();
-            ADD_FAILURE() << "no error";
-        } catch (const vorn::Exception& e) {
-            EXPECT_EQ(vorn::toUtf8(e.message()), c.message);
-        }
+        const CalibrationAspectItem item = parsed(c.dims, c.text);
+        const std::size_t places = c.dims.total();
+        // A literal alone is the single value; a list keeps the shape's size.
+        EXPECT_EQ(item.values.size(), std::string(c.text) == "1" ? 1u : places);
+        EXPECT_EQ(item.values.keptCount(), c.kept);
+        EXPECT_EQ(item.valueTexts.keptCount(), c.kept);
+        EXPECT_EQ(written(item), c.written);
+        // What is written reads back to the same places.
+        const std::string again = written(item);
+        EXPECT_TRUE(parsed(c.dims, again).values == item.values);
     }
 }
 
@@ -144,11 +128,11 @@ TEST(AspectValueList, SyntaxErrorsNameTheSymbolsAndKeepWhatWasStored) {
         const char* message;
         const char* places;
     } cases[] = {
-        {"[ 1, 2 3 ]", "Unexpected symbol: Comma \",\". Expected Semicolon", "1,-,-"},
-        {"[ 1 2 3", "Expected Semicolon", "1,2,3"},
-        {"[ 1 - 2 3 ]", "Unexpected symbol: Minus \"-\". Expected Semicolon", "1,-,-"},
-        {"[ 1 x 2 3 ]", "Unexpected symbol: Identifier \"x\". Expected Semicolon", "1,-,-"},
-        {"[ 'c' 1 2 3 ]", "Expected Semicolon", "-,-,-"},
+        {"[ 1, 2 ]", "Unexpected symbol: Comma \",\". Expected Semicolon", "1,-,-"},
+        {"[ 1 2", "Expected Semicolon", "1,2,-"},
+        {"[ 1 - 2 ]", "Unexpected symbol: Minus \"-\". Expected Semicolon", "1,-,-"},
+        {"[ 1 x ]", "Unexpected symbol: Identifier \"x\". Expected Semicolon", "1,-,-"},
+        {"[ 'c' ]", "Expected Semicolon", "-,-,-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -187,9 +171,12 @@ TEST(AspectValueList, WritesTheCanonicalForm) {
         {dimsOf({2, 2, 2}), "[1 2;3 4][5 6;7 8]", "\n[ 1 2;\n  3 4 ]\n[ 5 6;\n  7 8 ]\n"},
         {dimsOf({2}), "[ \"on\" -5 ]", "[ \"on\" -5 ]"},
         {dimsOf({3}), "[ 1 \"\" \"\" ]", "[ 1 \"\" \"\" ]"},
+        {dimsOf({3}), "[ 1 ]", "[ 1 ]"},
+        {dimsOf({3}), "[ \"\" 2 ]", "[ \"\" 2 ]"},
+        {dimsOf({3, 2}), "[ 1 2; 3 ]", "\n[ 1 2;\n  3 ]\n"},
         {dimsOf({2}), "[ \"a\\\"b\\\\\" 0x10 ]", "[ \"a\\\"b\\\\\" 0x10 ]"},
         {dimsOf({2}), "[ \"tab\\there\" 1 ]", "[ \"tab\\there\" 1 ]"},
-        {dimsOf({1, 1}), "7", "7"},
+        {dimsOf({3, 2}), "7", "7"},
         {Dimensions(), "\"x\"", "\"x\""},
         // A quoted number is a number: written bare. A typed text that would
         // not lex back as that number stays quoted.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -232,38 +233,56 @@ TEST(CalibrationAspectFile, OddPartsOfAReadableFileAreSkippedWithAWarningEach) {
     EXPECT_TRUE(aspect.contains(kObjOption, String(L"Mode")));
 }
 
-TEST(CalibrationAspectFile, ItemsWithFewerValuesThanTheirDimensionsAreSkippedByName) {
-    vorn::testing_support::TempFolder folder("aspect-short");
-    folder.put("short.ZolAspectx",
+// A small file whose item claims a shape of 16,777,215 values reads at once
+// and takes room for its literals only; a place the list leaves empty, or
+// fills with an empty text, keeps the cell's value when the aspect is
+// applied.
+TEST(CalibrationAspectFile, PartialListsReadBoundedAndEmptyPlacesWriteNothing) {
+    vorn::testing_support::TempFolder folder("aspect-partial");
+    const std::string huge =
+        "<calibration_aspect version=\"1\"><group kind=\"10\">"
+        "<item name=\"Huge\" dims=\"[5592405, 3]\"><values>[ 1 2 3;; 4 ]</values></item>"
+        "</group></calibration_aspect>";
+    ASSERT_LE(huge.size(), 185u);
+    folder.put("huge.ZolAspectx", huge);
+    folder.put("partial.ZolAspectx",
                "<calibration_aspect version=\"1\"><group kind=\"10\">"
-               "<item name=\"Huge\" dims=\"[5592405, 3]\"><values>1</values></item>"
-               "<item name=\"Short\" dims=\"[4, 3]\"><values>[ 1 2 3 4;\n 5 6 7 8 ]</values></item>"
-               "<item name=\"Fuel\" dims=\"[4, 3]\"><values>[ 1 2 3 4; 5 6 7 8; 9 10 11 12 ]</values></item>"
+               "<item name=\"Fuel\" dims=\"[4, 3]\"><values>[ 1 2 3 4; 5 \"\" 7; 9 10 11 12 ]</values></item>"
                "</group></calibration_aspect>");
+    {
+        CalibrationAspect aspect;
+        std::vector<String> warnings;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(aspect.load(wide(folder.file("huge.ZolAspectx")), warnings));
+        aspect.save(wide(folder.file("huge-again.ZolAspectx")));
+        CalibrationAspect again;
+        ASSERT_TRUE(again.load(wide(folder.file("huge-again.ZolAspectx")), warnings));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_TRUE(warnings.empty());
+        ASSERT_EQ(aspect.entries().size(), 1u);
+        const CalibrationAspectItem& item = *aspect.entries()[0].item;
+        EXPECT_EQ(item.values.size(), 16777215u);
+        EXPECT_EQ(item.values.keptCount(), 4u);
+        EXPECT_EQ(item.values[2 * 5592405].toDouble(), 4.0);
+        EXPECT_TRUE(item.values[3].isUndefined());
+        EXPECT_TRUE(again == aspect);
+        EXPECT_LT(std::filesystem::file_size(folder.file("huge-again.ZolAspectx")), 1024u);
+    }
+
     CalibrationAspect aspect;
     std::vector<String> warnings;
-    EXPECT_TRUE(aspect.load(wide(folder.file("short.ZolAspectx")), warnings));
-    const std::vector<std::string> seen = texts(warnings);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_NE(seen[0].find("\"Huge\" was skipped"), std::string::npos) << seen[0];
-    EXPECT_NE(seen[0].find("16777215"), std::string::npos) << seen[0];
-    EXPECT_NE(seen[1].find("\"Short\" was skipped"), std::string::npos) << seen[1];
-    ASSERT_EQ(aspect.entries().size(), 1u);
-    ASSERT_TRUE(aspect.entries()[0].item);
-    EXPECT_EQ(aspect.entries()[0].name, String(L"Fuel"));
-
-    // What is kept writes the map whole.
+    ASSERT_TRUE(aspect.load(wide(folder.file("partial.ZolAspectx")), warnings));
+    EXPECT_TRUE(warnings.empty());
     Definition def;
     Ecu ecu;
     ecu.setVyn(def.get());
     ecu.newCalibration();
     fillMap(def, &ecu, 100);
-    warnings.clear();
-    EXPECT_EQ(aspect.applyTo(def.get(), &ecu, warnings), 12);
-    EXPECT_TRUE(warnings.empty());
-    std::vector<double> expected;
-    for (int i = 1; i <= 12; ++i) expected.push_back(i);
+    EXPECT_EQ(aspect.applyTo(def.get(), &ecu, warnings), 10);
+    EXPECT_TRUE(warnings.empty()) << vorn::toUtf8(warnings.front());
+    const std::vector<double> expected = {1, 2, 3, 4, 5, 105, 7, 107, 9, 10, 11, 12};
     EXPECT_EQ(mapValues(def, &ecu), expected);
 }
+
 }  // namespace
 }  // namespace vorncom

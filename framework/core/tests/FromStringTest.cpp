@@ -1,5 +1,7 @@
 #include "framework/core/FromString.h"
 
+#include "framework/core/Logger.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,24 +15,30 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 using vorn::BadStringConversion;
 using vorn::String;
 using vorn::fromString;
+using vorn::fromWholeString;
 using vorn::narrow_cast;
 using vorn::narrow_cast_error;
 using vorn::toBool;
+using vorn::toBoolWhole;
 
 namespace {
 
+// ok and value: the reading by prefix. whole: whether the whole-text
+// reading gives the same (it refuses the text otherwise).
 struct IntCase {
     const char* text;
     int base;
     bool ok;
     int64_t value;
+    bool whole = true;
 };
 
-// Runs one case through the flag form and the throwing form.
+// Runs one case through the flag form and the throwing form of both readings.
 template <class T>
 void checkCase(const IntCase& c) {
     SCOPED_TRACE(testing::Message() << "text '" << c.text << "' base " << c.base);
@@ -42,37 +50,75 @@ void checkCase(const IntCase& c) {
         EXPECT_EQ(fromString<T>(String(c.text), nullptr, c.base), static_cast<T>(c.value));
     else
         EXPECT_THROW(fromString<T>(String(c.text), nullptr, c.base), BadStringConversion);
+
+    const bool wholeOk = c.ok && c.whole;
+    ok = !wholeOk;
+    const T whole = fromWholeString<T>(String(c.text), &ok, c.base);
+    EXPECT_EQ(ok, wholeOk) << "whole";
+    EXPECT_EQ(whole, wholeOk ? static_cast<T>(c.value) : T(0)) << "whole";
+    if (!wholeOk) {
+        EXPECT_THROW(fromWholeString<T>(String(c.text), nullptr, c.base), BadStringConversion);
+    }
 }
+
+// The diagnostic log's lines, kept in memory.
+class KeptLines : public vorn::logging::LoggerPolicy {
+public:
+    explicit KeptLines(std::vector<std::string>* lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines->push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>* m_lines;
+};
+
+class LogScope {
+public:
+    LogScope() {
+        vorn::logging::Logger::install(
+            std::make_unique<vorn::logging::Logger>(std::make_unique<KeptLines>(&m_lines)));
+    }
+    ~LogScope() { vorn::logging::Logger::install(nullptr); }
+    std::vector<std::string> lines() {
+        vorn::logging::flush();
+        return m_lines;
+    }
+
+private:
+    std::vector<std::string> m_lines;
+};
 
 }  // namespace
 
 TEST(FromString, DetectsBaseFromPrefixesAndSuffix) {
     const IntCase cases[] = {
-        {"0x1F", -1, true, 31},   {"0X1f", -1, true, 31},   {"$1F", -1, true, 31},
-        {"1Fh", -1, true, 31},    {"b101", -1, true, 5},    {"B101", -1, true, 5},
-        {"0b101", -1, true, 5},   {"0B11", -1, true, 3},    {"-12", -1, true, -12},
-        {"42", -1, true, 42},     {"017", -1, true, 17},    {"1FH", -1, false, 0},
-        {"b2", -1, false, 0},     {"0x", -1, false, 0},     {"$", -1, false, 0},
-        {"h", -1, false, 0},      {"abc", -1, false, 0},    {" 12", -1, false, 0},
-        {"12 ", -1, true, 12},    {"0x1F ", -1, true, 31},  {"12abc", -1, false, 0},
-        {"1,5", -1, false, 0},    {"0x1Fg", -1, false, 0},  {"$1F 2", -1, false, 0},
-        {"b101x", -1, false, 0},  {"-0x10", -1, false, 0},  {"7x", -1, false, 0},
+        {"0x1F", -1, true, 31},          {"0X1f", -1, true, 31},          {"$1F", -1, true, 31},
+        {"1Fh", -1, true, 31},           {"b101", -1, true, 5},           {"B101", -1, true, 5},
+        {"0b101", -1, true, 5},          {"0B11", -1, true, 3},           {"-12", -1, true, -12},
+        {"42", -1, true, 42},            {"017", -1, true, 17},
+        // Only a lower-case h marks hexadecimal: "1FH" is decimal 1.
+        {"1FH", -1, true, 1, false},     {"b2", -1, false, 0},            {"0x", -1, false, 0},
+        {"$", -1, false, 0},             {"h", -1, false, 0},             {"abc", -1, false, 0},
+        {" 12", -1, false, 0},           {"12 ", -1, true, 12},           {"0x1F ", -1, true, 31},
+        {"12abc", -1, true, 12, false},  {"1,5", -1, true, 1, false},     {"0x1Fg", -1, true, 31, false},
+        {"$1F 2", -1, true, 31, false},  {"b101x", -1, false, 0},         {"-0x10", -1, true, 0, false},
+        {"7x", -1, true, 7, false},
     };
     for (const IntCase& c : cases) checkCase<int>(c);
 }
 
-TEST(FromString, ReadsEachBaseOnlyWhenTheWholeTextIsTheNumber) {
+TEST(FromString, ReadsEachBaseUpToTheNumbersEnd) {
     const IntCase cases[] = {
-        {"12abc", 10, false, 0},  {"  7", 10, true, 7},     {"+9", 10, true, 9},
-        {" 7\t\n", 10, true, 7}, {"1,5", 10, false, 0},    {"1.5", 10, false, 0},
-        {"10h", 10, false, 0},    {"7 x", 10, false, 0},    {"ffz", 16, false, 0},
-        {"12xyz", 16, false, 0},  {"12ab ", 16, true, 0x12ab},
+        {"12abc", 10, true, 12, false}, {"  7", 10, true, 7},           {"+9", 10, true, 9},
+        {" 7\t\n", 10, true, 7},        {"1,5", 10, true, 1, false},    {"1.5", 10, true, 1, false},
+        {"10h", 10, true, 10, false},   {"7 x", 10, true, 7, false},    {"ffz", 16, true, 255, false},
+        {"12xyz", 16, true, 0x12, false}, {"12ab ", 16, true, 0x12ab},
         {"-2147483648", 10, true, std::numeric_limits<int>::min()},
         {"2147483647", 10, true, std::numeric_limits<int>::max()},
-        {"ff", 16, true, 255},    {"0xff", 16, true, 255},  {"17", 8, true, 15},
-        {"18", 8, false, 0},      {"abc", 10, false, 0},    {"-", 10, false, 0},
-        {"9", 8, false, 0},       {"g", 16, false, 0},      {"2147483648", 10, false, 0},
-        {"-2147483649", 10, false, 0},
+        {"ff", 16, true, 255},          {"0xff", 16, true, 255},        {"17", 8, true, 15},
+        {"18", 8, true, 1, false},      {"abc", 10, false, 0},          {"-", 10, false, 0},
+        {"9", 8, false, 0},             {"g", 16, false, 0},            {"2147483648", 10, false, 0},
+        {"-2147483649", 10, false, 0},  {"2147483648x", 10, false, 0},
     };
     for (const IntCase& c : cases) checkCase<int>(c);
 }
@@ -102,7 +148,7 @@ TEST(FromString, RejectsValuesOutsideUnsignedAnd64BitRanges) {
     EXPECT_FALSE(ok);
 }
 
-TEST(FromString, BinaryReaderTakesSpaceAroundDigitsAndRejectsOtherCharacters) {
+TEST(FromString, BinaryReaderStopsAtSpaceAndRejectsOtherDigits) {
     const std::string zeros32(32, '0');
     const std::string ones31(31, '1');
     const std::string ones32 = "1" + ones31;
@@ -110,15 +156,14 @@ TEST(FromString, BinaryReaderTakesSpaceAroundDigitsAndRejectsOtherCharacters) {
     const std::string tooLong = "10" + zeros32;
     const IntCase intCases[] = {
         {"101", 2, true, 5},
-        {"101 ", 2, true, 5},   // trailing space must not shift the bits
-        {" 101", 2, true, 5},   // leading space is no zero bit
-        {"11 01", 2, false, 0},
-        {"101 x", 2, false, 0},
-        {" ", 2, false, 0},
+        {"101 ", 2, true, 5},  // trailing space must not shift the bits
+        {"11 01", 2, true, 3, false},
+        {"101 x", 2, true, 5, false},
+        {" ", 2, true, 0, false},
         {"102", 2, false, 0},
         {"1x", 2, false, 0},
         {ones31.c_str(), 2, true, std::numeric_limits<int>::max()},
-        {ones32.c_str(), 2, false, 0},  // 32 significant bits do not fit an int
+        {ones32.c_str(), 2, false, 0},        // 32 significant bits do not fit an int
         {zeros32Then11.c_str(), 2, true, 3},  // leading zeros are free
     };
     for (const IntCase& c : intCases) checkCase<int>(c);
@@ -129,8 +174,15 @@ TEST(FromString, BinaryReaderTakesSpaceAroundDigitsAndRejectsOtherCharacters) {
     };
     for (const IntCase& c : unsignedCases) checkCase<unsigned int>(c);
 
-    const std::string bits64 = "1" + std::string(63, '0');
+    // White space ends the digits, so a text that starts with it reads none;
+    // the whole reading takes white space around the digits.
     bool ok = false;
+    EXPECT_EQ(fromString<int>(String(" 101"), &ok, 2), 0);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(fromWholeString<int>(String(" 101"), &ok, 2), 5);
+    EXPECT_TRUE(ok);
+
+    const std::string bits64 = "1" + std::string(63, '0');
     EXPECT_EQ(fromString<uint64_t>(String(bits64.c_str()), &ok, 2), uint64_t(1) << 63);
     EXPECT_TRUE(ok);
     EXPECT_EQ(fromString<int64_t>(String(bits64.c_str()), &ok, 2), 0);
@@ -206,18 +258,22 @@ TEST(FromString, BoolReadsOnlyZeroAndOne) {
     }
 }
 
-TEST(FromString, RealsUseDotRejectOverflowAndAreTheWholeText) {
+TEST(FromString, RealsUseDotRejectOverflowAndStopWhereTheNumberEnds) {
+    // whole: whether the whole-text reading gives the same; it refuses the
+    // text otherwise.
     struct Case {
         const char* text;
         bool ok;
         double value;
+        bool whole;
     };
     const Case cases[] = {
-        {"1.5", true, 1.5},    {" -2.25e3", true, -2250.0}, {"3,5", false, 0.0},  {".5x", false, 0.0},
-        {"abc", false, 0.0},   {"1e999", false, 0.0},       {"", false, 0.0},     {" 1.5 ", true, 1.5},
-        {"\t-2e3\n", true, -2000.0}, {"12abc", false, 0.0}, {"100abc", false, 0.0}, {"1.5.2", false, 0.0},
-        {"1e3x", false, 0.0},  {"2 3", false, 0.0},         {"0x10", false, 0.0}, {"10h", false, 0.0},
-        {"+4", true, 4.0},
+        {"1.5", true, 1.5, true},        {" -2.25e3", true, -2250.0, true}, {"3,5", true, 3.0, false},
+        {".5x", true, 0.5, false},       {"abc", false, 0.0, false},        {"1e999", false, 0.0, false},
+        {"", false, 0.0, false},         {" 1.5 ", true, 1.5, true},        {"\t-2e3\n", true, -2000.0, true},
+        {"12abc", true, 12.0, false},    {"100abc", true, 100.0, false},    {"1.5.2", true, 1.5, false},
+        {"1e3x", true, 1000.0, false},   {"2 3", true, 2.0, false},         {"0x10", true, 0.0, false},
+        {"10h", true, 10.0, false},      {"+4", true, 4.0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -230,37 +286,57 @@ TEST(FromString, RealsUseDotRejectOverflowAndAreTheWholeText) {
         if (!c.ok) {
             EXPECT_THROW(fromString<double>(String(c.text)), BadStringConversion);
         }
+
+        const bool wholeOk = c.ok && c.whole;
+        ok = !wholeOk;
+        EXPECT_EQ(fromWholeString<double>(String(c.text), &ok), wholeOk ? c.value : 0.0);
+        EXPECT_EQ(ok, wholeOk);
+        ok = !wholeOk;
+        EXPECT_EQ(fromWholeString<float>(String(c.text), &ok), wholeOk ? static_cast<float>(c.value) : 0.0f);
+        EXPECT_EQ(ok, wholeOk);
+        if (!wholeOk) {
+            EXPECT_THROW(fromWholeString<double>(String(c.text)), BadStringConversion);
+        }
     }
     bool ok = true;
     EXPECT_EQ(fromString<float>(String("1e39"), &ok), 0.0f);
     EXPECT_FALSE(ok);
 }
 
-// What a classic-locale stream reads from the text when it uses all of it
-// but trailing white space: the value, or nothing.
+// What a classic-locale stream reads from the text: the value, or nothing;
+// with whole, nothing also when it leaves more than trailing white space.
 template <class T>
-std::optional<T> streamReading(const char* text) {
+std::optional<T> streamReading(const char* text, bool whole) {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     if constexpr (std::is_same_v<T, bool>) in >> std::dec >> std::noboolalpha;
     T value{};
     in >> value;
     if (in.fail()) return std::nullopt;
-    if (!in.eof()) in >> std::ws;
-    if (!in.eof()) return std::nullopt;
+    if (whole && !in.eof()) in >> std::ws;
+    if (whole && !in.eof()) return std::nullopt;
     return value;
 }
 
 template <class T>
-void expectReadAsTheStreamDoes(const char* text) {
-    SCOPED_TRACE(testing::Message() << "text '" << text << "' as " << typeid(T).name());
-    const std::optional<T> expected = streamReading<T>(text);
+void expectReadAsTheStreamDoes(const char* text, bool whole);
+
+template <class T>
+void expectReadBothWaysAsTheStreamDoes(const char* text) {
+    expectReadAsTheStreamDoes<T>(text, false);
+    expectReadAsTheStreamDoes<T>(text, true);
+}
+
+template <class T>
+void expectReadAsTheStreamDoes(const char* text, bool whole) {
+    SCOPED_TRACE(testing::Message() << "text '" << text << "' as " << typeid(T).name() << (whole ? " whole" : ""));
+    const std::optional<T> expected = streamReading<T>(text, whole);
     bool ok = !expected;
     T value{};
     if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
-        value = fromString<T>(String(text), &ok, 10);
+        value = whole ? fromWholeString<T>(String(text), &ok, 10) : fromString<T>(String(text), &ok, 10);
     else
-        value = fromString<T>(String(text), &ok);
+        value = whole ? fromWholeString<T>(String(text), &ok) : fromString<T>(String(text), &ok);
     ASSERT_EQ(ok, expected.has_value());
     if (!expected) return;
     if constexpr (std::is_floating_point_v<T>) {
@@ -283,8 +359,8 @@ TEST(FromString, PlainDecimalsReadExactlyAsTheStreamReadsThem) {
                                  "0x1p3",    "inf",      "nan",       "00012.50",  "1e39",      "3.4028235e38",
                                  "1.17549435e-38",       "1e-45"};
     for (const char* text : reals) {
-        expectReadAsTheStreamDoes<double>(text);
-        expectReadAsTheStreamDoes<float>(text);
+        expectReadBothWaysAsTheStreamDoes<double>(text);
+        expectReadBothWaysAsTheStreamDoes<float>(text);
     }
     const char* const integers[] = {"0",           "-0",          "7",          "-7",         "007",
                                     "2147483647",  "2147483648",  "-2147483648", "-2147483649", "4294967295",
@@ -297,17 +373,17 @@ TEST(FromString, PlainDecimalsReadExactlyAsTheStreamReadsThem) {
                                     "   ",         "+",           "+-1",         "\xA0" "5",   "_9",
                                     ".5"};
     for (const char* text : integers) {
-        expectReadAsTheStreamDoes<int>(text);
-        expectReadAsTheStreamDoes<int64_t>(text);
+        expectReadBothWaysAsTheStreamDoes<int>(text);
+        expectReadBothWaysAsTheStreamDoes<int64_t>(text);
         // The stream turns "-7" into a large unsigned value, which the
         // reading refuses (see above): only texts without a sign here.
         if (text[0] != '-') {
-            expectReadAsTheStreamDoes<unsigned int>(text);
-            expectReadAsTheStreamDoes<uint64_t>(text);
+            expectReadBothWaysAsTheStreamDoes<unsigned int>(text);
+            expectReadBothWaysAsTheStreamDoes<uint64_t>(text);
         }
     }
     for (const char* text : {"0", "1", "2", "01", "-1", "10", " 1", "1 ", "1x", "0,5"})
-        expectReadAsTheStreamDoes<bool>(text);
+        expectReadBothWaysAsTheStreamDoes<bool>(text);
 }
 
 TEST(ToBool, ReadsWordsThenNumbers) {
@@ -322,7 +398,7 @@ TEST(ToBool, ReadsWordsThenNumbers) {
         {"1", true, true},      {"0", true, false},    {"2", true, true},       {"-3", true, true},
         {"maybe", false, false}, {"yess", false, false}, {"on", false, false},
         {"  TRUE\t", true, true}, {"Ye", false, false},   {"", true, false},       {"undefined", false, false},
-        {"1abc", false, false}, {"0x", false, false},   {"1 ", true, true},      {"2 b", false, false},
+        {"1abc", true, true},   {"0x", true, false},   {"1 ", true, true},      {"2 b", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -334,6 +410,81 @@ TEST(ToBool, ReadsWordsThenNumbers) {
         else
             EXPECT_THROW(toBool(String(c.text)), BadStringConversion);
     }
+}
+
+TEST(ToBool, TheWholeTextReadingTakesWordsAndWholeNumbersOnly) {
+    struct Case {
+        const char* text;
+        bool ok;
+        bool value;
+    };
+    const Case cases[] = {
+        {" Yes ", true, true}, {"N", true, false},   {"2", true, true},     {"1 ", true, true},
+        {"0", true, false},    {"1abc", false, false}, {"0x", false, false}, {"2 b", false, false},
+        {"1,5", false, false}, {"maybe", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool ok = !c.ok;
+        EXPECT_EQ(toBoolWhole(String(c.text), &ok), c.value);
+        EXPECT_EQ(ok, c.ok);
+        if (!c.ok) {
+            EXPECT_THROW(toBoolWhole(String(c.text)), BadStringConversion);
+        }
+    }
+}
+
+// A number read by prefix from a named document notes, once for the
+// document, the text whose end was ignored and the document's name; texts
+// wholly numbers, failures and whole-text readings note nothing.
+TEST(FromString, IgnoredCharactersAreNotedOncePerDocument) {
+    LogScope log;
+    bool definitionNoted = false;
+    const String definition(L"/defs/engine.vyn");
+    {
+        vorn::NumberTextSource source(definition, definitionNoted);
+        EXPECT_EQ(fromString<int>(String(L"16"), nullptr, 10), 16);
+        EXPECT_EQ(fromWholeString<int>(String(L"16 "), nullptr, 10), 16);
+        bool ok = true;
+        fromWholeString<int>(String(L"16mm"), &ok, 10);
+        EXPECT_FALSE(ok);
+        fromString<int>(String(L"abc"), &ok, 10);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(fromString<int>(String(L"1.0"), nullptr, 10), 1);
+        EXPECT_EQ(fromString<double>(String(L"2.5 V"), nullptr), 2.5);
+        EXPECT_TRUE(toBool(String(L"1 (on)")));
+    }
+    {
+        // The same document read again in another scope is not noted again.
+        vorn::NumberTextSource source(definition, definitionNoted);
+        EXPECT_EQ(fromString<int>(String(L"7x"), nullptr, -1), 7);
+    }
+    bool layoutNoted = false;
+    {
+        const String layout(L"/layouts/main.xml");
+        vorn::NumberTextSource source(layout, layoutNoted);
+        bool memoryNoted = false;
+        const String unnamed;
+        // A scope without a name leaves the note to the named one around it.
+        vorn::NumberTextSource inner(unnamed, memoryNoted);
+        EXPECT_EQ(fromString<int>(String(L"101 x"), nullptr, 2), 5);
+        EXPECT_FALSE(memoryNoted);
+    }
+    // Outside any scope nothing is noted.
+    EXPECT_EQ(fromString<int>(String(L"12abc"), nullptr, 10), 12);
+
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("<Warning>"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("Reading \"/defs/engine.vyn\": characters after the number in \"1.0\" were ignored"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("Reading \"/layouts/main.xml\": characters after the number in \"101 x\" were ignored"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_TRUE(definitionNoted);
+    EXPECT_TRUE(layoutNoted);
 }
 
 TEST(NarrowCast, AcceptsValuesInRangeAndRefusesOthers) {

@@ -230,7 +230,7 @@ void AbstractKnobEdit::onTextCommitted(const String& text) {
         setKnobPositionQuietly(m_adapter->normalized());
     } else {
         bool ok = true;
-        const double v = fromString<double>(text, &ok);
+        const double v = fromWholeString<double>(text, &ok);
         if (ok && !text.isEmpty()) m_knob->setKnobValue(v);
         if (!self) return;
     }
@@ -246,7 +246,7 @@ void AbstractKnobEdit::setText(const String& text) {
         setKnobPositionQuietly(m_adapter->normalized());
     } else {
         bool ok = true;
-        const double v = fromString<double>(text, &ok);
+        const double v = fromWholeString<double>(text, &ok);
         if (ok && !text.isEmpty()) m_knob->setKnobValue(v);
     }
 }

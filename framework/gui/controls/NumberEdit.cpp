@@ -57,7 +57,7 @@ IntEdit::IntEdit(wxWindow* parent, int64_t value, int base, long style)
 
 int64_t IntEdit::intValue() const {
     bool ok = true;
-    const int64_t number = fromString<int64_t>(text(), &ok, m_base);
+    const int64_t number = fromWholeString<int64_t>(text(), &ok, m_base);
     return ok ? number : 0;
 }
 
@@ -72,7 +72,7 @@ void IntEdit::setValue(double value) {
 void IntEdit::onCommitted(const String& text) {
     if (text.isEmpty()) return;
     bool ok = true;
-    const int64_t number = fromString<int64_t>(text, &ok, m_base);
+    const int64_t number = fromWholeString<int64_t>(text, &ok, m_base);
     if (ok) numberChanged(number);
 }
 
@@ -93,7 +93,7 @@ UIntEdit::UIntEdit(wxWindow* parent, int base) : TextEdit(parent, "0", 0), m_bas
 
 uint64_t UIntEdit::uintValue() const {
     bool ok = true;
-    const uint64_t number = fromString<uint64_t>(text(), &ok, m_base);
+    const uint64_t number = fromWholeString<uint64_t>(text(), &ok, m_base);
     return ok ? number : 0;
 }
 
@@ -108,7 +108,7 @@ void UIntEdit::setValue(double value) {
 void UIntEdit::onCommitted(const String& text) {
     if (text.isEmpty()) return;
     bool ok = true;
-    const uint64_t number = fromString<uint64_t>(text, &ok, m_base);
+    const uint64_t number = fromWholeString<uint64_t>(text, &ok, m_base);
     if (ok) numberChanged(number);
 }
 
@@ -162,7 +162,7 @@ double DoubleEdit::roundAndClamp(double value) const {
 bool DoubleEdit::parse(const String& text) {
     if (text.isEmpty() && m_allowEmpty) return false;
     bool ok = true;
-    const double number = fromString<double>(text, &ok);
+    const double number = fromWholeString<double>(text, &ok);
     if (!ok) return false;
     m_value = roundAndClamp(number);
     return true;
@@ -262,7 +262,7 @@ bool UIntEditWithHexOption::isHex() const { return m_validator->base() == 16; }
 
 uint64_t UIntEditWithHexOption::uintValue() const {
     bool ok = true;
-    const uint64_t number = fromString<uint64_t>(m_edit->text(), &ok, m_validator->base());
+    const uint64_t number = fromWholeString<uint64_t>(m_edit->text(), &ok, m_validator->base());
     return ok ? number : 0;
 }
 
@@ -288,7 +288,7 @@ void UIntEditWithHexOption::setValue(double value) {
 void UIntEditWithHexOption::onCommitted(const String& text) {
     if (text.isEmpty()) return;
     bool ok = true;
-    const uint64_t number = fromString<uint64_t>(text, &ok, m_validator->base());
+    const uint64_t number = fromWholeString<uint64_t>(text, &ok, m_validator->base());
     if (ok) numberChanged(number);
 }
 

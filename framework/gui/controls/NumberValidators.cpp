@@ -35,7 +35,7 @@ int IntValidator::validate(String& text, int& position) {
     if (!matches(m_partial, text)) return Invalid;
     if (!matches(m_full, text)) return Intermediate;
     bool ok = true;
-    const int number = fromString<int>(text, &ok, m_base);
+    const int number = fromWholeString<int>(text, &ok, m_base);
     if (!ok) return Invalid;
     if (number < 0 && m_minimum >= 0) return Invalid;
     if (number >= m_minimum && number <= m_maximum) return Acceptable;
@@ -73,7 +73,7 @@ int UIntValidator::validate(String& text, int& position) {
     if (!matches(m_partial, text)) return Invalid;
     if (!matches(m_full, text)) return Intermediate;
     bool ok = true;
-    const uint64_t number = fromString<uint64_t>(text, &ok, m_base);
+    const uint64_t number = fromWholeString<uint64_t>(text, &ok, m_base);
     if (!ok) return Invalid;
     if (number >= m_minimum) {
         if (number > m_maximum) return Invalid;
@@ -111,7 +111,7 @@ int DoubleValidator::validate(String& text, int& position) {
     const int result = matches(m_full, text) ? Acceptable : Intermediate;
     if (!m_rangeCheck) return result;
     bool ok = true;
-    const double number = fromString<double>(text, &ok);
+    const double number = fromWholeString<double>(text, &ok);
     if (!ok) return result;
     if (number < 0 && m_minimum >= 0) return Invalid;
     if (number >= m_minimum && number <= m_maximum) return result;

@@ -141,9 +141,9 @@ void SpinBoxBase<T, Edit>::takeText() {
     const String text = m_edit->text();
     T number{};
     if constexpr (std::is_same_v<T, int>)
-        number = fromString<int>(text, &ok, -1);  // the prefix picks the base
+        number = fromWholeString<int>(text, &ok, -1);  // the prefix picks the base
     else
-        number = fromString<double>(text, &ok);
+        number = fromWholeString<double>(text, &ok);
     if (ok && !text.isEmpty())
         setTypedValue(number);
     else

@@ -118,7 +118,10 @@ TEST(MetaObjectModel, TypedTextWritesOnlyANewParsableValue) {
         int raw;  // the cell's raw value afterwards
     };
     // Boost (0, 2) holds 18.
-    const Case cases[] = {{L"18", false, 18}, {L"not a number", false, 18}, {L"", false, 18}, {L"40", true, 40}};
+    // A text that only starts with a number is none.
+    const Case cases[] = {{L"18", false, 18},    {L"not a number", false, 18}, {L"", false, 18},
+                          {L"40", true, 40},     {L"12abc", false, 18},        {L"25,5", false, 18},
+                          {L"30 V", false, 18},  {L" 40 ", true, 40}};
     for (const Case& c : cases) {
         BrowserWorld world;
         IMetaObjectModel* boost = world.model(world.boost);

@@ -13,11 +13,13 @@
 #include "ecu/testsupport/definition/TestObjects.h"
 #include "framework/core/ArchiveXml.h"
 #include "framework/core/ListModel.h"
+#include "framework/core/Logger.h"
 #include "framework/core/ModelProxySort.h"
 #include "framework/services/units/Units.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,8 @@ TEST(ItemGridSorting, StepIncrementsReadFromTheItemsAttributes) {
     const std::vector<Case> cases = {
         {"0x20", "$40", 32, 64},  {nullptr, nullptr, 1, 16}, {"5", "big", 5, 16},
         {"", "10h", 1, 16},       {"b101", "-3", 5, -3},     {"seven", "0b11", 1, 3},
+        // Read up to where the number ends, as definition files are.
+        {"2.0", "32 (a page)", 2, 32}, {"4x", "1FH", 4, 1},
     };
     for (const Case& c : cases) {
         vorncom::Option item(nullptr, s("Item"), {0x1000, 1, 0});
@@ -242,6 +246,42 @@ TEST(ItemGridSorting, StepIncrementsReadFromTheItemsAttributes) {
         EXPECT_EQ(small, c.smallStep) << (c.small ? c.small : "(none)");
         EXPECT_EQ(large, c.largeStep) << (c.large ? c.large : "(none)");
     }
+}
+
+namespace {
+class KeptLog : public vorn::logging::LoggerPolicy {
+public:
+    explicit KeptLog(std::vector<std::string>* lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines->push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>* m_lines;
+};
+}  // namespace
+
+// A step read by its start is noted once for the definition's file, naming
+// the text.
+TEST(ItemGridSorting, AStepWithTextAfterItsNumberIsNotedOnceForTheDefinitionsFile) {
+    std::vector<std::string> lines;
+    vorn::logging::Logger::install(std::make_unique<vorn::logging::Logger>(std::make_unique<KeptLog>(&lines)));
+    vorncom::Vyn definition;
+    definition.setSourceFile(s("/defs/engine 1v05.vyn"));
+    vorncom::Option item(&definition, s("Item"), {0x1000, 1, 0});
+    item.setAttribute(s("small_inc"), s("1.0"));
+    item.setAttribute(s("large_inc"), s("8 steps"));
+    int small = 0, large = 0;
+    EXPECT_TRUE(smallIncrement(item, small));
+    EXPECT_TRUE(largeIncrement(item, large));
+    EXPECT_TRUE(smallIncrement(item, small));
+    vorn::logging::flush();
+    vorn::logging::Logger::install(nullptr);
+    EXPECT_EQ(small, 1);
+    EXPECT_EQ(large, 8);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Reading \"/defs/engine 1v05.vyn\": characters after the number in \"1.0\" were ignored"),
+              std::string::npos)
+        << lines[0];
 }
 
 TEST(ItemGridSorting, ListsSortByNameAndFloatsAreWrittenFixed) {

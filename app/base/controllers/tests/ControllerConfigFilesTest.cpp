@@ -4,6 +4,7 @@
 
 #include "ecu/definition/VynObjectId.h"
 #include "framework/core/Archive.h"
+#include "framework/core/Logger.h"
 #include "framework/core/NativePath.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <boost/filesystem.hpp>
 
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn {
 namespace {
@@ -147,9 +150,8 @@ TEST_F(ControllerConfigFilesTest, CorruptFileThrowsAndMissingTopElementsReadNoth
     EXPECT_TRUE(devices.empty());
 }
 
-// A damaged file's link numbers past their types' range, or with more than
-// a number in them, stop the reading with an error naming the text; none
-// becomes another control.
+// A damaged file's link numbers past their types' range stop the reading
+// with an error naming the number; none becomes another control.
 TEST_F(ControllerConfigFilesTest, LinkNumbersPastTheirRangeAreRefused) {
     const struct {
         const char* link;
@@ -160,8 +162,7 @@ TEST_F(ControllerConfigFilesTest, LinkNumbersPastTheirRangeAreRefused) {
         {R"(<link type="CC" index="-1" channel="0"/>)", "\"-1\""},
         {R"(<link type="CC" index="16" channel="300"/>)", "\"300\""},
         {R"(<link type="CC" index="16" channel="256"/>)", "\"256\""},
-        {R"(<link type="CC" index="7x" channel="0"/>)", "Converting: \"7x\""},
-        {R"(<link type="CC" index="16" channel="1,5"/>)", "Converting: \"1,5\""},
+        {R"(<link type="CC" index="-x" channel="0"/>)", "Converting: \"-x\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
@@ -186,6 +187,44 @@ TEST_F(ControllerConfigFilesTest, LinkNumbersPastTheirRangeAreRefused) {
     ASSERT_EQ(devices.size(), 1u);
     ASSERT_EQ(devices[0].links.size(), 1u);
     EXPECT_EQ(devices[0].links[0].id, (ControllerSignalID{ControllerSignalType::CC, 255, 65535, 0}));
+}
+
+// The diagnostic log's lines, kept in memory while the test runs.
+class KeptLog : public logging::LoggerPolicy {
+public:
+    explicit KeptLog(std::vector<std::string>* lines) : m_lines(lines) {}
+    void write(const std::string& line) override { m_lines->push_back(line); }
+    void flush() override {}
+
+private:
+    std::vector<std::string>* m_lines;
+};
+
+// A file of another writer with a note after a link's number reads the
+// number at its start, and the diagnostic log says so once for the file,
+// naming the text and the file.
+TEST_F(ControllerConfigFilesTest, LinkNumbersReadUpToWhereTheyEnd) {
+    std::vector<std::string> lines;
+    logging::Logger::install(std::make_unique<logging::Logger>(std::make_unique<KeptLog>(&lines)));
+    std::ofstream(folder / "noted.xml") << R"(<ctrl><cm><device type="Midi" dev="desk-a">)"
+                                        << R"x(<link type="CC" index="7 (fader)" channel="1,5"/>)x"
+                                        << R"(<link type="CC" index="16h" channel="2x"/>)"
+                                        << "</device></cm></ctrl>";
+    std::vector<ControllerDeviceRecord> devices;
+    readControllerConfiguration(file("noted.xml"), {}, devices);
+    logging::flush();
+    logging::Logger::install(nullptr);
+    ASSERT_EQ(devices.size(), 1u);
+    ASSERT_EQ(devices[0].links.size(), 2u);
+    EXPECT_EQ(devices[0].links[0].id, (ControllerSignalID{ControllerSignalType::CC, 1, 7, 0}));
+    EXPECT_EQ(devices[0].links[1].id, (ControllerSignalID{ControllerSignalType::CC, 2, 0x16, 0}));
+    std::vector<std::string> notes;
+    for (const std::string& line : lines)
+        if (line.find("were ignored") != std::string::npos) notes.push_back(line);
+    ASSERT_EQ(notes.size(), 1u) << "once for the file";
+    EXPECT_NE(notes[0].find(toStdString(file("noted.xml"))), std::string::npos) << notes[0];
+    EXPECT_TRUE(notes[0].find("\"7 (fader)\"") != std::string::npos || notes[0].find("\"1,5\"") != std::string::npos)
+        << notes[0];
 }
 
 }  // namespace

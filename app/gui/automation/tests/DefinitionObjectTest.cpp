@@ -276,6 +276,8 @@ TEST_F(DefinitionObjects, AnUnreadableSiteOrAValueThatIsNoNumberIsRefusedAndWrit
         {"SetString of '7x'", "SetString", text("7x"), i4(3)},
         {"SetString of a word", "SetString", text("many"), i4(3)},
         {"SetString with its site left out", "SetString", text("5"), leftOut},
+        {"SetRaw of 7x", "SetRaw", text("7x"), i4(3)},
+        {"SetReal at a site 3x", "SetReal", r8(5), text("3x")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(method(table, c.member, {c.value, c.axes}).member(), hresult::E_INVALIDARG) << c.what;

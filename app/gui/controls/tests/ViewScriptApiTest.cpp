@@ -170,6 +170,14 @@ TEST(ViewScripts, EveryViewKindReadsAndWritesItsMembersAndViewsThroughItsScriptO
          "Object.getOwnPropertyNames(l).indexOf('title')",
          "Renamed Renamed -1"},
         {"l.setViewProperty('tooltip', 'Tip'); l.tooltip", "Tip"},
+        // A text for a number property is taken only when it is wholly one.
+        {"var ne = window.num; var nq = [].concat.apply([], ne.getViewProperties().map(function (c) {"
+         "  return c.properties || []; })).filter(function (q) { return typeof q.value == 'number'; })[0];"
+         "var nb = ne.getViewProperty(nq.id); ne.setViewProperty(nq.id, (nb + 1) + 'abc');"
+         "var kept = ne.getViewProperty(nq.id) === nb; ne.setViewProperty(nq.id, (nb + 1) + ',5');"
+         "kept = kept && ne.getViewProperty(nq.id) === nb; ne.setViewProperty(nq.id, ' ' + (nb + 1) + ' ');"
+         "var taken = ne.getViewProperty(nq.id) === nb + 1; ne.setViewProperty(nq.id, nb); kept + ' ' + taken",
+         "true true"},
         {"l.nothing = 3; l.nothing + ' ' + Object.prototype.hasOwnProperty.call(l, 'nothing')", "3 true"},
         {caughtText("l.getViewProperty('nothing')"), "Unknown Property"},
         {caughtText("l.setViewProperty('nothing', 1)"), "Unknown Property"},
@@ -199,7 +207,11 @@ TEST(ViewScripts, EveryViewKindReadsAndWritesItsMembersAndViewsThroughItsScriptO
     EXPECT_FALSE(generator->isOutputEnabled());
     EXPECT_EQ(generator->numCells(), 3);
     EXPECT_EQ(button->scriptId(), "btn");
-    EXPECT_TRUE(jscript::takePendingScriptErrors().empty());
+    // The script's errors: the two texts refused for a number property.
+    const std::vector<jscript::JSError> errors = jscript::takePendingScriptErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    for (const jscript::JSError& error : errors)
+        EXPECT_NE(error.message.Find(L"is not a number; nothing was written."), wxNOT_FOUND) << error.message;
 }
 
 // What the editor's completion and the help's script reference list of a

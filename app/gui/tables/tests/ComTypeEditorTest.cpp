@@ -180,6 +180,15 @@ TEST(ComTypeEditor, KnobFieldCommitsOnlyAChangeStepsAndCancels) {
     ASSERT_TRUE(runLoopUntil([&] { return field->text() == String(L"-"); })) << std::string(field->text().utf8_str());
     EXPECT_EQ(w.raw(w.level), 56);
 
+    // A typed text that only starts with a number writes nothing.
+    for (const wchar_t* typed : {L"12abc", L"1,5"}) {
+        field->setText(String(typed));
+        w.notify.cancelled.reset();
+        keys.Char(WXK_RETURN);
+        ASSERT_TRUE(runLoopUntil([&] { return w.notify.cancelled.has_value(); }));
+        EXPECT_EQ(w.raw(w.level), 56) << std::string(String(typed).utf8_str());
+    }
+
     // A typed value is written on Enter; Escape cancels.
     field->setText(String(L"12"));
     w.notify.cancelled.reset();
