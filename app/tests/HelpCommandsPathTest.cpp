@@ -278,10 +278,11 @@ TEST_F(HelpCommandsPath, EveryCommandShownHasAPageWithTheMenusLabelPathAndShortc
 }
 
 // A help item of the command family that this program registers no command
-// for says so, rather than that nothing is recorded.
+// for says so, rather than that nothing is recorded; the program's own two
+// items say what they are.
 TEST_F(HelpCommandsPath, NoCommandPageSaysNothingIsRecorded) {
     const fs::path ids = fs::path(CALVIX_EXECUTABLE).parent_path() / "help" / "ids";
-    for (const char* page : {"actions.html", "actions.context.html", "actions.developer.html"}) {
+    for (const char* page : {"actions.html", "actions.context.html", "actions.developer.html", "general.html"}) {
         const std::string text = readFile(ids / page);
         ASSERT_FALSE(text.empty()) << page;
         EXPECT_EQ(text.find("No text is recorded"), std::string::npos) << page;

@@ -93,6 +93,13 @@ std::string globalFunctionAbout(const std::string& name);
 // script reference), a global function what it does.
 std::string knownText(const std::string& id) {
     const std::string typePrefix = "scripting/type/", globalPrefix = "scripting/global/";
+    if (id == "App")
+        return "<p>The program itself: its main window with the menus, the tool bar and the work pages. <a "
+               "href=\"../index.html\">The help's start page</a></p>\n";
+    if (id == "ComApplication")
+        return "<p>The program as other programs drive it: the automation server's application object. <a "
+               "href=\"../reference/automation.html#ICalvixApplication\">Its members in the automation "
+               "reference</a></p>\n";
     if (id.compare(0, globalPrefix.size(), globalPrefix) == 0) {
         const std::string about = globalFunctionAbout(id.substr(globalPrefix.size()));
         return about.empty() ? std::string()
