@@ -238,6 +238,9 @@ function(calvix_tests target)
   cmake_parse_arguments(ARG "GUI;CONSOLE" "" "SOURCES;DEPS;REALTIME" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   set_property(GLOBAL APPEND PROPERTY CALVIX_TEST_PROGRAMS ${target})
+  # The code under test reads its program's version as the program's own
+  # start-up does.
+  calvix_version_block(${target} TYPE app DESCRIPTION "Calvix test program")
   # Test files keep small helpers of the same names in anonymous namespaces.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   # A test's own code is glue around the code under test, which keeps the

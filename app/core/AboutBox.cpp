@@ -19,6 +19,7 @@
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/ImageWidget.h"
 #include "framework/platform/DesktopLaunch.h"
+#include "framework/services/system/FileVersionInfo.h"
 
 #include <boost/version.hpp>
 #include <dlfcn.h>
@@ -32,10 +33,6 @@ using vorn::String;
 namespace gw = vorn::gui::wx;
 
 namespace {
-
-// When the program was built; the stand-in for the version block's
-// "BuildDateTime" text.
-const char* const kBuildDateTime = __DATE__ " " __TIME__;
 
 // Up to three dot-separated numbers of a library's version text.
 void versionParts(const char* text, int parts[3]) {
@@ -99,7 +96,7 @@ String AboutBox::aboutVersionText() {
     const ProgramVersion version = ProgramVersion::parse(vorn::appVersionText());
     const String number =
         String("%1.%2.%3 build %4").arg(version.major).arg(version.minor).arg(version.release).arg(version.build);
-    String text = String("Version %1\nBuilt On %2\n").arg(number).arg(String(kBuildDateTime));
+    String text = String("Version %1\nBuilt On %2\n").arg(number).arg(vorn::FileVersionInfoHolder()->buildDateTime());
     int corvane[3];
     versionParts(storeLibraryVersion(), corvane);
     text += String("Corvane Version: %0.%1.%2\n").arg(corvane[0]).arg(corvane[1]).arg(corvane[2]);

@@ -8,6 +8,7 @@
 #include "app/core/WizardLibrary.h"
 #include "framework/gui/controls/AuiToolBar.h"
 
+#include "app/base/core/AppConstants.h"
 #include "app/base/core/AutomationBoxes.h"
 #include "app/base/layouts/DefaultLayouts.h"
 #include "app/base/layouts/LayoutFileInfo.h"
@@ -52,8 +53,6 @@ namespace logging = vorn::logging;
 
 namespace {
 
-// The version the layout files carry, as the files of other installations do.
-constexpr const char kLayoutWriterVersion[] = "4.5.27.6042";
 
 
 
@@ -320,7 +319,7 @@ bool AppMainFrame::loadTabSources(const std::vector<String>& files, const String
 namespace {
 
 void writeTemplateHead(vorn::Archive& archive, vorncom::Ecu* ecu) {
-    String version(kLayoutWriterVersion);
+    String version = vorn::appVersionText();
     transferText(archive, L"qvversion", version);
     int64_t stamp = fileTimeNow();
     {
@@ -403,7 +402,7 @@ String AppMainFrame::currentTabAsTemplate() {
         vorn::ArchiveXml archive(vorn::Archive::Save);
         {
             vorn::ArchiveElement top(archive, L"template");
-            String version(kLayoutWriterVersion);
+            String version = vorn::appVersionText();
             vorn::archiveStringAttribute(archive, L"qvversion", version);
             String stamp = String::Format("%lld", static_cast<long long>(fileTimeNow()));
             vorn::archiveStringAttribute(archive, L"timestamp", stamp);

@@ -96,10 +96,12 @@ TEST_F(SessionTest, ClientPointerBelongsToEachItem) {
     EXPECT_EQ(QX5_getClientPtr(b), nullptr);
 }
 
-TEST_F(SessionTest, VersionTextIsReadOnce) {
+// The product version of the library's own version block, which the build
+// writes into it.
+TEST_F(SessionTest, VersionTextIsReadOnceFromTheLibrarysBlock) {
     const char* v = QX5_version();
     ASSERT_NE(v, nullptr);
-    EXPECT_GT(std::string(v).size(), 0u);
+    EXPECT_STREQ(v, CORVANE5_TEST_VERSION);
     EXPECT_EQ(QX5_version(), v);
 }
 

@@ -93,6 +93,13 @@ std::string globalFunctionAbout(const std::string& name);
 // script reference), a global function what it does.
 std::string knownText(const std::string& id) {
     const std::string typePrefix = "scripting/type/", globalPrefix = "scripting/global/";
+    if (id == "App")
+        return "<p>The program itself: its main window with the menus, the tool bar and the work pages. <a "
+               "href=\"../index.html\">The help's start page</a></p>\n";
+    if (id == "ComApplication")
+        return "<p>The program as other programs drive it: the automation server's application object. <a "
+               "href=\"../reference/automation.html#ICalvixApplication\">Its members in the automation "
+               "reference</a></p>\n";
     if (id.compare(0, globalPrefix.size(), globalPrefix) == 0) {
         const std::string about = globalFunctionAbout(id.substr(globalPrefix.size()));
         return about.empty() ? std::string()
@@ -155,8 +162,8 @@ std::string entryOf(const vorn::HelpIdData& record) {
     std::string html = "<h2 id=\"" + escaped(record.id) + "\"><code>" + escaped(record.id) + "</code></h2>\n";
     const auto command = commandFacts().find(record.id);
     const CommandFacts facts = command == commandFacts().end() ? CommandFacts{} : command->second;
-    std::string title = withoutMnemonics(utf8(record.title));
-    if (title.empty()) title = facts.label;
+    // A command's title is its label as the menus show it.
+    std::string title = facts.label.empty() ? withoutMnemonics(utf8(record.title)) : facts.label;
     if (!title.empty()) html += "<p class=\"title\">" + escaped(title) + "</p>\n";
     const struct {
         const char* label;
@@ -175,7 +182,12 @@ std::string entryOf(const vorn::HelpIdData& record) {
     if (!any) {
         const std::string known = knownText(record.id);
         html += known;
-        if (known.empty() && title.empty()) html += "<p class=\"none\">No text is recorded for this item yet.</p>\n";
+        const bool command = record.id.compare(0, 8, "actions/") == 0;
+        if (known.empty() && title.empty() && command && !commandFacts().empty())
+            html += "<p>This program does not offer this command: no menu, tool bar or context menu holds "
+                    "it.</p>\n";
+        else if (known.empty() && title.empty())
+            html += "<p class=\"none\">No text is recorded for this item yet.</p>\n";
     }
     return html;
 }
@@ -271,19 +283,24 @@ std::string scriptingBasics() {
 are one object; use whichever reads better. A name that matches no item gives <code>null</code>.</p>
 <h2 id="site">Sites: which value of a table or map</h2>
 <p>A table or map holds one value at each site. A site is written as an array with one index per axis, each counted
-from 0: <code>[x]</code> for a table, <code>[x, y]</code> for a map (x the column along the first axis, y the row along
-the second). The site is the last, optional argument of the value methods: <code>ecu.map("Fuel").getReal([3, 2])</code>
-reads the value in column 3, row 2; <code>ecu.map("Fuel").setReal(12.5, [3, 2])</code> writes it. A single value (an
-option, a channel) takes no site. <code>siteCount</code> says how many values an item holds and <code>axisCount</code>
-how many axes it has.</p>
+from 0: <code>[i]</code> for a table, <code>[i, j]</code> for a map, where the first index runs along the item's first
+axis and the second along its second. A map's grid shows its first axis down the side, one row for each of its values,
+and its second axis across the top, one column for each: <code>[i, j]</code> is the value in row i, column j of the
+grid, counted from 0 at its top left corner. The site is the last, optional argument of the value methods. In the
+example definition the Fuel map's first axis is RPM (500 to 8000 in steps of 500, down the side) and its second Load
+(10 to 120 in steps of 10, across the top), so <code>ecu.map("Fuel").getReal([3, 2])</code> reads the value at RPM
+2000, Load 30: the grid's row 2000, column 30. <code>ecu.map("Fuel").setReal(12.5, [3, 2])</code> writes it. A table's
+index runs along its one axis. A single value (an option, a channel) takes no site. <code>siteCount</code> says how
+many values an item holds and <code>axisCount</code> how many axes it has.</p>
 <h2 id="value-scripts">Value scripts of the control views</h2>
 <p>Each control view has a script of its own (right-click the view, <b>Edit Script...</b>). Its top level runs once when
 the view is placed on a page; then the view calls the functions it defines, by these names:</p>
 <table>
 <tr><th>Function</th><th>Called</th><th>Views</th></tr>
 <tr><td><code>onGetValue()</code></td><td>after the script has run, and again whenever an ECU value that it read changes;
-what it returns is what the view shows (for a check box, its truth is the check)</td><td>Dial, Number Edit, Label,
-Check Box, Radio Button, Toggle Button</td></tr>
+what it returns is what the view shows</td><td>Dial, Number Edit, Label</td></tr>
+<tr><td><code>onGetValue(checked)</code></td><td>the same, given the state the view holds; the truth of what it returns
+becomes the check</td><td>Check Box, Radio Button, Toggle Button</td></tr>
 <tr><td><code>onSetValue(value)</code></td><td>when the user sets the view (turns the dial, confirms a number, clicks a
 check box), with the new value</td><td>Dial, Number Edit, Check Box, Radio Button, Toggle Button</td></tr>
 <tr><td><code>onGetMin()</code>, <code>onGetMax()</code></td><td>for the range the dial turns through</td><td>Dial</td></tr>
@@ -297,7 +314,7 @@ Button, Toggle Button</td></tr>
 <p>A dial or number edit that shows and sets one value of a map:</p>
 <pre>function onGetValue() { return ecu.map("Fuel").getReal([3, 2]); }
 function onSetValue(v) { ecu.map("Fuel").setReal(v, [3, 2]); }</pre>
-<p>A check box that follows an option and writes it back:</p>
+<p>A check box that follows an option and writes it back (it need not use the state it is given):</p>
 <pre>var opt = vyn.options.find("Test");
 function onGetValue(checked) { return opt.getReal() != 0; }
 function onSetValue(checked) { opt.setReal(checked ? 1 : 0); }</pre>
@@ -305,7 +322,21 @@ function onSetValue(checked) { opt.setReal(checked ? 1 : 0); }</pre>
 <pre>function onGetValue() { return ecu.channel("RPM").value; }</pre>
 <p>An error in one of these functions is shown in the script error window, and that function is not called again
 until the script is edited.</p>
+<p>Views, the ECU and wizards also fire events: <code>on(eventName, callback)</code> calls the function each time
+the event comes. The events each type fires are named in its <code>on</code> row below.</p>
+<h2 id="type-items">The help items of a script type</h2>
+<p>Each type below lists three help items before its members: <code>definition</code> is the type's own help page,
+what the type is and its members; <code>extends</code> and <code>parent</code> both lead to the type it is built on,
+whose members it has too (a type built on none says so).</p>
 )";
+}
+
+// What a type's help items without a tip of their own lead to.
+std::string typeItemAbout(const std::string& type, const std::string& item) {
+    if (item == "definition") return " - what <code>" + escaped(type) + "</code> is, and its members";
+    if (item != "extends" && item != "parent") return std::string();
+    const std::string base = jscript::scriptClassBase(type);
+    return base.empty() ? " - the type it is built on: none" : " - the type it is built on: " + typeLink(base);
 }
 
 bool writeScriptReference(const fs::path& out) {
@@ -317,7 +348,7 @@ bool writeScriptReference(const fs::path& out) {
             "An argument in brackets may be left out; one ending in <code>...</code> takes any number more. A "
             "view's script object has the members of <code>AppView</code> first, then those of its own type.</p>\n";
     page += "<p><a href=\"#reaching\">Reaching the ECU's items</a> - <a href=\"#site\">Sites</a> - <a "
-            "href=\"#value-scripts\">Value scripts</a> - <a href=\"#globals\">Global functions</a> - <a "
+            "href=\"#value-scripts\">Value scripts</a> - <a href=\"#type-items\">Help items of a type</a> - <a href=\"#globals\">Global functions</a> - <a "
             "href=\"#objects\">Global objects</a> - <a href=\"#types\">Script types</a></p>\n";
     page += scriptingBasics();
     if (const vorn::HelpKeyGroup* globals = vorn::helpKeyGroup("scripting/global")) {
@@ -362,6 +393,7 @@ bool writeScriptReference(const fs::path& out) {
                 page += "<li><a href=\"../" + escaped(vorn::help_pages::pageOfId(entry->id)) + "#" +
                         escaped(entry->id) + "\"><code>" + escaped(item) + "</code></a>";
                 if (!entry->tip.empty()) page += " - " + escaped(utf8(entry->tip));
+                else page += typeItemAbout(type, item);
                 page += "</li>\n";
             }
             page += "</ul>\n";

@@ -1,6 +1,7 @@
 #include "app/base/core/AppConstants.h"
 
 #include "framework/core/Translator.h"
+#include "framework/services/system/FileVersionInfo.h"
 
 #include <wx/bitmap.h>
 #include <wx/rawbmp.h>
@@ -17,7 +18,6 @@ constexpr ColourRgba rgb(uint32_t value) {
 }
 
 struct Texts {
-    String version = String("4.5.27.6042");
     String displayName = String("Calvix");
     String folderName = String("Calvix");
     String maker = String("Zol");
@@ -67,7 +67,10 @@ ColourRgba proposeTraceColour(const std::vector<ColourRgba>& existingChannels) {
     return kTraceColours[best];
 }
 
-const String& appVersionText() { return texts().version; }
+const String& appVersionText() {
+    static const String text = FileVersionInfoHolder().info().versionText();
+    return text;
+}
 const String& appDisplayName() { return texts().displayName; }
 const String& appFolderName() { return texts().folderName; }
 const String& makerShortName() { return texts().maker; }

@@ -55,7 +55,9 @@ extern const ColourRgba kTraceColours[kTraceColourCount];
 ColourRgba proposeTraceColour(const std::vector<ColourRgba>& existingChannels);
 
 // Identity texts.
-const String& appVersionText();      // "4.5.27.6042"
+// The running program's file version from its version block, "4.5.27.6042"
+// ("0.0.0.0" for a program built without one).
+const String& appVersionText();
 const String& appDisplayName();      // "Calvix", in texts that name the program
 const String& appFolderName();       // "Calvix", in folder names
 const String& makerShortName();      // "Zol"

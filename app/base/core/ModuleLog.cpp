@@ -28,12 +28,7 @@ void registerModuleNotifications() {
 String moduleVersionText(const String& path) {
     FileVersionInfo info;
     if (!info.load(path)) return String("unknown");
-    const FileVersionInfo::FixedInfo& f = info.fixedInfo();
-    return String("%0.%1.%2.%3")
-        .arg(f.fileVersionMS >> 16)
-        .arg(f.fileVersionMS & 0xFFFF)
-        .arg(f.fileVersionLS >> 16)
-        .arg(f.fileVersionLS & 0xFFFF);
+    return info.versionText();
 }
 
 void listLoadedModules() {

@@ -974,7 +974,7 @@ TEST_F(StartUpShortcuts, TheInstalledScriptReferenceListsEveryRegisteredMemberWi
     // and the site of a value.
     for (const char* taught : {"<code>onGetValue()</code>", "<code>onSetValue(value)</code>",
                                "function onGetValue() { return ecu.map(\"Fuel\").getReal([3, 2]); }",
-                               "<code>[x, y]</code>", "one index per axis", "<code>vyn.options.find(\"Test\")</code>"})
+                               "<code>[i, j]</code>", "one index per axis", "<code>onGetValue(checked)</code>", "<code>vyn.options.find(\"Test\")</code>"})
         EXPECT_NE(page.find(taught), std::string::npos) << taught;
     EXPECT_NE(page.find("<td>Writes a real value at the site; true when the write was accepted."), std::string::npos);
     // The help items of every script type and global function say what the

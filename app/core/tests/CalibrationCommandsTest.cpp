@@ -12,6 +12,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/core/StartUpHooks.h"
 #include "app/gui/browser/CalAspectOpenDialog.h"
+#include "app/gui/conversion/CalAspectDialog.h"
 #include "app/gui/conversion/ComparePanel.h"
 #include "app/gui/conversion/ConversionTools.h"
 #include "app/gui/docking/DockCaption.h"
@@ -25,6 +26,7 @@
 #include "app/gui/workspace/WorkPage.h"
 #include "app/testsupport/frame/FrameTestSettings.h"
 #include "framework/gui/controls/Button.h"
+#include "framework/gui/controls/Label.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/App.h"
 #include "framework/gui/shell/Dialog.h"
@@ -594,6 +596,64 @@ std::vector<String> fileMenuLabels(AppMainFrame* frame) {
     for (wxMenuItem* item : bar->GetMenu(size_t(index))->GetMenuItems())
         if (!item->IsSeparator()) labels.push_back(String(item->GetItemLabelText()));
     return labels;
+}
+
+// With the calibration tools of the program, File > Save Calibration
+// Aspect... says why it opens nothing while no calibration is open, and
+// opens the aspect dialog once one is.
+class AspectSaving : public CalibrationCommands {
+protected:
+    void SetUp() override {
+        vorncom::installConversionTools();
+        CalibrationCommands::SetUp();
+    }
+    // Chooses the File menu's entry as a click on it does.
+    bool chooseSaveAspect() {
+        wxMenuBar* bar = m_frame->GetMenuBar();
+        const int index = bar ? bar->FindMenu("File") : wxNOT_FOUND;
+        if (index == wxNOT_FOUND) return false;
+        wxMenu* file = bar->GetMenu(size_t(index));
+        for (wxMenuItem* item : file->GetMenuItems())
+            if (!item->IsSeparator() && item->GetItemLabelText() == "Save Calibration Aspect...")
+                return item->IsEnabled() && file->SendEvent(item->GetId());
+        return false;
+    }
+};
+
+TEST_F(AspectSaving, WithoutACalibrationTheCommandSaysWhyAndOpensNothing) {
+    // The dark theme's boxes are the program's own, which the driver answers.
+    vorn::testing_support::ColourThemeMode dark(gw::App::DarkColourTheme);
+    String shown, title;
+    int dialogs = 0;
+    {
+        ModalDriver<vorncom::CalAspectDialog> aspect({[&](vorncom::CalAspectDialog* d) {
+            ++dialogs;
+            d->EndModal(wxID_CANCEL);
+        }});
+        std::vector<ModalDriver<gw::CustomDialog>::Step> steps{[&](gw::CustomDialog* box) {
+            // The label as shown, wrapped to the box: its words.
+            if (box->bodyLabel()) shown = String(box->bodyLabel()->GetLabel());
+            shown.Replace("\n", " ");
+            title = String(box->GetTitle());
+        }};
+        for (auto& step : ModalDriver<gw::CustomDialog>::clickId(wxID_OK)) steps.push_back(step);
+        ModalDriver<gw::CustomDialog> box(steps);
+        ASSERT_TRUE(chooseSaveAspect());
+    }
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(shown, String("No calibration is open. A calibration aspect is made from the items of the open "
+                            "calibration: open or create one first."));
+    EXPECT_EQ(title, String("Save Calibration Aspect"));
+
+    ASSERT_TRUE(m_frame->openFile(writeCalibration("open.ZolTune")));
+    {
+        ModalDriver<vorncom::CalAspectDialog> aspect({[&](vorncom::CalAspectDialog* d) {
+            ++dialogs;
+            d->EndModal(wxID_CANCEL);
+        }});
+        ASSERT_TRUE(chooseSaveAspect());
+    }
+    EXPECT_EQ(dialogs, 1);
 }
 
 TEST_F(CalibrationCommands, WithoutAnAspectReaderTheFileMenuHasNoOpenAspect) {

@@ -25,6 +25,7 @@
 #include "ecu/definition/Option.h"
 #include "ecu/definition/Table.h"
 #include "ecu/definition/Vyn.h"
+#include "ecu/definition/files/VynFile.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "ecu/session/LogMap.h"
@@ -44,6 +45,10 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -227,6 +232,41 @@ TEST_F(FrameObjectViews, ATargetItemOfALogMapOpensAViewOfTheLogMapsTargets) {
     }});
     EXPECT_EQ(vorn::viewCreationHooks().pickObject(m_frame, m_definition.get(), String("Pick Map")), nullptr);
     EXPECT_EQ(shown, 1);
+}
+
+// The script reference's example site, [3, 2], is where the example
+// definition's Fuel grid shows RPM 2000, Load 30: the first index runs along
+// the first axis (RPM), which the grid shows down its side as rows, the
+// second along the second (Load), across the top as columns.
+TEST_F(FrameObjectViews, TheScriptReferencesSiteExampleIsWhereTheExampleGridShowsIt) {
+    std::ifstream in(std::filesystem::path(CALVIX_EXECUTABLE).parent_path() / "help" / "reference" / "scripting.html");
+    std::string page;
+    for (std::istreambuf_iterator<char> c(in), end; c != end; ++c) page += *c == '\n' ? ' ' : *c;
+    ASSERT_FALSE(page.empty());
+    EXPECT_NE(page.find("the first index runs along the item's first axis and the second along its second"),
+              std::string::npos);
+    EXPECT_NE(page.find("<code>ecu.map(\"Fuel\").getReal([3, 2])</code> reads the value at RPM 2000, Load 30: "
+                        "the grid's row 2000, column 30."),
+              std::string::npos);
+
+    m_definition = new vorncom::Vyn();
+    vorncom::VynFileData data;
+    vorncom::readVynFile(String(CALVIX_EXAMPLES_FOLDER "/Example.vyn"), *m_definition, data);
+    m_map = m_definition->findMap(String("Fuel"), vorncom::NameMatch());
+    ASSERT_NE(m_map, nullptr);
+    const vorncom::Parameter* rpm = m_definition->findChannel(String("RPM"), vorncom::NameMatch());
+    const vorncom::Parameter* load = m_definition->findChannel(String("Load"), vorncom::NameMatch());
+    ASSERT_TRUE(rpm && load);
+    EXPECT_EQ(m_map->xAxis().sourceIndex(), rpm->vynIndex());
+    EXPECT_EQ(m_map->yAxis().sourceIndex(), load->vynIndex());
+    ASSERT_TRUE(openFuelGrid());
+    EXPECT_DOUBLE_EQ(m_map->xAxis().breakpointValue(3, m_calibration.get()).toDouble(), 2000.0);
+    EXPECT_DOUBLE_EQ(m_map->yAxis().breakpointValue(2, m_calibration.get()).toDouble(), 30.0);
+    MetaGrid2* grid = fuelGrid()->grid();
+    ASSERT_TRUE(runLoopUntil([&] { return grid->geometry(MetaGrid2::BlockKind::Cells).rows > 0; }, 5s));
+    EXPECT_EQ(grid->geometry(MetaGrid2::BlockKind::Cells).rows, int(m_map->xAxis().count()));
+    EXPECT_EQ(grid->geometry(MetaGrid2::BlockKind::Cells).columns, int(m_map->yAxis().count()));
+    EXPECT_NE(m_map->xAxis().count(), m_map->yAxis().count());
 }
 
 // Closing the calibration clears the tabs after the frame has made its next

@@ -940,6 +940,25 @@ TEST_F(ProgramRunTest, TheStartUpLinesComeInTheirOrderAndTheCloseEndsTheLog) {
     EXPECT_NE(lines.back().find("App::OnExit"), std::string::npos) << lines.back();
 }
 
+// The module log names the program and the store library with the version
+// their blocks carry; the system's libraries have none.
+TEST_F(ProgramRunTest, TheModuleLogGivesEachOfOurFilesItsVersion) {
+    ASSERT_NO_FATAL_FAILURE(runUntilClosed());
+    const std::string version = std::string(", version: ") + CALVIX_PROJECT_VERSION;
+    const std::string program = "Module: " + fs::canonical(CALVIX_EXECUTABLE).string() + version;
+    const std::string store = "Module: " + fs::canonical(CALVIX_STORE_LIBRARY).string() + version;
+    bool sawProgram = false, sawStore = false, sawLibc = false;
+    for (const std::string& line : logLines()) {
+        sawProgram = sawProgram || line.find(program) != std::string::npos;
+        sawStore = sawStore || line.find(store) != std::string::npos;
+        sawLibc = sawLibc || (line.find("/libc.so") != std::string::npos &&
+                              line.find(", version: unknown") != std::string::npos);
+    }
+    EXPECT_TRUE(sawProgram) << program << " missing in:\n" << logText();
+    EXPECT_TRUE(sawStore) << store << " missing in:\n" << logText();
+    EXPECT_TRUE(sawLibc) << logText();
+}
+
 // Once every registration has run, the start-up names each hook slot that
 // nothing filled; the program fills every one, so none is named, and the
 // slots the frame fills count as filled.

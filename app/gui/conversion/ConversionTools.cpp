@@ -7,6 +7,7 @@
 #include "app/gui/conversion/ComparePanel.h"
 #include "app/gui/conversion/ConvTemplateBuilder.h"
 #include "app/gui/conversion/ConvertWizard.h"
+#include "app/gui/mediator/EcuMediator.h"
 #include "ecu/session/Calibration.h"
 #include "ecu/session/Ecu.h"
 #include "framework/core/GuardedPtr.h"
@@ -74,7 +75,18 @@ void ConversionTools::compareWithDefaults(Ecu* session) {
 
 void ConversionTools::saveAspect(wxWindow* parent, EcuMediator* mediator) {
     CalAspectDialog* dialog = CalAspectDialog::create(parent, mediator);
-    if (!dialog) return;
+    if (!dialog) {
+        // The dialog lists the items of the open calibration: say why there
+        // are none to list.
+        Ecu* session = mediator ? mediator->calibration() : nullptr;
+        const bool open = session && session->calibration().get();
+        vorn::appBox(open ? vorn::tr("A calibration aspect is made from a calibration file and its definition; the "
+                                     "open calibration has none.")
+                          : vorn::tr("No calibration is open. A calibration aspect is made from the items of the "
+                                     "open calibration: open or create one first."),
+                     wxOK | wxICON_INFORMATION, parent, vorn::tr("Save Calibration Aspect"));
+        return;
+    }
     vorn::GuardedPtr<CalAspectDialog> alive(dialog);
     dialog->ShowModal();
     if (alive) dialog->Destroy();

@@ -135,6 +135,18 @@ MediaView::MediaView(wxWindow* parent) : AppViewPanel(parent, wxString("MediaVie
     if (media && media->Create(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, wxString(),
                       wxDefaultValidator, wxString("mediaCtrl"))) {
         m_media = media;
+        // The player reads a file after the load returned: when it cannot
+        // play it, it stops without a word of its own (GStreamer writes its
+        // error to the terminal only).
+        m_media->Bind(wxEVT_MEDIA_STATECHANGED, [this](wxMediaEvent& event) {
+            event.Skip();
+            onPlayerState();
+        });
+        m_media->Bind(wxEVT_MEDIA_STOP, [this](wxMediaEvent& event) {
+            event.Skip();
+            onPlayerState();
+        });
+        m_readCheck.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { onPlayerState(); });
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_media, 1, wxEXPAND, 0);
         SetSizer(sizer);
@@ -160,12 +172,44 @@ bool MediaView::loadMedia(const String& path) {
     // decides; its result is used as it is.
     std::error_code error;
     const bool regular = std::filesystem::is_regular_file(std::filesystem::path(path.ToStdString(wxConvUTF8)), error);
-    if (regular && m_media && m_media->Load(wxString(path))) {
-        m_source = path;
-        return true;
+    if (regular && m_media) {
+        const String before = m_pending.empty() ? m_source : m_previous;
+        m_pending = path;
+        m_previous = before;
+        m_pendingStarted = false;
+        if (m_media->Load(wxString(path))) {
+            m_source = path;
+            m_readCheck.Start(100);
+            return true;
+        }
+        m_pending.clear();
     }
     reportFailure(tr("Failed to load media \"%1\"").arg(path));
     return false;
+}
+
+void MediaView::onPlayerState() {
+    if (m_pending.empty() || !m_media) {
+        m_readCheck.Stop();
+        return;
+    }
+    if (m_media->Length() > 0) {
+        m_pending.clear();  // read: it plays
+        m_readCheck.Stop();
+        return;
+    }
+    // The player first stops what it held before, then starts reading the
+    // new file: only a stop after that start ends the new file.
+    if (m_media->GetState() != wxMEDIASTATE_STOPPED) {
+        m_pendingStarted = true;
+        return;
+    }
+    if (!m_pendingStarted) return;
+    const String path = m_pending;
+    m_pending.clear();
+    m_readCheck.Stop();
+    m_source = m_previous;
+    reportFailure(tr("Failed to load media \"%1\"").arg(path));
 }
 
 void MediaView::reportFailure(const String& text) {
@@ -174,6 +218,7 @@ void MediaView::reportFailure(const String& text) {
 }
 
 void MediaView::play() {
+    m_pending.clear();
     if (m_media) m_media->Play();
 }
 
@@ -182,6 +227,7 @@ void MediaView::pause() {
 }
 
 void MediaView::stop() {
+    m_pending.clear();
     if (m_media) m_media->Stop();
 }
 

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <wx/timer.h>
+
 class wxMediaCtrl;
 
 namespace vorn {
@@ -19,8 +21,12 @@ public:
     void openMedia();
     // Loads the file at path into the player: the path becomes the source
     // on success; a failure says "Failed to load media "path"" and keeps
-    // the source. An empty path only empties the source.
+    // the source. An empty path only empties the source. The player reads
+    // the file after the call: a file it cannot play (no media, or one it
+    // has no decoder for) is said and the source put back when it gives up.
     bool loadMedia(const String& path);
+    // Whether the last file handed to the player is still being read.
+    bool loading() const { return !m_pending.empty(); }
     void play();
     void pause();
     void stop();
@@ -39,9 +45,18 @@ public:
 
 private:
     void reportFailure(const String& text);
+    // The player's state changed: a file it stopped on before it could
+    // play it failed to load.
+    void onPlayerState();
 
     wxMediaCtrl* m_media = nullptr;
     String m_source;
+    // The file the player is reading and the source before it.
+    String m_pending, m_previous;
+    bool m_pendingStarted = false;
+    // The player tells no event once it knows a file's length: it is
+    // looked at while a file is being read.
+    wxTimer m_readCheck;
 };
 
 }  // namespace vorn

@@ -166,7 +166,11 @@ void describeEcu() {
          {"clearFileSetting", "Removes the calibration file's setting of that key."},
          {"rawWrite", "Sends the bytes, written as hexadecimal text, to the ECU; false for text that is not."},
          {"dbgClearArray", "Clears that many bytes of ECU memory from the address (for testing)."},
-         {"on", "Calls the function when the ECU fires that event."},
+         {"on", "Calls the function when the ECU fires that event: \"calReset\" (a calibration was attached or "
+                "reset), \"scalingChanged\", \"commsStatusChanged\", \"dynamicNamesChanged\", \"change\" (ECU data "
+                "changed), \"changed_cal\" (calibration data), \"changed_volatile\" (live data), \"changed_details\", "
+                "\"changed_cal_details\" and \"changed_volatile_details\" (the same with the list of changes), "
+                "\"changed_logmap\"."},
          {"removeListener", "Stops calling that function for the event."},
          {"removeAllListeners", "Stops calling every function of the event, or of every event."}});
     Lines definition;
@@ -298,7 +302,11 @@ void describeViews() {
          {"getViewProperty", "The value of the view property of that id (the ids of the Properties panel)."},
          {"setViewProperty", "Sets the view property of that id."},
          {"getViewProperties", "Every view property: objects with id, name, hint and value."},
-         {"on", "Calls the function whenever the view fires that event."},
+         {"on", "Calls the function whenever the view fires that event: \"change\" with the new value (Number "
+                "Edit, Dial, Check Box, Radio Button, Toggle Button, Combo Box, option editor, wizard list, unit "
+                "views), \"click\" (Button; the two-state views with their state), \"checked\" and \"unchecked\" "
+                "(the two-state views), \"program\" (the Dial's program button), \"frequency_changed\" (Signal "
+                "Generator)."},
          {"removeListener", "Stops calling that function for the event."},
          {"removeAllListeners", "Stops calling every function of the event, or of every event."},
          {"callListener", "Calls every function listening to the event with the further arguments."}});
@@ -373,7 +381,8 @@ void describeViews() {
          {"setEnableCancel", "The same for Cancel."},
          {"setEnableHelp", "The same for Help."},
          {"setEnableCustomButton", "The same for the wizard's own button."},
-         {"on", "Calls the function when the wizard fires that event."},
+         {"on", "Calls the function when the wizard fires that event: \"back\", \"next\", \"finish\", "
+                "\"cancel\", \"help\" and \"custom\" (its buttons), \"step\" (with the new step's id), \"close\"."},
          {"removeListener", "Stops calling that function for the event."},
          {"removeAllListeners", "Stops calling every function of the event, or of every event."},
          {"isRunMode", "Whether the wizard runs for the user."},

@@ -381,14 +381,7 @@ const String& App::versionRecordKey() {
 
 void App::readVersionRecord() {
     FileVersionInfo info;
-    if (info.loadModule(nullptr)) {
-        const auto& fixed = info.fixedInfo();
-        m_currentVersion = String("%0.%1.%2.%3")
-                               .arg(fixed.fileVersionMS >> 16)
-                               .arg(fixed.fileVersionMS & 0xFFFF)
-                               .arg(fixed.fileVersionLS >> 16)
-                               .arg(fixed.fileVersionLS & 0xFFFF);
-    }
+    m_currentVersion = info.loadModule(nullptr) ? info.versionText() : String();
     m_lastRunVersion.clear();
     try {
         RegistryKey key(HKEY_CURRENT_USER);

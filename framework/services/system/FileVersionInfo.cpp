@@ -170,6 +170,11 @@ FileVersionInfo::Version FileVersionInfo::version() const {
             static_cast<int>(m_fixed.fileVersionLS & 0xFFFF), static_cast<int>(m_fixed.fileVersionLS >> 16)};
 }
 
+String FileVersionInfo::versionText() const {
+    const Version v = version();
+    return String("%0.%1.%2.%3").arg(v.major).arg(v.minor).arg(v.patch).arg(v.build);
+}
+
 FileVersionInfoHolder::FileVersionInfoHolder() { m_info->loadModule(nullptr); }
 FileVersionInfoHolder::FileVersionInfoHolder(void* module) { m_info->loadModule(module); }
 FileVersionInfoHolder::FileVersionInfoHolder(const String& path) { m_info->load(path); }

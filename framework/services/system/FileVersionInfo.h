@@ -46,6 +46,8 @@ public:
     String stringValue(const String& name) const;
     String buildDateTime() const { return stringValue(String("BuildDateTime")); }
     Version version() const;
+    // The four numbers of version() as "major.minor.release.build".
+    String versionText() const;
 
 private:
     uint32_t translationWord(int index) const;

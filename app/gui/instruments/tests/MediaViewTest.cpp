@@ -27,6 +27,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -322,6 +323,76 @@ TEST(MediaView, AVideoPlaysItsPicturesInTheView) {
     ASSERT_TRUE(pickFromMenu(view, "Stop"));
     ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->GetState() == wxMEDIASTATE_STOPPED; },
                                               std::chrono::seconds(10)));
+}
+
+// A file the player cannot play (text under a video's name), chosen with
+// the view's Open Media: once the player gives up, a box says "Failed to
+// load media" with its path and the view keeps the file it had. A file it
+// plays, opened after it, says nothing.
+TEST(MediaView, AFileThePlayerCannotPlayIsReportedAndTheSourceKept) {
+    // The dark theme's boxes are the program's own, which the driver answers.
+    testing_support::ColourThemeMode dark(gui::wx::App::DarkColourTheme);
+    testing_support::TempFolder folder;
+    const std::string text = folder.file("notes.ogv");
+    std::ofstream(text) << "a page of notes, not a video\n";
+    const String tone(VORN_INSTRUMENTS_MEDIA_FIXTURE);
+    TestFrame frame("media view cannot play", wxSize(500, 500));
+    auto* view = new MediaView(frame.frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view, 1, wxEXPAND);
+    frame.frame->SetSizer(sizer);
+    frame.frame->Layout();
+    frame.frame->Raise();
+    wxMediaCtrl* media = view->mediaControl();
+    ASSERT_NE(media, nullptr);
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->IsShownOnScreen(); }));
+    String chosen;
+    auto& chooser = MediaView::fileChooser();
+    const std::function<String()> before = chooser;
+    chooser = [&] { return chosen; };
+    struct Restore {
+        std::function<String()>& chooser;
+        std::function<String()> before;
+        ~Restore() { chooser = before; }
+    } restore{chooser, before};
+
+    // The tone first: it loads and says nothing.
+    chosen = tone;
+    LogCapture log;
+    ASSERT_TRUE(pickFromMenu(view, "Open Media"));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return !view->loading(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(view->source(), tone);
+
+    using Driver = testing_support::ModalDriver<gui::wx::CustomDialog>;
+    std::vector<String> shown;
+    std::vector<Driver::Step> steps{[&](gui::wx::CustomDialog* box) {
+        // The label as shown, wrapped to the box: its words.
+        String label = box->bodyLabel() ? String(box->bodyLabel()->GetLabel()) : String();
+        label.Replace("\n", " ");
+        shown.push_back(label);
+    }};
+    for (auto& step : Driver::clickId(wxID_OK)) steps.push_back(step);
+    {
+        Driver driver(steps);
+        chosen = String(text.c_str());
+        ASSERT_TRUE(pickFromMenu(view, "Open Media"));
+        ASSERT_TRUE(testing_support::runLoopUntil([&] { return !shown.empty() && !view->loading(); },
+                                                  std::chrono::seconds(20)))
+            << "the player never gave up on the file";
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front(), String("Failed to load media \"") + chosen + String("\""));
+    EXPECT_EQ(log.count("AppMessageBox: Error: Failed to load media"), 1);
+    EXPECT_EQ(view->source(), tone) << "the view keeps the file it had";
+
+    // The tone again: it plays, and nothing is said of the stop of the
+    // file before it.
+    chosen = tone;
+    ASSERT_TRUE(pickFromMenu(view, "Open Media"));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return !view->loading(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testing_support::runLoopUntil([&] { return media->Length() > 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(view->source(), tone);
+    EXPECT_EQ(log.count("AppMessageBox: Error: Failed to load media"), 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "framework/testsupport/ScopedEnvironment.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/TopLevelMapWatch.h"
+#include "framework/services/system/FileVersionInfo.h"
 #include "framework/services/system/Registry.h"
 
 #include <wx/evtloop.h>
@@ -466,38 +467,41 @@ TEST(AppHooks, TheVersionIsRecordedOncePerNewVersionAndNeverWithoutOne) {
     const char* const previous = std::getenv("XDG_CONFIG_HOME");
     const std::string before = previous ? previous : "";
     environment.set("XDG_CONFIG_HOME", home.str());
-    const String running = app().currentVersion();
     EXPECT_EQ(App::versionRecordKey(), String("Software\\ZOL\\Calvix\\version"));
+
+    // The running program's version is its file's: every program of the
+    // build carries its version block.
+    app().readVersionRecord();
+    const String running = FileVersionInfoHolder()->versionText();
+    EXPECT_EQ(app().currentVersion(), running);
+    EXPECT_NE(running, String("0.0.0.0"));
+    EXPECT_EQ(app().lastRunVersion(), String());
 
     // A program without a version writes nothing.
     app().setCurrentVersion(String());
-    app().readVersionRecord();
     app().storeVersionRecord();
     EXPECT_EQ(storedVersion(), String("<no key>"));
 
     // The first run of a version writes it.
-    app().setCurrentVersion(String("4.5.27"));
     app().readVersionRecord();
-    EXPECT_EQ(app().lastRunVersion(), String());
     app().storeVersionRecord();
-    EXPECT_EQ(storedVersion(), String("4.5.27"));
+    EXPECT_EQ(storedVersion(), running);
 
     // The second run of it reads it and leaves the record alone: a value
     // changed meanwhile stays.
     app().readVersionRecord();
-    EXPECT_EQ(app().lastRunVersion(), String("4.5.27"));
+    EXPECT_EQ(app().lastRunVersion(), running);
     storeByHand(String("changed meanwhile"));
     app().storeVersionRecord();
     EXPECT_EQ(storedVersion(), String("changed meanwhile"));
 
     // A new version is written again.
-    app().setCurrentVersion(String("4.5.28"));
     app().readVersionRecord();
     EXPECT_EQ(app().lastRunVersion(), String("changed meanwhile"));
+    app().setCurrentVersion(String("4.5.28"));
     app().storeVersionRecord();
     EXPECT_EQ(storedVersion(), String("4.5.28"));
 
-    app().setCurrentVersion(running);
     environment.set("XDG_CONFIG_HOME", before);
     app().readVersionRecord();
 }

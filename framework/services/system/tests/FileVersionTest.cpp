@@ -111,9 +111,13 @@ TEST(FileVersionTest, IncompleteBlocksLeaveAnInvalidObject) {
     EXPECT_FALSE(info.loadBlock(lying));
 }
 
+// A system program has no block; every program of this build (this test
+// program too) carries one.
 TEST(FileVersionTest, FilesWithoutAVersionBlockAreInvalid) {
     EXPECT_FALSE(FileVersionInfoHolder(String("/nonexistent/file")).info().valid());
-    EXPECT_FALSE(FileVersionInfoHolder().info().valid());  // the test program carries none
+    EXPECT_FALSE(FileVersionInfoHolder(String("/usr/bin/env")).info().valid());
+    EXPECT_EQ(FileVersionInfoHolder(String("/usr/bin/env"))->version().major, 0);
+    EXPECT_TRUE(FileVersionInfoHolder().info().valid());
 }
 
 }  // namespace
