@@ -219,6 +219,8 @@ program_slots="${CALVIX_PROGRAM_SLOTS:-$(( (test_jobs + 2) / 3 ))}"
 resources="$(realpath "$build")/ci-resources.json"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"program": [{"id": "0", "slots": %d}]}]}\n' \
   "$program_slots" > "$resources"
+# A test still running 60 s before CTest's time-out gets its threads' stacks printed by the launcher.
+export CALVIX_TEST_STACK_AFTER="${CALVIX_TEST_STACK_AFTER:-240}"
 ctest_options=(--test-dir "$build" --output-on-failure --timeout 300 --resource-spec-file "$resources")
 failed_log="$build/Testing/Temporary/LastTestsFailed.log"
 # run_group's build: set_ctest_build <folder> points it at another.

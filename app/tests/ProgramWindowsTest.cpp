@@ -333,12 +333,23 @@ private:
     void placement(AppMainFrame* frame) {
         // A main frame of its normal size, off the screen's corner, as a
         // user leaves it.
+        // The window manager restores the frame first: a size set before
+        // that is undone when the restored size arrives.
         frame->Maximize(false);
+        expect(vorn::testing_support::runLoopUntil([&] { return !frame->IsMaximized(); }, std::chrono::seconds(10)),
+               "the main frame is no longer maximized");
         frame->SetSize(wxRect(120, 90, 900, 640));
+        // Settled: of that size, and the same over several looks, so that no
+        // configure still on its way changes it between the dialogs.
+        wxRect last;
+        int same = 0;
         expect(vorn::testing_support::runLoopUntil(
                    [&] {
                        const wxRect r = frame->GetScreenRect();
-                       return !frame->IsMaximized() && std::abs(r.width - 900) < 40 && r.x > 60;
+                       same = r == last ? same + 1 : 0;
+                       last = r;
+                       return !frame->IsMaximized() && std::abs(r.width - 900) < 40 && std::abs(r.height - 640) < 40 &&
+                              r.x > 60 && same >= 25;
                    },
                    std::chrono::seconds(10)),
                "the main frame is restored to its normal size at " + rectText(frame->GetScreenRect()));
@@ -531,9 +542,11 @@ int runProgram(const std::string& run, int argc, char** argv) {
     return RunChecks::instance().failures() == 0 ? status : 100 + RunChecks::instance().failures();
 }
 
-// A run on a desktop of its own: the launcher's server with openbox.
+// A run on a desktop of its own: the launcher's server with openbox. Its
+// home is in /tmp whatever TMPDIR is: the launcher's folders and the
+// program's sockets go below it and keep paths a socket's address holds.
 program_runs::RunResult runOnDesktop(const std::string& name) {
-    vorn::testing_support::TempFolder home{"program-windows-" + name};
+    vorn::testing_support::TempFolder home{"pw-" + name, "/tmp"};
     return program_runs::runChild(home, name, {}, {"CALVIX_WINDOW_MANAGER=openbox"},
                                   {CALVIX_GUI_TEST_LAUNCHER, "--no-leak-check"});
 }

@@ -199,6 +199,25 @@ std::string privateSocketFolder(const std::string& name) {
     return "/tmp/" + name + "-" + std::to_string(::geteuid());
 }
 
+std::size_t localSocketPathLimit() { return sizeof(sockaddr_un::sun_path) - 1; }
+
+std::string privateSocketPath(const std::string& name, const std::string& file) {
+    const std::string folder = privateSocketFolder(name);
+    const std::string path = folder + "/" + file;
+    if (path.size() <= localSocketPathLimit()) return path;
+    // A deep runtime folder: the socket goes to a folder of the user's in
+    // /tmp named after that runtime folder, so that sessions with runtime
+    // folders of their own still keep sockets of their own.
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : folder) {
+        hash ^= uint8_t(c);
+        hash *= 0x100000001B3ull;
+    }
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(hash));
+    return "/tmp/" + name + "-" + std::to_string(::geteuid()) + "-" + digest + "/" + file;
+}
+
 std::string userNameOf(uint32_t uid) {
     std::vector<char> buffer(16384);
     struct passwd entry;

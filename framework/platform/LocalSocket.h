@@ -37,6 +37,14 @@ void removeLocalSocket(const std::string& path);
 // The per-user folder of private sockets: "$XDG_RUNTIME_DIR/NAME", or,
 // without that variable, "/tmp/NAME-UID". Never the shared /tmp itself.
 std::string privateSocketFolder(const std::string& name);
+// The longest path a local socket's address holds (107 bytes).
+std::size_t localSocketPathLimit();
+// A private socket's path: FILE in privateSocketFolder(NAME); or, when that
+// is longer than a socket's address holds (a deep runtime folder),
+// "/tmp/NAME-UID-DIGEST/FILE", the digest that of the runtime folder's
+// NAME, so that each runtime folder keeps its own socket. Servers and
+// clients that ask alike find the same socket.
+std::string privateSocketPath(const std::string& name, const std::string& file);
 // Checks the folder with lstat: a folder, not a link, owned by ownerUid,
 // mode 0700. False with the reason in why otherwise, naming the folder and,
 // when it is another user's, that user's id and name.

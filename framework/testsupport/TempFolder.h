@@ -19,8 +19,12 @@ namespace vorn::testing_support {
 class TempFolder {
 public:
     // The folder is named "<prefix>-" and six random characters.
-    explicit TempFolder(const std::string& prefix = "calvix-test") {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    explicit TempFolder(const std::string& prefix = "calvix-test")
+        : TempFolder(prefix, std::filesystem::temp_directory_path()) {}
+    // The same below another folder: "/tmp" for a folder whose paths must
+    // stay short whatever TMPDIR is (a socket's address holds 107 bytes).
+    TempFolder(const std::string& prefix, const std::filesystem::path& base) {
+        std::string pattern = (base / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary folder from " + pattern);
         m_path = pattern;

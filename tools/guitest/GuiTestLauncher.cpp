@@ -21,6 +21,12 @@
 // server first: the program starts once the manager has announced itself on
 // the root window, so that focus, stacking and placement are the manager's,
 // as on a user's desktop.
+//
+// CALVIX_TEST_STACK_AFTER (seconds) bounds a program's run: one still
+// running after it gets a stack of each of its threads printed on the
+// launcher's standard error (gdb's "thread apply all bt"), once, and runs
+// on; what ends it stays the caller's time-out. A test that outlives every
+// wait of its own is stuck, and the stacks say where.
 
 #include "tools/guitest/LeadingOptions.h"
 
@@ -36,6 +42,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -254,6 +261,63 @@ void stopWindowManager(pid_t manager) {
     ::waitpid(manager, nullptr, 0);
 }
 
+// CALVIX_TEST_STACK_AFTER in seconds; 0 when unset or not a number above 0.
+int stackBound() {
+    const char* text = std::getenv("CALVIX_TEST_STACK_AFTER");
+    return text ? std::max(0, std::atoi(text)) : 0;
+}
+
+// Prints a stack of each thread of the process on standard error through
+// gdb, which gets at most a minute: a debugger that cannot attach or hangs
+// costs the run nothing more.
+void printStacks(pid_t pid, const char* program) {
+    std::fprintf(stderr, "%s: %s (pid %d) still runs after %d s; the stacks of its threads:\n", kName, program,
+                 int(pid), stackBound());
+    std::fflush(stderr);
+    const pid_t debugger = ::fork();
+    if (debugger == 0) {
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+        const std::string target = std::to_string(pid);
+        ::execlp("gdb", "gdb", "-batch", "-nx", "-p", target.c_str(), "-ex", "thread apply all bt", nullptr);
+        std::fprintf(stderr, "%s: cannot run gdb: %s\n", kName, std::strerror(errno));
+        ::_exit(127);
+    }
+    if (debugger < 0) {
+        std::fprintf(stderr, "%s: cannot run gdb: %s\n", kName, std::strerror(errno));
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(debugger, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(debugger, SIGKILL);
+            ::waitpid(debugger, nullptr, 0);
+            std::fprintf(stderr, "%s: gdb took more than 60 s and was stopped\n", kName);
+            break;
+        }
+        ::usleep(50000);
+    }
+    std::fflush(stderr);
+}
+
+// Waits for the child, printing its threads' stacks once it has run for
+// bound seconds. False when there is no bound (the plain wait is the
+// caller's) or the wait failed.
+bool waitOrPrintStacks(pid_t child, int bound, const char* program, int& status) {
+    if (bound <= 0) return false;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(bound);
+    bool printed = false;
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) return true;
+        if (ended < 0 && errno != EINTR) return false;
+        if (!printed && std::chrono::steady_clock::now() >= due) {
+            printed = true;
+            printStacks(child, program);
+        }
+        ::usleep(100000);
+    }
+}
+
 int usage() {
     std::fprintf(stderr, "usage: %s [--screen WxHxD] [--no-leak-check] [--no-display] [--] program [args...]\n", kName);
     return 2;
@@ -380,6 +444,9 @@ int main(int argc, char** argv) {
     g_child = ::fork();
     if (g_child == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The launcher's gdb is no ancestor of the program: where only those
+        // may trace, the program lets it.
+        if (stackBound() > 0) ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
         ::execvp(argv[first], argv + first);
         std::fprintf(stderr, "%s: cannot start %s: %s\n", kName, argv[first], std::strerror(errno));
         ::_exit(127);
@@ -390,7 +457,9 @@ int main(int argc, char** argv) {
         return fail("cannot start " + std::string(argv[first]) + ": " + errorText(errno));
     }
     int status = 0;
-    while (::waitpid(g_child, &status, 0) < 0 && errno == EINTR) {
+    if (!waitOrPrintStacks(g_child, stackBound(), argv[first], status)) {
+        while (::waitpid(g_child, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     stopWindowManager(manager);
     stopServer(serverPid);

@@ -15,7 +15,7 @@
 namespace vorn::automation {
 
 std::string automationSocketPath() {
-    return platform::privateSocketFolder(kSocketFolderName) + "/" + kSocketFileName;
+    return platform::privateSocketPath(kSocketFolderName, kSocketFileName);
 }
 
 namespace {

@@ -310,8 +310,7 @@ TEST_F(AppActionsTest, TheViewsActionPropertiesReadTheFramesCommands) {
     EXPECT_EQ(bar->isChecked(), wasChecked);
     EXPECT_FALSE(runCatalogueAction("actions/no-such-command"));
     EXPECT_FALSE(runCatalogueAction("wizard/no-such-wizard")) << "no wizard catalogue";
-    m_frame->Destroy();
-    runLoopFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(vorn::testing_support::destroyAndWait(m_frame.get()));
     EXPECT_EQ(actionCatalogue(), nullptr) << "the table goes with its frame";
     EXPECT_EQ(actionLabel("actions/connect"), String());
     EXPECT_FALSE(runCatalogueAction("actions/connect")) << "nothing runs once the frame is gone";

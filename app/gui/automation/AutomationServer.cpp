@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <string>
 
 #include <unistd.h>
 
@@ -528,6 +529,14 @@ bool AutomationServer::start() {
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     std::string why;
+    if (path.size() > platform::localSocketPathLimit()) {
+        m_error = String("The automation server does not start: the socket path ") + String::FromUTF8(path.c_str()) +
+                  String(" is ") + String(std::to_string(path.size()).c_str()) +
+                  String(" bytes long, more than the ") +
+                  String(std::to_string(platform::localSocketPathLimit()).c_str()) + String(" a local socket takes");
+        logging::warning(m_error);
+        return false;
+    }
     if (!platform::securePrivateFolder(folder, uint32_t(m_options.ownerUid), why)) {
         m_error = String("The automation server does not start: ") + String::FromUTF8(why.c_str());
         logging::warning(m_error);

@@ -821,13 +821,18 @@ void AbstractGrid::paintBuffer(wxMemoryDC& dc) {
         dc.SetDeviceOrigin(-x, -y);
         paintArea(dc, wxRect(x, y, w + 1, h + 1));
     } else {
+        // A viewport that grew keeps what it had; the bitmap grows first, so
+        // that the shift below works in the new size.
+        ensureBitmap(w, h, true);
         selectBitmap(dc);
+        // What was painted, where it lands in the viewport now: shifted by
+        // the scroll, clipped to the viewport. The rest is painted anew.
+        const wxRect painted(0, 0, m_backingSize.x, m_backingSize.y);
+        wxRect kept = painted.Intersect(wxRect(dx, dy, m_backingSize.x, m_backingSize.y));
         if (dx != 0 || dy != 0) {
             // Shift what is already painted; only the uncovered strips are
             // new. Only the painted pixels that stay in view are copied: a
             // page scroll keeps a strip, not the whole picture.
-            const wxRect painted(0, 0, m_backingSize.x, m_backingSize.y);
-            const wxRect kept = painted.Intersect(wxRect(dx, dy, m_backingSize.x, m_backingSize.y));
             if (!kept.IsEmpty()) {
                 wxBitmap copy = m_backingBitmap.GetSubBitmap(kept);
                 wxMemoryDC from(copy);
@@ -835,27 +840,27 @@ void AbstractGrid::paintBuffer(wxMemoryDC& dc) {
                 dc.Blit(kept.x - dx, kept.y - dy, kept.width, kept.height, &from, 0, 0, wxCOPY);
             }
         }
+        kept.Offset(-dx, -dy);
+        kept.Intersect(wxRect(0, 0, w, h));
         dc.SetDeviceOrigin(-x, -y);
-        if (!m_invalidCells.isEmpty())
-            paintArea(dc, wxRect(x, y, std::min(w, m_backingSize.x), std::min(h, m_backingSize.y)));
-        if (dx != 0 || dy != 0) {
+        if (!m_invalidCells.isEmpty() && !kept.IsEmpty()) paintArea(dc, wxRect(kept.x + x, kept.y + y, kept.width, kept.height));
+        if (kept != wxRect(0, 0, w, h)) {
+            // Strips above and below the kept pixels run the viewport's
+            // width; those beside them, the kept pixels' height. A scroll
+            // right after the viewport grew uncovers both the scroll's
+            // strip and the growth's, and what lies between them.
             m_fullRedraw = true;
-            if (dx > 0) paintArea(dc, wxRect(x + w - dx, y, dx, h));
-            if (dx < 0) paintArea(dc, wxRect(x, y, -dx, h));
-            if (dy > 0) paintArea(dc, wxRect(x, y + h - dy, w, dy));
-            if (dy < 0) paintArea(dc, wxRect(x, y, w, -dy));
+            if (kept.IsEmpty()) {
+                paintArea(dc, wxRect(x, y, w, h));
+            } else {
+                if (kept.y > 0) paintArea(dc, wxRect(x, y, w, kept.y));
+                if (kept.GetBottom() < h - 1) paintArea(dc, wxRect(x, y + kept.GetBottom() + 1, w, h - 1 - kept.GetBottom()));
+                if (kept.x > 0) paintArea(dc, wxRect(x, y + kept.y, kept.x, kept.height));
+                if (kept.GetRight() < w - 1)
+                    paintArea(dc, wxRect(x + kept.GetRight() + 1, y + kept.y, w - 1 - kept.GetRight(), kept.height));
+            }
         }
-        const int pw = m_backingSize.x, ph = m_backingSize.y;
-        if (pw != w || ph != h) {
-            dc.SelectObject(wxNullBitmap);
-            ensureBitmap(w, h, true);
-            selectBitmap(dc);
-            dc.SetDeviceOrigin(-x, -y);
-            m_backingSize = wxSize(w, h);
-            m_fullRedraw = true;
-            if (pw < w) paintArea(dc, wxRect(x + pw, y, w - pw, ph));
-            if (ph < h) paintArea(dc, wxRect(x, y + ph, w, h - ph));
-        }
+        m_backingSize = wxSize(w, h);
     }
     m_paintedScrollX = x;
     m_paintedScrollY = y;

@@ -98,6 +98,22 @@ TEST(GuiTestLauncher, EachProgramHasATemporaryFolderOfItsOwnWithOrWithoutADispla
     }
 }
 
+// A program that runs past the bound gets the stacks of its threads
+// printed, once, and runs on to its own end; without the bound, nothing is
+// printed.
+TEST(GuiTestLauncher, AProgramPastTheBoundGetsItsThreadsStacksPrinted) {
+    TempFolder folder("launcher");
+    const std::string program = " --no-display sh -c 'sleep 4; echo ended'";
+    const Outcome bounded = run(folder, "bounded", "CALVIX_TEST_STACK_AFTER=1 " + launcher() + program);
+    EXPECT_EQ(bounded.status, 0) << bounded.err;
+    EXPECT_EQ(bounded.out, "ended\n");
+    EXPECT_NE(bounded.err.find("still runs after 1 s"), std::string::npos) << bounded.err;
+    EXPECT_NE(bounded.err.find("#0 "), std::string::npos) << bounded.err;
+    const Outcome plain = run(folder, "plain", launcher() + " --no-display sh -c 'sleep 2; echo ended'");
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err.find("still runs"), std::string::npos) << plain.err;
+}
+
 TEST(GuiTestLauncher, TheProgramsStatusIsTheLaunchers) {
     TempFolder folder("launcher");
     struct Case {

@@ -134,16 +134,21 @@ TEST(SeqRunProcess, CancelClosesTheChildOrKillsItAfterTheDelay) {
         const char* body;
         const char* message;
     } cases[] = {
-        {"sleep 30 & wait", "Process closed"},
-        {"trap '' TERM\nwhile true; do sleep 0.05; done", "Process killed"},
+        {"sleep 30 &", "Process closed"},
+        {"trap '' TERM", "Process killed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         ProcessRun r;
         r.step->setKillDelay(300);
-        r.step->setProgram(r.script("stubborn.sh", c.body));
+        // The child says when its shell has got as far as the line above, so
+        // the close request meets a child that has set its trap.
+        const std::string ready = r.folder.file("ready");
+        r.step->setProgram(r.script("stubborn.sh", std::string(c.body) + "\n: > '" + ready +
+                                                       "'\nwhile true; do sleep 0.05; done"));
         r.s.controller->runSingle(r.s.model->indexOf(r.step));
-        ASSERT_TRUE(runLoopUntil([&] { return r.step->process() && r.step->process()->isRunning(); }));
+        ASSERT_TRUE(runLoopUntil([&] { return r.folder.exists("ready"); }));
+        ASSERT_TRUE(r.step->process() && r.step->process()->isRunning());
         r.s.controller->cancel();
         ASSERT_TRUE(runLoopUntil([&] { return !r.s.controller->running(); }, 20s));
         EXPECT_EQ(r.step->state(), SeqItemState::Canceled);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,7 +51,8 @@ struct TransportFixture : ::testing::Test {
         o.socketPath = automationSocketPath();
         return o;
     }
-    TempFolder runtime;
+    // Short whatever TMPDIR is: the socket's path stays in its folder.
+    TempFolder runtime{"cvx-run", "/tmp"};
     ScopedEnvironment environment;
     FakeHost host;
 };
@@ -71,6 +73,45 @@ TEST_F(Transport, TheSocketAndItsFolderAreTheUsersAlone) {
     EXPECT_NE(second.error().find(String("another instance")), String::npos);
     server.stop();
     EXPECT_FALSE(std::filesystem::exists(automationSocketPath()));
+}
+
+// A runtime folder so deep that its socket's path would not fit a socket's
+// address: the socket goes to a folder of the user's own in /tmp, one for
+// each runtime folder, where the server serves and the client finds it. A
+// path given that does not fit is refused, and said.
+TEST_F(Transport, ADeepRuntimeFolderStillServesOnAPathThatFits) {
+    const std::string deep = runtime.str() + "/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+    std::filesystem::create_directories(deep);
+    ::chmod(deep.c_str(), 0700);
+    environment.set("XDG_RUNTIME_DIR", deep);
+    const std::string path = automationSocketPath();
+    EXPECT_LE(path.size(), platform::localSocketPathLimit()) << path;
+    const std::string prefix = "/tmp/Calvix-" + std::to_string(platform::effectiveUserId()) + "-";
+    EXPECT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+    EXPECT_EQ(path.substr(path.size() - std::strlen("/automation")), "/automation");
+    const std::string folder = path.substr(0, path.find_last_of('/'));
+    struct Removed {
+        std::string folder;
+        ~Removed() { std::filesystem::remove_all(folder); }
+    } removed{folder};
+    {
+        AutomationServer server(options());
+        ASSERT_TRUE(server.start()) << server.error().utf8_string();
+        EXPECT_EQ(platform::fileModeOf(folder), 0700);
+        EXPECT_EQ(platform::fileModeOf(path), 0600);
+        auto client = AutomationClient::connect(automationSocketPath());
+        ASSERT_TRUE(client);
+        EXPECT_EQ(client->createApplication().hr, 0);
+    }
+    // Another deep runtime folder has a socket of its own.
+    environment.set("XDG_RUNTIME_DIR", deep + "x");
+    EXPECT_NE(automationSocketPath(), path);
+
+    AutomationServer::Options o = options();
+    o.socketPath = deep + "/Calvix/automation";
+    AutomationServer tooLong(o);
+    EXPECT_FALSE(tooLong.start());
+    EXPECT_NE(tooLong.error().find(String("more than the 107")), String::npos) << tooLong.error().utf8_string();
 }
 
 TEST_F(Transport, AnUnsafeFolderKeepsTheServerFromStarting) {

@@ -84,8 +84,8 @@ TEST_F(LayoutFileBrowserTest, SaveSuffixCheckBoxesAndTheirStateFiles) {
         EXPECT_EQ(u(save->fileBrowser()->name()), "Road");
         save->toolBar()->setShowPlaces(false);
         EXPECT_EQ(u(save->stateFilePath()), u(vorn::appFolder(1, false)) + "/save_layout_browser.xml");
-        save->Destroy();
-        runLoopFor(30ms);
+        // The browser writes its state file on its way out, at idle time.
+        ASSERT_TRUE(vorn::testing_support::destroyAndWait(save));
     }
     const auto saved = vorn::layouts::readBrowserState(S(u(vorn::appFolder(1, false)) + "/save_layout_browser.xml"));
     EXPECT_EQ(u(saved.at(S("show_places"))), "0");
@@ -98,16 +98,14 @@ TEST_F(LayoutFileBrowserTest, SaveSuffixCheckBoxesAndTheirStateFiles) {
     open->hideReplaceTabs();
     EXPECT_TRUE(open->replaceTabs());  // read from the hidden box
     EXPECT_FALSE(open->saveCurrentTabOnly());
-    open->Destroy();
-    runLoopFor(30ms);
+    ASSERT_TRUE(vorn::testing_support::destroyAndWait(open));
     const auto opened = vorn::layouts::readBrowserState(S(u(vorn::appFolder(1, false)) + "/open_layout_browser.xml"));
     EXPECT_EQ(opened.count(S("info_splitter")), 1u);
     EXPECT_EQ(opened.count(S("split_state")), 0u);
     // The save browser's own file still holds its own options.
     auto* again = new LayoutFileBrowser(frame, S("Save Layout"), true, vorn::String());
     EXPECT_FALSE(again->toolBar()->showPlaces());
-    again->Destroy();
-    runLoopFor(30ms);
+    ASSERT_TRUE(vorn::testing_support::destroyAndWait(again));
 }
 
 TEST_F(LayoutFileBrowserTest, SelectingFilesShowsTheLastOneRead) {

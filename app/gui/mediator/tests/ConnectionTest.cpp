@@ -963,12 +963,15 @@ TEST_F(CalibrationOperationsEndToEnd, AVerifyReportsTheObjectThatDiffersAndNothi
     ASSERT_NE(sim, nullptr);
     ASSERT_TRUE(runAndWait([&] { return mediator->readCalibration(); }));
     const vorncom::EcuDataRef region0{fx::kRegion0, fx::kRegion0Size, 0};
-    const vorncom::EcuDataRef cell{kFuel + 2 * (2 * 4 + 1), 2, 0};
-
-    // Edited online: the ECU takes the cell.
+    // Edited online: the ECU takes the cell. The wait is for the very cell
+    // the edit writes, as the map places it.
     const uint32_t site[2] = {1, 2};
+    const vorncom::EcuDataRef cell = fuel->dataRef(vorncom::SiteIndex(site, 2), mediator->calibration());
+    ASSERT_EQ(cell.size, 2);
+    const std::vector<uint8_t> held = sim->image().readRange(cell);
     ASSERT_TRUE(fuel->setReal(vorncom::Var(77.5), vorncom::SiteIndex(site, 2), 2, mediator->calibration()));
-    ASSERT_TRUE(runLoopUntil([&] { return sim->image().readRange(cell) == sessionBytes(cell.address, 2); }, 10s));
+    ASSERT_TRUE(runLoopUntil([&] { return sim->image().readRange(cell) == sessionBytes(cell.address, 2); }, 30s));
+    ASSERT_NE(sim->image().readRange(cell), held) << "the edit changed the cell";
     const std::vector<uint8_t> before = sessionBytes(region0.address, region0.size);
     ASSERT_TRUE(runAndWait([&] { return mediator->verifyCalibration(); }));
     EXPECT_EQ(boxTexts, std::vector<String>{String("No Differences")});

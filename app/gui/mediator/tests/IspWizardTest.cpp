@@ -468,8 +468,7 @@ TEST_F(IspWizardTest, TheStepsFollowTheFirmwareAndVerifyEcuInformationIsRemember
         stored.loadFromFile(vorn::Settings::defaultPath());
         EXPECT_FALSE(stored.value(String("isp/verify_ecu_info"), vorn::Variant(true)).toBool()) << "saved at once";
     }
-    w->Destroy();
-    runLoopFor(50ms);
+    ASSERT_TRUE(vorn::testing_support::destroyAndWait(w));
     IspWizard* again = open();
     EXPECT_FALSE(again->sequencePage()->verifyEcuInfoCheck()->IsChecked()) << "the next wizard starts unticked";
     EXPECT_FALSE(again->sequencePage()->engineStoppedCheck()->IsChecked()) << "remembered for the run";

@@ -105,8 +105,7 @@ TEST(UndoHistoryPanel, TheRegistryKeepsOnePanelAndMovesItUnderEachParent) {
     EXPECT_EQ(again->GetParent(), second.frame);
     // Over the application's own history.
     EXPECT_EQ(&static_cast<UndoHistoryPanel*>(made)->history(), &commandHistory());
-    made->Destroy();
-    runLoopFor(10ms);
+    ASSERT_TRUE(testing_support::destroyAndWait(made));
     EXPECT_EQ(UndoHistoryPanel::instance(), nullptr);
 }
 

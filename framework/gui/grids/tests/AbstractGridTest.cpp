@@ -15,6 +15,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <utility>
 #include <vector>
@@ -98,7 +99,9 @@ protected:
         ASSERT_TRUE(runLoopUntil([this] { return grid->viewport()->GetClientSize().y > 100; }));
         paint();
     }
-    void TearDown() override { frame->Destroy(); }
+    // The frame goes at idle time: gone before this fixture, whose paint
+    // count its viewport's handler holds.
+    void TearDown() override { ASSERT_TRUE(vorn::testing_support::destroyAndWait(frame)); }
 
     // Paints the viewport now and returns once the toolkit's paint has run.
     void paint() {
@@ -108,6 +111,30 @@ protected:
         grid->viewport()->Refresh();
         grid->viewport()->Update();
         ASSERT_TRUE(runLoopUntil([&] { return paints > before; }, std::chrono::seconds(30))) << "the viewport paints";
+    }
+    // Waits for the layout to be done. The toolkit's scroll bars take their
+    // room some time after they show (overlay bars give it back): the grid's
+    // client area is final once it has stayed the same a while, and the
+    // viewport, laid out again by a scroll, fills it.
+    void settle() {
+        wxSize area;
+        auto since = std::chrono::steady_clock::now();
+        ASSERT_TRUE(runLoopUntil([&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (grid->GetClientSize() != area) {
+                area = grid->GetClientSize();
+                since = now;
+            }
+            return now - since > std::chrono::milliseconds(250);
+        }));
+        int x = 0, y = 0;
+        grid->scrollPosition(x, y);
+        grid->scrollTo(x, y + 20);
+        paint();
+        grid->scrollTo(x, y);
+        paint();
+        ASSERT_TRUE(runLoopUntil([&] { return grid->viewport()->GetClientSize() == grid->GetClientSize(); }))
+            << "the viewport fills the grid";
     }
     wxColour pixel(int contentX, int contentY) {
         int x = 0, y = 0;
@@ -296,6 +323,7 @@ TEST_F(GridFixture, ScrolledPaintsEqualAFullRepaint) {
     // The new widths reach the header by posted work, which lays the grid
     // out again: that has run before anything is compared.
     ASSERT_TRUE(runPostedDelegates());
+    settle();
     const wxSize client = grid->viewport()->GetClientSize();
     const auto shown = [&] { return grid->backingBitmap().ConvertToImage().GetSubImage(wxRect(wxPoint(), client)); };
     struct Step { int x, y; } steps[] = {{0, 20}, {0, 40}, {0, 33}, {0, 33 + client.y - 20}, {0, 20}, {45, 20},
@@ -303,8 +331,7 @@ TEST_F(GridFixture, ScrolledPaintsEqualAFullRepaint) {
     std::vector<wxImage> fullRepaints[2];
     for (const bool cached : {true, false}) {
         GridTextLayouts::shared().setEnabled(cached);
-        // Settled first: the scroll bar the wider columns bring shrinks the
-        // viewport, and the first scroll after that is left out here.
+        // The grid's text cache changed: a full paint starts each run.
         grid->scrollTo(0, 20);
         paint();
         grid->scrollTo(0, 0);
@@ -318,6 +345,7 @@ TEST_F(GridFixture, ScrolledPaintsEqualAFullRepaint) {
             paint();
             const wxImage full = shown();
             fullRepaints[cached].push_back(full);
+            ASSERT_EQ(grid->viewport()->GetClientSize(), client) << "the layout stays as it was";
             EXPECT_TRUE(scrolled.IsOk() && full.IsOk() &&
                         std::equal(full.GetData(), full.GetData() + client.x * client.y * 3, scrolled.GetData()))
                 << "at " << step.x << "," << step.y << (cached ? " cached" : " through the toolkit");
@@ -333,6 +361,40 @@ TEST_F(GridFixture, ScrolledPaintsEqualAFullRepaint) {
         EXPECT_TRUE(std::equal(toolkit.GetData(), toolkit.GetData() + client.x * client.y * 3, cached.GetData()))
             << "step " << i;
     }
+}
+
+// A scroll painted in the same paint as a growth of the viewport, both
+// ways at once, as when the toolkit's scroll bars give their room back and
+// the next scroll lays the viewport out again: the strip the scroll
+// uncovers, the one the growth brings and what lies between them are
+// painted, as one full repaint paints them.
+TEST_F(GridFixture, AScrollRightAfterTheViewportGrewEqualsAFullRepaint) {
+    grid->setColumnCount(8);
+    for (int i = 0; i < 8; ++i) grid->setColWidth(i, 90.0f);
+    ASSERT_TRUE(runPostedDelegates());
+    settle();
+    const wxSize client = grid->viewport()->GetClientSize();
+    // The viewport short of its place, painted so.
+    grid->viewport()->SetSize(client - wxSize(30, 30));
+    grid->refresh();
+    paint();
+    ASSERT_EQ(grid->viewport()->GetClientSize(), client - wxSize(30, 30));
+    // The scroll lays the grid out: the viewport takes its place again.
+    grid->scrollTo(20, 40);
+    ASSERT_EQ(grid->viewport()->GetClientSize(), client);
+    paint();
+    const wxImage scrolled = grid->backingBitmap().ConvertToImage().GetSubImage(wxRect(wxPoint(), client));
+    grid->refresh();
+    paint();
+    ASSERT_EQ(grid->viewport()->GetClientSize(), client);
+    const wxImage full = grid->backingBitmap().ConvertToImage().GetSubImage(wxRect(wxPoint(), client));
+    ASSERT_TRUE(scrolled.IsOk() && full.IsOk());
+    int differing = -1;
+    for (int y = 0; y < client.y && differing < 0; ++y)
+        if (!std::equal(full.GetData() + y * client.x * 3, full.GetData() + (y + 1) * client.x * 3,
+                        scrolled.GetData() + y * client.x * 3))
+            differing = y;
+    EXPECT_EQ(differing, -1) << "the first row of pixels that differs, of " << client.y;
 }
 
 TEST_F(GridFixture, SingleInvalidCellsAndFreezing) {

@@ -306,8 +306,7 @@ TEST(PropertyGridInput, AModalDialogOfTheEditorKeepsTheEditAndAnotherEndsIt) {
         ASSERT_TRUE(alive) << "the dialog went with the editor while it ran";
         EXPECT_EQ(result, wxID_OK);
         EXPECT_EQ(openInDialog, c.ownedByEditor) << "while the user worked in the dialog";
-        dialog->Destroy();
-        runLoopFor(100ms);
+        ASSERT_TRUE(vorn::testing_support::destroyAndWait(dialog));
         EXPECT_EQ(s.grid->editor() == edit, c.ownedByEditor) << "after the dialog";
         s.grid->closeEditor(false);
     }

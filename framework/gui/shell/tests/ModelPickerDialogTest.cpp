@@ -68,8 +68,7 @@ TEST(ModelPickerDialog, WindowAndOkFollowingTheSelection) {
     EXPECT_FALSE(dialog->okButton()->IsEnabled());
     dialog->grid()->setSelection(ModelSelection(ModelIndex(2, 0)));
     EXPECT_TRUE(dialog->okButton()->IsEnabled());
-    dialog->Destroy();
-    runLoopFor(std::chrono::milliseconds(10));
+    ASSERT_TRUE(vorn::testing_support::destroyAndWait(dialog.get()));
     EXPECT_FALSE(dialog) << "a weak reference reads null once the dialog is gone";
 }
 
