@@ -113,6 +113,9 @@ public:
     bool pointerOverSidebar() const;
 
     Panel* overlay() const { return m_overlay; }
+    // The window of its own that holds the overlay while it is widened by
+    // the hover; null before the first widening.
+    wxWindow* hoverWindow() const { return m_hoverWindow.get(); }
     ModelGridAuto* grid() const { return m_grid; }
     Button* lockButton() const { return m_lockButton; }
     Button* expandButton() const { return m_expandButton; }
@@ -133,6 +136,9 @@ private:
     int sourceRowOfGridRow(int gridRow) const;
     int gridRowOfSourceRow(int sourceRow) const;
     void placeOverlay();
+    void liftOverlay();
+    void lowerOverlay();
+    bool overlayLifted() const;
     void onActivate(const ModelIndex& index);
     void onContextMenu(wxContextMenuEvent& event);
     void onMouseDown(GridCellEvent& event);
@@ -145,6 +151,7 @@ private:
     std::unique_ptr<ModelProxyHide> m_proxy;
     Panel* m_overlay = nullptr;
     wxWeakRef<Panel> m_overlayRef;
+    wxWeakRef<wxWindow> m_hoverWindow;
     ModelGridAuto* m_grid = nullptr;
     Button* m_lockButton = nullptr;
     Button* m_expandButton = nullptr;
