@@ -7,6 +7,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/Stacking.h"
 #include "framework/services/system/DllHandler.h"
 
 #include <wx/filedlg.h>
@@ -162,6 +163,9 @@ bool MediaView::loadMedia(const String& path) {
     const bool regular = std::filesystem::is_regular_file(std::filesystem::path(path.ToStdString(wxConvUTF8)), error);
     if (regular && m_media && m_media->Load(wxString(path))) {
         m_source = path;
+        // The player draws into a native window of its own now: the views
+        // placed over this one keep their place above it.
+        gui::wx::keepNativeWindowsInOrder(m_media);
         return true;
     }
     reportFailure(tr("Failed to load media \"%1\"").arg(path));
