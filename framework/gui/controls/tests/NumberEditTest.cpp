@@ -281,15 +281,17 @@ TEST(NumberEditInput, DigitsQueuedBehindTheClickReplaceTheValue) {
     f.frame->Raise();
     std::vector<double> numbers;
     edit->numberChanged.connect([&](double n) { numbers.push_back(n); });
-    const wxRect rect = edit->GetScreenRect();
     for (int attempt = 0; attempt < 3; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
-        // Inside the old value, where the press puts the caret; a step
-        // aside from the last click, which would make a double click of it.
-        const wxPoint middle(rect.x + rect.width - 14 - 8 * attempt, rect.y + rect.height / 2);
         edit->setValue(42.5);
         numbers.clear();
-        ASSERT_TRUE(vorn::testing_support::focusAndWait(before));
+        ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(before));
+        // Where the edit is now (a window manager places the frame as it
+        // shows it): inside the old value, where the press puts the caret,
+        // a step aside from the last click, which would make a double click
+        // of it.
+        const wxRect rect = edit->GetScreenRect();
+        const wxPoint middle(rect.x + rect.width - 14 - 8 * attempt, rect.y + rect.height / 2);
         wxUIActionSimulator().MouseMove(middle);
         ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 30s));
         // The click, "60" and Enter in one go on a connection of their own,

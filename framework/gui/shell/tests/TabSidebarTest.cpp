@@ -6,6 +6,7 @@
 #include "framework/gui/controls/Resources.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
@@ -475,13 +476,17 @@ TEST_F(TabSidebarInput, EveryRowOfTheWidenedColumnTakesItsClicksRoundAfterRound)
     frame->Show();
     wxTheApp->SetTopWindow(frame);
     ASSERT_TRUE(runLoopUntil([&] { return sidebar->IsShownOnScreen(); }, 30s));
+    // The rows' heights below the column's top; the points are taken from
+    // where the column is at each use, as a window manager may still move
+    // and size the frame it has just shown.
     wxWindow* viewport = sidebar->grid()->viewport();
+    const int gridTop = viewport->GetScreenPosition().y - sidebar->overlay()->GetScreenPosition().y;
     std::vector<int> rowY;
     for (int row = 0; row < 4; ++row) {
         const wxRect r = sidebar->grid()->clientCellRect(row, 0);
-        rowY.push_back(viewport->ClientToScreen(wxPoint(0, r.y + r.height / 2)).y);
+        rowY.push_back(gridTop + r.y + r.height / 2);
     }
-    const int columnX = sidebar->GetScreenPosition().x;
+    auto rowPoint = [&](int row, int x) { return sidebar->GetScreenPosition() + wxPoint(x, rowY[size_t(row)]); };
     wxUIActionSimulator sim;
     auto moveTo = [&](const wxPoint& point) {
         sim.MouseMove(point);
@@ -491,10 +496,11 @@ TEST_F(TabSidebarInput, EveryRowOfTheWidenedColumnTakesItsClicksRoundAfterRound)
     auto settled = [&] { return !DragEventHandler::instance().handler() && !wxWindow::GetCapture(); };
     const std::vector<std::string> names = labels();
 
+    ASSERT_TRUE(runLoopUntil([&] { return testing_support::topWindowRectAt(rowPoint(0, 2)).Contains(rowPoint(0, 2)); }, 30s));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         // The pointer rests on the narrow column: it widens over the page.
-        ASSERT_TRUE(moveTo(wxPoint(columnX + narrow / 2, rowY[0])));
+        ASSERT_TRUE(moveTo(rowPoint(0, narrow / 2)));
         ASSERT_TRUE(runLoopUntil(
             [&] { return sidebar->isHoverExpanding() && !sidebar->isAnimating() && sidebar->overlay()->GetSize().x == full; },
             30s));
@@ -503,7 +509,7 @@ TEST_F(TabSidebarInput, EveryRowOfTheWidenedColumnTakesItsClicksRoundAfterRound)
         for (int step = 0; step < 4; ++step) {
             const int row = (round + step + 1) % 4;
             SCOPED_TRACE("row " + names[size_t(row)]);
-            ASSERT_TRUE(moveTo(wxPoint(columnX + narrow + 20, rowY[size_t(row)])));
+            ASSERT_TRUE(moveTo(rowPoint(row, narrow + 20)));
             ASSERT_TRUE(sidebar->isHoverExpanding()) << "the column stays wide under the pointer";
             sim.MouseClick();
             EXPECT_TRUE(runLoopUntil([&] { return current() == names[size_t(row)]; }, 30s))
