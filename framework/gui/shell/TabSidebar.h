@@ -113,9 +113,6 @@ public:
     bool pointerOverSidebar() const;
 
     Panel* overlay() const { return m_overlay; }
-    // The window of its own that holds the overlay while it is widened by
-    // the hover; null before the first widening.
-    wxWindow* hoverWindow() const { return m_hoverWindow.get(); }
     ModelGridAuto* grid() const { return m_grid; }
     Button* lockButton() const { return m_lockButton; }
     Button* expandButton() const { return m_expandButton; }
