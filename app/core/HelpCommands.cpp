@@ -11,6 +11,7 @@
 #include "framework/core/Paths.h"
 #include "framework/core/Translator.h"
 #include "framework/gui/controls/HtmlView.h"
+#include "framework/gui/shell/Frame.h"
 
 #include <wx/app.h>
 #include <wx/weakref.h>
@@ -97,8 +98,7 @@ DiagnosticsFrame* showDiagnostics(wxWindow* mainFrame) {
     vorn::GuardedPtr<DiagnosticsFrame>& slot = diagnosticsSlot();
     if (!slot.get()) slot = new DiagnosticsFrame(mainFrame);
     DiagnosticsFrame* frame = slot.get();
-    frame->Show();
-    frame->Raise();
+    vorn::gui::wx::showWithFocus(frame);
     return frame;
 }
 

@@ -30,6 +30,7 @@
 #include "framework/gui/controls/Button.h"
 #include "framework/gui/controls/Label.h"
 #include "framework/gui/controls/Panel.h"
+#include "framework/gui/controls/Stacking.h"
 #include "framework/gui/files/ShellMenus.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/gui/shell/AppSettings.h"
@@ -354,6 +355,39 @@ TEST_F(Diagnostics, EscapeClosesTheWindow) {
     ASSERT_TRUE(vorn::testing_support::focusAndWait(window->saveButton()));
     wxUIActionSimulator().Char(WXK_ESCAPE);
     EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(5)))
+        << "Escape left the window open";
+}
+
+// Opened as the side bar's button opens it, after the click, from the main
+// window that holds the keyboard: the window takes the focus, so Escape
+// typed at once closes it.
+TEST_F(Diagnostics, OpenedAfterAClickInTheMainWindowItTakesTheKeyboard) {
+    vorn::testing_support::PointerFocus pointer(m_frame);
+    ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(m_frame));
+    // A button of the main window's own: the command runs once the click has
+    // been handled, as the side bar's buttons run theirs.
+    auto* button = new gw::Panel(m_frame);
+    button->SetSize(m_frame->GetClientSize().x / 2, m_frame->GetClientSize().y / 2, 60, 40);
+    gw::restackOnTop(button);
+    button->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+        event.Skip();
+        m_frame->CallAfter([this] {
+            gw::ActionEventArgs args;
+            m_frame->actions()->helpDiagnostics.trigger(args);
+        });
+    });
+    ASSERT_TRUE(runLoopUntil([button] { return button->IsShownOnScreen(); }, std::chrono::seconds(30)));
+    const wxPoint onButton = button->GetScreenRect().GetPosition() + wxPoint(20, 20);
+    vorn::testing_support::movePointerTo(onButton);
+    ASSERT_EQ(vorn::testing_support::topWindowRectAt(onButton).Contains(onButton), true);
+    wxUIActionSimulator().MouseClick();
+    ASSERT_TRUE(runLoopUntil([] { return diagnosticsWindow() && diagnosticsWindow()->IsShownOnScreen(); },
+                             std::chrono::seconds(30)));
+    EXPECT_TRUE(runLoopUntil([] { return vorn::testing_support::focusReached(diagnosticsWindow()); },
+                             std::chrono::seconds(30)))
+        << "the keyboard stayed with the main window";
+    wxUIActionSimulator().Char(WXK_ESCAPE);
+    EXPECT_TRUE(runLoopUntil([] { return diagnosticsWindow() == nullptr; }, std::chrono::seconds(30)))
         << "Escape left the window open";
 }
 

@@ -7,6 +7,7 @@
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconResources.h"
 #include "framework/gui/controls/Menu.h"
+#include "framework/gui/controls/Stacking.h"
 #include "framework/services/system/DllHandler.h"
 
 #include <wx/filedlg.h>
@@ -180,6 +181,9 @@ bool MediaView::loadMedia(const String& path) {
         if (m_media->Load(wxString(path))) {
             m_source = path;
             m_readCheck.Start(100);
+            // The player draws into a native window of its own now: the views
+            // placed over this one keep their place above it.
+            gui::wx::keepNativeWindowsInOrder(m_media);
             return true;
         }
         m_pending.clear();

@@ -12,6 +12,7 @@
 #include "app/gui/workspace/WorkPage.h"
 #include "framework/core/GuardedPtr.h"
 #include "framework/core/Translator.h"
+#include "framework/gui/shell/Frame.h"
 
 #include <wx/app.h>
 
@@ -37,9 +38,8 @@ PCLoggingPanel* showPanel(wxWindow* parent) {
             frameSlot() = frame;
         }
         panel = frame->panel();
-        frame->Show();
         if (frame->IsIconized()) frame->Iconize(false);
-        frame->Raise();
+        gui::wx::showWithFocus(frame);
     }
     // A view made after the frame raised its session takes the current one.
     if (!panel->session())

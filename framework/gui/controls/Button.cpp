@@ -53,14 +53,14 @@ private:
     wxDirection m_position = wxLEFT;
 };
 
-// The nearest top-level ancestor, or null when it is being deleted.
+// The nearest top-level ancestor, or null when it is being deleted. A
+// popup window is top-level without being a frame or a dialog: a button in
+// one has no default button to be.
 wxTopLevelWindow* GetTLWParentIfNotBeingDeleted(wxWindow* window) {
     wxWindow* w = window;
     while (w && !w->IsTopLevel()) w = w->GetParent();
     if (!w || w->IsBeingDeleted()) return nullptr;
-    auto* tlw = dynamic_cast<wxTopLevelWindow*>(w);
-    wxASSERT_MSG(tlw, "logic error in GetTLWParentIfNotBeingDeleted()");
-    return tlw;
+    return dynamic_cast<wxTopLevelWindow*>(w);
 }
 
 // Whether Enter belongs to the focused window rather than the default button.

@@ -11,6 +11,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcscreen.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
@@ -387,7 +388,33 @@ int takeWheelNotches(int& accumulator, const wxMouseEvent& event) {
     return steps;
 }
 
+bool wheelChangesChoice(const wxWindow* choice) {
+    const wxWindow* focus = wxWindow::FindFocus();
+    return focus && (focus == choice || choice->IsDescendant(const_cast<wxWindow*>(focus)));
+}
+
+void passWheelOutward(wxWindow* choice, const wxMouseEvent& event) {
+    const wxPoint screen = choice->ClientToScreen(event.GetPosition());
+    for (wxWindow* w = choice->GetParent(); w; w = w->GetParent()) {
+        wxMouseEvent outward(event);
+        outward.SetEventObject(w);
+        outward.SetPosition(w->ScreenToClient(screen));
+        if (w->GetEventHandler()->ProcessEvent(outward)) return;
+        // A scrolled window leaves the wheel of its children to the
+        // toolkit, which never sees the one a choice has taken.
+        if (auto* scrolled = dynamic_cast<wxScrollHelperBase*>(w)) {
+            scrolled->HandleOnMouseWheel(outward);
+            return;
+        }
+        if (w->IsTopLevel()) return;
+    }
+}
+
 void ComboBox::onMouseWheel(wxMouseEvent& event) {
+    if (!wheelChangesChoice(this)) {
+        passWheelOutward(this, event);
+        return;
+    }
     const int steps = takeWheelNotches(g_wheelAccumulator, event);
     if (steps != 0) moveSelection(-steps);
 }

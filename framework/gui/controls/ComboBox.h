@@ -41,6 +41,12 @@ void navigateFromCombo(wxWindow* combo, bool forward, bool fromTab, wxEvtHandler
 // Adds the event's rotation to the accumulator; returns the whole notches
 // taken out of it (signed, positive when turned away from the user).
 int takeWheelNotches(int& accumulator, const wxMouseEvent& event);
+// A choice changes by the wheel only while it holds the keyboard focus (the
+// choice or a field of its own); else the wheel is the window's around it,
+// which scrolls: a form turned through must not change the values it passes.
+bool wheelChangesChoice(const wxWindow* choice);
+// Hands the wheel to the nearest window around the choice that takes it.
+void passWheelOutward(wxWindow* choice, const wxMouseEvent& event);
 
 class ComboBox : public wxComboCtrl, public GuardedObject {
 public:

@@ -195,6 +195,10 @@ void ModelComboBoxBase::onMouseWheel(wxMouseEvent& event) {
         if (AbstractModelGrid* g = grid()) g->viewport()->GetEventHandler()->ProcessEvent(event);
         return;
     }
+    if (!wheelChangesChoice(this)) {
+        passWheelOutward(this, event);
+        return;
+    }
     const int notches = takeWheelNotches(wheelAccumulator(), event);
     if (notches != 0) moveCurrent(-notches);
 }

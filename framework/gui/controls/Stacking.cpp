@@ -4,6 +4,8 @@
 #include <wx/window.h>
 #include <wx/wupdlock.h>
 
+#include <vector>
+
 namespace vorn::gui::wx {
 
 namespace {
@@ -70,7 +72,35 @@ void restackByReparenting(wxWindow* window, wxWindow* parent) {
     window->Show(shown);
 }
 
+bool holdsNativeWindow(GdkWindow* window) {
+    if (gdk_window_has_native(window)) return true;
+    for (GList* child = gdk_window_peek_children(window); child; child = child->next)
+        if (holdsNativeWindow(static_cast<GdkWindow*>(child->data))) return true;
+    return false;
+}
+
+// The children of the window's drawing window, bottom to top.
+void keepLevelInOrder(GdkWindow* area) {
+    std::vector<GdkWindow*> bottomUp;
+    // The toolkit keeps the topmost child first.
+    for (GList* child = gdk_window_peek_children(area); child; child = child->next)
+        bottomUp.insert(bottomUp.begin(), static_cast<GdkWindow*>(child->data));
+    bool aboveNative = false;
+    for (GdkWindow* child : bottomUp) {
+        if (gdk_window_get_window_type(child) != GDK_WINDOW_CHILD || gdk_window_is_input_only(child)) continue;
+        if (aboveNative && !gdk_window_has_native(child))
+            gdk_window_ensure_native(child);
+        else if (!aboveNative && holdsNativeWindow(child))
+            aboveNative = true;
+    }
+}
+
 }  // namespace
+
+void keepNativeWindowsInOrder(wxWindow* window) {
+    for (wxWindow* w = window; w && !w->IsTopLevel() && w->GetParent(); w = w->GetParent())
+        if (GdkWindow* area = w->GetParent()->GTKGetDrawingWindow()) keepLevelInOrder(area);
+}
 
 void restackOnTop(wxWindow* window) {
     wxWindow* parent = window ? window->GetParent() : nullptr;
@@ -79,13 +109,15 @@ void restackOnTop(wxWindow* window) {
         return;
     }
     wxWindowList& siblings = parent->GetChildren();
-    if (!siblings.empty() && siblings.GetLast()->GetData() == window) return;
-    if (!raiseInContainer(window)) {
-        restackByReparenting(window, parent);
-        return;
+    if (siblings.empty() || siblings.GetLast()->GetData() != window) {
+        if (raiseInContainer(window)) {
+            siblings.DeleteObject(window);
+            siblings.Append(window);
+        } else {
+            restackByReparenting(window, parent);
+        }
     }
-    siblings.DeleteObject(window);
-    siblings.Append(window);
+    keepNativeWindowsInOrder(window);
 }
 
 int stackingIndex(const wxWindow* window) {

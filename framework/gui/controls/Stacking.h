@@ -13,6 +13,14 @@ class wxWindow;
 namespace vorn::gui::wx {
 
 void restackOnTop(wxWindow* window);
+// A native child window (a video's) is drawn by the X server over all that
+// the toolkit draws into the windows around it, whatever their order. At
+// each level from the window up to its top-level window, every window
+// stacked above one that holds a native window gets a native window of its
+// own, so that the X server stacks them as the toolkit does and the later
+// or raised one is seen and clicked. restackOnTop does it for the window it
+// raises.
+void keepNativeWindowsInOrder(wxWindow* window);
 // The window's place among its parent's children counted from the bottom;
 // -1 without a parent.
 int stackingIndex(const wxWindow* window);

@@ -227,11 +227,23 @@ void TextEdit::moveFocusToParent() {
 
 void TextEdit::onSetFocus(wxFocusEvent& event) {
     event.Skip();
+    if (m_selectAllAtFocus) {
+        m_selectAllAtFocus = false;
+        selectAllAfterClick();
+    }
     focusGained();
+}
+
+void TextEdit::selectAllAfterClick() {
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    if (from == to) SelectAll();
+    requestSelectionCheck();
 }
 
 void TextEdit::onKillFocus(wxFocusEvent& event) {
     event.Skip();
+    m_selectAllAtFocus = false;
     GuardedPtr<TextEdit> self(this);
     commit();
     if (self.get()) focusLost();
@@ -336,16 +348,17 @@ void TextEdit::onMouse(wxMouseEvent& event) {
     if (m_selectAllOnClickFocus) {
         if (event.GetEventType() == wxEVT_LEFT_DOWN) {
             m_clickBringsFocus = wxWindow::FindFocus() != this;
+            m_selectAllAtFocus = false;
         } else if (event.GetEventType() == wxEVT_LEFT_UP && m_clickBringsFocus) {
             m_clickBringsFocus = false;
-            // After the field's own handling of the release, which may still
-            // place the caret.
-            CallAfter([this] {
-                long from = 0, to = 0;
-                GetSelection(&from, &to);
-                if (from == to && wxWindow::FindFocus() == this) SelectAll();
-                requestSelectionCheck();
-            });
+            // Now, not later: keys typed right after the click may already
+            // wait behind the release, and each must replace the selection.
+            // The field's press has placed the caret; its release leaves a
+            // caret where it is. A focus still on its way selects as it comes.
+            if (wxWindow::FindFocus() == this)
+                selectAllAfterClick();
+            else
+                m_selectAllAtFocus = true;
         }
     }
     event.Skip();

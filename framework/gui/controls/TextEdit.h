@@ -114,6 +114,8 @@ protected:
     int m_margins[4] = {0, 0, 0, 0};
     bool m_selectAllOnClickFocus = false;
     bool m_clickBringsFocus = false;
+    bool m_selectAllAtFocus = false;
+    void selectAllAfterClick();
 };
 
 // Whether the window's own accelerator table, or an ancestor's up to the

@@ -3,12 +3,44 @@
 #include "framework/core/Exception.h"
 #include "framework/gui/controls/Colours.h"
 
+#include <gtk/gtk.h>
 #include <wx/dialog.h>
+#include <wx/weakref.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
 
 namespace vorn::gui::wx {
+
+namespace {
+
+struct FocusAtMap {
+    wxWeakRef<wxTopLevelWindow> window;
+    gulong handler = 0;
+};
+
+gboolean presentAtMap(GtkWidget* widget, GdkEvent*, gpointer data) {
+    auto* pending = static_cast<FocusAtMap*>(data);
+    wxTopLevelWindow* window = pending->window.get();
+    g_signal_handler_disconnect(widget, pending->handler);  // frees pending
+    if (window && window->IsShown() && !window->IsActive()) window->Raise();
+    return FALSE;
+}
+
+}  // namespace
+
+void showWithFocus(wxTopLevelWindow* window) {
+    if (!window) return;
+    auto* widget = static_cast<GtkWidget*>(window->GetHandle());
+    if (widget && !gtk_widget_get_mapped(widget)) {
+        auto* pending = new FocusAtMap{window, 0};
+        pending->handler = g_signal_connect_data(
+            widget, "map-event", G_CALLBACK(presentAtMap), pending,
+            [](gpointer data, GClosure*) { delete static_cast<FocusAtMap*>(data); }, GConnectFlags(0));
+    }
+    window->Show();
+    window->Raise();
+}
 
 Frame::Frame(wxWindow* parent, const wxString& title, long style, wxWindowID id)
     : wxFrame(parent, id, title, wxDefaultPosition, wxDefaultSize, style, "frame") {

@@ -17,6 +17,13 @@ class wxDialog;
 
 namespace vorn::gui::wx {
 
+// Shows a window the user asked for, in front, with the keyboard. A request
+// for the focus made before the window manager has taken the new window on
+// is lost (and without one, before the X server has mapped it), and a
+// command run after the click that asked for it has no click's time to give:
+// the request is made again once the window is mapped.
+void showWithFocus(wxTopLevelWindow* window);
+
 class Frame : public wxFrame, public GuardedObject, public NormalRectSource {
 public:
     Frame(wxWindow* parent, const wxString& title, long style = wxDEFAULT_FRAME_STYLE, wxWindowID id = wxID_ANY);

@@ -10,7 +10,9 @@
 #include "framework/gui/grids/AnimTimer.h"
 #include "framework/gui/shell/HelpIds.h"
 
+#include <gtk/gtk.h>
 #include <wx/dcscreen.h>
+#include <wx/popupwin.h>
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
@@ -170,6 +172,7 @@ TabSidebar::~TabSidebar() {
         m_grid->setModel(nullptr);
         overlay->Destroy();
     }
+    if (wxWindow* hover = m_hoverWindow.get()) hover->Destroy();
 }
 
 void TabSidebar::setModel(TabSidebarItemModel* model) {
@@ -301,12 +304,57 @@ void TabSidebar::updateLayout() {
 }
 
 void TabSidebar::placeOverlay() {
-    if (!m_overlay) return;
+    Panel* overlay = m_overlayRef.get();
+    if (!overlay) return;
     const wxRect own = GetRect();
-    if (m_hoverExpanding)
-        m_overlay->SetSize(own.x, own.y, m_overlay->GetSize().x, own.height);
-    else
-        m_overlay->SetSize(own);
+    if (!m_hoverExpanding) {
+        overlay->SetSize(own);
+        return;
+    }
+    const int width = overlay->GetSize().x;
+    if (wxWindow* hover = overlayLifted() ? m_hoverWindow.get() : nullptr) {
+        const wxPoint screen = GetScreenPosition();
+        hover->SetSize(screen.x, screen.y, width, own.height);
+        overlay->SetSize(0, 0, width, own.height);
+    } else {
+        overlay->SetSize(own.x, own.y, width, own.height);
+    }
+}
+
+bool TabSidebar::overlayLifted() const {
+    Panel* overlay = m_overlayRef.get();
+    return overlay && m_hoverWindow && overlay->GetParent() == m_hoverWindow.get();
+}
+
+// Widened, the column lies over the pages. Sibling child windows overlap
+// only by the toolkit's drawing and hit-test orders, which it keeps apart
+// and which a page's own native windows escape; a window of its own, as a
+// menu or a tool tip is, is drawn and clicked by the X server's stacking
+// alone. The column moves into it for the widening and back for the
+// collapse.
+void TabSidebar::liftOverlay() {
+    Panel* overlay = m_overlayRef.get();
+    if (!overlay || overlayLifted() || !GetParent()) return;
+    if (!m_hoverWindow) m_hoverWindow = new wxPopupWindow(GetParent(), wxBORDER_NONE);
+    wxWindow* hover = m_hoverWindow.get();
+    const wxRect rect(GetScreenPosition(), overlay->GetSize());
+    hover->SetSize(rect);
+    overlay->Reparent(hover);
+    overlay->SetSize(0, 0, rect.width, rect.height);
+    // A window moved into a hidden parent stays shown in the toolkit.
+    hover->Show();
+}
+
+void TabSidebar::lowerOverlay() {
+    Panel* overlay = m_overlayRef.get();
+    wxWindow* parent = GetParent();
+    if (!overlay || !overlayLifted() || !parent) return;
+    m_hoverWindow->Hide();
+    overlay->Reparent(parent);
+    // The toolkit would show a window moved into a shown parent only at
+    // idle time: the narrow column is back at once.
+    if (IsShown()) gtk_widget_show(static_cast<GtkWidget*>(overlay->GetHandle()));
+    restackOnTop(overlay);
 }
 
 bool TabSidebar::pointerOverSidebar() const {
@@ -347,11 +395,15 @@ void TabSidebar::onExpandStep(double t) {
     if (t < c) return;
     const double g = (t - c) / (1.0 - c);
     const int width = m_fromRect.width + int((m_toRect.width - m_fromRect.width) * g * g);
-    m_overlay->SetSize(m_fromRect.x, m_fromRect.y, width, m_fromRect.height);
-    // Above the pages in drawing order as well as for the pointer: a raise
-    // of the native window alone takes the clicks while a page made later
-    // paints over the widened part.
-    restackOnTop(m_overlay);
+    liftOverlay();
+    if (overlayLifted()) {
+        const wxPoint screen = GetScreenPosition();
+        m_hoverWindow->SetSize(screen.x, screen.y, width, m_fromRect.height);
+        m_overlay->SetSize(0, 0, width, m_fromRect.height);
+    } else {
+        m_overlay->SetSize(m_fromRect.x, m_fromRect.y, width, m_fromRect.height);
+        restackOnTop(m_overlay);
+    }
     if (!m_filter) {
         m_lastPointer = m_pointer();
         m_filter = std::make_unique<AppEventFilter>([this](wxEvent& event) { return filterEvent(event); });
@@ -363,6 +415,7 @@ void TabSidebar::collapse() {
     stopAnimation();
     m_filter.reset();
     m_hoverExpanding = false;
+    lowerOverlay();
     placeOverlay();
 }
 
@@ -495,6 +548,7 @@ void TabSidebar::onDragEnd(bool, const wxPoint&) {
 }
 
 bool TabSidebar::Show(bool show) {
+    if (!show) collapse();
     const bool changed = Panel::Show(show);
     if (m_overlay) m_overlay->Show(show);
     return changed;
@@ -507,8 +561,11 @@ bool TabSidebar::Enable(bool enable) {
 }
 
 bool TabSidebar::Reparent(wxWindowBase* parent) {
+    collapse();
     const bool done = Panel::Reparent(parent);
     if (m_overlay) m_overlay->Reparent(parent);
+    // The widening's window belongs to the old parent's window.
+    if (wxWindow* hover = m_hoverWindow.get()) hover->Destroy();
     return done;
 }
 

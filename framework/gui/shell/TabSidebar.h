@@ -133,6 +133,9 @@ private:
     int sourceRowOfGridRow(int gridRow) const;
     int gridRowOfSourceRow(int sourceRow) const;
     void placeOverlay();
+    void liftOverlay();
+    void lowerOverlay();
+    bool overlayLifted() const;
     void onActivate(const ModelIndex& index);
     void onContextMenu(wxContextMenuEvent& event);
     void onMouseDown(GridCellEvent& event);
@@ -145,6 +148,7 @@ private:
     std::unique_ptr<ModelProxyHide> m_proxy;
     Panel* m_overlay = nullptr;
     wxWeakRef<Panel> m_overlayRef;
+    wxWeakRef<wxWindow> m_hoverWindow;
     ModelGridAuto* m_grid = nullptr;
     Button* m_lockButton = nullptr;
     Button* m_expandButton = nullptr;

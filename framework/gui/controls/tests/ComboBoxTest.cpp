@@ -51,6 +51,13 @@ void key(wxWindow* window, int code, int modifiers = wxMOD_NONE) {
     window->GetEventHandler()->ProcessEvent(event);
 }
 
+// What the combo asks when the wheel comes: the toolkit's focus, which a
+// read-only combo holds without a focus event of its own.
+bool takeFocus(wxWindow* window) {
+    window->SetFocus();
+    return runLoopUntil([window] { return wxWindow::FindFocus() == window; }, 30s);
+}
+
 void wheel(wxWindow* window, int rotation) {
     wxMouseEvent event(wxEVT_MOUSEWHEEL);
     event.m_wheelRotation = rotation;
@@ -152,12 +159,21 @@ TEST(ComboBox, ArrowsWheelAndDoubleClickCycling) {
     EXPECT_EQ(combo->currentIndex(), 2);
     EXPECT_EQ(log, (Log{"index 0", "text a", "item a 0", "index 2", "text c", "item c 0"}));
 
-    // Half turns add up, also across combos; wheel up goes to the first item.
+    // The wheel turns a combo only while it has the focus. Half turns add
+    // up, also across combos; wheel up goes to the first item.
     auto* other = new ComboBox(f.frame, "b", {"a", "b", "c"}, wxCB_READONLY);
+    other->Move(0, 60);
+    f.frame->Raise();
+    ASSERT_TRUE(takeFocus(other));
+    wheel(combo, 240);
+    EXPECT_EQ(combo->currentIndex(), 2) << "not focused";
+    ASSERT_TRUE(takeFocus(combo));
     wheel(combo, 60);
     EXPECT_EQ(combo->currentIndex(), 2);
+    ASSERT_TRUE(takeFocus(other));
     wheel(other, 60);
     EXPECT_EQ(other->currentIndex(), 0);
+    ASSERT_TRUE(takeFocus(combo));
     wheel(combo, -240);
     EXPECT_EQ(combo->currentIndex(), 2);  // two steps down, limited at the last
 

@@ -209,9 +209,19 @@ TEST_F(ModelComboBoxTest, ModelChangesRefreshTheShownText) {
     combo->setModel(&combo->standardModel());
 }
 
-TEST_F(ModelComboBoxTest, WheelNotchesMoveByWholeRows) {
+TEST_F(ModelComboBoxTest, WheelNotchesMoveByWholeRowsOnlyWithTheFocus) {
     ModelComboBoxBase::wheelAccumulator() = 0;
     combo->setCurrentIndex(combo->standardModel().index(0, 0, vorn::rootIndex()));
+    // Without the focus the wheel is the window's around the combo.
+    auto* elsewhere = new wxWindow(frame, wxID_ANY, wxPoint(10, 100), wxSize(50, 20));
+    frame->Raise();
+    elsewhere->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == elsewhere; }, 30s));
+    wheel(-240);
+    EXPECT_EQ(row(), 0);
+    EXPECT_EQ(ModelComboBoxBase::wheelAccumulator(), 0);
+    combo->SetFocus();
+    ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == combo; }, 30s));
     wheel(-60);  // half a notch
     EXPECT_EQ(row(), 0);
     wheel(-60);

@@ -12,6 +12,10 @@
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -261,6 +265,51 @@ TEST(NumberEditInput, TheFocusFromAClickOrTabSelectsTheTextAndTypingReplacesIt) 
         long from = 0, to = 0;
         edit->GetSelection(&from, &to);
         EXPECT_EQ(from, to);
+    }
+}
+
+// A click and the digits typed right behind it reach the program together,
+// as on a busy machine: the click's focus has selected the old value before
+// the first digit comes, so the digits replace it.
+TEST(NumberEditInput, DigitsQueuedBehindTheClickReplaceTheValue) {
+    Frame f;
+    auto* panel = new wxPanel(f.frame, wxID_ANY, wxDefaultPosition, wxSize(360, 200), wxTAB_TRAVERSAL);
+    auto* before = new TextEdit(panel, "before");
+    before->SetSize(5, 5, 150, -1);
+    auto* edit = new DoubleEdit(panel, 0, 42.5);
+    edit->SetSize(5, 60, 150, -1);
+    f.frame->Raise();
+    std::vector<double> numbers;
+    edit->numberChanged.connect([&](double n) { numbers.push_back(n); });
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        edit->setValue(42.5);
+        numbers.clear();
+        ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(before));
+        // Where the edit is now (a window manager places the frame as it
+        // shows it): inside the old value, where the press puts the caret,
+        // a step aside from the last click, which would make a double click
+        // of it.
+        const wxRect rect = edit->GetScreenRect();
+        const wxPoint middle(rect.x + rect.width - 14 - 8 * attempt, rect.y + rect.height / 2);
+        wxUIActionSimulator().MouseMove(middle);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == middle; }, 30s));
+        // The click, "60" and Enter in one go on a connection of their own,
+        // all of them queued before the program handles the first.
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        for (const KeySym key : {KeySym(XK_6), KeySym(XK_0), KeySym(XK_Return)}) {
+            const KeyCode code = XKeysymToKeycode(display, key);
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+        }
+        XSync(display, False);
+        XCloseDisplay(display);
+        ASSERT_TRUE(runLoopUntil([&] { return !numbers.empty(); }, 30s)) << edit->text();
+        EXPECT_EQ(numbers, std::vector<double>{60.0});
+        EXPECT_EQ(edit->text().utf8_string(), "60");
     }
 }
 

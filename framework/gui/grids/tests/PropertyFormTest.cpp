@@ -4,8 +4,11 @@
 #include "framework/core/Property2.h"
 #include "framework/core/PropertyModel.h"
 #include "framework/core/PropertyPolicy.h"
+#include "framework/core/StandardItemModel.h"
 #include "framework/gui/controls/Buddyable.h"
 #include "framework/gui/controls/Colours.h"
+#include "framework/gui/controls/ComboBox.h"
+#include "framework/gui/controls/ModelComboBox.h"
 #include "framework/gui/controls/DpiScaling.h"
 #include "framework/gui/controls/IconLabel.h"
 #include "framework/gui/controls/Label.h"
@@ -14,6 +17,7 @@
 #include "framework/gui/controls/TextEdit.h"
 #include "framework/gui/grids/ScrollBar.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/FocusSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/settings.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +35,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 // The program's environment (shell/tests/CallAfterTest.cpp) runs the
 // application.
@@ -579,6 +587,109 @@ TEST(PropertyForm, AtItsBestWidthEveryNameAndValueShowsWhole) {
         ASSERT_TRUE(runLoopUntil([&] { return s.form->GetSize().x == best - 30; }));
         s.form->Layout();
         EXPECT_NE(cutOf(*s.form), "") << "at " << best - 30;
+    }
+}
+
+// A property whose editor some other code makes.
+class MadeEditorProperty : public ScriptProperty {
+public:
+    MadeEditorProperty(const char* label, std::function<wxWindow*(wxWindow*)> make)
+        : ScriptProperty(label), m_make(std::move(make)) {}
+    wxWindow* createEditor(Model*, wxWindow* parent) override { return editor = m_make(parent); }
+    wxWindow* editor = nullptr;
+
+private:
+    std::function<wxWindow*(wxWindow*)> m_make;
+};
+
+// One notch of the real wheel, turned towards the user, where the pointer is.
+void turnWheelDown() {
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XTestFakeButtonEvent(display, 5, True, CurrentTime);
+        XTestFakeButtonEvent(display, 5, False, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
+}
+
+// The wheel over a form scrolls it, also where the pointer lies on a choice;
+// the choice turns through its values by the wheel only once it holds the
+// focus.
+TEST(PropertyFormInput, TheWheelScrollsTheFormAndChangesOnlyAFocusedChoice) {
+    struct Case {
+        const char* what;
+        std::function<wxWindow*(wxWindow*)> make;
+        std::function<int(wxWindow*)> index;
+    };
+    const std::list<String> items{"Left", "Center", "Right"};
+    const Case cases[] = {
+        {"a combo box", [&](wxWindow* parent) { return new ComboBox(parent, "Left", items, wxCB_READONLY); },
+         [](wxWindow* w) { return static_cast<ComboBox*>(w)->currentIndex(); }},
+        {"a model combo box",
+         [&](wxWindow* parent) {
+             auto* combo = new StandardModelComboBox(parent, wxCB_READONLY);
+             StandardItemModel& m = combo->standardModel();
+             for (const String& item : items)
+                 m.insert(m.rowCount(vorn::rootIndex()), StandardModelItemPtr(new StandardModelItem(item, 0)));
+             combo->setCurrentIndex(m.index(0, 0, vorn::rootIndex()));
+             return combo;
+         },
+         [](wxWindow* w) {
+             const ModelIndex current = static_cast<StandardModelComboBox*>(w)->currentIndex();
+             return current.isInvalid() ? -1 : current.row();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scope s;
+        s.frame->SetClientSize(420, 300);
+        PropertyModel model;
+        std::vector<String> values(30, String("text"));
+        model.addProperty(textField(values[0], "first"));
+        RCPtr<Property> choiceProperty(new MadeEditorProperty("Text Align", c.make));
+        auto* choiceRow = static_cast<MadeEditorProperty*>(choiceProperty.get());
+        model.addProperty(choiceProperty);
+        for (size_t i = 1; i < values.size(); ++i)
+            model.addProperty(textField(values[i], ("row " + std::to_string(i)).c_str()));
+        s.form->setModel(GuardedPtr<PropertyModel>(&model));
+        s.frame->Layout();
+        wxWindow* choice = choiceRow->editor;
+        ASSERT_NE(choice, nullptr);
+        ASSERT_TRUE(runLoopUntil([&] { return choice->IsShownOnScreen() && s.form->IsShownOnScreen(); }, 30s));
+        ASSERT_GT(s.form->GetVirtualSize().y, s.form->GetClientSize().y) << "the form has somewhere to scroll";
+        auto viewTop = [&] { return s.form->GetViewStart().y; };
+        ASSERT_EQ(viewTop(), 0);
+
+        // The focus elsewhere in the form: the wheel over the choice scrolls.
+        wxWindow* first = nullptr;
+        for (wxWindow* child : s.form->GetChildren())
+            if (dynamic_cast<TextEdit*>(child)) {
+                first = child;
+                break;
+            }
+        ASSERT_NE(first, nullptr);
+        s.frame->Raise();
+        ASSERT_TRUE(vorn::testing_support::focusIntoAndWait(first));
+        const wxPoint onChoice = choice->GetScreenRect().GetPosition() + wxPoint(10, choice->GetSize().y / 2);
+        wxUIActionSimulator().MouseMove(onChoice);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == onChoice; }, 30s));
+        turnWheelDown();
+        EXPECT_TRUE(runLoopUntil([&] { return viewTop() > 0; }, 30s)) << "the form scrolls";
+        EXPECT_EQ(c.index(choice), 0) << "the value passed under the pointer stays";
+
+        // Focused, the choice takes the wheel and the form stays.
+        s.form->Scroll(0, 0);
+        ASSERT_TRUE(runLoopUntil([&] { return viewTop() == 0; }, 30s));
+        // What the choice asks: the toolkit's focus, which a read-only
+        // combo of the program's holds without a focus event of its own.
+        choice->SetFocus();
+        ASSERT_TRUE(runLoopUntil([&] { return wxWindow::FindFocus() == choice; }, 30s));
+        const wxPoint again = choice->GetScreenRect().GetPosition() + wxPoint(10, choice->GetSize().y / 2);
+        wxUIActionSimulator().MouseMove(again);
+        ASSERT_TRUE(runLoopUntil([&] { return wxGetMousePosition() == again; }, 30s));
+        turnWheelDown();
+        EXPECT_TRUE(runLoopUntil([&] { return c.index(choice) == 1; }, 30s)) << "the focused choice turns";
+        EXPECT_EQ(viewTop(), 0);
     }
 }
 

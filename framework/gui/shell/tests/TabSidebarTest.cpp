@@ -6,11 +6,13 @@
 #include "framework/gui/controls/Resources.h"
 #include "framework/gui/grids/AbstractModelGrid.h"
 #include "framework/testsupport/EventLoopSupport.h"
+#include "framework/testsupport/PointerFocus.h"
 #include "framework/testsupport/ScreenPixels.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -441,6 +443,91 @@ TEST_F(TabSidebarInput, AClickBesideTheColumnLandsOnWhatIsDrawnThere) {
     sim.MouseClick();
     EXPECT_TRUE(runLoopUntil([&] { return pagePresses == 1; }, 2s)) << "the page hears its click";
     EXPECT_EQ(current(), "Delta");
+}
+
+
+// Rounds of clicks on every tab's row while the column lies widened over
+// the pages, each click showing another page beneath it, and between the
+// rounds on the page beside the narrowed column. A button of the page under
+// the widened column never hears a click aimed at a row drawn there; one
+// beside the column hears the click aimed at it.
+TEST_F(TabSidebarInput, EveryRowOfTheWidenedColumnTakesItsClicksRoundAfterRound) {
+    const int narrow = sidebar->GetSize().x;
+    const int full = sidebar->expandedWidth() + 1;
+    struct PageButtons {
+        wxButton* under;
+        wxButton* beside;
+    };
+    std::vector<PageButtons> buttons;
+    int underPresses = 0;
+    int besideClicks = 0;
+    for (const TabSidebarItem& item : widget->ownModel().items) {
+        wxWindow* page = item.page.window();
+        // Under the widened part of the column, and well to its right.
+        auto* under = new wxButton(page, wxID_ANY, "Under", wxPoint(2, 0), wxSize(full, 300));
+        auto* beside = new wxButton(page, wxID_ANY, "Beside", wxPoint(full + 40, 100), wxSize(120, 60));
+        under->Bind(wxEVT_LEFT_DOWN, [&underPresses](wxMouseEvent& event) {
+            ++underPresses;
+            event.Skip();
+        });
+        beside->Bind(wxEVT_BUTTON, [&besideClicks](wxCommandEvent&) { ++besideClicks; });
+        buttons.push_back({under, beside});
+    }
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    ASSERT_TRUE(runLoopUntil([&] { return sidebar->IsShownOnScreen(); }, 30s));
+    // The rows' heights below the column's top; the points are taken from
+    // where the column is at each use, as a window manager may still move
+    // and size the frame it has just shown.
+    wxWindow* viewport = sidebar->grid()->viewport();
+    const int gridTop = viewport->GetScreenPosition().y - sidebar->overlay()->GetScreenPosition().y;
+    std::vector<int> rowY;
+    for (int row = 0; row < 4; ++row) {
+        const wxRect r = sidebar->grid()->clientCellRect(row, 0);
+        rowY.push_back(gridTop + r.y + r.height / 2);
+    }
+    auto rowPoint = [&](int row, int x) { return sidebar->GetScreenPosition() + wxPoint(x, rowY[size_t(row)]); };
+    wxUIActionSimulator sim;
+    auto moveTo = [&](const wxPoint& point) {
+        sim.MouseMove(point);
+        return runLoopUntil([&] { return wxGetMousePosition() == point; }, 30s);
+    };
+    auto current = [&] { return sidebar->currentItem() ? sidebar->currentItem()->label.ToStdString() : std::string(); };
+    auto settled = [&] { return !DragEventHandler::instance().handler() && !wxWindow::GetCapture(); };
+    const std::vector<std::string> names = labels();
+
+    ASSERT_TRUE(runLoopUntil([&] { return testing_support::topWindowRectAt(rowPoint(0, 2)).Contains(rowPoint(0, 2)); }, 30s));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The pointer rests on the narrow column: it widens over the page.
+        ASSERT_TRUE(moveTo(rowPoint(0, narrow / 2)));
+        ASSERT_TRUE(runLoopUntil(
+            [&] { return sidebar->isHoverExpanding() && !sidebar->isAnimating() && sidebar->overlay()->GetSize().x == full; },
+            30s));
+        // Each row in turn, from a different one each round, where the
+        // widened column covers the page's button.
+        for (int step = 0; step < 4; ++step) {
+            const int row = (round + step + 1) % 4;
+            SCOPED_TRACE("row " + names[size_t(row)]);
+            ASSERT_TRUE(moveTo(rowPoint(row, narrow + 20)));
+            ASSERT_TRUE(sidebar->isHoverExpanding()) << "the column stays wide under the pointer";
+            sim.MouseClick();
+            EXPECT_TRUE(runLoopUntil([&] { return current() == names[size_t(row)]; }, 30s))
+                << "the click takes the row drawn there, not " << current();
+            ASSERT_TRUE(runLoopUntil([&] { return settled() && sidebar->currentItem()->page.window()->IsShownOnScreen(); }, 30s));
+            EXPECT_EQ(underPresses, 0) << "the page's button under the column heard the click";
+        }
+        // Beside the column: it narrows as the pointer leaves, and the
+        // page's button there takes the click.
+        wxButton* beside = buttons[size_t(sidebar->indexOf(sidebar->currentPage()))].beside;
+        const int before = besideClicks;
+        ASSERT_TRUE(moveTo(beside->GetScreenRect().GetPosition() + wxPoint(30, 30)));
+        ASSERT_TRUE(runLoopUntil([&] { return !sidebar->isHoverExpanding() && !sidebar->isAnimating(); }, 30s));
+        sim.MouseClick();
+        EXPECT_TRUE(runLoopUntil([&] { return besideClicks == before + 1; }, 30s)) << "the button beside the column";
+        ASSERT_TRUE(runLoopUntil(settled, 30s));
+    }
+    EXPECT_EQ(underPresses, 0);
 }
 
 }  // namespace
