@@ -87,7 +87,7 @@ public:
     String calibrationNotes() const override { return mediator()->calibration()->notes(); }
     bool setCalibrationNotes(const String& notes) override { return mediator()->calibration()->setNotes(notes); }
     void installEcu(const String& path) override { vorncom::EcuInstallHandler::instance().installFile(path); }
-    void connectEcu() override { withOptions()->doConnect(); }
+    bool connectEcu() override { return withOptions()->doConnect(); }
     void disconnectEcu() override { mediator()->closeConnection(); }
     std::optional<bool> ecuOnlineIdentified() const override {
         EcuMediator* m = mediator();

@@ -18,6 +18,7 @@
 #include "app/core/AppMainFrame.h"
 #include "app/gui/install/InstalledEcuPanel.h"
 #include "app/gui/install/InstalledEcuPicker.h"
+#include "app/gui/install/PortSelectionDialog.h"
 #include "app/gui/layouts/CalibrationFileBrowsing.h"
 #include "app/gui/mediator/EcuMediator.h"
 #include "app/gui/mediator/EcuProgressDialog.h"
@@ -36,6 +37,7 @@
 #include "framework/testsupport/EventLoopSupport.h"
 #include "framework/testsupport/ModalDriver.h"
 #include "framework/testsupport/PointerFocus.h"
+#include "framework/testsupport/ScreenPixels.h"
 #include "framework/testsupport/TempFolder.h"
 #include "framework/testsupport/ToolkitTips.h"
 
@@ -49,6 +51,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -320,6 +323,8 @@ private:
                 simulatorComesBack(frame);
             else if (run() == "warning")
                 warningBesideAClient(frame);
+            else if (run() == "clientcall")
+                windowOfAClientsCall(frame);
             else
                 tips(frame);
         }
@@ -485,6 +490,63 @@ private:
         runLoopUntil([&] { return mediator->transactions().empty(); }, std::chrono::seconds(30));
     }
 
+    // A client's ConnectEcu with no port chosen opens "Select Port" inside
+    // the call, in the program a user works at: the window is drawn, a click
+    // on its Cancel as the user makes it ends it, and the call then returns.
+    void windowOfAClientsCall(AppMainFrame* frame) {
+        using vorn::testing_support::runLoopUntil;
+        namespace va = vorn::automation;
+        using Driver = vorn::testing_support::ModalDriver<qvcore::PortSelectionDialog>;
+        vorn::setPortSetting(appSettings().user, vorn::port_keys::kSelectedType, -1);
+        vorn::setPortSetting(appSettings().user, vorn::port_keys::kSelectedName, String());
+        appSettings().user.safetyWarning = false;
+        std::string why;
+        std::unique_ptr<va::AutomationClient> client = va::AutomationClient::connect(va::automationSocketPath(), why);
+        if (!expect(client != nullptr, "a client connects: " + why)) return;
+        if (!expect(runLoopUntil([] { return automationClientConnected(); }, std::chrono::seconds(20)),
+                    "the program sees the client"))
+            return;
+        RunChecks::instance().step(2);
+        int shown = 0;
+        bool drawn = false;
+        std::vector<Driver::Step> steps{[&](qvcore::PortSelectionDialog* dialog) {
+            ++shown;
+            // Drawn: the Cancel button's face holds its label, more than
+            // the one or two colours of an unpainted area.
+            wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+            if (!cancel || !dialog->IsShownOnScreen()) return Driver::stayOnThisStep();
+            const wxRect r = cancel->GetScreenRect();
+            vorn::testing_support::ScreenPixels pixels(r);
+            std::vector<wxColour> colours;
+            for (int y = 0; y < r.height && colours.size() < 3; y += 2)
+                for (int x = 0; x < r.width && colours.size() < 3; x += 2) {
+                    const wxColour c = pixels.at(x, y);
+                    if (c.IsOk() && std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+                }
+            drawn = colours.size() >= 3;
+            if (!drawn) Driver::stayOnThisStep();
+        }};
+        for (const Driver::Step& step : Driver::clickId(wxID_CANCEL)) steps.push_back(step);
+        Driver driver(steps);
+        auto asked = std::async(std::launch::async, [&] {
+            const va::CallResult app = client->createApplication();
+            if (app.hr != 0) return app.hr;
+            return client->call(app.handle, "ConnectEcu", "method").hr;
+        });
+        const bool answered = runLoopUntil(
+            [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            std::chrono::seconds(90));
+        expect(shown > 0, "ConnectEcu without a port opens Select Port");
+        expect(drawn, "Select Port is drawn while the call waits on it");
+        expect(answered, "the call returns once Select Port is answered");
+        expect(Driver::running() == nullptr, "Select Port was ended by the click on Cancel");
+        if (answered) asked.get();
+        client.reset();
+        EcuMediator* mediator = frame->ecuMediator();
+        mediator->abortActiveTransactions();
+        runLoopUntil([&] { return mediator->transactions().empty(); }, std::chrono::seconds(30));
+    }
+
     void tips(AppMainFrame* frame) {
         RunChecks::instance().step(2);
         vorn::testing_support::TempFolder source{"program-windows-tips"};
@@ -554,6 +616,13 @@ TEST(ProgramWindows, TheSimulatorMenuEntryBringsTheOpenSimulatorBackOverTheMainW
 
 TEST(ProgramWindows, TheUsersConnectShowsTheSafetyWarningBesideAnIdleClient) {
     const program_runs::RunResult result = runOnDesktop("warning");
+    EXPECT_EQ(result.status, 0) << result.checks;
+    EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
+    EXPECT_NE(result.checks.find("STEP 9"), std::string::npos) << result.checks;
+}
+
+TEST(ProgramWindows, AWindowAClientsCallOpensIsDrawnAndAnsweredByAClickAndTheCallReturns) {
+    const program_runs::RunResult result = runOnDesktop("clientcall");
     EXPECT_EQ(result.status, 0) << result.checks;
     EXPECT_EQ(result.checks.find("FAIL"), std::string::npos) << result.checks;
     EXPECT_NE(result.checks.find("STEP 9"), std::string::npos) << result.checks;
